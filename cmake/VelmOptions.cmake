@@ -1,0 +1,30 @@
+# Compiler options shared by every target of the project.
+
+find_program(VELM_CCACHE ccache)
+if(VELM_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${VELM_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${VELM_CCACHE})
+endif()
+
+add_compile_options(-Wall -Wextra)
+
+if(VELM_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
+
+# Adds a GoogleTest executable for one module: every *.cpp in DIR, linked with the
+# test-support main and the given libraries. Tests are discovered when ctest runs.
+function(velm_add_test_suite NAME DIR)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${DIR}/*.cpp)
+  add_executable(${NAME} ${_srcs})
+  target_link_libraries(${NAME} PRIVATE VelmTestSupport GTest::gtest GTest::gmock ${ARG_LIBS})
+  gtest_discover_tests(${NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+endfunction()

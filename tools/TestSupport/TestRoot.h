@@ -1,0 +1,24 @@
+#pragma once
+// Each test process runs inside its own temporary root: HOME, the XDG folders and
+// TMPDIR point below it, and TZ is fixed, so tests never touch the real home and
+// may run in parallel.
+#include <string>
+
+namespace VelmTest {
+
+// Creates the root and points the environment at it. Called once by the test main.
+void SetUpTestRoot();
+// Removes the root and everything below it (unless VELM_KEEP_TEST_ROOT is set).
+void TearDownTestRoot();
+
+// The root folder of this test process (no trailing slash).
+const std::string& TestRoot();
+
+// Writes a whole file, creating missing parent folders. Returns false on failure.
+bool WriteFile(const std::string& path, const std::string& contents);
+// Reads a whole file; an empty string when it cannot be read.
+std::string ReadFile(const std::string& path);
+// Creates a folder and its parents.
+bool MakeDirs(const std::string& path);
+
+}  // namespace VelmTest
