@@ -1,0 +1,123 @@
+#include "CFCollections.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "CFString.h"
+
+namespace cf {
+
+CFHashCode MixHash(uint64_t value) {
+  value ^= value >> 33;
+  value *= 0xff51afd7ed558ccdULL;
+  value ^= value >> 33;
+  value *= 0xc4ceb9fe1a85ec53ULL;
+  value ^= value >> 33;
+  return static_cast<CFHashCode>(value);
+}
+
+CFHashCode CallBacks::Hash(const void* value) const {
+  if (hash != nullptr) return hash(value);
+  return MixHash(reinterpret_cast<uintptr_t>(value));
+}
+
+std::string CallBacks::Describe(const void* value) const {
+  if (copyDescription != nullptr) {
+    CFStringRef text = copyDescription(value);
+    if (text != nullptr) {
+      std::string out = ToUTF8(text);
+      CFRelease(text);
+      return out;
+    }
+  }
+  char address[40];
+  std::snprintf(address, sizeof address, "<%p>", value);
+  return address;
+}
+
+const void* TypeRetain(CFAllocatorRef, const void* value) { return CFRetain(value); }
+
+void TypeRelease(CFAllocatorRef, const void* value) { CFRelease(value); }
+
+const void* CopyStringRetain(CFAllocatorRef, const void* value) {
+  // Non-strings are kept as they are (retained), so the table still owns a reference.
+  if (CFGetTypeID(value) != CFStringGetTypeID()) return CFRetain(value);
+  return CFStringCreateCopy(nullptr, static_cast<CFStringRef>(value));
+}
+
+std::string IndentLines(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    out.push_back(c);
+    if (c == '\n') out += "    ";
+  }
+  return out;
+}
+
+size_t OrderedTable::Probe(CFHashCode hash) const { return MixHash(hash) & (slots_.size() - 1); }
+
+OrderedTable::Entry* OrderedTable::Find(const void* key) {
+  if (live_ == 0) return nullptr;
+  const CFHashCode hash = keys_->Hash(key);
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = Probe(hash);; i = (i + 1) & mask) {
+    const int64_t slot = slots_[i];
+    if (slot == kEmpty) return nullptr;
+    Entry& entry = entries_[static_cast<size_t>(slot)];
+    if (entry.live && entry.hash == hash && keys_->Equal(entry.key, key)) return &entry;
+  }
+}
+
+void OrderedTable::Insert(const void* key, const void* value) {
+  if ((entries_.size() + 1) * 2 > slots_.size()) {
+    size_t target = 8;
+    while (target < (live_ + 1) * 2) target *= 2;
+    Rebuild(std::max(target, slots_.size()));
+  }
+  const CFHashCode hash = keys_->Hash(key);
+  entries_.push_back(Entry{key, value, hash, true});
+  const size_t mask = slots_.size() - 1;
+  size_t i = Probe(hash);
+  while (slots_[i] != kEmpty) i = (i + 1) & mask;
+  slots_[i] = static_cast<int64_t>(entries_.size() - 1);
+  ++live_;
+}
+
+void OrderedTable::Remove(Entry* entry) {
+  // The slot keeps pointing at the dead entry, which probing steps over; the next
+  // rebuild drops it.
+  entry->live = false;
+  entry->key = nullptr;
+  entry->value = nullptr;
+  --live_;
+}
+
+void OrderedTable::Clear() {
+  entries_.clear();
+  slots_.clear();
+  live_ = 0;
+}
+
+void OrderedTable::Reserve(size_t count) {
+  size_t target = 8;
+  while (target < count * 2) target *= 2;
+  if (target > slots_.size()) Rebuild(target);
+}
+
+void OrderedTable::Rebuild(size_t slotCount) {
+  std::vector<Entry> kept;
+  kept.reserve(live_);
+  for (const Entry& entry : entries_)
+    if (entry.live) kept.push_back(entry);
+  entries_ = std::move(kept);
+  slots_.assign(slotCount, kEmpty);
+  const size_t mask = slotCount - 1;
+  for (size_t index = 0; index < entries_.size(); ++index) {
+    size_t i = Probe(entries_[index].hash);
+    while (slots_[i] != kEmpty) i = (i + 1) & mask;
+    slots_[i] = static_cast<int64_t>(index);
+  }
+}
+
+}  // namespace cf
