@@ -1,0 +1,83 @@
+#include "CBaseProgress.h"
+
+#include <algorithm>
+
+#include "CBaseMutex.h"
+#include "StMutexLocker.h"
+#include "VelmErrorStatus.h"
+
+CBaseProgress::CBaseProgress() : fLock(new CBaseMutex()) {}
+
+CBaseProgress::~CBaseProgress() {
+  if (fStageName) CFRelease(fStageName);
+  if (fTitle) CFRelease(fTitle);
+  fLock->Release();
+}
+
+void CBaseProgress::SetCB(VelmProgressCB callback, void* context) {
+  fContext.store(context);
+  fCallback.store(callback);
+}
+
+int CBaseProgress::DoProgress(VelmProgressCmdType command) {
+  int result = 0;
+  if (VelmProgressCB callback = fCallback.load()) {
+    result = callback(this, command);
+    if (result == kVelmErrCancelled) {
+      SetCancel(true);
+      return kVelmErrCancelled;
+    }
+  }
+  return fCancel.load() ? kVelmErrCancelled : result;
+}
+
+void CBaseProgress::SetCancel(bool cancel) {
+  StMutexLocker locker(fLock);
+  if (fCancel.load() == cancel) return;
+  fCancel.store(cancel);
+  CallCancelCallbacks(cancel);
+}
+
+void CBaseProgress::AddCancelCallback(VelmProgressCancelCB callback, void* context) {
+  StMutexLocker locker(fLock);
+  fCancelCallbacks.emplace_back(callback, context);
+}
+
+void CBaseProgress::RemoveCancelCallback(VelmProgressCancelCB callback, void* context) {
+  StMutexLocker locker(fLock);
+  const auto found = std::find(fCancelCallbacks.begin(), fCancelCallbacks.end(), std::make_pair(callback, context));
+  if (found != fCancelCallbacks.end()) fCancelCallbacks.erase(found);
+}
+
+void CBaseProgress::CallCancelCallbacks(bool value) {
+  // A callback may add or remove callbacks; the ones registered now are called.
+  const auto callbacks = fCancelCallbacks;
+  for (const auto& [callback, context] : callbacks) {
+    if (callback) callback(this, context, value);
+  }
+}
+
+CFStringRef CBaseProgress::StageName() {
+  StMutexLocker locker(fLock);
+  return fStageName;
+}
+
+void CBaseProgress::SetStageName(CFStringRef name) { ReplaceString(fStageName, name); }
+
+CFStringRef CBaseProgress::Title() {
+  StMutexLocker locker(fLock);
+  return fTitle;
+}
+
+void CBaseProgress::SetTitle(CFStringRef title) { ReplaceString(fTitle, title); }
+
+void CBaseProgress::ReplaceString(CFStringRef& slot, CFStringRef value) {
+  if (value) CFRetain(value);
+  CFStringRef old = nullptr;
+  {
+    StMutexLocker locker(fLock);
+    old = slot;
+    slot = value;
+  }
+  if (old) CFRelease(old);
+}

@@ -1,0 +1,112 @@
+#include "CBaseThread.h"
+
+#include <mutex>
+
+#include "LinuxThread.h"
+#include "VelmErrorStatus.h"
+
+// Linux's normal scheduler has one static priority; its nice value plays the part of
+// the scheduling priority here, turned round so that a larger value is more favoured:
+// priority = -nice, from -19 (nice 19) to 20 (nice -20).
+namespace {
+
+int PriorityOfNice(int nice) { return -nice; }
+int NiceOfPriority(int priority) { return -priority; }
+
+const CBaseThread::PriorityTable& ProcessPriorityTable() {
+  static CBaseThread::PriorityTable table;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    table = CBaseThread::MakePriorityTable(PriorityOfNice(LinuxThread::kNiceHighest),
+                                           PriorityOfNice(LinuxThread::CurrentNice()),
+                                           PriorityOfNice(LinuxThread::kNiceLowest));
+  });
+  return table;
+}
+
+// The level given to the calling thread; -1 until it is given one.
+thread_local int tRecordedLevel = -1;
+
+}  // namespace
+
+CBaseThread::~CBaseThread() = default;
+
+int CBaseThread::Start(VelmThreadProc procedure, void* context) {
+  fContext = context;
+  fProcedure = procedure;
+  // Taken here rather than on the new thread, so that the creator may release its own
+  // reference as soon as Start returns.
+  AddRef();
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  const int result = pthread_create(&fThread, &attr, &CBaseThread::ThreadBody, this);
+  pthread_attr_destroy(&attr);
+  if (result != 0) {
+    Release();
+    return VELM_TRAIL(kVelmErrOutOfMemory);
+  }
+  return kVelmNoErr;
+}
+
+void* CBaseThread::ThreadBody(void* self) {
+  auto* thread = static_cast<CBaseThread*>(self);
+  SetPriority(kVelmThreadPriorityMinimum);
+  void* result = nullptr;
+  if (thread->fProcedure) result = thread->fProcedure(thread, thread->fContext);
+  thread->Release();
+  return result;
+}
+
+size_t CBaseThread::GetCurrentThreadStackSize() {
+  void* lowest = nullptr;
+  size_t size = 0;
+  return LinuxThread::CurrentStack(&lowest, &size) ? size : 0;
+}
+
+void* CBaseThread::GetCurrentThreadBaseAddress() {
+  void* lowest = nullptr;
+  size_t size = 0;
+  if (!LinuxThread::CurrentStack(&lowest, &size)) return nullptr;
+  return static_cast<char*>(lowest) + size;
+}
+
+CBaseThread::PriorityTable CBaseThread::MakePriorityTable(int minimum, int normal, int maximum) {
+  PriorityTable table{minimum, minimum + (normal - minimum) / 2, normal, normal + (maximum - normal) / 2, maximum};
+  const auto inside = [&](int value) { return value > minimum && value < maximum; };
+  if (!inside(table.belowNormal)) table.belowNormal = normal;
+  if (!inside(table.aboveNormal)) table.aboveNormal = normal;
+  return table;
+}
+
+int CBaseThread::LevelOfPriority(const PriorityTable& table, int priority) {
+  if (priority == table.belowNormal) return kVelmThreadPriorityBelowNormal;
+  if (priority == table.aboveNormal) return kVelmThreadPriorityAboveNormal;
+  if (priority == table.minimum) return kVelmThreadPriorityMinimum;
+  if (priority == table.maximum) return kVelmThreadPriorityMaximum;
+  return kVelmThreadPriorityNormal;
+}
+
+int CBaseThread::PriorityOfLevel(const PriorityTable& table, int level) {
+  switch (static_cast<unsigned>(level)) {
+    case kVelmThreadPriorityMinimum: return table.minimum;
+    case kVelmThreadPriorityBelowNormal: return table.belowNormal;
+    case kVelmThreadPriorityAboveNormal: return table.aboveNormal;
+    case kVelmThreadPriorityMaximum: return table.maximum;
+    default: return table.normal;
+  }
+}
+
+int CBaseThread::GetPriority() {
+  if (tRecordedLevel >= 0) return tRecordedLevel;
+  return LevelOfPriority(ProcessPriorityTable(), PriorityOfNice(LinuxThread::CurrentNice()));
+}
+
+int CBaseThread::SetPriority(int level) {
+  const PriorityTable& table = ProcessPriorityTable();
+  const int previous = GetPriority();
+  const bool known = level >= kVelmThreadPriorityMinimum && level <= kVelmThreadPriorityMaximum;
+  tRecordedLevel = known ? level : kVelmThreadPriorityNormal;
+  LinuxThread::SetCurrentNice(NiceOfPriority(PriorityOfLevel(table, tRecordedLevel)));
+  return previous;
+}
