@@ -11,18 +11,6 @@
 namespace {
 
 int PriorityOfNice(int nice) { return -nice; }
-int NiceOfPriority(int priority) { return -priority; }
-
-const CBaseThread::PriorityTable& ProcessPriorityTable() {
-  static CBaseThread::PriorityTable table;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    table = CBaseThread::MakePriorityTable(PriorityOfNice(LinuxThread::kNiceHighest),
-                                           PriorityOfNice(LinuxThread::CurrentNice()),
-                                           PriorityOfNice(LinuxThread::kNiceLowest));
-  });
-  return table;
-}
 
 // The level given to the calling thread; -1 until it is given one.
 thread_local int tRecordedLevel = -1;
@@ -30,6 +18,16 @@ thread_local int tRecordedLevel = -1;
 }  // namespace
 
 CBaseThread::~CBaseThread() = default;
+
+const CBaseThread::PriorityTable& CBaseThread::ProcessPriorityTable() {
+  static PriorityTable table;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    table = MakePriorityTable(PriorityOfNice(LinuxThread::kNiceHighest), PriorityOfNice(LinuxThread::CurrentNice()),
+                              PriorityOfNice(LinuxThread::kNiceLowest));
+  });
+  return table;
+}
 
 int CBaseThread::Start(VelmThreadProc procedure, void* context) {
   fContext = context;

@@ -38,6 +38,12 @@ class VELM_EXPORT CBaseThread : public CBaseCore {
   // The priority of level (normal outside 0-4).
   static int PriorityOfLevel(const PriorityTable& table, int level);
 
+  // The process's table, computed at the first use from the nice value of the calling
+  // thread (its normal priority) and the range of nice values.
+  static const PriorityTable& ProcessPriorityTable();
+  // The nice value that carries priority.
+  static int NiceOfPriority(int priority) { return -priority; }
+
   // Records level for the calling thread and applies as much of it as the system allows;
   // returns the level recorded before (see VelmThreadSetPriority).
   static int SetPriority(int level);
