@@ -1,6 +1,9 @@
 #pragma once
-// Private: the string object.
+// Private: the string object and the string families' shared operations.
+#include <stdarg.h>
+
 #include <string>
+#include <string_view>
 
 #include "CFRuntime.h"
 #include "CFString.h"
@@ -28,4 +31,31 @@ inline __CFString* AsMutableString(CFTypeRef ref) {
   __CFString* str = AsMutable<__CFString>(ref, kTypeString);
   return (str != nullptr && str->isMutable) ? str : nullptr;
 }
+
+// True when range lies inside a text of length units.
+inline bool RangeInside(CFRange range, size_t length) {
+  return range.location >= 0 && range.length >= 0 &&
+         static_cast<size_t>(range.location) <= length &&
+         static_cast<size_t>(range.length) <= length - static_cast<size_t>(range.location);
+}
+
+// UTF-8 with every invalid sequence replaced by U+FFFD (text from C strings in formats).
+std::u16string LossyUTF8ToUTF16(std::string_view text);
+
+// Encodings (CFStringEncoding.cpp).
+// Decodes bytes; false when they are not valid in the encoding or it is not supported.
+bool DecodeBytes(std::string_view bytes, CFStringEncoding encoding, bool isExternalRepresentation,
+                 std::u16string* out);
+// Encodes characters until buffer (when not NULL) is full; see CFStringGetBytes.
+CFIndex EncodeChars(std::u16string_view chars, CFStringEncoding encoding, UInt8 lossByte,
+                    bool isExternalRepresentation, UInt8* buffer, CFIndex maxBufLen, CFIndex* usedBufLen);
+
+// Comparison and search (CFStringCompare.cpp).
+CFComparisonResult CompareChars(std::u16string_view a, std::u16string_view b, CFStringCompareFlags options);
+// Looks for pattern inside range of text; the result is in text's indices.
+bool FindChars(std::u16string_view text, std::u16string_view pattern, CFRange range, CFStringCompareFlags options,
+               CFRange* result);
+
+// Formatting (CFStringFormat.cpp): appends the formatted text to out.
+void AppendFormat(std::u16string& out, std::u16string_view format, va_list arguments);
 }  // namespace cf
