@@ -10,3 +10,4 @@
 #include "CFDate.h"
 #include "CFURL.h"
 #include "CFError.h"
+#include "CFPropertyList.h"

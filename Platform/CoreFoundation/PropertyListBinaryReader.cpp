@@ -1,0 +1,226 @@
+#include "PropertyListBinaryReader.h"
+
+#include <cstring>
+
+#include "CFNumber.h"
+#include "CFRef.h"
+#include "CFRuntime.h"
+#include "CFString.h"
+#include "PropertyListSupport.h"
+
+namespace cf {
+
+namespace {
+
+constexpr size_t kHeaderSize = 8;
+constexpr size_t kTrailerSize = 32;
+// Objects referred to from several places are copied for mutable results; this bounds the
+// elements created to this many per input byte.
+constexpr uint64_t kInflation = 8;
+
+bool ValidSize(int size) { return size == 1 || size == 2 || size == 4 || size == 8; }
+
+}  // namespace
+
+CFPropertyListRef PropertyListBinaryReader::Read(const uint8_t* bytes, size_t length, CFOptionFlags options,
+                                                 std::string* error) {
+  PropertyListBinaryReader reader(bytes, length, options);
+  CFPropertyListRef result = reader.ReadAll();
+  for (CFTypeRef cached : reader.cache_)
+    if (cached != nullptr) CFRelease(cached);
+  if (result == nullptr) *error = reader.error_;
+  return result;
+}
+
+CFTypeRef PropertyListBinaryReader::Fail(const std::string& what) {
+  Error(what);
+  return nullptr;
+}
+
+bool PropertyListBinaryReader::Error(const std::string& what) {
+  if (error_.empty()) error_ = "Binary property list: " + what;
+  return false;
+}
+
+uint64_t PropertyListBinaryReader::ReadUnsigned(uint64_t at, int size) const {
+  uint64_t value = 0;
+  for (int i = 0; i < size; ++i) value = (value << 8) | bytes_[at + i];
+  return value;
+}
+
+bool PropertyListBinaryReader::Fits(uint64_t at, uint64_t count, uint64_t itemSize) const {
+  return at <= tableOffset_ && count <= (tableOffset_ - at) / itemSize;
+}
+
+CFPropertyListRef PropertyListBinaryReader::ReadAll() {
+  if (length_ < kHeaderSize + kTrailerSize + 2) return Fail("the data is too short");
+  if (std::memcmp(bytes_, "bplist00", kHeaderSize) != 0) return Fail("unknown version");
+  const uint64_t trailer = length_ - kTrailerSize;
+  offsetSize_ = bytes_[trailer + 6];
+  refSize_ = bytes_[trailer + 7];
+  objectCount_ = ReadUnsigned(trailer + 8, 8);
+  const uint64_t top = ReadUnsigned(trailer + 16, 8);
+  tableOffset_ = ReadUnsigned(trailer + 24, 8);
+  if (!ValidSize(offsetSize_) || !ValidSize(refSize_)) return Fail("invalid offset or reference size in the trailer");
+  if (tableOffset_ < kHeaderSize + 1 || tableOffset_ > trailer) return Fail("offset table out of range");
+  if (objectCount_ == 0 || objectCount_ > (trailer - tableOffset_) / static_cast<uint64_t>(offsetSize_))
+    return Fail("object count out of range");
+  if (top >= objectCount_) return Fail("root object out of range");
+  budget_ = kInflation * length_;
+  onPath_.assign(objectCount_, false);
+  cache_.assign(objectCount_, nullptr);
+  return ReadObject(top, 0);
+}
+
+bool PropertyListBinaryReader::ReadCount(uint8_t marker, uint64_t* at, uint64_t* count) {
+  if ((marker & 0x0F) != 0x0F) {
+    *count = marker & 0x0F;
+    return true;
+  }
+  if (*at >= tableOffset_) return Error("truncated count");
+  const uint8_t intMarker = bytes_[*at];
+  if ((intMarker & 0xF0) != 0x10 || (intMarker & 0x0F) > 3) return Error("malformed count");
+  const int size = 1 << (intMarker & 0x0F);
+  if (!Fits(*at + 1, 1, static_cast<uint64_t>(size))) return Error("truncated count");
+  *count = ReadUnsigned(*at + 1, size);
+  if (size == 8 && *count > static_cast<uint64_t>(INT64_MAX)) return Error("negative count");
+  *at += 1 + static_cast<uint64_t>(size);
+  return true;
+}
+
+CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
+  if (cache_[index] != nullptr) return CFRetain(cache_[index]);
+  const uint64_t offset = ReadUnsigned(tableOffset_ + index * static_cast<uint64_t>(offsetSize_), offsetSize_);
+  if (offset < kHeaderSize || offset >= tableOffset_) return Fail("object offset out of range");
+  const uint8_t marker = bytes_[offset];
+  uint64_t at = offset + 1;
+  CFRef<CFTypeRef> result;
+  bool shareable = options_ != kCFPropertyListMutableContainersAndLeaves;
+  switch (marker >> 4) {
+    case 0x0:
+      if (marker == 0x08 || marker == 0x09) {
+        result.reset(CFRetain(marker == 0x09 ? kCFBooleanTrue : kCFBooleanFalse));
+        break;
+      }
+      return Fail("unsupported object (null or fill)");
+    case 0x1: {
+      const int size = 1 << (marker & 0x0F);
+      if (size > 16 || !Fits(at, 1, static_cast<uint64_t>(size))) return Fail("truncated or malformed integer");
+      int64_t value;
+      if (size == 16) {
+        const uint64_t high = ReadUnsigned(at, 8);
+        const uint64_t low = ReadUnsigned(at + 8, 8);
+        const bool fits = (high == 0 && low <= static_cast<uint64_t>(INT64_MAX)) ||
+                          (high == UINT64_MAX && low > static_cast<uint64_t>(INT64_MAX));
+        if (!fits) return Fail("integer out of the 64-bit range");
+        value = static_cast<int64_t>(low);
+      } else {
+        value = static_cast<int64_t>(ReadUnsigned(at, size));  // 8 bytes are signed, fewer unsigned
+      }
+      result.reset(plist::MakeInteger(value));
+      shareable = true;
+      break;
+    }
+    case 0x2: {
+      const int size = 1 << (marker & 0x0F);
+      if ((size != 4 && size != 8) || !Fits(at, 1, static_cast<uint64_t>(size)))
+        return Fail("truncated or malformed real");
+      double value;
+      if (size == 4) {
+        const auto bits = static_cast<uint32_t>(ReadUnsigned(at, 4));
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        value = f;
+      } else {
+        const uint64_t bits = ReadUnsigned(at, 8);
+        std::memcpy(&value, &bits, sizeof value);
+      }
+      result.reset(plist::MakeReal(value));
+      shareable = true;
+      break;
+    }
+    case 0x3: {
+      if (marker != 0x33 || !Fits(at, 1, 8)) return Fail("truncated or malformed date");
+      const uint64_t bits = ReadUnsigned(at, 8);
+      double value;
+      std::memcpy(&value, &bits, sizeof value);
+      result.reset(plist::MakeDate(value));
+      shareable = true;
+      break;
+    }
+    case 0x4: {
+      uint64_t count;
+      if (!ReadCount(marker, &at, &count)) return nullptr;
+      if (!Fits(at, count, 1)) return Fail("data runs past the objects");
+      result.reset(plist::MakeData(bytes_ + at, count, options_));
+      break;
+    }
+    case 0x5:
+    case 0x6: {
+      uint64_t count;
+      if (!ReadCount(marker, &at, &count)) return nullptr;
+      const uint64_t unit = (marker >> 4) == 0x5 ? 1 : 2;
+      if (!Fits(at, count, unit)) return Fail("string runs past the objects");
+      std::u16string chars(count, u'\0');
+      for (uint64_t i = 0; i < count; ++i)
+        chars[i] = static_cast<char16_t>(unit == 1 ? bytes_[at + i] : ReadUnsigned(at + 2 * i, 2));
+      result.reset(plist::MakeString(std::move(chars), options_));
+      break;
+    }
+    case 0xA:
+    case 0xD:
+      if (onPath_[index]) return Fail("a container holds itself");
+      if (depth >= plist::kMaxDepth) return Fail("nesting too deep");
+      onPath_[index] = true;
+      result.reset(ReadContainer(marker, at, depth));
+      onPath_[index] = false;
+      if (!result) return nullptr;
+      shareable = options_ == kCFPropertyListImmutable;
+      break;
+    case 0x8:
+      return Fail("unsupported object (UID)");
+    case 0xB:
+    case 0xC:
+      return Fail("unsupported object (set)");
+    default:
+      return Fail("unknown object type");
+  }
+  if (shareable) cache_[index] = CFRetain(result.get());
+  return result.release();
+}
+
+CFTypeRef PropertyListBinaryReader::ReadContainer(uint8_t marker, uint64_t at, int depth) {
+  const bool isDict = (marker >> 4) == 0xD;
+  uint64_t count;
+  if (!ReadCount(marker, &at, &count)) return nullptr;
+  const uint64_t refs = isDict ? 2 : 1;
+  if (count > UINT64_MAX / 2 || !Fits(at, count * refs, static_cast<uint64_t>(refSize_)))
+    return Fail("container runs past the objects");
+  if (count * refs > budget_) return Fail("shared containers expand beyond the allowed size");
+  budget_ -= count * refs;
+
+  auto ref = [&](uint64_t i) { return ReadUnsigned(at + i * static_cast<uint64_t>(refSize_), refSize_); };
+  std::vector<CFRef<CFTypeRef>> keys, values;
+  values.reserve(count);
+  if (isDict) keys.reserve(count);
+  for (uint64_t i = 0; i < count; ++i) {
+    if (isDict) {
+      const uint64_t keyIndex = ref(i);
+      if (keyIndex >= objectCount_) return Fail("object reference out of range");
+      CFRef<CFTypeRef> key = CFRef<CFTypeRef>::Adopt(ReadObject(keyIndex, depth + 1));
+      if (!key) return nullptr;
+      if (CFGetTypeID(key) != CFStringGetTypeID()) return Fail("dictionary key is not a string");
+      if (options_ == kCFPropertyListMutableContainersAndLeaves)  // keys stay immutable
+        key.reset(CreateString(std::u16string(Chars(static_cast<CFStringRef>(key.get())))));
+      keys.push_back(std::move(key));
+    }
+    const uint64_t valueIndex = ref(isDict ? count + i : i);
+    if (valueIndex >= objectCount_) return Fail("object reference out of range");
+    CFRef<CFTypeRef> value = CFRef<CFTypeRef>::Adopt(ReadObject(valueIndex, depth + 1));
+    if (!value) return nullptr;
+    values.push_back(std::move(value));
+  }
+  return isDict ? plist::MakeDictionary(keys, values, options_) : plist::MakeArray(values, options_);
+}
+
+}  // namespace cf

@@ -1,0 +1,49 @@
+#pragma once
+// Private: reads a property list in the binary form "bplist00". Every offset, count and
+// object reference is checked against the data before use, containers may not hold
+// themselves, and objects shared by several containers may not inflate the result beyond
+// a fixed multiple of the input.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CFBase.h"
+
+namespace cf {
+
+class PropertyListBinaryReader {
+ public:
+  // The parsed list (owned by the caller) or NULL with the reason in *error.
+  static CFPropertyListRef Read(const uint8_t* bytes, size_t length, CFOptionFlags options, std::string* error);
+
+ private:
+  PropertyListBinaryReader(const uint8_t* bytes, size_t length, CFOptionFlags options)
+      : bytes_(bytes), length_(length), options_(options) {}
+
+  CFPropertyListRef ReadAll();
+  CFTypeRef ReadObject(uint64_t index, int depth);
+  CFTypeRef ReadContainer(uint8_t marker, uint64_t at, int depth);
+  // The count of a marker (low nibble, or a following integer) and where the payload starts.
+  bool ReadCount(uint8_t marker, uint64_t* at, uint64_t* count);
+  // Checks that count items of itemSize bytes fit between at and the offset table.
+  bool Fits(uint64_t at, uint64_t count, uint64_t itemSize) const;
+  uint64_t ReadUnsigned(uint64_t at, int size) const;
+  // Record the first problem; Fail answers NULL, Error false.
+  CFTypeRef Fail(const std::string& what);
+  bool Error(const std::string& what);
+
+  const uint8_t* bytes_;
+  size_t length_;
+  CFOptionFlags options_;
+  int offsetSize_ = 0;
+  int refSize_ = 0;
+  uint64_t objectCount_ = 0;
+  uint64_t tableOffset_ = 0;
+  uint64_t budget_ = 0;  // container elements that may still be created
+  std::vector<bool> onPath_;
+  std::vector<CFTypeRef> cache_;  // shared objects already read (one reference each)
+  std::string error_;
+};
+
+}  // namespace cf

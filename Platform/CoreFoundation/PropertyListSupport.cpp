@@ -1,0 +1,279 @@
+#include "PropertyListSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "CFArray.h"
+#include "CFData.h"
+#include "CFDate.h"
+#include "CFDictionary.h"
+#include "CFNumber.h"
+#include "CFRuntime.h"
+#include "CFString.h"
+
+namespace cf::plist {
+
+namespace {
+
+constexpr double kSecondsFrom1970 = 978307200.0;
+
+class Validator {
+ public:
+  Validator(CFPropertyListFormat format, std::string* why) : format_(format), why_(why) {}
+
+  bool Check(CFTypeRef value, int depth) {
+    const Kind kind = KindOf(value);
+    if (kind == Kind::kInvalid) return Fail(value);
+    if (format_ == kCFPropertyListOpenStepFormat && kind != Kind::kString && kind != Kind::kData &&
+        kind != Kind::kArray && kind != Kind::kDictionary)
+      return Fail(value);
+    if (kind != Kind::kArray && kind != Kind::kDictionary) return true;
+    if (depth >= kMaxDepth) {
+      *why_ = "property list nests deeper than 512 levels";
+      return false;
+    }
+    if (std::find(path_.begin(), path_.end(), value) != path_.end()) {
+      *why_ = "property list contains a container that holds itself";
+      return false;
+    }
+    path_.push_back(value);
+    bool ok = true;
+    if (kind == Kind::kArray) {
+      for (CFTypeRef element : ArrayValues(static_cast<CFArrayRef>(value)))
+        if (!(ok = Check(element, depth + 1))) break;
+    } else {
+      const auto dict = static_cast<CFDictionaryRef>(value);
+      const CFIndex count = CFDictionaryGetCount(dict);
+      std::vector<const void*> keys(count), values(count);
+      CFDictionaryGetKeysAndValues(dict, keys.data(), values.data());
+      for (CFIndex i = 0; ok && i < count; ++i) {
+        if (CFGetTypeID(keys[i]) != CFStringGetTypeID()) {
+          *why_ = "dictionary keys must be strings";
+          ok = false;
+        } else {
+          ok = Check(values[i], depth + 1);
+        }
+      }
+    }
+    path_.pop_back();
+    return ok;
+  }
+
+ private:
+  bool Fail(CFTypeRef value) {
+    std::string typeName = "NULL";
+    if (value != nullptr) {
+      CFRef<CFStringRef> name = CFRef<CFStringRef>::Adopt(CFCopyTypeIDDescription(CFGetTypeID(value)));
+      typeName = name ? ToUTF8(name) : "unknown";
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "property lists of format %ld cannot contain objects of type '%s'",
+                  static_cast<long>(format_), typeName.c_str());
+    *why_ = text;
+    return false;
+  }
+
+  CFPropertyListFormat format_;
+  std::string* why_;
+  std::vector<CFTypeRef> path_;
+};
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(int64_t z, int64_t* year, unsigned* month, unsigned* day) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  *day = doy - (153 * mp + 2) / 5 + 1;
+  *month = mp < 10 ? mp + 3 : mp - 9;
+  *year = static_cast<int64_t>(yoe) + era * 400 + (*month <= 2);
+}
+
+bool IsLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+unsigned DaysInMonth(int64_t y, unsigned m) {
+  static const unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
+}
+
+// Reads exactly `digits` decimal digits at *p.
+bool ReadDigits(std::string_view text, size_t* p, size_t digits, int64_t* value) {
+  if (text.size() - *p < digits) return false;
+  int64_t v = 0;
+  for (size_t i = 0; i < digits; ++i) {
+    const char c = text[*p + i];
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  *p += digits;
+  *value = v;
+  return true;
+}
+
+bool Expect(std::string_view text, size_t* p, char c) {
+  if (*p >= text.size() || text[*p] != c) return false;
+  ++*p;
+  return true;
+}
+
+}  // namespace
+
+Kind KindOf(CFTypeRef value) {
+  if (value == nullptr) return Kind::kInvalid;
+  const CFTypeID id = CFGetTypeID(value);
+  if (id == CFStringGetTypeID()) return Kind::kString;
+  if (id == CFNumberGetTypeID())
+    return CFNumberIsFloatType(static_cast<CFNumberRef>(value)) ? Kind::kReal : Kind::kInteger;
+  if (id == CFBooleanGetTypeID()) return Kind::kBoolean;
+  if (id == CFDataGetTypeID()) return Kind::kData;
+  if (id == CFDateGetTypeID()) return Kind::kDate;
+  if (id == CFArrayGetTypeID()) return Kind::kArray;
+  if (id == CFDictionaryGetTypeID()) return Kind::kDictionary;
+  return Kind::kInvalid;
+}
+
+bool Validate(CFTypeRef value, CFPropertyListFormat format, std::string* why) {
+  std::string ignored;
+  if (format != kCFPropertyListXMLFormat_v1_0 && format != kCFPropertyListBinaryFormat_v1_0 &&
+      format != kCFPropertyListOpenStepFormat) {
+    (why != nullptr ? *why : ignored) = "unknown property-list format";
+    return false;
+  }
+  return Validator(format, why != nullptr ? why : &ignored).Check(value, 0);
+}
+
+std::vector<CFTypeRef> ArrayValues(CFArrayRef array) {
+  std::vector<CFTypeRef> values(static_cast<size_t>(CFArrayGetCount(array)));
+  if (!values.empty()) CFArrayGetValues(array, CFRangeMake(0, static_cast<CFIndex>(values.size())), values.data());
+  return values;
+}
+
+std::vector<std::pair<CFTypeRef, CFTypeRef>> SortedEntries(CFDictionaryRef dict) {
+  const CFIndex count = CFDictionaryGetCount(dict);
+  std::vector<const void*> keys(count), values(count);
+  if (count > 0) CFDictionaryGetKeysAndValues(dict, keys.data(), values.data());
+  std::vector<std::pair<CFTypeRef, CFTypeRef>> entries;
+  entries.reserve(count);
+  for (CFIndex i = 0; i < count; ++i) entries.emplace_back(keys[i], values[i]);
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    return Chars(static_cast<CFStringRef>(a.first)) < Chars(static_cast<CFStringRef>(b.first));
+  });
+  return entries;
+}
+
+int64_t IntegerValue(CFTypeRef number) {
+  int64_t value = 0;
+  CFNumberGetValue(static_cast<CFNumberRef>(number), kCFNumberSInt64Type, &value);
+  return value;
+}
+
+double RealValue(CFTypeRef number) {
+  double value = 0;
+  CFNumberGetValue(static_cast<CFNumberRef>(number), kCFNumberFloat64Type, &value);
+  return value;
+}
+
+double DateValue(CFTypeRef date) { return CFDateGetAbsoluteTime(static_cast<CFDateRef>(date)); }
+
+CFTypeRef MakeString(std::u16string chars, CFOptionFlags options) {
+  if (options == kCFPropertyListMutableContainersAndLeaves) return CreateMutableString(std::move(chars));
+  return CreateString(std::move(chars));
+}
+
+CFTypeRef MakeData(const uint8_t* bytes, size_t length, CFOptionFlags options) {
+  if (options == kCFPropertyListMutableContainersAndLeaves) {
+    CFMutableDataRef data = CFDataCreateMutable(nullptr, 0);
+    CFDataAppendBytes(data, bytes, static_cast<CFIndex>(length));
+    return data;
+  }
+  return CFDataCreate(nullptr, bytes, static_cast<CFIndex>(length));
+}
+
+CFTypeRef MakeInteger(int64_t value) { return CFNumberCreate(nullptr, kCFNumberSInt64Type, &value); }
+
+CFTypeRef MakeReal(double value) { return CFNumberCreate(nullptr, kCFNumberFloat64Type, &value); }
+
+CFTypeRef MakeDate(double absoluteTime) { return CFDateCreate(nullptr, absoluteTime); }
+
+CFTypeRef MakeArray(const std::vector<CFRef<CFTypeRef>>& values, CFOptionFlags options) {
+  std::vector<const void*> raw;
+  raw.reserve(values.size());
+  for (const auto& value : values) raw.push_back(value.get());
+  if (options != kCFPropertyListImmutable) {
+    CFMutableArrayRef array = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+    for (const void* value : raw) CFArrayAppendValue(array, value);
+    return array;
+  }
+  return CFArrayCreate(nullptr, raw.data(), static_cast<CFIndex>(raw.size()), &kCFTypeArrayCallBacks);
+}
+
+CFTypeRef MakeDictionary(const std::vector<CFRef<CFTypeRef>>& keys, const std::vector<CFRef<CFTypeRef>>& values,
+                         CFOptionFlags options) {
+  CFMutableDictionaryRef dict =
+      CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+  for (size_t i = 0; i < keys.size() && i < values.size(); ++i) CFDictionarySetValue(dict, keys[i], values[i]);
+  if (options != kCFPropertyListImmutable) return dict;
+  CFDictionaryRef copy = CFDictionaryCreateCopy(nullptr, dict);
+  CFRelease(dict);
+  return copy;
+}
+
+std::string FormatDate(double absoluteTime) {
+  double seconds = std::floor(absoluteTime + kSecondsFrom1970);
+  if (!std::isfinite(seconds)) seconds = 0;
+  // Keep years within 4 or 5 digits (and the arithmetic within range).
+  seconds = std::clamp(seconds, -1e12, 1e12);
+  const auto total = static_cast<int64_t>(seconds);
+  int64_t days = total / 86400;
+  int64_t rest = total % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  int64_t year;
+  unsigned month, day;
+  CivilFromDays(days, &year, &month, &day);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02d:%02d:%02dZ", static_cast<long long>(year), month, day,
+                static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
+  return text;
+}
+
+bool ParseDate(std::string_view text, double* absoluteTime) {
+  size_t p = 0;
+  bool negative = false;
+  if (!text.empty() && text[0] == '-') {
+    negative = true;
+    p = 1;
+  }
+  size_t yearDigits = 0;
+  while (p + yearDigits < text.size() && text[p + yearDigits] >= '0' && text[p + yearDigits] <= '9') ++yearDigits;
+  if (yearDigits < 4 || yearDigits > 6) return false;
+  int64_t year, month, day, hour, minute, second;
+  if (!ReadDigits(text, &p, yearDigits, &year) || !Expect(text, &p, '-') || !ReadDigits(text, &p, 2, &month) ||
+      !Expect(text, &p, '-') || !ReadDigits(text, &p, 2, &day) || !Expect(text, &p, 'T') ||
+      !ReadDigits(text, &p, 2, &hour) || !Expect(text, &p, ':') || !ReadDigits(text, &p, 2, &minute) ||
+      !Expect(text, &p, ':') || !ReadDigits(text, &p, 2, &second) || !Expect(text, &p, 'Z') || p != text.size())
+    return false;
+  if (negative) year = -year;
+  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, static_cast<unsigned>(month)) || hour > 23 ||
+      minute > 59 || second > 59)
+    return false;
+  const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+  *absoluteTime = static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second) - kSecondsFrom1970;
+  return true;
+}
+
+}  // namespace cf::plist

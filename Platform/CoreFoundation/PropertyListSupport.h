@@ -1,0 +1,49 @@
+#pragma once
+// Private: what the property-list readers and writers share: the value kinds, the
+// validity check, builders honouring the mutability options, and the date text.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "CFPropertyList.h"
+#include "CFRef.h"
+
+namespace cf::plist {
+
+// Deepest nesting of containers that is read or written.
+constexpr int kMaxDepth = 512;
+
+enum class Kind { kInvalid, kString, kInteger, kReal, kBoolean, kData, kDate, kArray, kDictionary };
+Kind KindOf(CFTypeRef value);
+
+// True when value can be written in format; otherwise *why tells the reason.
+bool Validate(CFTypeRef value, CFPropertyListFormat format, std::string* why);
+
+std::vector<CFTypeRef> ArrayValues(CFArrayRef array);
+// Entries ordered by key, comparing UTF-16 units (keys are strings after Validate).
+std::vector<std::pair<CFTypeRef, CFTypeRef>> SortedEntries(CFDictionaryRef dict);
+
+int64_t IntegerValue(CFTypeRef number);
+double RealValue(CFTypeRef number);
+double DateValue(CFTypeRef date);
+
+// Builders: strings and data come out mutable under kCFPropertyListMutableContainersAndLeaves,
+// arrays and dictionaries under either mutable option. Each result belongs to the caller.
+CFTypeRef MakeString(std::u16string chars, CFOptionFlags options);
+CFTypeRef MakeData(const uint8_t* bytes, size_t length, CFOptionFlags options);
+CFTypeRef MakeInteger(int64_t value);
+CFTypeRef MakeReal(double value);
+CFTypeRef MakeDate(double absoluteTime);
+CFTypeRef MakeArray(const std::vector<CFRef<CFTypeRef>>& values, CFOptionFlags options);
+// A later duplicate key replaces the earlier value.
+CFTypeRef MakeDictionary(const std::vector<CFRef<CFTypeRef>>& keys, const std::vector<CFRef<CFTypeRef>>& values,
+                         CFOptionFlags options);
+
+// "YYYY-MM-DDTHH:MM:SSZ" in UTC, seconds rounded down.
+std::string FormatDate(double absoluteTime);
+// Reads that form; false when it is malformed or names no real time.
+bool ParseDate(std::string_view text, double* absoluteTime);
+
+}  // namespace cf::plist

@@ -1,0 +1,455 @@
+#include "PropertyListXMLReader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "Base64.h"
+#include "CFNumber.h"
+#include "CFRef.h"
+#include "CFRuntime.h"
+#include "PropertyListSupport.h"
+
+namespace cf {
+
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool IsNameStart(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
+}
+
+bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
+         });
+}
+
+void AppendUTF8(uint32_t c, std::string* out) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// UTF-16 text after its byte-order mark, as UTF-8; false on a broken surrogate pair.
+bool UTF16ToUTF8Text(const uint8_t* bytes, size_t length, bool bigEndian, std::string* out) {
+  if (length % 2 != 0) return false;
+  auto unit = [&](size_t i) -> uint32_t {
+    return bigEndian ? (uint32_t{bytes[i]} << 8) | bytes[i + 1] : (uint32_t{bytes[i + 1]} << 8) | bytes[i];
+  };
+  out->reserve(length);
+  for (size_t i = 0; i < length; i += 2) {
+    uint32_t c = unit(i);
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 4 > length) return false;
+      const uint32_t low = unit(i + 2);
+      if (low < 0xDC00 || low > 0xDFFF) return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    }
+    AppendUTF8(c, out);
+  }
+  return true;
+}
+
+bool ParseInteger(std::string_view text, int64_t* value) {
+  text = Trim(text);
+  bool negative = false;
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  if (text.empty()) return false;
+  uint64_t magnitude = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
+  if (ec != std::errc() || end != text.data() + text.size()) return false;
+  constexpr uint64_t kLimit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+  if (negative) {
+    if (magnitude > kLimit + 1) return false;
+    *value = magnitude == kLimit + 1 ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
+  } else {
+    if (magnitude > kLimit) return false;
+    *value = static_cast<int64_t>(magnitude);
+  }
+  return true;
+}
+
+bool ParseReal(std::string_view text, double* value) {
+  text = Trim(text);
+  if (!text.empty() && text[0] == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) return false;
+  }
+  if (text.empty()) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+CFPropertyListRef PropertyListXMLReader::Read(const uint8_t* bytes, size_t length, CFOptionFlags options,
+                                              std::string* error) {
+  std::string converted;
+  std::string_view text(reinterpret_cast<const char*>(bytes), length);
+  if (length >= 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE))) {
+    if (!UTF16ToUTF8Text(bytes + 2, length - 2, bytes[0] == 0xFE, &converted)) {
+      *error = "The data is not valid UTF-16 text";
+      return nullptr;
+    }
+    text = converted;
+  } else if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+    text.remove_prefix(3);
+  }
+  PropertyListXMLReader reader(text, options);
+  CFPropertyListRef result = reader.ReadDocument();
+  if (result == nullptr) *error = reader.error_;
+  return result;
+}
+
+CFTypeRef PropertyListXMLReader::Fail(const std::string& what) {
+  Error(what);
+  return nullptr;
+}
+
+bool PropertyListXMLReader::Error(const std::string& what) {
+  if (error_.empty()) {
+    const size_t at = std::min(pos_, text_.size());
+    const auto line = 1 + std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    error_ = what + " on line " + std::to_string(line);
+  }
+  return false;
+}
+
+CFPropertyListRef PropertyListXMLReader::ReadDocument() {
+  if (!SkipMisc(true)) return nullptr;
+  if (pos_ >= text_.size()) return Fail("No property list in the data");
+  if (text_[pos_] != '<' || AtEndTag()) return Fail("Unexpected text where a property list should begin");
+  Tag tag;
+  if (!ReadTag(&tag)) return nullptr;
+  CFRef<CFTypeRef> result;
+  if (tag.name == "plist") {
+    if (tag.empty) return Fail("Empty <plist> element");
+    result.reset(ReadValue(0));
+    if (!result) return nullptr;
+    if (!SkipMisc(false)) return nullptr;
+    if (!AtEndTag()) return Fail("Expected </plist> after the root value");
+    if (!ReadEndTag("plist")) return nullptr;
+  } else {
+    result.reset(ReadValueOfTag(tag, 0));
+    if (!result) return nullptr;
+  }
+  if (!SkipMisc(true)) return nullptr;
+  if (pos_ != text_.size()) return Fail("Unexpected text after the property list");
+  return result.release();
+}
+
+bool PropertyListXMLReader::SkipMisc(bool prolog) {
+  while (pos_ < text_.size()) {
+    const std::string_view rest = text_.substr(pos_);
+    if (IsSpace(rest[0])) {
+      ++pos_;
+    } else if (rest.substr(0, 4) == "<!--") {
+      const size_t end = rest.find("-->", 4);
+      if (end == std::string_view::npos) return Error("Unterminated comment");
+      pos_ += end + 3;
+    } else if (rest.substr(0, 2) == "<?") {
+      const size_t end = rest.find("?>", 2);
+      if (end == std::string_view::npos) return Error("Unterminated processing instruction");
+      const std::string_view instruction = rest.substr(2, end - 2);
+      if (instruction.substr(0, 4) == "xml ") {
+        const size_t at = instruction.find("encoding");
+        if (at != std::string_view::npos) {
+          std::string_view value = instruction.substr(at + 8);
+          const size_t open = value.find_first_of("\"'");
+          const size_t close = open == std::string_view::npos ? open : value.find(value[open], open + 1);
+          if (close == std::string_view::npos) return Error("Malformed XML declaration");
+          value = value.substr(open + 1, close - open - 1);
+          if (!EqualsIgnoringCase(value, "UTF-8") && !EqualsIgnoringCase(value, "UTF8") &&
+              !EqualsIgnoringCase(value, "US-ASCII") && !EqualsIgnoringCase(value, "ASCII") &&
+              !EqualsIgnoringCase(value, "UTF-16"))
+            return Error("Unsupported encoding \"" + std::string(value) + "\"");
+        }
+      }
+      pos_ += end + 2;
+    } else if (prolog && rest.substr(0, 9) == "<!DOCTYPE") {
+      // Skip the declaration, internal subset included; nothing in it is used.
+      size_t i = 9;
+      int brackets = 0;
+      char quote = 0;
+      for (; i < rest.size(); ++i) {
+        const char c = rest[i];
+        if (quote != 0) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '[') {
+          ++brackets;
+        } else if (c == ']') {
+          --brackets;
+        } else if (c == '>' && brackets <= 0) {
+          break;
+        }
+      }
+      if (i >= rest.size()) return Error("Unterminated document type declaration");
+      pos_ += i + 1;
+    } else {
+      break;
+    }
+  }
+  return true;
+}
+
+bool PropertyListXMLReader::ReadTag(Tag* tag) {
+  const size_t start = ++pos_;  // after '<'
+  if (pos_ >= text_.size() || !IsNameStart(text_[pos_])) return Error("Malformed tag");
+  while (pos_ < text_.size() && IsNameChar(text_[pos_])) ++pos_;
+  tag->name = text_.substr(start, pos_ - start);
+  tag->empty = false;
+  for (;;) {
+    while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
+    if (pos_ >= text_.size()) return Error("Unterminated tag <" + std::string(tag->name) + ">");
+    const char c = text_[pos_];
+    if (c == '>') {
+      ++pos_;
+      return true;
+    }
+    if (c == '/') {
+      if (pos_ + 1 >= text_.size() || text_[pos_ + 1] != '>') return Error("Malformed tag");
+      pos_ += 2;
+      tag->empty = true;
+      return true;
+    }
+    // An attribute: name = "value" (ignored).
+    if (!IsNameStart(c)) return Error("Malformed attribute in tag <" + std::string(tag->name) + ">");
+    while (pos_ < text_.size() && IsNameChar(text_[pos_])) ++pos_;
+    while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
+    if (pos_ >= text_.size() || text_[pos_] != '=') return Error("Malformed attribute");
+    ++pos_;
+    while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
+    if (pos_ >= text_.size() || (text_[pos_] != '"' && text_[pos_] != '\'')) return Error("Malformed attribute");
+    const size_t close = text_.find(text_[pos_], pos_ + 1);
+    if (close == std::string_view::npos) return Error("Unterminated attribute value");
+    if (text_.substr(pos_, close - pos_).find('<') != std::string_view::npos)
+      return Error("Malformed attribute value");
+    pos_ = close + 1;
+  }
+}
+
+bool PropertyListXMLReader::ReadEndTag(std::string_view name) {
+  pos_ += 2;  // "</"
+  const size_t start = pos_;
+  while (pos_ < text_.size() && IsNameChar(text_[pos_])) ++pos_;
+  const std::string_view found = text_.substr(start, pos_ - start);
+  while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
+  if (pos_ >= text_.size() || text_[pos_] != '>') return Error("Malformed closing tag");
+  ++pos_;
+  if (found != name)
+    return Error("Closing tag </" + std::string(found) + "> does not match <" + std::string(name) + ">");
+  return true;
+}
+
+bool PropertyListXMLReader::ReadReference(std::string* out) {
+  const size_t semicolon = text_.find(';', pos_);
+  if (semicolon == std::string_view::npos || semicolon - pos_ > 12) return Error("Malformed entity reference");
+  const std::string_view name = text_.substr(pos_ + 1, semicolon - pos_ - 1);
+  static const struct {
+    std::string_view name;
+    char value;
+  } kPredefined[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+  for (const auto& entity : kPredefined) {
+    if (name == entity.name) {
+      out->push_back(entity.value);
+      pos_ = semicolon + 1;
+      return true;
+    }
+  }
+  if (name.size() >= 2 && name[0] == '#') {
+    std::string_view digits = name.substr(1);
+    int base = 10;
+    if (digits[0] == 'x') {
+      base = 16;
+      digits.remove_prefix(1);
+    }
+    uint32_t c = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), c, base);
+    if (ec == std::errc() && end == digits.data() + digits.size() && !digits.empty() && c != 0 && c <= 0x10FFFF &&
+        (c < 0xD800 || c > 0xDFFF)) {
+      AppendUTF8(c, out);
+      pos_ = semicolon + 1;
+      return true;
+    }
+    return Error("Invalid character reference &" + std::string(name) + ";");
+  }
+  return Error("Unknown entity &" + std::string(name) + ";");
+}
+
+bool PropertyListXMLReader::ReadText(std::string_view name, std::string* out) {
+  for (;;) {
+    const size_t next = text_.find_first_of("<&", pos_);
+    if (next == std::string_view::npos) {
+      pos_ = text_.size();
+      return Error("Unterminated <" + std::string(name) + ">");
+    }
+    out->append(text_.substr(pos_, next - pos_));
+    pos_ = next;
+    if (text_[pos_] == '&') {
+      if (!ReadReference(out)) return false;
+      continue;
+    }
+    const std::string_view rest = text_.substr(pos_);
+    if (rest.substr(0, 9) == "<![CDATA[") {
+      const size_t end = rest.find("]]>", 9);
+      if (end == std::string_view::npos) return Error("Unterminated CDATA section");
+      out->append(rest.substr(9, end - 9));
+      pos_ += end + 3;
+    } else if (rest.substr(0, 4) == "<!--") {
+      const size_t end = rest.find("-->", 4);
+      if (end == std::string_view::npos) return Error("Unterminated comment");
+      pos_ += end + 3;
+    } else if (rest.substr(0, 2) == "</") {
+      return ReadEndTag(name);
+    } else {
+      return Error("Unexpected element inside <" + std::string(name) + ">");
+    }
+  }
+}
+
+CFTypeRef PropertyListXMLReader::ReadValue(int depth) {
+  if (!SkipMisc(false)) return nullptr;
+  if (pos_ >= text_.size()) return Fail("Unexpected end of data where a value should be");
+  if (AtEndTag()) return Fail("Missing value before a closing tag");
+  if (text_[pos_] != '<') return Fail("Unexpected text where a value should be");
+  Tag tag;
+  if (!ReadTag(&tag)) return nullptr;
+  return ReadValueOfTag(tag, depth);
+}
+
+CFTypeRef PropertyListXMLReader::ReadValueOfTag(const Tag& tag, int depth) {
+  const std::string_view name = tag.name;
+  if (name == "dict") return ReadDictionary(tag, depth);
+  if (name == "array") return ReadArray(tag, depth);
+  if (name == "string" || name == "integer" || name == "real" || name == "date" || name == "data")
+    return ReadScalar(tag);
+  if (name == "true" || name == "false") {
+    if (!tag.empty) {
+      std::string content;
+      if (!ReadText(name, &content)) return nullptr;
+      if (!Trim(content).empty()) return Fail("Unexpected text inside <" + std::string(name) + ">");
+    }
+    return CFRetain(name == "true" ? kCFBooleanTrue : kCFBooleanFalse);
+  }
+  if (name == "key") return Fail("Found <key> outside a dictionary");
+  return Fail("Unknown tag <" + std::string(name) + ">");
+}
+
+CFTypeRef PropertyListXMLReader::ReadArray(const Tag& tag, int depth) {
+  if (depth >= plist::kMaxDepth) return Fail("Property list nests too deeply");
+  std::vector<CFRef<CFTypeRef>> values;
+  if (!tag.empty) {
+    for (;;) {
+      if (!SkipMisc(false)) return nullptr;
+      if (pos_ >= text_.size()) return Fail("Unterminated <array>");
+      if (AtEndTag()) {
+        if (!ReadEndTag("array")) return nullptr;
+        break;
+      }
+      CFRef<CFTypeRef> value = CFRef<CFTypeRef>::Adopt(ReadValue(depth + 1));
+      if (!value) return nullptr;
+      values.push_back(std::move(value));
+    }
+  }
+  return plist::MakeArray(values, options_);
+}
+
+CFTypeRef PropertyListXMLReader::ReadDictionary(const Tag& tag, int depth) {
+  if (depth >= plist::kMaxDepth) return Fail("Property list nests too deeply");
+  std::vector<CFRef<CFTypeRef>> keys, values;
+  if (!tag.empty) {
+    for (;;) {
+      if (!SkipMisc(false)) return nullptr;
+      if (pos_ >= text_.size()) return Fail("Unterminated <dict>");
+      if (AtEndTag()) {
+        if (!ReadEndTag("dict")) return nullptr;
+        break;
+      }
+      if (text_[pos_] != '<') return Fail("Unexpected text inside <dict>");
+      Tag keyTag;
+      if (!ReadTag(&keyTag)) return nullptr;
+      if (keyTag.name != "key") return Fail("Expected <key> but found <" + std::string(keyTag.name) + ">");
+      std::string keyText;
+      if (!keyTag.empty && !ReadText("key", &keyText)) return nullptr;
+      bool ok = false;
+      std::u16string keyChars = UTF8ToUTF16(keyText, &ok);
+      if (!ok) return Fail("Invalid UTF-8 in <key>");
+      keys.push_back(CFRef<CFTypeRef>::Adopt(CreateString(std::move(keyChars))));
+      if (!SkipMisc(false)) return nullptr;
+      if (AtEndTag()) return Fail("Key \"" + keyText.substr(0, 64) + "\" has no value");
+      CFRef<CFTypeRef> value = CFRef<CFTypeRef>::Adopt(ReadValue(depth + 1));
+      if (!value) return nullptr;
+      values.push_back(std::move(value));
+    }
+  }
+  return plist::MakeDictionary(keys, values, options_);
+}
+
+CFTypeRef PropertyListXMLReader::ReadScalar(const Tag& tag) {
+  const std::string_view name = tag.name;
+  std::string content;
+  if (!tag.empty && !ReadText(name, &content)) return nullptr;
+  if (name == "string") {
+    bool ok = false;
+    std::u16string chars = UTF8ToUTF16(content, &ok);
+    if (!ok) return Fail("Invalid UTF-8 in <string>");
+    return plist::MakeString(std::move(chars), options_);
+  }
+  if (name == "integer") {
+    int64_t value = 0;
+    if (!ParseInteger(content, &value)) return Fail("Malformed or out-of-range <integer>");
+    return plist::MakeInteger(value);
+  }
+  if (name == "real") {
+    double value = 0;
+    if (!ParseReal(content, &value)) return Fail("Malformed <real>");
+    return plist::MakeReal(value);
+  }
+  if (name == "date") {
+    double at = 0;
+    if (!plist::ParseDate(Trim(content), &at)) return Fail("Malformed <date>");
+    return plist::MakeDate(at);
+  }
+  std::vector<uint8_t> bytes;
+  if (!Base64Decode(content, &bytes)) return Fail("Malformed base64 in <data>");
+  return plist::MakeData(bytes.data(), bytes.size(), options_);
+}
+
+}  // namespace cf
