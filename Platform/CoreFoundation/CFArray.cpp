@@ -107,7 +107,7 @@ CFArrayRef CFArrayCreateCopy(CFAllocatorRef, CFArrayRef theArray) {
 CFMutableArrayRef CFArrayCreateMutable(CFAllocatorRef, CFIndex capacity, const CFArrayCallBacks* callBacks) {
   if (capacity < 0) return nullptr;
   auto* array = new __CFArray(cf::CallBacks::From(callBacks), true);
-  array->values.reserve(static_cast<size_t>(capacity));
+  array->values.reserve(cf::CapacityHint(capacity));
   return array;
 }
 

@@ -57,6 +57,10 @@ const void* CopyStringRetain(CFAllocatorRef allocator, const void* value);
 // Spreads a hash over all bits (probing, pointer hashes).
 CFHashCode MixHash(uint64_t value);
 
+// The room to reserve for a capacity a caller passed: a hint, bounded so that a
+// large one cannot exhaust memory up front.
+inline size_t CapacityHint(CFIndex capacity) { return capacity > 0 ? static_cast<size_t>(capacity < 1024 ? capacity : 1024) : 0; }
+
 // Indents every line after the first by four spaces (nested descriptions).
 std::string IndentLines(const std::string& text);
 

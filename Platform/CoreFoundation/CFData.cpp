@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,9 +13,9 @@
 
 // Bytes are either owned in a vector or, for no-copy data, the caller's buffer.
 struct __CFData : cf::Object {
-  __CFData(bool mutableData, CFIndex capacity) : cf::Object(cf::kTypeData), isMutable(mutableData) {
-    // At least one byte of capacity keeps the byte pointer non-null when empty.
-    bytes.reserve(capacity > 0 ? static_cast<size_t>(capacity) : 1);
+  explicit __CFData(bool mutableData) : cf::Object(cf::kTypeData), isMutable(mutableData) {
+    // One byte of capacity keeps the byte pointer non-null when empty.
+    bytes.reserve(1);
   }
   __CFData(const UInt8* externalBytes, CFIndex length, bool freeBytes)
       : cf::Object(cf::kTypeData),
@@ -75,15 +77,31 @@ __CFData* AsMutableData(CFTypeRef ref) {
   return (data != nullptr && data->isMutable) ? data : nullptr;
 }
 
+// Runs a change that allocates; false, with the data as it was, when memory runs out
+// (no exception leaves the layer).
+template <class Change>
+bool Allocating(Change change) {
+  try {
+    change();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 bool RangeWithin(CFRange range, size_t length) {
   return range.location >= 0 && range.length >= 0 &&
          static_cast<size_t>(range.location) <= length &&
          static_cast<size_t>(range.length) <= length - static_cast<size_t>(range.location);
 }
 
-__CFData* CreateWithBytes(bool mutableData, CFIndex capacity, const UInt8* bytes, size_t length) {
-  auto* data = new __CFData(mutableData, capacity > static_cast<CFIndex>(length) ? capacity : static_cast<CFIndex>(length));
-  if (length > 0) data->bytes.assign(bytes, bytes + length);
+// NULL when the bytes cannot be had.
+__CFData* CreateWithBytes(bool mutableData, const UInt8* bytes, size_t length) {
+  auto* data = new __CFData(mutableData);
+  if (length > 0 && !Allocating([&] { data->bytes.assign(bytes, bytes + length); })) {
+    delete data;
+    return nullptr;
+  }
   return data;
 }
 
@@ -93,32 +111,33 @@ CFTypeID CFDataGetTypeID(void) { return cf::kTypeData; }
 
 CFDataRef CFDataCreate(CFAllocatorRef, const UInt8* bytes, CFIndex length) {
   if (length < 0 || (bytes == nullptr && length > 0)) return nullptr;
-  return CreateWithBytes(false, 0, bytes, static_cast<size_t>(length));
+  return CreateWithBytes(false, bytes, static_cast<size_t>(length));
 }
 
 CFDataRef CFDataCreateWithBytesNoCopy(CFAllocatorRef, const UInt8* bytes, CFIndex length,
                                       CFAllocatorRef bytesDeallocator) {
   if (length < 0 || (bytes == nullptr && length > 0)) return nullptr;
   const bool freeBytes = bytesDeallocator != kCFAllocatorNull;
-  if (bytes == nullptr) return new __CFData(false, 0);
+  if (bytes == nullptr) return new __CFData(false);
   return new __CFData(bytes, length, freeBytes);
 }
 
 CFDataRef CFDataCreateCopy(CFAllocatorRef, CFDataRef theData) {
   const __CFData* data = AsData(theData);
   if (data == nullptr) return nullptr;
-  return CreateWithBytes(false, 0, data->Bytes(), data->Length());
+  return CreateWithBytes(false, data->Bytes(), data->Length());
 }
 
+// The capacity is a hint only: mutable data grows as needed.
 CFMutableDataRef CFDataCreateMutable(CFAllocatorRef, CFIndex capacity) {
   if (capacity < 0) return nullptr;
-  return new __CFData(true, capacity);
+  return new __CFData(true);
 }
 
 CFMutableDataRef CFDataCreateMutableCopy(CFAllocatorRef, CFIndex capacity, CFDataRef theData) {
   const __CFData* data = AsData(theData);
   if (data == nullptr || capacity < 0) return nullptr;
-  return CreateWithBytes(true, capacity, data->Bytes(), data->Length());
+  return CreateWithBytes(true, data->Bytes(), data->Length());
 }
 
 CFIndex CFDataGetLength(CFDataRef theData) {
@@ -145,13 +164,13 @@ void CFDataGetBytes(CFDataRef theData, CFRange range, UInt8* buffer) {
 void CFDataSetLength(CFMutableDataRef theData, CFIndex length) {
   __CFData* data = AsMutableData(theData);
   if (data == nullptr || length < 0) return;
-  data->bytes.resize(static_cast<size_t>(length), 0);
+  Allocating([&] { data->bytes.resize(static_cast<size_t>(length), 0); });
 }
 
 void CFDataIncreaseLength(CFMutableDataRef theData, CFIndex extraLength) {
   __CFData* data = AsMutableData(theData);
   if (data == nullptr || extraLength < 0) return;
-  data->bytes.resize(data->bytes.size() + static_cast<size_t>(extraLength), 0);
+  Allocating([&] { data->bytes.resize(data->bytes.size() + static_cast<size_t>(extraLength), 0); });
 }
 
 void CFDataAppendBytes(CFMutableDataRef theData, const UInt8* bytes, CFIndex length) {
@@ -163,11 +182,26 @@ void CFDataReplaceBytes(CFMutableDataRef theData, CFRange range, const UInt8* ne
   if (data == nullptr || newLength < 0 || (newBytes == nullptr && newLength > 0) ||
       !RangeWithin(range, data->bytes.size()))
     return;
-  // Copy first: the new bytes may lie inside this data.
-  std::vector<UInt8> replacement(newBytes, newBytes + newLength);
-  auto first = data->bytes.begin() + range.location;
-  data->bytes.erase(first, first + range.length);
-  data->bytes.insert(data->bytes.begin() + range.location, replacement.begin(), replacement.end());
+  // New bytes from inside this data are copied first: growing may move the buffer.
+  std::vector<UInt8> ownCopy;
+  const std::less<const UInt8*> before;
+  if (newLength > 0 && !before(newBytes, data->bytes.data()) &&
+      before(newBytes, data->bytes.data() + data->bytes.capacity())) {
+    if (!Allocating([&] { ownCopy.assign(newBytes, newBytes + newLength); })) return;
+    newBytes = ownCopy.data();
+  }
+  const size_t location = static_cast<size_t>(range.location);
+  const size_t oldLength = static_cast<size_t>(range.length);
+  const size_t count = static_cast<size_t>(newLength);
+  const size_t size = data->bytes.size();
+  if (count > oldLength) {
+    // A failed growth leaves the data as it was.
+    if (!Allocating([&] { data->bytes.resize(size + (count - oldLength)); })) return;
+  }
+  UInt8* bytes = data->bytes.data();
+  std::memmove(bytes + location + count, bytes + location + oldLength, size - location - oldLength);
+  if (count > 0) std::memcpy(bytes + location, newBytes, count);
+  if (count < oldLength) data->bytes.resize(size - (oldLength - count));
 }
 
 void CFDataDeleteBytes(CFMutableDataRef theData, CFRange range) {

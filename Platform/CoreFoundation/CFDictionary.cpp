@@ -150,7 +150,7 @@ CFMutableDictionaryRef CFDictionaryCreateMutable(CFAllocatorRef, CFIndex capacit
                                                  const CFDictionaryValueCallBacks* valueCallBacks) {
   if (capacity < 0) return nullptr;
   auto* dict = new __CFDictionary(cf::CallBacks::From(keyCallBacks), cf::CallBacks::From(valueCallBacks), true);
-  dict->table.Reserve(static_cast<size_t>(capacity));
+  dict->table.Reserve(cf::CapacityHint(capacity));
   return dict;
 }
 
