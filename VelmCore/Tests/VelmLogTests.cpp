@@ -285,12 +285,18 @@ TEST(VelmLog, ConcurrentLinesStayWhole) {
   }
 }
 
+TEST(VelmLogDeathTest, DebugAssertStartsTrue) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(_exit(VelmLogGetDebugAssert() == 1 ? 0 : 1), testing::ExitedWithCode(0), "");
+}
+
 TEST(VelmLog, DebugAssertFlag) {
-  EXPECT_EQ(VelmLogGetDebugAssert(), 1);
+  const int saved = VelmLogGetDebugAssert();
   VelmLogSetDebugAssert(0);
   EXPECT_EQ(VelmLogGetDebugAssert(), 0);
   VelmLogSetDebugAssert(5);
   EXPECT_EQ(VelmLogGetDebugAssert(), 1);
+  VelmLogSetDebugAssert(saved);
 }
 
 }  // namespace

@@ -31,6 +31,21 @@ int CBaseProgress::DoProgress(VelmProgressCmdType command) {
   return fCancel.load() ? kVelmErrCancelled : result;
 }
 
+int CBaseProgress::BeginStage(int stage, CFStringRef name, int count) {
+  SetStage(stage);
+  SetStageName(name);
+  SetStageCount(count);
+  SetStageValue(0);
+  return DoProgress(kVelmProgressCmdBeginStage);
+}
+
+int CBaseProgress::UpdateStage(int value) {
+  SetStageValue(value);
+  return DoProgress(kVelmProgressCmdUpdateStage);
+}
+
+int CBaseProgress::EndStage() { return DoProgress(kVelmProgressCmdEndStage); }
+
 void CBaseProgress::SetCancel(bool cancel) {
   StMutexLocker locker(fLock);
   if (fCancel.load() == cancel) return;

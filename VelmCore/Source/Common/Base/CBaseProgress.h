@@ -22,6 +22,12 @@ class VELM_EXPORT CBaseProgress : public CBaseCore {
 
   // One announcement (see VelmProgressDoProgress).
   int DoProgress(VelmProgressCmdType command);
+  // Stage, name and count set, the value reset to 0, then "begin stage".
+  int BeginStage(int stage, CFStringRef name, int count);
+  // The value set, then "update stage".
+  int UpdateStage(int value);
+  // "End stage"; no field changes.
+  int EndStage();
 
   // Stores the flag and, when it changes, calls every cancel callback in order with it.
   void SetCancel(bool cancel);

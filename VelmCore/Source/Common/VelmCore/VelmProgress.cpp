@@ -43,23 +43,15 @@ int VelmProgressDoProgress(__VelmProgress* progress, VelmProgressCmdType command
 }
 
 int VelmProgressDoProgressBeginStage(__VelmProgress* progress, int stage, CFStringRef name, int count) {
-  if (!progress) return 0;
-  progress->SetStage(stage);
-  progress->SetStageName(name);
-  progress->SetStageCount(count);
-  progress->SetStageValue(0);
-  return progress->DoProgress(kVelmProgressCmdBeginStage);
+  return progress ? progress->BeginStage(stage, name, count) : 0;
 }
 
 int VelmProgressDoProgressUpdateStage(__VelmProgress* progress, int value) {
-  if (!progress) return 0;
-  progress->SetStageValue(value);
-  return progress->DoProgress(kVelmProgressCmdUpdateStage);
+  return progress ? progress->UpdateStage(value) : 0;
 }
 
 int VelmProgressDoProgressEndStage(__VelmProgress* progress) {
-  if (!progress) return 0;
-  return progress->DoProgress(kVelmProgressCmdEndStage);
+  return progress ? progress->EndStage() : 0;
 }
 
 void VelmProgressSetCancel(__VelmProgress* progress, bool cancel) {
