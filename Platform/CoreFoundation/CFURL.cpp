@@ -514,8 +514,10 @@ struct __CFURL : cf::Object {
     return Create(target.Compose(), nullptr);
   }
 
-  // A copy with another path; scheme, authority, query, fragment and base kept.
+  // A copy with another path; scheme, authority, query, fragment and base kept. NULL
+  // for a URL without a hierarchical path ("mailto:...").
   CFURLRef CopyWithPath(std::string_view newPath) const {
+    if (!CanBeDecomposed()) return nullptr;
     std::string out = text.substr(0, parts.path.pos);
     out += newPath;
     out += text.substr(parts.path.pos + parts.path.len);

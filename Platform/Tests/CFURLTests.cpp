@@ -595,10 +595,18 @@ TEST(CFURL, EqualityComparesStringAndBase) {
   EXPECT_FALSE(CFEqual(FromString("file:///a"), CFSTR("file:///a")));
 }
 
+TEST(CFURL, PathOperationsNeedAHierarchicalURL) {
+  URL mail = FromString("mailto:someone@example.com");
+  EXPECT_EQ(CFURLCreateCopyAppendingPathComponent(nullptr, mail, CFSTR("x"), false), nullptr);
+  EXPECT_EQ(CFURLCreateCopyAppendingPathExtension(nullptr, mail, CFSTR("x")), nullptr);
+  EXPECT_EQ(CFURLCreateCopyDeletingPathExtension(nullptr, FromString("mailto:a@b.com")), nullptr);
+}
+
 TEST(CFURL, DescriptionIsTheString) {
   URL url = FromPath("/a b/c", true);
   EXPECT_EQ(CFGetTypeID(url), CFURLGetTypeID());
   EXPECT_EQ(Taken(CFCopyDescription(url)), "file:///a%20b/c/");
+  EXPECT_EQ(Taken(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("<%@>"), url.get())), "<file:///a%20b/c/>");
   EXPECT_EQ(CFGetRetainCount(url), 1);
   // Copies of an unchanged URL may be the same object, but are owned by the caller.
   URL same = URL::Adopt(CFURLCreateCopyDeletingPathExtension(nullptr, url));
