@@ -4,6 +4,7 @@
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct CompareCase {
   CFStringCompareFlags options;
   CFComparisonResult expected;
 };
+
+void PrintTo(const CompareCase& c, std::ostream* os) {
+  *os << '"' << c.a << "\" vs \"" << c.b << "\" options " << c.options;
+}
 
 class CFStringCompareTable : public testing::TestWithParam<CompareCase> {};
 
@@ -128,6 +133,10 @@ struct FindCase {
   CFIndex foundLocation;  // kCFNotFound when absent
   CFIndex foundLength;
 };
+
+void PrintTo(const FindCase& c, std::ostream* os) {
+  *os << '"' << c.pattern << "\" in \"" << c.text << "\" from " << c.location << " options " << c.options;
+}
 
 class CFStringFindTable : public testing::TestWithParam<FindCase> {};
 
