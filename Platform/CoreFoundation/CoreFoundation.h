@@ -11,3 +11,5 @@
 #include "CFURL.h"
 #include "CFError.h"
 #include "CFPropertyList.h"
+#include "CFLocale.h"
+#include "CFUUID.h"
