@@ -1,0 +1,3 @@
+#include "CBlitter.h"
+
+CBlitter::~CBlitter() = default;
