@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/utsname.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,23 @@
 namespace {
 
 std::string Text(CFStringRef s) { return VelmUtilsCFStringToStdString(s); }
+
+TEST(VelmUtilsSystem, UniqueIDsAreFreshUpperCaseUUIDs) {
+  CFRef<CFStringRef> first = CFRef<CFStringRef>::Adopt(VelmUtilsCreateUniqueIDString());
+  CFRef<CFStringRef> second = CFRef<CFStringRef>::Adopt(VelmUtilsCreateUniqueIDString());
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(second);
+  const std::string text = Text(first);
+  ASSERT_EQ(text.size(), 36u);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      EXPECT_EQ(text[i], '-');
+    } else {
+      EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(text[i])) || (text[i] >= 'A' && text[i] <= 'F')) << text;
+    }
+  }
+  EXPECT_NE(text, Text(second));
+}
 
 TEST(VelmUtilsSystem, DateFromUnixTime) {
   CFRef<CFDateRef> epoch = CFRef<CFDateRef>::Adopt(VelmUtilsCreateDateFromUnixTime(0));

@@ -1,6 +1,7 @@
 #include "VelmUtilsSystem.h"
 
 #include <CoreFoundation/CFRef.h>
+#include <CoreFoundation/CFUUID.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -59,6 +60,11 @@ std::string FolderToShow(const std::string& path) {
 }
 
 }  // namespace
+
+CFStringRef VelmUtilsCreateUniqueIDString(void) {
+  CFRef<CFUUIDRef> uuid = CFRef<CFUUIDRef>::Adopt(CFUUIDCreate(kCFAllocatorDefault));
+  return uuid ? CFUUIDCreateString(kCFAllocatorDefault, uuid) : nullptr;
+}
 
 CFDateRef VelmUtilsCreateDateFromUnixTime(double seconds) {
   return CFDateCreate(kCFAllocatorDefault, seconds - kCFAbsoluteTimeIntervalSince1970);

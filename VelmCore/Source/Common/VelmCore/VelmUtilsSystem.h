@@ -12,6 +12,9 @@ typedef void (*VelmUtilsMessageBoxHook)(CFStringRef title, CFStringRef text);
 
 VELM_EXTERN_C_BEGIN
 
+// A new string of a fresh UUID in the 36-character upper-case form.
+VELM_EXPORT CFStringRef VelmUtilsCreateUniqueIDString(void);
+
 // A new date that many seconds after 1970-01-01 00:00 UTC.
 VELM_EXPORT CFDateRef VelmUtilsCreateDateFromUnixTime(double seconds);
 // A new string "Tue, 5 MAR 2024 9:7:3 GMT" for the date, or for now when date is null.
