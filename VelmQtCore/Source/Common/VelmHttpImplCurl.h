@@ -1,0 +1,90 @@
+#pragma once
+// The libcurl transport of VelmHttp: each request is one blocking transfer on an easy
+// handle kept for the object's life.
+//
+// Outcome of a request, in error(): 0; 1105 host not found; 1081 timed out; 1007
+// cancelled through the progress object; 1005 a request that cannot be made (upload
+// without a device); otherwise libcurl's own code (7 connection refused, 1 scheme other
+// than http or https, 60 peer certificate not trusted or not for this host, ...).
+// HTTP error statuses are no transport error: they are in httpResultCode().
+//
+// TLS peers are always verified, host name included. Trust is the system store, or the
+// bundle that the CURL_CA_BUNDLE environment variable names (as the curl tool does).
+#include <curl/curl.h>
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+
+#include "VelmHttpImpl.h"
+
+class VELM_EXPORT VelmHttpImplCurl : public VelmHttpImpl {
+ public:
+  VelmHttpImplCurl();
+  ~VelmHttpImplCurl() override;
+
+  void setUrl(const QUrl& url) override;
+  QUrl url() override;
+  // Replaces an earlier line of the same name (compared without case). Lines whose name
+  // or value holds a line break or NUL are refused (logged as 1005).
+  void setHeader(const QString& name, const QString& value) override;
+  int httpResultCode() override;
+  QString errorMsg() override;  // always empty
+  int error() override;
+  QByteArray readAllBytes() override;
+  QString readAllBytesAsString() override;
+  // Reply header look-ups ignore case; the values are those of the last reply.
+  QString replyHeader(const QString& name) override;
+  bool hasReplyHeader(const QString& name) override;
+  // Content type of the last successful reply; empty when it had none.
+  QString replyContentType() override;
+  // May be called from any thread while a request runs.
+  int transferAmounts(size_t& total, size_t& received) override;
+  int run() override;
+
+  // libcurl's global state (all features) and its clean-up.
+  static int startup();
+  static void shutdown();
+
+ private:
+  struct NoCaseLess {
+    bool operator()(const QString& a, const QString& b) const {
+      return a.compare(b, Qt::CaseInsensitive) < 0;
+    }
+  };
+  enum class TraceKind { kText, kHeaderIn, kHeaderOut, kDataIn, kDataOut };
+
+  static size_t HeaderCallback(char* data, size_t size, size_t count, void* self);
+  static size_t WriteCallback(char* data, size_t size, size_t count, void* self);
+  static size_t ReadCallback(char* buffer, size_t size, size_t count, void* self);
+  static int ProgressCallback(void* self, curl_off_t downloadTotal, curl_off_t downloaded,
+                              curl_off_t uploadTotal, curl_off_t uploaded);
+  static int TraceCallback(CURL* handle, curl_infotype type, char* data, size_t size, void* self);
+
+  // Sets every option of the request; false when it cannot be made (error set).
+  bool Configure(const QByteArray& encodedUrl, curl_slist*& headerList, curl_mime*& mime);
+  void AppendTrace(TraceKind kind, const char* data, size_t size);
+  void LogTrace();
+
+  QUrl fUrl;
+  CURL* fCurl = nullptr;
+  HeaderList fHeaders;  // lines set with setHeader, in the order first added
+  int fError = 0;
+  long fHttpStatus = 0;
+  QByteArray fReplyBody;
+  std::map<QString, QString, NoCaseLess> fReplyHeaders;
+  QString fContentType;
+  quint64 fUploaded = 0;
+  bool fUploadFailed = false;
+  bool fOutOfMemory = false;
+  QList<QPair<TraceKind, QByteArray>> fTrace;
+  qsizetype fTraceDataBytes = 0;
+  std::atomic<int64_t> fExpectedBytes{0};
+  std::atomic<int64_t> fReceivedBytes{0};
+};

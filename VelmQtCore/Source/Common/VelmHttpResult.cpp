@@ -1,0 +1,21 @@
+#include "VelmHttpResult.h"
+
+#include <CoreFoundation/CoreFoundation.h>
+#include <CoreFoundation/CFRef.h>
+
+#include "VelmLog.h"
+
+bool VelmHttpResult::success() const { return error == 0 && httpCode == 200; }
+
+QString VelmHttpResult::toString() const {
+  return QStringLiteral("Code: %1 Error: %2 Msg: %3").arg(QString::number(httpCode), QString::number(error), message);
+}
+
+void VelmHttpResult::log(LogLevelType level, const QString& prefix) const {
+  if (success()) return;
+  const QString text = prefix + QStringLiteral(" - ") + toString();
+  CFRef<CFStringRef> string = CFRef<CFStringRef>::Adopt(CFStringCreateWithCharacters(
+      nullptr, reinterpret_cast<const UniChar*>(text.utf16()), static_cast<CFIndex>(text.size())));
+  // The text is an argument, never the format: it holds what a server sent.
+  if (string) VelmLogWithParams(level, CFSTR("Syncing"), 0, CFSTR("%@"), string.get());
+}

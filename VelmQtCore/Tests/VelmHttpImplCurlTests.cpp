@@ -1,0 +1,379 @@
+// The libcurl transport: error mapping, time-outs, TLS verification, cancel and
+// progress across threads, large bodies, and a trace log without secrets.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "HttpTestHelpers.h"
+#include "VelmHttp.h"
+#include "VelmProgress.h"
+
+using VelmHttpTest::Certificates;
+using VelmHttpTest::LogCapture;
+using VelmHttpTest::ScopedCaBundle;
+using VelmHttpTest::Url;
+using VelmTest::HttpReply;
+using VelmTest::HttpTestServer;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A TCP socket on 127.0.0.1 in listening state. With fill set, its accept queue is filled
+// so that further connection attempts get no answer.
+class LoopbackListener {
+ public:
+  explicit LoopbackListener(bool fill) {
+    fSocket = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t length = sizeof addr;
+    getsockname(fSocket, reinterpret_cast<sockaddr*>(&addr), &length);
+    fPort = ntohs(addr.sin_port);
+    listen(fSocket, 0);
+    for (int i = 0; fill && i < 3; ++i) {
+      const int client = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+      fFillers.push_back(client);
+    }
+    if (fill) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ~LoopbackListener() {
+    for (int fd : fFillers) close(fd);
+    if (fSocket >= 0) close(fSocket);
+  }
+  int Port() const { return fPort; }
+  // Closes the listening socket: the port then refuses connections.
+  void Close() {
+    close(fSocket);
+    fSocket = -1;
+  }
+
+ private:
+  int fSocket = -1;
+  int fPort = 0;
+  std::vector<int> fFillers;
+};
+
+class VelmHttpImplCurlTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(fServer.Start()); }
+  HttpTestServer fServer;
+};
+
+TEST_F(VelmHttpImplCurlTest, TransportFailuresMapToTheirCodes) {
+  LoopbackListener refused(false);
+  refused.Close();
+  HttpReply closeReply;
+  closeReply.action = HttpReply::Action::kClose;
+  ASSERT_TRUE(fServer.SetRoute("GET", "/close", closeReply));
+
+  struct Case {
+    const char* name;
+    QString url;
+    int error;
+  };
+  const Case cases[] = {
+      {"host not found", "http://no-such-host.invalid/", 1105},
+      {"connection refused", QString("http://127.0.0.1:%1/").arg(refused.Port()), 7},
+      {"closed without reply", QString::fromStdString(fServer.Url("/close")), 52},
+      {"file URL", "file:///etc/hostname", 1},
+      {"ftp URL", QString("ftp://127.0.0.1:%1/").arg(fServer.Port()), 1},
+      {"no URL", QString(), 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VelmHttp http;
+    http.setUrl(QUrl(c.url));
+    EXPECT_EQ(http.get(), 0);
+    EXPECT_EQ(http.error(), c.error);
+    EXPECT_EQ(http.httpResultCode(), 0);
+    EXPECT_TRUE(http.readAllBytes().isEmpty());
+    EXPECT_TRUE(http.errorMsg().isEmpty());
+  }
+}
+
+TEST_F(VelmHttpImplCurlTest, RedirectIsAnsweredNotFollowed) {
+  HttpReply redirect;
+  redirect.status = 302;
+  redirect.headers = {{"Location", fServer.Url("/target")}};
+  redirect.body = "moved";
+  ASSERT_TRUE(fServer.SetRoute("GET", "/old", redirect));
+  VelmHttp http;
+  http.setUrl(Url(fServer, "/old"));
+  http.get();
+  EXPECT_EQ(http.error(), 0);
+  EXPECT_EQ(http.httpResultCode(), 302);
+  EXPECT_EQ(http.replyHeader("location"), QString::fromStdString(fServer.Url("/target")));
+  EXPECT_EQ(http.readAllBytes(), "moved");
+  EXPECT_EQ(fServer.Requests().size(), 1u);
+}
+
+TEST_F(VelmHttpImplCurlTest, ConnectTimeOutGives1081) {
+  LoopbackListener full(true);
+  VelmHttp http;
+  http.setUrl(QUrl(QString("http://127.0.0.1:%1/").arg(full.Port())));
+  http.setConnectTimeout(300);
+  const auto start = Clock::now();
+  http.get();
+  EXPECT_EQ(http.error(), 1081);
+  EXPECT_EQ(http.httpResultCode(), 0);
+  EXPECT_LT(SecondsSince(start), 10.0);
+}
+
+TEST_F(VelmHttpImplCurlTest, WithoutProgressObjectAmountsStayUntouched) {
+  HttpReply reply;
+  reply.bodySize = 100000;
+  ASSERT_TRUE(fServer.SetRoute("GET", "/data", reply));
+  VelmHttp http;
+  size_t total = 7, received = 7;
+  EXPECT_EQ(http.transferAmounts(total, received), 0);
+  EXPECT_EQ(total, 0u);
+  EXPECT_EQ(received, 0u);
+  http.setUrl(Url(fServer, "/data"));
+  http.get();
+  EXPECT_EQ(http.readAllBytes().size(), 100000);
+  http.transferAmounts(total, received);
+  EXPECT_EQ(total, 0u);
+  EXPECT_EQ(received, 0u);
+}
+
+TEST_F(VelmHttpImplCurlTest, ProgressAmountsCanBeReadFromAnotherThread) {
+  constexpr int64_t kSize = 256 * 1024;
+  HttpReply reply;
+  reply.bodySize = kSize;
+  reply.trickleBytes = 32 * 1024;
+  reply.trickleIntervalSeconds = 0.03;
+  ASSERT_TRUE(fServer.SetRoute("GET", "/slow", reply));
+
+  __VelmProgress* progress = VelmProgressCreate();
+  VelmHttp http;
+  http.setProgress(progress);
+  http.setUrl(Url(fServer, "/slow"));
+
+  std::atomic<bool> done{false};
+  std::vector<std::pair<size_t, size_t>> samples;
+  std::thread reader([&] {
+    while (!done.load()) {
+      size_t total = 0, received = 0;
+      http.transferAmounts(total, received);
+      samples.emplace_back(total, received);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  http.get();
+  done = true;
+  reader.join();
+
+  EXPECT_EQ(http.error(), 0);
+  EXPECT_EQ(http.readAllBytes().size(), kSize);
+  size_t total = 0, received = 0;
+  http.transferAmounts(total, received);
+  EXPECT_EQ(total, static_cast<size_t>(kSize));
+  EXPECT_EQ(received, static_cast<size_t>(kSize));
+  // The reader saw the download grow, never shrink, never beyond the total.
+  size_t previous = 0;
+  bool sawPartial = false;
+  for (const auto& [t, r] : samples) {
+    EXPECT_GE(r, previous);
+    if (t != 0) {
+      EXPECT_LE(r, t);
+    }
+    sawPartial = sawPartial || (r > 0 && r < static_cast<size_t>(kSize));
+    previous = r;
+  }
+  EXPECT_TRUE(sawPartial);
+  VelmProgressRelease(progress);
+}
+
+TEST_F(VelmHttpImplCurlTest, CancelThroughTheProgressObjectEndsTheTransfer) {
+  HttpReply trickle;
+  trickle.bodySize = 4 * 1024 * 1024;
+  trickle.trickleBytes = 16 * 1024;
+  trickle.trickleIntervalSeconds = 0.05;  // about 13 s for the whole body
+  ASSERT_TRUE(fServer.SetRoute("GET", "/trickle", trickle));
+  HttpReply hang;
+  hang.action = HttpReply::Action::kHang;
+  ASSERT_TRUE(fServer.SetRoute("GET", "/hang", hang));
+
+  for (const char* path : {"/trickle", "/hang"}) {
+    SCOPED_TRACE(path);
+    __VelmProgress* progress = VelmProgressCreate();
+    VelmHttp http;
+    http.setProgress(progress);
+    http.setUrl(Url(fServer, path));
+    const bool waitForData = std::string(path) == "/trickle";
+    std::thread canceller([&] {
+      for (int i = 0; i < 500 && waitForData; ++i) {
+        size_t total = 0, received = 0;
+        http.transferAmounts(total, received);
+        if (received > 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      VelmProgressSetCancel(progress, true);
+    });
+    const auto start = Clock::now();
+    http.get();
+    canceller.join();
+    EXPECT_EQ(http.error(), 1007);
+    EXPECT_EQ(http.httpResultCode(), 0);
+    EXPECT_LT(SecondsSince(start), 8.0);
+    VelmProgressRelease(progress);
+  }
+}
+
+TEST_F(VelmHttpImplCurlTest, HundredMegabyteDownloadArrivesIntact) {
+  constexpr qsizetype kSize = 100 * 1024 * 1024;
+  QByteArray data(kSize, Qt::Uninitialized);
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (qsizetype i = 0; i + 8 <= kSize; i += 8) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    memcpy(data.data() + i, &state, 8);
+  }
+  const std::string path = VelmTest::TestRoot() + "/download.bin";
+  {
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(data), kSize);
+  }
+  const QByteArray expected = QCryptographicHash::hash(data, QCryptographicHash::Md5);
+  data = QByteArray();
+
+  HttpReply reply;
+  reply.bodyFile = path;
+  reply.headers = {{"Content-Type", "application/octet-stream"}};
+  ASSERT_TRUE(fServer.SetRoute("GET", "/big.bin", reply));
+
+  __VelmProgress* progress = VelmProgressCreate();
+  VelmHttp http;
+  http.setProgress(progress);
+  http.setUrl(Url(fServer, "/big.bin"));
+  http.getBytes(QByteArray());
+  EXPECT_EQ(http.error(), 0);
+  EXPECT_EQ(http.httpResultCode(), 200);
+  const QByteArray body = http.readAllBytes();
+  EXPECT_EQ(body.size(), kSize);
+  EXPECT_EQ(QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex(), expected.toHex());
+  size_t total = 0, received = 0;
+  http.transferAmounts(total, received);
+  EXPECT_EQ(received, static_cast<size_t>(kSize));
+  VelmProgressRelease(progress);
+}
+
+struct TlsCase {
+  const char* name;
+  bool trustTestCa;   // CURL_CA_BUNDLE names the test CA
+  int certificate;    // 0 server (127.0.0.1), 1 other host, 2 self-signed
+  bool ignoreSSLErrors;
+  const char* host;
+  int error;
+};
+
+TEST_F(VelmHttpImplCurlTest, TlsPeersAreVerifiedHostNameIncluded) {
+  const VelmTest::TestCertificates& certs = Certificates();
+  ASSERT_TRUE(certs.ok);
+  constexpr int kNotVerified = 60;  // libcurl: peer certificate cannot be authenticated
+  const TlsCase cases[] = {
+      {"trusted", true, 0, false, "127.0.0.1", 0},
+      {"trusted by name", true, 0, false, "localhost", 0},
+      {"trusted, ignore set", true, 0, true, "127.0.0.1", 0},
+      {"other host", true, 1, false, "127.0.0.1", kNotVerified},
+      {"other host, ignore set", true, 1, true, "127.0.0.1", kNotVerified},
+      {"self-signed, ignore set", true, 2, true, "127.0.0.1", kNotVerified},
+      {"test CA not trusted", false, 0, true, "127.0.0.1", kNotVerified},
+  };
+  for (const TlsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string* cert[] = {&certs.serverCert, &certs.otherHostCert, &certs.selfSignedCert};
+    const std::string* key[] = {&certs.serverKey, &certs.otherHostKey, &certs.selfSignedKey};
+    HttpTestServer tls;
+    ASSERT_TRUE(tls.StartTls(*cert[c.certificate], *key[c.certificate]));
+    HttpReply reply;
+    reply.body = "secure";
+    ASSERT_TRUE(tls.SetRoute("GET", "/", reply));
+
+    ScopedCaBundle bundle(c.trustTestCa ? certs.caFile : std::string());  // else the system store
+    VelmHttp http;
+    http.setIgnoreSSLErrors(c.ignoreSSLErrors);
+    http.setUrl(QUrl(QString("https://%1:%2/").arg(c.host).arg(tls.Port())));
+    http.get();
+    EXPECT_EQ(http.error(), c.error);
+    EXPECT_EQ(http.httpResultCode(), c.error == 0 ? 200 : 0);
+    EXPECT_EQ(http.readAllBytes(), c.error == 0 ? QByteArray("secure") : QByteArray());
+    if (c.error == 0) {
+      const auto requests = tls.Requests();
+      ASSERT_EQ(requests.size(), 1u);
+      EXPECT_TRUE(requests[0].tls);
+    }
+  }
+}
+
+TEST_F(VelmHttpImplCurlTest, TraceLogHoldsNoSecret) {
+  HttpReply reply;
+  reply.headers = {{"Content-Type", "application/json"},
+                   {"Set-Cookie", "sid=cookie-secret-5; Path=/"}};
+  reply.body = R"({"session":"sess-secret-4","user_id":12,"name":"Ann"})";
+  ASSERT_TRUE(fServer.SetRoute("POST", "/login", reply));
+
+  LogCapture capture;
+  VelmHttp::sLog = true;
+  {
+    VelmHttp http;
+    VelmHttp::sLog = false;
+    http.setUrl(Url(fServer, "/login?token=query-secret-6&page=2"));
+    http.setBasicAuthentication("ann", "pw-secret-1");
+    http.setHeader("X-Session-Token", "tok-secret-3");
+    http.setNextRequestHeader("Content-Type", "application/json; charset=utf-8");
+    http.post(R"({"email":"ann@example.com","passwd":"pw-secret-2","machine_guid":"g-1"})");
+    EXPECT_EQ(http.error(), 0);
+    EXPECT_EQ(http.httpResultCode(), 200);
+    // The reply itself is untouched.
+    EXPECT_TRUE(http.readAllBytesAsString().contains("sess-secret-4"));
+  }
+  const std::string log = capture.All();
+  EXPECT_NE(log.find("Begin Curl"), std::string::npos);
+  EXPECT_NE(log.find("End Curl"), std::string::npos);
+  for (const char* secret : {"pw-secret-1", "pw-secret-2", "tok-secret-3", "sess-secret-4", "cookie-secret-5",
+                             "query-secret-6", "YW5uOnB3LXNlY3JldC0x" /* base64 of ann:pw-secret-1 */}) {
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+  }
+  // Lines keep their shape.
+  for (const char* shape : {"Authorization: Basic <redacted>", "X-Session-Token: <redacted>",
+                            "\"passwd\":\"<redacted>\"", "\"session\":\"<redacted>\"", "Set-Cookie: <redacted>",
+                            "token=<redacted>&page=2", "\"email\":\"ann@example.com\""}) {
+    EXPECT_NE(log.find(shape), std::string::npos) << shape;
+  }
+}
+
+TEST_F(VelmHttpImplCurlTest, QuietObjectsLogNothing) {
+  HttpReply reply;
+  reply.body = "x";
+  ASSERT_TRUE(fServer.SetRoute("GET", "/quiet", reply));
+  LogCapture capture;
+  VelmHttp http;
+  http.setUrl(Url(fServer, "/quiet"));
+  http.setBasicAuthentication("ann", "pw-secret-1");
+  http.get();
+  EXPECT_EQ(http.error(), 0);
+  EXPECT_TRUE(capture.Lines().empty());
+}
+
+}  // namespace
