@@ -13,3 +13,4 @@
 #include "CFPropertyList.h"
 #include "CFLocale.h"
 #include "CFUUID.h"
+#include "CFBundle.h"
