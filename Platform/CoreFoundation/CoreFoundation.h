@@ -14,3 +14,4 @@
 #include "CFLocale.h"
 #include "CFUUID.h"
 #include "CFBundle.h"
+#include "CFPreferences.h"
