@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "TestRoot.h"
+
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
@@ -266,11 +272,16 @@ TEST(CFString, IntAndDoubleValues) {
 }
 
 TEST(CFString, DoubleValueIgnoresTheProcessLocale) {
-  // Any locale with a decimal comma will do.
-  const char* found = nullptr;
-  for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR", "ru_RU.UTF-8"})
-    if ((found = setlocale(LC_NUMERIC, name)) != nullptr) break;
-  if (found == nullptr) GTEST_SKIP() << "no locale with a decimal comma on this machine";
+  // A locale with a decimal comma, compiled into the test root.
+  const std::string locales = VelmTest::TestRoot() + "/locales";
+  ASSERT_TRUE(VelmTest::MakeDirs(locales));
+  const std::string command = "localedef -i de_DE -f UTF-8 " + locales + "/de_DE.UTF-8 >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << "localedef could not build de_DE.UTF-8";
+  setenv("LOCPATH", locales.c_str(), 1);
+  ASSERT_NE(setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+  ASSERT_STREQ(probe, "1,5");
   EXPECT_DOUBLE_EQ(CFStringGetDoubleValue(CFSTR("1.5")), 1.5);
   Str formatted = Str::Adopt(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%.2f"), 1.5));
   EXPECT_EQ(Text(formatted), "1.50");
