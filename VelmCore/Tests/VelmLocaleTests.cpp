@@ -39,8 +39,9 @@ class LocaleEnvironment {
   }
 };
 
-// The process-wide state is set up once, so its whole life is one test.
-TEST(VelmLocale, DefaultLanguageAndTranslatedStrings) {
+// The process-wide state is set up once, so its whole life runs in a fresh process
+// (a re-executed test binary) and ends with an exit code that tells the outcome.
+void LanguageStateLifeCycle() {
   LocaleEnvironment environment("de_AT:fr", nullptr, "C.UTF-8");
   // Without any translation a key stands for itself.
   EXPECT_EQ(VelmLocaleGetString(CFSTR("Favorites")), CFSTR("Favorites"));
@@ -91,6 +92,12 @@ TEST(VelmLocale, DefaultLanguageAndTranslatedStrings) {
   for (auto& thread : threads) {
     thread.join();
   }
+  std::exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST(VelmLocale, DefaultLanguageAndTranslatedStrings) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(LanguageStateLifeCycle(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(VelmLocale, PreferredLanguageCodeTakesTwoCharacters) {
