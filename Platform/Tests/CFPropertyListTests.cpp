@@ -151,6 +151,8 @@ const RoundTripCase kRoundTripCases[] = {
     {"DateAtEpoch", [] { return Date(0); }},
     {"DateBefore1970", [] { return Date(-1e9); }},
     {"DateLeapDay", [] { return Date(kLeapDay); }},
+    {"DateBeforeYearZero", [] { return Date(-63300000000.0); }},
+    {"DateFarFuture", [] { return Date(9e11); }},
     {"EmptyArray", [] { return Array({}); }},
     {"EmptyDictionary", [] { return Dict({}); }},
     {"Nested", [] { return Array({Dict({{"k", Array({Int(1), Str("x"), Dict({})})}}), Array({Array({})})}); }},
