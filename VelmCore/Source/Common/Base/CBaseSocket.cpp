@@ -1,0 +1,312 @@
+#include "CBaseSocket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "VelmLog.h"
+
+namespace {
+
+// Logs a failed socket call at level 1 with its error number and hands the number back.
+int LogSocketFailure(CFStringRef message, int error) {
+  VelmLogWithParams(kVelmLogLevelError, nullptr, error, message);
+  return error;
+}
+
+int SetBlocking(int descriptor, bool blocking) {
+  const int flags = fcntl(descriptor, F_GETFL, 0);
+  if (flags < 0) return errno;
+  const int wanted = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
+  if (wanted != flags && fcntl(descriptor, F_SETFL, wanted) < 0) return errno;
+  return 0;
+}
+
+int SetIntOption(int descriptor, int level, int name, int value) {
+  return setsockopt(descriptor, level, name, &value, sizeof value) < 0 ? errno : 0;
+}
+
+sockaddr_in MakeAddress(in_addr_t hostOrderAddress, UInt16 port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(hostOrderAddress);
+  return address;
+}
+
+// The first IPv4 result of a lookup for TCP, or the resolver's error.
+int LookUp(const char* hostName, sockaddr_in& found, bool& any) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  hints.ai_flags = AI_V4MAPPED;
+  addrinfo* results = nullptr;
+  const int status = getaddrinfo(hostName, nullptr, &hints, &results);
+  if (status != 0) return status;
+  any = false;
+  for (addrinfo* entry = results; entry != nullptr; entry = entry->ai_next) {
+    if (entry->ai_family == AF_INET && entry->ai_addrlen >= sizeof(sockaddr_in)) {
+      std::memcpy(&found, entry->ai_addr, sizeof found);
+      any = true;
+      break;
+    }
+  }
+  freeaddrinfo(results);
+  return 0;
+}
+
+}  // namespace
+
+CBaseSocket::CBaseSocket() {
+  // Bind 0.0.0.0 unless a loopback or any address is chosen.
+  fListenAddress.sin_family = AF_INET;
+}
+
+CBaseSocket::~CBaseSocket() { Close(); }
+
+int CBaseSocket::GetLastError() { return errno; }
+
+int CBaseSocket::GetAddrInfo(const char* hostName, char* out) {
+  if (hostName == nullptr || out == nullptr) return EAI_NONAME;
+  sockaddr_in found{};
+  bool any = false;
+  const int status = LookUp(hostName, found, any);
+  if (status == 0 && any) inet_ntop(AF_INET, &found.sin_addr, out, INET_ADDRSTRLEN);
+  return status;
+}
+
+void CBaseSocket::SetSocket(int descriptor) {
+  CloseDescriptor();
+  fSocket.store(descriptor);
+}
+
+void CBaseSocket::SetAddress(CFDataRef address) { fPeerAddress = CFRef<CFDataRef>(address); }
+
+void CBaseSocket::SetAddress(const sockaddr_in& address) {
+  fPeerAddress.reset(CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(&address), sizeof address));
+}
+
+void CBaseSocket::SetAddress(CFStringRef host, UInt16 port) {
+  char text[256];
+  in_addr parsed{};
+  if (host == nullptr || !CFStringGetCString(host, text, sizeof text, kCFStringEncodingUTF8) ||
+      inet_pton(AF_INET, text, &parsed) != 1) {
+    parsed.s_addr = htonl(INADDR_ANY);
+  }
+  sockaddr_in address = MakeAddress(INADDR_ANY, port);
+  address.sin_addr = parsed;
+  SetAddress(address);
+}
+
+int CBaseSocket::SetAddressLoopback(UInt16 port) {
+  SetAddress(MakeAddress(INADDR_LOOPBACK, port));
+  fListenAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return 0;
+}
+
+int CBaseSocket::SetAddressAny(UInt16 port) {
+  SetAddress(MakeAddress(INADDR_ANY, port));
+  fListenAddress.sin_addr.s_addr = htonl(INADDR_ANY);
+  return 0;
+}
+
+int CBaseSocket::SetAddressHostName(CFStringRef hostName, UInt16 port) {
+  char name[1025];
+  if (hostName == nullptr) {
+    if (gethostname(name, sizeof name) != 0) return errno;
+    name[sizeof name - 1] = '\0';
+  } else if (!CFStringGetCString(hostName, name, sizeof name, kCFStringEncodingUTF8)) {
+    return EAI_NONAME;
+  }
+  sockaddr_in found{};
+  bool any = false;
+  const int status = LookUp(name, found, any);
+  if (status != 0) return status;
+  if (!any) return EAI_NONAME;
+  found.sin_port = htons(port);
+  SetAddress(found);
+  return 0;
+}
+
+void CBaseSocket::SetTimeouts(int sendSeconds, int receiveSeconds) {
+  fSendTimeout = sendSeconds;
+  fReceiveTimeout = receiveSeconds;
+  const int descriptor = fSocket.load();
+  if (descriptor >= 0) ApplyTimeouts(descriptor);
+}
+
+int CBaseSocket::ApplyTimeouts(int descriptor) const {
+  const struct {
+    int option;
+    int seconds;
+  } timeouts[] = {{SO_SNDTIMEO, fSendTimeout}, {SO_RCVTIMEO, fReceiveTimeout}};
+  for (const auto& t : timeouts) {
+    if (t.seconds == 0) continue;
+    timeval value{t.seconds, 0};
+    if (setsockopt(descriptor, SOL_SOCKET, t.option, &value, sizeof value) < 0) return errno;
+  }
+  return 0;
+}
+
+int CBaseSocket::Open() {
+  if (!fPeerAddress) return EDESTADDRREQ;
+  if (CFDataGetLength(fPeerAddress) != static_cast<CFIndex>(sizeof(sockaddr_in))) return EINVAL;
+  sockaddr_in peer;
+  std::memcpy(&peer, CFDataGetBytePtr(fPeerAddress), sizeof peer);
+
+  CloseDescriptor();
+  fReadAheadCount = fReadPosition = 0;
+  const int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+  if (descriptor < 0) return errno;
+  fSocket.store(descriptor);
+  if (int err = ApplyTimeouts(descriptor)) return err;
+  if (int err = SetIntOption(descriptor, IPPROTO_TCP, TCP_NODELAY, 1)) return err;
+  if (int err = SetBlocking(descriptor, false)) return err;
+
+  if (connect(descriptor, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
+    if (errno != EINPROGRESS) return errno;
+    pollfd waiting{descriptor, POLLOUT, 0};
+    const int ready = poll(&waiting, 1, kConnectTimeoutMs);
+    if (ready < 0) return errno;  // EINTR included
+    if (ready == 0) return ETIMEDOUT;
+    int pending = 0;
+    socklen_t size = sizeof pending;
+    if (getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &pending, &size) < 0) return errno;
+    if (pending != 0) return pending;
+  }
+  return SetBlocking(descriptor, true);
+}
+
+int CBaseSocket::Listen(UInt16 port, int backlog) {
+  CloseDescriptor();
+  fReadAheadCount = fReadPosition = 0;
+  const int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (descriptor < 0) return LogSocketFailure(CFSTR("::socket(AF_INET,SOCK_STREAM,0) Failed"), errno);
+  fSocket.store(descriptor);
+  fListenAddress.sin_family = AF_INET;
+  fListenAddress.sin_port = htons(port);
+
+  // Port reuse is left off: on this platform it would let another process share the port.
+  if (int err = SetIntOption(descriptor, SOL_SOCKET, SO_REUSEADDR, 1))
+    return LogSocketFailure(CFSTR("setsockopt(mSocket, SOL_SOCKET, SO_REUSEADDR Failed"), err);
+  if (int err = SetIntOption(descriptor, IPPROTO_TCP, TCP_NODELAY, 1))
+    return LogSocketFailure(CFSTR("setsockopt(mSocket, IPPROTO_TCP, TCP_NODELAY Failed"), err);
+  if (bind(descriptor, reinterpret_cast<const sockaddr*>(&fListenAddress), sizeof fListenAddress) != 0)
+    return LogSocketFailure(CFSTR("bind Failed"), errno);
+  if (int err = GetPort(fPort)) return err;
+  if (listen(descriptor, backlog) != 0) return LogSocketFailure(CFSTR("listen Failed"), errno);
+  fListening.store(true);
+  return 0;
+}
+
+int CBaseSocket::GetPort(UInt16& port) {
+  sockaddr_in bound{};
+  socklen_t size = sizeof bound;
+  if (getsockname(fSocket.load(), reinterpret_cast<sockaddr*>(&bound), &size) != 0)
+    return LogSocketFailure(CFSTR("CBaseSocket::GetPort getsockname - failed"), errno);
+  port = ntohs(bound.sin_port);
+  return 0;
+}
+
+int CBaseSocket::Accept(CBaseSocket*& out) {
+  int accepted;
+  do {
+    accepted = accept4(fSocket.load(), nullptr, nullptr, SOCK_CLOEXEC);
+  } while (accepted < 0 && errno == EINTR);
+  if (accepted < 0) return LogSocketFailure(CFSTR("CBaseSocket::Accept - failed"), errno);
+  auto* socket = new CBaseSocket();
+  socket->SetSocket(accepted);
+  out = socket;
+  return 0;
+}
+
+ssize_t CBaseSocket::Receive(void* buffer, size_t length, int flags) {
+  ssize_t received;
+  do {
+    received = recv(fSocket.load(), buffer, length, flags);
+  } while (received < 0 && errno == EINTR);
+  return received;
+}
+
+int CBaseSocket::ReadChunk(void* buffer, bool readFully, size_t& length) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  size_t wanted = length;
+  length = 0;
+
+  // Buffered bytes go first; what the caller does not take stays buffered.
+  const size_t buffered = fReadAheadCount - fReadPosition;
+  if (buffered > 0) {
+    const size_t taken = buffered < wanted ? buffered : wanted;
+    std::memcpy(out, fReadAhead + fReadPosition, taken);
+    fReadPosition += taken;
+    if (fReadPosition == fReadAheadCount) fReadPosition = fReadAheadCount = 0;
+    length = taken;
+    wanted -= taken;
+  }
+
+  while (wanted > 0) {
+    // A partial read that already has bytes only takes what has arrived.
+    const bool mayWait = readFully || length == 0;
+    const ssize_t received = Receive(out + length, wanted, mayWait ? 0 : MSG_DONTWAIT);
+    if (received == 0) return ENOTCONN;
+    if (received < 0) {
+      if (!mayWait && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+      return errno;
+    }
+    length += static_cast<size_t>(received);
+    wanted -= static_cast<size_t>(received);
+    if (!readFully) break;
+  }
+  return 0;
+}
+
+int CBaseSocket::ReadChar(char& out) {
+  if (fReadPosition >= fReadAheadCount) {
+    fReadPosition = fReadAheadCount = 0;
+    const ssize_t received = Receive(fReadAhead, kReadAheadSize, 0);
+    if (received == 0) return ENOTCONN;
+    if (received < 0) return errno;
+    fReadAheadCount = static_cast<size_t>(received);
+  }
+  out = static_cast<char>(fReadAhead[fReadPosition++]);
+  return 0;
+}
+
+int CBaseSocket::WriteChunk(const void* buffer, size_t& length) {
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  const size_t total = length;
+  length = 0;
+  while (length < total) {
+    const ssize_t sent = send(fSocket.load(), in + length, total - length, MSG_NOSIGNAL);
+    if (sent < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    length += static_cast<size_t>(sent);
+  }
+  return 0;
+}
+
+void CBaseSocket::CloseDescriptor() {
+  const int descriptor = fSocket.exchange(-1);
+  if (descriptor < 0) return;
+  // On this platform closing alone does not wake a thread blocked in accept; shutting the
+  // listening socket down first makes that accept fail.
+  if (fListening.exchange(false)) shutdown(descriptor, SHUT_RDWR);
+  close(descriptor);
+}
+
+int CBaseSocket::Close() {
+  CloseDescriptor();
+  fReadAheadCount = fReadPosition = 0;
+  fPeerAddress.reset();
+  return 0;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The core's IPv4 TCP socket behind the handle __VelmSocket: connects with a bounded
+// connect time, listens and accepts, and reads through a read-ahead buffer so that
+// protocol code can read text a character at a time and then switch to block reads.
+//
+// One thread uses a socket at a time, except that a thread blocked in Accept may be woken
+// by another thread's Close of the listening socket (Accept then fails).
+#include <netinet/in.h>
+#include <sys/types.h>
+
+#include <CoreFoundation/CFRef.h>
+#include <CoreFoundation/CoreFoundation.h>
+
+#include <atomic>
+#include <cstddef>
+
+#include "CBaseCore.h"
+#include "VelmSocket.h"
+
+class VELM_EXPORT CBaseSocket : public CBaseCore {
+ public:
+  static constexpr size_t kReadAheadSize = 32768;
+  static constexpr int kConnectTimeoutMs = 10000;
+
+  CBaseSocket();
+  ~CBaseSocket() override;
+
+  static int Initialize() { return 0; }
+  // The calling thread's current system error number.
+  static int GetLastError();
+  // Resolves hostName for IPv4 TCP and writes the first IPv4 result's dotted text into out.
+  static int GetAddrInfo(const char* hostName, char* out);
+
+  // Adopts an open descriptor (the one Accept hands out).
+  void SetSocket(int descriptor);
+  bool HasDescriptor() const { return fSocket.load() >= 0; }
+
+  void SetAddress(CFDataRef address);
+  void SetAddress(const sockaddr_in& address);
+  void SetAddress(CFStringRef host, UInt16 port);
+  CFDataRef GetAddress() const { return fPeerAddress.get(); }
+  int SetAddressLoopback(UInt16 port);
+  int SetAddressAny(UInt16 port);
+  int SetAddressHostName(CFStringRef hostName, UInt16 port);
+  void SetTimeouts(int sendSeconds, int receiveSeconds);
+
+  int Open();
+  int Listen(UInt16 port, int backlog);
+  int GetPort(UInt16& port);
+  UInt16 ListeningPort() const { return fPort; }
+  int Accept(CBaseSocket*& out);
+
+  int ReadChunk(void* buffer, bool readFully, size_t& length);
+  int ReadChar(char& out);
+  int WriteChunk(const void* buffer, size_t& length);
+  int Close();
+
+ private:
+  int ApplyTimeouts(int descriptor) const;
+  // Closes the descriptor, if any, without touching the address.
+  void CloseDescriptor();
+  // One receive into buffer; k bytes received, 0 for a closed peer, -1 with errno set.
+  ssize_t Receive(void* buffer, size_t length, int flags);
+
+  std::atomic<int> fSocket{-1};  // -1: no descriptor
+  unsigned char fReadAhead[kReadAheadSize];
+  size_t fReadAheadCount = 0;
+  size_t fReadPosition = 0;
+  CFRef<CFDataRef> fPeerAddress;
+  sockaddr_in fListenAddress{};
+  int fSendTimeout = 0;
+  int fReceiveTimeout = 0;
+  UInt16 fPort = 0;
+  std::atomic<bool> fListening{false};
+};
