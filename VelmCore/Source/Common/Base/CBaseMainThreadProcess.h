@@ -1,0 +1,21 @@
+#pragma once
+// One procedure waiting for the main thread, with its context and parameters.
+#include <CoreFoundation/CoreFoundation.h>
+
+#include "CBaseCore.h"
+#include "VelmProcess.h"
+
+class VELM_EXPORT CBaseMainThreadProcess : public CBaseCore {
+ public:
+  // Takes over the caller's reference on parameters (may be null).
+  CBaseMainThreadProcess(VelmMainThreadProc procedure, void* context, CFDictionaryRef parameters);
+  ~CBaseMainThreadProcess() override;
+
+  // procedure(context, parameters).
+  void Run();
+
+ private:
+  VelmMainThreadProc fProcedure;
+  void* fContext;
+  CFDictionaryRef fParameters;
+};

@@ -1,0 +1,20 @@
+#pragma once
+// One watch for the end of a process: its id and the procedure to call then.
+#include <sys/types.h>
+
+#include "CBaseCore.h"
+#include "VelmProcess.h"
+
+class VELM_EXPORT CBaseTerminateProcess : public CBaseCore {
+ public:
+  CBaseTerminateProcess(pid_t pid, VelmTerminationProc procedure, void* context);
+
+  pid_t GetPID() const { return fPID; }
+  // procedure(context).
+  void Fire();
+
+ private:
+  pid_t fPID;
+  VelmTerminationProc fProcedure;
+  void* fContext;
+};

@@ -1,0 +1,39 @@
+#pragma once
+// File-system operations on POSIX paths. Each answers 0 or an errno value. Items are
+// made whole or not at all: copies and writes are built under a temporary name beside
+// their destination and put in place with one rename.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace LinuxFileOps {
+
+// Removes the item and, for a folder, everything in it (symbolic links are removed, not
+// followed).
+int RemoveTree(const std::string& path);
+
+// Moves source to destination, which must not exist (EEXIST). Across file systems the
+// item is copied first and the source removed after the copy is in place.
+int Move(const std::string& source, const std::string& destination);
+
+// Copies a file, a folder with everything in it, or a symbolic link; destination must
+// not exist (EEXIST). Modes and modification times are kept.
+int Copy(const std::string& source, const std::string& destination);
+
+// Puts newItem in place of target with one rename (target need not exist); a folder
+// replaces a folder by exchanging the two and then removing the old one. Across file
+// systems newItem is first copied into a hidden folder beside target.
+int Replace(const std::string& newItem, const std::string& target);
+
+// A new hidden folder beside near (in near's parent folder, so on its file system).
+int MakeReplacementFolder(const std::string& near, std::string* folder);
+
+int ReadWhole(const std::string& path, std::vector<uint8_t>* bytes);
+// See CBaseCoreFile::WriteFileContents.
+int WriteWhole(const std::string& path, const uint8_t* bytes, size_t length, bool privateToUser);
+
+// The process's umask, read without changing it.
+unsigned CurrentUmask();
+
+}  // namespace LinuxFileOps
