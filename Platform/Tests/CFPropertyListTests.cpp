@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
+#include <dirent.h>
+
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
@@ -592,6 +594,37 @@ TEST(CFPropertyList, DamagedXMLNeverCrashes) {
       Parse(damaged, kCFPropertyListMutableContainersAndLeaves);
     }
   }
+}
+
+TEST(CFPropertyList, FuzzSeedsAndRegressionInputsKeepTheirProperties) {
+  // The fuzz target's seeds, and every input it ever failed on (kept beside them), must
+  // either fail with an error or write in both forms and read back to the same bytes.
+  const std::string folder = std::string(VELM_PLATFORM_TEST_DATA) + "/../../Fuzz/corpus/PropertyList";
+  DIR* dir = opendir(folder.c_str());
+  ASSERT_NE(dir, nullptr) << folder;
+  size_t inputs = 0, parsed = 0;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    ++inputs;
+    const std::string bytes = VelmTest::ReadFile(folder + "/" + entry->d_name);
+    CFIndex code = 0;
+    Ref value = Parse(bytes, bytes.size() % 3, nullptr, &code);
+    if (!value) {
+      EXPECT_EQ(code, kCFPropertyListReadCorruptError) << entry->d_name;
+      continue;
+    }
+    ++parsed;
+    for (CFPropertyListFormat format : {kCFPropertyListXMLFormat_v1_0, kCFPropertyListBinaryFormat_v1_0}) {
+      const std::string first = Serialise(value, format);
+      ASSERT_FALSE(first.empty()) << entry->d_name;
+      Ref again = Parse(first);
+      ASSERT_TRUE(again) << entry->d_name;
+      EXPECT_EQ(Serialise(again, format), first) << entry->d_name;
+    }
+  }
+  closedir(dir);
+  EXPECT_GE(inputs, 6u);
+  EXPECT_GE(parsed, 6u);
 }
 
 // ---------------------------------------------------------------------------------------
