@@ -13,7 +13,9 @@
 #include <memory>
 
 #include "VelmErrorStatus.h"
+#include "VelmFileMgr.h"
 #include "VelmLog.h"
+#include "VelmStream.h"
 #include "VelmUtilsStrings.h"
 
 namespace {
@@ -66,6 +68,20 @@ CFURLRef VelmQtStringUtils::createCFURLRefFromQUrl(const QUrl& url) {
 QString VelmQtStringUtils::createQStringFromCFUrlRef(CFURLRef url) {
   if (url == nullptr) return QString();
   return createQStringFromCFStringRef(CFURLGetString(url));
+}
+
+QString VelmQtStringUtils::createQStringFileSystemRepresentationFromCFUrlRef(CFURLRef url) {
+  UniChar* units = VelmFileMgrGetFileSystemRepresentationUnicharCopy(url);
+  if (units == nullptr) return QString();
+  const QString path = QString::fromUtf16(reinterpret_cast<const char16_t*>(units));
+  free(units);
+  return QDir::fromNativeSeparators(path);
+}
+
+CFURLRef VelmQtStringUtils::createFileSystemRepresentationFromQString(const QString& path, bool isFolder) {
+  CFRef<CFStringRef> text =
+      CFRef<CFStringRef>::Adopt(createCFStringRefFromQString(QDir::toNativeSeparators(path)));
+  return VelmFileMgrCreateFileSystemRepresentation(text.get(), isFolder);
 }
 
 QString VelmQtStringUtils::createQStringFromVelmString(const VelmString& text) {
@@ -190,4 +206,27 @@ void VelmQtStringUtils::printStringList(const QStringList& list) {
 void VelmQtStringUtils::VelmLogQString(const QString& text) {
   CFRef<CFStringRef> string = CFRef<CFStringRef>::Adopt(createCFStringRefFromQString(text));
   VelmLog(CFSTR("%@"), string.get());
+}
+
+int VelmQtStringUtils::writeUTF8String(__VelmStream* stream, const QString& text) {
+  const QByteArray utf8 = text.toUtf8();
+  VELM_TRY(VelmStreamWriteUInt32(stream, static_cast<UInt32>(utf8.size())));
+  if (!utf8.isEmpty()) VELM_TRY(VelmStreamWrite(stream, utf8.constData(), utf8.size()));
+  return kVelmNoErr;
+}
+
+int VelmQtStringUtils::readUTF8String(__VelmStream* stream, QString& text) {
+  UInt32 count = 0;
+  VELM_TRY(VelmStreamReadUInt32(stream, &count));
+  if (count == 0) {
+    text = QString();
+    return kVelmNoErr;
+  }
+  // A damaged stream can carry any count: a buffer that cannot be had is a failure, not
+  // a crash.
+  std::unique_ptr<char, decltype(&free)> buffer(static_cast<char*>(malloc(count)), &free);
+  if (!buffer) return VELM_TRAIL(kVelmErrOutOfMemory);
+  VELM_TRY(VelmStreamRead(stream, buffer.get(), count, nullptr));
+  text = QString::fromUtf8(buffer.get(), static_cast<qsizetype>(count));
+  return kVelmNoErr;
 }

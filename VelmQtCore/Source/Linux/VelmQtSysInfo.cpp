@@ -1,5 +1,7 @@
 #include "VelmQtSysInfo.h"
 
+#include <CoreFoundation/CFRef.h>
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -12,6 +14,8 @@
 #include "VelmCoreImage/VelmCoreImageHardwareInfo.h"
 #include "VelmErrorStatus.h"
 #include "VelmKeySequence.h"
+#include "VelmProcess.h"
+#include "VelmQtStringUtils.h"
 
 namespace {
 
@@ -151,7 +155,10 @@ int VelmQtSysInfo::cpuDescription(QString& out) {
   return kVelmErrCannotOperate;
 }
 
-QString VelmQtSysInfo::hwModel() { return ReadSystemLine(QStringLiteral("/sys/class/dmi/id/product_name")); }
+QString VelmQtSysInfo::hwModel() {
+  CFRef<CFStringRef> model = CFRef<CFStringRef>::Adopt(VelmProcessGetCopyHWMachineModel());
+  return VelmQtStringUtils::createQStringFromCFStringRef(model.get());
+}
 
 QString VelmQtSysInfo::hwManufacture() {
   const QString vendor = ReadSystemLine(QStringLiteral("/sys/class/dmi/id/sys_vendor"));

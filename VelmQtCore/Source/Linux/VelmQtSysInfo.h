@@ -41,7 +41,8 @@ class VELM_EXPORT VelmQtSysInfo {
   static QString osPlatform();
   // The processor's model name from /proc/cpuinfo: 0, or 1003 with out untouched.
   static int cpuDescription(QString& out);
-  // The machine's product name (DMI); empty when unknown.
+  // The core's machine model (DMI product name, else the device-tree model or the
+  // processor architecture).
   static QString hwModel();
   // The machine's vendor (DMI); "Unknown" when unknown.
   static QString hwManufacture();

@@ -1,0 +1,68 @@
+#pragma once
+// C++ harness of the mock cloud service (velm_mock_cloud.py): starts it as a child
+// process on a free port of 127.0.0.1 with its own test CA and state folder, scripts its
+// accounts, catalogue and faults, and reads back the requests it received.
+//
+//     VelmTest::MockCloudServer mock;
+//     ASSERT_TRUE(mock.Start(stateDir));
+//     setenv("CURL_CA_BUNDLE", mock.CaFile().c_str(), 1);
+//     api.setBaseURL(QString::fromStdString(mock.BaseUrl()));   // https://127.0.0.1:<port>/api
+//     mock.SetFault("login", R"({"kind":"status","status":429})");
+#include <sys/types.h>
+
+#include <QJsonObject>
+
+#include <string>
+#include <vector>
+
+#include "TestHttpServer.h"
+
+namespace VelmTest {
+
+class MockCloudServer {
+ public:
+  MockCloudServer() = default;
+  MockCloudServer(const MockCloudServer&) = delete;
+  MockCloudServer& operator=(const MockCloudServer&) = delete;
+  ~MockCloudServer();  // Stop()
+
+  // Starts the mock with the catalogue and accounts files beside the script (or the given
+  // ones); stateDir receives the test CA and the generated files.
+  bool Start(const std::string& stateDir, const std::string& catalogueFile = "",
+             const std::string& accountsFile = "");
+  void Stop();
+
+  int Port() const { return fPort; }
+  const std::string& BaseUrl() const { return fBaseUrl; }  // "https://127.0.0.1:<port>/api"
+  const std::string& CaFile() const { return fCaFile; }
+  std::string Origin() const;                              // "https://127.0.0.1:<port>"
+
+  // A fault for one route ("login", "logout", "products", "files"), as the JSON text of
+  // the script's fault description.
+  bool SetFault(const std::string& route, const std::string& faultJson);
+  bool ClearFaults();
+  // Replace the accounts or the catalogue (JSON texts of the files' form).
+  bool SetAccounts(const std::string& accountsJson);
+  bool SetCatalogue(const std::string& catalogueJson);
+  // Session tokens currently signed in.
+  std::vector<std::string> Sessions();
+
+  std::vector<HttpRecordedRequest> Requests();
+  bool ClearRequests();
+  bool WaitForRequests(size_t count, double timeoutSeconds);
+
+  static std::string ScriptPath();
+
+ private:
+  bool Command(const QJsonObject& command, QJsonObject* answer = nullptr, double timeoutSeconds = 60);
+  bool ReadLine(std::string& line, double timeoutSeconds);
+
+  pid_t fPid = -1;
+  int fControl = -1;
+  int fPort = 0;
+  std::string fBaseUrl;
+  std::string fCaFile;
+  std::string fPending;
+};
+
+}  // namespace VelmTest
