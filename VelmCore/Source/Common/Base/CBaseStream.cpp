@@ -148,6 +148,20 @@ VelmErrorStatus CBaseStream::WriteInteger(T value) {
   return WriteChunk(&value, count);
 }
 
+// The widths the typed operations of the header use.
+template VelmErrorStatus CBaseStream::ReadInteger(SInt16&);
+template VelmErrorStatus CBaseStream::ReadInteger(UInt16&);
+template VelmErrorStatus CBaseStream::ReadInteger(SInt32&);
+template VelmErrorStatus CBaseStream::ReadInteger(UInt32&);
+template VelmErrorStatus CBaseStream::ReadInteger(SInt64&);
+template VelmErrorStatus CBaseStream::ReadInteger(UInt64&);
+template VelmErrorStatus CBaseStream::WriteInteger(SInt16);
+template VelmErrorStatus CBaseStream::WriteInteger(UInt16);
+template VelmErrorStatus CBaseStream::WriteInteger(SInt32);
+template VelmErrorStatus CBaseStream::WriteInteger(UInt32);
+template VelmErrorStatus CBaseStream::WriteInteger(SInt64);
+template VelmErrorStatus CBaseStream::WriteInteger(UInt64);
+
 VelmErrorStatus CBaseStream::ReadFloat32(Float32& out) { return ReadWhole(&out, sizeof out); }
 
 VelmErrorStatus CBaseStream::WriteFloat32(Float32 value) {
