@@ -124,6 +124,68 @@ TEST_F(VelmHttpImplCurlTest, RedirectIsAnsweredNotFollowed) {
   EXPECT_EQ(fServer.Requests().size(), 1u);
 }
 
+TEST_F(VelmHttpImplCurlTest, ReplyHeaderLinesAreParsedLeniently) {
+  HttpReply raw;
+  raw.action = HttpReply::Action::kRaw;
+  raw.raw =
+      "HTTP/1.1 200 OK\r\n"
+      "X-Tight:value\r\n"
+      "X-Padded:   spaced out  \r\n"
+      "X-Colons: a: b: c\r\n"
+      "X-Trailing: \r\n"
+      "x-dup: first\r\n"
+      "X-Dup: second\r\n"
+      "Content-Type: application/json\r\n"
+      "Connection: close\r\n"
+      "\r\n"
+      "body until close";
+  ASSERT_TRUE(fServer.SetRoute("GET", "/raw", raw));
+  VelmHttp http;
+  http.setUrl(Url(fServer, "/raw"));
+  http.get();
+  EXPECT_EQ(http.error(), 0);
+  EXPECT_EQ(http.httpResultCode(), 200);
+  EXPECT_EQ(http.readAllBytes(), "body until close");
+  struct Case {
+    const char* name;
+    const char* value;
+  };
+  const Case cases[] = {{"X-Tight", "value"}, {"x-padded", "spaced out"}, {"X-COLONS", "a: b: c"},
+                        {"X-Trailing", ""},   {"X-Dup", "second"},      {"content-type", "application/json"}};
+  for (const Case& c : cases) {
+    EXPECT_TRUE(http.hasReplyHeader(c.name)) << c.name;
+    EXPECT_EQ(http.replyHeader(c.name), c.value) << c.name;
+  }
+  EXPECT_FALSE(http.hasReplyHeader("HTTP/1.1 200 OK"));
+  EXPECT_EQ(http.replyContentType(), "application/json");
+}
+
+TEST_F(VelmHttpImplCurlTest, QueuedAnswersDelaysAndBodiesEndingWithTheConnection) {
+  HttpReply busy;
+  busy.status = 503;
+  busy.times = 2;
+  busy.body = "busy";
+  HttpReply ready;
+  ready.delaySeconds = 0.2;
+  ready.contentLength = false;
+  ready.body = "ready";
+  ASSERT_TRUE(fServer.SetRoute("GET", "/job", ready));
+  ASSERT_TRUE(fServer.SetRoute("GET", "/job", busy));
+  VelmHttp http;
+  http.setUrl(Url(fServer, "/job"));
+  for (int expected : {503, 503, 200}) {
+    const auto start = Clock::now();
+    http.get();
+    EXPECT_EQ(http.error(), 0);
+    EXPECT_EQ(http.httpResultCode(), expected);
+    EXPECT_EQ(http.readAllBytes(), expected == 200 ? "ready" : "busy");
+    if (expected == 200) {
+      EXPECT_GE(SecondsSince(start), 0.2);
+    }
+  }
+  EXPECT_TRUE(fServer.WaitForRequests(3, 5));
+}
+
 TEST_F(VelmHttpImplCurlTest, ConnectTimeOutGives1081) {
   LoopbackListener full(true);
   VelmHttp http;

@@ -82,6 +82,9 @@ TEST_F(VelmHttpTest, EachRequestKindGoesOutWithItsMethodAndBody) {
     EXPECT_EQ(request.method, c.method);
     EXPECT_EQ(request.body, c.body);
     EXPECT_EQ(request.HeaderCount("Content-Length"), c.hasContentLength ? 1 : 0);
+    for (const auto& header : request.headers) {
+      EXPECT_EQ(request.HeaderCount(header.name), 1) << header.name;
+    }
     if (c.hasContentLength) {
       EXPECT_EQ(request.Header("Content-Length"), std::to_string(strlen(c.body)));
     }

@@ -9,6 +9,7 @@
 #include "VelmErrorStatus.h"
 #include "VelmHttpPart.h"
 #include "VelmHttpRedact.h"
+#include "VelmQtStringUtils.h"
 
 namespace {
 
@@ -32,8 +33,9 @@ int MapCurlResult(CURLcode result) {
 
 // A reply body is reserved up front up to this size from the announced length.
 constexpr curl_off_t kMaxReserve = curl_off_t(1) << 30;
-// Receive buffer of the transfer: larger than libcurl's default for fewer callbacks.
-constexpr long kReceiveBufferSize = 256 * 1024;
+// Receive buffer of the transfer: larger than libcurl's default (16 KiB), for fewer
+// reads and callbacks on fast links.
+constexpr long kReceiveBufferSize = 1024 * 1024;
 // Body bytes kept in a verbose trace, per request.
 constexpr qsizetype kMaxTraceDataBytes = 1024 * 1024;
 
@@ -41,8 +43,7 @@ const char kBeginTrace[] = "***************************** Begin Curl ***********
 const char kEndTrace[] = "***************************** End Curl ***********************************";
 
 void LogText(const QString& text) {
-  CFRef<CFStringRef> string = CFRef<CFStringRef>::Adopt(CFStringCreateWithCharacters(
-      nullptr, reinterpret_cast<const UniChar*>(text.utf16()), static_cast<CFIndex>(text.size())));
+  const auto string = CFRef<CFStringRef>::Adopt(VelmQtStringUtils::createCFStringRefFromQString(text));
   if (string) VelmLogNoArgs(string);
 }
 
@@ -268,13 +269,18 @@ size_t VelmHttpImplCurl::HeaderCallback(char* data, size_t size, size_t count, v
   size_t end = length;
   while (end > 0 && (data[end - 1] == '\n' || data[end - 1] == '\r')) --end;
   if (end == 0) return length;  // the empty line that ends a header block
-  const QString line = QString::fromUtf8(data, static_cast<qsizetype>(end));
-  // "Name: value": the name is a token (no blanks); the status line is not stored.
-  const qsizetype colon = line.indexOf(QLatin1Char(':'));
-  if (colon <= 0) return length;
-  const QString name = line.left(colon);
-  if (name.contains(QLatin1Char(' ')) || name.contains(QLatin1Char('\t'))) return length;
-  impl->fReplyHeaders[name] = line.mid(colon + 1).trimmed();
+  try {
+    const QString line = QString::fromUtf8(data, static_cast<qsizetype>(end));
+    // "Name: value": the name is a token (no blanks); the status line is not stored.
+    const qsizetype colon = line.indexOf(QLatin1Char(':'));
+    if (colon <= 0) return length;
+    const QString name = line.left(colon);
+    if (name.contains(QLatin1Char(' ')) || name.contains(QLatin1Char('\t'))) return length;
+    impl->fReplyHeaders[name] = line.mid(colon + 1).trimmed();
+  } catch (const std::bad_alloc&) {
+    impl->fOutOfMemory = true;
+    return 0;  // ends the transfer
+  }
   return length;
 }
 

@@ -4,6 +4,7 @@
 #include <CoreFoundation/CFRef.h>
 
 #include "VelmLog.h"
+#include "VelmQtStringUtils.h"
 
 bool VelmHttpResult::success() const { return error == 0 && httpCode == 200; }
 
@@ -14,8 +15,7 @@ QString VelmHttpResult::toString() const {
 void VelmHttpResult::log(LogLevelType level, const QString& prefix) const {
   if (success()) return;
   const QString text = prefix + QStringLiteral(" - ") + toString();
-  CFRef<CFStringRef> string = CFRef<CFStringRef>::Adopt(CFStringCreateWithCharacters(
-      nullptr, reinterpret_cast<const UniChar*>(text.utf16()), static_cast<CFIndex>(text.size())));
+  const auto string = CFRef<CFStringRef>::Adopt(VelmQtStringUtils::createCFStringRefFromQString(text));
   // The text is an argument, never the format: it holds what a server sent.
   if (string) VelmLogWithParams(level, CFSTR("Syncing"), 0, CFSTR("%@"), string.get());
 }
