@@ -6,8 +6,14 @@
 #include <cstdio>
 #include <string>
 
+#include <CoreFoundation/CFRef.h>
+
+#include "CBaseCoreFile.h"
+#include "CBaseLoggerFile.h"
 #include "CBaseMutex.h"
 #include "StMutexLocker.h"
+#include "VelmDir.h"
+#include "VelmErrorStatus.h"
 #include "VelmThread.h"
 
 namespace {
@@ -169,4 +175,36 @@ CFStringRef CBaseLogMgr::CreateMessageNoArgs(const VelmLogStyle& style, CFString
   if (style.fNewline) line.push_back(u'\n');
   return CFStringCreateWithCharacters(nullptr, reinterpret_cast<const UniChar*>(line.data()),
                                       static_cast<CFIndex>(line.size()));
+}
+
+void CBaseLogMgr::AddFileLogger(CFURLRef url) {
+  CFRef<CFURLRef> path(url);
+  if (!path) {
+    {
+      StMutexLocker locker(fMutex);
+      if (!fLoggers.empty()) return;
+    }
+    CFURLRef found = nullptr;
+    if (GetLogFilePathCopy(nullptr, CFSTR("kestoLog.txt"), found) != 0 || found == nullptr) return;
+    path = CFRef<CFURLRef>::Adopt(found);
+  }
+  auto logger = CoreRef<CBaseLoggerFile>::Adopt(new CBaseLoggerFile());
+  logger->SetPath(path);
+  AddLogger(logger.get());
+}
+
+int CBaseLogMgr::GetLogFilePathCopy(CFStringRef subfolder, CFStringRef fileName, CFURLRef& out) {
+  auto maker = CFRef<CFMutableStringRef>::Adopt(VelmDir::createSoftwareDirectoryName());
+  CFURLRef found = nullptr;
+  VELM_TRY(CBaseCoreFile::GetFolderPathCopy(nullptr, kVelmFolderTypeUserAppSupport, maker, &found));
+  auto folder = CFRef<CFURLRef>::Adopt(found);
+  if (!folder) return VELM_TRAIL(kVelmErrCannotOperate);
+  if (subfolder) folder = CFRef<CFURLRef>::Adopt(CBaseCoreFile::CreatePathAppendingPartialPath(folder, subfolder));
+  if (!folder) return VELM_TRAIL(kVelmErrBadParameter);
+  VELM_TRY(CBaseCoreFile::CreateDirectory(folder));
+  CFURLRef file = CFURLCreateCopyAppendingPathComponent(kCFAllocatorDefault, folder,
+                                                        fileName ? fileName : CFSTR("kestoLog.txt"), false);
+  if (file == nullptr) return VELM_TRAIL(kVelmErrBadParameter);
+  out = file;
+  return kVelmNoErr;
 }

@@ -30,6 +30,13 @@ class VELM_EXPORT CBaseLogMgr {
   // Drops every logger without shutting it down.
   void RemoveAllLoggers();
 
+  // Installs a file logger for url; with a null url, the default log file when no logger
+  // is installed yet.
+  void AddFileLogger(CFURLRef url);
+  // The file fileName in the maker folder of the user's application support (inside
+  // subfolder when given), folders created as needed. The caller owns out.
+  int GetLogFilePathCopy(CFStringRef subfolder, CFStringRef fileName, CFURLRef& out);
+
   // Formats the message (a CoreFoundation format) and writes the line; a style level
   // above the threshold returns before formatting. A null style is the default style.
   void Log(const VelmLogStyle* style, CFStringRef source, int errorNumber, CFStringRef format, ...);

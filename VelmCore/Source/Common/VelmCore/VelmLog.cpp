@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "CBaseLogMgr.h"
+#include "VelmErrorStatus.h"
 
 namespace {
 
@@ -125,6 +126,13 @@ void VelmLogAddLogger(CBaseLogger* logger) { CBaseLogMgr::GetSharedInstance().Ad
 void VelmLogRemoveLogger(CBaseLogger* logger) { CBaseLogMgr::GetSharedInstance().RemoveLogger(logger); }
 
 void VelmLogRemoveAllLoggers(void) { CBaseLogMgr::GetSharedInstance().RemoveAllLoggers(); }
+
+void VelmLogAddFileLogger(CFURLRef url) { CBaseLogMgr::GetSharedInstance().AddFileLogger(url); }
+
+int VelmLogGetLogFilePathCopy(CFStringRef subfolder, CFStringRef fileName, CFURLRef* out) {
+  if (out == nullptr) return VELM_TRAIL(kVelmErrBadParameter);
+  return CBaseLogMgr::GetSharedInstance().GetLogFilePathCopy(subfolder, fileName, *out);
+}
 
 void VelmLogSetSource(CFStringRef source) { CBaseLogMgr::GetSharedInstance().SetSource(source); }
 

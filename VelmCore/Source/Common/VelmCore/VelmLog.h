@@ -58,6 +58,13 @@ VELM_EXPORT void VelmLogAddLogger(CBaseLogger* logger);
 VELM_EXPORT void VelmLogRemoveLogger(CBaseLogger* logger);
 // Drops every logger without shutting it down.
 VELM_EXPORT void VelmLogRemoveAllLoggers(void);
+// Installs a file logger for url (null: the default log file "kestoLog.txt" in the maker
+// folder, only while no logger is installed). A logger that cannot open its file is not
+// installed.
+VELM_EXPORT void VelmLogAddFileLogger(CFURLRef url);
+// The log file fileName in the maker folder (inside subfolder when given), its folders
+// created. 0, or the status of the folder lookup or creation with out untouched.
+VELM_EXPORT int VelmLogGetLogFilePathCopy(CFStringRef subfolder, CFStringRef fileName, CFURLRef* out);
 // The source written in every line (retained); null restores "Velm".
 VELM_EXPORT void VelmLogSetSource(CFStringRef source);
 VELM_EXPORT void VelmLogSetDebugAssert(int flag);

@@ -1,0 +1,147 @@
+#include "VelmDir.h"
+
+#include <CoreFoundation/CFRef.h>
+
+#include "CBaseCoreFile.h"
+#include "CBaseFile.h"
+
+namespace {
+
+thread_local VelmErrorStatus tLastError = kVelmNoErr;
+
+bool Record(VelmErrorStatus status) {
+  tLastError = status;
+  return status == kVelmNoErr;
+}
+
+CFURLRef URLForPath(const VelmString& path, bool isDirectory) {
+  CFStringRef text = path.toCFString();
+  return text ? CFURLCreateWithFileSystemPath(kCFAllocatorDefault, text, kCFURLPOSIXPathStyle, isDirectory) : nullptr;
+}
+
+}  // namespace
+
+VelmDir::VelmDir(const VelmString& path) {
+  SetFromPath(path);
+  tLastError = kVelmNoErr;
+}
+
+VelmDir::VelmDir(const VelmString& base, const VelmString& sub, const VelmString& leaf) {
+  VelmString path(base);
+  if (!path.endsWith("/", true) && !sub.isEmpty()) path += "/";
+  path += sub;
+  if (!path.endsWith("/", true) && !leaf.isEmpty()) path += "/";
+  if (!leaf.isEmpty()) path += leaf;
+  SetFromPath(path);
+  tLastError = kVelmNoErr;
+}
+
+VelmDir::VelmDir(const VelmDir& other) : fPath(other.fPath) {
+  fURL = other.fURL ? CFURLCopyAbsoluteURL(other.fURL) : nullptr;
+  tLastError = kVelmNoErr;
+}
+
+VelmDir& VelmDir::operator=(const VelmDir& other) {
+  if (this != &other) {
+    CFURLRef url = other.fURL ? CFURLCopyAbsoluteURL(other.fURL) : nullptr;
+    if (fURL) CFRelease(fURL);
+    fURL = url;
+    fPath = other.fPath;
+  }
+  tLastError = kVelmNoErr;
+  return *this;
+}
+
+VelmDir::~VelmDir() {
+  if (fURL) CFRelease(fURL);
+}
+
+void VelmDir::SetFromPath(const VelmString& path) {
+  if (fURL) CFRelease(fURL);
+  fURL = URLForPath(path, true);
+  fPath = path;
+  if (!fPath.endsWith("/", true)) fPath += "/";
+}
+
+CFURLRef VelmDir::ChildURL(const VelmString& name, bool isDirectory) const {
+  VelmString path(fPath);
+  path += name;
+  return URLForPath(path, isDirectory);
+}
+
+VelmErrorStatus VelmDir::getLastError() { return tLastError; }
+
+CFMutableStringRef VelmDir::createSoftwareDirectoryName() {
+  return CFStringCreateMutableCopy(kCFAllocatorDefault, 0, CFSTR("Velm"));
+}
+
+void VelmDir::createDirectory(CFURLRef url) {
+  if (url == nullptr || CBaseCoreFile::PathExists(url)) {
+    tLastError = kVelmNoErr;
+    return;
+  }
+  const VelmErrorStatus status = CBaseCoreFile::CreateDirectory(url);
+  if (status != kVelmNoErr)
+    VelmLogWithParams(kVelmLogLevelError, CFSTR("VelmDir::createDirectoryIfNecessary()"), status,
+                      CFSTR("Could not create directory: %@"), url);
+  tLastError = status;
+}
+
+bool VelmDir::mkdir(const VelmString& name) {
+  auto url = CFRef<CFURLRef>::Adopt(ChildURL(name, true));
+  return Record(url ? CBaseCoreFile::CreateDirectory(url) : kVelmErrBadParameter);
+}
+
+bool VelmDir::rmdir(const VelmString& name) {
+  auto url = CFRef<CFURLRef>::Adopt(ChildURL(name, true));
+  return Record(url ? CBaseCoreFile::DeleteFolder(url) : kVelmErrBadParameter);
+}
+
+bool VelmDir::exists() const {
+  tLastError = kVelmNoErr;
+  return CBaseCoreFile::PathExists(fURL);
+}
+
+void VelmDir::setExtensionFilters(const std::deque<VelmString>& filters) {
+  fFilters = filters;
+  tLastError = kVelmNoErr;
+}
+
+std::deque<VelmString> VelmDir::entryList(int filters, int sortOrder) const {
+  std::deque<VelmString> names;
+  CFArrayRef found = nullptr;
+  CBaseCoreFile::GetFolderContentsCopy(fURL, nullptr, sortOrder, &found);
+  auto entries = CFRef<CFArrayRef>::Adopt(found);
+  for (CFIndex i = 0, n = entries ? CFArrayGetCount(entries) : 0; i < n; ++i) {
+    auto file = static_cast<const CBaseFile*>(CFArrayGetValueAtIndex(entries, i));
+    VelmString name(file->GetName());
+    auto dirURL = CFRef<CFURLRef>::Adopt(ChildURL(name, true));
+    const bool isDir = CBaseCoreFile::IsDir(dirURL);
+    bool keep = false;
+    if (isDir) {
+      keep = (filters & kVelmDirFilterDirs) != 0;
+    } else if (filters & kVelmDirFilterFiles) {
+      keep = fFilters.empty();
+      for (const VelmString& ext : fFilters) keep = keep || name.endsWith(ext, false);
+    }
+    if (keep) names.push_back(name);
+  }
+  tLastError = kVelmNoErr;
+  return names;
+}
+
+bool VelmDir::rename(const VelmString& oldName, const VelmString& newName) {
+  auto from = CFRef<CFURLRef>::Adopt(ChildURL(oldName, true));
+  auto to = CFRef<CFURLRef>::Adopt(ChildURL(newName, true));
+  return Record(CBaseCoreFile::MoveFile(from, to));
+}
+
+bool VelmDir::removePreset(const VelmString& name) {
+  auto url = CFRef<CFURLRef>::Adopt(ChildURL(name, false));
+  return Record(url ? CBaseCoreFile::DeleteFile(url) : kVelmErrBadParameter);
+}
+
+VelmString VelmDir::getPathString() const {
+  tLastError = kVelmNoErr;
+  return fPath;
+}

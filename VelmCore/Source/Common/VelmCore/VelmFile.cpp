@@ -1,0 +1,148 @@
+#include "VelmFile.h"
+
+#include <CoreFoundation/CFRef.h>
+
+#include "CBaseCoreFile.h"
+#include "CBaseStream.h"
+
+namespace {
+
+thread_local VelmErrorStatus tLastError = kVelmNoErr;
+
+bool Record(VelmErrorStatus status) {
+  tLastError = status;
+  return status == kVelmNoErr;
+}
+
+CFURLRef URLForPath(const VelmString& path, bool isDirectory) {
+  CFStringRef text = path.toCFString();
+  return text ? CFURLCreateWithFileSystemPath(kCFAllocatorDefault, text, kCFURLPOSIXPathStyle, isDirectory) : nullptr;
+}
+
+}  // namespace
+
+VelmFile::VelmFile(const VelmString& path) : fMode("r") {
+  fURL = URLForPath(path, false);
+  tLastError = kVelmNoErr;
+}
+
+VelmFile::VelmFile(const VelmString& folder, const VelmString& sub1, const VelmString& sub2, const VelmString& name,
+                   const VelmString& extension)
+    : fMode("r") {
+  VelmString path(folder);
+  if (!path.endsWith("/", true)) path += "/";
+  path += sub1;
+  if (!path.endsWith("/", true) && !sub2.isEmpty()) path += "/";
+  path += sub2;
+  if (!path.endsWith("/", true)) path += "/";
+  path += name;
+  path += extension;
+  fURL = URLForPath(path, false);
+  tLastError = kVelmNoErr;
+}
+
+VelmFile::VelmFile(const VelmFile& other) : fMode("r") { *this = other; }
+
+VelmFile& VelmFile::operator=(const VelmFile& other) {
+  if (this == &other) return *this;
+  close();
+  SetURL(other.fURL ? CFRef<CFURLRef>::Adopt(CFURLCopyAbsoluteURL(other.fURL)).get() : nullptr);
+  tLastError = kVelmNoErr;
+  if (other.fOpen) open(other.fMode);
+  return *this;
+}
+
+VelmFile::~VelmFile() {
+  close();
+  if (fURL) CFRelease(fURL);
+}
+
+void VelmFile::SetURL(CFURLRef url) {
+  if (url) CFRetain(url);
+  if (fURL) CFRelease(fURL);
+  fURL = url;
+}
+
+VelmErrorStatus VelmFile::getLastError() { return tLastError; }
+
+bool VelmFile::open(const VelmString& mode) {
+  if (fOpen) close();
+  fStream = VelmStreamCreateForFile(fURL, mode.toCFString());
+  if (fStream == nullptr) return Record(kVelmErrOutOfMemory);
+  fMode = mode;
+  const VelmErrorStatus status = VelmStreamOpen(fStream);
+  if (status != kVelmNoErr) {
+    VelmStreamRelease(fStream);
+    fStream = nullptr;
+    return Record(status);
+  }
+  fOpen = true;
+  return Record(kVelmNoErr);
+}
+
+void VelmFile::close() {
+  if (fOpen) {
+    VelmStreamClose(fStream);
+    VelmStreamRelease(fStream);
+    fStream = nullptr;
+    fOpen = false;
+    fMode = VelmString("");
+  }
+  tLastError = kVelmNoErr;
+}
+
+bool VelmFile::exists() const {
+  tLastError = kVelmNoErr;
+  return CBaseCoreFile::PathExists(fURL);
+}
+
+bool VelmFile::remove() {
+  close();
+  return Record(CBaseCoreFile::PathExists(fURL) ? CBaseCoreFile::DeleteFile(fURL) : kVelmNoErr);
+}
+
+VelmString VelmFile::filename() const {
+  tLastError = kVelmNoErr;
+  auto path = CFRef<CFStringRef>::Adopt(fURL ? CFURLCopyFileSystemPath(fURL, kCFURLPOSIXPathStyle) : nullptr);
+  return path ? VelmString(path.get()) : VelmString("");
+}
+
+bool VelmFile::size(UInt64* out) const {
+  if (out) *out = 0;
+  if (!fOpen) return Record(1);
+  UInt64 length = 0;
+  const VelmErrorStatus status = VelmStreamGetLength2(fStream, &length);
+  if (status == kVelmNoErr && out) *out = length;
+  return Record(status);
+}
+
+SInt64 VelmFile::read(void* buffer, SInt64 count) {
+  if (!fOpen) {
+    Record(kVelmErrCannotOperate);
+    return -1;
+  }
+  // A plain chunk read: at the end of the file it delivers what there was.
+  UInt64 got = static_cast<UInt64>(count < 0 ? 0 : count);
+  const VelmErrorStatus status = fStream->ReadChunk(buffer, false, got);
+  return Record(status) ? static_cast<SInt64>(got) : -1;
+}
+
+SInt64 VelmFile::write(const void* buffer, SInt64 count) {
+  if (!fOpen) {
+    Record(kVelmErrCannotOperate);
+    return -1;
+  }
+  return Record(VelmStreamWrite(fStream, buffer, count)) ? count : -1;
+}
+
+bool VelmFile::rename(const VelmString& oldPath, const VelmString& newPath) {
+  auto from = CFRef<CFURLRef>::Adopt(URLForPath(oldPath, true));
+  auto to = CFRef<CFURLRef>::Adopt(URLForPath(newPath, true));
+  return Record(CBaseCoreFile::MoveFile(from, to));
+}
+
+bool VelmFile::copy(const VelmString& oldPath, const VelmString& newPath) {
+  auto from = CFRef<CFURLRef>::Adopt(URLForPath(oldPath, true));
+  auto to = CFRef<CFURLRef>::Adopt(URLForPath(newPath, true));
+  return Record(CBaseCoreFile::CopyFile(from, to));
+}
