@@ -1,0 +1,537 @@
+// VelmAppMgrAPI against the mock cloud service: what each call puts on the wire, how
+// every status and transport outcome maps to the call's result, and how catalogue
+// entries are parsed.
+#include "VelmAppMgrAPI.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+
+#include "HttpTestHelpers.h"
+#include "MockCloudServer.h"
+#include "TestRoot.h"
+
+using VelmTest::HttpRecordedRequest;
+using VelmTest::MockCloudServer;
+using Api = VelmAppMgrAPI;
+
+namespace {
+
+const char kEmail[] = "developer@example.com";
+const char kPassword[] = "velm-mock";
+
+QJsonObject BodyOf(const HttpRecordedRequest& request) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
+}
+
+std::string Compact(const QJsonObject& object) {
+  return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+class VelmAppMgrAPITest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sMock = new MockCloudServer();
+    ASSERT_TRUE(sMock->Start(VelmTest::TestRoot() + "/mock-cloud"));
+    setenv("CURL_CA_BUNDLE", sMock->CaFile().c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    delete sMock;
+    sMock = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_NE(sMock, nullptr);
+    ASSERT_TRUE(sMock->ClearFaults());
+    ASSERT_TRUE(sMock->ClearRequests());
+    fApi.setBaseURL(QString::fromStdString(sMock->BaseUrl()));
+  }
+
+  void TearDown() override { fApi.Release(); }
+
+  int Login(Api::t_LoginResponse& response, const QString& password = kPassword) {
+    return fApi.login({QString::fromLatin1(kEmail), password, QStringLiteral("machine-1")}, nullptr, response);
+  }
+
+  QString SignIn() {
+    Api::t_LoginResponse response;
+    EXPECT_EQ(Login(response), 0);
+    return response.session;
+  }
+
+  std::vector<HttpRecordedRequest> Requests() { return sMock->Requests(); }
+
+  static MockCloudServer* sMock;
+  Api& fApi = *new Api();  // released in TearDown, as owners do
+  VelmHttpTest::LogCapture fLog;
+};
+
+MockCloudServer* VelmAppMgrAPITest::sMock = nullptr;
+
+// -- log-in ---------------------------------------------------------------------
+
+TEST_F(VelmAppMgrAPITest, LoginSignsInAndPutsTheRequestOnTheWire) {
+  Api::t_LoginResponse response;
+  ASSERT_EQ(Login(response), 0);
+  EXPECT_EQ(response.httpCode, 200);
+  EXPECT_EQ(response.session.size(), 32);
+  EXPECT_EQ(response.userId, 4242);
+  EXPECT_EQ(response.displayName, QStringLiteral("Mock Developer"));
+  EXPECT_EQ(response.channel, QStringLiteral("release"));
+  EXPECT_TRUE(response.message.isEmpty());
+  const auto sessions = sMock->Sessions();
+  EXPECT_NE(std::find(sessions.begin(), sessions.end(), response.session.toStdString()), sessions.end());
+
+  const auto requests = Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].path, "/api/login");
+  EXPECT_TRUE(requests[0].tls);
+  EXPECT_EQ(requests[0].HeaderCount("Content-Type"), 1);
+  EXPECT_EQ(requests[0].Header("Content-Type"), "application/json; charset=utf-8");
+  EXPECT_EQ(requests[0].body, R"({"api_version":1,"email":"developer@example.com","machine_guid":"machine-1",)"
+                              R"("passwd":"velm-mock"})");
+
+  // The success line keeps its shape; neither the session nor the password is logged.
+  const std::string log = fLog.All();
+  EXPECT_NE(log.find("Login Successful. Session ID: <redacted>"), std::string::npos) << log;
+  EXPECT_EQ(log.find(response.session.toStdString()), std::string::npos);
+  EXPECT_EQ(log.find(kPassword), std::string::npos);
+}
+
+TEST_F(VelmAppMgrAPITest, LoginCarriesTheAccountMessageAndAnEmptyMachineGuid) {
+  Api::t_LoginResponse response;
+  ASSERT_EQ(fApi.login({QStringLiteral("beta@example.com"), QStringLiteral("velm-beta"), QString()}, nullptr, response), 0);
+  EXPECT_EQ(response.message, QStringLiteral("Welcome to the beta channel."));
+  EXPECT_EQ(response.channel, QStringLiteral("beta"));
+  const auto requests = Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_TRUE(BodyOf(requests[0]).contains("machine_guid"));
+  EXPECT_EQ(BodyOf(requests[0])["machine_guid"].toString(), QString());
+}
+
+TEST_F(VelmAppMgrAPITest, TrailingSlashFollowsEveryPath) {
+  fApi.appendTrailingSlash = true;
+  const QString session = SignIn();
+  Api::t_ProductsResponse products;
+  ASSERT_EQ(fApi.products({session, QString(), QStringLiteral("en")}, nullptr, products), 0);
+  int httpCode = 0;
+  ASSERT_EQ(fApi.logout({session}, nullptr, httpCode), 0);
+  const auto requests = Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].path, "/api/login/");
+  EXPECT_EQ(requests[1].path, "/api/products/");
+  EXPECT_EQ(requests[2].path, "/api/logout/");
+}
+
+TEST_F(VelmAppMgrAPITest, MissingFieldsFailBeforeAnyTraffic) {
+  Api::t_LoginResponse login;
+  Api::t_ProductsResponse products;
+  int httpCode = -1;
+  EXPECT_EQ(fApi.login({QString(), QStringLiteral("p"), QString()}, nullptr, login), 1005);
+  EXPECT_EQ(fApi.login({QStringLiteral("a@b"), QString(), QString()}, nullptr, login), 1005);
+  EXPECT_EQ(fApi.logout({QString()}, nullptr, httpCode), 1005);
+  EXPECT_EQ(fApi.products({QString(), QString(), QStringLiteral("en")}, nullptr, products), 1005);
+  EXPECT_EQ(fApi.products({QStringLiteral("s"), QString(), QString()}, nullptr, products), 1005);
+
+  Api* unset = new Api();
+  EXPECT_EQ(unset->login({QStringLiteral("a@b"), QStringLiteral("p"), QString()}, nullptr, login), 1034);
+  EXPECT_EQ(unset->logout({QStringLiteral("s")}, nullptr, httpCode), 1034);
+  EXPECT_EQ(unset->products({QStringLiteral("s"), QString(), QStringLiteral("en")}, nullptr, products), 1034);
+  unset->Release();
+
+  EXPECT_TRUE(Requests().empty());
+  EXPECT_EQ(httpCode, -1);
+  EXPECT_NE(fLog.All().find("Event (1034)"), std::string::npos);
+}
+
+struct StatusCase {
+  const char* name;
+  const char* fault;  // the mock's fault description
+  int result;
+  int httpCode;       // -1: the response's status is not set
+};
+
+const StatusCase kLoginCases[] = {
+    {"400", R"({"kind":"status","status":400})", 1103, 400},
+    {"401", R"({"kind":"status","status":401})", 1089, 401},
+    {"429", R"({"kind":"status","status":429})", 1096, 429},
+    {"500", R"({"kind":"status","status":500})", 1102, 500},
+    {"403 is the caller's", R"({"kind":"status","status":403})", 0, 403},
+    {"503 is the caller's", R"({"kind":"status","status":503})", 0, 503},
+    {"404 on a POST", R"({"kind":"status","status":404})", 1094, -1},
+    {"api_version 2", R"({"kind":"reply","body":{"api_version":2,"session":"s","user_id":1,"name":"n"}})", 1003, 200},
+    {"no session", R"({"kind":"reply","body":{"api_version":1,"user_id":1,"name":"n"}})", 1003, 200},
+    {"no user id", R"({"kind":"reply","body":{"api_version":1,"session":"s","name":"n"}})", 1003, 200},
+    {"no display name", R"({"kind":"reply","body":{"api_version":1,"session":"s","user_id":1}})", 1003, 200},
+    {"wrong content type", R"({"kind":"content_type"})", 1003, 200},
+    {"cut-off body", R"({"kind":"cut"})", 1094, -1},
+    {"closed without reply", R"({"kind":"close"})", 1094, -1},
+};
+
+TEST_F(VelmAppMgrAPITest, LoginStatusTable) {
+  for (const StatusCase& c : kLoginCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(sMock->SetFault("login", c.fault));
+    Api::t_LoginResponse response;
+    response.httpCode = -1;
+    response.session = QStringLiteral("untouched");
+    EXPECT_EQ(Login(response), c.result);
+    EXPECT_EQ(response.httpCode, c.httpCode);
+    if (c.httpCode != 200) {
+      EXPECT_EQ(response.session, QStringLiteral("untouched"));
+    }
+  }
+  const std::string log = fLog.All();
+  EXPECT_NE(log.find("Login HTTP Error: 429."), std::string::npos);
+  EXPECT_NE(log.find("Login API is speaking a version we don't understand."), std::string::npos);
+  EXPECT_NE(log.find("Login API did not return a session."), std::string::npos);
+  EXPECT_NE(log.find("Login API did not return a user ID."), std::string::npos);
+  EXPECT_NE(log.find("Login API did not return a display name."), std::string::npos);
+}
+
+TEST_F(VelmAppMgrAPITest, WrongPasswordIsUnauthorized) {
+  Api::t_LoginResponse response;
+  EXPECT_EQ(Login(response, QStringLiteral("wrong")), 1089);
+  EXPECT_EQ(response.httpCode, 401);
+  EXPECT_TRUE(response.session.isEmpty());
+}
+
+// -- log-out ------------------------------------------------------------------
+
+TEST_F(VelmAppMgrAPITest, LogoutEndsTheSession) {
+  fApi.setLogging(1);
+  const QString session = SignIn();
+  int httpCode = 0;
+  ASSERT_EQ(fApi.logout({session}, nullptr, httpCode), 0);
+  EXPECT_EQ(httpCode, 200);
+  for (const std::string& live : sMock->Sessions()) EXPECT_NE(live, session.toStdString());
+  const auto requests = Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].method, "POST");
+  EXPECT_EQ(requests[1].path, "/api/logout");
+  EXPECT_EQ(requests[1].HeaderCount("Content-Type"), 1);
+  EXPECT_EQ(requests[1].body, Compact(QJsonObject{{"api_version", 1}, {"session", session}}));
+  const std::string log = fLog.All();
+  EXPECT_NE(log.find("Logout Successful. Session ID: <redacted>"), std::string::npos);
+  EXPECT_EQ(log.find(session.toStdString()), std::string::npos);
+
+  // The session is gone: the mock answers 401.
+  EXPECT_EQ(fApi.logout({session}, nullptr, httpCode), 1089);
+  EXPECT_EQ(httpCode, 401);
+}
+
+TEST_F(VelmAppMgrAPITest, LogoutStatusTable) {
+  const StatusCase cases[] = {
+      {"400", R"({"kind":"status","status":400})", 1103, 400},
+      {"429", R"({"kind":"status","status":429})", 1096, 429},
+      {"500", R"({"kind":"status","status":500})", 1102, 500},
+      {"418 is the caller's", R"({"kind":"status","status":418})", 0, 418},
+      {"404 on a POST", R"({"kind":"status","status":404})", 1094, -1},
+  };
+  for (const StatusCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(sMock->SetFault("logout", c.fault));
+    int httpCode = -1;
+    EXPECT_EQ(fApi.logout({QStringLiteral("any")}, nullptr, httpCode), c.result);
+    EXPECT_EQ(httpCode, c.httpCode);
+  }
+  EXPECT_NE(fLog.All().find("Logout HTTP Error: 418."), std::string::npos);
+}
+
+// -- catalogue ----------------------------------------------------------------
+
+TEST_F(VelmAppMgrAPITest, CatalogueOfTheMockHasEveryProductWithItsFiles) {
+  const QString session = SignIn();
+  Api::t_ProductsResponse response;
+  ASSERT_EQ(fApi.products({session, QString(), QStringLiteral("de")}, nullptr, response), 0);
+  EXPECT_EQ(response.httpCode, 200);
+  ASSERT_EQ(response.products.size(), 19u);
+  const Api::t_Product& first = response.products.front();
+  EXPECT_EQ(first.name, QStringLiteral("Velm Quorvane"));
+  EXPECT_EQ(first.description, QString::fromUtf8("Velm Quorvane 2024 für Fotografen."));
+  EXPECT_TRUE(first.visible);
+  EXPECT_EQ(first.downloads.macMd5.size(), 32);
+  EXPECT_GT(first.downloads.macSize, 0);
+  EXPECT_EQ(first.osMajor, 10);
+  EXPECT_EQ(first.osMinor, 15);
+  EXPECT_EQ(first.vram, 2048);
+  EXPECT_FALSE(first.vulkanPresent);  // Windows requirements are not read here
+  EXPECT_FALSE(response.products.back().visible);  // the application manager is ignored
+
+  // The installer behind the URL is the one the catalogue describes.
+  VelmHttp http;
+  http.setUrl(QUrl(first.downloads.macUrl));
+  http.get();
+  ASSERT_EQ(http.httpResultCode(), 200);
+  const QByteArray installer = http.readAllBytes();
+  EXPECT_EQ(installer.size(), first.downloads.macSize);
+  EXPECT_EQ(QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Md5).toHex()),
+            first.downloads.macMd5);
+  http.setUrl(QUrl(first.iconUrl));
+  http.get();
+  EXPECT_EQ(http.httpResultCode(), 200);
+  EXPECT_TRUE(http.readAllBytes().startsWith("\x89PNG"));
+}
+
+TEST_F(VelmAppMgrAPITest, CatalogueRequestOnTheWire) {
+  Api::t_ProductsResponse response;
+  // An empty session with an auth token is accepted; "session" is still sent.
+  ASSERT_EQ(fApi.products({QString(), QStringLiteral("mock-auth-token"), QStringLiteral("en")}, nullptr, response), 0);
+  const auto requests = Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].path, "/api/products");
+  EXPECT_EQ(requests[0].body, R"({"api_version":1,"auth":"mock-auth-token","language":"en","session":""})");
+  EXPECT_EQ(fLog.All().find("mock-auth-token"), std::string::npos);
+
+  ASSERT_TRUE(sMock->ClearRequests());
+  ASSERT_EQ(fApi.products({QStringLiteral("s1"), QString(), QStringLiteral("en")}, nullptr, response), 1089);
+  EXPECT_FALSE(BodyOf(Requests().at(0)).contains("auth"));
+}
+
+TEST_F(VelmAppMgrAPITest, EveryCatalogueFieldIsRead) {
+  const QByteArray macRequirements =
+      R"({"version":3,"vram":1024,"os":{"major":11,"minor":2,"patch":3}})";
+  QJsonObject entry{
+      {"product_type", "photo-editor"}, {"name", "Velm Kalvoren"}, {"ignore", false}, {"sku", "SKU-1"},
+      {"free", true}, {"description", "Edit"}, {"tooltip", "Tip"}, {"version", "2024.2.0"},
+      {"release_date", "2024-02-29"}, {"mobile", true}, {"developer", true}, {"prerelease", true},
+      {"product_url", "https://p"}, {"tutorial_url", "https://t"}, {"icon_url", "https://i"},
+      {"update_text", "Notes"}, {"updated", "2024-03-01T10:20:30Z"}, {"mac_url", "https://m"},
+      {"mac_md5", "0123456789abcdef0123456789abcdef"}, {"mac_size", 5000000000.0}, {"win_url", "https://w"},
+      {"win_md5", "fedcba"}, {"win_size", 7}, {"android_url", "https://a"}, {"ios_url", "https://o"},
+      {"mac_requirements", QString::fromLatin1(macRequirements.toBase64())},
+      {"win_requirements", QString::fromLatin1(QByteArray(R"({"version":9,"os":{"build":1}})").toBase64())}};
+  Api::t_Product p;
+  ASSERT_EQ(Api::productsFromJson(entry, p), 0);
+  EXPECT_EQ(p.productType, QStringLiteral("photo-editor"));
+  EXPECT_EQ(p.name, QStringLiteral("Velm Kalvoren"));
+  EXPECT_TRUE(p.visible);
+  EXPECT_EQ(p.sku, QStringLiteral("SKU-1"));
+  EXPECT_TRUE(p.free);
+  EXPECT_EQ(p.description, QStringLiteral("Edit"));
+  EXPECT_EQ(p.tooltip, QStringLiteral("Tip"));
+  EXPECT_EQ(p.version, QStringLiteral("2024.2.0"));
+  EXPECT_EQ(p.releaseDate, QDate(2024, 2, 29));
+  EXPECT_TRUE(p.mobile);
+  EXPECT_TRUE(p.developer);
+  EXPECT_TRUE(p.prerelease);
+  EXPECT_EQ(p.productUrl, QStringLiteral("https://p"));
+  EXPECT_EQ(p.tutorialUrl, QStringLiteral("https://t"));
+  EXPECT_EQ(p.iconUrl, QStringLiteral("https://i"));
+  EXPECT_EQ(p.updateText, QStringLiteral("Notes"));
+  EXPECT_EQ(p.updated, QDateTime(QDate(2024, 3, 1), QTime(10, 20, 30), Qt::UTC));
+  EXPECT_EQ(p.downloads.macUrl, QStringLiteral("https://m"));
+  EXPECT_EQ(p.downloads.macMd5, QStringLiteral("0123456789abcdef0123456789abcdef"));
+  EXPECT_EQ(p.downloads.macSize, 5000000000LL);
+  EXPECT_EQ(p.downloads.winUrl, QStringLiteral("https://w"));
+  EXPECT_EQ(p.downloads.winMd5, QStringLiteral("fedcba"));
+  EXPECT_EQ(p.downloads.winSize, 7);
+  EXPECT_EQ(p.downloads.androidUrl, QStringLiteral("https://a"));
+  EXPECT_EQ(p.downloads.iosUrl, QStringLiteral("https://o"));
+  // The Mac requirements apply on this build; the Windows ones are not read.
+  EXPECT_EQ(p.reqVersion, 3);
+  EXPECT_EQ(p.vram, 1024);
+  EXPECT_EQ(p.osMajor, 11);
+  EXPECT_EQ(p.osMinor, 2);
+  EXPECT_EQ(p.osPatch, 3);
+  EXPECT_EQ(p.osBuild, 0);
+  EXPECT_FALSE(p.vulkanPresent);
+  EXPECT_EQ(p.directXMajor, 0);
+}
+
+TEST_F(VelmAppMgrAPITest, MissingOrMistypedFieldsGiveEmptyValues) {
+  Api::t_Product p;
+  ASSERT_EQ(Api::productsFromJson(QJsonObject{{"name", "N"}, {"version", "1"}, {"free", "yes"}, {"mac_size", "12"},
+                                              {"release_date", "29.02.2024"}, {"ignore", true},
+                                              {"mac_requirements", "%%% not base64"}},
+                                  p),
+            0);
+  EXPECT_FALSE(p.free);
+  EXPECT_EQ(p.downloads.macSize, 0);
+  EXPECT_FALSE(p.releaseDate.isValid());
+  EXPECT_FALSE(p.updated.isValid());
+  EXPECT_FALSE(p.visible);
+  EXPECT_TRUE(p.sku.isEmpty());
+  EXPECT_EQ(p.reqVersion, 0);
+  EXPECT_EQ(p.osMajor, 0);
+
+  Api::t_Product q;
+  const QString notJson = QString::fromLatin1(QByteArray("not json").toBase64());
+  ASSERT_EQ(Api::productsFromJson(QJsonObject{{"name", "N"}, {"version", "1"}, {"mac_requirements", notJson}}, q), 0);
+  EXPECT_EQ(q.reqVersion, 0);
+  EXPECT_EQ(q.vram, 0);
+
+  Api::t_Product noName;
+  EXPECT_EQ(Api::productsFromJson(QJsonObject{{"version", "1"}, {"sku", "S"}}, noName), 1003);
+  EXPECT_TRUE(noName.sku.isEmpty());  // later fields untouched
+  Api::t_Product noVersion;
+  EXPECT_EQ(Api::productsFromJson(QJsonObject{{"name", "N"}, {"release_date", "2024-01-01"}}, noVersion), 1003);
+  EXPECT_FALSE(noVersion.releaseDate.isValid());
+}
+
+TEST_F(VelmAppMgrAPITest, EntriesWithoutNameOrVersionAreSkipped) {
+  ASSERT_TRUE(sMock->SetCatalogue(R"({"products":[
+      {"name":"A","version":"1"},
+      {"name":"B"},
+      {"version":"2"},
+      {"name":"","version":"3"},
+      "not an object",
+      {"name":"C","version":"4","ignore":true}]})"));
+  const QString session = SignIn();
+  Api::t_ProductsResponse response;
+  ASSERT_EQ(fApi.products({session, QString(), QStringLiteral("en")}, nullptr, response), 0);
+  ASSERT_EQ(response.products.size(), 2u);
+  EXPECT_EQ(response.products[0].name, QStringLiteral("A"));
+  EXPECT_TRUE(response.products[0].visible);
+  EXPECT_EQ(response.products[1].name, QStringLiteral("C"));
+  EXPECT_FALSE(response.products[1].visible);
+  // Restore the mock's catalogue for later tests of this process.
+  ASSERT_TRUE(sMock->SetCatalogue(VelmTest::ReadFile(MockCloudServer::ScriptPath().substr(
+      0, MockCloudServer::ScriptPath().rfind('/')) + "/catalogue.json")));
+}
+
+TEST_F(VelmAppMgrAPITest, CatalogueStatusTable) {
+  const QString session = SignIn();
+  const StatusCase cases[] = {
+      {"400", R"({"kind":"status","status":400})", 1103, 400},
+      {"401", R"({"kind":"status","status":401})", 1089, 401},
+      {"429", R"({"kind":"status","status":429})", 1096, 429},
+      {"500", R"({"kind":"status","status":500})", 1102, 500},
+      {"404 is no products", R"({"kind":"status","status":404})", 0, 404},
+      {"502 is the caller's", R"({"kind":"status","status":502})", 0, 502},
+      {"api_version 2", R"({"kind":"reply","body":{"api_version":2,"products":[{"name":"A","version":"1"}]}})", 1003, 200},
+      {"no entries", R"({"kind":"reply","body":{"api_version":1,"products":[]}})", 0, 200},
+      {"no products member", R"({"kind":"reply","body":{"api_version":1}})", 0, 200},
+      {"wrong content type", R"({"kind":"content_type"})", 1003, 200},
+      {"cut-off body", R"({"kind":"cut"})", 1094, 0},
+  };
+  for (const StatusCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(sMock->SetFault("products", c.fault));
+    Api::t_ProductsResponse response;
+    EXPECT_EQ(fApi.products({session, QString(), QStringLiteral("en")}, nullptr, response), c.result);
+    if (c.result != 1094) {
+      EXPECT_EQ(response.httpCode, c.httpCode);
+    }
+    EXPECT_TRUE(response.products.empty());
+  }
+  const std::string log = fLog.All();
+  EXPECT_NE(log.find("No products were found."), std::string::npos);
+  EXPECT_NE(log.find("Products HTTP Error: 502."), std::string::npos);
+  EXPECT_NE(log.find("Products API returned no entries."), std::string::npos);
+  EXPECT_NE(log.find("Products API is speaking a version we don't understand."), std::string::npos);
+}
+
+TEST_F(VelmAppMgrAPITest, NotFoundLinesAppearFromLoggingLevelOne) {
+  ASSERT_TRUE(sMock->SetFault("products", R"({"kind":"status","status":404})"));
+  ASSERT_TRUE(sMock->SetFault("login", R"({"kind":"status","status":404})"));
+  Api::t_ProductsResponse products;
+  Api::t_LoginResponse login;
+  EXPECT_EQ(fApi.products({QStringLiteral("s"), QString(), QStringLiteral("en")}, nullptr, products), 0);
+  EXPECT_EQ(Login(login), 1094);
+  EXPECT_EQ(fLog.All().find("404 from URL"), std::string::npos);
+  fApi.setLogging(1);
+  EXPECT_EQ(fApi.products({QStringLiteral("s"), QString(), QStringLiteral("en")}, nullptr, products), 0);
+  EXPECT_EQ(Login(login), 1094);
+  const std::string log = fLog.All();
+  EXPECT_NE(log.find("HTTP 404 from URL: /api/products"), std::string::npos);
+  EXPECT_NE(log.find("404 from URL: /api/login"), std::string::npos);
+}
+
+TEST_F(VelmAppMgrAPITest, RequestTracesKeepSecretsOut) {
+  fApi.setLogging(2);
+  const QString session = SignIn();
+  Api::t_ProductsResponse products;
+  ASSERT_EQ(fApi.products({session, QStringLiteral("mock-auth-token"), QStringLiteral("en")}, nullptr, products), 0);
+  int httpCode = 0;
+  ASSERT_EQ(fApi.logout({session}, nullptr, httpCode), 0);
+  const std::string log = fLog.All();
+  EXPECT_NE(log.find("\nPOST " + sMock->BaseUrl() + "/login\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(R"("passwd":"<redacted>")"), std::string::npos);
+  EXPECT_NE(log.find(R"("email":"developer@example.com")"), std::string::npos);
+  EXPECT_NE(log.find("\nGET " + sMock->BaseUrl() + "/products\n"), std::string::npos);
+  EXPECT_NE(log.find(R"("auth":"<redacted>")"), std::string::npos);
+  EXPECT_NE(log.find(R"("session":"<redacted>")"), std::string::npos);
+  for (const std::string& secret : {std::string(kPassword), session.toStdString(), std::string("mock-auth-token")}) {
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+  }
+}
+
+// -- transport ------------------------------------------------------------------
+
+TEST_F(VelmAppMgrAPITest, UnknownHostIsHostNotFound) {
+  fApi.setBaseURL(QStringLiteral("https://no-such-host.invalid/api"));
+  Api::t_LoginResponse response;
+  response.httpCode = -1;
+  EXPECT_EQ(Login(response), 1105);
+  EXPECT_EQ(response.httpCode, -1);
+  Api::t_ProductsResponse products;
+  EXPECT_EQ(fApi.products({QStringLiteral("s"), QString(), QStringLiteral("en")}, nullptr, products), 1105);
+}
+
+TEST_F(VelmAppMgrAPITest, PeerThatNeverAnswersTheHandshakeTimesOut) {
+  // A listening socket that nobody accepts from: TCP connects, TLS never starts.
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  fApi.setBaseURL(QStringLiteral("https://127.0.0.1:%1/api").arg(ntohs(address.sin_port)));
+
+  Api::t_LoginResponse response;
+  EXPECT_EQ(Login(response), 1081);  // after the client's 4000 ms connect time-out
+  close(listener);
+}
+
+TEST_F(VelmAppMgrAPITest, CancelThroughTheProgressObjectEndsAStalledCall) {
+  ASSERT_TRUE(sMock->SetFault("login", R"({"kind":"stall"})"));
+  __VelmProgress* progress = VelmProgressCreate();
+  std::thread canceller([progress]() {
+    if (sMock->WaitForRequests(1, 60)) VelmProgressSetCancel(progress, true);
+  });
+  Api::t_LoginResponse response;
+  EXPECT_EQ(fApi.login({QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), QString()}, progress, response), 1007);
+  canceller.join();
+  EXPECT_EQ(fLog.All().find("Event (1007)"), std::string::npos);
+
+  // The next call without a progress object does not inherit the cancelled one.
+  VelmProgressRelease(progress);
+  ASSERT_TRUE(sMock->ClearFaults());
+  EXPECT_EQ(Login(response), 0);
+}
+
+TEST_F(VelmAppMgrAPITest, CallsFromSeveralThreadsShareOneClient) {
+  const QString session = SignIn();
+  std::vector<std::thread> threads;
+  std::vector<int> results(4, -1);
+  std::vector<size_t> counts(4, 0);
+  for (size_t i = 0; i < results.size(); ++i) {
+    threads.emplace_back([&, i]() {
+      Api::t_ProductsResponse response;
+      results[i] = fApi.products({session, QString(), QStringLiteral("en")}, nullptr, response);
+      counts[i] = response.products.size();
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (size_t i = 0; i < results.size(); ++i) {
+    EXPECT_EQ(results[i], 0);
+    EXPECT_EQ(counts[i], 19u);
+  }
+}
+
+}  // namespace
