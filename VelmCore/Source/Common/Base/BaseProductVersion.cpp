@@ -1,0 +1,2 @@
+// The version record is all inline; this file anchors it in the library.
+#include "BaseProductVersion.h"
