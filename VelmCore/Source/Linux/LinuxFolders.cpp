@@ -1,6 +1,7 @@
 #include "LinuxFolders.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,7 +66,12 @@ std::string FirstSystemDataDir() {
 bool MayWrite(const std::string& path) {
   std::string probe = path;
   while (!probe.empty()) {
-    if (::access(probe.c_str(), F_OK) == 0) return ::access(probe.c_str(), W_OK) == 0;
+    struct stat st;
+    if (::stat(probe.c_str(), &st) == 0) {
+      // An ancestor must be a folder the missing levels can be made in.
+      if (probe != path && !S_ISDIR(st.st_mode)) return false;
+      return ::access(probe.c_str(), W_OK) == 0;
+    }
     if (errno != ENOENT && errno != ENOTDIR) return false;
     size_t slash = probe.rfind('/');
     if (slash == std::string::npos) return false;

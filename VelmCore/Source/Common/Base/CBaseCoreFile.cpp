@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <CoreFoundation/CFRef.h>
@@ -407,11 +408,11 @@ CFURLRef CBaseCoreFile::CreateUniquePathName(CFURLRef folder, CFStringRef name, 
   }
   const bool hasSuffix = suffix != nullptr && CFStringGetLength(suffix) > 0;
   const std::string suffixText = hasSuffix ? StdString(suffix) : std::string();
-  std::vector<std::string> avoidPaths;
+  std::unordered_set<std::string> avoidPaths;
   const CFIndex avoidCount = avoid ? CFArrayGetCount(avoid) : 0;
   for (CFIndex i = 0; i < avoidCount; ++i) {
     auto url = static_cast<CFURLRef>(CFArrayGetValueAtIndex(avoid, i));
-    if (url && CFGetTypeID(url) == CFURLGetTypeID()) avoidPaths.push_back(PathOf(url));
+    if (url && CFGetTypeID(url) == CFURLGetTypeID()) avoidPaths.insert(PathOf(url));
   }
   int n = (suffix != nullptr && !hasSuffix) ? 1 : 0;
   for (int tried = 0; tried < kMaxUniqueCandidates; ++tried, ++n) {
@@ -422,9 +423,7 @@ CFURLRef CBaseCoreFile::CreateUniquePathName(CFURLRef folder, CFStringRef name, 
     const std::string path = folderPath + (folderPath.empty() || folderPath.back() != '/' ? "/" : "") + candidate;
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT) continue;
-    bool avoided = false;
-    for (const std::string& other : avoidPaths) avoided = avoided || other == path;
-    if (avoided) continue;
+    if (avoidPaths.count(path) != 0) continue;
     CFRef<CFStringRef> component = MakeString(candidate);
     if (!component) break;
     return CFURLCreateCopyAppendingPathComponent(kCFAllocatorDefault, folder, component, false);

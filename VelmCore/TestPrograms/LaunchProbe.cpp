@@ -1,0 +1,49 @@
+// A program the process tests lay out as a bundle and launch. It writes what it was
+// given and what it knows about itself to $VELM_PROBE_DIR/<pid>.args, then waits until
+// $VELM_PROBE_DIR/<pid>.go exists (at most 60 s) and exits.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "VelmFileMgr.h"
+#include "VelmProcess.h"
+#include "VelmUtilsStrings.h"
+
+namespace {
+
+std::string Text(CFStringRef s) { return s ? VelmUtilsCFStringToStdString(s) : "null"; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  VelmProcessInit();
+  const char* dir = std::getenv("VELM_PROBE_DIR");
+  if (dir == nullptr) return 2;
+  const std::string base = std::string(dir) + "/" + std::to_string(::getpid());
+
+  std::string report;
+  for (int i = 1; i < argc; ++i) report += std::string("arg=") + argv[i] + "\n";
+  CFMutableArrayRef cmdline = VelmProcessGetCmdLineCopy();
+  report += "cmdline=" + std::to_string(CFArrayGetCount(cmdline)) + "\n";
+  CFRelease(cmdline);
+  report += "bcd=" + std::to_string(VelmProcessGetAppVersionBCD()) + "\n";
+  report += "build=" + std::to_string(VelmProcessGetBuildNumber()) + "\n";
+  report += "buildstring=" + Text(VelmProcessGetBuildString()) + "\n";
+  report += std::string("sandboxed=") + (VelmProcessGetSandboxed() ? "1" : "0") + "\n";
+  CFURLRef support = nullptr;
+  VelmFileMgrGetFolderPathCopy(nullptr, 0, nullptr, &support);
+  report += "kind0=" + Text(support ? CFURLGetString(support) : nullptr) + "\n";
+  if (support) CFRelease(support);
+  report += "main=" + std::to_string(VelmProcessGetMainThreadID() != 0) + "\n";
+
+  {
+    std::ofstream out(base + ".partial");
+    out << report;
+  }
+  std::rename((base + ".partial").c_str(), (base + ".args").c_str());
+  for (int i = 0; i < 6000 && ::access((base + ".go").c_str(), F_OK) != 0; ++i) ::usleep(10000);
+  return 0;
+}
