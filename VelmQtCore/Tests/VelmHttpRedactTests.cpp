@@ -39,6 +39,8 @@ TEST(VelmHttpRedact, Bodies) {
       {"user=ann&password=a%20b&keep=1", "user=ann&password=<redacted>&keep=1"},
       {"client_secret=zz", "client_secret=<redacted>"},
       {R"({"name":"session"})", R"({"name":"session"})"},
+      {R"({"auth":"tok-123","author":"Ann"})", R"({"auth":"<redacted>","author":"Ann"})"},
+      {"GET /api/products?auth=tok-123&lang=en", "GET /api/products?auth=<redacted>&lang=en"},
       {"plain text with no secrets", "plain text with no secrets"},
   };
   for (const RedactCase& c : cases) {
@@ -48,10 +50,10 @@ TEST(VelmHttpRedact, Bodies) {
 
 TEST(VelmHttpRedact, SecretNames) {
   for (const char* name : {"Authorization", "Cookie", "Set-Cookie", "session", "X-Auth-Token", "passwd", "password",
-                           "client_secret", "api_key", "X-API-Key", "credentials"}) {
+                           "client_secret", "api_key", "X-API-Key", "credentials", "auth", "AUTH", "pass", "pwd"}) {
     EXPECT_TRUE(VelmHttpIsSecretName(name)) << name;
   }
-  for (const char* name : {"Content-Type", "email", "name", "user_id", "machine_guid", "Host"}) {
+  for (const char* name : {"Content-Type", "email", "name", "user_id", "machine_guid", "Host", "author", "passage"}) {
     EXPECT_FALSE(VelmHttpIsSecretName(name)) << name;
   }
   EXPECT_EQ(kVelmHttpRedacted, "<redacted>");

@@ -10,6 +10,8 @@ namespace {
 // Name fragments that mark a secret, compared without case and ignoring '-' and '_'.
 const char* const kSecretFragments[] = {"authorization", "cookie", "token", "session", "passw",
                                         "secret", "apikey", "credential"};
+// Short names that are secrets only as a whole ("auth" but not "author").
+const char* const kSecretNames[] = {"auth", "pass", "pwd"};
 
 // "Authorization: Bearer abc" keeps "Bearer"; "Cookie: a=b" keeps nothing.
 const char* const kSchemeHeaders[] = {"authorization", "proxyauthorization"};
@@ -47,6 +49,9 @@ bool VelmHttpIsSecretName(const QString& name) {
   const QString squeezed = Squeeze(name);
   for (const char* fragment : kSecretFragments) {
     if (squeezed.contains(QLatin1String(fragment))) return true;
+  }
+  for (const char* secretName : kSecretNames) {
+    if (squeezed == QLatin1String(secretName)) return true;
   }
   return false;
 }
