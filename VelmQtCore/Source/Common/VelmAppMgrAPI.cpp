@@ -16,9 +16,6 @@ namespace {
 
 const QString kJsonContentType = QStringLiteral("application/json; charset=utf-8");
 
-// Request members that carry secrets; the log shows "<redacted>" in their place.
-const char* const kSecretMembers[] = {"passwd", "session", "auth"};
-
 QByteArray Utf8(const QString& text) { return text.toUtf8(); }
 
 // The JSON object of a Base64 requirements text; empty when the text is not Base64 JSON.
@@ -71,9 +68,9 @@ int VelmAppMgrAPI::transportResult(int error) {
 
 QByteArray VelmAppMgrAPI::logText(const QJsonDocument& request) {
   QJsonObject shown = request.object();
-  for (const char* member : kSecretMembers) {
-    const QString key = QLatin1String(member);
-    if (shown.contains(key)) shown[key] = kVelmHttpRedacted;
+  // Members that carry secrets show "<redacted>" in their place.
+  for (const QString& key : shown.keys()) {
+    if (VelmHttpIsSecretName(key)) shown[key] = kVelmHttpRedacted;
   }
   return QJsonDocument(shown).toJson(QJsonDocument::Compact);
 }
