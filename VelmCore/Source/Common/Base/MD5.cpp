@@ -24,7 +24,18 @@ inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
 
 template <uint32_t (*Fn)(uint32_t, uint32_t, uint32_t)>
 inline void Step(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s, uint32_t ac) {
-  a += Fn(b, c, d) + x + ac;
+  a += x + ac;  // independent of the previous step's result
+  a += Fn(b, c, d);
+  a = std::rotl(a, s) + b;
+}
+
+// G's two terms never share a bit, so they may be added one at a time, which shortens the
+// chain through b (the previous step's result).
+template <>
+inline void Step<G>(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s, uint32_t ac) {
+  a += x + ac;
+  a += c & ~d;
+  a += b & d;
   a = std::rotl(a, s) + b;
 }
 
