@@ -287,10 +287,14 @@ VelmErrorStatus BaseProduct::GetSupportURLInternal(bool user, bool create, CFURL
   if (out == nullptr) return VELM_TRAIL(kVelmErrBadParameter);
   *out = nullptr;
   {
-    std::lock_guard<std::mutex> lock(fCacheMutex);
+    std::unique_lock<std::mutex> lock(fCacheMutex);
     CFRef<CFURLRef>& cached = user ? fUserSupportFolder : fGlobalSupportFolder;
     if (cached) {
-      *out = cached.get();
+      // Cached by a call that did not create it, or removed since: create it now.
+      CFURLRef folder = cached.get();
+      lock.unlock();
+      if (create && !CBaseCoreFile::PathExists(folder)) VELM_TRY(CBaseCoreFile::CreateDirectory(folder));
+      *out = folder;
       return kVelmNoErr;
     }
   }
