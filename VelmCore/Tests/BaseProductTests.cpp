@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "BaseProductMgr.h"
 #include "LogCapture.h"
@@ -224,6 +226,30 @@ TEST(BaseProduct, SupportFolderIsCachedOnceFound) {
   ASSERT_EQ(product->GetSupportURLInternal(false, false, &global), 0);
   EXPECT_NE(global, first);
   EXPECT_EQ(PathOf(global), SharedMaker() + "/Velm Pravoni 2024");
+}
+
+TEST(BaseProduct, CachedFoldersAreFilledOnceUnderConcurrentFirstRequests) {
+  BaseProduct* product = Product(kVelmProductTesselHesprin);
+  constexpr size_t kThreads = 8;
+  std::vector<CFURLRef> support(kThreads, nullptr), launch(kThreads, nullptr);
+  std::vector<CFStringRef> names(kThreads, nullptr);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      product->GetSupportURLInternal(true, true, &support[i]);
+      product->GetLaunchURL(&launch[i]);
+      names[i] = product->GetHelperServiceName();
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (size_t i = 0; i < kThreads; ++i) {
+    ASSERT_NE(support[i], nullptr);
+    EXPECT_EQ(support[i], support[0]);
+    EXPECT_EQ(launch[i], launch[0]);
+    EXPECT_EQ(names[i], names[0]);
+  }
+  EXPECT_EQ(PathOf(support[0]), UserMaker() + "/Tessel Hesprin 2024");
+  EXPECT_TRUE(IsDirectory(PathOf(support[0])));
 }
 
 TEST(BaseProduct, ActiveProductsAreThoseWithAnAllUsersFolder) {
