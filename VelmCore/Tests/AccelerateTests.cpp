@@ -166,7 +166,6 @@ TEST_F(AccelerateCPU, InitKeepsTheMaskAndSetsTheAlignmentFromAVX) {
 }
 
 TEST_F(AccelerateCPU, ShutdownKeepsTheMaskAndTheDotProducts) {
-
   ASSERT_EQ(0, VelmAccelerateInit());
   const uint64_t mask = VelmAccelerateCPUCapabilities();
   EXPECT_EQ(mask, VelmAccelerateDetectCapabilities(VelmAccelerateCPUID));

@@ -182,7 +182,8 @@ VelmErrorStatus BlitRect(CBlitter* blitter, const std::vector<T>& src, int64_t s
                        static_cast<unsigned>(dstW * n * sizeof(T)), dstRect);
 }
 
-const BlitKernelLevel kLevels[] = {BlitKernelLevel::kScalar, BlitKernelLevel::kSSE41, BlitKernelLevel::kAVX2};
+const BlitKernelLevel kLevels[] = {BlitKernelLevel::kScalar, BlitKernelLevel::kSSE41, BlitKernelLevel::kAVX2,
+                                   BlitKernelLevel::kAVX512};
 
 const char* LevelName(BlitKernelLevel level) {
   switch (level) {
@@ -192,6 +193,8 @@ const char* LevelName(BlitKernelLevel level) {
       return "sse4.1";
     case BlitKernelLevel::kAVX2:
       return "avx2";
+    case BlitKernelLevel::kAVX512:
+      return "avx512";
   }
   return "?";
 }
@@ -374,23 +377,30 @@ TEST(SIMDBlitter, KernelsClampAndTruncate) {
     SCOPED_TRACE(LevelName(level));
     for (const Case& c : cases) {
       // 37 samples: whole vector blocks and a tail.
-      std::vector<uint16_t> in16(48, c.sample), out16(37, 7);
-      std::vector<uint8_t> in8(48, static_cast<uint8_t>(std::min<int>(c.sample, 255))), out8(37, 7);
-      const uint16_t* rows16[] = {in16.data()};
-      const uint8_t* rows8[] = {in8.data()};
+      const uint8_t sample8 = static_cast<uint8_t>(std::min<int>(c.sample, 255));
+      std::vector<float> line16(48, c.sample), line8(48, sample8);
+      std::vector<uint16_t> out16(37, 7);
+      std::vector<uint8_t> out8(37, 7);
+      const float* rows16[] = {line16.data()};
+      const float* rows8[] = {line8.data()};
       BlitKernels16(level).lineTaps(rows16, &c.weight, 1, 37, out16.data());
       BlitKernels8(level).lineTaps(rows8, &c.weight, 1, 37, out8.data());
       for (uint16_t v : out16) EXPECT_EQ(c.expected16, v) << c.weight;
       for (uint8_t v : out8) EXPECT_EQ(c.expected8, v) << c.weight;
 
-      std::vector<float> weights(48, c.weight);
-      const float* weightRows[] = {weights.data()};
-      std::vector<uint16_t> row16(48, 7);
-      std::vector<uint8_t> row8(48, 7);
-      BlitKernels16(level).rowTaps(in16.data(), 48, 1, weightRows, row16.data());
-      BlitKernels8(level).rowTaps(in8.data(), 48, 1, weightRows, row8.data());
-      for (uint16_t v : row16) EXPECT_EQ(c.expected16, v) << c.weight;
-      for (uint8_t v : row8) EXPECT_EQ(c.expected8, v) << c.weight;
+      // Column pass: two columns of 64 samples (the kernels take whole blocks), values stored as
+      // whole floats in groups of four, the second column's groups after the first's.
+      std::vector<uint16_t> in16(64, c.sample);
+      std::vector<uint8_t> in8(64, sample8);
+      const uint16_t* lines16[] = {in16.data(), in16.data()};
+      const uint8_t* lines8[] = {in8.data(), in8.data()};
+      const float weights[] = {c.weight, c.weight};
+      const int64_t tapCounts[] = {1, 1};
+      std::vector<float> row16(128, 7.0f), row8(128, 7.0f);
+      BlitKernels16(level).columnTaps(lines16, weights, tapCounts, 1, 2, 64, row16.data(), 4, 8);
+      BlitKernels8(level).columnTaps(lines8, weights, tapCounts, 1, 2, 64, row8.data(), 4, 8);
+      for (float v : row16) EXPECT_EQ(c.expected16, v) << c.weight;
+      for (float v : row8) EXPECT_EQ(c.expected8, v) << c.weight;
     }
   }
 }

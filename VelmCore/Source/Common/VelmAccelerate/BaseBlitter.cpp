@@ -21,6 +21,16 @@ inline float Centre(int64_t i, float scale) { return (static_cast<float>(i) + 0.
 
 inline int64_t Clamp(int64_t v, int64_t lo, int64_t hi) { return std::min(std::max(v, lo), hi); }
 
+// Asks for the cache lines of [p, p + bytes) with the intent to write them (a no-op on
+// processors without the instruction).
+inline void PrefetchForWriting(const void* p, int64_t bytes) {
+  const char* c = static_cast<const char*>(p);
+  for (int64_t b = 0; b < bytes; b += 64) asm volatile("prefetchw %0" : : "m"(c[b]));
+}
+
+// Destination rows are far apart in memory; their lines are requested this many rows ahead.
+constexpr int64_t kPrefetchDestinationRows = 4;
+
 }  // namespace
 
 template <class T, int N, class Filter>
@@ -73,15 +83,12 @@ VelmErrorStatus BaseBlitter<T, N, Filter>::prepareAxis(Axis& axis, int64_t srcSi
 
   int64_t tableLength = 0;
   int64_t indexCount = 0;
-  axis.weightStride = Filter::paddedLength(dstSize);
+  axis.weightStride = Filter::roundUp(dstSize * N, 16);
   if (__builtin_mul_overflow(axis.taps, axis.weightStride, &tableLength) ||
-      __builtin_add_overflow(tableLength, Filter::kBlock, &tableLength) ||
       __builtin_mul_overflow(axis.taps, dstSize, &indexCount))
     return VELM_TRAIL(kVelmErrOutOfMemory);
-  // The weight table ends with one block of slack: the kernels read whole blocks.
   if (!axis.weights.allocateZeroed(static_cast<size_t>(tableLength)) ||
-      !axis.indices.reserve(static_cast<size_t>(indexCount)) ||
-      !axis.liveTaps.reserve(static_cast<size_t>(axis.taps)))
+      !axis.indices.reserve(static_cast<size_t>(indexCount)))
     return VELM_TRAIL(kVelmErrOutOfMemory);
   filterContributions(axis, filter);
   return kVelmNoErr;
@@ -116,22 +123,12 @@ void BaseBlitter<T, N, Filter>::filterContributions(Axis& axis, float (*filter)(
       pixelIndices[k] = std::max(pixelIndices[k], first);
     }
   }
-
-  // Taps whose weight is 0 for every pixel add nothing to any sum and are skipped.
-  axis.liveCount = 0;
-  for (int64_t k = 0; k < taps; ++k) {
-    const float* row = weights + k * stride;
-    const bool live = std::any_of(row, row + axis.dstSize * N, [](float w) { return w != 0.0f; });
-    if (live) axis.liveTaps.data()[axis.liveCount++] = k;
-  }
 }
 
 template <class T, int N, class Filter>
 void BaseBlitter<T, N, Filter>::releaseAxis(Axis& axis) {
   axis.weights.reset();
   axis.indices.reset();
-  axis.liveTaps.reset();
-  axis.liveCount = 0;
   axis.taps = 0;
 }
 
@@ -198,11 +195,11 @@ template <class T, int N, class Filter>
 VelmErrorStatus BaseBlitter<T, N, Filter>::resizeFast(const T* src, int64_t srcStride, int64_t srcX, int64_t srcY,
                                                       T* dst, int64_t dstStride, int64_t x, int64_t y, int64_t w,
                                                       int64_t h) {
-  for (int64_t y0 = 0; y0 < h; y0 += kTileSize) {
-    for (int64_t x0 = 0; x0 < w; x0 += kTileSize) {
+  for (int64_t y0 = 0; y0 < h; y0 += kTileHeight) {
+    for (int64_t x0 = 0; x0 < w; x0 += kTileWidth) {
       T* tile = dst + y0 * dstStride + x0 * N;
-      VELM_TRY(resize(src, srcStride, srcX, srcY, tile, dstStride, x + x0, y + y0, std::min(kTileSize, w - x0),
-                      std::min(kTileSize, h - y0)));
+      VELM_TRY(resize(src, srcStride, srcX, srcY, tile, dstStride, x + x0, y + y0, std::min(kTileWidth, w - x0),
+                      std::min(kTileHeight, h - y0)));
     }
   }
   return kVelmNoErr;
@@ -216,24 +213,21 @@ VelmErrorStatus BaseBlitter<T, N, Filter>::resize(const T* src, int64_t srcStrid
   const SourceRegion region = sourceROI(x, y, w, h);
   const int64_t fy = region.filterY;
   const int64_t fh = region.filterHeight;
-  const int64_t length = Filter::paddedLength(w);
-  if (!fIntermediate.reserve(static_cast<size_t>(fh * length))) return VELM_TRAIL(kVelmErrOutOfMemory);
-  T* intermediate = fIntermediate.data();
+  const int64_t rowLength = Filter::roundUp(w * N, 16);
+  // The horizontal pass may write a few rows of padding after the fh rows.
+  if (!fIntermediate.reserve(static_cast<size_t>((fh + Filter::kLineBlock) * rowLength)))
+    return VELM_TRAIL(kVelmErrOutOfMemory);
+  float* intermediate = fIntermediate.data();
 
-  // Horizontal pass: the source rows of the tile into the intermediate buffer.
-  const float* weightsX = fX.weights.data() + x * N;
-  const int64_t* indicesX = fX.indices.data() + x * fX.taps;
-  for (int64_t r = 0; r < fh; ++r) {
-    const T* row = src + (fy + r - srcY) * srcStride;
-    if (!Filter::filter(*fKernels, row, srcX * N, w, weightsX, fX.weightStride, indicesX, fX.taps,
-                        fX.liveTaps.data(), fX.liveCount, intermediate + r * length))
-      return VELM_TRAIL(kVelmErrOutOfMemory);
-  }
+  // Horizontal pass: the source rows of the tile into the intermediate rows.
+  if (!Filter::filter(*fKernels, src, srcStride, srcX, srcY, region.filterX, region.filterWidth, fy, fh, x, w,
+                      fX.weights.data(), fX.weightStride, fX.indices.data(), fX.taps, intermediate, rowLength))
+    return VELM_TRAIL(kVelmErrOutOfMemory);
 
   // Vertical pass: each destination row from the intermediate rows of its taps.
   if (!fLineRows.reserve(static_cast<size_t>(fY.taps)) || !fLineWeights.reserve(static_cast<size_t>(fY.taps)))
     return VELM_TRAIL(kVelmErrOutOfMemory);
-  const T** rows = fLineRows.data();
+  const float** rows = fLineRows.data();
   float* weights = fLineWeights.data();
   for (int64_t i = 0; i < h; ++i) {
     const int64_t dy = y + i;
@@ -242,10 +236,12 @@ VelmErrorStatus BaseBlitter<T, N, Filter>::resize(const T* src, int64_t srcStrid
     for (int64_t t = 0; t < fY.taps; ++t) {
       const float weight = fY.weights.data()[t * fY.weightStride + dy * N];
       if (weight == 0.0f) continue;  // adds nothing to the sum
-      rows[live] = intermediate + (indices[t] / N - fy) * length;
+      rows[live] = intermediate + (indices[t] / N - fy) * rowLength;
       weights[live] = weight;
       ++live;
     }
+    if (i + kPrefetchDestinationRows < h)
+      PrefetchForWriting(dst + (i + kPrefetchDestinationRows) * dstStride, w * N * int64_t{sizeof(T)});
     fKernels->lineTaps(rows, weights, live, w * N, dst + i * dstStride);
   }
   return kVelmNoErr;

@@ -2,8 +2,8 @@
 // The separable two-pass resampler behind the built-in blitters. Setup computes, for every
 // destination column and row, which source samples contribute and with what normalised
 // weight; a blit walks the destination in 128 x 128 tiles, filters the source rows a tile
-// needs horizontally into an intermediate buffer of the pixel type, and filters that buffer
-// vertically into the destination.
+// needs horizontally into an intermediate buffer of samples of the pixel type (held as floats),
+// and filters that buffer vertically into the destination.
 #include <stdint.h>
 
 #include "BlitBuffer.h"
@@ -28,7 +28,8 @@ class BaseBlitter : public CBlitter, private Filter {
   bool useKernelLevel(BlitKernelLevel level);
 
   // Edge of the destination tiles.
-  static constexpr int64_t kTileSize = 128;
+  static constexpr int64_t kTileWidth = 128;
+  static constexpr int64_t kTileHeight = 128;
 
  protected:
   // Source rectangles for the destination rectangle (x, y, w, h): the pixels its centres
@@ -55,11 +56,9 @@ class BaseBlitter : public CBlitter, private Filter {
     int64_t taps = 0;          // ceil(2 * support + 1)
     int64_t srcSize = 0;
     int64_t dstSize = 0;
-    BlitBuffer<float> weights;  // taps rows of weightStride floats
+    BlitBuffer<float> weights;  // taps rows of weightStride floats (dstSize * N, padded)
     int64_t weightStride = 0;
-    BlitBuffer<int64_t> indices;   // dstSize x taps sample offsets, pixel-major
-    BlitBuffer<int64_t> liveTaps;  // the taps with a non-zero weight for some pixel
-    int64_t liveCount = 0;
+    BlitBuffer<int64_t> indices;  // dstSize x taps sample offsets, pixel-major
   };
 
   VelmErrorStatus prepareAxis(Axis& axis, int64_t srcSize, int64_t dstSize, float (*filter)(float), float radius);
@@ -68,8 +67,8 @@ class BaseBlitter : public CBlitter, private Filter {
 
   Axis fX;
   Axis fY;
-  BlitBuffer<T> fIntermediate;
-  BlitBuffer<const T*> fLineRows;
+  BlitBuffer<float> fIntermediate;
+  BlitBuffer<const float*> fLineRows;
   BlitBuffer<float> fLineWeights;
   const BlitKernels<T>* fKernels = nullptr;
 };

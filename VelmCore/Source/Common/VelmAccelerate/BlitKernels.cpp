@@ -1,12 +1,14 @@
 #include "BlitKernels.h"
 
 #include <immintrin.h>
-#include <string.h>
+#include <math.h>
 
+#include <initializer_list>
 #include <limits>
 
 #define VELM_TARGET_SSE41 __attribute__((target("sse4.1")))
 #define VELM_TARGET_AVX2 __attribute__((target("avx2")))
+#define VELM_TARGET_AVX512 __attribute__((target("avx512f")))
 
 namespace {
 
@@ -15,140 +17,134 @@ constexpr float kSampleMax = static_cast<float>(std::numeric_limits<T>::max());
 
 // Clamp to [0, maximum] and truncate toward zero.
 template <class T>
-inline T StoreSample(float acc) {
+inline float StoreValue(float acc) {
   float v = acc > 0.0f ? acc : 0.0f;
   v = v < kSampleMax<T> ? v : kSampleMax<T>;
-  return static_cast<T>(static_cast<int32_t>(v));
+  return truncf(v);
 }
 
 // ---- Plain version --------------------------------------------------------------------
 
+constexpr int64_t kColumnBand = 64;
+
 template <class T>
-void RowTapsScalar(const T* gathered, int64_t length, int64_t taps, const float* const* weights, T* out) {
-  for (int64_t k = 0; k < length; ++k) {
-    float acc = 0.0f;
-    for (int64_t t = 0; t < taps; ++t) acc += static_cast<float>(gathered[t * length + k]) * weights[t][k];
-    out[k] = StoreSample<T>(acc);
+void ColumnTapsScalar(const T* const* lines, const float* weights, const int64_t* tapCounts, int64_t tapStride,
+                      int64_t columns, int64_t count, float* out, int64_t columnStep, int64_t groupStride) {
+  for (int64_t k0 = 0; k0 < count; k0 += kColumnBand) {
+    const int64_t k1 = k0 + kColumnBand < count ? k0 + kColumnBand : count;
+    for (int64_t i = 0; i < columns; ++i) {
+      const T* const* l = lines + i * tapStride;
+      const float* w = weights + i * tapStride;
+      for (int64_t k = k0; k < k1; ++k) {
+        float acc = 0.0f;
+        for (int64_t t = 0; t < tapCounts[i]; ++t) acc += static_cast<float>(l[t][k]) * w[t];
+        out[i * columnStep + (k / 4) * groupStride + k % 4] = StoreValue<T>(acc);
+      }
+    }
   }
 }
 
 template <class T>
-void LineTapsScalarRange(const T* const* rows, const float* weights, int64_t taps, int64_t begin, int64_t end,
+void LineTapsScalarRange(const float* const* rows, const float* weights, int64_t taps, int64_t begin, int64_t end,
                          T* out) {
   for (int64_t k = begin; k < end; ++k) {
     float acc = 0.0f;
-    for (int64_t t = 0; t < taps; ++t) acc += static_cast<float>(rows[t][k]) * weights[t];
-    out[k] = StoreSample<T>(acc);
+    for (int64_t t = 0; t < taps; ++t) acc += rows[t][k] * weights[t];
+    out[k] = static_cast<T>(StoreValue<T>(acc));
   }
 }
 
 template <class T>
-void LineTapsScalar(const T* const* rows, const float* weights, int64_t taps, int64_t count, T* out) {
+void LineTapsScalar(const float* const* rows, const float* weights, int64_t taps, int64_t count, T* out) {
   LineTapsScalarRange(rows, weights, taps, 0, count, out);
 }
 
 // ---- SSE4.1 ---------------------------------------------------------------------------
 
-VELM_TARGET_SSE41 inline __m128i Clamp4(__m128 acc, __m128 maximum) {
-  return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(acc, _mm_setzero_ps()), maximum));
+VELM_TARGET_SSE41 inline __m128 Clamp4(__m128 acc, __m128 maximum) {
+  return _mm_min_ps(_mm_max_ps(acc, _mm_setzero_ps()), maximum);
 }
 
-// 16 samples of 8 bits from four accumulators.
-VELM_TARGET_SSE41 inline void Store16x8(uint8_t* out, __m128 a0, __m128 a1, __m128 a2, __m128 a3) {
+VELM_TARGET_SSE41 inline __m128 Truncate4(__m128 acc, __m128 maximum) {
+  return _mm_round_ps(Clamp4(acc, maximum), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+
+VELM_TARGET_SSE41 inline __m128i Integers4(__m128 acc, __m128 maximum) {
+  return _mm_cvttps_epi32(Clamp4(acc, maximum));
+}
+
+// Four samples at p as floats.
+VELM_TARGET_SSE41 inline __m128 Widen4(const uint8_t* p) {
+  int32_t bits;
+  __builtin_memcpy(&bits, p, sizeof(bits));
+  return _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(bits)));
+}
+
+VELM_TARGET_SSE41 inline __m128 Widen4(const uint16_t* p) {
+  return _mm_cvtepi32_ps(_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+
+// 16 samples from four accumulators.
+VELM_TARGET_SSE41 inline void Store16(uint8_t* out, const __m128* acc) {
   const __m128 maximum = _mm_set1_ps(255.0f);
-  const __m128i lo = _mm_packus_epi32(Clamp4(a0, maximum), Clamp4(a1, maximum));
-  const __m128i hi = _mm_packus_epi32(Clamp4(a2, maximum), Clamp4(a3, maximum));
+  const __m128i lo = _mm_packus_epi32(Integers4(acc[0], maximum), Integers4(acc[1], maximum));
+  const __m128i hi = _mm_packus_epi32(Integers4(acc[2], maximum), Integers4(acc[3], maximum));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(lo, hi));
 }
 
-// 8 samples of 16 bits from two accumulators.
-VELM_TARGET_SSE41 inline void Store8x16(uint16_t* out, __m128 a0, __m128 a1) {
+VELM_TARGET_SSE41 inline void Store16(uint16_t* out, const __m128* acc) {
   const __m128 maximum = _mm_set1_ps(65535.0f);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(Clamp4(a0, maximum), Clamp4(a1, maximum)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm_packus_epi32(Integers4(acc[0], maximum), Integers4(acc[1], maximum)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8),
+                   _mm_packus_epi32(Integers4(acc[2], maximum), Integers4(acc[3], maximum)));
 }
 
-// Four floats of each group of four samples in 16 bytes of 8-bit samples.
-VELM_TARGET_SSE41 inline void Widen16x8(const uint8_t* p, __m128* f) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  f[0] = _mm_cvtepi32_ps(_mm_cvtepu8_epi32(v));
-  f[1] = _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_srli_si128(v, 4)));
-  f[2] = _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_srli_si128(v, 8)));
-  f[3] = _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_srli_si128(v, 12)));
-}
-
-VELM_TARGET_SSE41 inline void Widen8x16(const uint16_t* p, __m128* f) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  f[0] = _mm_cvtepi32_ps(_mm_cvtepu16_epi32(v));
-  f[1] = _mm_cvtepi32_ps(_mm_cvtepu16_epi32(_mm_srli_si128(v, 8)));
-}
-
-VELM_TARGET_SSE41 void RowTapsSSE41_8(const uint8_t* gathered, int64_t length, int64_t taps,
-                                      const float* const* weights, uint8_t* out) {
-  for (int64_t k = 0; k < length; k += 16) {
-    __m128 acc[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
-    for (int64_t t = 0; t < taps; ++t) {
-      __m128 s[4];
-      Widen16x8(gathered + t * length + k, s);
-      const float* w = weights[t] + k;
-      for (int j = 0; j < 4; ++j) acc[j] = _mm_add_ps(acc[j], _mm_mul_ps(s[j], _mm_loadu_ps(w + 4 * j)));
+template <class T>
+VELM_TARGET_SSE41 void ColumnTapsSSE41(const T* const* lines, const float* weights, const int64_t* tapCounts,
+                                       int64_t tapStride, int64_t columns, int64_t count, float* out,
+                                       int64_t columnStep, int64_t groupStride) {
+  const __m128 maximum = _mm_set1_ps(kSampleMax<T>);
+  for (int64_t k0 = 0; k0 < count; k0 += kColumnBand) {
+    const int64_t k1 = k0 + kColumnBand < count ? k0 + kColumnBand : count;
+    for (int64_t i = 0; i < columns; ++i) {
+      const T* const* l = lines + i * tapStride;
+      const float* wt = weights + i * tapStride;
+      const int64_t taps = tapCounts[i];
+      for (int64_t k = k0; k < k1; k += 16) {
+        __m128 acc[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+        for (int64_t t = 0; t < taps; ++t) {
+          const T* s = l[t] + k;
+          const __m128 w = _mm_set1_ps(wt[t]);
+          for (int j = 0; j < 4; ++j) acc[j] = _mm_add_ps(acc[j], _mm_mul_ps(Widen4(s + 4 * j), w));
+        }
+        float* o = out + i * columnStep + (k / 4) * groupStride;
+        for (int j = 0; j < 4; ++j) _mm_storeu_ps(o + j * groupStride, Truncate4(acc[j], maximum));
+      }
     }
-    Store16x8(out + k, acc[0], acc[1], acc[2], acc[3]);
   }
 }
 
-VELM_TARGET_SSE41 void RowTapsSSE41_16(const uint16_t* gathered, int64_t length, int64_t taps,
-                                       const float* const* weights, uint16_t* out) {
-  for (int64_t k = 0; k < length; k += 8) {
-    __m128 acc[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
-    for (int64_t t = 0; t < taps; ++t) {
-      __m128 s[2];
-      Widen8x16(gathered + t * length + k, s);
-      const float* w = weights[t] + k;
-      acc[0] = _mm_add_ps(acc[0], _mm_mul_ps(s[0], _mm_loadu_ps(w)));
-      acc[1] = _mm_add_ps(acc[1], _mm_mul_ps(s[1], _mm_loadu_ps(w + 4)));
-    }
-    Store8x16(out + k, acc[0], acc[1]);
-  }
-}
-
-VELM_TARGET_SSE41 void LineTapsSSE41_8(const uint8_t* const* rows, const float* weights, int64_t taps,
-                                       int64_t count, uint8_t* out) {
+template <class T>
+VELM_TARGET_SSE41 void LineTapsSSE41(const float* const* rows, const float* weights, int64_t taps, int64_t count,
+                                     T* out) {
   int64_t k = 0;
   for (; k + 16 <= count; k += 16) {
     __m128 acc[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
     for (int64_t t = 0; t < taps; ++t) {
-      __m128 s[4];
-      Widen16x8(rows[t] + k, s);
+      const float* s = rows[t] + k;
       const __m128 w = _mm_set1_ps(weights[t]);
-      for (int j = 0; j < 4; ++j) acc[j] = _mm_add_ps(acc[j], _mm_mul_ps(s[j], w));
+      for (int j = 0; j < 4; ++j) acc[j] = _mm_add_ps(acc[j], _mm_mul_ps(_mm_loadu_ps(s + 4 * j), w));
     }
-    Store16x8(out + k, acc[0], acc[1], acc[2], acc[3]);
-  }
-  LineTapsScalarRange(rows, weights, taps, k, count, out);
-}
-
-VELM_TARGET_SSE41 void LineTapsSSE41_16(const uint16_t* const* rows, const float* weights, int64_t taps,
-                                        int64_t count, uint16_t* out) {
-  int64_t k = 0;
-  for (; k + 16 <= count; k += 16) {
-    __m128 acc[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
-    for (int64_t t = 0; t < taps; ++t) {
-      __m128 s[4];
-      Widen8x16(rows[t] + k, s);
-      Widen8x16(rows[t] + k + 8, s + 2);
-      const __m128 w = _mm_set1_ps(weights[t]);
-      for (int j = 0; j < 4; ++j) acc[j] = _mm_add_ps(acc[j], _mm_mul_ps(s[j], w));
-    }
-    Store8x16(out + k, acc[0], acc[1]);
-    Store8x16(out + k + 8, acc[2], acc[3]);
+    Store16(out + k, acc);
   }
   LineTapsScalarRange(rows, weights, taps, k, count, out);
 }
 
 // ---- AVX2 -----------------------------------------------------------------------------
 
-VELM_TARGET_AVX2 inline __m256i Clamp8(__m256 acc, __m256 maximum) {
-  return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(acc, _mm256_setzero_ps()), maximum));
+VELM_TARGET_AVX2 inline __m256 Clamp8(__m256 acc, __m256 maximum) {
+  return _mm256_min_ps(_mm256_max_ps(acc, _mm256_setzero_ps()), maximum);
 }
 
 VELM_TARGET_AVX2 inline __m256 Widen8(const uint8_t* p) {
@@ -159,73 +155,194 @@ VELM_TARGET_AVX2 inline __m256 Widen8(const uint16_t* p) {
   return _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
 }
 
-// 32 samples of 8 bits from four accumulators.
-VELM_TARGET_AVX2 inline void Store32(uint8_t* out, const __m256* acc) {
-  const __m256 maximum = _mm256_set1_ps(255.0f);
-  const __m256i p01 = _mm256_packus_epi32(Clamp8(acc[0], maximum), Clamp8(acc[1], maximum));
-  const __m256i p23 = _mm256_packus_epi32(Clamp8(acc[2], maximum), Clamp8(acc[3], maximum));
-  const __m256i bytes = _mm256_packus_epi16(p01, p23);
-  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutevar8x32_epi32(bytes, order));
+VELM_TARGET_AVX2 inline void StoreValues8(float* out, __m256 acc, __m256 maximum) {
+  _mm256_storeu_ps(out, _mm256_round_ps(Clamp8(acc, maximum), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
 }
 
-// 8 samples of 8 bits from one accumulator.
+// 8 samples from one accumulator.
 VELM_TARGET_AVX2 inline void Store8(uint8_t* out, __m256 acc) {
-  const __m256i v = Clamp8(acc, _mm256_set1_ps(255.0f));
+  const __m256i v = _mm256_cvttps_epi32(Clamp8(acc, _mm256_set1_ps(255.0f)));
   const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
 }
 
-// 8 samples of 16 bits from one accumulator.
 VELM_TARGET_AVX2 inline void Store8(uint16_t* out, __m256 acc) {
-  const __m256i v = Clamp8(acc, _mm256_set1_ps(65535.0f));
+  const __m256i v = _mm256_cvttps_epi32(Clamp8(acc, _mm256_set1_ps(65535.0f)));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                    _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+}
+
+// 32 samples from four accumulators.
+VELM_TARGET_AVX2 inline void Store32(uint8_t* out, const __m256* acc) {
+  const __m256 maximum = _mm256_set1_ps(255.0f);
+  const __m256i p01 = _mm256_packus_epi32(_mm256_cvttps_epi32(Clamp8(acc[0], maximum)),
+                                          _mm256_cvttps_epi32(Clamp8(acc[1], maximum)));
+  const __m256i p23 = _mm256_packus_epi32(_mm256_cvttps_epi32(Clamp8(acc[2], maximum)),
+                                          _mm256_cvttps_epi32(Clamp8(acc[3], maximum)));
+  const __m256i bytes = _mm256_packus_epi16(p01, p23);
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutevar8x32_epi32(bytes, order));
 }
 
 VELM_TARGET_AVX2 inline void Store32(uint16_t* out, const __m256* acc) {
   for (int j = 0; j < 4; ++j) Store8(out + 8 * j, acc[j]);
 }
 
+// Two groups of four values to their places.
+VELM_TARGET_AVX2 inline void StoreGroups8(float* out, int64_t groupStride, __m256 acc, __m256 maximum) {
+  const __m256 v = _mm256_round_ps(Clamp8(acc, maximum), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  _mm_storeu_ps(out, _mm256_castps256_ps128(v));
+  _mm_storeu_ps(out + groupStride, _mm256_extractf128_ps(v, 1));
+}
+
 template <class T>
-VELM_TARGET_AVX2 void RowTapsAVX2(const T* gathered, int64_t length, int64_t taps, const float* const* weights,
-                                  T* out) {
-  int64_t k = 0;
-  for (; k + 32 <= length; k += 32) {
-    __m256 acc[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
-    for (int64_t t = 0; t < taps; ++t) {
-      const T* s = gathered + t * length + k;
-      const float* w = weights[t] + k;
-      for (int j = 0; j < 4; ++j)
-        acc[j] = _mm256_add_ps(acc[j], _mm256_mul_ps(Widen8(s + 8 * j), _mm256_loadu_ps(w + 8 * j)));
+VELM_TARGET_AVX2 void ColumnTapsAVX2(const T* const* lines, const float* weights, const int64_t* tapCounts,
+                                     int64_t tapStride, int64_t columns, int64_t count, float* out,
+                                     int64_t columnStep, int64_t groupStride) {
+  const __m256 maximum = _mm256_set1_ps(kSampleMax<T>);
+  for (int64_t k0 = 0; k0 < count; k0 += kColumnBand) {
+    const int64_t k1 = k0 + kColumnBand < count ? k0 + kColumnBand : count;
+    for (int64_t i = 0; i < columns; ++i) {
+      const T* const* l = lines + i * tapStride;
+      const float* wt = weights + i * tapStride;
+      const int64_t taps = tapCounts[i];
+      float* o = out + i * columnStep;
+      int64_t k = k0;
+      for (; k + 32 <= k1; k += 32) {
+        __m256 acc[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+        for (int64_t t = 0; t < taps; ++t) {
+          const T* s = l[t] + k;
+          const __m256 w = _mm256_set1_ps(wt[t]);
+          for (int j = 0; j < 4; ++j) acc[j] = _mm256_add_ps(acc[j], _mm256_mul_ps(Widen8(s + 8 * j), w));
+        }
+        for (int j = 0; j < 4; ++j) StoreGroups8(o + (k / 4 + 2 * j) * groupStride, groupStride, acc[j], maximum);
+      }
+      for (; k < k1; k += 8) {
+        __m256 acc = _mm256_setzero_ps();
+        for (int64_t t = 0; t < taps; ++t)
+          acc = _mm256_add_ps(acc, _mm256_mul_ps(Widen8(l[t] + k), _mm256_set1_ps(wt[t])));
+        StoreGroups8(o + (k / 4) * groupStride, groupStride, acc, maximum);
+      }
     }
-    Store32(out + k, acc);
-  }
-  for (; k < length; k += 8) {
-    __m256 acc = _mm256_setzero_ps();
-    for (int64_t t = 0; t < taps; ++t)
-      acc = _mm256_add_ps(acc, _mm256_mul_ps(Widen8(gathered + t * length + k), _mm256_loadu_ps(weights[t] + k)));
-    Store8(out + k, acc);
   }
 }
 
 template <class T>
-VELM_TARGET_AVX2 void LineTapsAVX2(const T* const* rows, const float* weights, int64_t taps, int64_t count,
+VELM_TARGET_AVX2 void LineTapsAVX2(const float* const* rows, const float* weights, int64_t taps, int64_t count,
                                    T* out) {
   int64_t k = 0;
   for (; k + 32 <= count; k += 32) {
     __m256 acc[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
     for (int64_t t = 0; t < taps; ++t) {
-      const T* s = rows[t] + k;
+      const float* s = rows[t] + k;
       const __m256 w = _mm256_set1_ps(weights[t]);
-      for (int j = 0; j < 4; ++j) acc[j] = _mm256_add_ps(acc[j], _mm256_mul_ps(Widen8(s + 8 * j), w));
+      for (int j = 0; j < 4; ++j) acc[j] = _mm256_add_ps(acc[j], _mm256_mul_ps(_mm256_loadu_ps(s + 8 * j), w));
     }
     Store32(out + k, acc);
   }
   for (; k + 8 <= count; k += 8) {
     __m256 acc = _mm256_setzero_ps();
     for (int64_t t = 0; t < taps; ++t)
-      acc = _mm256_add_ps(acc, _mm256_mul_ps(Widen8(rows[t] + k), _mm256_set1_ps(weights[t])));
+      acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_loadu_ps(rows[t] + k), _mm256_set1_ps(weights[t])));
+    Store8(out + k, acc);
+  }
+  LineTapsScalarRange(rows, weights, taps, k, count, out);
+}
+
+// ---- AVX-512 --------------------------------------------------------------------------
+
+VELM_TARGET_AVX512 inline __m512 Clamp16(__m512 acc, __m512 maximum) {
+  return _mm512_min_ps(_mm512_max_ps(acc, _mm512_setzero_ps()), maximum);
+}
+
+VELM_TARGET_AVX512 inline __m512 Widen16(const uint8_t* p) {
+  return _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+}
+
+VELM_TARGET_AVX512 inline __m512 Widen16(const uint16_t* p) {
+  return _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
+}
+
+VELM_TARGET_AVX512 inline void StoreValues16(float* out, __m512 acc, __m512 maximum) {
+  _mm512_storeu_ps(out, _mm512_roundscale_ps(Clamp16(acc, maximum), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+}
+
+// 16 samples from one accumulator (the clamped integers fit the narrowing).
+VELM_TARGET_AVX512 inline void Store16x(uint8_t* out, __m512 acc) {
+  const __m512i v = _mm512_cvttps_epi32(Clamp16(acc, _mm512_set1_ps(255.0f)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm512_cvtepi32_epi8(v));
+}
+
+VELM_TARGET_AVX512 inline void Store16x(uint16_t* out, __m512 acc) {
+  const __m512i v = _mm512_cvttps_epi32(Clamp16(acc, _mm512_set1_ps(65535.0f)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_cvtepi32_epi16(v));
+}
+
+// Four groups of four values to their places.
+VELM_TARGET_AVX512 inline void StoreGroups16(float* out, int64_t groupStride, __m512 acc, __m512 maximum) {
+  const __m512 v = _mm512_roundscale_ps(Clamp16(acc, maximum), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  _mm_storeu_ps(out, _mm512_castps512_ps128(v));
+  _mm_storeu_ps(out + groupStride, _mm512_extractf32x4_ps(v, 1));
+  _mm_storeu_ps(out + 2 * groupStride, _mm512_extractf32x4_ps(v, 2));
+  _mm_storeu_ps(out + 3 * groupStride, _mm512_extractf32x4_ps(v, 3));
+}
+
+template <class T>
+VELM_TARGET_AVX512 void ColumnTapsAVX512(const T* const* lines, const float* weights, const int64_t* tapCounts,
+                                         int64_t tapStride, int64_t columns, int64_t count, float* out,
+                                         int64_t columnStep, int64_t groupStride) {
+  const __m512 maximum = _mm512_set1_ps(kSampleMax<T>);
+  for (int64_t k0 = 0; k0 < count; k0 += kColumnBand) {
+    const int64_t k1 = k0 + kColumnBand < count ? k0 + kColumnBand : count;
+    for (int64_t i = 0; i < columns; ++i) {
+      const T* const* l = lines + i * tapStride;
+      const float* wt = weights + i * tapStride;
+      const int64_t taps = tapCounts[i];
+      float* o = out + i * columnStep;
+      if (k1 - k0 == kColumnBand) {
+        __m512 acc[4] = {_mm512_setzero_ps(), _mm512_setzero_ps(), _mm512_setzero_ps(), _mm512_setzero_ps()};
+        for (int64_t t = 0; t < taps; ++t) {
+          const T* s = l[t] + k0;
+          const __m512 w = _mm512_set1_ps(wt[t]);
+          for (int j = 0; j < 4; ++j) acc[j] = _mm512_add_ps(acc[j], _mm512_mul_ps(Widen16(s + 16 * j), w));
+        }
+        for (int j = 0; j < 4; ++j)
+          StoreGroups16(o + (k0 / 4 + 4 * j) * groupStride, groupStride, acc[j], maximum);
+        continue;
+      }
+      for (int64_t k = k0; k < k1; k += 16) {
+        __m512 acc = _mm512_setzero_ps();
+        for (int64_t t = 0; t < taps; ++t)
+          acc = _mm512_add_ps(acc, _mm512_mul_ps(Widen16(l[t] + k), _mm512_set1_ps(wt[t])));
+        StoreGroups16(o + (k / 4) * groupStride, groupStride, acc, maximum);
+      }
+    }
+  }
+}
+
+template <class T>
+VELM_TARGET_AVX512 void LineTapsAVX512(const float* const* rows, const float* weights, int64_t taps, int64_t count,
+                                       T* out) {
+  int64_t k = 0;
+  for (; k + 64 <= count; k += 64) {
+    __m512 acc[4] = {_mm512_setzero_ps(), _mm512_setzero_ps(), _mm512_setzero_ps(), _mm512_setzero_ps()};
+    for (int64_t t = 0; t < taps; ++t) {
+      const float* s = rows[t] + k;
+      const __m512 w = _mm512_set1_ps(weights[t]);
+      for (int j = 0; j < 4; ++j) acc[j] = _mm512_add_ps(acc[j], _mm512_mul_ps(_mm512_loadu_ps(s + 16 * j), w));
+    }
+    for (int j = 0; j < 4; ++j) Store16x(out + k + 16 * j, acc[j]);
+  }
+  for (; k + 16 <= count; k += 16) {
+    __m512 acc = _mm512_setzero_ps();
+    for (int64_t t = 0; t < taps; ++t)
+      acc = _mm512_add_ps(acc, _mm512_mul_ps(_mm512_loadu_ps(rows[t] + k), _mm512_set1_ps(weights[t])));
+    Store16x(out + k, acc);
+  }
+  for (; k + 8 <= count; k += 8) {
+    __m256 acc = _mm256_setzero_ps();
+    for (int64_t t = 0; t < taps; ++t)
+      acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_loadu_ps(rows[t] + k), _mm256_set1_ps(weights[t])));
     Store8(out + k, acc);
   }
   LineTapsScalarRange(rows, weights, taps, k, count, out);
@@ -233,16 +350,12 @@ VELM_TARGET_AVX2 void LineTapsAVX2(const T* const* rows, const float* weights, i
 
 // ---- Tables ---------------------------------------------------------------------------
 
-const BlitKernels<uint8_t> kKernels8[] = {
-    {RowTapsScalar<uint8_t>, LineTapsScalar<uint8_t>},
-    {RowTapsSSE41_8, LineTapsSSE41_8},
-    {RowTapsAVX2<uint8_t>, LineTapsAVX2<uint8_t>},
-};
-
-const BlitKernels<uint16_t> kKernels16[] = {
-    {RowTapsScalar<uint16_t>, LineTapsScalar<uint16_t>},
-    {RowTapsSSE41_16, LineTapsSSE41_16},
-    {RowTapsAVX2<uint16_t>, LineTapsAVX2<uint16_t>},
+template <class T>
+constexpr BlitKernels<T> kKernels[] = {
+    {ColumnTapsScalar<T>, LineTapsScalar<T>},
+    {ColumnTapsSSE41<T>, LineTapsSSE41<T>},
+    {ColumnTapsAVX2<T>, LineTapsAVX2<T>},
+    {ColumnTapsAVX512<T>, LineTapsAVX512<T>},
 };
 
 }  // namespace
@@ -256,19 +369,25 @@ bool BlitKernelLevelSupported(BlitKernelLevel level) {
       return __builtin_cpu_supports("sse4.1");
     case BlitKernelLevel::kAVX2:
       return __builtin_cpu_supports("avx2");
+    case BlitKernelLevel::kAVX512:
+      return __builtin_cpu_supports("avx512f");
   }
   return false;
 }
 
 BlitKernelLevel BlitKernelBestLevel() {
   static const BlitKernelLevel best = [] {
-    if (BlitKernelLevelSupported(BlitKernelLevel::kAVX2)) return BlitKernelLevel::kAVX2;
-    if (BlitKernelLevelSupported(BlitKernelLevel::kSSE41)) return BlitKernelLevel::kSSE41;
+    for (BlitKernelLevel level : {BlitKernelLevel::kAVX512, BlitKernelLevel::kAVX2, BlitKernelLevel::kSSE41})
+      if (BlitKernelLevelSupported(level)) return level;
     return BlitKernelLevel::kScalar;
   }();
   return best;
 }
 
-const BlitKernels<uint8_t>& BlitKernels8(BlitKernelLevel level) { return kKernels8[static_cast<int>(level)]; }
+const BlitKernels<uint8_t>& BlitKernels8(BlitKernelLevel level) {
+  return kKernels<uint8_t>[static_cast<int>(level)];
+}
 
-const BlitKernels<uint16_t>& BlitKernels16(BlitKernelLevel level) { return kKernels16[static_cast<int>(level)]; }
+const BlitKernels<uint16_t>& BlitKernels16(BlitKernelLevel level) {
+  return kKernels<uint16_t>[static_cast<int>(level)];
+}
