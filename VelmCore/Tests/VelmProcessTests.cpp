@@ -87,15 +87,19 @@ class ProbeBundle {
     }
     return "<missing>";
   }
-  void Release(pid_t pid) const { VelmTest::WriteFile(fDir + "/" + std::to_string(pid) + ".go", ""); }
+  // Lets the probe exit and waits until it has ended (the test's folders go away after it).
+  void Release(pid_t pid) const {
+    VelmTest::WriteFile(fDir + "/" + std::to_string(pid) + ".go", "");
+    EXPECT_TRUE(WaitFor([&] { return ::kill(pid, 0) != 0; }));
+  }
 
  private:
   std::string fDir;
   std::string fBundle;
 };
 
-std::string Versions(const char* shortVersion, const char* build) {
-  std::string entries = "<key>CFBundleIdentifier</key><string>com.velm.test.launchprobe</string>";
+std::string Versions(const char* shortVersion, const char* build, const char* identifier = "com.velm.test.launchprobe") {
+  std::string entries = std::string("<key>CFBundleIdentifier</key><string>") + identifier + "</string>";
   if (shortVersion) entries += std::string("<key>CFBundleShortVersionString</key><string>") + shortVersion + "</string>";
   if (build) entries += std::string("<key>CFBundleVersion</key><string>") + build + "</string>";
   return entries;
@@ -104,7 +108,8 @@ std::string Versions(const char* shortVersion, const char* build) {
 void MarkEnded(void* context) { static_cast<std::atomic<bool>*>(context)->store(true); }
 
 TEST(VelmProcessLaunch, ArgumentsArePassedAndDocumentsDroppedAndTheEndIsSeen) {
-  ProbeBundle probe("Args", Versions("2.1.4", "77"));
+  // An identifier of its own: other test processes run probes at the same time.
+  ProbeBundle probe("Args", Versions("2.1.4", "77", "com.velm.test.launchprobe.args"));
   VelmTest::WriteFile(TestRoot() + "/probes/doc.txt", "");
   auto items = CFRef<CFMutableArrayRef>::Adopt(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
   CFArrayAppendValue(items, CFSTR("alpha"));
@@ -128,7 +133,7 @@ TEST(VelmProcessLaunch, ArgumentsArePassedAndDocumentsDroppedAndTheEndIsSeen) {
   SInt32 value = pid;
   auto number = CFRef<CFNumberRef>::Adopt(CFNumberCreate(nullptr, kCFNumberSInt32Type, &value));
   EXPECT_TRUE(CFSetContainsValue(pids, number));
-  EXPECT_EQ(VelmProcessGetPIDWithAppID(CFSTR("COM.Velm.Test.LaunchProbe")), pid);
+  EXPECT_EQ(VelmProcessGetPIDWithAppID(CFSTR("COM.Velm.Test.LaunchProbe.Args")), pid);
   EXPECT_EQ(VelmProcessGetPIDWithAppID(CFSTR("com.velm.test.other")), 0);
 
   std::atomic<bool> ended{false};

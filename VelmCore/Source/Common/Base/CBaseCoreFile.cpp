@@ -417,10 +417,21 @@ CFURLRef CBaseCoreFile::CreateUniquePathName(CFURLRef folder, CFStringRef name, 
   int n = (suffix != nullptr && !hasSuffix) ? 1 : 0;
   for (int tried = 0; tried < kMaxUniqueCandidates; ++tried, ++n) {
     std::string candidate = stem;
-    if (hasSuffix) candidate += " " + suffixText;
-    if (n > 0) candidate += (hasSuffix ? "" : " ") + std::to_string(n);
-    if (!ext.empty()) candidate += "." + ext;
-    const std::string path = folderPath + (folderPath.empty() || folderPath.back() != '/' ? "/" : "") + candidate;
+    if (hasSuffix) {
+      candidate += ' ';
+      candidate += suffixText;
+    }
+    if (n > 0) {
+      if (!hasSuffix) candidate += ' ';
+      candidate += std::to_string(n);
+    }
+    if (!ext.empty()) {
+      candidate += '.';
+      candidate += ext;
+    }
+    std::string path = folderPath;
+    if (path.empty() || path.back() != '/') path += '/';
+    path += candidate;
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT) continue;
     if (avoidPaths.count(path) != 0) continue;

@@ -4,6 +4,7 @@
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <string>
+#include <vector>
 
 #include "CBaseLogger.h"
 #include "CBaseStreamFile.h"
@@ -26,5 +27,6 @@ class VELM_EXPORT CBaseLoggerFile : public CBaseLogger {
  private:
   CBaseStreamFile* fStream;
   CFRef<CFURLRef> fPath;
-  std::string fBuffer;  // reused for the UTF-8 bytes of each line
+  std::string fBuffer;               // reused for the UTF-8 bytes of each line
+  std::vector<UniChar> fUnits;       // reused when a line's units are not stored flat
 };

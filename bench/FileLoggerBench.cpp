@@ -1,0 +1,113 @@
+// Logged lines per second to the file logger against spdlog's file sink, both flushing
+// after every line, from 1 and 8 threads at once.
+// Prints lines/s of each and the rate ratio ours / peer for each case (goal: at least 1).
+#include <benchmark/benchmark.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/spdlog.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <CoreFoundation/CFRef.h>
+
+#include "VelmLog.h"
+
+namespace {
+
+std::string Folder() {
+  static const std::string folder = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/velm-logbench-XXXXXX";
+    if (::mkdtemp(templ.data()) == nullptr) std::abort();
+    return templ;
+  }();
+  return folder;
+}
+
+void InstallOurs() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  VelmLogRemoveAllLoggers();
+  const std::string path = Folder() + "/ours.txt";
+  auto text = CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8));
+  auto url = CFRef<CFURLRef>::Adopt(CFURLCreateWithFileSystemPath(nullptr, text, kCFURLPOSIXPathStyle, false));
+  VelmLogAddFileLogger(url);
+}
+
+std::shared_ptr<spdlog::logger> Peer() {
+  static std::shared_ptr<spdlog::logger> logger = [] {
+    auto made = spdlog::basic_logger_mt("peer", Folder() + "/peer.txt");
+    made->set_pattern("%Y-%m-%d %H:%M:%S %n - %v");  // the same shape of line
+    made->flush_on(spdlog::level::trace);
+    return made;
+  }();
+  return logger;
+}
+
+void Ours(benchmark::State& state) {
+  InstallOurs();
+  int i = 0;
+  for (auto _ : state) VelmLog(CFSTR("Loaded preset %d of %@"), i++, CFSTR("Velm Quorvane"));
+  state.SetItemsProcessed(state.iterations());
+}
+
+void PeerLines(benchmark::State& state) {
+  auto logger = Peer();
+  int i = 0;
+  for (auto _ : state) logger->info("Loaded preset {} of {}", i++, "Velm Quorvane");
+  state.SetItemsProcessed(state.iterations());
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      auto rate = run.counters.find("items_per_second");
+      if (rate != run.counters.end()) fRates[run.benchmark_name()] = rate->second.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::printf("\n%-10s %14s %14s %16s  %s\n", "threads", "ours lines/s", "peer lines/s", "rate ours/peer",
+                "peer");
+    for (int threads : {1, 8}) {
+      const double ours = Rate("Ours", threads);
+      const double peer = Rate("Peer", threads);
+      std::printf("%-10d %14.0f %14.0f %16.2f  spdlog basic_file_sink_mt, flush per line\n", threads, ours, peer,
+                  peer > 0 ? ours / peer : 0.0);
+    }
+  }
+
+ private:
+  double Rate(const std::string& side, int threads) const {
+    for (const auto& [name, value] : fRates) {
+      if (name.rfind(side + "/", 0) == 0 && name.find("threads:" + std::to_string(threads)) != std::string::npos)
+        return value;
+    }
+    return 0.0;
+  }
+  std::map<std::string, double> fRates;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::RegisterBenchmark("Ours/FileLogger", Ours)->Threads(1)->Threads(8)->UseRealTime()->MinTime(1.0);
+  benchmark::RegisterBenchmark("Peer/FileLogger", PeerLines)->Threads(1)->Threads(8)->UseRealTime()->MinTime(1.0);
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  VelmLogRemoveAllLoggers();
+  std::remove((Folder() + "/ours.txt").c_str());
+  std::remove((Folder() + "/peer.txt").c_str());
+  ::rmdir(Folder().c_str());
+  return 0;
+}
