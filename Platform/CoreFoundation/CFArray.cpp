@@ -66,11 +66,6 @@ __CFArray* AsMutableArray(CFTypeRef ref) {
   return (array != nullptr && array->isMutable) ? array : nullptr;
 }
 
-bool RangeWithin(CFRange range, size_t count) {
-  return range.location >= 0 && range.length >= 0 && static_cast<size_t>(range.location) <= count &&
-         static_cast<size_t>(range.length) <= count - static_cast<size_t>(range.location);
-}
-
 __CFArray* CreateArray(const cf::CallBacks& callBacks, bool mutableArray, const void* const* values, size_t count) {
   auto* array = new __CFArray(callBacks, mutableArray);
   array->values.reserve(count);
@@ -81,7 +76,7 @@ __CFArray* CreateArray(const cf::CallBacks& callBacks, bool mutableArray, const 
 // The first index in range whose value equals value, scanning forward or backward.
 CFIndex IndexOfValue(CFArrayRef theArray, CFRange range, const void* value, bool last) {
   const __CFArray* array = AsArray(theArray);
-  if (array == nullptr || !RangeWithin(range, array->values.size())) return kCFNotFound;
+  if (array == nullptr || !cf::RangeInside(range, array->values.size())) return kCFNotFound;
   for (CFIndex n = 0; n < range.length; ++n) {
     const CFIndex i = last ? range.location + range.length - 1 - n : range.location + n;
     if (array->callBacks.Equal(array->values[static_cast<size_t>(i)], value)) return i;
@@ -124,7 +119,7 @@ CFIndex CFArrayGetCount(CFArrayRef theArray) {
 
 CFIndex CFArrayGetCountOfValue(CFArrayRef theArray, CFRange range, const void* value) {
   const __CFArray* array = AsArray(theArray);
-  if (array == nullptr || !RangeWithin(range, array->values.size())) return 0;
+  if (array == nullptr || !cf::RangeInside(range, array->values.size())) return 0;
   CFIndex count = 0;
   for (CFIndex i = range.location; i < range.location + range.length; ++i)
     if (array->callBacks.Equal(array->values[static_cast<size_t>(i)], value)) ++count;
@@ -143,13 +138,13 @@ const void* CFArrayGetValueAtIndex(CFArrayRef theArray, CFIndex idx) {
 
 void CFArrayGetValues(CFArrayRef theArray, CFRange range, const void** values) {
   const __CFArray* array = AsArray(theArray);
-  if (array == nullptr || values == nullptr || !RangeWithin(range, array->values.size())) return;
+  if (array == nullptr || values == nullptr || !cf::RangeInside(range, array->values.size())) return;
   std::copy_n(array->values.begin() + range.location, range.length, values);
 }
 
 void CFArrayApplyFunction(CFArrayRef theArray, CFRange range, CFArrayApplierFunction applier, void* context) {
   const __CFArray* array = AsArray(theArray);
-  if (array == nullptr || applier == nullptr || !RangeWithin(range, array->values.size())) return;
+  if (array == nullptr || applier == nullptr || !cf::RangeInside(range, array->values.size())) return;
   // Bounds are checked at every step, so an applier that shrinks the array is safe.
   for (CFIndex i = range.location; i < range.location + range.length; ++i) {
     if (static_cast<size_t>(i) >= array->values.size()) break;
@@ -168,7 +163,7 @@ CFIndex CFArrayGetLastIndexOfValue(CFArrayRef theArray, CFRange range, const voi
 CFIndex CFArrayBSearchValues(CFArrayRef theArray, CFRange range, const void* value, CFComparatorFunction comparator,
                              void* context) {
   const __CFArray* array = AsArray(theArray);
-  if (array == nullptr || comparator == nullptr || !RangeWithin(range, array->values.size()))
+  if (array == nullptr || comparator == nullptr || !cf::RangeInside(range, array->values.size()))
     return range.location;
   // The first element not less than value: an equal one when there is one, else the
   // first greater one, else the end of the range.
@@ -219,7 +214,7 @@ void CFArrayRemoveAllValues(CFMutableArrayRef theArray) {
 void CFArrayReplaceValues(CFMutableArrayRef theArray, CFRange range, const void** newValues, CFIndex newCount) {
   __CFArray* array = AsMutableArray(theArray);
   if (array == nullptr || newCount < 0 || (newValues == nullptr && newCount > 0) ||
-      !RangeWithin(range, array->values.size()))
+      !cf::RangeInside(range, array->values.size()))
     return;
   array->Replace(static_cast<size_t>(range.location), static_cast<size_t>(range.length), newValues,
                  static_cast<size_t>(newCount));
@@ -234,7 +229,7 @@ void CFArrayExchangeValuesAtIndices(CFMutableArrayRef theArray, CFIndex idx1, CF
 
 void CFArraySortValues(CFMutableArrayRef theArray, CFRange range, CFComparatorFunction comparator, void* context) {
   __CFArray* array = AsMutableArray(theArray);
-  if (array == nullptr || comparator == nullptr || !RangeWithin(range, array->values.size())) return;
+  if (array == nullptr || comparator == nullptr || !cf::RangeInside(range, array->values.size())) return;
   // Sort a copy: a comparator that misbehaves cannot then corrupt the array.
   std::vector<const void*> sorted(array->values.begin() + range.location,
                                   array->values.begin() + range.location + range.length);
@@ -247,7 +242,7 @@ void CFArraySortValues(CFMutableArrayRef theArray, CFRange range, CFComparatorFu
 void CFArrayAppendArray(CFMutableArrayRef theArray, CFArrayRef otherArray, CFRange otherRange) {
   __CFArray* array = AsMutableArray(theArray);
   const __CFArray* other = AsArray(otherArray);
-  if (array == nullptr || other == nullptr || !RangeWithin(otherRange, other->values.size())) return;
+  if (array == nullptr || other == nullptr || !cf::RangeInside(otherRange, other->values.size())) return;
   // Copy first: other may be this array.
   std::vector<const void*> added(other->values.begin() + otherRange.location,
                                  other->values.begin() + otherRange.location + otherRange.length);

@@ -89,12 +89,6 @@ bool Allocating(Change change) {
   }
 }
 
-bool RangeWithin(CFRange range, size_t length) {
-  return range.location >= 0 && range.length >= 0 &&
-         static_cast<size_t>(range.location) <= length &&
-         static_cast<size_t>(range.length) <= length - static_cast<size_t>(range.location);
-}
-
 // NULL when the bytes cannot be had.
 __CFData* CreateWithBytes(bool mutableData, const UInt8* bytes, size_t length) {
   auto* data = new __CFData(mutableData);
@@ -157,7 +151,7 @@ UInt8* CFDataGetMutableBytePtr(CFMutableDataRef theData) {
 
 void CFDataGetBytes(CFDataRef theData, CFRange range, UInt8* buffer) {
   const __CFData* data = AsData(theData);
-  if (data == nullptr || buffer == nullptr || !RangeWithin(range, data->Length()) || range.length == 0) return;
+  if (data == nullptr || buffer == nullptr || !cf::RangeInside(range, data->Length()) || range.length == 0) return;
   std::memcpy(buffer, data->Bytes() + range.location, static_cast<size_t>(range.length));
 }
 
@@ -180,7 +174,7 @@ void CFDataAppendBytes(CFMutableDataRef theData, const UInt8* bytes, CFIndex len
 void CFDataReplaceBytes(CFMutableDataRef theData, CFRange range, const UInt8* newBytes, CFIndex newLength) {
   __CFData* data = AsMutableData(theData);
   if (data == nullptr || newLength < 0 || (newBytes == nullptr && newLength > 0) ||
-      !RangeWithin(range, data->bytes.size()))
+      !cf::RangeInside(range, data->bytes.size()))
     return;
   // New bytes from inside this data are copied first: growing may move the buffer.
   std::vector<UInt8> ownCopy;

@@ -81,4 +81,66 @@ std::u16string_view Chars(CFStringRef str);
 // A hash over UTF-16 units, shared by strings and anything that hashes text.
 CFHashCode HashChars(std::u16string_view chars);
 
+// True when range lies inside a sequence of length elements.
+inline bool RangeInside(CFRange range, size_t length) {
+  return range.location >= 0 && range.length >= 0 &&
+         static_cast<size_t>(range.location) <= length &&
+         static_cast<size_t>(range.length) <= length - static_cast<size_t>(range.location);
+}
+
+// Unicode units shared by the layer's text code.
+inline bool IsHighSurrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+inline bool IsLowSurrogate(uint32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+inline bool IsSurrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+// The code point at i and its length in units; lone surrogates stand for themselves.
+inline uint32_t CodePointAt(std::u16string_view text, size_t i, size_t* units) {
+  if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+    *units = 2;
+    return 0x10000 + ((text[i] - 0xD800u) << 10) + (text[i + 1] - 0xDC00u);
+  }
+  *units = 1;
+  return text[i];
+}
+
+// Appends c (at most U+10FFFF) as one UTF-16 unit or a surrogate pair.
+inline void AppendUTF16(std::u16string& out, uint32_t c) {
+  if (c >= 0x10000) {
+    c -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+  } else {
+    out.push_back(static_cast<char16_t>(c));
+  }
+}
+
+// Writes c (at most U+10FFFF) as UTF-8 and returns the number of bytes (1 to 4).
+inline int EncodeUTF8(uint32_t c, unsigned char out[4]) {
+  if (c < 0x80) {
+    out[0] = static_cast<unsigned char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
+    out[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
+    out[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
+  out[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+  out[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+  out[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+  return 4;
+}
+
+inline void AppendUTF8(std::string& out, uint32_t c) {
+  unsigned char bytes[4];
+  out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(EncodeUTF8(c, bytes)));
+}
+
 }  // namespace cf

@@ -48,16 +48,6 @@ int DecodeUTF8(const unsigned char* p, const unsigned char* end, uint32_t* codeP
   return extra + 1;
 }
 
-void AppendCodePoint(std::u16string& out, uint32_t c) {
-  if (c >= 0x10000) {
-    c -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-  } else {
-    out.push_back(static_cast<char16_t>(c));
-  }
-}
-
 std::u16string DecodeUTF8Text(std::string_view text, bool lossy, bool* ok) {
   std::u16string out;
   out.reserve(text.size());
@@ -74,7 +64,7 @@ std::u16string DecodeUTF8Text(std::string_view text, bool lossy, bool* ok) {
       }
       c = 0xFFFD;
     }
-    AppendCodePoint(out, c);
+    AppendUTF16(out, c);
     p += n == 0 ? 1 : n;
   }
   return out;
@@ -93,30 +83,15 @@ std::string UTF16ToUTF8(std::u16string_view chars, bool* lossless) {
   std::string out;
   out.reserve(chars.size());
   bool clean = true;
-  for (size_t i = 0; i < chars.size(); ++i) {
-    uint32_t c = chars[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < chars.size() && chars[i + 1] >= 0xDC00 && chars[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (chars[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
+  for (size_t i = 0; i < chars.size();) {
+    size_t units = 1;
+    uint32_t c = CodePointAt(chars, i, &units);
+    if (IsSurrogate(c)) {
       c = 0xFFFD;
       clean = false;
     }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    AppendUTF8(out, c);
+    i += units;
   }
   if (lossless != nullptr) *lossless = clean;
   return out;
@@ -196,9 +171,7 @@ UniChar CFStringGetCharacterAtIndex(CFStringRef theString, CFIndex idx) {
 
 void CFStringGetCharacters(CFStringRef theString, CFRange range, UniChar* buffer) {
   std::u16string_view chars = cf::Chars(theString);
-  if (buffer == nullptr || range.location < 0 || range.length < 0 ||
-      static_cast<size_t>(range.location + range.length) > chars.size())
-    return;
+  if (buffer == nullptr || !cf::RangeInside(range, chars.size())) return;
   std::memcpy(buffer, chars.data() + range.location, static_cast<size_t>(range.length) * sizeof(UniChar));
 }
 
@@ -389,23 +362,9 @@ CFIndex CFStringFindAndReplace(CFMutableStringRef theString, CFStringRef stringT
   // Copies: either argument may be the string being changed.
   const std::u16string pattern(cf::Chars(stringToFind));
   const std::u16string replacement(cf::Chars(replacementString));
-  const bool backwards = (compareOptions & kCFCompareBackwards) != 0;
-  std::vector<CFRange> matches;
-  CFRange remaining = rangeToSearch;
-  CFRange found;
-  while (remaining.length > 0 && cf::FindChars(s->chars, pattern, remaining, compareOptions, &found)) {
-    matches.push_back(found);
-    const CFIndex end = remaining.location + remaining.length;
-    if (backwards) {
-      remaining.length = found.location - remaining.location;
-    } else {
-      remaining.location = found.location + std::max<CFIndex>(found.length, 1);
-      remaining.length = end - remaining.location;
-    }
-    if (compareOptions & kCFCompareAnchored) break;
-  }
+  std::vector<CFRange> matches = cf::FindAllChars(s->chars, pattern, rangeToSearch, compareOptions);
   if (matches.empty()) return 0;
-  if (backwards) std::reverse(matches.begin(), matches.end());
+  if (compareOptions & kCFCompareBackwards) std::reverse(matches.begin(), matches.end());
   std::u16string result;
   result.reserve(s->chars.size());
   size_t copied = 0;

@@ -16,29 +16,7 @@ namespace {
 constexpr CFStringCompareFlags kFoldingOptions = kCFCompareCaseInsensitive | kCFCompareNonliteral |
                                                  kCFCompareWidthInsensitive | kCFCompareDiacriticInsensitive;
 
-bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
-// The code point at i and its length in units; lone surrogates stand for themselves.
-uint32_t CodePointAt(std::u16string_view text, size_t i, size_t* units) {
-  if (IsHigh(text[i]) && i + 1 < text.size() && IsLow(text[i + 1])) {
-    *units = 2;
-    return 0x10000 + ((text[i] - 0xD800u) << 10) + (text[i + 1] - 0xDC00u);
-  }
-  *units = 1;
-  return text[i];
-}
-
-void AppendCodePoint(std::u16string& out, uint32_t c) {
-  if (c >= 0x10000) {
-    c -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-  } else {
-    out.push_back(static_cast<char16_t>(c));
-  }
-}
 
 // Text with the compare options applied, and where each folded unit came from. Text is
 // folded by elements: a code point, or with canonical equivalence a normalisation
@@ -76,7 +54,7 @@ class FoldedText {
         if ((options & kCFCompareWidthInsensitive) && c >= 0xFF01 && c <= 0xFF5E) c -= 0xFEE0;
         if (options & kCFCompareCaseInsensitive) c = static_cast<uint32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
         const size_t before = units_.size();
-        AppendCodePoint(units_, c);
+        AppendUTF16(units_, c);
         for (size_t u = before; u < units_.size(); ++u) {
           origin_.push_back(base + static_cast<CFIndex>(i));
           boundary_.push_back(false);
@@ -250,6 +228,26 @@ bool FindChars(std::u16string_view text, std::u16string_view pattern, CFRange ra
   return true;
 }
 
+std::vector<CFRange> FindAllChars(std::u16string_view text, std::u16string_view pattern, CFRange range,
+                                  CFStringCompareFlags options) {
+  std::vector<CFRange> matches;
+  const bool backwards = (options & kCFCompareBackwards) != 0;
+  CFRange remaining = range;
+  CFRange found;
+  while (remaining.length > 0 && FindChars(text, pattern, remaining, options, &found)) {
+    matches.push_back(found);
+    const CFIndex end = remaining.location + remaining.length;
+    if (backwards) {
+      remaining.length = found.location - remaining.location;
+    } else {
+      remaining.location = found.location + std::max<CFIndex>(found.length, 1);
+      remaining.length = end - remaining.location;
+    }
+    if (options & kCFCompareAnchored) break;
+  }
+  return matches;
+}
+
 }  // namespace cf
 
 CFComparisonResult CFStringCompareWithOptionsAndLocale(CFStringRef theString1, CFStringRef theString2,
@@ -302,23 +300,12 @@ CFArrayRef CFStringCreateArrayWithFindResults(CFAllocatorRef, CFStringRef theStr
   if (!cf::RangeInside(rangeToSearch, text.size())) return nullptr;
   static const CFArrayCallBacks kRangeCallBacks = {0, cf::RetainRange, cf::ReleaseRange, nullptr, cf::EqualRanges};
   CFMutableArrayRef results = nullptr;
-  const bool backwards = (compareOptions & kCFCompareBackwards) != 0;
-  CFRange remaining = rangeToSearch;
-  CFRange found;
-  while (remaining.length > 0 && cf::FindChars(text, pattern, remaining, compareOptions, &found)) {
+  for (const CFRange& found : cf::FindAllChars(text, pattern, rangeToSearch, compareOptions)) {
     if (results == nullptr) results = CFArrayCreateMutable(nullptr, 0, &kRangeCallBacks);
     auto* box = new cf::RangeBox;
     box->range = found;
     CFArrayAppendValue(results, &box->range);
     cf::ReleaseRange(nullptr, &box->range);
-    const CFIndex end = remaining.location + remaining.length;
-    if (backwards) {
-      remaining.length = found.location - remaining.location;
-    } else {
-      remaining.location = found.location + std::max<CFIndex>(found.length, 1);
-      remaining.length = end - remaining.location;
-    }
-    if (compareOptions & kCFCompareAnchored) break;
   }
   return results;
 }

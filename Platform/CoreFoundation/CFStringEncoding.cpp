@@ -118,16 +118,6 @@ void WriteUnit(uint32_t value, int size, Order order, UInt8* out) {
   }
 }
 
-void AppendCodePoint(std::u16string& out, uint32_t c) {
-  if (c >= 0x10000) {
-    c -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-  } else {
-    out.push_back(static_cast<char16_t>(c));
-  }
-}
-
 bool DecodeUnicode(std::string_view bytes, const UnicodeForm& form, bool external, std::u16string* out) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   size_t size = bytes.size();
@@ -154,15 +144,12 @@ bool DecodeUnicode(std::string_view bytes, const UnicodeForm& form, bool externa
     if (form.unitSize == 2) {
       out->push_back(static_cast<char16_t>(unit));
     } else {
-      if (unit > 0x10FFFF || (unit >= 0xD800 && unit <= 0xDFFF)) return false;
-      AppendCodePoint(*out, unit);
+      if (unit > 0x10FFFF || IsSurrogate(unit)) return false;
+      AppendUTF16(*out, unit);
     }
   }
   return true;
 }
-
-bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // The bytes of one character (a code point, or a lone surrogate) in an encoding; 0 when
 // it cannot be represented.
@@ -191,26 +178,7 @@ int EncodeOne(uint32_t c, bool loneSurrogate, CFStringEncoding encoding, const B
   }
   if (encoding == kCFStringEncodingUTF8) {
     if (loneSurrogate) return 0;
-    if (c < 0x80) {
-      out[0] = static_cast<UInt8>(c);
-      return 1;
-    }
-    if (c < 0x800) {
-      out[0] = static_cast<UInt8>(0xC0 | (c >> 6));
-      out[1] = static_cast<UInt8>(0x80 | (c & 0x3F));
-      return 2;
-    }
-    if (c < 0x10000) {
-      out[0] = static_cast<UInt8>(0xE0 | (c >> 12));
-      out[1] = static_cast<UInt8>(0x80 | ((c >> 6) & 0x3F));
-      out[2] = static_cast<UInt8>(0x80 | (c & 0x3F));
-      return 3;
-    }
-    out[0] = static_cast<UInt8>(0xF0 | (c >> 18));
-    out[1] = static_cast<UInt8>(0x80 | ((c >> 12) & 0x3F));
-    out[2] = static_cast<UInt8>(0x80 | ((c >> 6) & 0x3F));
-    out[3] = static_cast<UInt8>(0x80 | (c & 0x3F));
-    return 4;
+    return EncodeUTF8(c, out);
   }
   return 0;
 }
@@ -262,15 +230,9 @@ CFIndex EncodeChars(std::u16string_view chars, CFStringEncoding encoding, UInt8 
       if (room) used = n;
     }
     while (room && i < chars.size()) {
-      uint32_t c = chars[i];
       size_t units = 1;
-      bool lone = false;
-      if (IsHigh(chars[i]) && i + 1 < chars.size() && IsLow(chars[i + 1])) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (chars[i + 1] - 0xDC00u);
-        units = 2;
-      } else if (IsHigh(chars[i]) || IsLow(chars[i])) {
-        lone = true;
-      }
+      const uint32_t c = CodePointAt(chars, i, &units);
+      const bool lone = IsSurrogate(c);
       int n = EncodeOne(c, lone, encoding, table, form, bytes);
       if (n == 0) {
         if (lossByte == 0) break;

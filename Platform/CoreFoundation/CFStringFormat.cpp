@@ -194,16 +194,8 @@ void AppendASCII(std::u16string& out, const std::string& text) {
   for (char c : text) out.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
 }
 
-void AppendCodePoint(std::u16string& out, uint32_t c) {
-  if (c > 0x10FFFF) c = 0xFFFD;
-  if (c >= 0x10000) {
-    c -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-  } else {
-    out.push_back(static_cast<char16_t>(c));
-  }
-}
+// A wide character from the caller; one beyond Unicode becomes U+FFFD.
+void AppendCodePoint(std::u16string& out, uint32_t c) { cf::AppendUTF16(out, c > 0x10FFFF ? 0xFFFD : c); }
 
 class Formatter {
  public:

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "CFRuntime.h"
 #include "CFString.h"
@@ -32,13 +33,6 @@ inline __CFString* AsMutableString(CFTypeRef ref) {
   return (str != nullptr && str->isMutable) ? str : nullptr;
 }
 
-// True when range lies inside a text of length units.
-inline bool RangeInside(CFRange range, size_t length) {
-  return range.location >= 0 && range.length >= 0 &&
-         static_cast<size_t>(range.location) <= length &&
-         static_cast<size_t>(range.length) <= length - static_cast<size_t>(range.location);
-}
-
 // UTF-8 with every invalid sequence replaced by U+FFFD (text from C strings in formats).
 std::u16string LossyUTF8ToUTF16(std::string_view text);
 
@@ -55,6 +49,10 @@ CFComparisonResult CompareChars(std::u16string_view a, std::u16string_view b, CF
 // Looks for pattern inside range of text; the result is in text's indices.
 bool FindChars(std::u16string_view text, std::u16string_view pattern, CFRange range, CFStringCompareFlags options,
                CFRange* result);
+// Every match of pattern inside range, in search order (from the end with
+// kCFCompareBackwards); matches do not overlap. kCFCompareAnchored keeps the first only.
+std::vector<CFRange> FindAllChars(std::u16string_view text, std::u16string_view pattern, CFRange range,
+                                  CFStringCompareFlags options);
 
 // Formatting (CFStringFormat.cpp): appends the formatted text to out.
 void AppendFormat(std::u16string& out, std::u16string_view format, va_list arguments);

@@ -274,25 +274,12 @@ std::string CurrentDirectory() {
 // Code points of a string (lone surrogates kept as themselves).
 std::u32string CodePoints(std::u16string_view chars) {
   std::u32string out;
-  for (size_t i = 0; i < chars.size(); ++i) {
-    char32_t c = chars[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < chars.size() && chars[i + 1] >= 0xDC00 && chars[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (chars[i + 1] - 0xDC00);
-      ++i;
-    }
-    out.push_back(c);
+  for (size_t i = 0; i < chars.size();) {
+    size_t units = 1;
+    out.push_back(cf::CodePointAt(chars, i, &units));
+    i += units;
   }
   return out;
-}
-
-void AppendUTF16(std::u16string& out, char32_t c) {
-  if (c >= 0x10000) {
-    c -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-  } else {
-    out.push_back(static_cast<char16_t>(c));
-  }
 }
 
 enum class ByteEncoding { kUTF8, kLatin1, kASCII, kUnsupported };
@@ -317,10 +304,8 @@ bool EncodeCodePoint(char32_t c, ByteEncoding encoding, std::string& out) {
     out.push_back(static_cast<char>(c));
     return true;
   }
-  if (c >= 0xD800 && c <= 0xDFFF) return false;
-  std::u16string one;
-  AppendUTF16(one, c);
-  out += cf::UTF16ToUTF8(one, nullptr);
+  if (cf::IsSurrogate(c)) return false;
+  cf::AppendUTF8(out, c);
   return true;
 }
 
@@ -365,7 +350,7 @@ std::optional<std::u16string> ReplaceEscapes(std::u16string_view text, const std
       if (leaveEscaped.find(c) != std::u32string::npos) {
         out.append(text.substr(starts[k], 3 * n));
       } else {
-        AppendUTF16(out, c);
+        cf::AppendUTF16(out, c);
       }
       k += n;
     }
@@ -838,13 +823,8 @@ CFStringRef CFURLCreateStringByAddingPercentEscapes(CFAllocatorRef, CFStringRef 
     const bool keep = leave.find(c) != std::u32string::npos ||
                       (IsLegalInURL(c) && escape.find(c) == std::u32string::npos);
     if (keep) {
-      if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-      } else {
-        std::u16string one;
-        AppendUTF16(one, c);
-        out += cf::UTF16ToUTF8(one, nullptr);
-      }
+      // A lone surrogate is kept as U+FFFD, as in any UTF-8 copy of the string.
+      cf::AppendUTF8(out, cf::IsSurrogate(c) ? 0xFFFD : c);
       continue;
     }
     std::string bytes;

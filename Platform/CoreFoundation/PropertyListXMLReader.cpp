@@ -36,24 +36,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
-void AppendUTF8(uint32_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 // UTF-16 text after its byte-order mark, as UTF-8; false on a broken surrogate pair.
 bool UTF16ToUTF8Text(const uint8_t* bytes, size_t length, bool bigEndian, std::string* out) {
   if (length % 2 != 0) return false;
@@ -63,16 +45,16 @@ bool UTF16ToUTF8Text(const uint8_t* bytes, size_t length, bool bigEndian, std::s
   out->reserve(length);
   for (size_t i = 0; i < length; i += 2) {
     uint32_t c = unit(i);
-    if (c >= 0xD800 && c <= 0xDBFF) {
+    if (cf::IsHighSurrogate(c)) {
       if (i + 4 > length) return false;
       const uint32_t low = unit(i + 2);
-      if (low < 0xDC00 || low > 0xDFFF) return false;
+      if (!cf::IsLowSurrogate(low)) return false;
       c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
       i += 2;
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+    } else if (cf::IsLowSurrogate(c)) {
       return false;
     }
-    AppendUTF8(c, out);
+    cf::AppendUTF8(*out, c);
   }
   return true;
 }
@@ -303,8 +285,8 @@ bool PropertyListXMLReader::ReadReference(std::string* out) {
     uint32_t c = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), c, base);
     if (ec == std::errc() && end == digits.data() + digits.size() && !digits.empty() && c != 0 && c <= 0x10FFFF &&
-        (c < 0xD800 || c > 0xDFFF)) {
-      AppendUTF8(c, out);
+        !cf::IsSurrogate(c)) {
+      cf::AppendUTF8(*out, c);
       pos_ = semicolon + 1;
       return true;
     }
