@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+
+#include "VelmSaturate.h"
 
 namespace {
 
@@ -22,21 +23,8 @@ int32_t Div(int32_t a, int32_t b) { return b == 0 ? 0 : Wrap(int64_t(a) / b); }
 
 float DivF(float a, float b) { return std::fabs(b) <= kDivisionTolerance ? 0.0f : a / b; }
 
-int32_t ToInt32(double v) {
-  if (std::isnan(v)) {
-    return 0;
-  }
-  if (v >= 2147483647.0) {
-    return std::numeric_limits<int32_t>::max();
-  }
-  if (v <= -2147483648.0) {
-    return std::numeric_limits<int32_t>::min();
-  }
-  return static_cast<int32_t>(v);
-}
-
 // Add 0.5 in double precision and truncate.
-int32_t Round(float v) { return ToInt32(double(v) + 0.5); }
+int32_t Round(float v) { return VelmSaturateToInt32(double(v) + 0.5); }
 
 float Cross(_VelmPointF a, _VelmPointF b) { return a.x * b.y - a.y * b.x; }
 
@@ -78,7 +66,7 @@ _VelmTriangleF VelmTriangleFMake(_VelmPointF p0, _VelmPointF p1, _VelmPointF p2)
 _VelmPointF VelmPointToVelmPointF(_VelmPoint p) { return {float(p.x), float(p.y)}; }
 
 _VelmPoint VelmPointFToVelmPointISQ(_VelmPointF p) {
-  return {ToInt32(std::floor(p.x)), ToInt32(std::floor(p.y))};
+  return {VelmSaturateToInt32(std::floor(p.x)), VelmSaturateToInt32(std::floor(p.y))};
 }
 
 _VelmPointF VelmPointFToVelmPointFISQ(_VelmPointF p) { return {std::floor(p.x), std::floor(p.y)}; }
@@ -196,9 +184,9 @@ bool VelmPointFOnLineF(_VelmPointF p, _VelmPointF a, _VelmPointF b) {
 float VelmPointFDistanceFromPointToLine(_VelmPointF a, _VelmPointF b, _VelmPointF p) {
   // The endpoint tests and the perpendicular distance use the differences truncated
   // toward zero to integers.
-  const int64_t abx = ToInt32(b.x - a.x), aby = ToInt32(b.y - a.y);
-  const int64_t bpx = ToInt32(p.x - b.x), bpy = ToInt32(p.y - b.y);
-  const int64_t apx = ToInt32(p.x - a.x), apy = ToInt32(p.y - a.y);
+  const int64_t abx = VelmSaturateToInt32(b.x - a.x), aby = VelmSaturateToInt32(b.y - a.y);
+  const int64_t bpx = VelmSaturateToInt32(p.x - b.x), bpy = VelmSaturateToInt32(p.y - b.y);
+  const int64_t apx = VelmSaturateToInt32(p.x - a.x), apy = VelmSaturateToInt32(p.y - a.y);
   if (bpx * abx + bpy * aby > 0) {
     return VelmPointFDistance(p, b);
   }
@@ -219,7 +207,7 @@ float VelmPointFDistanceFromPointToLine(_VelmPointF a, _VelmPointF b, _VelmPoint
 int32_t VelmTriangleArea(_VelmTriangle t) {
   const int64_t twice = (int64_t(t.p0.y) - t.p1.y) * (int64_t(t.p2.x) - t.p0.x) +
                         (int64_t(t.p0.y) - t.p2.y) * (int64_t(t.p0.x) - t.p1.x);
-  return ToInt32(std::fabs(double(twice) * 0.5));
+  return VelmSaturateToInt32(std::fabs(double(twice) * 0.5));
 }
 
 bool VelmTriangleIsEmpty(_VelmTriangle t) { return VelmTriangleArea(t) == 0; }

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+
+#include "VelmSaturate.h"
 
 namespace {
 
@@ -19,21 +20,6 @@ int64_t FarX(_VelmRect r) { return int64_t(r.x) + r.width - 1; }
 int64_t FarY(_VelmRect r) { return int64_t(r.y) + r.height - 1; }
 
 int32_t Narrow(int64_t v) { return static_cast<int32_t>(v); }
-
-// Float to integer conversion that stays defined for values outside the 32-bit
-// range (saturating) and for NaN (0).
-int32_t ToInt32(double v) {
-  if (std::isnan(v)) {
-    return 0;
-  }
-  if (v >= 2147483647.0) {
-    return std::numeric_limits<int32_t>::max();
-  }
-  if (v <= -2147483648.0) {
-    return std::numeric_limits<int32_t>::min();
-  }
-  return static_cast<int32_t>(v);
-}
 
 bool SameBits(_VelmRectF a, _VelmRectF b) {
   return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
@@ -64,10 +50,10 @@ _VelmRectF VelmRectToVelmRectF(_VelmRect r) {
 }
 
 _VelmRect VelmRectFToVelmRectISQ(_VelmRectF r) {
-  const int64_t x0 = ToInt32(std::floor(r.x));
-  const int64_t y0 = ToInt32(std::floor(r.y));
-  const int64_t x1 = ToInt32(std::floor(r.x + r.width));
-  const int64_t y1 = ToInt32(std::floor(r.y + r.height));
+  const int64_t x0 = VelmSaturateToInt32(std::floor(r.x));
+  const int64_t y0 = VelmSaturateToInt32(std::floor(r.y));
+  const int64_t x1 = VelmSaturateToInt32(std::floor(r.x + r.width));
+  const int64_t y1 = VelmSaturateToInt32(std::floor(r.y + r.height));
   return {Narrow(x0), Narrow(y0), Narrow(x1 - x0), Narrow(y1 - y0)};
 }
 
@@ -80,7 +66,7 @@ _VelmRectF VelmRectFToVelmRectFISQ(_VelmRectF r) {
 }
 
 _VelmSize VelmSizeFToVelmSize(_VelmSizeF s) {
-  return {ToInt32(std::floor(s.width)), ToInt32(std::floor(s.height))};
+  return {VelmSaturateToInt32(std::floor(s.width)), VelmSaturateToInt32(std::floor(s.height))};
 }
 
 _VelmVec4F VelmRectFToVelmVec4F(_VelmRectF r) { return {r.x, r.y, r.width, r.height}; }
@@ -141,14 +127,14 @@ bool VelmRectFInRect(_VelmRectF a, _VelmRectF b) {
 }
 
 int VelmRectFOutcode(_VelmRectF a, _VelmRectF b) {
-  const int32_t ax0 = ToInt32(a.x);
-  const int32_t ay0 = ToInt32(a.y);
-  const int32_t ax1 = ToInt32(a.x + a.width);
-  const int32_t ay1 = ToInt32(a.y + a.height);
-  const int32_t bx0 = ToInt32(b.x);
-  const int32_t by0 = ToInt32(b.y);
-  const int32_t bx1 = ToInt32(b.x + b.width);
-  const int32_t by1 = ToInt32(b.y + b.height);
+  const int32_t ax0 = VelmSaturateToInt32(a.x);
+  const int32_t ay0 = VelmSaturateToInt32(a.y);
+  const int32_t ax1 = VelmSaturateToInt32(a.x + a.width);
+  const int32_t ay1 = VelmSaturateToInt32(a.y + a.height);
+  const int32_t bx0 = VelmSaturateToInt32(b.x);
+  const int32_t by0 = VelmSaturateToInt32(b.y);
+  const int32_t bx1 = VelmSaturateToInt32(b.x + b.width);
+  const int32_t by1 = VelmSaturateToInt32(b.y + b.height);
   int code = 0;
   if (bx0 <= ax0) code |= 8;
   if (by0 <= ay0) code |= 4;
@@ -189,7 +175,7 @@ _VelmPointF VelmRectFBottomLeft(_VelmRectF r) { return {r.x, r.y + r.height}; }
 
 _VelmPoint VelmRectGetCenter(_VelmRect r) {
   // Half the size rounded half up: the 32-bit float half widened to double, plus 0.5.
-  auto half = [](int32_t v) { return ToInt32(double(float(v) * 0.5f) + 0.5); };
+  auto half = [](int32_t v) { return VelmSaturateToInt32(double(float(v) * 0.5f) + 0.5); };
   return {Narrow(int64_t(r.x) + half(r.width)), Narrow(int64_t(r.y) + half(r.height))};
 }
 
@@ -284,8 +270,8 @@ _VelmRectF VelmRectFOutset(_VelmRectF r, float d) {
 }
 
 _VelmRect VelmRectScale(_VelmRect r, float s) {
-  return {ToInt32(float(r.x) * s), ToInt32(float(r.y) * s), ToInt32(float(r.width) * s),
-          ToInt32(float(r.height) * s)};
+  return {VelmSaturateToInt32(float(r.x) * s), VelmSaturateToInt32(float(r.y) * s), VelmSaturateToInt32(float(r.width) * s),
+          VelmSaturateToInt32(float(r.height) * s)};
 }
 
 _VelmRectF VelmRectFScale(_VelmRectF r, float s) {

@@ -4,35 +4,10 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <limits>
+
+#include "VelmSaturate.h"
 
 namespace {
-
-int32_t ToInt32(double v) {
-  if (std::isnan(v)) {
-    return 0;
-  }
-  if (v >= 2147483647.0) {
-    return std::numeric_limits<int32_t>::max();
-  }
-  if (v <= -2147483648.0) {
-    return std::numeric_limits<int32_t>::min();
-  }
-  return static_cast<int32_t>(v);
-}
-
-int64_t ToInt64(double v) {
-  if (std::isnan(v)) {
-    return 0;
-  }
-  if (v >= 9223372036854775807.0) {
-    return std::numeric_limits<int64_t>::max();
-  }
-  if (v <= -9223372036854775808.0) {
-    return std::numeric_limits<int64_t>::min();
-  }
-  return static_cast<int64_t>(v);
-}
 
 uint64_t MakeRational(int64_t numerator, uint32_t denominator) {
   return (uint64_t(denominator) << 32) | uint32_t(numerator);
@@ -124,7 +99,7 @@ _VelmRect VelmUtilsCalcTileBoundingRectangle(_VelmRect rect, int32_t tileSize) {
 float VelmUtilsLevelToMag(int32_t level) { return std::ldexp(1.0f, -level); }
 
 int32_t VelmUtilsMagToLevel(float mag) {
-  return ToInt32(std::floor(std::log(mag) / -0.6931472f));
+  return VelmSaturateToInt32(std::floor(std::log(mag) / -0.6931472f));
 }
 
 int32_t VelmUtilsGetPadCount(int32_t n, int32_t alignment) {
@@ -150,11 +125,11 @@ uint64_t VelmUtilsFloatToRational(float value) {
   }
   const double r = a + 0.5;
   const int64_t sign = value < 0.0f ? -1 : 1;
-  const int64_t whole = ToInt64(r);
+  const int64_t whole = VelmSaturateToInt64(r);
   if (whole % denominator == 0) {
-    return MakeRational(sign * ToInt64(r / denominator), 1);
+    return MakeRational(sign * VelmSaturateToInt64(r / denominator), 1);
   }
-  return MakeRational(ToInt64(double(sign) * r), denominator);
+  return MakeRational(VelmSaturateToInt64(double(sign) * r), denominator);
 }
 
 float VelmUtilsRationalToFloat(uint64_t rational) {
@@ -197,8 +172,8 @@ VelmGPSCoordinate* VelmUtilsCreateVelmGPSCoordinateFromDegrees(VelmGPSCoordinate
   const double minutes = (degrees - whole) * 60.0;
   const double wholeMinutes = std::trunc(minutes);
   const double seconds = (minutes - wholeMinutes) * 60.0;
-  coordinate->degrees = MakeRational(ToInt32(whole), 1);
-  coordinate->minutes = MakeRational(ToInt32(wholeMinutes), 1);
-  coordinate->seconds = MakeRational(ToInt32(seconds), 1);
+  coordinate->degrees = MakeRational(VelmSaturateToInt32(whole), 1);
+  coordinate->minutes = MakeRational(VelmSaturateToInt32(wholeMinutes), 1);
+  coordinate->seconds = MakeRational(VelmSaturateToInt32(seconds), 1);
   return coordinate;
 }
