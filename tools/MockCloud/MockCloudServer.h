@@ -8,14 +8,13 @@
 //     setenv("CURL_CA_BUNDLE", mock.CaFile().c_str(), 1);
 //     api.setBaseURL(QString::fromStdString(mock.BaseUrl()));   // https://127.0.0.1:<port>/api
 //     mock.SetFault("login", R"({"kind":"status","status":429})");
-#include <sys/types.h>
-
 #include <QJsonObject>
 
 #include <string>
 #include <vector>
 
 #include "TestHttpServer.h"
+#include "TestServerProcess.h"
 
 namespace VelmTest {
 
@@ -54,15 +53,13 @@ class MockCloudServer {
   static std::string ScriptPath();
 
  private:
+  // Sends a command; true when the answer says "ok".
   bool Command(const QJsonObject& command, QJsonObject* answer = nullptr, double timeoutSeconds = 60);
-  bool ReadLine(std::string& line, double timeoutSeconds);
 
-  pid_t fPid = -1;
-  int fControl = -1;
+  TestServerProcess fProcess;
   int fPort = 0;
   std::string fBaseUrl;
   std::string fCaFile;
-  std::string fPending;
 };
 
 }  // namespace VelmTest

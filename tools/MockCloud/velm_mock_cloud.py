@@ -395,43 +395,17 @@ def _error(status, message):
 
 
 def _control_loop(mock):
-    out = sys.stdout
-    for line in sys.stdin:
-        line = line.strip()
-        if not line:
-            continue
-        answer = {"ok": True}
-        try:
-            command = json.loads(line)
-            name = command.get("cmd")
-            if name == "fault":
-                mock.set_fault(command["route"], command.get("fault", {}))
-            elif name == "clear_faults":
-                mock.clear_faults()
-            elif name == "accounts":
-                mock.set_accounts(command.get("accounts", {}))
-            elif name == "catalogue":
-                mock.set_catalogue(command.get("catalogue", {}))
-            elif name == "sessions":
-                with mock._lock:
-                    answer["sessions"] = list(mock._sessions)
-            elif name == "requests":
-                answer["requests"] = [r.to_json() for r in mock.server.requests()]
-            elif name == "clear_requests":
-                mock.server.clear_requests()
-            elif name == "wait_requests":
-                answer["ok"] = mock.server.wait_requests(int(command.get("count", 1)),
-                                                         float(command.get("timeout", 10)))
-            elif name == "quit":
-                out.write(json.dumps(answer) + "\n")
-                out.flush()
-                break
-            else:
-                answer = {"ok": False, "error": "unknown command %r" % name}
-        except (ValueError, KeyError, TypeError) as error:
-            answer = {"ok": False, "error": str(error)}
-        out.write(json.dumps(answer) + "\n")
-        out.flush()
+    def sessions(_command, answer):
+        with mock._lock:
+            answer["sessions"] = list(mock._sessions)
+
+    base_server.serve_commands(mock.server, {
+        "fault": lambda command, _answer: mock.set_fault(command["route"], command.get("fault", {})),
+        "clear_faults": lambda _command, _answer: mock.clear_faults(),
+        "accounts": lambda command, _answer: mock.set_accounts(command.get("accounts", {})),
+        "catalogue": lambda command, _answer: mock.set_catalogue(command.get("catalogue", {})),
+        "sessions": sessions,
+    })
 
 
 def _load_json(path):

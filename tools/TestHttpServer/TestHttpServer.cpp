@@ -1,10 +1,7 @@
 #include "TestHttpServer.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,9 +11,8 @@
 #include <QJsonObject>
 
 #include <cctype>
-#include <chrono>
+#include <cerrno>
 #include <cstring>
-#include <thread>
 
 extern char** environ;
 
@@ -36,10 +32,6 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::string S(const QString& text) { return text.toStdString(); }
-
-std::string Compact(const QJsonObject& object) {
-  return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
-}
 
 QJsonObject ParseObject(const std::string& line) {
   return QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
@@ -138,36 +130,10 @@ bool HttpTestServer::StartTls(const std::string& certFile, const std::string& ke
 
 bool HttpTestServer::Launch(const std::vector<std::string>& extraArgs) {
   Stop();
-  int pair[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
-
   std::vector<std::string> args = {PythonPath(), ScriptPath(), "serve"};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pair[1], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, pair[1], STDOUT_FILENO);
-  const int rc = posix_spawn(&fPid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pair[1]);
-  if (rc != 0) {
-    close(pair[0]);
-    fPid = -1;
-    return false;
-  }
-  fControl = pair[0];
-  fPending.clear();
-
-  std::string line;
-  if (!ReadLine(line, 30)) {
-    Stop();
-    return false;
-  }
-  const QJsonObject ready = ParseObject(line);
+  QJsonObject ready;
+  if (!fProcess.Start(args, 30, &ready)) return false;
   fPort = ready["port"].toInt();
   fScheme = S(ready["scheme"].toString());
   if (!ready["ready"].toBool() || fPort <= 0) {
@@ -178,25 +144,7 @@ bool HttpTestServer::Launch(const std::vector<std::string>& extraArgs) {
 }
 
 void HttpTestServer::Stop() {
-  if (fPid <= 0) return;
-  std::string answer;
-  SendCommand(R"({"cmd":"quit"})", answer, 5);
-  close(fControl);
-  fControl = -1;
-  int status = 0;
-  for (int i = 0; i < 500; ++i) {
-    const pid_t done = waitpid(fPid, &status, WNOHANG);
-    if (done == fPid || (done < 0 && errno != EINTR)) {
-      fPid = -1;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (fPid > 0) {
-    kill(fPid, SIGKILL);
-    waitpid(fPid, &status, 0);
-    fPid = -1;
-  }
+  fProcess.Stop();
   fPort = 0;
 }
 
@@ -204,91 +152,33 @@ std::string HttpTestServer::Url(std::string_view path) const {
   return fScheme + "://127.0.0.1:" + std::to_string(fPort) + std::string(path);
 }
 
-bool HttpTestServer::ReadLine(std::string& line, double timeoutSeconds) {
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(static_cast<int64_t>(timeoutSeconds * 1000));
-  for (;;) {
-    const size_t end = fPending.find('\n');
-    if (end != std::string::npos) {
-      line = fPending.substr(0, end);
-      fPending.erase(0, end + 1);
-      return true;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd pfd{fControl, POLLIN, 0};
-    const int ready = poll(&pfd, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
-    char buffer[65536];
-    const ssize_t n = read(fControl, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    fPending.append(buffer, static_cast<size_t>(n));
-  }
-}
-
-bool HttpTestServer::SendCommand(const std::string& jsonLine, std::string& answerLine, double timeoutSeconds) {
-  if (fControl < 0) return false;
-  const std::string data = jsonLine + "\n";
-  size_t sent = 0;
-  while (sent < data.size()) {
-    const ssize_t n = send(fControl, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    sent += static_cast<size_t>(n);
-  }
-  return ReadLine(answerLine, timeoutSeconds);
+bool HttpTestServer::Command(const QJsonObject& command, QJsonObject* answer, double timeoutSeconds) {
+  QJsonObject reply;
+  if (!fProcess.Exchange(command, &reply, timeoutSeconds)) return false;
+  if (answer != nullptr) *answer = reply;
+  return reply["ok"].toBool();
 }
 
 bool HttpTestServer::SetRoute(std::string_view method, std::string_view path, const HttpReply& reply) {
   QJsonObject command{{"cmd", "route"}, {"method", Q(method)}, {"path", Q(path)}, {"reply", ReplyToJson(reply)}};
   if (reply.times > 0) command["times"] = reply.times;
-  std::string answer;
-  return SendCommand(Compact(command), answer) && ParseObject(answer)["ok"].toBool();
+  return Command(command);
 }
 
-bool HttpTestServer::ClearRoutes() {
-  std::string answer;
-  return SendCommand(R"({"cmd":"clear_routes"})", answer) && ParseObject(answer)["ok"].toBool();
-}
+bool HttpTestServer::ClearRoutes() { return Command(QJsonObject{{"cmd", "clear_routes"}}); }
 
-bool HttpTestServer::ClearRequests() {
-  std::string answer;
-  return SendCommand(R"({"cmd":"clear_requests"})", answer) && ParseObject(answer)["ok"].toBool();
-}
+bool HttpTestServer::ClearRequests() { return Command(QJsonObject{{"cmd", "clear_requests"}}); }
 
 bool HttpTestServer::WaitForRequests(size_t count, double timeoutSeconds) {
   const QJsonObject command{{"cmd", "wait_requests"}, {"count", static_cast<double>(count)},
                             {"timeout", timeoutSeconds}};
-  std::string answer;
-  return SendCommand(Compact(command), answer, timeoutSeconds + 30) && ParseObject(answer)["ok"].toBool();
+  return Command(command, nullptr, timeoutSeconds + 30);
 }
 
 std::vector<HttpRecordedRequest> HttpTestServer::Requests() {
-  std::vector<HttpRecordedRequest> result;
-  std::string answer;
-  if (!SendCommand(R"({"cmd":"requests"})", answer)) return result;
-  const QJsonArray requests = ParseObject(answer)["requests"].toArray();
-  for (const QJsonValue& value : requests) {
-    const QJsonObject r = value.toObject();
-    HttpRecordedRequest request;
-    request.method = S(r["method"].toString());
-    request.target = S(r["target"].toString());
-    request.path = S(r["path"].toString());
-    request.query = S(r["query"].toString());
-    request.version = S(r["version"].toString());
-    for (const QJsonValue& h : r["headers"].toArray()) {
-      const QJsonArray pair = h.toArray();
-      request.headers.push_back({S(pair[0].toString()), S(pair[1].toString())});
-    }
-    request.body = QByteArray::fromBase64(r["body_base64"].toString().toLatin1()).toStdString();
-    request.tls = r["tls"].toBool();
-    request.connection = r["connection"].toInt();
-    result.push_back(std::move(request));
-  }
-  return result;
+  QJsonObject answer;
+  if (!fProcess.Exchange(QJsonObject{{"cmd", "requests"}}, &answer, 30)) return {};
+  return TestServerProcess::RecordedRequests(answer);
 }
 
 TestCertificates HttpTestServer::MakeCertificates(const std::string& dir) {

@@ -17,12 +17,14 @@
 //
 // TLS: MakeCertificates writes a throw-away CA and certificates (openssl tool); StartTls
 // serves one of them. Clients trust the CA through CURL_CA_BUNDLE=<caFile>.
-#include <sys/types.h>
+#include <QJsonObject>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "TestServerProcess.h"
 
 namespace VelmTest {
 
@@ -99,7 +101,7 @@ class HttpTestServer {
   // Ends the child: hanging connections are closed, the process is waited for.
   void Stop();
 
-  bool Running() const { return fPid > 0; }
+  bool Running() const { return fProcess.Running(); }
   int Port() const { return fPort; }
   // "http://127.0.0.1:<port>" (or https) followed by path.
   std::string Url(std::string_view path = "/") const;
@@ -125,14 +127,12 @@ class HttpTestServer {
 
  private:
   bool Launch(const std::vector<std::string>& extraArgs);
-  bool SendCommand(const std::string& jsonLine, std::string& answerLine, double timeoutSeconds = 30);
-  bool ReadLine(std::string& line, double timeoutSeconds);
+  // Sends a command; true when the answer says "ok".
+  bool Command(const QJsonObject& command, QJsonObject* answer = nullptr, double timeoutSeconds = 30);
 
-  pid_t fPid = -1;
-  int fControl = -1;  // our end of the socket pair that is the child's stdin and stdout
+  TestServerProcess fProcess;
   int fPort = 0;
   std::string fScheme = "http";
-  std::string fPending;  // bytes read past the last line
 };
 
 }  // namespace VelmTest

@@ -389,28 +389,24 @@ class TestHttpServer:
 # -- control over stdin/stdout ----------------------------------------------
 
 
-def _reply_from_command(command):
-    reply = dict(command.get("reply", {}))
-    return reply
+def serve_commands(server, commands=None):
+    """Answers JSON command lines on stdin with JSON lines on stdout until EOF or "quit".
 
-
-def _control_loop(server):
+    The request log commands of the protocol work on server (a TestHttpServer);
+    commands maps further command names to handler(command, answer), which may add
+    fields to the answer and raises ValueError, KeyError or TypeError on a bad command.
+    """
     out = sys.stdout
-    out.write(json.dumps({"ready": True, "port": server.port, "scheme": server.scheme}) + "\n")
-    out.flush()
     for line in sys.stdin:
         line = line.strip()
         if not line:
             continue
+        answer = {"ok": True}
         try:
             command = json.loads(line)
             name = command.get("cmd")
-            answer = {"ok": True}
-            if name == "route":
-                server.add_route(command.get("method", "*"), command["path"],
-                                 _reply_from_command(command), command.get("times"))
-            elif name == "clear_routes":
-                server.clear_routes()
+            if commands and name in commands:
+                commands[name](command, answer)
             elif name == "requests":
                 answer["requests"] = [r.to_json() for r in server.requests()]
             elif name == "clear_requests":
@@ -428,6 +424,18 @@ def _control_loop(server):
             answer = {"ok": False, "error": str(error)}
         out.write(json.dumps(answer) + "\n")
         out.flush()
+
+
+def _control_loop(server):
+    out = sys.stdout
+    out.write(json.dumps({"ready": True, "port": server.port, "scheme": server.scheme}) + "\n")
+    out.flush()
+
+    def route(command, _answer):
+        server.add_route(command.get("method", "*"), command["path"], dict(command.get("reply", {})),
+                         command.get("times"))
+
+    serve_commands(server, {"route": route, "clear_routes": lambda _command, _answer: server.clear_routes()})
     server.stop()
 
 
