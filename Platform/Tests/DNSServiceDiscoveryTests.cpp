@@ -2,10 +2,8 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/select.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "DNSSD/DNSServiceRegistry.h"
+#include "ReportingChild.h"
 
 namespace {
 
@@ -231,25 +230,14 @@ TEST(DNSServiceDiscovery, ConflictingNamesAreRenamed) {
 }
 
 TEST(DNSServiceDiscovery, ServiceOfAnEndedProcessVanishes) {
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(ready[0]);
-    DNSServiceRef ref = nullptr;
-    const bool ok = DNSServiceRegister(&ref, 0, kDNSServiceInterfaceIndexLocalOnly, "Child Service", kType, "local",
-                                       nullptr, htons(7777), 0, nullptr, nullptr, nullptr) == kDNSServiceErr_NoError;
-    const char byte = ok ? 1 : 0;
-    if (::write(ready[1], &byte, 1) != 1) ::_exit(2);
-    ::pause();
-    ::_exit(0);
-  }
-  ::close(ready[1]);
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  ::close(ready[0]);
-  ASSERT_EQ(byte, 1);
+  VelmTest::ReportingChild child(
+      [] {
+        DNSServiceRef ref = nullptr;
+        return DNSServiceRegister(&ref, 0, kDNSServiceInterfaceIndexLocalOnly, "Child Service", kType, "local",
+                                  nullptr, htons(7777), 0, nullptr, nullptr, nullptr) == kDNSServiceErr_NoError;
+      },
+      true);
+  ASSERT_TRUE(child.Succeeded());
 
   EXPECT_TRUE(Contains(Browse(1000), "Child Service"));
   std::vector<DNSServiceRecord> live;
@@ -257,9 +245,7 @@ TEST(DNSServiceDiscovery, ServiceOfAnEndedProcessVanishes) {
   ASSERT_EQ(live.size(), 1u);
   const std::string file = live[0].file;
 
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(child.End());
   EXPECT_FALSE(Contains(Browse(100), "Child Service"));
   EXPECT_NE(::access(file.c_str(), F_OK), 0) << "the record of the ended process is removed";
 }

@@ -7,12 +7,12 @@
 #include <thread>
 #include <vector>
 
-#include "LogCapture.h"
+#include "ProductTestHelpers.h"
 #include "VelmProductConstants.h"
 
 namespace {
 
-std::string Text(CFStringRef s) { return s ? LogCapture::UTF8(s) : std::string("(null)"); }
+using ProductTest::Text;
 
 BaseProductMgr* Registry() { return BaseProductMgr::GetSharedInstance(); }
 

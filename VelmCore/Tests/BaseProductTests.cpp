@@ -12,6 +12,7 @@
 
 #include "BaseProductMgr.h"
 #include "LogCapture.h"
+#include "ProductTestHelpers.h"
 #include "TestRoot.h"
 #include "VelmFileMgr.h"
 #include "VelmLocale.h"
@@ -19,18 +20,10 @@
 
 namespace {
 
-std::string Text(CFStringRef s) { return s ? LogCapture::UTF8(s) : std::string("(null)"); }
+using ProductTest::Env;
+using ProductTest::PathOf;
+using ProductTest::Text;
 
-std::string PathOf(CFURLRef url) {
-  if (url == nullptr) return "(null)";
-  char* bytes = VelmFileMgrGetFileSystemRepresentationUTF8Copy(url);
-  std::string path = bytes ? bytes : "(none)";
-  std::free(bytes);
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
-std::string Env(const char* name) { return std::getenv(name); }
 std::string UserMaker() { return Env("XDG_DATA_HOME") + "/Velm"; }
 std::string SharedMaker() { return Env("XDG_DATA_DIRS") + "/Velm"; }
 

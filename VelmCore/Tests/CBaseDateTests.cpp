@@ -5,39 +5,29 @@
 
 #include <string>
 
+#include "DateTestHelpers.h"
 #include "LogCapture.h"
 #include "VelmUtilsStrings.h"
 
 namespace {
-
-VelmDateComponents Make(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-  VelmDateComponents c{};
-  c.year = year;
-  c.month = month;
-  c.day = day;
-  c.hour = hour;
-  c.minute = minute;
-  c.second = second;
-  return c;
-}
 
 TEST(CBaseDate, RangeChecks) {
   struct {
     VelmDateComponents components;
     bool valid;
   } cases[] = {
-      {Make(0, 0, 0), true},
-      {Make(1701, 1, 1), true},
-      {Make(2200, 12, 31, 24, 60, 60), true},
-      {Make(1700, 1, 1), false},
-      {Make(2201, 1, 1), false},
-      {Make(2000, 13, 1), false},
-      {Make(2000, 1, 32), false},
-      {Make(2000, 1, 1, 25), false},
-      {Make(2000, 1, 1, 0, 61), false},
-      {Make(2000, 1, 1, 0, 0, 61), false},
-      {Make(2000, -1, 1), false},
-      {Make(-2000, 1, 1), false},
+      {MakeDateComponents(0, 0, 0), true},
+      {MakeDateComponents(1701, 1, 1), true},
+      {MakeDateComponents(2200, 12, 31, 24, 60, 60), true},
+      {MakeDateComponents(1700, 1, 1), false},
+      {MakeDateComponents(2201, 1, 1), false},
+      {MakeDateComponents(2000, 13, 1), false},
+      {MakeDateComponents(2000, 1, 32), false},
+      {MakeDateComponents(2000, 1, 1, 25), false},
+      {MakeDateComponents(2000, 1, 1, 0, 61), false},
+      {MakeDateComponents(2000, 1, 1, 0, 0, 61), false},
+      {MakeDateComponents(2000, -1, 1), false},
+      {MakeDateComponents(-2000, 1, 1), false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CBaseDate::isValid(c.components), c.valid)
@@ -48,7 +38,7 @@ TEST(CBaseDate, RangeChecks) {
 
 TEST(CBaseDate, SetComponentsKeepsAllNineFields) {
   CoreRef<CBaseDate> date = CoreRef<CBaseDate>::Adopt(new CBaseDate);
-  VelmDateComponents in = Make(2024, 3, 5, 9, 7, 3);
+  VelmDateComponents in = MakeDateComponents(2024, 3, 5, 9, 7, 3);
   in.reserved = 11;
   in.utcOffset = 3600;
   in.hasTimeZone = 7;
@@ -62,7 +52,7 @@ TEST(CBaseDate, SetComponentsKeepsAllNineFields) {
   EXPECT_EQ(out.hasTimeZone, 7);
 
   LogCapture log;
-  EXPECT_EQ(date->setComponents(Make(2000, 13, 1)), kVelmErrBadParameter);
+  EXPECT_EQ(date->setComponents(MakeDateComponents(2000, 13, 1)), kVelmErrBadParameter);
   EXPECT_FALSE(log.Lines().empty());
   date->getComponents(out);
   EXPECT_EQ(out.month, 3);  // unchanged
@@ -78,10 +68,10 @@ TEST(CBaseDate, UnixTimeIsReadInUTC) {
     long seconds;
     VelmDateComponents expected;
   } cases[] = {
-      {0, Make(1970, 1, 1)},
-      {1709629623, Make(2024, 3, 5, 9, 7, 3)},
-      {951825600, Make(2000, 2, 29, 12)},
-      {-1, Make(1969, 12, 31, 23, 59, 59)},
+      {0, MakeDateComponents(1970, 1, 1)},
+      {1709629623, MakeDateComponents(2024, 3, 5, 9, 7, 3)},
+      {951825600, MakeDateComponents(2000, 2, 29, 12)},
+      {-1, MakeDateComponents(1969, 12, 31, 23, 59, 59)},
   };
   for (const auto& c : cases) {
     CoreRef<CBaseDate> date = CoreRef<CBaseDate>::Adopt(new CBaseDate);
@@ -113,7 +103,7 @@ TEST(CBaseDate, UnixTimeOutsideTheValidYearsIsRefused) {
 
 TEST(CBaseDate, ShowHasNoLeadingZeros) {
   CoreRef<CBaseDate> date = CoreRef<CBaseDate>::Adopt(new CBaseDate);
-  date->setComponents(Make(2024, 3, 5, 9, 7, 3));
+  date->setComponents(MakeDateComponents(2024, 3, 5, 9, 7, 3));
   CFRef<CFStringRef> text = CFRef<CFStringRef>::Adopt(date->show());
   EXPECT_EQ(VelmUtilsCFStringToStdString(text), "2024:3:5 9:7:3");
 }

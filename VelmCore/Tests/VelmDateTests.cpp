@@ -8,31 +8,21 @@
 #include <string>
 
 #include "CBaseDate.h"
+#include "DateTestHelpers.h"
 #include "LogCapture.h"
 #include "VelmErrorStatus.h"
 #include "VelmUtilsStrings.h"
 
 namespace {
 
-VelmDateComponents Make(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-  VelmDateComponents c{};
-  c.year = year;
-  c.month = month;
-  c.day = day;
-  c.hour = hour;
-  c.minute = minute;
-  c.second = second;
-  return c;
-}
-
 TEST(VelmDate, CreateChecksRangesWithoutLogging) {
   struct {
     VelmDateComponents components;
     int status;
   } cases[] = {
-      {Make(0, 0, 0), kVelmNoErr},         {Make(2024, 3, 5, 9, 7, 60), kVelmNoErr},
-      {Make(1700, 1, 1), 1029},            {Make(2201, 1, 1), 1029},
-      {Make(2000, 13, 1), 1029},
+      {MakeDateComponents(0, 0, 0), kVelmNoErr},         {MakeDateComponents(2024, 3, 5, 9, 7, 60), kVelmNoErr},
+      {MakeDateComponents(1700, 1, 1), 1029},            {MakeDateComponents(2201, 1, 1), 1029},
+      {MakeDateComponents(2000, 13, 1), 1029},
   };
   for (const auto& c : cases) {
     LogCapture log;
@@ -54,7 +44,7 @@ TEST(VelmDate, CreateChecksRangesWithoutLogging) {
 
 TEST(VelmDate, NullArgumentsAreLogged) {
   LogCapture log;
-  const VelmDateComponents c = Make(2000, 1, 1);
+  const VelmDateComponents c = MakeDateComponents(2000, 1, 1);
   __VelmDate* date = nullptr;
   EXPECT_EQ(VelmDateCreate(nullptr, &date), kVelmErrBadParameter);
   EXPECT_EQ(VelmDateCreate(&c, nullptr), kVelmErrBadParameter);
@@ -101,7 +91,7 @@ TEST(VelmDate, UnixTimeFailureIsLoggedAndLeavesNoDate) {
 }
 
 TEST(VelmDate, ReferenceCounting) {
-  const VelmDateComponents c = Make(2000, 1, 1);
+  const VelmDateComponents c = MakeDateComponents(2000, 1, 1);
   __VelmDate* date = nullptr;
   ASSERT_EQ(VelmDateCreate(&c, &date), kVelmNoErr);
   EXPECT_EQ(date->RefCount(), 1);

@@ -3,15 +3,13 @@
 #include <DNSSD/DNSServiceDiscovery.h>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
 
 #include "BaseNetService.h"
 #include "LogCapture.h"
+#include "ReportingChild.h"
 
 namespace {
 
@@ -122,31 +120,20 @@ TEST(VelmNetService, SecondPublisherOfANameGetsAnotherName) {
 }
 
 TEST(VelmNetService, ServiceOfAChildProcessIsFoundUntilTheChildEnds) {
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(ready[0]);
-    __VelmNetService* service = VelmNetServiceCreate();
-    VelmNetServiceInitialize(service, kDomain, CFSTR("Velm Application Manager"), kType, 61000, true);
-    const char byte = VelmNetServicePublish(service) == 0 ? 1 : 0;
-    if (::write(ready[1], &byte, 1) != 1) ::_exit(2);
-    ::pause();
-    ::_exit(0);
-  }
-  ::close(ready[1]);
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  ::close(ready[0]);
-  ASSERT_EQ(byte, 1);
+  VelmTest::ReportingChild child(
+      [] {
+        __VelmNetService* service = VelmNetServiceCreate();
+        VelmNetServiceInitialize(service, kDomain, CFSTR("Velm Application Manager"), kType, 61000, true);
+        return VelmNetServicePublish(service) == 0;  // kept published until the child ends
+      },
+      true);
+  ASSERT_TRUE(child.Succeeded());
 
   VelmErrorStatus status = 1;
   EXPECT_EQ(LookUpPort(CFSTR("Velm Application Manager"), &status), 61000);
   EXPECT_EQ(status, 0);
 
-  ::kill(child, SIGKILL);
-  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  ASSERT_TRUE(child.End());
   EXPECT_EQ(LookUpPort(CFSTR("Velm Application Manager"), &status), 0);
   EXPECT_EQ(status, -1);
 }

@@ -2,7 +2,6 @@
 
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "LogCapture.h"
+#include "ProductTestHelpers.h"
+#include "ReportingChild.h"
 #include "TestRoot.h"
 #include "VelmFileMgr.h"
 #include "VelmNetService.h"
@@ -21,57 +21,11 @@
 
 namespace {
 
-std::string Text(CFStringRef s) { return s ? LogCapture::UTF8(s) : std::string("(null)"); }
+using ProductTest::Env;
+using ProductTest::PathOf;
+using ProductTest::Text;
 
-std::string PathOf(CFURLRef url) {
-  if (url == nullptr) return "(null)";
-  char* bytes = VelmFileMgrGetFileSystemRepresentationUTF8Copy(url);
-  std::string path = bytes ? bytes : "(none)";
-  std::free(bytes);
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
-std::string Env(const char* name) { return std::getenv(name); }
-
-// A child process that runs work, reports its result through a pipe and then waits to
-// be killed (so that what it registered stays alive).
-class Child {
- public:
-  template <class Work>
-  explicit Child(Work work, bool stay) {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) return;
-    fPid = ::fork();
-    if (fPid == 0) {
-      ::close(pipeEnds[0]);
-      const char ok = work() ? 1 : 0;
-      if (::write(pipeEnds[1], &ok, 1) != 1) ::_exit(2);
-      if (stay) ::pause();
-      ::_exit(0);
-    }
-    ::close(pipeEnds[1]);
-    char ok = 0;
-    fReported = ::read(pipeEnds[0], &ok, 1) == 1 && ok == 1;
-    ::close(pipeEnds[0]);
-  }
-  ~Child() { End(); }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  bool Succeeded() const { return fPid > 0 && fReported; }
-  pid_t Pid() const { return fPid; }
-  void End() {
-    if (fPid <= 0) return;
-    ::kill(fPid, SIGKILL);
-    ::waitpid(fPid, nullptr, 0);
-    fPid = -1;
-  }
-
- private:
-  pid_t fPid = -1;
-  bool fReported = false;
-};
+using Child = VelmTest::ReportingChild;
 
 }  // namespace
 

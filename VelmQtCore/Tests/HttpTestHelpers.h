@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the HTTP client tests: a log capture and TLS certificates made once
+// Shared pieces of the HTTP client tests: the log capture and TLS certificates made once
 // per test process.
 #include <CoreFoundation/CoreFoundation.h>
 
@@ -7,56 +7,16 @@
 #include <QUrl>
 
 #include <cstdlib>
-#include <mutex>
 #include <string>
-#include <vector>
 
+#include "LogCapture.h"
 #include "TestHttpServer.h"
 #include "TestRoot.h"
 #include "VelmLog.h"
 
 namespace VelmHttpTest {
 
-// Installs a client logger for its lifetime and keeps every line it receives.
-class LogCapture {
- public:
-  LogCapture() {
-    fLogger = VelmLoggerCreate();
-    VelmLoggerProcs procs{&LogCapture::OnLine, nullptr, nullptr};
-    VelmLoggerSetProcs(fLogger, &procs, this);
-    VelmLogAddLogger(fLogger);
-  }
-  ~LogCapture() {
-    VelmLogRemoveLogger(fLogger);
-    VelmLoggerRelease(fLogger);
-  }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-
-  std::vector<std::string> Lines() {
-    std::lock_guard<std::mutex> lock(fMutex);
-    return fLines;
-  }
-  std::string All() {
-    std::string all;
-    for (const std::string& line : Lines()) all += line;
-    return all;
-  }
-
- private:
-  static void OnLine(void* refcon, CFStringRef line) {
-    auto* self = static_cast<LogCapture*>(refcon);
-    const CFIndex length = CFStringGetLength(line);
-    std::u16string text(static_cast<size_t>(length), u'\0');
-    CFStringGetCharacters(line, CFRangeMake(0, length), reinterpret_cast<UniChar*>(text.data()));
-    std::lock_guard<std::mutex> lock(self->fMutex);
-    self->fLines.push_back(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toStdString());
-  }
-
-  CBaseLogger* fLogger = nullptr;
-  std::mutex fMutex;
-  std::vector<std::string> fLines;
-};
+using ::LogCapture;
 
 // The test CA and certificates, made on first use in the test root.
 inline const VelmTest::TestCertificates& Certificates() {

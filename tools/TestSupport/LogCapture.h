@@ -1,6 +1,6 @@
 #pragma once
-// Test helper: a client logger, installed for the life of the object, that keeps every
-// line it receives as UTF-8.
+// Test helper for suites that link VelmCore18: a client logger, installed for the life of
+// the object, that keeps every line it receives as UTF-8.
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,6 +29,12 @@ class LogCapture {
   void Clear() {
     std::lock_guard<std::mutex> lock(fMutex);
     fLines.clear();
+  }
+  // Every line so far, joined.
+  std::string All() const {
+    std::string all;
+    for (const std::string& line : Lines()) all += line;
+    return all;
   }
 
   static std::string UTF8(CFStringRef text) {
