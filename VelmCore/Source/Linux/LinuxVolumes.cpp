@@ -1,13 +1,13 @@
 #include "LinuxVolumes.h"
 
 #include <blkid/blkid.h>
-#include <pwd.h>
 #include <sys/sysmacros.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "LinuxProcesses.h"
 
 namespace LinuxVolumes {
 namespace {
@@ -27,17 +27,6 @@ std::string Unescape(const std::string& field) {
     out.push_back(field[i]);
   }
   return out;
-}
-
-std::string UserName() {
-  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::string buffer(size > 0 ? static_cast<size_t>(size) : 16384, '\0');
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
-    return found->pw_name;
-  const char* user = std::getenv("USER");
-  return user ? user : "";
 }
 
 std::string TagOf(const Mount& mount, const char* tag) {
@@ -116,7 +105,7 @@ bool FindMount(const std::vector<Mount>& mounts, const std::string& path, Mount*
 }
 
 std::vector<std::string> RemovableRoots() {
-  const std::string user = UserName();
+  const std::string user = LinuxProcesses::UserName();
   std::vector<std::string> roots;
   if (!user.empty()) {
     roots.push_back("/media/" + user);
