@@ -4,19 +4,16 @@
 
 #include "CBaseCoreFile.h"
 #include "CBaseFile.h"
+#include "VelmPathURL.h"
 
 namespace {
 
+// What getLastError answers on this thread; each path class keeps its own.
 thread_local VelmErrorStatus tLastError = kVelmNoErr;
 
 bool Record(VelmErrorStatus status) {
   tLastError = status;
   return status == kVelmNoErr;
-}
-
-CFURLRef URLForPath(const VelmString& path, bool isDirectory) {
-  CFStringRef text = path.toCFString();
-  return text ? CFURLCreateWithFileSystemPath(kCFAllocatorDefault, text, kCFURLPOSIXPathStyle, isDirectory) : nullptr;
 }
 
 }  // namespace
@@ -58,7 +55,7 @@ VelmDir::~VelmDir() {
 
 void VelmDir::SetFromPath(const VelmString& path) {
   if (fURL) CFRelease(fURL);
-  fURL = URLForPath(path, true);
+  fURL = VelmCreatePathURL(path, true);
   fPath = path;
   if (!fPath.endsWith("/", true)) fPath += "/";
 }
@@ -66,7 +63,7 @@ void VelmDir::SetFromPath(const VelmString& path) {
 CFURLRef VelmDir::ChildURL(const VelmString& name, bool isDirectory) const {
   VelmString path(fPath);
   path += name;
-  return URLForPath(path, isDirectory);
+  return VelmCreatePathURL(path, isDirectory);
 }
 
 VelmErrorStatus VelmDir::getLastError() { return tLastError; }

@@ -4,9 +4,11 @@
 
 #include "CBaseCoreFile.h"
 #include "CBaseStream.h"
+#include "VelmPathURL.h"
 
 namespace {
 
+// What getLastError answers on this thread; each path class keeps its own.
 thread_local VelmErrorStatus tLastError = kVelmNoErr;
 
 bool Record(VelmErrorStatus status) {
@@ -14,15 +16,10 @@ bool Record(VelmErrorStatus status) {
   return status == kVelmNoErr;
 }
 
-CFURLRef URLForPath(const VelmString& path, bool isDirectory) {
-  CFStringRef text = path.toCFString();
-  return text ? CFURLCreateWithFileSystemPath(kCFAllocatorDefault, text, kCFURLPOSIXPathStyle, isDirectory) : nullptr;
-}
-
 }  // namespace
 
 VelmFile::VelmFile(const VelmString& path) : fMode("r") {
-  fURL = URLForPath(path, false);
+  fURL = VelmCreatePathURL(path, false);
   tLastError = kVelmNoErr;
 }
 
@@ -37,7 +34,7 @@ VelmFile::VelmFile(const VelmString& folder, const VelmString& sub1, const VelmS
   if (!path.endsWith("/", true)) path += "/";
   path += name;
   path += extension;
-  fURL = URLForPath(path, false);
+  fURL = VelmCreatePathURL(path, false);
   tLastError = kVelmNoErr;
 }
 
@@ -136,13 +133,13 @@ SInt64 VelmFile::write(const void* buffer, SInt64 count) {
 }
 
 bool VelmFile::rename(const VelmString& oldPath, const VelmString& newPath) {
-  auto from = CFRef<CFURLRef>::Adopt(URLForPath(oldPath, true));
-  auto to = CFRef<CFURLRef>::Adopt(URLForPath(newPath, true));
+  auto from = CFRef<CFURLRef>::Adopt(VelmCreatePathURL(oldPath, true));
+  auto to = CFRef<CFURLRef>::Adopt(VelmCreatePathURL(newPath, true));
   return Record(CBaseCoreFile::MoveFile(from, to));
 }
 
 bool VelmFile::copy(const VelmString& oldPath, const VelmString& newPath) {
-  auto from = CFRef<CFURLRef>::Adopt(URLForPath(oldPath, true));
-  auto to = CFRef<CFURLRef>::Adopt(URLForPath(newPath, true));
+  auto from = CFRef<CFURLRef>::Adopt(VelmCreatePathURL(oldPath, true));
+  auto to = CFRef<CFURLRef>::Adopt(VelmCreatePathURL(newPath, true));
   return Record(CBaseCoreFile::CopyFile(from, to));
 }
