@@ -15,6 +15,20 @@ constexpr VelmErrorStatus kZlibFailed = static_cast<VelmErrorStatus>(0xFFFFFFFF)
 constexpr size_t kDeflateChunk = 64 * 1024;
 constexpr size_t kInflateChunk = 16 * 1024;
 
+// Spreads count RGB pixels to RGBA in place with an opaque alpha, from the last pixel
+// back so that nothing is overwritten before it is read.
+template <class Channel>
+void ExpandRGBToRGBA(Channel* p, SInt32 count) {
+  constexpr Channel kOpaque = static_cast<Channel>(~Channel{0});
+  for (SInt32 i = count - 1; i >= 0; --i) {
+    const Channel r = p[i * 3], g = p[i * 3 + 1], b = p[i * 3 + 2];
+    p[i * 4] = r;
+    p[i * 4 + 1] = g;
+    p[i * 4 + 2] = b;
+    p[i * 4 + 3] = kOpaque;
+  }
+}
+
 }  // namespace
 
 SInt32 VelmUtilsRLECompress(const UInt8* src, UInt8* dst, SInt32 length) {
@@ -154,23 +168,9 @@ VelmErrorStatus VelmUtilsAddTransparency(void* buffer, SInt32 pixelCount, SInt32
   if (channels != 3 || (bytesPerChannel != 1 && bytesPerChannel != 2)) return kVelmErrNotSupported;
   if (pixelCount <= 0) return kVelmNoErr;
   if (bytesPerChannel == 1) {
-    auto* p = static_cast<UInt8*>(buffer);
-    for (SInt32 i = pixelCount - 1; i >= 0; --i) {
-      const UInt8 r = p[i * 3], g = p[i * 3 + 1], b = p[i * 3 + 2];
-      p[i * 4] = r;
-      p[i * 4 + 1] = g;
-      p[i * 4 + 2] = b;
-      p[i * 4 + 3] = 255;
-    }
+    ExpandRGBToRGBA(static_cast<UInt8*>(buffer), pixelCount);
   } else {
-    auto* p = static_cast<UInt16*>(buffer);
-    for (SInt32 i = pixelCount - 1; i >= 0; --i) {
-      const UInt16 r = p[i * 3], g = p[i * 3 + 1], b = p[i * 3 + 2];
-      p[i * 4] = r;
-      p[i * 4 + 1] = g;
-      p[i * 4 + 2] = b;
-      p[i * 4 + 3] = 65535;
-    }
+    ExpandRGBToRGBA(static_cast<UInt16*>(buffer), pixelCount);
   }
   return kVelmNoErr;
 }
