@@ -2,7 +2,9 @@
 
 #include <mutex>
 
+#include "CBaseThreadPool.h"
 #include "LinuxThread.h"
+#include "StMutexLocker.h"
 #include "VelmErrorStatus.h"
 
 // Linux's normal scheduler has one static priority; its nice value plays the part of
@@ -51,9 +53,45 @@ void* CBaseThread::ThreadBody(void* self) {
   auto* thread = static_cast<CBaseThread*>(self);
   SetPriority(kVelmThreadPriorityMinimum);
   void* result = nullptr;
-  if (thread->fProcedure) result = thread->fProcedure(thread, thread->fContext);
+  if (thread->fProcedure)
+    result = thread->fProcedure(thread, thread->fContext);
+  else
+    thread->RunWorkItem();
   thread->Release();
   return result;
+}
+
+void CBaseThread::SetThreadPool(CBaseThreadPool* pool) {
+  fThreadPool = pool;
+  if (!fWorkerLock) fWorkerLock = CoreRef<CBaseMutex>::Adopt(new CBaseMutex());
+  if (!fCondition) fCondition = CoreRef<CBaseCondition>::Adopt(new CBaseCondition());
+}
+
+void CBaseThread::SetTask(CBaseThreadPoolTask* item) {
+  StMutexLocker locker(fWorkerLock.get());
+  fTask = CoreRef<CBaseThreadPoolTask>(item);
+}
+
+int CBaseThread::Signal() {
+  if (fCondition) fCondition->Signal();
+  return kVelmNoErr;
+}
+
+void CBaseThread::Retire() {
+  StMutexLocker locker(fWorkerLock.get());
+  fRetired = true;
+  Signal();
+}
+
+void CBaseThread::RunWorkItem() {
+  StMutexLocker locker(fWorkerLock.get());
+  while (fTask && fThreadPool) {
+    fTask->Run();
+    fTimeWorkCompleted.store(CFAbsoluteTimeGetCurrent(), std::memory_order_relaxed);
+    fThreadPool->IdleThread(this);
+    // The predicate guards against early wake-ups: only a new item or retirement ends the wait.
+    while (!fTask && !fRetired) fCondition->Wait(fWorkerLock.get(), kVelmWaitForever);
+  }
 }
 
 size_t CBaseThread::GetCurrentThreadStackSize() {

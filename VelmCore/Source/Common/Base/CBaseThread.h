@@ -1,12 +1,19 @@
 #pragma once
 // A detached thread behind the handle __VelmThread, and the process's thread priority
-// levels.
+// levels. A thread object started without a procedure is a worker of the thread pool
+// (CBaseThreadPool): it runs work items handed to it until the pool retires it.
 #include <pthread.h>
 
+#include <atomic>
 #include <cstddef>
 
+#include "CBaseCondition.h"
 #include "CBaseCore.h"
+#include "CBaseMutex.h"
+#include "CBaseThreadPoolTask.h"
 #include "VelmThread.h"
+
+class CBaseThreadPool;
 
 class VELM_EXPORT CBaseThread : public CBaseCore {
  public:
@@ -14,9 +21,25 @@ class VELM_EXPORT CBaseThread : public CBaseCore {
   ~CBaseThread() override;
 
   // Starts a detached thread that sets its own priority to the minimum level and runs
-  // procedure(this, context). The thread holds a reference on this object while it runs.
+  // procedure(this, context), or the worker loop RunWorkItem when procedure is null. The
+  // thread holds a reference on this object while it runs.
   // 0, or 1002 (trailed) when the system cannot make the thread.
   int Start(VelmThreadProc procedure, void* context);
+
+  // Pool workers. SetThreadPool makes this object a worker of pool (not retained) and
+  // creates its wake-up condition and worker lock.
+  void SetThreadPool(CBaseThreadPool* pool);
+  // Under the worker lock: holds item (retained; may be null) in place of the current one.
+  void SetTask(CBaseThreadPoolTask* item);
+  // Wakes the worker waiting for work; 0.
+  int Signal();
+  // Under the worker lock: lets the worker's loop end once it waits for work, and wakes it.
+  void Retire();
+  // When the worker last finished an item (CoreFoundation absolute time; 0 before).
+  double GetTimeWorkCompleted() const { return fTimeWorkCompleted.load(std::memory_order_relaxed); }
+  // The worker loop, on the worker's thread: runs the current item, reports itself idle to
+  // the pool and waits for the next item, until it is retired while idle.
+  void RunWorkItem();
 
   void* Context() const { return fContext; }
 
@@ -56,4 +79,11 @@ class VELM_EXPORT CBaseThread : public CBaseCore {
   pthread_t fThread{};
   void* fContext = nullptr;
   VelmThreadProc fProcedure = nullptr;
+  // Pool-worker state, guarded by fWorkerLock.
+  CoreRef<CBaseThreadPoolTask> fTask;
+  CBaseThreadPool* fThreadPool = nullptr;
+  CoreRef<CBaseCondition> fCondition;
+  CoreRef<CBaseMutex> fWorkerLock;
+  std::atomic<double> fTimeWorkCompleted{0.0};
+  bool fRetired = false;
 };

@@ -1,0 +1,162 @@
+#include "CBaseThreadPool.h"
+
+#include <mutex>
+
+#include "StMutexLocker.h"
+#include "VelmErrorStatus.h"
+
+namespace {
+
+// Waits of the dispatcher before it tries again to make a worker the system refused.
+constexpr unsigned kRetryMs = 100;
+
+CFMutableArrayRef MakeArray() { return CFArrayCreateMutable(kCFAllocatorDefault, 0, &CBaseCore::sArrayCallbacks); }
+
+CFIndex IndexOf(CFArrayRef array, const void* value) {
+  return CFArrayGetFirstIndexOfValue(array, CFRangeMake(0, CFArrayGetCount(array)), value);
+}
+
+void RemoveValue(CFMutableArrayRef array, const void* value) {
+  const CFIndex index = IndexOf(array, value);
+  if (index >= 0) CFArrayRemoveValueAtIndex(array, index);
+}
+
+}  // namespace
+
+CBaseThreadPool::CBaseThreadPool()
+    : fAllThreads(CFRef<CFMutableArrayRef>::Adopt(MakeArray())),
+      fIdleThreads(CFRef<CFMutableArrayRef>::Adopt(MakeArray())),
+      fBusyThreads(CFRef<CFMutableArrayRef>::Adopt(MakeArray())),
+      fThreadsLock(CoreRef<CBaseMutex>::Adopt(new CBaseMutex())),
+      fPending(CFRef<CFMutableArrayRef>::Adopt(MakeArray())),
+      fPendingLock(CoreRef<CBaseMutex>::Adopt(new CBaseMutex())),
+      fDispatcherThread(CoreRef<CBaseThread>::Adopt(new CBaseThread())),
+      fMonitorThread(CoreRef<CBaseThread>::Adopt(new CBaseThread())),
+      fPendingCondition(CoreRef<CBaseCondition>::Adopt(new CBaseCondition())) {}
+
+CBaseThreadPool::~CBaseThreadPool() = default;
+
+CBaseThreadPool* CBaseThreadPool::GetSharedInstance() {
+  // Reachable from static storage for the life of the process.
+  static CBaseThreadPool* sShared = nullptr;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    sShared = new CBaseThreadPool();
+    sShared->StartThreads();
+  });
+  return sShared;
+}
+
+void CBaseThreadPool::StartThreads() {
+  if (VelmErrorStatus err = fDispatcherThread->Start(&CBaseThreadPool::ThreadPoolProc, this)) VELM_TRAIL(err);
+  if (VelmErrorStatus err = fMonitorThread->Start(&CBaseThreadPool::MonitorIdleThreadsProc, this)) VELM_TRAIL(err);
+}
+
+int CBaseThreadPool::Push(VelmThreadPoolProc procedure, void* context) {
+  CoreRef<CBaseThreadPoolTask> item = CoreRef<CBaseThreadPoolTask>::Adopt(new CBaseThreadPoolTask());
+  item->SetProc(procedure, context);
+  StMutexLocker locker(fPendingLock.get());
+  CFArrayAppendValue(fPending.get(), item.get());
+  fPendingCondition->Signal();
+  return kVelmNoErr;
+}
+
+void* CBaseThreadPool::ThreadPoolProc(__VelmThread*, void* context) {
+  static_cast<CBaseThreadPool*>(context)->Run();
+  return nullptr;
+}
+
+void* CBaseThreadPool::MonitorIdleThreadsProc(__VelmThread*, void* context) {
+  static_cast<CBaseThreadPool*>(context)->MonitorIdleThreads();
+  return nullptr;
+}
+
+void CBaseThreadPool::Run() {
+  StMutexLocker locker(fPendingLock.get());
+  for (;;) {
+    bool refused = false;
+    while (CFArrayGetCount(fPending.get()) > 0) {
+      CoreRef<CBaseThreadPoolTask> item(
+          static_cast<CBaseThreadPoolTask*>(const_cast<void*>(CFArrayGetValueAtIndex(fPending.get(), 0))));
+      // An item no worker could take stays first in line and is tried again shortly.
+      if (RunTask(item.get()) != kVelmNoErr) {
+        refused = true;
+        break;
+      }
+      CFArrayRemoveValueAtIndex(fPending.get(), 0);
+    }
+    fPendingCondition->Wait(fPendingLock.get(), refused ? kRetryMs : kVelmWaitForever);
+  }
+}
+
+int CBaseThreadPool::RunTask(CBaseThreadPoolTask* item) {
+  StMutexLocker locker(fThreadsLock.get());
+  if (CFArrayGetCount(fIdleThreads.get()) > 0) {
+    CoreRef<CBaseThread> worker(static_cast<CBaseThread*>(const_cast<void*>(CFArrayGetValueAtIndex(fIdleThreads.get(), 0))));
+    CFArrayRemoveValueAtIndex(fIdleThreads.get(), 0);
+    CFArrayAppendValue(fBusyThreads.get(), worker.get());
+    worker->SetTask(item);
+    worker->Signal();
+    return kVelmNoErr;
+  }
+  CoreRef<CBaseThread> worker = CoreRef<CBaseThread>::Adopt(new CBaseThread());
+  worker->SetThreadPool(this);
+  worker->SetTask(item);
+  CFArrayAppendValue(fAllThreads.get(), worker.get());
+  CFArrayAppendValue(fBusyThreads.get(), worker.get());
+  if (VelmErrorStatus err = worker->Start(nullptr, nullptr)) {
+    RemoveValue(fAllThreads.get(), worker.get());
+    RemoveValue(fBusyThreads.get(), worker.get());
+    worker->SetTask(nullptr);
+    return VELM_TRAIL(err);
+  }
+  return kVelmNoErr;
+}
+
+void CBaseThreadPool::IdleThread(CBaseThread* worker) {
+  StMutexLocker locker(fThreadsLock.get());
+  CoreRef<CBaseThread> held(worker);
+  RemoveValue(fBusyThreads.get(), worker);
+  CFArrayAppendValue(fIdleThreads.get(), worker);
+  worker->SetTask(nullptr);
+}
+
+void CBaseThreadPool::MonitorIdleThreads() {
+  for (;;) {
+    VelmThreadSleep(kMonitorIntervalMs);
+    RemoveUnusedThreads();
+  }
+}
+
+void CBaseThreadPool::RemoveUnusedThreads() { RemoveUnusedThreads(CFAbsoluteTimeGetCurrent()); }
+
+void CBaseThreadPool::RemoveUnusedThreads(CFAbsoluteTime now) {
+  StMutexLocker locker(fThreadsLock.get());
+  CFIndex index = 0;
+  while (index < CFArrayGetCount(fIdleThreads.get())) {
+    auto* worker = static_cast<CBaseThread*>(const_cast<void*>(CFArrayGetValueAtIndex(fIdleThreads.get(), index)));
+    if (now - worker->GetTimeWorkCompleted() <= kIdleSeconds) {
+      ++index;
+      continue;
+    }
+    // The worker's running thread keeps it alive until its loop has ended.
+    worker->Retire();
+    RemoveValue(fAllThreads.get(), worker);
+    CFArrayRemoveValueAtIndex(fIdleThreads.get(), index);
+  }
+}
+
+CFIndex CBaseThreadPool::GetThreadCount() {
+  StMutexLocker locker(fThreadsLock.get());
+  return CFArrayGetCount(fAllThreads.get());
+}
+
+CFIndex CBaseThreadPool::GetIdleThreadCount() {
+  StMutexLocker locker(fThreadsLock.get());
+  return CFArrayGetCount(fIdleThreads.get());
+}
+
+CFIndex CBaseThreadPool::GetBusyThreadCount() {
+  StMutexLocker locker(fThreadsLock.get());
+  return CFArrayGetCount(fBusyThreads.get());
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The process-wide pool of worker threads. Work is handed to the first idle worker, or to
+// a new one when none is idle: there is no upper bound on the number of workers, so work
+// never waits for another piece of work. A monitor ends workers idle for more than
+// kIdleSeconds, every kMonitorIntervalMs.
+//
+// Locks, always taken in this order: pending lock, workers lock, a worker's own lock. A
+// worker holds its own lock except while it waits for work, and the dispatcher takes the
+// lock of idle workers only.
+#include <CoreFoundation/CoreFoundation.h>
+#include <CoreFoundation/CFRef.h>
+
+#include "CBaseCondition.h"
+#include "CBaseCore.h"
+#include "CBaseMutex.h"
+#include "CBaseThread.h"
+#include "CBaseThreadPoolTask.h"
+#include "VelmThreadPool.h"
+
+class VELM_EXPORT CBaseThreadPool : public CBaseCore {
+ public:
+  static constexpr unsigned kMonitorIntervalMs = 30000;
+  static constexpr double kIdleSeconds = 20.0;
+
+  // The shared pool, created with its dispatcher and monitor threads on the first call
+  // (once, also when threads race to make it). It is never destroyed.
+  static CBaseThreadPool* GetSharedInstance();
+
+  // Queues procedure(context); 0.
+  int Push(VelmThreadPoolProc procedure, void* context);
+
+  // Called by a worker on its own thread when it finished its item: the worker becomes
+  // the last idle one and drops its item.
+  void IdleThread(CBaseThread* worker);
+
+  // Ends every idle worker that finished its last item more than kIdleSeconds before now
+  // (CoreFoundation absolute time). The monitor calls it with the current time.
+  void RemoveUnusedThreads(CFAbsoluteTime now);
+  void RemoveUnusedThreads();
+
+  // Snapshots of the number of workers, all of them or the idle or busy ones.
+  CFIndex GetThreadCount();
+  CFIndex GetIdleThreadCount();
+  CFIndex GetBusyThreadCount();
+
+ private:
+  CBaseThreadPool();
+  ~CBaseThreadPool() override;
+
+  void StartThreads();
+  // Dispatcher loop: hands pending work to workers, in push order.
+  void Run();
+  // Gives item to an idle worker or a new one; 0, or 1002 when no thread could be made.
+  int RunTask(CBaseThreadPoolTask* item);
+  // Monitor loop.
+  void MonitorIdleThreads();
+
+  static void* ThreadPoolProc(__VelmThread* thread, void* context);
+  static void* MonitorIdleThreadsProc(__VelmThread* thread, void* context);
+
+  CFRef<CFMutableArrayRef> fAllThreads;
+  CFRef<CFMutableArrayRef> fIdleThreads;
+  CFRef<CFMutableArrayRef> fBusyThreads;
+  CoreRef<CBaseMutex> fThreadsLock;
+  CFRef<CFMutableArrayRef> fPending;
+  CoreRef<CBaseMutex> fPendingLock;
+  CoreRef<CBaseThread> fDispatcherThread;
+  CoreRef<CBaseThread> fMonitorThread;
+  CoreRef<CBaseCondition> fPendingCondition;
+};

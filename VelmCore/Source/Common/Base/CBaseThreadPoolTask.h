@@ -1,0 +1,18 @@
+#pragma once
+// One piece of work of the thread pool: a procedure and its context (not owned).
+#include "CBaseCore.h"
+#include "VelmThreadPool.h"
+
+class VELM_EXPORT CBaseThreadPoolTask : public CBaseCore {
+ public:
+  CBaseThreadPoolTask() = default;
+  ~CBaseThreadPoolTask() override;
+
+  void SetProc(VelmThreadPoolProc procedure, void* context);
+  // Calls procedure(context); nothing when no procedure is set.
+  void Run();
+
+ private:
+  VelmThreadPoolProc fProcedure = nullptr;
+  void* fContext = nullptr;
+};
