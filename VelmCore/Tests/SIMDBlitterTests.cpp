@@ -405,6 +405,22 @@ TEST(SIMDBlitter, KernelsClampAndTruncate) {
   }
 }
 
+// Turning 4-byte pixels on their side, with blocks of 4 and 8 and the edges beyond them.
+TEST(SIMDBlitter, KernelsTurnFourBytePixels) {
+  constexpr int kRows = 13, kColumns = 11, kSrcStride = kColumns * 4 + 8, kDstStride = kRows * 4 + 12;
+  std::vector<uint8_t> src = RandomPixels<uint8_t>(kRows * kSrcStride, 23);
+  for (BlitKernelLevel level : kLevels) {
+    if (!BlitKernelLevelSupported(level)) continue;
+    SCOPED_TRACE(LevelName(level));
+    std::vector<uint8_t> dst(kColumns * kDstStride, 0xEE);
+    BlitKernels8(level).turn32(src.data(), kSrcStride, kRows, kColumns, dst.data(), kDstStride);
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < kColumns; ++c)
+        ASSERT_EQ(0, memcmp(&src[r * kSrcStride + c * 4], &dst[c * kDstStride + r * 4], 4)) << r << "," << c;
+    EXPECT_EQ(0xEE, dst[kRows * 4]);  // nothing written beyond the rows
+  }
+}
+
 TEST(SIMDBlitter, LargeLanczosOvershootClampsBothWays) {
   std::vector<uint16_t> src(16, 0);
   std::fill(src.begin() + 8, src.end(), 65535);

@@ -213,7 +213,8 @@ VelmErrorStatus BaseBlitter<T, N, Filter>::resize(const T* src, int64_t srcStrid
   const SourceRegion region = sourceROI(x, y, w, h);
   const int64_t fy = region.filterY;
   const int64_t fh = region.filterHeight;
-  const int64_t rowLength = Filter::roundUp(w * N, 16);
+  // Rows a power of two apart would share cache sets: one block of slack between them.
+  const int64_t rowLength = Filter::roundUp(w * N, 16) + 16;
   // The horizontal pass may write a few rows of padding after the fh rows.
   if (!fIntermediate.reserve(static_cast<size_t>((fh + Filter::kLineBlock) * rowLength)))
     return VELM_TRAIL(kVelmErrOutOfMemory);

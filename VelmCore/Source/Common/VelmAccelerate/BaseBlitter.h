@@ -1,7 +1,7 @@
 #pragma once
 // The separable two-pass resampler behind the built-in blitters. Setup computes, for every
 // destination column and row, which source samples contribute and with what normalised
-// weight; a blit walks the destination in 128 x 128 tiles, filters the source rows a tile
+// weight; a blit walks the destination in tiles of 256 x 128 pixels, filters the source rows a tile
 // needs horizontally into an intermediate buffer of samples of the pixel type (held as floats),
 // and filters that buffer vertically into the destination.
 #include <stdint.h>
@@ -28,7 +28,7 @@ class BaseBlitter : public CBlitter, private Filter {
   bool useKernelLevel(BlitKernelLevel level);
 
   // Edge of the destination tiles.
-  static constexpr int64_t kTileWidth = 128;
+  static constexpr int64_t kTileWidth = 256;
   static constexpr int64_t kTileHeight = 128;
 
  protected:

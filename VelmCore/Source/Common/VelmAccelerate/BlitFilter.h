@@ -50,7 +50,7 @@ class BlitFilter {
     T* columns = fColumns.data();
     float* filtered = fFiltered.data();
 
-    turnSourceOnItsSide(src, srcStride, srcX, srcY, fx, fw, fy, fh, columns, lineLength);
+    turnSourceOnItsSide(kernels, src, srcStride, srcX, srcY, fx, fw, fy, fh, columns, lineLength);
 
     // Each output column's taps: the source lines it sums and their weights.
     const T** lines = fLines.data();
@@ -91,9 +91,11 @@ class BlitFilter {
 
  private:
   // columns + p * lineLength holds source column fx + p of rows fy .. fy + fh - 1, then zeros.
-  static void turnSourceOnItsSide(const T* src, int64_t srcStride, int64_t srcX, int64_t srcY, int64_t fx,
-                                  int64_t fw, int64_t fy, int64_t fh, T* columns, int64_t lineLength) {
+  static void turnSourceOnItsSide(const BlitKernels<T>& kernels, const T* src, int64_t srcStride, int64_t srcX,
+                                  int64_t srcY, int64_t fx, int64_t fw, int64_t fy, int64_t fh, T* columns,
+                                  int64_t lineLength) {
     constexpr int64_t kRowBlock = 8;
+    constexpr bool kFourBytePixels = N * sizeof(T) == 4;
     const int64_t spanBytes = fw * N * int64_t{sizeof(T)};
     const T* first = src + (fy - srcY) * srcStride + (fx - srcX) * N;
     for (int64_t r0 = 0; r0 < fh; r0 += kRowBlock) {
@@ -102,11 +104,16 @@ class BlitFilter {
         const char* ahead = reinterpret_cast<const char*>(first + r * srcStride);
         for (int64_t b = 0; b < spanBytes; b += 64) __builtin_prefetch(ahead + b);
       }
-      const T* row[kRowBlock];
-      for (int64_t k = 0; k < rows; ++k) row[k] = first + (r0 + k) * srcStride;
-      for (int64_t p = 0; p < fw; ++p) {
-        T* line = columns + p * lineLength + r0 * N;
-        for (int64_t k = 0; k < rows; ++k) memcpy(line + k * N, row[k] + p * N, sizeof(T) * N);
+      if constexpr (kFourBytePixels) {
+        kernels.turn32(reinterpret_cast<const uint8_t*>(first + r0 * srcStride), srcStride * int64_t{sizeof(T)}, rows,
+                       fw, reinterpret_cast<uint8_t*>(columns + r0 * N), lineLength * int64_t{sizeof(T)});
+      } else {
+        const T* row[kRowBlock];
+        for (int64_t k = 0; k < rows; ++k) row[k] = first + (r0 + k) * srcStride;
+        for (int64_t p = 0; p < fw; ++p) {
+          T* line = columns + p * lineLength + r0 * N;
+          for (int64_t k = 0; k < rows; ++k) memcpy(line + k * N, row[k] + p * N, sizeof(T) * N);
+        }
       }
     }
     for (int64_t p = 0; p < fw; ++p)

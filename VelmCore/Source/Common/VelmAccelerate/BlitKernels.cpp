@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 #include <math.h>
+#include <string.h>
 
 #include <initializer_list>
 #include <limits>
@@ -348,14 +349,77 @@ VELM_TARGET_AVX512 void LineTapsAVX512(const float* const* rows, const float* we
   LineTapsScalarRange(rows, weights, taps, k, count, out);
 }
 
+// ---- Turning 4-byte pixels on their side -----------------------------------------------
+
+inline void Turn32Range(const uint8_t* src, int64_t srcStride, int64_t r0, int64_t r1, int64_t c0, int64_t c1,
+                        uint8_t* dst, int64_t dstStride) {
+  for (int64_t r = r0; r < r1; ++r)
+    for (int64_t c = c0; c < c1; ++c) memcpy(dst + c * dstStride + r * 4, src + r * srcStride + c * 4, 4);
+}
+
+void Turn32Scalar(const uint8_t* src, int64_t srcStride, int64_t rows, int64_t columns, uint8_t* dst,
+                  int64_t dstStride) {
+  Turn32Range(src, srcStride, 0, rows, 0, columns, dst, dstStride);
+}
+
+VELM_TARGET_SSE41 void Turn32SSE41(const uint8_t* src, int64_t srcStride, int64_t rows, int64_t columns,
+                                   uint8_t* dst, int64_t dstStride) {
+  const int64_t rowBlocks = rows / 4 * 4, columnBlocks = columns / 4 * 4;
+  for (int64_t r = 0; r < rowBlocks; r += 4) {
+    for (int64_t c = 0; c < columnBlocks; c += 4) {
+      __m128i v[4];
+      for (int k = 0; k < 4; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + (r + k) * srcStride + c * 4));
+      const __m128i t0 = _mm_unpacklo_epi32(v[0], v[1]), t1 = _mm_unpackhi_epi32(v[0], v[1]);
+      const __m128i t2 = _mm_unpacklo_epi32(v[2], v[3]), t3 = _mm_unpackhi_epi32(v[2], v[3]);
+      const __m128i out[4] = {_mm_unpacklo_epi64(t0, t2), _mm_unpackhi_epi64(t0, t2), _mm_unpacklo_epi64(t1, t3),
+                              _mm_unpackhi_epi64(t1, t3)};
+      for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + (c + k) * dstStride + r * 4), out[k]);
+    }
+    Turn32Range(src, srcStride, r, r + 4, columnBlocks, columns, dst, dstStride);
+  }
+  Turn32Range(src, srcStride, rowBlocks, rows, 0, columns, dst, dstStride);
+}
+
+VELM_TARGET_AVX2 void Turn32AVX2(const uint8_t* src, int64_t srcStride, int64_t rows, int64_t columns, uint8_t* dst,
+                                 int64_t dstStride) {
+  const int64_t rowBlocks = rows / 8 * 8, columnBlocks = columns / 8 * 8;
+  for (int64_t r = 0; r < rowBlocks; r += 8) {
+    for (int64_t c = 0; c < columnBlocks; c += 8) {
+      __m256i v[8];
+      for (int k = 0; k < 8; ++k)
+        v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + (r + k) * srcStride + c * 4));
+      __m256i t[8], u[8];
+      for (int k = 0; k < 8; k += 2) {
+        t[k] = _mm256_unpacklo_epi32(v[k], v[k + 1]);
+        t[k + 1] = _mm256_unpackhi_epi32(v[k], v[k + 1]);
+      }
+      for (int k = 0; k < 8; k += 4) {
+        u[k] = _mm256_unpacklo_epi64(t[k], t[k + 2]);
+        u[k + 1] = _mm256_unpackhi_epi64(t[k], t[k + 2]);
+        u[k + 2] = _mm256_unpacklo_epi64(t[k + 1], t[k + 3]);
+        u[k + 3] = _mm256_unpackhi_epi64(t[k + 1], t[k + 3]);
+      }
+      // u[j] holds columns j and j + 4 of rows 0-3 (u[j + 4]: of rows 4-7) in its two halves.
+      for (int j = 0; j < 4; ++j) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + (c + j) * dstStride + r * 4),
+                            _mm256_permute2x128_si256(u[j], u[j + 4], 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + (c + j + 4) * dstStride + r * 4),
+                            _mm256_permute2x128_si256(u[j], u[j + 4], 0x31));
+      }
+    }
+    Turn32Range(src, srcStride, r, r + 8, columnBlocks, columns, dst, dstStride);
+  }
+  Turn32Range(src, srcStride, rowBlocks, rows, 0, columns, dst, dstStride);
+}
+
 // ---- Tables ---------------------------------------------------------------------------
 
 template <class T>
 constexpr BlitKernels<T> kKernels[] = {
-    {ColumnTapsScalar<T>, LineTapsScalar<T>},
-    {ColumnTapsSSE41<T>, LineTapsSSE41<T>},
-    {ColumnTapsAVX2<T>, LineTapsAVX2<T>},
-    {ColumnTapsAVX512<T>, LineTapsAVX512<T>},
+    {ColumnTapsScalar<T>, LineTapsScalar<T>, Turn32Scalar},
+    {ColumnTapsSSE41<T>, LineTapsSSE41<T>, Turn32SSE41},
+    {ColumnTapsAVX2<T>, LineTapsAVX2<T>, Turn32AVX2},
+    {ColumnTapsAVX512<T>, LineTapsAVX512<T>, Turn32AVX2},
 };
 
 }  // namespace

@@ -29,6 +29,10 @@ struct BlitKernels {
   // Line pass: out[k] for k < count from the values rows[t][k] (whole numbers in the range of
   // T) and one weight per tap, weights[t]. Exactly count samples are written.
   void (*lineTaps)(const float* const* rows, const float* weights, int64_t taps, int64_t count, T* out);
+  // Turns a block of rows x columns 4-byte pixels on its side: pixel (r, c) of src (rows
+  // srcStride bytes apart) goes to pixel (c, r) of dst (rows dstStride bytes apart).
+  void (*turn32)(const uint8_t* src, int64_t srcStride, int64_t rows, int64_t columns, uint8_t* dst,
+                 int64_t dstStride);
 };
 
 // Whether this processor runs the kernels of level.
