@@ -1,0 +1,531 @@
+#include "HTTPMessage.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CBaseMsg.h"
+#include "CBaseResponse.h"
+#include "CBaseStreamMemory.h"
+#include "VelmUtilsPropertyList.h"
+
+const CFStringRef kHTTPMethodGet = CFSTR("GET");
+const CFStringRef kHTTPMethodPut = CFSTR("PUT");
+const CFStringRef kParamCmd = CFSTR("cmd");
+const CFStringRef kContentTypeXML = CFSTR("text/xml; charset=UTF8");
+const CFStringRef kContentTypePacked = CFSTR("packed/packed");
+const CFStringRef kContentTypeBinary = CFSTR("application/octet-stream");
+const CFStringRef kContentTypeJson = CFSTR("application/json");
+
+namespace {
+
+const CFStringRef kContentTypeHTML = CFSTR("text/html");
+const CFStringRef kHeaderContentType = CFSTR("Content-Type");
+const CFStringRef kHeaderContentLength = CFSTR("Content-Length");
+const CFStringRef kRawKey = CFSTR("raw");
+const CFStringRef kWholeContentKey = CFSTR("--content--");
+// Escaped in parameter values besides what may never stand in a URL.
+const CFStringRef kEscapedInValues = CFSTR(":/?#[]@!$&'()*+,;=%-._~");
+
+// The words of a line, split at runs of spaces.
+std::vector<std::string> Words(const char* line) {
+  std::vector<std::string> words;
+  const char* p = line;
+  while (*p != '\0') {
+    while (*p == ' ') ++p;
+    const char* start = p;
+    while (*p != '\0' && *p != ' ') ++p;
+    if (p > start) words.emplace_back(start, p);
+  }
+  return words;
+}
+
+CFStringRef NewString(const std::string& text) {
+  return CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(text.data()),
+                                 static_cast<CFIndex>(text.size()), kCFStringEncodingUTF8, false);
+}
+
+// The leading decimal integer of text (an optional sign, then digits), clamped to the
+// 64-bit range; 0 when there are no digits.
+long long LeadingInteger(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+
+CFMutableDictionaryRef NewDictionary() {
+  return CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+}
+
+UInt32 ReadUInt32BigEndian(const UInt8* bytes) {
+  return (UInt32{bytes[0]} << 24) | (UInt32{bytes[1]} << 16) | (UInt32{bytes[2]} << 8) | UInt32{bytes[3]};
+}
+
+bool IsString(CFTypeRef value) { return value != nullptr && CFGetTypeID(value) == CFStringGetTypeID(); }
+bool IsNumber(CFTypeRef value) { return value != nullptr && CFGetTypeID(value) == CFNumberGetTypeID(); }
+
+}  // namespace
+
+CHTTPMessage::CHTTPMessage() { Init(kHTTPMessageResponse, nullptr, nullptr); }
+
+CHTTPMessage::CHTTPMessage(HTTPMessageType type) { Init(type, nullptr, nullptr); }
+
+CHTTPMessage::CHTTPMessage(CFStringRef method, CFStringRef path, CFStringRef command) {
+  Init(kHTTPMessageRequest, method, path);
+  if (command != nullptr) SetParamCmd(command);
+}
+
+CHTTPMessage::~CHTTPMessage() = default;
+
+void CHTTPMessage::Init(HTTPMessageType type, CFStringRef method, CFStringRef path) {
+  fType = type;
+  SetMethod(method ? method : kHTTPMethodGet);
+  fPath = CFRef<CFStringRef>(path);
+  fHeaders.reset(NewDictionary());
+  fParams.reset(NewDictionary());
+  fResponseCode = 200;
+}
+
+void CHTTPMessage::SetMethod(CFStringRef method) { fMethod = CFRef<CFStringRef>(method); }
+void CHTTPMessage::SetHost(CFStringRef host) { fHost = CFRef<CFStringRef>(host); }
+void CHTTPMessage::SetContentType(CFStringRef type) { fContentType = CFRef<CFStringRef>(type); }
+
+void CHTTPMessage::SetUri(CFStringRef path) {
+  fPath = CFRef<CFStringRef>(path);
+  fPathComponents.reset(path ? CFStringCreateArrayBySeparatingStrings(nullptr, path, CFSTR("/")) : nullptr);
+}
+
+void CHTTPMessage::SetStream(__VelmStream* stream) { fStream = CoreRef<CBaseStream>(stream); }
+
+// --- Parameters -------------------------------------------------------------------------
+
+void CHTTPMessage::SetParamCmd(CFStringRef command) { SetParam(kParamCmd, command); }
+
+CFStringRef CHTTPMessage::GetParamCmd() const {
+  CFTypeRef value = GetParam(kParamCmd);
+  return IsString(value) ? static_cast<CFStringRef>(value) : nullptr;
+}
+
+void CHTTPMessage::SetParam(CFStringRef name, CFStringRef value) {
+  if (name != nullptr && value != nullptr) CFDictionarySetValue(fParams, name, value);
+}
+
+void CHTTPMessage::SetParams(CFStringRef name, CFArrayRef values) {
+  if (name != nullptr && values != nullptr) CFDictionarySetValue(fParams, name, values);
+}
+
+void CHTTPMessage::SetParam(CFStringRef name, unsigned value) {
+  CFRef<CFStringRef> text = CFRef<CFStringRef>::Adopt(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%u"), value));
+  SetParam(name, text.get());
+}
+
+void CHTTPMessage::SetParam(CFStringRef name, int value) {
+  SInt32 number = value;
+  CFRef<CFNumberRef> boxed = CFRef<CFNumberRef>::Adopt(CFNumberCreate(nullptr, kCFNumberSInt32Type, &number));
+  if (name != nullptr) CFDictionarySetValue(fParams, name, boxed.get());
+}
+
+void CHTTPMessage::SetParamDouble(CFStringRef name, double value) {
+  CFRef<CFNumberRef> boxed = CFRef<CFNumberRef>::Adopt(CFNumberCreate(nullptr, kCFNumberDoubleType, &value));
+  if (name != nullptr) CFDictionarySetValue(fParams, name, boxed.get());
+}
+
+void CHTTPMessage::SetParamObj(CFStringRef name, CFTypeRef value) {
+  if (value == nullptr) return;
+  if (IsString(value)) return SetParam(name, static_cast<CFStringRef>(value));
+  CFRef<CFStringRef> text = CFRef<CFStringRef>::Adopt(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%@"), value));
+  SetParam(name, text.get());
+}
+
+CFTypeRef CHTTPMessage::GetParam(CFStringRef name) const {
+  return name ? CFDictionaryGetValue(fParams, name) : nullptr;
+}
+
+CFTypeRef CHTTPMessage::GetSingleParam(CFStringRef name) const {
+  CFTypeRef value = GetParam(name);
+  return IsString(value) || IsNumber(value) ? value : nullptr;
+}
+
+CFNumberRef CHTTPMessage::GetParamNumberCopy(CFStringRef name) const {
+  CFTypeRef value = GetSingleParam(name);
+  if (value == nullptr) return nullptr;
+  SInt32 number = 0;
+  if (IsString(value))
+    number = CFStringGetIntValue(static_cast<CFStringRef>(value));
+  else
+    CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt32Type, &number);
+  return CFNumberCreate(nullptr, kCFNumberSInt32Type, &number);
+}
+
+int CHTTPMessage::GetParamInt(CFStringRef name) const {
+  CFRef<CFNumberRef> number = CFRef<CFNumberRef>::Adopt(GetParamNumberCopy(name));
+  SInt32 value = 0;
+  if (number) CFNumberGetValue(number, kCFNumberSInt32Type, &value);
+  return value;
+}
+
+double CHTTPMessage::GetParamDouble(CFStringRef name) const {
+  CFTypeRef value = GetSingleParam(name);
+  double number = 0.0;
+  if (IsString(value))
+    number = CFStringGetDoubleValue(static_cast<CFStringRef>(value));
+  else if (value != nullptr)
+    CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberDoubleType, &number);
+  return number;
+}
+
+CFArrayRef CHTTPMessage::GetParamAsArrayCopy(CFStringRef name) const {
+  CFTypeRef value = GetParam(name);
+  if (value == nullptr) return CFArrayCreate(nullptr, nullptr, 0, &kCFTypeArrayCallBacks);
+  if (CFGetTypeID(value) == CFArrayGetTypeID()) return static_cast<CFArrayRef>(CFRetain(value));
+  return CFArrayCreate(nullptr, &value, 1, &kCFTypeArrayCallBacks);
+}
+
+void CHTTPMessage::AddParamValue(CFStringRef name, CFStringRef value) {
+  CFTypeRef existing = CFDictionaryGetValue(fParams, name);
+  if (existing == nullptr) {
+    CFDictionarySetValue(fParams, name, value);
+  } else if (CFGetTypeID(existing) == CFArrayGetTypeID()) {
+    CFArrayAppendValue(const_cast<CFMutableArrayRef>(static_cast<CFArrayRef>(existing)), value);
+  } else {
+    CFRef<CFMutableArrayRef> values =
+        CFRef<CFMutableArrayRef>::Adopt(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+    CFArrayAppendValue(values, existing);
+    CFArrayAppendValue(values, value);
+    CFDictionarySetValue(fParams, name, values.get());
+  }
+}
+
+void CHTTPMessage::StoreParams(CFStringRef query) {
+  CFRef<CFArrayRef> pieces = CFRef<CFArrayRef>::Adopt(CFStringCreateArrayBySeparatingStrings(nullptr, query, CFSTR("&")));
+  const CFIndex count = pieces ? CFArrayGetCount(pieces) : 0;
+  for (CFIndex i = 0; i < count; ++i) {
+    CFStringRef piece = static_cast<CFStringRef>(CFArrayGetValueAtIndex(pieces, i));
+    CFRef<CFArrayRef> pair = CFRef<CFArrayRef>::Adopt(CFStringCreateArrayBySeparatingStrings(nullptr, piece, CFSTR("=")));
+    if (!pair || CFArrayGetCount(pair) != 2) continue;
+    CFStringRef name = static_cast<CFStringRef>(CFArrayGetValueAtIndex(pair, 0));
+    // An escape that does not decode drops the pair.
+    CFRef<CFStringRef> value = CFRef<CFStringRef>::Adopt(CFURLCreateStringByReplacingPercentEscapes(
+        nullptr, static_cast<CFStringRef>(CFArrayGetValueAtIndex(pair, 1)), CFSTR("")));
+    if (value) AddParamValue(name, value.get());
+  }
+}
+
+void CHTTPMessage::WriteParams(CFMutableStringRef out) const {
+  const CFIndex count = CFDictionaryGetCount(fParams);
+  if (count == 0) return;
+  std::vector<const void*> names(static_cast<size_t>(count)), values(static_cast<size_t>(count));
+  CFDictionaryGetKeysAndValues(fParams, names.data(), values.data());
+  bool first = true;
+  auto writePair = [&](CFStringRef name, CFTypeRef value) {
+    CFRef<CFStringRef> text = CFRef<CFStringRef>::Adopt(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%@"), value));
+    CFRef<CFStringRef> escaped = CFRef<CFStringRef>::Adopt(
+        CFURLCreateStringByAddingPercentEscapes(nullptr, text, nullptr, kEscapedInValues, kCFStringEncodingUTF8));
+    CFStringAppend(out, first ? CFSTR("?") : CFSTR("&"));
+    first = false;
+    CFStringAppend(out, name);
+    CFStringAppend(out, CFSTR("="));
+    if (escaped) CFStringAppend(out, escaped);
+  };
+  for (CFIndex i = 0; i < count; ++i) {
+    CFStringRef name = static_cast<CFStringRef>(names[static_cast<size_t>(i)]);
+    CFTypeRef value = values[static_cast<size_t>(i)];
+    if (CFGetTypeID(value) == CFArrayGetTypeID()) {
+      CFArrayRef array = static_cast<CFArrayRef>(value);
+      for (CFIndex j = 0; j < CFArrayGetCount(array); ++j) writePair(name, CFArrayGetValueAtIndex(array, j));
+    } else {
+      writePair(name, value);
+    }
+  }
+}
+
+// --- Headers and path ----------------------------------------------------------------------
+
+void CHTTPMessage::SetHeader(CFStringRef name, CFStringRef value) {
+  if (name != nullptr && value != nullptr) CFDictionarySetValue(fHeaders, name, value);
+}
+
+void CHTTPMessage::SetHeader(CFStringRef name, int value) {
+  CFRef<CFStringRef> text = CFRef<CFStringRef>::Adopt(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%d"), value));
+  SetHeader(name, text.get());
+}
+
+int CHTTPMessage::GetVerbAndObject(CFStringRef& verb, CFStringRef& object) const {
+  verb = object = nullptr;
+  if (!fPathComponents || CFArrayGetCount(fPathComponents) < 2) return -1;
+  verb = static_cast<CFStringRef>(CFArrayGetValueAtIndex(fPathComponents, 1));
+  object = static_cast<CFStringRef>(CFArrayGetValueAtIndex(fPathComponents, 0));
+  return 0;
+}
+
+// --- Body ---------------------------------------------------------------------------------
+
+void CHTTPMessage::SetContent(CFStringRef contentType, CFDataRef data) {
+  fRawContent = CFRef<CFDataRef>(data);
+  fBodyFromContent = false;
+  fBaseResponse = nullptr;
+  if (data == nullptr) {
+    CFDictionaryRemoveValue(fHeaders, kHeaderContentType);
+    CFDictionaryRemoveValue(fHeaders, kHeaderContentLength);
+    return;
+  }
+  SetContentType(contentType);
+  SetHeader(kHeaderContentType, contentType);
+  SetHeader(kHeaderContentLength, static_cast<int>(CFDataGetLength(data)));
+}
+
+void CHTTPMessage::SetContent(CFDictionaryRef dictionary) {
+  CFRef<CFDataRef> xml = CFRef<CFDataRef>::Adopt(dictionary ? VelmUtilsCreateXMLData(nullptr, dictionary) : nullptr);
+  SetContent(kContentTypeXML, xml.get());
+}
+
+void CHTTPMessage::SetContent(CBaseMsg* message) {
+  if (message == nullptr) return SetContent(static_cast<CFDictionaryRef>(nullptr));
+  if (message->GetRawContent() != nullptr) {
+    CFRef<CFDataRef> packed = CFRef<CFDataRef>::Adopt(message->GetPackedContent());
+    SetContent(kContentTypePacked, packed.get());
+  } else {
+    SetContent(message->GetFields());
+  }
+}
+
+void CHTTPMessage::SetContent(CBaseResponse& response) { SetContent(response.GetFields()); }
+
+void CHTTPMessage::SetContentHTML(CFStringRef html) {
+  CFRef<CFDataRef> bytes;
+  if (html != nullptr) {
+    const CFIndex length = CFStringGetLength(html);
+    CFIndex used = 0;
+    CFStringGetBytes(html, CFRangeMake(0, length), kCFStringEncodingUTF8, 0, false, nullptr, 0, &used);
+    std::vector<UInt8> buffer(static_cast<size_t>(used));
+    CFStringGetBytes(html, CFRangeMake(0, length), kCFStringEncodingUTF8, 0, false, buffer.data(), used, &used);
+    bytes.reset(CFDataCreate(nullptr, buffer.data(), used));
+  }
+  SetContent(kContentTypeHTML, bytes.get());
+}
+
+void CHTTPMessage::SetContentBinary(CFDataRef data) { SetContent(kContentTypeBinary, data); }
+
+void CHTTPMessage::SetContentJson(CFDataRef data) { SetContent(kContentTypeJson, data); }
+
+CFMutableDictionaryRef CHTTPMessage::CreateContentInfo() {
+  if (!fContent || !fContentMutable) {
+    fContent.reset(fContent ? CFDictionaryCreateMutableCopy(nullptr, 0, fContent) : NewDictionary());
+    fContentMutable = true;
+  }
+  return const_cast<CFMutableDictionaryRef>(fContent.get());
+}
+
+void CHTTPMessage::SetContentInt(CFStringRef key, int value) {
+  SInt32 number = value;
+  CFRef<CFNumberRef> boxed = CFRef<CFNumberRef>::Adopt(CFNumberCreate(nullptr, kCFNumberSInt32Type, &number));
+  SetContentValue(key, boxed.get());
+}
+
+void CHTTPMessage::SetContentString(CFStringRef key, CFStringRef value) { SetContentValue(key, value); }
+
+void CHTTPMessage::SetContentValue(CFStringRef key, CFTypeRef value) {
+  if (key == nullptr || value == nullptr) return;
+  CFDictionarySetValue(CreateContentInfo(), key, value);
+}
+
+void CHTTPMessage::SetContentParam(CFStringRef key, CFTypeRef value) { SetContentValue(key, value); }
+
+bool CHTTPMessage::isBinaryContent() const {
+  return fContentType && CFStringCompare(fContentType, kContentTypeBinary, 0) == kCFCompareEqualTo;
+}
+
+CFMutableDictionaryRef CHTTPMessage::ParsePackedBody() {
+  const UInt8* bytes = CFDataGetBytePtr(fRawContent);
+  const UInt64 length = static_cast<UInt64>(CFDataGetLength(fRawContent));
+  // Lengths that run past the body give no content.
+  if (length < 4) return nullptr;
+  const UInt64 rawLength = ReadUInt32BigEndian(bytes);
+  if (rawLength > length - 4 || length - 4 - rawLength < 4) return nullptr;
+  const UInt64 plistLength = ReadUInt32BigEndian(bytes + 4 + rawLength);
+  if (plistLength > length - 8 - rawLength) return nullptr;
+
+  CFRef<CFDataRef> plist = CFRef<CFDataRef>::Adopt(CFDataCreateWithBytesNoCopy(
+      nullptr, bytes + 8 + rawLength, static_cast<CFIndex>(plistLength), kCFAllocatorNull));
+  CFStringRef error = nullptr;
+  CFRef<CFDictionaryRef> fields = CFRef<CFDictionaryRef>::Adopt(
+      VelmUtilsCreateDictionaryFromXMLData(nullptr, plist, kCFPropertyListMutableContainers, &error));
+  fParseError.reset(error);
+  if (!fields) return nullptr;
+  CFMutableDictionaryRef result = CFDictionaryCreateMutableCopy(nullptr, 0, fields);
+  // The raw bytes are copied: the dictionary may outlive this message and its body.
+  CFRef<CFDataRef> raw =
+      CFRef<CFDataRef>::Adopt(CFDataCreate(nullptr, bytes + 4, static_cast<CFIndex>(rawLength)));
+  CFDictionarySetValue(result, kRawKey, raw.get());
+  CFDictionarySetValue(result, kWholeContentKey, fRawContent.get());
+  return result;
+}
+
+CFDictionaryRef CHTTPMessage::GetResponse() {
+  if (fContent) return fContent.get();
+  if (!fRawContent) return nullptr;
+  if (fContentType && CFStringHasPrefix(fContentType, kContentTypePacked)) {
+    fContent.reset(ParsePackedBody());
+    fContentMutable = false;
+    return fContent.get();
+  }
+  CFStringRef error = nullptr;
+  fContent.reset(VelmUtilsCreateDictionaryFromXMLData(nullptr, fRawContent, kCFPropertyListImmutable, &error));
+  fContentMutable = false;
+  fParseError.reset(error);
+  if (!fContent && !fParseError) fParseError = CFRef<CFStringRef>(CFSTR("The body is not a dictionary."));
+  return fContent.get();
+}
+
+CBaseResponse* CHTTPMessage::GetBaseResponse() {
+  if (fBaseResponse) return fBaseResponse.get();
+  if (!fRawContent && !fContent) return nullptr;
+  CFDictionaryRef fields = GetResponse();
+  if (fields == nullptr) return nullptr;
+  fBaseResponse = CoreRef<CBaseResponse>::Adopt(new CBaseResponse(fields, false));
+  return fBaseResponse.get();
+}
+
+// --- Writing ------------------------------------------------------------------------------
+
+VelmErrorStatus CHTTPMessage::Write(__VelmStream* stream) {
+  if (!fRawContent || fBodyFromContent) {
+    SetContent(static_cast<CFDictionaryRef>(CreateContentInfo()));
+    fBodyFromContent = true;
+  }
+
+  CFRef<CFMutableStringRef> head = CFRef<CFMutableStringRef>::Adopt(CFStringCreateMutable(nullptr, 0));
+  if (fType == kHTTPMessageResponse) {
+    CFStringAppendFormat(head, nullptr, CFSTR("HTTP/1.1 %d OK\r\n"), static_cast<int>(fResponseCode));
+  } else {
+    CFStringAppendFormat(head, nullptr, CFSTR("%@ /%@"), fMethod ? fMethod.get() : kHTTPMethodGet,
+                         fPath ? fPath.get() : CFSTR(""));
+    WriteParams(head);
+    CFStringAppend(head, CFSTR(" HTTP/1.1\r\n"));
+  }
+  const CFIndex headerCount = CFDictionaryGetCount(fHeaders);
+  std::vector<const void*> names(static_cast<size_t>(headerCount)), values(static_cast<size_t>(headerCount));
+  CFDictionaryGetKeysAndValues(fHeaders, names.data(), values.data());
+  for (size_t i = 0; i < names.size(); ++i)
+    CFStringAppendFormat(head, nullptr, CFSTR("%@: %@\r\n"), names[i], values[i]);
+  CFStringAppend(head, CFSTR("\r\n"));
+
+  CoreRef<CBaseStreamMemory> block = CoreRef<CBaseStreamMemory>::Adopt(new CBaseStreamMemory());
+  block->Open();
+  VelmErrorStatus status = block->WriteString(head);
+  if (status == kVelmNoErr && fRawContent) {
+    UInt64 count = static_cast<UInt64>(CFDataGetLength(fRawContent));
+    status = block->WriteChunk(CFDataGetBytePtr(fRawContent), count);
+  }
+  if (stream == nullptr) return -1;
+  CFDataRef whole = block->GetData();
+  UInt64 count = static_cast<UInt64>(CFDataGetLength(whole));
+  const VelmErrorStatus written = stream->WriteChunk(CFDataGetBytePtr(whole), count);
+  return status != kVelmNoErr ? status : written;
+}
+
+VelmErrorStatus CHTTPMessage::SendResponse(CHTTPMessage& response) {
+  return response.Write(fStream.get());
+}
+
+VelmErrorStatus CHTTPMessage::SendResponse(CBaseResponse& response) {
+  CoreRef<CHTTPMessage> message = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageResponse));
+  message->SetContent(response);
+  return message->Write(fStream.get());
+}
+
+// --- Reading ------------------------------------------------------------------------------
+
+VelmErrorStatus CHTTPMessage::ReadStartLine(const char* line) {
+  const std::vector<std::string> words = Words(line);
+  if (fType == kHTTPMessageRequest) {
+    if (words.size() < 2) return kVelmErrCannotMakeValue;
+    CFRef<CFStringRef> method = CFRef<CFStringRef>::Adopt(NewString(words[0]));
+    const std::string target = words[1].substr(1);
+    const size_t question = target.find('?');
+    CFRef<CFStringRef> path = CFRef<CFStringRef>::Adopt(NewString(target.substr(0, question)));
+    if (!method || !path) return kVelmErrCannotMakeValue;
+    SetMethod(method);
+    fPath = path;
+    // Parameters only when the target splits into exactly two parts at "?".
+    if (question != std::string::npos && target.find('?', question + 1) == std::string::npos) {
+      CFRef<CFStringRef> query = CFRef<CFStringRef>::Adopt(NewString(target.substr(question + 1)));
+      if (query) StoreParams(query);
+    }
+    return kVelmNoErr;
+  }
+  if (words.size() < 2) return kVelmErrCannotMakeValue;
+  fResponseCode = static_cast<SInt32>(std::strtol(words[1].c_str(), nullptr, 10));
+  return kVelmNoErr;
+}
+
+VelmErrorStatus CHTTPMessage::ReadHeaderLine(const char* line) {
+  const std::vector<std::string> words = Words(line);
+  // A recognised header without a value is ignored.
+  if (words.size() < 2) return kVelmNoErr;
+  const std::string& name = words[0];
+  const std::string& value = words[1];
+  if (name == "Content-Length:") {
+    const long long length = LeadingInteger(value);
+    if (length > kMaxContentLength) return kVelmErrCorruptData;
+    fContentLength = length < 0 ? 0 : static_cast<SInt32>(length);
+  } else if (name == "Host:") {
+    fHost.reset(NewString(value));
+  } else if (name == "Transfer-encoding:") {
+    fChunked = value == "chunked";
+  } else if (name == "Content-Type:") {
+    fContentType.reset(NewString(value));
+  }
+  return kVelmNoErr;
+}
+
+VelmErrorStatus CHTTPMessage::Read(__VelmStream* stream) {
+  SetStream(stream);
+  if (stream == nullptr) return -1;
+
+  size_t capacity = 256;
+  char* line = static_cast<char*>(std::malloc(capacity));
+  if (line == nullptr) return kVelmErrOutOfMemory;
+  struct Freer {
+    char*& p;
+    ~Freer() { std::free(p); }
+  } freer{line};
+
+  if (VelmErrorStatus err = stream->ReadLine(line, capacity)) return err;
+  if (line[0] == '\0') return -1;
+  if (VelmErrorStatus err = ReadStartLine(line)) return err;
+
+  size_t headerBytes = 0;
+  for (int lines = 0;; ++lines) {
+    if (VelmErrorStatus err = stream->ReadLine(line, capacity)) return err;
+    if (line[0] == '\0') break;
+    headerBytes += std::strlen(line);
+    if (lines >= kMaxHeaderLines || headerBytes > kMaxHeaderBytes) return kVelmErrCorruptData;
+    if (VelmErrorStatus err = ReadHeaderLine(line)) return err;
+  }
+  if (fContentLength == 0) return kVelmNoErr;
+  CFDataRef body = nullptr;
+  const VelmErrorStatus status = stream->ReadDataCopy(static_cast<UInt64>(fContentLength), body);
+  fRawContent.reset(body);
+  return status;
+}
+
+char* CHTTPMessage::ReadLine(const char* buffer, size_t& position, size_t end) {
+  if (buffer == nullptr) {
+    position = end;
+    return nullptr;
+  }
+  for (size_t i = position; i + 1 < end; ++i) {
+    if (buffer[i] != '\r' || buffer[i + 1] != '\n') continue;
+    const size_t length = i - position;
+    char* copy = nullptr;
+    if (length > 0) {
+      copy = static_cast<char*>(std::malloc(length + 1));
+      if (copy != nullptr) {
+        std::memcpy(copy, buffer + position, length);
+        copy[length] = '\0';
+      }
+    }
+    position = i + 2;
+    return copy;
+  }
+  position = end;
+  return nullptr;
+}

@@ -1,0 +1,165 @@
+#pragma once
+// One HTTP/1.1 message of the local message server's protocol: a request with a method, a
+// path, query parameters and a body, or a response with a status code and a body. Bodies
+// are property lists (the fields of a record as XML) or packed bodies that carry raw bytes
+// beside a record's fields. A message is read from and written to a stream, always as one
+// block; only what the local protocol uses is implemented (no chunked bodies, no table of
+// received headers, no reason phrase other than "OK").
+//
+// Reading is bounded: at most kMaxHeaderLines header lines of kMaxHeaderBytes in all, and
+// a body of at most kMaxContentLength bytes; a message beyond them is refused with 1006.
+// A message belongs to one thread at a time.
+#include <CoreFoundation/CFRef.h>
+#include <CoreFoundation/CoreFoundation.h>
+
+#include <cstddef>
+
+#include "CBaseCore.h"
+#include "VelmErrorStatus.h"
+#include "VelmStream.h"
+
+class CBaseMsg;
+class CBaseResponse;
+
+typedef enum : SInt32 { kHTTPMessageRequest = 0, kHTTPMessageResponse = 1 } HTTPMessageType;
+
+VELM_EXPORT extern const CFStringRef kHTTPMethodGet;      // "GET"
+VELM_EXPORT extern const CFStringRef kHTTPMethodPut;      // "PUT"
+VELM_EXPORT extern const CFStringRef kParamCmd;           // "cmd"
+VELM_EXPORT extern const CFStringRef kContentTypeXML;     // "text/xml; charset=UTF8"
+VELM_EXPORT extern const CFStringRef kContentTypePacked;  // "packed/packed"
+VELM_EXPORT extern const CFStringRef kContentTypeBinary;  // "application/octet-stream"
+VELM_EXPORT extern const CFStringRef kContentTypeJson;    // "application/json"
+
+class VELM_EXPORT CHTTPMessage : public CBaseCore {
+ public:
+  static constexpr SInt32 kMaxContentLength = SInt32{64} << 20;
+  static constexpr int kMaxHeaderLines = 100;
+  static constexpr size_t kMaxHeaderBytes = size_t{64} << 10;
+
+  // A response, method "GET".
+  CHTTPMessage();
+  explicit CHTTPMessage(HTTPMessageType type);
+  // A request with the method ("GET" when null), the path (stored as given) and, when not
+  // null, the parameter "cmd".
+  CHTTPMessage(CFStringRef method, CFStringRef path, CFStringRef command);
+  ~CHTTPMessage() override;
+
+  HTTPMessageType GetType() const { return fType; }
+
+  // Request line, parameters and headers. Setters retain the new value.
+  void SetMethod(CFStringRef method);
+  CFStringRef GetMethod() const { return fMethod.get(); }
+  void SetHost(CFStringRef host);
+  CFStringRef GetHost() const { return fHost.get(); }
+  void SetContentType(CFStringRef type);
+  // Also splits the path into its components at "/".
+  void SetUri(CFStringRef path);
+  CFStringRef GetUri() const { return fPath.get(); }
+  void SetStream(__VelmStream* stream);
+  __VelmStream* GetStream() const { return fStream.get(); }
+  void SetResponseCode(SInt32 code) { fResponseCode = code; }
+  SInt32 GetResponseCode() const { return fResponseCode; }
+  SInt32 GetContentLength() const { return fContentLength; }
+  bool IsChunked() const { return fChunked; }
+
+  void SetParamCmd(CFStringRef command);
+  CFStringRef GetParamCmd() const;
+  void SetParam(CFStringRef name, CFStringRef value);
+  void SetParams(CFStringRef name, CFArrayRef values);
+  // As the text "%u".
+  void SetParam(CFStringRef name, unsigned value);
+  // As a number.
+  void SetParam(CFStringRef name, int value);
+  void SetParamDouble(CFStringRef name, double value);
+  // A string as it is, anything else as its description.
+  void SetParamObj(CFStringRef name, CFTypeRef value);
+  // The stored value (string, number or array), borrowed, or null.
+  CFTypeRef GetParam(CFStringRef name) const;
+  // A new number holding the integer value of the parameter's text; null when the
+  // parameter is absent or repeated.
+  CFNumberRef GetParamNumberCopy(CFStringRef name) const;
+  // 0 (0.0) when absent or repeated.
+  int GetParamInt(CFStringRef name) const;
+  double GetParamDouble(CFStringRef name) const;
+  // A new array: empty when absent, the values of a repeated parameter, else the value.
+  CFArrayRef GetParamAsArrayCopy(CFStringRef name) const;
+  CFDictionaryRef GetParams() const { return fParams.get(); }
+
+  void SetHeader(CFStringRef name, CFStringRef value);
+  void SetHeader(CFStringRef name, int value);
+
+  // For a path of at least two components: verb <- component 1, object <- component 0 (both
+  // borrowed) and 0; otherwise both null and -1.
+  int GetVerbAndObject(CFStringRef& verb, CFStringRef& object) const;
+
+  // Body. SetContent(type, data) sets "Content-Type" and "Content-Length" when data is not
+  // null.
+  void SetContent(CFStringRef contentType, CFDataRef data);
+  // The dictionary as XML (no document type line); null clears the body.
+  void SetContent(CFDictionaryRef dictionary);
+  // Packed when the message has raw bytes, else the XML of its fields.
+  void SetContent(CBaseMsg* message);
+  void SetContent(CBaseResponse& response);
+  void SetContentHTML(CFStringRef html);
+  void SetContentBinary(CFDataRef data);
+  void SetContentJson(CFDataRef data);
+  void SetContentInt(CFStringRef key, int value);
+  void SetContentString(CFStringRef key, CFStringRef value);
+  void SetContentValue(CFStringRef key, CFTypeRef value);
+  void SetContentParam(CFStringRef key, CFTypeRef value);
+  // The content dictionary, created when missing.
+  CFMutableDictionaryRef CreateContentInfo();
+  CFDataRef GetRawContent() const { return fRawContent.get(); }
+  CFStringRef GetContentType() const { return fContentType.get(); }
+  bool isBinaryContent() const;
+  // The content dictionary: the one being built, or the received body parsed (made once).
+  // Null without a body, or when the body is not a dictionary (see GetParseError).
+  CFDictionaryRef GetResponse();
+  CFStringRef GetParseError() const { return fParseError.get(); }
+  // The body as a response record, made on the first call and kept; null without one.
+  CBaseResponse* GetBaseResponse();
+
+  // Transfer. Read keeps the stream for the responses.
+  VelmErrorStatus Read(__VelmStream* stream);
+  VelmErrorStatus Write(__VelmStream* stream);
+  VelmErrorStatus SendResponse(CHTTPMessage& response);
+  VelmErrorStatus SendResponse(CBaseResponse& response);
+
+  // Scans buffer from position for a line ended by CR LF: a new NUL-terminated copy without
+  // them (freed by the caller with free) and position past the LF. Null for an empty line
+  // or when end comes first (position then stands at end).
+  static char* ReadLine(const char* buffer, size_t& position, size_t end);
+
+ private:
+  void Init(HTTPMessageType type, CFStringRef method, CFStringRef path);
+  void StoreParams(CFStringRef query);
+  void AddParamValue(CFStringRef name, CFStringRef value);
+  // The parameter as a single string or number; null when absent or repeated.
+  CFTypeRef GetSingleParam(CFStringRef name) const;
+  VelmErrorStatus ReadStartLine(const char* line);
+  VelmErrorStatus ReadHeaderLine(const char* line);
+  CFMutableDictionaryRef ParsePackedBody();
+  void WriteParams(CFMutableStringRef out) const;
+
+  HTTPMessageType fType = kHTTPMessageResponse;
+  CFRef<CFStringRef> fHost;
+  CFRef<CFStringRef> fPath;
+  CFRef<CFStringRef> fMethod;
+  CFRef<CFDataRef> fRawContent;
+  CFRef<CFStringRef> fContentType;
+  bool fChunked = false;
+  SInt32 fContentLength = 0;
+  SInt32 fResponseCode = 200;
+  CoreRef<CBaseStream> fStream;
+  CFRef<CFArrayRef> fPathComponents;
+  CFRef<CFStringRef> fParseError;
+  CFRef<CFMutableDictionaryRef> fHeaders;
+  CoreRef<CBaseResponse> fBaseResponse;
+  CFRef<CFMutableDictionaryRef> fParams;
+  CFRef<CFDictionaryRef> fContent;
+  bool fContentMutable = false;
+  // True while the body was made from the content dictionary being built, so that changes
+  // to the dictionary reach the body written next.
+  bool fBodyFromContent = false;
+};

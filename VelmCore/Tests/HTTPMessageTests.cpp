@@ -1,0 +1,538 @@
+#include "HTTPMessage.h"
+
+#include <CoreFoundation/CFRef.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CBaseMsg.h"
+#include "CBaseResponse.h"
+#include "CBaseStreamMemory.h"
+#include "VelmHttpMessage.h"
+#include "VelmSocket.h"
+#include "VelmStream.h"
+#include "VelmUtilsPropertyList.h"
+
+namespace {
+
+using Message = CoreRef<CHTTPMessage>;
+
+CFRef<CFStringRef> Str(const std::string& text) {
+  return CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, text.c_str(), kCFStringEncodingUTF8));
+}
+
+std::string Text(CFTypeRef value) {
+  if (value == nullptr || CFGetTypeID(value) != CFStringGetTypeID()) return "<not a string>";
+  char buffer[1024];
+  CFStringGetCString(static_cast<CFStringRef>(value), buffer, sizeof buffer, kCFStringEncodingUTF8);
+  return buffer;
+}
+
+CFRef<CFDataRef> Bytes(const std::string& bytes) {
+  return CFRef<CFDataRef>::Adopt(
+      CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()), static_cast<CFIndex>(bytes.size())));
+}
+
+// Reads one message of the given type from a memory stream holding wire.
+struct Parsed {
+  Parsed(const std::string& wire, HTTPMessageType type)
+      : stream(CoreRef<CBaseStream>::Adopt(VelmStreamCreateForData(Bytes(wire)))),
+        message(Message::Adopt(new CHTTPMessage(type))) {
+    VelmStreamOpen(stream.get());
+    status = message->Read(stream.get());
+  }
+  CoreRef<CBaseStream> stream;
+  Message message;
+  VelmErrorStatus status = 0;
+};
+
+// What Write puts on the stream.
+std::string Written(CHTTPMessage* message) {
+  CoreRef<CBaseStreamMemory> out = CoreRef<CBaseStreamMemory>::Adopt(new CBaseStreamMemory());
+  out->Open();
+  EXPECT_EQ(message->Write(out.get()), 0);
+  CFDataRef data = out->GetData();
+  return std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(data)), static_cast<size_t>(CFDataGetLength(data)));
+}
+
+std::vector<std::string> Lines(const std::string& head) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = head.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(head.substr(start, end - start));
+  return lines;
+}
+
+std::string Packed(const std::string& raw, const std::string& plist) {
+  auto be32 = [](size_t n) {
+    return std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                       static_cast<char>(n)};
+  };
+  return be32(raw.size()) + raw + be32(plist.size()) + plist;
+}
+
+std::string XmlOf(CFDictionaryRef dictionary) {
+  CFRef<CFDataRef> xml = CFRef<CFDataRef>::Adopt(VelmUtilsCreateXMLData(nullptr, dictionary));
+  return std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(xml)), static_cast<size_t>(CFDataGetLength(xml)));
+}
+
+std::string WithBody(const std::string& startLine, const std::string& contentType, const std::string& body) {
+  return startLine + "\r\nContent-Type: " + contentType + "\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\n\r\n" + body;
+}
+
+TEST(HTTPMessage, HandshakeRequestLineIsParsed) {
+  Parsed p("GET /server?cmd=connect&api-version=3 HTTP/1.1\r\n\r\n", kHTTPMessageRequest);
+  ASSERT_EQ(p.status, 0);
+  EXPECT_EQ(Text(p.message->GetMethod()), "GET");
+  EXPECT_EQ(Text(p.message->GetUri()), "server");
+  EXPECT_EQ(Text(p.message->GetParamCmd()), "connect");
+  EXPECT_EQ(p.message->GetParamInt(CFSTR("api-version")), 3);
+  EXPECT_EQ(p.message->GetRawContent(), nullptr);
+  EXPECT_EQ(p.message->GetResponse(), nullptr);
+  EXPECT_EQ(p.message->GetStream(), p.stream.get());
+}
+
+TEST(HTTPMessage, QueryPiecesAreDecodedOrSkipped) {
+  struct Case {
+    const char* query;
+    const char* name;
+    const char* value;  // null: absent
+  } cases[] = {
+      {"v=x%20y", "v", "x y"},
+      {"v=caf%C3%A9", "v", "caf\xC3\xA9"},
+      {"k", "k", nullptr},
+      {"k=1=2", "k", nullptr},
+      {"k=%zz", "k", nullptr},  // an escape that does not decode
+      {"k=", "k", ""},
+      {"a=1&k&b=2", "b", "2"},
+      {"n%20m=1", "n%20m", "1"},  // names are kept as written
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    Parsed p(std::string("GET /p?") + c.query + " HTTP/1.1\r\n\r\n", kHTTPMessageRequest);
+    ASSERT_EQ(p.status, 0);
+    CFTypeRef value = p.message->GetParam(Str(c.name));
+    if (c.value == nullptr)
+      EXPECT_EQ(value, nullptr);
+    else
+      EXPECT_EQ(Text(value), c.value);
+  }
+}
+
+TEST(HTTPMessage, RepeatedParameterBecomesAnArray) {
+  Parsed p("GET /p?a=1&a=2&a=3&b=7 HTTP/1.1\r\n\r\n", kHTTPMessageRequest);
+  ASSERT_EQ(p.status, 0);
+  CFTypeRef a = p.message->GetParam(CFSTR("a"));
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(CFGetTypeID(a), CFArrayGetTypeID());
+  ASSERT_EQ(CFArrayGetCount(static_cast<CFArrayRef>(a)), 3);
+  for (CFIndex i = 0; i < 3; ++i)
+    EXPECT_EQ(Text(CFArrayGetValueAtIndex(static_cast<CFArrayRef>(a), i)), std::to_string(i + 1));
+
+  CFRef<CFArrayRef> asArray = CFRef<CFArrayRef>::Adopt(p.message->GetParamAsArrayCopy(CFSTR("a")));
+  EXPECT_EQ(CFArrayGetCount(asArray), 3);
+  CFRef<CFArrayRef> single = CFRef<CFArrayRef>::Adopt(p.message->GetParamAsArrayCopy(CFSTR("b")));
+  ASSERT_EQ(CFArrayGetCount(single), 1);
+  EXPECT_EQ(Text(CFArrayGetValueAtIndex(single, 0)), "7");
+  CFRef<CFArrayRef> absent = CFRef<CFArrayRef>::Adopt(p.message->GetParamAsArrayCopy(CFSTR("zz")));
+  ASSERT_TRUE(absent);
+  EXPECT_EQ(CFArrayGetCount(absent), 0);
+
+  // A repeated parameter read as a single number counts as absent.
+  EXPECT_EQ(p.message->GetParamInt(CFSTR("a")), 0);
+  EXPECT_EQ(p.message->GetParamDouble(CFSTR("a")), 0.0);
+  EXPECT_EQ(p.message->GetParamNumberCopy(CFSTR("a")), nullptr);
+}
+
+TEST(HTTPMessage, NumericParameterAccessors) {
+  Parsed p("GET /p?i=42abc&d=2.5&t=none HTTP/1.1\r\n\r\n", kHTTPMessageRequest);
+  ASSERT_EQ(p.status, 0);
+  EXPECT_EQ(p.message->GetParamInt(CFSTR("i")), 42);
+  EXPECT_EQ(p.message->GetParamInt(CFSTR("t")), 0);
+  EXPECT_EQ(p.message->GetParamInt(CFSTR("absent")), 0);
+  EXPECT_DOUBLE_EQ(p.message->GetParamDouble(CFSTR("d")), 2.5);
+  CFRef<CFNumberRef> n = CFRef<CFNumberRef>::Adopt(p.message->GetParamNumberCopy(CFSTR("i")));
+  ASSERT_TRUE(n);
+  int value = 0;
+  CFNumberGetValue(n, kCFNumberIntType, &value);
+  EXPECT_EQ(value, 42);
+  EXPECT_EQ(p.message->GetParamNumberCopy(CFSTR("absent")), nullptr);
+}
+
+TEST(HTTPMessage, StartLineFailures) {
+  struct Case {
+    const char* wire;
+    HTTPMessageType type;
+    VelmErrorStatus status;
+    SInt32 code;
+  } cases[] = {
+      {"HTTP/1.1 404 Not Found\r\n\r\n", kHTTPMessageResponse, 0, 404},
+      {"HTTP/1.1   201\r\n\r\n", kHTTPMessageResponse, 0, 201},
+      {"HTTP/1.1\r\n\r\n", kHTTPMessageResponse, 1026, 200},
+      {"GET\r\n\r\n", kHTTPMessageRequest, 1026, 200},
+      {"\r\n\r\n", kHTTPMessageRequest, -1, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wire);
+    Parsed p(c.wire, c.type);
+    EXPECT_EQ(p.status, c.status);
+    EXPECT_EQ(p.message->GetResponseCode(), c.code);
+  }
+  Message m = Message::Adopt(new CHTTPMessage(kHTTPMessageRequest));
+  EXPECT_EQ(m->Read(nullptr), -1);
+  // The end of data before the start line ends is the stream's own status.
+  Parsed cut("GET /p HTT", kHTTPMessageRequest);
+  EXPECT_EQ(cut.status, 1007);
+}
+
+TEST(HTTPMessage, HeadersAreMatchedExactlyAndBodiesReadByLength) {
+  Parsed lower("GET /p HTTP/1.1\r\ncontent-length: 4\r\n\r\nbody", kHTTPMessageRequest);
+  ASSERT_EQ(lower.status, 0);
+  EXPECT_EQ(lower.message->GetRawContent(), nullptr);
+
+  Parsed p(
+      "POST /p HTTP/1.1\r\nHost:   localhost:80\r\nContent-Type: text/xml; charset=UTF8\r\n"
+      "Transfer-encoding: chunked\r\nX-Other: 1\r\nContent-Length: 4\r\n\r\nbodyTAIL",
+      kHTTPMessageRequest);
+  ASSERT_EQ(p.status, 0);
+  EXPECT_EQ(Text(p.message->GetMethod()), "POST");
+  EXPECT_EQ(Text(p.message->GetHost()), "localhost:80");
+  EXPECT_EQ(Text(p.message->GetContentType()), "text/xml;");
+  EXPECT_TRUE(p.message->IsChunked());
+  ASSERT_NE(p.message->GetRawContent(), nullptr);
+  EXPECT_EQ(CFDataGetLength(p.message->GetRawContent()), 4);
+  EXPECT_EQ(std::memcmp(CFDataGetBytePtr(p.message->GetRawContent()), "body", 4), 0);
+}
+
+TEST(HTTPMessage, UnusualHeadersAreHarmless) {
+  struct Case {
+    const char* header;
+    VelmErrorStatus status;
+    SInt32 length;
+  } cases[] = {
+      {"Content-Length:", 0, 0},             // no value: ignored
+      {"Content-Length: -5", 0, 0},          // negative: no body
+      {"Content-Length: abc", 0, 0},
+      {"Content-Length: 67108865", 1006, 0},  // beyond the body limit
+      {"Content-Type:", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    Parsed p(std::string("GET /p HTTP/1.1\r\n") + c.header + "\r\n\r\n", kHTTPMessageRequest);
+    EXPECT_EQ(p.status, c.status);
+    EXPECT_EQ(p.message->GetContentLength(), c.length);
+    EXPECT_EQ(p.message->GetRawContent(), nullptr);
+  }
+}
+
+TEST(HTTPMessage, HeaderSizeIsBounded) {
+  std::string many = "GET /p HTTP/1.1\r\n";
+  for (int i = 0; i <= CHTTPMessage::kMaxHeaderLines; ++i) many += "X-A: 1\r\n";
+  EXPECT_EQ(Parsed(many + "\r\n", kHTTPMessageRequest).status, 1006);
+
+  const std::string longLine = "X-Long: " + std::string(CHTTPMessage::kMaxHeaderBytes, 'x') + "\r\n";
+  EXPECT_EQ(Parsed("GET /p HTTP/1.1\r\n" + longLine + "\r\n", kHTTPMessageRequest).status, 1006);
+
+  std::string fits = "GET /p HTTP/1.1\r\n";
+  for (int i = 0; i < CHTTPMessage::kMaxHeaderLines; ++i) fits += "X-A: 1\r\n";
+  EXPECT_EQ(Parsed(fits + "\r\n", kHTTPMessageRequest).status, 0);
+}
+
+TEST(HTTPMessage, BodyShorterThanItsLengthFails) {
+  Parsed p("GET /p HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc", kHTTPMessageRequest);
+  EXPECT_NE(p.status, 0);
+}
+
+TEST(HTTPMessage, HandshakeRequestIsWrittenAsOneMessage) {
+  Message m = Message::Adopt(new CHTTPMessage(nullptr, CFSTR("server"), CFSTR("connect")));
+  m->SetParam(CFSTR("api-version"), 1);
+  const std::string wire = Written(m.get());
+  const size_t headEnd = wire.find("\r\n\r\n");
+  ASSERT_NE(headEnd, std::string::npos);
+  const std::vector<std::string> lines = Lines(wire.substr(0, headEnd + 2));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(lines[0] == "GET /server?cmd=connect&api-version=1 HTTP/1.1" ||
+              lines[0] == "GET /server?api-version=1&cmd=connect HTTP/1.1")
+      << lines[0];
+  const std::string body = wire.substr(headEnd + 4);
+  CFRef<CFMutableDictionaryRef> empty = CFRef<CFMutableDictionaryRef>::Adopt(CFDictionaryCreateMutable(
+      nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+  EXPECT_EQ(body, XmlOf(empty));
+  std::vector<std::string> headers(lines.begin() + 1, lines.end());
+  std::sort(headers.begin(), headers.end());
+  EXPECT_EQ(headers[0], "Content-Length: " + std::to_string(body.size()));
+  EXPECT_EQ(headers[1], "Content-Type: text/xml; charset=UTF8");
+
+  // And it reads back as the same request.
+  Parsed back(wire, kHTTPMessageRequest);
+  ASSERT_EQ(back.status, 0);
+  EXPECT_EQ(Text(back.message->GetUri()), "server");
+  EXPECT_EQ(Text(back.message->GetParamCmd()), "connect");
+  EXPECT_EQ(back.message->GetParamInt(CFSTR("api-version")), 1);
+  ASSERT_NE(back.message->GetResponse(), nullptr);
+  EXPECT_EQ(CFDictionaryGetCount(back.message->GetResponse()), 0);
+}
+
+TEST(HTTPMessage, ParameterValuesAreEscaped) {
+  struct Case {
+    const char* value;
+    const char* written;
+  } cases[] = {
+      {"a b", "a%20b"},
+      {"x&y=z", "x%26y%3Dz"},
+      {"caf\xC3\xA9", "caf%C3%A9"},
+      {"a-b.c_d~", "a%2Db%2Ec%5Fd%7E"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Message m = Message::Adopt(new CHTTPMessage(nullptr, CFSTR("p"), nullptr));
+    m->SetParam(CFSTR("v"), Str(c.value).get());
+    const std::string wire = Written(m.get());
+    EXPECT_EQ(Lines(wire)[0], std::string("GET /p?v=") + c.written + " HTTP/1.1");
+    Parsed back(wire, kHTTPMessageRequest);
+    EXPECT_EQ(Text(back.message->GetParam(CFSTR("v"))), c.value);
+  }
+  Message m = Message::Adopt(new CHTTPMessage(nullptr, CFSTR("p"), nullptr));
+  m->SetParamDouble(CFSTR("d"), 1.5);
+  EXPECT_EQ(Lines(Written(m.get()))[0], "GET /p?d=1%2E5 HTTP/1.1");
+}
+
+TEST(HTTPMessage, ArrayParametersWriteOnePairPerValue) {
+  Message m = Message::Adopt(new CHTTPMessage(nullptr, CFSTR("p"), nullptr));
+  const void* values[] = {CFSTR("1"), CFSTR("2"), CFSTR("3")};
+  CFRef<CFArrayRef> array = CFRef<CFArrayRef>::Adopt(CFArrayCreate(nullptr, values, 3, &kCFTypeArrayCallBacks));
+  m->SetParams(CFSTR("a"), array);
+  EXPECT_EQ(Lines(Written(m.get()))[0], "GET /p?a=1&a=2&a=3 HTTP/1.1");
+  Message none = Message::Adopt(new CHTTPMessage(CFSTR("PUT"), CFSTR("x/y"), nullptr));
+  EXPECT_EQ(Lines(Written(none.get()))[0], "PUT /x/y HTTP/1.1");
+}
+
+TEST(HTTPMessage, ResponseStartLineAlwaysSaysOK) {
+  Message m = Message::Adopt(new CHTTPMessage());
+  m->SetResponseCode(500);
+  const std::string wire = Written(m.get());
+  EXPECT_EQ(Lines(wire)[0], "HTTP/1.1 500 OK");
+  Parsed back(wire, kHTTPMessageResponse);
+  ASSERT_EQ(back.status, 0);
+  EXPECT_EQ(back.message->GetResponseCode(), 500);
+}
+
+TEST(HTTPMessage, ContentChangesAfterAWriteReachTheNextWrite) {
+  Message m = Message::Adopt(new CHTTPMessage());
+  m->SetContentInt(CFSTR("result"), 1);
+  Written(m.get());
+  m->SetContentString(CFSTR("name"), CFSTR("n"));
+  Parsed back(Written(m.get()), kHTTPMessageResponse);
+  CFDictionaryRef fields = back.message->GetResponse();
+  ASSERT_NE(fields, nullptr);
+  EXPECT_EQ(CFDictionaryGetCount(fields), 2);
+  EXPECT_EQ(Text(CFDictionaryGetValue(fields, CFSTR("name"))), "n");
+}
+
+TEST(HTTPMessage, BodyKindsSetTypeAndLength) {
+  struct Case {
+    void (*set)(CHTTPMessage&);
+    const char* type;
+    const char* body;
+    bool binary;
+  } cases[] = {
+      {[](CHTTPMessage& m) { m.SetContentHTML(CFSTR("<b>\xC3\xA9</b>")); }, "text/html", "<b>\xC3\xA9</b>", false},
+      {[](CHTTPMessage& m) { m.SetContentBinary(Bytes("\x01\x02").get()); }, "application/octet-stream", "\x01\x02",
+       true},
+      {[](CHTTPMessage& m) { m.SetContentJson(Bytes("{}").get()); }, "application/json", "{}", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    Message m = Message::Adopt(new CHTTPMessage());
+    c.set(*m.get());
+    EXPECT_EQ(m->isBinaryContent(), c.binary);
+    const std::string wire = Written(m.get());
+    EXPECT_NE(wire.find(std::string("Content-Type: ") + c.type + "\r\n"), std::string::npos);
+    EXPECT_NE(wire.find("Content-Length: " + std::to_string(std::strlen(c.body)) + "\r\n"), std::string::npos);
+    EXPECT_EQ(wire.substr(wire.find("\r\n\r\n") + 4), c.body);
+    Parsed back(wire, kHTTPMessageResponse);
+    EXPECT_EQ(back.message->isBinaryContent(), c.binary);
+  }
+}
+
+TEST(HTTPMessage, PackedBodyGivesFieldsRawBytesAndWholeBody) {
+  CFRef<CFMutableDictionaryRef> fields = CFRef<CFMutableDictionaryRef>::Adopt(CFDictionaryCreateMutable(
+      nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+  CFDictionarySetValue(fields, CFSTR("key"), CFSTR("value"));
+  const std::string body = Packed("abc", XmlOf(fields));
+  Parsed p(WithBody("HTTP/1.1 200 OK", "packed/packed", body), kHTTPMessageResponse);
+  ASSERT_EQ(p.status, 0);
+  CFRef<CFDictionaryRef> content = CFRef<CFDictionaryRef>(p.message->GetResponse());
+  ASSERT_TRUE(content);
+  EXPECT_EQ(CFDictionaryGetCount(content), 3);
+  EXPECT_EQ(Text(CFDictionaryGetValue(content, CFSTR("key"))), "value");
+  CFRef<CFDataRef> raw = CFRef<CFDataRef>(static_cast<CFDataRef>(CFDictionaryGetValue(content, CFSTR("raw"))));
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(raw)), 3), "abc");
+  CFDataRef whole = static_cast<CFDataRef>(CFDictionaryGetValue(content, CFSTR("--content--")));
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(CFDataGetLength(whole), static_cast<CFIndex>(body.size()));
+
+  // The raw bytes stay valid after the message and its dictionary are gone.
+  p.message = nullptr;
+  content = nullptr;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(raw)), 3), "abc");
+}
+
+TEST(HTTPMessage, PackedBodiesWithBadLengthsGiveNoContent) {
+  const std::string plist = "<plist version=\"1.0\"><dict/></plist>";
+  const std::string bodies[] = {
+      std::string("\0\0", 2),
+      std::string("\0\0\0\x09", 4) + "abc",                     // raw length past the end
+      std::string("\0\0\0\x03", 4) + "abc" + std::string("\0\0", 2),  // no room for P
+      std::string("\0\0\0\x00", 4) + std::string("\0\0\x10\0", 4) + plist,  // P past the end
+      std::string("\xFF\xFF\xFF\xFF", 4) + "abcd",
+  };
+  for (const std::string& body : bodies) {
+    Parsed p(WithBody("HTTP/1.1 200 OK", "packed/packed", body), kHTTPMessageResponse);
+    ASSERT_EQ(p.status, 0);
+    EXPECT_EQ(p.message->GetResponse(), nullptr);
+    EXPECT_EQ(p.message->GetBaseResponse(), nullptr);
+  }
+}
+
+TEST(HTTPMessage, BodiesThatAreNotDictionariesGiveNoContent) {
+  const char* bodies[] = {"not a property list", "<plist version=\"1.0\"><array/></plist>"};
+  for (const char* body : bodies) {
+    SCOPED_TRACE(body);
+    Parsed p(WithBody("HTTP/1.1 200 OK", "text/xml", body), kHTTPMessageResponse);
+    ASSERT_EQ(p.status, 0);
+    EXPECT_EQ(p.message->GetResponse(), nullptr);
+    EXPECT_NE(p.message->GetParseError(), nullptr);
+    EXPECT_EQ(p.message->GetBaseResponse(), nullptr);
+  }
+}
+
+TEST(HTTPMessage, BaseResponseIsMadeOnceFromTheBody) {
+  CBaseResponse response;
+  response.SetResult(-6969);
+  response.SetConnectionID(CFSTR("connection-id-4"));
+  Message sent = Message::Adopt(new CHTTPMessage());
+  sent->SetContent(response);
+  Parsed p(Written(sent.get()), kHTTPMessageResponse);
+  ASSERT_EQ(p.status, 0);
+  CBaseResponse* record = p.message->GetBaseResponse();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record, p.message->GetBaseResponse());
+  EXPECT_EQ(record->GetResult(), -6969);
+  EXPECT_EQ(Text(record->GetConnectionID()), "connection-id-4");
+}
+
+TEST(HTTPMessage, MessageWithRawBytesIsSentPacked) {
+  CoreRef<CBaseMsg> msg = CoreRef<CBaseMsg>::Adopt(new CBaseMsg(CFSTR("update")));
+  msg->SetRawContent(Bytes(std::string("\0\x01\x02\x03", 4)));
+  msg->SetField(CFSTR("count"), 5);
+  Message m = Message::Adopt(new CHTTPMessage(nullptr, CFSTR("server"), CFSTR("message")));
+  m->SetContent(msg.get());
+  Parsed p(Written(m.get()), kHTTPMessageRequest);
+  ASSERT_EQ(p.status, 0);
+  EXPECT_EQ(Text(p.message->GetContentType()), "packed/packed");
+  CFDictionaryRef content = p.message->GetResponse();
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(Text(CFDictionaryGetValue(content, kParamMsgName)), "update");
+  CFDataRef raw = static_cast<CFDataRef>(CFDictionaryGetValue(content, CFSTR("raw")));
+  ASSERT_NE(raw, nullptr);
+  EXPECT_EQ(CFDataGetLength(raw), 4);
+
+  // The flat interface wraps a dictionary with a "raw" entry the same way.
+  __VelmHttpMessage* flat = VelmHttpMessageCreateRequest(CFSTR("server"), CFSTR("message"));
+  VelmHttpMessageSetContent(flat, content);
+  Parsed q(Written(flat), kHTTPMessageRequest);
+  VelmHttpMessageRelease(flat);
+  EXPECT_EQ(Text(VelmHttpMessageGetRawContentType(q.message.get())), "packed/packed");
+  CFDictionaryRef again = VelmHttpMessageGetContent(q.message.get());
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(CFEqual(CFDictionaryGetValue(again, CFSTR("raw")), raw));
+}
+
+TEST(HTTPMessage, VerbAndObjectComeFromTheSplitPath) {
+  struct Case {
+    const char* path;
+    int result;
+    const char* verb;
+    const char* object;
+  } cases[] = {{"server/connect", 0, "connect", "server"}, {"a/b/c", 0, "b", "a"}, {"server", -1, nullptr, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Message m = Message::Adopt(new CHTTPMessage(kHTTPMessageRequest));
+    m->SetUri(Str(c.path));
+    CFStringRef verb = CFSTR("x"), object = CFSTR("x");
+    EXPECT_EQ(m->GetVerbAndObject(verb, object), c.result);
+    if (c.verb == nullptr) {
+      EXPECT_EQ(verb, nullptr);
+      EXPECT_EQ(object, nullptr);
+    } else {
+      EXPECT_EQ(Text(verb), c.verb);
+      EXPECT_EQ(Text(object), c.object);
+    }
+  }
+}
+
+TEST(HTTPMessage, ReadLineScansAMemoryBuffer) {
+  const std::string buffer = "first\r\n\r\nsecond\r\nrest";
+  size_t position = 0;
+  const size_t end = buffer.size();
+  char* line = CHTTPMessage::ReadLine(buffer.data(), position, end);
+  ASSERT_NE(line, nullptr);
+  EXPECT_STREQ(line, "first");
+  std::free(line);
+  EXPECT_EQ(position, 7u);
+  EXPECT_EQ(CHTTPMessage::ReadLine(buffer.data(), position, end), nullptr);  // the empty line
+  EXPECT_EQ(position, 9u);
+  line = CHTTPMessage::ReadLine(buffer.data(), position, end);
+  ASSERT_NE(line, nullptr);
+  EXPECT_STREQ(line, "second");
+  std::free(line);
+  EXPECT_EQ(CHTTPMessage::ReadLine(buffer.data(), position, end), nullptr);  // no line end
+  EXPECT_EQ(position, end);
+}
+
+TEST(HTTPMessage, ResponsesGoToTheStreamTheRequestCameFrom) {
+  __VelmSocket* listener = VelmSocketCreate();
+  VelmSocketSetAddressLoopback(listener, 0);
+  ASSERT_EQ(VelmSocketListen(listener, 0, 1), 0);
+  __VelmSocket* clientSocket = VelmSocketCreate();
+  VelmSocketSetAddressLoopback(clientSocket, VelmSocketGetPort(listener));
+  CoreRef<CBaseStream> client = CoreRef<CBaseStream>::Adopt(VelmStreamCreateForSocket(clientSocket));
+  VelmSocketRelease(clientSocket);
+  ASSERT_EQ(VelmStreamOpen(client.get()), 0);
+  __VelmSocket* accepted = nullptr;
+  ASSERT_EQ(VelmSocketAccept(listener, &accepted), 0);
+  CoreRef<CBaseStream> server = CoreRef<CBaseStream>::Adopt(VelmStreamCreateForSocket(accepted));
+  VelmSocketRelease(accepted);
+  VelmSocketRelease(listener);
+
+  for (int round = 0; round < 2; ++round) {
+    Message request = Message::Adopt(new CHTTPMessage(nullptr, CFSTR("query"), CFSTR("status")));
+    request->SetContentString(CFSTR("payload"), CFSTR("p"));
+    ASSERT_EQ(request->Write(client.get()), 0);
+
+    Message received = Message::Adopt(new CHTTPMessage(kHTTPMessageRequest));
+    ASSERT_EQ(received->Read(server.get()), 0);
+    EXPECT_EQ(Text(CFDictionaryGetValue(received->GetResponse(), CFSTR("payload"))), "p");
+    CBaseResponse answer;
+    answer.SetResult(round);
+    ASSERT_EQ(received->SendResponse(answer), 0);
+
+    Message reply = Message::Adopt(new CHTTPMessage(kHTTPMessageResponse));
+    ASSERT_EQ(reply->Read(client.get()), 0);
+    ASSERT_NE(reply->GetBaseResponse(), nullptr);
+    EXPECT_EQ(reply->GetBaseResponse()->GetResult(), round);
+  }
+  // Without a stream nothing can be sent.
+  Message orphan = Message::Adopt(new CHTTPMessage(kHTTPMessageRequest));
+  CBaseResponse answer;
+  EXPECT_EQ(orphan->SendResponse(answer), -1);
+}
+
+}  // namespace
