@@ -851,3 +851,85 @@ CFStringRef CFURLCreateStringByReplacingPercentEscapesUsingEncoding(CFAllocatorR
       ReplaceEscapes(cf::Chars(origString), CodePointsOf(charsToLeaveEscaped), byteEncoding);
   return decoded ? cf::CreateString(std::move(*decoded)) : nullptr;
 }
+
+// ---- Bookmarks ----
+// A bookmark is the magic "VelmBookmark1\n" followed by the item's absolute file URL
+// string in UTF-8.
+
+namespace {
+
+constexpr char kBookmarkMagic[] = "VelmBookmark1\n";
+constexpr size_t kBookmarkMagicLength = sizeof(kBookmarkMagic) - 1;
+
+void SetPOSIXError(CFErrorRef* error, int code) {
+  if (error) *error = CFErrorCreate(nullptr, kCFErrorDomainPOSIX, code, nullptr);
+}
+
+// The file-system path of a file URL, or an empty string.
+std::string FilePathOf(CFURLRef url) {
+  if (url == nullptr || CFGetTypeID(url) != CFURLGetTypeID()) return std::string();
+  auto scheme = CFRef<CFStringRef>::Adopt(CFURLCopyScheme(url));
+  if (!scheme || CFStringCompare(scheme, CFSTR("file"), kCFCompareCaseInsensitive) != kCFCompareEqualTo)
+    return std::string();
+  std::vector<UInt8> buffer(PATH_MAX * 4);
+  if (!CFURLGetFileSystemRepresentation(url, TRUE, buffer.data(), static_cast<CFIndex>(buffer.size())))
+    return std::string();
+  return std::string(reinterpret_cast<const char*>(buffer.data()));
+}
+
+}  // namespace
+
+CFDataRef CFURLCreateBookmarkData(CFAllocatorRef allocator, CFURLRef url, CFURLBookmarkCreationOptions, CFArrayRef,
+                                  CFURLRef, CFErrorRef* error) {
+  if (error) *error = nullptr;
+  const std::string path = FilePathOf(url);
+  if (path.empty()) {
+    SetPOSIXError(error, EINVAL);
+    return nullptr;
+  }
+  if (::access(path.c_str(), F_OK) != 0) {
+    SetPOSIXError(error, ENOENT);
+    return nullptr;
+  }
+  auto absolute = CFRef<CFURLRef>::Adopt(CFURLCopyAbsoluteURL(url));
+  CFStringRef text = absolute ? CFURLGetString(absolute) : nullptr;
+  if (text == nullptr) {
+    SetPOSIXError(error, EINVAL);
+    return nullptr;
+  }
+  const CFIndex length = CFStringGetLength(text);
+  CFIndex used = 0;
+  CFStringGetBytes(text, CFRangeMake(0, length), kCFStringEncodingUTF8, 0, FALSE, nullptr, 0, &used);
+  std::vector<UInt8> bytes(kBookmarkMagic, kBookmarkMagic + kBookmarkMagicLength);
+  bytes.resize(kBookmarkMagicLength + static_cast<size_t>(used));
+  CFStringGetBytes(text, CFRangeMake(0, length), kCFStringEncodingUTF8, 0, FALSE, bytes.data() + kBookmarkMagicLength,
+                   used, nullptr);
+  return CFDataCreate(allocator, bytes.data(), static_cast<CFIndex>(bytes.size()));
+}
+
+CFURLRef CFURLCreateByResolvingBookmarkData(CFAllocatorRef allocator, CFDataRef bookmark,
+                                            CFURLBookmarkResolutionOptions, CFURLRef, CFArrayRef, Boolean* isStale,
+                                            CFErrorRef* error) {
+  if (error) *error = nullptr;
+  if (isStale) *isStale = FALSE;
+  if (bookmark == nullptr || CFGetTypeID(bookmark) != CFDataGetTypeID() ||
+      static_cast<size_t>(CFDataGetLength(bookmark)) <= kBookmarkMagicLength ||
+      std::memcmp(CFDataGetBytePtr(bookmark), kBookmarkMagic, kBookmarkMagicLength) != 0) {
+    SetPOSIXError(error, EINVAL);
+    return nullptr;
+  }
+  CFURLRef url = CFURLCreateWithBytes(allocator, CFDataGetBytePtr(bookmark) + kBookmarkMagicLength,
+                                      CFDataGetLength(bookmark) - static_cast<CFIndex>(kBookmarkMagicLength),
+                                      kCFStringEncodingUTF8, nullptr);
+  const std::string path = FilePathOf(url);
+  if (path.empty() || ::access(path.c_str(), F_OK) != 0) {
+    if (url) CFRelease(url);
+    SetPOSIXError(error, path.empty() ? EINVAL : ENOENT);
+    return nullptr;
+  }
+  return url;
+}
+
+Boolean CFURLStartAccessingSecurityScopedResource(CFURLRef url) { return !FilePathOf(url).empty(); }
+
+void CFURLStopAccessingSecurityScopedResource(CFURLRef) {}

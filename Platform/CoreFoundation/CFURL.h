@@ -1,6 +1,9 @@
 #pragma once
 // URLs of any scheme; file URLs made from POSIX paths.
+#include "CFArray.h"
 #include "CFBase.h"
+#include "CFData.h"
+#include "CFError.h"
 #include "CFString.h"
 
 CF_EXTERN_C_BEGIN
@@ -69,5 +72,38 @@ CF_EXPORT CFStringRef CFURLCreateStringByReplacingPercentEscapesUsingEncoding(CF
                                                                               CFStringRef origString,
                                                                               CFStringRef charsToLeaveEscaped,
                                                                               CFStringEncoding encoding);
+
+// Bookmarks of file URLs. No process here runs in an application sandbox: a bookmark
+// records the item's absolute file URL, and security-scoped access is always granted.
+typedef CFOptionFlags CFURLBookmarkCreationOptions;
+enum : CFOptionFlags {
+  kCFURLBookmarkCreationMinimalBookmarkMask = (1UL << 9),
+  kCFURLBookmarkCreationSuitableForBookmarkFile = (1UL << 10),
+  kCFURLBookmarkCreationWithSecurityScope = (1UL << 11),
+  kCFURLBookmarkCreationSecurityScopeAllowOnlyReadAccess = (1UL << 12)
+};
+typedef CFOptionFlags CFURLBookmarkResolutionOptions;
+enum : CFOptionFlags {
+  kCFURLBookmarkResolutionWithoutUIMask = (1UL << 8),
+  kCFURLBookmarkResolutionWithoutMountingMask = (1UL << 9),
+  kCFURLBookmarkResolutionWithSecurityScope = (1UL << 10)
+};
+
+// NULL with a POSIX-domain error (ENOENT, EINVAL) for a URL that is not a file URL or
+// names nothing. Resource properties and relative URLs are not supported and ignored.
+CF_EXPORT CFDataRef CFURLCreateBookmarkData(CFAllocatorRef allocator, CFURLRef url,
+                                            CFURLBookmarkCreationOptions options,
+                                            CFArrayRef resourcePropertiesToInclude, CFURLRef relativeToURL,
+                                            CFErrorRef* error);
+// NULL with a POSIX-domain error for data that is no bookmark (EINVAL) or whose item is
+// gone (ENOENT). isStale, when given, is set to FALSE.
+CF_EXPORT CFURLRef CFURLCreateByResolvingBookmarkData(CFAllocatorRef allocator, CFDataRef bookmark,
+                                                      CFURLBookmarkResolutionOptions options,
+                                                      CFURLRef relativeToURL,
+                                                      CFArrayRef resourcePropertiesToInclude, Boolean* isStale,
+                                                      CFErrorRef* error);
+// TRUE for a file URL; stopping does nothing.
+CF_EXPORT Boolean CFURLStartAccessingSecurityScopedResource(CFURLRef url);
+CF_EXPORT void CFURLStopAccessingSecurityScopedResource(CFURLRef url);
 
 CF_EXTERN_C_END

@@ -1,0 +1,14 @@
+#pragma once
+// Makes the path type known to Qt's meta-object system; the meta-type compares with the
+// path's equality and ordering and streams with its data-stream operators.
+#include <QObject>
+
+#include "VelmCoreExport.h"
+#include "VelmQtPath.h"
+
+class VELM_EXPORT VelmQtPathQObjectSubclass : public QObject, public VelmQtPath {
+  Q_OBJECT
+
+ public:
+  explicit VelmQtPathQObjectSubclass(QObject* parent = nullptr) : QObject(parent) {}
+};
