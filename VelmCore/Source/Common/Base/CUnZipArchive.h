@@ -1,0 +1,83 @@
+#pragma once
+// Reads a zip archive (minizip with zip64): entry by entry, to files, into a folder, and
+// removes entries by rebuilding the archive.
+//
+// Statuses are minizip's: 0, -100 end of the entry list, -102 bad parameter (no archive
+// open, no names), -103 bad archive (unreadable, or an entry name or target that cannot
+// be used), -104 internal error, -105 an entry's data does not match its checksum; errno
+// values of the file system and the stream layer's statuses pass through.
+//
+// Entry names come from outside: unzipArchive refuses names with "..", absolute names,
+// and targets that would land outside the destination folder, also through symbolic
+// links; it writes no more bytes than an entry declares.
+#include <CoreFoundation/CFRef.h>
+#include <CoreFoundation/CoreFoundation.h>
+#include <minizip/unzip.h>
+
+#include <string>
+
+#include "CBaseCore.h"
+#include "VelmCoreExport.h"
+
+class VELM_EXPORT CUnZipArchive : public CBaseCore {
+ public:
+  static constexpr size_t kBufferSize = 4096;
+
+  CUnZipArchive();
+  ~CUnZipArchive() override;
+
+  // Closes any open archive, then opens path for reading. True when it opened.
+  bool openArchive(CFStringRef path);
+  bool openArchiveUrl(CFURLRef url);
+  void closeArchive();
+
+  // Move to the first, the next or the named (case-sensitive) entry and open it for
+  // reading. -102 when no archive is open, -100 past the last entry or for a name that
+  // is not there, -103 for a name without a UTF-8 form. A failed move keeps the entry
+  // information of the last successful one.
+  int setFirstFileCurrent();
+  int setNextFileCurrent();
+  int setFileCurrent(CFStringRef name);
+  // Refreshes the current entry's information and name.
+  int getCurrentFileInfo();
+
+  // The current entry's name, or null when no move has succeeded yet.
+  CFStringRef getCurrentFileNameCopy();
+  // 0 with the size, or -1 (size 0) when no move has succeeded yet.
+  int getCurrentFileUncompressedSize(UInt64& size);
+  // Bytes read (0 at the end of the entry) or a negative status.
+  int readCurrentFile(void* buffer, UInt32 count);
+
+  // Writes the current entry's whole data to url through a temporary file and one
+  // rename. -103 when the data is longer or shorter than the entry declares, -105 when
+  // it fails its checksum; nothing is left behind on failure.
+  int extractCurrentFile(CFURLRef url);
+  // Extracts every entry below folderPath (created when missing); folder entries become
+  // folders and, from Unix archives, file modes and symbolic links that stay inside the
+  // folder are kept. A path ending in "/" is refused with -102.
+  int unzipArchive(CFStringRef folderPath);
+
+  // Removes the entries whose names match (ignoring case) by copying every other entry,
+  // still compressed, into a new archive that then replaces this one. 0 also when no
+  // name matched; the archive is left as it was on failure. This object keeps reading
+  // the archive as it was opened.
+  int deleteFromArchive(CFStringRef name);
+  int deleteFromArchive(CFArrayRef names);
+
+  // 0, or -1 when the copy buffer cannot be allocated.
+  int allocBuffer();
+
+ private:
+  int openCurrent(int moveStatus);
+  // Creates the folders of relative below root, each checked to lie inside root.
+  int makeFoldersInside(const std::string& root, const std::string& relative, std::string* folder);
+  int extractLink(const std::string& root, const std::string& relative);
+  bool currentIsUnix() const;
+
+  unzFile fUnzip = nullptr;
+  unz_file_info64* fInfo;
+  bool fHaveInfo = false;
+  std::string fName;  // the current entry's name as stored (UTF-8)
+  CFRef<CFStringRef> fPath;
+  unsigned char* fBuffer = nullptr;
+};
