@@ -88,10 +88,13 @@ void KeepTimes(const std::string& path, const struct stat& st) {
   ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
-// Copies source to destination (which does not exist), recursively.
-int CopyItem(const std::string& source, const std::string& destination) {
+// Copies source to destination (which does not exist), recursively, telling observer
+// (when given) of every step.
+int CopyItem(const std::string& source, const std::string& destination, const CopyObserver* observer = nullptr) {
   struct stat st;
   if (::lstat(source.c_str(), &st) != 0) return errno;
+  if (observer && *observer && !(*observer)(source, S_ISDIR(st.st_mode) ? CopyStep::kStartFolder : CopyStep::kStartFile))
+    return ECANCELED;
   if (S_ISLNK(st.st_mode)) {
     std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
     ssize_t length = ::readlink(source.c_str(), target.data(), target.size() - 1);
@@ -107,7 +110,7 @@ int CopyItem(const std::string& source, const std::string& destination) {
     int err = 0;
     while (struct dirent* entry = ::readdir(dir)) {
       if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-      err = CopyItem(source + "/" + entry->d_name, destination + "/" + entry->d_name);
+      err = CopyItem(source + "/" + entry->d_name, destination + "/" + entry->d_name, observer);
       if (err) break;
     }
     ::closedir(dir);
@@ -130,6 +133,7 @@ int CopyItem(const std::string& source, const std::string& destination) {
   ::close(in);
   if (::close(out) != 0 && !err) err = errno;
   if (!err) KeepTimes(destination, st);
+  if (!err && observer && *observer && !(*observer)(source, CopyStep::kFinishFile)) err = ECANCELED;
   return err;
 }
 
@@ -188,14 +192,16 @@ int Move(const std::string& rawSource, const std::string& rawDestination) {
   return RemoveTree(source);
 }
 
-int Copy(const std::string& rawSource, const std::string& rawDestination) {
+int Copy(const std::string& source, const std::string& destination) { return Copy(source, destination, {}); }
+
+int Copy(const std::string& rawSource, const std::string& rawDestination, const CopyObserver& observer) {
   const std::string source = StripTrailingSlashes(rawSource);
   const std::string destination = StripTrailingSlashes(rawDestination);
   if (Exists(destination)) return EEXIST;
   struct stat st;
   if (::lstat(source.c_str(), &st) != 0) return errno;
   const std::string temporary = TemporarySibling(destination);
-  int err = CopyItem(source, temporary);
+  int err = CopyItem(source, temporary, &observer);
   if (!err) err = RenameNoReplace(temporary, destination);
   if (err) RemoveTree(temporary);
   return err;

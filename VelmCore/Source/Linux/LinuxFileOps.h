@@ -4,6 +4,7 @@
 // their destination and put in place with one rename.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,14 @@ int Move(const std::string& source, const std::string& destination);
 // Copies a file, a folder with everything in it, or a symbolic link; destination must
 // not exist (EEXIST). Modes and modification times are kept.
 int Copy(const std::string& source, const std::string& destination);
+
+// A step of a copy reported to its observer: an item begins (a file or a folder), or a
+// file's data has been copied.
+enum class CopyStep { kStartFile, kStartFolder, kFinishFile };
+// Told of every step with the item's source path; answering false stops the copy.
+using CopyObserver = std::function<bool(const std::string& source, CopyStep step)>;
+// As Copy; a stopped copy answers ECANCELED and leaves nothing at destination.
+int Copy(const std::string& source, const std::string& destination, const CopyObserver& observer);
 
 // Puts newItem in place of target with one rename (target need not exist); a folder
 // replaces a folder by exchanging the two and then removing the old one. Across file
