@@ -1,6 +1,9 @@
 // Logged lines per second to the file logger against spdlog's file sink, both flushing
 // after every line, from 1 and 8 threads at once.
 // Prints lines/s of each and the rate ratio ours / peer for each case (goal: at least 1).
+// Both write the same line shape to files in one folder. The two sides' repetitions run
+// interleaved in random order and the medians are compared, so that load from elsewhere
+// on the machine falls on both alike.
 #include <benchmark/benchmark.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
@@ -11,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <CoreFoundation/CFRef.h>
 
@@ -69,14 +73,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
       auto rate = run.counters.find("items_per_second");
-      if (rate != run.counters.end()) fRates[run.benchmark_name()] = rate->second.value;
+      if (rate == run.counters.end()) continue;
+      if (run.run_type == Run::RT_Aggregate) {
+        if (run.aggregate_name == "median") fMedians[run.run_name.str()] = rate->second.value;
+      } else {
+        fRates[run.run_name.str()] = rate->second.value;
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::printf("\n%-10s %14s %14s %16s  %s\n", "threads", "ours lines/s", "peer lines/s", "rate ours/peer",
-                "peer");
+                fMedians.empty() ? "peer" : "peer (medians of the repetitions)");
     for (int threads : {1, 8}) {
       const double ours = Rate("Ours", threads);
       const double peer = Rate("Peer", threads);
@@ -87,21 +96,33 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   double Rate(const std::string& side, int threads) const {
-    for (const auto& [name, value] : fRates) {
-      if (name.rfind(side + "/", 0) == 0 && name.find("threads:" + std::to_string(threads)) != std::string::npos)
-        return value;
+    for (const auto* rates : {&fMedians, &fRates}) {
+      for (const auto& [name, value] : *rates) {
+        if (name.rfind(side + "/", 0) == 0 && name.find("threads:" + std::to_string(threads)) != std::string::npos)
+          return value;
+      }
     }
     return 0.0;
   }
-  std::map<std::string, double> fRates;
+  std::map<std::string, double> fRates;    // by run name: the last repetition
+  std::map<std::string, double> fMedians;  // by run name: the median of the repetitions
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::RegisterBenchmark("Ours/FileLogger", Ours)->Threads(1)->Threads(8)->UseRealTime()->MinTime(1.0);
-  benchmark::RegisterBenchmark("Peer/FileLogger", PeerLines)->Threads(1)->Threads(8)->UseRealTime()->MinTime(1.0);
-  benchmark::Initialize(&argc, argv);
+  for (auto* bench : {benchmark::RegisterBenchmark("Ours/FileLogger", Ours),
+                      benchmark::RegisterBenchmark("Peer/FileLogger", PeerLines)}) {
+    bench->Threads(1)->Threads(8)->UseRealTime()->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly();
+  }
+  // Interleaved repetitions unless the command line says otherwise.
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  bool given = false;
+  for (int i = 1; i < argc; ++i) given |= std::string(argv[i]).rfind("--benchmark_enable_random_interleaving", 0) == 0;
+  if (!given) args.insert(args.begin() + 1, interleave.data());
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <climits>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <CoreFoundation/CFRef.h>
 
@@ -111,6 +114,140 @@ TEST(CBaseLoggerFile, TheDefaultLoggerIsInstalledOnceAndOnlyWithoutOthers) {
   EXPECT_NE(::stat(path.c_str(), &st), 0);
   VelmLogRemoveAllLoggers();
   VelmLoggerRelease(other);
+}
+
+// A string of the given UTF-16 units, lone surrogates included.
+CFRef<CFStringRef> Units(std::u16string units) {
+  return CFRef<CFStringRef>::Adopt(CFStringCreateWithCharacters(
+      nullptr, reinterpret_cast<const UniChar*>(units.data()), static_cast<CFIndex>(units.size())));
+}
+
+// Lines written while only file loggers are installed are made from the format directly;
+// with another logger beside them they go through a string first. Both must give the
+// same bytes, and those of the table.
+TEST(CBaseLoggerFile, LinesAreTheSameBytesWhateverLoggersAreInstalled) {
+  auto mutableText = CFRef<CFMutableStringRef>::Adopt(CFStringCreateMutable(nullptr, 0));
+  CFStringAppend(mutableText, CFSTR("m\u00FCt"));
+  auto mutableFormat = CFRef<CFMutableStringRef>::Adopt(CFStringCreateMutable(nullptr, 0));
+  CFStringAppend(mutableFormat, CFSTR("<%d>"));
+  const int fortyTwo = 42;
+  const auto number = CFRef<CFNumberRef>::Adopt(CFNumberCreate(nullptr, kCFNumberIntType, &fortyTwo));
+  const auto highThenArg = Units(u"a\xD83D%@");
+  const auto lowHalf = Units(u"\xDE00" u"b");
+  const auto lone = Units(u"a\xD800" u"b %d \xDC00");
+  const std::string longText(3000, 'x');
+  struct Case {
+    const char* name;
+    std::function<void(VelmLogStyle*)> log;
+    std::string expected;  // the message as written
+  };
+  const Case cases[] = {
+      {"ints", [](VelmLogStyle* st) { VelmLogWithStyle(st, CFSTR("%d %i %u|"), -5, 7, 4000000000u); },
+       "-5 7 4000000000|"},
+      {"longs",
+       [](VelmLogStyle* st) { VelmLogWithStyle(st, CFSTR("%ld %lu %lld %llu"), LONG_MIN, ULONG_MAX, LLONG_MIN, ULLONG_MAX); },
+       "-9223372036854775808 18446744073709551615 -9223372036854775808 18446744073709551615"},
+      {"c strings", [](VelmLogStyle* st) { VelmLogWithStyle(st, CFSTR("%s|%s|"), "h\xC3\xA9", static_cast<char*>(nullptr)); },
+       "h\xC3\xA9|(null)|"},
+      {"invalid UTF-8", [](VelmLogStyle* st) { VelmLogWithStyle(st, CFSTR("[%s]"), "\xC3("); }, "[\xEF\xBF\xBD(]"},
+      {"strings", [](VelmLogStyle* st) { VelmLogWithStyle(st, CFSTR("%@ %@"), CFSTR("x"), static_cast<CFStringRef>(nullptr)); },
+       "x (null)"},
+      {"mutable argument", [&](VelmLogStyle* st) { VelmLogWithStyle(st, CFSTR("%@!"), mutableText.get()); },
+       "m\xC3\xBCt!"},
+      {"mutable format", [&](VelmLogStyle* st) { VelmLogWithStyle(st, mutableFormat.get(), 3); }, "<3>"},
+      {"object", [&](VelmLogStyle* st) { VelmLogWithStyle(st, CFSTR("n=%@"), number.get()); }, "n=42"},
+      {"width", [](VelmLogStyle* st) { VelmLogWithStyle(st, CFSTR("[%5d|%-3s]"), 42, "a"); }, "[   42|a  ]"},
+      {"percent", [](VelmLogStyle* st) { VelmLogWithStyle(st, CFSTR("100%% done %")); }, "100% done %"},
+      {"unknown", [](VelmLogStyle* st) { VelmLogWithStyle(st, CFSTR("%k %d"), 1); }, "%k 1"},
+      {"positions", [](VelmLogStyle* st) { VelmLogWithStyle(st, CFSTR("%2$@ %1$d"), 1, CFSTR("two")); }, "two 1"},
+      {"non-ASCII format", [](VelmLogStyle* st) { VelmLogWithStyle(st, CFSTR("\u00FCn %d \u20AC"), 9); },
+       "\xC3\xBCn 9 \xE2\x82\xAC"},
+      {"pair split by an argument", [&](VelmLogStyle* st) { VelmLogWithStyle(st, highThenArg.get(), lowHalf.get()); },
+       "a\xF0\x9F\x98\x80" "b"},
+      {"lone surrogates", [&](VelmLogStyle* st) { VelmLogWithStyle(st, lone.get(), 5); }, "a?b 5 ?"},
+      {"long", [&](VelmLogStyle* st) { VelmLogWithStyle(st, CFSTR("%s."), longText.c_str()); }, longText + "."},
+  };
+
+  const std::string path = TestRoot() + "/logs/same.txt";
+  VelmTest::MakeDirs(TestRoot() + "/logs");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string written[2];
+    for (int withOther = 0; withOther < 2; ++withOther) {
+      VelmLogRemoveAllLoggers();
+      ::unlink(path.c_str());
+      VelmLogAddFileLogger(URL(path));
+      CBaseLogger* other = withOther ? VelmLoggerCreate() : nullptr;
+      if (other) VelmLogAddLogger(other);
+      VelmLogStyle style = PlainStyle();
+      c.log(&style);
+      VelmLogRemoveAllLoggers();
+      if (other) VelmLoggerRelease(other);
+      written[withOther] = VelmTest::ReadFile(path);
+    }
+    EXPECT_EQ(written[0], c.expected + "\n");
+    EXPECT_EQ(written[1], written[0]);
+  }
+}
+
+// A subclass may give Log another meaning: it is called, not bypassed.
+TEST(CBaseLoggerFile, ASubclassReceivesItsLines) {
+  class Doubling : public CBaseLoggerFile {
+   public:
+    void Log(CFStringRef line) override {
+      CBaseLoggerFile::Log(line);
+      CBaseLoggerFile::Log(line);
+    }
+  };
+  const std::string path = TestRoot() + "/logs/sub.txt";
+  VelmTest::MakeDirs(TestRoot() + "/logs");
+  ::unlink(path.c_str());
+  VelmLogRemoveAllLoggers();
+  auto logger = CoreRef<Doubling>::Adopt(new Doubling());
+  logger->SetPath(URL(path));
+  VelmLogAddLogger(logger.get());
+  VelmLogStyle style = PlainStyle();
+  VelmLogWithStyle(&style, CFSTR("twice %d"), 2);
+  VelmLogRemoveAllLoggers();
+  EXPECT_EQ(VelmTest::ReadFile(path), "twice 2\ntwice 2\n");
+}
+
+// A client logger ahead of a file logger logs from its Log and removes the file logger,
+// which the manager alone holds: the nested line reaches the file, and the file logger,
+// shut down, stays alive until the outer line has been handed to it.
+TEST(CBaseLoggerFile, ALoggerMayLogAndRemoveTheFileLoggerFromItsLog) {
+  const std::string path = TestRoot() + "/logs/nested.txt";
+  VelmTest::MakeDirs(TestRoot() + "/logs");
+  ::unlink(path.c_str());
+  VelmLogRemoveAllLoggers();
+  struct State {
+    CBaseLogger* file = nullptr;
+    int calls = 0;
+  } state;
+  CBaseLogger* client = VelmLoggerCreate();
+  const VelmLoggerProcs procs{[](void* refcon, CFStringRef) {
+                                auto* s = static_cast<State*>(refcon);
+                                if (s->calls++ > 0) return;
+                                VelmLogStyle style = PlainStyle();
+                                VelmLogWithStyle(&style, CFSTR("nested %d"), 1);
+                                VelmLogRemoveLogger(s->file);
+                              },
+                              nullptr, nullptr};
+  VelmLoggerSetProcs(client, &procs, &state);
+  VelmLogAddLogger(client);
+  {
+    auto file = CoreRef<CBaseLoggerFile>::Adopt(new CBaseLoggerFile());
+    file->SetPath(URL(path));
+    VelmLogAddLogger(file.get());
+    state.file = file.get();
+  }
+  VelmLogStyle style = PlainStyle();
+  VelmLogWithStyle(&style, CFSTR("outer %d"), 0);
+  VelmLogWithStyle(&style, CFSTR("after"));
+  VelmLogRemoveAllLoggers();
+  VelmLoggerRelease(client);
+  EXPECT_EQ(state.calls, 3);
+  EXPECT_EQ(VelmTest::ReadFile(path), "nested 1\n");
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <thread>
@@ -73,6 +75,48 @@ TEST(VelmLog, TimeStampIsTheCurrentLocalTime) {
   const time_t stamped = timegm(&fields);  // the tests run with TZ=UTC
   EXPECT_GE(stamped, before);
   EXPECT_LE(stamped, after + 1);  // rounding may reach the next second
+}
+
+// Lines follow the TZ variable from one line to the next, even within one second and
+// when the variable's text is changed in place.
+TEST(VelmLog, TimeStampFollowsTZFromLineToLine) {
+  static char sInPlace[] = "TZ=<+01>-1";
+  struct Step {
+    const char* zone;  // null: change the text put with putenv in place
+    long east;         // seconds east of UTC
+  };
+  const Step steps[] = {{"UTC", 0}, {"<+0530>-5:30", 19800}, {"<-03>3", -10800}, {"UTC", 0},
+                        {"putenv", 3600}, {nullptr, 7200}, {"UTC", 0}};
+  LogCapture capture;
+  const time_t before = time(nullptr);
+  for (const Step& step : steps) {
+    if (step.zone == nullptr) {
+      sInPlace[6] = '2';  // "TZ=<+02>-1"
+      sInPlace[9] = '2';  // "TZ=<+02>-2"
+    } else if (std::string(step.zone) == "putenv") {
+      putenv(sInPlace);
+    } else {
+      setenv("TZ", step.zone, 1);
+    }
+    VelmLogNoArgs(CFSTR("z"));
+  }
+  const time_t after = time(nullptr);
+  setenv("TZ", "UTC", 1);  // the test process runs with TZ=UTC
+  tzset();
+  const auto lines = capture.Lines();
+  ASSERT_EQ(lines.size(), std::size(steps));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    tm fields{};
+    ASSERT_EQ(sscanf(lines[i].c_str(), "%4d-%2d-%2d %d:%2d:%2d", &fields.tm_year, &fields.tm_mon, &fields.tm_mday,
+                     &fields.tm_hour, &fields.tm_min, &fields.tm_sec),
+              6);
+    fields.tm_year -= 1900;
+    fields.tm_mon -= 1;
+    const time_t stamped = timegm(&fields) - steps[i].east;
+    EXPECT_GE(stamped, before);
+    EXPECT_LE(stamped, after + 1);  // rounding may reach the next second
+  }
 }
 
 TEST(VelmLog, EventLinesNameTheFileByItsBaseName) {

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <typeinfo>
+#include <utility>
 
 #include <CoreFoundation/CFRef.h>
 
 #include "CBaseCoreFile.h"
 #include "CBaseLoggerFile.h"
 #include "CBaseMutex.h"
+#include "LogFormatUTF8.h"
 #include "StMutexLocker.h"
 #include "VelmDir.h"
 #include "VelmErrorStatus.h"
@@ -18,8 +21,8 @@
 
 namespace {
 
-void AppendASCII(std::u16string& out, const char* text) {
-  for (; *text; ++text) out.push_back(static_cast<unsigned char>(*text));
+void AppendASCII(std::u16string& out, const char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) out.push_back(static_cast<unsigned char>(text[i]));
 }
 
 void AppendString(std::u16string& out, CFStringRef text) {
@@ -30,19 +33,10 @@ void AppendString(std::u16string& out, CFStringRef text) {
   CFStringGetCharacters(text, CFRangeMake(0, length), reinterpret_cast<UniChar*>(out.data() + start));
 }
 
-// "YYYY-MM-DD H:MM:SS " in local time. The time is rounded to whole seconds once and
-// then split, so the seconds never read 60.
-void AppendTimeStamp(std::u16string& out) {
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  const time_t whole = now.tv_sec + (now.tv_nsec >= 500000000L ? 1 : 0);
-  tzset();
-  tm local{};
-  localtime_r(&whole, &local);
-  char stamp[64];
-  snprintf(stamp, sizeof stamp, "%4d-%02d-%02d %d:%02d:%02d ", local.tm_year + 1900, local.tm_mon + 1,
-           local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-  AppendASCII(out, stamp);
+// " Error Number = N" into buffer; its length.
+size_t FormatErrorSuffix(char (&buffer)[40], int errorNumber) {
+  const int length = snprintf(buffer, sizeof buffer, " Error Number = %d", errorNumber);
+  return length > 0 ? static_cast<size_t>(length) : 0;
 }
 
 }  // namespace
@@ -52,7 +46,7 @@ CBaseLogMgr& CBaseLogMgr::GetSharedInstance() {
   return *sInstance;
 }
 
-CBaseLogMgr::CBaseLogMgr() : fMutex(VelmMutexCreate()) {}
+CBaseLogMgr::CBaseLogMgr() : fLoggers(std::make_shared<const LoggerList>()), fMutex(VelmMutexCreate()) {}
 
 CBaseLogMgr::~CBaseLogMgr() {
   if (fSource) CFRelease(fSource);
@@ -69,24 +63,56 @@ void CBaseLogMgr::SetSource(CFStringRef source) {
 void CBaseLogMgr::AddLogger(CBaseLogger* logger) {
   if (!logger) return;
   StMutexLocker locker(fMutex);
-  if (logger->Startup() == 0) fLoggers.emplace_back(logger);
+  if (logger->Startup() != 0) return;
+  // Only the file logger itself is written to directly: a subclass may give Log another
+  // meaning.
+  CBaseLoggerFile* file =
+      typeid(*logger) == typeid(CBaseLoggerFile) ? static_cast<CBaseLoggerFile*>(logger) : nullptr;
+  auto list = std::make_shared<LoggerList>(*fLoggers);
+  list->entries.push_back(Installed{CoreRef<CBaseLogger>(logger), file});
+  list->onlyFiles = list->onlyFiles && file != nullptr;
+  SetLoggers(std::move(list));  // the old list holds the same loggers
 }
 
 void CBaseLogMgr::RemoveLogger(CBaseLogger* logger) {
   StMutexLocker locker(fMutex);
-  const auto found = std::find_if(fLoggers.begin(), fLoggers.end(),
-                                  [&](const CoreRef<CBaseLogger>& held) { return held.get() == logger; });
-  if (found == fLoggers.end()) return;
+  const std::vector<Installed>& entries = fLoggers->entries;
+  const auto found = std::find_if(entries.begin(), entries.end(),
+                                  [&](const Installed& held) { return held.logger.get() == logger; });
+  if (found == entries.end()) return;
   // Keeps the logger alive through its Shutdown even when the list held the last reference.
-  CoreRef<CBaseLogger> removed = *found;
-  fLoggers.erase(found);
+  CoreRef<CBaseLogger> removed = found->logger;
+  auto list = std::make_shared<LoggerList>();
+  list->entries.reserve(entries.size() - 1);
+  for (auto it = entries.begin(); it != entries.end(); ++it) {
+    if (it == found) continue;
+    list->entries.push_back(*it);
+    list->onlyFiles = list->onlyFiles && it->file != nullptr;
+  }
+  SetLoggers(std::move(list));
   removed->Shutdown();
 }
 
 void CBaseLogMgr::RemoveAllLoggers() {
-  std::vector<CoreRef<CBaseLogger>> removed;
+  std::shared_ptr<const LoggerList> removed;  // released after the mutex
   StMutexLocker locker(fMutex);
-  removed.swap(fLoggers);
+  removed = SetLoggers(std::make_shared<const LoggerList>());
+}
+
+std::shared_ptr<const CBaseLogMgr::LoggerList> CBaseLogMgr::SetLoggers(std::shared_ptr<const LoggerList> list) {
+  fOnlyFiles.store(list->onlyFiles, std::memory_order_release);
+  std::shared_ptr<const LoggerList> old = std::exchange(fLoggers, std::move(list));
+  // A line being handed out on this thread goes on with the loggers it started with.
+  if (fDepth > 0) fRetired.push_back(std::move(old));
+  return old;
+}
+
+CBaseLogMgr::LineScope::LineScope(CBaseLogMgr& manager, std::unique_ptr<LineBuffers>& nested)
+    : fManager(manager),
+      fBuffers(++manager.fDepth == 1 ? manager.fBuffers : *(nested = std::make_unique<LineBuffers>())) {}
+
+CBaseLogMgr::LineScope::~LineScope() {
+  if (--fManager.fDepth == 0) fManager.fRetired.clear();
 }
 
 void CBaseLogMgr::Log(const VelmLogStyle* style, CFStringRef source, int errorNumber, CFStringRef format, ...) {
@@ -100,36 +126,85 @@ void CBaseLogMgr::LogV(const VelmLogStyle* style, CFStringRef source, int errorN
                        va_list arguments) {
   const VelmLogStyle effective = style ? *style : VelmLogGetDefaultLogStyle();
   if (effective.fLevel > kThreshold || !format) return;
+  // File loggers want UTF-8 only: a plain format goes there without a string between,
+  // formatted before the lock is taken (the text depends on the arguments only).
+  char early[kEarlyMessageSize];
+  const size_t earlyLength = fOnlyFiles.load(std::memory_order_acquire)
+                                 ? LogFormatUTF8(early, sizeof early, format, arguments)
+                                 : kLogFormatNotPlain;
+
   StMutexLocker locker(fMutex);
-  CFStringRef line = CreateMessage(effective, source, errorNumber, format, arguments);
-  if (!line) return;
-  WriteLine(line);
-  CFRelease(line);
+  std::unique_ptr<LineBuffers> nested;
+  LineScope scope(*this, nested);
+  const LoggerList& loggers = *fLoggers;
+  if (earlyLength != kLogFormatNotPlain && loggers.onlyFiles) {
+    Emit(effective, source, errorNumber, nullptr, std::string_view(early, earlyLength), loggers, scope.Buffers());
+    return;
+  }
+  // Other loggers take the line as a string; arguments was read through a copy above.
+  CFStringRef message = CFStringCreateWithFormatAndArguments(nullptr, nullptr, format, arguments);
+  if (!message) return;
+  Emit(effective, source, errorNumber, message, {}, loggers, scope.Buffers());
+  CFRelease(message);
 }
 
 void CBaseLogMgr::LogNoArgs(const VelmLogStyle* style, CFStringRef source, int errorNumber, CFStringRef message) {
   const VelmLogStyle effective = style ? *style : VelmLogGetDefaultLogStyle();
   if (effective.fLevel > kThreshold || !message) return;
   StMutexLocker locker(fMutex);
-  CFStringRef line = CreateMessageNoArgs(effective, source, errorNumber, message);
-  if (!line) return;
-  WriteLine(line);
-  CFRelease(line);
+  std::unique_ptr<LineBuffers> nested;
+  LineScope scope(*this, nested);
+  Emit(effective, source, errorNumber, message, {}, *fLoggers, scope.Buffers());
 }
 
-void CBaseLogMgr::WriteLine(CFStringRef line) {
-  // A logger may add or remove loggers from its Log; the ones installed now get the line.
-  const std::vector<CoreRef<CBaseLogger>> loggers = fLoggers;
-  for (const auto& logger : loggers) logger->Log(line);
+void CBaseLogMgr::Emit(const VelmLogStyle& style, CFStringRef source, int errorNumber, CFStringRef message,
+                       std::string_view messageUTF8, const LoggerList& loggers, LineBuffers& buffers) {
+  BuildHead(style, source, buffers.head);
+  const bool newline = style.fNewline != 0;
+  // Both forms are finished before any logger runs.
+  bool wantUTF8 = false;
+  for (const Installed& entry : loggers.entries) wantUTF8 |= entry.file != nullptr;
+  if (wantUTF8) {
+    if (message) {
+      buffers.message.clear();
+      CBaseLoggerFile::AppendUTF8(buffers.message, message, buffers.scratch);
+      messageUTF8 = buffers.message;
+    }
+    BuildUTF8(messageUTF8, errorNumber, newline, buffers);
+  }
+  CFStringRef line = loggers.onlyFiles ? nullptr : CreateLine(buffers.head, message, errorNumber, newline);
+  for (const Installed& entry : loggers.entries) {
+    if (entry.file) {
+      entry.file->LogUTF8(buffers.utf8.data(), buffers.utf8.size());
+    } else if (line) {
+      entry.logger->Log(line);
+    }
+  }
+  if (line) CFRelease(line);
 }
 
-CFStringRef CBaseLogMgr::CreateMessage(const VelmLogStyle& style, CFStringRef source, int errorNumber,
-                                       CFStringRef format, va_list arguments) {
-  CFStringRef message = CFStringCreateWithFormatAndArguments(nullptr, nullptr, format, arguments);
-  if (!message) return nullptr;
-  CFStringRef line = CreateMessageNoArgs(style, source, errorNumber, message);
-  CFRelease(message);
-  return line;
+// "YYYY-MM-DD H:MM:SS " in local time. The time is rounded to whole seconds once and
+// then split, so the seconds never read 60. The text is made again, and the zone's rules
+// read again, when the second or the TZ variable changes.
+void CBaseLogMgr::AppendTimeStamp(std::string& out) {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  const time_t whole = now.tv_sec + (now.tv_nsec >= 500000000L ? 1 : 0);
+  const char* zone = getenv("TZ");
+  const bool sameZone = zone ? (fStampHadTZ && fStampTZ == zone) : !fStampHadTZ;
+  if (!fStampValid || whole != fStampSecond || !sameZone) {
+    tzset();
+    tm local{};
+    localtime_r(&whole, &local);
+    const int length = snprintf(fStamp, sizeof fStamp, "%4d-%02d-%02d %d:%02d:%02d ", local.tm_year + 1900,
+                                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    fStampLength = length > 0 ? std::min(static_cast<size_t>(length), sizeof fStamp - 1) : 0;
+    fStampSecond = whole;
+    fStampHadTZ = zone != nullptr;
+    if (zone) fStampTZ.assign(zone);
+    fStampValid = true;
+  }
+  out.append(fStamp, fStampLength);
 }
 
 int CBaseLogMgr::IndentOfCurrentThread(bool restartAfter100) {
@@ -142,39 +217,82 @@ int CBaseLogMgr::IndentOfCurrentThread(bool restartAfter100) {
   return indent;
 }
 
-CFStringRef CBaseLogMgr::CreateMessageNoArgs(const VelmLogStyle& style, CFStringRef source, int errorNumber,
-                                             CFStringRef message) {
-  std::u16string line;
+void CBaseLogMgr::BuildHead(const VelmLogStyle& style, CFStringRef source, LineHead& head) {
+  head.prefix.clear();
+  head.stamped = false;
+  head.source = nullptr;
   if (style.fIndent) {
     const int indent = IndentOfCurrentThread(style.fIndentRestart != 0);
-    if (indent > 0) line.append(static_cast<size_t>(indent), u' ');
+    if (indent > 0) head.prefix.append(static_cast<size_t>(indent), ' ');
   }
   if (style.fThreadTag) {
     char tag[32];
-    snprintf(tag, sizeof tag, "[%c%d] ", VelmProcessGetIsMainThread() ? 'm' : ' ',
-             static_cast<int>(VelmProcessGetCurrentThreadID()));
-    AppendASCII(line, tag);
+    const int length = snprintf(tag, sizeof tag, "[%c%d] ", VelmProcessGetIsMainThread() ? 'm' : ' ',
+                                static_cast<int>(VelmProcessGetCurrentThreadID()));
+    if (length > 0) head.prefix.append(tag, static_cast<size_t>(length));
   }
   if (style.fTimeAndSource) {
-    AppendTimeStamp(line);
-    if (source) {
-      AppendString(line, source);
-    } else if (fSource) {
-      AppendString(line, fSource);
+    AppendTimeStamp(head.prefix);
+    head.stamped = true;
+    head.source = source ? source : fSource;  // null: "Velm"
+  }
+}
+
+void CBaseLogMgr::BuildUTF8(std::string_view message, int errorNumber, bool newline, LineBuffers& buffers) {
+  const LineHead& head = buffers.head;
+  std::string& out = buffers.utf8;
+  out.assign(head.prefix);
+  if (head.stamped) {
+    if (head.source) {
+      CBaseLoggerFile::AppendUTF8(out, head.source, buffers.scratch);
     } else {
-      AppendASCII(line, "Velm");
+      out.append("Velm");
     }
-    AppendASCII(line, " - ");
+    out.append(" - ");
+  }
+  out.append(message);
+  if (errorNumber != 0) {
+    char suffix[40];
+    out.append(suffix, FormatErrorSuffix(suffix, errorNumber));
+  }
+  if (newline) out.push_back('\n');
+}
+
+CFStringRef CBaseLogMgr::CreateLine(const LineHead& head, CFStringRef message, int errorNumber, bool newline) {
+  std::u16string line;
+  AppendASCII(line, head.prefix.data(), head.prefix.size());
+  if (head.stamped) {
+    if (head.source) {
+      AppendString(line, head.source);
+    } else {
+      line.append(u"Velm");
+    }
+    line.append(u" - ");
   }
   AppendString(line, message);
   if (errorNumber != 0) {
     char suffix[40];
-    snprintf(suffix, sizeof suffix, " Error Number = %d", errorNumber);
-    AppendASCII(line, suffix);
+    AppendASCII(line, suffix, FormatErrorSuffix(suffix, errorNumber));
   }
-  if (style.fNewline) line.push_back(u'\n');
+  if (newline) line.push_back(u'\n');
   return CFStringCreateWithCharacters(nullptr, reinterpret_cast<const UniChar*>(line.data()),
                                       static_cast<CFIndex>(line.size()));
+}
+
+CFStringRef CBaseLogMgr::CreateMessage(const VelmLogStyle& style, CFStringRef source, int errorNumber,
+                                       CFStringRef format, va_list arguments) {
+  CFStringRef message = CFStringCreateWithFormatAndArguments(nullptr, nullptr, format, arguments);
+  if (!message) return nullptr;
+  CFStringRef line = CreateMessageNoArgs(style, source, errorNumber, message);
+  CFRelease(message);
+  return line;
+}
+
+CFStringRef CBaseLogMgr::CreateMessageNoArgs(const VelmLogStyle& style, CFStringRef source, int errorNumber,
+                                             CFStringRef message) {
+  LineHead head;
+  BuildHead(style, source, head);
+  return CreateLine(head, message, errorNumber, style.fNewline != 0);
 }
 
 void CBaseLogMgr::AddFileLogger(CFURLRef url) {
@@ -182,7 +300,7 @@ void CBaseLogMgr::AddFileLogger(CFURLRef url) {
   if (!path) {
     {
       StMutexLocker locker(fMutex);
-      if (!fLoggers.empty()) return;
+      if (!fLoggers->entries.empty()) return;
     }
     CFURLRef found = nullptr;
     if (GetLogFilePathCopy(nullptr, CFSTR("kestoLog.txt"), found) != 0 || found == nullptr) return;

@@ -3,15 +3,22 @@
 // mutex and hands the line to every installed logger, in order of installation.
 #include <CoreFoundation/CoreFoundation.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
+#include <ctime>
 #include <map>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "CBaseCore.h"
 #include "CBaseLogger.h"
 #include "VelmLog.h"
 #include "VelmMutex.h"
+
+class CBaseLoggerFile;
 
 class VELM_EXPORT CBaseLogMgr {
  public:
@@ -51,18 +58,96 @@ class VELM_EXPORT CBaseLogMgr {
                                   CFStringRef message);
 
   static constexpr int kThreshold = 4;
+  // Room for a message formatted before the lock is taken; longer ones are formatted the
+  // general way.
+  static constexpr size_t kEarlyMessageSize = 1024;
 
  private:
+  // An installed logger; file is the same object when it is exactly a CBaseLoggerFile,
+  // which takes the line as UTF-8 without a CoreFoundation string in between.
+  struct Installed {
+    CoreRef<CBaseLogger> logger;
+    CBaseLoggerFile* file;
+  };
+  struct LoggerList {
+    std::vector<Installed> entries;
+    bool onlyFiles = true;  // every entry is a file logger (also when there is none)
+  };
+
+  // The parts of one line that are not the message. Indentation, thread tag and time
+  // stamp are ASCII.
+  struct LineHead {
+    std::string prefix;
+    bool stamped = false;          // time stamp and source present
+    CFStringRef source = nullptr;  // null: the default "Velm"
+  };
+  // What one line is built in; the manager keeps one for the outermost line, a line
+  // logged from inside a logger uses its own.
+  struct LineBuffers {
+    LineHead head;
+    std::string message;  // the message as UTF-8
+    std::string utf8;     // the whole line as UTF-8
+    std::vector<UniChar> scratch;
+  };
+
+  // The buffers of a line that begins now, while it is built and handed out: the
+  // manager's own for the outermost line, fresh ones (kept in nested) for a line logged
+  // from inside a logger. Lists of loggers replaced meanwhile are released at the end of
+  // the outermost line.
+  class LineScope {
+   public:
+    LineScope(CBaseLogMgr& manager, std::unique_ptr<LineBuffers>& nested);
+    ~LineScope();
+    LineScope(const LineScope&) = delete;
+    LineScope& operator=(const LineScope&) = delete;
+    LineBuffers& Buffers() const { return fBuffers; }
+
+   private:
+    CBaseLogMgr& fManager;
+    LineBuffers& fBuffers;
+  };
+
   CBaseLogMgr();
-  void WriteLine(CFStringRef line);
+  // Builds the line and hands it to loggers, which were installed when the line began.
+  // The message is the string message or, when that is null, messageUTF8 (then every one
+  // of loggers is a file logger). Call with the mutex held.
+  void Emit(const VelmLogStyle& style, CFStringRef source, int errorNumber, CFStringRef message,
+            std::string_view messageUTF8, const LoggerList& loggers, LineBuffers& buffers);
+  // Installs list as the loggers and answers the list it replaces, which is kept until
+  // the end of the line when one is being built. Call with the mutex held.
+  std::shared_ptr<const LoggerList> SetLoggers(std::shared_ptr<const LoggerList> list);
+  void BuildHead(const VelmLogStyle& style, CFStringRef source, LineHead& head);
+  // The line as UTF-8 (file loggers) or as a string owned by the caller (other loggers).
+  // buffers.utf8 from buffers.head and message.
+  void BuildUTF8(std::string_view message, int errorNumber, bool newline, LineBuffers& buffers);
+  CFStringRef CreateLine(const LineHead& head, CFStringRef message, int errorNumber, bool newline);
+  // Appends "YYYY-MM-DD H:MM:SS " in local time.
+  void AppendTimeStamp(std::string& out);
   // The indentation count of the calling thread (see fIndentMap).
   int IndentOfCurrentThread(bool restartAfter100);
 
-  std::vector<CoreRef<CBaseLogger>> fLoggers;
+  // Replaced as a whole on every change (see SetLoggers).
+  std::shared_ptr<const LoggerList> fLoggers;
+  // fLoggers->onlyFiles, readable without the mutex.
+  std::atomic<bool> fOnlyFiles{true};
   __VelmMutex* fMutex;
   CFStringRef fSource = nullptr;
   // Indentation counts by thread id, handed out in order of each thread's first indented
   // line; entries are never removed. Touched only under the mutex.
   std::map<uint32_t, int> fIndentMap;
   int fCurIndent = 0;
+
+  // Lines being built on the thread that holds the mutex; the outermost uses fBuffers.
+  int fDepth = 0;
+  LineBuffers fBuffers;
+  std::vector<std::shared_ptr<const LoggerList>> fRetired;
+
+  // The last time stamp made: its whole second, the TZ value it was made under, its text.
+  // The zone's rules are read again when either changes.
+  time_t fStampSecond = 0;
+  bool fStampValid = false;
+  bool fStampHadTZ = false;
+  std::string fStampTZ;
+  char fStamp[64] = {};
+  size_t fStampLength = 0;
 };

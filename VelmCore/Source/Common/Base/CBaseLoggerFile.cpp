@@ -3,8 +3,14 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
-CBaseLoggerFile::CBaseLoggerFile() : fStream(new CBaseStreamFile(nullptr, CFSTR("a"))) {}
+CBaseLoggerFile::CBaseLoggerFile() : fStream(new CBaseStreamFile(nullptr, CFSTR("a"))) {
+  // Unbuffered: each line reaches the file whole in one system call, without a copy
+  // through a buffer, so it is flushed when the write returns.
+  fStream->SetBuffer(nullptr);
+}
 
 CBaseLoggerFile::~CBaseLoggerFile() { fStream->Release(); }
 
@@ -24,44 +30,74 @@ int CBaseLoggerFile::Startup() {
   return fStream->Open();
 }
 
-void CBaseLoggerFile::Log(CFStringRef line) {
-  if (line == nullptr) return;
-  // One pass from UTF-16 to UTF-8; a lone surrogate becomes "?".
-  const CFIndex length = CFStringGetLength(line);
-  const UniChar* units = CFStringGetCharactersPtr(line);
-  if (units == nullptr) {
-    fUnits.resize(static_cast<size_t>(length));
-    CFStringGetCharacters(line, CFRangeMake(0, length), fUnits.data());
-    units = fUnits.data();
+size_t CBaseLoggerFile::EncodeUTF8(const UniChar* units, size_t length, char* out) {
+  char* put = out;
+  size_t i = 0;
+  // Four ASCII units at a time while they last.
+  for (; i + 4 <= length; i += 4, put += 4) {
+    uint64_t four;
+    std::memcpy(&four, units + i, sizeof four);
+    if ((four & 0xFF80FF80FF80FF80ULL) != 0) break;
+    put[0] = static_cast<char>(units[i]);
+    put[1] = static_cast<char>(units[i + 1]);
+    put[2] = static_cast<char>(units[i + 2]);
+    put[3] = static_cast<char>(units[i + 3]);
   }
-  fBuffer.resize(static_cast<size_t>(length) * 3);
-  char* out = fBuffer.data();
-  for (CFIndex i = 0; i < length; ++i) {
+  for (; i < length; ++i) {
     UInt32 c = units[i];
     if (c < 0x80) {
-      *out++ = static_cast<char>(c);
+      *put++ = static_cast<char>(c);
       continue;
     }
     if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
       c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-      *out++ = static_cast<char>(0xF0 | (c >> 18));
-      *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      *out++ = static_cast<char>(0x80 | (c & 0x3F));
+      *put++ = static_cast<char>(0xF0 | (c >> 18));
+      *put++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *put++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *put++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c >= 0xD800 && c < 0xE000) {
-      *out++ = '?';
+      *put++ = '?';
     } else if (c < 0x800) {
-      *out++ = static_cast<char>(0xC0 | (c >> 6));
-      *out++ = static_cast<char>(0x80 | (c & 0x3F));
+      *put++ = static_cast<char>(0xC0 | (c >> 6));
+      *put++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-      *out++ = static_cast<char>(0xE0 | (c >> 12));
-      *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      *out++ = static_cast<char>(0x80 | (c & 0x3F));
+      *put++ = static_cast<char>(0xE0 | (c >> 12));
+      *put++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *put++ = static_cast<char>(0x80 | (c & 0x3F));
     }
   }
-  UInt64 count = static_cast<UInt64>(out - fBuffer.data());
-  fStream->WriteChunk(fBuffer.data(), count);
-  fStream->Flush();
+  return static_cast<size_t>(put - out);
+}
+
+void CBaseLoggerFile::AppendUTF8(std::string& out, const UniChar* units, size_t length) {
+  if (length == 0) return;
+  const size_t start = out.size();
+  out.resize(start + length * 3);
+  out.resize(start + EncodeUTF8(units, length, out.data() + start));
+}
+
+void CBaseLoggerFile::AppendUTF8(std::string& out, CFStringRef text, std::vector<UniChar>& scratch) {
+  const CFIndex length = text ? CFStringGetLength(text) : 0;
+  if (length <= 0) return;
+  const UniChar* units = CFStringGetCharactersPtr(text);
+  if (units == nullptr) {
+    scratch.resize(static_cast<size_t>(length));
+    CFStringGetCharacters(text, CFRangeMake(0, length), scratch.data());
+    units = scratch.data();
+  }
+  AppendUTF8(out, units, static_cast<size_t>(length));
+}
+
+void CBaseLoggerFile::LogUTF8(const char* bytes, size_t length) {
+  UInt64 count = length;
+  fStream->WriteChunk(bytes, count);  // unbuffered: nothing is left to flush
+}
+
+void CBaseLoggerFile::Log(CFStringRef line) {
+  if (line == nullptr) return;
+  fBuffer.clear();
+  AppendUTF8(fBuffer, line, fUnits);
+  LogUTF8(fBuffer.data(), fBuffer.size());
 }
 
 void CBaseLoggerFile::Shutdown() { fStream->Close(); }

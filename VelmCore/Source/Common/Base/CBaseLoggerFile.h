@@ -16,11 +16,23 @@ class VELM_EXPORT CBaseLoggerFile : public CBaseLogger {
 
   void SetPath(CFURLRef url);
 
-  // Writes the line's UTF-8 bytes (no terminator added) and flushes.
+  // Writes the line's UTF-8 bytes (no terminator added) straight to the file: the
+  // stream is unbuffered, so every line is flushed as it is written.
   void Log(CFStringRef line) override;
   // Opens the file: emptied ("w") above the size limit, else appended to ("a").
   int Startup() override;
   void Shutdown() override;
+
+  // Writes a line already encoded by AppendUTF8, as Log does: the log manager's path for
+  // lines it builds as UTF-8 itself.
+  void LogUTF8(const char* bytes, size_t length);
+
+  // Appends text as UTF-8 to out, the encoding of every file line: a lone surrogate
+  // becomes "?". scratch holds the characters of a string that does not expose them.
+  static void AppendUTF8(std::string& out, CFStringRef text, std::vector<UniChar>& scratch);
+  static void AppendUTF8(std::string& out, const UniChar* units, size_t length);
+  // The same into out, which has room for 3 bytes per unit; the number of bytes written.
+  static size_t EncodeUTF8(const UniChar* units, size_t length, char* out);
 
   static constexpr SInt64 kSizeLimit = 5000000;
 
