@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QThread>
 
+#include "QtPrinters.h"
 #include "TestRoot.h"
 #include "VelmBookmark.h"
 #include "VelmQtPathQObjectSubclass.h"
