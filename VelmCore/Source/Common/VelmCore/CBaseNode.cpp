@@ -1,0 +1,3 @@
+#include "CBaseNode.h"
+
+CBaseNode::~CBaseNode() = default;

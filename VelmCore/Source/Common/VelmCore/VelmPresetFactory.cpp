@@ -1,0 +1,3 @@
+#include "VelmPresetFactory.h"
+
+VelmPresetFactory::~VelmPresetFactory() = default;

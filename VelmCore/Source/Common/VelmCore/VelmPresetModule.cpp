@@ -1,0 +1,5 @@
+#include "VelmPresetModule.h"
+
+VelmPresetModule::~VelmPresetModule() = default;
+
+void VelmPresetModule::initializePresetData() {}
