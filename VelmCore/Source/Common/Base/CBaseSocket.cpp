@@ -310,3 +310,9 @@ int CBaseSocket::Close() {
   fPeerAddress.reset();
   return 0;
 }
+
+int CBaseSocket::Interrupt() {
+  const int descriptor = fSocket.load();
+  if (descriptor < 0) return 0;
+  return shutdown(descriptor, SHUT_RDWR) == 0 || errno == ENOTCONN ? 0 : errno;
+}

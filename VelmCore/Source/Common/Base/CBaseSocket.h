@@ -54,6 +54,9 @@ class VELM_EXPORT CBaseSocket : public CBaseCore {
   int ReadChar(char& out);
   int WriteChunk(const void* buffer, size_t& length);
   int Close();
+  // Shuts both directions of a connected socket down, so that a thread blocked reading or
+  // writing it returns at once; the descriptor stays open until Close. 0 or the error number.
+  int Interrupt();
 
  private:
   int ApplyTimeouts(int descriptor) const;

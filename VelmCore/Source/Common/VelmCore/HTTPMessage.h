@@ -16,7 +16,7 @@
 
 #include "CBaseCore.h"
 #include "VelmErrorStatus.h"
-#include "VelmStream.h"
+#include "CBaseStream.h"
 
 class CBaseMsg;
 class CBaseResponse;

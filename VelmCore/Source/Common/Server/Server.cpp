@@ -1,0 +1,3 @@
+#include "Server/Server.h"
+
+CServer::~CServer() = default;

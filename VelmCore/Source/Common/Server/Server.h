@@ -1,0 +1,9 @@
+#pragma once
+// The concrete local message server.
+#include "CBaseServer.h"
+
+class VELM_EXPORT CServer : public CBaseServer {
+ public:
+  CServer() = default;
+  ~CServer() override;
+};

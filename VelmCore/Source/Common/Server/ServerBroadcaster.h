@@ -1,0 +1,12 @@
+#pragma once
+// The process-wide broadcaster of the local message server: every listener connection of
+// every server in the process is registered here. Made on first use, never destroyed.
+#include "CBaseMsgBroadcaster.h"
+
+class VELM_EXPORT CServerBroadcaster : public CBaseMsgBroadcaster {
+ public:
+  static CServerBroadcaster* GetSharedInstance();
+
+ private:
+  CServerBroadcaster() = default;
+};

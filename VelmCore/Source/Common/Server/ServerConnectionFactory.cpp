@@ -1,0 +1,7 @@
+#include "Server/ServerConnectionFactory.h"
+
+#include "Server/ServerConnection.h"
+
+CServerConnectionFactory::~CServerConnectionFactory() = default;
+
+CBaseConnection* CServerConnectionFactory::CreateInstance() { return new CServerConnection(); }

@@ -1,0 +1,11 @@
+#pragma once
+// Makes CServerConnection objects for the local message server.
+#include "CBaseConnectionFactory.h"
+
+class VELM_EXPORT CServerConnectionFactory : public CBaseConnectionFactory {
+ public:
+  CServerConnectionFactory() = default;
+  ~CServerConnectionFactory() override;
+
+  CBaseConnection* CreateInstance() override;
+};

@@ -1,0 +1,75 @@
+#include "CBaseConnection.h"
+
+#include "CBaseServer.h"
+#include "CBaseStreamSocket.h"
+#include "VelmThreadPool.h"
+
+CBaseConnection::~CBaseConnection() {
+  if (fBroadcaster && fBroadcastConn) fBroadcaster->RemoveListener(fBroadcastConn.get());
+}
+
+void CBaseConnection::SetID(CFStringRef identifier) { fID = CFRef<CFStringRef>(identifier); }
+
+void CBaseConnection::SetStream(__VelmStream* stream) { fStream = CoreRef<CBaseStream>(stream); }
+
+void CBaseConnection::SetBroadcastConn(CBaseBroadcastConn* connection) {
+  CoreRef<CBaseBroadcastConn> old;
+  {
+    std::lock_guard<std::mutex> lock(fBroadcastLock);
+    old = fBroadcastConn;
+    fBroadcastConn = CoreRef<CBaseBroadcastConn>(connection);
+  }
+  if (old && old.get() != connection && fBroadcaster) fBroadcaster->RemoveListener(old.get());
+}
+
+CoreRef<CBaseBroadcastConn> CBaseConnection::GetBroadcastConn() const {
+  std::lock_guard<std::mutex> lock(fBroadcastLock);
+  return fBroadcastConn;
+}
+
+void CBaseConnection::SetInitialRequest(CHTTPMessage* request) { fInitialRequest = CoreRef<CHTTPMessage>(request); }
+
+void CBaseConnection::SetBroadcaster(CBaseMsgBroadcaster* broadcaster) {
+  fBroadcaster = CoreRef<CBaseMsgBroadcaster>(broadcaster);
+}
+
+int CBaseConnection::Start(CHTTPMessage* initialRequest) {
+  SetInitialRequest(initialRequest);
+  AddRef();  // held by the thread until Run returns
+  return VelmThreadPoolPush(&CBaseConnection::ConnectionThreadCB, this);
+}
+
+void CBaseConnection::ConnectionThreadCB(void* context) {
+  auto* connection = static_cast<CBaseConnection*>(context);
+  connection->Run();
+  connection->Release();
+}
+
+void CBaseConnection::Run() {
+  ConnectionDidStart();
+  bool goOn = true;
+  if (fInitialRequest) {
+    CoreRef<CHTTPMessage> initial = fInitialRequest;
+    SetInitialRequest(nullptr);
+    goOn = HandleRequest(*initial.get()) == 0;
+  }
+  while (goOn) {
+    CoreRef<CHTTPMessage> request = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageRequest));
+    if (request->Read(fStream.get()) != kVelmNoErr) break;
+    goOn = HandleRequest(*request.get()) == 0;
+  }
+  ConnectionDidEnd();
+  if (fServer != nullptr) fServer->RemoveConnection(this);
+}
+
+int CBaseConnection::WriteResponse(CHTTPMessage& message) { return message.Write(fStream.get()); }
+
+int CBaseConnection::Close() {
+  if (fStream) fStream->Close();
+  return 0;
+}
+
+void CBaseConnection::Interrupt() {
+  if (auto* socketStream = dynamic_cast<CBaseStreamSocket*>(fStream.get()))
+    if (CBaseSocket* socket = socketStream->GetSocket()) socket->Interrupt();
+}

@@ -1,0 +1,3 @@
+#include "CBaseConnectionFactory.h"
+
+CBaseConnectionFactory::~CBaseConnectionFactory() = default;

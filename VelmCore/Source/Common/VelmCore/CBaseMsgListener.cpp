@@ -1,0 +1,3 @@
+#include "CBaseMsgListener.h"
+
+CBaseMsgListener::~CBaseMsgListener() = default;

@@ -1,0 +1,3 @@
+#include "CBaseService.h"
+
+CBaseService::~CBaseService() = default;
