@@ -68,6 +68,7 @@ TEST(KestoColorPalette, LoadStopsAtNonObjectAndFailsWithoutPalette) {
   KestoColorPalette palette;
   EXPECT_FALSE(palette.loadConfig(Parse(R"({"color_palette": {}})")));
   EXPECT_FALSE(palette.loadConfig(Parse(R"({})")));
+  EXPECT_FALSE(palette.loadConfig(Parse(R"({"color_palette": []})")));
   EXPECT_FALSE(palette.loadConfig(Parse(R"({"color_palette": [
       {"role": "SplitterHandle", "group": "Normal", "color": [1]}, 3,
       {"role": "SplitterHandle", "group": "Disabled", "color": [2]}]})")));

@@ -61,7 +61,8 @@ void KestoColorPalette::adjustPalette(KestoPalette::PaletteGroup group, KestoPal
 
 bool KestoColorPalette::loadConfig(const QJsonObject& theme) {
   const QJsonValue entries = theme.value(QStringLiteral("color_palette"));
-  if (!entries.isArray()) return false;
+  // A theme without colour entries (a missing, broken or empty document) loads nothing.
+  if (!entries.isArray() || entries.toArray().isEmpty()) return false;
   const QJsonObject aliases = theme.value(QStringLiteral("color_aliases")).toObject();
   for (const QJsonValue& element : entries.toArray()) {
     if (!element.isObject()) return false;

@@ -33,7 +33,8 @@ class VELM_EXPORT KestoColorPalette {
                      QPalette::ColorRole qtRole, QPalette& palette) const;
 
   // Applies the "color_palette" entries of a theme document in order. False when there is
-  // no palette array or an element is not an object (earlier elements stay applied).
+  // no palette array, it is empty, or an element is not an object (earlier elements stay
+  // applied).
   bool loadConfig(const QJsonObject& theme);
   // An alias name or a colour array of 1, 3 or 4 integers in 0..255; invalid otherwise.
   QColor lookupColor(const QJsonObject& aliases, const QJsonValue& value) const;
