@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -216,6 +217,10 @@ const SizeCase kSizeCases[] = {
     {"SinglePixel", 1, 1, 5, 4},
     {"SeveralTiles", 260, 140, 300, 270},
 };
+
+void PrintTo(const SizeCase& c, std::ostream* os) {
+  *os << c.name << " " << c.srcW << "x" << c.srcH << " -> " << c.dstW << "x" << c.dstH;
+}
 
 typedef std::tuple<SizeCase, int, int, int> ResampleParam;  // sizes, channels, bits, mode
 

@@ -23,6 +23,8 @@ class BlitFilter {
   static constexpr int64_t kLineBlock = 16;
   // How many rows ahead the source is prefetched: its rows are far apart in memory.
   static constexpr int64_t kPrefetchRows = 8;
+  // Source rows turned on their side at a time.
+  static constexpr int64_t kBandRows = 128;
 
   static int64_t roundUp(int64_t n, int64_t block) { return (n + block - 1) / block * block; }
 
@@ -32,25 +34,23 @@ class BlitFilter {
   // the rows after fh may receive values of the padding). src addresses source pixel (srcX, srcY)
   // and rows are srcStride samples apart. Tap t of output column i reads source position
   // indices[i * taps + t] / N with weight weights[t * weightStride + i * N]; taps of weight 0
-  // add nothing and are skipped. False when a buffer cannot grow.
+  // add nothing and are skipped. The rows are done in bands, so that the source window turned
+  // on its side stays small however far the source is reduced. False when a buffer cannot grow.
   bool filter(const BlitKernels<T>& kernels, const T* src, int64_t srcStride, int64_t srcX, int64_t srcY, int64_t fx,
               int64_t fw, int64_t fy, int64_t fh, int64_t x, int64_t w, const float* weights, int64_t weightStride,
               const int64_t* indices, int64_t taps, float* out, int64_t outStride) {
-    const int64_t lineLength = roundUp(fh * N, kLineBlock);
-    int64_t columnSamples = 0, filteredSamples = 0;
+    const int64_t lineLength = roundUp(std::min(fh, kBandRows) * N, kLineBlock);
+    int64_t columnSamples = 0, filteredSamples = 0, tableSize = 0;
     if (__builtin_mul_overflow(fw, lineLength, &columnSamples) ||
-        __builtin_mul_overflow(N == 4 ? 0 : w, lineLength, &filteredSamples))
+        __builtin_mul_overflow(N == 4 ? 0 : w, lineLength, &filteredSamples) ||
+        __builtin_mul_overflow(w, taps, &tableSize))
       return false;
-    int64_t tableSize = 0;
-    if (__builtin_mul_overflow(w, taps, &tableSize)) return false;
     if (!fColumns.reserve(static_cast<size_t>(columnSamples)) ||
         !fFiltered.reserve(static_cast<size_t>(filteredSamples)) || !fLines.reserve(static_cast<size_t>(tableSize)) ||
         !fLineWeights.reserve(static_cast<size_t>(tableSize)) || !fTapCounts.reserve(static_cast<size_t>(w)))
       return false;
     T* columns = fColumns.data();
     float* filtered = fFiltered.data();
-
-    turnSourceOnItsSide(kernels, src, srcStride, srcX, srcY, fx, fw, fy, fh, columns, lineLength);
 
     // Each output column's taps: the source lines it sums and their weights.
     const T** lines = fLines.data();
@@ -69,20 +69,25 @@ class BlitFilter {
       }
       tapCounts[i] = live;
     }
-    // Four channels: each pixel's values go straight to their row. Otherwise the filtered
-    // columns are turned upright below.
-    if constexpr (N == 4)
-      kernels.columnTaps(lines, lineWeights, tapCounts, taps, w, lineLength, out, N, outStride);
-    else
-      kernels.columnTaps(lines, lineWeights, tapCounts, taps, w, lineLength, filtered, lineLength, 4);
 
-    if constexpr (N != 4) {
-      constexpr int64_t kRowBlock = 16;
-      for (int64_t r0 = 0; r0 < fh; r0 += kRowBlock) {
-        const int64_t r1 = std::min(fh, r0 + kRowBlock);
-        for (int64_t i = 0; i < w; ++i) {
-          const float* from = filtered + i * lineLength;
-          for (int64_t r = r0; r < r1; ++r) memcpy(out + r * outStride + i * N, from + r * N, sizeof(float) * N);
+    for (int64_t b0 = 0; b0 < fh; b0 += kBandRows) {
+      const int64_t rows = std::min(kBandRows, fh - b0);
+      const int64_t count = roundUp(rows * N, kLineBlock);
+      turnSourceOnItsSide(kernels, src, srcStride, srcX, srcY, fx, fw, fy + b0, rows, count, columns, lineLength);
+      float* band = out + b0 * outStride;
+      // Four channels: each pixel's values go straight to their row. Otherwise the filtered
+      // columns are turned upright after.
+      if constexpr (N == 4) {
+        kernels.columnTaps(lines, lineWeights, tapCounts, taps, w, count, band, N, outStride);
+      } else {
+        kernels.columnTaps(lines, lineWeights, tapCounts, taps, w, count, filtered, lineLength, 4);
+        constexpr int64_t kRowBlock = 16;
+        for (int64_t r0 = 0; r0 < rows; r0 += kRowBlock) {
+          const int64_t r1 = std::min(rows, r0 + kRowBlock);
+          for (int64_t i = 0; i < w; ++i) {
+            const float* from = filtered + i * lineLength;
+            for (int64_t r = r0; r < r1; ++r) memcpy(band + r * outStride + i * N, from + r * N, sizeof(float) * N);
+          }
         }
       }
     }
@@ -90,10 +95,11 @@ class BlitFilter {
   }
 
  private:
-  // columns + p * lineLength holds source column fx + p of rows fy .. fy + fh - 1, then zeros.
+  // columns + p * lineLength holds source column fx + p of rows fy .. fy + fh - 1, then zeros
+  // up to count samples.
   static void turnSourceOnItsSide(const BlitKernels<T>& kernels, const T* src, int64_t srcStride, int64_t srcX,
-                                  int64_t srcY, int64_t fx, int64_t fw, int64_t fy, int64_t fh, T* columns,
-                                  int64_t lineLength) {
+                                  int64_t srcY, int64_t fx, int64_t fw, int64_t fy, int64_t fh, int64_t count,
+                                  T* columns, int64_t lineLength) {
     constexpr int64_t kRowBlock = 8;
     constexpr bool kFourBytePixels = N * sizeof(T) == 4;
     const int64_t spanBytes = fw * N * int64_t{sizeof(T)};
@@ -117,7 +123,7 @@ class BlitFilter {
       }
     }
     for (int64_t p = 0; p < fw; ++p)
-      memset(static_cast<void*>(columns + p * lineLength + fh * N), 0, sizeof(T) * (lineLength - fh * N));
+      memset(static_cast<void*>(columns + p * lineLength + fh * N), 0, sizeof(T) * (count - fh * N));
   }
 
   BlitBuffer<T> fColumns;
