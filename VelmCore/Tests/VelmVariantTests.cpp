@@ -65,7 +65,9 @@ TEST(VelmVariant, EveryKindKeepsItsValueThroughCopies) {
        [](const VelmVariant& v) { return v.colorValue() == VelmColor(1, 2, 3, 4); }},
       {VelmVariant(VelmString("text")), 19, [](const VelmVariant& v) { return Text(v.stringValue()) == "text"; }},
       {VelmVariant(std::deque<VelmString>{VelmString("a"), VelmString("b")}), 20,
-       [](const VelmVariant& v) { return PresetTest::Texts(v.stringListValue()) == std::vector<std::string>{"a", "b"}; }},
+       [](const VelmVariant& v) {
+         return PresetTest::Texts(v.stringListValue()) == std::vector<std::string>{"a", "b"};
+       }},
       {VelmVariant(std::vector<int32_t>{1, -2, 3}), 21,
        [](const VelmVariant& v) { return v.intVectorValue() == std::vector<int32_t>{1, -2, 3}; }},
       {VelmVariant(&object), 22, [&object](const VelmVariant& v) { return v.objectPtrValue() == &object; }},
