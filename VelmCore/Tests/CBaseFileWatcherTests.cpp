@@ -9,11 +9,10 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "CBaseThreadPool.h"
 #include "TestRoot.h"
+#include "VelmThread.h"
 
 namespace {
 
@@ -60,6 +59,7 @@ class CBaseFileWatcherTest : public ::testing::Test {
     auto* self = static_cast<CBaseFileWatcherTest*>(user);
     std::lock_guard<std::mutex> lock(self->fMutex);
     self->fChanges.push_back(Change{PathOf(path), changes});
+    self->fThreads.push_back(VelmThreadGetCurrentThreadID());
     self->fChanged.notify_all();
   }
   bool WaitFor(const Change& change, std::chrono::milliseconds bound = kBound) {
@@ -85,6 +85,7 @@ class CBaseFileWatcherTest : public ::testing::Test {
   std::mutex fMutex;
   std::condition_variable fChanged;
   std::vector<Change> fChanges;
+  std::vector<uint32_t> fThreads;
   CBaseFileWatcher fWatcher;
 };
 
@@ -155,19 +156,23 @@ TEST_F(CBaseFileWatcherTest, ThePathAddedTwiceStillReportsAfterOneRemoval) {
 }
 
 TEST_F(CBaseFileWatcherTest, OneJobServesEveryPath) {
-  CBaseThreadPool* pool = CBaseThreadPool::GetSharedInstance();
-  const CFIndex busyBefore = pool->GetBusyThreadCount();
-  ASSERT_EQ(fWatcher.AddPath(URLOf(NewFile("1.txt")).get(), kFileWatcherReportChanges), 0);
-  for (auto start = std::chrono::steady_clock::now();
-       pool->GetBusyThreadCount() <= busyBefore && std::chrono::steady_clock::now() - start < kBound;)
-    std::this_thread::sleep_for(1ms);
-  const CFIndex busyWithJob = pool->GetBusyThreadCount();
-  EXPECT_EQ(busyWithJob, busyBefore + 1);
-  const std::string second = NewFile("2.txt");
-  ASSERT_EQ(fWatcher.AddPath(URLOf(second).get(), kFileWatcherReportChanges), 0);
-  Append(second, "x");
-  ASSERT_TRUE(WaitFor({second, kFileWatcherWritten}));
-  EXPECT_EQ(pool->GetBusyThreadCount(), busyWithJob);
+  // Every report comes from the one thread that runs the watching job.
+  std::vector<std::string> paths;
+  for (const char* name : {"1.txt", "2.txt", "3.txt"}) {
+    paths.push_back(NewFile(name));
+    ASSERT_EQ(fWatcher.AddPath(URLOf(paths.back()).get(), kFileWatcherReportChanges), 0);
+  }
+  for (int round = 0; round < 3; ++round)
+    for (const std::string& path : paths) {
+      const size_t before = Changes().size();
+      Append(path, "x");
+      std::unique_lock<std::mutex> lock(fMutex);
+      ASSERT_TRUE(fChanged.wait_for(lock, kBound, [&] { return fChanges.size() > before; }));
+    }
+  std::lock_guard<std::mutex> lock(fMutex);
+  ASSERT_FALSE(fThreads.empty());
+  for (uint32_t thread : fThreads) EXPECT_EQ(thread, fThreads.front());
+  EXPECT_NE(fThreads.front(), VelmThreadGetCurrentThreadID());
 }
 
 TEST_F(CBaseFileWatcherTest, StopEndsTheJobAndLaterPathsFail) {
