@@ -1,0 +1,141 @@
+#include "CBaseServerAPI.h"
+
+#include <CoreFoundation/CFRef.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "CBaseMsg.h"
+#include "CBaseResponse.h"
+#include "HTTPMessage.h"
+#include "Server/ServerBroadcaster.h"
+#include "Server/ServerMgr.h"
+#include "VelmServer.h"
+#include "VelmSocket.h"
+
+namespace {
+
+// A closed socket stream aimed at 127.0.0.1:port; reads give up after 5 seconds.
+CoreRef<CBaseStream> StreamTo(UInt16 port) {
+  __VelmSocket* socket = VelmSocketCreate();
+  VelmSocketSetAddressLoopback(socket, port);
+  VelmSocketSetTimeouts(socket, 5, 5);
+  CoreRef<CBaseStream> stream = CoreRef<CBaseStream>::Adopt(VelmStreamCreateForSocket(socket));
+  VelmSocketRelease(socket);
+  return stream;
+}
+
+std::string Text(CFTypeRef value) {
+  if (value == nullptr || CFGetTypeID(value) != CFStringGetTypeID()) return "<none>";
+  char buffer[256];
+  CFStringGetCString(static_cast<CFStringRef>(value), buffer, sizeof buffer, kCFStringEncodingUTF8);
+  return buffer;
+}
+
+class CBaseServerAPITest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server = VelmServerCreate();
+    ASSERT_EQ(VelmServerInitialize(server), 0);
+    ASSERT_EQ(VelmServerStartListening(server, kVelmServerListenLoopback, 0), 0);
+    port = VelmServerGetListeningPort(server);
+  }
+  void TearDown() override {
+    client = nullptr;
+    VelmServerShutdown(server);
+    VelmServerRelease(server);
+  }
+
+  __VelmServer* server = nullptr;
+  UInt16 port = 0;
+  CoreRef<CBaseServerAPI> client = CoreRef<CBaseServerAPI>::Adopt(new CBaseServerAPI());
+};
+
+TEST_F(CBaseServerAPITest, ConnectsAndReceivesPushedMessages) {
+  client->SetCmdStream(StreamTo(port).get());
+  client->SetMsgStream(StreamTo(port).get());
+  ASSERT_EQ(client->Connect(0), 0);
+  EXPECT_EQ(Text(client->GetConnectionID()), "connection-id-0");
+  ASSERT_NE(server->GetServer()->GetConnectionByID(client->GetConnectionID()), nullptr);
+
+  CoreRef<CBaseMsg> message = CoreRef<CBaseMsg>::Adopt(new CBaseMsg(CFSTR("hello")));
+  ASSERT_EQ(CServerBroadcaster::GetSharedInstance()->SendMessage(message.get()), 0);
+  CoreRef<CHTTPMessage> pushed = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageRequest));
+  ASSERT_EQ(pushed->Read(client->GetMsgStream()), 0);
+  EXPECT_EQ(Text(pushed->GetParamCmd()), "message");
+  EXPECT_EQ(Text(CFDictionaryGetValue(pushed->GetResponse(), kParamMsgName)), "hello");
+  CBaseResponse ok;
+  EXPECT_EQ(pushed->SendResponse(ok), 0);
+
+  EXPECT_EQ(client->Disconnect(), 0);
+  EXPECT_EQ(client->GetCmdStream(), nullptr);
+  EXPECT_EQ(client->GetMsgStream(), nullptr);
+  EXPECT_EQ(client->GetConnectionID(), nullptr);
+}
+
+TEST_F(CBaseServerAPITest, AnotherProtocolVersionIsRefused) {
+  client->SetCmdStream(StreamTo(port).get());
+  client->SetMsgStream(StreamTo(port).get());
+  EXPECT_EQ(client->Connect(1), kVelmServerErrAPIVersionMismatch);
+  EXPECT_EQ(client->GetCmdStream(), nullptr);
+  EXPECT_EQ(client->GetMsgStream(), nullptr);
+  EXPECT_EQ(client->GetConnectionID(), nullptr);
+}
+
+TEST_F(CBaseServerAPITest, WithoutAMessageStreamOnlyTheCommandConnectionOpens) {
+  client->SetCmdStream(StreamTo(port).get());
+  ASSERT_EQ(client->Connect(0), 0);
+  EXPECT_NE(client->GetConnectionID(), nullptr);
+  CBaseConnection* connection = server->GetServer()->GetConnectionByID(client->GetConnectionID());
+  ASSERT_NE(connection, nullptr);
+  EXPECT_FALSE(connection->GetBroadcastConn());
+}
+
+TEST_F(CBaseServerAPITest, FailuresLeaveNoStreams) {
+  EXPECT_EQ(client->Connect(0), 1005);  // no command stream
+
+  // Nothing listens on a port that was just closed.
+  __VelmSocket* probe = VelmSocketCreate();
+  VelmSocketSetAddressLoopback(probe, 0);
+  ASSERT_EQ(VelmSocketListen(probe, 0, 1), 0);
+  const UInt16 closedPort = VelmSocketGetPort(probe);
+  VelmSocketRelease(probe);
+  client->SetCmdStream(StreamTo(closedPort).get());
+  EXPECT_EQ(client->Connect(0), ECONNREFUSED);
+  EXPECT_EQ(client->GetCmdStream(), nullptr);
+}
+
+// A peer that answers the handshake with something other than a response record.
+TEST(CBaseServerAPI, RepliesWithoutAResponseRecordFail) {
+  struct Case {
+    const char* reply;
+    int status;
+  } cases[] = {
+      {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc", -1},
+      {"HTTP/1.1 200 OK\r\n\r\n", -1},
+      {"garbage\r\n\r\n", 1026},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    __VelmSocket* listener = VelmSocketCreate();
+    VelmSocketSetAddressLoopback(listener, 0);
+    ASSERT_EQ(VelmSocketListen(listener, 0, 1), 0);
+    std::thread peer([&] {
+      __VelmSocket* accepted = nullptr;
+      if (VelmSocketAccept(listener, &accepted) != 0) return;
+      CoreRef<CBaseStream> stream = CoreRef<CBaseStream>::Adopt(VelmStreamCreateForSocket(accepted));
+      VelmSocketRelease(accepted);
+      CoreRef<CHTTPMessage> request = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageRequest));
+      if (request->Read(stream.get()) == 0) VelmStreamWriteString(stream.get(), CFRef<CFStringRef>::Adopt(
+          CFStringCreateWithCString(nullptr, c.reply, kCFStringEncodingUTF8)).get());
+    });
+    CoreRef<CBaseServerAPI> client = CoreRef<CBaseServerAPI>::Adopt(new CBaseServerAPI());
+    client->SetCmdStream(StreamTo(VelmSocketGetPort(listener)).get());
+    EXPECT_EQ(client->Connect(0), c.status);
+    EXPECT_EQ(client->GetCmdStream(), nullptr);
+    peer.join();
+    VelmSocketRelease(listener);
+  }
+}
+
+}  // namespace
