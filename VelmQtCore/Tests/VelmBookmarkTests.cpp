@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "QtPrinters.h"
 #include "TestRoot.h"
 #include "VelmBookmarkManager.h"
 #include "VelmProcess.h"

@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 
 #include "LogCapture.h"
-#include "QtPrinters.h"
 #include "TestRoot.h"
 #include "VelmProductConstants.h"
 #include "VelmQtPathUtils.h"

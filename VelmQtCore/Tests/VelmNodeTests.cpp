@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 
 #include "LogCapture.h"
-#include "QtPrinters.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 
 #include <memory>
 
-#include "QtPrinters.h"
 #include "TestRoot.h"
 #include "VelmQtPathUtils.h"
 

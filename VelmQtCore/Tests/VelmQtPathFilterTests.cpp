@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "QtPrinters.h"
 #include "TestRoot.h"
 
 namespace {

@@ -9,7 +9,6 @@
 #include <QMap>
 #include <QThread>
 
-#include "QtPrinters.h"
 #include "TestRoot.h"
 #include "VelmBookmark.h"
 #include "VelmQtPathQObjectSubclass.h"

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "LogCapture.h"
-#include "QtPrinters.h"
 #include "TestRoot.h"
 #include "VelmErrorStatus.h"
 #include "VelmQtPathUtils.h"

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include "QtPrinters.h"
 #include "TestRoot.h"
 #include "VelmProductConstants.h"
 #include "VelmQtLocale.h"

@@ -6,7 +6,6 @@
 #include <QFile>
 
 #include "LogCapture.h"
-#include "QtPrinters.h"
 #include "TestRoot.h"
 #include "VelmQtPathUtils.h"
 #include "VelmUtilsHash.h"

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QSet>
 
 #include "LinuxVolumes.h"
@@ -172,11 +173,10 @@ int VelmQtPathUtils::makeVolumeIDFromFile(const QString& volumePath, unsigned& i
   }
   CFRef<CFStringRef> unique = CFRef<CFStringRef>::Adopt(VelmUtilsCreateUniqueIDString());
   const QByteArray bytes = VelmQtStringUtils::createQStringFromCFStringRef(unique).toUtf8();
-  if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    if (marker.write(bytes) == bytes.size())
-      id = VelmUtilsCRC32Std(0, bytes.constData(), static_cast<size_t>(bytes.size()));
-    marker.close();
-  }
+  // Written whole: a half-written marker would give the volume another identity.
+  QSaveFile created(marker.fileName());
+  if (created.open(QIODevice::WriteOnly) && created.write(bytes) == bytes.size() && created.commit())
+    id = VelmUtilsCRC32Std(0, bytes.constData(), static_cast<size_t>(bytes.size()));
   return kVelmNoErr;
 }
 
