@@ -1,0 +1,60 @@
+#include "KestoProgress.h"
+
+#include <QKeyEvent>
+#include <QWindow>
+
+#include "Ui_KestoProgress.h"
+
+KestoProgress::KestoProgress(QWidget* parent)
+    : KestoProgressBaseDlg(parent, DEFAULT_WINDOW_FLAGS), fUi(std::make_unique<Ui_KestoProgress>()) {
+  fUi->setupUi(this);
+  connect(fUi->buttonCancel, &QPushButton::clicked, this, &KestoProgress::reject);
+}
+
+KestoProgress::~KestoProgress() = default;
+
+void KestoProgress::startProgress() {}
+
+void KestoProgress::endProgress() {}
+
+void KestoProgress::setOperationText(const QString& text) { fUi->labelOperation->setText(text); }
+
+void KestoProgress::setStageText(const QString& text) { fUi->labelStage->setText(text); }
+
+void KestoProgress::setRange(int minimum, int maximum) { fUi->progressBar->setRange(minimum, maximum); }
+
+void KestoProgress::setValue(int value) { fUi->progressBar->setValue(value); }
+
+void KestoProgress::setCancelEnabled(bool enabled) { fUi->buttonCancel->setEnabled(enabled); }
+
+void KestoProgress::setCancelVisible(bool visible) {
+  fUi->buttonCancel->setVisible(visible);
+  const Qt::WindowFlags flags = visible ? DEFAULT_WINDOW_FLAGS : NO_TITLE_BAR_BUTTONS_WINDOW_FLAGS;
+  if (QWindow* window = windowHandle()) {
+    // setWindowFlags would hide the window, which ends a running exec(); change the
+    // native window's flags in place instead.
+    overrideWindowFlags(flags);
+    window->setFlags(flags);
+  } else {
+    setWindowFlags(flags);
+  }
+}
+
+void KestoProgress::setCancelKeys(const QList<int>& keys) { fCancelKeys = keys; }
+
+void KestoProgress::reject() {
+  if (fUi->buttonCancel->isVisibleTo(this) && fUi->buttonCancel->isEnabled()) setCanceled(true);
+}
+
+void KestoProgress::keyPressEvent(QKeyEvent* event) {
+  if (fCancelKeys.contains(event->key())) setCanceled(true);
+  event->accept();
+}
+
+bool KestoProgress::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    event->accept();
+    return true;
+  }
+  return KestoProgressBaseDlg::event(event);
+}
