@@ -1,0 +1,125 @@
+#include "AMSettings.h"
+
+#include <QSettings>
+#include <QUuid>
+
+#include <atomic>
+#include <mutex>
+
+#include "VelmProduct.h"
+#include "VelmQtLocale.h"
+#include "VelmQtStringUtils.h"
+#include "VelmQtSysInfo.h"
+
+namespace {
+
+const QString kLanguageKey = QStringLiteral("Language");
+const QString kAnalyticsPrivacyStateKey = QStringLiteral("AnalyticsPrivacyState");
+const QString kAnalyticsUUIDKey = QStringLiteral("AnalyticsUUIDV2");
+const QString kCrashReportUserNameKey = QStringLiteral("CrashReportUserName");
+const QString kCrashReportUserEmailKey = QStringLiteral("CrashReportUserEmail");
+const QString kAnalyticsEnabledKey = QStringLiteral("AnalyticsEnabled");
+const QString kSessionKey = QStringLiteral("Session");
+const QString kAppModeKey = QStringLiteral("AppMode");
+const QString kLoggingKey = QStringLiteral("Logging");
+const QString kDebugKey = QStringLiteral("Debug");
+const QString kDisplayNameKey = QStringLiteral("DisplayName");
+const QString kUserIDKey = QStringLiteral("UserID");
+const QString kAcceptedEULAKey = QStringLiteral("AcceptedEULA");
+const QString kChannelKey = QStringLiteral("channel");
+
+// The translated languages, in the order a stored name is matched against them.
+constexpr QLocale::Language kTranslatedLanguages[] = {
+    QLocale::German,   QLocale::Spanish, QLocale::French,  QLocale::Italian,    QLocale::Japanese,
+    QLocale::Korean,   QLocale::Dutch,   QLocale::Russian, QLocale::Portuguese, QLocale::Chinese};
+
+std::atomic<AMSettings*> sShared{nullptr};
+std::mutex sSharedMutex;
+
+}  // namespace
+
+const char* const AMSettings::kOrganizationName = "velm.com";
+
+AMSettings::AMSettings(const QString& applicationName)
+    : mSettings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                            QString::fromLatin1(kOrganizationName), applicationName)) {}
+
+AMSettings::~AMSettings() = default;
+
+int AMSettings::initialize(__VelmProduct* product) {
+  std::lock_guard<std::mutex> lock(sSharedMutex);
+  if (sShared.load() == nullptr) {
+    const QString name = VelmQtStringUtils::createQStringFromCFStringRef(VelmProductGetPrefName(product));
+    // Kept for the life of the process, reachable from static storage.
+    static AMSettings* instance = new AMSettings(name);
+    sShared.store(instance);
+  }
+  return 0;
+}
+
+AMSettings* AMSettings::sharedInstance() { return sShared.load(); }
+
+void AMSettings::readSettings() {}
+
+void AMSettings::writeSettings() { mSettings->sync(); }
+
+QString AMSettings::fileName() const { return mSettings->fileName(); }
+
+QLocale::Language AMSettings::language() const {
+  const QString fallback = QLocale::languageToString(VelmQtLocale::preferredLanguage());
+  const QString stored = mSettings->value(kLanguageKey, fallback).toString();
+  for (const QLocale::Language candidate : kTranslatedLanguages) {
+    if (stored == QLocale::languageToString(candidate)) return candidate;
+  }
+  return mRunLanguage != QLocale::AnyLanguage ? mRunLanguage : QLocale::English;
+}
+
+void AMSettings::setLanguage(QLocale::Language language, bool runOnly) {
+  if (runOnly) {
+    mRunLanguage = language;
+    return;
+  }
+  mSettings->setValue(kLanguageKey, QLocale::languageToString(language));
+}
+
+int AMSettings::analyticsPrivacyState() const { return mSettings->value(kAnalyticsPrivacyStateKey, 0).toInt(); }
+
+void AMSettings::setAnalyticsPrivacyState(int state) {
+  // Only participate (0) or declined (1) are ever chosen.
+  if (state != 0 && state != 1) return;
+  mSettings->setValue(kAnalyticsPrivacyStateKey, state);
+}
+
+QString AMSettings::analyticsUUID() {
+  const QString fresh = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const QString stored = mSettings->value(kAnalyticsUUIDKey, fresh).toString();
+  if (stored == fresh) mSettings->setValue(kAnalyticsUUIDKey, fresh);
+  return stored;
+}
+
+QString AMSettings::crashReportUserName() const { return mSettings->value(kCrashReportUserNameKey).toString(); }
+void AMSettings::setCrashReportUserName(const QString& name) { mSettings->setValue(kCrashReportUserNameKey, name); }
+QString AMSettings::crashReportUserEmail() const { return mSettings->value(kCrashReportUserEmailKey).toString(); }
+void AMSettings::setCrashReportUserEmail(const QString& email) { mSettings->setValue(kCrashReportUserEmailKey, email); }
+
+bool AMSettings::analyticsEnabled() const {
+  if (!VelmQtSysInfo::isDebugBuild()) return true;
+  return mSettings->value(kAnalyticsEnabledKey).toBool();
+}
+
+QString AMSettings::session() const { return mSettings->value(kSessionKey).toString(); }
+void AMSettings::setSession(const QString& session) { mSettings->setValue(kSessionKey, session); }
+int AMSettings::appMode() const { return mSettings->value(kAppModeKey).toInt(); }
+void AMSettings::setAppMode(int mode) { mSettings->setValue(kAppModeKey, mode); }
+int AMSettings::logging() const { return mSettings->value(kLoggingKey).toInt(); }
+void AMSettings::setLogging(int level) { mSettings->setValue(kLoggingKey, level); }
+int AMSettings::debug() const { return mSettings->value(kDebugKey).toInt(); }
+void AMSettings::setDebug(int value) { mSettings->setValue(kDebugKey, value); }
+QString AMSettings::displayName() const { return mSettings->value(kDisplayNameKey).toString(); }
+void AMSettings::setDisplayName(const QString& name) { mSettings->setValue(kDisplayNameKey, name); }
+int AMSettings::userID() const { return mSettings->value(kUserIDKey).toInt(); }
+void AMSettings::setUserID(int id) { mSettings->setValue(kUserIDKey, id); }
+bool AMSettings::acceptedEULA() const { return mSettings->value(kAcceptedEULAKey).toBool(); }
+void AMSettings::setAcceptedEULA(bool accepted) { mSettings->setValue(kAcceptedEULAKey, accepted); }
+QString AMSettings::channel() const { return mSettings->value(kChannelKey).toString(); }
+void AMSettings::setChannel(const QString& channel) { mSettings->setValue(kChannelKey, channel); }

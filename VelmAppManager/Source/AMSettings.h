@@ -1,0 +1,79 @@
+#pragma once
+// The application manager's settings: one process-wide object over a QSettings in the
+// native store, user scope (an INI file under $XDG_CONFIG_HOME/<organisation>/, which
+// QSettings rewrites whole through a temporary file). One typed accessor pair per key;
+// a missing key reads as the default of its type unless noted.
+#include <QLocale>
+#include <QString>
+
+#include <memory>
+
+class QSettings;
+class BaseProduct;
+typedef BaseProduct __VelmProduct;
+
+class AMSettings {
+ public:
+  // Organisation name of the store (its folder under $XDG_CONFIG_HOME).
+  static const char* const kOrganizationName;
+
+  // Creates the shared instance for the product record (the manager's) once; later calls
+  // keep the first instance. Returns 0.
+  static int initialize(__VelmProduct* product);
+  // The shared instance; null before initialize.
+  static AMSettings* sharedInstance();
+
+  void readSettings();   // nothing to read ahead
+  void writeSettings();  // QSettings::sync
+
+  // Stored language name, else the preferred language; one of the ten translated
+  // languages, otherwise the run language (English when none is set).
+  QLocale::Language language() const;
+  // runOnly: only the run language changes; otherwise only the stored name does.
+  void setLanguage(QLocale::Language language, bool runOnly);
+
+  int analyticsPrivacyState() const;  // 0 participate, 1 declined, 2 ask
+  void setAnalyticsPrivacyState(int state);
+  // The stored analytics identifier; a new random one is stored on first use.
+  QString analyticsUUID();
+
+  QString crashReportUserName() const;
+  void setCrashReportUserName(const QString& name);
+  QString crashReportUserEmail() const;
+  void setCrashReportUserEmail(const QString& email);
+
+  // Always true in a release build; the stored switch in a debug build.
+  bool analyticsEnabled() const;
+
+  QString session() const;
+  void setSession(const QString& session);
+  int appMode() const;  // 0 production, 99 staging, 42 development mock
+  void setAppMode(int mode);
+  int logging() const;
+  void setLogging(int level);
+  int debug() const;
+  void setDebug(int value);
+  QString displayName() const;
+  void setDisplayName(const QString& name);
+  int userID() const;
+  void setUserID(int id);
+  bool acceptedEULA() const;
+  void setAcceptedEULA(bool accepted);
+  QString channel() const;
+  void setChannel(const QString& channel);
+
+  // The store's file, for diagnostics.
+  QString fileName() const;
+
+  AMSettings(const AMSettings&) = delete;
+  AMSettings& operator=(const AMSettings&) = delete;
+  ~AMSettings();
+
+  // A settings object over the store of the given application name; initialize uses the
+  // product's preference name. Public for tests, which build private instances.
+  explicit AMSettings(const QString& applicationName);
+
+ private:
+  std::unique_ptr<QSettings> mSettings;
+  QLocale::Language mRunLanguage = QLocale::English;
+};
