@@ -1,0 +1,37 @@
+#pragma once
+// Runs one function on a worker thread while the GUI thread shows the progress manager's
+// modal dialog, and hands the function's result back as if the call had been synchronous.
+// The function gets the manager's progress object for its stages and learns of a cancel as
+// 1007. One object serves one execute(); build it on the stack, without a parent.
+#include <QString>
+#include <QThread>
+
+#include <functional>
+
+#include "KestoProgressMgr.h"
+
+class VELM_EXPORT VelmThreadedProgressCmd : public QThread {
+ public:
+  typedef std::function<int(__VelmProgress*)> Function;
+
+  VelmThreadedProgressCmd() = default;
+  ~VelmThreadedProgressCmd() override;
+
+  // GUI thread only. Returns after the worker has finished, with the function's result
+  // (1007 included); indeterminate shows a busy bar with the title as its text.
+  int execute(const QString& title, bool indeterminate, Function function, QWidget* parent);
+
+  // Whether the dialog's Cancel button is enabled; off unless set before execute().
+  void setCancelEnabled(bool enabled) { fCancelEnabled = enabled; }
+  bool cancelEnabled() const { return fCancelEnabled; }
+  int result() const { return fResult; }
+
+ protected:
+  void run() override;
+
+ private:
+  int fResult = 0;
+  Function fFunction;
+  KestoProgressToken fToken = 0;
+  bool fCancelEnabled = false;
+};

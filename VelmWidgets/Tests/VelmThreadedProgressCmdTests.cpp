@@ -1,0 +1,149 @@
+// The threaded progress command: the function runs on a worker while the GUI thread sits in
+// the modal dialog, its result comes back, cancel reaches it as 1007, nested begins count.
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "ProgressTestSupport.h"
+#include "VelmThreadedProgressCmd.h"
+
+namespace {
+
+using namespace VelmWidgetsTest;
+using std::chrono::milliseconds;
+
+class VelmThreadedProgressCmdTest : public ::testing::Test, public ProgressFixtureBase {
+ protected:
+  void SetUp() override { MakeWindow(); }
+  void TearDown() override {
+    EXPECT_FALSE(fManager->progressRunning());
+    EXPECT_EQ(fManager->currentDialog(), nullptr);
+    DropWindow();
+  }
+};
+
+TEST_F(VelmThreadedProgressCmdTest, QuickFunctionsReturnTheirResultWithoutShowingTheDialog) {
+  for (const int expected : {0, 42, -3, 1007}) {
+    SCOPED_TRACE(expected);
+    std::atomic<bool> onWorker{false};
+    std::atomic<bool> hadProgress{false};
+    QThread* const gui = QThread::currentThread();
+    DialogSampler sampler(fManager);
+    ModalWatchdog watchdog(fManager, 20000);
+    VelmThreadedProgressCmd cmd;
+    const int result = cmd.execute(
+        "Quick", false,
+        [&](__VelmProgress* progress) {
+          onWorker = QThread::currentThread() != gui;
+          hadProgress = progress != nullptr && progress == fManager->currentProgress();
+          return expected;
+        },
+        fWindow.get());
+    EXPECT_EQ(result, expected);
+    EXPECT_EQ(cmd.result(), expected);
+    EXPECT_TRUE(onWorker.load());
+    EXPECT_TRUE(hadProgress.load());
+    EXPECT_FALSE(watchdog.fired);
+    EXPECT_DOUBLE_EQ(sampler.samples.maxOpacity, 0.0);
+    EXPECT_TRUE(cmd.isFinished());
+  }
+}
+
+TEST_F(VelmThreadedProgressCmdTest, NoFunctionOnlyEndsTheProgress) {
+  VelmThreadedProgressCmd cmd;
+  ModalWatchdog watchdog(fManager, 20000);
+  EXPECT_EQ(cmd.execute("Nothing", true, VelmThreadedProgressCmd::Function(), nullptr), 0);
+  EXPECT_FALSE(watchdog.fired);
+}
+
+TEST_F(VelmThreadedProgressCmdTest, LongIndeterminateWorkShowsABusyBarWithTheTitle) {
+  DialogSampler sampler(fManager);
+  ModalWatchdog watchdog(fManager, 20000);
+  VelmThreadedProgressCmd cmd;
+  const int result = cmd.execute(
+      "Logging Out...", true,
+      [](__VelmProgress*) {
+        std::this_thread::sleep_for(milliseconds(2400));
+        return 5;
+      },
+      fWindow.get());
+  EXPECT_EQ(result, 5);
+  EXPECT_FALSE(watchdog.fired);
+  const DialogSamples& s = sampler.samples;
+  ASSERT_GE(s.firstOpaqueMs, 0) << "the dialog never became opaque";
+  EXPECT_GE(s.firstOpaqueMs, 1990);
+  EXPECT_TRUE(s.visibleWhenOpaque);
+  EXPECT_EQ(s.operationText, "Logging Out...");
+  EXPECT_TRUE(s.stageText.isEmpty());
+  EXPECT_EQ(s.barMinimum, 0);
+  EXPECT_EQ(s.barMaximum, 0);
+  EXPECT_GT(DistinctColourCount(s.operationImage), 1);
+}
+
+struct CancelCase {
+  const char* name;
+  bool cancelEnabled;
+  int expected;
+};
+
+TEST_F(VelmThreadedProgressCmdTest, CancelReachesTheFunctionOnlyWhenEnabled) {
+  const CancelCase cases[] = {{"enabled", true, 1007}, {"disabled", false, 0}};
+  for (const CancelCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    QObject context;
+    ClickCancelAfter(fManager, 300, &context);
+    ModalWatchdog watchdog(fManager, 20000);
+    std::atomic<int> calls{0};
+    VelmThreadedProgressCmd cmd;
+    cmd.setCancelEnabled(c.cancelEnabled);
+    const int result = cmd.execute(
+        "Working", false,
+        [&calls](__VelmProgress* progress) {
+          if (int err = VelmProgressDoProgressBeginStage(progress, 0, nullptr, 60)) return err;
+          for (int i = 1; i <= 60; ++i) {  // about 1.2 s
+            ++calls;
+            if (int err = VelmProgressDoProgressUpdateStage(progress, i)) return err;
+            std::this_thread::sleep_for(milliseconds(20));
+          }
+          return 0;
+        },
+        fWindow.get());
+    EXPECT_EQ(result, c.expected);
+    EXPECT_FALSE(watchdog.fired);
+    if (c.cancelEnabled) {
+      EXPECT_LT(calls.load(), 60);
+    }
+  }
+}
+
+TEST_F(VelmThreadedProgressCmdTest, NestedBeginsInsideTheFunctionOnlyCount) {
+  std::atomic<int> innerToken{-1};
+  std::atomic<bool> runningInside{false};
+  VelmThreadedProgressCmd cmd;
+  ModalWatchdog watchdog(fManager, 20000);
+  const int result = cmd.execute(
+      "Outer", false,
+      [&](__VelmProgress* progress) {
+        int token = -1;
+        fManager->beginProgress(nullptr, token);
+        innerToken = token;
+        runningInside = fManager->progressRunning();
+        VelmProgressDoProgressBeginStage(progress, 0, nullptr, 2);
+        fManager->endProgress(token);
+        return 7;
+      },
+      fWindow.get());
+  EXPECT_EQ(result, 7);
+  EXPECT_FALSE(watchdog.fired);
+  EXPECT_EQ(innerToken.load(), 0);
+  EXPECT_TRUE(runningInside.load());
+  // A second command after it begins afresh.
+  VelmThreadedProgressCmd again;
+  EXPECT_EQ(again.execute("Again", false, [](__VelmProgress*) { return 1; }, nullptr), 1);
+}
+
+}  // namespace
