@@ -1,6 +1,17 @@
 #pragma once
-// Four corner radii of a rounded shape.
-struct KestoCornerRadii {
+// Four corner radii of a rounded shape; a gadget, so that its radii are properties.
+#include <QObject>
+
+#include "VelmCoreExport.h"
+
+struct VELM_EXPORT KestoCornerRadii {
+  Q_GADGET
+  Q_PROPERTY(int topLeft MEMBER topLeft)
+  Q_PROPERTY(int topRight MEMBER topRight)
+  Q_PROPERTY(int bottomLeft MEMBER bottomLeft)
+  Q_PROPERTY(int bottomRight MEMBER bottomRight)
+
+ public:
   int topLeft = 0;
   int topRight = 0;
   int bottomLeft = 0;

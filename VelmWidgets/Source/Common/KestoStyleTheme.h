@@ -46,7 +46,8 @@ class VELM_EXPORT KestoStyleTheme {
   static KestoStyleTheme sInstance;
 
   KestoStyleTheme();
-  KestoStyleTheme(const KestoStyleTheme&) = delete;
+  // The style keeps a copy: its own fonts and metrics over the shared colour table.
+  KestoStyleTheme(const KestoStyleTheme&) = default;
   KestoStyleTheme& operator=(const KestoStyleTheme&) = delete;
 
   static KestoStyleTheme& instance();

@@ -1,0 +1,307 @@
+#include "KestoStyle.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDockWidget>
+#include <QEvent>
+#include <QFrame>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QSplitterHandle>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+#include "KestoStyleHelper.h"
+#include "KestoStyleOptionButton.h"
+#include "KestoStyleOptionFrame.h"
+#include "KestoStyleOptionMenuItem.h"
+#include "KestoStyleOptionPromote.h"
+#include "KestoStyleOptionSpinBox.h"
+#include "VelmWidgetUtils.h"
+
+namespace {
+
+// Widgets that track the mouse for their hover look.
+bool WantsHover(const QWidget* widget) {
+  return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QProgressBar*>(widget) ||
+         qobject_cast<const QScrollBar*>(widget) || qobject_cast<const QSplitterHandle*>(widget) ||
+         qobject_cast<const QAbstractSlider*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+         qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QComboBox*>(widget) ||
+         const_cast<QWidget*>(widget)->qt_metacast("QDockSeparator") != nullptr ||
+         const_cast<QWidget*>(widget)->qt_metacast("QDockWidgetSeparator") != nullptr;
+}
+
+Qt::ArrowType ArrowOf(QStyle::PrimitiveElement element) {
+  switch (element) {
+    case QStyle::PE_IndicatorArrowDown:
+    case QStyle::PE_IndicatorSpinDown: return Qt::DownArrow;
+    case QStyle::PE_IndicatorArrowUp:
+    case QStyle::PE_IndicatorSpinUp: return Qt::UpArrow;
+    case QStyle::PE_IndicatorArrowLeft: return Qt::LeftArrow;
+    case QStyle::PE_IndicatorArrowRight: return Qt::RightArrow;
+    default: return Qt::NoArrow;
+  }
+}
+
+}  // namespace
+
+KestoStyle::KestoStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))), fTheme(KestoStyleTheme::instance()) {
+  fClock.start();
+  fAnimationTimer.setInterval(kAnimationInterval);
+  connect(&fAnimationTimer, &QTimer::timeout, this, &KestoStyle::onAnimationUpdate);
+  fAnimationTimer.start();
+}
+
+KestoStyle::~KestoStyle() {
+  for (const Animation& animation : std::as_const(fAnimations))
+    if (animation.widget) animation.widget->removeEventFilter(this);
+}
+
+// ---- Animation clock -----------------------------------------------------------------------
+
+qint64 KestoStyle::animationTime(const QWidget* widget) const {
+  if (widget == nullptr) return 0;
+  const qint64 now = fClock.elapsed();
+  auto found = fAnimations.find(widget);
+  if (found == fAnimations.end()) {
+    QWidget* watched = const_cast<QWidget*>(widget);
+    fAnimations.insert(widget, Animation{watched, now, now});
+    watched->installEventFilter(const_cast<KestoStyle*>(this));
+    return 0;
+  }
+  found->lastUse = now;
+  return now - found->start;
+}
+
+void KestoStyle::onAnimationUpdate() { onAnimationUpdateAt(fClock.elapsed()); }
+
+void KestoStyle::onAnimationUpdateAt(qint64 now) {
+  const qint64 keep = qint64(fAnimationTimer.interval()) * kAnimationKeepIntervals;
+  for (auto it = fAnimations.begin(); it != fAnimations.end();) {
+    if (it->widget.isNull() || now - it->lastUse > keep) {
+      if (it->widget) it->widget->removeEventFilter(this);
+      it = fAnimations.erase(it);
+      continue;
+    }
+    it->widget->update();
+    ++it;
+  }
+}
+
+bool KestoStyle::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Destroy) fAnimations.remove(watched);
+  return QProxyStyle::eventFilter(watched, event);
+}
+
+// ---- Polish ----------------------------------------------------------------------------------
+
+void KestoStyle::polish(QWidget* widget) {
+  QProxyStyle::polish(widget);
+  if (widget == nullptr) return;
+  if (WantsHover(widget)) {
+    widget->setAttribute(Qt::WA_Hover, true);
+    widget->setAttribute(Qt::WA_OpaquePaintEvent, false);
+  } else if (qobject_cast<QAbstractItemView*>(widget)) {
+    widget->setAttribute(Qt::WA_MouseTracking, true);
+  }
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) {
+    if (QWidget* viewport = area->viewport()) {
+      viewport->setAutoFillBackground(false);
+      for (QWidget* child : viewport->findChildren<QWidget*>()) child->setAutoFillBackground(false);
+    }
+  } else if (widget->isWindow() || qobject_cast<QMainWindow*>(widget) || qobject_cast<QDialog*>(widget) ||
+             qobject_cast<QDockWidget*>(widget)) {
+    // Only a window that already has a native id: polishing never creates one.
+    if (const WId id = widget->internalWinId())
+      VelmWidgetUtils::objcSetTitleBarColor(id, fTheme.windowBackgroundColor(QPalette::Active));
+  }
+  widget->setAttribute(Qt::WA_MacShowFocusRect, false);
+}
+
+void KestoStyle::unpolish(QWidget* widget) {
+  QProxyStyle::unpolish(widget);
+  if (widget == nullptr) return;
+  if (qobject_cast<QAbstractSlider*>(widget)) widget->setAttribute(Qt::WA_Hover, false);
+  if (fAnimations.remove(widget) > 0) widget->removeEventFilter(this);
+}
+
+void KestoStyle::polish(QApplication* application) { QProxyStyle::polish(application); }
+
+void KestoStyle::unpolish(QApplication* application) { QProxyStyle::unpolish(application); }
+
+void KestoStyle::polish(QPalette& palette) {
+  QProxyStyle::polish(palette);
+  for (const QPalette::ColorGroup group : {QPalette::Disabled, QPalette::Active, QPalette::Inactive}) {
+    const QBrush window(fTheme.windowBackgroundColor(group), Qt::SolidPattern);
+    const QBrush text(fTheme.windowTextColor(group), Qt::SolidPattern);
+    palette.setBrush(group, QPalette::Window, window);
+    palette.setBrush(group, QPalette::Base, window);
+    palette.setBrush(group, QPalette::Highlight, QBrush(fTheme.highlightedTextBackgroundColor(group), Qt::SolidPattern));
+    palette.setBrush(group, QPalette::Text, text);
+    palette.setBrush(group, QPalette::PlaceholderText, text);
+    palette.setBrush(group, QPalette::WindowText, text);
+    palette.setBrush(group, QPalette::HighlightedText, QBrush(fTheme.highlightedTextColor(group), Qt::SolidPattern));
+    palette.setBrush(group, QPalette::Button, QBrush(fTheme.buttonBackgroundColor(group), Qt::SolidPattern));
+    palette.setBrush(group, QPalette::ButtonText, QBrush(fTheme.buttonTextColor(group), Qt::SolidPattern));
+  }
+}
+
+// ---- Drawing ---------------------------------------------------------------------------------
+
+bool KestoStyle::drawArrowPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter) const {
+  if (option == nullptr || !option->rect.isValid()) return false;
+  const bool enabled = option->state & State_Enabled;
+  const bool large = option->state & (State_MouseOver | State_Selected);
+  const QColor color = option->palette.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::Text);
+  KestoStyleHelper::drawArrow(ArrowOf(element), color, fTheme.arrowSize(large), fTheme.arrowLineSize(large),
+                              option->rect, painter);
+  return true;
+}
+
+void KestoStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                               const QWidget* widget) const {
+  switch (element) {
+    case PE_FrameFocusRect:
+      return;  // no focus rectangles
+    case PE_IndicatorArrowDown:
+    case PE_IndicatorArrowLeft:
+    case PE_IndicatorArrowRight:
+    case PE_IndicatorArrowUp:
+    case PE_IndicatorSpinUp:
+    case PE_IndicatorSpinDown:
+      if (drawArrowPrimitive(element, option, painter)) return;
+      break;
+    default:
+      break;
+  }
+  QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void KestoStyle::drawMenuItem(const QStyleOption* option, QPainter* painter, const QWidget* widget) const {
+  KestoStyleOptionMenuItem scratch;
+  const KestoStyleOptionMenuItem* item = qstyleoption_cast_promote(option, scratch);
+  if (item == nullptr) {
+    QProxyStyle::drawControl(CE_MenuItem, option, painter, widget);
+    return;
+  }
+  if (item->menuItemType == QStyleOptionMenuItem::Separator) {
+    KestoStyleOptionFrame frame;
+    if (widget != nullptr) frame.initFrom(widget);
+    frame.rect = item->rect;
+    frame.frameShape = QFrame::HLine;
+    frame.lineWidth = 0;
+    proxy()->drawControl(CE_ShapedFrame, &frame, painter, widget);
+    return;
+  }
+  KestoStyleOptionMenuItem copy(*item);
+  if (copy.state & State_Selected) copy.rect.adjust(0, -1, 0, 1);
+  painter->setBrush(fTheme.menuItemBrush(&copy));
+  QProxyStyle::drawControl(CE_MenuItem, &copy, painter, widget);
+}
+
+void KestoStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                             const QWidget* widget) const {
+  switch (element) {
+    case CE_CheckBox:
+    case CE_RadioButton:
+      QCommonStyle::drawControl(element, option, painter, widget);
+      return;
+    case CE_CheckBoxLabel:
+    case CE_RadioButtonLabel: {
+      KestoStyleOptionButton scratch;
+      const KestoStyleOptionButton* button = qstyleoption_cast_promote(option, scratch);
+      if (button == nullptr) break;
+      painter->save();
+      KestoStyleOptionButton copy(*button);
+      fTheme.adjustTextPaletteAndPainter(&copy, painter);
+      QProxyStyle::drawControl(element, &copy, painter, widget);
+      painter->restore();
+      return;
+    }
+    case CE_MenuItem:
+      drawMenuItem(option, painter, widget);
+      return;
+    default:
+      break;
+  }
+  QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+void KestoStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                    const QWidget* widget) const {
+  QProxyStyle::drawComplexControl(control, option, painter, widget);
+}
+
+QRect KestoStyle::subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const {
+  return QProxyStyle::subElementRect(element, option, widget);
+}
+
+QRect KestoStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
+                                 const QWidget* widget) const {
+  QRect rect = QProxyStyle::subControlRect(control, option, subControl, widget);
+  if (control == CC_SpinBox && (subControl == SC_SpinBoxUp || subControl == SC_SpinBoxDown)) {
+    KestoStyleOptionSpinBox scratch;
+    if (qstyleoption_cast_promote(option, scratch) != nullptr) rect.translate(-8, 0);
+  }
+  return rect;
+}
+
+QSize KestoStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
+                                   const QWidget* widget) const {
+  if (type == CT_CheckBox || type == CT_RadioButton)
+    return QCommonStyle::sizeFromContents(type, option, contentsSize, widget);
+  return QProxyStyle::sizeFromContents(type, option, contentsSize, widget);
+}
+
+// ---- Metrics and hints -------------------------------------------------------------------------
+
+int KestoStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
+  switch (metric) {
+    case PM_ButtonMargin:
+    case PM_ButtonShiftHorizontal:
+    case PM_ButtonShiftVertical:
+    case PM_DefaultFrameWidth:
+    case PM_TabBarBaseOverlap:
+    case PM_FocusFrameVMargin:
+    case PM_FocusFrameHMargin:
+    case PM_ScrollView_ScrollBarSpacing: return 0;
+    case PM_SpinBoxFrameWidth: return 16;
+    case PM_ScrollBarExtent: return fTheme.scrollBarHitSize();
+    case PM_ScrollBarSliderMin: return 4 * fTheme.scrollBarHitSize();
+    case PM_SliderThickness: return fTheme.sliderThickness();
+    case PM_SliderControlThickness: return fTheme.sliderGrooveThickness();
+    case PM_SliderLength: return 100;
+    case PM_TabBarTabHSpace: return 10;
+    case PM_ProgressBarChunkWidth: return 9;
+    case PM_IndicatorWidth:
+    case PM_IndicatorHeight:
+    case PM_ExclusiveIndicatorWidth:
+    case PM_ExclusiveIndicatorHeight: return fTheme.checkboxOuterSize();
+    case PM_ScrollView_ScrollBarOverlap:
+      return styleHint(SH_ScrollBar_Transient, option, widget) != 0 ? pixelMetric(PM_ScrollBarExtent, option, widget)
+                                                                   : 0;
+    default: return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+}
+
+int KestoStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                          QStyleHintReturn* returnData) const {
+  switch (hint) {
+    case SH_EtchDisabledText:
+    case SH_DitherDisabledText:
+    case SH_MenuBar_AltKeyNavigation:
+    case SH_ScrollBar_Transient: return 0;
+    case SH_ListViewExpand_SelectMouseType: return QEvent::MouseButtonRelease;
+    case SH_ToolButton_PopupDelay: return 300;
+    default: return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+}
