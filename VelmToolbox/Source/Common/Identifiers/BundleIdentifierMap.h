@@ -1,0 +1,17 @@
+#pragma once
+// The process-wide table of bundle identifiers by product key, built in code on first use
+// and read-only afterwards. Values are constant CFStrings (borrowed by readers).
+#include <QHash>
+
+#include "BundleIdentifierKey.h"
+
+class VELM_EXPORT BundleIdentifierMap : public QHash<BundleIdentifierKey, CFStringRef> {
+ public:
+  static BundleIdentifierMap& instance();
+
+  BundleIdentifierMap();
+  virtual ~BundleIdentifierMap();
+
+  // Kept for callers; does nothing.
+  void testMap() const;
+};
