@@ -1,0 +1,7 @@
+#include "KestoDoubleLineEdit.h"
+
+#include "KestoFont.h"
+
+KestoDoubleLineEdit::KestoDoubleLineEdit(QWidget* parent) : KestoDoubleLineEditBase(parent) {
+  setFont(KestoFont::mainFont());
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The numeric line edit in the system's main font.
+#include "KestoDoubleLineEditBase.h"
+#include "VelmCoreExport.h"
+
+class VELM_EXPORT KestoDoubleLineEdit : public KestoDoubleLineEditBase {
+  Q_OBJECT
+
+ public:
+  explicit KestoDoubleLineEdit(QWidget* parent = nullptr);
+};

@@ -1,0 +1,5 @@
+#include "KestoLineEdit.h"
+
+#include "KestoFont.h"
+
+KestoLineEdit::KestoLineEdit(QWidget* parent) : KestoLineEditBase(parent) { setFont(KestoFont::mainFont()); }
