@@ -134,6 +134,10 @@ class VELM_EXPORT CImageRec : public CBaseCore {
   void ReadPixels(const uint8_t* image, int64_t count, int lo, int hi, uint8_t* caller, VelmImageIOFlags flags) const;
   void WritePixels(uint8_t* image, int64_t count, int lo, int hi, const uint8_t* caller, VelmImageIOFlags flags) const;
 
+  // Logs the four rectangles of a blit that had to be clipped, with a stack dump; the
+  // blit goes on with the clipped rectangles.
+  static void LogBoundsFailure(_VelmRect srcRect, _VelmRect srcBounds, _VelmRect dstRect, _VelmRect dstBounds);
+
   // ---- image tracking (disabled: nothing adds to it) ----
   static int64_t GetTotalImages();
   static void ResetImageTracking();
