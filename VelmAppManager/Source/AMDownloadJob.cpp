@@ -1,0 +1,59 @@
+#include "AMDownloadJob.h"
+
+#include <QByteArray>
+#include <QMutexLocker>
+#include <QUrl>
+
+#include "AMDownloadMgr.h"
+#include "AMDownloadRec.h"
+#include "VelmHttp.h"
+#include "VelmLog.h"
+
+AMDownloadJob::AMDownloadJob(AMDownloadMgr* manager, AMDownloadRec* rec, int logging)
+    : fManager(manager), fRec(rec), fProgress(VelmProgressCreate()), fLogging(logging) {
+  setAutoDelete(true);
+}
+
+AMDownloadJob::~AMDownloadJob() {
+  VelmProgressRelease(fProgress);
+  fRec->Release();
+}
+
+void AMDownloadJob::cancel() { VelmProgressSetCancel(fProgress, true); }
+
+void AMDownloadJob::transferAmounts(size_t& total, size_t& received) const {
+  total = 0;
+  received = 0;
+  if (fHttp) fHttp->transferAmounts(total, received);
+}
+
+void AMDownloadJob::run() {
+  auto* http = new VelmHttp();
+  http->setProgress(fProgress);
+  http->setUrl(QUrl(fRec->url));
+  {
+    QMutexLocker lock(&fManager->runningLock());
+    fHttp = http;
+  }
+  if (fRec->cancelled.load()) cancel();
+
+  http->getBytes(QByteArray());
+
+  // A transfer that failed or was cancelled part-way has no reply to speak of.
+  fRec->httpCode = http->error() == 0 ? http->httpResultCode() : 0;
+  const QByteArray url = fRec->url.toUtf8();
+  if (fRec->httpCode == 200) {
+    fRec->bytes = http->readAllBytes();
+    if (fLogging >= 1)
+      VelmLogUTF8("Download job for %s done (%ld bytes).\n", url.constData(), static_cast<long>(fRec->bytes.size()));
+  } else if (fLogging >= 1) {
+    VelmLogUTF8("Download job for %s error %d.\n", url.constData(), fRec->httpCode);
+  }
+
+  fManager->jobDone(fRec);
+  {
+    QMutexLocker lock(&fManager->runningLock());
+    fHttp = nullptr;
+  }
+  delete http;
+}

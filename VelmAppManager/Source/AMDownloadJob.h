@@ -1,0 +1,36 @@
+#pragma once
+// One transfer of the download manager, run on Qt's global thread pool (deleted by the
+// pool after run). It fetches the whole body of its request into memory with VelmHttp and
+// hands the request back to the manager, which calls the completion.
+#include <QRunnable>
+
+#include "VelmProgress.h"
+
+class AMDownloadMgr;
+class AMDownloadRec;
+class VelmHttp;
+
+class AMDownloadJob : public QRunnable {
+ public:
+  // Takes over one reference on rec, released when the job is destroyed. The progress
+  // object exists from here on, so a cancel before the transfer starts is not lost.
+  AMDownloadJob(AMDownloadMgr* manager, AMDownloadRec* rec, int logging);
+  ~AMDownloadJob() override;
+  AMDownloadJob(const AMDownloadJob&) = delete;
+  AMDownloadJob& operator=(const AMDownloadJob&) = delete;
+
+  void run() override;
+
+  // Cancels the transfer at its next progress callback. Called under the running lock.
+  void cancel();
+  // Expected and received bytes of the running transfer (0, 0 without one). Called under
+  // the running lock.
+  void transferAmounts(size_t& total, size_t& received) const;
+
+ private:
+  AMDownloadMgr* const fManager;
+  AMDownloadRec* const fRec;
+  __VelmProgress* const fProgress;
+  VelmHttp* fHttp = nullptr;  // while the transfer runs; guarded by the running lock
+  const int fLogging;
+};

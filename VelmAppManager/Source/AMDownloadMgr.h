@@ -1,0 +1,87 @@
+#pragma once
+// The download manager: a thread of its own with a first-in, first-out queue of requests
+// (a URL never waits twice), at most one transfer at a time on Qt's global thread pool,
+// and the running transfer's byte counts reported every 1000 ms through downloadProgress
+// (emitted on the manager's thread).
+//
+// Only http and https URLs are taken. Transfer errors, HTTP errors and cancellation all
+// end a request normally: its completion runs with httpCode not 200 (0 when no whole reply
+// came) and empty bytes. A request withdrawn while it waits is never completed.
+//
+// Locks: the queue lock guards the waiting list; the running lock guards the running
+// list and every running request's job. A request moves from one list to the other under
+// both (queue lock first), so it is always in one of them until its job is done.
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <list>
+#include <vector>
+
+#include "AMDownloadRec.h"
+
+class AMDownloadMgr : public QThread {
+  Q_OBJECT
+
+ public:
+  // Creates the manager when there is none and starts its thread: 0.
+  static int intialize();
+  // The manager, or null before intialize.
+  static AMDownloadMgr* sharedInstance();
+
+  ~AMDownloadMgr() override;
+
+  // Starts the thread of the existing manager again: 0.
+  int intializeInternal();
+
+  // Verbosity copied by the jobs; 1 or more enables the text log lines.
+  void setLogging(int level) { fLogging.store(level); }
+  int logging() const { return fLogging.load(); }
+
+  // Appends rec to the queue (adding one reference) unless a waiting request has the same
+  // URL, in which case rec is dropped and never completed. 0, or 1005 for a null request,
+  // an empty URL or a URL that is not http or https.
+  int queue(AMDownloadRec* rec);
+  // Withdraws a waiting request (its completion never runs) or cancels the running one
+  // (its completion runs with cancelled set); false when the manager does not hold it.
+  bool cancel(AMDownloadRec* rec);
+  // Whether a waiting request has this URL.
+  bool contains(const QString& url);
+  // Ends the thread, cancels every running request and waits until none runs. Waiting
+  // requests stay queued and are not completed: 0.
+  int shutdown();
+
+ signals:
+  void downloadProgress(AMDownloadRec* rec, unsigned long total, unsigned long received);
+
+ protected:
+  void run() override;
+
+ private:
+  friend class AMDownloadJob;
+
+  AMDownloadMgr();
+  void wake();
+  void runNextJob();
+  void updateProgress();
+  // Called by the job on its pool thread when the transfer has ended.
+  void jobDone(AMDownloadRec* rec);
+  // Under the running lock, for the job.
+  QMutex& runningLock() { return fRunningLock; }
+
+  std::atomic<int> fLogging{0};
+  std::atomic<bool> fStop{false};
+  std::atomic<int> fIdCounter{0};
+  std::atomic<int> fRunningCount{0};
+  const int fMaxRunning = 1;
+
+  QMutex fQueueLock;
+  std::list<AMDownloadRec*> fPending;
+  QMutex fRunningLock;
+  std::vector<AMDownloadRec*> fRunning;
+  QMutex fWaitLock;
+  QWaitCondition fWake;
+  bool fWakePending = false;  // under fWaitLock: a wake that came while the thread was busy
+};

@@ -1,0 +1,8 @@
+#include "AMDownloadRec.h"
+
+#include <utility>
+
+AMDownloadRec::AMDownloadRec(const QString& url, Completion completion)
+    : url(url), completion(std::move(completion)) {}
+
+AMDownloadRec::~AMDownloadRec() = default;

@@ -1,0 +1,35 @@
+#pragma once
+// One download request of the download manager: the URL to fetch, and a completion that
+// the manager calls once, on the job's pool thread, when the transfer has ended (done,
+// failed or cancelled). The creator holds one reference; queuing adds one that the job
+// releases when it is destroyed.
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+#include "CBaseCore.h"
+
+class AMDownloadJob;
+
+class AMDownloadRec : public CBaseCore {
+ public:
+  using Completion = std::function<void(AMDownloadRec*)>;
+
+  AMDownloadRec(const QString& url, Completion completion);
+  ~AMDownloadRec() override;
+
+  // Sequence number given when the request is queued (1, 2, 3, ... per process).
+  std::atomic<int> id{0};
+  const QString url;
+  // Set by cancel and shutdown, cleared by queue.
+  std::atomic<bool> cancelled{false};
+  const Completion completion;
+  // The reply's HTTP status: 0 until the job ends, and when no whole reply came.
+  int httpCode = 0;
+  // The reply body, filled only when the status is 200 and the transfer ended well.
+  QByteArray bytes;
+  // The running job, or null; read and written under the manager's running lock.
+  AMDownloadJob* job = nullptr;
+};

@@ -1,0 +1,335 @@
+// The download manager against the local test server: one transfer at a time in arrival
+// order, a URL never waiting twice, cancel of waiting and running requests, progress
+// reports, and shutdown.
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AMDownloadMgr.h"
+#include "AMDownloadRec.h"
+#include "CBaseCore.h"
+#include "LogCapture.h"
+#include "TestHttpServer.h"
+#include "VelmHttp.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+constexpr auto kWait = 30s;  // generous for the sanitizers; the waits end as soon as they can
+
+// Completions seen, in order, with what each request held when it completed.
+struct Completions {
+  struct Entry {
+    AMDownloadRec* rec;
+    int httpCode;
+    QByteArray bytes;
+    bool cancelled;
+    bool onCallerThread;
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<Entry> entries;
+
+  AMDownloadRec::Completion Make(std::thread::id caller) {
+    return [this, caller](AMDownloadRec* rec) {
+      std::lock_guard<std::mutex> lock(mutex);
+      entries.push_back({rec, rec->httpCode, rec->bytes, rec->cancelled.load(), std::this_thread::get_id() == caller});
+      changed.notify_all();
+    };
+  }
+  bool WaitFor(size_t count) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, kWait, [&] { return entries.size() >= count; });
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return entries.size();
+  }
+  std::vector<Entry> All() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return entries;
+  }
+};
+
+class AMDownloadMgrTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { VelmHttp::startup(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(fServer.Start());
+    ASSERT_EQ(AMDownloadMgr::intialize(), 0);
+    fManager = AMDownloadMgr::sharedInstance();
+    ASSERT_NE(fManager, nullptr);
+  }
+  void TearDown() override {
+    for (auto& rec : fRecs) fManager->cancel(rec.get());  // nothing stays queued for the next test
+    fManager->shutdown();
+    fServer.Stop();
+  }
+
+  QString Url(const char* path) const { return QString::fromStdString(fServer.Url(path)); }
+  AMDownloadRec* Make(const QString& url) {
+    fRecs.push_back(CoreRef<AMDownloadRec>::Adopt(new AMDownloadRec(url, fDone.Make(std::this_thread::get_id()))));
+    return fRecs.back().get();
+  }
+  // Routes path to a reply that never comes, and starts a request on it that holds the slot.
+  AMDownloadRec* Block(const char* path) {
+    VelmTest::HttpReply hang;
+    hang.action = VelmTest::HttpReply::Action::kHang;
+    EXPECT_TRUE(fServer.SetRoute("GET", path, hang));
+    AMDownloadRec* rec = Make(Url(path));
+    EXPECT_EQ(fManager->queue(rec), 0);
+    EXPECT_TRUE(fServer.WaitForRequests(1, 30));
+    return rec;
+  }
+  std::vector<std::string> Paths() {
+    std::vector<std::string> paths;
+    for (const auto& request : fServer.Requests()) paths.push_back(request.path);
+    return paths;
+  }
+
+  VelmTest::HttpTestServer fServer;
+  AMDownloadMgr* fManager = nullptr;
+  Completions fDone;
+  std::vector<CoreRef<AMDownloadRec>> fRecs;
+};
+
+TEST_F(AMDownloadMgrTest, FetchesTheWholeBodyAndCompletesOnAPoolThread) {
+  VelmTest::HttpReply reply;
+  reply.body = std::string(300000, 'z') + "end";
+  ASSERT_TRUE(fServer.SetRoute("GET", "/icon.png", reply));
+  LogCapture log;
+  fManager->setLogging(1);
+  AMDownloadRec* rec = Make(Url("/icon.png"));
+  ASSERT_EQ(fManager->queue(rec), 0);
+  EXPECT_GT(rec->id.load(), 0);
+  ASSERT_TRUE(fDone.WaitFor(1));
+  fManager->setLogging(0);
+  const auto entry = fDone.All()[0];
+  EXPECT_EQ(entry.rec, rec);
+  EXPECT_EQ(entry.httpCode, 200);
+  EXPECT_EQ(entry.bytes.toStdString(), reply.body);
+  EXPECT_FALSE(entry.cancelled);
+  EXPECT_FALSE(entry.onCallerThread);
+  EXPECT_EQ(fServer.Requests().at(0).method, "GET");
+  EXPECT_NE(log.All().find("Queuing download for URL " + fServer.Url("/icon.png")), std::string::npos);
+  EXPECT_NE(log.All().find("done (300003 bytes)"), std::string::npos);
+}
+
+TEST_F(AMDownloadMgrTest, FailedTransfersCompleteWithoutBytes) {
+  VelmTest::HttpReply notFound;
+  notFound.status = 404;
+  notFound.body = "not here";
+  ASSERT_TRUE(fServer.SetRoute("GET", "/gone", notFound));
+  VelmTest::HttpReply close;
+  close.action = VelmTest::HttpReply::Action::kClose;
+  ASSERT_TRUE(fServer.SetRoute("GET", "/close", close));
+  VelmTest::HttpReply truncated;
+  truncated.action = VelmTest::HttpReply::Action::kRaw;
+  truncated.raw = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly part";
+  ASSERT_TRUE(fServer.SetRoute("GET", "/truncated", truncated));
+
+  struct Case {
+    const char* path;
+    int httpCode;
+  };
+  const Case cases[] = {{"/gone", 404}, {"/close", 0}, {"/truncated", 0}};
+  for (const Case& c : cases) ASSERT_EQ(fManager->queue(Make(Url(c.path))), 0);
+  ASSERT_TRUE(fDone.WaitFor(3));
+  const auto entries = fDone.All();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].path);
+    EXPECT_EQ(entries[i].rec->url, Url(cases[i].path));
+    EXPECT_EQ(entries[i].httpCode, cases[i].httpCode);
+    EXPECT_TRUE(entries[i].bytes.isEmpty());
+  }
+}
+
+TEST_F(AMDownloadMgrTest, ServesOneRequestAtATimeInArrivalOrder) {
+  AMDownloadRec* blocker = Block("/block");
+  VelmTest::HttpReply reply;
+  reply.body = "x";
+  const char* paths[] = {"/1", "/2", "/3"};
+  std::vector<int> ids;
+  for (const char* path : paths) {
+    ASSERT_TRUE(fServer.SetRoute("GET", path, reply));
+    AMDownloadRec* rec = Make(Url(path));
+    ASSERT_EQ(fManager->queue(rec), 0);
+    ids.push_back(rec->id.load());
+  }
+  EXPECT_LT(ids[0], ids[1]);
+  EXPECT_LT(ids[1], ids[2]);
+  // While the first transfer holds the slot, nothing else starts.
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(fServer.Requests().size(), 1u);
+  EXPECT_TRUE(fManager->contains(Url("/1")));
+
+  EXPECT_TRUE(fManager->cancel(blocker));
+  ASSERT_TRUE(fDone.WaitFor(4));
+  EXPECT_EQ(Paths(), (std::vector<std::string>{"/block", "/1", "/2", "/3"}));
+  const auto entries = fDone.All();
+  for (size_t i = 0; i < std::size(paths); ++i) EXPECT_EQ(entries[i + 1].rec->url, Url(paths[i]));
+  EXPECT_FALSE(fManager->contains(Url("/1")));
+}
+
+TEST_F(AMDownloadMgrTest, AWaitingURLIsNeverQueuedTwice) {
+  AMDownloadRec* blocker = Block("/block");
+  VelmTest::HttpReply reply;
+  reply.body = "x";
+  ASSERT_TRUE(fServer.SetRoute("GET", "/same", reply));
+  LogCapture log;
+  fManager->setLogging(1);
+  AMDownloadRec* first = Make(Url("/same"));
+  AMDownloadRec* second = Make(Url("/same"));
+  ASSERT_EQ(fManager->queue(first), 0);
+  ASSERT_EQ(fManager->queue(second), 0);  // dropped, not an error
+  fManager->setLogging(0);
+  EXPECT_NE(log.All().find("URL " + fServer.Url("/same") + " already queued."), std::string::npos);
+  EXPECT_EQ(second->RefCount(), 1);  // the manager keeps no reference to it
+
+  EXPECT_TRUE(fManager->cancel(blocker));
+  ASSERT_TRUE(fDone.WaitFor(2));
+  std::this_thread::sleep_for(300ms);
+  const auto entries = fDone.All();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].rec, first);
+  EXPECT_EQ(Paths(), (std::vector<std::string>{"/block", "/same"}));
+  EXPECT_FALSE(fManager->cancel(second));
+}
+
+TEST_F(AMDownloadMgrTest, TheSameURLAgainAfterItStartedIsASecondDownload) {
+  VelmTest::HttpReply slow;
+  slow.body = "slow";
+  slow.delaySeconds = 1;
+  ASSERT_TRUE(fServer.SetRoute("GET", "/slow", slow));
+  ASSERT_EQ(fManager->queue(Make(Url("/slow"))), 0);
+  ASSERT_TRUE(fServer.WaitForRequests(1, 30));
+  ASSERT_EQ(fManager->queue(Make(Url("/slow"))), 0);
+  ASSERT_TRUE(fDone.WaitFor(2));
+  for (const auto& entry : fDone.All()) EXPECT_EQ(entry.bytes, "slow");
+  EXPECT_EQ(fServer.Requests().size(), 2u);
+}
+
+TEST_F(AMDownloadMgrTest, CancellingWaitingAndRunningRequests) {
+  AMDownloadRec* running = Block("/block");
+  AMDownloadRec* waiting = Make(Url("/waiting"));
+  ASSERT_EQ(fManager->queue(waiting), 0);
+  EXPECT_EQ(waiting->RefCount(), 2);
+
+  // A waiting request is withdrawn: its completion never runs, the queue's reference goes.
+  EXPECT_TRUE(fManager->cancel(waiting));
+  EXPECT_TRUE(waiting->cancelled.load());
+  EXPECT_EQ(waiting->RefCount(), 1);
+  EXPECT_FALSE(fManager->contains(Url("/waiting")));
+
+  // A running one ends at its next progress callback and completes with the flag set.
+  EXPECT_TRUE(fManager->cancel(running));
+  ASSERT_TRUE(fDone.WaitFor(1));
+  std::this_thread::sleep_for(300ms);
+  const auto entries = fDone.All();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].rec, running);
+  EXPECT_TRUE(entries[0].cancelled);
+  EXPECT_EQ(entries[0].httpCode, 0);
+  EXPECT_TRUE(entries[0].bytes.isEmpty());
+
+  // Requests the manager does not hold: done, withdrawn, never queued.
+  EXPECT_FALSE(fManager->cancel(running));
+  EXPECT_FALSE(fManager->cancel(waiting));
+  EXPECT_FALSE(fManager->cancel(Make(Url("/never"))));
+  EXPECT_FALSE(fManager->cancel(nullptr));
+  EXPECT_EQ(Paths(), std::vector<std::string>{"/block"});
+}
+
+TEST_F(AMDownloadMgrTest, QueueRefusesWhatItCannotFetch) {
+  LogCapture log;
+  EXPECT_EQ(fManager->queue(nullptr), 1005);
+  const QString urls[] = {"", "file:///etc/passwd", "ftp://127.0.0.1/x", "/relative/path", "http://", "not a url"};
+  for (const QString& url : urls) {
+    SCOPED_TRACE(url.toStdString());
+    AMDownloadRec* rec = Make(url);
+    EXPECT_EQ(fManager->queue(rec), 1005);
+    EXPECT_EQ(rec->id.load(), 0);
+    EXPECT_EQ(rec->RefCount(), 1);
+  }
+  EXPECT_NE(log.All().find("Event (1005)"), std::string::npos);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(fDone.Count(), 0u);
+}
+
+TEST_F(AMDownloadMgrTest, ReportsProgressOnlyWhenTheTotalIsKnown) {
+  struct Report {
+    AMDownloadRec* rec;
+    unsigned long total;
+    unsigned long received;
+  };
+  std::mutex mutex;
+  std::vector<Report> reports;
+  QObject::connect(
+      fManager, &AMDownloadMgr::downloadProgress, fManager,
+      [&](AMDownloadRec* rec, unsigned long total, unsigned long received) {
+        std::lock_guard<std::mutex> lock(mutex);
+        reports.push_back({rec, total, received});
+      },
+      Qt::DirectConnection);
+
+  // About 2.5 s of trickled body, with and without a Content-Length.
+  VelmTest::HttpReply sized;
+  sized.bodySize = 50000;
+  sized.trickleBytes = 2000;
+  sized.trickleIntervalSeconds = 0.1;
+  VelmTest::HttpReply unsized = sized;
+  unsized.contentLength = false;
+  ASSERT_TRUE(fServer.SetRoute("GET", "/sized", sized));
+  ASSERT_TRUE(fServer.SetRoute("GET", "/unsized", unsized));
+  AMDownloadRec* withTotal = Make(Url("/sized"));
+  AMDownloadRec* withoutTotal = Make(Url("/unsized"));
+  ASSERT_EQ(fManager->queue(withTotal), 0);
+  ASSERT_EQ(fManager->queue(withoutTotal), 0);
+  ASSERT_TRUE(fDone.WaitFor(2));
+  QObject::disconnect(fManager, &AMDownloadMgr::downloadProgress, fManager, nullptr);
+
+  for (const auto& entry : fDone.All()) EXPECT_EQ(entry.bytes.size(), 50000);
+  std::lock_guard<std::mutex> lock(mutex);
+  ASSERT_FALSE(reports.empty());
+  for (const Report& report : reports) {
+    EXPECT_EQ(report.rec, withTotal);
+    EXPECT_EQ(report.total, 50000u);
+    EXPECT_GT(report.received, 0u);
+    EXPECT_LE(report.received, report.total);
+  }
+}
+
+TEST_F(AMDownloadMgrTest, ShutdownCancelsTheRunningRequestAndKeepsTheWaitingOnes) {
+  AMDownloadRec* running = Block("/block");
+  VelmTest::HttpReply reply;
+  reply.body = "later";
+  ASSERT_TRUE(fServer.SetRoute("GET", "/later", reply));
+  AMDownloadRec* waiting = Make(Url("/later"));
+  ASSERT_EQ(fManager->queue(waiting), 0);
+
+  EXPECT_EQ(fManager->shutdown(), 0);
+  // shutdown returns only after the running request's completion.
+  ASSERT_EQ(fDone.Count(), 1u);
+  EXPECT_EQ(fDone.All()[0].rec, running);
+  EXPECT_TRUE(fDone.All()[0].cancelled);
+  EXPECT_FALSE(fManager->isRunning());
+  EXPECT_TRUE(fManager->contains(Url("/later")));
+
+  // Started again, the manager serves what still waits.
+  ASSERT_EQ(AMDownloadMgr::intialize(), 0);
+  EXPECT_EQ(AMDownloadMgr::sharedInstance(), fManager);
+  ASSERT_TRUE(fDone.WaitFor(2));
+  EXPECT_EQ(fDone.All()[1].rec, waiting);
+  EXPECT_EQ(fDone.All()[1].bytes, "later");
+}
+
+}  // namespace

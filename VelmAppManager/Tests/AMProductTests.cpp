@@ -1,0 +1,41 @@
+// The shared catalogue entry: the application manager's own entry is known by its sku,
+// and the entry lives as long as its references.
+#include <gtest/gtest.h>
+
+#include "AMProduct.h"
+
+namespace {
+
+TEST(AMProduct, KnowsTheApplicationManagerBySku) {
+  struct Case {
+    const char* sku;
+    bool isAppManager;
+  };
+  const Case cases[] = {{"QZTK-APPMGR1", true}, {"qztk-appmgr1", false}, {"QZTK-LUM24", false}, {"", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sku);
+    VelmAppMgrAPI::t_Product record;
+    record.name = "Velm Lumatrix";
+    record.sku = c.sku;
+    record.version = "18.1.0.123";
+    CoreRef<AMProduct> entry = CoreRef<AMProduct>::Adopt(new AMProduct(record));
+    EXPECT_EQ(entry->isAppManager, c.isAppManager);
+    EXPECT_EQ(entry->product.version, "18.1.0.123");
+    EXPECT_TRUE(entry->icon.isNull());
+    EXPECT_EQ(entry->year, 0);
+  }
+}
+
+TEST(AMProduct, SharedReferencesKeepTheEntryAlive) {
+  auto* entry = new AMProduct();
+  EXPECT_FALSE(entry->isAppManager);
+  {
+    CoreRef<AMProduct> row(entry);  // a list row's reference
+    EXPECT_EQ(entry->RefCount(), 2);
+  }
+  EXPECT_EQ(entry->RefCount(), 1);
+  entry->product.name = "still alive";
+  EXPECT_EQ(entry->Release(), 0);
+}
+
+}  // namespace
