@@ -1,0 +1,116 @@
+#pragma once
+// The colour profile of the image engine over Little CMS 2, and the process-wide profile
+// machinery: the factory and user profile folders, the display profile, the standard
+// profiles (sRGB built in; Adobe RGB (1998), ProPhoto and ProPhoto 2.2 as files of the
+// profile folders), profile descriptors, the printer profiles of the system and the
+// registered-name cache.
+//
+// Initialize, SetMonitorICCProfile and the folder URLs are written without locking: run
+// the set-up before other threads use profiles. The standard singletons and the
+// registered names are guarded by one process-wide mutex; ICC data is read and replaced
+// under the object's own mutex. Otherwise a profile is used by one thread at a time.
+#include <CoreFoundation/CFRef.h>
+#include <CoreFoundation/CoreFoundation.h>
+
+#include <lcms2.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "CImageColorProfileDesc.h"
+#include "IImageColorProfile.h"
+#include "VelmColorProfile.h"
+#include "VelmCoreExport.h"
+
+class VELM_EXPORT LCMSColorProfile : public IImageColorProfile {
+ public:
+  LCMSColorProfile();
+  ~LCMSColorProfile() override;
+
+  VelmErrorStatus Load(CImageColorProfileDesc* desc) override;
+  CFDataRef GetData() override;
+  void SetData(CFDataRef data) override;
+  int GetGridSize() override;
+  void SetGridSize(int gridSize) override;
+  bool IsValid() override;
+  void SetICCName(CFStringRef name) override;
+  CFStringRef GetICCName() override;
+  CFStringRef GetDisplayNameCopy() override;
+  CFDataRef CreateICCData() override;
+  VelmErrorStatus SetICCData(CFDataRef data) override;
+  VelmErrorStatus Load(CFDictionaryRef info) override;
+  VelmErrorStatus LoadStandard(VelmColorProfileStandardProfile code) override;
+  VelmErrorStatus LoadNamed(CFStringRef name) override;
+  CFDictionaryRef GetInfoCopy() override;
+  VelmErrorStatus CreateCopy(IImageColorProfile*& out) override;
+  cmsHPROFILE GetNativeProfileRef() override;
+
+  void Lock() { fMutex.lock(); }
+  void Unlock() { fMutex.unlock(); }
+  VelmColorProfileStandardProfile GetStandardCode() const { return fStandardCode; }
+
+  // Set-up: the factory and user profile folders of the product, then the colour engine.
+  static VelmErrorStatus Initialize(__VelmProduct* product);
+  // Replaces the display profile with a new one made from the ICC data.
+  static VelmErrorStatus SetMonitorICCProfile(CFDataRef icc);
+  // The display profile (borrowed), or null.
+  static LCMSColorProfile* GetMonitorProfile();
+  // The standard profile of code with one reference for the caller, or null. 'srgb',
+  // '1998', 'prop' and 'pp22' are process-wide singletons; 'disp' is the display profile.
+  static IImageColorProfile* CreateStandard(VelmColorProfileStandardProfile code);
+  // The singleton's code when profile is one of the four standard singletons, else 0.
+  static VelmColorProfileStandardProfile SingletonCode(const IImageColorProfile* profile);
+
+  // Profile folders: factory and user (1001 when either is unset), then the platform one.
+  static VelmErrorStatus GetVelmProfilePaths(std::vector<CFRef<CFURLRef>>& out);
+  static VelmErrorStatus GetProfilePaths(std::vector<CFRef<CFURLRef>>& out);
+  // The folders as file-system paths ending in "/".
+  static VelmErrorStatus GetProfilePathsCopy(std::vector<std::string>& out);
+
+  // Descriptors.
+  static VelmErrorStatus MakeDescFromPath(CFURLRef url, CImageColorProfileDesc*& out);
+  static CImageColorProfileDesc* MakeSRGBDesc();
+  static VelmErrorStatus GetICCProfilesCopy(CFArrayRef& out);
+  static VelmErrorStatus GetPrinterProfilesCopy(CFArrayRef& out);
+  static VelmErrorStatus UpdateDisplayNameFromDesc(CImageColorProfileDesc* desc);
+  static CImageColorProfileDesc* GetColorProfileDescWithNameCopy(CFStringRef name);
+  static CImageColorProfileDesc* GetColorProfileDescWithDisplayNameCopy(CFStringRef displayName);
+  static VelmErrorStatus IsUserColorProfileValid(CFURLRef url, bool& valid);
+  static VelmErrorStatus ImportColorProfile(CFURLRef url, bool toUserFolder, CFURLRef& out);
+
+  // Registered names: one profile per name, names compared without case.
+  static VelmErrorStatus RegisterProfile(CFStringRef name, IImageColorProfile* profile);
+  static IImageColorProfile* CreateDeviceNamed(CFStringRef name);
+
+  // The 'desc' tag's English text (new), or null when there is none.
+  static VelmErrorStatus GetDescriptionTagCopy(cmsHPROFILE profile, CFStringRef& out);
+  // "sRGB IEC61966-2.1", "sRGB built-in" or "sRGB", without case.
+  static bool IsSRGB(CFStringRef name);
+  static VelmColorProfileStandardProfile GetStandardFromName(CFStringRef name);
+  // The raw header fields of version 2.1 ICC data.
+  static VelmErrorStatus ParseICCHeader(CFDataRef data, uint32_t& deviceClass, uint32_t& colorSpace,
+                                        uint32_t& deviceModel);
+  static bool ConvertICCColorSpaceToEnum(uint32_t colorSpace, VelmColorSpaceType& out);
+  static bool ConvertICCDeviceModelToEnum(uint32_t deviceModel, VelmColorProfileStandardProfile& out);
+  // 1 selects the perceptual intent, anything else relative colorimetric.
+  static cmsUInt32Number intentToLCMSIntent(VelmColorProfileRenderIntent intent);
+
+  static CFURLRef sFactoryColorProfileFolder;
+  static CFURLRef sUserColorProfileFolder;
+  static CFURLRef sPlatformColorProfileFolder;
+  static LCMSColorProfile* sDisplayProfile;
+
+ private:
+  // Closes the current profile and takes opened (owned) in its place.
+  void ReplaceProfile(cmsHPROFILE opened);
+  void SetDisplayName(CFStringRef name);
+
+  cmsHPROFILE fProfile = nullptr;
+  int fGridSize = 32;
+  CFRef<CFStringRef> fDisplayName;
+  CFRef<CFStringRef> fICCName;
+  CFRef<CFDataRef> fCubeData;
+  VelmColorProfileStandardProfile fStandardCode = kVelmColorProfileStandardNone;
+  std::recursive_mutex fMutex;
+};

@@ -1,0 +1,61 @@
+#include "LinuxColorProfiles.h"
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+
+#include "LinuxFolders.h"
+
+namespace LinuxColorProfiles {
+
+std::vector<std::string> DeviceProfileFolders() {
+  std::vector<std::string> folders{LinuxFolders::DataHome() + "/icc"};
+  const char* dirs = std::getenv("XDG_DATA_DIRS");
+  std::istringstream entries((dirs != nullptr && *dirs != '\0') ? dirs : "/usr/local/share:/usr/share");
+  std::string entry;
+  while (std::getline(entries, entry, ':')) {
+    if (entry.empty() || entry.front() != '/') continue;
+    while (entry.size() > 1 && entry.back() == '/') entry.pop_back();
+    const std::string folder = entry + "/color/icc";
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+  }
+  return folders;
+}
+
+CFDataRef CreateDisplayP3ICCData() {
+  // IEC 61966-2-1 tone curve: ((x + 0.055) / 1.055)^2.4 above 0.04045, x / 12.92 below.
+  const cmsFloat64Number params[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+  cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, params);
+  if (curve == nullptr) return nullptr;
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  const cmsCIExyY white{0.3127, 0.3290, 1.0};
+  const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsFreeToneCurve(curve);
+  if (profile == nullptr) return nullptr;
+
+  CFDataRef data = nullptr;
+  if (cmsMLU* description = cmsMLUalloc(nullptr, 1)) {
+    cmsMLUsetASCII(description, "en", "US", "Display P3");
+    cmsWriteTag(profile, cmsSigProfileDescriptionTag, description);
+    cmsMLUfree(description);
+  }
+  cmsUInt32Number size = 0;
+  if (cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
+    CFMutableDataRef bytes = CFDataCreateMutable(kCFAllocatorDefault, 0);
+    if (bytes != nullptr) {
+      CFDataSetLength(bytes, static_cast<CFIndex>(size));
+      if (cmsSaveProfileToMem(profile, CFDataGetMutableBytePtr(bytes), &size)) {
+        data = bytes;
+      } else {
+        CFRelease(bytes);
+      }
+    }
+  }
+  cmsCloseProfile(profile);
+  return data;
+}
+
+}  // namespace LinuxColorProfiles
