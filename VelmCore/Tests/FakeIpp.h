@@ -89,7 +89,7 @@ class FakeIpp {
   FakeIpp& operator=(const FakeIpp&) = delete;
 
  private:
-  // What the fake keeps in the specification block.
+  // What the fake keeps in the resize set-up block.
   struct Spec {
     B::IppSize src, dst;
   };
