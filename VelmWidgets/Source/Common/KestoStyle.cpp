@@ -23,9 +23,12 @@
 #include "KestoStyleHelper.h"
 #include "KestoStyleOptionButton.h"
 #include "KestoStyleOptionFrame.h"
+#include "KestoStyleOptionGroupBox.h"
 #include "KestoStyleOptionMenuItem.h"
 #include "KestoStyleOptionPromote.h"
 #include "KestoStyleOptionSpinBox.h"
+#include "KestoStyleOptionTab.h"
+#include "KestoStyleOptionToolButton.h"
 #include "VelmWidgetUtils.h"
 
 namespace {
@@ -172,6 +175,37 @@ void KestoStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
   switch (element) {
     case PE_FrameFocusRect:
       return;  // no focus rectangles
+    case PE_Frame: {
+      KestoStyleOptionFrame scratch;
+      if (const KestoStyleOptionFrame* frame = qstyleoption_cast_promote(option, scratch)) {
+        fFrameHelper.drawPrimitive(frame, painter, widget);
+        return;
+      }
+      break;
+    }
+    case PE_FrameGroupBox: {
+      KestoStyleOptionFrame scratch;
+      if (const KestoStyleOptionFrame* frame = qstyleoption_cast_promote(option, scratch)) {
+        fFrameHelper.drawPrimitive(frame, painter, widget);
+        KestoStyleOptionGroupBox groupBox;
+        static_cast<QStyleOption&>(groupBox) = *option;
+        fGroupBoxHelper.drawPrimitive(&groupBox, painter, widget);
+        return;
+      }
+      break;
+    }
+    case PE_PanelButtonTool: {
+      KestoStyleOptionToolButton scratch;
+      if (const KestoStyleOptionToolButton* button = qstyleoption_cast_promote(option, scratch)) {
+        fToolButtonHelper.drawToolButtonShape(button, painter, widget);
+        return;
+      }
+      break;
+    }
+    case PE_IndicatorCheckBox:
+    case PE_IndicatorRadioButton:
+      fCheckboxHelper.drawPrimitive(option, painter, widget);
+      return;
     case PE_IndicatorArrowDown:
     case PE_IndicatorArrowLeft:
     case PE_IndicatorArrowRight:
@@ -211,6 +245,51 @@ void KestoStyle::drawMenuItem(const QStyleOption* option, QPainter* painter, con
 void KestoStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                              const QWidget* widget) const {
   switch (element) {
+    case CE_PushButton:
+    case CE_PushButtonBevel:
+    case CE_PushButtonLabel: {
+      KestoStyleOptionButton scratch;
+      const KestoStyleOptionButton* button = qstyleoption_cast_promote(option, scratch);
+      if (button == nullptr) break;
+      if (element == CE_PushButton)
+        fButtonHelper.drawControl(button, painter, widget);
+      else if (element == CE_PushButtonBevel)
+        fButtonHelper.drawButtonShape(button, painter, widget);
+      else
+        fButtonHelper.drawButtonLabel(button, painter, widget);
+      return;
+    }
+    case CE_TabBarTab:
+    case CE_TabBarTabShape:
+    case CE_TabBarTabLabel: {
+      KestoStyleOptionTab scratch;
+      const KestoStyleOptionTab* tab = qstyleoption_cast_promote(option, scratch);
+      if (tab == nullptr) break;
+      if (element == CE_TabBarTab)
+        fTabHelper.drawControl(tab, painter, widget);
+      else if (element == CE_TabBarTabShape)
+        fTabHelper.drawTabShape(tab, painter, widget);
+      else
+        fTabHelper.drawTabLabel(tab, painter, widget);
+      return;
+    }
+    case CE_ToolButtonLabel: {
+      KestoStyleOptionToolButton scratch;
+      const KestoStyleOptionToolButton* button = qstyleoption_cast_promote(option, scratch);
+      if (button == nullptr) break;
+      fToolButtonHelper.drawToolButtonLabel(button, painter, widget);
+      return;
+    }
+    case CE_Splitter:
+      fSplitterHelper.drawControl(option, painter, widget);
+      return;
+    case CE_ShapedFrame: {
+      KestoStyleOptionFrame scratch;
+      const KestoStyleOptionFrame* frame = qstyleoption_cast_promote(option, scratch);
+      if (frame == nullptr) break;
+      fFrameHelper.drawControl(frame, painter, widget);
+      return;
+    }
     case CE_CheckBox:
     case CE_RadioButton:
       QCommonStyle::drawControl(element, option, painter, widget);
@@ -238,15 +317,33 @@ void KestoStyle::drawControl(ControlElement element, const QStyleOption* option,
 
 void KestoStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                                     const QWidget* widget) const {
+  if (control == CC_ToolButton) {
+    KestoStyleOptionToolButton scratch;
+    if (const KestoStyleOptionToolButton* button = qstyleoption_cast_promote(option, scratch)) {
+      fToolButtonHelper.drawComplexControl(button, painter, widget);
+      return;
+    }
+  }
   QProxyStyle::drawComplexControl(control, option, painter, widget);
 }
 
 QRect KestoStyle::subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const {
+  if (element == SE_PushButtonContents || element == SE_PushButtonFocusRect || element == SE_PushButtonLayoutItem ||
+      element == SE_PushButtonBevel) {
+    KestoStyleOptionButton scratch;
+    if (const KestoStyleOptionButton* button = qstyleoption_cast_promote(option, scratch))
+      return fButtonHelper.subElementRect(element, button, widget);
+  }
   return QProxyStyle::subElementRect(element, option, widget);
 }
 
 QRect KestoStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
                                  const QWidget* widget) const {
+  if (control == CC_ToolButton) {
+    KestoStyleOptionToolButton scratch;
+    if (const KestoStyleOptionToolButton* button = qstyleoption_cast_promote(option, scratch))
+      return fToolButtonHelper.subControlRect(button, subControl, widget);
+  }
   QRect rect = QProxyStyle::subControlRect(control, option, subControl, widget);
   if (control == CC_SpinBox && (subControl == SC_SpinBoxUp || subControl == SC_SpinBoxDown)) {
     KestoStyleOptionSpinBox scratch;
@@ -259,6 +356,21 @@ QSize KestoStyle::sizeFromContents(ContentsType type, const QStyleOption* option
                                    const QWidget* widget) const {
   if (type == CT_CheckBox || type == CT_RadioButton)
     return QCommonStyle::sizeFromContents(type, option, contentsSize, widget);
+  if (type == CT_PushButton) {
+    KestoStyleOptionButton scratch;
+    if (const KestoStyleOptionButton* button = qstyleoption_cast_promote(option, scratch))
+      return fButtonHelper.sizeFromContents(button, contentsSize, widget);
+  }
+  if (type == CT_ToolButton) {
+    KestoStyleOptionToolButton scratch;
+    if (const KestoStyleOptionToolButton* button = qstyleoption_cast_promote(option, scratch))
+      return fToolButtonHelper.sizeFromContents(button, contentsSize, widget);
+  }
+  if (type == CT_TabBarTab) {
+    KestoStyleOptionTab scratch;
+    if (const KestoStyleOptionTab* tab = qstyleoption_cast_promote(option, scratch))
+      return fTabHelper.sizeFromContents(tab, contentsSize, widget);
+  }
   return QProxyStyle::sizeFromContents(type, option, contentsSize, widget);
 }
 

@@ -10,6 +10,13 @@
 #include <QProxyStyle>
 #include <QTimer>
 
+#include "KestoStyleHelperButton.h"
+#include "KestoStyleHelperCheckbox.h"
+#include "KestoStyleHelperFrame.h"
+#include "KestoStyleHelperGroupBox.h"
+#include "KestoStyleHelperSplitter.h"
+#include "KestoStyleHelperTab.h"
+#include "KestoStyleHelperToolButton.h"
 #include "KestoStyleTheme.h"
 #include "VelmCoreExport.h"
 
@@ -69,6 +76,14 @@ class VELM_EXPORT KestoStyle : public QProxyStyle {
   void drawMenuItem(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
 
   KestoStyleTheme fTheme;
+  // Control painters, each over the style and its theme copy.
+  KestoStyleHelperCheckbox fCheckboxHelper{this, fTheme};
+  KestoStyleHelperFrame fFrameHelper{this, fTheme};
+  KestoStyleHelperButton fButtonHelper{this, fTheme};
+  KestoStyleHelperToolButton fToolButtonHelper{this, fTheme};
+  KestoStyleHelperSplitter fSplitterHelper{this, fTheme};
+  KestoStyleHelperTab fTabHelper{this, fTheme};
+  KestoStyleHelperGroupBox fGroupBoxHelper{this, fTheme};
   QTimer fAnimationTimer;
   QElapsedTimer fClock;
   mutable QHash<const QObject*, Animation> fAnimations;

@@ -1,0 +1,17 @@
+#pragma once
+// Splitter-handle painter: drawn only while the handle is hovered or pressed, as a band with
+// two grip bars.
+#include "KestoStyleHelper.h"
+#include "VelmCoreExport.h"
+
+class QPainter;
+class QStyleOption;
+class QWidget;
+
+class VELM_EXPORT KestoStyleHelperSplitter : public KestoStyleHelper {
+ public:
+  using KestoStyleHelper::KestoStyleHelper;
+
+  // CE_Splitter.
+  void drawControl(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
+};
