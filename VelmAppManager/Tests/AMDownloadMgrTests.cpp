@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include "CBaseCore.h"
 #include "LogCapture.h"
 #include "TestHttpServer.h"
+#include "TestRoot.h"
 #include "VelmHttp.h"
 
 namespace {
@@ -306,6 +308,34 @@ TEST_F(AMDownloadMgrTest, ReportsProgressOnlyWhenTheTotalIsKnown) {
     EXPECT_GT(report.received, 0u);
     EXPECT_LE(report.received, report.total);
   }
+}
+
+TEST_F(AMDownloadMgrTest, VerifiesTLSPeers) {
+  const VelmTest::TestCertificates certs = VelmTest::HttpTestServer::MakeCertificates(VelmTest::TestRoot() + "/certs");
+  ASSERT_TRUE(certs.ok);
+  setenv("CURL_CA_BUNDLE", certs.caFile.c_str(), 1);
+  VelmTest::HttpReply reply;
+  reply.body = "secure";
+  struct Case {
+    std::string cert, key;
+    int httpCode;
+  };
+  // Trusted; issued for another host; not issued by the trusted CA.
+  const Case cases[] = {{certs.serverCert, certs.serverKey, 200},
+                        {certs.otherHostCert, certs.otherHostKey, 0},
+                        {certs.selfSignedCert, certs.selfSignedKey, 0}};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    VelmTest::HttpTestServer server;
+    ASSERT_TRUE(server.StartTls(cases[i].cert, cases[i].key));
+    ASSERT_TRUE(server.SetRoute("GET", "/file", reply));
+    ASSERT_EQ(fManager->queue(Make(QString::fromStdString(server.Url("/file")))), 0);
+    ASSERT_TRUE(fDone.WaitFor(i + 1));
+    const auto entry = fDone.All()[i];
+    EXPECT_EQ(entry.httpCode, cases[i].httpCode);
+    EXPECT_EQ(entry.bytes, cases[i].httpCode == 200 ? QByteArray("secure") : QByteArray());
+  }
+  unsetenv("CURL_CA_BUNDLE");
 }
 
 TEST_F(AMDownloadMgrTest, ShutdownCancelsTheRunningRequestAndKeepsTheWaitingOnes) {
