@@ -1,0 +1,256 @@
+// The update package against a local HTTP server: final names, error statuses, checksum
+// verification, refused addresses, and the installer hand-over through stand-in programs.
+#include "UpdatePackage.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+#include "HttpDownloader.h"
+#include "TestHttpServer.h"
+#include "TestRoot.h"
+#include "ToolboxTestApp.h"
+
+namespace {
+
+const char kBody[] = "installer bytes of the update";
+
+QString Md5Of(const QByteArray& bytes) {
+  return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+class UpdatePackageTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    VelmToolboxTest::App();
+    sServer = new VelmTest::HttpTestServer();
+    ASSERT_TRUE(sServer->Start());
+    VelmTest::HttpReply reply;
+    reply.body = kBody;
+    ASSERT_TRUE(sServer->SetRoute("GET", "/files/Setup.dmg", reply));
+    ASSERT_TRUE(sServer->SetRoute("GET", "/files/Update.pkg", reply));
+    VelmTest::HttpReply missing;
+    missing.status = 404;
+    missing.body = "not found";
+    ASSERT_TRUE(sServer->SetRoute("GET", "/files/Missing.dmg", missing));
+  }
+  static void TearDownTestSuite() {
+    delete sServer;
+    sServer = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(sServer, nullptr);
+    fFolder = QString::fromStdString(VelmTest::TestRoot()) + "/Downloads";
+    ASSERT_TRUE(QDir().mkpath(fFolder));
+  }
+
+  QUrl Url(const char* path) { return QUrl(QString::fromStdString(sServer->Url(path))); }
+
+  // Downloads and waits for the completion signal.
+  bool Download(UpdatePackage& package) {
+    QSignalSpy complete(&package, &UpdatePackage::downloadComplete);
+    package.download();
+    return VelmToolboxTest::WaitFor([&] { return complete.count() > 0; }) && package.isDownloaded();
+  }
+
+  // A stand-in program that records its arguments in <name>.args and prints output.
+  QString Tool(const QString& name, const QString& output) {
+    const QString path = fFolder + "/" + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.args'\ncat <<'END'\n%2\nEND\n")
+                   .arg(path, output)
+                   .toUtf8());
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+  }
+
+  static VelmTest::HttpTestServer* sServer;
+  QString fFolder;
+};
+
+VelmTest::HttpTestServer* UpdatePackageTest::sServer = nullptr;
+
+TEST_F(UpdatePackageTest, DownloadsUnderTheTemporaryNameThenTheFinalOne) {
+  UpdatePackage package(Url("/files/Setup.dmg"), fFolder);
+  EXPECT_EQ(package.filePath(), fFolder + "/Setup.dmg.download");
+  package.setExpectedChecksum(Md5Of(kBody).toUpper(), qint64(sizeof(kBody) - 1));
+  ASSERT_TRUE(package.ping());
+  ASSERT_TRUE(Download(package));
+  EXPECT_EQ(package.httpStatus(), 200);
+  EXPECT_TRUE(package.isVerified());
+  EXPECT_EQ(package.filePath(), fFolder + "/Setup.dmg");
+  EXPECT_FALSE(QFile::exists(fFolder + "/Setup.dmg.download"));
+  EXPECT_TRUE(package.verifyDownload(Md5Of(kBody)));
+  EXPECT_FALSE(package.verifyDownload(Md5Of(kBody).toUpper()));  // case-sensitive
+  QFile file(package.filePath());
+  EXPECT_EQ(UpdatePackage::calcMd5ChecksumFromFile(&file), Md5Of(kBody));
+
+  const auto requests = sServer->Requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().Header("User-Agent"), "VelmUpdatePackage/1.0");
+}
+
+TEST_F(UpdatePackageTest, HttpErrorKeepsTheTemporaryName) {
+  UpdatePackage package(Url("/files/Missing.dmg"), fFolder);
+  package.setExpectedChecksum(Md5Of(kBody), 0);
+  ASSERT_TRUE(Download(package));
+  EXPECT_EQ(package.httpStatus(), 404);
+  EXPECT_EQ(package.errorMessage(), QStringLiteral("Http error 404"));
+  EXPECT_EQ(package.filePath(), fFolder + "/Missing.dmg.download");
+  EXPECT_FALSE(package.runInstaller());
+}
+
+TEST_F(UpdatePackageTest, AFileThatFailsItsChecksumIsRemovedAndNeverRun) {
+  struct Case {
+    const char* label;
+    QString md5;
+    qint64 size;
+  } cases[] = {
+      {"wrong MD5", Md5Of("something else"), 0},
+      {"wrong size", Md5Of(kBody), 3},
+  };
+  for (const Case& c : cases) {
+    UpdatePackage package(Url("/files/Update.pkg"), fFolder);
+    package.setExpectedChecksum(c.md5, c.size);
+    ASSERT_TRUE(Download(package)) << c.label;
+    EXPECT_EQ(package.httpStatus(), 200);
+    EXPECT_FALSE(package.isVerified()) << c.label;
+    EXPECT_FALSE(package.errorMessage().isEmpty());
+    EXPECT_FALSE(QFile::exists(fFolder + "/Update.pkg")) << c.label;
+    EXPECT_FALSE(QFile::exists(fFolder + "/Update.pkg.download")) << c.label;
+    EXPECT_FALSE(package.runInstaller());
+  }
+  // Without a checksum from the catalogue the file is kept but not run.
+  UpdatePackage unchecked(Url("/files/Update.pkg"), fFolder);
+  ASSERT_TRUE(Download(unchecked));
+  EXPECT_TRUE(QFile::exists(fFolder + "/Update.pkg"));
+  EXPECT_FALSE(unchecked.isVerified());
+  EXPECT_FALSE(unchecked.runInstaller());
+}
+
+TEST_F(UpdatePackageTest, RefusesAddressesAndNamesThatAreNotPlainDownloads) {
+  const char* urls[] = {"file:///etc/passwd", "ftp://127.0.0.1/x.pkg", "http://127.0.0.1/files/..",
+                        "http://127.0.0.1/files/", "http://127.0.0.1/a%5Cb.pkg"};
+  for (const char* url : urls) {
+    UpdatePackage package(QUrl(QString::fromLatin1(url)), fFolder);
+    EXPECT_TRUE(package.filePath().isEmpty()) << url;
+    EXPECT_FALSE(package.ping()) << url;
+    EXPECT_TRUE(Download(package)) << url;  // completes at once, with an error
+    EXPECT_EQ(package.httpStatus(), 0) << url;
+    EXPECT_FALSE(package.errorMessage().isEmpty()) << url;
+  }
+}
+
+TEST_F(UpdatePackageTest, PingFailsForAnUnresolvableHost) {
+  UpdatePackage package(QUrl("http://no-such-host.invalid/Setup.dmg"), fFolder);
+  EXPECT_FALSE(package.ping());
+  EXPECT_FALSE(package.errorMessage().isEmpty());
+}
+
+TEST_F(UpdatePackageTest, InstallerOfAPackageIsOpened) {
+  UpdatePackage package(Url("/files/Update.pkg"), fFolder);
+  package.setExpectedChecksum(Md5Of(kBody), 0);
+  ASSERT_TRUE(Download(package));
+  ASSERT_TRUE(package.isVerified());
+  UpdatePackage::sOpenProgram = Tool("open-tool", QString());
+  EXPECT_EQ(package.installPath(), fFolder + "/Update.pkg");
+  EXPECT_TRUE(package.runInstaller());
+  QFile args(UpdatePackage::sOpenProgram + ".args");
+  ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(args.readAll()).trimmed(), fFolder + "/Update.pkg");
+
+  // A file changed after the download is not run.
+  QFile tampered(package.filePath());
+  ASSERT_TRUE(tampered.open(QIODevice::Append));
+  tampered.write("x");
+  tampered.close();
+  EXPECT_FALSE(package.runInstaller());
+  UpdatePackage::sOpenProgram = QStringLiteral("xdg-open");
+}
+
+TEST_F(UpdatePackageTest, DiskImageIsMountedAndItsPackageFound) {
+  const QString mountPoint = fFolder + "/Volume";
+  ASSERT_TRUE(QDir().mkpath(mountPoint + "/Folder.pkg"));
+  QFile(mountPoint + "/ReadMe.txt").open(QIODevice::WriteOnly);
+  UpdatePackage package(Url("/files/Setup.dmg"), fFolder);
+  package.setExpectedChecksum(Md5Of(kBody), 0);
+  ASSERT_TRUE(Download(package));
+
+  // No package in the image: empty install path.
+  const QString plist = QStringLiteral(
+                            "<dict>\n<key>content-hint</key>\n<string>Apple_HFS</string>\n<key>dev</key>\n"
+                            "<string>/dev/disk4</string>\n<key>mount-point</key>\n  <string>%1</string>\n</dict>")
+                            .arg(mountPoint);
+  UpdatePackage::sDiskImageProgram = Tool("image-tool", plist);
+  QString point;
+  ASSERT_TRUE(package.mountDiskImage(package.filePath(), point));
+  EXPECT_EQ(point, mountPoint);
+  EXPECT_TRUE(package.installPath().isEmpty());
+  EXPECT_FALSE(package.runInstaller());
+
+  QFile(mountPoint + "/Install.pkg").open(QIODevice::WriteOnly);
+  EXPECT_EQ(package.installPath(), mountPoint + "/Install.pkg");
+  QFile args(UpdatePackage::sDiskImageProgram + ".args");
+  ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(args.readAll()), "attach\n-plist\n" + package.filePath() + "\n");
+
+  // Output without a mount point, or no such program: not mounted.
+  UpdatePackage::sDiskImageProgram = Tool("image-tool-2", QStringLiteral("<dict></dict>"));
+  EXPECT_FALSE(package.mountDiskImage(package.filePath(), point));
+  UpdatePackage::sDiskImageProgram = fFolder + "/no-such-program";
+  EXPECT_FALSE(package.mountDiskImage(package.filePath(), point));
+  UpdatePackage::sDiskImageProgram = QStringLiteral("hdiutil");
+}
+
+TEST(HttpDownloader, ErrorTextsAndDateHeader) {
+  struct Case {
+    int code;
+    const char* text;
+  } cases[] = {{1, "Connection Refused Error"}, {7, "Temporary Network Failure Error"},
+               {105, "Proxy Authentication Required Error"}, {203, "Content Not Found Error"},
+               {399, "Protocol Failure"}, {8, "Unknown"}, {401, "Unknown"}};
+  for (const Case& c : cases) EXPECT_EQ(HttpDownloader::errorText(c.code), QString::fromLatin1(c.text)) << c.code;
+  EXPECT_EQ(HttpDownloader::toGMTDateTimeString(QDateTime(QDate(2024, 3, 1), QTime(10, 5, 7), Qt::UTC)),
+            QStringLiteral("Fri, 01 Mar 2024 10:05:07 GMT"));
+}
+
+TEST_F(UpdatePackageTest, NetworkDownloaderFollowsRedirectsUpToThree) {
+  VelmTest::HttpReply redirect;
+  redirect.status = 302;
+  for (int i = 0; i < 5; ++i) {
+    redirect.headers = {{"Location", "/hop" + std::to_string(i + 1)}};
+    ASSERT_TRUE(sServer->SetRoute("GET", "/hop" + std::to_string(i), redirect));
+  }
+  VelmTest::HttpReply body;
+  body.body = kBody;
+  ASSERT_TRUE(sServer->SetRoute("GET", "/hop5", body));
+
+  struct Case {
+    const char* start;
+    bool ok;
+  } cases[] = {{"/hop2", true}, {"/hop1", false}};  // three redirects, then four
+  for (const Case& c : cases) {
+    QByteArray bytes;
+    QBuffer output(&bytes);
+    HttpDownloader downloader(QStringLiteral("Agent/1"), output);
+    QSignalSpy errors(&downloader, &HttpDownloaderBase::downloadError);
+    downloader.syncDownload(Url(c.start));
+    EXPECT_FALSE(downloader.isDownloading());
+    if (c.ok) {
+      EXPECT_EQ(downloader.httpStatus(), 200);
+      EXPECT_EQ(bytes, QByteArray(kBody));
+      EXPECT_EQ(errors.count(), 0);
+    } else {
+      ASSERT_EQ(errors.count(), 1);
+      EXPECT_EQ(errors.at(0).at(0).toString(), QStringLiteral("Redirect Count Exceeded"));
+    }
+  }
+}
+
+}  // namespace
