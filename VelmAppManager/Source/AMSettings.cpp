@@ -6,6 +6,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "VelmCredentialKey.h"
+#include "VelmErrorStatus.h"
 #include "VelmProduct.h"
 #include "VelmQtLocale.h"
 #include "VelmQtStringUtils.h"
@@ -107,8 +109,36 @@ bool AMSettings::analyticsEnabled() const {
   return mSettings->value(kAnalyticsEnabledKey).toBool();
 }
 
-QString AMSettings::session() const { return mSettings->value(kSessionKey).toString(); }
-void AMSettings::setSession(const QString& session) { mSettings->setValue(kSessionKey, session); }
+// The session token is stored sealed with the user's credential key (Base64 of the sealed
+// bytes); a value that does not open reads as no session.
+QString AMSettings::session() const {
+  const QString stored = mSettings->value(kSessionKey).toString();
+  if (stored.isEmpty()) return QString();
+  const auto sealed =
+      QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  QByteArray key;
+  QByteArray plain;
+  if (!sealed || VelmCredentialKey::userKey(false, key) != 0 || VelmCredentialKey::open(key, *sealed, plain) != 0) {
+    return QString();
+  }
+  return QString::fromUtf8(plain);
+}
+
+void AMSettings::setSession(const QString& session) {
+  if (session.isEmpty()) {
+    mSettings->setValue(kSessionKey, QString());
+    return;
+  }
+  QByteArray key;
+  QByteArray sealed;
+  if (VELM_TRAIL(VelmCredentialKey::userKey(true, key)) != 0 ||
+      VELM_TRAIL(VelmCredentialKey::seal(key, session.toUtf8(), sealed)) != 0) {
+    // Never stored in the clear: without a key the session is not kept.
+    mSettings->remove(kSessionKey);
+    return;
+  }
+  mSettings->setValue(kSessionKey, QString::fromLatin1(sealed.toBase64()));
+}
 int AMSettings::appMode() const { return mSettings->value(kAppModeKey).toInt(); }
 void AMSettings::setAppMode(int mode) { mSettings->setValue(kAppModeKey, mode); }
 int AMSettings::logging() const { return mSettings->value(kLoggingKey).toInt(); }

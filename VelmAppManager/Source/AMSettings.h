@@ -45,6 +45,7 @@ class AMSettings {
   // Always true in a release build; the stored switch in a debug build.
   bool analyticsEnabled() const;
 
+  // The cloud session token; kept sealed with the user's credential key, never in the clear.
   QString session() const;
   void setSession(const QString& session);
   int appMode() const;  // 0 production, 99 staging, 42 development mock

@@ -1,0 +1,176 @@
+#include "AMUtils.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStringList>
+
+#include <CoreFoundation/CFRef.h>
+
+#include "VelmErrorStatus.h"
+#include "VelmFileMgr.h"
+#include "VelmLog.h"
+#include "VelmQtStringUtils.h"
+#include "VelmQtSysInfo.h"
+#include "VelmUtilsGraphics.h"
+#include "VelmUtilsPropertyList.h"
+
+namespace {
+
+QString Translated(const char* text) { return QCoreApplication::translate("AMUtils", text); }
+
+// Part of a version text read as a decimal number; a missing part is 0.
+int VersionPart(const QStringList& parts, int index) { return index < parts.size() ? parts[index].toInt() : 0; }
+
+// CFBundleVersion of a property-list dictionary as a decimal integer, 0 when not one.
+int BuildNumberOf(CFTypeRef plist) {
+  if (plist == nullptr || CFGetTypeID(plist) != CFDictionaryGetTypeID()) return 0;
+  CFTypeRef value = CFDictionaryGetValue(static_cast<CFDictionaryRef>(plist), CFSTR("CFBundleVersion"));
+  if (value == nullptr || CFGetTypeID(value) != CFStringGetTypeID()) return 0;
+  return VelmQtStringUtils::createQStringFromCFStringRef(static_cast<CFStringRef>(value)).toInt();
+}
+
+CFRef<CFURLRef> UrlOf(const QString& path, bool folder) {
+  return CFRef<CFURLRef>::Adopt(VelmQtStringUtils::createFileSystemRepresentationFromQString(path, folder));
+}
+
+}  // namespace
+
+QByteArray AMUtils::createAssetKey(const QString& url) {
+  return QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Md5)
+      .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+QString AMUtils::createHashForInstaller(const VelmAppMgrAPI::t_Product& product, bool mac) {
+  const QString& url = mac ? product.downloads.macUrl : product.downloads.winUrl;
+  QString version = product.version;
+  version.replace(QLatin1Char('.'), QLatin1Char('_'));
+  return version + QLatin1Char('_') + url.mid(url.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+bool AMUtils::osVersionSatisfies(const QString& version, int minMajor, int minMinor, int minPatch) {
+  const QStringList parts = version.split(QLatin1Char('.'));
+  const int major = VersionPart(parts, 0);
+  const int minor = VersionPart(parts, 1);
+  const int patch = VersionPart(parts, 2);
+  if (major != minMajor) return major > minMajor;
+  if (minor != minMinor) return minor > minMinor || minMinor <= 0;
+  return minPatch <= 0 || patch >= minPatch;
+}
+
+bool AMUtils::systemRequirementsSatisfied(const VelmAppMgrAPI::t_Product& product, bool& override, QString& reason) {
+  override = false;
+  if (product.reqVersion != 1) return true;
+  const QByteArray name = product.name.toUtf8();
+  if (product.osMajor > 0) {
+    const QString version = VelmQtSysInfo::osVersion();
+    if (!osVersionSatisfies(version, product.osMajor, product.osMinor, product.osPatch)) {
+      reason = Translated("The operating system does not meet minimum requirements.");
+      VelmLogUTF8("Product %s requires OS %d.%d.%d, but %s was found.\n", name.constData(), product.osMajor,
+                  product.osMinor, product.osPatch, version.toUtf8().constData());
+      return false;
+    }
+  }
+  if (product.vram >= 1) {
+    const qint64 available = static_cast<qint64>(VelmUtilsGetVRAMAvaliableInMB()) * 1000000;
+    if (product.vram > available) {
+      reason = Translated("VRAM does not meet minimum requirements.");
+      VelmLogUTF8("Product %s requires vram %ld, but %ld is available.\n", name.constData(),
+                  static_cast<long>(product.vram), static_cast<long>(available));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool AMUtils::systemRequirementsSatisfiedWithGUI(const VelmAppMgrAPI::t_Product& product, bool& proceed,
+                                                 QWidget* parent) {
+  bool override = false;
+  QString reason;
+  const bool satisfied = systemRequirementsSatisfied(product, override, reason);
+  if (satisfied) {
+    proceed = true;
+    return true;
+  }
+  const QMessageBox::StandardButton answer =
+      QMessageBox::question(parent, Translated("System Requirements"),
+                            reason + QStringLiteral("\n\n") + Translated("Do you want to install?"),
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+  proceed = answer == QMessageBox::Yes;
+  return satisfied;
+}
+
+int AMUtils::getExecutableBuildNumber(const VelmQtPath& bundle, int& build) {
+  build = 0;
+  const CFRef<CFURLRef> bundleUrl = UrlOf(bundle.path(), true);
+  if (CFBundleRef opened = bundleUrl ? CFBundleCreate(kCFAllocatorDefault, bundleUrl) : nullptr) {
+    build = BuildNumberOf(CFBundleGetInfoDictionary(opened));
+    CFRelease(opened);
+  }
+  VelmQtPath plistPath(bundle);
+  plistPath.append(QStringLiteral("Contents"), true);
+  plistPath.append(QStringLiteral("Info.plist"), false);
+  const CFRef<CFURLRef> plistUrl = UrlOf(plistPath.path(), false);
+  CFDataRef data = nullptr;
+  const VelmErrorStatus status = VelmFileMgrGetFileContentsCopy(plistUrl, &data);
+  const auto contents = CFRef<CFDataRef>::Adopt(data);
+  if (status == kVelmNoErr && contents) {
+    const auto plist = CFRef<CFPropertyListRef>::Adopt(
+        VelmUtilsCreatePropertyListFromXMLData(kCFAllocatorDefault, contents, 0, nullptr));
+    if (plist) build = BuildNumberOf(plist);
+  }
+  return VELM_TRAIL(status);
+}
+
+int AMUtils::getExecutableIcon(const VelmQtPath& bundle, QImage& icon) {
+  if (bundle.isEmpty()) return VELM_TRAIL(kVelmErrBadParameter);
+  const QByteArray baseName = bundle.baseName().toUtf8();
+
+  // The bundle's own icon: CFBundleIconFile in its resources, with or without ".png".
+  QImage image;
+  const CFRef<CFURLRef> bundleUrl = UrlOf(bundle.path(), true);
+  if (CFBundleRef opened = bundleUrl ? CFBundleCreate(kCFAllocatorDefault, bundleUrl) : nullptr) {
+    CFTypeRef iconFile = CFBundleGetValueForInfoDictionaryKey(opened, CFSTR("CFBundleIconFile"));
+    if (iconFile != nullptr && CFGetTypeID(iconFile) == CFStringGetTypeID()) {
+      const QString file = VelmQtStringUtils::createQStringFromCFStringRef(static_cast<CFStringRef>(iconFile));
+      const QString folder = bundle.path() + QStringLiteral("/Contents/Resources/");
+      // The name is the bundle's own; one with separators or ".." is not followed.
+      if (!file.contains(QLatin1Char('/')) && file != QStringLiteral("..")) {
+        for (const QString& candidate : {folder + file, folder + file + QStringLiteral(".png")}) {
+          if (QFileInfo(candidate).isFile() && image.load(candidate)) break;
+        }
+      }
+    }
+    CFRelease(opened);
+  }
+  if (image.isNull()) {
+    VelmLogUTF8("No icon found for %s.\n", baseName.constData());
+    return kVelmNoErr;
+  }
+
+  // The pixels live in a CoreFoundation data object that the image releases when it goes.
+  const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+  if (rgba.isNull()) {
+    VelmLogUTF8("App icon %s in non supported format %d %d.\n", baseName.constData(), image.depth(),
+                static_cast<int>(image.format()));
+    return kVelmNoErr;
+  }
+  CFDataRef pixels = CFDataCreate(kCFAllocatorDefault, rgba.constBits(), rgba.sizeInBytes());
+  if (pixels == nullptr) return VELM_TRAIL(kVelmErrOutOfMemory);
+  icon = QImage(CFDataGetBytePtr(pixels), rgba.width(), rgba.height(), rgba.bytesPerLine(),
+                QImage::Format_RGBA8888_Premultiplied, &AMUtils::cleanupImage, const_cast<__CFData*>(pixels));
+  return kVelmNoErr;
+}
+
+void AMUtils::cleanupImage(void* data) {
+  if (data != nullptr) CFRelease(static_cast<CFTypeRef>(data));
+}
+
+void AMUtils::VelmLogQString(const QString& text) { VelmLogUTF8("%s", text.toUtf8().constData()); }
+
+bool AMUtils::isAppAlreadyRunning() { return false; }
+
+void AMUtils::runSystemCheckThread() {}
+
+int AMUtils::win32Launch(const VelmQtPath&) { return kVelmErrNotSupported; }

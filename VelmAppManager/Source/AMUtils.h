@@ -1,0 +1,55 @@
+#pragma once
+// Static operations of the application manager that its models and the install engine
+// share: cache keys, the system-requirement check of a catalogue product, a product
+// bundle's build number and icon, and finding a running process by name.
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include "VelmAppMgrAPI.h"
+#include "VelmQtPath.h"
+
+class QWidget;
+
+class AMUtils {
+ public:
+  AMUtils() = delete;
+
+  // MD5 of the URL's UTF-8 bytes in URL-safe Base64 without "=" (22 characters).
+  static QByteArray createAssetKey(const QString& url);
+  // "<version with '.' as '_'>_<last part of the mac or win installer URL>".
+  static QString createHashForInstaller(const VelmAppMgrAPI::t_Product& product, bool mac);
+
+  // Whether this system meets the product's minimum operating-system version and video
+  // memory; reason receives the translated explanation when not. override is set false.
+  static bool systemRequirementsSatisfied(const VelmAppMgrAPI::t_Product& product, bool& override,
+                                          QString& reason);
+  // As above; when not satisfied, asks the user whether to install anyway. proceed is true
+  // when satisfied or confirmed. Returns the check's result.
+  static bool systemRequirementsSatisfiedWithGUI(const VelmAppMgrAPI::t_Product& product, bool& proceed,
+                                                 QWidget* parent);
+  // Compares a version text "major.minor.patch" (missing parts 0) with a minimum.
+  static bool osVersionSatisfies(const QString& version, int minMajor, int minMinor, int minPatch);
+
+  // CFBundleVersion of the bundle as an integer (0 when none); the status of reading
+  // Contents/Info.plist.
+  static int getExecutableBuildNumber(const VelmQtPath& bundle, int& build);
+  // The bundle's icon (CFBundleIconFile in Contents/Resources) as a premultiplied
+  // RGBA8888 image; 1005 for an empty path, otherwise 0 (icon untouched without one).
+  static int getExecutableIcon(const VelmQtPath& bundle, QImage& icon);
+  // Release callback of the images getExecutableIcon makes: releases their pixel data.
+  static void cleanupImage(void* data);
+
+  // Writes the text to the log as text, not as a format.
+  static void VelmLogQString(const QString& text);
+
+  static bool isAppAlreadyRunning();  // false
+  static void runSystemCheckThread();  // nothing to check here
+  static int win32Launch(const VelmQtPath& executable);  // 1025: not on this platform
+
+  // The first running process (by increasing id) whose command line, condensed, contains
+  // the condensed name without regard to case; pid 0 when none. Reads /proc. Returns 0.
+  static int findProcess(const QString& name, qint64& pid);
+  // Removes blanks, "_" and "%20"; a trailing ".pkg" removes every ".pkg".
+  static QString condenseMacProcessName(const QString& name);
+};

@@ -1,0 +1,262 @@
+#include "AMUtils.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include "TestRoot.h"
+#include "VelmQtSysInfo.h"
+#include "VelmUtilsGraphics.h"
+
+namespace {
+
+QString Root() { return QString::fromStdString(VelmTest::TestRoot()); }
+
+VelmAppMgrAPI::t_Product Product(const QString& version, const QString& macUrl, const QString& winUrl) {
+  VelmAppMgrAPI::t_Product product;
+  product.name = QStringLiteral("Velm Test");
+  product.version = version;
+  product.downloads.macUrl = macUrl;
+  product.downloads.winUrl = winUrl;
+  return product;
+}
+
+// Makes the system report the given os-release VERSION_ID for its lifetime.
+class OsVersion {
+ public:
+  explicit OsVersion(const QString& versionId) {
+    const QString root = Root() + QStringLiteral("/os-") + versionId;
+    VelmTest::WriteFile((root + QStringLiteral("/etc/os-release")).toStdString(),
+                        "NAME=\"Test\"\nVERSION_ID=\"" + versionId.toStdString() + "\"\n");
+    fSaved = VelmQtSysInfo::systemRoot();
+    VelmQtSysInfo::setSystemRoot(root);
+  }
+  ~OsVersion() { VelmQtSysInfo::setSystemRoot(fSaved); }
+
+ private:
+  QString fSaved;
+};
+
+// A bundle folder with an Info.plist, optionally an icon.
+QString MakeBundle(const QString& name, const std::string& infoPlistBody) {
+  const QString bundle = Root() + QStringLiteral("/Bundles/") + name;
+  VelmTest::WriteFile((bundle + QStringLiteral("/Contents/Info.plist")).toStdString(),
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" + infoPlistBody +
+                          "</dict>\n</plist>\n");
+  return bundle;
+}
+
+TEST(AMUtils, AssetKeyIsUrlSafeBase64OfMD5) {
+  const QString url = QStringLiteral("https://example.com/icons/App Icon.png?x=1");
+  const QByteArray key = AMUtils::createAssetKey(url);
+  EXPECT_EQ(key.size(), 22);
+  EXPECT_FALSE(key.contains('=') || key.contains('+') || key.contains('/'));
+  const QByteArray md5 = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Md5);
+  EXPECT_EQ(QByteArray::fromBase64(key, QByteArray::Base64UrlEncoding), md5);
+  EXPECT_EQ(AMUtils::createAssetKey(url), key);
+  EXPECT_NE(AMUtils::createAssetKey(url.toUpper()), key);
+  // MD5 of the empty text, a known value.
+  EXPECT_EQ(AMUtils::createAssetKey(QString()), QByteArray("1B2M2Y8AsgTpgAmY7PhCfg"));
+}
+
+TEST(AMUtils, InstallerKeyJoinsVersionAndFileName) {
+  struct Case {
+    const char* version;
+    const char* macUrl;
+    const char* winUrl;
+    bool mac;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"18.1.0.123", "https://cdn.example.com/a/b/Setup.dmg", "", true, "18_1_0_123_Setup.dmg"},
+      {"18.1.0.123", "https://other.example.org/x/Setup.dmg", "", true, "18_1_0_123_Setup.dmg"},
+      {"2.0", "https://x/Mac.zip", "https://x/win/Win.exe", false, "2_0_Win.exe"},
+      {"3", "Plain.zip", "", true, "3_Plain.zip"},
+      {"1.2", "https://x/dir/", "", true, "1_2_"},
+      {"", "", "", true, "_"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(AMUtils::createHashForInstaller(Product(QString::fromLatin1(c.version), QString::fromLatin1(c.macUrl),
+                                                      QString::fromLatin1(c.winUrl)),
+                                              c.mac),
+              QString::fromLatin1(c.expected));
+  }
+}
+
+TEST(AMUtils, OperatingSystemVersionComparison) {
+  struct Case {
+    const char* version;
+    int major, minor, patch;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"10.15.7", 10, 15, 0, true},   {"10.15.7", 10, 16, 0, false}, {"10.15.7", 11, 0, 0, false},
+      {"10.15.7", 10, 15, 8, false},  {"10.15.7", 10, 15, 7, true},  {"10.15.7", 10, 14, 9, true},
+      {"10.15.7", 9, 99, 99, true},   {"10.15", 10, 15, 0, true},    {"10.15", 10, 15, 1, false},
+      {"10.15.7", 10, 0, 0, true},    {"10.15.7", 10, -1, 5, true},  {"12", 12, 0, 3, false},
+      {"12.1", 12, 0, 3, true},       {"", 1, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.version) + " vs " + std::to_string(c.major) + "." + std::to_string(c.minor) + "." +
+                 std::to_string(c.patch));
+    EXPECT_EQ(AMUtils::osVersionSatisfies(QString::fromLatin1(c.version), c.major, c.minor, c.patch), c.accepted);
+  }
+}
+
+TEST(AMUtils, SystemRequirementsAgainstTheRunningSystem) {
+  OsVersion system(QStringLiteral("10.15.7"));
+  ASSERT_EQ(VelmQtSysInfo::osVersion(), QStringLiteral("10.15.7"));
+  const qint64 vram = static_cast<qint64>(VelmUtilsGetVRAMAvaliableInMB()) * 1000000;
+  struct Case {
+    int reqVersion, major, minor, patch, vram;
+    bool accepted;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {0, 99, 0, 0, 2147483647, true, ""},
+      {2, 99, 0, 0, 0, true, ""},
+      {1, 0, 0, 0, 0, true, ""},
+      {1, 10, 15, 0, 0, true, ""},
+      {1, 10, 16, 0, 0, false, "The operating system does not meet minimum requirements."},
+      {1, 11, 0, 0, 0, false, "The operating system does not meet minimum requirements."},
+      {1, 10, 15, 8, 0, false, "The operating system does not meet minimum requirements."},
+      {1, 0, 0, 0, 1000000, true, ""},
+      {1, 0, 0, 0, 2147483647, 2147483647 <= vram,
+       2147483647 <= vram ? "" : "VRAM does not meet minimum requirements."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.reqVersion << " " << c.major << "." << c.minor << "." << c.patch << " "
+                                    << c.vram);
+    VelmAppMgrAPI::t_Product product = Product(QStringLiteral("1.0"), QString(), QString());
+    product.reqVersion = c.reqVersion;
+    product.osMajor = c.major;
+    product.osMinor = c.minor;
+    product.osPatch = c.patch;
+    product.vram = c.vram;
+    bool override = true;
+    QString reason;
+    EXPECT_EQ(AMUtils::systemRequirementsSatisfied(product, override, reason), c.accepted);
+    EXPECT_FALSE(override);
+    EXPECT_EQ(reason, QString::fromLatin1(c.reason));
+    if (c.accepted) {
+      bool proceed = false;
+      EXPECT_TRUE(AMUtils::systemRequirementsSatisfiedWithGUI(product, proceed, nullptr));
+      EXPECT_TRUE(proceed);
+    }
+  }
+}
+
+TEST(AMUtils, BuildNumberOfABundle) {
+  struct Case {
+    const char* name;
+    std::string body;
+    int build;
+  };
+  const Case cases[] = {
+      {"Numbered.app", "<key>CFBundleVersion</key><string>4711</string>\n", 4711},
+      {"Text.app", "<key>CFBundleVersion</key><string>abc</string>\n", 0},
+      {"Missing.app", "<key>CFBundleName</key><string>x</string>\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int build = -1;
+    EXPECT_EQ(AMUtils::getExecutableBuildNumber(VelmQtPath(MakeBundle(QString::fromLatin1(c.name), c.body), true),
+                                                build),
+              0);
+    EXPECT_EQ(build, c.build);
+  }
+  int build = -1;
+  EXPECT_NE(AMUtils::getExecutableBuildNumber(VelmQtPath(Root() + QStringLiteral("/NoSuch.app"), true), build), 0);
+  EXPECT_EQ(build, 0);
+}
+
+TEST(AMUtils, BuildNumberOfTheApplicationBundle) {
+  int build = -1;
+  EXPECT_EQ(AMUtils::getExecutableBuildNumber(VelmQtPath(QStringLiteral(VELM_APPMGR_BUNDLE), true), build), 0);
+  EXPECT_EQ(build, VELM_APPMGR_BUILD_NUMBER);
+}
+
+TEST(AMUtils, IconOfABundle) {
+  const QString bundle =
+      MakeBundle(QStringLiteral("Icon.app"), "<key>CFBundleIconFile</key><string>AppIcon</string>\n");
+  QImage source(16, 8, QImage::Format_ARGB32);
+  source.fill(QColor(255, 0, 0, 128));
+  ASSERT_TRUE(QDir().mkpath(bundle + QStringLiteral("/Contents/Resources")));
+  ASSERT_TRUE(source.save(bundle + QStringLiteral("/Contents/Resources/AppIcon.png")));
+
+  QImage icon;
+  EXPECT_EQ(AMUtils::getExecutableIcon(VelmQtPath(bundle, true), icon), 0);
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_EQ(icon.format(), QImage::Format_RGBA8888_Premultiplied);
+  EXPECT_EQ(icon.size(), QSize(16, 8));
+  const QColor pixel = icon.pixelColor(3, 3);
+  EXPECT_EQ(pixel.red(), 255);
+  EXPECT_EQ(pixel.alpha(), 128);
+
+  // Without an icon the image is left as it was; an empty path is refused.
+  QImage kept(2, 2, QImage::Format_RGB32);
+  const QString plain = MakeBundle(QStringLiteral("Plain.app"), "");
+  EXPECT_EQ(AMUtils::getExecutableIcon(VelmQtPath(plain, true), kept), 0);
+  EXPECT_EQ(kept.size(), QSize(2, 2));
+  const QString escaping =
+      MakeBundle(QStringLiteral("Escape.app"), "<key>CFBundleIconFile</key><string>../../Icon.app/Contents/Resources/AppIcon.png</string>\n");
+  EXPECT_EQ(AMUtils::getExecutableIcon(VelmQtPath(escaping, true), kept), 0);
+  EXPECT_EQ(kept.size(), QSize(2, 2));
+  EXPECT_EQ(AMUtils::getExecutableIcon(VelmQtPath(), kept), 1005);
+}
+
+TEST(AMUtils, CondensedProcessNames) {
+  struct Case {
+    const char* name;
+    const char* condensed;
+  };
+  const Case cases[] = {
+      {"Velm Photo Studio", "VelmPhotoStudio"},
+      {"Velm_Photo%20Studio", "VelmPhotoStudio"},
+      {"Setup Tool.pkg", "SetupTool"},
+      {"a.pkg.b.pkg", "a.b"},
+      {"a.pkg.b", "a.pkg.b"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AMUtils::condenseMacProcessName(QString::fromLatin1(c.name)), QString::fromLatin1(c.condensed))
+        << c.name;
+  }
+}
+
+TEST(AMUtils, FindsARunningProcessByItsCondensedName) {
+  // A program whose name has a blank: found by the name without blanks, in any case.
+  const QString folder = Root() + QStringLiteral("/Velm Probe.app/Contents/MacOS");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString program = folder + QStringLiteral("/Velm Sleeper");
+  ASSERT_TRUE(QFile::link(QStringLiteral("/bin/sleep"), program));
+  QProcess child;
+  child.start(program, {QStringLiteral("30")});
+  ASSERT_TRUE(child.waitForStarted());
+
+  qint64 pid = -1;
+  EXPECT_EQ(AMUtils::findProcess(QStringLiteral("velm_sleeper"), pid), 0);
+  EXPECT_EQ(pid, child.processId());
+  EXPECT_EQ(AMUtils::findProcess(QStringLiteral("VELM%20Sleeper"), pid), 0);
+  EXPECT_EQ(pid, child.processId());
+  EXPECT_EQ(AMUtils::findProcess(QStringLiteral("NoSuchProgramAnywhere4711"), pid), 0);
+  EXPECT_EQ(pid, 0);
+
+  child.kill();
+  child.waitForFinished();
+  EXPECT_EQ(AMUtils::findProcess(QStringLiteral("VelmSleeper"), pid), 0);
+  EXPECT_EQ(pid, 0);
+}
+
+TEST(AMUtils, PlatformStubs) {
+  EXPECT_FALSE(AMUtils::isAppAlreadyRunning());
+  AMUtils::runSystemCheckThread();
+  EXPECT_EQ(AMUtils::win32Launch(VelmQtPath(QStringLiteral("/x.exe"), false)), 1025);
+}
+
+}  // namespace
