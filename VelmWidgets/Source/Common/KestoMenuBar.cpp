@@ -1,0 +1,3 @@
+#include "KestoMenuBar.h"
+
+KestoMenuBar::KestoMenuBar(QWidget* parent) : QMenuBar(parent) { setNativeMenuBar(true); }

@@ -1,0 +1,12 @@
+#pragma once
+// The application's menu bar: the platform's native one where there is one.
+#include <QMenuBar>
+
+#include "VelmCoreExport.h"
+
+class VELM_EXPORT KestoMenuBar : public QMenuBar {
+  Q_OBJECT
+
+ public:
+  explicit KestoMenuBar(QWidget* parent = nullptr);
+};
