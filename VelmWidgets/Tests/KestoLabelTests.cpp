@@ -15,14 +15,55 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "KestoFont.h"
 #include "KestoGroupLabel.h"
+#include "KestoPictureWidget.h"
+#include "TestRoot.h"
+#include "VelmDpiUtils.h"
 #include "VelmMouseHoldInfo.h"
 #include "WidgetsTestApp.h"
 
+extern char** environ;
+
 namespace {
+
+constexpr char kHighDpiChild[] = "VELM_LABELS_HIGH_DPI_CHILD";
+
+bool InHighDpiChild() { return std::getenv(kHighDpiChild) != nullptr; }
+
+// Runs the KestoLabelHighDpi tests again in a child on an off-screen display of ratio 2;
+// true when they passed.
+bool RunHighDpiChild() {
+  const QString config = QString::fromStdString(VelmTest::TestRoot()) + QStringLiteral("/screens.json");
+  QFile file(config);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  file.write(R"({"screens": [{"name": "Retina", "x": 0, "y": 0, "width": 1440, "height": 900,
+                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 2}]})");
+  file.close();
+  std::vector<std::string> env = {std::string(kHighDpiChild) + "=1",
+                                  "QT_QPA_PLATFORM=offscreen:configfile=" + config.toStdString()};
+  for (char** entry = environ; *entry; ++entry)
+    if (std::string(*entry).rfind("QT_QPA_PLATFORM=", 0) != 0) env.emplace_back(*entry);
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string program = "/proc/self/exe";
+  std::string filter = "--gtest_filter=KestoLabelHighDpi.*";
+  char* argv[] = {program.data(), filter.data(), nullptr};
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return false;
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 class KestoLabelTest : public ::testing::Test {
  protected:
@@ -359,6 +400,32 @@ TEST_F(KestoLabelTest, GroupLabelUsesTheLargeFontAndKeepsIt) {
   EXPECT_EQ(group->font().pointSize(), KestoFont::largeFontSize());
   KestoFont::setFont(KestoFont(17), &root);
   EXPECT_EQ(group->font().pointSize(), KestoFont::largeFontSize());
+}
+
+TEST_F(KestoLabelTest, HighResolutionImagesKeepTheLogicalSize) {
+  if (InHighDpiChild()) GTEST_SKIP();
+  EXPECT_TRUE(RunHighDpiChild());
+}
+
+// Run only in the child, on a display of ratio 2.
+TEST(KestoLabelHighDpi, ImagesComeFromTheDoubleFilesAtHalfTheirPixelSize) {
+  if (!InHighDpiChild()) GTEST_SKIP();
+  VelmWidgetsTest::App();
+  ASSERT_TRUE(VelmDpiUtils::canUseHighDpiImages());
+  const QString path = KestoLabel::labelImagePath(KestoLabel::WarningImage);
+  const QSize logical = QImage(path).size();
+
+  KestoLabel label;
+  label.setLabelImage(KestoLabel::WarningImage);
+  ASSERT_FALSE(label.pixmap().isNull());
+  EXPECT_EQ(label.pixmap().size(), logical * 2);
+  EXPECT_EQ(label.pixmap().devicePixelRatio(), 2.0);
+  EXPECT_EQ(label.minimumSize(), logical);
+  EXPECT_EQ(label.maximumSize(), logical);
+
+  KestoPictureWidget picture;
+  picture.setPixmap(path);
+  EXPECT_EQ(picture.pixmap().size(), logical * 2);
 }
 
 }  // namespace
