@@ -1,0 +1,219 @@
+#include "AMCloudAPI.h"
+
+#include <QCoreApplication>
+#include <QMutexLocker>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <utility>
+
+#include "AMSettings.h"
+#include "AMSignInDlg.h"
+#include "UpdateChecker.h"
+#include "VelmCachedCredentials.h"
+#include "VelmErrorStatus.h"
+#include "VelmLog.h"
+#include "VelmThreadedProgressCmd.h"
+
+namespace {
+
+// What the log shows in place of a session token.
+const char kRedacted[] = "<redacted>";
+
+const char* Shown(const QString& session) { return session.isEmpty() ? "<>" : kRedacted; }
+
+AMSettings* Settings() { return AMSettings::sharedInstance(); }
+
+}  // namespace
+
+const char AMCloudAPI::kMockBaseURL[] = "https://zaduzorozorez-appmgr-mock.azurewebsites.net/api";
+
+const AMCloudAPI::t_Endpoint* AMCloudAPI::endpointForAppMode(int appMode) {
+  static const t_Endpoint kEndpoints[] = {
+      {0, UpdateChecker::kProductionBaseURL, true, nullptr},
+      {'c', UpdateChecker::kStagingBaseURL, true, "Talking to the staging server.\n"},
+      {'*', kMockBaseURL, false, "Talking to the Azure mock.\n"},
+  };
+  for (const t_Endpoint& endpoint : kEndpoints) {
+    if (endpoint.appMode == appMode) return &endpoint;
+  }
+  return nullptr;
+}
+
+AMCloudAPI* AMCloudAPI::sharedInstance() {
+  static QMutex mutex;
+  static std::atomic<AMCloudAPI*> instance{nullptr};
+  QMutexLocker lock(&mutex);
+  if (!instance.load()) instance.store(new AMCloudAPI());  // lives until the process ends
+  return instance.load();
+}
+
+AMCloudAPI::AMCloudAPI() = default;
+
+AMCloudAPI::~AMCloudAPI() {
+  if (fClient) fClient->Release();
+}
+
+int AMCloudAPI::initialize(int logging, const QString& languageCode) {
+  AMSettings* settings = Settings();
+  const int appMode = settings ? settings->appMode() : 0;
+  {
+    QMutexLocker lock(&fSessionLock);
+    fSession = settings ? settings->session() : QString();
+    VelmLogUTF8("Using session %s from prefs.\n", Shown(fSession));
+  }
+  fLanguage = languageCode.startsWith(QLatin1String("zh")) ? QStringLiteral("zh-CN") : languageCode;
+
+  if (fClient) fClient->Release();
+  fClient = new VelmAppMgrAPI();
+  fClient->setLogging(logging);
+  if (const t_Endpoint* endpoint = endpointForAppMode(appMode)) {
+    fClient->setBaseURL(QString::fromLatin1(endpoint->baseURL));
+    fClient->appendTrailingSlash = endpoint->trailingSlash;
+    if (endpoint->logLine) VelmLogUTF8("%s", endpoint->logLine);
+  } else {
+    VelmLogUTF8("Unknown app mode %d.\n", appMode);
+  }
+  return kVelmNoErr;
+}
+
+void AMCloudAPI::setServiceURL(const QString& baseURL, bool trailingSlash) {
+  if (!fClient) return;
+  fClient->setBaseURL(baseURL);
+  fClient->appendTrailingSlash = trailingSlash;
+}
+
+bool AMCloudAPI::authenticated() {
+  QMutexLocker lock(&fSessionLock);
+  return !fSession.isEmpty();
+}
+
+QString AMCloudAPI::session() {
+  QMutexLocker lock(&fSessionLock);
+  return fSession;
+}
+
+int AMCloudAPI::sessionPrompts(QWidget* parent) {
+  if (authenticated()) return kVelmNoErr;
+  return signin(parent);
+}
+
+int AMCloudAPI::signin(QWidget* parent) {
+  AMSignInDlg dialog(this, parent);
+  if (!dialog.run()) return kVelmErrCancelled;
+  if (const int error = dialog.errorCode()) return VELM_TRAIL(error);
+
+  // A credential cache that cannot be written does not undo the sign-in.
+  VELM_TRAIL(VelmCachedCredentials::save(dialog.email(), dialog.password(), dialog.userid()));
+  if (AMSettings* settings = Settings()) {
+    settings->setDisplayName(dialog.displayName());
+    settings->setUserID(dialog.userid());
+    settings->writeSettings();
+  }
+  return kVelmNoErr;
+}
+
+int AMCloudAPI::signoutSync(QWidget* parent) {
+  if (AMSettings* settings = Settings()) {
+    settings->setDisplayName(QString());
+    settings->setUserID(0);
+    settings->setSession(QString());
+    settings->writeSettings();
+  }
+  const int status = VELM_TRAIL(VelmCachedCredentials::clear());
+
+  VelmAppMgrAPI* client = fClient;
+  if (client) {
+    const QString signedOut = session();
+    VelmThreadedProgressCmd command;
+    const int result = command.execute(
+        QCoreApplication::translate("AMCloudAPI", "Logging Out..."), true,
+        [client, signedOut](__VelmProgress*) {
+          int httpStatus = 0;
+          return client->logout({signedOut}, nullptr, httpStatus);
+        },
+        parent);
+    VELM_TRAIL(result);
+  }
+  return status;
+}
+
+void AMCloudAPI::setSession(const QString& session) {
+  QMutexLocker lock(&fSessionLock);
+  fSession = session;
+  if (AMSettings* settings = Settings()) {
+    settings->setSession(session);
+    settings->writeSettings();
+  }
+}
+
+void AMCloudAPI::setNeedsReauthenticate() {
+  bool hadSession = false;
+  std::function<void()> callback;
+  {
+    QMutexLocker lock(&fSessionLock);
+    hadSession = !fSession.isEmpty();
+    fSession.clear();
+    callback = fReauthenticate;
+  }
+  if (hadSession && callback) callback();
+}
+
+void AMCloudAPI::setReauthenticateCallback(std::function<void()> callback) {
+  QMutexLocker lock(&fSessionLock);
+  fReauthenticate = std::move(callback);
+}
+
+int AMCloudAPI::loginAsync(const QString& email, const QString& password, LoginCompletion completion) {
+  if (!fClient) return VELM_TRAIL(kVelmErrCannotOperate);
+  startJob(new AMSessionLogin(this, fClient, nextJobId(), email, password, std::move(completion)));
+  return kVelmNoErr;
+}
+
+int AMCloudAPI::logoutAsync(const QString& session, LogoutCompletion completion) {
+  if (!fClient) return VELM_TRAIL(kVelmErrCannotOperate);
+  VelmLogUTF8("Logout session %s.\n", Shown(session));
+  startJob(new AMSessionLogout(this, fClient, nextJobId(), session, std::move(completion)));
+  return kVelmNoErr;
+}
+
+int AMCloudAPI::productsAsync(ProductsCompletion completion) {
+  const QString current = session();
+  if (current.isEmpty() || !fClient) return VELM_TRAIL(kVelmErrCannotOperate);
+  startJob(new AMGetProductsAPI(this, fClient, nextJobId(), current, fLanguage, std::move(completion)));
+  return kVelmNoErr;
+}
+
+void AMCloudAPI::startJob(AMCloudAPIBase* job) {
+  {
+    QMutexLocker lock(&fJobsLock);
+    fJobs.push_back(job);
+  }
+  QThreadPool::globalInstance()->start(job, 0);
+}
+
+void AMCloudAPI::jobDone(int, QRunnable* job) {
+  QMutexLocker lock(&fJobsLock);
+  const auto it = std::find(fJobs.begin(), fJobs.end(), job);
+  if (it != fJobs.end()) fJobs.erase(it);
+}
+
+int AMCloudAPI::jobCount() {
+  QMutexLocker lock(&fJobsLock);
+  return static_cast<int>(fJobs.size());
+}
+
+void AMCloudAPI::shutdown() {
+  VelmLogUTF8("Shutting down AMCloudAPI.\n");
+  {
+    QMutexLocker lock(&fJobsLock);
+    for (AMCloudAPIBase* job : fJobs) VelmProgressSetCancel(job->progress(), true);
+  }
+  while (jobCount() > 0) QThread::msleep(5);
+  if (fClient) {
+    fClient->Release();
+    fClient = nullptr;
+  }
+  VelmLogUTF8("AMCloudAPI is shutdown.\n");
+}

@@ -1,0 +1,111 @@
+#pragma once
+// The application manager's connection to the cloud account service: owns the REST client,
+// picks its endpoint from the AppMode setting, keeps the session token in memory and in the
+// settings (where it is stored sealed, never in the clear), runs every call as a job on
+// Qt's global thread pool and tracks the jobs so that shutdown can cancel and wait for them.
+// A catalogue reply of HTTP 401 empties the session and calls the re-authentication
+// callback once. Also carries the modal sign-in and the synchronous sign-out.
+//
+// Threads: the GUI thread calls initialize, signin, signoutSync, sessionPrompts, the *Async
+// calls and shutdown; the pool threads run the jobs and their completion functions, which
+// callers that touch widgets pass on with a queued signal. Two locks, never held together:
+// the session lock (the session, the callback and the session's settings write) and the
+// jobs lock (the job list). The session token never reaches the log.
+#include <QMutex>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "AMCloudAPIBase.h"
+#include "CBaseCore.h"
+#include "VelmAppMgrAPI.h"
+
+class QRunnable;
+class QWidget;
+
+class AMCloudAPI : public CBaseCore {
+ public:
+  typedef AMSessionLogin::Completion LoginCompletion;
+  typedef AMSessionLogout::Completion LogoutCompletion;
+  typedef AMGetProductsAPI::Completion ProductsCompletion;
+
+  // The endpoint of one AppMode value.
+  struct t_Endpoint {
+    int appMode;
+    const char* baseURL;
+    bool trailingSlash;  // "/" after every call path
+    const char* logLine;  // null: nothing logged
+  };
+  static const char kMockBaseURL[];
+  // The endpoint of the mode; null for an unknown mode (no base URL: every call fails).
+  static const t_Endpoint* endpointForAppMode(int appMode);
+
+  // The process's instance, created on first use under a static mutex.
+  static AMCloudAPI* sharedInstance();
+
+  // Tests build private instances; the application uses sharedInstance.
+  AMCloudAPI();
+
+  // Reads AppMode and the stored session, keeps the language ("zh…" becomes "zh-CN") and
+  // creates the client for the mode's endpoint. 0.
+  int initialize(int logging, const QString& languageCode);
+  // Points the client at another service (development set-ups, tests). GUI thread, with no
+  // job running.
+  void setServiceURL(const QString& baseURL, bool trailingSlash);
+
+  bool authenticated();
+  QString session();
+  QString language() const { return fLanguage; }
+  // The client; null before initialize and after shutdown.
+  VelmAppMgrAPI* client() const { return fClient; }
+
+  // 0 when signed in, else signin(parent).
+  int sessionPrompts(QWidget* parent);
+  // Runs the sign-in dialog: 0 signed in (credentials cached, display name and user id
+  // stored), 1007 closed without signing in, else the dialog's error.
+  int signin(QWidget* parent);
+  // Clears the stored account and the credential cache, then signs the in-memory session
+  // out behind a progress dialog. The status of clearing the credential cache.
+  int signoutSync(QWidget* parent);
+
+  // Stores the token in memory and in the settings, synced.
+  void setSession(const QString& session);
+  // Empties the in-memory session; calls the re-authentication callback when there was one.
+  void setNeedsReauthenticate();
+  void setReauthenticateCallback(std::function<void()> callback);
+
+  // Start one job each: 0; 1003 for a catalogue request without a session or any call
+  // before initialize or after shutdown.
+  int loginAsync(const QString& email, const QString& password, LoginCompletion completion);
+  int logoutAsync(const QString& session, LogoutCompletion completion);
+  int productsAsync(ProductsCompletion completion);
+
+  // Called by each job at the end of its run.
+  void jobDone(int unused, QRunnable* job);
+  // Jobs started and not yet done.
+  int jobCount();
+
+  // Cancels every job, waits until none is left and releases the client. Final.
+  void shutdown();
+
+ protected:
+  ~AMCloudAPI() override;
+
+ private:
+  // Appends the job to the list and starts it on the global pool.
+  void startJob(AMCloudAPIBase* job);
+  int nextJobId() { return ++fJobCounter; }
+
+  QMutex fSessionLock;
+  QString fSession;
+  std::function<void()> fReauthenticate;
+
+  QMutex fJobsLock;
+  std::vector<AMCloudAPIBase*> fJobs;
+  std::atomic<int> fJobCounter{0};
+
+  QString fLanguage;
+  VelmAppMgrAPI* fClient = nullptr;
+};

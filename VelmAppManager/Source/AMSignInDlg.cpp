@@ -1,0 +1,152 @@
+#include "AMSignInDlg.h"
+
+#include <QDesktopServices>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QUrl>
+
+#include "AMCloudAPI.h"
+#include "AMSettings.h"
+#include "EmailValidator.h"
+#include "KestoFont.h"
+#include "Ui_AMSignInDlg.h"
+#include "VelmErrorStatus.h"
+#include "VelmLog.h"
+
+namespace {
+
+constexpr int kHttpOK = 200;
+constexpr int kHttpUnauthorized = 401;
+constexpr int kHttpNotFound = 404;
+constexpr int kCouldNotConnect = VelmAppMgrAPI::kErrHostNotFound;  // 1105
+constexpr int kLoginRejected = VelmAppMgrAPI::kErrUnauthorized;    // 1089
+
+void LogServerCode(int httpStatus) { VelmLogUTF8("Login Error - Server return code  %d.\n", httpStatus); }
+
+}  // namespace
+
+struct AMSignInDlg::Relay {
+  QMutex lock;
+  AMSignInDlg* dialog = nullptr;  // under lock
+};
+
+const char AMSignInDlg::kTroubleURL[] = "https://support.zaduzorozorez.com/hc/articles/trouble-signing-in";
+const char AMSignInDlg::kAnalyticsURL[] = "https://www.zaduzorozorez.com/go/analytics";
+
+AMSignInDlg::AMSignInDlg(AMCloudAPI* client, QWidget* parent)
+    : QDialog(parent), fClient(client), fUi(std::make_unique<Ui_AMSignInDlg>()), fRelay(std::make_shared<Relay>()) {
+  fRelay->dialog = this;
+  fUi->setupUi(this);
+
+  fUi->helpImproveCB->setChecked(true);
+  QFont titleFont = KestoFont(2 * KestoFont::largeFontPlusSize());
+  titleFont.setWeight(QFont::Light);
+  fUi->signInLabel->setFont(titleFont);
+  fUi->signInButton->setFont(KestoFont::largeFont());
+  fUi->quitButton->setFont(KestoFont::largeFont());
+  fUi->emailField->setValidator(new EmailValidator(this));
+  fUi->signInButton->setEnabled(false);
+  fUi->errorText->setText(QString());
+  fUi->noInternetLabel->hide();
+
+  connect(fUi->emailField, &QLineEdit::editingFinished, this, &AMSignInDlg::emailDidEndEditing);
+  connect(fUi->emailField, &QLineEdit::textEdited, this, &AMSignInDlg::emailTextDidChange);
+  connect(fUi->passwordField, &QLineEdit::textEdited, this, &AMSignInDlg::passwordTextDidChange);
+  connect(fUi->passwordField, &QLineEdit::returnPressed, this, &AMSignInDlg::signin);
+  connect(fUi->troubleLink, &KestoLabel::clicked, this, &AMSignInDlg::troubleClicked);
+  connect(fUi->signInButton, &QPushButton::clicked, this, &AMSignInDlg::signin);
+  connect(fUi->quitButton, &QPushButton::clicked, this, &AMSignInDlg::quitClicked);
+  connect(fUi->helpImprove, &KestoLabel::clicked, this, &AMSignInDlg::helpImproveClicked);
+  connect(this, &AMSignInDlg::loginDoneSignal, this, &AMSignInDlg::onLoginDoneSignal, Qt::QueuedConnection);
+}
+
+AMSignInDlg::~AMSignInDlg() {
+  {
+    // Log-in jobs still running hold the relay; from here on they find no dialog.
+    QMutexLocker lock(&fRelay->lock);
+    fRelay->dialog = nullptr;
+  }
+  // The fields emit editingFinished when they lose focus as the base class tears them
+  // down; this part of the object is gone by then.
+  for (QObject* child : findChildren<QObject*>()) disconnect(child, nullptr, this, nullptr);
+}
+
+bool AMSignInDlg::run() {
+  setWindowTitle(QString());
+  return exec() == QDialog::Accepted;
+}
+
+QString AMSignInDlg::email() const { return fUi->emailField->text(); }
+
+QString AMSignInDlg::password() const { return fUi->passwordField->text(); }
+
+void AMSignInDlg::loginDone(int status, const VelmAppMgrAPI::t_LoginResponse& reply) {
+  emit loginDoneSignal(status, reply.httpCode, reply.session, reply.userId, reply.displayName);
+}
+
+void AMSignInDlg::onLoginDoneSignal(int status, int httpStatus, const QString& session, int userId,
+                                    const QString& displayName) {
+  if (status == kVelmNoErr && !session.isEmpty()) {
+    fErrorCode = kVelmNoErr;
+    fSession = session;
+    fUserId = userId;
+    fDisplayName = displayName;
+    accept();
+    return;
+  }
+  if (httpStatus == kHttpNotFound) {
+    LogServerCode(httpStatus);
+    return;
+  }
+  if (httpStatus == kHttpUnauthorized) {
+    fErrorCode = kLoginRejected;
+    fUi->errorText->setText(tr("Password incorrect, please check your user id and password (-7)"));
+    LogServerCode(httpStatus);
+    return;
+  }
+  if (status == kCouldNotConnect) {
+    fUi->errorText->setText(tr("Unable to connect to Internet, please check and try again. (-8)"));
+  } else {
+    fErrorCode = kLoginRejected;
+    fUi->errorText->setTextFormat(Qt::PlainText);
+    fUi->errorText->setText(tr("Unknown return code %1, please contact support. (-13)").arg(httpStatus));
+  }
+  if (httpStatus != kHttpOK) LogServerCode(httpStatus);
+}
+
+void AMSignInDlg::emailDidEndEditing() {}
+
+void AMSignInDlg::emailTextDidChange() { validateCredentials(); }
+
+void AMSignInDlg::passwordTextDidChange() { validateCredentials(); }
+
+void AMSignInDlg::validateCredentials() {
+  fUi->signInButton->setEnabled(!fUi->emailField->text().isEmpty() && !fUi->passwordField->text().isEmpty());
+}
+
+void AMSignInDlg::signin() {
+  const QString address = email();
+  const QString secret = password();
+  // Return in the password field signs in only when the button could.
+  if (address.isEmpty() || secret.isEmpty()) return;
+  fUi->errorText->setText(QString());
+
+  const std::shared_ptr<Relay> relay = fRelay;
+  const int status =
+      fClient->loginAsync(address, secret, [relay](int result, const VelmAppMgrAPI::t_LoginResponse& reply) {
+        if (!reply.channel.isEmpty()) {
+          if (AMSettings* settings = AMSettings::sharedInstance()) settings->setChannel(reply.channel);
+        }
+        QMutexLocker lock(&relay->lock);
+        if (relay->dialog) relay->dialog->loginDone(result, reply);
+      });
+  VELM_TRAIL(status);
+}
+
+void AMSignInDlg::troubleClicked() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kTroubleURL))); }
+
+void AMSignInDlg::helpImproveClicked() {
+  QDesktopServices::openUrl(QUrl(tr(kAnalyticsURL)));
+}
+
+void AMSignInDlg::quitClicked() { reject(); }

@@ -1,0 +1,69 @@
+#pragma once
+// The modal sign-in dialog: e-mail and password, a Sign in button that starts a log-in job
+// of the cloud session client per press, the outcome in the error line, and acceptance on
+// the first successful reply. The reply reaches the dialog through a queued signal; a
+// reply that arrives after the dialog is gone is dropped.
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+#include "VelmAppMgrAPI.h"
+
+class AMCloudAPI;
+class Ui_AMSignInDlg;
+
+class AMSignInDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Where the trouble link and the analytics label lead.
+  static const char kTroubleURL[];
+  static const char kAnalyticsURL[];
+
+  AMSignInDlg(AMCloudAPI* client, QWidget* parent);
+  ~AMSignInDlg() override;
+
+  // Shows the dialog modally; true when it closed by a successful log-in.
+  bool run();
+
+  QString email() const;
+  QString password() const;
+  QString session() const { return fSession; }
+  int userid() const { return fUserId; }
+  QString displayName() const { return fDisplayName; }
+  // 0, or 1089 after a rejected or unexplained log-in.
+  int errorCode() const { return fErrorCode; }
+
+  // Any thread: passes a log-in reply on to the GUI thread.
+  void loginDone(int status, const VelmAppMgrAPI::t_LoginResponse& reply);
+
+ signals:
+  void loginDoneSignal(int status, int httpStatus, const QString& session, int userId, const QString& displayName);
+
+ public slots:
+  void onLoginDoneSignal(int status, int httpStatus, const QString& session, int userId,
+                         const QString& displayName);
+
+ private slots:
+  void emailDidEndEditing();
+  void emailTextDidChange();
+  void passwordTextDidChange();
+  void signin();
+  void troubleClicked();
+  void quitClicked();
+  void helpImproveClicked();
+  void validateCredentials();
+
+ private:
+  // Shared with the log-in completions: the dialog while it lives, null after.
+  struct Relay;
+
+  AMCloudAPI* fClient;
+  std::unique_ptr<Ui_AMSignInDlg> fUi;
+  std::shared_ptr<Relay> fRelay;
+  int fErrorCode = 0;
+  QString fSession;
+  QString fDisplayName;
+  int fUserId = 0;
+};

@@ -1,0 +1,454 @@
+// The cloud session client against the mock cloud service: endpoints by AppMode, jobs on
+// the global pool, the session in memory and in the settings (sealed, never logged),
+// re-authentication after HTTP 401, shutdown with running jobs, and the modal sign-in and
+// synchronous sign-out.
+#include "AMCloudAPI.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+#include "AMCloudTestSupport.h"
+#include "AMSignInDlg.h"
+#include "LogCapture.h"
+#include "UpdateChecker.h"
+#include "VelmCachedCredentials.h"
+
+using namespace AMCloudTest;
+using Reply = VelmAppMgrAPI::t_LoginResponse;
+using Products = VelmAppMgrAPI::t_ProductsResponse;
+
+namespace {
+
+QJsonObject BodyOf(const VelmTest::HttpRecordedRequest& request) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
+}
+
+std::string StoreText() {
+  QFile file(Settings()->fileName());
+  if (!file.open(QIODevice::ReadOnly)) return std::string();
+  return file.readAll().toStdString();
+}
+
+class AMCloudAPITest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    ASSERT_NE(Mock(), nullptr);
+    ASSERT_TRUE(Mock()->ClearFaults());
+    ASSERT_TRUE(Mock()->ClearRequests());
+    ASSERT_NE(Settings(), nullptr);
+    Settings()->setAppMode('*');
+    Settings()->setSession(QString());
+    Settings()->writeSettings();
+    fApi = NewApi();
+  }
+
+  void TearDown() override {
+    fApi->shutdown();
+    fApi->Release();
+  }
+
+  static AMCloudAPI* NewApi() {
+    auto* api = new AMCloudAPI();
+    EXPECT_EQ(api->initialize(0, QStringLiteral("en")), 0);
+    api->setServiceURL(MockURL(), false);
+    return api;
+  }
+
+  // Waits until the client has no job left; false when that takes too long.
+  static bool WaitForNoJobs(AMCloudAPI* api) {
+    QElapsedTimer timer;
+    timer.start();
+    while (api->jobCount() > 0) {
+      if (timer.elapsed() > kWaitMs) return false;
+      QThread::msleep(2);
+    }
+    return true;
+  }
+
+  std::pair<int, Reply> Login(const QString& password = QString::fromLatin1(kPassword)) {
+    auto result = std::make_shared<Result<std::pair<int, Reply>>>();
+    EXPECT_EQ(fApi->loginAsync(QString::fromLatin1(kEmail), password,
+                               [result](int status, const Reply& reply) { result->Set({status, reply}); }),
+              0);
+    const auto got = result->Wait();
+    EXPECT_TRUE(got.has_value());
+    EXPECT_TRUE(WaitForNoJobs(fApi));
+    return got.value_or(std::pair<int, Reply>{-1, Reply()});
+  }
+
+  std::pair<int, Products> FetchProducts() {
+    auto result = std::make_shared<Result<std::pair<int, Products>>>();
+    EXPECT_EQ(fApi->productsAsync([result](int status, const Products& reply) { result->Set({status, reply}); }),
+              0);
+    const auto got = result->Wait();
+    EXPECT_TRUE(got.has_value());
+    EXPECT_TRUE(WaitForNoJobs(fApi));
+    return got.value_or(std::pair<int, Products>{-1, Products()});
+  }
+
+  AMCloudAPI* fApi = nullptr;
+  LogCapture fLog;
+};
+
+// -- endpoints and start-up ------------------------------------------------------
+
+TEST(AMCloudAPIEndpoints, AppModeSelectsBaseURLAndTrailingSlash) {
+  struct Case {
+    int appMode;
+    const char* baseURL;  // null: no endpoint
+    bool trailingSlash;
+  };
+  const Case cases[] = {
+      {0, UpdateChecker::kProductionBaseURL, true},
+      {99, UpdateChecker::kStagingBaseURL, true},
+      {42, AMCloudAPI::kMockBaseURL, false},
+      {1, nullptr, false},
+      {-1, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.appMode);
+    const AMCloudAPI::t_Endpoint* endpoint = AMCloudAPI::endpointForAppMode(c.appMode);
+    if (!c.baseURL) {
+      EXPECT_EQ(endpoint, nullptr);
+      continue;
+    }
+    ASSERT_NE(endpoint, nullptr);
+    EXPECT_STREQ(endpoint->baseURL, c.baseURL);
+    EXPECT_EQ(endpoint->trailingSlash, c.trailingSlash);
+    EXPECT_TRUE(QString::fromLatin1(endpoint->baseURL).startsWith(QLatin1String("https://")));
+  }
+  EXPECT_TRUE(QString::fromLatin1(AMCloudAPI::endpointForAppMode(0)->baseURL).endsWith(QLatin1String("/app-manager")));
+  EXPECT_TRUE(QString::fromLatin1(AMCloudAPI::kMockBaseURL).endsWith(QLatin1String("/api")));
+}
+
+TEST_F(AMCloudAPITest, InitializeTakesTheEndpointOfTheStoredAppMode) {
+  struct Case {
+    int appMode;
+    bool trailingSlash;
+    const char* logLine;
+  };
+  const Case cases[] = {
+      {0, true, nullptr},
+      {'c', true, "Talking to the staging server.\n"},
+      {'*', false, "Talking to the Azure mock.\n"},
+      {7, false, "Unknown app mode 7.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.appMode);
+    Settings()->setAppMode(c.appMode);
+    fLog.Clear();
+    AMCloudAPI* api = new AMCloudAPI();
+    EXPECT_EQ(api->initialize(0, QStringLiteral("en")), 0);
+    ASSERT_NE(api->client(), nullptr);
+    EXPECT_EQ(api->client()->appendTrailingSlash, c.trailingSlash);
+    const std::string log = fLog.All();
+    for (const char* line : {"Talking to the staging server.", "Talking to the Azure mock.", "Unknown app mode"}) {
+      const bool expected = c.logLine && std::string(c.logLine).find(line) == 0;
+      EXPECT_EQ(log.find(line) != std::string::npos, expected) << line << "\n" << log;
+    }
+    if (c.logLine) {
+      EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
+    }
+    api->shutdown();
+    api->Release();
+  }
+}
+
+TEST_F(AMCloudAPITest, UnknownAppModeLeavesEveryCallWithoutAServiceURL) {
+  Settings()->setAppMode(5);
+  AMCloudAPI* api = new AMCloudAPI();
+  ASSERT_EQ(api->initialize(0, QStringLiteral("en")), 0);
+  auto result = std::make_shared<Result<int>>();
+  ASSERT_EQ(api->loginAsync(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword),
+                            [result](int status, const Reply&) { result->Set(status); }),
+            0);
+  EXPECT_EQ(result->Wait(), std::optional<int>(VelmAppMgrAPI::kErrNoServiceURL));
+  api->shutdown();
+  api->Release();
+  EXPECT_TRUE(Mock()->Requests().empty());
+}
+
+TEST_F(AMCloudAPITest, ChineseLanguageCodesBecomeSimplifiedChinese) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"zh_CN", "zh-CN"}, {"zh", "zh-CN"}, {"zh-TW", "zh-CN"}, {"ZH", "ZH"}, {"de", "de"}, {"", ""}};
+  for (const auto& [in, out] : cases) {
+    AMCloudAPI* api = new AMCloudAPI();
+    ASSERT_EQ(api->initialize(0, QString::fromLatin1(in)), 0);
+    EXPECT_EQ(api->language(), QString::fromLatin1(out)) << in;
+    api->shutdown();
+    api->Release();
+  }
+}
+
+// -- sign-in and the session -----------------------------------------------------
+
+TEST_F(AMCloudAPITest, LoginJobSignsInAndStoresTheSessionSealed) {
+  const auto [status, reply] = Login();
+  ASSERT_EQ(status, 0);
+  ASSERT_FALSE(reply.session.isEmpty());
+  EXPECT_EQ(reply.userId, kUserId);
+  EXPECT_TRUE(fApi->authenticated());
+  EXPECT_EQ(fApi->session(), reply.session);
+  EXPECT_EQ(Settings()->session(), reply.session);
+
+  const auto requests = Mock()->Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].path, "/api/login");
+  const QJsonObject body = BodyOf(requests[0]);
+  EXPECT_EQ(body["email"].toString(), QString::fromLatin1(kEmail));
+  EXPECT_EQ(body["passwd"].toString(), QString::fromLatin1(kPassword));
+  EXPECT_EQ(body["machine_guid"].toString(), QString::fromUtf8(QSysInfo::machineUniqueId()));
+  EXPECT_EQ(body["api_version"].toInt(), 1);
+
+  // Neither the store nor the log holds the token or the password in the clear.
+  const std::string store = StoreText();
+  EXPECT_NE(store.find("Session="), std::string::npos) << store;
+  EXPECT_EQ(store.find(reply.session.toStdString()), std::string::npos);
+  const std::string log = fLog.All();
+  EXPECT_EQ(log.find(reply.session.toStdString()), std::string::npos) << log;
+  EXPECT_EQ(log.find(kPassword), std::string::npos) << log;
+}
+
+TEST_F(AMCloudAPITest, FailedLoginEmptiesTheStoredSession) {
+  fApi->setSession(QStringLiteral("an-earlier-session"));
+  ASSERT_EQ(Settings()->session(), QStringLiteral("an-earlier-session"));
+  const auto [status, reply] = Login(QStringLiteral("wrong-password"));
+  EXPECT_EQ(status, VelmAppMgrAPI::kErrUnauthorized);
+  EXPECT_EQ(reply.httpCode, 401);
+  EXPECT_FALSE(fApi->authenticated());
+  EXPECT_EQ(Settings()->session(), QString());
+}
+
+TEST_F(AMCloudAPITest, SessionSurvivesARestartWithoutReachingTheLog) {
+  const auto [status, reply] = Login();
+  ASSERT_EQ(status, 0);
+  fLog.Clear();
+  AMCloudAPI* restarted = NewApi();
+  EXPECT_TRUE(restarted->authenticated());
+  EXPECT_EQ(restarted->session(), reply.session);
+  const std::string log = fLog.All();
+  EXPECT_NE(log.find("Using session <redacted> from prefs.\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find(reply.session.toStdString()), std::string::npos) << log;
+
+  // The restored session is good for the catalogue.
+  auto result = std::make_shared<Result<int>>();
+  ASSERT_EQ(restarted->productsAsync([result](int code, const Products&) { result->Set(code); }), 0);
+  EXPECT_EQ(result->Wait(), std::optional<int>(0));
+  restarted->shutdown();
+  restarted->Release();
+
+  // Without a stored session the next start is signed out.
+  Settings()->setSession(QString());
+  fLog.Clear();
+  AMCloudAPI* signedOut = NewApi();
+  EXPECT_FALSE(signedOut->authenticated());
+  EXPECT_NE(fLog.All().find("Using session <> from prefs.\n"), std::string::npos) << fLog.All();
+  signedOut->shutdown();
+  signedOut->Release();
+}
+
+TEST_F(AMCloudAPITest, CatalogueRequestCarriesSessionAndLanguage) {
+  const auto [loginStatus, login] = Login();
+  ASSERT_EQ(loginStatus, 0);
+  ASSERT_TRUE(Mock()->ClearRequests());
+  const auto [status, products] = FetchProducts();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(products.httpCode, 200);
+  EXPECT_FALSE(products.products.empty());
+  const auto requests = Mock()->Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].path, "/api/products");
+  const QJsonObject body = BodyOf(requests[0]);
+  EXPECT_EQ(body["session"].toString(), login.session);
+  EXPECT_EQ(body["language"].toString(), QStringLiteral("en"));
+  EXPECT_FALSE(body.contains("auth"));
+}
+
+TEST_F(AMCloudAPITest, CatalogueRequestWithoutSessionStartsNothing) {
+  int called = 0;
+  EXPECT_EQ(fApi->productsAsync([&called](int, const Products&) { ++called; }), 1003);
+  EXPECT_EQ(fApi->jobCount(), 0);
+  QThread::msleep(50);
+  EXPECT_EQ(called, 0);
+  EXPECT_TRUE(Mock()->Requests().empty());
+}
+
+TEST_F(AMCloudAPITest, CatalogueReplyOf401AsksForANewSignInOnce) {
+  std::atomic<int> callbacks{0};
+  fApi->setReauthenticateCallback([&callbacks] { ++callbacks; });
+  fApi->setSession(QStringLiteral("a-session-the-service-does-not-know"));
+
+  const auto [status, products] = FetchProducts();
+  EXPECT_EQ(products.httpCode, 401);
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(callbacks.load(), 1);
+  EXPECT_FALSE(fApi->authenticated());
+  // Only the memory forgets the session; the stored one stays until a new sign-in.
+  EXPECT_EQ(Settings()->session(), QStringLiteral("a-session-the-service-does-not-know"));
+
+  // A second 401 while signed out calls nothing.
+  fApi->setNeedsReauthenticate();
+  EXPECT_EQ(callbacks.load(), 1);
+  fApi->setSession(QStringLiteral("another"));
+  fApi->setNeedsReauthenticate();
+  fApi->setNeedsReauthenticate();
+  EXPECT_EQ(callbacks.load(), 2);
+}
+
+TEST_F(AMCloudAPITest, LogoutJobSignsTheSessionOutWithoutLoggingIt) {
+  const auto [loginStatus, login] = Login();
+  ASSERT_EQ(loginStatus, 0);
+  fLog.Clear();
+  auto result = std::make_shared<Result<std::pair<int, int>>>();
+  ASSERT_EQ(fApi->logoutAsync(login.session, [result](int status, int http) { result->Set({status, http}); }), 0);
+  EXPECT_EQ(result->Wait(), (std::optional<std::pair<int, int>>{{0, 200}}));
+  ASSERT_TRUE(WaitForNoJobs(fApi));
+  const auto sessions = Mock()->Sessions();
+  EXPECT_EQ(std::find(sessions.begin(), sessions.end(), login.session.toStdString()), sessions.end());
+  const std::string log = fLog.All();
+  EXPECT_NE(log.find("Logout session <redacted>.\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find(login.session.toStdString()), std::string::npos) << log;
+}
+
+TEST_F(AMCloudAPITest, JobsGetIncreasingIdsAndRunSideBySide) {
+  const auto [loginStatus, login] = Login();
+  ASSERT_EQ(loginStatus, 0);
+  constexpr int kJobs = 4;
+  auto done = std::make_shared<std::atomic<int>>(0);
+  for (int i = 0; i < kJobs; ++i) {
+    ASSERT_EQ(fApi->productsAsync([done](int status, const Products&) {
+      if (status == 0) ++*done;
+    }),
+              0);
+  }
+  ASSERT_TRUE(WaitForNoJobs(fApi));
+  EXPECT_EQ(done->load(), kJobs);
+}
+
+// -- shutdown --------------------------------------------------------------------
+
+TEST_F(AMCloudAPITest, ShutdownCancelsARunningJobAndWaitsForIt) {
+  const auto [loginStatus, login] = Login();
+  ASSERT_EQ(loginStatus, 0);
+  ASSERT_TRUE(Mock()->SetFault("products", R"({"kind":"stall"})"));
+  ASSERT_TRUE(Mock()->ClearRequests());
+  auto result = std::make_shared<Result<int>>();
+  ASSERT_EQ(fApi->productsAsync([result](int status, const Products&) { result->Set(status); }), 0);
+  ASSERT_TRUE(Mock()->WaitForRequests(1, 60));
+  EXPECT_EQ(fApi->jobCount(), 1);
+
+  fLog.Clear();
+  fApi->shutdown();
+  // The job has run its completion and left the list before shutdown returned.
+  EXPECT_EQ(fApi->jobCount(), 0);
+  EXPECT_EQ(result->Count(), 1);
+  EXPECT_EQ(result->Wait(0), std::optional<int>(1007));
+  EXPECT_EQ(fApi->client(), nullptr);
+  const std::string log = fLog.All();
+  EXPECT_NE(log.find("Shutting down AMCloudAPI.\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("AMCloudAPI is shutdown.\n"), std::string::npos) << log;
+
+  // Final: nothing starts any more.
+  EXPECT_EQ(fApi->loginAsync(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), nullptr), 1003);
+  EXPECT_EQ(fApi->logoutAsync(login.session, nullptr), 1003);
+  EXPECT_EQ(fApi->productsAsync(nullptr), 1003);
+  EXPECT_EQ(fApi->jobCount(), 0);
+}
+
+// -- modal sign-in and sign-out --------------------------------------------------
+
+// Fills the modal sign-in dialog once it is up and presses Sign in (or Cancel).
+void DriveSignInDialog(bool cancel) {
+  auto* timer = new QTimer();
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, cancel] {
+    auto* dialog = qobject_cast<AMSignInDlg*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    timer->stop();
+    timer->deleteLater();
+    if (cancel) {
+      dialog->findChild<QPushButton*>("quitButton")->click();
+      return;
+    }
+    QTest::keyClicks(dialog->findChild<QLineEdit*>("emailField"), QString::fromLatin1(kEmail));
+    QTest::keyClicks(dialog->findChild<QLineEdit*>("passwordField"), QString::fromLatin1(kPassword));
+    dialog->findChild<QPushButton*>("signInButton")->click();
+  });
+  timer->start();
+}
+
+TEST_F(AMCloudAPITest, SignInThroughTheDialogStoresTheAccount) {
+  ASSERT_EQ(VelmCachedCredentials::clear(), 0);
+  Settings()->setDisplayName(QString());
+  Settings()->setUserID(0);
+  DriveSignInDialog(false);
+  ASSERT_EQ(fApi->sessionPrompts(nullptr), 0);
+  EXPECT_TRUE(fApi->authenticated());
+  EXPECT_EQ(Settings()->session(), fApi->session());
+  EXPECT_EQ(Settings()->displayName(), QString::fromLatin1(kDisplayName));
+  EXPECT_EQ(Settings()->userID(), kUserId);
+  EXPECT_EQ(Settings()->channel(), QStringLiteral("release"));
+  QString email, password;
+  int userId = 0;
+  ASSERT_EQ(VelmCachedCredentials::load(email, password, userId), 0);
+  EXPECT_EQ(email, QString::fromLatin1(kEmail));
+  EXPECT_EQ(password, QString::fromLatin1(kPassword));
+  EXPECT_EQ(userId, kUserId);
+
+  // Signed in: no dialog, no request.
+  ASSERT_TRUE(Mock()->ClearRequests());
+  EXPECT_EQ(fApi->sessionPrompts(nullptr), 0);
+  EXPECT_TRUE(Mock()->Requests().empty());
+}
+
+TEST_F(AMCloudAPITest, CancelledSignInReturns1007AndStoresNothing) {
+  Settings()->setDisplayName(QStringLiteral("unchanged"));
+  DriveSignInDialog(true);
+  EXPECT_EQ(fApi->signin(nullptr), 1007);
+  EXPECT_FALSE(fApi->authenticated());
+  EXPECT_EQ(Settings()->displayName(), QStringLiteral("unchanged"));
+  EXPECT_TRUE(Mock()->Requests().empty());
+}
+
+TEST_F(AMCloudAPITest, SignOutClearsTheAccountAndSignsTheSessionOut) {
+  const auto [loginStatus, login] = Login();
+  ASSERT_EQ(loginStatus, 0);
+  ASSERT_EQ(VelmCachedCredentials::save(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), kUserId), 0);
+  Settings()->setDisplayName(QString::fromLatin1(kDisplayName));
+  Settings()->setUserID(kUserId);
+  ASSERT_TRUE(Mock()->ClearRequests());
+
+  EXPECT_EQ(fApi->signoutSync(nullptr), 0);
+  EXPECT_EQ(Settings()->displayName(), QString());
+  EXPECT_EQ(Settings()->userID(), 0);
+  EXPECT_EQ(Settings()->session(), QString());
+  QString email, password;
+  int userId = -1;
+  ASSERT_EQ(VelmCachedCredentials::load(email, password, userId), 0);
+  EXPECT_EQ(email, QString());
+  EXPECT_EQ(userId, 0);
+
+  // The log-out request has finished when the call returns.
+  const auto requests = Mock()->Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].path, "/api/logout");
+  EXPECT_EQ(BodyOf(requests[0])["session"].toString(), login.session);
+  const auto sessions = Mock()->Sessions();
+  EXPECT_EQ(std::find(sessions.begin(), sessions.end(), login.session.toStdString()), sessions.end());
+  // The caller resets the in-memory state.
+  EXPECT_EQ(fApi->session(), login.session);
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#pragma once
+// Shared by the cloud session and sign-in tests: the offscreen application, the mock cloud
+// service for the whole test process, the manager's settings and a bounded wait for a
+// completion that runs on a pool thread.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+#include "AMSettings.h"
+#include "MockCloudServer.h"
+#include "TestRoot.h"
+#include "VelmProduct.h"
+
+namespace AMCloudTest {
+
+inline constexpr char kEmail[] = "developer@example.com";
+inline constexpr char kPassword[] = "velm-mock";
+inline constexpr int kUserId = 4242;
+inline constexpr char kDisplayName[] = "Mock Developer";
+inline constexpr int kWaitMs = 60000;  // generous for sanitizers on two cores
+
+// The process's application, offscreen; made once.
+inline QApplication* App() {
+  static QApplication* const app = []() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "VelmAppManagerTests";
+    static char* argv[] = {name, nullptr};
+    return new QApplication(argc, argv);
+  }();
+  return app;
+}
+
+// The mock service, started on first use and kept for the process; null when it fails.
+inline VelmTest::MockCloudServer* Mock() {
+  static VelmTest::MockCloudServer* const mock = []() -> VelmTest::MockCloudServer* {
+    auto* server = new VelmTest::MockCloudServer();
+    if (!server->Start(VelmTest::TestRoot() + "/mock-cloud")) return nullptr;
+    setenv("CURL_CA_BUNDLE", server->CaFile().c_str(), 1);
+    return server;
+  }();
+  return mock;
+}
+
+inline QString MockURL() { return QString::fromStdString(Mock()->BaseUrl()); }
+
+// The manager's shared settings.
+inline AMSettings* Settings() {
+  if (!AMSettings::sharedInstance()) {
+    AMSettings::initialize(VelmProductGetProductByID(VelmProductIDType::kVelmProductAppManager, nullptr));
+  }
+  return AMSettings::sharedInstance();
+}
+
+// One value handed over from another thread, waited for with a time limit.
+template <typename T>
+class Result {
+ public:
+  void Set(T value) {
+    std::lock_guard<std::mutex> lock(fMutex);
+    fValue = std::move(value);
+    ++fCount;
+    fReady.notify_all();
+  }
+  // The value, or nothing when none came within the limit.
+  std::optional<T> Wait(int timeoutMs = kWaitMs) {
+    std::unique_lock<std::mutex> lock(fMutex);
+    fReady.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return fValue.has_value(); });
+    return fValue;
+  }
+  int Count() {
+    std::lock_guard<std::mutex> lock(fMutex);
+    return fCount;
+  }
+
+ private:
+  std::mutex fMutex;
+  std::condition_variable fReady;
+  std::optional<T> fValue;
+  int fCount = 0;
+};
+
+}  // namespace AMCloudTest

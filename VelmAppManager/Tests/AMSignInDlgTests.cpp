@@ -1,0 +1,308 @@
+// The sign-in dialog against the mock cloud service: its form, the button's enabling, the
+// request a press sends, the message of every kind of failure, Cancel, and a reply that
+// arrives after the dialog is gone.
+#include "AMSignInDlg.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+
+#include "AMCloudAPI.h"
+#include "AMCloudTestSupport.h"
+#include "KestoFont.h"
+#include "KestoLabel.h"
+#include "LogCapture.h"
+
+using namespace AMCloudTest;
+
+namespace {
+
+// Receives the URLs the dialog opens, in place of the browser.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> urls;
+
+ public slots:
+  void open(const QUrl& url) { urls.append(url); }
+};
+
+class AMSignInDlgTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    ASSERT_NE(Mock(), nullptr);
+    ASSERT_TRUE(Mock()->ClearFaults());
+    ASSERT_TRUE(Mock()->ClearRequests());
+    ASSERT_NE(Settings(), nullptr);
+    Settings()->setAppMode('*');
+    Settings()->setChannel(QString());
+    fApi = new AMCloudAPI();
+    ASSERT_EQ(fApi->initialize(0, QStringLiteral("en")), 0);
+    fApi->setServiceURL(MockURL(), false);
+    fDialog = std::make_unique<AMSignInDlg>(fApi, nullptr);
+    fDialog->show();
+  }
+
+  void TearDown() override {
+    fDialog.reset();
+    fApi->shutdown();
+    fApi->Release();
+  }
+
+  template <typename T>
+  T* Child(const char* name) {
+    T* child = fDialog->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+  }
+  QLineEdit* Email() { return Child<QLineEdit>("emailField"); }
+  QLineEdit* Password() { return Child<QLineEdit>("passwordField"); }
+  QPushButton* SignInButton() { return Child<QPushButton>("signInButton"); }
+  QString ErrorText() { return Child<QLabel>("errorText")->text(); }
+
+  void Fill(const QString& email, const QString& password) {
+    QTest::keyClicks(Email(), email);
+    QTest::keyClicks(Password(), password);
+  }
+
+  // Presses Sign in and waits until every log-in job is done and its reply delivered.
+  bool PressSignIn() {
+    SignInButton()->click();
+    if (!QTest::qWaitFor([this] { return fApi->jobCount() == 0; }, kWaitMs)) return false;
+    QCoreApplication::processEvents();
+    return true;
+  }
+
+  AMCloudAPI* fApi = nullptr;
+  std::unique_ptr<AMSignInDlg> fDialog;
+  LogCapture fLog;
+};
+
+TEST_F(AMSignInDlgTest, StartsEmptyWithSignInDisabled) {
+  EXPECT_FALSE(SignInButton()->isEnabled());
+  EXPECT_TRUE(SignInButton()->isFlat());
+  EXPECT_FALSE(SignInButton()->autoDefault());
+  EXPECT_EQ(ErrorText(), QString());
+  EXPECT_TRUE(Child<KestoLabel>("noInternetLabel")->isHidden());
+  EXPECT_TRUE(Child<QCheckBox>("helpImproveCB")->isChecked());
+  EXPECT_EQ(Password()->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(Email()->placeholderText(), QStringLiteral("Email Address"));
+  EXPECT_EQ(Password()->placeholderText(), QStringLiteral("Password"));
+  EXPECT_NE(Email()->validator(), nullptr);
+  EXPECT_GE(Email()->minimumWidth(), 325);
+  EXPECT_GE(Email()->minimumHeight(), 35);
+  const QFont title = Child<KestoLabel>("signInLabel")->font();
+  EXPECT_EQ(title.pointSize(), 2 * KestoFont::largeFontPlusSize());
+  EXPECT_EQ(title.weight(), QFont::Light);
+  EXPECT_EQ(SignInButton()->font().pointSize(), KestoFont::largeFontSize());
+  EXPECT_EQ(fDialog->errorCode(), 0);
+}
+
+TEST_F(AMSignInDlgTest, OneCharacterInEachFieldEnablesSignIn) {
+  QTest::keyClicks(Email(), QStringLiteral("a"));
+  EXPECT_FALSE(SignInButton()->isEnabled());
+  QTest::keyClicks(Password(), QStringLiteral("b"));
+  EXPECT_TRUE(SignInButton()->isEnabled());
+  QTest::keyClick(Password(), Qt::Key_Backspace);
+  EXPECT_FALSE(SignInButton()->isEnabled());
+  QTest::keyClicks(Password(), QStringLiteral("c"));
+  QTest::keyClick(Email(), Qt::Key_Backspace);
+  EXPECT_FALSE(SignInButton()->isEnabled());
+}
+
+TEST_F(AMSignInDlgTest, EmailStandsTrimmedAndInLowerCase) {
+  QTest::keyClicks(Email(), QStringLiteral("Dev@Example.COM "));
+  EXPECT_EQ(Email()->text(), QStringLiteral("dev@example.com"));
+  EXPECT_TRUE(Email()->hasAcceptableInput());
+}
+
+TEST_F(AMSignInDlgTest, SignInSendsTheAccountAndAcceptsOnSuccess) {
+  Fill(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+  ASSERT_TRUE(PressSignIn());
+  EXPECT_EQ(fDialog->result(), QDialog::Accepted);
+  EXPECT_EQ(fDialog->errorCode(), 0);
+  EXPECT_EQ(fDialog->email(), QString::fromLatin1(kEmail));
+  EXPECT_EQ(fDialog->password(), QString::fromLatin1(kPassword));
+  EXPECT_FALSE(fDialog->session().isEmpty());
+  EXPECT_EQ(fDialog->session(), fApi->session());
+  EXPECT_EQ(fDialog->userid(), kUserId);
+  EXPECT_EQ(fDialog->displayName(), QString::fromLatin1(kDisplayName));
+  EXPECT_EQ(Settings()->channel(), QStringLiteral("release"));
+
+  const auto requests = Mock()->Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].path, "/api/login");
+  const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(requests[0].body)).object();
+  EXPECT_EQ(body["email"].toString(), QString::fromLatin1(kEmail));
+  EXPECT_EQ(body["passwd"].toString(), QString::fromLatin1(kPassword));
+  EXPECT_EQ(fLog.All().find(kPassword), std::string::npos);
+}
+
+TEST_F(AMSignInDlgTest, ReturnInThePasswordFieldSignsInOnlyWithBothFields) {
+  QTest::keyClicks(Password(), QString::fromLatin1(kPassword));
+  QTest::keyClick(Password(), Qt::Key_Return);
+  EXPECT_EQ(fApi->jobCount(), 0);
+  EXPECT_TRUE(Mock()->Requests().empty());
+
+  QTest::keyClicks(Email(), QString::fromLatin1(kEmail));
+  QTest::keyClick(Password(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return fDialog->result() == QDialog::Accepted; }, kWaitMs));
+  EXPECT_EQ(Mock()->Requests().size(), 1u);
+}
+
+TEST_F(AMSignInDlgTest, FailedRepliesShowTheirMessageAndKeepTheDialogOpen) {
+  struct Case {
+    const char* name;
+    const char* fault;      // login fault, or null
+    const char* password;
+    const char* message;    // the error line afterwards
+    int errorCode;
+    const char* logLine;    // null: none
+  };
+  const Case cases[] = {
+      {"wrong password", nullptr, "wrong", "Password incorrect, please check your user id and password (-7)", 1089,
+       "Login Error - Server return code  401.\n"},
+      {"503", R"({"kind":"status","status":503})", kPassword,
+       "Unknown return code 503, please contact support. (-13)", 1089, "Login Error - Server return code  503.\n"},
+      {"429", R"({"kind":"status","status":429})", kPassword,
+       "Unknown return code 429, please contact support. (-13)", 1089, "Login Error - Server return code  429.\n"},
+      {"200 without session", R"({"kind":"reply","status":200,"body":{"api_version":1}})", kPassword,
+       "Unknown return code 200, please contact support. (-13)", 1089, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fDialog = std::make_unique<AMSignInDlg>(fApi, nullptr);
+    fDialog->show();
+    ASSERT_TRUE(Mock()->ClearFaults());
+    if (c.fault) {
+      ASSERT_TRUE(Mock()->SetFault("login", c.fault));
+    }
+    fLog.Clear();
+    Fill(QString::fromLatin1(kEmail), QString::fromLatin1(c.password));
+    ASSERT_TRUE(PressSignIn());
+    EXPECT_TRUE(fDialog->isVisible());
+    EXPECT_EQ(fDialog->result(), 0);
+    EXPECT_EQ(ErrorText(), QString::fromLatin1(c.message));
+    EXPECT_EQ(fDialog->errorCode(), c.errorCode);
+    EXPECT_FALSE(fApi->authenticated());
+    const std::string log = fLog.All();
+    if (c.logLine) {
+      EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(log.find("Login Error"), std::string::npos) << log;
+    }
+    // The button stays enabled for another try.
+    EXPECT_TRUE(SignInButton()->isEnabled());
+  }
+}
+
+TEST_F(AMSignInDlgTest, UnknownReturnCodeIsShownAsPlainText) {
+  EXPECT_TRUE(Mock()->SetFault("login", R"({"kind":"status","status":418})"));
+  Fill(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+  ASSERT_TRUE(PressSignIn());
+  EXPECT_EQ(Child<QLabel>("errorText")->textFormat(), Qt::PlainText);
+}
+
+TEST_F(AMSignInDlgTest, NoNetworkShowsTheConnectionMessageAndKeepsTheErrorCode) {
+  Fill(QString::fromLatin1(kEmail), QStringLiteral("wrong"));
+  ASSERT_TRUE(PressSignIn());
+  ASSERT_EQ(fDialog->errorCode(), 1089);
+
+  fApi->setServiceURL(QStringLiteral("https://no-such-host.invalid/api"), false);
+  fLog.Clear();
+  ASSERT_TRUE(PressSignIn());
+  EXPECT_EQ(ErrorText(), QStringLiteral("Unable to connect to Internet, please check and try again. (-8)"));
+  EXPECT_EQ(fDialog->errorCode(), 1089);
+  EXPECT_NE(fLog.All().find("Login Error - Server return code  0.\n"), std::string::npos) << fLog.All();
+
+  // A fresh dialog keeps its 0.
+  fDialog = std::make_unique<AMSignInDlg>(fApi, nullptr);
+  fDialog->show();
+  Fill(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+  ASSERT_TRUE(PressSignIn());
+  EXPECT_EQ(fDialog->errorCode(), 0);
+  EXPECT_EQ(fDialog->result(), 0);
+}
+
+TEST_F(AMSignInDlgTest, ReplyOf404ShowsNothingAndKeepsTheErrorCode) {
+  // The client reports a log-in 404 as a transport failure without the status, so the
+  // reply is handed to the slot as it would carry one.
+  fDialog->onLoginDoneSignal(VelmAppMgrAPI::kErrHttpFailure, 404, QString(), 0, QString());
+  EXPECT_EQ(ErrorText(), QString());
+  EXPECT_EQ(fDialog->errorCode(), 0);
+  EXPECT_NE(fLog.All().find("Login Error - Server return code  404.\n"), std::string::npos) << fLog.All();
+  EXPECT_EQ(fDialog->result(), 0);
+}
+
+TEST_F(AMSignInDlgTest, NextPressClearsTheErrorLine) {
+  Fill(QString::fromLatin1(kEmail), QStringLiteral("wrong"));
+  ASSERT_TRUE(PressSignIn());
+  ASSERT_FALSE(ErrorText().isEmpty());
+  ASSERT_TRUE(Mock()->SetFault("login", R"({"kind":"stall"})"));
+  SignInButton()->click();
+  EXPECT_EQ(ErrorText(), QString());
+  EXPECT_EQ(fApi->jobCount(), 1);
+}
+
+TEST_F(AMSignInDlgTest, CancelRejectsWithAnEmptyTitle) {
+  fDialog->hide();
+  QString title = QStringLiteral("unset");
+  QTimer::singleShot(0, fDialog.get(), [this, &title] {
+    title = fDialog->windowTitle();
+    Child<QPushButton>("quitButton")->click();
+  });
+  EXPECT_FALSE(fDialog->run());
+  EXPECT_EQ(title, QString());
+  EXPECT_EQ(fDialog->result(), QDialog::Rejected);
+  EXPECT_TRUE(Mock()->Requests().empty());
+}
+
+TEST_F(AMSignInDlgTest, RunReturnsTrueAfterASuccessfulSignIn) {
+  fDialog->hide();
+  QTimer::singleShot(0, fDialog.get(), [this] {
+    Fill(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+    SignInButton()->click();
+  });
+  EXPECT_TRUE(fDialog->run());
+  EXPECT_EQ(fDialog->userid(), kUserId);
+}
+
+TEST_F(AMSignInDlgTest, ReplyAfterTheDialogIsGoneIsDropped) {
+  ASSERT_TRUE(Mock()->SetFault("login", R"({"kind":"stall"})"));
+  Fill(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+  SignInButton()->click();
+  ASSERT_TRUE(Mock()->WaitForRequests(1, 60));
+  Child<QPushButton>("quitButton")->click();
+  fDialog.reset();
+  // Cancelling the stalled job makes its completion run now, with no dialog to reach.
+  fApi->shutdown();
+  EXPECT_EQ(fApi->jobCount(), 0);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(fApi->authenticated());
+}
+
+TEST_F(AMSignInDlgTest, LinksOpenTheirPages) {
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+  QTest::mouseClick(Child<KestoLabel>("troubleLink"), Qt::LeftButton);
+  QTest::mouseClick(Child<KestoLabel>("helpImprove"), Qt::LeftButton);
+  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+  ASSERT_EQ(catcher.urls.size(), 2);
+  EXPECT_EQ(catcher.urls[0], QUrl(QString::fromLatin1(AMSignInDlg::kTroubleURL)));
+  EXPECT_EQ(catcher.urls[1].path(), QStringLiteral("/go/analytics"));
+  EXPECT_EQ(catcher.urls[1].scheme(), QStringLiteral("https"));
+}
+
+}  // namespace
+
+#include "AMSignInDlgTests.moc"
