@@ -1,0 +1,467 @@
+#include "CImageRecFile.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "CImageRecMemory.h"
+#include "ImageStoreBlit.h"
+#include "ImageStoreTransfer.h"
+#include "StMutexLocker.h"
+#include "VelmAccelerate/VelmAccelerate.h"
+#include "VelmAccelerate/VelmBlitter.h"
+#include "VelmLog.h"
+#include "VelmRect.h"
+
+namespace {
+
+// Holds the record's mutex unless the image is kept resident.
+class GridLock {
+ public:
+  explicit GridLock(CImageRec* image) {
+    if (!image->keepResident) fLocker.LockMutex(image->mutex);
+  }
+
+ private:
+  StMutexLocker fLocker;
+};
+
+// A tile handed out by GetNativeTile, released on every path.
+class HeldTile {
+ public:
+  ~HeldTile() {
+    if (tile) tile->ReleaseUse();
+  }
+  CImageTile* tile = nullptr;
+};
+
+}  // namespace
+
+CImageRecFile::CImageRecFile(int32_t size) : tileSize(size > 0 ? size : kDefaultTileSize) {}
+
+CImageRecFile::~CImageRecFile() {
+  FreeTiles();
+  if (tilePad) tilePad->Release();
+}
+
+VelmErrorStatus CImageRecFile::Create(const _VelmRect& rect, int newDepth, int planes, VelmColorSpaceType space,
+                                      int newTransparency, bool allocate, CImageRec*& out) {
+  out = nullptr;
+  auto* made = new (std::nothrow) CImageRecFile;
+  if (!made) return VELM_TRAIL(kVelmErrOutOfMemory);
+  const VelmErrorStatus err =
+      made->Initialize(rect, newDepth, planes, space, newTransparency, kVelmImageDataSourceFile, allocate);
+  if (!err) {
+    made->AddRef();
+    out = made;
+  }
+  made->Release();
+  return VELM_TRAIL(err);
+}
+
+VelmErrorStatus CImageRecFile::CreateInstance(const _VelmRect& rect, int newDepth, int planes,
+                                              VelmColorSpaceType space, int newTransparency, bool allocate,
+                                              CImageRec*& out) {
+  return VELM_TRAIL(Create(rect, newDepth, planes, space, newTransparency, allocate, out));
+}
+
+VelmErrorStatus CImageRecFile::Initialize(const _VelmRect& rect, int newDepth, int planes, VelmColorSpaceType space,
+                                          int newTransparency, VelmImageDataSourceType sourceType, bool allocate) {
+  VELM_TRY(CImageRec::Initialize(rect, newDepth, planes, space, newTransparency, sourceType, allocate));
+  VELM_TRY(SetupTiles(rect));
+  return kVelmNoErr;
+}
+
+// ---------------------------------------------------------------- the grid
+
+VelmErrorStatus CImageRecFile::SetupTiles(const _VelmRect& rect) {
+  StMutexLocker lock(mutex);
+  const int64_t rows = (static_cast<int64_t>(std::max(rect.height, 0)) + tileSize - 1) / tileSize;
+  const int64_t cols = (static_cast<int64_t>(std::max(rect.width, 0)) + tileSize - 1) / tileSize;
+  // Tile origins must be representable, and so must the count.
+  if (rows * cols > INT32_MAX || static_cast<int64_t>(rect.x) + cols * tileSize > INT32_MAX ||
+      static_cast<int64_t>(rect.y) + rows * tileSize > INT32_MAX)
+    return VELM_TRAIL(kVelmErrBadParameter);
+  tileRows = static_cast<int32_t>(rows);
+  tileCols = static_cast<int32_t>(cols);
+  tileCount = tileRows * tileCols;
+  tiles.assign(static_cast<size_t>(tileCount), nullptr);
+  for (int r = 0; r < tileRows; ++r) {
+    for (int c = 0; c < tileCols; ++c) {
+      const _VelmRect at = GetRectForTile(r, c);
+      auto* tile = new (std::nothrow) CImageTile(at.x, at.y, tileSize, tileSize, Planes(), depth);
+      if (!tile) return VELM_TRAIL(kVelmErrOutOfMemory);
+      tile->storageKind = kVelmTileStorageMalloc;
+      tile->parent = this;
+      tile->row = r;
+      tile->col = c;
+      tiles[static_cast<size_t>(GetIndex(r, c))] = tile;
+    }
+  }
+  return kVelmNoErr;
+}
+
+void CImageRecFile::FreeTiles() {
+  StMutexLocker lock(mutex);
+  for (CImageTile* tile : tiles) {
+    if (tile) tile->Release();
+  }
+  tiles.clear();
+  tileCount = tileRows = tileCols = 0;
+}
+
+_VelmRect CImageRecFile::GetRectForTile(int row, int col) const {
+  return _VelmRect{col * tileSize + bounds.x, row * tileSize + bounds.y, tileSize, tileSize};
+}
+
+void CImageRecFile::GetTileRange(const _VelmRect& rect, int& firstRow, int& firstCol, int& lastRow,
+                                 int& lastCol) const {
+  firstRow = (rect.y - bounds.y) / tileSize;
+  firstCol = (rect.x - bounds.x) / tileSize;
+  lastRow = (rect.y - bounds.y + rect.height - 1) / tileSize;
+  lastCol = (rect.x - bounds.x + rect.width - 1) / tileSize;
+}
+
+void CImageRecFile::AdjustTileRects() {
+  for (CImageTile* tile : tiles) {
+    if (tile) tile->SetBounds(GetRectForTile(tile->row, tile->col));
+  }
+}
+
+void CImageRecFile::ResetTileParents() {
+  for (CImageTile* tile : tiles) {
+    if (tile) tile->parent = this;
+  }
+}
+
+void CImageRecFile::AdjustOrigin(_VelmPoint origin) {
+  StMutexLocker lock(mutex);
+  const int dx = origin.x - bounds.x, dy = origin.y - bounds.y;
+  for (CImageTile* tile : tiles) {
+    if (tile) tile->SetBounds(tile->GetX() + dx, tile->GetY() + dy, tile->GetWidth(), tile->GetHeight());
+  }
+  CImageRec::AdjustOrigin(origin);
+}
+
+VelmErrorStatus CImageRecFile::AdjustBounds(const _VelmRect& rect, int lo, int hi) {
+  StMutexLocker lock(mutex);
+  const bool sameGrid = rect.width == bounds.width && rect.height == bounds.height && lo == loPlane && hi == hiPlane;
+  if (sameGrid) {
+    VELM_TRY(CImageRec::AdjustBounds(rect, lo, hi));
+    AdjustTileRects();
+    return kVelmNoErr;
+  }
+  FreeTiles();
+  VELM_TRY(CImageRec::AdjustBounds(rect, lo, hi));
+  VELM_TRY(SetupTiles(rect));
+  return kVelmNoErr;
+}
+
+VelmErrorStatus CImageRecFile::GetTilePad(CImageRec*& out) {
+  out = nullptr;
+  if (!tilePad) {
+    VELM_TRY(CImageRecMemory::Create(_VelmRect{0, 0, tileSize, tileSize}, depth, Planes(), colorSpaceType,
+                                     transparency, true, tilePad));
+  }
+  out = tilePad;
+  return kVelmNoErr;
+}
+
+VelmErrorStatus CImageRecFile::LockBuffer2(_VelmRect, uint8_t*& out) {
+  out = nullptr;
+  return kVelmErrNotSupported;
+}
+
+// ---------------------------------------------------------------- tiles
+
+VelmErrorStatus CImageRecFile::LoadTile(CImageTile* tile) { return tile->Realloc(); }
+
+VelmErrorStatus CImageRecFile::GetNativeTile(int row, int col, VelmImageNativeTileFlags flags, CImageTile*& out) {
+  GridLock lock(this);
+  out = nullptr;
+  if (row < 0 || col < 0 || row >= tileRows || col >= tileCols) return kVelmErrFileQueryFailed;
+  CImageTile* tile = tiles[static_cast<size_t>(GetIndex(row, col))];
+  if (!tile) return kVelmErrFileQueryFailed;
+  out = tile;
+  tile->AcquireUse();
+  if (flags != kVelmNativeTileNoLoad) {
+    VelmErrorStatus err = kVelmNoErr;
+    if (tile->allocated && !tile->GetDataPtr()) {
+      err = LoadTile(tile);
+    } else if (!tile->allocated) {
+      err = tile->Realloc();
+      if (!err) tile->allocated = true;
+    }
+    if (err) return err;
+  }
+  QueueTile(tile);
+  return kVelmNoErr;
+}
+
+bool CImageRecFile::GetTileLoaded(int row, int col) {
+  GridLock lock(this);
+  if (row < 0 || col < 0 || row >= tileRows || col >= tileCols) return false;
+  CImageTile* tile = tiles[static_cast<size_t>(GetIndex(row, col))];
+  if (!tile) return false;
+  tile->AcquireUse();
+  const bool loaded = tile->GetDataPtr() != nullptr;
+  tile->ReleaseUse();
+  return loaded;
+}
+
+bool CImageRecFile::TileInUse() {
+  StMutexLocker lock(mutex);
+  return std::any_of(tiles.begin(), tiles.end(), [](CImageTile* t) { return t && t->InUse(); });
+}
+
+VelmErrorStatus CImageRecFile::SetKeepResident(int keep) {
+  StMutexLocker lock(mutex);
+  keepResident = keep;
+  if (!keep) return kVelmNoErr;
+  for (int r = 0; r < tileRows; ++r) {
+    for (int c = 0; c < tileCols; ++c) {
+      HeldTile held;
+      VELM_TRY(GetNativeTile(r, c, 0, held.tile));
+    }
+  }
+  return kVelmNoErr;
+}
+
+VelmErrorStatus CImageRecFile::PurgeTile(CImageTile* tile) {
+  if (!tile) return VELM_TRAIL(kVelmErrBadParameter);
+  if (!tile->TryAcquireUse()) return kVelmErrCannotOperate;
+  if (tile->dirty) {
+    const VelmErrorStatus err = SaveTile(tile);
+    if (err) {
+      tile->ReleaseUse();
+      return err;
+    }
+    tile->dirty = false;
+  }
+  tile->Free();
+  tile->ReleaseUse();
+  return kVelmNoErr;
+}
+
+VelmErrorStatus CImageRecFile::Purge() {
+  StMutexLocker lock(mutex);
+  VelmErrorStatus last = kVelmNoErr;
+  for (CImageTile* tile : tiles) {
+    if (!tile || !tile->allocated) continue;
+    last = PurgeTile(tile);
+    if (last != kVelmNoErr && last != kVelmErrCannotOperate) return VELM_TRAIL(last);
+  }
+  return last;
+}
+
+uint8_t* CImageRecFile::TilePixel(CImageTile* tile, int x, int y) const {
+  return tile->GetDataPtr() + (static_cast<int64_t>(y) - tile->GetY()) * tile->rowBytes +
+         (static_cast<int64_t>(x) - tile->GetX()) * colBytes;
+}
+
+// ---------------------------------------------------------------- transfers
+
+VelmErrorStatus CImageRecFile::Transfer(const _VelmRect& rect, int lo, int hi, uint8_t* buffer, int64_t rowBytesIn,
+                                        VelmImageIOFlags flags, bool writing) {
+  GridLock lock(this);
+  if (rect.width < 1 || rect.height < 1) return kVelmErrBadParameter;
+  if (writing) VELM_TRY(CheckWriteFlags(flags));
+  VELM_TRY(ImageStoreCheckTransfer(*this, rect, lo, hi, buffer));
+  const int64_t callerPixel = CallerPixelBytes(lo, hi, flags, writing);
+  const int64_t callerRow = rowBytesIn > 0 ? rowBytesIn : rect.width * callerPixel;
+  int firstRow, firstCol, lastRow, lastCol;
+  GetTileRange(rect, firstRow, firstCol, lastRow, lastCol);
+  for (int r = firstRow; r <= lastRow; ++r) {
+    for (int c = firstCol; c <= lastCol; ++c) {
+      HeldTile held;
+      VELM_TRY(GetNativeTile(r, c, 0, held.tile));
+      if (!held.tile->GetDataPtr()) return VELM_TRAIL(kVelmImageErrTileNoMemory);
+      const _VelmRect part = VelmRectIntersect(rect, held.tile->GetBounds());
+      uint8_t* caller = buffer + (part.x - rect.x) * callerPixel + (part.y - rect.y) * callerRow;
+      uint8_t* first = TilePixel(held.tile, part.x, part.y);
+      if (writing) {
+        held.tile->SetDirty(true);
+        ImageStoreWriteRows(*this, first, held.tile->rowBytes, part, lo, hi, caller, callerRow, flags);
+      } else {
+        ImageStoreReadRows(*this, first, held.tile->rowBytes, part, lo, hi, caller, callerRow, flags);
+      }
+    }
+  }
+  return kVelmNoErr;
+}
+
+VelmErrorStatus CImageRecFile::Read(const _VelmRect& rect, int lo, int hi, uint8_t* buffer, int64_t stride,
+                                    VelmImageIOFlags flags) {
+  return Transfer(rect, lo, hi, buffer, stride, flags, false);
+}
+
+VelmErrorStatus CImageRecFile::Write(const _VelmRect& rect, int lo, int hi, const uint8_t* buffer, int64_t stride,
+                                     VelmImageIOFlags flags) {
+  return Transfer(rect, lo, hi, const_cast<uint8_t*>(buffer), stride, flags, true);
+}
+
+VelmErrorStatus CImageRecFile::Convert(const _VelmRect& rect, _VelmImageConvertDesc* desc, uint8_t* caller,
+                                       bool writing) {
+  VELM_TRY(ImageStoreCheckConvertDesc(desc));
+  if (rect.width < 1 || rect.height < 1) return kVelmNoErr;
+  VELM_TRY(ImageStoreCheckTransfer(*this, rect, 0, -1, caller));
+  int firstRow, firstCol, lastRow, lastCol;
+  GetTileRange(rect, firstRow, firstCol, lastRow, lastCol);
+  for (int r = firstRow; r <= lastRow; ++r) {
+    for (int c = firstCol; c <= lastCol; ++c) {
+      HeldTile held;
+      VELM_TRY(GetNativeTile(r, c, 0, held.tile));
+      if (!held.tile->GetDataPtr()) return VELM_TRAIL(kVelmImageErrTileNoMemory);
+      const _VelmRect part = VelmRectIntersect(rect, held.tile->GetBounds());
+      uint8_t* at = caller + (part.y - rect.y) * desc->rowBytes + (part.x - rect.x) * desc->pixelBytes;
+      VELM_TRY(ImageStoreConvertRows(*this, TilePixel(held.tile, part.x, part.y), held.tile->rowBytes, part, *desc, at,
+                                     writing));
+      if (writing) held.tile->SetDirty(true);
+    }
+  }
+  return kVelmNoErr;
+}
+
+VelmErrorStatus CImageRecFile::ReadWithConversion(_VelmRect rect, _VelmImageConvertDesc* desc, uint8_t* dst) {
+  return VELM_TRAIL(Convert(rect, desc, dst, false));
+}
+
+VelmErrorStatus CImageRecFile::WriteWithConversion(_VelmRect rect, _VelmImageConvertDesc* desc, const uint8_t* src) {
+  return VELM_TRAIL(Convert(rect, desc, const_cast<uint8_t*>(src), true));
+}
+
+VelmErrorStatus CImageRecFile::Fill(uint8_t value) {
+  StMutexLocker lock(mutex);
+  for (int r = 0; r < tileRows; ++r) {
+    for (int c = 0; c < tileCols; ++c) {
+      HeldTile held;
+      VELM_TRY(GetNativeTile(r, c, 0, held.tile));
+      if (!held.tile->GetDataPtr()) return VELM_TRAIL(kVelmImageErrTileNoMemory);
+      memset(held.tile->GetDataPtr(), value, static_cast<size_t>(held.tile->allocatedBytes));
+      held.tile->SetDirty(true);
+    }
+  }
+  return kVelmNoErr;
+}
+
+// ---------------------------------------------------------------- pull blit
+
+VelmErrorStatus CImageRecFile::Blit2(const _VelmRect& dstRect, CImageRec* src, const _VelmRect& srcRect, int option,
+                                     VelmBlitMode mode, __VelmProgress* progress) {
+  if (!src) return VELM_TRAIL(kVelmErrBadParameter);
+  src->LockMutex();
+  struct SourceHold {
+    CImageRec* src;
+    bool locked = false;
+    CBlitter* blitter = nullptr;
+    void* block = nullptr;
+    ~SourceHold() {
+      if (blitter) VelmBlitterRelease(blitter);
+      VelmAccelerateFree(block);
+      if (locked) src->UnlockBuffer();
+      src->UnlockMutex();
+    }
+  } hold{src};
+  uint8_t* srcBase = nullptr;
+  if (src->IsContiguous()) {
+    srcBase = src->LockBuffer();
+    if (!srcBase) return VELM_TRAIL(kVelmErrOutOfMemory);
+    hold.locked = true;
+  }
+  const _VelmRect srcClip = VelmRectIntersect(srcRect, src->bounds);
+  const _VelmRect dstClip = VelmRectIntersect(dstRect, bounds);
+  if (!VelmRectEqual(srcClip, srcRect) || !VelmRectEqual(dstClip, dstRect))
+    LogBoundsFailure(srcRect, src->bounds, dstRect, bounds);
+  if (VelmRectEmpty(srcClip) || VelmRectEmpty(dstClip)) return kVelmNoErr;
+
+  const VelmAccelerateBlitMode filter = ImageStoreBlitFilter(mode);
+  const bool sameSize = srcClip.width == dstClip.width && srcClip.height == dstClip.height;
+  const int64_t maxStride = UINT_MAX;
+  const bool blitterServes =
+      VelmBlitterSupported(filter, static_cast<unsigned>(Planes()), static_cast<unsigned>(depth)) &&
+      src->depth == depth && src->colBytes == colBytes && (!srcBase || src->rowBytes <= maxStride);
+  if (sameSize || !blitterServes) {
+    const VelmBlitMode passed = mode == kVelmBlitModeLanczos3 ? kVelmBlitModeBicubic : mode;
+    return VELM_TRAIL(CImageRec::Blit2(dstRect, src, srcRect, option, passed, progress));
+  }
+
+  StMutexLocker lock(mutex);
+  VELM_TRY(VelmBlitterCreate(_VelmRect{0, 0, srcClip.width, srcClip.height},
+                             _VelmRect{0, 0, dstClip.width, dstClip.height}, static_cast<unsigned>(Planes()),
+                             static_cast<unsigned>(depth), filter, &hold.blitter));
+  int64_t blockBytes = 0;
+  int firstRow, firstCol, lastRow, lastCol;
+  GetTileRange(dstClip, firstRow, firstCol, lastRow, lastCol);
+  for (int r = firstRow; r <= lastRow; ++r) {
+    for (int c = firstCol; c <= lastCol; ++c) {
+      HeldTile held;
+      VELM_TRY(GetNativeTile(r, c, 0, held.tile));
+      if (!held.tile->GetDataPtr()) return VELM_TRAIL(kVelmImageErrTileNoMemory);
+      const _VelmRect part = VelmRectIntersect(held.tile->GetBounds(), dstClip);
+      const _VelmRect partRel{part.x - dstClip.x, part.y - dstClip.y, part.width, part.height};
+      _VelmRect roi{}, filterRoi{};
+      VELM_TRY(VelmBlitterGetSourceROI(hold.blitter, partRel, &roi, &filterRoi));
+      const uint8_t* source = nullptr;
+      int64_t stride = 0;
+      if (srcBase) {
+        source = srcBase + (static_cast<int64_t>(srcClip.y) - src->bounds.y + filterRoi.y) * src->rowBytes +
+                 (static_cast<int64_t>(srcClip.x) - src->bounds.x + filterRoi.x) * src->colBytes;
+        stride = src->rowBytes;
+      } else {
+        stride = static_cast<int64_t>(filterRoi.width) * src->colBytes;
+        const int64_t need = stride * filterRoi.height;
+        if (need <= 0 || stride > maxStride) return VELM_TRAIL(kVelmErrOutOfMemory);
+        if (need > blockBytes) {
+          VelmAccelerateFree(hold.block);
+          hold.block = VelmAccelerateAlloc(static_cast<size_t>(need));
+          blockBytes = hold.block ? need : 0;
+          if (!hold.block) return VELM_TRAIL(kVelmErrOutOfMemory);
+        }
+        const _VelmRect region{srcClip.x + filterRoi.x, srcClip.y + filterRoi.y, filterRoi.width, filterRoi.height};
+        VELM_TRY(src->Read(region, 0, -1, static_cast<uint8_t*>(hold.block), -1, kVelmImageIONone));
+        source = static_cast<const uint8_t*>(hold.block);
+      }
+      VELM_TRY(VelmBlitterBlit(hold.blitter, const_cast<uint8_t*>(source), static_cast<unsigned>(stride), roi,
+                               filterRoi, TilePixel(held.tile, part.x, part.y),
+                               static_cast<unsigned>(held.tile->rowBytes), partRel));
+      held.tile->SetDirty(true);
+    }
+  }
+  return kVelmNoErr;
+}
+
+// ---------------------------------------------------------------- coherence map
+
+void CImageRecFile::DumpCoherenceStateTileMap() {
+  static const char* const kLegend[] = {
+      "   ' ' = tile not yet accessed", "   's' = tile's RAM representation most recent",
+      "   'v' = tile's VRAM representation most recent", "   'C' = tile's RAM and VRAM are identical (coherent)",
+      "   '?' = error state. Unknown coherence value"};
+  StMutexLocker lock(mutex);
+  VelmLogUTF8("Coherence state for image %p\n", static_cast<void*>(this));
+  const std::string border(static_cast<size_t>(tileCols) + 2, '+');
+  VelmLogUTF8("%s\n", border.c_str());
+  for (int r = 0; r < tileRows; ++r) {
+    std::string line = "+";
+    for (int c = 0; c < tileCols; ++c) {
+      const CImageTile* tile = tiles[static_cast<size_t>(GetIndex(r, c))];
+      char mark = '?';
+      if (tile) {
+        switch (tile->coherenceState) {
+          case kVelmTileCoherenceNone: mark = ' '; break;
+          case kVelmTileCoherenceMemory: mark = 's'; break;
+          case kVelmTileCoherenceTexture: mark = 'v'; break;
+          case kVelmTileCoherenceCoherent: mark = 'C'; break;
+          default: break;
+        }
+      }
+      line += mark;
+    }
+    line += "+";
+    if (r < 5) line += kLegend[r];
+    VelmLogUTF8("%s\n", line.c_str());
+  }
+  VelmLogUTF8("%s\n", border.c_str());
+}

@@ -1,0 +1,93 @@
+#pragma once
+// The tiled store: the pixels live in square tiles (512 x 512 pixels by default) that get
+// their memory on first touch. Every tile of the grid has the full tile size, also where it
+// reaches past the right or bottom edge; tile (row, col) lies at
+// (col * tileSize + bounds.x, row * tileSize + bounds.y).
+//
+// Tiles handed out by GetNativeTile are held under their use lock: the caller releases them
+// (ReleaseUse). The record's mutex guards the grid, except while the image is kept resident.
+//
+// Tiles leave memory only through PurgeTile / Purge. Dirty tiles need a swap store to be
+// saved first; until one is attached (SaveTile answers 1025) a dirty tile keeps its memory.
+#include <vector>
+
+#include "CImageRec.h"
+#include "CImageTile.h"
+
+class VELM_EXPORT CImageRecFile : public CImageRec {
+ public:
+  static constexpr int32_t kDefaultTileSize = 512;
+
+  explicit CImageRecFile(int32_t tileSize = kDefaultTileSize);
+  ~CImageRecFile() override;
+
+  static VelmErrorStatus Create(const _VelmRect& rect, int depth, int planes, VelmColorSpaceType colorSpace,
+                                int transparency, bool allocate, CImageRec*& out);
+
+  using CImageRec::Initialize;
+  VelmErrorStatus Initialize(const _VelmRect& rect, int depth, int planes, VelmColorSpaceType colorSpace,
+                             int transparency, VelmImageDataSourceType sourceType, bool allocate) override;
+  VelmErrorStatus CreateInstance(const _VelmRect& rect, int depth, int planes, VelmColorSpaceType colorSpace,
+                                 int transparency, bool allocate, CImageRec*& out) override;
+  VelmErrorStatus AllocateBuffer() override { return kVelmNoErr; }
+  uint8_t* LockBuffer() override { return nullptr; }
+  VelmErrorStatus LockBuffer2(_VelmRect rect, uint8_t*& out) override;
+  void UnlockBuffer() override {}
+  VelmErrorStatus UnlockBuffer2(uint8_t*) override { return kVelmErrNotSupported; }
+  bool IsContiguous() override { return false; }
+
+  VelmErrorStatus Read(const _VelmRect& rect, int lo, int hi, uint8_t* buffer, int64_t rowBytes,
+                       VelmImageIOFlags flags) override;
+  VelmErrorStatus Write(const _VelmRect& rect, int lo, int hi, const uint8_t* buffer, int64_t rowBytes,
+                        VelmImageIOFlags flags) override;
+  VelmErrorStatus ReadWithConversion(_VelmRect rect, _VelmImageConvertDesc* desc, uint8_t* dst) override;
+  VelmErrorStatus WriteWithConversion(_VelmRect rect, _VelmImageConvertDesc* desc, const uint8_t* src) override;
+  VelmErrorStatus Fill(uint8_t value) override;
+  VelmErrorStatus Blit2(const _VelmRect& dstRect, CImageRec* src, const _VelmRect& srcRect, int option,
+                        VelmBlitMode mode, __VelmProgress* progress) override;
+
+  VelmErrorStatus GetNativeTile(int row, int col, VelmImageNativeTileFlags flags, CImageTile*& out) override;
+  bool GetTileLoaded(int row, int col) override;
+  bool TileInUse() override;
+  VelmErrorStatus SetKeepResident(int keep) override;
+  // 1003 when someone holds the tile; a dirty tile is saved before its memory goes.
+  VelmErrorStatus PurgeTile(CImageTile* tile) override;
+  VelmErrorStatus Purge() override;
+  void AdjustOrigin(_VelmPoint origin) override;
+  // Same size and planes: the tiles move with their pixels. Otherwise a new, empty grid.
+  VelmErrorStatus AdjustBounds(const _VelmRect& rect, int lo, int hi) override;
+  void DumpCoherenceStateTileMap() override;
+
+  int32_t GetIndex(int row, int col) const { return row * tileCols + col; }
+  _VelmRect GetRectForTile(int row, int col) const;
+  // First row, first col, last row, last col of the tiles that rect touches.
+  void GetTileRange(const _VelmRect& rect, int& firstRow, int& firstCol, int& lastRow, int& lastCol) const;
+  void ResetTileParents();
+  // A memory image of one tile's size and this image's layout, made on first use; borrowed.
+  VelmErrorStatus GetTilePad(CImageRec*& out);
+  void FreeTiles();
+
+  // ---- fields ----
+  int32_t tileCount = 0;
+  int32_t tileRows = 0;
+  int32_t tileCols = 0;
+  int32_t tileSize = kDefaultTileSize;
+  std::vector<CImageTile*> tiles;  // one reference each, row-major
+  CImageRec* tilePad = nullptr;
+
+ private:
+  VelmErrorStatus SetupTiles(const _VelmRect& rect);
+  void AdjustTileRects();
+  VelmErrorStatus Transfer(const _VelmRect& rect, int lo, int hi, uint8_t* buffer, int64_t rowBytes,
+                           VelmImageIOFlags flags, bool writing);
+  VelmErrorStatus Convert(const _VelmRect& rect, _VelmImageConvertDesc* desc, uint8_t* caller, bool writing);
+  // Where the tile's memory holds the pixel (x, y) of the image.
+  uint8_t* TilePixel(CImageTile* tile, int x, int y) const;
+  // A tile that became resident. No tile cache is attached to this build, so resident
+  // tiles stay until the record purges them.
+  void QueueTile(CImageTile*) {}
+  // Saving a dirty tile needs a swap store, which no tiled record has yet.
+  VelmErrorStatus SaveTile(CImageTile*) { return kVelmErrNotSupported; }
+  // Memory for a tile that was purged: its pixels come back from a swap slot when it has one.
+  VelmErrorStatus LoadTile(CImageTile* tile);
+};
