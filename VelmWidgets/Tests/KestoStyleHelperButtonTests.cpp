@@ -45,7 +45,8 @@ TEST_F(KestoStyleHelperButtonTest, ShapeFollowsButtonStyleAndState) {
     bool leftRound, rightRound;  // top-left and top-right corner pixels left clear
   } cases[] = {
       {B::LeftAndRightCapButtonStyle, on, true, P::Normal, P::ButtonBackground, true, true},
-      {B::LeftAndRightCapButtonStyle, on | QStyle::State_MouseOver, true, P::Highlighted, P::ButtonBackground, true, true},
+      {B::LeftAndRightCapButtonStyle, on | QStyle::State_MouseOver, true, P::Highlighted, P::ButtonBackground, true,
+       true},
       {B::LeftAndRightCapButtonStyle, on | QStyle::State_On, true, P::Highlighted, P::ButtonBackground, true, true},
       {B::LeftAndRightCapButtonStyle, QStyle::State_None, true, P::Disabled, P::ButtonBackground, true, true},
       {B::LeftCapButtonStyle, on, true, P::Normal, P::ButtonBackground, true, false},

@@ -39,7 +39,8 @@ class KestoStyleHelperToolButtonTest : public VelmWidgetsTest::StylePainterTest 
     return option;
   }
   QImage Panel(const KestoStyleOptionToolButton& option) const {
-    return Render(kRect.size(), kRect, [&](QPainter* p) { fStyle->drawPrimitive(QStyle::PE_PanelButtonTool, &option, p); });
+    return Render(kRect.size(), kRect,
+                  [&](QPainter* p) { fStyle->drawPrimitive(QStyle::PE_PanelButtonTool, &option, p); });
   }
   QImage Whole(const KestoStyleOptionToolButton& option) const {
     return Render(kRect.size(), kRect,

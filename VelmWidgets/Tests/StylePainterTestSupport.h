@@ -53,8 +53,9 @@ inline ::testing::AssertionResult ShowsColor(const QImage& image, int x, int y, 
   const bool same = std::abs(got.red() - expected.red()) <= 2 && std::abs(got.green() - expected.green()) <= 2 &&
                     std::abs(got.blue() - expected.blue()) <= 2 && std::abs(got.alpha() - expected.alpha()) <= 2;
   if (same) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << got.name(QColor::HexArgb).toStdString()
-                                       << ", expected " << expected.name(QColor::HexArgb).toStdString();
+  return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is "
+                                       << got.name(QColor::HexArgb).toStdString() << ", expected "
+                                       << expected.name(QColor::HexArgb).toStdString();
 }
 
 // Some pixel of the area shows the colour's hue (antialiased text and lines: alpha ignored).
