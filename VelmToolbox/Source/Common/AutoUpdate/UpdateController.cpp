@@ -1,0 +1,239 @@
+#include "UpdateController.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <CoreFoundation/CFRef.h>
+#include "DownloadProgressDialog.h"
+#include "UpdateDialog.h"
+#include "UpdatePackage.h"
+#include "UpdateStatusDialog.h"
+#include "UpgradeDialog.h"
+#include "VelmLog.h"
+#include "VelmQtDateUtils.h"
+#include "VelmQtStringUtils.h"
+#include "VelmQtSysInfo.h"
+#include "VelmQuitEvent.h"
+#include "VersionChecker.h"
+
+namespace {
+
+// Retains the new string, releases the old one.
+void Replace(CFStringRef& slot, CFStringRef value) {
+  if (value) CFRetain(value);
+  if (slot) CFRelease(slot);
+  slot = value;
+}
+
+QString ToQString(CFStringRef text) { return VelmQtStringUtils::createQStringFromCFStringRef(text); }
+
+CFStringRef CreateCFString(const QString& text) { return VelmQtStringUtils::createCFStringRefFromQString(text); }
+
+}  // namespace
+
+UpdateController::UpdateController(QWidget* parent, bool installNow, QObject* owner)
+    : QObject(owner), fInstallNow(installNow), fParentWidget(parent) {
+  connect(&fChecker, &UpdateChecker::updateCheckComplete, this, &UpdateController::onFeedDownloadComplete);
+}
+
+UpdateController::~UpdateController() {
+  delete fPackage;
+  Replace(fDownloadVersion, nullptr);
+  Replace(fLastModifiedDateTime, nullptr);
+  Replace(fLastPubDate, nullptr);
+  Replace(fLanguage, nullptr);
+}
+
+void UpdateController::startup(CFStringRef productName, CFStringRef edition, CFStringRef installedVersion) {
+  fChecker.setProductName(ToQString(productName));
+  fChecker.setInstalledVersion(ToQString(installedVersion));
+  fChecker.setPlatform(VelmQtSysInfo::isWinPlatform() ? QStringLiteral("win") : QStringLiteral("mac"));
+  fChecker.setEdition(ToQString(edition));
+}
+
+void UpdateController::setFeedServer(CFStringRef) {}
+
+void UpdateController::setDownloadVersion(CFStringRef version) { Replace(fDownloadVersion, version); }
+void UpdateController::setLastModifiedDateTime(CFStringRef dateTime) { Replace(fLastModifiedDateTime, dateTime); }
+void UpdateController::setLastPubDate(CFStringRef date) { Replace(fLastPubDate, date); }
+void UpdateController::setLanguage(CFStringRef language) { Replace(fLanguage, language); }
+
+QDateTime UpdateController::fromDateTimeString(const QString& text) {
+  if (text.isEmpty()) return QDateTime();
+  QDateTime dateTime = QLocale::c().toDateTime(text, VelmQtDateUtils::kDateTimeFormat);
+  if (dateTime.isValid()) dateTime.setTimeSpec(Qt::UTC);
+  return dateTime;
+}
+
+QDate UpdateController::fromDateString(const QString& text) {
+  if (text.isEmpty()) return QDate();
+  return QLocale::c().toDate(text, VelmQtDateUtils::kDateFormat);
+}
+
+QString UpdateController::toDateTimeString(const QDateTime& dateTime) {
+  return QLocale::c().toString(dateTime.toUTC(), VelmQtDateUtils::kDateTimeFormat);
+}
+
+void UpdateController::run(bool manual) {
+  fManualUpdate = manual;
+  if (!manual && VersionChecker(ToQString(fDownloadVersion)).equals(fChecker.installedVersion())) {
+    fChecker.setIfModifiedSinceDateTime(fromDateTimeString(ToQString(fLastModifiedDateTime)));
+    fChecker.setLastPubDate(fromDateString(ToQString(fLastPubDate)));
+  } else {
+    fChecker.setIfModifiedSinceDateTime(QDateTime());
+    fChecker.setLastPubDate(QDate());
+  }
+  fChecker.language = ToQString(fLanguage);
+  fChecker.setServer(fServer);
+  fChecker.run();
+}
+
+void UpdateController::onFeedDownloadComplete(UpdateChecker::UpdateState state) {
+  switch (state) {
+    case UpdateChecker::kUpdateNotAvaliable:
+      showUpToDateDialogIfManualUpdate();
+      break;
+    case UpdateChecker::kUpdateAvailable:
+      updateData();
+      showUpdateDialog();
+      break;
+    case UpdateChecker::kUpgradeAvailable:
+      updateData();
+      showUpgradeDialog();
+      break;
+    case UpdateChecker::kUpdateError: {
+      const QUrl url(fChecker.baseURL());
+      logErrorMessage(fChecker.errorMessage(), fChecker.httpStatus(), url);
+      showErrorDialogIfManualUpdate(fChecker.errorMessage(), url);
+      break;
+    }
+  }
+}
+
+void UpdateController::updateData() {
+  if (!fChecker.version().isEmpty()) {
+    CFRef<CFStringRef> version = CFRef<CFStringRef>::Adopt(CreateCFString(fChecker.version()));
+    setDownloadVersion(version.get());
+  }
+  if (fChecker.lastModifiedDateTime().isValid()) {
+    CFRef<CFStringRef> text =
+        CFRef<CFStringRef>::Adopt(CreateCFString(toDateTimeString(fChecker.lastModifiedDateTime())));
+    setLastModifiedDateTime(text.get());
+  }
+  if (!fChecker.pubDate().isEmpty()) {
+    CFRef<CFStringRef> date = CFRef<CFStringRef>::Adopt(CreateCFString(fChecker.pubDate()));
+    setLastPubDate(date.get());
+  }
+}
+
+void UpdateController::showUpToDateDialogIfManualUpdate() {
+  if (!fManualUpdate) return;
+  UpdateStatusDialog dialog(tr("Your %1 %2 is Up-to-Date!").arg(fChecker.productName(), fChecker.installedVersion()),
+                            fParentWidget);
+  dialog.exec();
+}
+
+void UpdateController::showUpgradeDialog() {
+  UpgradeDialog dialog(fChecker, fParentWidget);
+  if (dialog.exec() == QDialog::Accepted) UpdateDialogBase::openLink(fChecker.learnMoreLink());
+}
+
+void UpdateController::showUpdateDialog() {
+  {
+    UpdateDialog dialog(fChecker, fInstallNow, fParentWidget);
+    if (dialog.exec() != QDialog::Accepted) return;
+  }
+  // A newer offer replaces a background download that was still waiting.
+  if (fPackage) {
+    fPackage->abort();
+    releasePackage();
+  }
+
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+  QDir().mkpath(folder);
+  const QUrl url(fChecker.downloadURL());
+  fPackage = new UpdatePackage(url, folder, this);
+  // The installer is started only when the file matches what the catalogue describes.
+  fPackage->setExpectedChecksum(fChecker.downloadMd5(), fChecker.downloadSize());
+
+  if (!fPackage->ping()) {
+    const QString message = tr("Could not connect to download server");
+    logErrorMessage(QStringLiteral("%1 '%2'. %3.").arg(message, url.host(), fPackage->errorMessage()), 0, QUrl());
+    showErrorDialogIfManualUpdate(message, QUrl());
+    delete fPackage;
+    fPackage = nullptr;
+    return;
+  }
+
+  connect(fPackage, &UpdatePackage::downloadComplete, this, &UpdateController::onUpdateDownloadComplete);
+  fPackage->download();
+  if (!fInstallNow) return;
+
+  DownloadProgressDialog progress(fPackage, fParentWidget);
+  if (progress.exec() == QDialog::Accepted && fPackage && installPackage()) {
+    QCoreApplication::postEvent(QCoreApplication::instance(), new VelmQuitEvent(), Qt::NormalEventPriority);
+  }
+  releasePackage();
+}
+
+void UpdateController::onUpdateDownloadComplete() {
+  if (fPackage) disconnect(fPackage, &UpdatePackage::downloadComplete, this, &UpdateController::onUpdateDownloadComplete);
+}
+
+void UpdateController::shutdown() {
+  if (fInstallNow || !fPackage) return;
+  if (!fPackage->isDownloaded()) {
+    DownloadProgressDialog progress(fPackage, fParentWidget);
+    if (progress.exec() != QDialog::Accepted || !fPackage) {
+      releasePackage();
+      return;
+    }
+  }
+  installPackage();
+  releasePackage();
+}
+
+bool UpdateController::installPackage() {
+  if (fPackage->httpStatus() != 200) {
+    logErrorMessage(fPackage->errorMessage(), fPackage->httpStatus(), fPackage->inputUrl());
+    showErrorDialogIfManualUpdate(fPackage->errorMessage(), fPackage->inputUrl());
+    return false;
+  }
+  if (!fPackage->runInstaller()) {
+    // A file that failed its checksum, or an installer that is missing, is never run.
+    const QString message =
+        fPackage->errorMessage().isEmpty() ? tr("Could not start the installer") : fPackage->errorMessage();
+    logErrorMessage(message, fPackage->httpStatus(), fPackage->inputUrl());
+    showErrorDialogIfManualUpdate(message, fPackage->inputUrl());
+    return false;
+  }
+  return true;
+}
+
+void UpdateController::releasePackage() {
+  if (!fPackage) return;
+  disconnect(fPackage, nullptr, this, nullptr);
+  fPackage->deleteLater();
+  fPackage = nullptr;
+}
+
+void UpdateController::logErrorMessage(const QString& message, int httpStatus, const QUrl& url) {
+  QString text;
+  if (httpStatus == 0) {
+    text = QStringLiteral("%1.").arg(message);
+  } else if (url.isEmpty()) {
+    text = QStringLiteral("%1. Http Status: %2.").arg(message).arg(httpStatus);
+  } else {
+    text = QStringLiteral("%1. Http Status: %2. Url: %3").arg(message).arg(httpStatus).arg(url.toString());
+  }
+  CFRef<CFStringRef> line = CFRef<CFStringRef>::Adopt(CreateCFString(text));
+  VelmLog(CFSTR("UpdateController - %@"), line.get());
+}
+
+void UpdateController::showErrorDialogIfManualUpdate(const QString& message, const QUrl& url) {
+  if (!fManualUpdate) return;
+  UpdateStatusDialog dialog(tr("%1. Please try again later.").arg(message), fParentWidget);
+  if (!url.isEmpty()) dialog.setToolTip(url.toString());
+  dialog.exec();
+}

@@ -1,0 +1,334 @@
+// The self-update controller end to end against the mock cloud service: automatic and
+// manual checks, the offer, the verified download, the hand-over to a stand-in installer
+// program, the quit event, install on exit, upgrades, and the failures on the way.
+#include "UpdateController.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QStandardPaths>
+
+#include <CoreFoundation/CFRef.h>
+#include "MockCloudServer.h"
+#include "TestRoot.h"
+#include "ToolboxTestApp.h"
+#include "UpdateDialogDriver.h"
+#include "UpdatePackage.h"
+#include "VelmQtStringUtils.h"
+
+namespace {
+
+using VelmToolboxTest::DialogDriver;
+
+CFRef<CFStringRef> CF(const QString& text) {
+  return CFRef<CFStringRef>::Adopt(VelmQtStringUtils::createCFStringRefFromQString(text));
+}
+
+QString Q(CFStringRef text) { return VelmQtStringUtils::createQStringFromCFStringRef(text); }
+
+// One catalogue entry of "Velm Lumatrix" 2024.1.1 with a package installer.
+QJsonObject Entry(const QJsonObject& extra = {}) {
+  QJsonObject entry{{"name", "Velm Lumatrix"},
+                    {"ignore", false},
+                    {"sku", "VELM-LUMATRIX-2024"},
+                    {"version", "2024.1.1"},
+                    {"release_date", "2024-02-11"},
+                    {"developer", false},
+                    {"mobile", false},
+                    {"prerelease", false},
+                    {"product_url", "{base}/files/notes/lumatrix.html"},
+                    {"update_text", "Release notes: **faster** previews."},
+                    {"mac_file", "installers/lumatrix-2024.pkg"}};
+  for (auto it = extra.begin(); it != extra.end(); ++it) entry[it.key()] = it.value();
+  return entry;
+}
+
+class UpdateControllerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    VelmToolboxTest::App();
+    sMock = new VelmTest::MockCloudServer();
+    ASSERT_TRUE(sMock->Start(VelmTest::TestRoot() + "/mock-controller"));
+    setenv("CURL_CA_BUNDLE", sMock->CaFile().c_str(), 1);
+    QJsonObject account{{"email", "anonymous@example.com"}, {"password", "x"},
+                        {"auth_token", QLatin1String(UpdateCheckerThread::kAnonymousAuth)}};
+    ASSERT_TRUE(sMock->SetAccounts(
+        QJsonDocument(QJsonObject{{"accounts", QJsonArray{account}}}).toJson(QJsonDocument::Compact).toStdString()));
+  }
+  static void TearDownTestSuite() {
+    delete sMock;
+    sMock = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_NE(sMock, nullptr);
+    ASSERT_TRUE(sMock->ClearFaults());
+    ASSERT_TRUE(sMock->ClearRequests());
+    SetCatalogue(Entry());
+    fDownloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QDir(fDownloads).removeRecursively();
+    fToolDir = QString::fromStdString(VelmTest::TestRoot()) + "/tools";
+    QDir().mkpath(fToolDir);
+    fArgsFile = fToolDir + "/installer.args";
+    QFile::remove(fArgsFile);
+    UpdatePackage::sOpenProgram = InstallerStub();
+  }
+  void TearDown() override { UpdatePackage::sOpenProgram = QStringLiteral("xdg-open"); }
+
+  static void SetCatalogue(const QJsonObject& entry) {
+    const QJsonObject catalogue{{"products", QJsonArray{entry}}};
+    ASSERT_TRUE(sMock->SetCatalogue(QJsonDocument(catalogue).toJson(QJsonDocument::Compact).toStdString()));
+  }
+
+  // A stand-in for the program that opens installers: records its arguments.
+  QString InstallerStub() {
+    const QString path = fToolDir + "/open-installer";
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n").arg(fArgsFile).toUtf8());
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+  }
+
+  QString InstallerArgs() {
+    QFile file(fArgsFile);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+  }
+
+  void Configure(UpdateController& controller, const char* installed) {
+    controller.startup(CF("Velm Lumatrix").get(), CF("Standard").get(), CF(QLatin1String(installed)).get());
+    controller.checker().setBaseURL(QString::fromStdString(sMock->BaseUrl()));
+  }
+
+  // Runs one check and waits until the catalogue has answered and its result is handled
+  // (the dialogs of the result run inside that wait).
+  bool RunAndSettle(UpdateController& controller, bool manual) {
+    QSignalSpy spy(&controller.checker(), &UpdateChecker::updateCheckComplete);
+    controller.run(manual);
+    if (!VelmToolboxTest::WaitFor([&] { return spy.count() > 0; })) return false;
+    QCoreApplication::processEvents();
+    return true;
+  }
+
+  int FileRequests() {
+    int count = 0;
+    for (const auto& request : sMock->Requests()) count += request.path.rfind("/files/", 0) == 0;
+    return count;
+  }
+
+  static VelmTest::MockCloudServer* sMock;
+  QString fDownloads;
+  QString fToolDir;
+  QString fArgsFile;
+};
+
+VelmTest::MockCloudServer* UpdateControllerTest::sMock = nullptr;
+
+TEST_F(UpdateControllerTest, NothingNewShowsADialogOnlyWhenAskedFor) {
+  UpdateController controller(nullptr, true);
+  Configure(controller, "2024.9");
+  DialogDriver driver;
+  ASSERT_TRUE(RunAndSettle(controller, false));
+  EXPECT_TRUE(driver.seen().empty());
+
+  driver.push(DialogDriver::Click("mOKButton"));
+  ASSERT_TRUE(RunAndSettle(controller, true));
+  ASSERT_EQ(driver.classes(), QStringList{"UpdateStatusDialog"});
+  EXPECT_EQ(driver.seen()[0].texts["mMessasge"], QStringLiteral("Your Velm Lumatrix 2024.9 is Up-to-Date!"));
+  EXPECT_EQ(controller.downloadVersion(), nullptr);
+}
+
+TEST_F(UpdateControllerTest, CheckErrorsAreShownOnlyForManualRuns) {
+  ASSERT_TRUE(sMock->SetFault("products", R"({"kind":"status","status":500})"));
+  UpdateController controller(nullptr, true);
+  Configure(controller, "2024.0");
+  DialogDriver driver;
+  ASSERT_TRUE(RunAndSettle(controller, false));
+  EXPECT_TRUE(driver.seen().empty());
+
+  ASSERT_TRUE(RunAndSettle(controller, true));
+  ASSERT_EQ(driver.classes(), QStringList{"UpdateStatusDialog"});
+  EXPECT_EQ(driver.seen()[0].texts["mMessasge"],
+            QStringLiteral("Update Server did not return a valid message. (HTTP 500). Please try again later."));
+  EXPECT_EQ(driver.seen()[0].toolTip, QString::fromStdString(sMock->BaseUrl()));
+}
+
+TEST_F(UpdateControllerTest, InstallNowDownloadsVerifiesStartsTheInstallerAndQuits) {
+  UpdateController controller(nullptr, true);
+  Configure(controller, "2024.0");
+  VelmToolboxTest::QuitEventCounter quits;
+  DialogDriver driver;
+  driver.push(DialogDriver::Click("mInstallButton"));
+  driver.push(DialogDriver::Wait());  // the progress dialog ends with the download
+  ASSERT_TRUE(RunAndSettle(controller, false));
+
+  ASSERT_EQ(driver.classes(), (QStringList{"UpdateDialog", "DownloadProgressDialog"}));
+  const VelmToolboxTest::SeenDialog& offer = driver.seen()[0];
+  EXPECT_EQ(offer.title, QStringLiteral("Velm Lumatrix"));
+  EXPECT_EQ(offer.texts["mInstallButton"], QStringLiteral("Install Now"));
+  EXPECT_EQ(offer.texts["mDescription"], QStringLiteral("Velm Lumatrix is avaliable, you have version 2024.0.  Would "
+                                                        "you like to download & install it?"));
+  EXPECT_EQ(driver.seen()[1].texts["mProgressMessage"], QStringLiteral("Downloading lumatrix-2024.pkg"));
+
+  const QString installer = fDownloads + "/lumatrix-2024.pkg";
+  EXPECT_TRUE(QFile::exists(installer));
+  EXPECT_EQ(InstallerArgs(), installer);
+  ASSERT_TRUE(VelmToolboxTest::WaitFor([&] { return quits.count > 0; }, 5000));
+  EXPECT_EQ(quits.count, 1);
+  EXPECT_EQ(controller.package(), nullptr);
+  EXPECT_EQ(Q(controller.downloadVersion()), QStringLiteral("2024.1.1"));
+  EXPECT_EQ(Q(controller.lastPubDate()), QStringLiteral("Sun, 11 Feb 2024"));
+  EXPECT_EQ(controller.lastModifiedDateTime(), nullptr);  // the check gives none
+  EXPECT_EQ(FileRequests(), 1);
+}
+
+TEST_F(UpdateControllerTest, APackageThatFailsVerificationIsNeverStarted) {
+  struct Case {
+    const char* label;
+    QJsonObject extra;
+  } cases[] = {
+      {"wrong MD5", QJsonObject{{"mac_md5", "00000000000000000000000000000000"}}},
+      {"wrong size", QJsonObject{{"mac_size", 7}}},
+      {"no MD5 in the catalogue", QJsonObject{{"mac_md5", ""}}},
+  };
+  for (const Case& c : cases) {
+    SetCatalogue(Entry(c.extra));
+    UpdateController controller(nullptr, true);
+    Configure(controller, "2024.0");
+    VelmToolboxTest::QuitEventCounter quits;
+    DialogDriver driver;
+    driver.push(DialogDriver::Click("mInstallButton"));
+    driver.push(DialogDriver::Wait());
+    driver.push(DialogDriver::Click("mOKButton"));
+    ASSERT_TRUE(RunAndSettle(controller, true)) << c.label;
+    ASSERT_EQ(driver.classes(), (QStringList{"UpdateDialog", "DownloadProgressDialog", "UpdateStatusDialog"}))
+        << c.label;
+    EXPECT_TRUE(driver.seen()[2].texts["mMessasge"].endsWith(". Please try again later.")) << c.label;
+    EXPECT_TRUE(InstallerArgs().isEmpty()) << c.label;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quits.count, 0) << c.label;
+    EXPECT_EQ(controller.package(), nullptr);
+  }
+}
+
+TEST_F(UpdateControllerTest, HttpErrorOfTheDownloadIsReported) {
+  ASSERT_TRUE(sMock->SetFault("files", R"({"kind":"status","status":404})"));
+  UpdateController controller(nullptr, true);
+  Configure(controller, "2024.0");
+  DialogDriver driver;
+  driver.push(DialogDriver::Click("mInstallButton"));
+  driver.push(DialogDriver::Wait());
+  driver.push(DialogDriver::Click("mOKButton"));
+  ASSERT_TRUE(RunAndSettle(controller, true));
+  ASSERT_EQ(driver.classes(), (QStringList{"UpdateDialog", "DownloadProgressDialog", "UpdateStatusDialog"}));
+  EXPECT_EQ(driver.seen()[2].texts["mMessasge"], QStringLiteral("Http error 404. Please try again later."));
+  EXPECT_EQ(driver.seen()[2].toolTip, QString::fromStdString(sMock->Origin()) + "/files/installers/lumatrix-2024.pkg");
+  EXPECT_TRUE(InstallerArgs().isEmpty());
+}
+
+TEST_F(UpdateControllerTest, InstallOnExitDownloadsInTheBackgroundAndInstallsAtShutdown) {
+  UpdateController controller(nullptr, false);
+  Configure(controller, "2024.0");
+  VelmToolboxTest::QuitEventCounter quits;
+  DialogDriver driver;
+  driver.push(DialogDriver::Click("mInstallButton"));
+  ASSERT_TRUE(RunAndSettle(controller, true));
+  ASSERT_EQ(driver.classes(), QStringList{"UpdateDialog"});  // no progress shown
+  EXPECT_EQ(driver.seen()[0].texts["mInstallButton"], QStringLiteral("Install on Exit"));
+  ASSERT_NE(controller.package(), nullptr);
+  UpdatePackage* package = controller.package();
+  ASSERT_TRUE(VelmToolboxTest::WaitFor([&] { return package->isDownloaded(); }));
+  EXPECT_TRUE(InstallerArgs().isEmpty());
+
+  controller.shutdown();
+  EXPECT_EQ(driver.classes(), QStringList{"UpdateDialog"});  // finished: no progress at shutdown
+  EXPECT_EQ(InstallerArgs(), fDownloads + "/lumatrix-2024.pkg");
+  EXPECT_EQ(controller.package(), nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(quits.count, 0);
+}
+
+TEST_F(UpdateControllerTest, ShutdownWaitsForAnUnfinishedDownloadAndCancelDropsIt) {
+  ASSERT_TRUE(sMock->SetFault("files", R"({"kind":"stall"})"));
+  UpdateController controller(nullptr, false);
+  Configure(controller, "2024.0");
+  DialogDriver driver;
+  driver.push(DialogDriver::Click("mInstallButton"));
+  ASSERT_TRUE(RunAndSettle(controller, false));
+  ASSERT_NE(controller.package(), nullptr);
+  ASSERT_TRUE(VelmToolboxTest::WaitFor([&] { return FileRequests() > 0; }));
+
+  driver.push(DialogDriver::Click("mCancelButton"));
+  controller.shutdown();
+  EXPECT_EQ(driver.classes(), (QStringList{"UpdateDialog", "DownloadProgressDialog"}));
+  EXPECT_EQ(controller.package(), nullptr);
+  EXPECT_TRUE(InstallerArgs().isEmpty());
+  // Nothing is installed at a later shutdown either.
+  controller.shutdown();
+  EXPECT_EQ(driver.seen().size(), 2u);
+}
+
+TEST_F(UpdateControllerTest, SkippingKeepsTheOfferButDownloadsNothing) {
+  UpdateController controller(nullptr, true);
+  Configure(controller, "2024.0");
+  DialogDriver driver;
+  driver.push(DialogDriver::Click("mSkipButton"));
+  ASSERT_TRUE(RunAndSettle(controller, false));
+  EXPECT_EQ(driver.classes(), QStringList{"UpdateDialog"});
+  EXPECT_EQ(controller.package(), nullptr);
+  EXPECT_EQ(Q(controller.downloadVersion()), QStringLiteral("2024.1.1"));
+  EXPECT_EQ(FileRequests(), 0);
+}
+
+TEST_F(UpdateControllerTest, UpgradeOffersTheProductPage) {
+  VelmToolboxTest::LinkRecorder links;
+  UpdateController controller(nullptr, true);
+  Configure(controller, "2023.5");
+  DialogDriver driver;
+  driver.push(DialogDriver::Click("mSkipButton"));
+  ASSERT_TRUE(RunAndSettle(controller, false));
+  EXPECT_EQ(driver.classes(), QStringList{"UpgradeDialog"});
+  EXPECT_TRUE(links.links.isEmpty());
+
+  driver.push(DialogDriver::Click("mLearnMoreButton"));
+  ASSERT_TRUE(RunAndSettle(controller, false));
+  ASSERT_EQ(links.links.size(), 1);
+  EXPECT_EQ(links.links[0].toString(), QString::fromStdString(sMock->Origin()) + "/files/notes/lumatrix.html");
+  EXPECT_EQ(FileRequests(), 0);
+}
+
+TEST_F(UpdateControllerTest, UnresolvableDownloadHostEndsTheOffer) {
+  SetCatalogue(Entry(QJsonObject{{"mac_url", "https://no-such-host.invalid/files/lumatrix-2024.pkg"}}));
+  UpdateController controller(nullptr, true);
+  Configure(controller, "2024.0");
+  DialogDriver driver;
+  driver.push(DialogDriver::Click("mInstallButton"));
+  driver.push(DialogDriver::Click("mOKButton"));
+  ASSERT_TRUE(RunAndSettle(controller, true));
+  ASSERT_EQ(driver.classes(), (QStringList{"UpdateDialog", "UpdateStatusDialog"}));
+  EXPECT_EQ(driver.seen()[1].texts["mMessasge"],
+            QStringLiteral("Could not connect to download server. Please try again later."));
+  EXPECT_TRUE(driver.seen()[1].toolTip.isEmpty());
+  EXPECT_EQ(controller.package(), nullptr);
+}
+
+TEST(UpdateControllerDates, TextsRoundTrip) {
+  const QDateTime when(QDate(2024, 3, 1), QTime(10, 5, 7), Qt::UTC);
+  EXPECT_EQ(UpdateController::toDateTimeString(when), QStringLiteral("Fri, 01 Mar 2024 10:05:07"));
+  EXPECT_EQ(UpdateController::fromDateTimeString(QStringLiteral("Fri, 01 Mar 2024 10:05:07")), when);
+  EXPECT_EQ(UpdateController::fromDateTimeString(QStringLiteral("Fri, 01 Mar 2024 10:05:07")).timeSpec(), Qt::UTC);
+  EXPECT_EQ(UpdateController::fromDateString(QStringLiteral("Sun, 11 Feb 2024")), QDate(2024, 2, 11));
+  const char* bad[] = {"", "yesterday", "2024-03-01"};
+  for (const char* text : bad) {
+    EXPECT_FALSE(UpdateController::fromDateTimeString(QString::fromLatin1(text)).isValid()) << text;
+    EXPECT_FALSE(UpdateController::fromDateString(QString::fromLatin1(text)).isValid()) << text;
+  }
+}
+
+}  // namespace
