@@ -22,10 +22,13 @@
 
 #include "KestoStyleHelper.h"
 #include "KestoStyleOptionButton.h"
+#include "KestoStyleOptionComboBox.h"
 #include "KestoStyleOptionFrame.h"
 #include "KestoStyleOptionGroupBox.h"
+#include "KestoStyleOptionLineEdit.h"
 #include "KestoStyleOptionMenuItem.h"
 #include "KestoStyleOptionPromote.h"
+#include "KestoStyleOptionSlider.h"
 #include "KestoStyleOptionSpinBox.h"
 #include "KestoStyleOptionTab.h"
 #include "KestoStyleOptionToolButton.h"
@@ -175,6 +178,18 @@ void KestoStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
   switch (element) {
     case PE_FrameFocusRect:
       return;  // no focus rectangles
+    case PE_PanelLineEdit: {
+      // Only the line edit's own option is read as one; any other frame option (Qt's, or
+      // another of ours) is converted, so that no added field is read past its object.
+      if (option == nullptr || option->type != QStyleOption::SO_Frame) return;
+      if (KestoStyleOptionLineEdit::isExtendedVersion(option->version)) {
+        fLineEditHelper.drawPrimitive(static_cast<const KestoStyleOptionLineEdit*>(option), painter, widget);
+      } else {
+        const KestoStyleOptionLineEdit lineEdit(*static_cast<const QStyleOptionFrame*>(option));
+        fLineEditHelper.drawPrimitive(&lineEdit, painter, widget);
+      }
+      return;
+    }
     case PE_Frame: {
       KestoStyleOptionFrame scratch;
       if (const KestoStyleOptionFrame* frame = qstyleoption_cast_promote(option, scratch)) {
@@ -198,6 +213,11 @@ void KestoStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
       KestoStyleOptionToolButton scratch;
       if (const KestoStyleOptionToolButton* button = qstyleoption_cast_promote(option, scratch)) {
         fToolButtonHelper.drawToolButtonShape(button, painter, widget);
+        return;
+      }
+      KestoStyleOptionComboBox comboScratch;
+      if (const KestoStyleOptionComboBox* combo = qstyleoption_cast_promote(option, comboScratch)) {
+        fComboBoxHelper.drawComboBoxShape(combo, painter, widget);
         return;
       }
       break;
@@ -245,6 +265,35 @@ void KestoStyle::drawMenuItem(const QStyleOption* option, QPainter* painter, con
 void KestoStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                              const QWidget* widget) const {
   switch (element) {
+    case CE_ProgressBar:
+    case CE_ProgressBarGroove:
+    case CE_ProgressBarContents:
+    case CE_ProgressBarLabel:
+      if (const auto* bar = qstyleoption_cast<const QStyleOptionProgressBar*>(option)) {
+        fProgressBarHelper.drawControl(element, bar, painter, widget);
+        return;
+      }
+      break;
+    case CE_ScrollBarAddLine:
+    case CE_ScrollBarSubLine:
+    case CE_ScrollBarAddPage:
+    case CE_ScrollBarSubPage:
+    case CE_ScrollBarSlider:
+    case CE_ScrollBarFirst:
+    case CE_ScrollBarLast:
+      if (const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option)) {
+        fScrollBarHelper.drawControl(element, bar, painter, widget);
+        return;
+      }
+      break;
+    case CE_ComboBoxLabel: {
+      KestoStyleOptionComboBox scratch;
+      if (const KestoStyleOptionComboBox* combo = qstyleoption_cast_promote(option, scratch)) {
+        fComboBoxHelper.drawComboBoxLabel(combo, painter, widget);
+        return;
+      }
+      break;
+    }
     case CE_PushButton:
     case CE_PushButtonBevel:
     case CE_PushButtonLabel: {
@@ -315,8 +364,39 @@ void KestoStyle::drawControl(ControlElement element, const QStyleOption* option,
   QProxyStyle::drawControl(element, option, painter, widget);
 }
 
+bool KestoStyle::drawRangeOrFieldControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                         const QWidget* widget) const {
+  switch (control) {
+    case CC_SpinBox: {
+      KestoStyleOptionSpinBox scratch;
+      const KestoStyleOptionSpinBox* spinBox = qstyleoption_cast_promote(option, scratch);
+      if (spinBox != nullptr) fSpinBoxHelper.drawComplexControl(spinBox, painter, widget);
+      return spinBox != nullptr;
+    }
+    case CC_ComboBox: {
+      KestoStyleOptionComboBox scratch;
+      const KestoStyleOptionComboBox* combo = qstyleoption_cast_promote(option, scratch);
+      if (combo != nullptr) fComboBoxHelper.drawComplexControl(combo, painter, widget);
+      return combo != nullptr;
+    }
+    case CC_ScrollBar: {
+      const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+      if (bar != nullptr) fScrollBarHelper.drawComplexControl(bar, painter, widget);
+      return bar != nullptr;
+    }
+    case CC_Slider: {
+      KestoStyleOptionSlider scratch;
+      const KestoStyleOptionSlider* slider = qstyleoption_cast_promote(option, scratch);
+      if (slider != nullptr) fSliderHelper.drawComplexControl(slider, painter, widget);
+      return slider != nullptr;
+    }
+    default: return false;
+  }
+}
+
 void KestoStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                                     const QWidget* widget) const {
+  if (drawRangeOrFieldControl(control, option, painter, widget)) return;
   if (control == CC_ToolButton) {
     KestoStyleOptionToolButton scratch;
     if (const KestoStyleOptionToolButton* button = qstyleoption_cast_promote(option, scratch)) {
@@ -328,6 +408,15 @@ void KestoStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
 }
 
 QRect KestoStyle::subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const {
+  if (element == SE_SliderFocusRect || element == SE_SliderLayoutItem) {
+    KestoStyleOptionSlider scratch;
+    if (const KestoStyleOptionSlider* slider = qstyleoption_cast_promote(option, scratch))
+      return fSliderHelper.subElementRect(element, slider, widget);
+  }
+  if (element == SE_ProgressBarGroove || element == SE_ProgressBarContents || element == SE_ProgressBarLabel) {
+    if (const auto* bar = qstyleoption_cast<const QStyleOptionProgressBar*>(option))
+      return fProgressBarHelper.subElementRect(element, bar, widget);
+  }
   if (element == SE_PushButtonContents || element == SE_PushButtonFocusRect || element == SE_PushButtonLayoutItem ||
       element == SE_PushButtonBevel) {
     KestoStyleOptionButton scratch;
@@ -339,6 +428,18 @@ QRect KestoStyle::subElementRect(SubElement element, const QStyleOption* option,
 
 QRect KestoStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
                                  const QWidget* widget) const {
+  if (control == CC_ComboBox) {
+    KestoStyleOptionComboBox scratch;
+    if (const KestoStyleOptionComboBox* combo = qstyleoption_cast_promote(option, scratch))
+      return fComboBoxHelper.subControlRect(combo, subControl, widget);
+  } else if (control == CC_ScrollBar) {
+    if (const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option))
+      return fScrollBarHelper.subControlRect(bar, subControl, widget);
+  } else if (control == CC_Slider) {
+    KestoStyleOptionSlider scratch;
+    if (const KestoStyleOptionSlider* slider = qstyleoption_cast_promote(option, scratch))
+      return fSliderHelper.subControlRect(slider, subControl, widget);
+  }
   if (control == CC_ToolButton) {
     KestoStyleOptionToolButton scratch;
     if (const KestoStyleOptionToolButton* button = qstyleoption_cast_promote(option, scratch))
@@ -356,6 +457,16 @@ QSize KestoStyle::sizeFromContents(ContentsType type, const QStyleOption* option
                                    const QWidget* widget) const {
   if (type == CT_CheckBox || type == CT_RadioButton)
     return QCommonStyle::sizeFromContents(type, option, contentsSize, widget);
+  if (type == CT_ComboBox) {
+    KestoStyleOptionComboBox scratch;
+    if (const KestoStyleOptionComboBox* combo = qstyleoption_cast_promote(option, scratch))
+      return fComboBoxHelper.sizeFromContents(combo, contentsSize, widget);
+  }
+  if (type == CT_SpinBox) {
+    KestoStyleOptionSpinBox scratch;
+    if (const KestoStyleOptionSpinBox* spinBox = qstyleoption_cast_promote(option, scratch))
+      return fSpinBoxHelper.sizeFromContents(spinBox, contentsSize, widget);
+  }
   if (type == CT_PushButton) {
     KestoStyleOptionButton scratch;
     if (const KestoStyleOptionButton* button = qstyleoption_cast_promote(option, scratch))

@@ -12,8 +12,14 @@
 
 #include "KestoStyleHelperButton.h"
 #include "KestoStyleHelperCheckbox.h"
+#include "KestoStyleHelperComboBox.h"
 #include "KestoStyleHelperFrame.h"
 #include "KestoStyleHelperGroupBox.h"
+#include "KestoStyleHelperLineEdit.h"
+#include "KestoStyleHelperProgressBar.h"
+#include "KestoStyleHelperScrollBar.h"
+#include "KestoStyleHelperSlider.h"
+#include "KestoStyleHelperSpinBox.h"
 #include "KestoStyleHelperSplitter.h"
 #include "KestoStyleHelperTab.h"
 #include "KestoStyleHelperToolButton.h"
@@ -74,6 +80,9 @@ class VELM_EXPORT KestoStyle : public QProxyStyle {
 
   bool drawArrowPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter) const;
   void drawMenuItem(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
+  // Spin boxes, combo boxes, scroll bars and sliders; false when the option is not theirs.
+  bool drawRangeOrFieldControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                               const QWidget* widget) const;
 
   KestoStyleTheme fTheme;
   // Control painters, each over the style and its theme copy.
@@ -84,6 +93,12 @@ class VELM_EXPORT KestoStyle : public QProxyStyle {
   KestoStyleHelperSplitter fSplitterHelper{this, fTheme};
   KestoStyleHelperTab fTabHelper{this, fTheme};
   KestoStyleHelperGroupBox fGroupBoxHelper{this, fTheme};
+  KestoStyleHelperSlider fSliderHelper{this, fTheme};
+  KestoStyleHelperScrollBar fScrollBarHelper{this, fTheme};
+  KestoStyleHelperProgressBar fProgressBarHelper{this, fTheme};
+  KestoStyleHelperLineEdit fLineEditHelper{this, fTheme};
+  KestoStyleHelperComboBox fComboBoxHelper{this, fTheme};
+  KestoStyleHelperSpinBox fSpinBoxHelper{this, fTheme};
   QTimer fAnimationTimer;
   QElapsedTimer fClock;
   mutable QHash<const QObject*, Animation> fAnimations;

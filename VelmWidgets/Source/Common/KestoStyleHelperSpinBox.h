@@ -1,0 +1,25 @@
+#pragma once
+// Spin-box painter: a capsule with the spin box's label, part of which may be drawn bold and
+// underlined. No step buttons are drawn.
+#include <QSize>
+
+#include "KestoStyleHelper.h"
+#include "VelmCoreExport.h"
+
+class KestoStyleOptionSpinBox;
+class QPainter;
+class QWidget;
+
+class VELM_EXPORT KestoStyleHelperSpinBox : public KestoStyleHelper {
+ public:
+  using KestoStyleHelper::KestoStyleHelper;
+
+  // CC_SpinBox: the capsule, then the label.
+  void drawComplexControl(const KestoStyleOptionSpinBox* option, QPainter* painter, const QWidget* widget) const;
+  // The label, left-aligned and vertically centred between the rounded ends; the characters
+  // [emphasisStart, emphasisEnd) bold and underlined.
+  void drawSpinBoxLabel(const KestoStyleOptionSpinBox* option, QPainter* painter, const QWidget* widget) const;
+  // The label's size plus the padding, widened where a radius exceeds the padding.
+  QSize sizeFromContents(const KestoStyleOptionSpinBox* option, const QSize& contentsSize,
+                         const QWidget* widget) const;
+};
