@@ -129,7 +129,7 @@ bool CrashClient::startCrashService() {
     dispatcher = fDispatcher;
   }
   if (!CrashClientCaptureInstall(folder)) return false;
-  if (fCrashStarted.exchange(true)) return true;
+  fCrashStarted.store(true);
   std::vector<CrashClientReport> reports = CrashClientCaptureReadPending(folder);
   if (reports.empty()) return true;
   auto task = [this, reports = std::move(reports)]() { processPendingReports(reports); };
