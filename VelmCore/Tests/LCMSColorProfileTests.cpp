@@ -152,23 +152,23 @@ TEST_F(LCMSColorProfileTest, ICCHeaderCases) {
     VelmColorSpaceType space;
     VelmColorProfileStandardProfile standard;
   } cases[] = {
-      {header(2, 0x10, "RGB ", "sRGB", 127), 1015, 0, 0},
-      {header(4, 0x10, "RGB ", "sRGB"), 1015, 0, 0},
-      {header(2, 0x00, "RGB ", "sRGB"), 1015, 0, 0},
+      {header(2, 0x10, "RGB ", "sRGB", 127), 1015, kVelmColorSpaceUnknown, 0},
+      {header(4, 0x10, "RGB ", "sRGB"), 1015, kVelmColorSpaceUnknown, 0},
+      {header(2, 0x00, "RGB ", "sRGB"), 1015, kVelmColorSpaceUnknown, 0},
       {header(2, 0x10, "RGB ", "sRGB"), 0, kVelmColorSpaceRGB, kVelmColorProfileStandardSRGB},
       {header(2, 0x10, "CMYK", "abcd"), 0, kVelmColorSpaceCMYK, 0},
-      {header(2, 0x10, "GRAY", "ROMM"), 0, 0, kVelmColorProfileStandardProPhoto},
+      {header(2, 0x10, "GRAY", "ROMM"), 0, kVelmColorSpaceUnknown, kVelmColorProfileStandardProPhoto},
   };
   for (const auto& c : cases) {
-    VelmColorSpaceType space = 9;
+    VelmColorSpaceType space = static_cast<VelmColorSpaceType>(9);
     VelmColorProfileStandardProfile standard = 9;
     EXPECT_EQ(VelmColorProfileGetICCParams(Data(c.bytes), &space, &standard), c.status);
     EXPECT_EQ(space, c.space);
     EXPECT_EQ(standard, c.standard);
   }
-  VelmColorSpaceType space = 9;
+  VelmColorSpaceType space = static_cast<VelmColorSpaceType>(9);
   EXPECT_EQ(VelmColorProfileGetICCParams(nullptr, &space, nullptr), kVelmErrBadParameter);
-  EXPECT_EQ(space, 0);
+  EXPECT_EQ(space, kVelmColorSpaceUnknown);
 }
 
 TEST_F(LCMSColorProfileTest, StandardCodesFromNames) {

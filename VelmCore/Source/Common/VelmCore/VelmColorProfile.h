@@ -12,7 +12,7 @@
 
 #include <stdint.h>
 
-#include "VelmColorSpaceType.h"
+#include "VelmImageTypes.h"
 #include "VelmCoreExport.h"
 #include "VelmErrorStatus.h"
 #include "VelmProduct.h"

@@ -11,6 +11,7 @@ class CImageTile;
 typedef CImageRec __VelmImage;
 
 enum VelmColorSpaceType : int32_t {
+  kVelmColorSpaceUnknown = 0,
   kVelmColorSpaceGray = 1,
   kVelmColorSpaceRGB = 2,
   kVelmColorSpaceCMYK = 3
