@@ -88,7 +88,9 @@ TEST(DownloadProgressDialog, CancelStopsTheDownloadBeforeClosing) {
   DownloadProgressDialog dialog(&package);
   VelmToolboxTest::DialogDriver driver;
   driver.push(VelmToolboxTest::DialogDriver::Click("mCancelButton"));
-  EXPECT_EQ(dialog.exec(), int(QDialog::Rejected));
+  EXPECT_EQ(dialog.exec(), int(QDialog::Rejected))
+      << package.httpStatus() << " " << package.errorMessage().toStdString() << " " << complete.count() << " "
+      << driver.seen().size();
   // The stalled transfer ends because it was cancelled, not because the server answered.
   ASSERT_TRUE(VelmToolboxTest::WaitFor([&] { return complete.count() > 0; }, 15000));
   EXPECT_NE(package.httpStatus(), 200);

@@ -25,6 +25,10 @@ DownloadProgressDialog::DownloadProgressDialog(const UpdatePackage* package, QWi
 DownloadProgressDialog::~DownloadProgressDialog() = default;
 
 void DownloadProgressDialog::reject() {
-  if (fPackage) fPackage->abort();
+  if (fPackage) {
+    // The completion that the abort brings about must not turn the cancel into an accept.
+    disconnect(fPackage, &UpdatePackage::downloadComplete, this, &QDialog::accept);
+    fPackage->abort();
+  }
   UpdateDialogBase::reject();
 }
