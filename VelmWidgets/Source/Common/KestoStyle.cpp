@@ -32,6 +32,7 @@
 #include "KestoStyleOptionSpinBox.h"
 #include "KestoStyleOptionTab.h"
 #include "KestoStyleOptionToolButton.h"
+#include "KestoStyleOptionViewItem.h"
 #include "VelmWidgetUtils.h"
 
 namespace {
@@ -226,6 +227,33 @@ void KestoStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
     case PE_IndicatorRadioButton:
       fCheckboxHelper.drawPrimitive(option, painter, widget);
       return;
+    case PE_FrameMenu:
+    case PE_PanelMenu: {
+      KestoStyleOptionMenuItem scratch;
+      if (const KestoStyleOptionMenuItem* item = qstyleoption_cast_promote(option, scratch)) {
+        fMenuItemHelper.drawPrimitive(element, item, painter, widget);
+        return;
+      }
+      break;
+    }
+    case PE_IndicatorItemViewItemDrop:
+      if (option == nullptr) break;
+      fItemViewHelper.drawItemDrop(option, painter, widget);
+      return;
+    case PE_IndicatorBranch:
+    case PE_PanelItemViewItem:
+    case PE_PanelItemViewRow: {
+      KestoStyleOptionViewItem scratch;
+      const KestoStyleOptionViewItem* item = qstyleoption_cast_promote(option, scratch);
+      if (item == nullptr) break;
+      if (element == PE_IndicatorBranch)
+        fItemViewHelper.drawIndicatorBranch(item, painter, widget);
+      else if (element == PE_PanelItemViewItem)
+        fItemViewHelper.drawItem(item, painter, widget);
+      else
+        fItemViewHelper.drawItemRow(item, painter, widget);
+      return;
+    }
     case PE_IndicatorArrowDown:
     case PE_IndicatorArrowLeft:
     case PE_IndicatorArrowRight:
@@ -358,6 +386,13 @@ void KestoStyle::drawControl(ControlElement element, const QStyleOption* option,
     case CE_MenuItem:
       drawMenuItem(option, painter, widget);
       return;
+    case CE_ItemViewItem: {
+      KestoStyleOptionViewItem scratch;
+      const KestoStyleOptionViewItem* item = qstyleoption_cast_promote(option, scratch);
+      if (item == nullptr) break;
+      fItemViewHelper.drawControl(item, painter, widget);
+      return;
+    }
     default:
       break;
   }
@@ -423,6 +458,12 @@ QRect KestoStyle::subElementRect(SubElement element, const QStyleOption* option,
     if (const KestoStyleOptionButton* button = qstyleoption_cast_promote(option, scratch))
       return fButtonHelper.subElementRect(element, button, widget);
   }
+  if (element == SE_ItemViewItemCheckIndicator || element == SE_ItemViewItemDecoration ||
+      element == SE_ItemViewItemText) {
+    KestoStyleOptionViewItem scratch;
+    if (const KestoStyleOptionViewItem* item = qstyleoption_cast_promote(option, scratch))
+      return fItemViewHelper.subElementRect(element, item, widget);
+  }
   return QProxyStyle::subElementRect(element, option, widget);
 }
 
@@ -481,6 +522,11 @@ QSize KestoStyle::sizeFromContents(ContentsType type, const QStyleOption* option
     KestoStyleOptionTab scratch;
     if (const KestoStyleOptionTab* tab = qstyleoption_cast_promote(option, scratch))
       return fTabHelper.sizeFromContents(tab, contentsSize, widget);
+  }
+  if (type == CT_ItemViewItem) {
+    KestoStyleOptionViewItem scratch;
+    if (const KestoStyleOptionViewItem* item = qstyleoption_cast_promote(option, scratch))
+      return fItemViewHelper.sizeFromContents(item, contentsSize, widget);
   }
   return QProxyStyle::sizeFromContents(type, option, contentsSize, widget);
 }

@@ -15,7 +15,9 @@
 #include "KestoStyleHelperComboBox.h"
 #include "KestoStyleHelperFrame.h"
 #include "KestoStyleHelperGroupBox.h"
+#include "KestoStyleHelperItemView.h"
 #include "KestoStyleHelperLineEdit.h"
+#include "KestoStyleHelperMenuItem.h"
 #include "KestoStyleHelperProgressBar.h"
 #include "KestoStyleHelperScrollBar.h"
 #include "KestoStyleHelperSlider.h"
@@ -99,6 +101,8 @@ class VELM_EXPORT KestoStyle : public QProxyStyle {
   KestoStyleHelperLineEdit fLineEditHelper{this, fTheme};
   KestoStyleHelperComboBox fComboBoxHelper{this, fTheme};
   KestoStyleHelperSpinBox fSpinBoxHelper{this, fTheme};
+  KestoStyleHelperItemView fItemViewHelper{this, fTheme};
+  KestoStyleHelperMenuItem fMenuItemHelper{this, fTheme};
   QTimer fAnimationTimer;
   QElapsedTimer fClock;
   mutable QHash<const QObject*, Animation> fAnimations;
