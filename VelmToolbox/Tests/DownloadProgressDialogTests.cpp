@@ -80,7 +80,9 @@ TEST(DownloadProgressDialog, CancelStopsTheDownloadBeforeClosing) {
   setenv("CURL_CA_BUNDLE", mock.CaFile().c_str(), 1);
   ASSERT_TRUE(mock.SetFault("files", R"({"kind":"stall"})"));
 
-  UpdatePackage package(QUrl(QString::fromStdString(mock.Origin()) + "/files/installers/Stalled.pkg"), Folder());
+  // An installer the mock serves, so that the stall (not a 404 of an unknown file) answers.
+  UpdatePackage package(QUrl(QString::fromStdString(mock.Origin()) + "/files/installers/lumatrix-2024.zip"),
+                        Folder());
   QSignalSpy complete(&package, &UpdatePackage::downloadComplete);
   package.download();
   ASSERT_TRUE(mock.WaitForRequests(1, 20));
@@ -94,7 +96,7 @@ TEST(DownloadProgressDialog, CancelStopsTheDownloadBeforeClosing) {
   // The stalled transfer ends because it was cancelled, not because the server answered.
   ASSERT_TRUE(VelmToolboxTest::WaitFor([&] { return complete.count() > 0; }, 15000));
   EXPECT_NE(package.httpStatus(), 200);
-  EXPECT_FALSE(QFile::exists(Folder() + "/Stalled.pkg"));
+  EXPECT_FALSE(QFile::exists(Folder() + "/lumatrix-2024.zip"));
 }
 
 }  // namespace
