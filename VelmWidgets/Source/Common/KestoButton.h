@@ -1,8 +1,32 @@
 #pragma once
-// Styled push button: its button styles, which the style options and the theme read.
+// Styled push button: carries what the application style needs to paint it (a button style,
+// a text alignment, a background palette role), keeps the main font, and can show a small
+// notification badge (a label in the button's parent, centred on the button's top-right
+// corner). The style does all painting. GUI thread only.
+#include <QList>
+#include <QPointer>
+#include <QSize>
+
+#include "KestoButtonBase.h"
+#include "KestoPalette.h"
 #include "VelmCoreExport.h"
 
-class VELM_EXPORT KestoButton {
+class KestoLabel;
+class QStyleOptionButton;
+
+class VELM_EXPORT KestoButton : public KestoButtonBase {
+  Q_OBJECT
+  Q_PROPERTY(ButtonStyle buttonStyle READ buttonStyle WRITE setButtonStyle NOTIFY buttonStyleChanged)
+  Q_PROPERTY(bool textOnlyButtonStyle READ textOnlyButtonStyle WRITE setTextOnlyButtonStyle NOTIFY
+                 textOnlyButtonStyleChanged)
+  Q_PROPERTY(bool notificationBadgeEnabled READ notificationBadgeEnabled WRITE setNotificationBadgeEnabled NOTIFY
+                 notificationBadgeEnabledChanged)
+  Q_PROPERTY(int notificationBadgeCount READ notificationBadgeCount WRITE setNotificationBadgeCount NOTIFY
+                 notificationBadgeCountChanged)
+  Q_PROPERTY(Qt::Alignment alignment READ alignment WRITE setAlignment NOTIFY alignmentChanged)
+  Q_PROPERTY(KestoPalette::PaletteRole backgroundButtonRole READ backgroundButtonRole WRITE setBackgroundButtonRole
+                 NOTIFY backgroundButtonRoleChanged)
+
  public:
   enum ButtonStyle {
     LeftAndRightCapButtonStyle = 0,
@@ -17,4 +41,64 @@ class VELM_EXPORT KestoButton {
     NoCapTabButtonStyle = 9,
     LinkButtonStyle = 10
   };
+  Q_ENUM(ButtonStyle)
+
+  explicit KestoButton(QWidget* parent = nullptr);
+  ~KestoButton() override;
+
+  // Joins the visible buttons, in list order, into one tab group: a single button is a whole
+  // tab, otherwise the first has the left cap, the last the right cap and the others none.
+  // Hidden buttons keep their style.
+  static void updateTabButtonStyles(const QList<KestoButton*>& buttons);
+
+  ButtonStyle buttonStyle() const { return fButtonStyle; }
+  void setButtonStyle(ButtonStyle style);
+  bool textOnlyButtonStyle() const { return fButtonStyle == TextOnlyStyle; }
+  // TextOnlyStyle when true, LeftAndRightCapButtonStyle when false.
+  void setTextOnlyButtonStyle(bool textOnly);
+  Qt::Alignment alignment() const { return fAlignment; }
+  void setAlignment(Qt::Alignment alignment);
+  KestoPalette::PaletteRole backgroundButtonRole() const { return fBackgroundButtonRole; }
+  void setBackgroundButtonRole(KestoPalette::PaletteRole role);
+
+  bool notificationBadgeEnabled() const { return !fBadge.isNull(); }
+  // Enabling makes a notification label in the button's parent with a count of 0; disabling
+  // deletes it.
+  void setNotificationBadgeEnabled(bool enabled);
+  int notificationBadgeCount() const { return fBadge.isNull() ? 0 : fBadgeCount; }
+  // Nothing without a badge; the badge shows the count in decimal.
+  void setNotificationBadgeCount(int count);
+  // The badge is shown exactly while the button is visible and the count is above 0.
+  void updateNotificationBadgeVisibility();
+  // The badge label, null when disabled.
+  KestoLabel* notificationBadge() const;
+
+  QSize sizeHint() const override;
+
+ signals:
+  void notificationBadgeEnabledChanged();
+  void notificationBadgeCountChanged();
+  void buttonStyleChanged(KestoButton::ButtonStyle buttonStyle);
+  void textOnlyButtonStyleChanged(bool textOnly);
+  void alignmentChanged(Qt::Alignment alignment);
+  void backgroundButtonRoleChanged(KestoPalette::PaletteRole role);
+
+ protected:
+  // The Qt option with every "&" doubled; for the style's own button option also the font,
+  // the button style, the alignment and the background role.
+  void initStyleOption(QStyleOptionButton* option) const override;
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  // Centres the badge on the button's top-right corner, in the parent's coordinates.
+  void placeNotificationBadge();
+
+  ButtonStyle fButtonStyle = LeftAndRightCapButtonStyle;
+  Qt::Alignment fAlignment = Qt::AlignCenter;
+  KestoPalette::PaletteRole fBackgroundButtonRole = KestoPalette::DefaultRole;
+  // Owned, though parented to the button's parent; QPointer in case that parent goes first.
+  QPointer<KestoLabel> fBadge;
+  int fBadgeCount = 0;
 };

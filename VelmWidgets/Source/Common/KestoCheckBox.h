@@ -1,0 +1,11 @@
+#pragma once
+// The framework's check box: the check-box base on the main font. GUI thread only.
+#include "KestoCheckBoxBase.h"
+#include "VelmCoreExport.h"
+
+class VELM_EXPORT KestoCheckBox : public KestoCheckBoxBase {
+  Q_OBJECT
+
+ public:
+  explicit KestoCheckBox(QWidget* parent = nullptr);
+};
