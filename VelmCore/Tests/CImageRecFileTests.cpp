@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Image/CImageRecFile.h"
+#include "Image/CImageRecMgr.h"
 #include "ImageStoreTestHelpers.h"
 #include "LogCapture.h"
 #include "VelmImageConvertData.h"
@@ -182,7 +183,11 @@ TEST(CImageRecFile, PurgingKeepsBusyAndUnsavedTiles) {
   // A dirty tile cannot be saved without a swap store: it keeps its pixels.
   const uint8_t value = 77;
   ASSERT_EQ(image->Write({20, 3, 1, 1}, 0, -1, &value, -1, 0), 0);
+  CImageRecMgr* manager = CImageRecMgr::GetSharedInstance();
+  const int32_t storeType = manager->GetStoreType();
+  manager->SetStoreType(kVelmTileStoreTypeNone);
   EXPECT_EQ(image->Purge(), 1025);
+  manager->SetStoreType(storeType);
   EXPECT_TRUE(image->GetTileLoaded(0, 1));
   uint8_t back = 0;
   ASSERT_EQ(image->Read({20, 3, 1, 1}, 0, -1, &back, -1, 0), 0);

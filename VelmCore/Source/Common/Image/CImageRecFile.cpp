@@ -7,6 +7,7 @@
 #include <string>
 
 #include "CImageRecMemory.h"
+#include "CImageRecMgr.h"
 #include "ImageStoreBlit.h"
 #include "ImageStoreTransfer.h"
 #include "StMutexLocker.h"
@@ -39,9 +40,12 @@ class HeldTile {
 
 }  // namespace
 
-CImageRecFile::CImageRecFile(int32_t size) : tileSize(size > 0 ? size : kDefaultTileSize) {}
+CImageRecFile::CImageRecFile(int32_t size) : tileSize(size > 0 ? size : kDefaultTileSize) {
+  CImageRecMgr::GetSharedInstance()->AddImage(this);
+}
 
 CImageRecFile::~CImageRecFile() {
+  CImageRecMgr::GetSharedInstance()->RemoveImage(this);
   FreeTiles();
   if (tilePad) tilePad->Release();
 }
@@ -103,10 +107,30 @@ VelmErrorStatus CImageRecFile::SetupTiles(const _VelmRect& rect) {
   return kVelmNoErr;
 }
 
+void CImageRecFile::SendTileMsg(int32_t msgType, CImageTile* tile) {
+  _VelmImageMsg message{msgType, this, tile, nullptr};
+  CImageRecMgr::GetSharedInstance()->SendMsg(message);
+}
+
+void CImageRecFile::RemoveFromCache(const std::vector<CImageTile*>& gone) {
+  if (gone.empty()) return;
+  CFMutableArrayRef array = CFArrayCreateMutable(nullptr, static_cast<CFIndex>(gone.size()), nullptr);
+  if (!array) return;
+  for (CImageTile* tile : gone) {
+    if (tile) CFArrayAppendValue(array, tile);
+  }
+  CImageRecMgr::GetSharedInstance()->RemoveTiles(array);
+  CFRelease(array);
+}
+
 void CImageRecFile::FreeTiles() {
   StMutexLocker lock(mutex);
+  // No tile may stay in the cache queue once it is gone.
+  RemoveFromCache(tiles);
   for (CImageTile* tile : tiles) {
-    if (tile) tile->Release();
+    if (!tile) continue;
+    SendTileMsg(kVelmImageMsgTileFreed, tile);
+    tile->Release();
   }
   tiles.clear();
   tileCount = tileRows = tileCols = 0;
@@ -153,7 +177,11 @@ VelmErrorStatus CImageRecFile::AdjustBounds(const _VelmRect& rect, int lo, int h
     AdjustTileRects();
     return kVelmNoErr;
   }
+  // The record leaves the cache (its swap file goes) and comes back with the new grid.
+  CImageRecMgr* manager = CImageRecMgr::GetSharedInstance();
+  manager->RemoveImage(this);
   FreeTiles();
+  manager->AddImage(this);
   VELM_TRY(CImageRec::AdjustBounds(rect, lo, hi));
   VELM_TRY(SetupTiles(rect));
   return kVelmNoErr;
@@ -176,8 +204,6 @@ VelmErrorStatus CImageRecFile::LockBuffer2(_VelmRect, uint8_t*& out) {
 
 // ---------------------------------------------------------------- tiles
 
-VelmErrorStatus CImageRecFile::LoadTile(CImageTile* tile) { return tile->Realloc(); }
-
 VelmErrorStatus CImageRecFile::GetNativeTile(int row, int col, VelmImageNativeTileFlags flags, CImageTile*& out) {
   GridLock lock(this);
   out = nullptr;
@@ -189,14 +215,14 @@ VelmErrorStatus CImageRecFile::GetNativeTile(int row, int col, VelmImageNativeTi
   if (flags != kVelmNativeTileNoLoad) {
     VelmErrorStatus err = kVelmNoErr;
     if (tile->allocated && !tile->GetDataPtr()) {
-      err = LoadTile(tile);
+      err = CImageRecMgr::GetSharedInstance()->LoadTile(tile);
     } else if (!tile->allocated) {
       err = tile->Realloc();
       if (!err) tile->allocated = true;
     }
     if (err) return err;
   }
-  QueueTile(tile);
+  CImageRecMgr::GetSharedInstance()->AddTile(tile);
   return kVelmNoErr;
 }
 
@@ -233,13 +259,14 @@ VelmErrorStatus CImageRecFile::PurgeTile(CImageTile* tile) {
   if (!tile) return VELM_TRAIL(kVelmErrBadParameter);
   if (!tile->TryAcquireUse()) return kVelmErrCannotOperate;
   if (tile->dirty) {
-    const VelmErrorStatus err = SaveTile(tile);
+    // Clears dirty on success; on failure the tile keeps its memory and its pixels.
+    const VelmErrorStatus err = CImageRecMgr::GetSharedInstance()->SaveTile(tile);
     if (err) {
       tile->ReleaseUse();
       return err;
     }
-    tile->dirty = false;
   }
+  SendTileMsg(kVelmImageMsgTilePurged, tile);
   tile->Free();
   tile->ReleaseUse();
   return kVelmNoErr;
@@ -248,11 +275,15 @@ VelmErrorStatus CImageRecFile::PurgeTile(CImageTile* tile) {
 VelmErrorStatus CImageRecFile::Purge() {
   StMutexLocker lock(mutex);
   VelmErrorStatus last = kVelmNoErr;
+  std::vector<CImageTile*> queued;
   for (CImageTile* tile : tiles) {
     if (!tile || !tile->allocated) continue;
     last = PurgeTile(tile);
     if (last != kVelmNoErr && last != kVelmErrCannotOperate) return VELM_TRAIL(last);
+    queued.push_back(tile);
   }
+  // Purged and busy tiles alike leave the queue; a busy one comes back on its next use.
+  RemoveFromCache(queued);
   return last;
 }
 

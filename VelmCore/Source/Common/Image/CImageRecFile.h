@@ -7,8 +7,10 @@
 // Tiles handed out by GetNativeTile are held under their use lock: the caller releases them
 // (ReleaseUse). The record's mutex guards the grid, except while the image is kept resident.
 //
-// Tiles leave memory only through PurgeTile / Purge. Dirty tiles need a swap store to be
-// saved first; until one is attached (SaveTile answers 1025) a dirty tile keeps its memory.
+// Every tile that becomes resident is queued in the shared tile cache (CImageRecMgr), which
+// purges the oldest tiles when its budget is exceeded. A purged tile's memory is freed; a
+// dirty one is saved to the swap store first (a save that fails keeps the memory), and its
+// next use reads it back. Listeners of the cache hear of every purged and freed tile.
 #include <vector>
 
 #include "CImageRec.h"
@@ -83,11 +85,8 @@ class VELM_EXPORT CImageRecFile : public CImageRec {
   VelmErrorStatus Convert(const _VelmRect& rect, _VelmImageConvertDesc* desc, uint8_t* caller, bool writing);
   // Where the tile's memory holds the pixel (x, y) of the image.
   uint8_t* TilePixel(CImageTile* tile, int x, int y) const;
-  // A tile that became resident. No tile cache is attached to this build, so resident
-  // tiles stay until the record purges them.
-  void QueueTile(CImageTile*) {}
-  // Saving a dirty tile needs a swap store, which no tiled record has yet.
-  VelmErrorStatus SaveTile(CImageTile*) { return kVelmErrNotSupported; }
-  // Memory for a tile that was purged: its pixels come back from a swap slot when it has one.
-  VelmErrorStatus LoadTile(CImageTile* tile);
+  // Tells the cache's listeners about a tile of this record.
+  void SendTileMsg(int32_t type, CImageTile* tile);
+  // Takes those of the tiles that are queued out of the cache queue.
+  static void RemoveFromCache(const std::vector<CImageTile*>& gone);
 };
