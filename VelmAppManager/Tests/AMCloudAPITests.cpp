@@ -43,6 +43,7 @@ class AMCloudAPITest : public ::testing::Test {
   void SetUp() override {
     App();
     ASSERT_NE(Mock(), nullptr);
+    TrustMock();
     ASSERT_TRUE(Mock()->ClearFaults());
     ASSERT_TRUE(Mock()->ClearRequests());
     ASSERT_NE(Settings(), nullptr);

@@ -49,6 +49,10 @@ inline VelmTest::MockCloudServer* Mock() {
   return mock;
 }
 
+// Points the HTTP client's trust at the mock's CA again (other suites in the process may
+// have pointed it elsewhere).
+inline void TrustMock() { setenv("CURL_CA_BUNDLE", Mock()->CaFile().c_str(), 1); }
+
 inline QString MockURL() { return QString::fromStdString(Mock()->BaseUrl()); }
 
 // The manager's shared settings.

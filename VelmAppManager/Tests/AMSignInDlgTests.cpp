@@ -41,6 +41,7 @@ class AMSignInDlgTest : public ::testing::Test {
   void SetUp() override {
     App();
     ASSERT_NE(Mock(), nullptr);
+    TrustMock();
     ASSERT_TRUE(Mock()->ClearFaults());
     ASSERT_TRUE(Mock()->ClearRequests());
     ASSERT_NE(Settings(), nullptr);
