@@ -144,6 +144,8 @@ class StyledCombo : public ::testing::Test {
     fModel.appendRow(item);
   }
 
+  // First member: the application must exist before the widgets below.
+  QApplication* const fApp = App();
   KestoStyle fStyle;
   QStandardItemModel fModel;
   QComboBox fCombo;
