@@ -1,0 +1,3 @@
+#include "KestoComboBox.h"
+
+KestoComboBox::KestoComboBox(QWidget* parent) : KestoComboBoxBase(parent) {}
