@@ -1,0 +1,413 @@
+#include "AMInstalledModel.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QMutexLocker>
+#include <QSaveFile>
+
+#include <algorithm>
+
+#include "AMProduct.h"
+#include "AMProductModel.h"
+#include "AMUtils.h"
+#include "VelmErrorStatus.h"
+#include "VelmLog.h"
+#include "VelmProduct.h"
+#include "VelmQtStringUtils.h"
+
+const QString AMInstalledModel::kFileName = QStringLiteral("Installed.db");
+const QString AMInstalledModel::kDamagedSuffix = QStringLiteral(".damaged-");
+
+namespace {
+
+enum : int { kErrNoLaunchURL = 1016 };
+
+// Keys of Installed.db.
+const QString kKeyVersion = QStringLiteral("version");
+const QString kKeyInstalled = QStringLiteral("installed");
+const QString kKeyName = QStringLiteral("name");
+const QString kKeyYear = QStringLiteral("year");
+const QString kKeyBuild = QStringLiteral("build");
+const QString kKeyInstallPath = QStringLiteral("install_path");
+const QString kKeyExecutablePath = QStringLiteral("executable_path");
+const QString kKeyPluginId = QStringLiteral("plugin_id");
+const QString kKeyId = QStringLiteral("id");
+const QString kKeyInstallDate = QStringLiteral("install_date");
+
+bool Exists(const VelmQtPath& path) {
+  VelmQtPath probe(path);  // exists() is not const
+  return !probe.isEmpty() && probe.exists();
+}
+
+QString Text(CFStringRef text) { return VelmQtStringUtils::createQStringFromCFStringRef(text); }
+
+}  // namespace
+
+AMInstalledModel* AMInstalledModel::sharedInstance() {
+  static QMutex mutex;
+  static std::atomic<AMInstalledModel*> instance{nullptr};
+  if (AMInstalledModel* model = instance.load()) return model;
+  QMutexLocker lock(&mutex);
+  if (!instance.load()) instance.store(new AMInstalledModel());
+  return instance.load();
+}
+
+AMInstalledModel::AMInstalledModel(AMProductDB* registry, AMProductModel* catalogue)
+    : fRegistry(registry), fCatalogue(catalogue) {}
+
+AMInstalledModel::~AMInstalledModel() { clear(); }
+
+AMProductDB* AMInstalledModel::registry() const { return fRegistry ? fRegistry : AMProductDB::sharedInstance(); }
+
+AMProductModel* AMInstalledModel::catalogue() const {
+  return fCatalogue ? fCatalogue : AMProductModel::sharedInstance();
+}
+
+void AMInstalledModel::setInstallStateClearer(InstallStateClearer clearer) {
+  QMutexLocker lock(&fMutex);
+  fClearer = std::move(clearer);
+}
+
+VelmQtPath AMInstalledModel::filePath() const {
+  QMutexLocker lock(&fMutex);
+  return fPath;
+}
+
+// -- Installed.db ------------------------------------------------------------------
+
+QJsonObject AMInstalledModel::toJson(const AMInstalled& entry) {
+  QJsonObject object;
+  object[kKeyName] = entry.name;
+  object[kKeyYear] = entry.year;
+  object[kKeyVersion] = entry.version;
+  object[kKeyBuild] = entry.build;
+  object[kKeyInstallPath] = entry.installPath.platformSpecificPath();
+  object[kKeyExecutablePath] = entry.executablePath.platformSpecificPath();
+  object[kKeyPluginId] = entry.pluginId;
+  object[kKeyId] = entry.id;
+  object[kKeyInstallDate] = entry.installDate.isValid() ? entry.installDate.toString(Qt::ISODate) : QString();
+  return object;
+}
+
+AMInstalled* AMInstalledModel::fromJson(const QJsonObject& object) {
+  auto* entry = new AMInstalled();
+  entry->name = object[kKeyName].toString();
+  entry->year = object[kKeyYear].toInt();
+  entry->version = object[kKeyVersion].toInt();
+  entry->build = object[kKeyBuild].toInt();
+  const QString installPath = object[kKeyInstallPath].toString();
+  if (!installPath.isEmpty()) entry->installPath.setPath(installPath, true);
+  const QString executablePath = object[kKeyExecutablePath].toString();
+  if (!executablePath.isEmpty()) entry->executablePath.setPath(executablePath, false);
+  entry->pluginId = object[kKeyPluginId].toString();
+  entry->id = object[kKeyId].toInt();
+  entry->installDate = QDate::fromString(object[kKeyInstallDate].toString(), Qt::ISODate);
+  return entry;
+}
+
+QString AMInstalledModel::keepDamaged(const QString& path) {
+  const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+  QString target = path + kDamagedSuffix + stamp;
+  for (int n = 2; QFile::exists(target); ++n) target = path + kDamagedSuffix + stamp + QLatin1Char('-') + QString::number(n);
+  return QFile::rename(path, target) ? target : QString();
+}
+
+int AMInstalledModel::load(const VelmQtPath& folder) {
+  VelmQtPath path(folder);
+  path.append(kFileName, false);
+  {
+    QMutexLocker lock(&fMutex);
+    fPath = path;
+  }
+  const QString fileName = path.platformSpecificPath();
+
+  QByteArray bytes;
+  {
+    QFile file(fileName);
+    // Read and write, so a missing file is created empty.
+    if (!file.open(QIODevice::ReadWrite)) return VELM_TRAIL(kVelmErrCannotOperate);
+    bytes = file.readAll();
+  }
+
+  std::vector<AMInstalled*> loaded;
+  if (!bytes.trimmed().isEmpty()) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    const bool readable = error.error == QJsonParseError::NoError && document.isObject() &&
+                          document.object()[kKeyInstalled].isArray();
+    if (!readable) {
+      // Never overwrite what cannot be read: keep it aside and go on with the entries held.
+      const QString reason = error.error != QJsonParseError::NoError ? error.errorString()
+                                                                      : QStringLiteral("no \"installed\" array");
+      const QString kept = keepDamaged(fileName);
+      if (kept.isEmpty()) {
+        QMutexLocker lock(&fMutex);
+        fPath = VelmQtPath();  // saving would overwrite it
+      }
+      VelmLogUTF8("Installed.db is damaged (%s); %s%s.\n", reason.toUtf8().constData(),
+                  kept.isEmpty() ? "it could not be moved aside and will not be overwritten" : "kept as ",
+                  kept.toUtf8().constData());
+      return VELM_TRAIL(kVelmErrCorruptData);
+    }
+    for (const QJsonValue& value : document.object()[kKeyInstalled].toArray()) {
+      loaded.push_back(fromJson(value.toObject()));
+    }
+  }
+
+  QMutexLocker lock(&fMutex);
+  for (AMInstalled* entry : fEntries) entry->Release();
+  fEntries = std::move(loaded);
+  return kVelmNoErr;
+}
+
+int AMInstalledModel::save() {
+  QJsonArray installed;
+  VelmQtPath path;
+  {
+    QMutexLocker lock(&fMutex);
+    path = fPath;
+    for (const AMInstalled* entry : fEntries) installed.append(toJson(*entry));
+  }
+  if (path.isEmpty()) return VELM_TRAIL(kVelmErrCannotOperate);
+
+  QJsonObject document;
+  document[kKeyVersion] = kFileVersion;
+  document[kKeyInstalled] = installed;
+  const QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Indented);
+
+  // Written beside the file and renamed over it: a crash never leaves half a record.
+  QSaveFile file(path.platformSpecificPath());
+  if (!file.open(QIODevice::WriteOnly)) return VELM_TRAIL(kVelmErrCannotOperate);
+  if (file.write(bytes) != bytes.size()) {
+    file.cancelWriting();
+    return VELM_TRAIL(kVelmErrCannotOperate);
+  }
+  if (!file.commit()) return VELM_TRAIL(kVelmErrCannotOperate);
+  return kVelmNoErr;
+}
+
+// -- entries -----------------------------------------------------------------------
+
+AMInstalled* AMInstalledModel::findNoLock(const QString& name, int year) const {
+  for (AMInstalled* entry : fEntries) {
+    if (entry->matches(name, year)) return entry;
+  }
+  return nullptr;
+}
+
+int AMInstalledModel::refresh(AMInstalled& entry, const VelmQtPath& from, bool& changed) {
+  QImage icon;
+  if (VELM_TRAIL(AMUtils::getExecutableIcon(from, icon)) == kVelmNoErr && !icon.isNull()) entry.icon = icon;
+  int build = 0;
+  const int status = VELM_TRAIL(AMUtils::getExecutableBuildNumber(from, build));
+  if (status == kVelmNoErr) {
+    if (build > entry.build) changed = true;
+    entry.build = build;
+  }
+  return status;
+}
+
+int AMInstalledModel::addProduct(const AMProductDB::t_Product& product, bool& changed) {
+  QMutexLocker lock(&fMutex);
+  if (AMInstalled* entry = findNoLock(product.displayName, product.version)) {
+    return refresh(*entry, entry->executablePath, changed);
+  }
+
+  auto* entry = new AMInstalled();
+  entry->name = product.displayName;
+  entry->year = product.version;
+  entry->version = product.versionBCD;
+  entry->pluginId = product.pluginId;
+  entry->id = product.productId;
+  entry->installPath = product.launchPath;
+  entry->executablePath = product.launchPath;
+  entry->present = true;
+  bool ignored = false;
+  const int status = refresh(*entry, entry->executablePath, ignored);
+  fEntries.push_back(entry);
+  changed = true;
+  return status;
+}
+
+int AMInstalledModel::addProduct(__VelmProduct* product, bool& changed) {
+  if (!product) return VELM_TRAIL(kVelmErrBadParameter);
+  CFURLRef launch = nullptr;  // borrowed from the product
+  if (VelmProductGetLaunchURL(product, &launch) != kVelmNoErr || !launch) return VELM_TRAIL(kErrNoLaunchURL);
+
+  const QString name = Text(VelmProductGetDisplayName(product));
+  bool ok = false;
+  int year = Text(VelmProductGetVersion(product)).toInt(&ok, 10);
+  if (!ok) year = 0;
+
+  QMutexLocker lock(&fMutex);
+  if (AMInstalled* entry = findNoLock(name, year)) return refresh(*entry, entry->executablePath, changed);
+
+  auto* entry = new AMInstalled();
+  entry->name = name;
+  entry->year = year;
+  entry->version = VelmProductGetVersionBCD(product);
+  entry->pluginId = Text(VelmProductGetVCBPluginID(product));
+  entry->id = static_cast<int>(VelmProductGetID(product));
+  entry->executablePath.setPath(launch, true, 0);
+  entry->present = true;
+  bool ignored = false;
+  const int status = refresh(*entry, entry->executablePath, ignored);
+  fEntries.push_back(entry);
+  changed = true;
+  return status;
+}
+
+int AMInstalledModel::findVelmRegistryCopy(const QString& name, int year, AMProductDB::t_Product& out) {
+  for (const AMProductDB::t_Product& product : registry()->getProducts()) {
+    if (product.displayName.compare(name, Qt::CaseInsensitive) != 0) continue;
+    if (year != 0 && product.version != year) continue;
+    out = product;
+    break;
+  }
+  return kVelmNoErr;
+}
+
+int AMInstalledModel::discover(const QString& name, int year, bool& found) {
+  found = false;
+  AMProductDB::t_Product product;
+  findVelmRegistryCopy(name, year, product);
+  if (product.displayName.isEmpty() || !AMProductDB::isInstalled(product)) return kVelmNoErr;
+  found = true;
+  bool changed = false;
+  const int status = VELM_TRAIL(addProduct(product, changed));
+  if (changed) emit modelUpdated();
+  return status;
+}
+
+bool AMInstalledModel::remove(const QString& name, int year) {
+  {
+    QMutexLocker lock(&fMutex);
+    auto it = std::find_if(fEntries.begin(), fEntries.end(),
+                           [&](const AMInstalled* entry) { return entry->matches(name, year); });
+    if (it == fEntries.end()) return false;
+    AMInstalled* entry = *it;
+    fEntries.erase(it);
+    entry->Release();
+  }
+  emit modelUpdated();
+  return true;
+}
+
+bool AMInstalledModel::getExecutablePath(AMProduct* product, VelmQtPath& out) {
+  if (!product) return false;
+  AMProductDB::t_Product record;
+  findVelmRegistryCopy(product->product.name, product->year, record);
+  if (record.displayName.isEmpty() || !Exists(record.launchPath)) return false;
+  out = record.launchPath;
+  return true;
+}
+
+// -- scan --------------------------------------------------------------------------
+
+int AMInstalledModel::registryScan(bool& changed) {
+  const std::vector<AMProductDB::t_Product> products = registry()->getProducts();
+  int result = kVelmNoErr;
+  QMutexLocker lock(&fMutex);
+  for (const AMProductDB::t_Product& product : products) {
+    if (product.productId == kAppManagerProductId || product.bundlePath.isEmpty()) continue;
+    if (!AMProductDB::isInstalled(product)) continue;
+    if (AMInstalled* entry = findNoLock(product.displayName, product.version)) {
+      result = refresh(*entry, product.launchPath, changed);
+      continue;
+    }
+    auto* entry = new AMInstalled();
+    entry->name = product.displayName;
+    entry->year = product.version;
+    entry->version = product.versionBCD;
+    entry->pluginId = product.pluginId;
+    entry->id = product.productId;
+    entry->installPath = product.launchPath;
+    entry->executablePath = product.launchPath;
+    entry->build = product.build;
+    entry->present = true;
+    QImage icon;
+    result = VELM_TRAIL(AMUtils::getExecutableIcon(entry->executablePath, icon));
+    if (result == kVelmNoErr && !icon.isNull()) entry->icon = icon;
+    fEntries.push_back(entry);
+    changed = true;
+  }
+  return result;
+}
+
+int AMInstalledModel::diskScan(bool& changed) {
+  int result = kVelmNoErr;
+  QMutexLocker lock(&fMutex);
+  for (auto it = fEntries.begin(); it != fEntries.end();) {
+    AMInstalled* entry = *it;
+    if (Exists(entry->executablePath)) {
+      if (!entry->present) changed = true;
+      entry->present = true;
+      QImage icon;
+      result = VELM_TRAIL(AMUtils::getExecutableIcon(entry->executablePath, icon));
+      if (result == kVelmNoErr && !icon.isNull()) entry->icon = icon;
+      ++it;
+      continue;
+    }
+    // Gone from the disk: drop it, and any install still pending for it.
+    if (AMProduct* product = catalogue()->productCopy(entry->name, entry->year)) {
+      if (fClearer) fClearer(product);
+      product->Release();
+    }
+    it = fEntries.erase(it);
+    entry->Release();
+    changed = true;
+  }
+  return result;
+}
+
+int AMInstalledModel::scan() {
+  bool changed = false;
+  VELM_TRAIL(registryScan(changed));
+  const int status = VELM_TRAIL(diskScan(changed));
+  if (changed) emit modelUpdated();
+  return status;
+}
+
+// -- lookups -----------------------------------------------------------------------
+
+int AMInstalledModel::count() {
+  QMutexLocker lock(&fMutex);
+  return static_cast<int>(fEntries.size());
+}
+
+bool AMInstalledModel::populated() { return count() > 0; }
+
+bool AMInstalledModel::contains(const QString& name, int year) {
+  QMutexLocker lock(&fMutex);
+  return findNoLock(name, year) != nullptr;
+}
+
+bool AMInstalledModel::contains(AMProduct* product) {
+  return product && contains(product->product.name, product->year);
+}
+
+AMInstalled* AMInstalledModel::getEntryCopy(const QString& name, int year) {
+  QMutexLocker lock(&fMutex);
+  AMInstalled* entry = findNoLock(name, year);
+  if (entry) entry->AddRef();
+  return entry;
+}
+
+AMInstalled* AMInstalledModel::getDataCopy(AMProduct* product) {
+  return product ? getEntryCopy(product->product.name, product->year) : nullptr;
+}
+
+std::vector<AMInstalled*> AMInstalledModel::getAllCopy() {
+  QMutexLocker lock(&fMutex);
+  for (AMInstalled* entry : fEntries) entry->AddRef();
+  return fEntries;
+}
+
+void AMInstalledModel::clear() {
+  QMutexLocker lock(&fMutex);
+  for (AMInstalled* entry : fEntries) entry->Release();
+  fEntries.clear();
+}

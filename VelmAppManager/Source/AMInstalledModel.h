@@ -1,0 +1,129 @@
+#pragma once
+// The manager's record of the maker's products installed on this machine. It is filled
+// from Installed.db in the manager's user application-data folder, compared with the core's
+// product registry (through AMProductDB) and against the disk; the install engine adds a
+// product when an installation is confirmed and removes one after an uninstallation.
+//
+// Installed.db is a UTF-8 JSON document {"version": 1, "installed": [ {...}, ... ]}, written
+// whole (temporary file and rename) on every save. A file that cannot be read as such a
+// document is never overwritten: load moves it aside (Installed.db.damaged-<UTC time>) and
+// reports 1006, keeping the entries it had.
+//
+// Threads: scan runs on a worker thread, discover, remove and getExecutablePath on the
+// install thread, load, save and the lookups on the GUI thread. The entry list is guarded
+// by the model mutex in every operation; modelUpdated is emitted after it is released.
+// The disk scan calls the catalogue model's lookup and the install-state clearer while it
+// holds the model mutex, so their locks come after this one.
+#include <QJsonObject>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "AMInstalled.h"
+#include "AMProductDB.h"
+#include "CBaseCore.h"
+#include "VelmQtPath.h"
+
+class AMProduct;
+class AMProductModel;
+class BaseProduct;
+typedef BaseProduct __VelmProduct;
+
+class AMInstalledModel : public QObject, public CBaseCore {
+  Q_OBJECT
+
+ public:
+  static const QString kFileName;        // "Installed.db"
+  static const QString kDamagedSuffix;   // ".damaged-"
+  static constexpr int kFileVersion = 1;
+  static constexpr int kAppManagerProductId = 21;
+
+  // Clears the pending install state of a catalogue entry whose product has disappeared
+  // from the disk; the install engine sets it.
+  using InstallStateClearer = std::function<void(AMProduct*)>;
+
+  // The process's model, created on first use under a static mutex, over the shared
+  // registry view and catalogue model.
+  static AMInstalledModel* sharedInstance();
+
+  // Tests build private models; null stands for the shared registry view or catalogue.
+  explicit AMInstalledModel(AMProductDB* registry = nullptr, AMProductModel* catalogue = nullptr);
+
+  void setLogging(int level) { fLogging.store(level); }
+  int logging() const { return fLogging.load(); }
+  void setInstallStateClearer(InstallStateClearer clearer);
+
+  // Remembers folder + "Installed.db", creates the file empty when it is missing and
+  // replaces the entries by the file's: 0; 1003 when the file cannot be opened (entries
+  // kept); 1006 when it is damaged (moved aside, entries kept).
+  int load(const VelmQtPath& folder);
+  // Writes the document of the current entries whole: 0, or 1003 when it cannot be
+  // written (before load included).
+  int save();
+  // The remembered path of Installed.db (empty before load).
+  VelmQtPath filePath() const;
+
+  // Registry scan, then disk scan; emits modelUpdated when either changed something.
+  // Returns the status of the disk scan.
+  int scan();
+  // Adds the product when the registry has it (year 0: any year) and it is installed on
+  // disk; found tells which. The status of the add, or 0.
+  int discover(const QString& name, int year, bool& found);
+  // Adds the record, or reads icon and build again for the entry it already has; changed
+  // is set when an entry was added or its build grew. The status of the build read.
+  int addProduct(const AMProductDB::t_Product& product, bool& changed);
+  // The same from a registry product handle; 1016 for a product without a launch URL.
+  int addProduct(__VelmProduct* product, bool& changed);
+  // Removes the first entry of that name and year and emits modelUpdated; false when none.
+  bool remove(const QString& name, int year);
+  // The registry's launch path of the catalogue entry when it exists on disk.
+  bool getExecutablePath(AMProduct* product, VelmQtPath& out);
+  // The first registry record of that display name (without regard to case) and, unless
+  // year is 0, that version; out is left empty when there is none. 0.
+  int findVelmRegistryCopy(const QString& name, int year, AMProductDB::t_Product& out);
+
+  int count();
+  bool populated();
+  bool contains(const QString& name, int year);
+  bool contains(AMProduct* product);
+  // Lookups with one added reference for the caller; null (empty) when nothing matches.
+  AMInstalled* getEntryCopy(const QString& name, int year);
+  AMInstalled* getDataCopy(AMProduct* product);
+  std::vector<AMInstalled*> getAllCopy();
+  void clear();
+
+  // The file form of one entry, and back (missing or mistyped keys give "" or 0).
+  static QJsonObject toJson(const AMInstalled& entry);
+  static AMInstalled* fromJson(const QJsonObject& object);
+
+ signals:
+  void modelUpdated();
+
+ protected:
+  ~AMInstalledModel() override;
+
+ private:
+  AMProductDB* registry() const;
+  AMProductModel* catalogue() const;
+  // Called with the mutex held.
+  AMInstalled* findNoLock(const QString& name, int year) const;
+  // Reads icon and build of the entry from the bundle at from; logs failures and keeps
+  // the old values then; changed is set when the build grew. The build read's status.
+  int refresh(AMInstalled& entry, const VelmQtPath& from, bool& changed);
+  int registryScan(bool& changed);
+  int diskScan(bool& changed);
+  // Moves a file that cannot be read aside; the new name, or empty when that failed.
+  static QString keepDamaged(const QString& path);
+
+  AMProductDB* fRegistry;         // null: the shared view
+  AMProductModel* fCatalogue;     // null: the shared model
+  std::atomic<int> fLogging{0};
+  mutable QMutex fMutex;
+  std::vector<AMInstalled*> fEntries;
+  VelmQtPath fPath;
+  InstallStateClearer fClearer;   // under fMutex
+};

@@ -1,0 +1,250 @@
+#include "AMProductModel.h"
+
+#include <QMetaType>
+#include <QMutexLocker>
+#include <QStringList>
+
+#include "AMCache.h"
+#include "AMCloudAPI.h"
+#include "AMDownloadMgr.h"
+#include "AMDownloadRec.h"
+#include "AMUtils.h"
+#include "VelmErrorStatus.h"
+#include "VelmLog.h"
+
+const QString AMProductModel::kManagerCode = QStringLiteral("QZTK-APPMGR1");
+
+namespace {
+
+// The first catalogue year: version 0 of a product.
+constexpr int kFirstYear = 2006;
+constexpr int kBuildPartCount = 4;
+
+QStringList VersionParts(const VelmAppMgrAPI::t_Product& product) {
+  return product.version.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+}
+
+int Decimal(const QString& text) {
+  bool ok = false;
+  const int value = text.toInt(&ok, 10);
+  return ok ? value : 0;
+}
+
+bool SameName(const AMProduct* entry, const QString& name) {
+  return entry->product.name.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+AMProductModel* AMProductModel::sharedInstance() {
+  static QMutex mutex;
+  static std::atomic<AMProductModel*> instance{nullptr};
+  if (AMProductModel* model = instance.load()) return model;
+  QMutexLocker lock(&mutex);
+  if (!instance.load()) instance.store(new AMProductModel());
+  return instance.load();
+}
+
+AMProductModel::AMProductModel(AMCloudAPI* cloud) : fCloud(cloud) {
+  qRegisterMetaType<AMProduct*>("AMProduct*");
+  fSteadyClock.start();
+  fUpdateTimer.setInterval(kUpdateInterval);
+  connect(&fUpdateTimer, &QTimer::timeout, this, &AMProductModel::onUpdateTimer);
+  fUpdateTimer.start();
+}
+
+AMProductModel::~AMProductModel() {
+  fUpdateTimer.stop();
+  for (AMProduct* entry : fEntries) entry->Release();
+  fEntries.clear();
+}
+
+qint64 AMProductModel::now() const {
+  QMutexLocker lock(&fClockMutex);
+  return fClock ? fClock() : fSteadyClock.elapsed();
+}
+
+void AMProductModel::setClock(Clock clock) {
+  QMutexLocker lock(&fClockMutex);
+  fClock = std::move(clock);
+}
+
+qint64 AMProductModel::age() const {
+  const qint64 endedAt = fFetchEndedAt.load();
+  return endedAt < 0 ? -1 : now() - endedAt;
+}
+
+void AMProductModel::setUpdateTime(qint64 ms) { fAgeLimit.store(ms == 0 ? kDefaultAgeLimit : ms); }
+
+int AMProductModel::buildAsync() {
+  if (fLoading.exchange(true)) return VELM_TRAIL(kVelmErrCannotOperate);
+  AMCloudAPI* cloud = fCloud ? fCloud : AMCloudAPI::sharedInstance();
+  const int status = cloud->productsAsync(
+      [this](int jobStatus, const VelmAppMgrAPI::t_ProductsResponse& response) { productsDone(jobStatus, response); });
+  if (status != kVelmNoErr) {
+    fLoading.store(false);
+    return status;
+  }
+  return kVelmNoErr;
+}
+
+void AMProductModel::productsDone(int status, const VelmAppMgrAPI::t_ProductsResponse& response) {
+  if (status == kVelmNoErr) loadProducts(response.products);
+  if (logging() > 0 && response.httpCode != 200) {
+    VelmLogUTF8("Failed to load the products model. HTTP: %d.\n", response.httpCode);
+  }
+  fFetchEndedAt.store(now());
+  fLoading.store(false);
+}
+
+void AMProductModel::onUpdateTimer() {
+  if (fLoading.load()) return;
+  const qint64 currentAge = age();
+  if (fLoaded.load() && currentAge >= 0 && currentAge <= fAgeLimit.load()) return;
+  buildAsync();
+}
+
+void AMProductModel::clear() {
+  QMutexLocker lock(&fMutex);
+  for (AMProduct* entry : fEntries) entry->Release();
+  fEntries.clear();
+}
+
+std::vector<AMProduct*> AMProductModel::productsCopy() {
+  QMutexLocker lock(&fMutex);
+  for (AMProduct* entry : fEntries) entry->AddRef();
+  return fEntries;
+}
+
+AMProduct* AMProductModel::getProductNoLock(const QString& name, int year) const {
+  for (AMProduct* entry : fEntries) {
+    if (entry->year == year && SameName(entry, name)) return entry;
+  }
+  return nullptr;
+}
+
+AMProduct* AMProductModel::productCopy(const QString& name, int year) {
+  QMutexLocker lock(&fMutex);
+  AMProduct* entry = getProductNoLock(name, year);
+  if (entry) entry->AddRef();
+  return entry;
+}
+
+AMProduct* AMProductModel::productCopy(const VelmAppMgrAPI::t_Product& product) {
+  return productCopy(product.name, getYearFromProduct(product));
+}
+
+AMProduct* AMProductModel::appMgrProductCopy() {
+  QMutexLocker lock(&fMutex);
+  for (AMProduct* entry : fEntries) {
+    if (entry->product.sku == kManagerCode) {
+      entry->AddRef();
+      return entry;
+    }
+  }
+  return nullptr;
+}
+
+QImage AMProductModel::icon(const QString& name, int year) {
+  QMutexLocker lock(&fMutex);
+  const AMProduct* entry = getProductNoLock(name, year);
+  return entry ? entry->icon : QImage();
+}
+
+int AMProductModel::getYearFromProduct(const VelmAppMgrAPI::t_Product& product) {
+  return Decimal(VersionParts(product).value(0)) + kFirstYear;
+}
+
+int AMProductModel::getBuildFromProduct(const VelmAppMgrAPI::t_Product& product) {
+  const QStringList parts = VersionParts(product);
+  return parts.size() == kBuildPartCount ? Decimal(parts.at(kBuildPartCount - 1)) : 0;
+}
+
+void AMProductModel::emitProductUpdated(AMProduct* product) { emit productUpdated(product); }
+
+bool AMProductModel::contains(const VelmAppMgrAPI::t_Product& product) const {
+  for (const AMProduct* entry : fEntries) {
+    if (SameName(entry, product.name)) return true;
+  }
+  return false;
+}
+
+AMProduct* AMProductModel::newer(const VelmAppMgrAPI::t_Product& product) const {
+  AMProduct* entry = getProductNoLock(product.name, getYearFromProduct(product));
+  if (!entry) return nullptr;
+  const VelmAppMgrAPI::t_Product& current = entry->product;
+  const bool isNewer = current.updated < product.updated || current.releaseDate < product.releaseDate ||
+                       current.version < product.version;
+  return isNewer ? entry : nullptr;
+}
+
+int AMProductModel::loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& products) {
+  int result = kVelmNoErr;
+  bool changed = false;
+  {
+    QMutexLocker lock(&fMutex);
+    for (const VelmAppMgrAPI::t_Product& product : products) {
+      AMProduct* entry = nullptr;
+      if (!contains(product)) {
+        entry = new AMProduct(product);
+        entry->year = getYearFromProduct(product);
+        entry->isAppManager = product.sku == kManagerCode;
+        fEntries.push_back(entry);
+        if (logging() > 0) {
+          VelmLogUTF8("Adding product %s %s.\n", product.name.toUtf8().constData(),
+                      product.version.toUtf8().constData());
+        }
+      } else if ((entry = newer(product)) != nullptr) {
+        if (logging() > 0) {
+          VelmLogUTF8("Updating product %s %s.\n", product.name.toUtf8().constData(),
+                      product.version.toUtf8().constData());
+        }
+        entry->product = product;
+      } else {
+        continue;
+      }
+      changed = true;
+      if (const int status = loadIcon(entry)) result = status;
+    }
+    fLoaded.store(true);
+  }
+  if (changed) emit modelUpdated();
+  return result;
+}
+
+int AMProductModel::loadIcon(AMProduct* entry) {
+  const QString url = entry->product.iconUrl;
+  if (url.isEmpty()) return kVelmNoErr;  // nothing to show, nothing to fetch
+  const QString key = QString::fromLatin1(AMUtils::createAssetKey(url));
+  AMCache* cache = AMCache::sharedInstance();
+  bool cached = false;
+  if (const int status = cache->exists(key, cached)) return VELM_TRAIL(status);
+  if (cached) {
+    QByteArray bytes;
+    const int status = cache->load(key, bytes);
+    QImage image;
+    if (status == kVelmNoErr && !bytes.isEmpty() && image.loadFromData(bytes)) entry->icon = image;
+    return status;
+  }
+
+  AMDownloadMgr* downloads = AMDownloadMgr::sharedInstance();
+  if (!downloads) return VELM_TRAIL(kVelmErrCannotOperate);
+  // The request holds one reference on the entry, released with the request, whether it
+  // completes or is dropped because the URL already waits.
+  auto hold = CoreRef<AMProduct>(entry);
+  auto rec = CoreRef<AMDownloadRec>::Adopt(new AMDownloadRec(url, [this, hold, key](AMDownloadRec* done) {
+    iconDownloaded(hold.get(), key, done->httpCode, done->bytes);
+  }));
+  return VELM_TRAIL(downloads->queue(rec.get()));
+}
+
+void AMProductModel::iconDownloaded(AMProduct* entry, const QString& key, int httpCode, const QByteArray& bytes) {
+  if (httpCode != 200) return;
+  VELM_TRAIL(AMCache::sharedInstance()->save(key, bytes));
+  const QImage image = QImage::fromData(bytes);
+  {
+    QMutexLocker lock(&fMutex);
+    entry->icon = image;
+  }
+  emit productUpdated(entry);
+}

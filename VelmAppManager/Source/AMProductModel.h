@@ -1,0 +1,136 @@
+#pragma once
+// The cloud catalogue: one AMProduct per product the cloud service offers, in the order
+// first seen. Answers of the cloud session client's products job are merged by name and
+// year; each added or replaced entry gets its icon from the cache or through the download
+// manager. A 60000 ms timer fetches again when the catalogue was never loaded or is older
+// than the age limit (3600000 ms by default), never while a fetch runs.
+//
+// Threads: buildAsync, onUpdateTimer and most lookups run on the GUI thread; merges and
+// icon completions run on Qt's global pool; the install thread and the installed-product
+// scan call the lookups too. The entry list, and every entry's product and icon, are
+// written under the model mutex; lookups hand out references so entries stay valid outside
+// it. modelUpdated and productUpdated are emitted from pool threads, after the mutex is
+// released; receivers on the GUI thread get them queued.
+//
+// The model must outlive the fetches and icon downloads it starts (the shared instance
+// lives until the process ends).
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "AMProduct.h"
+#include "CBaseCore.h"
+#include "VelmAppMgrAPI.h"
+
+class AMCloudAPI;
+
+class AMProductModel : public QObject, public CBaseCore {
+  Q_OBJECT
+
+ public:
+  static constexpr int kUpdateInterval = 60000;          // ms between two ticks
+  static constexpr qint64 kDefaultAgeLimit = 3600000;    // ms
+  static const QString kManagerCode;                     // "QZTK-APPMGR1"
+
+  // A monotonic clock in milliseconds; the age of the catalogue is measured with it.
+  using Clock = std::function<qint64()>;
+
+  // The process's model, created on first use under a static mutex; it fetches through
+  // the shared cloud session client.
+  static AMProductModel* sharedInstance();
+
+  // Tests build private models over their own client; null stands for the shared one.
+  explicit AMProductModel(AMCloudAPI* cloud = nullptr);
+
+  // Verbosity: above 0 enables the text log lines.
+  void setLogging(int level) { fLogging.store(level); }
+  int logging() const { return fLogging.load(); }
+
+  // Starts a catalogue fetch: 0; 1003 while one runs; the client's status when it cannot
+  // start one (1003 without a session).
+  int buildAsync();
+  // The age limit becomes ms, or the default one for 0.
+  void setUpdateTime(qint64 ms);
+  qint64 updateTime() const { return fAgeLimit.load(); }
+  bool loading() const { return fLoading.load(); }
+  // At least one answer has been merged; never reset.
+  bool loaded() const { return fLoaded.load(); }
+  // Milliseconds since the last fetch ended; -1 before the first one ended.
+  qint64 age() const;
+  // Replaces the clock (tests); an empty function restores the steady clock.
+  void setClock(Clock clock);
+  // The update timer (interval 60000 ms, started by the constructor).
+  QTimer& updateTimer() { return fUpdateTimer; }
+
+  // Releases every entry and empties the list; the loaded flag and the timers stay.
+  void clear();
+
+  // Every entry in list order, each with one added reference for the caller.
+  std::vector<AMProduct*> productsCopy();
+  // The first entry of that name (without regard to case) and year, with one added
+  // reference; null when none.
+  AMProduct* productCopy(const QString& name, int year);
+  AMProduct* productCopy(const VelmAppMgrAPI::t_Product& product);
+  // The first entry whose sku is the manager code, with one added reference; null when none.
+  AMProduct* appMgrProductCopy();
+  // A copy of the icon of the first entry of that name and year; null when none.
+  QImage icon(const QString& name, int year);
+
+  // The first dot-separated part of the version plus 2006 (a part that is no number
+  // counts 0): 18.1.0.123 is 2024.
+  static int getYearFromProduct(const VelmAppMgrAPI::t_Product& product);
+  // The fourth part of a four-part version, else 0: 18.1.0.123 is 123.
+  static int getBuildFromProduct(const VelmAppMgrAPI::t_Product& product);
+
+  void emitProductUpdated(AMProduct* product);
+
+  // The completion of the products job (on the pool thread that ran it): merges a
+  // successful answer, clears the loading flag and restarts the age clock.
+  void productsDone(int status, const VelmAppMgrAPI::t_ProductsResponse& response);
+  // Merges one answer (see the class comment); the status of the last failing cache
+  // read or icon queue call, else 0.
+  int loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& products);
+
+ signals:
+  void modelUpdated();
+  void productUpdated(AMProduct* product);
+
+ public slots:
+  void onUpdateTimer();
+
+ protected:
+  ~AMProductModel() override;
+
+ private:
+  // Called with the mutex held.
+  bool contains(const VelmAppMgrAPI::t_Product& product) const;
+  // The entry of the same name and year that the record is newer than; null otherwise.
+  AMProduct* newer(const VelmAppMgrAPI::t_Product& product) const;
+  AMProduct* getProductNoLock(const QString& name, int year) const;
+  // The icon from the cache, or a queued download; called with the mutex held.
+  int loadIcon(AMProduct* entry);
+  // Completion of an icon download (pool thread).
+  void iconDownloaded(AMProduct* entry, const QString& key, int httpCode, const QByteArray& bytes);
+  qint64 now() const;
+
+  AMCloudAPI* fCloud;  // null: the shared client
+
+  std::atomic<int> fLogging{0};
+  std::atomic<bool> fLoading{false};
+  std::atomic<bool> fLoaded{false};
+  mutable QMutex fMutex;
+  std::vector<AMProduct*> fEntries;
+  QTimer fUpdateTimer;
+  QElapsedTimer fSteadyClock;
+  mutable QMutex fClockMutex;
+  Clock fClock;                               // under fClockMutex; empty: fSteadyClock
+  std::atomic<qint64> fFetchEndedAt{-1};      // clock value when the last fetch ended
+  std::atomic<qint64> fAgeLimit{kDefaultAgeLimit};
+};

@@ -1,0 +1,401 @@
+// The installed-product model: Installed.db written whole and read back, damaged files kept
+// aside, the registry and disk scans with their change reports, discovery after an
+// installation, removal and the lookups.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "AMCloudTestSupport.h"
+#include "AMInstalledModel.h"
+#include "AMProductDB.h"
+#include "AMProductModel.h"
+#include "LogCapture.h"
+#include "TestRoot.h"
+
+namespace {
+
+using Record = AMProductDB::t_Product;
+
+std::string InfoPlist(int build) {
+  return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict><key>CFBundleVersion</key><string>)") +
+         std::to_string(build) + "</string></dict></plist>\n";
+}
+
+// A fresh folder below the test root.
+std::string Folder(const std::string& name) {
+  const std::string path = VelmTest::TestRoot() + "/" + name;
+  QDir(QString::fromStdString(path)).removeRecursively();
+  EXPECT_TRUE(VelmTest::MakeDirs(path));
+  return path;
+}
+
+// An application bundle with the build number; its path.
+std::string MakeBundle(const std::string& folder, const std::string& name, int build) {
+  const std::string bundle = folder + "/" + name + ".app";
+  EXPECT_TRUE(VelmTest::WriteFile(bundle + "/Contents/Info.plist", InfoPlist(build)));
+  return bundle;
+}
+
+Record MakeRecord(const QString& name, int year, const std::string& bundle, int id = 7, int build = 0) {
+  Record record;
+  record.displayName = name;
+  record.version = year;
+  record.versionBCD = year * 100;
+  record.productId = id;
+  record.pluginId = QStringLiteral("com.velm.") + name.toLower().remove(' ');
+  record.build = build;
+  if (!bundle.empty()) {
+    record.bundlePath.setPath(QString::fromStdString(bundle), true);
+    record.launchPath.setPath(QString::fromStdString(bundle), true);
+  }
+  return record;
+}
+
+QJsonObject ReadJson(const std::string& path) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(VelmTest::ReadFile(path))).object();
+}
+
+class AMInstalledModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AMCloudTest::App();
+    fFolder = Folder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fRegistry = new AMProductDB();
+    fCatalogue = new AMProductModel();
+    fCatalogue->updateTimer().stop();
+    fModel = new AMInstalledModel(fRegistry, fCatalogue);
+  }
+  void TearDown() override {
+    fModel->Release();
+    fCatalogue->Release();
+    fRegistry->Release();
+  }
+  VelmQtPath FolderPath() const { return VelmQtPath(QString::fromStdString(fFolder), true); }
+  std::string DbPath() const { return fFolder + "/Installed.db"; }
+
+  std::string fFolder;
+  AMProductDB* fRegistry = nullptr;
+  AMProductModel* fCatalogue = nullptr;
+  AMInstalledModel* fModel = nullptr;
+  LogCapture fLog;
+};
+
+// -- Installed.db -----------------------------------------------------------------
+
+TEST_F(AMInstalledModelTest, MissingFileIsCreatedEmptyAndFirstSaveWritesAnEmptyList) {
+  ASSERT_FALSE(QFile::exists(QString::fromStdString(DbPath())));
+  EXPECT_EQ(fModel->load(FolderPath()), 0);
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(DbPath())));
+  EXPECT_EQ(VelmTest::ReadFile(DbPath()), "");
+  EXPECT_EQ(fModel->count(), 0);
+  EXPECT_FALSE(fModel->populated());
+
+  EXPECT_EQ(fModel->save(), 0);
+  const QJsonObject document = ReadJson(DbPath());
+  EXPECT_EQ(document["version"].toInt(), 1);
+  ASSERT_TRUE(document["installed"].isArray());
+  EXPECT_TRUE(document["installed"].toArray().isEmpty());
+}
+
+TEST_F(AMInstalledModelTest, EntriesSurviveASaveAndALoadFieldByField) {
+  const std::string bundle = MakeBundle(fFolder, "Velm Quorvane", 11);
+  bool changed = false;
+  ASSERT_EQ(fModel->load(FolderPath()), 0);
+  EXPECT_EQ(fModel->addProduct(MakeRecord("Velm Quorvane", 2024, bundle), changed), 0);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(fModel->addProduct(MakeRecord("Velm Sovenn", 2023, MakeBundle(fFolder, "Velm Sovenn", 5)), changed), 0);
+  {
+    AMInstalled* entry = fModel->getEntryCopy("velm quorvane", 2024);
+    ASSERT_NE(entry, nullptr);
+    entry->installDate = QDate(2024, 3, 9);
+    entry->Release();
+  }
+  ASSERT_EQ(fModel->save(), 0);
+
+  // The file as written.
+  const QJsonArray installed = ReadJson(DbPath())["installed"].toArray();
+  ASSERT_EQ(installed.size(), 2);
+  const QJsonObject first = installed[0].toObject();
+  EXPECT_EQ(first["name"].toString(), "Velm Quorvane");
+  EXPECT_EQ(first["year"].toInt(), 2024);
+  EXPECT_EQ(first["version"].toInt(), 202400);
+  EXPECT_EQ(first["build"].toInt(), 11);
+  EXPECT_EQ(first["executable_path"].toString(), QString::fromStdString(bundle));
+  EXPECT_EQ(first["install_path"].toString(), QString::fromStdString(bundle));
+  EXPECT_EQ(first["plugin_id"].toString(), "com.velm.velmquorvane");
+  EXPECT_EQ(first["id"].toInt(), 7);
+  EXPECT_EQ(first["install_date"].toString(), "2024-03-09");
+  EXPECT_EQ(installed[1].toObject()["install_date"].toString(), "");  // invalid date: empty text
+
+  // Read back by another model.
+  AMInstalledModel* other = new AMInstalledModel(fRegistry, fCatalogue);
+  ASSERT_EQ(other->load(FolderPath()), 0);
+  const std::vector<AMInstalled*> all = other->getAllCopy();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0]->name, "Velm Quorvane");
+  EXPECT_EQ(all[0]->year, 2024);
+  EXPECT_EQ(all[0]->version, 202400);
+  EXPECT_EQ(all[0]->build, 11);
+  EXPECT_EQ(all[0]->executablePath.path(), QString::fromStdString(bundle));
+  EXPECT_FALSE(all[0]->executablePath.isFolder());
+  EXPECT_TRUE(all[0]->installPath.isFolder());
+  EXPECT_EQ(all[0]->installDate, QDate(2024, 3, 9));
+  EXPECT_FALSE(all[0]->present);  // not stored: false until a scan sees it
+  EXPECT_TRUE(all[0]->icon.isNull());
+  EXPECT_EQ(all[1]->name, "Velm Sovenn");
+  EXPECT_FALSE(all[1]->installDate.isValid());
+  for (AMInstalled* entry : all) entry->Release();
+  other->Release();
+}
+
+TEST_F(AMInstalledModelTest, MissingOrMistypedKeysReadAsEmptyOrZero) {
+  ASSERT_TRUE(VelmTest::WriteFile(DbPath(), R"({"version": 1, "installed": [
+    {"name": 42, "year": "2024", "build": 3, "install_date": "9 March 2024", "executable_path": ""},
+    {}
+  ]})"));
+  ASSERT_EQ(fModel->load(FolderPath()), 0);
+  const std::vector<AMInstalled*> all = fModel->getAllCopy();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0]->name, "");
+  EXPECT_EQ(all[0]->year, 0);
+  EXPECT_EQ(all[0]->build, 3);
+  EXPECT_FALSE(all[0]->installDate.isValid());
+  EXPECT_TRUE(all[0]->executablePath.isEmpty());
+  EXPECT_EQ(all[1]->id, 0);
+  EXPECT_TRUE(all[1]->pluginId.isEmpty());
+  for (AMInstalled* entry : all) entry->Release();
+}
+
+TEST_F(AMInstalledModelTest, DamagedFileIsKeptAsideAndTheEntriesHeldStay) {
+  const char* damaged[] = {
+      "{\"version\": 1, \"installed\": [ {\"name\": \"Velm Quor",  // cut off
+      "not json at all",
+      "[1, 2, 3]",
+      "{\"version\": 1, \"installed\": {\"name\": \"Velm Quorvane\"}}",
+      "{\"version\": 1}",
+  };
+  const std::string bundle = MakeBundle(fFolder, "Velm Quorvane", 11);
+  for (size_t i = 0; i < std::size(damaged); ++i) {
+    const char* text = damaged[i];
+    SCOPED_TRACE(text);
+    const std::string folder = Folder("damaged-" + std::to_string(i));
+    const VelmQtPath folderPath(QString::fromStdString(folder), true);
+    const std::string db = folder + "/Installed.db";
+    fModel->clear();
+    bool changed = false;
+    ASSERT_EQ(fModel->addProduct(MakeRecord("Velm Quorvane", 2024, bundle), changed), 0);
+    ASSERT_TRUE(VelmTest::WriteFile(db, text));
+
+    fLog.Clear();
+    EXPECT_EQ(fModel->load(folderPath), 1006);
+    EXPECT_NE(fLog.All().find("Installed.db is damaged"), std::string::npos) << fLog.All();
+    EXPECT_EQ(fModel->count(), 1);  // nothing lost in memory
+
+    // The damaged text sits beside, byte for byte; the next save writes a fresh file.
+    const QStringList aside = QDir(QString::fromStdString(folder)).entryList({"Installed.db.damaged-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(VelmTest::ReadFile(folder + "/" + aside[0].toStdString()), text);
+    EXPECT_EQ(fModel->save(), 0);
+    EXPECT_EQ(ReadJson(db)["installed"].toArray().size(), 1);
+    EXPECT_EQ(VelmTest::ReadFile(folder + "/" + aside[0].toStdString()), text);
+
+    // A second damaged file gets a name of its own.
+    ASSERT_TRUE(VelmTest::WriteFile(db, text));
+    EXPECT_EQ(fModel->load(folderPath), 1006);
+    EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList({"Installed.db.damaged-*"}, QDir::Files).size(), 2);
+  }
+}
+
+TEST_F(AMInstalledModelTest, UnopenableFileKeepsTheEntriesAndSaveRefuses) {
+  EXPECT_EQ(fModel->save(), 1003);  // before load: no path
+
+  bool changed = false;
+  ASSERT_EQ(fModel->addProduct(MakeRecord("Velm Quorvane", 2024, MakeBundle(fFolder, "Velm Quorvane", 1)), changed), 0);
+  const VelmQtPath missing(QString::fromStdString(fFolder + "/no/such/folder"), true);
+  EXPECT_EQ(fModel->load(missing), 1003);
+  EXPECT_EQ(fModel->count(), 1);
+  EXPECT_EQ(fModel->save(), 1003);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(fFolder + "/no/such/folder/Installed.db")));
+}
+
+TEST_F(AMInstalledModelTest, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile) {
+  ASSERT_EQ(fModel->load(FolderPath()), 0);
+  bool changed = false;
+  ASSERT_EQ(fModel->addProduct(MakeRecord("Velm Quorvane", 2024, MakeBundle(fFolder, "Velm Quorvane", 1)), changed), 0);
+  ASSERT_EQ(fModel->save(), 0);
+  ASSERT_TRUE(fModel->remove("Velm Quorvane", 2024));
+  ASSERT_EQ(fModel->save(), 0);
+  EXPECT_TRUE(ReadJson(DbPath())["installed"].toArray().isEmpty());
+  EXPECT_EQ(QDir(QString::fromStdString(fFolder)).entryList(QDir::Files), QStringList{"Installed.db"});
+}
+
+// -- scan ---------------------------------------------------------------------------
+
+TEST_F(AMInstalledModelTest, RegistryScanAddsInstalledProductsButNeverTheManagerItself) {
+  const std::string quorvane = MakeBundle(fFolder, "Velm Quorvane", 40);
+  fRegistry->addProduct(MakeRecord("Velm Quorvane", 2024, quorvane, 7, 40));
+  fRegistry->addProduct(MakeRecord("Velm App Manager", 2024, MakeBundle(fFolder, "Velm App Manager", 3), 21));
+  fRegistry->addProduct(MakeRecord("Velm Sovenn", 2024, ""));                               // no bundle path
+  fRegistry->addProduct(MakeRecord("Velm Lumatrix", 2024, fFolder + "/Missing/Velm Lumatrix.app"));  // not on disk
+  ASSERT_EQ(fModel->load(FolderPath()), 0);
+
+  QSignalSpy updated(fModel, &AMInstalledModel::modelUpdated);
+  EXPECT_EQ(fModel->scan(), 0);
+  EXPECT_EQ(updated.count(), 1);
+  ASSERT_EQ(fModel->count(), 1);
+  AMInstalled* entry = fModel->getEntryCopy("Velm Quorvane", 2024);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_TRUE(entry->present);
+  EXPECT_EQ(entry->build, 40);
+  EXPECT_EQ(entry->id, 7);
+  EXPECT_EQ(entry->executablePath.path(), QString::fromStdString(quorvane));
+  entry->Release();
+  EXPECT_FALSE(fModel->contains("Velm App Manager", 2024));
+
+  // Nothing changed: no signal. A higher build: a signal.
+  EXPECT_EQ(fModel->scan(), 0);
+  EXPECT_EQ(updated.count(), 1);
+  ASSERT_TRUE(VelmTest::WriteFile(quorvane + "/Contents/Info.plist", InfoPlist(41)));
+  EXPECT_EQ(fModel->scan(), 0);
+  EXPECT_EQ(updated.count(), 2);
+  entry = fModel->getEntryCopy("Velm Quorvane", 2024);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->build, 41);
+  entry->Release();
+}
+
+TEST_F(AMInstalledModelTest, EntryFromTheFileBecomesPresentOnTheFirstScan) {
+  const std::string bundle = MakeBundle(fFolder, "Velm Quorvane", 11);
+  ASSERT_TRUE(VelmTest::WriteFile(DbPath(), R"({"version":1,"installed":[{"name":"Velm Quorvane","year":2024,
+    "version":202400,"build":11,"executable_path":")" + bundle + R"(","install_date":"2024-01-02"}]})"));
+  ASSERT_EQ(fModel->load(FolderPath()), 0);
+  QSignalSpy updated(fModel, &AMInstalledModel::modelUpdated);
+  EXPECT_EQ(fModel->scan(), 0);
+  EXPECT_EQ(updated.count(), 1);
+  AMInstalled* entry = fModel->getEntryCopy("Velm Quorvane", 2024);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_TRUE(entry->present);
+  EXPECT_EQ(entry->installDate, QDate(2024, 1, 2));
+  entry->Release();
+  EXPECT_EQ(fModel->scan(), 0);
+  EXPECT_EQ(updated.count(), 1);
+}
+
+TEST_F(AMInstalledModelTest, ProductGoneFromDiskIsDroppedAndItsPendingInstallCleared) {
+  const std::string bundle = MakeBundle(fFolder, "Velm Quorvane", 11);
+  bool changed = false;
+  ASSERT_EQ(fModel->load(FolderPath()), 0);
+  ASSERT_EQ(fModel->addProduct(MakeRecord("Velm Quorvane", 2024, bundle), changed), 0);
+  ASSERT_EQ(fModel->addProduct(MakeRecord("Velm Sovenn", 2024, MakeBundle(fFolder, "Velm Sovenn", 2)), changed), 0);
+
+  VelmAppMgrAPI::t_Product catalogued;
+  catalogued.name = "Velm Quorvane";
+  catalogued.version = "18.0.0.5";  // the catalogue year 2024
+  fCatalogue->loadProducts({catalogued});
+  std::vector<QString> cleared;
+  fModel->setInstallStateClearer([&cleared](AMProduct* product) { cleared.push_back(product->product.name); });
+
+  ASSERT_TRUE(QDir(QString::fromStdString(bundle)).removeRecursively());
+  QSignalSpy updated(fModel, &AMInstalledModel::modelUpdated);
+  EXPECT_EQ(fModel->scan(), 0);
+  EXPECT_EQ(updated.count(), 1);
+  EXPECT_FALSE(fModel->contains("Velm Quorvane", 2024));
+  EXPECT_TRUE(fModel->contains("Velm Sovenn", 2024));
+  EXPECT_EQ(cleared, std::vector<QString>{"Velm Quorvane"});
+  AMProduct* product = fCatalogue->productCopy("Velm Quorvane", 2024);
+  ASSERT_NE(product, nullptr);
+  EXPECT_EQ(product->RefCount(), 2);  // the catalogue's and ours: the scan gave its own back
+  product->Release();
+}
+
+// -- discovery, removal, lookups ---------------------------------------------------------
+
+TEST_F(AMInstalledModelTest, DiscoverAddsAConfirmedInstallation) {
+  struct Case {
+    const char* name;
+    int year;
+    bool found;
+  } cases[] = {
+      {"velm quorvane", 2024, true},    // name without regard to case
+      {"Velm Quorvane", 2023, false},   // another year
+      {"Velm App Manager", 0, true},    // year 0: any version; the manager itself too
+      {"Velm Lumatrix", 2024, false},   // registered, not on disk
+      {"Velm Nothing", 0, false},
+  };
+  fRegistry->addProduct(MakeRecord("Velm Quorvane", 2024, MakeBundle(fFolder, "Velm Quorvane", 9)));
+  fRegistry->addProduct(MakeRecord("Velm App Manager", 2025, MakeBundle(fFolder, "Velm App Manager", 3), 21));
+  fRegistry->addProduct(MakeRecord("Velm Lumatrix", 2024, fFolder + "/Missing/Velm Lumatrix.app"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fModel->clear();
+    QSignalSpy updated(fModel, &AMInstalledModel::modelUpdated);
+    bool found = !c.found;
+    EXPECT_EQ(fModel->discover(c.name, c.year, found), 0);
+    EXPECT_EQ(found, c.found);
+    EXPECT_EQ(fModel->count(), c.found ? 1 : 0);
+    EXPECT_EQ(updated.count(), c.found ? 1 : 0);
+  }
+  fModel->clear();
+  bool found = false;
+  EXPECT_EQ(fModel->discover("Velm App Manager", 0, found), 0);
+  AMInstalled* manager = fModel->getEntryCopy("Velm App Manager", 2025);
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->build, 3);
+  EXPECT_EQ(manager->id, 21);
+  EXPECT_EQ(manager->version, 202500);
+  EXPECT_TRUE(manager->present);
+  EXPECT_FALSE(manager->installDate.isValid());
+  manager->Release();
+
+  // Found again with the same build: nothing changes.
+  QSignalSpy updated(fModel, &AMInstalledModel::modelUpdated);
+  EXPECT_EQ(fModel->discover("Velm App Manager", 0, found), 0);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(updated.count(), 0);
+  EXPECT_EQ(fModel->count(), 1);
+}
+
+TEST_F(AMInstalledModelTest, RemoveLookupsAndExecutablePath) {
+  const std::string bundle = MakeBundle(fFolder, "Velm Quorvane", 9);
+  fRegistry->addProduct(MakeRecord("Velm Quorvane", 2024, bundle));
+  bool changed = false;
+  ASSERT_EQ(fModel->addProduct(MakeRecord("Velm Quorvane", 2024, bundle), changed), 0);
+
+  auto* product = new AMProduct();
+  product->product.name = "VELM QUORVANE";
+  product->year = 2024;
+  EXPECT_TRUE(fModel->contains(product));
+  AMInstalled* data = fModel->getDataCopy(product);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->RefCount(), 2);
+  VelmQtPath executable;
+  EXPECT_TRUE(fModel->getExecutablePath(product, executable));
+  EXPECT_EQ(executable.path(), QString::fromStdString(bundle));
+
+  QSignalSpy updated(fModel, &AMInstalledModel::modelUpdated);
+  EXPECT_FALSE(fModel->remove("Velm Quorvane", 2023));
+  EXPECT_EQ(updated.count(), 0);
+  EXPECT_TRUE(fModel->remove("velm quorvane", 2024));
+  EXPECT_EQ(updated.count(), 1);
+  EXPECT_FALSE(fModel->contains(product));
+  EXPECT_EQ(fModel->getDataCopy(product), nullptr);
+  EXPECT_EQ(data->RefCount(), 1);  // the model let its reference go
+  data->Release();
+
+  ASSERT_TRUE(QDir(QString::fromStdString(bundle)).removeRecursively());
+  EXPECT_FALSE(fModel->getExecutablePath(product, executable));
+  product->Release();
+}
+
+}  // namespace

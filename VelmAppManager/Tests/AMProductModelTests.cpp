@@ -1,0 +1,407 @@
+// The catalogue model: the year and build rules of a catalogue version, merging answers by
+// name and year, lookups and references, the refresh timer against the age limit, fetches
+// through the cloud session client from the mock cloud service, and icons from the cache
+// or a download.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AMCache.h"
+#include "AMCloudAPI.h"
+#include "AMCloudTestSupport.h"
+#include "AMDownloadMgr.h"
+#include "AMProductModel.h"
+#include "AMUtils.h"
+#include "LogCapture.h"
+#include "TestRoot.h"
+
+namespace {
+
+using namespace AMCloudTest;
+using Product = VelmAppMgrAPI::t_Product;
+
+Product MakeProduct(const QString& name, const QString& version, const QString& sku = QString()) {
+  Product product;
+  product.name = name;
+  product.version = version;
+  product.sku = sku;
+  return product;
+}
+
+// Polls cond until it holds or the limit passes.
+template <typename Cond>
+bool WaitUntil(Cond cond, int timeoutMs = kWaitMs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!cond()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+std::vector<QString> Names(AMProductModel* model) {
+  std::vector<QString> names;
+  for (AMProduct* entry : model->productsCopy()) {
+    names.push_back(entry->product.name + QLatin1Char(' ') + entry->product.version);
+    entry->Release();
+  }
+  return names;
+}
+
+class AMProductModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    fModel = new AMProductModel();
+    fModel->updateTimer().stop();  // ticks are driven by hand
+  }
+  void TearDown() override { fModel->Release(); }
+
+  AMProductModel* fModel = nullptr;
+  LogCapture fLog;
+};
+
+// -- version rules ------------------------------------------------------------------
+
+TEST(AMProductModelRules, YearAndBuildFromTheCatalogueVersion) {
+  struct Case {
+    const char* version;
+    int year;
+    int build;
+  } cases[] = {
+      {"18.1.0.123", 2024, 123}, {"18", 2024, 0},      {"17.5.1.12", 2023, 12}, {"18.1.0.1.5", 2024, 0},
+      {"18.1", 2024, 0},         {"", 2006, 0},        {"x.1.2.3", 2006, 3},    {"18.1.0.b7", 2024, 0},
+      {"18..0.7", 2024, 7},      {"18.1.0.", 2024, 0}, {"0.0.0.1", 2006, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    const Product product = MakeProduct("Velm Quorvane", c.version);
+    EXPECT_EQ(AMProductModel::getYearFromProduct(product), c.year);
+    EXPECT_EQ(AMProductModel::getBuildFromProduct(product), c.build);
+  }
+}
+
+// -- merging ------------------------------------------------------------------------
+
+TEST_F(AMProductModelTest, MergeAddsNewNamesInOrderWithYearAndManagerFlag) {
+  QSignalSpy updated(fModel, &AMProductModel::modelUpdated);
+  EXPECT_FALSE(fModel->loaded());
+  EXPECT_EQ(fModel->loadProducts({}), 0);  // an empty answer only marks the model loaded
+  EXPECT_TRUE(fModel->loaded());
+  EXPECT_EQ(updated.count(), 0);
+
+  fModel->setLogging(1);
+  EXPECT_EQ(fModel->loadProducts({MakeProduct("Velm Quorvane", "18.1.0.4"),
+                                  MakeProduct("Velm App Manager", "3.0", "QZTK-APPMGR1"),
+                                  MakeProduct("Velm Sovenn", "17.2")}),
+            0);
+  EXPECT_EQ(updated.count(), 1);
+  EXPECT_EQ(Names(fModel), (std::vector<QString>{"Velm Quorvane 18.1.0.4", "Velm App Manager 3.0", "Velm Sovenn 17.2"}));
+  EXPECT_NE(fLog.All().find("Adding product Velm Sovenn 17.2."), std::string::npos);
+
+  AMProduct* quorvane = fModel->productCopy("VELM QUORVANE", 2024);
+  ASSERT_NE(quorvane, nullptr);
+  EXPECT_EQ(quorvane->year, 2024);
+  EXPECT_FALSE(quorvane->isAppManager);
+  EXPECT_EQ(quorvane->RefCount(), 2);
+  quorvane->Release();
+  AMProduct* manager = fModel->appMgrProductCopy();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_TRUE(manager->isAppManager);
+  EXPECT_EQ(manager->year, 2009);
+  manager->Release();
+  EXPECT_EQ(fModel->productCopy("Velm Sovenn", 2024), nullptr);  // its year is 2023
+  AMProduct* sovenn = fModel->productCopy(MakeProduct("velm sovenn", "17.9"));
+  ASSERT_NE(sovenn, nullptr);
+  sovenn->Release();
+}
+
+TEST_F(AMProductModelTest, AKnownNameIsReplacedOnlyByANewerRecordOfTheSameYear) {
+  Product stored = MakeProduct("Velm Quorvane", "18.1.0.4");
+  stored.updated = QDateTime(QDate(2024, 3, 1), QTime(10, 0), Qt::UTC);
+  stored.releaseDate = QDate(2024, 1, 10);
+
+  struct Case {
+    const char* what;
+    QString version;
+    qint64 updatedShiftSecs;
+    qint64 releaseShiftDays;
+    bool replaced;
+  } cases[] = {
+      {"identical", "18.1.0.4", 0, 0, false},
+      {"updated later", "18.1.0.4", 60, 0, true},
+      {"released later", "18.1.0.4", 0, 1, true},
+      {"version text sorts after", "18.1.0.5", 0, 0, true},
+      {"everything older", "18.1.0.3", -60, -1, false},
+      {"another year, newer", "19.0.0.1", 60, 1, false},
+      {"another year, same name in other case", "17.9", 60, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fModel->clear();
+    fModel->loadProducts({stored});
+    Product incoming = stored;
+    incoming.name = QString::fromLatin1(c.what).contains("other case") ? "VELM quorvane" : stored.name;
+    incoming.version = c.version;
+    incoming.updated = stored.updated.addSecs(c.updatedShiftSecs);
+    incoming.releaseDate = stored.releaseDate.addDays(c.releaseShiftDays);
+    incoming.updateText = "incoming";
+
+    QSignalSpy updated(fModel, &AMProductModel::modelUpdated);
+    fModel->loadProducts({incoming});
+    EXPECT_EQ(updated.count(), c.replaced ? 1 : 0);
+    std::vector<AMProduct*> entries = fModel->productsCopy();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]->product.updateText == "incoming", c.replaced);
+    EXPECT_EQ(entries[0]->year, 2024);  // the year stays with the entry
+    for (AMProduct* entry : entries) entry->Release();
+  }
+}
+
+TEST_F(AMProductModelTest, OneAnswerListingANameTwiceKeepsTheFirstUnlessTheSecondIsNewer) {
+  fModel->loadProducts({MakeProduct("Velm Lumatrix", "18.1"), MakeProduct("Velm Lumatrix", "17.4"),
+                        MakeProduct("velm lumatrix", "18.0")});
+  EXPECT_EQ(Names(fModel), std::vector<QString>{"Velm Lumatrix 18.1"});
+  fModel->loadProducts({MakeProduct("Velm Lumatrix", "18.2")});
+  EXPECT_EQ(Names(fModel), std::vector<QString>{"Velm Lumatrix 18.2"});
+}
+
+TEST_F(AMProductModelTest, ClearReleasesTheEntriesButKeepsTheLoadedFlag) {
+  fModel->loadProducts({MakeProduct("Velm Quorvane", "18")});
+  AMProduct* held = fModel->productCopy("Velm Quorvane", 2024);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->RefCount(), 2);
+  fModel->clear();
+  EXPECT_EQ(held->RefCount(), 1);
+  EXPECT_TRUE(fModel->productsCopy().empty());
+  EXPECT_TRUE(fModel->loaded());
+  EXPECT_EQ(fModel->productCopy("Velm Quorvane", 2024), nullptr);
+  EXPECT_TRUE(fModel->icon("Velm Quorvane", 2024).isNull());
+  held->Release();
+}
+
+TEST_F(AMProductModelTest, UpdateTimeZeroRestoresTheDefaultAgeLimit) {
+  EXPECT_EQ(fModel->updateTime(), 3600000);
+  fModel->setUpdateTime(5000);
+  EXPECT_EQ(fModel->updateTime(), 5000);
+  fModel->setUpdateTime(0);
+  EXPECT_EQ(fModel->updateTime(), 3600000);
+  EXPECT_EQ(AMProductModel::sharedInstance()->updateTimer().interval(), 60000);
+  EXPECT_TRUE(AMProductModel::sharedInstance()->updateTimer().isActive());
+  EXPECT_EQ(AMProductModel::sharedInstance(), AMProductModel::sharedInstance());
+}
+
+// -- fetching through the cloud session client -------------------------------------
+
+class AMProductModelCloudTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    ASSERT_NE(Mock(), nullptr);
+    ASSERT_TRUE(Mock()->ClearFaults());
+    setenv("CURL_CA_BUNDLE", Mock()->CaFile().c_str(), 1);  // other suites point it elsewhere
+    ASSERT_NE(Settings(), nullptr);
+    Settings()->setAppMode('*');
+    Settings()->setSession(QString());
+    fApi = new AMCloudAPI();
+    ASSERT_EQ(fApi->initialize(0, QStringLiteral("en")), 0);
+    fApi->setServiceURL(MockURL(), false);
+    // Icons of the fetched catalogue go to a cache of this test and are downloaded.
+    const std::string cacheBase =
+        VelmTest::TestRoot() + "/cache-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    QDir(QString::fromStdString(cacheBase)).removeRecursively();
+    ASSERT_TRUE(VelmTest::MakeDirs(cacheBase));
+    ASSERT_EQ(AMCache::sharedInstance()->initialize(VelmQtPath(QString::fromStdString(cacheBase), true)), 0);
+    ASSERT_EQ(AMDownloadMgr::intialize(), 0);
+    fModel = new AMProductModel(fApi);
+    fModel->updateTimer().stop();
+    fModel->setClock([this] { return fNow.load(); });
+  }
+  void TearDown() override {
+    EXPECT_TRUE(WaitUntil([this] { return !fModel->loading(); }));
+    fApi->shutdown();
+    fApi->Release();
+    ASSERT_EQ(AMDownloadMgr::intialize(), 0);
+    // Icon requests call back into the model: it goes only once none holds an entry.
+    const bool settled = WaitUntil([this] {
+      bool none = true;
+      for (AMProduct* entry : fModel->productsCopy()) {
+        none = none && entry->RefCount() == 2;
+        entry->Release();
+      }
+      return none;
+    });
+    EXPECT_TRUE(settled) << "icon downloads still hold catalogue entries";
+    EXPECT_EQ(AMDownloadMgr::sharedInstance()->shutdown(), 0);
+    if (settled) fModel->Release();
+  }
+
+  void SignIn() {
+    auto done = std::make_shared<Result<int>>();
+    ASSERT_EQ(fApi->loginAsync(kEmail, kPassword,
+                               [done](int status, const VelmAppMgrAPI::t_LoginResponse&) { done->Set(status); }),
+              0);
+    ASSERT_EQ(done->Wait(), std::optional<int>(0));
+    ASSERT_TRUE(fApi->authenticated());
+  }
+  size_t ProductRequests() {
+    size_t count = 0;
+    for (const auto& request : Mock()->Requests()) count += request.path == "/api/products";
+    return count;
+  }
+  bool WaitIdle() { return WaitUntil([this] { return !fModel->loading(); }); }
+
+  std::atomic<qint64> fNow{1000000};
+  AMCloudAPI* fApi = nullptr;
+  AMProductModel* fModel = nullptr;
+  LogCapture fLog;
+};
+
+TEST_F(AMProductModelCloudTest, WithoutASessionEveryTickTriesAndReports1003) {
+  EXPECT_EQ(fModel->buildAsync(), 1003);
+  EXPECT_FALSE(fModel->loading());
+  fModel->onUpdateTimer();
+  EXPECT_FALSE(fModel->loading());
+  EXPECT_FALSE(fModel->loaded());
+  EXPECT_EQ(fModel->age(), -1);
+}
+
+TEST_F(AMProductModelCloudTest, RefreshesOnlyWhenOlderThanTheAgeLimitAndNeverDuringAFetch) {
+  SignIn();
+  ASSERT_TRUE(Mock()->ClearRequests());
+  ASSERT_EQ(fModel->buildAsync(), 0);
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_TRUE(fModel->loaded());
+  EXPECT_EQ(fModel->age(), 0);
+  EXPECT_GT(Names(fModel).size(), 0u);
+  EXPECT_EQ(ProductRequests(), 1u);
+
+  // Sixty seconds later nothing happens, nor at the limit itself.
+  fNow += 60000;
+  fModel->onUpdateTimer();
+  fNow += AMProductModel::kDefaultAgeLimit - 60000;
+  fModel->onUpdateTimer();
+  EXPECT_FALSE(fModel->loading());
+  EXPECT_EQ(ProductRequests(), 1u);
+
+  // Past the limit the next tick fetches; while that fetch stalls, neither a tick nor
+  // buildAsync starts another.
+  ASSERT_TRUE(Mock()->SetFault("products", R"({"kind":"stall","times":1})"));
+  fNow += 1;
+  fModel->onUpdateTimer();
+  EXPECT_TRUE(fModel->loading());
+  ASSERT_TRUE(Mock()->WaitForRequests(2, 60));
+  fModel->onUpdateTimer();
+  EXPECT_EQ(fModel->buildAsync(), 1003);
+  fApi->shutdown();  // cancels the stalled fetch
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(ProductRequests(), 2u);
+  EXPECT_EQ(fModel->age(), 0);  // a failed fetch restarts the age too
+}
+
+TEST_F(AMProductModelCloudTest, FailedFetchMergesNothingAndLogsTheHttpStatus) {
+  SignIn();
+  fModel->setLogging(1);
+  ASSERT_TRUE(Mock()->SetFault("products", R"({"kind":"status","status":500})"));
+  ASSERT_EQ(fModel->buildAsync(), 0);
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_FALSE(fModel->loaded());
+  EXPECT_TRUE(fModel->productsCopy().empty());
+  EXPECT_EQ(fModel->age(), 0);
+  EXPECT_NE(fLog.All().find("Failed to load the products model. HTTP: 500."), std::string::npos) << fLog.All();
+
+  // Never loaded: the next tick tries again at once.
+  ASSERT_TRUE(Mock()->ClearFaults());
+  fModel->onUpdateTimer();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_TRUE(fModel->loaded());
+  EXPECT_GT(Names(fModel).size(), 0u);
+}
+
+TEST_F(AMProductModelCloudTest, IconsAreDownloadedOnceThenComeFromTheCache) {
+  std::atomic<int> iconsArrived{0};
+  QObject::connect(fModel, &AMProductModel::productUpdated, fModel, [&iconsArrived](AMProduct*) { ++iconsArrived; },
+                   Qt::DirectConnection);
+  SignIn();
+  ASSERT_EQ(fModel->buildAsync(), 0);
+  ASSERT_TRUE(WaitIdle());
+  std::vector<AMProduct*> entries = fModel->productsCopy();
+  ASSERT_FALSE(entries.empty());
+  auto allIcons = [this] {
+    bool all = true;
+    for (AMProduct* entry : fModel->productsCopy()) {
+      all = all && !fModel->icon(entry->product.name, entry->year).isNull();
+      entry->Release();
+    }
+    return all;
+  };
+  EXPECT_TRUE(WaitUntil(allIcons));
+  EXPECT_GE(iconsArrived.load(), 1);
+  for (AMProduct* entry : entries) {
+    bool cached = false;
+    EXPECT_EQ(AMCache::sharedInstance()->exists(QString::fromLatin1(AMUtils::createAssetKey(entry->product.iconUrl)), cached), 0);
+    EXPECT_TRUE(cached) << entry->product.name.toStdString();
+    entry->Release();
+  }
+  // Every download let its reference on the entry go.
+  EXPECT_TRUE(WaitUntil([this] {
+    bool one = true;
+    for (AMProduct* entry : fModel->productsCopy()) {
+      one = one && entry->RefCount() == 2;
+      entry->Release();
+    }
+    return one;
+  }));
+
+  // A second model gets every icon from the cache in the same pass, without a download.
+  AMProductModel* second = new AMProductModel(fApi);
+  second->updateTimer().stop();
+  ASSERT_TRUE(Mock()->ClearRequests());
+  ASSERT_EQ(second->buildAsync(), 0);
+  ASSERT_TRUE(WaitUntil([second] { return !second->loading(); }));
+  for (AMProduct* entry : second->productsCopy()) {
+    EXPECT_FALSE(second->icon(entry->product.name, entry->year).isNull()) << entry->product.name.toStdString();
+    entry->Release();
+  }
+  for (const auto& request : Mock()->Requests()) EXPECT_EQ(request.path.rfind("/files/", 0), std::string::npos);
+  second->Release();
+}
+
+TEST_F(AMProductModelCloudTest, ADroppedIconRequestReleasesItsEntryAndAFailedOneSetsNothing) {
+  // With the manager's thread stopped, requests wait; a second one for the same URL is dropped.
+  ASSERT_EQ(AMDownloadMgr::sharedInstance()->shutdown(), 0);
+
+  Product product = MakeProduct("Velm Quorvane", "18.0");
+  product.iconUrl = "https://127.0.0.1:9/icons/never-fetched.png";
+  fModel->loadProducts({product});
+  AMProduct* entry = fModel->productCopy("Velm Quorvane", 2024);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->RefCount(), 3);  // the list's, the waiting request's and ours
+  EXPECT_TRUE(AMDownloadMgr::sharedInstance()->contains(product.iconUrl));
+
+  product.version = "18.1";  // newer: replaced, so its icon is asked for again
+  fModel->loadProducts({product});
+  EXPECT_EQ(entry->RefCount(), 3);  // the dropped request gave its reference back
+
+  // The waiting request fails (nothing listens there): no icon, no signal, no reference.
+  std::atomic<int> iconsArrived{0};
+  QObject::connect(fModel, &AMProductModel::productUpdated, fModel, [&iconsArrived](AMProduct*) { ++iconsArrived; },
+                   Qt::DirectConnection);
+  ASSERT_EQ(AMDownloadMgr::intialize(), 0);
+  EXPECT_TRUE(WaitUntil([entry] { return entry->RefCount() == 2; }));
+  EXPECT_TRUE(fModel->icon("Velm Quorvane", 2024).isNull());
+  EXPECT_EQ(iconsArrived.load(), 0);
+  EXPECT_FALSE(AMDownloadMgr::sharedInstance()->contains(product.iconUrl));
+  entry->Release();
+}
+
+}  // namespace
