@@ -21,6 +21,7 @@ namespace {
 
 using B = KestoButton;
 using P = KestoPalette;
+using VelmWidgetsTest::RenderWidget;
 using VelmWidgetsTest::ShowsColor;
 using VelmWidgetsTest::Transparent;
 
@@ -50,14 +51,6 @@ class RecordingStyle : public QProxyStyle {
     QProxyStyle::drawControl(element, option, painter, widget);
   }
 };
-
-// The widget drawn alone on a transparent canvas, without a window background.
-QImage RenderWidget(QWidget& widget) {
-  QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  return image;
-}
 
 class KestoButtonTest : public VelmWidgetsTest::StylePainterTest {};
 

@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "MousePassThroughTestSupport.h"
+#include "StylePainterTestSupport.h"
 #include "WidgetsTestApp.h"
 
 namespace {
+
+using VelmWidgetsTest::RenderWidget;
 
 // Records the check boxes the widget asks it to draw, and the contents rectangle it gave.
 class RecordingStyle : public QProxyStyle {
@@ -41,13 +44,6 @@ class RecordingStyle : public QProxyStyle {
     return rect;
   }
 };
-
-QImage RenderWidget(QWidget& widget) {
-  QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  return image;
-}
 
 class KestoCheckBoxBaseTest : public ::testing::Test {
  protected:

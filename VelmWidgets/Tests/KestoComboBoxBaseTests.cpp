@@ -23,7 +23,6 @@
 #include "KestoStyle.h"
 #include "KestoStyleOptionComboBox.h"
 #include "MousePassThroughTestSupport.h"
-#include "PainterTestSupport.h"
 #include "StylePainterTestSupport.h"
 
 namespace {

@@ -18,6 +18,7 @@ namespace {
 
 using FP = KestoFramePane;
 using P = KestoPalette;
+using VelmWidgetsTest::RenderWidget;
 using VelmWidgetsTest::ShowsColor;
 using VelmWidgetsTest::Transparent;
 
@@ -50,13 +51,6 @@ class StateRecorder {
   }
   std::vector<std::string> events;
 };
-
-QImage RenderWidget(QWidget& widget) {
-  QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  return image;
-}
 
 class KestoFramePaneTest : public VelmWidgetsTest::StylePainterTest {};
 

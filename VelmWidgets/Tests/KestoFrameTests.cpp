@@ -20,6 +20,7 @@ namespace {
 
 using F = KestoFrame;
 using P = KestoPalette;
+using VelmWidgetsTest::RenderWidget;
 using VelmWidgetsTest::ShowsColor;
 using VelmWidgetsTest::Transparent;
 
@@ -50,13 +51,6 @@ class RecordingStyle : public QProxyStyle {
     QProxyStyle::drawControl(element, option, painter, widget);
   }
 };
-
-QImage RenderWidget(QWidget& widget) {
-  QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  return image;
-}
 
 class KestoFrameTest : public VelmWidgetsTest::StylePainterTest {};
 

@@ -15,14 +15,12 @@
 #include <QTimer>
 #include <QToolTip>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "HighDpiChildTestSupport.h"
 #include "KestoFont.h"
 #include "KestoGroupLabel.h"
 #include "KestoPictureWidget.h"
@@ -31,38 +29,16 @@
 #include "VelmMouseHoldInfo.h"
 #include "WidgetsTestApp.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr char kHighDpiChild[] = "VELM_LABELS_HIGH_DPI_CHILD";
 
-bool InHighDpiChild() { return std::getenv(kHighDpiChild) != nullptr; }
+bool InHighDpiChild() { return VelmWidgetsTest::InHighDpiChild(kHighDpiChild); }
 
 // Runs the KestoLabelHighDpi tests again in a child on an off-screen display of ratio 2;
 // true when they passed.
 bool RunHighDpiChild() {
-  const QString config = QString::fromStdString(VelmTest::TestRoot()) + QStringLiteral("/screens.json");
-  QFile file(config);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  file.write(R"({"screens": [{"name": "Retina", "x": 0, "y": 0, "width": 1440, "height": 900,
-                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 2}]})");
-  file.close();
-  std::vector<std::string> env = {std::string(kHighDpiChild) + "=1",
-                                  "QT_QPA_PLATFORM=offscreen:configfile=" + config.toStdString()};
-  for (char** entry = environ; *entry; ++entry)
-    if (std::string(*entry).rfind("QT_QPA_PLATFORM=", 0) != 0) env.emplace_back(*entry);
-  std::vector<char*> envp;
-  for (std::string& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string program = "/proc/self/exe";
-  std::string filter = "--gtest_filter=KestoLabelHighDpi.*";
-  char* argv[] = {program.data(), filter.data(), nullptr};
-  pid_t pid = 0;
-  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return false;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return VelmWidgetsTest::RunHighDpiChild(kHighDpiChild, "Retina", "KestoLabelHighDpi.*");
 }
 
 class KestoLabelTest : public ::testing::Test {

@@ -13,7 +13,7 @@
 
 #include "KestoStyle.h"
 #include "KestoStyleOptionSpinBox.h"
-#include "PainterTestSupport.h"
+#include "StylePainterTestSupport.h"
 
 namespace {
 

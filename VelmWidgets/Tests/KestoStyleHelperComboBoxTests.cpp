@@ -10,7 +10,7 @@
 
 #include "KestoStyle.h"
 #include "KestoStyleOptionComboBox.h"
-#include "PainterTestSupport.h"
+#include "StylePainterTestSupport.h"
 
 namespace {
 
@@ -26,10 +26,7 @@ KestoStyleOptionComboBox Combo(QStyle::State state = QStyle::State_Enabled) {
   return option;
 }
 
-class KestoStyleHelperComboBoxTest : public ::testing::Test {
- protected:
-  void SetUp() override { LoadTheme(); }
-};
+class KestoStyleHelperComboBoxTest : public ThemedTest {};
 
 TEST_F(KestoStyleHelperComboBoxTest, CapsuleInTheStateColour) {
   KestoStyle style;

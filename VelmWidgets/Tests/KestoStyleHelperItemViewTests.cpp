@@ -8,7 +8,6 @@
 #include <QTreeView>
 
 #include "KestoStyleOptionViewItem.h"
-#include "PainterTestSupport.h"
 #include "StylePainterTestSupport.h"
 
 namespace {

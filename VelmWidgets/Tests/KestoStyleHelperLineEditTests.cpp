@@ -10,7 +10,7 @@
 #include "KestoStyle.h"
 #include "KestoStyleOptionFrame.h"
 #include "KestoStyleOptionLineEdit.h"
-#include "PainterTestSupport.h"
+#include "StylePainterTestSupport.h"
 
 namespace {
 
@@ -31,10 +31,7 @@ KestoStyleOptionLineEdit LineEdit(KestoLineEditBase::BorderStyle border, QStyle:
   return option;
 }
 
-class KestoStyleHelperLineEditTest : public ::testing::Test {
- protected:
-  void SetUp() override { LoadTheme(); }
-};
+class KestoStyleHelperLineEditTest : public ThemedTest {};
 
 TEST_F(KestoStyleHelperLineEditTest, BackgroundColourOfEachBorderStyleAndState) {
   KestoStyle style;

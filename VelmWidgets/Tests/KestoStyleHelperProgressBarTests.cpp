@@ -9,7 +9,7 @@
 #include <QStyleOption>
 
 #include "KestoStyle.h"
-#include "PainterTestSupport.h"
+#include "StylePainterTestSupport.h"
 
 namespace {
 
@@ -27,10 +27,7 @@ QStyleOptionProgressBar Bar(int minimum, int maximum, int progress, QStyle::Stat
   return option;
 }
 
-class KestoStyleHelperProgressBarTest : public ::testing::Test {
- protected:
-  void SetUp() override { LoadTheme(); }
-};
+class KestoStyleHelperProgressBarTest : public ThemedTest {};
 
 TEST_F(KestoStyleHelperProgressBarTest, GrooveIsAThinCentredBand) {
   KestoStyle style;

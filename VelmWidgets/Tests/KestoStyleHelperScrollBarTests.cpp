@@ -8,7 +8,7 @@
 #include <QStyleOption>
 
 #include "KestoStyle.h"
-#include "PainterTestSupport.h"
+#include "StylePainterTestSupport.h"
 
 namespace {
 
@@ -29,10 +29,7 @@ QStyleOptionSlider Bar(Qt::Orientation orientation, int span, int minimum, int m
   return option;
 }
 
-class KestoStyleHelperScrollBarTest : public ::testing::Test {
- protected:
-  void SetUp() override { LoadTheme(); }
-};
+class KestoStyleHelperScrollBarTest : public ThemedTest {};
 
 TEST_F(KestoStyleHelperScrollBarTest, ThumbLengthAndPosition) {
   KestoStyle style;

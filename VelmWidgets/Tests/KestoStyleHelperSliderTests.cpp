@@ -8,7 +8,7 @@
 
 #include "KestoStyle.h"
 #include "KestoStyleOptionSlider.h"
-#include "PainterTestSupport.h"
+#include "StylePainterTestSupport.h"
 
 namespace {
 
@@ -34,10 +34,7 @@ QImage Render(const KestoStyle& style, const QStyleOptionSlider& option) {
   return image;
 }
 
-class KestoStyleHelperSliderTest : public ::testing::Test {
- protected:
-  void SetUp() override { LoadTheme(); }
-};
+class KestoStyleHelperSliderTest : public ThemedTest {};
 
 TEST_F(KestoStyleHelperSliderTest, HandleGrowsOnlyWhenAllowedEnabledAndCheckedOrHovered) {
   KestoStyle style;

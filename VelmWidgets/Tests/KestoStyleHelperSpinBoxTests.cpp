@@ -8,7 +8,7 @@
 
 #include "KestoStyle.h"
 #include "KestoStyleOptionSpinBox.h"
-#include "PainterTestSupport.h"
+#include "StylePainterTestSupport.h"
 
 namespace {
 
@@ -44,9 +44,8 @@ QImage Label(const KestoStyleHelperSpinBox& helper, const KestoStyleOptionSpinBo
   return image;
 }
 
-class KestoStyleHelperSpinBoxTest : public ::testing::Test {
+class KestoStyleHelperSpinBoxTest : public ThemedTest {
  protected:
-  void SetUp() override { LoadTheme(); }
   QFont fFont = QFont(QStringLiteral("Roboto"), 14);
 };
 

@@ -9,30 +9,18 @@
 #include <QPainter>
 
 #include "KestoStyle.h"
+#include "StylePainterTestSupport.h"
 #include "WidgetsTestApp.h"
 
 namespace {
 
-QImage Canvas(int side) {
-  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  return image;
-}
-
-bool Painted(const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)) > 0; }
-
-// The smallest rectangle holding every painted pixel.
-QRect PaintedBounds(const QImage& image) {
-  QRect bounds;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x)
-      if (Painted(image, x, y)) bounds |= QRect(x, y, 1, 1);
-  return bounds;
-}
+using VelmWidgetsTest::Canvas;
+using VelmWidgetsTest::Painted;
+using VelmWidgetsTest::PaintedBounds;
 
 // Fills (10, 10, 20, 20) on a 40 x 40 canvas clipped to that rectangle, as a painter would.
 QImage Rounded(const KestoCornerRadii& radii, bool clip) {
-  QImage image = Canvas(40);
+  QImage image = Canvas(40, 40);
   QPainter painter(&image);
   if (clip) painter.setClipRect(QRect(10, 10, 20, 20));
   painter.setBrush(Qt::black);
@@ -103,7 +91,7 @@ TEST(KestoStyleHelper, ArrowsAreCentredChevrons) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(int(c.type));
-    QImage image = Canvas(20);
+    QImage image = Canvas(20, 20);
     {
       QPainter painter(&image);
       KestoStyleHelper::drawArrow(c.type, Qt::black, QSizeF(8, 4.368), 1.0, QRect(0, 0, 20, 20), &painter);
@@ -119,7 +107,7 @@ TEST(KestoStyleHelper, ArrowsAreCentredChevrons) {
     EXPECT_TRUE(Painted(image, c.tip.x(), c.tip.y()));
     EXPECT_FALSE(Painted(image, c.openSide.x(), c.openSide.y()));
   }
-  QImage none = Canvas(20);
+  QImage none = Canvas(20, 20);
   {
     QPainter painter(&none);
     KestoStyleHelper::drawArrow(Qt::NoArrow, Qt::black, QSizeF(8, 4.368), 1.0, QRect(0, 0, 20, 20), &painter);
@@ -129,7 +117,7 @@ TEST(KestoStyleHelper, ArrowsAreCentredChevrons) {
 
 TEST(KestoStyleHelper, CheckMarkAndBottomLine) {
   VelmWidgetsTest::App();
-  QImage tick = Canvas(20);
+  QImage tick = Canvas(20, 20);
   {
     QPainter painter(&tick);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -140,7 +128,7 @@ TEST(KestoStyleHelper, CheckMarkAndBottomLine) {
   EXPECT_FALSE(Painted(tick, 5, 13));  // below the short stroke
   EXPECT_NEAR(PaintedBounds(tick).left(), 4, 1);
 
-  QImage line = Canvas(20);
+  QImage line = Canvas(20, 20);
   {
     QPainter painter(&line);
     KestoStyleHelper::drawBottomLine(&painter, QRect(2, 2, 10, 10), Qt::red, 1);
@@ -203,7 +191,7 @@ TEST_F(KestoStyleHelperLayout, SizeCombinesIconTextAndArrow) {
 TEST_F(KestoStyleHelperLayout, DrawsIconLeftTextBesideAndArrowRight) {
   KestoStyle style;
   const KestoStyleHelper helper(&style, style.theme());
-  QImage image = Canvas(120);
+  QImage image = Canvas(120, 120);
   QPalette palette;
   palette.setColor(QPalette::Active, QPalette::ButtonText, Qt::blue);
   bool drew = false;
@@ -225,7 +213,7 @@ TEST_F(KestoStyleHelperLayout, DrawsIconLeftTextBesideAndArrowRight) {
   const QRect arrowArea = PaintedBounds(image.copy(103, 0, 17, 20));
   EXPECT_FALSE(arrowArea.isNull());
 
-  QImage empty = Canvas(20);
+  QImage empty = Canvas(20, 20);
   QPainter painter(&empty);
   EXPECT_FALSE(helper.drawIconTextArrow(QIcon(), KestoIconPalette::NoIconTinting, QSize(16, 16), QString(),
                                         Qt::AlignCenter, QFontMetrics(fFont), Qt::NoArrow, 4, true, true, false,

@@ -7,7 +7,6 @@
 #include <QTest>
 
 #include "KestoStyleOptionViewItem.h"
-#include "PainterTestSupport.h"
 #include "StylePainterTestSupport.h"
 
 namespace {

@@ -1,13 +1,15 @@
 #pragma once
-// Rendering through the application style for the painter tests: a transparent canvas
-// clipped to the control's rectangle, as a widget's paint event would be, and colour checks
-// against the theme's state roles.
+// Rendering for the painter and widget tests: transparent canvases, a canvas clipped to the
+// control's rectangle as a widget's paint event would be, a widget drawn alone, painted
+// bounds, and colour checks against the theme's state roles.
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <QRect>
 #include <QStyleOption>
+#include <QWidget>
 
 #include <cstdlib>
 #include <functional>
@@ -19,6 +21,57 @@
 #include "WidgetsTestApp.h"
 
 namespace VelmWidgetsTest {
+
+inline QImage Canvas(int width, int height, const QColor& fill = Qt::transparent) {
+  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  image.fill(fill);
+  return image;
+}
+
+inline bool Painted(const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)) > 0; }
+
+// The smallest rectangle holding every painted pixel.
+inline QRect PaintedBounds(const QImage& image) {
+  QRect bounds;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (Painted(image, x, y)) bounds |= QRect(x, y, 1, 1);
+  return bounds;
+}
+
+// The colour at a pixel equals `expected` within rounding of premultiplied storage.
+inline bool ColorAt(const QImage& image, int x, int y, const QColor& expected) {
+  const QColor actual = image.pixelColor(x, y);
+  const int tolerance = expected.alpha() == 255 ? 1 : 3;
+  return std::abs(actual.red() - expected.red()) <= tolerance &&
+         std::abs(actual.green() - expected.green()) <= tolerance &&
+         std::abs(actual.blue() - expected.blue()) <= tolerance &&
+         std::abs(actual.alpha() - expected.alpha()) <= tolerance;
+}
+
+inline QColor ThemeColor(KestoPalette::PaletteGroup group, KestoPalette::PaletteRole role) {
+  return KestoColorPalette::color(group, role);
+}
+
+// The application and the default theme.
+inline void LoadTheme() {
+  App();
+  KestoStyleTheme::loadConfig(QStringLiteral("base"), QStringLiteral("blue"));
+}
+
+// The widget drawn alone on a transparent canvas, without a window background.
+inline QImage RenderWidget(QWidget& widget) {
+  QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  return image;
+}
+
+// Tests that paint with a style of their own once the default theme is loaded.
+class ThemedTest : public ::testing::Test {
+ protected:
+  void SetUp() override { LoadTheme(); }
+};
 
 class StylePainterTest : public ::testing::Test {
  protected:

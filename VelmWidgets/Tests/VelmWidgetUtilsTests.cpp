@@ -4,8 +4,6 @@
 #include "VelmWidgetUtils.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <QApplication>
 #include <QFile>
@@ -17,17 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "HighDpiChildTestSupport.h"
 #include "TestRoot.h"
 #include "VelmDpiUtils.h"
 #include "WidgetsTestApp.h"
-
-extern char** environ;
 
 namespace {
 
 constexpr char kHighDpiChild[] = "VELM_WIDGETS_HIGH_DPI_CHILD";
 
-bool InHighDpiChild() { return std::getenv(kHighDpiChild) != nullptr; }
+bool InHighDpiChild() { return VelmWidgetsTest::InHighDpiChild(kHighDpiChild); }
 
 QString Root() { return QString::fromStdString(VelmTest::TestRoot()); }
 
@@ -54,27 +51,7 @@ QImage AlphaStrip(const std::vector<int>& alphas) {
 // Runs the tests of VelmWidgetUtilsHighDpi again in a child on a display of ratio 2 with a
 // screen of 1440 x 900 logical pixels; true when they passed.
 bool RunHighDpiChild() {
-  const QString config = Root() + QStringLiteral("/screens.json");
-  QFile file(config);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  file.write(R"({"screens": [{"name": "Color LCD/1.0", "x": 0, "y": 0, "width": 1440, "height": 900,
-                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 2}]})");
-  file.close();
-  std::vector<std::string> env = {std::string(kHighDpiChild) + "=1",
-                                  "QT_QPA_PLATFORM=offscreen:configfile=" + config.toStdString()};
-  for (char** entry = environ; *entry; ++entry)
-    if (std::string(*entry).rfind("QT_QPA_PLATFORM=", 0) != 0) env.emplace_back(*entry);
-  std::vector<char*> envp;
-  for (std::string& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string program = "/proc/self/exe";
-  std::string filter = "--gtest_filter=VelmWidgetUtilsHighDpi.*";
-  char* argv[] = {program.data(), filter.data(), nullptr};
-  pid_t pid = 0;
-  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return false;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return VelmWidgetsTest::RunHighDpiChild(kHighDpiChild, "Color LCD/1.0", "VelmWidgetUtilsHighDpi.*");
 }
 
 TEST(VelmWidgetUtils, StandardBrushSizesRunFromOneTo2500) {

@@ -1,0 +1,51 @@
+#pragma once
+// Runs some of this program's tests again in a child process on an off-screen display of
+// device pixel ratio 2 with one 1440 x 900 logical-pixel screen.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <QFile>
+#include <QString>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "TestRoot.h"
+
+extern char** environ;
+
+namespace VelmWidgetsTest {
+
+// True in the child: the environment variable `marker` is set.
+inline bool InHighDpiChild(const char* marker) { return std::getenv(marker) != nullptr; }
+
+// Runs the tests matching `gtestFilter` in a child with `marker` set and a screen called
+// `screenName`; true when they passed.
+inline bool RunHighDpiChild(const char* marker, const char* screenName, const char* gtestFilter) {
+  const QString config = QString::fromStdString(VelmTest::TestRoot()) + QStringLiteral("/screens.json");
+  QFile file(config);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  file.write(QStringLiteral(R"({"screens": [{"name": "%1", "x": 0, "y": 0, "width": 1440, "height": 900,
+                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 2}]})")
+                 .arg(QString::fromUtf8(screenName))
+                 .toUtf8());
+  file.close();
+  std::vector<std::string> env = {std::string(marker) + "=1",
+                                  "QT_QPA_PLATFORM=offscreen:configfile=" + config.toStdString()};
+  for (char** entry = environ; *entry; ++entry)
+    if (std::string(*entry).rfind("QT_QPA_PLATFORM=", 0) != 0) env.emplace_back(*entry);
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string program = "/proc/self/exe";
+  std::string filter = std::string("--gtest_filter=") + gtestFilter;
+  char* argv[] = {program.data(), filter.data(), nullptr};
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return false;
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace VelmWidgetsTest
