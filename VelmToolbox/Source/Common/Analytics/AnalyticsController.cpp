@@ -9,15 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "CrashAppIdentiferMap.h"
 #include "CrashClient.h"
-#include "CrashReportSettings.h"
+#include "CrashClientSetup.h"
 #include "QueryImproveProductsDlg.h"
 #include "VelmCoreImage/VelmCoreImageHardwareInfo.h"
 #include "VelmLog.h"
 #include "VelmProcess.h"
 #include "VelmQtLocale.h"
-#include "VelmQtPathUtils.h"
 #include "VelmQtStringUtils.h"
 #include "VelmQtSysInfo.h"
 #include "VelmUtilsGraphics.h"
@@ -105,36 +103,19 @@ AnalyticsController::~AnalyticsController() {
   setUserAppDataPath(nullptr);
 }
 
-void AnalyticsController::setProductKey(CFStringRef key) {
-  if (key != nullptr) CFRetain(key);
-  if (productKey_ != nullptr) CFRelease(productKey_);
-  productKey_ = key;
-}
+void AnalyticsController::setProductKey(CFStringRef key) { CrashClientRetainAssign(productKey_, key); }
 
-void AnalyticsController::setUserAppDataPath(CFURLRef url) {
-  if (url != nullptr) CFRetain(url);
-  if (userAppDataPath_ != nullptr) CFRelease(userAppDataPath_);
-  userAppDataPath_ = url;
-}
+void AnalyticsController::setUserAppDataPath(CFURLRef url) { CrashClientRetainAssign(userAppDataPath_, url); }
 
 void AnalyticsController::startup(CFStringRef productKey, VelmProductType productType,
                                   VelmProductEditionType editionType, CFURLRef userAppDataPath) {
   setProductKey(productKey);
-  setUserAppDataPath(userAppDataPath != nullptr || productKey_ == nullptr
-                         ? userAppDataPath
-                         : VelmQtPathUtils::getUserAppDataPathForProduct(productKey_));
+  setUserAppDataPath(CrashClientUserAppDataPath(userAppDataPath, productKey_));
   productType_ = productType;
   editionType_ = editionType;
 
   if (productKey_ != nullptr) {
-    const CrashAppIdentiferMap& secrets = CrashAppIdentiferMap::instance();
-    const CrashAppIdentiferKey key(productKey_, productType, editionType, kCrashAppIdentiferKeyPlatformThis);
-    if (secrets.contains(key)) {
-      appSecret_ = CrashReportSettings::appSecret(FromCF(productKey_), FromCF(secrets.value(key)));
-    } else {
-      VelmLog(CFSTR("Could not find application identifier for %@, product type: %d, product edition type: %d"),
-              productKey_, productType, editionType);
-    }
+    CrashClientLookUpAppSecret(productKey_, productType, editionType, appSecret_);
   } else {
     VelmLogEvent(1005, __FILE__, __LINE__);
   }
@@ -145,10 +126,7 @@ void AnalyticsController::startup(CFStringRef productKey, VelmProductType produc
 void AnalyticsController::startService() {
   CrashClient& client = CrashClient::shared();
   // When crash reporting started first, the client keeps the secret it was given.
-  if (!client.isConfigured()) client.configure(appSecret_.toStdString());
-  if (!client.setServerUrl(CrashReportSettings::serverUrl().toStdString())) {
-    VelmLog(CFSTR("Analytics server URL is not http or https; events are not sent"));
-  }
+  CrashClientConnect(client, appSecret_, CFSTR("Analytics server URL is not http or https; events are not sent"));
   if (!client.startAnalyticsService()) VelmLogEvent(1026, __FILE__, __LINE__);
 }
 

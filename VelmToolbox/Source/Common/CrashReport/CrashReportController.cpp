@@ -11,18 +11,16 @@
 
 #include "BundleIdentifierMap.h"
 #include <CoreFoundation/CFRef.h>
-#include "CrashAppIdentiferMap.h"
 #include "CrashClient.h"
+#include "CrashClientSetup.h"
 #include "CrashManagerDelegate.h"
 #include "CrashReportDialog.h"
 #include "CrashReportEventFilter.h"
-#include "CrashReportSettings.h"
 #include "KestoMainWindow.h"
 #include "VelmCrashUserInfoEvent.h"
 #include "VelmFileMgr.h"
 #include "VelmLog.h"
 #include "VelmProcess.h"
-#include "VelmQtPathUtils.h"
 #include "VelmQtStringUtils.h"
 #include "VelmQtSysInfo.h"
 
@@ -53,17 +51,9 @@ CrashReportController::~CrashReportController() {
   // The client may still hold the delegate; it is process-wide and stays with it.
 }
 
-void CrashReportController::setProductKey(CFStringRef key) {
-  if (key != nullptr) CFRetain(key);
-  if (productKey_ != nullptr) CFRelease(productKey_);
-  productKey_ = key;
-}
+void CrashReportController::setProductKey(CFStringRef key) { CrashClientRetainAssign(productKey_, key); }
 
-void CrashReportController::setUserAppDataPath(CFURLRef url) {
-  if (url != nullptr) CFRetain(url);
-  if (userAppDataPath_ != nullptr) CFRelease(userAppDataPath_);
-  userAppDataPath_ = url;
-}
+void CrashReportController::setUserAppDataPath(CFURLRef url) { CrashClientRetainAssign(userAppDataPath_, url); }
 
 QString CrashReportController::productName() const { return FromCF(productKey_); }
 
@@ -71,9 +61,7 @@ void CrashReportController::startup(const QString& userId, CFStringRef productKe
                                     VelmProductEditionType editionType, bool autoSend, CFURLRef userAppDataPath) {
   userId_ = userId;
   setProductKey(productKey);
-  setUserAppDataPath(userAppDataPath != nullptr || productKey_ == nullptr
-                         ? userAppDataPath
-                         : VelmQtPathUtils::getUserAppDataPathForProduct(productKey_));
+  setUserAppDataPath(CrashClientUserAppDataPath(userAppDataPath, productKey_));
   productType_ = productType;
   editionType_ = editionType;
   autoSend_ = autoSend;
@@ -83,14 +71,7 @@ void CrashReportController::startup(const QString& userId, CFStringRef productKe
   }
 
   CFShow(productKey_);
-  const CrashAppIdentiferMap& secrets = CrashAppIdentiferMap::instance();
-  const CrashAppIdentiferKey secretKey(productKey_, productType, editionType, kCrashAppIdentiferKeyPlatformThis);
-  if (secrets.contains(secretKey)) {
-    appSecret_ = CrashReportSettings::appSecret(productName(), FromCF(secrets.value(secretKey)));
-  } else {
-    VelmLog(CFSTR("Could not find application identifier for %@, product type: %d, product edition type: %d"),
-            productKey_, productType, editionType);
-  }
+  CrashClientLookUpAppSecret(productKey_, productType, editionType, appSecret_);
 
   CFShow(productKey_);
   const BundleIdentifierMap& bundles = BundleIdentifierMap::instance();
@@ -143,11 +124,7 @@ void CrashReportController::startService() {
       QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
     }
   });
-  if (!client.isConfigured()) client.configure(appSecret_.toStdString());
-  const QString serverUrl = CrashReportSettings::serverUrl();
-  if (!client.setServerUrl(serverUrl.toStdString())) {
-    VelmLog(CFSTR("Crash report server URL is not http or https; reports are not sent"));
-  }
+  CrashClientConnect(client, appSecret_, CFSTR("Crash report server URL is not http or https; reports are not sent"));
   client.setReportsFolder(reportsFolder().toStdString());
   if (!client.startCrashService()) VelmLogEvent(1026, __FILE__, __LINE__);
   client.setUserId(userId_.toStdString());
