@@ -9,9 +9,8 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 
-#include "MockCloudServer.h"
-#include "TestRoot.h"
 #include "ToolboxTestApp.h"
+#include "UpdateMockCloudTestSupport.h"
 #include "VelmQtDateUtils.h"
 
 namespace {
@@ -117,28 +116,9 @@ TEST(UpdateChecker, RequestLanguageAndServer) {
   EXPECT_FALSE(UpdateChecker::isUpgrade("2024.9", "2024.10"));
 }
 
-class UpdateCheckerMockTest : public ::testing::Test {
+class UpdateCheckerMockTest : public VelmToolboxTest::UpdateMockCloudTest {
  protected:
-  static void SetUpTestSuite() {
-    VelmToolboxTest::App();
-    sMock = new VelmTest::MockCloudServer();
-    ASSERT_TRUE(sMock->Start(VelmTest::TestRoot() + "/mock-cloud"));
-    setenv("CURL_CA_BUNDLE", sMock->CaFile().c_str(), 1);
-    // An account whose token is the checker's anonymous one.
-    QJsonObject account{{"email", "anonymous@example.com"}, {"password", "x"},
-                        {"auth_token", QLatin1String(UpdateCheckerThread::kAnonymousAuth)}};
-    QJsonObject accounts{{"accounts", QJsonArray{account}}};
-    ASSERT_TRUE(sMock->SetAccounts(QJsonDocument(accounts).toJson(QJsonDocument::Compact).toStdString()));
-  }
-  static void TearDownTestSuite() {
-    delete sMock;
-    sMock = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_NE(sMock, nullptr);
-    ASSERT_TRUE(sMock->ClearFaults());
-    ASSERT_TRUE(sMock->ClearRequests());
-  }
+  static void SetUpTestSuite() { StartMock("/mock-cloud"); }
 
   // Runs one check; the state it reported, or -1 when none came in time.
   int RunCheck(UpdateChecker& checker) {
@@ -147,11 +127,7 @@ class UpdateCheckerMockTest : public ::testing::Test {
     if (!VelmToolboxTest::WaitFor([&] { return spy.count() > 0; })) return -1;
     return spy.takeFirst().at(0).value<UpdateChecker::UpdateState>();
   }
-
-  static VelmTest::MockCloudServer* sMock;
 };
-
-VelmTest::MockCloudServer* UpdateCheckerMockTest::sMock = nullptr;
 
 TEST_F(UpdateCheckerMockTest, FindsAnUpdateInTheServedCatalogue) {
   UpdateChecker checker;

@@ -14,10 +14,10 @@
 #include <QStandardPaths>
 
 #include <CoreFoundation/CFRef.h>
-#include "MockCloudServer.h"
 #include "TestRoot.h"
 #include "ToolboxTestApp.h"
 #include "UpdateDialogDriver.h"
+#include "UpdateMockCloudTestSupport.h"
 #include "UpdatePackage.h"
 #include "VelmQtStringUtils.h"
 
@@ -48,27 +48,13 @@ QJsonObject Entry(const QJsonObject& extra = {}) {
   return entry;
 }
 
-class UpdateControllerTest : public ::testing::Test {
+class UpdateControllerTest : public VelmToolboxTest::UpdateMockCloudTest {
  protected:
-  static void SetUpTestSuite() {
-    VelmToolboxTest::App();
-    sMock = new VelmTest::MockCloudServer();
-    ASSERT_TRUE(sMock->Start(VelmTest::TestRoot() + "/mock-controller"));
-    setenv("CURL_CA_BUNDLE", sMock->CaFile().c_str(), 1);
-    QJsonObject account{{"email", "anonymous@example.com"}, {"password", "x"},
-                        {"auth_token", QLatin1String(UpdateCheckerThread::kAnonymousAuth)}};
-    ASSERT_TRUE(sMock->SetAccounts(
-        QJsonDocument(QJsonObject{{"accounts", QJsonArray{account}}}).toJson(QJsonDocument::Compact).toStdString()));
-  }
-  static void TearDownTestSuite() {
-    delete sMock;
-    sMock = nullptr;
-  }
+  static void SetUpTestSuite() { StartMock("/mock-controller"); }
 
   void SetUp() override {
-    ASSERT_NE(sMock, nullptr);
-    ASSERT_TRUE(sMock->ClearFaults());
-    ASSERT_TRUE(sMock->ClearRequests());
+    UpdateMockCloudTest::SetUp();
+    if (HasFatalFailure()) return;
     SetCatalogue(Entry());
     fDownloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     QDir(fDownloads).removeRecursively();
@@ -122,13 +108,10 @@ class UpdateControllerTest : public ::testing::Test {
     return count;
   }
 
-  static VelmTest::MockCloudServer* sMock;
   QString fDownloads;
   QString fToolDir;
   QString fArgsFile;
 };
-
-VelmTest::MockCloudServer* UpdateControllerTest::sMock = nullptr;
 
 TEST_F(UpdateControllerTest, NothingNewShowsADialogOnlyWhenAskedFor) {
   UpdateController controller(nullptr, true);
