@@ -38,16 +38,11 @@ std::string StoreText() {
   return file.readAll().toStdString();
 }
 
-class AMCloudAPITest : public ::testing::Test {
+class AMCloudAPITest : public MockCloudTest {
  protected:
   void SetUp() override {
-    App();
-    ASSERT_NE(Mock(), nullptr);
-    TrustMock();
-    ASSERT_TRUE(Mock()->ClearFaults());
-    ASSERT_TRUE(Mock()->ClearRequests());
-    ASSERT_NE(Settings(), nullptr);
-    Settings()->setAppMode('*');
+    MockCloudTest::SetUp();
+    if (HasFatalFailure()) return;
     Settings()->setSession(QString());
     Settings()->writeSettings();
     fApi = NewApi();

@@ -63,6 +63,21 @@ inline AMSettings* Settings() {
   return AMSettings::sharedInstance();
 }
 
+// A test against the mock service: the application, the mock trusted with its faults and
+// recorded requests cleared, and the settings in every AppMode.
+class MockCloudTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    ASSERT_NE(Mock(), nullptr);
+    TrustMock();
+    ASSERT_TRUE(Mock()->ClearFaults());
+    ASSERT_TRUE(Mock()->ClearRequests());
+    ASSERT_NE(Settings(), nullptr);
+    Settings()->setAppMode('*');
+  }
+};
+
 // One value handed over from another thread, waited for with a time limit.
 template <typename T>
 class Result {

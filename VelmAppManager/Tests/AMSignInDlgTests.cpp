@@ -36,16 +36,11 @@ class UrlCatcher : public QObject {
   void open(const QUrl& url) { urls.append(url); }
 };
 
-class AMSignInDlgTest : public ::testing::Test {
+class AMSignInDlgTest : public MockCloudTest {
  protected:
   void SetUp() override {
-    App();
-    ASSERT_NE(Mock(), nullptr);
-    TrustMock();
-    ASSERT_TRUE(Mock()->ClearFaults());
-    ASSERT_TRUE(Mock()->ClearRequests());
-    ASSERT_NE(Settings(), nullptr);
-    Settings()->setAppMode('*');
+    MockCloudTest::SetUp();
+    if (HasFatalFailure()) return;
     Settings()->setChannel(QString());
     fApi = new AMCloudAPI();
     ASSERT_EQ(fApi->initialize(0, QStringLiteral("en")), 0);
