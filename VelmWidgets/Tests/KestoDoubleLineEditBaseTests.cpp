@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "KestoDoubleLineEditBase.h"
+#include "LineEditTestSupport.h"
 #include "WidgetsTestApp.h"
 
 namespace {
@@ -23,15 +24,8 @@ class SteppedEdit : public KestoDoubleLineEditBase {
   using KestoDoubleLineEditBase::keyPressIncrementAfter;
 };
 
-class KestoDoubleLineEditBaseTest : public ::testing::Test {
+class KestoDoubleLineEditBaseTest : public VelmWidgetsTest::EnglishLocaleTest {
  protected:
-  void SetUp() override {
-    VelmWidgetsTest::App();
-    mSavedLocale = QLocale();
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-  }
-  void TearDown() override { QLocale::setDefault(mSavedLocale); }
-
   static void FocusOut(QWidget& widget) {
     QFocusEvent focus(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(&widget, &focus);
@@ -40,8 +34,6 @@ class KestoDoubleLineEditBaseTest : public ::testing::Test {
     QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
     QApplication::sendEvent(&widget, &event);
   }
-
-  QLocale mSavedLocale;
 };
 
 TEST_F(KestoDoubleLineEditBaseTest, DefaultsAndProperties) {

@@ -21,15 +21,8 @@ namespace {
 using VelmWidgetsTest::PanelRecorderStyle;
 using VelmWidgetsTest::ScopedLineEditColors;
 
-class KestoLineEditBaseTest : public ::testing::Test {
+class KestoLineEditBaseTest : public VelmWidgetsTest::EnglishLocaleTest {
  protected:
-  void SetUp() override {
-    VelmWidgetsTest::App();
-    mSavedLocale = QLocale();
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-  }
-  void TearDown() override { QLocale::setDefault(mSavedLocale); }
-
   static QColor TextColor(const QWidget& widget, QPalette::ColorGroup group = QPalette::Active) {
     return widget.palette().color(group, QPalette::Text);
   }
@@ -47,7 +40,6 @@ class KestoLineEditBaseTest : public ::testing::Test {
   }
 
   ScopedLineEditColors mColors;
-  QLocale mSavedLocale;
 };
 
 TEST_F(KestoLineEditBaseTest, BorderStyleIsAPropertyThatSignalsOnlyChanges) {

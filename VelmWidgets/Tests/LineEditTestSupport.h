@@ -1,14 +1,33 @@
 #pragma once
-// Support for the line-edit tests: a style that records the panels it draws, and known
-// LineEditText colours for the three palette groups.
+// Support for the line-edit tests: a fixture in US English, a style that records the panels
+// it draws, and known LineEditText colours for the three palette groups.
+#include <gtest/gtest.h>
+
+#include <QLocale>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QVector>
 
 #include "KestoColorPalette.h"
 #include "KestoStyleOptionLineEdit.h"
+#include "WidgetsTestApp.h"
 
 namespace VelmWidgetsTest {
+
+// The application, with US English as the default locale for the test; the locale before
+// is put back after.
+class EnglishLocaleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    mSavedLocale = QLocale();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  }
+  void TearDown() override { QLocale::setDefault(mSavedLocale); }
+
+ private:
+  QLocale mSavedLocale;
+};
 
 // Known LineEditText colours for the lifetime of the guard; the palette table is put back after.
 class ScopedLineEditColors {
