@@ -299,7 +299,8 @@ TEST_F(AMProductModelCloudTest, RefreshesOnlyWhenOlderThanTheAgeLimitAndNeverDur
   fNow += 1;
   fModel->onUpdateTimer();
   EXPECT_TRUE(fModel->loading());
-  ASSERT_TRUE(Mock()->WaitForRequests(2, 60));
+  // Icon downloads reach the mock too: wait for the stalled catalogue request itself.
+  ASSERT_TRUE(WaitUntil([this] { return ProductRequests() == 2u; }));
   fModel->onUpdateTimer();
   EXPECT_EQ(fModel->buildAsync(), 1003);
   fApi->shutdown();  // cancels the stalled fetch
