@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QString>
 
+#include "AMProductDB.h"
 #include "VelmAppMgrAPI.h"
 #include "VelmQtPath.h"
 
@@ -52,4 +53,16 @@ class AMUtils {
   static int findProcess(const QString& name, qint64& pid);
   // Removes blanks, "_" and "%20"; a trailing ".pkg" removes every ".pkg".
   static QString condenseMacProcessName(const QString& name);
+
+  // Process id and local port that the running product recorded in its ServerData.plist:
+  // the last registry product whose display name (" Vantor" removed) matches without case
+  // and, when the record has one, whose version matches. Both 0 when none. Returns 0.
+  static int getICPPort(const AMProductDB::t_Product& product, unsigned int& pid, unsigned short& port);
+  // Asks the running product to quit; nothing is sent (0) when no process id is recorded.
+  static int sendQuitHTTP(const AMProductDB::t_Product& product);
+  // GET http://localhost:<port>/quit; 1001 on any network error or after kQuitTimeoutMs.
+  static int sendQuitHTTP(int port);
+  static constexpr int kQuitTimeoutMs = 5000;
+  // Nothing to do here: the install engine quits products through their local server.
+  static int sendQuit(qint64 pid);
 };
