@@ -1,0 +1,225 @@
+// Install steps against real files and processes: a zip holding an application bundle
+// whose executable records its arguments, stand-in disk-image and package tools, the
+// process watcher and the uninstaller look-up.
+#include <gtest/gtest.h>
+
+#include <CoreFoundation/CFRef.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "AMInstaller.h"
+#include "TestRoot.h"
+#include "VelmFileMgr.h"
+#include "VelmQtStringUtils.h"
+
+namespace {
+
+constexpr int kWaitMs = 30000;  // generous for the sanitizers; waits end as soon as they can
+
+QString Root() { return QString::fromStdString(VelmTest::TestRoot()); }
+
+bool WriteExecutable(const QString& path, const std::string& text) {
+  if (!VelmTest::WriteFile(path.toStdString(), text)) return false;
+  return ::chmod(path.toUtf8().constData(), 0755) == 0;
+}
+
+// A bundle "<folder>/<name>.app" whose program writes its arguments to record.
+bool MakeRecordingBundle(const QString& folder, const QString& name, const QString& record) {
+  const QString contents = folder + "/" + name + ".app/Contents";
+  const std::string plist =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+      "<key>CFBundleExecutable</key><string>run</string></dict></plist>\n";
+  return VelmTest::WriteFile((contents + "/Info.plist").toStdString(), plist) &&
+         WriteExecutable(contents + "/MacOS/run",
+                         "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + record.toStdString() + ".tmp\"\nmv \"" +
+                             record.toStdString() + ".tmp\" \"" + record.toStdString() + "\"\n");
+}
+
+// Zips folder's contents into archive with /usr/bin/zip (modes kept).
+bool Zip(const QString& folder, const QString& archive) {
+  QProcess zip;
+  zip.setWorkingDirectory(folder);
+  zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), archive, QStringLiteral(".")});
+  return zip.waitForFinished(kWaitMs) && zip.exitStatus() == QProcess::NormalExit && zip.exitCode() == 0;
+}
+
+bool WaitForFile(const QString& path) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!QFileInfo::exists(path)) {
+    if (timer.elapsed() > kWaitMs) return false;
+    QThread::msleep(20);
+  }
+  return true;
+}
+
+bool WaitUntilEnded(qint64 pid) {
+  QElapsedTimer timer;
+  timer.start();
+  while (AMInstaller::isInstallerRunning(pid)) {
+    if (timer.elapsed() > kWaitMs) return false;
+    QThread::msleep(20);
+  }
+  return true;
+}
+
+class AMInstallerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    diskImageProgram = AMInstaller::sDiskImageProgram;
+    packageProgram = AMInstaller::sPackageInstallerProgram;
+    volumes = AMInstaller::sVolumesFolder;
+  }
+  void TearDown() override {
+    AMInstaller::sDiskImageProgram = diskImageProgram;
+    AMInstaller::sPackageInstallerProgram = packageProgram;
+    AMInstaller::sVolumesFolder = volumes;
+  }
+  QString diskImageProgram, packageProgram, volumes;
+};
+
+TEST_F(AMInstallerTest, ZipInstallerStartsTheBundleInsideSilently) {
+  const QString record = Root() + "/arguments.txt";
+  const QString staging = Root() + "/staging";
+  ASSERT_TRUE(MakeRecordingBundle(staging + "/Setup", "Velm Brastic Installer", record));
+  const QString archive = Root() + "/cache/18_1_0_123_Setup.zip";
+  ASSERT_TRUE(QDir().mkpath(Root() + "/cache"));
+  ASSERT_TRUE(Zip(staging, archive));
+
+  AMInstaller::Result result;
+  EXPECT_EQ(AMInstaller::install("https://example.test/Setup.ZIP", archive, "Velm Brastic", result), 0);
+  EXPECT_EQ(result.error, 0);
+  ASSERT_GT(result.pid, 0);
+  ASSERT_TRUE(WaitForFile(record));
+  EXPECT_EQ(VelmTest::ReadFile(record.toStdString()), "isSilent=true\n");
+  EXPECT_TRUE(WaitUntilEnded(result.pid));
+  EXPECT_TRUE(QFileInfo(archive + ".temp/Setup/Velm Brastic Installer.app").isDir()) << "unpack folder is kept";
+}
+
+TEST_F(AMInstallerTest, UnusableInstallersFailWithTheirCodes) {
+  const QString cache = Root() + "/cache";
+  ASSERT_TRUE(QDir().mkpath(cache + "/empty/docs"));
+  ASSERT_TRUE(VelmTest::WriteFile((cache + "/empty/docs/readme.txt").toStdString(), "no bundle"));
+  ASSERT_TRUE(Zip(cache + "/empty", cache + "/nobundle.zip"));
+  ASSERT_TRUE(VelmTest::WriteFile((cache + "/broken.zip").toStdString(), "not a zip"));
+  AMInstaller::sDiskImageProgram = Root() + "/missing-tool";
+
+  struct Case {
+    const char* url;
+    QString archive;
+    int status;
+    int error;
+  } cases[] = {
+      {"https://example.test/Setup.pkg", cache + "/x.pkg", 1001, 0},
+      {"https://example.test/Setup.zip", cache + "/broken.zip", 1003, AMInstaller::kErrUnzip},
+      {"https://example.test/Setup.zip", cache + "/absent.zip", 1003, AMInstaller::kErrUnzip},
+      {"https://example.test/Setup.zip", cache + "/nobundle.zip", 1003, AMInstaller::kErrLaunch},
+      {"https://example.test/Setup.DMG", cache + "/x.dmg", 1003, AMInstaller::kErrMount},
+  };
+  for (const Case& c : cases) {
+    AMInstaller::Result result;
+    EXPECT_EQ(AMInstaller::install(c.url, c.archive, "Velm Brastic", result), c.status) << c.url;
+    EXPECT_EQ(result.error, c.error) << c.url << " " << c.archive.toStdString();
+    EXPECT_EQ(result.pid, 0);
+  }
+}
+
+TEST_F(AMInstallerTest, DiskImageHandsItsPackageToTheInstaller) {
+  const QString volumes = Root() + "/Volumes";
+  const QString log = Root() + "/tools.log";
+  AMInstaller::sVolumesFolder = volumes;
+  AMInstaller::sDiskImageProgram = Root() + "/hdiutil";
+  AMInstaller::sPackageInstallerProgram = Root() + "/installer";
+  // The stand-in attach makes the volume of the image's base name (without .dmg).
+  ASSERT_TRUE(WriteExecutable(AMInstaller::sDiskImageProgram,
+                              "#!/bin/sh\necho \"$@\" >> '" + log.toStdString() +
+                                  "'\nif [ \"$1\" = attach ]; then n=$(basename \"$2\" .dmg); mkdir -p '" +
+                                  volumes.toStdString() + "'/\"$n\"; : > '" + volumes.toStdString() +
+                                  "'/\"$n\"/\"$n\".pkg; fi\n"));
+  ASSERT_TRUE(WriteExecutable(AMInstaller::sPackageInstallerProgram,
+                              "#!/bin/sh\necho \"$@\" >> '" + log.toStdString() + ".pkg'\n"));
+
+  AMInstaller::Result result;
+  ASSERT_EQ(AMInstaller::install("https://example.test/a.dmg", Root() + "/Velm Brastic.dmg", "Velm Brastic", result), 0);
+  EXPECT_EQ(result.mountPath, volumes + "/Velm Brastic");
+  ASSERT_TRUE(WaitForFile(log + ".pkg"));
+  ASSERT_TRUE(WaitUntilEnded(result.pid));
+  EXPECT_EQ(VelmTest::ReadFile((log + ".pkg").toStdString()),
+            "-pkg " + (volumes + "/Velm Brastic/Velm Brastic.pkg").toStdString() + " -target /Applications\n");
+  EXPECT_EQ(AMInstaller::unmountDMG(result.mountPath), 0);
+  EXPECT_EQ(AMInstaller::unmountDMG(QString()), 1003) << "after a zip there is nothing to detach";
+
+  // A volume named otherwise is not found, after the bounded polling.
+  QElapsedTimer timer;
+  timer.start();
+  QString mount, pkg;
+  EXPECT_EQ(AMInstaller::mountDMG(Root() + "/Other.dmg", "Velm Brastic 2", mount, pkg), 1003);
+  EXPECT_GE(timer.elapsed(), AMInstaller::kVolumeLooks * AMInstaller::kVolumeLookIntervalMs);
+  EXPECT_TRUE(pkg.isEmpty());
+  EXPECT_EQ(VelmTest::ReadFile(log.toStdString()),
+            "attach " + (Root() + "/Velm Brastic.dmg").toStdString() + "\ndetach " +
+                (volumes + "/Velm Brastic").toStdString() + "\nattach " + (Root() + "/Other.dmg").toStdString() + "\n");
+}
+
+TEST(AMInstaller, RunningProcessesAreSeenUntilTheyEnd) {
+  EXPECT_TRUE(AMInstaller::isInstallerRunning(QCoreApplication::applicationPid()));
+  EXPECT_FALSE(AMInstaller::isInstallerRunning(0));
+  EXPECT_FALSE(AMInstaller::isInstallerRunning(-5));
+  QProcess sleeper;
+  sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+  ASSERT_TRUE(sleeper.waitForStarted(kWaitMs));
+  EXPECT_TRUE(AMInstaller::isInstallerRunning(sleeper.processId()));
+  const qint64 pid = sleeper.processId();
+  sleeper.kill();
+  ASSERT_TRUE(sleeper.waitForFinished(kWaitMs));
+  EXPECT_FALSE(AMInstaller::isInstallerRunning(pid));
+}
+
+TEST(AMInstaller, UninstallerNames) {
+  struct Case {
+    const char* name;
+    int year;
+    const char* expected;
+  } cases[] = {
+      {"Velm Brastic", 2024, "Remove Velm Brastic 2024.app"},
+      {"Velm Brastic 2024", 2024, "Remove Velm Brastic 2024.app"},
+      {"Velm Lumatrix Vantor", 2025, "Remove Velm Lumatrix 2025.app"},
+      {"Velm Lumatrix Vantor 2025", 2025, "Remove Velm Lumatrix 2025.app"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AMInstaller::uninstallerName(c.name, c.year), c.expected) << c.name;
+}
+
+TEST(AMInstaller, UninstallerIsStartedFromTheMakersSharedFolder) {
+  CFURLRef url = nullptr;
+  ASSERT_EQ(VelmFileMgrGetFolderPathCopy(nullptr, kVelmFolderTypeFactoryContent, CFSTR("Velm"), &url), 0);
+  auto held = CFRef<CFURLRef>::Adopt(url);
+  ASSERT_TRUE(held);
+  auto pathText = CFRef<CFStringRef>::Adopt(CFURLCopyFileSystemPath(held.get(), kCFURLPOSIXPathStyle));
+  const QString folder = VelmQtStringUtils::createQStringFromCFStringRef(pathText.get());
+
+  AMInstaller::Result missing;
+  EXPECT_EQ(AMInstaller::startUninstall("Velm Kalvoren", 2024, missing), 1059);
+  EXPECT_EQ(missing.pid, 0);
+
+  const QString record = Root() + "/uninstall.txt";
+  ASSERT_TRUE(MakeRecordingBundle(folder, "Remove Velm Kalvoren 2024", record));
+  AMInstaller::Result result;
+  ASSERT_EQ(AMInstaller::startUninstall("Velm Kalvoren Vantor", 2024, result), 0);
+  ASSERT_GT(result.pid, 0);
+  ASSERT_TRUE(WaitForFile(record));
+  EXPECT_EQ(VelmTest::ReadFile(record.toStdString()), "\n") << "started without arguments";
+  EXPECT_TRUE(WaitUntilEnded(result.pid));
+}
+
+}  // namespace
