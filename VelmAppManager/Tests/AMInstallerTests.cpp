@@ -113,6 +113,15 @@ TEST_F(AMInstallerTest, UnusableInstallersFailWithTheirCodes) {
   ASSERT_TRUE(VelmTest::WriteFile((cache + "/empty/docs/readme.txt").toStdString(), "no bundle"));
   ASSERT_TRUE(Zip(cache + "/empty", cache + "/nobundle.zip"));
   ASSERT_TRUE(VelmTest::WriteFile((cache + "/broken.zip").toStdString(), "not a zip"));
+  // An entry that climbs out of the unpack folder.
+  QProcess python;
+  python.start(QStringLiteral("python3"),
+               {QStringLiteral("-c"),
+                QStringLiteral("import sys, zipfile\n"
+                               "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                               "    z.writestr('../escaped.app/Contents/Info.plist', 'x')\n"),
+                cache + "/unsafe.zip"});
+  ASSERT_TRUE(python.waitForFinished(kWaitMs) && python.exitCode() == 0);
   AMInstaller::sDiskImageProgram = Root() + "/missing-tool";
 
   struct Case {
@@ -124,6 +133,7 @@ TEST_F(AMInstallerTest, UnusableInstallersFailWithTheirCodes) {
       {"https://example.test/Setup.pkg", cache + "/x.pkg", 1001, 0},
       {"https://example.test/Setup.zip", cache + "/broken.zip", 1003, AMInstaller::kErrUnzip},
       {"https://example.test/Setup.zip", cache + "/absent.zip", 1003, AMInstaller::kErrUnzip},
+      {"https://example.test/Setup.zip", cache + "/unsafe.zip", 1003, AMInstaller::kErrUnzip},
       {"https://example.test/Setup.zip", cache + "/nobundle.zip", 1003, AMInstaller::kErrLaunch},
       {"https://example.test/Setup.DMG", cache + "/x.dmg", 1003, AMInstaller::kErrMount},
   };
@@ -133,6 +143,7 @@ TEST_F(AMInstallerTest, UnusableInstallersFailWithTheirCodes) {
     EXPECT_EQ(result.error, c.error) << c.url << " " << c.archive.toStdString();
     EXPECT_EQ(result.pid, 0);
   }
+  EXPECT_FALSE(QFileInfo::exists(cache + "/escaped.app")) << "nothing written outside the unpack folder";
 }
 
 TEST_F(AMInstallerTest, DiskImageHandsItsPackageToTheInstaller) {
