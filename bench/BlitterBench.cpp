@@ -3,6 +3,8 @@
 // on RGBA images of 8-bit samples. Prints megapixels of output per second and the ratio
 // ours / peer for each case.
 #include <benchmark/benchmark.h>
+
+#include "RateReporter.h"
 #include <stdint.h>
 #include <stdio.h>
 #include <vips/vips.h>
@@ -141,37 +143,6 @@ void RunVips(benchmark::State& state, const Case& c) {
   SetRate(state, c);
 }
 
-// Console output plus one summary line per case: ours and the peer in megapixels per second
-// and their ratio (above 1: ours is faster).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      auto rate = run.counters.find("MP/s");
-      if (rate != run.counters.end()) fRates[run.benchmark_name()] = rate->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    printf("\n%-24s %12s %12s %8s  %s\n", "case", "ours MP/s", "peer MP/s", "ratio", "peer");
-    for (const Case& c : kCases) {
-      const double ours = Rate(std::string("Ours/") + c.name);
-      const double peer = Rate(std::string("Peer/") + c.name);
-      printf("%-24s %12.1f %12.1f %8.2f  %s\n", c.name, ours, peer, peer > 0 ? ours / peer : 0.0, c.peerName);
-    }
-  }
-
- private:
-  double Rate(const std::string& prefix) const {
-    for (const auto& [name, value] : fRates)
-      if (name.rfind(prefix, 0) == 0) return value;
-    return 0.0;
-  }
-  std::map<std::string, double> fRates;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,7 +163,16 @@ int main(int argc, char** argv) {
         ->MinTime(2.0);
   }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  // One summary line per case: ours and the peer in megapixels per second and their ratio
+  // (above 1: ours is faster).
+  RateReporter reporter("MP/s", [](const RateReporter& rates) {
+    printf("\n%-24s %12s %12s %8s  %s\n", "case", "ours MP/s", "peer MP/s", "ratio", "peer");
+    for (const Case& c : kCases) {
+      const double ours = rates.Rate(std::string("Ours/") + c.name);
+      const double peer = rates.Rate(std::string("Peer/") + c.name);
+      printf("%-24s %12.1f %12.1f %8.2f  %s\n", c.name, ours, peer, peer > 0 ? ours / peer : 0.0, c.peerName);
+    }
+  });
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   vips_shutdown();

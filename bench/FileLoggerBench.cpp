@@ -5,6 +5,8 @@
 // interleaved in random order and the medians are compared, so that load from elsewhere
 // on the machine falls on both alike.
 #include <benchmark/benchmark.h>
+
+#include "RateReporter.h"
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
 #include <unistd.h>
@@ -67,47 +69,6 @@ void PeerLines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      auto rate = run.counters.find("items_per_second");
-      if (rate == run.counters.end()) continue;
-      if (run.run_type == Run::RT_Aggregate) {
-        if (run.aggregate_name == "median") fMedians[run.run_name.str()] = rate->second.value;
-      } else {
-        fRates[run.run_name.str()] = rate->second.value;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\n%-10s %14s %14s %16s  %s\n", "threads", "ours lines/s", "peer lines/s", "rate ours/peer",
-                fMedians.empty() ? "peer" : "peer (medians of the repetitions)");
-    for (int threads : {1, 8}) {
-      const double ours = Rate("Ours", threads);
-      const double peer = Rate("Peer", threads);
-      std::printf("%-10d %14.0f %14.0f %16.2f  spdlog basic_file_sink_mt, flush per line\n", threads, ours, peer,
-                  peer > 0 ? ours / peer : 0.0);
-    }
-  }
-
- private:
-  double Rate(const std::string& side, int threads) const {
-    for (const auto* rates : {&fMedians, &fRates}) {
-      for (const auto& [name, value] : *rates) {
-        if (name.rfind(side + "/", 0) == 0 && name.find("threads:" + std::to_string(threads)) != std::string::npos)
-          return value;
-      }
-    }
-    return 0.0;
-  }
-  std::map<std::string, double> fRates;    // by run name: the last repetition
-  std::map<std::string, double> fMedians;  // by run name: the median of the repetitions
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,7 +84,17 @@ int main(int argc, char** argv) {
   if (!given) args.insert(args.begin() + 1, interleave.data());
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
-  RatioReporter reporter;
+  RateReporter reporter("items_per_second", [](const RateReporter& rates) {
+    std::printf("\n%-10s %14s %14s %16s  %s\n", "threads", "ours lines/s", "peer lines/s", "rate ours/peer",
+                rates.HasMedians() ? "peer (medians of the repetitions)" : "peer");
+    for (int threads : {1, 8}) {
+      const std::string part = "threads:" + std::to_string(threads);
+      const double ours = rates.Rate("Ours/", part);
+      const double peer = rates.Rate("Peer/", part);
+      std::printf("%-10d %14.0f %14.0f %16.2f  spdlog basic_file_sink_mt, flush per line\n", threads, ours, peer,
+                  peer > 0 ? ours / peer : 0.0);
+    }
+  });
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   VelmLogRemoveAllLoggers();

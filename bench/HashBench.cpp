@@ -2,6 +2,8 @@
 // CRC-32 against zlib's crc32, in the same run, on buffers of 64 bytes, 4 KiB and 1 MiB.
 // Prints MB/s of each and the time ratio ours / peer for each case (goal: at most 1.5).
 #include <benchmark/benchmark.h>
+
+#include "RateReporter.h"
 #include <openssl/evp.h>
 #include <stdio.h>
 #include <zlib.h>
@@ -86,38 +88,6 @@ void RunPeer(benchmark::State& state, const Case& c) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.size));
 }
 
-// Console output plus one summary line per case: MB/s of ours and of the peer, and the
-// time ratio ours / peer (below 1: ours is faster).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      auto rate = run.counters.find("bytes_per_second");
-      if (rate != run.counters.end()) fRates[run.benchmark_name()] = rate->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    printf("\n%-12s %12s %12s %16s  %s\n", "case", "ours MB/s", "peer MB/s", "time ours/peer", "peer");
-    for (const Case& c : kCases) {
-      const double ours = Rate(std::string("Ours/") + c.name);
-      const double peer = Rate(std::string("Peer/") + c.name);
-      printf("%-12s %12.0f %12.0f %16.2f  %s\n", c.name, ours / 1e6, peer / 1e6, ours > 0 ? peer / ours : 0.0,
-             c.peerName);
-    }
-  }
-
- private:
-  double Rate(const std::string& prefix) const {
-    for (const auto& [name, value] : fRates)
-      if (name.rfind(prefix, 0) == 0) return value;
-    return 0.0;
-  }
-  std::map<std::string, double> fRates;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,7 +96,17 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("Peer/") + c.name).c_str(), RunPeer, c)->MinTime(1.0);
   }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  // One summary line per case: MB/s of ours and of the peer, and the time ratio ours / peer
+  // (below 1: ours is faster).
+  RateReporter reporter("bytes_per_second", [](const RateReporter& rates) {
+    printf("\n%-12s %12s %12s %16s  %s\n", "case", "ours MB/s", "peer MB/s", "time ours/peer", "peer");
+    for (const Case& c : kCases) {
+      const double ours = rates.Rate(std::string("Ours/") + c.name);
+      const double peer = rates.Rate(std::string("Peer/") + c.name);
+      printf("%-12s %12.0f %12.0f %16.2f  %s\n", c.name, ours / 1e6, peer / 1e6, ours > 0 ? peer / ours : 0.0,
+             c.peerName);
+    }
+  });
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
