@@ -44,6 +44,20 @@ bool Exists(const VelmQtPath& path) {
 
 QString Text(CFStringRef text) { return VelmQtStringUtils::createQStringFromCFStringRef(text); }
 
+// A present entry for a product of the core's registry.
+AMInstalled* NewEntry(const AMProductDB::t_Product& product) {
+  auto* entry = new AMInstalled();
+  entry->name = product.displayName;
+  entry->year = product.version;
+  entry->version = product.versionBCD;
+  entry->pluginId = product.pluginId;
+  entry->id = product.productId;
+  entry->installPath = product.launchPath;
+  entry->executablePath = product.launchPath;
+  entry->present = true;
+  return entry;
+}
+
 }  // namespace
 
 AMInstalledModel* AMInstalledModel::sharedInstance() {
@@ -216,15 +230,7 @@ int AMInstalledModel::addProduct(const AMProductDB::t_Product& product, bool& ch
     return refresh(*entry, entry->executablePath, changed);
   }
 
-  auto* entry = new AMInstalled();
-  entry->name = product.displayName;
-  entry->year = product.version;
-  entry->version = product.versionBCD;
-  entry->pluginId = product.pluginId;
-  entry->id = product.productId;
-  entry->installPath = product.launchPath;
-  entry->executablePath = product.launchPath;
-  entry->present = true;
+  AMInstalled* entry = NewEntry(product);
   bool ignored = false;
   const int status = refresh(*entry, entry->executablePath, ignored);
   fEntries.push_back(entry);
@@ -318,16 +324,8 @@ int AMInstalledModel::registryScan(bool& changed) {
       result = refresh(*entry, product.launchPath, changed);
       continue;
     }
-    auto* entry = new AMInstalled();
-    entry->name = product.displayName;
-    entry->year = product.version;
-    entry->version = product.versionBCD;
-    entry->pluginId = product.pluginId;
-    entry->id = product.productId;
-    entry->installPath = product.launchPath;
-    entry->executablePath = product.launchPath;
+    AMInstalled* entry = NewEntry(product);
     entry->build = product.build;
-    entry->present = true;
     QImage icon;
     result = VELM_TRAIL(AMUtils::getExecutableIcon(entry->executablePath, icon));
     if (result == kVelmNoErr && !icon.isNull()) entry->icon = icon;
