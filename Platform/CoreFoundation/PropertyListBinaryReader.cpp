@@ -18,7 +18,8 @@ constexpr size_t kTrailerSize = 32;
 // elements created to this many per input byte.
 constexpr uint64_t kInflation = 8;
 
-bool ValidSize(int size) { return size == 1 || size == 2 || size == 4 || size == 8; }
+// Offsets and references may take any width from 1 to 8 bytes (writers pick the smallest).
+bool ValidSize(int size) { return size >= 1 && size <= 8; }
 
 }  // namespace
 

@@ -493,6 +493,21 @@ TEST(CFPropertyList, HandAssembledBinaryListsRead) {
   EXPECT_TRUE(CFEqual(wide, Array({Int(42), Real(1.5), Str("\xC3\xA9")})));
 }
 
+TEST(CFPropertyList, EveryOffsetAndReferenceWidthReads) {
+  for (int offsetSize = 1; offsetSize <= 8; ++offsetSize) {
+    for (int refSize = 1; refSize <= 8; ++refSize) {
+      std::string array = B({0xA2});
+      for (int index : {1, 2}) {
+        array.append(static_cast<size_t>(refSize - 1), '\0');
+        array.push_back(static_cast<char>(index));
+      }
+      Ref parsed = Parse(BinaryList({array, B({0x51, 'x'}), B({0x10, 7})}, 0, offsetSize, refSize));
+      ASSERT_TRUE(parsed) << offsetSize << " " << refSize;
+      EXPECT_TRUE(CFEqual(parsed, Array({Str("x"), Int(7)}))) << offsetSize << " " << refSize;
+    }
+  }
+}
+
 TEST(CFPropertyList, RejectsMalformedBinaryWithAnError) {
   const struct {
     const char* name;
@@ -504,8 +519,14 @@ TEST(CFPropertyList, RejectsMalformedBinaryWithAnError) {
       {"object count beyond the table", BinaryList({B({0x09})}, 0, 1, 1, 1000000)},
       {"huge object count", BinaryList({B({0x09})}, 0, 1, 1, std::numeric_limits<int64_t>::max())},
       {"root out of range", BinaryList({B({0x09})}, 5)},
-      {"bad offset size", BinaryList({B({0x09})}, 0, 3, 1)},
-      {"bad reference size", BinaryList({B({0x09})}, 0, 1, 0)},
+      {"offset size 0", BinaryList({B({0x09})}, 0, 0, 1)},
+      {"offset size 9", [] {
+         std::string s = BinaryList({B({0x09})});
+         s[s.size() - 26] = 9;
+         return s;
+       }()},
+      {"reference size 0", BinaryList({B({0x09})}, 0, 1, 0)},
+      {"reference size 9", BinaryList({B({0x09})}, 0, 1, 9)},
       {"table offset inside the header", [] {
          std::string s = BinaryList({B({0x09})});
          s[s.size() - 1] = 2;
@@ -891,4 +912,37 @@ TEST(CFPropertyList, WeReadWhatLibplistWrites) {
     EXPECT_EQ(format, kCFPropertyListBinaryFormat_v1_0);
     EXPECT_TRUE(CFEqual(parsed, expected));
   }
+}
+
+TEST(CFPropertyList, LargeListsCrossWithLibplistBothWays) {
+  // Enough dictionaries that libplist writes 3-byte offsets.
+  Libplist sample;
+  sample.node = plist_new_array();
+  for (int i = 0; i < 10000; ++i) {
+    plist_t dict = plist_new_dict();
+    plist_dict_set_item(dict, "name", plist_new_string(("item " + std::to_string(i)).c_str()));
+    plist_dict_set_item(dict, "index", plist_new_uint(static_cast<uint64_t>(i)));
+    plist_dict_set_item(dict, "even", plist_new_bool(i % 2 == 0));
+    plist_array_append_item(sample.node, dict);
+  }
+  Ref expected = FromLibplist(sample.node);
+  ASSERT_EQ(CFArrayGetCount((CFArrayRef)expected.get()), 10000);
+
+  char* bin = nullptr;
+  uint32_t length = 0;
+  plist_to_bin(sample.node, &bin, &length);
+  ASSERT_NE(bin, nullptr);
+  const std::string written(bin, length);
+  plist_to_bin_free(bin);
+  EXPECT_EQ(written[written.size() - 26], 3) << "offset size in the trailer";
+  std::string why;
+  Ref parsed = Parse(written, kCFPropertyListImmutable, nullptr, nullptr, &why);
+  ASSERT_TRUE(parsed) << why;
+  EXPECT_TRUE(CFEqual(parsed, expected));
+
+  const std::string ours = Serialise(expected, kCFPropertyListBinaryFormat_v1_0);
+  Libplist back;
+  plist_from_bin(ours.data(), static_cast<uint32_t>(ours.size()), &back.node);
+  ASSERT_NE(back.node, nullptr);
+  EXPECT_TRUE(CFEqual(FromLibplist(back.node), expected));
 }
