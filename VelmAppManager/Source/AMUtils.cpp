@@ -3,11 +3,11 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QStringList>
 
 #include <CoreFoundation/CFRef.h>
 
+#include "KestoMessageBox.h"
 #include "VelmErrorStatus.h"
 #include "VelmFileMgr.h"
 #include "VelmLog.h"
@@ -55,7 +55,8 @@ bool AMUtils::osVersionSatisfies(const QString& version, int minMajor, int minMi
   const int minor = VersionPart(parts, 1);
   const int patch = VersionPart(parts, 2);
   if (major != minMajor) return major > minMajor;
-  if (minor != minMinor) return minor > minMinor || minMinor <= 0;
+  if (minor > minMinor || minMinor <= 0) return true;
+  if (minor < minMinor) return false;
   return minPatch <= 0 || patch >= minPatch;
 }
 
@@ -94,9 +95,9 @@ bool AMUtils::systemRequirementsSatisfiedWithGUI(const VelmAppMgrAPI::t_Product&
     return true;
   }
   const QMessageBox::StandardButton answer =
-      QMessageBox::question(parent, Translated("System Requirements"),
-                            reason + QStringLiteral("\n\n") + Translated("Do you want to install?"),
-                            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+      KestoMessageBox::question(parent, Translated("System Requirements"),
+                                reason + QStringLiteral("\n\n") + Translated("Do you want to install?"),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
   proceed = answer == QMessageBox::Yes;
   return satisfied;
 }

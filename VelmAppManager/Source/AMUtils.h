@@ -63,6 +63,7 @@ class AMUtils {
   // GET http://localhost:<port>/quit; 1001 on any network error or after kQuitTimeoutMs.
   static int sendQuitHTTP(int port);
   static constexpr int kQuitTimeoutMs = 5000;
-  // Nothing to do here: the install engine quits products through their local server.
+  // Asks the process to end (SIGTERM); no other process is signalled for a pid of 0 or less.
+  // Always 0. The install engine quits products through their local server instead.
   static int sendQuit(qint64 pid);
 };

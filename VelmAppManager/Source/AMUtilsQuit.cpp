@@ -1,4 +1,8 @@
 // AMUtils: asking a running product to quit through its local HTTP server.
+#include <signal.h>
+
+#include <limits>
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -68,4 +72,7 @@ int AMUtils::sendQuitHTTP(int port) {
   return failed ? kQuitFailed : kVelmNoErr;
 }
 
-int AMUtils::sendQuit(qint64 /*pid*/) { return kVelmNoErr; }
+int AMUtils::sendQuit(qint64 pid) {
+  if (pid > 0 && pid <= std::numeric_limits<pid_t>::max()) ::kill(static_cast<pid_t>(pid), SIGTERM);
+  return kVelmNoErr;
+}

@@ -2,6 +2,10 @@
 // ServerData.plist, and the GET of /quit against a local server.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -110,6 +114,19 @@ TEST_F(AMUtilsQuit, NothingListeningIsAFailure) {
   const int port = server.Port();
   server.Stop();
   EXPECT_EQ(AMUtils::sendQuitHTTP(port), 1001);
+}
+
+TEST(AMUtilsSendQuit, AsksTheProcessToTerminate) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (;;) pause();
+  }
+  EXPECT_EQ(AMUtils::sendQuit(child), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
 }
 
 }  // namespace

@@ -7,7 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
+#include <QTimer>
 
+#include "AMCloudTestSupport.h"
+#include "KestoMessageBox.h"
 #include "TestRoot.h"
 #include "VelmQtSysInfo.h"
 #include "VelmUtilsGraphics.h"
@@ -98,8 +102,9 @@ TEST(AMUtils, OperatingSystemVersionComparison) {
       {"10.15.7", 10, 15, 0, true},   {"10.15.7", 10, 16, 0, false}, {"10.15.7", 11, 0, 0, false},
       {"10.15.7", 10, 15, 8, false},  {"10.15.7", 10, 15, 7, true},  {"10.15.7", 10, 14, 9, true},
       {"10.15.7", 9, 99, 99, true},   {"10.15", 10, 15, 0, true},    {"10.15", 10, 15, 1, false},
-      {"10.15.7", 10, 0, 0, true},    {"10.15.7", 10, -1, 5, true},  {"12", 12, 0, 3, false},
-      {"12.1", 12, 0, 3, true},       {"", 1, 0, 0, false},
+      {"10.15.7", 10, 0, 0, true},    {"10.15.7", 10, -1, 5, true},  {"12", 12, 0, 3, true},
+      {"12.1", 12, 0, 3, true},       {"", 1, 0, 0, false},          {"11.0.1", 11, 0, 3, true},
+      {"11.2.1", 11, 2, 3, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.version) + " vs " + std::to_string(c.major) + "." + std::to_string(c.minor) + "." +
@@ -148,6 +153,35 @@ TEST(AMUtils, SystemRequirementsAgainstTheRunningSystem) {
       EXPECT_TRUE(AMUtils::systemRequirementsSatisfiedWithGUI(product, proceed, nullptr));
       EXPECT_TRUE(proceed);
     }
+  }
+}
+
+TEST(AMUtils, RefusedRequirementsAskWithTheToolkitQuestionBox) {
+  AMCloudTest::App();
+  OsVersion system(QStringLiteral("10.15.7"));
+  VelmAppMgrAPI::t_Product product = Product(QStringLiteral("1.0"), QString(), QString());
+  product.reqVersion = 1;
+  product.osMajor = 11;
+  for (const QMessageBox::StandardButton answer : {QMessageBox::Yes, QMessageBox::No}) {
+    SCOPED_TRACE(answer == QMessageBox::Yes ? "yes" : "no");
+    QString title, text;
+    auto* timer = new QTimer();
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
+      auto* box = qobject_cast<KestoMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      timer->stop();
+      timer->deleteLater();
+      title = box->windowTitle();
+      text = box->text();
+      box->button(answer)->click();
+    });
+    timer->start();
+    bool proceed = answer != QMessageBox::Yes;
+    EXPECT_FALSE(AMUtils::systemRequirementsSatisfiedWithGUI(product, proceed, nullptr));
+    EXPECT_EQ(proceed, answer == QMessageBox::Yes);
+    EXPECT_EQ(title, QStringLiteral("System Requirements"));
+    EXPECT_EQ(text, QStringLiteral("The operating system does not meet minimum requirements.\n\nDo you want to install?"));
   }
 }
 
