@@ -141,8 +141,9 @@ int AMInstalledModel::load(const VelmQtPath& folder) {
   QByteArray bytes;
   {
     QFile file(fileName);
-    // Read and write, so a missing file is created empty.
-    if (!file.open(QIODevice::ReadWrite)) return VELM_TRAIL(kVelmErrCannotOperate);
+    // Read and write, so a missing file is created empty; a file that cannot be written is
+    // still read (saving reports the failure).
+    if (!file.open(QIODevice::ReadWrite) && !file.open(QIODevice::ReadOnly)) return VELM_TRAIL(kVelmErrCannotOperate);
     bytes = file.readAll();
   }
 

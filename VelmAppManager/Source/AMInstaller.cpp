@@ -57,6 +57,14 @@ int Run(const QString& program, const QStringList& arguments, int timeoutMs) {
 
 QByteArray Utf8(const QString& text) { return text.toUtf8(); }
 
+// Removes path and everything under it; a link is removed, never followed.
+bool RemoveTree(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.exists() && !info.isSymLink()) return true;
+  if (info.isSymLink() || !info.isDir()) return QFile::remove(path);
+  return QDir(path).removeRecursively();
+}
+
 }  // namespace
 
 int AMInstaller::install(const QString& url, const QString& archive, const QString& catalogueName, Result& result) {
@@ -89,6 +97,8 @@ int AMInstaller::install(const QString& url, const QString& archive, const QStri
 int AMInstaller::unzip(const QString& archive, QString& app) {
   app.clear();
   const QString folder = archive + QStringLiteral(".temp");
+  // What an earlier unpack left there must not be taken for this archive's bundle.
+  if (!RemoveTree(folder)) return VELM_TRAIL(kVelmErrCannotOperate);
   CUnZipArchive* zip = new CUnZipArchive();
   const bool opened = zip->openArchive(CF(archive).get());
   const int status = opened ? zip->unzipArchive(CF(folder).get()) : -103;

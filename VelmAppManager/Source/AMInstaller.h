@@ -37,7 +37,7 @@ class AMInstaller {
   // Prepares the cached installer (a ".zip" or ".dmg" URL, case ignored; anything else
   // 1001) and starts it. 0 with result.pid set, or a status with result.error set.
   static int install(const QString& url, const QString& archive, const QString& catalogueName, Result& result);
-  // Unpacks archive into "<archive>.temp" (left in place); app is the first ".app"
+  // Unpacks archive into "<archive>.temp" (emptied first, left in place); app is the first ".app"
   // folder found there (sorted walk), empty when none.
   static int unzip(const QString& archive, QString& app);
   // Attaches the image and finds "<volumes>/<name>/<name>.pkg"; 1003 when the tool fails

@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 
+#include <sys/stat.h>
+
 #include <iterator>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "AMInstalledModel.h"
 #include "AMProductDB.h"
 #include "AMProductModel.h"
+#include "FilePermissions.h"
 #include "LogCapture.h"
 #include "TestRoot.h"
 
@@ -227,6 +230,27 @@ TEST_F(AMInstalledModelTest, UnopenableFileKeepsTheEntriesAndSaveRefuses) {
   EXPECT_EQ(fModel->count(), 1);
   EXPECT_EQ(fModel->save(), 1003);
   EXPECT_FALSE(QFile::exists(QString::fromStdString(fFolder + "/no/such/folder/Installed.db")));
+}
+
+TEST_F(AMInstalledModelTest, ReadOnlyFileIsLoadedAndSaveReportsTheFailure) {
+  bool changed = false;
+  ASSERT_EQ(fModel->load(FolderPath()), 0);
+  ASSERT_EQ(fModel->addProduct(MakeRecord("Velm Quorvane", 2024, MakeBundle(fFolder, "Velm Quorvane", 1)), changed), 0);
+  ASSERT_EQ(fModel->save(), 0);
+  const std::string saved = VelmTest::ReadFile(DbPath());
+  ASSERT_EQ(::chmod(DbPath().c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(fFolder.c_str(), 0555), 0);
+  {
+    VelmTest::FilePermissionsApply permissions;
+    AMInstalledModel* reader = new AMInstalledModel(fRegistry, fCatalogue);
+    EXPECT_EQ(reader->load(FolderPath()), 0);
+    EXPECT_EQ(reader->count(), 1);
+    ASSERT_TRUE(reader->remove("Velm Quorvane", 2024));
+    EXPECT_EQ(reader->save(), 1003);
+    reader->Release();
+  }
+  ::chmod(fFolder.c_str(), 0755);
+  EXPECT_EQ(VelmTest::ReadFile(DbPath()), saved);
 }
 
 TEST_F(AMInstalledModelTest, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile) {

@@ -107,6 +107,27 @@ TEST_F(AMInstallerTest, ZipInstallerStartsTheBundleInsideSilently) {
   EXPECT_TRUE(QFileInfo(archive + ".temp/Setup/Velm Brastic Installer.app").isDir()) << "unpack folder is kept";
 }
 
+TEST_F(AMInstallerTest, UnpackFolderIsEmptiedFirst) {
+  const QString staging = Root() + "/staging-fresh";
+  ASSERT_TRUE(MakeRecordingBundle(staging, "Velm Brastic Installer", Root() + "/unused"));
+  const QString archive = Root() + "/cache-fresh/Setup.zip";
+  ASSERT_TRUE(QDir().mkpath(Root() + "/cache-fresh"));
+  ASSERT_TRUE(Zip(staging, archive));
+  // A bundle left by another archive of the same name (it would sort first), and a link
+  // to a folder outside that must survive.
+  const QString outside = Root() + "/outside-fresh";
+  ASSERT_TRUE(VelmTest::WriteFile((outside + "/keep.txt").toStdString(), "kept"));
+  ASSERT_TRUE(MakeRecordingBundle(archive + ".temp", "Aaa Old Installer", Root() + "/unused"));
+  ASSERT_TRUE(QFile::link(outside, archive + ".temp/link"));
+
+  QString app;
+  ASSERT_EQ(AMInstaller::unzip(archive, app), 0);
+  EXPECT_EQ(app, archive + ".temp/Velm Brastic Installer.app");
+  EXPECT_FALSE(QFileInfo::exists(archive + ".temp/Aaa Old Installer.app"));
+  EXPECT_FALSE(QFileInfo(archive + ".temp/link").isSymLink());
+  EXPECT_EQ(VelmTest::ReadFile((outside + "/keep.txt").toStdString()), "kept");
+}
+
 TEST_F(AMInstallerTest, UnusableInstallersFailWithTheirCodes) {
   const QString cache = Root() + "/cache";
   ASSERT_TRUE(QDir().mkpath(cache + "/empty/docs"));
