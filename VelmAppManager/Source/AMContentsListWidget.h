@@ -1,0 +1,31 @@
+#pragma once
+// The contents list on the right of the main window: the rows of one section at a time,
+// built by the current list model (not owned; null at start). Switching models clears
+// the old one and builds the new one; choosing the current model again changes nothing.
+// GUI thread only.
+#include <QItemSelection>
+#include <QListWidget>
+
+class AMContentsListModel;
+
+class AMContentsListWidget : public QListWidget {
+  Q_OBJECT
+
+ public:
+  explicit AMContentsListWidget(QWidget* parent = nullptr);
+
+  void setContentsModel(AMContentsListModel* model);
+  AMContentsListModel* contentsModel() const { return fModel; }
+  // Clears and builds the current model's rows again.
+  void refreshModel();
+
+ signals:
+  void startLoading();
+  void endLoading();
+
+ public slots:
+  void onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+
+ private:
+  AMContentsListModel* fModel = nullptr;
+};

@@ -1,0 +1,48 @@
+#include "AMSectionsListWidget.h"
+
+#include "KestoFont.h"
+
+AMSectionsListWidget::AMSectionsListWidget(QWidget* parent) : QListWidget(parent) {
+  setFrameShape(QFrame::NoFrame);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSortingEnabled(false);
+  setFont(KestoFont::mainFont());
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &AMSectionsListWidget::onSelectionChanged);
+}
+
+void AMSectionsListWidget::refreshModel() {
+  clear();
+  const struct {
+    const char* text;
+    int section;
+  } kSections[] = {{QT_TR_NOOP("Installed"), 1}, {QT_TR_NOOP("Available"), 2}, {QT_TR_NOOP("Updates"), 3}};
+  for (const auto& entry : kSections) {
+    auto* item = new QListWidgetItem(tr(entry.text), this);
+    item->setData(kSectionRole, entry.section);
+  }
+  setCurrentItem(nullptr);
+  clearSelection();
+}
+
+int AMSectionsListWidget::section() const {
+  const QListWidgetItem* current = currentItem();
+  return current ? current->data(kSectionRole).toInt() : 0;
+}
+
+void AMSectionsListWidget::setSection(int section) {
+  for (int row = 0; row < count(); ++row) {
+    if (item(row)->data(kSectionRole).toInt() == section) {
+      setCurrentRow(row);
+      return;
+    }
+  }
+}
+
+void AMSectionsListWidget::onSelectionChanged(const QItemSelection& selected, const QItemSelection&) {
+  if (selected.isEmpty()) return;
+  const QModelIndexList indexes = selected.indexes();
+  if (indexes.isEmpty()) return;
+  if (const QListWidgetItem* chosen = itemFromIndex(indexes.first())) emit sectionChanged(chosen->data(kSectionRole).toInt());
+}
