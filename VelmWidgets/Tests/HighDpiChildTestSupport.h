@@ -1,6 +1,7 @@
 #pragma once
 // Runs some of this program's tests again in a child process on an off-screen display of
-// device pixel ratio 2 with one 1440 x 900 logical-pixel screen.
+// device pixel ratio 2 (or of ratio 1 scaled by an environment setting such as
+// QT_SCALE_FACTOR=2) with one 1440 x 900 logical-pixel screen.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -21,18 +22,22 @@ namespace VelmWidgetsTest {
 inline bool InHighDpiChild(const char* marker) { return std::getenv(marker) != nullptr; }
 
 // Runs the tests matching `gtestFilter` in a child with `marker` set and a screen called
-// `screenName`; true when they passed.
-inline bool RunHighDpiChild(const char* marker, const char* screenName, const char* gtestFilter) {
+// `screenName` of device pixel ratio `screenRatio`, with `extraEnv` ("NAME=value") added when
+// given; true when they passed.
+inline bool RunHighDpiChild(const char* marker, const char* screenName, const char* gtestFilter,
+                            const char* extraEnv = nullptr, int screenRatio = 2) {
   const QString config = QString::fromStdString(VelmTest::TestRoot()) + QStringLiteral("/screens.json");
   QFile file(config);
   if (!file.open(QIODevice::WriteOnly)) return false;
   file.write(QStringLiteral(R"({"screens": [{"name": "%1", "x": 0, "y": 0, "width": 1440, "height": 900,
-                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 2}]})")
+                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": %2}]})")
                  .arg(QString::fromUtf8(screenName))
+                 .arg(screenRatio)
                  .toUtf8());
   file.close();
   std::vector<std::string> env = {std::string(marker) + "=1",
                                   "QT_QPA_PLATFORM=offscreen:configfile=" + config.toStdString()};
+  if (extraEnv != nullptr) env.emplace_back(extraEnv);
   for (char** entry = environ; *entry; ++entry)
     if (std::string(*entry).rfind("QT_QPA_PLATFORM=", 0) != 0) env.emplace_back(*entry);
   std::vector<char*> envp;
