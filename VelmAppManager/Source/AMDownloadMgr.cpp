@@ -157,6 +157,8 @@ void AMDownloadMgr::runNextJob() {
     fRunning.push_back(rec);
     job = new AMDownloadJob(this, rec, logging());  // takes over the queue's reference
     rec->job = job;
+    rec->polledBytes = 0;
+    rec->quietTimer.start();
   }
   QThreadPool::globalInstance()->start(job);
 }
@@ -175,6 +177,15 @@ void AMDownloadMgr::updateProgress() {
       size_t total = 0;
       size_t received = 0;
       rec->job->transferAmounts(total, received);
+      if (received != rec->polledBytes || !rec->quietTimer.isValid()) {
+        rec->polledBytes = received;
+        rec->quietTimer.start();
+      } else if (rec->quietTimer.elapsed() > fStallTimeoutMs.load()) {
+        VelmLogUTF8("Download of %s received nothing for %lld ms; cancelled.\n", rec->url.toUtf8().constData(),
+                    static_cast<long long>(rec->quietTimer.elapsed()));
+        rec->job->cancel();
+        rec->quietTimer.start();
+      }
       if (total == 0 || received == 0) continue;
       rec->AddRef();
       reports.push_back({rec, total, received});

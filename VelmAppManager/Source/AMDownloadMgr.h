@@ -4,7 +4,9 @@
 // and the running transfer's byte counts reported every 1000 ms through downloadProgress
 // (emitted on the manager's thread).
 //
-// Only http and https URLs are taken. Transfer errors, HTTP errors and cancellation all
+// A running transfer that receives nothing for the stall time-out (30 s) is cancelled by the
+// progress poll; its completion runs like that of a failed transfer (httpCode 0, cancelled
+// clear). Only http and https URLs are taken. Transfer errors, HTTP errors and cancellation all
 // end a request normally: its completion runs with httpCode not 200 (0 when no whole reply
 // came) and empty bytes. A request withdrawn while it waits is never completed.
 //
@@ -39,6 +41,9 @@ class AMDownloadMgr : public QThread {
   // Verbosity copied by the jobs; 1 or more enables the text log lines.
   void setLogging(int level) { fLogging.store(level); }
   int logging() const { return fLogging.load(); }
+  // Milliseconds without a received byte after which a running transfer is cancelled.
+  void setStallTimeoutMs(int ms) { fStallTimeoutMs.store(ms); }
+  static constexpr int kStallTimeoutMs = 30000;
 
   // Appends rec to the queue (adding one reference) unless a waiting request has the same
   // URL, in which case rec is dropped and never completed. 0, or 1005 for a null request,
@@ -72,6 +77,7 @@ class AMDownloadMgr : public QThread {
   QMutex& runningLock() { return fRunningLock; }
 
   std::atomic<int> fLogging{0};
+  std::atomic<int> fStallTimeoutMs{kStallTimeoutMs};
   std::atomic<bool> fStop{false};
   std::atomic<int> fIdCounter{0};
   std::atomic<int> fRunningCount{0};

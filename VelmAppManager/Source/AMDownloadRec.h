@@ -4,6 +4,7 @@
 // failed or cancelled). The creator holds one reference; queuing adds one that the job
 // releases when it is destroyed.
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <atomic>
@@ -32,4 +33,8 @@ class AMDownloadRec : public CBaseCore {
   QByteArray bytes;
   // The running job, or null; read and written under the manager's running lock.
   AMDownloadJob* job = nullptr;
+  // The bytes received at the last poll and since when that count has not grown; under
+  // the manager's running lock.
+  size_t polledBytes = 0;
+  QElapsedTimer quietTimer;
 };

@@ -336,7 +336,7 @@ int AMInstalledModel::registryScan(bool& changed) {
   return result;
 }
 
-int AMInstalledModel::diskScan(bool& changed) {
+int AMInstalledModel::diskScan(bool& changed, std::vector<AMProduct*>& gone) {
   int result = kVelmNoErr;
   QMutexLocker lock(&fMutex);
   for (auto it = fEntries.begin(); it != fEntries.end();) {
@@ -350,11 +350,8 @@ int AMInstalledModel::diskScan(bool& changed) {
       ++it;
       continue;
     }
-    // Gone from the disk: drop it, and any install still pending for it.
-    if (AMProduct* product = catalogue()->productCopy(entry->name, entry->year)) {
-      if (fClearer) fClearer(product);
-      product->Release();
-    }
+    // Gone from the disk: drop it, and (after the lock) any install still pending for it.
+    if (AMProduct* product = catalogue()->productCopy(entry->name, entry->year)) gone.push_back(product);
     it = fEntries.erase(it);
     entry->Release();
     changed = true;
@@ -365,9 +362,30 @@ int AMInstalledModel::diskScan(bool& changed) {
 int AMInstalledModel::scan() {
   bool changed = false;
   VELM_TRAIL(registryScan(changed));
-  const int status = VELM_TRAIL(diskScan(changed));
+  std::vector<AMProduct*> gone;
+  const int status = VELM_TRAIL(diskScan(changed, gone));
+  // The install engine takes its own locks: never while this model's mutex is held.
+  InstallStateClearer clearer;
+  {
+    QMutexLocker lock(&fMutex);
+    clearer = fClearer;
+  }
+  for (AMProduct* product : gone) {
+    if (clearer) clearer(product);
+    product->Release();
+  }
   if (changed) emit modelUpdated();
   return status;
+}
+
+bool AMInstalledModel::setInstallDate(const QString& name, int year, const QDate& date) {
+  QMutexLocker lock(&fMutex);
+  for (AMInstalled* entry : fEntries) {
+    if (entry->name.compare(name, Qt::CaseInsensitive) != 0 || (year != 0 && entry->year != year)) continue;
+    entry->installDate = date;
+    return true;
+  }
+  return false;
 }
 
 // -- lookups -----------------------------------------------------------------------

@@ -12,8 +12,10 @@
 // Threads: scan runs on a worker thread, discover, remove and getExecutablePath on the
 // install thread, load, save and the lookups on the GUI thread. The entry list is guarded
 // by the model mutex in every operation; modelUpdated is emitted after it is released.
-// The disk scan calls the catalogue model's lookup and the install-state clearer while it
-// holds the model mutex, so their locks come after this one.
+// The disk scan calls the catalogue model's lookup while it holds the model mutex, so the
+// catalogue's lock comes after this one; the install-state clearer runs after the mutex is
+// released.
+#include <QDate>
 #include <QJsonObject>
 #include <QMutex>
 #include <QObject>
@@ -80,6 +82,9 @@ class AMInstalledModel : public QObject, public CBaseCore {
   int addProduct(__VelmProduct* product, bool& changed);
   // Removes the first entry of that name and year and emits modelUpdated; false when none.
   bool remove(const QString& name, int year);
+  // Sets the install date of the entry of that name (without regard to case; year 0: the
+  // first of any year); false when there is none.
+  bool setInstallDate(const QString& name, int year, const QDate& date);
   // The registry's launch path of the catalogue entry when it exists on disk.
   bool getExecutablePath(AMProduct* product, VelmQtPath& out);
   // The first registry record of that display name (without regard to case) and, unless
@@ -115,7 +120,9 @@ class AMInstalledModel : public QObject, public CBaseCore {
   // the old values then; changed is set when the build grew. The build read's status.
   int refresh(AMInstalled& entry, const VelmQtPath& from, bool& changed);
   int registryScan(bool& changed);
-  int diskScan(bool& changed);
+  // Products whose executable has gone are dropped; their catalogue entries (one reference
+  // each) are added to gone, for the install-state clearer to run after the mutex.
+  int diskScan(bool& changed, std::vector<AMProduct*>& gone);
   // Moves a file that cannot be read aside; the new name, or empty when that failed.
   static QString keepDamaged(const QString& path);
 

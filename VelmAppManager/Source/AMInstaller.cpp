@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QThread>
 
@@ -126,6 +127,11 @@ int AMInstaller::mountDMG(const QString& image, const QString& catalogueName, QS
   pkg.clear();
   if (catalogueName.isEmpty() || catalogueName.contains(QLatin1Char('/')) || catalogueName == QStringLiteral("..")) {
     return VELM_TRAIL(kVelmErrBadParameter);
+  }
+  if (QStandardPaths::findExecutable(sDiskImageProgram).isEmpty() && !QFileInfo(sDiskImageProgram).isExecutable()) {
+    VelmLogUTF8("Disk images cannot be opened here: the disk-image tool %s is not available.\n",
+                Utf8(sDiskImageProgram).constData());
+    return VELM_TRAIL(kVelmErrCannotOperate);
   }
   if (Run(sDiskImageProgram, {QStringLiteral("attach"), image}, kAttachTimeoutMs) != 0) {
     return VELM_TRAIL(kVelmErrCannotOperate);

@@ -134,6 +134,12 @@ AMProduct* AMProductModel::productCopy(const VelmAppMgrAPI::t_Product& product) 
   return productCopy(product.name, getYearFromProduct(product));
 }
 
+VelmAppMgrAPI::t_Product AMProductModel::productRecord(const AMProduct* entry) const {
+  if (!entry) return {};
+  QMutexLocker lock(&fMutex);
+  return entry->product;
+}
+
 AMProduct* AMProductModel::appMgrProductCopy() {
   QMutexLocker lock(&fMutex);
   for (AMProduct* entry : fEntries) {

@@ -80,6 +80,9 @@ class AMProductModel : public QObject, public CBaseCore {
   AMProduct* productCopy(const VelmAppMgrAPI::t_Product& product);
   // The first entry whose sku is the manager code, with one added reference; null when none.
   AMProduct* appMgrProductCopy();
+  // A copy of the entry's catalogue record, taken under the model mutex (a merge may
+  // replace it meanwhile on another thread).
+  VelmAppMgrAPI::t_Product productRecord(const AMProduct* entry) const;
   // A copy of the icon of the first entry of that name and year; null when none.
   QImage icon(const QString& name, int year);
 

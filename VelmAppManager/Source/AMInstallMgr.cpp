@@ -1,0 +1,753 @@
+#include "AMInstallMgr.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QMetaType>
+#include <QMutexLocker>
+
+#include <vector>
+
+#include "AMCache.h"
+#include "AMDownloadMgr.h"
+#include "AMDownloadRec.h"
+#include "AMInstalledModel.h"
+#include "AMInstaller.h"
+#include "AMProduct.h"
+#include "AMProductModel.h"
+#include "AMUtils.h"
+#include "VelmErrorStatus.h"
+#include "VelmLog.h"
+
+namespace {
+
+constexpr int kPollMs = 100;              // the step of every wait inside a pass
+constexpr int kInstallerSettleMs = 1000;  // before an installer or uninstaller is watched
+
+bool UnderWay(AMInstallMgr::InstallState state) {
+  return state >= AMInstallMgr::kInstallStart && state <= AMInstallMgr::kInstallCleanup;
+}
+
+QString InstallerKey(const VelmAppMgrAPI::t_Product& record) { return AMUtils::createHashForInstaller(record, true); }
+
+// The cache file of the installer and the folder it is unpacked into.
+QString InstallerPath(const VelmAppMgrAPI::t_Product& record) {
+  VelmQtPath path;
+  AMCache::sharedInstance()->createPath(InstallerKey(record), path);
+  return path.platformSpecificPath();
+}
+
+}  // namespace
+
+// -- records ---------------------------------------------------------------------
+
+AMInstallMgr::StateRec::StateRec(AMProduct* product) : product(product) { product->AddRef(); }
+
+AMInstallMgr::StateRec::~StateRec() {
+  if (download) download->Release();
+  product->Release();
+}
+
+// -- the manager -------------------------------------------------------------------
+
+AMInstallMgr* AMInstallMgr::sharedInstance() {
+  static QMutex mutex;
+  static std::atomic<AMInstallMgr*> instance{nullptr};
+  if (AMInstallMgr* manager = instance.load()) return manager;
+  QMutexLocker lock(&mutex);
+  if (!instance.load()) instance.store(new AMInstallMgr());
+  return instance.load();
+}
+
+AMInstallMgr::AMInstallMgr(AMInstalledModel* installed) : fInstalled(installed) {
+  setObjectName(QStringLiteral("AMInstallMgr"));
+  qRegisterMetaType<AMProduct*>("AMProduct*");
+  qRegisterMetaType<AMDownloadRec*>("AMDownloadRec*");
+}
+
+AMInstallMgr::~AMInstallMgr() {
+  shutdown();
+  if (fInitialized.load()) installed()->setInstallStateClearer(nullptr);
+  std::list<StateRec*> records;
+  {
+    QMutexLocker lock(&fListLock);
+    records.swap(fRecords);
+  }
+  for (StateRec* rec : records) {
+    AMDownloadRec* download = nullptr;
+    {
+      QMutexLocker lock(&rec->lock);
+      download = std::exchange(rec->download, nullptr);
+    }
+    if (download) {
+      if (AMDownloadMgr* downloads = AMDownloadMgr::sharedInstance()) downloads->cancel(download);
+      download->Release();
+    }
+    rec->Release();
+  }
+}
+
+AMInstalledModel* AMInstallMgr::installed() const {
+  return fInstalled ? fInstalled : AMInstalledModel::sharedInstance();
+}
+
+int AMInstallMgr::initialize(const VelmQtPath& /*folder*/) {
+  if (!fInitialized.exchange(true)) {
+    if (!AMDownloadMgr::sharedInstance()) AMDownloadMgr::intialize();
+    connect(AMDownloadMgr::sharedInstance(), &AMDownloadMgr::downloadProgress, this,
+            &AMInstallMgr::onDownloadProgress, Qt::QueuedConnection);
+    installed()->setInstallStateClearer([this](AMProduct* product) { clearState(product); });
+  }
+  if (!isRunning()) {
+    fStop.store(false);
+    start(QThread::InheritPriority);
+  }
+  return kVelmNoErr;
+}
+
+AMInstallMgr::StateRec* AMInstallMgr::findNoLock(AMProduct* product) const {
+  for (StateRec* rec : fRecords) {
+    if (rec->product == product) return rec;
+  }
+  return nullptr;
+}
+
+int AMInstallMgr::begin(AMProduct* product, InstallState state, int quitTimeout) {
+  if (!product) return VELM_TRAIL(kVelmErrBadParameter);
+  // Taken before the list lock: the catalogue's lock never nests inside ours.
+  const VelmAppMgrAPI::t_Product record = AMProductModel::sharedInstance()->productRecord(product);
+  const QByteArray name = record.name.toUtf8();
+  {
+    QMutexLocker list(&fListLock);
+    StateRec* rec = findNoLock(product);
+    if (!rec) {
+      if (logging() > 0) {
+        VelmLogUTF8(state == kInstallStart ? "Starting install for %s.\n" : "Starting uninstall for %s.\n",
+                    name.constData());
+      }
+      rec = new StateRec(product);
+      rec->state = state;
+      rec->record = record;
+      rec->quitTimeout = quitTimeout;
+      fRecords.push_back(rec);
+    } else {
+      QMutexLocker lock(&rec->lock);
+      if (UnderWay(rec->state)) return VELM_TRAIL(kVelmErrCannotOperate);
+      if (logging() > 0) VelmLogUTF8("Resetting state for %s.\n", name.constData());
+      // A user's restart starts afresh: counts, timers and paths included.
+      rec->state = state;
+      rec->record = record;
+      rec->error = 0;
+      rec->progress = 0;
+      rec->quitTimeout = quitTimeout;
+      rec->checksumFailures = 0;
+      rec->retries = 0;
+      rec->retryDelay = 0;
+      rec->retryTimer.invalidate();
+      rec->installerPid = 0;
+      rec->installTimer.invalidate();
+      rec->quitTimer.invalidate();
+      rec->executablePath = VelmQtPath();
+      rec->mountPath = VelmQtPath();
+    }
+  }
+  wake();
+  return kVelmNoErr;
+}
+
+int AMInstallMgr::startInstall(AMProduct* product, const t_InstallParams& params) {
+  return VELM_TRAIL(begin(product, kInstallStart, params.quitTimeout));
+}
+
+int AMInstallMgr::uninstall(AMProduct* product) {
+  return VELM_TRAIL(begin(product, kInstallStartUninstall, t_InstallParams().quitTimeout));
+}
+
+int AMInstallMgr::cancelInstall(AMProduct* product) {
+  AMDownloadRec* download = nullptr;
+  {
+    QMutexLocker list(&fListLock);
+    StateRec* rec = findNoLock(product);
+    if (!rec) return VELM_TRAIL(kVelmErrCannotOperate);
+    QMutexLocker lock(&rec->lock);
+    if (rec->state != kInstallDownload) return VELM_TRAIL(kVelmErrCannotOperate);
+    // Detached at once: the cancelled download's completion no longer acts on the record.
+    download = std::exchange(rec->download, nullptr);
+    setState(rec, kInstallCancelled, kErrCancelled);
+    rec->progress = 0;
+  }
+  if (download) {
+    if (AMDownloadMgr* downloads = AMDownloadMgr::sharedInstance()) downloads->cancel(download);
+    download->Release();
+  }
+  wake();
+  emit progress(product);
+  return kVelmNoErr;
+}
+
+int AMInstallMgr::clearState(AMProduct* product) {
+  StateRec* removed = nullptr;
+  {
+    QMutexLocker list(&fListLock);
+    for (auto it = fRecords.begin(); it != fRecords.end(); ++it) {
+      if ((*it)->product != product) continue;
+      removed = *it;
+      fRecords.erase(it);
+      break;
+    }
+  }
+  if (!removed) return kVelmNoErr;
+  AMDownloadRec* download = nullptr;
+  {
+    QMutexLocker lock(&removed->lock);
+    download = std::exchange(removed->download, nullptr);
+  }
+  if (download) {
+    if (AMDownloadMgr* downloads = AMDownloadMgr::sharedInstance()) downloads->cancel(download);
+    download->Release();
+  }
+  removed->Release();
+  return kVelmNoErr;
+}
+
+bool AMInstallMgr::getProgress(AMProduct* product, InstallState& state, double& percent, int& error) {
+  state = kInstallNone;
+  percent = 0;
+  error = 0;
+  QMutexLocker list(&fListLock);
+  StateRec* rec = findNoLock(product);
+  if (!rec) return false;
+  QMutexLocker lock(&rec->lock);
+  state = rec->state;
+  percent = rec->progress;
+  error = rec->error;
+  return true;
+}
+
+void AMInstallMgr::shutdown() {
+  fStop.store(true);
+  wake();
+  if (isRunning()) wait();
+}
+
+void AMInstallMgr::onDownloadProgress(AMDownloadRec* download, unsigned long total, unsigned long received) {
+  if (!download || total == 0) return;
+  AMProduct* product = nullptr;
+  {
+    QMutexLocker list(&fListLock);
+    for (StateRec* rec : fRecords) {
+      QMutexLocker lock(&rec->lock);
+      if (rec->download != download) continue;
+      rec->progress = static_cast<double>(received) / static_cast<double>(total) * 100.0;
+      product = rec->product;
+      product->AddRef();
+      break;
+    }
+  }
+  if (!product) return;
+  emit progress(product);
+  product->Release();
+}
+
+// -- the thread --------------------------------------------------------------------
+
+void AMInstallMgr::wake() {
+  QMutexLocker lock(&fWaitLock);
+  fWakePending = true;
+  fWake.wakeAll();
+}
+
+void AMInstallMgr::idleWait(int ms) {
+  QMutexLocker lock(&fWaitLock);
+  if (!fWakePending && !stopping() && ms > 0) fWake.wait(&fWaitLock, static_cast<unsigned long>(ms));
+  fWakePending = false;
+}
+
+bool AMInstallMgr::sleepUnlessStopped(int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!stopping()) {
+    const qint64 left = ms - timer.elapsed();
+    if (left <= 0) return true;
+    QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, kPollMs)));
+  }
+  return false;
+}
+
+void AMInstallMgr::run() {
+  while (!stopping()) {
+    fNextDueMs = fIdleWaitMs.load();
+    if (!pass()) idleWait(fNextDueMs);
+  }
+}
+
+bool AMInstallMgr::pass() {
+  std::vector<CoreRef<StateRec>> records;
+  {
+    QMutexLocker list(&fListLock);
+    for (StateRec* rec : fRecords) records.emplace_back(rec);
+  }
+  bool advanced = false;
+  for (const CoreRef<StateRec>& rec : records) {
+    if (stopping()) break;
+    if (handle(rec.get())) advanced = true;
+  }
+  return advanced;
+}
+
+bool AMInstallMgr::handle(StateRec* rec) {
+  InstallState state;
+  {
+    QMutexLocker lock(&rec->lock);
+    state = rec->state;
+  }
+  switch (state) {
+    case kInstallCancelled:
+      verbose(rec, "Install state for %s set to cancelled.\n");
+      return false;
+    case kInstallStart:
+      return handleStart(rec);
+    case kInstallStartUninstall:
+      return handleStartUninstall(rec);
+    case kInstallWaitUninstall:
+      return handleWaitUninstall(rec);
+    case kInstallDownload:
+      return handleDownload(rec);
+    case kInstallVerify:
+      return handleVerify(rec);
+    case kInstallQuitApp:
+      return handleQuitApp(rec);
+    case kInstallInstall:
+      return handleInstall(rec);
+    case kInstallCleanup:
+      return handleCleanup(rec);
+    default:
+      return false;
+  }
+}
+
+void AMInstallMgr::setState(StateRec* rec, InstallState state, int error) {
+  rec->state = state;
+  rec->error = error;
+}
+
+void AMInstallMgr::logLine(StateRec* rec, const char* format) {
+  VelmLogUTF8(format, rec->record.name.toUtf8().constData());
+}
+
+void AMInstallMgr::verbose(StateRec* rec, const char* format) {
+  if (logging() > 0) logLine(rec, format);
+}
+
+// -- installing --------------------------------------------------------------------
+
+bool AMInstallMgr::handleStart(StateRec* rec) {
+  bool cached = false;
+  VELM_TRAIL(AMCache::sharedInstance()->exists(InstallerKey(rec->record), cached));
+  {
+    QMutexLocker lock(&rec->lock);
+    rec->quitTimer.invalidate();
+    if (cached) verbose(rec, "Skipping to verify state for %s.\n");
+    setState(rec, cached ? kInstallVerify : kInstallDownload);
+  }
+  emit progress(rec->product);
+  return true;
+}
+
+bool AMInstallMgr::handleDownload(StateRec* rec) {
+  AMDownloadMgr* downloads = AMDownloadMgr::sharedInstance();
+  if (!downloads) {
+    AMDownloadMgr::intialize();
+    downloads = AMDownloadMgr::sharedInstance();
+  }
+  const QString url = rec->record.downloads.macUrl;
+  AMDownloadRec* download = nullptr;
+  {
+    QMutexLocker lock(&rec->lock);
+    if (rec->download) return false;  // its completion moves the record on
+    if (rec->retryTimer.isValid()) {
+      const qint64 left = rec->retryDelay - rec->retryTimer.elapsed();
+      if (left > 0) {
+        fNextDueMs = static_cast<int>(std::min<qint64>(fNextDueMs, left));
+        return false;
+      }
+    }
+    // A request for this URL still waits (another record's): it would be dropped.
+    if (downloads->contains(url)) return false;
+    verbose(rec, "Creating download job for %s.\n");
+    CoreRef<StateRec> held(rec);  // the completion's reference, released with the request
+    download = new AMDownloadRec(url, [this, held](AMDownloadRec* done) { downloadDone(held.get(), done); });
+    rec->download = download;
+  }
+  const int status = downloads->queue(download);
+  if (status != kVelmNoErr) {
+    // Never queued, so never completed.
+    AMDownloadRec* detached = nullptr;
+    {
+      QMutexLocker lock(&rec->lock);
+      if (rec->download == download) {
+        detached = std::exchange(rec->download, nullptr);
+        setState(rec, kInstallFailed, VELM_TRAIL(status));
+      }
+    }
+    if (detached) detached->Release();
+    emit progress(rec->product);
+    return true;
+  }
+  return false;
+}
+
+void AMInstallMgr::retryOrFail(StateRec* rec, int httpCode) {
+  const QByteArray name = rec->record.name.toUtf8();
+  if (rec->retries >= kMaxRetries) {
+    VelmLogUTF8("Download for %s failed (HTTP status %d); giving up after %d retries.\n", name.constData(), httpCode,
+                rec->retries);
+    setState(rec, kInstallFailed, kErrDownloadFailed);
+    return;
+  }
+  rec->retryDelay = static_cast<qint64>(fRetryUnitMs.load()) << rec->retries;
+  ++rec->retries;
+  rec->retryTimer.start();
+  VelmLogUTF8("Download for %s failed (HTTP status %d); retry %d in %lld ms.\n", name.constData(), httpCode,
+              rec->retries, static_cast<long long>(rec->retryDelay));
+  verbose(rec, "Received no data for %s. Transitioning back to start state.\n");
+  setState(rec, kInstallStart);
+}
+
+void AMInstallMgr::downloadDone(StateRec* rec, AMDownloadRec* download) {
+  bool store = false;
+  bool detached = true;
+  {
+    QMutexLocker lock(&rec->lock);
+    if (rec->download != download) return;  // cancelled or replaced: not ours to act on
+    if (rec->state == kInstallDownload) {
+      if (download->httpCode == 404) {
+        logLine(rec, "Download for %s received HTTP 404.\n");
+        setState(rec, kInstallFailed, kErrNotFound);
+      } else if (download->cancelled.load()) {
+        setState(rec, kInstallCancelled, kErrCancelled);
+      } else if (!download->bytes.isEmpty()) {
+        store = true;
+      } else {
+        retryOrFail(rec, download->httpCode);
+      }
+    }
+    if (!store) rec->download = nullptr;
+  }
+  if (store) {
+    // Written outside the record's lock; the record stays in the download state, with
+    // the request attached, until it is decided.
+    const int status = AMCache::sharedInstance()->save(InstallerKey(rec->record), download->bytes);
+    QMutexLocker lock(&rec->lock);
+    detached = rec->download == download;  // else a cancel detached it meanwhile
+    if (detached) {
+      rec->download = nullptr;
+      if (rec->state == kInstallDownload) {
+        if (status != kVelmNoErr) {
+          VELM_TRAIL(status);
+          logLine(rec, "Could not store the installer of %s in the cache.\n");
+          setState(rec, kInstallFailed, kErrCacheSave);
+        } else {
+          rec->retries = 0;
+          rec->retryTimer.invalidate();
+          setState(rec, kInstallVerify);
+        }
+      }
+    }
+  }
+  if (detached) download->Release();  // the record's reference
+  wake();
+  emit progress(rec->product);
+}
+
+bool AMInstallMgr::handleVerify(StateRec* rec) {
+  AMCache* cache = AMCache::sharedInstance();
+  const QString key = InstallerKey(rec->record);
+  QFile file;
+  const int status = cache->load(key, file);
+  if (status != kVelmNoErr) {
+    VELM_TRAIL(status);
+    QMutexLocker lock(&rec->lock);
+    retryOrFail(rec, 0);
+  } else {
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    const bool read = md5.addData(&file);
+    file.close();
+    const QString digest = QString::fromLatin1(md5.result().toHex());
+    const bool matches = read && digest.compare(rec->record.downloads.macMd5, Qt::CaseInsensitive) == 0;
+    QMutexLocker lock(&rec->lock);
+    if (matches) {
+      verbose(rec, "Download passed md5 checks %s.\n");
+      setState(rec, kInstallQuitApp);
+    } else {
+      logLine(rec, "Download %s failed MD5 hash check.\n");
+      // Every mismatching file goes, the last one too, so a later start downloads afresh.
+      if (VELM_TRAIL(cache->remove(key)) != kVelmNoErr) {
+        logLine(rec, "Could not remove the cached installer for %s.\n");
+        setState(rec, kInstallFailed, kErrRemoveCached);
+      } else if (rec->checksumFailures >= kMaxChecksumFailures) {
+        setState(rec, kInstallFailed, kErrChecksum);
+      } else {
+        ++rec->checksumFailures;
+        setState(rec, kInstallStart);
+      }
+    }
+  }
+  wake();
+  emit progress(rec->product);
+  return false;
+}
+
+bool AMInstallMgr::handleQuitApp(StateRec* rec) {
+  AMProduct* product = rec->product;
+  if (product->isAppManager) {
+    {
+      QMutexLocker lock(&rec->lock);
+      setState(rec, kInstallInstall);
+    }
+    emit progress(product);
+    return true;
+  }
+  VelmQtPath executable;
+  {
+    QMutexLocker lock(&rec->lock);
+    executable = rec->executablePath;
+  }
+  if (executable.isEmpty()) {
+    if (!installed()->getExecutablePath(product, executable)) {
+      {
+        QMutexLocker lock(&rec->lock);
+        setState(rec, kInstallInstall);
+      }
+      emit progress(product);
+      return true;
+    }
+    QMutexLocker lock(&rec->lock);
+    rec->executablePath = executable;
+  }
+  // The running copy is the one started from the installed bundle.
+  qint64 pid = 0;
+  VELM_TRAIL(AMUtils::findProcess(executable.platformSpecificPath(), pid));
+
+  bool sendQuit = false;
+  bool moved = false;
+  {
+    QMutexLocker lock(&rec->lock);
+    if (!rec->quitTimer.isValid()) {
+      rec->quitTimer.start();
+      sendQuit = true;
+    } else if (pid == 0) {
+      setState(rec, kInstallInstall);
+      moved = true;
+    } else if (rec->quitTimeout > 0 && rec->quitTimer.elapsed() > rec->quitTimeout) {
+      VelmLogUTF8("Velm app would not quit. Cancelling install.\n");
+      setState(rec, kInstallCancelled, kErrWouldNotQuit);
+      moved = true;
+    }
+  }
+  if (sendQuit) {
+    AMProductDB::t_Product registered;
+    installed()->findVelmRegistryCopy(rec->record.name, product->year, registered);
+    if (!registered.displayName.isEmpty()) VELM_TRAIL(AMUtils::sendQuitHTTP(registered));
+  }
+  if (moved) emit progress(product);
+  return moved;
+}
+
+bool AMInstallMgr::handleInstall(StateRec* rec) {
+  qint64 pid = 0;
+  {
+    QMutexLocker lock(&rec->lock);
+    pid = rec->installerPid;
+    if (pid != 0) {
+      if (!rec->installTimer.isValid()) rec->installTimer.start();
+      if (rec->installTimer.elapsed() <= kInstallerSettleMs) return false;
+    }
+  }
+  if (pid != 0) {
+    if (AMInstaller::isInstallerRunning(pid)) return false;
+    {
+      QMutexLocker lock(&rec->lock);
+      rec->installerPid = 0;
+      setState(rec, kInstallCleanup);
+    }
+    wake();
+    emit progress(rec->product);
+    return true;
+  }
+
+  verbose(rec, "Starting installer for %s.\n");
+  AMInstaller::Result result;
+  const int status = AMInstaller::install(rec->record.downloads.macUrl, InstallerPath(rec->record),
+                                          rec->record.name, result);
+  if (status != kVelmNoErr) {
+    if (status != kVelmErrCancelled) VELM_TRAIL(status);
+    int error = 0;
+    {
+      QMutexLocker lock(&rec->lock);
+      // A step without a code of its own leaves its status, never 0.
+      setState(rec, kInstallFailed, result.error != 0 ? result.error : status);
+      error = rec->error;
+    }
+    VelmLogUTF8("Error  %d installing %s.\n", error, rec->record.name.toUtf8().constData());
+    wake();
+    emit progress(rec->product);
+    return true;
+  }
+  {
+    QMutexLocker lock(&rec->lock);
+    rec->installerPid = result.pid;
+    if (!result.mountPath.isEmpty()) rec->mountPath.setPath(result.mountPath, true);
+    rec->installTimer.start();
+  }
+  emit installerLaunched(rec->product);
+  return false;
+}
+
+bool AMInstallMgr::handleCleanup(StateRec* rec) {
+  AMProduct* product = rec->product;
+  const int year = product->isAppManager ? 0 : product->year;
+  bool found = false;
+  VELM_TRAIL(installed()->discover(rec->record.name, year, found));
+  if (!found) {
+    logLine(rec, "After install, could not find the installed location for %s.\n");
+    {
+      QMutexLocker lock(&rec->lock);
+      setState(rec, kInstallFailed, kErrNotConfirmed);
+    }
+    wake();
+    emit progress(product);
+    return true;
+  }
+
+  VelmQtPath mount;
+  {
+    QMutexLocker lock(&rec->lock);
+    mount = rec->mountPath;
+  }
+  if (!mount.isEmpty()) {
+    VELM_TRAIL(AMInstaller::unmountDMG(mount.platformSpecificPath()));
+    QMutexLocker lock(&rec->lock);
+    rec->mountPath = VelmQtPath();
+  }
+  logLine(rec, "Confirmed %s installed.\n");
+  installed()->setInstallDate(rec->record.name, year, QDate::currentDate());
+
+  // The cached installer goes, and the folder it was unpacked into.
+  const QString key = InstallerKey(rec->record);
+  bool cached = false;
+  AMCache::sharedInstance()->exists(key, cached);
+  bool removed = !cached || VELM_TRAIL(AMCache::sharedInstance()->remove(key)) == kVelmNoErr;
+  const QString unpacked = InstallerPath(rec->record) + QStringLiteral(".temp");
+  if (!unpacked.startsWith(QStringLiteral(".temp")) && QFile::exists(unpacked)) {
+    removed = QDir(unpacked).removeRecursively() && removed;
+  }
+  if (!removed) {
+    wake();
+    emit progress(product);
+    return false;  // tried again on a later pass
+  }
+  {
+    QMutexLocker lock(&rec->lock);
+    setState(rec, kInstallDone);
+  }
+  wake();
+  emit installComplete(product);
+  emit progress(product);
+  return true;
+}
+
+// -- uninstalling ------------------------------------------------------------------
+
+bool AMInstallMgr::handleStartUninstall(StateRec* rec) {
+  AMProduct* product = rec->product;
+  VelmQtPath executable;
+  {
+    QMutexLocker lock(&rec->lock);
+    executable = rec->executablePath;
+  }
+  if (executable.isEmpty() && installed()->getExecutablePath(product, executable)) {
+    QMutexLocker lock(&rec->lock);
+    rec->executablePath = executable;
+  }
+
+  AMProductDB::t_Product registered;
+  installed()->findVelmRegistryCopy(rec->record.name, product->year, registered);
+  unsigned int recordedPid = 0;
+  unsigned short port = 0;
+  if (!registered.displayName.isEmpty()) AMUtils::getICPPort(registered, recordedPid, port);
+  if (recordedPid != 0) {
+    verbose(rec, "Asking program %s to quit.\n");
+    VELM_TRAIL(AMUtils::sendQuitHTTP(static_cast<int>(port)));
+    const QString path = executable.isEmpty() ? QString() : executable.platformSpecificPath();
+    qint64 pid = 0;
+    QElapsedTimer timer;
+    timer.start();
+    do {
+      AMUtils::findProcess(path, pid);
+      if (pid == 0) break;
+      if (!sleepUnlessStopped(kPollMs)) return false;  // stopped: the record stays as it is
+    } while (timer.elapsed() < fUninstallQuitWaitMs.load());
+    if (pid != 0) AMUtils::findProcess(path, pid);
+    if (pid != 0) {
+      verbose(rec, "Program %s did not quit.\n");
+      {
+        QMutexLocker lock(&rec->lock);
+        setState(rec, kInstallFailed, kErrWouldNotQuit);
+      }
+      emit progress(product);
+      return true;
+    }
+  }
+
+  verbose(rec, "Starting %s uninstaller.\n");
+  AMInstaller::Result result;
+  const int status = AMInstaller::startUninstall(rec->record.name, product->year, result);
+  {
+    QMutexLocker lock(&rec->lock);
+    if (status == kVelmNoErr) {
+      rec->installerPid = result.pid;
+      rec->installTimer.invalidate();
+      setState(rec, kInstallWaitUninstall);
+    } else {
+      if (status != kVelmErrCancelled) VELM_TRAIL(status);
+      setState(rec, kInstallFailed, result.error != 0 ? result.error : status);
+    }
+  }
+  emit progress(product);
+  return true;
+}
+
+bool AMInstallMgr::handleWaitUninstall(StateRec* rec) {
+  AMProduct* product = rec->product;
+  qint64 pid = 0;
+  {
+    QMutexLocker lock(&rec->lock);
+    if (!rec->installTimer.isValid()) rec->installTimer.start();
+    if (rec->installTimer.elapsed() <= kInstallerSettleMs) return false;
+    pid = rec->installerPid;
+  }
+  if (AMInstaller::isInstallerRunning(pid)) return false;
+  {
+    QMutexLocker lock(&rec->lock);
+    rec->installerPid = 0;
+  }
+  verbose(rec, "Uinstaller for %s is done.\n");
+  VelmQtPath executable;
+  if (installed()->getExecutablePath(product, executable)) {
+    logLine(rec, "%s looks to be still installed.\n");
+    QMutexLocker lock(&rec->lock);
+    setState(rec, kInstallFailed, kErrStillInstalled);
+  } else {
+    if (!installed()->remove(rec->record.name, product->year)) logLine(rec, "Could not find %s in internal model.\n");
+    {
+      QMutexLocker lock(&rec->lock);
+      setState(rec, kInstallDone);
+    }
+    emit uninstallComplete(product);
+  }
+  wake();
+  emit progress(product);
+  return true;
+}

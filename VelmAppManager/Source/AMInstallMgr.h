@@ -1,0 +1,217 @@
+#pragma once
+// The install manager: installs, updates and uninstalls the maker's products on a thread of
+// its own. It keeps one state record per product and, on each pass, moves every record on
+// by at most one state: look for a cached installer, download it, check its MD5 against
+// the catalogue, ask a running copy of the product to quit, run the installer, confirm the
+// installation through the core's registry and record it in the installed-product model.
+// Uninstalling asks the product to quit, runs its uninstaller and waits for it.
+//
+// One record per product (the AMProduct object): startInstall and uninstall replace a
+// finished record (cancelled, failed or done) and answer 1003 while one is under way.
+// A download completion acts only on the download it was made for. Download failures are
+// bounded: an empty reply other than 404 is retried after 1, 2, 4 and 8 s (scaled by
+// setRetryUnitMs), then the record fails with 314; an installer that cannot be stored in
+// the cache fails with 315.
+//
+// Threads: the install thread runs the state handlers; the GUI thread calls startInstall,
+// uninstall, cancelInstall, getProgress and receives onDownloadProgress (queued); a pool
+// thread runs the download completion; the installed-product scan calls clearState from a
+// worker thread. The signals are emitted from the install thread or a pool thread.
+//
+// Locks: the list lock guards the list of records, each record's lock guards its fields.
+// Lock order: list lock, then a record's lock. The handlers and the completion take only a
+// record's lock, and never call the installed-product model or the catalogue while they
+// hold it. A pass works on a copy of the list, so the list lock is never held while a
+// handler runs.
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <list>
+
+#include "CBaseCore.h"
+#include "VelmAppMgrAPI.h"
+#include "VelmQtPath.h"
+
+class AMDownloadRec;
+class AMInstalledModel;
+class AMProduct;
+
+class AMInstallMgr : public QThread {
+  Q_OBJECT
+
+ public:
+  enum InstallState : int {
+    kInstallNone = 0,            // no record (getProgress only)
+    kInstallCancelled = 1,
+    kInstallFailed = 2,
+    kInstallStart = 3,
+    kInstallStartUninstall = 4,
+    kInstallWaitUninstall = 5,
+    kInstallDownload = 6,
+    kInstallVerify = 7,
+    kInstallQuitApp = 8,
+    kInstallInstall = 9,
+    kInstallCleanup = 10,
+    kInstallDone = 11
+  };
+
+  // Error codes kept in a record (0: none). A step that fails without a code of its own
+  // stores its status instead (1001 for an installer type that is not supported, 1059 for
+  // a missing uninstaller).
+  enum : int {
+    kErrCancelled = 300,          // the user cancelled the download
+    kErrMount = 303,              // the disk image could not be attached, or has no package
+    kErrLaunch = 304,             // the installer process could not be started
+    kErrUninstallLaunch = 305,    // the uninstaller process could not be started
+    kErrChecksum = 307,           // the installer failed the MD5 check after four fresh downloads
+    kErrNotFound = 308,           // the installer URL answered HTTP 404
+    kErrNotConfirmed = 309,       // after the installer ended, the registry does not show the product
+    kErrRemoveCached = 310,       // a cached installer that failed the MD5 check could not be removed
+    kErrWouldNotQuit = 311,       // the running product did not quit in time
+    kErrUnzip = 312,              // the zip archive could not be unpacked
+    kErrStillInstalled = 313,     // after the uninstaller ended, the product is still on disk
+    kErrDownloadFailed = 314,     // the download kept failing (no body, not 404)
+    kErrCacheSave = 315           // the installer could not be stored in the cache
+  };
+
+  struct t_InstallParams {
+    int quitTimeout = 10000;  // ms to wait for a running product to quit; 0 or less: no limit
+  };
+
+  // One product being worked on. The manager's list holds one reference, a pass holds one
+  // while it works on the record, a running download's completion holds one.
+  class StateRec : public CBaseCore {
+   public:
+    explicit StateRec(AMProduct* product);  // adds a reference to product
+    ~StateRec() override;                   // releases the product and any download
+
+    QMutex lock;
+    InstallState state = kInstallStart;
+    AMProduct* const product;
+    VelmAppMgrAPI::t_Product record;       // the catalogue record when the work started
+    AMDownloadRec* download = nullptr;     // the attached installer download
+    qint64 installerPid = 0;               // the running installer or uninstaller
+    double progress = 0;                   // download progress in percent
+    VelmQtPath mountPath;                  // where the installer's disk image is attached
+    QElapsedTimer installTimer;            // since the installer or uninstaller started
+    int checksumFailures = 0;
+    int error = 0;
+    int quitTimeout = 10000;
+    VelmQtPath executablePath;             // the installed copy's bundle, found when needed
+    QElapsedTimer quitTimer;               // since the quit request was sent
+    int retries = 0;                       // failed downloads since the user's start
+    QElapsedTimer retryTimer;              // since the last failed download
+    qint64 retryDelay = 0;                 // ms to wait after it
+  };
+
+  // The process's manager, created on first use under a static mutex (object name
+  // "AMInstallMgr").
+  static AMInstallMgr* sharedInstance();
+
+  // Tests build private managers; null stands for the shared installed-product model.
+  explicit AMInstallMgr(AMInstalledModel* installed = nullptr);
+  // Stops the thread and releases every record.
+  ~AMInstallMgr() override;
+
+  // Verbosity: above 0 enables the text log lines.
+  void setLogging(int level) { fLogging.store(level); }
+  int logging() const { return fLogging.load(); }
+
+  // Connects the download manager's progress (queued), lets the installed-product model
+  // clear states, and starts the thread; later calls change nothing. folder is not used. 0.
+  int initialize(const VelmQtPath& folder);
+  // Queues an installation (or an update) of the catalogue entry: 0; 1005 for a null
+  // product; 1003 while a record of the product is under way (states 3 to 10).
+  int startInstall(AMProduct* product, const t_InstallParams& params);
+  // Queues an uninstallation: 0; 1005 for a null product; 1003 while a record of the
+  // product is under way.
+  int uninstall(AMProduct* product);
+  // Cancels the product's download: 0, the record ends cancelled with 300; 1003 when the
+  // product's record is not downloading (nothing changes).
+  int cancelInstall(AMProduct* product);
+  // Forgets the product's record: 0.
+  int clearState(AMProduct* product);
+  // The product's state, download percent and error; false (state 0, error 0) without a
+  // record.
+  bool getProgress(AMProduct* product, InstallState& state, double& progress, int& error);
+  // Sets the stop flag, wakes the thread and waits until it has ended. Every wait inside a
+  // pass checks the stop flag, so this returns promptly.
+  void shutdown();
+
+  // Settings for tests: the unit of the retry delays (1000 ms: 1, 2, 4, 8 s), the longest
+  // idle wait between passes (1000 ms) and how long an uninstall waits for the product to
+  // quit (10000 ms).
+  void setRetryUnitMs(int ms) { fRetryUnitMs.store(ms); }
+  void setIdleWaitMs(int ms) { fIdleWaitMs.store(ms); }
+  void setUninstallQuitWaitMs(int ms) { fUninstallQuitWaitMs.store(ms); }
+  static constexpr int kMaxRetries = 4;
+  static constexpr int kMaxChecksumFailures = 4;
+
+ signals:
+  void progress(AMProduct* product);
+  void installComplete(AMProduct* product);
+  void uninstallComplete(AMProduct* product);
+  void installerLaunched(AMProduct* product);
+
+ public slots:
+  void onDownloadProgress(AMDownloadRec* rec, unsigned long total, unsigned long received);
+
+ protected:
+  void run() override;
+
+ private:
+  AMInstalledModel* installed() const;
+  void wake();
+  // Waits on the wake condition up to ms, or until woken or stopped.
+  void idleWait(int ms);
+  // Sleeps up to ms in short steps; false when the stop flag was set meanwhile.
+  bool sleepUnlessStopped(int ms);
+  bool stopping() const { return fStop.load(); }
+
+  // Called with the list lock held.
+  StateRec* findNoLock(AMProduct* product) const;
+  // A new or reset record of the product in state, under the list lock: 0 or 1003.
+  int begin(AMProduct* product, InstallState state, int quitTimeout);
+
+  // One pass over a copy of the list; true when any record advanced.
+  bool pass();
+  bool handle(StateRec* rec);
+  bool handleStart(StateRec* rec);
+  bool handleDownload(StateRec* rec);
+  bool handleVerify(StateRec* rec);
+  bool handleQuitApp(StateRec* rec);
+  bool handleInstall(StateRec* rec);
+  bool handleCleanup(StateRec* rec);
+  bool handleStartUninstall(StateRec* rec);
+  bool handleWaitUninstall(StateRec* rec);
+  // Completion of an installer download (pool thread).
+  void downloadDone(StateRec* rec, AMDownloadRec* download);
+  // After a failed download or an unreadable cached installer: back to the start state
+  // after the next retry delay, or failed with 314 when the retries are used up. Called
+  // with the record's lock held.
+  void retryOrFail(StateRec* rec, int httpCode);
+
+  void setState(StateRec* rec, InstallState state, int error = 0);  // record lock held
+  void logLine(StateRec* rec, const char* format);                   // the product's name in %s
+  void verbose(StateRec* rec, const char* format);                   // only when logging
+
+  AMInstalledModel* fInstalled;  // null: the shared model
+  std::atomic<int> fLogging{0};
+  std::atomic<bool> fStop{false};
+  std::atomic<bool> fInitialized{false};
+  std::atomic<int> fRetryUnitMs{1000};
+  std::atomic<int> fIdleWaitMs{1000};
+  std::atomic<int> fUninstallQuitWaitMs{10000};
+
+  int fNextDueMs = 1000;  // install thread only: the longest wait after this pass
+
+  QMutex fListLock;
+  std::list<StateRec*> fRecords;  // in creation order; one reference each
+  QMutex fWaitLock;
+  QWaitCondition fWake;
+  bool fWakePending = false;  // under fWaitLock
+};

@@ -1,0 +1,47 @@
+#include "AMUpdateMgr.h"
+
+#include "AMInstalled.h"
+#include "AMInstalledModel.h"
+#include "AMProduct.h"
+#include "AMProductModel.h"
+#include "VelmProcess.h"
+
+namespace {
+
+bool HasInstaller(const VelmAppMgrAPI::t_Product& record) {
+  return !record.downloads.macUrl.isEmpty() || !record.downloads.winUrl.isEmpty();
+}
+
+}  // namespace
+
+std::vector<AMProduct*> AMUpdateMgr::createUpdatableList() {
+  return createUpdatableList(nullptr, nullptr, static_cast<int>(VelmProcessGetBuildNumber()));
+}
+
+std::vector<AMProduct*> AMUpdateMgr::createUpdatableList(AMInstalledModel* installed, AMProductModel* catalogue,
+                                                         int runningBuild) {
+  if (!installed) installed = AMInstalledModel::sharedInstance();
+  if (!catalogue) catalogue = AMProductModel::sharedInstance();
+  std::vector<AMProduct*> updates;
+  for (AMInstalled* entry : installed->getAllCopy()) {
+    AMProduct* offer = catalogue->productCopy(entry->name, entry->year);
+    // The manager's own entry is decided below, by the running program's build.
+    if (offer && !offer->isAppManager) {
+      const VelmAppMgrAPI::t_Product record = catalogue->productRecord(offer);
+      if (HasInstaller(record) && AMProductModel::getBuildFromProduct(record) > entry->build) {
+        updates.push_back(offer);
+        offer = nullptr;
+      }
+    }
+    if (offer) offer->Release();
+    entry->Release();
+  }
+  if (AMProduct* own = catalogue->appMgrProductCopy()) {
+    if (AMProductModel::getBuildFromProduct(catalogue->productRecord(own)) > runningBuild) {
+      updates.push_back(own);
+    } else {
+      own->Release();
+    }
+  }
+  return updates;
+}
