@@ -167,14 +167,14 @@ DNSServiceErrorType _DNSServiceRef_t::Rescan() {
   // Browse: report what appeared, then what went away.
   for (const auto& [file, record] : matching) {
     if (fKnown.count(file) != 0) continue;
-    Queue([this, record](DNSServiceFlags more) {
+    Queue([this, record = record](DNSServiceFlags more) {
       fBrowseReply(this, more | kDNSServiceFlagsAdd, kDNSServiceInterfaceIndexLocalOnly, kDNSServiceErr_NoError,
                    record.name.c_str(), record.type.c_str(), record.domain.c_str(), fContext);
     });
   }
   for (const auto& [file, record] : fKnown) {
     if (matching.count(file) != 0) continue;
-    Queue([this, record](DNSServiceFlags more) {
+    Queue([this, record = record](DNSServiceFlags more) {
       fBrowseReply(this, more, kDNSServiceInterfaceIndexLocalOnly, kDNSServiceErr_NoError, record.name.c_str(),
                    record.type.c_str(), record.domain.c_str(), fContext);
     });

@@ -261,7 +261,8 @@ TEST(VelmBezierCurve, CopiesCompareEqualUntilASampleMoves) {
   VelmBezierCurve assigned(0, 16, 2);
   assigned = curve;
   EXPECT_TRUE(assigned == curve);
-  assigned = assigned;
+  VelmBezierCurve& same = assigned;  // self-assignment through an alias
+  assigned = same;
   EXPECT_TRUE(assigned == curve);
   EXPECT_EQ(Samples(assigned).size(), 256u);
 }

@@ -92,7 +92,8 @@ TEST(VelmColor, CopiesAreIndependent) {
   VelmColor c;
   c = a;
   ExpectRgba(c, 1, 2, 3, 4);
-  c = c;
+  VelmColor& same = c;  // self-assignment through an alias
+  c = same;
   ExpectRgba(c, 1, 2, 3, 4);
   EXPECT_NE(c.presetData(), a.presetData());
 }

@@ -121,7 +121,8 @@ TEST(VelmString, AssignmentKeepsTargetWhenSourceHasNoStorage) {
   target = none;
   EXPECT_TRUE(Logged(log, 1005));
   EXPECT_EQ(Text(target), "keep");
-  target = target;
+  VelmString& same = target;  // self-assignment through an alias
+  target = same;
   EXPECT_EQ(Text(target), "keep");
   target = VelmString("new");
   EXPECT_EQ(Text(target), "new");

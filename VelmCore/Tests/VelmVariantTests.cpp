@@ -93,7 +93,8 @@ TEST(VelmVariant, AssigningAnotherKindFreesTheOldValue) {
   EXPECT_EQ(v.int32Value(), 4);
   v = VelmVariant();
   ExpectOnlyKind(v, 0);
-  v = v;
+  VelmVariant& same = v;  // self-assignment through an alias
+  v = same;
   ExpectOnlyKind(v, 0);
 }
 

@@ -51,6 +51,8 @@ const CBaseGraphicsEnvironment::Section* FirstCardWithDisplays(const CBaseGraphi
 
 }  // namespace
 
+CBaseGraphicsEnvironment::Section::Section() = default;
+
 const std::string* CBaseGraphicsEnvironment::Section::Value(const std::string& key) const {
   for (const auto& value : values) {
     if (value.first == key) return &value.second;

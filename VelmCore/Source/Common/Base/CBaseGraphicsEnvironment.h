@@ -29,6 +29,8 @@ class VELM_EXPORT CBaseGraphicsEnvironment {
 
   // One section of the text report: values and sub-sections in the report's order.
   struct Section {
+    // Out of line: the pair of a sub-section needs the complete type.
+    Section();
     std::vector<std::pair<std::string, std::string>> values;
     std::vector<std::pair<std::string, Section>> sections;
     const std::string* Value(const std::string& key) const;

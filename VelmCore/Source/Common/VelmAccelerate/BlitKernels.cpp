@@ -156,10 +156,6 @@ VELM_TARGET_AVX2 inline __m256 Widen8(const uint16_t* p) {
   return _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
 }
 
-VELM_TARGET_AVX2 inline void StoreValues8(float* out, __m256 acc, __m256 maximum) {
-  _mm256_storeu_ps(out, _mm256_round_ps(Clamp8(acc, maximum), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
-}
-
 // 8 samples from one accumulator.
 VELM_TARGET_AVX2 inline void Store8(uint8_t* out, __m256 acc) {
   const __m256i v = _mm256_cvttps_epi32(Clamp8(acc, _mm256_set1_ps(255.0f)));
@@ -262,10 +258,6 @@ VELM_TARGET_AVX512 inline __m512 Widen16(const uint8_t* p) {
 
 VELM_TARGET_AVX512 inline __m512 Widen16(const uint16_t* p) {
   return _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
-}
-
-VELM_TARGET_AVX512 inline void StoreValues16(float* out, __m512 acc, __m512 maximum) {
-  _mm512_storeu_ps(out, _mm512_roundscale_ps(Clamp16(acc, maximum), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
 }
 
 // 16 samples from one accumulator (the clamped integers fit the narrowing).
