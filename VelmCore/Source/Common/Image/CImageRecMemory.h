@@ -5,8 +5,6 @@
 // when the record gives it up.
 #include "CImageRec.h"
 
-typedef void (*VelmImageFreeCallback)(void* buffer);
-
 class VELM_EXPORT CImageRecMemory : public CImageRec {
  public:
   using CImageRec::Initialize;

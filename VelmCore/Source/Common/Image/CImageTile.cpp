@@ -140,8 +140,9 @@ void CImageTile::SetTextureDirty(bool value) {
 }
 
 void CImageTile::AcquireUse() {
-  for (int spins = 0; !TryAcquireUse(); ++spins) {
-    if (spins > 64) std::this_thread::yield();
+  for (int spins = 0; !TryAcquireUse();) {
+    if (spins < 64) ++spins;
+    else std::this_thread::yield();
   }
 }
 

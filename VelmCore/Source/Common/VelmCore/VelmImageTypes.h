@@ -62,6 +62,9 @@ enum : uint32_t {
 typedef int32_t VelmImageNativeTileFlags;
 enum : int32_t { kVelmNativeTileNoLoad = 1 };
 
+// Called with a caller's pixel buffer when the memory record over it is destroyed.
+typedef void (*VelmImageFreeCallback)(void* buffer);
+
 // The caller's side of a converting transfer.
 struct _VelmImageConvertDesc {
   int32_t depth;       // bits of the caller's samples
