@@ -11,6 +11,7 @@
 
 #include "KestoFont.h"
 #include "KestoStyleOptionToolButton.h"
+#include "KestoToolTipFilter.h"
 #include "VelmKeySequence.h"
 #include "VelmWidgetUtils.h"
 
@@ -96,6 +97,7 @@ KestoToolButton::~KestoToolButton() { setShortcutActivatedEnabled(false); }
 void KestoToolButton::init() {
   if (sButtonImageToResourceUrlMap.isEmpty()) initButtonImageMap();
   setFont(KestoFont::mainFont());
+  installEventFilter(KestoToolTipFilter::sharedInstance());
 }
 
 void KestoToolButton::setFixedSize(const QSize& size) {

@@ -1,6 +1,7 @@
 #include "VelmWidgetUtils.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStringList>
+#include <QUrl>
 #include <QWindow>
 
 #include <csignal>
@@ -211,6 +213,14 @@ QString VelmWidgetsDumpStyleState(QStyle::State state) {
     if (value == 0 ? bits == 0 : (bits & value) == value) names.append(QString::fromLatin1(flags.key(i)));
   }
   return names.join(QLatin1Char(','));
+}
+
+bool VelmWidgetsOpenWebLink(const QString& link) {
+  const QUrl url(link, QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    return false;
+  return QDesktopServices::openUrl(url);
 }
 
 QString VelmWidgetsGetString(const QString& path) {

@@ -81,6 +81,9 @@ VELM_EXPORT QString VelmWidgetsScreenInfo(const QScreen* screen);
 VELM_EXPORT QString VelmWidgetsScreenInfo(const QWidget* widget);
 // The names of the state flags whose bits are all set, joined by ",".
 VELM_EXPORT QString VelmWidgetsDumpStyleState(QStyle::State state);
+// Opens an http or https address with a host in the desktop's browser (QDesktopServices);
+// false, opening nothing, for any other address.
+VELM_EXPORT bool VelmWidgetsOpenWebLink(const QString& link);
 // The file's whole text (UTF-8), or an empty string when it cannot be read.
 VELM_EXPORT QString VelmWidgetsGetString(const QString& path);
 // The application icon, size x ratio pixels square (ratio -1: VelmWidgetsGetDevicePixelRatio()),

@@ -1,9 +1,7 @@
 #include "UpdateDialogBase.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPixmap>
-#include <QUrl>
 
 #include "VelmWidgetUtils.h"
 
@@ -18,14 +16,7 @@ UpdateDialogBase::UpdateDialogBase(QWidget* parent)
 
 UpdateDialogBase::~UpdateDialogBase() = default;
 
-bool UpdateDialogBase::openLink(const QString& link) {
-  const QUrl url(link, QUrl::StrictMode);
-  const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-    return false;
-  }
-  return QDesktopServices::openUrl(url);
-}
+bool UpdateDialogBase::openLink(const QString& link) { return VelmWidgetsOpenWebLink(link); }
 
 void UpdateDialogBase::setLogo(QLabel* label) {
   const QImage icon = VelmWidgetsGetAppIconAsImage(kLogoSize, -1);
