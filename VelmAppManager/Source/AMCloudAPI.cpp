@@ -1,9 +1,11 @@
 #include "AMCloudAPI.h"
 
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QMutexLocker>
 #include <QThread>
 #include <QThreadPool>
+#include <QUrl>
 
 #include <algorithm>
 #include <utility>
@@ -27,7 +29,7 @@ AMSettings* Settings() { return AMSettings::sharedInstance(); }
 
 }  // namespace
 
-const char AMCloudAPI::kMockBaseURL[] = "https://zaduzorozorez-appmgr-mock.azurewebsites.net/api";
+const char AMCloudAPI::kMockBaseURL[] = "https://127.0.0.1:8443/api";
 
 const AMCloudAPI::t_Endpoint* AMCloudAPI::endpointForAppMode(int appMode) {
   static const t_Endpoint kEndpoints[] = {
@@ -39,6 +41,16 @@ const AMCloudAPI::t_Endpoint* AMCloudAPI::endpointForAppMode(int appMode) {
     if (endpoint.appMode == appMode) return &endpoint;
   }
   return nullptr;
+}
+
+bool AMCloudAPI::isAcceptableServiceURL(const QString& url) {
+  const QUrl parsed(url, QUrl::StrictMode);
+  if (!parsed.isValid() || parsed.host().isEmpty() || !parsed.userInfo().isEmpty()) return false;
+  const QString scheme = parsed.scheme().toLower();
+  if (scheme == QLatin1String("https")) return true;
+  if (scheme != QLatin1String("http")) return false;
+  const QHostAddress address(parsed.host());
+  return !address.isNull() && address.isLoopback();
 }
 
 AMCloudAPI* AMCloudAPI::sharedInstance() {
@@ -74,6 +86,16 @@ int AMCloudAPI::initialize(int logging, const QString& languageCode) {
     if (endpoint->logLine) VelmLogUTF8("%s", endpoint->logLine);
   } else {
     VelmLogUTF8("Unknown app mode %d.\n", appMode);
+  }
+  const QString serviceURL = settings ? settings->serviceURL() : QString();
+  if (!serviceURL.isEmpty()) {
+    if (isAcceptableServiceURL(serviceURL)) {
+      fClient->setBaseURL(serviceURL);
+      fClient->appendTrailingSlash = false;
+      VelmLogUTF8("Talking to the service at %s.\n", qUtf8Printable(serviceURL));
+    } else {
+      VelmLogUTF8("Ignoring the service URL %s: only https, or http on this machine.\n", qUtf8Printable(serviceURL));
+    }
   }
   return kVelmNoErr;
 }

@@ -38,9 +38,13 @@ class AMCloudAPI : public CBaseCore {
     bool trailingSlash;  // "/" after every call path
     const char* logLine;  // null: nothing logged
   };
+  // The local mock's default address (tools/MockCloud).
   static const char kMockBaseURL[];
   // The endpoint of the mode; null for an unknown mode (no base URL: every call fails).
   static const t_Endpoint* endpointForAppMode(int appMode);
+  // Whether a ServiceURL setting may replace the mode's base URL: https, or http on a
+  // loopback address only.
+  static bool isAcceptableServiceURL(const QString& url);
 
   // The process's instance, created on first use under a static mutex.
   static AMCloudAPI* sharedInstance();
@@ -49,7 +53,8 @@ class AMCloudAPI : public CBaseCore {
   AMCloudAPI();
 
   // Reads AppMode and the stored session, keeps the language ("zh…" becomes "zh-CN") and
-  // creates the client for the mode's endpoint. 0.
+  // creates the client for the mode's endpoint, or for the ServiceURL setting when it is
+  // set and acceptable (logged either way). 0.
   int initialize(int logging, const QString& languageCode);
   // Points the client at another service (development set-ups, tests). GUI thread, with no
   // job running.

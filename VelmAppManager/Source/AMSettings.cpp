@@ -29,6 +29,9 @@ const QString kDisplayNameKey = QStringLiteral("DisplayName");
 const QString kUserIDKey = QStringLiteral("UserID");
 const QString kAcceptedEULAKey = QStringLiteral("AcceptedEULA");
 const QString kChannelKey = QStringLiteral("channel");
+const QString kServiceURLKey = QStringLiteral("ServiceURL");
+
+constexpr int kPrivacyAsk = 2;
 
 // The translated languages, in the order a stored name is matched against them.
 constexpr QLocale::Language kTranslatedLanguages[] = {
@@ -84,7 +87,9 @@ void AMSettings::setLanguage(QLocale::Language language, bool runOnly) {
   mSettings->setValue(kLanguageKey, QLocale::languageToString(language));
 }
 
-int AMSettings::analyticsPrivacyState() const { return mSettings->value(kAnalyticsPrivacyStateKey, 0).toInt(); }
+int AMSettings::analyticsPrivacyState() const {
+  return mSettings->value(kAnalyticsPrivacyStateKey, kPrivacyAsk).toInt();
+}
 
 void AMSettings::setAnalyticsPrivacyState(int state) {
   // Only participate (0) or declined (1) are ever chosen.
@@ -153,3 +158,5 @@ bool AMSettings::acceptedEULA() const { return mSettings->value(kAcceptedEULAKey
 void AMSettings::setAcceptedEULA(bool accepted) { mSettings->setValue(kAcceptedEULAKey, accepted); }
 QString AMSettings::channel() const { return mSettings->value(kChannelKey).toString(); }
 void AMSettings::setChannel(const QString& channel) { mSettings->setValue(kChannelKey, channel); }
+QString AMSettings::serviceURL() const { return mSettings->value(kServiceURLKey).toString(); }
+void AMSettings::setServiceURL(const QString& url) { mSettings->setValue(kServiceURLKey, url); }

@@ -32,7 +32,9 @@ class AMSettings {
   // runOnly: only the run language changes; otherwise only the stored name does.
   void setLanguage(QLocale::Language language, bool runOnly);
 
-  int analyticsPrivacyState() const;  // 0 participate, 1 declined, 2 ask
+  // 0 participate, 1 declined, 2 ask; an absent state asks, so nothing is sent before
+  // the user has chosen.
+  int analyticsPrivacyState() const;
   void setAnalyticsPrivacyState(int state);
   // The stored analytics identifier; a new random one is stored on first use.
   QString analyticsUUID();
@@ -62,6 +64,9 @@ class AMSettings {
   void setAcceptedEULA(bool accepted);
   QString channel() const;
   void setChannel(const QString& channel);
+  // Base URL of the cloud service in place of the AppMode's (empty: the mode's own).
+  QString serviceURL() const;
+  void setServiceURL(const QString& url);
 
   // The store's file, for diagnostics.
   QString fileName() const;

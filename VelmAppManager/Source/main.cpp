@@ -1,22 +1,20 @@
-// The application manager's program: sets up the frameworks and the settings, then runs
-// the event loop with the main window ("-minimize" starts with the window closed).
-#include <QApplication>
-#include <QMainWindow>
-#include <QStringList>
-
-#include "AMSettings.h"
-#include "VelmProcess.h"
-#include "VelmProduct.h"
-#include "VelmQtLocale.h"
+// The application manager's program: sets up high-DPI handling, then runs the application
+// object ("-minimize" starts with the window closed into the tray).
+#include "AMApplication.h"
+#include "AMUtils.h"
+#include "VelmDpiUtils.h"
+#include "VelmErrorStatus.h"
+#include "VelmQtSysInfo.h"
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
-  VelmProcessInit();
-  VelmQtLocale::initialize();
-  AMSettings::initialize(VelmProductGetProductByID(VelmProductIDType::kVelmProductAppManager, nullptr));
-
-  QMainWindow window;
-  window.setWindowTitle(QStringLiteral("Velm Application Manager"));
-  if (!QApplication::arguments().contains(QStringLiteral("-minimize"))) window.show();
-  return QApplication::exec();
+  if (VelmQtSysInfo::isMacPlatform()) QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+  VelmDpiUtils::setHighDpiEnabled(true);
+  VelmDpiUtils::configureDpiForMonitors(false);
+  if (AMUtils::isAppAlreadyRunning()) return 0;
+  {
+    AMApplication app(argc, argv);
+    const int status = app.run();
+    if (status != kVelmNoErr && status != kVelmErrCancelled) VELM_TRAIL(status);
+  }
+  return 0;
 }

@@ -160,6 +160,53 @@ TEST_F(AMCloudAPITest, InitializeTakesTheEndpointOfTheStoredAppMode) {
   }
 }
 
+TEST(AMCloudAPIEndpoints, ServiceURLMustBeHttpsOrLoopbackHttp) {
+  struct Case {
+    const char* url;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"https://cloud.example.com/api", true}, {"https://127.0.0.1:8443/api", true},
+      {"http://127.0.0.1:8080/api", true},     {"http://[::1]:8080/api", true},
+      {"http://cloud.example.com/api", false}, {"http://10.0.0.1/api", false},
+      {"ftp://127.0.0.1/api", false},          {"file:///etc/passwd", false},
+      {"https://user:pw@cloud.example.com", false}, {"not a url", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(AMCloudAPI::isAcceptableServiceURL(QString::fromLatin1(c.url)), c.accepted);
+  }
+}
+
+TEST_F(AMCloudAPITest, ServiceURLSettingReplacesTheModesBaseURL) {
+  struct Case {
+    QString serviceURL;
+    bool reachesMock;
+    const char* logLine;
+  };
+  const Case cases[] = {
+      {MockURL(), true, "Talking to the service at "},
+      {QStringLiteral("http://cloud.example.com/api"), false, "Ignoring the service URL "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.serviceURL.toStdString());
+    Settings()->setAppMode(5);  // no base URL of its own
+    Settings()->setServiceURL(c.serviceURL);
+    fLog.Clear();
+    AMCloudAPI* api = new AMCloudAPI();
+    ASSERT_EQ(api->initialize(0, QStringLiteral("en")), 0);
+    Settings()->setServiceURL(QString());
+    EXPECT_NE(fLog.All().find(c.logLine), std::string::npos) << fLog.All();
+    auto result = std::make_shared<Result<int>>();
+    ASSERT_EQ(api->loginAsync(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword),
+                              [result](int status, const Reply&) { result->Set(status); }),
+              0);
+    EXPECT_EQ(result->Wait(), std::optional<int>(c.reachesMock ? 0 : VelmAppMgrAPI::kErrNoServiceURL));
+    api->shutdown();
+    api->Release();
+  }
+}
+
 TEST_F(AMCloudAPITest, UnknownAppModeLeavesEveryCallWithoutAServiceURL) {
   Settings()->setAppMode(5);
   AMCloudAPI* api = new AMCloudAPI();

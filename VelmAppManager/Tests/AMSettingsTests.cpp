@@ -69,7 +69,8 @@ TEST(AMSettings, SharedInstanceUsesTheManagersPreferenceName) {
 
 TEST(AMSettings, FreshStoreReadsTypeDefaults) {
   AMSettings settings(FreshStoreName());
-  EXPECT_EQ(settings.analyticsPrivacyState(), 0);
+  EXPECT_EQ(settings.analyticsPrivacyState(), 2);  // ask before anything is sent
+  EXPECT_EQ(settings.serviceURL(), QString());
   EXPECT_EQ(settings.crashReportUserName(), QString());
   EXPECT_EQ(settings.crashReportUserEmail(), QString());
   EXPECT_EQ(settings.session(), QString());
@@ -106,6 +107,8 @@ TEST(AMSettings, ValuesSurviveUnderTheirKeys) {
        [](AMSettings& s) { return QVariant(s.acceptedEULA()); }, true},
       {"channel", [](AMSettings& s) { s.setChannel(QStringLiteral("beta")); },
        [](AMSettings& s) { return QVariant(s.channel()); }, QStringLiteral("beta")},
+      {"ServiceURL", [](AMSettings& s) { s.setServiceURL(QStringLiteral("https://cloud.example.com/api")); },
+       [](AMSettings& s) { return QVariant(s.serviceURL()); }, QStringLiteral("https://cloud.example.com/api")},
       {"CrashReportUserName", [](AMSettings& s) { s.setCrashReportUserName(QStringLiteral("Ann")); },
        [](AMSettings& s) { return QVariant(s.crashReportUserName()); }, QStringLiteral("Ann")},
       {"CrashReportUserEmail", [](AMSettings& s) { s.setCrashReportUserEmail(QStringLiteral("ann@example.com")); },

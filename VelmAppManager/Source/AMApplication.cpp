@@ -1,0 +1,363 @@
+#include "AMApplication.h"
+
+#include <QGuiApplication>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTranslator>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "AMCache.h"
+#include "AMCloudAPI.h"
+#include "AMDownloadMgr.h"
+#include "AMInstalledModel.h"
+#include "AMLoginItem.h"
+#include "AMMainWindow.h"
+#include "AMProductDB.h"
+#include "AMProductModel.h"
+#include "AMSettings.h"
+#include <CoreFoundation/CFRef.h>
+#include "KestoFont.h"
+#include "KestoStyle.h"
+#include "KestoStyleTheme.h"
+#include "VelmAppDidFinishLaunchingEvent.h"
+#include "VelmCrashReport.h"
+#include "VelmCrashUserInfoEvent.h"
+#include "VelmErrorStatus.h"
+#include "VelmLocale.h"
+#include "VelmLog.h"
+#include "VelmProcess.h"
+#include "VelmQtLocale.h"
+#include "VelmQtNetwork.h"
+#include "VelmQtStringUtils.h"
+#include "VelmQuitEvent.h"
+
+namespace {
+
+constexpr int kParticipate = 0;
+
+// Write end of the signal pipe; the handler only writes one byte to it.
+int sSignalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(sSignalPipe[1], &byte, 1);
+  errno = saved;
+}
+
+CFStringRef NullableCFString(const QString& text) {
+  return text.isEmpty() ? nullptr : VelmQtStringUtils::createCFStringRefFromQString(text);
+}
+
+AMSettings* Settings() { return AMSettings::sharedInstance(); }
+
+}  // namespace
+
+const AMApplication::t_Language AMApplication::kLanguages[11] = {
+    {QLocale::Chinese, &kVelmLocaleLanguageCodeZH, ":Localization/qtbase_zhCN", ":Localization/VelmAppManager_zh-CN",
+     "Chinese"},
+    {QLocale::Dutch, &kVelmLocaleLanguageCodeNL, ":Localization/qtbase_nl", ":Localization/VelmAppManager_nl", "Dutch"},
+    {QLocale::English, nullptr, nullptr, nullptr, nullptr},
+    {QLocale::French, &kVelmLocaleLanguageCodeFR, ":Localization/qtbase_fr", ":Localization/VelmAppManager_fr",
+     "French"},
+    {QLocale::German, &kVelmLocaleLanguageCodeDE, ":Localization/qtbase_de", ":Localization/VelmAppManager_de",
+     "German"},
+    {QLocale::Italian, &kVelmLocaleLanguageCodeIT, ":Localization/qtbase_it", ":Localization/VelmAppManager_it",
+     "Italian"},
+    {QLocale::Japanese, &kVelmLocaleLanguageCodeJP, ":Localization/qtbase_ja", ":Localization/VelmAppManager_ja",
+     "Japanese"},
+    {QLocale::Korean, &kVelmLocaleLanguageCodeKO, ":Localization/qtbase_ko", ":Localization/VelmAppManager_ko",
+     "Korean"},
+    {QLocale::Portuguese, &kVelmLocaleLanguageCodePT, ":Localization/qtbase_pt", ":Localization/VelmAppManager_pt",
+     "Portuguese"},
+    {QLocale::Russian, &kVelmLocaleLanguageCodeRU, ":Localization/qtbase_ru", ":Localization/VelmAppManager_ru",
+     "Russian"},
+    {QLocale::Spanish, &kVelmLocaleLanguageCodeES, ":Localization/qtbase_es", ":Localization/VelmAppManager_es",
+     "Spanish"},
+};
+
+const char AMApplication::kHelperIdentifier[] = "com.zaduzorozorez.VelmAppManagerHelper";
+
+const AMApplication::t_Language* AMApplication::languageEntry(QLocale::Language language) {
+  for (const t_Language& entry : kLanguages) {
+    if (entry.language == language) return &entry;
+  }
+  return nullptr;
+}
+
+// Outside any namespace, as Q_INIT_RESOURCE asks.
+static void InitializeResourcesOnce() {
+  Q_INIT_RESOURCE(VelmAppManager);
+  Q_INIT_RESOURCE(VelmAppManagerLocalization);
+}
+
+void AMApplication::initializeResources() {
+  static const bool done = (InitializeResourcesOnce(), true);
+  (void)done;
+}
+
+AMApplication::AMApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  initializeResources();
+  for (int i = 1; i < argc; ++i) {
+    if (qstrcmp(argv[i], "-minimize") == 0) fMinimize = true;
+  }
+}
+
+AMApplication::~AMApplication() {
+  if (QThread* thread = QThread::currentThread(); thread->isRunning()) thread->setPriority(QThread::NormalPriority);
+  fMainWindow.reset();
+  KestoFont::unloadApplicationFonts();
+  if (sSignalPipe[0] >= 0) {
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+  }
+}
+
+__VelmProduct* AMApplication::product() const {
+  return VelmProductGetProductByID(VelmProductIDType::kVelmProductAppManager, nullptr);
+}
+
+int AMApplication::run() {
+  initializeUI();
+
+  fMainWindow = std::make_unique<AMMainWindow>();
+  const int status = fMainWindow->setupUI(fMinimize);
+  if (status != kVelmNoErr) {
+    if (status != kVelmErrCancelled) VELM_TRAIL(status);
+    VelmCrashReportShutdown();
+    return status;
+  }
+  checkupAutomaticStartup();
+  watchTermination();
+  postEvent(this, new VelmAppDidFinishLaunchingEvent(fMainWindow.get()), Qt::HighEventPriority);
+
+  const int exitCode = exec();
+  if (exitCode == 0) shutdown();
+  VelmCrashReportShutdown();
+  return exitCode;
+}
+
+void AMApplication::initializeUI() {
+  VelmProcessInit();
+  AMSettings::initialize(product());
+  const int logging = Settings()->logging();
+  VelmQtLocale::initialize();
+  initializeLogging();
+  initializeCrashReporting();
+  KestoFont::loadApplicationFonts();
+  initializeLocale();
+  initializeStyling();
+
+  const QString languageCode = QLocale::languageToCode(Settings()->language());
+  if (const int status = AMCloudAPI::sharedInstance()->initialize(logging, languageCode);
+      status != kVelmNoErr && status != kVelmErrCancelled) {
+    VELM_TRAIL(status);
+  }
+  connect(this, &QCoreApplication::aboutToQuit, this, &AMApplication::onAboutToQuit, Qt::DirectConnection);
+
+  VelmLogUTF8("Initializing the downloader.\n");
+  if (const int status = AMDownloadMgr::intialize(); status != kVelmNoErr) VELM_TRAIL(status);
+  if (AMDownloadMgr* downloads = AMDownloadMgr::sharedInstance()) downloads->setLogging(logging);
+
+  // Every engine and model is made here, on the GUI thread, before a worker can ask for
+  // one: their timers and queued signals belong to this thread.
+  VelmQtNetwork::sharedInstance();
+  AMProductDB::sharedInstance();
+  AMCache::sharedInstance();
+  AMProductModel::sharedInstance();
+  AMInstalledModel::sharedInstance();
+}
+
+void AMApplication::initializeLogging() {
+  CFURLRef logURL = nullptr;
+  const int status = VelmProductGetLogFilePathCopy(product(), &logURL);
+  if (status != kVelmNoErr || logURL == nullptr) {
+    // Without a log file the application still runs; the message goes to standard error.
+    std::fprintf(stderr, "Could not initialize logging, VelmProductGetLogFilePathCopy returned: %d\n", status);
+    return;
+  }
+  CFRef<CFURLRef> url = CFRef<CFURLRef>::Adopt(logURL);
+  VelmLogAddFileLogger(url.get());
+  VelmLog(CFSTR("\n"));
+  VelmLog(CFSTR("Starting build: %@"), VelmProcessGetBuildString());
+}
+
+void AMApplication::initializeCrashReporting() {
+  AMSettings* settings = Settings();
+  CFRef<CFStringRef> name = CFRef<CFStringRef>::Adopt(NullableCFString(settings->crashReportUserName()));
+  CFRef<CFStringRef> email = CFRef<CFStringRef>::Adopt(NullableCFString(settings->crashReportUserEmail()));
+  VelmCrashReportSetUserName(name.get());
+  VelmCrashReportSetUserEmail(email.get());
+  CFRef<CFStringRef> uuid =
+      CFRef<CFStringRef>::Adopt(VelmQtStringUtils::createCFStringRefFromQString(settings->analyticsUUID()));
+  settings->writeSettings();  // the new identifier is kept from the first run on
+
+  // Automatic sending only once the user has agreed (an absent state asks first).
+  const bool autoSend = settings->analyticsPrivacyState() == kParticipate;
+  VelmCrashReportStartup(uuid.get(), kVelmProductAppManager, 0, 1, autoSend);
+
+  const struct {
+    CFStringRef value;
+    CFStringRef format;
+  } lines[] = {{uuid.get(), CFSTR("User ID: %@")}, {name.get(), CFSTR("User Name: %@")},
+               {email.get(), CFSTR("User Email: %@")}};
+  for (const auto& line : lines) {
+    if (line.value) VelmLogWithParams(3, CFSTR("CrashReport"), 0, line.format, line.value);
+  }
+}
+
+void AMApplication::initializeLocale() {
+  VelmLogUTF8("System Locale: %s\n", qUtf8Printable(QLocale::system().bcp47Name()));
+  QLocale::setDefault(QLocale(Settings()->language(), QLocale().territory()));
+  VelmLogUTF8("Default Locale: %s\n", qUtf8Printable(QLocale().bcp47Name()));
+  initializeNonEnglishLocaleIfAllowed();
+
+  const QLocale::Language current = VelmQtLocale::getCurrentLanguage();
+  const t_Language* entry = languageEntry(current);
+  if (!entry) {
+    VelmLogUTF8("Locale is not supported in this application.\n");
+    return;
+  }
+  if (!entry->qtResource || VelmQtLocale::isEnglish()) return;
+  VelmLogUTF8("Loading Qt %s language resources\n", entry->logWord);
+  VelmLogUTF8("Loading Kesto %s language resources\n", entry->logWord);
+  installTranslator(QString::fromLatin1(entry->qtResource), "Translator failed to load qt translation resource.");
+  installTranslator(QString::fromLatin1(entry->ownResource),
+                    "Translator failed to load Quorvane translation resource.");
+}
+
+void AMApplication::initializeNonEnglishLocaleIfAllowed() {
+  AMSettings* settings = Settings();
+  const QLocale::Language language = settings->language();
+  const t_Language* entry = languageEntry(language);
+  if (!entry || !entry->coreCode) return;
+  QLocale locale(language, QLocale().territory());
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  QLocale::setDefault(locale);
+  settings->setLanguage(language, true);
+  VelmLocaleSetDefaultLanguageCode(*entry->coreCode);
+}
+
+bool AMApplication::installTranslator(const QString& resource, const char* failureText) {
+  auto* translator = new QTranslator(this);  // owned by the application, loaded or not
+  if (!translator->load(resource, QString(), QString(), QString())) {
+    VelmLogWithParams(1, CFSTR("AMApplication::initialize"), -1, CFSTR("%s"), failureText);
+    return false;
+  }
+  QCoreApplication::installTranslator(translator);
+  ++fInstalledTranslators;
+  return true;
+}
+
+void AMApplication::initializeStyling() {
+  KestoStyleTheme::loadConfig(QStringLiteral("base"), QStringLiteral("blue"));
+  QApplication::setStyle(new KestoStyle());
+  QApplication::setFont(KestoFont::mainFont());
+}
+
+int AMApplication::checkupAutomaticStartup() {
+  const QString appId = QStringLiteral("com.zaduzorozorez.VelmAppManager");
+  CFRef<CFStringRef> bundleId = CFRef<CFStringRef>::Adopt(VelmQtStringUtils::createCFStringRefFromQString(appId));
+  CFRef<CFStringRef> helper =
+      CFRef<CFStringRef>::Adopt(VelmQtStringUtils::createCFStringRefFromQString(appId + QStringLiteral(".helper")));
+  const bool enabled = AMLoginItemSetEnabled(QString::fromLatin1(kHelperIdentifier),
+                                             QCoreApplication::applicationFilePath(), true);
+  if (enabled) {
+    VelmLog(CFSTR("%@ Apple Photos Helper - appID: %@, helperID: %@"), CFSTR("Start"), bundleId.get(), helper.get());
+  } else {
+    VelmLog(CFSTR("Failed to %@ Apple Photos Helper - appID: %@, helperID: %@"), CFSTR("start"), bundleId.get(),
+            helper.get());
+  }
+  return kVelmNoErr;
+}
+
+bool AMApplication::event(QEvent* e) {
+  const int type = e->type();
+  if (type == QEvent::Quit && fMainWindow) {
+    fMainWindow->aboutToQuit();
+    return QApplication::event(e);
+  }
+  if (type == VelmAppDidFinishLaunchingEvent::kEventType && fMainWindow) {
+    fMainWindow->show();
+    QApplication::setActiveWindow(fMainWindow.get());
+    const int status = fMainWindow->appDidFinishLaunching();
+    if (status != kVelmNoErr) {
+      if (status != kVelmErrCancelled) VELM_TRAIL(status);
+      fMainWindow->close();
+    }
+    return true;
+  }
+  if (type == VelmCrashUserInfoEvent::kEventType) {
+    if (const auto* info = dynamic_cast<const VelmCrashUserInfoEvent*>(e)) saveCrashReportUserInfo(info);
+    return false;
+  }
+  if (type == VelmQuitEvent::kEventType && fMainWindow) {
+    fMainWindow->close();
+    return true;
+  }
+  return QApplication::event(e);
+}
+
+void AMApplication::saveCrashReportUserInfo(const VelmCrashUserInfoEvent* event) {
+  AMSettings* settings = Settings();
+  if (!settings) return;
+  settings->setCrashReportUserName(event->userName());
+  settings->setCrashReportUserEmail(event->userEmail());
+  settings->writeSettings();
+}
+
+int AMApplication::onAboutToQuit() {
+  AMInstalledModel* installed = AMInstalledModel::sharedInstance();
+  VelmLogUTF8("Shutting down the installed product model.\n");
+  VELM_TRAIL(installed->save());
+  VelmLogUTF8("Shutting down the install manager.\n");
+  if (fMainWindow) fMainWindow->shutdownInstallEngine();
+  // An installation confirmed while the install thread was ending is kept too.
+  VELM_TRAIL(installed->save());
+  VelmLogUTF8("Shutting down the downloader.\n");
+  AMDownloadMgr* downloads = AMDownloadMgr::sharedInstance();
+  return downloads ? VELM_TRAIL(downloads->shutdown()) : kVelmNoErr;
+}
+
+void AMApplication::quitAppMgr() {
+  if (fMainWindow) fMainWindow->aboutToQuit();
+  QCoreApplication::exit(0);
+}
+
+void AMApplication::shutdown() { AMCloudAPI::sharedInstance()->shutdown(); }
+
+void AMApplication::watchTermination() {
+  connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { onTerminationRequested(); },
+          Qt::DirectConnection);
+  if (sSignalPipe[0] < 0 && ::pipe2(sSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    VELM_TRAIL(errno);
+    return;
+  }
+  fSignalNotifier = new QSocketNotifier(sSignalPipe[0], QSocketNotifier::Read, this);
+  connect(fSignalNotifier, &QSocketNotifier::activated, this, [this] {
+    char bytes[16];
+    while (::read(sSignalPipe[0], bytes, sizeof bytes) > 0) {
+    }
+    onTerminationRequested();
+  });
+  struct sigaction action = {};
+  action.sa_handler = OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) sigaction(signal, &action, nullptr);
+}
+
+void AMApplication::onTerminationRequested() {
+  VelmLogUTF8("Log-out or termination requested.\n");
+  if (fMainWindow) {
+    workspaceWillPowerOff(fMainWindow.get());
+  } else {
+    QCoreApplication::quit();
+  }
+}

@@ -1,0 +1,26 @@
+#include "AMEulaDlg.h"
+
+#include <QFile>
+
+#include "Ui_AMEulaDlg.h"
+#include "VelmLog.h"
+
+AMEulaDlg::AMEulaDlg() : QDialog(nullptr), fUi(std::make_unique<Ui_AMEulaDlg>()) {
+  fUi->setupUi(this);
+  connect(fUi->mAccept, &QAbstractButton::clicked, this, &QDialog::accept);
+  connect(fUi->mDecline, &QAbstractButton::clicked, this, &QDialog::reject);
+  fUi->mTextEdit->setHtml(QString::fromUtf8(getEULA()));
+}
+
+AMEulaDlg::~AMEulaDlg() = default;
+
+bool AMEulaDlg::run() { return exec() == QDialog::Accepted; }
+
+QByteArray AMEulaDlg::getEULA() {
+  QFile file(QStringLiteral(":/EULA.html"));
+  if (!file.open(QIODevice::ReadOnly)) {
+    VelmLogUTF8("The agreement text is missing.\n");
+    return QByteArray();
+  }
+  return file.readAll();
+}

@@ -1,0 +1,535 @@
+#include "AMMainWindow.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDate>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QSysInfo>
+#include <QUrl>
+
+#include "AMAnalytics.h"
+#include "AMCache.h"
+#include "AMCloudAPI.h"
+#include "AMEulaDlg.h"
+#include "AMInstalledModel.h"
+#include "AMMenuBar.h"
+#include "AMProductDB.h"
+#include "AMProductModel.h"
+#include "AMSettings.h"
+#include "AMUtils.h"
+#include "KestoFont.h"
+#include "KestoLabel.h"
+#include "KestoMenu.h"
+#include "KestoMessageBox.h"
+#include "Ui_AMMainWindow.h"
+#include "VelmErrorStatus.h"
+#include "VelmLog.h"
+#include "VelmProcess.h"
+#include "VelmProduct.h"
+#include "VelmQtNetwork.h"
+#include "VelmQtPath.h"
+#include "VelmQtPathUtils.h"
+#include "VelmQtStringUtils.h"
+#include "VelmStyledMenu.h"
+#include "VelmThreadedProgressCmd.h"
+#include "VelmWidgetUtils.h"
+
+namespace {
+
+constexpr int kSectionNone = 0;
+constexpr int kSectionInstalled = 1;
+constexpr int kSectionAvailable = 2;
+constexpr int kSectionUpdates = 3;
+constexpr int kSectionRole = Qt::UserRole + 10;
+
+constexpr int kUpdateIntervalMs = 100;
+constexpr int kOfflineIntervalMs = 1000;
+constexpr int kTrayIntervalMs = 60000;
+constexpr int kBringToFrontDelayMs = 500;
+
+QString Tr(const char* text) { return QCoreApplication::translate("AMMainWindow", text); }
+
+AMSettings* Settings() { return AMSettings::sharedInstance(); }
+
+int LoggingLevel() { return Settings() ? Settings()->logging() : 0; }
+
+bool Reachable() { return VelmQtNetwork::sharedInstance()->isReachable(); }
+
+VelmQtPath AppDataFolder() {
+  VelmQtPath folder;
+  folder.setPath(VelmQtPathUtils::getUserAppDataPathForProduct(kVelmProductAppManager), true, 0);
+  return folder;
+}
+
+}  // namespace
+
+const char AMMainWindow::kUserGuideURL[] = "https://www.velm.com/support/appmgr_user_guides.html";
+const char AMMainWindow::kAccountURL[] = "https://www.velm.com/account/";
+
+std::function<Qt::KeyboardModifiers()> AMMainWindow::sKeyboardModifiers = [] {
+  return QGuiApplication::keyboardModifiers();
+};
+
+AMMainWindow::AMMainWindow() : KestoMainWindow(nullptr), fUi(std::make_unique<Ui_AMMainWindow>()) {
+  fUi->setupUi(this);
+  setMinimumSize(800, 600);
+  const struct {
+    QTimer& timer;
+    int interval;
+    void (AMMainWindow::*slot)();
+  } timers[] = {{fUpdateTimer, kUpdateIntervalMs, &AMMainWindow::onUpdateTimer},
+                {fOfflineTimer, kOfflineIntervalMs, &AMMainWindow::onOfflineTimer},
+                {fTrayIconTimer, kTrayIntervalMs, &AMMainWindow::onTrayIconTimer},
+                {fBringToFrontTimer, kBringToFrontDelayMs, &AMMainWindow::onBringToFrontUpdateTimer}};
+  for (const auto& t : timers) {
+    t.timer.setInterval(t.interval);
+    connect(&t.timer, &QTimer::timeout, this, t.slot);
+  }
+  fBringToFrontTimer.setSingleShot(true);
+  fOfflineText = Tr("Not connected to the internet.");
+  runSystemCheck();
+}
+
+AMMainWindow::~AMMainWindow() {
+  if (fTrayIcon) fTrayIcon->hide();
+}
+
+void AMMainWindow::logStep(const char* line) const {
+  if (LoggingLevel() > 0) VelmLogUTF8("%s", line);
+}
+
+int AMMainWindow::buildDayOfYear(const QString& compilerDate) {
+  QString text = compilerDate;
+  text.replace(QStringLiteral("  "), QStringLiteral(" "));
+  const QDate date = QLocale::c().toDate(text, QStringLiteral("MMM d yyyy"));
+  return date.isValid() ? date.dayOfYear() : 0;
+}
+
+QImage AMMainWindow::loadImage(const char* path, const char* missingLine) {
+  QImage image = VelmWidgetsLoadImage(QString::fromLatin1(path));
+  if (image.isNull()) VelmLogUTF8("%s", missingLine);
+  return image;
+}
+
+int AMMainWindow::setupUI(bool minimise) {
+  __VelmProduct* product = VelmProductGetProductByID(VelmProductIDType::kVelmProductAppManager, nullptr);
+  const QString version = VelmQtStringUtils::createQStringFromCFStringRef(VelmProductGetVersion(product)) +
+                          QStringLiteral(".") + QString::number(buildDayOfYear(QStringLiteral(__DATE__)));
+  const int buildNumber = VelmProcessGetBuildNumber();
+  setWindowTitle(Tr("Velm Application Manager %1").arg(buildNumber));
+  VelmLogUTF8("%s\n", qUtf8Printable(Tr("Velm Application Manager %1 %2").arg(version).arg(buildNumber)));
+
+  logStep("Step 2.\n");
+  logStep("Step 3.\n");
+  KestoFont::setFont(KestoFont::mainFont(), this);
+  if (Settings()) QLocale::setDefault(QLocale(Settings()->language()));
+
+  logStep("Step 4.\n");
+  logStep("Step 5.\n");
+
+  logStep("Step 6.\n");
+  const QImage logo = loadImage(":/VelmAppManager/VelmLogo.png", "Velm Logo is missing.\n");
+  QPixmap logoPixmap = QPixmap::fromImage(logo);
+  logoPixmap.setDevicePixelRatio(logo.width() > 64 ? 2.0 : 1.0);
+  fUi->mVelmLogo->setPixmap(logoPixmap.scaled(logoPixmap.size().boundedTo(QSize(48, 48) * logoPixmap.devicePixelRatio()),
+                                              Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  setWindowIcon(QIcon(QPixmap::fromImage(logo)));
+
+  logStep("Step 7.\n");
+  fTrayPixmap = QPixmap::fromImage(loadImage(":/VelmAppManager/AMBadgeLight.png", "Tray pixmap is missing.\n"));
+  logStep("Step 8.\n");
+  fTrayNotifyPixmap =
+      QPixmap::fromImage(loadImage(":/VelmAppManager/AMBadgeLightNotify.png", "Tray (notify) pixmap is missing.\n"));
+
+  logStep("Step 9.\n");
+  const struct {
+    QToolButton* button;
+    const char* path;
+    const char* missingLine;
+    const char* toolTip;
+  } buttons[] = {{fUi->mSettingsBtn, ":/VelmWidgets/ToolButtons/Preferences.png", "Preferences pixmap is missing.\n",
+                  QT_TRANSLATE_NOOP("AMMainWindow", "Open the Settings")},
+                 {fUi->mHelpBtn, ":/VelmWidgets/ToolButtons/Help.png", "Help pixmap is missing.\n",
+                  QT_TRANSLATE_NOOP("AMMainWindow", "Open the Help Webpage")}};
+  for (const auto& b : buttons) {
+    const QImage image = loadImage(b.path, b.missingLine);
+    if (!image.isNull()) b.button->setIcon(QIcon(QPixmap::fromImage(image)));
+    b.button->setAutoRaise(true);
+    b.button->setCheckable(false);
+    b.button->setToolTip(Tr(b.toolTip));
+    if (b.button == fUi->mHelpBtn) logStep("Step 10.\n");
+  }
+  if (fUi->mSettingsBtn->icon().isNull()) fUi->mSettingsBtn->setText(QStringLiteral("\u2699"));
+  if (fUi->mHelpBtn->icon().isNull()) fUi->mHelpBtn->setText(QStringLiteral("?"));
+
+  logStep("Step 11.\n");
+  connect(fUi->mHelpBtn, &QToolButton::clicked, this, &AMMainWindow::onHelp);
+  connect(fUi->mSettingsBtn, &QToolButton::clicked, this, &AMMainWindow::onSettings);
+  connect(fUi->mSections, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (QListWidgetItem* item = fUi->mSections->item(row)) onSectionChanged(item->data(kSectionRole).toInt());
+  });
+
+  logStep("Step 12.\n");
+  fTrayIcon = new QSystemTrayIcon(this);
+  fTrayIcon->setObjectName(QStringLiteral("mTrayIcon"));
+  fTrayIcon->setToolTip(Tr("Velm Application Manager"));
+  fTrayIcon->setIcon(QIcon(fTrayPixmap));
+  // The tray's menu stands in for the Dock's.
+  KestoMenu* trayMenu = VelmWidgetsCreateStyledMenu(QString(), this);
+  trayMenu->setObjectName(QStringLiteral("mTrayMenu"));
+  connect(trayMenu->addAction(Tr("Open Velm Application Manager")), &QAction::triggered, this,
+          &AMMainWindow::restoreMainWindow);
+  connect(trayMenu->addAction(Tr("Quit")), &QAction::triggered, this, [this] {
+    aboutToQuit();
+    QCoreApplication::exit(0);
+  });
+  fTrayIcon->setContextMenu(trayMenu);
+  connect(fTrayIcon, &QSystemTrayIcon::activated, this, &AMMainWindow::onIconActivated);
+  fTrayIcon->setVisible(true);
+
+  logStep("Step 13.\n");
+  fMenuBar = std::make_unique<AMMenuBar>();
+  fMenuBar->initialize(this);
+  connect(fUi->mRefreshBtn, &QAbstractButton::clicked, this, &AMMainWindow::onRefresh);
+
+  logStep("Step 14.\n");
+  // The tray keeps the process reachable; a closed window does not end it.
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  if (minimise) close();
+  return kVelmNoErr;
+}
+
+int AMMainWindow::appDidFinishLaunching() {
+  const Qt::KeyboardModifiers modifiers = sKeyboardModifiers();
+  AMSettings* settings = Settings();
+  if (!settings->acceptedEULA() || modifiers.testFlag(Qt::ShiftModifier)) {
+    AMEulaDlg dialog;
+    if (!dialog.run()) {
+      aboutToQuit();
+      QCoreApplication::quit();
+      return kVelmNoErr;
+    }
+    settings->setAcceptedEULA(true);
+    settings->writeSettings();  // a choice of the user survives a kill
+  }
+
+  // The log-out notification arrives through the application (commitDataRequest, signals).
+  VelmLogUTF8("Machine guid: %s.\n", QSysInfo::machineUniqueId().constData());
+
+  AMCloudAPI* cloud = AMCloudAPI::sharedInstance();
+  cloud->setReauthenticateCallback([this] { QMetaObject::invokeMethod(this, "onLogin", Qt::QueuedConnection); });
+  const int signin = cloud->sessionPrompts(this);
+  if (signin == kVelmErrCancelled) {
+    aboutToQuit();
+    QCoreApplication::quit();
+    return kVelmErrCancelled;
+  }
+  if (signin != kVelmNoErr) return VELM_TRAIL(signin);
+
+  VELM_TRAIL(startupAnalytics());
+  connectInstallEngine();
+
+  const int status = buildModels();
+  if (status != kVelmNoErr) VELM_TRAIL(status);
+  rebuildUI();
+  setSection(kSectionInstalled);
+  return status;
+}
+
+int AMMainWindow::startupAnalytics() {
+  if (!Settings()->analyticsEnabled()) return kVelmNoErr;
+  return VELM_TRAIL(AMAnalytics::sharedInstance()->initialize(this));
+}
+
+int AMMainWindow::buildModels() {
+  const VelmQtPath folder = AppDataFolder();
+  const int logging = LoggingLevel();
+  fUpdateTimer.start();
+
+  AMProductDB* registry = AMProductDB::sharedInstance();
+  VELM_TRAIL(registry->loadFromVelmCore());
+  int result = VELM_TRAIL(registry->checkForVantor());
+  if (!AMCloudAPI::sharedInstance()->authenticated()) return result;
+
+  if (Reachable()) {
+    enableMessageOverlay(true);
+    AMCache::sharedInstance()->setLogging(logging);
+    VELM_TRAIL(AMCache::sharedInstance()->initialize(folder));
+    AMProductModel* catalogue = AMProductModel::sharedInstance();
+    catalogue->setLogging(logging);
+    if (const int status = catalogue->buildAsync(); status != kVelmErrCannotOperate) VELM_TRAIL(status);
+  } else {
+    if (shouldOverlayBeVisible()) enableMessageOverlay(true);
+    fOfflineTimer.start();
+  }
+
+  AMInstalledModel* installed = AMInstalledModel::sharedInstance();
+  if (!fInstalledLoaded) {
+    VELM_TRAIL(installed->load(folder));
+    fInstalledLoaded = true;
+  }
+  VelmThreadedProgressCmd scan;
+  scan.execute(Tr("Checking Installed"), true, [installed](__VelmProgress*) { return installed->scan(); }, this);
+
+  result = VELM_TRAIL(initializeInstallEngine(folder, logging));
+  onTrayIconTimer();
+  return result;
+}
+
+void AMMainWindow::rebuildUI() {
+  refreshSections();
+  setContentsSection(fContentsSection);
+  fTrayIconTimer.start();
+  onTrayIconTimer();
+}
+
+void AMMainWindow::refreshSections() {
+  QListWidget* sections = fUi->mSections;
+  const QSignalBlocker block(sections);
+  sections->clear();
+  const struct {
+    const char* title;
+    int section;
+  } items[] = {{QT_TRANSLATE_NOOP("AMSectionsListWidget", "Installed"), kSectionInstalled},
+               {QT_TRANSLATE_NOOP("AMSectionsListWidget", "Available"), kSectionAvailable},
+               {QT_TRANSLATE_NOOP("AMSectionsListWidget", "Updates"), kSectionUpdates}};
+  for (const auto& i : items) {
+    auto* item = new QListWidgetItem(QCoreApplication::translate("AMSectionsListWidget", i.title), sections);
+    item->setData(kSectionRole, i.section);
+  }
+  sections->setCurrentRow(-1);
+}
+
+int AMMainWindow::section() const {
+  QListWidgetItem* item = fUi->mSections->currentItem();
+  return item ? item->data(kSectionRole).toInt() : kSectionNone;
+}
+
+void AMMainWindow::setSection(int wanted) {
+  if (section() == wanted) return;
+  for (int row = 0; row < fUi->mSections->count(); ++row) {
+    if (fUi->mSections->item(row)->data(kSectionRole).toInt() == wanted) {
+      fUi->mSections->setCurrentRow(row);
+      return;
+    }
+  }
+}
+
+void AMMainWindow::setContentsSection(int section) { fContentsSection = section; }
+
+bool AMMainWindow::modelsLoaded() const { return AMProductModel::sharedInstance()->loaded(); }
+
+bool AMMainWindow::shouldOverlayBeVisible() const {
+  if (Reachable() && modelsLoaded()) return false;
+  return section() != kSectionInstalled;
+}
+
+void AMMainWindow::enableMessageOverlay(bool enable) {
+  if (!enable) {
+    delete fOverlay;
+    fOverlay = nullptr;
+    fOverlayLabel = nullptr;
+    return;
+  }
+  if (fOverlay) return;
+  fOverlay = new QWidget(fUi->mContents);
+  fOverlay->setObjectName(QStringLiteral("mOverlay"));
+  fOverlay->setAutoFillBackground(true);
+  auto* layout = new QHBoxLayout(fOverlay);
+  fOverlayLabel = new KestoLabel(fOverlay);
+  fOverlayLabel->setObjectName(QStringLiteral("mOverlayMessage"));
+  fOverlayLabel->setAlignment(Qt::AlignCenter);
+  fOverlayLabel->setText(QCoreApplication::translate("AMProgressWidget", "Loading..."));
+  layout->addWidget(fOverlayLabel);
+  fOverlay->setFixedSize(fUi->mContents->size());
+  fOverlay->show();
+  if (!Reachable()) setOverlayMessage(fOfflineText);
+}
+
+void AMMainWindow::setOverlayMessage(const QString& text) {
+  if (fOverlayLabel) fOverlayLabel->setText(text);
+}
+
+QString AMMainWindow::overlayMessage() const { return fOverlayLabel ? fOverlayLabel->text() : QString(); }
+
+QString AMMainWindow::catalogueFailureText() const { return QString(); }
+
+bool AMMainWindow::notifyUser() { return updatesWaiting(); }
+
+void AMMainWindow::onUpdateTimer() {
+  const QString failure = catalogueFailureText();
+  if (!failure.isEmpty()) setOverlayMessage(failure);
+  if (shouldOverlayBeVisible()) return;
+  fUpdateTimer.stop();
+  enableMessageOverlay(false);
+  helpTheUser();
+}
+
+void AMMainWindow::onOfflineTimer() {
+  if (!Reachable()) return;
+  fOfflineTimer.stop();
+  buildModels();
+  if (fOverlay) setOverlayMessage(Tr("Loading..."));
+}
+
+void AMMainWindow::onTrayIconTimer() {
+  fTrayNotify = notifyUser();
+  if (fTrayIcon) fTrayIcon->setIcon(QIcon(fTrayNotify ? fTrayNotifyPixmap : fTrayPixmap));
+}
+
+void AMMainWindow::onBringToFrontUpdateTimer() {
+  if (Reachable()) buildModels();
+}
+
+void AMMainWindow::helpTheUser() {
+  setSection(AMInstalledModel::sharedInstance()->count() > 0 ? kSectionInstalled : kSectionAvailable);
+}
+
+void AMMainWindow::onSectionChanged(int section) {
+  setContentsSection(section);
+  if (section == kSectionInstalled) {
+    enableMessageOverlay(false);
+    return;
+  }
+  if (shouldOverlayBeVisible()) {
+    fUpdateTimer.start();
+    enableMessageOverlay(true);
+  }
+}
+
+void AMMainWindow::onModelStartLoading() { enableMessageOverlay(true); }
+
+void AMMainWindow::onModelEndLoading() { enableMessageOverlay(false); }
+
+void AMMainWindow::onInstallComplete(AMProduct*) { VELM_TRAIL(AMInstalledModel::sharedInstance()->save()); }
+
+void AMMainWindow::onUninstallComplete(AMProduct*) {}
+
+void AMMainWindow::onRefresh() {
+  if (Reachable()) {
+    buildModels();
+    return;
+  }
+  KestoMessageBox::warning(this, Tr("Not Connected"), Tr("You do not appear to be connected to the internet."),
+                           QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+void AMMainWindow::onHelp() { QDesktopServices::openUrl(QUrl(Tr(kUserGuideURL))); }
+
+void AMMainWindow::onMyAccount() { QDesktopServices::openUrl(QUrl(Tr(kAccountURL))); }
+
+void AMMainWindow::onSettings() {
+  KestoMenu* menu = VelmWidgetsCreateStyledMenu(QString(), this);
+  menu->setObjectName(QStringLiteral("mSettingsMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  QAction* welcome = menu->addAction(Tr("Welcome %1").arg(Settings()->displayName()));
+  welcome->setEnabled(false);
+  menu->addSeparator();
+  connect(menu->addAction(Tr("My Acount...")), &QAction::triggered, this, &AMMainWindow::onMyAccount);
+  connect(menu->addAction(Tr("Sign-Out")), &QAction::triggered, this, &AMMainWindow::onSignOut);
+  menu->popup(QCursor::pos());
+}
+
+void AMMainWindow::onSignOut() {
+  const int answer = KestoMessageBox::question(this, Tr("Confirm Sign-Out"), Tr("Are You Sure You Want to Sign-Out?"),
+                                               QMessageBox::Ok, QMessageBox::Cancel);
+  if (answer == QMessageBox::Ok) signOut();
+}
+
+void AMMainWindow::signOut() {
+  AMCloudAPI* cloud = AMCloudAPI::sharedInstance();
+  VELM_TRAIL(cloud->signoutSync(this));
+  {
+    const QSignalBlocker block(fUi->mSections);
+    fUi->mSections->clear();
+  }
+  setContentsSection(kSectionNone);
+  enableMessageOverlay(false);
+  AMProductModel::sharedInstance()->clear();
+  if (cloud->signin(this) != kVelmNoErr) {
+    aboutToQuit();
+    QCoreApplication::quit();
+    return;
+  }
+  buildModels();
+  rebuildUI();
+  setSection(kSectionInstalled);
+}
+
+void AMMainWindow::onLogin() {
+  AMCloudAPI* cloud = AMCloudAPI::sharedInstance();
+  if (cloud->signin(this) != kVelmNoErr) {
+    aboutToQuit();
+    QCoreApplication::quit();
+    return;
+  }
+  if (cloud->authenticated()) {
+    buildModels();
+  } else {
+    AMProductModel::sharedInstance()->clear();
+  }
+  rebuildUI();
+}
+
+void AMMainWindow::changeLocale(QLocale::Language language) {
+  AMSettings* settings = Settings();
+  settings->setLanguage(language, false);
+  settings->writeSettings();  // a choice of the user survives a kill
+  KestoMessageBox::warning(this, Tr("Restart?"),
+                           Tr("Changing the language will only take effect when the application is restarted."),
+                           QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+void AMMainWindow::onIconActivated(QSystemTrayIcon::ActivationReason reason) {
+  if (reason == QSystemTrayIcon::Trigger) restoreMainWindow();
+}
+
+void AMMainWindow::runSystemCheck() { AMUtils::runSystemCheckThread(); }
+
+void AMMainWindow::restoreMainWindow() {
+  bringToFront();
+  helpTheUser();
+  fBringToFrontTimer.start();
+}
+
+void AMMainWindow::closeEvent(QCloseEvent* e) {
+  if (fQuitting) {
+    KestoMainWindow::closeEvent(e);
+    QCoreApplication::quit();
+    return;
+  }
+  // Into the tray when there is one; otherwise minimised, so the window stays in reach.
+  if (fTrayIcon && QSystemTrayIcon::isSystemTrayAvailable()) {
+    hide();
+  } else {
+    setWindowState(windowState() | Qt::WindowMinimized);
+  }
+  e->ignore();
+}
+
+void AMMainWindow::showEvent(QShowEvent* e) {
+  KestoMainWindow::showEvent(e);
+  restoreMainWindow();
+}
+
+void AMMainWindow::resizeEvent(QResizeEvent* e) {
+  if (fOverlay) fOverlay->setFixedSize(fUi->mContents->size());
+  KestoMainWindow::resizeEvent(e);
+}
+
+// The install engine.
+void AMMainWindow::connectInstallEngine() {}
+
+int AMMainWindow::initializeInstallEngine(const VelmQtPath&, int) { return kVelmNoErr; }
+
+void AMMainWindow::shutdownInstallEngine() {}
+
+bool AMMainWindow::updatesWaiting() { return false; }
+
+void workspaceWillPowerOff(AMMainWindow* observer) {
+  if (observer) observer->aboutToQuit();
+  QCoreApplication::quit();
+}

@@ -1,0 +1,134 @@
+#pragma once
+// The application manager's one window: a header with the logo and the settings and help
+// buttons, the sections list and the contents list of the chosen section, Refresh, and a
+// tray icon whose badge shows when updates wait. It runs the launch sequence (agreement,
+// sign-in, analytics, first model build), rebuilds the models on sign-in, Refresh, the
+// network's return and a restore from the tray, shows the loading, offline or failure
+// overlay over the contents list, and keeps the process alive in the tray when closed:
+// only a set quitting flag lets a close end the application.
+//
+// Threads: GUI thread only. The cloud client's re-authentication callback may run on a
+// pool thread and only queues onLogin; the contents list's loading signals and the install
+// manager's completion signals arrive queued.
+#include <QImage>
+#include <QLocale>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "KestoMainWindow.h"
+
+class AMMenuBar;
+class AMProduct;
+class KestoLabel;
+class Ui_AMMainWindow;
+class VelmQtPath;
+
+class AMMainWindow : public KestoMainWindow {
+  Q_OBJECT
+
+ public:
+  // Where the help and account buttons lead.
+  static const char kUserGuideURL[];
+  static const char kAccountURL[];
+
+  // Where the launch sequence reads the keyboard modifiers (tests replace it).
+  static std::function<Qt::KeyboardModifiers()> sKeyboardModifiers;
+
+  AMMainWindow();
+  ~AMMainWindow() override;
+
+  int setupUI(bool minimise);
+  int appDidFinishLaunching();
+  void aboutToQuit() { fQuitting = true; }
+  bool quitting() const { return fQuitting; }
+
+  int buildModels();
+  void rebuildUI();
+  void setSection(int section);
+  int section() const;
+  void helpTheUser();
+  bool modelsLoaded() const;
+  bool shouldOverlayBeVisible() const;
+  void enableMessageOverlay(bool enable);
+  // The overlay's text; empty without an overlay.
+  QString overlayMessage() const;
+  bool notifyUser();
+  void restoreMainWindow();
+  void signOut();
+  int startupAnalytics();
+  void changeLocale(QLocale::Language language);
+  void runSystemCheck();
+  // Stops the install thread (the end of the event loop).
+  void shutdownInstallEngine();
+
+  QSystemTrayIcon* trayIcon() const { return fTrayIcon; }
+  // Whether the tray shows the notify badge.
+  bool trayShowsNotify() const { return fTrayNotify; }
+  AMMenuBar* menu() const { return fMenuBar.get(); }
+  QTimer& bringToFrontTimer() { return fBringToFrontTimer; }
+
+  // The day of the year of a compiler date ("Oct 31 2023", a one-digit day padded with a
+  // blank); 0 when it does not parse.
+  static int buildDayOfYear(const QString& compilerDate);
+
+ public slots:
+  void onSignOut();
+  void onRefresh();
+  void onLogin();
+  void onHelp();
+  void onSettings();
+  void onMyAccount();
+  void onIconActivated(QSystemTrayIcon::ActivationReason reason);
+  void onModelStartLoading();
+  void onModelEndLoading();
+  void onUpdateTimer();
+  void onInstallComplete(AMProduct* product);
+  void onUninstallComplete(AMProduct* product);
+  void onOfflineTimer();
+  void onSectionChanged(int section);
+  void onTrayIconTimer();
+  void onBringToFrontUpdateTimer();
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  // One compiled-in image; logged and empty when it does not load.
+  static QImage loadImage(const char* path, const char* missingLine);
+  void setOverlayMessage(const QString& text);
+  // The failure of the last catalogue fetch as the overlay says it; empty when none.
+  QString catalogueFailureText() const;
+  void refreshSections();
+  void setContentsSection(int section);
+  void logStep(const char* line) const;
+  void connectInstallEngine();
+  int initializeInstallEngine(const VelmQtPath& folder, int logging);
+  // Whether the update list is not empty.
+  bool updatesWaiting();
+
+  QString fOfflineText;
+  std::unique_ptr<Ui_AMMainWindow> fUi;
+  std::unique_ptr<AMMenuBar> fMenuBar;
+  QSystemTrayIcon* fTrayIcon = nullptr;  // child of the window
+  bool fQuitting = false;
+  QWidget* fOverlay = nullptr;           // child of the contents list
+  KestoLabel* fOverlayLabel = nullptr;   // child of the overlay
+  QTimer fUpdateTimer;
+  QTimer fOfflineTimer;
+  QTimer fTrayIconTimer;
+  QTimer fBringToFrontTimer;
+  QPixmap fTrayPixmap;
+  QPixmap fTrayNotifyPixmap;
+  bool fTrayNotify = false;
+  bool fInstalledLoaded = false;  // Installed.db is read at the first build of a run only
+  int fContentsSection = 0;
+};
+
+// The log-out notification's path: sets the window's quitting flag and quits.
+void workspaceWillPowerOff(AMMainWindow* observer);

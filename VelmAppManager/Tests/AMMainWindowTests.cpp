@@ -1,0 +1,116 @@
+// The main window's set-up, menu bar and close policy in the test process (the launch
+// sequence itself runs in its own processes: AMApplicationRoadTests).
+#include "AMMainWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "AMApplication.h"
+#include "AMCloudTestSupport.h"
+#include "AMMenuBar.h"
+#include "KestoMenuBar.h"
+
+namespace {
+
+class AMMainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AMApplication::initializeResources();
+    AMCloudTest::App();
+    ASSERT_NE(AMCloudTest::Settings(), nullptr);
+  }
+
+  static QStringList Titles(const QMenu* menu) {
+    QStringList titles;
+    for (const QAction* action : menu->actions()) titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return titles;
+  }
+};
+
+TEST(AMMainWindowBuildDate, DayOfYearOfTheCompilerDate) {
+  const struct {
+    const char* date;
+    int day;
+  } cases[] = {{"Jan  5 2024", 5}, {"Jan 1 2023", 1}, {"Oct 31 2023", 304}, {"Dec 31 2024", 366},
+               {"Mar  1 2023", 60}, {"Feb 29 2023", 0}, {"garbage", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.date);
+    EXPECT_EQ(AMMainWindow::buildDayOfYear(QString::fromLatin1(c.date)), c.day);
+  }
+  EXPECT_GT(AMMainWindow::buildDayOfYear(QStringLiteral(__DATE__)), 0);
+}
+
+TEST_F(AMMainWindowTest, FormMenusAndCrashItemFollowTheDebugSetting) {
+  for (const int debug : {0, 1}) {
+    SCOPED_TRACE(debug);
+    AMCloudTest::Settings()->setDebug(debug);
+    AMMainWindow window;
+    ASSERT_EQ(window.setupUI(false), 0);
+    EXPECT_EQ(window.objectName(), QStringLiteral("AMMainWindow"));
+    EXPECT_EQ(window.minimumSize(), QSize(800, 600));
+    EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("Velm Application Manager "))) << window.windowTitle().toStdString();
+    for (const char* name : {"mVelmLogo", "mSettingsBtn", "mHelpBtn", "mSections", "mRefreshBtn", "mContents"}) {
+      EXPECT_NE(window.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+    }
+    ASSERT_NE(window.trayIcon(), nullptr);
+    EXPECT_FALSE(window.trayIcon()->icon().isNull());
+    EXPECT_FALSE(window.windowIcon().isNull());
+
+    auto* file = window.findChild<QMenu*>(QStringLiteral("mFileMenu"));
+    ASSERT_NE(file, nullptr);
+    QStringList expected = {QStringLiteral("-"), QStringLiteral("Refresh"), QStringLiteral("-"),
+                            QStringLiteral("Sign-Out..."), QStringLiteral("Exit")};
+    if (debug) expected.prepend(QStringLiteral("Crash"));
+    EXPECT_EQ(Titles(file), expected);
+    EXPECT_EQ(file->actions().last()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    auto* edit = window.findChild<QMenu*>(QStringLiteral("mEditMenu"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(Titles(edit), (QStringList{QStringLiteral("Cut"), QStringLiteral("Copy"), QStringLiteral("Paste"),
+                                         QStringLiteral("-"), QStringLiteral("Language")}));
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(edit->actions().at(i)->isEnabled());
+  }
+  AMCloudTest::Settings()->setDebug(0);
+}
+
+TEST_F(AMMainWindowTest, LanguageMenuChecksTheStoredLanguageOnly) {
+  AMMainWindow window;
+  ASSERT_EQ(window.setupUI(false), 0);
+  const QList<QAction*>& actions = window.menu()->languageActions();
+  ASSERT_EQ(actions.size(), 11);
+  const int order[] = {75, 94, 270, 85, 119, 72, 231, 120, 142, 239, 58};
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(actions.at(i)->data().toInt(), order[i]);
+
+  for (const QLocale::Language stored : {QLocale::German, QLocale::Chinese}) {
+    SCOPED_TRACE(QLocale::languageToString(stored).toStdString());
+    AMCloudTest::Settings()->setLanguage(stored, false);
+    window.menu()->onValidateEditMenu();
+    for (const QAction* action : actions) {
+      EXPECT_TRUE(action->isCheckable());
+      EXPECT_EQ(action->isChecked(), action->data().toInt() == stored) << action->text().toStdString();
+    }
+  }
+  AMCloudTest::Settings()->setLanguage(QLocale::English, false);
+}
+
+TEST_F(AMMainWindowTest, CloseKeepsTheWindowUnlessQuitting) {
+  AMMainWindow window;
+  ASSERT_EQ(window.setupUI(false), 0);
+  window.show();
+  QCloseEvent keep;
+  QCoreApplication::sendEvent(&window, &keep);
+  EXPECT_FALSE(keep.isAccepted());
+  EXPECT_TRUE(window.isHidden() || window.isMinimized());
+
+  window.aboutToQuit();
+  EXPECT_TRUE(window.quitting());
+  QCloseEvent really;
+  QCoreApplication::sendEvent(&window, &really);
+  EXPECT_TRUE(really.isAccepted());
+}
+
+}  // namespace
