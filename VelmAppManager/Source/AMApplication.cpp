@@ -14,6 +14,7 @@
 #include "AMCache.h"
 #include "AMCloudAPI.h"
 #include "AMDownloadMgr.h"
+#include "AMInstallMgr.h"
 #include "AMInstalledModel.h"
 #include "AMLoginItem.h"
 #include "AMMainWindow.h"
@@ -172,6 +173,7 @@ void AMApplication::initializeUI() {
   AMCache::sharedInstance();
   AMProductModel::sharedInstance();
   AMInstalledModel::sharedInstance();
+  AMInstallMgr::sharedInstance();
 }
 
 void AMApplication::initializeLogging() {
@@ -317,7 +319,7 @@ int AMApplication::onAboutToQuit() {
   VelmLogUTF8("Shutting down the installed product model.\n");
   VELM_TRAIL(installed->save());
   VelmLogUTF8("Shutting down the install manager.\n");
-  if (fMainWindow) fMainWindow->shutdownInstallEngine();
+  AMInstallMgr::sharedInstance()->shutdown();
   // An installation confirmed while the install thread was ending is kept too.
   VELM_TRAIL(installed->save());
   VelmLogUTF8("Shutting down the downloader.\n");

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "Ui_AMEulaDlg.h"
+#include "ui_AMEulaDlg.h"
 #include "VelmLog.h"
 
 AMEulaDlg::AMEulaDlg() : QDialog(nullptr), fUi(std::make_unique<Ui_AMEulaDlg>()) {

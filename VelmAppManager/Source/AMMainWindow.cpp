@@ -14,17 +14,24 @@
 #include "AMCache.h"
 #include "AMCloudAPI.h"
 #include "AMEulaDlg.h"
+#include "AMInstallMgr.h"
 #include "AMInstalledModel.h"
 #include "AMMenuBar.h"
 #include "AMProductDB.h"
+#include "AMProduct.h"
 #include "AMProductModel.h"
+#include "AMProgressWidget.h"
+#include "AMSectionsListWidget.h"
+#include "AMContentsListWidget.h"
 #include "AMSettings.h"
+#include "AMUpdateMgr.h"
 #include "AMUtils.h"
 #include "KestoFont.h"
 #include "KestoLabel.h"
 #include "KestoMenu.h"
 #include "KestoMessageBox.h"
-#include "Ui_AMMainWindow.h"
+#include "KestoToolButton.h"
+#include "ui_AMMainWindow.h"
 #include "VelmErrorStatus.h"
 #include "VelmLog.h"
 #include "VelmProcess.h"
@@ -43,7 +50,6 @@ constexpr int kSectionNone = 0;
 constexpr int kSectionInstalled = 1;
 constexpr int kSectionAvailable = 2;
 constexpr int kSectionUpdates = 3;
-constexpr int kSectionRole = Qt::UserRole + 10;
 
 constexpr int kUpdateIntervalMs = 100;
 constexpr int kOfflineIntervalMs = 1000;
@@ -75,6 +81,7 @@ std::function<Qt::KeyboardModifiers()> AMMainWindow::sKeyboardModifiers = [] {
 
 AMMainWindow::AMMainWindow() : KestoMainWindow(nullptr), fUi(std::make_unique<Ui_AMMainWindow>()) {
   fUi->setupUi(this);
+  setObjectName(QStringLiteral("AMMainWindow"));  // over the base class's name
   setMinimumSize(800, 600);
   const struct {
     QTimer& timer;
@@ -129,6 +136,10 @@ int AMMainWindow::setupUI(bool minimise) {
 
   logStep("Step 4.\n");
   logStep("Step 5.\n");
+  connect(fUi->mContents, &AMContentsListWidget::startLoading, this, &AMMainWindow::onModelStartLoading,
+          Qt::QueuedConnection);
+  connect(fUi->mContents, &AMContentsListWidget::endLoading, this, &AMMainWindow::onModelEndLoading,
+          Qt::QueuedConnection);
 
   logStep("Step 6.\n");
   const QImage logo = loadImage(":/VelmAppManager/VelmLogo.png", "Velm Logo is missing.\n");
@@ -146,31 +157,26 @@ int AMMainWindow::setupUI(bool minimise) {
 
   logStep("Step 9.\n");
   const struct {
-    QToolButton* button;
+    KestoToolButton* button;
     const char* path;
     const char* missingLine;
     const char* toolTip;
+    const char* step;
   } buttons[] = {{fUi->mSettingsBtn, ":/VelmWidgets/ToolButtons/Preferences.png", "Preferences pixmap is missing.\n",
-                  QT_TRANSLATE_NOOP("AMMainWindow", "Open the Settings")},
+                  QT_TRANSLATE_NOOP("AMMainWindow", "Open the Settings"), "Step 10.\n"},
                  {fUi->mHelpBtn, ":/VelmWidgets/ToolButtons/Help.png", "Help pixmap is missing.\n",
-                  QT_TRANSLATE_NOOP("AMMainWindow", "Open the Help Webpage")}};
+                  QT_TRANSLATE_NOOP("AMMainWindow", "Open the Help Webpage"), nullptr}};
   for (const auto& b : buttons) {
-    const QImage image = loadImage(b.path, b.missingLine);
-    if (!image.isNull()) b.button->setIcon(QIcon(QPixmap::fromImage(image)));
-    b.button->setAutoRaise(true);
+    b.button->initOnOffStyle(loadImage(b.path, b.missingLine), KestoIconPalette::IconTintings(0xff000));
     b.button->setCheckable(false);
     b.button->setToolTip(Tr(b.toolTip));
-    if (b.button == fUi->mHelpBtn) logStep("Step 10.\n");
+    if (b.step) logStep(b.step);
   }
-  if (fUi->mSettingsBtn->icon().isNull()) fUi->mSettingsBtn->setText(QStringLiteral("\u2699"));
-  if (fUi->mHelpBtn->icon().isNull()) fUi->mHelpBtn->setText(QStringLiteral("?"));
 
   logStep("Step 11.\n");
   connect(fUi->mHelpBtn, &QToolButton::clicked, this, &AMMainWindow::onHelp);
   connect(fUi->mSettingsBtn, &QToolButton::clicked, this, &AMMainWindow::onSettings);
-  connect(fUi->mSections, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (QListWidgetItem* item = fUi->mSections->item(row)) onSectionChanged(item->data(kSectionRole).toInt());
-  });
+  connect(fUi->mSections, &AMSectionsListWidget::sectionChanged, this, &AMMainWindow::onSectionChanged);
 
   logStep("Step 12.\n");
   fTrayIcon = new QSystemTrayIcon(this);
@@ -287,35 +293,14 @@ void AMMainWindow::rebuildUI() {
 }
 
 void AMMainWindow::refreshSections() {
-  QListWidget* sections = fUi->mSections;
-  const QSignalBlocker block(sections);
-  sections->clear();
-  const struct {
-    const char* title;
-    int section;
-  } items[] = {{QT_TRANSLATE_NOOP("AMSectionsListWidget", "Installed"), kSectionInstalled},
-               {QT_TRANSLATE_NOOP("AMSectionsListWidget", "Available"), kSectionAvailable},
-               {QT_TRANSLATE_NOOP("AMSectionsListWidget", "Updates"), kSectionUpdates}};
-  for (const auto& i : items) {
-    auto* item = new QListWidgetItem(QCoreApplication::translate("AMSectionsListWidget", i.title), sections);
-    item->setData(kSectionRole, i.section);
-  }
-  sections->setCurrentRow(-1);
+  fUi->mSections->refreshModel();
+  fUi->mContents->refreshModel();
 }
 
-int AMMainWindow::section() const {
-  QListWidgetItem* item = fUi->mSections->currentItem();
-  return item ? item->data(kSectionRole).toInt() : kSectionNone;
-}
+int AMMainWindow::section() const { return fUi->mSections->section(); }
 
 void AMMainWindow::setSection(int wanted) {
-  if (section() == wanted) return;
-  for (int row = 0; row < fUi->mSections->count(); ++row) {
-    if (fUi->mSections->item(row)->data(kSectionRole).toInt() == wanted) {
-      fUi->mSections->setCurrentRow(row);
-      return;
-    }
-  }
+  if (section() != wanted) fUi->mSections->setSection(wanted);
 }
 
 void AMMainWindow::setContentsSection(int section) { fContentsSection = section; }
@@ -331,29 +316,20 @@ void AMMainWindow::enableMessageOverlay(bool enable) {
   if (!enable) {
     delete fOverlay;
     fOverlay = nullptr;
-    fOverlayLabel = nullptr;
     return;
   }
   if (fOverlay) return;
-  fOverlay = new QWidget(fUi->mContents);
+  fOverlay = new AMProgressWidget(fUi->mContents);
   fOverlay->setObjectName(QStringLiteral("mOverlay"));
-  fOverlay->setAutoFillBackground(true);
-  auto* layout = new QHBoxLayout(fOverlay);
-  fOverlayLabel = new KestoLabel(fOverlay);
-  fOverlayLabel->setObjectName(QStringLiteral("mOverlayMessage"));
-  fOverlayLabel->setAlignment(Qt::AlignCenter);
-  fOverlayLabel->setText(QCoreApplication::translate("AMProgressWidget", "Loading..."));
-  layout->addWidget(fOverlayLabel);
   fOverlay->setFixedSize(fUi->mContents->size());
-  fOverlay->show();
-  if (!Reachable()) setOverlayMessage(fOfflineText);
+  if (!Reachable()) fOverlay->setMessage(fOfflineText);
 }
 
 void AMMainWindow::setOverlayMessage(const QString& text) {
-  if (fOverlayLabel) fOverlayLabel->setText(text);
+  if (fOverlay) fOverlay->setMessage(text);
 }
 
-QString AMMainWindow::overlayMessage() const { return fOverlayLabel ? fOverlayLabel->text() : QString(); }
+QString AMMainWindow::overlayMessage() const { return fOverlay ? fOverlay->message() : QString(); }
 
 QString AMMainWindow::catalogueFailureText() const { return QString(); }
 
@@ -442,10 +418,7 @@ void AMMainWindow::onSignOut() {
 void AMMainWindow::signOut() {
   AMCloudAPI* cloud = AMCloudAPI::sharedInstance();
   VELM_TRAIL(cloud->signoutSync(this));
-  {
-    const QSignalBlocker block(fUi->mSections);
-    fUi->mSections->clear();
-  }
+  fUi->mSections->clear();
   setContentsSection(kSectionNone);
   enableMessageOverlay(false);
   AMProductModel::sharedInstance()->clear();
@@ -520,14 +493,23 @@ void AMMainWindow::resizeEvent(QResizeEvent* e) {
   KestoMainWindow::resizeEvent(e);
 }
 
-// The install engine.
-void AMMainWindow::connectInstallEngine() {}
+void AMMainWindow::connectInstallEngine() {
+  AMInstallMgr* installs = AMInstallMgr::sharedInstance();
+  connect(installs, &AMInstallMgr::installComplete, this, &AMMainWindow::onInstallComplete, Qt::QueuedConnection);
+  connect(installs, &AMInstallMgr::uninstallComplete, this, &AMMainWindow::onUninstallComplete, Qt::QueuedConnection);
+}
 
-int AMMainWindow::initializeInstallEngine(const VelmQtPath&, int) { return kVelmNoErr; }
+int AMMainWindow::initializeInstallEngine(const VelmQtPath& folder, int logging) {
+  AMInstallMgr* installs = AMInstallMgr::sharedInstance();
+  installs->setLogging(logging);
+  return installs->initialize(folder);
+}
 
-void AMMainWindow::shutdownInstallEngine() {}
-
-bool AMMainWindow::updatesWaiting() { return false; }
+bool AMMainWindow::updatesWaiting() {
+  std::vector<AMProduct*> updates = AMUpdateMgr::createUpdatableList();
+  for (AMProduct* product : updates) product->Release();
+  return !updates.empty();
+}
 
 void workspaceWillPowerOff(AMMainWindow* observer) {
   if (observer) observer->aboutToQuit();

@@ -23,7 +23,7 @@
 
 class AMMenuBar;
 class AMProduct;
-class KestoLabel;
+class AMProgressWidget;
 class Ui_AMMainWindow;
 class VelmQtPath;
 
@@ -62,8 +62,6 @@ class AMMainWindow : public KestoMainWindow {
   int startupAnalytics();
   void changeLocale(QLocale::Language language);
   void runSystemCheck();
-  // Stops the install thread (the end of the event loop).
-  void shutdownInstallEngine();
 
   QSystemTrayIcon* trayIcon() const { return fTrayIcon; }
   // Whether the tray shows the notify badge.
@@ -117,8 +115,7 @@ class AMMainWindow : public KestoMainWindow {
   std::unique_ptr<AMMenuBar> fMenuBar;
   QSystemTrayIcon* fTrayIcon = nullptr;  // child of the window
   bool fQuitting = false;
-  QWidget* fOverlay = nullptr;           // child of the contents list
-  KestoLabel* fOverlayLabel = nullptr;   // child of the overlay
+  AMProgressWidget* fOverlay = nullptr;  // child of the contents list
   QTimer fUpdateTimer;
   QTimer fOfflineTimer;
   QTimer fTrayIconTimer;
