@@ -10,6 +10,7 @@
 #include "CImageRecMgr.h"
 #include "ImageStoreBlit.h"
 #include "ImageStoreTransfer.h"
+#include "ImageStream.h"
 #include "StMutexLocker.h"
 #include "VelmAccelerate/VelmAccelerate.h"
 #include "VelmAccelerate/VelmBlitter.h"
@@ -77,6 +78,10 @@ VelmErrorStatus CImageRecFile::Initialize(const _VelmRect& rect, int newDepth, i
   VELM_TRY(SetupTiles(rect));
   return kVelmNoErr;
 }
+
+VelmErrorStatus CImageRecFile::Initialize(__VelmStream* stream) { return ImageStreamLoad(stream, *this); }
+
+VelmErrorStatus CImageRecFile::Save(__VelmStream* stream) { return ImageStreamSave(*this, stream); }
 
 // ---------------------------------------------------------------- the grid
 

@@ -29,6 +29,10 @@ class VELM_EXPORT CImageRecFile : public CImageRec {
   using CImageRec::Initialize;
   VelmErrorStatus Initialize(const _VelmRect& rect, int depth, int planes, VelmColorSpaceType colorSpace,
                              int transparency, VelmImageDataSourceType sourceType, bool allocate) override;
+  // The image stream format (ImageStream.h): this record, newly made, reads itself; Save
+  // writes it.
+  VelmErrorStatus Initialize(__VelmStream* stream) override;
+  VelmErrorStatus Save(__VelmStream* stream) override;
   VelmErrorStatus CreateInstance(const _VelmRect& rect, int depth, int planes, VelmColorSpaceType colorSpace,
                                  int transparency, bool allocate, CImageRec*& out) override;
   VelmErrorStatus AllocateBuffer() override { return kVelmNoErr; }
