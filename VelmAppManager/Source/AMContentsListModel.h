@@ -4,14 +4,13 @@
 // while it was inactive. Reference counted; born with a count of 1.
 //
 // Threads: GUI thread only; engine signals reach the models queued.
+#include <QListWidget>
 #include <QObject>
+#include <QPointer>
 
 #include "CBaseCore.h"
 
 class AMContentsListWidget;
-class QListWidget;
-class QListWidgetItem;
-class QWidget;
 
 class AMContentsListModel : public QObject, public CBaseCore {
   Q_OBJECT
@@ -21,6 +20,7 @@ class AMContentsListModel : public QObject, public CBaseCore {
 
   bool modelActive() const { return fModelActive; }
   bool modelDirty() const { return fModelDirty; }
+  // Null once the list is gone (the models build nothing then).
   QListWidget* listWidget() const { return fList; }
 
  public slots:
@@ -37,7 +37,7 @@ class AMContentsListModel : public QObject, public CBaseCore {
   void appendRow(QListWidgetItem* item, QWidget* row);
 
  private:
-  QListWidget* fList;
+  QPointer<QListWidget> fList;
   bool fModelActive = false;
   bool fModelDirty = false;
 };

@@ -1,0 +1,62 @@
+#include "AMAvailableDesktopEntry.h"
+
+#include "AMInstallMgr.h"
+#include "AMListRow.h"
+#include "AMProduct.h"
+#include "AMProductModel.h"
+#include "KestoFont.h"
+#include "VelmErrorStatus.h"
+#include "ui_AMAvailableDesktopEntry.h"
+
+namespace {
+constexpr int kErrNotFound = 1016;
+}
+
+AMAvailableDesktopEntry::AMAvailableDesktopEntry(AMProduct* entry, QListWidgetItem* item, QWidget* parent)
+    : AMAvailableEntryBase(entry, item, parent),
+      fUi(std::make_unique<Ui_AMAvailableDesktopEntry>()),
+      fDriver(this, (fUi->setupUi(this), fUi->mButton), tr("Install"), false,
+              [this](const QString& text) { setMessage(text); }) {
+  KestoFont::setFont(KestoFont::mainFont(), this);
+  fUi->mButton->setText(tr("Install"));
+  update();
+  connect(fUi->mButton, &QAbstractButton::clicked, this, &AMAvailableDesktopEntry::onButton);
+  setMessage(QString());
+  connect(AMInstallMgr::sharedInstance(), &AMInstallMgr::progress, this, &AMAvailableDesktopEntry::onInstallProgress,
+          Qt::QueuedConnection);
+}
+
+AMAvailableDesktopEntry::~AMAvailableDesktopEntry() = default;
+
+void AMAvailableDesktopEntry::update() {
+  AMListRow::showIcon(fUi->mIcon, AMProductModel::sharedInstance()->icon(entry()->product.name, entry()->year));
+  AMListRow::showName(fUi->mNameLabel, entry()->product.name);
+}
+
+void AMAvailableDesktopEntry::setMessage(const QString& text) {
+  AMListRow::showMessage(this, fUi->mMessage, text);
+}
+
+CoreRef<AMProduct> AMAvailableDesktopEntry::catalogueEntry() const {
+  auto found = CoreRef<AMProduct>::Adopt(AMProductModel::sharedInstance()->productCopy(entry()->product));
+  if (!found) VELM_TRAIL(kErrNotFound);
+  return found;
+}
+
+void AMAvailableDesktopEntry::onButton() {
+  if (!catalogueEntry()) return;
+  fDriver.press(entry());
+}
+
+void AMAvailableDesktopEntry::onInstallProgress(AMProduct* product) {
+  if (product && product->year == entry()->year && product->product.name == entry()->product.name) updateState();
+}
+
+void AMAvailableDesktopEntry::updateState() {
+  if (!catalogueEntry()) return;
+  if (!fDriver.installing()) {
+    fDriver.showIdle();
+    return;
+  }
+  if (fDriver.update(entry())) emit installed(entry());
+}

@@ -1,0 +1,10 @@
+#include "AMAvailableEntryBase.h"
+
+#include "AMProduct.h"
+
+AMAvailableEntryBase::AMAvailableEntryBase(AMProduct* entry, QListWidgetItem* item, QWidget* parent)
+    : QWidget(parent), fItem(item), fEntry(entry) {}
+
+AMAvailableEntryBase::~AMAvailableEntryBase() = default;
+
+void AMAvailableEntryBase::update() {}

@@ -1,0 +1,65 @@
+#pragma once
+// The Available section: one desktop row per catalogue entry that can be installed here
+// (not installed, not mobile, not the manager itself, not marked ignored or developer, and
+// prerelease only on a channel other than "release"), newest year first, the flagship first
+// within a year, then by name; after them one row per mobile entry the catalogue does not
+// mark ignored, in catalogue order. A desktop row leaves the list when its product is
+// installed. Rebuilt on changes of the catalogue and the installed-product model while it
+// is the active model.
+//
+// Holds one reference on each entry with a desktop row.
+// Threads: GUI thread; engine signals arrive queued.
+#include <QString>
+
+#include <QPointer>
+
+#include <map>
+#include <vector>
+
+#include "AMContentsListModel.h"
+#include "CBaseCore.h"
+
+class AMAvailableDesktopEntry;
+class AMProduct;
+
+// The desktop rows' order: higher years first, then names containing "Lumatrix" (without
+// regard to case), then the names in QString order.
+bool ProductSort(AMProduct* a, AMProduct* b);
+
+class AMAvailableListModel : public AMContentsListModel {
+  Q_OBJECT
+
+ public:
+  explicit AMAvailableListModel(AMContentsListWidget* list);
+
+  void clear() override;
+  void buildList() override;
+  // Forgets every desktop row and its entry's reference.
+  void clearInternal();
+
+  // The entries that get desktop rows, in ProductSort order; mobile entries not marked
+  // ignored, in catalogue order. One reference each, for the caller.
+  static std::vector<AMProduct*> availableDesktopProductsCopy();
+  static std::vector<AMProduct*> availableMobileProductsCopy();
+  // Whether a prerelease entry is offered on the channel of the signed-in account.
+  static bool offersPrerelease(const QString& channel);
+
+  // The desktop row of an entry, or null.
+  AMAvailableDesktopEntry* rowOf(AMProduct* entry) const;
+
+ public slots:
+  void onModelUpdated();
+  void onProductUpdated(AMProduct* product);
+  void onInstalled(AMProduct* product);
+  void onUninstallComplete(AMProduct* product);
+
+ protected:
+  ~AMAvailableListModel() override;
+
+ private:
+  struct Row {
+    CoreRef<AMProduct> entry;
+    QPointer<AMAvailableDesktopEntry> widget;  // the list may delete its rows first
+  };
+  std::map<AMProduct*, Row> fRows;
+};

@@ -1,0 +1,114 @@
+#include "AMInstallAppEntry.h"
+
+#include <QCursor>
+#include <QMenu>
+
+#include <CoreFoundation/CFRef.h>
+
+#include "AMInstallMgr.h"
+#include "AMInstalled.h"
+#include "AMListRow.h"
+#include "AMProductModel.h"
+#include "KestoButton.h"
+#include "KestoFont.h"
+#include "KestoMenu.h"
+#include "KestoMessageBox.h"
+#include "KestoPalette.h"
+#include "VelmErrorStatus.h"
+#include "VelmLog.h"
+#include "VelmProcess.h"
+#include "VelmStyledMenu.h"
+#include "ui_AMInstallAppEntry.h"
+
+AMInstallAppEntry::AMInstallAppEntry(AMInstalled* record, QListWidgetItem* item)
+    : fItem(item), fRecord(record), fUi(std::make_unique<Ui_AMInstallAppEntry>()) {
+  fUi->setupUi(this);
+  KestoFont::setFont(KestoFont::mainFont(), this);
+  AMListRow::showIcon(fUi->mIcon, fRecord->icon);
+  AMListRow::setUpSettingsButton(fUi->mSettingsBtn, tr("Open the Settings"));
+  AMListRow::showName(fUi->mNameLabel, fRecord->name);
+  fUi->mOpenBtn->setText(tr("Open"));
+
+  connect(fUi->mSettingsBtn, &QAbstractButton::clicked, this, &AMInstallAppEntry::onSettings);
+  connect(fUi->mOpenBtn, &QAbstractButton::clicked, this, &AMInstallAppEntry::onLaunch);
+  connect(&fButtonTimer, &QTimer::timeout, this, &AMInstallAppEntry::onButtonUpdateTimer);
+  // updateOpenButton starts the timer at the pace the catalogue's state asks for.
+  updateOpenButton();
+  connect(AMInstallMgr::sharedInstance(), &AMInstallMgr::progress, this, &AMInstallAppEntry::onProgress,
+          Qt::QueuedConnection);
+}
+
+AMInstallAppEntry::~AMInstallAppEntry() = default;
+
+CoreRef<AMProduct> AMInstallAppEntry::catalogueEntry() const {
+  return CoreRef<AMProduct>::Adopt(AMProductModel::sharedInstance()->productCopy(fRecord->name, fRecord->year));
+}
+
+void AMInstallAppEntry::updateOpenButton() {
+  AMProductModel* catalogue = AMProductModel::sharedInstance();
+  if (catalogueEntry()) {
+    fUi->mOpenBtn->setText(tr("Open"));
+    fUi->mOpenBtn->setButtonStyle(KestoButton::LeftAndRightCapButtonStyle);
+    fUi->mOpenBtn->setBackgroundButtonRole(KestoPalette::DefaultRole);
+  } else if (!catalogue->loading()) {
+    VelmLogUTF8("Could not find product for installed %s.\n", fRecord->name.toUtf8().constData());
+  }
+  fButtonTimer.start(catalogue->loading() ? kButtonLoadingInterval : kButtonUpdateInterval);
+}
+
+void AMInstallAppEntry::onButtonUpdateTimer() { updateOpenButton(); }
+
+void AMInstallAppEntry::onLaunch() {
+  const QByteArray name = fRecord->name.toUtf8();
+  if (fRecord->executablePath.isEmpty()) {
+    VelmLogUTF8("No executable path for %s. Cannot Launch.\n", name.constData());
+    return;
+  }
+  const auto application = CFRef<CFURLRef>::Adopt(fRecord->executablePath.createCFUrl());
+  const auto items = CFRef<CFArrayRef>::Adopt(CFArrayCreate(kCFAllocatorDefault, nullptr, 0, &kCFTypeArrayCallBacks));
+  pid_t pid = 0;
+  if (VELM_TRAIL(VelmProcessLaunchApplication2(application.get(), items.get(), 0, &pid)) != kVelmNoErr)
+    VelmLogUTF8("Could not launch %s.\n", name.constData());
+}
+
+QMenu* AMInstallAppEntry::createSettingsMenu() {
+  QMenu* menu = VelmWidgetsCreateStyledMenu(QString(), this);
+  menu->addAction(tr("Open"), this, &AMInstallAppEntry::onLaunch);
+  QAction* uninstall = menu->addAction(tr("Uninstall"), this, &AMInstallAppEntry::onUninstall);
+  uninstall->setEnabled(!fUninstalling);
+  if (const CoreRef<AMProduct> entry = catalogueEntry()) {
+    const QString tutorial = entry->product.tutorialUrl;
+    if (!tutorial.isEmpty())
+      menu->addAction(tr("Tutorials"), this, [tutorial] { AMListRow::openWebAddress(tutorial); });
+  }
+  return menu;
+}
+
+void AMInstallAppEntry::onSettings() {
+  std::unique_ptr<QMenu> menu(createSettingsMenu());
+  menu->exec(QCursor::pos());
+}
+
+void AMInstallAppEntry::onUninstall() {
+  const CoreRef<AMProduct> entry = catalogueEntry();
+  if (!entry) return;
+  VelmLogUTF8("Going to uninstall %s.\n", fRecord->name.toUtf8().constData());
+  VELM_TRAIL(AMInstallMgr::sharedInstance()->uninstall(entry.get()));
+  fUninstalling = true;
+}
+
+void AMInstallAppEntry::onProgress(AMProduct* product) {
+  if (!product || product->year != fRecord->year || product->product.name != fRecord->name) return;
+  AMInstallMgr::InstallState state{};
+  double progress = 0;
+  int error = 0;
+  const bool known = AMInstallMgr::sharedInstance()->getProgress(product, state, progress, error);
+  const bool failed = known && state == AMInstallMgr::kInstallFailed;
+  const bool running = known && error == 0 && state != AMInstallMgr::kInstallDone && !failed;
+  if (running || !fUninstalling) return;
+  fUninstalling = false;
+  if (failed) {
+    KestoMessageBox::warning(this, tr("Uninstall Failed"), tr("Uninstall Failed. Error: %1").arg(error),
+                             QMessageBox::Ok, QMessageBox::NoButton);
+  }
+}

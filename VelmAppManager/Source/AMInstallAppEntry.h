@@ -1,0 +1,63 @@
+#pragma once
+// A row of the Installed section: the product's icon and name, an Open button that
+// launches it, and a settings button with a menu of Open, Uninstall and (when the
+// catalogue has a tutorial address) Tutorials. The Open button is re-checked against the
+// catalogue every 500 ms while the catalogue loads, every 60000 ms otherwise.
+//
+// Holds one reference on its installed record. An uninstall started here disables the
+// Uninstall item until the install manager reports it done or failed; a failure is shown
+// in a warning box with the manager's error code.
+//
+// Threads: GUI thread; the install manager's progress signal arrives queued.
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+#include "CBaseCore.h"
+
+class AMInstalled;
+class AMProduct;
+class QListWidgetItem;
+class QMenu;
+class Ui_AMInstallAppEntry;
+
+class AMInstallAppEntry : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kButtonUpdateInterval = 60000;   // ms
+  static constexpr int kButtonLoadingInterval = 500;    // ms, while the catalogue loads
+
+  // item: the row's list item (not owned).
+  AMInstallAppEntry(AMInstalled* record, QListWidgetItem* item);
+  ~AMInstallAppEntry() override;
+
+  // Re-checks the Open button against the catalogue and restarts the button timer.
+  void updateOpenButton();
+  // The settings menu as onSettings shows it; the caller owns it.
+  QMenu* createSettingsMenu();
+
+  AMInstalled* record() const { return fRecord.get(); }
+  QListWidgetItem* listItem() const { return fItem; }
+  bool uninstalling() const { return fUninstalling; }
+  const QTimer& buttonTimer() const { return fButtonTimer; }
+
+ public slots:
+  void onSettings();
+  void onLaunch();
+  void onUninstall();
+  void onButtonUpdateTimer();
+  void onProgress(AMProduct* product);
+
+ private:
+  // The catalogue entry of this product (one reference), or empty.
+  CoreRef<AMProduct> catalogueEntry() const;
+
+  QListWidgetItem* fItem;
+  CoreRef<AMInstalled> fRecord;
+  std::unique_ptr<Ui_AMInstallAppEntry> fUi;
+  QTimer fButtonTimer;
+  bool fUninstalling = false;
+};

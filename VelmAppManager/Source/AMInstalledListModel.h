@@ -1,0 +1,26 @@
+#pragma once
+// The Installed section: one row per entry of the installed-product model, newest year
+// first, the flagship first within a year, then by name. Rebuilt on every change of the
+// installed-product model while it is the active model.
+//
+// Threads: GUI thread; the installed-product model's signal arrives queued.
+#include "AMContentsListModel.h"
+
+class AMInstalled;
+
+// The Installed list's order: higher years first, then names containing "Lumatrix"
+// (without regard to case), then the names in QString order.
+bool AppSort(AMInstalled* a, AMInstalled* b);
+
+class AMInstalledListModel : public AMContentsListModel {
+  Q_OBJECT
+
+ public:
+  explicit AMInstalledListModel(AMContentsListWidget* list);
+
+  void clear() override;
+  void buildList() override;
+
+ public slots:
+  void onModelUpdated();
+};

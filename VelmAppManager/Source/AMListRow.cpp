@@ -1,0 +1,71 @@
+#include "AMListRow.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPixmap>
+#include <QUrl>
+
+#include <cmath>
+
+#include "KestoFont.h"
+#include "KestoToolButton.h"
+#include "VelmLog.h"
+#include "VelmWidgetUtils.h"
+
+namespace AMListRow {
+
+void showIcon(QLabel* label, const QImage& icon) {
+  const QSize size = label->size();
+  if (icon.isNull() || size.isEmpty()) return;
+  const qreal ratio = label->devicePixelRatioF();
+  const QSize pixels(static_cast<int>(std::lround(size.width() * ratio)),
+                     static_cast<int>(std::lround(size.height() * ratio)));
+  QPixmap pixmap = QPixmap::fromImage(icon.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  pixmap.setDevicePixelRatio(ratio);
+  label->setPixmap(pixmap);
+}
+
+void showName(QLabel* label, const QString& name) {
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(KestoFont::fontPlus());
+  label->setText(name);
+}
+
+void showMessage(QWidget* row, QLabel* label, const QString& text) {
+  constexpr int kMessagePointSize = 7;
+  if (text.isEmpty()) {
+    label->clear();
+    label->hide();
+  } else {
+    QFont font = label->font();
+    font.setPointSize(kMessagePointSize);
+    font.setItalic(true);
+    label->setFont(font);
+    label->setText(text);
+    label->show();
+  }
+  label->resize(label->sizeHint());
+  label->setMinimumSize(label->sizeHint());
+  // The forms' rows are never lower than 60.
+  row->setMinimumSize(row->sizeHint().expandedTo(QSize(0, kRowMinimumHeight)));
+}
+
+void setUpSettingsButton(KestoToolButton* button, const QString& toolTip) {
+  constexpr unsigned kTintEveryModeAndState = 0xff000;
+  button->initOnOffStyle(VelmWidgetsLoadImage(QStringLiteral(":/VelmWidgets/ToolButtons/Settings.png")),
+                         KestoIconPalette::IconTintings(kTintEveryModeAndState));
+  button->setCheckable(false);
+  button->setToolTip(toolTip);
+}
+
+bool openWebAddress(const QString& address) {
+  const QUrl url(address, QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    VelmLogUTF8("Not opening the address %s: only web addresses are opened.\n", address.toUtf8().constData());
+    return false;
+  }
+  return QDesktopServices::openUrl(url);
+}
+
+}  // namespace AMListRow

@@ -1,0 +1,34 @@
+#pragma once
+// Small pieces the list rows share: the product icon drawn at the label's size and the
+// screen's device pixel ratio, the name in the larger font, and opening catalogue
+// addresses (web addresses only). GUI thread only.
+#include <QImage>
+#include <QString>
+
+class QLabel;
+class KestoToolButton;
+class QWidget;
+
+namespace AMListRow {
+
+// The least height of a row, as the forms give it.
+constexpr int kRowMinimumHeight = 60;
+
+// Scales the icon to the label's size times its device pixel ratio (sides rounded, aspect
+// kept, smooth) and shows it as a pixmap of that ratio; nothing for a null icon or a label
+// without a size.
+void showIcon(QLabel* label, const QImage& icon);
+// The product name as plain text in KestoFont::fontPlus().
+void showName(QLabel* label, const QString& name);
+// A message under the row's name: a non-empty text in small italics, shown; an empty one
+// hides the label. The label and then the row take their size hints as minimum sizes
+// (the row at least kRowMinimumHeight).
+void showMessage(QWidget* row, QLabel* label, const QString& text);
+// Makes the button the rows' settings button: an on/off icon button of the toolkit's
+// Settings image, tinted in every mode and state, not checkable, with the tooltip.
+void setUpSettingsButton(KestoToolButton* button, const QString& toolTip);
+// Opens an http or https address with the desktop's handler; anything else is logged and
+// left alone. True when it was handed on.
+bool openWebAddress(const QString& address);
+
+}  // namespace AMListRow

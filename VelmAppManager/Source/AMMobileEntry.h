@@ -1,0 +1,33 @@
+#pragma once
+// A mobile row of the Available section: the product's icon and name and two links to its
+// store pages. Holds one reference on its catalogue entry. GUI thread only.
+#include <QWidget>
+
+#include <memory>
+
+#include "CBaseCore.h"
+
+class AMProduct;
+class QListWidgetItem;
+class Ui_AMMobileEntry;
+
+class AMMobileEntry : public QWidget {
+  Q_OBJECT
+
+ public:
+  AMMobileEntry(AMProduct* entry, QListWidgetItem* item);
+  ~AMMobileEntry() override;
+
+  AMProduct* entry() const { return fEntry.get(); }
+  QListWidgetItem* listItem() const { return fItem; }
+
+ public slots:
+  // Open the entry's iOS and Android store addresses (web addresses only).
+  void onTopLink();
+  void onBottomLink();
+
+ private:
+  QListWidgetItem* fItem;
+  CoreRef<AMProduct> fEntry;
+  std::unique_ptr<Ui_AMMobileEntry> fUi;
+};

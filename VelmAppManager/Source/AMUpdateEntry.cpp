@@ -1,0 +1,130 @@
+#include "AMUpdateEntry.h"
+
+#include <QCoreApplication>
+#include <QListWidgetItem>
+#include <QTextDocument>
+
+#include "AMInstallMgr.h"
+#include "AMListRow.h"
+#include "AMProduct.h"
+#include "AMProductModel.h"
+#include "KestoFont.h"
+#include "KestoStyleTheme.h"
+#include "VelmTheme.h"
+#include "ui_AMUpdateEntry.h"
+
+namespace {
+
+// A document that loads no resource: images and style sheets named by the notes stay out.
+class NotesDocument : public QTextDocument {
+ public:
+  using QTextDocument::QTextDocument;
+
+ protected:
+  QVariant loadResource(int, const QUrl&) override { return QVariant(); }
+};
+
+constexpr QTextDocument::MarkdownFeatures kNotesMarkdown =
+    QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML);
+
+}  // namespace
+
+const QString AMUpdateEntry::kWhatsNewLink = QStringLiteral("#whatsnew");
+
+AMUpdateEntry::AMUpdateEntry(AMProduct* entry, QListWidgetItem* item, QWidget* parent)
+    : QWidget(parent),
+      fItem(item),
+      fEntry(entry),
+      fUi(std::make_unique<Ui_AMUpdateEntry>()),
+      fDriver(this, (fUi->setupUi(this), fUi->mButton), tr("Update"), true,
+              [this](const QString& text) { setMessage(text); }) {
+  KestoFont::setFont(KestoFont::mainFont(), this);
+  fUi->mChanges->setDocument(new NotesDocument(fUi->mChanges));
+  fUi->mChanges->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  AMListRow::showIcon(fUi->mIcon, AMProductModel::sharedInstance()->icon(entry->product.name, entry->year));
+  AMListRow::showName(fUi->mNameLabel, entry->product.name);
+  fUi->mUpdateLabel->setFont(KestoFont::extraSmallFont());
+  fUi->mButton->setText(tr("Update"));
+
+  connect(fUi->mButton, &QAbstractButton::clicked, this, &AMUpdateEntry::onButton);
+  connect(fUi->mUpdateLabel, &QLabel::linkActivated, this, &AMUpdateEntry::onUpdateLabelLink);
+  AMInstallMgr* manager = AMInstallMgr::sharedInstance();
+  connect(manager, &AMInstallMgr::progress, this, &AMUpdateEntry::onInstallProgress, Qt::QueuedConnection);
+  connect(manager, &AMInstallMgr::installerLaunched, this, &AMUpdateEntry::onInstallerLaunched,
+          Qt::QueuedConnection);
+
+  QFont messageFont = fUi->mMessage->font();
+  messageFont.setPointSize(7);
+  messageFont.setItalic(true);
+  fUi->mMessage->setFont(messageFont);
+  fUi->mMessage->setTextFormat(Qt::PlainText);
+  setMessage(QString());
+  fUi->mChanges->clear();
+  fUi->mChanges->hide();
+  fitChanges(false);
+  setMaximumHeight(sizeHint().height());
+
+  const QColor textColor = KestoStyleTheme::instance().windowTextColor(QPalette::Normal);
+  fUi->mUpdateLabel->setTextFormat(Qt::RichText);
+  fUi->mUpdateLabel->setText(
+      tr("Update Available %1  %2  <a style=\"color: %3\" href=\"#whatsnew\">What's New</a>")
+          .arg(entry->product.version.toHtmlEscaped(), QStringLiteral("\u2022"), VelmTheme::toString(textColor)));
+  updateState();
+}
+
+AMUpdateEntry::~AMUpdateEntry() = default;
+
+void AMUpdateEntry::setMessage(const QString& text) {
+  fUi->mMessage->setText(text);
+  fUi->mMessage->setVisible(!text.isEmpty());
+}
+
+void AMUpdateEntry::showNotes() {
+  fUi->mChanges->document()->setMarkdown(fEntry->product.updateText, kNotesMarkdown);
+}
+
+void AMUpdateEntry::fitChanges(bool fitItem) {
+  fUi->mChanges->resize(fUi->mChanges->sizeHint());
+  fUi->mChanges->setMinimumSize(fUi->mChanges->sizeHint());
+  setMinimumSize(sizeHint());
+  if (!fitItem) return;
+  setMaximumHeight(sizeHint().height());
+  resize(width(), sizeHint().height());
+  if (fItem) fItem->setSizeHint(size());
+}
+
+void AMUpdateEntry::update() {
+  AMListRow::showIcon(fUi->mIcon, AMProductModel::sharedInstance()->icon(fEntry->product.name, fEntry->year));
+  AMListRow::showName(fUi->mNameLabel, fEntry->product.name);
+  showNotes();
+  fitChanges(false);
+}
+
+void AMUpdateEntry::onUpdateLabelLink(const QString& link) {
+  if (link == kWhatsNewLink) toggleChangeText();
+}
+
+void AMUpdateEntry::toggleChangeText() {
+  if (fUi->mChanges->isVisibleTo(this)) {
+    fUi->mChanges->clear();
+    fUi->mChanges->hide();
+  } else if (!fEntry->product.updateText.isEmpty()) {
+    showNotes();
+    fUi->mChanges->show();
+  }
+  fitChanges(true);
+}
+
+void AMUpdateEntry::onButton() { fDriver.press(fEntry.get()); }
+
+void AMUpdateEntry::onInstallProgress(AMProduct* product) {
+  if (product == fEntry.get()) updateState();
+}
+
+void AMUpdateEntry::updateState() {
+  if (fDriver.update(fEntry.get())) emit installed(fEntry.get());
+}
+
+void AMUpdateEntry::onInstallerLaunched(AMProduct* product) {
+  if (product && product->isAppManager) QCoreApplication::quit();
+}

@@ -1,0 +1,70 @@
+#include "AMUpdateListModel.h"
+
+#include <QListWidget>
+#include <QMutexLocker>
+
+#include "AMInstalledModel.h"
+#include "AMProduct.h"
+#include "AMProductModel.h"
+#include "AMUpdateEntry.h"
+#include "AMUpdateMgr.h"
+
+AMUpdateListModel::AMUpdateListModel(AMContentsListWidget* list) : AMContentsListModel(list) {
+  AMProductModel* catalogue = AMProductModel::sharedInstance();
+  connect(catalogue, &AMProductModel::modelUpdated, this, &AMUpdateListModel::onModelUpdated, Qt::QueuedConnection);
+  connect(catalogue, &AMProductModel::productUpdated, this, &AMUpdateListModel::onProductUpdated,
+          Qt::QueuedConnection);
+  connect(AMInstalledModel::sharedInstance(), &AMInstalledModel::modelUpdated, this,
+          &AMUpdateListModel::onModelUpdated, Qt::QueuedConnection);
+}
+
+AMUpdateListModel::~AMUpdateListModel() {
+  QMutexLocker lock(&fMutex);
+  clearInternal();
+}
+
+void AMUpdateListModel::onModelUpdated() {
+  if (modelActive()) buildList();
+}
+
+void AMUpdateListModel::buildList() {
+  if (!listWidget()) return;
+  std::vector<CoreRef<AMProduct>> updates;
+  for (AMProduct* entry : AMUpdateMgr::createUpdatableList()) updates.push_back(CoreRef<AMProduct>::Adopt(entry));
+  QMutexLocker lock(&fMutex);
+  clearInternal();
+  listWidget()->clear();
+  for (const CoreRef<AMProduct>& entry : updates) {
+    auto* item = new QListWidgetItem();
+    auto* row = new AMUpdateEntry(entry.get(), item, listWidget());
+    connect(row, &AMUpdateEntry::installed, this, &AMUpdateListModel::onInstalled, Qt::QueuedConnection);
+    appendRow(item, row);
+    fRows[entry.get()] = Row{entry, row};
+  }
+}
+
+void AMUpdateListModel::clearInternal() {
+  for (const auto& [entry, row] : fRows)
+    if (row.widget) disconnect(row.widget, nullptr, nullptr, nullptr);
+  fRows.clear();
+}
+
+void AMUpdateListModel::clear() {
+  QMutexLocker lock(&fMutex);
+  clearInternal();
+  if (listWidget()) listWidget()->clear();
+}
+
+AMUpdateEntry* AMUpdateListModel::rowOf(AMProduct* entry) {
+  QMutexLocker lock(&fMutex);
+  const auto found = fRows.find(entry);
+  return found == fRows.end() ? nullptr : found->second.widget;
+}
+
+void AMUpdateListModel::onProductUpdated(AMProduct* product) {
+  QMutexLocker lock(&fMutex);
+  const auto found = fRows.find(product);
+  if (found != fRows.end() && found->second.widget) found->second.widget->update();
+}
+
+void AMUpdateListModel::onInstalled(AMProduct*) {}

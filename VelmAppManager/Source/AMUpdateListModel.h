@@ -1,0 +1,49 @@
+#pragma once
+// The Updates section: one row per product with a newer build in the catalogue, the
+// manager itself included, in the order of the updatable-products list. Rebuilt on changes
+// of the catalogue and the installed-product model while it is the active model; a row
+// whose icon arrives is shown again.
+//
+// Holds one reference on each listed entry. The mutex guards the row map against rebuilds
+// and icon updates; all of it runs on the GUI thread, engine signals arrive queued.
+#include <QMutex>
+#include <QPointer>
+
+#include <map>
+
+#include "AMContentsListModel.h"
+#include "CBaseCore.h"
+
+class AMProduct;
+class AMUpdateEntry;
+
+class AMUpdateListModel : public AMContentsListModel {
+  Q_OBJECT
+
+ public:
+  explicit AMUpdateListModel(AMContentsListWidget* list);
+
+  void clear() override;
+  void buildList() override;
+  // Forgets every row and its entry's reference; called with the mutex held.
+  void clearInternal();
+
+  // The row of an entry, or null.
+  AMUpdateEntry* rowOf(AMProduct* entry);
+
+ public slots:
+  void onModelUpdated();
+  void onProductUpdated(AMProduct* product);
+  void onInstalled(AMProduct* product);
+
+ protected:
+  ~AMUpdateListModel() override;
+
+ private:
+  struct Row {
+    CoreRef<AMProduct> entry;
+    QPointer<AMUpdateEntry> widget;  // the list may delete its rows first
+  };
+  QMutex fMutex;
+  std::map<AMProduct*, Row> fRows;
+};

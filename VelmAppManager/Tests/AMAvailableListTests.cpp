@@ -1,0 +1,265 @@
+// The Available section: the order of the desktop rows, which catalogue entries get rows
+// on each release channel, what the desktop and mobile rows show and how they are laid
+// out, the mobile rows' store links, and a row leaving once its product is installed.
+#include <QFont>
+#include <QLayout>
+#include <QPixmap>
+
+#include <memory>
+
+#include "AMAvailableDesktopEntry.h"
+#include "AMAvailableListModel.h"
+#include "AMContentsListWidget.h"
+#include "AMMobileEntry.h"
+#include "KestoButton.h"
+#include "KestoFont.h"
+#include "KestoLabel.h"
+#include "ListsTestSupport.h"
+#include "LogCapture.h"
+
+using namespace ListsTest;
+
+namespace {
+
+TEST(AMAvailableListOrder, ProductSortPutsNewerYearsThenTheFlagshipThenNames) {
+  struct Case {
+    const char* name;
+    const char* version;  // year = first part + 2006
+  } shuffled[] = {{"Velm Sovenn", "17.2"}, {"Velm Lumatrix", "17.0"}, {"Velm ambrel", "18.1"},
+                  {"Velm Sovenn", "18.0"}, {"VELM LUMATRIX", "18.3"}, {"Velm Ambrel", "18.0"},
+                  {"Velm Quorvane", "16"}};
+  const char* expected[] = {"VELM LUMATRIX 2024", "Velm Ambrel 2024",   "Velm Sovenn 2024",  "Velm ambrel 2024",
+                            "Velm Lumatrix 2023", "Velm Sovenn 2023",   "Velm Quorvane 2022"};
+  std::vector<CoreRef<AMProduct>> held;
+  std::vector<AMProduct*> entries;
+  for (const Case& c : shuffled) {
+    auto* entry = new AMProduct(MakeProduct(QString::fromLatin1(c.name), QString::fromLatin1(c.version)));
+    entry->year = AMProductModel::getYearFromProduct(entry->product);
+    held.push_back(CoreRef<AMProduct>::Adopt(entry));
+    entries.push_back(entry);
+  }
+  std::sort(entries.begin(), entries.end(), ProductSort);
+  ASSERT_EQ(entries.size(), std::size(expected));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i]->product.name + QLatin1Char(' ') + QString::number(entries[i]->year),
+              QString::fromLatin1(expected[i]))
+        << i;
+    EXPECT_FALSE(ProductSort(entries[i], entries[i]));
+  }
+}
+
+class AMAvailableListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ThemedApp();
+    AMCloudTest::Settings()->setChannel(QStringLiteral("release"));
+    AMInstalledModel::sharedInstance()->clear();
+    LoadCatalogue({});
+  }
+  void TearDown() override {
+    fList.reset();
+    FlushDeletes();
+    AMInstalledModel::sharedInstance()->clear();
+    LoadCatalogue({});
+    AMCloudTest::Settings()->setChannel(QString());
+  }
+
+  // The list over a built, active available-list model.
+  void Build() {
+    fList = std::make_unique<AMContentsListWidget>(nullptr);
+    fList->resize(500, 600);
+    fModel = CoreRef<AMAvailableListModel>::Adopt(new AMAvailableListModel(fList.get()));
+    fList->setContentsModel(fModel.get());
+  }
+
+  // "<name> <year>" of every row, top to bottom; mobile rows marked "(mobile)".
+  QStringList RowNames() {
+    QStringList names;
+    for (int i = 0; i < fList->count(); ++i) {
+      QWidget* row = fList->itemWidget(fList->item(i));
+      if (auto* desktop = qobject_cast<AMAvailableDesktopEntry*>(row)) {
+        names << desktop->entry()->product.name + QLatin1Char(' ') + QString::number(desktop->entry()->year);
+      } else if (auto* mobile = qobject_cast<AMMobileEntry*>(row)) {
+        names << mobile->entry()->product.name + QStringLiteral(" (mobile)");
+      }
+    }
+    return names;
+  }
+
+  std::unique_ptr<AMContentsListWidget> fList;
+  CoreRef<AMAvailableListModel> fModel;
+  LogCapture fLog;
+};
+
+TEST_F(AMAvailableListTest, OffersWhatCanBeInstalledHereInOrderOnEachChannel) {
+  enum Flag { kPlain = 0, kIgnored = 1, kDeveloper = 2, kPrerelease = 4, kMobile = 8, kManager = 16 };
+  const struct {
+    const char* name;
+    const char* version;
+    int flags;
+    bool installed;
+  } catalogue[] = {
+      {"Velm Sovenn", "18.0.0.1", kPlain, false},
+      {"Velm Quorvane", "18.0.0.1", kPlain, true},               // installed: never offered
+      {"Velm Lumatrix", "17.0.0.1", kPlain, false},
+      {"Velm Ambrel", "18.0.0.1", kPlain, false},
+      {"Velm Lumatrix", "18.0.0.1", kPlain, false},              // same name: the model keeps 2023
+      {"Velm Application Manager", "18.0.0.9", kManager, false}, // the manager itself
+      {"Velm Pravoni", "18.0.0.1", kPrerelease, false},          // beta channels only
+      {"Velm Kalvoren", "18.0.0.1", kDeveloper, false},
+      {"Velm Brastic", "18.0.0.1", kIgnored, false},
+      {"Velm Ibrelle Mobile", "1.0", kMobile, false},
+      {"Velm Yarvel Mobile", "1.0", kMobile | kIgnored, false},
+      {"Velm Zorrent Mobile", "1.0", kMobile, true},              // mobile rows ignore installs
+  };
+  std::vector<Product> products;
+  for (const auto& c : catalogue) {
+    Product product = MakeProduct(QString::fromLatin1(c.name), QString::fromLatin1(c.version));
+    product.visible = !(c.flags & kIgnored);
+    product.developer = c.flags & kDeveloper;
+    product.prerelease = c.flags & kPrerelease;
+    product.mobile = c.flags & kMobile;
+    if (c.flags & kManager) product.sku = AMProduct::kAppManagerSku;
+    products.push_back(product);
+    if (c.installed) Install(product.name, AMProductModel::getYearFromProduct(product));
+  }
+  LoadCatalogue(products);
+
+  const QStringList common = {"Velm Ambrel 2024", "Velm Sovenn 2024", "Velm Lumatrix 2023"};
+  const QStringList mobile = {"Velm Ibrelle Mobile (mobile)", "Velm Zorrent Mobile (mobile)"};
+  const struct {
+    const char* channel;
+    QStringList rows;
+  } channels[] = {
+      {"release", common + mobile},
+      {"", common + mobile},
+      {"beta", QStringList{"Velm Ambrel 2024", "Velm Pravoni 2024", "Velm Sovenn 2024", "Velm Lumatrix 2023"} + mobile},
+  };
+  for (const auto& c : channels) {
+    AMCloudTest::Settings()->setChannel(QString::fromLatin1(c.channel));
+    Build();
+    EXPECT_EQ(RowNames(), c.rows) << c.channel;
+  }
+  for (AMProduct* entry : AMAvailableListModel::availableMobileProductsCopy()) {
+    EXPECT_TRUE(entry->product.mobile);
+    entry->Release();
+  }
+}
+
+TEST_F(AMAvailableListTest, DesktopRowShowsIconNameAndButtonInItsForm) {
+  LoadCatalogue({MakeProduct(QStringLiteral("Velm Sovenn"), QStringLiteral("18.0.0.1"))});
+  CatalogueEntry(QStringLiteral("Velm Sovenn"), 2024)->icon = SolidImage(128, Qt::magenta);
+  Build();
+  ASSERT_EQ(fList->count(), 1);
+  auto* row = qobject_cast<AMAvailableDesktopEntry*>(fList->itemWidget(fList->item(0)));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->objectName(), QStringLiteral("AMAvailableDesktopEntry"));
+  EXPECT_GE(row->minimumHeight(), 60);
+  EXPECT_EQ(row->layout()->contentsMargins().top(), 16);
+  EXPECT_EQ(fList->item(0)->sizeHint(), row->size());
+  auto* icon = row->findChild<KestoLabel*>(QStringLiteral("mIcon"));
+  auto* name = row->findChild<KestoLabel*>(QStringLiteral("mNameLabel"));
+  auto* button = row->findChild<KestoButton*>(QStringLiteral("mButton"));
+  auto* message = row->findChild<KestoLabel*>(QStringLiteral("mMessage"));
+  auto* box = row->findChild<QWidget*>(QStringLiteral("widget"));
+  ASSERT_TRUE(icon && name && button && message && box);
+  EXPECT_EQ(icon->minimumSize(), QSize(32, 32));
+  EXPECT_EQ(icon->maximumSize(), QSize(32, 32));
+  EXPECT_GE(box->minimumHeight(), 20);
+  EXPECT_EQ(button->minimumWidth(), 60);
+  EXPECT_EQ(button->maximumWidth(), 120);
+  EXPECT_GE(button->minimumHeight(), 20);
+  EXPECT_EQ(button->text(), QStringLiteral("Install"));
+  EXPECT_TRUE(button->isEnabled());
+  EXPECT_EQ(name->text(), QStringLiteral("Velm Sovenn"));
+  EXPECT_EQ(name->textFormat(), Qt::PlainText);
+  EXPECT_EQ(name->font().pointSize(), KestoFont::fontPlus().pointSize());
+  EXPECT_TRUE(message->isHidden());
+  EXPECT_EQ(message->text(), QString());
+  EXPECT_EQ(icon->pixmap().size(), QSize(32, 32));
+
+  fList->show();
+  const QImage image = RenderWidget(*row);
+  const QPoint center = icon->mapTo(row, QPoint(16, 16));
+  EXPECT_TRUE(ShowsColor(image, center.x(), center.y(), QColor(Qt::magenta)));
+
+  row->setMessage(QStringLiteral("Installation Failed. Error: 309"));
+  EXPECT_FALSE(message->isHidden());
+  EXPECT_EQ(message->font().pointSize(), 7);
+  EXPECT_TRUE(message->font().italic());
+  EXPECT_EQ(message->minimumSize(), message->sizeHint());
+  EXPECT_GE(row->minimumHeight(), row->sizeHint().height());
+  row->setMessage(QString());
+  EXPECT_TRUE(message->isHidden());
+}
+
+TEST_F(AMAvailableListTest, MobileRowLinksOpenOnlyWebAddresses) {
+  Product phone = MakeProduct(QStringLiteral("Velm Ibrelle Mobile"), QStringLiteral("1.0"));
+  phone.mobile = true;
+  phone.downloads.iosUrl = QStringLiteral("https://127.0.0.1:9/store/ios");
+  phone.downloads.androidUrl = QStringLiteral("https://127.0.0.1:9/store/android");
+  Product unsafe = MakeProduct(QStringLiteral("Velm Yarvel Mobile"), QStringLiteral("1.0"));
+  unsafe.mobile = true;
+  unsafe.downloads.iosUrl = QStringLiteral("file:///etc/passwd");
+  unsafe.downloads.androidUrl = QStringLiteral("javascript:alert(1)");
+  LoadCatalogue({phone, unsafe});
+  Build();
+  const auto rows = Rows<AMMobileEntry>(*fList);
+  ASSERT_EQ(rows.size(), 2u);
+  AMMobileEntry* row = rows[0];
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->objectName(), QStringLiteral("AMMobileEntry"));
+  EXPECT_EQ(row->height(), 60);
+  EXPECT_EQ(row->maximumHeight(), 60);
+  EXPECT_EQ(row->layout()->contentsMargins(), QMargins(14, 14, 6, 14));
+  auto* title = row->findChild<KestoLabel*>(QStringLiteral("mTitle"));
+  auto* top = row->findChild<KestoLabel*>(QStringLiteral("mTopLink"));
+  auto* bottom = row->findChild<KestoLabel*>(QStringLiteral("mBottomLink"));
+  ASSERT_TRUE(title && top && bottom);
+  EXPECT_EQ(title->text(), QStringLiteral("Velm Ibrelle Mobile"));
+  EXPECT_EQ(title->font().pointSize(), KestoFont::fontPlus().pointSize());
+  EXPECT_EQ(top->text(), QStringLiteral("Get for iOS/iPadOS  \u2794"));
+  EXPECT_EQ(bottom->text(), QStringLiteral("Get for Android  \u2794"));
+  for (KestoLabel* link : {top, bottom}) {
+    EXPECT_TRUE(link->font().underline());
+    EXPECT_EQ(link->font().pointSize(), KestoFont::extraSmallFont().pointSize());
+    EXPECT_EQ(link->alignment(), Qt::AlignRight | Qt::AlignVCenter);
+  }
+
+  UrlCatcher catcher;
+  emit top->clicked();
+  emit bottom->clicked();
+  ASSERT_EQ(catcher.urls.size(), 2);
+  EXPECT_EQ(catcher.urls[0], QUrl(phone.downloads.iosUrl));
+  EXPECT_EQ(catcher.urls[1], QUrl(phone.downloads.androidUrl));
+  rows[1]->onTopLink();
+  rows[1]->onBottomLink();
+  EXPECT_EQ(catcher.urls.size(), 2);
+}
+
+TEST_F(AMAvailableListTest, InstalledRowLeavesTheList) {
+  LoadCatalogue({MakeProduct(QStringLiteral("Velm Sovenn"), QStringLiteral("18.0.0.1")),
+                 MakeProduct(QStringLiteral("Velm Ambrel"), QStringLiteral("18.0.0.1"))});
+  Build();
+  ASSERT_EQ(RowNames(), QStringList({"Velm Ambrel 2024", "Velm Sovenn 2024"}));
+  const CoreRef<AMProduct> sovenn = CatalogueEntry(QStringLiteral("Velm Sovenn"), 2024);
+  AMAvailableDesktopEntry* row = fModel->rowOf(sovenn.get());
+  ASSERT_NE(row, nullptr);
+  emit row->installed(sovenn.get());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(RowNames(), QStringList({"Velm Ambrel 2024"}));
+  EXPECT_EQ(fModel->rowOf(sovenn.get()), nullptr);
+  fModel->onInstalled(sovenn.get());  // a second report changes nothing
+  EXPECT_EQ(fList->count(), 1);
+
+  // Once installed, the next rebuild leaves it out; uninstalled, it comes back.
+  Install(QStringLiteral("Velm Sovenn"), 2024);
+  emit AMInstalledModel::sharedInstance()->modelUpdated();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(RowNames(), QStringList({"Velm Ambrel 2024"}));
+  ASSERT_TRUE(AMInstalledModel::sharedInstance()->remove(QStringLiteral("Velm Sovenn"), 2024));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(RowNames(), QStringList({"Velm Ambrel 2024", "Velm Sovenn 2024"}));
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+// The Installed section: the order of its rows, what a row shows and how it is laid out,
+// the Open button's re-check against the catalogue, launching, and the settings menu.
+#include <QAction>
+#include <QFile>
+#include <QLayout>
+#include <QMenu>
+#include <QPixmap>
+#include <QSignalSpy>
+
+#include <memory>
+
+#include "AMContentsListWidget.h"
+#include "AMInstallAppEntry.h"
+#include "AMInstalledListModel.h"
+#include "HighDpiChildTestSupport.h"
+#include "KestoButton.h"
+#include "KestoFont.h"
+#include "KestoLabel.h"
+#include "KestoToolButton.h"
+#include "ListsTestSupport.h"
+#include "LogCapture.h"
+
+using namespace ListsTest;
+
+namespace {
+
+AMInstalled* Record(const char* name, int year) {
+  auto* record = new AMInstalled();
+  record->name = QString::fromUtf8(name);
+  record->year = year;
+  return record;
+}
+
+TEST(AMInstalledListOrder, AppSortPutsNewerYearsThenTheFlagshipThenNames) {
+  struct Case {
+    const char* name;
+    int year;
+  } shuffled[] = {{"Velm Sovenn", 2023},   {"Velm Lumatrix", 2023}, {"Velm ambrel", 2024},
+                  {"Velm Sovenn", 2024},   {"velm lumatrix", 2024}, {"Velm Ambrel", 2024},
+                  {"Velm Quorvane", 2022}, {"Velm Lumatrix Vantor 2024", 2024}};
+  const char* expected[] = {"Velm Lumatrix Vantor 2024 2024", "velm lumatrix 2024", "Velm Ambrel 2024",
+                            "Velm Sovenn 2024",               "Velm ambrel 2024",   "Velm Lumatrix 2023",
+                            "Velm Sovenn 2023",               "Velm Quorvane 2022"};
+  std::vector<AMInstalled*> records;
+  for (const Case& c : shuffled) records.push_back(Record(c.name, c.year));
+  std::sort(records.begin(), records.end(), AppSort);
+  ASSERT_EQ(records.size(), std::size(expected));
+  for (size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i]->name + QLatin1Char(' ') + QString::number(records[i]->year), QString::fromUtf8(expected[i]))
+        << i;
+    // Irreflexive: no record comes before itself.
+    EXPECT_FALSE(AppSort(records[i], records[i]));
+  }
+  for (AMInstalled* record : records) record->Release();
+}
+
+class AMInstalledListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ThemedApp();
+    AMInstalledModel::sharedInstance()->clear();
+    LoadCatalogue({});
+  }
+  void TearDown() override {
+    fList.reset();
+    FlushDeletes();
+    AMInstalledModel::sharedInstance()->clear();
+    LoadCatalogue({});
+  }
+
+  // The list over a built, active installed-list model.
+  std::vector<AMInstallAppEntry*> Build() {
+    fList = std::make_unique<AMContentsListWidget>(nullptr);
+    fList->resize(500, 400);
+    fModel = CoreRef<AMInstalledListModel>::Adopt(new AMInstalledListModel(fList.get()));
+    fList->setContentsModel(fModel.get());
+    return Rows<AMInstallAppEntry>(*fList);
+  }
+
+  std::unique_ptr<AMContentsListWidget> fList;
+  CoreRef<AMInstalledListModel> fModel;
+  LogCapture fLog;
+};
+
+TEST_F(AMInstalledListTest, RowsFollowTheOrderAndShowIconAndNameInTheirForm) {
+  Install(QStringLiteral("Velm Sovenn"), 2023, 1, Qt::blue);
+  Install(QStringLiteral("Velm Lumatrix"), 2024, 1, Qt::green);
+  Install(QStringLiteral("Velm Sovenn"), 2024, 1, Qt::blue);
+  const auto rows = Build();
+  ASSERT_EQ(rows.size(), 3u);
+  const char* names[] = {"Velm Lumatrix", "Velm Sovenn", "Velm Sovenn"};
+  const int years[] = {2024, 2024, 2023};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_NE(rows[i], nullptr);
+    EXPECT_EQ(rows[i]->record()->name, QString::fromLatin1(names[i]));
+    EXPECT_EQ(rows[i]->record()->year, years[i]);
+    EXPECT_EQ(fList->item(static_cast<int>(i))->sizeHint(), rows[i]->size());
+  }
+
+  AMInstallAppEntry* row = rows[0];
+  EXPECT_EQ(row->objectName(), QStringLiteral("AMInstallAppEntry"));
+  EXPECT_EQ(row->height(), 60);
+  EXPECT_EQ(row->minimumHeight(), 60);
+  EXPECT_EQ(row->maximumHeight(), 60);
+  EXPECT_EQ(row->layout()->contentsMargins(), QMargins(14, 14, 6, 14));
+  auto* icon = row->findChild<KestoLabel*>(QStringLiteral("mIcon"));
+  auto* name = row->findChild<KestoLabel*>(QStringLiteral("mNameLabel"));
+  auto* open = row->findChild<KestoButton*>(QStringLiteral("mOpenBtn"));
+  auto* settings = row->findChild<KestoToolButton*>(QStringLiteral("mSettingsBtn"));
+  auto* body = row->findChild<QWidget*>(QStringLiteral("body"));
+  ASSERT_TRUE(icon && name && open && settings && body);
+  EXPECT_EQ(body->minimumHeight(), 32);
+  EXPECT_EQ(body->maximumHeight(), 32);
+  EXPECT_EQ(icon->minimumSize(), QSize(32, 32));
+  EXPECT_EQ(icon->maximumSize(), QSize(32, 32));
+  EXPECT_GE(open->minimumWidth(), 60);
+  EXPECT_EQ(open->text(), QStringLiteral("Open"));
+  EXPECT_EQ(name->text(), QStringLiteral("Velm Lumatrix"));
+  EXPECT_EQ(name->textFormat(), Qt::PlainText);
+  EXPECT_EQ(name->font().pointSize(), KestoFont::fontPlus().pointSize());
+  EXPECT_FALSE(settings->isCheckable());
+  EXPECT_EQ(settings->toolTip(), QStringLiteral("Open the Settings"));
+  EXPECT_FALSE(settings->icon().isNull());
+
+  // The icon: 32 x 32 device pixels at ratio 1, drawn in the bundle icon's colour.
+  const QPixmap pixmap = icon->pixmap();
+  EXPECT_EQ(pixmap.size(), QSize(32, 32) * icon->devicePixelRatioF());
+  EXPECT_EQ(pixmap.devicePixelRatio(), icon->devicePixelRatioF());
+  fList->show();
+  const QImage image = RenderWidget(*row);
+  const QRect iconArea(icon->mapTo(row, QPoint()), icon->size());
+  EXPECT_EQ(iconArea.topLeft(), QPoint(14, 14));
+  EXPECT_TRUE(ShowsColor(image, iconArea.center().x(), iconArea.center().y(), QColor(Qt::green)));
+  EXPECT_FALSE(AreaHasRgb(image, QRect(0, 0, row->width(), 13), QColor(Qt::green)));
+}
+
+TEST_F(AMInstalledListTest, IconsHaveTwiceThePixelsAtRatioTwo) {
+  if (!VelmWidgetsTest::InHighDpiChild("VELM_LISTS_HIDPI")) {
+    EXPECT_TRUE(VelmWidgetsTest::RunHighDpiChild("VELM_LISTS_HIDPI", "lists-hidpi",
+                                                 "AMInstalledListTest.IconsHaveTwiceThePixelsAtRatioTwo"));
+    return;
+  }
+  Install(QStringLiteral("Velm Sovenn"), 2024, 1, Qt::blue);
+  const auto rows = Build();
+  ASSERT_EQ(rows.size(), 1u);
+  auto* icon = rows[0]->findChild<KestoLabel*>(QStringLiteral("mIcon"));
+  ASSERT_EQ(icon->devicePixelRatioF(), 2.0);
+  EXPECT_EQ(icon->pixmap().size(), QSize(64, 64));
+  EXPECT_EQ(icon->pixmap().devicePixelRatio(), 2.0);
+  EXPECT_EQ(icon->size(), QSize(32, 32));
+}
+
+TEST_F(AMInstalledListTest, ModelRebuildsOnInstalledChangesOnlyWhileActive) {
+  Install(QStringLiteral("Velm Sovenn"), 2024);
+  ASSERT_EQ(Build().size(), 1u);
+  Install(QStringLiteral("Velm Ambrel"), 2024);
+  emit AMInstalledModel::sharedInstance()->modelUpdated();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(fList->count(), 2);
+
+  fList->setContentsModel(nullptr);
+  EXPECT_EQ(fList->count(), 0);
+  emit AMInstalledModel::sharedInstance()->modelUpdated();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(fList->count(), 0);
+}
+
+TEST_F(AMInstalledListTest, OpenButtonRechecksFasterOnlyWhileTheCatalogueLoads) {
+  Install(QStringLiteral("Velm Sovenn"), 2024);
+  auto rows = Build();
+  ASSERT_EQ(rows.size(), 1u);
+  AMInstallAppEntry* row = rows[0];
+  EXPECT_TRUE(row->buttonTimer().isActive());
+  EXPECT_EQ(row->buttonTimer().interval(), AMInstallAppEntry::kButtonUpdateInterval);
+  EXPECT_EQ(AMInstallAppEntry::kButtonUpdateInterval, 60000);
+  EXPECT_NE(fLog.All().find("Could not find product for installed Velm Sovenn."), std::string::npos);
+
+  // While a catalogue fetch runs (stalled at the mock), rows re-check every 500 ms.
+  ASSERT_TRUE(SignInShared(AMCloudTest::kEmail, AMCloudTest::kPassword));
+  ASSERT_TRUE(AMCloudTest::Mock()->SetFault("products", R"({"kind":"stall","times":1})"));
+  AMProductModel* catalogue = AMProductModel::sharedInstance();
+  ASSERT_EQ(catalogue->buildAsync(), 0);
+  ASSERT_TRUE(catalogue->loading());
+  row->onButtonUpdateTimer();
+  EXPECT_EQ(row->buttonTimer().interval(), AMInstallAppEntry::kButtonLoadingInterval);
+  EXPECT_EQ(AMInstallAppEntry::kButtonLoadingInterval, 500);
+  rows = Build();  // a new row starts at the loading pace too
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]->buttonTimer().interval(), 500);
+  // The fetch ends (cancelled); the next check goes back to the slow pace.
+  AMCloudAPI::sharedInstance()->shutdown();
+  ASSERT_TRUE(QTest::qWaitFor([catalogue] { return !catalogue->loading(); }, AMCloudTest::kWaitMs));
+  rows[0]->onButtonUpdateTimer();
+  EXPECT_EQ(rows[0]->buttonTimer().interval(), 60000);
+  EXPECT_TRUE(rows[0]->buttonTimer().isActive());
+  ASSERT_TRUE(AMCloudTest::Mock()->ClearFaults());
+}
+
+TEST_F(AMInstalledListTest, OpenLaunchesTheInstalledProduct) {
+  Install(QStringLiteral("Velm Sovenn"), 2024);
+  const auto rows = Build();
+  ASSERT_EQ(rows.size(), 1u);
+  const QString marker = QString::fromStdString(VelmTest::TestRoot()) + QStringLiteral("/launched-Velm-Sovenn");
+  QFile::remove(marker);
+  rows[0]->findChild<KestoButton*>(QStringLiteral("mOpenBtn"))->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, AMCloudTest::kWaitMs));
+
+  // A record without an executable path is only logged.
+  AMInstalled* record = rows[0]->record();
+  record->executablePath = VelmQtPath();
+  rows[0]->onLaunch();
+  EXPECT_NE(fLog.All().find("No executable path for Velm Sovenn. Cannot Launch."), std::string::npos);
+}
+
+TEST_F(AMInstalledListTest, MenuHasTutorialsOnlyWithATutorialAddress) {
+  Product withTutorial = MakeProduct(QStringLiteral("Velm Sovenn"), QStringLiteral("18.0.0.5"));
+  withTutorial.tutorialUrl = QStringLiteral("https://127.0.0.1:9/tutorial");
+  Product without = MakeProduct(QStringLiteral("Velm Ambrel"), QStringLiteral("18.0.0.5"));
+  LoadCatalogue({withTutorial, without});
+  Install(QStringLiteral("Velm Sovenn"), 2024);
+  Install(QStringLiteral("Velm Ambrel"), 2024);
+  Install(QStringLiteral("Velm Quorvane"), 2024);  // not in the catalogue
+  const auto rows = Build();
+  ASSERT_EQ(rows.size(), 3u);
+  const struct {
+    const char* name;
+    QStringList items;
+  } cases[] = {{"Velm Ambrel", {"Open", "Uninstall"}},
+               {"Velm Quorvane", {"Open", "Uninstall"}},
+               {"Velm Sovenn", {"Open", "Uninstall", "Tutorials"}}};
+  UrlCatcher catcher;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i]->record()->name, QString::fromLatin1(cases[i].name));
+    std::unique_ptr<QMenu> menu(rows[i]->createSettingsMenu());
+    QStringList texts;
+    for (QAction* action : menu->actions()) texts << action->text();
+    EXPECT_EQ(texts, cases[i].items) << cases[i].name;
+    if (texts.size() == 3) {
+      menu->actions()[2]->trigger();
+      ASSERT_EQ(catcher.urls.size(), 1);
+      EXPECT_EQ(catcher.urls[0], QUrl(withTutorial.tutorialUrl));
+    }
+  }
+}
+
+}  // namespace

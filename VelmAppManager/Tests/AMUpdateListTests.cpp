@@ -1,0 +1,237 @@
+// The Updates section: which rows it lists and in what order, the update line, the
+// release notes behind "What's New", the row's form, and the manager's own row quitting
+// the application when its installer starts. The section controller is checked here too.
+#include <QLayout>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <memory>
+
+#include "AMContentsListController.h"
+#include "AMContentsListWidget.h"
+#include "AMInstallMgr.h"
+#include "AMSectionsListWidget.h"
+#include "AMUpdateEntry.h"
+#include "AMUpdateListModel.h"
+#include "KestoButton.h"
+#include "KestoFont.h"
+#include "KestoLabel.h"
+#include "KestoTextEdit.h"
+#include "ListsTestSupport.h"
+#include "LogCapture.h"
+#include "VelmTheme.h"
+
+using namespace ListsTest;
+
+namespace {
+
+Product ManagerProduct() {
+  Product manager = MakeProduct(QStringLiteral("Velm Application Manager"), QStringLiteral("18.0.0.999999"));
+  manager.sku = AMProduct::kAppManagerSku;
+  return manager;
+}
+
+class AMUpdateListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ThemedApp();
+    AMInstalledModel::sharedInstance()->clear();
+    LoadCatalogue({});
+  }
+  void TearDown() override {
+    fController.reset();
+    fList.reset();
+    FlushDeletes();
+    AMInstalledModel::sharedInstance()->clear();
+    LoadCatalogue({});
+  }
+
+  // The list and the controller; the Updates section chosen through the sections list.
+  std::vector<AMUpdateEntry*> Build() {
+    fList = std::make_unique<AMContentsListWidget>(nullptr);
+    fList->resize(500, 600);
+    fController = std::make_unique<AMContentsListController>(fList.get());
+    AMSectionsListWidget sections(nullptr);
+    QObject::connect(&sections, &AMSectionsListWidget::sectionChanged, fController.get(),
+                     &AMContentsListController::setSection);
+    sections.refreshModel();
+    sections.setSection(3);
+    return Rows<AMUpdateEntry>(*fList);
+  }
+
+  QStringList RowNames() {
+    QStringList names;
+    for (AMUpdateEntry* row : Rows<AMUpdateEntry>(*fList)) names << row->entry()->product.name;
+    return names;
+  }
+
+  std::unique_ptr<AMContentsListWidget> fList;
+  std::unique_ptr<AMContentsListController> fController;
+  LogCapture fLog;
+};
+
+TEST_F(AMUpdateListTest, ControllerGivesEachSectionItsModelAndIgnoresOthers) {
+  Build();
+  AMContentsListModel* updates = fController->model(3);
+  ASSERT_NE(updates, nullptr);
+  EXPECT_EQ(fList->contentsModel(), updates);
+  EXPECT_TRUE(updates->modelActive());
+  const struct {
+    int section;
+    int model;  // the section whose model is current afterwards; 0: none
+  } cases[] = {{7, 3}, {-1, 3}, {1, 1}, {2, 2}, {2, 2}, {0, 0}, {3, 3}};
+  for (const auto& c : cases) {
+    fController->setSection(c.section);
+    EXPECT_EQ(fList->contentsModel(), fController->model(c.model)) << c.section;
+    for (int s = 1; s <= 3; ++s) EXPECT_EQ(fController->model(s)->modelActive(), s == c.model) << c.section;
+  }
+  EXPECT_EQ(fController->model(0), nullptr);
+}
+
+TEST_F(AMUpdateListTest, ListsNewerBuildsInTheInstalledOrderWithTheManagerLast) {
+  Install(QStringLiteral("Velm Sovenn"), 2024, 1);
+  Install(QStringLiteral("Velm Quorvane"), 2024, 9);  // already at the catalogue's build
+  Install(QStringLiteral("Velm Ambrel"), 2024, 1);
+  Install(QStringLiteral("Velm Lumatrix"), 2023, 1);  // the catalogue lists another year
+  Product noInstaller = MakeProduct(QStringLiteral("Velm Jastrone"), QStringLiteral("18.0.0.5"));
+  noInstaller.downloads.macUrl.clear();
+  Install(QStringLiteral("Velm Jastrone"), 2024, 1);
+  LoadCatalogue({ManagerProduct(), MakeProduct(QStringLiteral("Velm Ambrel"), QStringLiteral("18.0.0.5")),
+                 MakeProduct(QStringLiteral("Velm Quorvane"), QStringLiteral("18.0.0.5")),
+                 MakeProduct(QStringLiteral("Velm Lumatrix"), QStringLiteral("18.0.0.5")),
+                 MakeProduct(QStringLiteral("Velm Sovenn"), QStringLiteral("18.0.0.5")), noInstaller});
+  Build();
+  EXPECT_EQ(RowNames(), QStringList({"Velm Sovenn", "Velm Ambrel", "Velm Application Manager"}));
+  for (int i = 0; i < fList->count(); ++i)
+    EXPECT_EQ(fList->item(i)->sizeHint(), fList->itemWidget(fList->item(i))->size());
+
+  // The installed build catches up: the next installed-model report drops the row.
+  ASSERT_TRUE(AMInstalledModel::sharedInstance()->remove(QStringLiteral("Velm Sovenn"), 2024));
+  Install(QStringLiteral("Velm Sovenn"), 2024, 5);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(RowNames(), QStringList({"Velm Ambrel", "Velm Application Manager"}));
+}
+
+TEST_F(AMUpdateListTest, RowShowsTheUpdateLineInItsForm) {
+  Install(QStringLiteral("Velm Sovenn"), 2024, 1);
+  Product sovenn = MakeProduct(QStringLiteral("Velm Sovenn"), QStringLiteral("18.0.0.5"));
+  LoadCatalogue({sovenn});
+  CatalogueEntry(QStringLiteral("Velm Sovenn"), 2024)->icon = SolidImage(32, Qt::cyan);
+  const auto rows = Build();
+  ASSERT_EQ(rows.size(), 1u);
+  AMUpdateEntry* row = rows[0];
+  EXPECT_EQ(row->objectName(), QStringLiteral("AMUpdateEntry"));
+  EXPECT_GE(row->minimumHeight(), 60);
+  const QMargins margins = row->layout()->contentsMargins();
+  EXPECT_EQ(margins.top(), 12);
+  EXPECT_EQ(margins.bottom(), 6);
+  auto* icon = row->findChild<KestoLabel*>(QStringLiteral("mIcon"));
+  auto* name = row->findChild<KestoLabel*>(QStringLiteral("mNameLabel"));
+  auto* line = row->findChild<KestoLabel*>(QStringLiteral("mUpdateLabel"));
+  auto* message = row->findChild<KestoLabel*>(QStringLiteral("mMessage"));
+  auto* button = row->findChild<KestoButton*>(QStringLiteral("mButton"));
+  auto* changes = row->findChild<KestoTextEdit*>(QStringLiteral("mChanges"));
+  auto* box = row->findChild<QWidget*>(QStringLiteral("widget_2"));
+  ASSERT_TRUE(icon && name && line && message && button && changes && box);
+  EXPECT_EQ(box->layout()->contentsMargins(), QMargins(0, 0, 0, 4));
+  EXPECT_EQ(icon->minimumSize(), QSize(32, 32));
+  EXPECT_EQ(icon->maximumSize(), QSize(32, 32));
+  EXPECT_EQ(button->minimumWidth(), 60);
+  EXPECT_EQ(button->maximumWidth(), 120);
+  EXPECT_EQ(button->text(), QStringLiteral("Update"));
+  EXPECT_EQ(name->text(), QStringLiteral("Velm Sovenn"));
+  EXPECT_EQ(name->font().pointSize(), KestoFont::fontPlus().pointSize());
+  EXPECT_EQ(line->font().pointSize(), KestoFont::extraSmallFont().pointSize());
+  EXPECT_TRUE(message->isHidden());
+  EXPECT_EQ(message->font().pointSize(), 7);
+  EXPECT_TRUE(message->font().italic());
+  EXPECT_TRUE(changes->isHidden());
+  EXPECT_TRUE(changes->isReadOnly());
+  EXPECT_EQ(changes->frameShape(), QFrame::NoFrame);
+  EXPECT_EQ(row->maximumHeight(), row->sizeHint().height());
+
+  const QString colour = VelmTheme::toString(KestoStyleTheme::instance().windowTextColor(QPalette::Normal));
+  EXPECT_EQ(line->text(), QStringLiteral("Update Available 18.0.0.5  \u2022  <a style=\"color: ") + colour +
+                              QStringLiteral("\" href=\"#whatsnew\">What's New</a>"));
+  EXPECT_EQ(line->textFormat(), Qt::RichText);
+
+  fList->show();
+  const QImage image = RenderWidget(*row);
+  const QPoint center = icon->mapTo(row, QPoint(16, 16));
+  EXPECT_TRUE(ShowsColor(image, center.x(), center.y(), QColor(Qt::cyan)));
+  // The link is drawn in the theme's text colour.
+  const QRect lineArea(line->mapTo(row, QPoint()), line->size());
+  EXPECT_TRUE(AreaHasRgb(image, lineArea, KestoStyleTheme::instance().windowTextColor(QPalette::Normal), 48));
+}
+
+TEST_F(AMUpdateListTest, VersionTextIsEscapedInTheUpdateLine) {
+  Install(QStringLiteral("Velm Sovenn"), 2024, 1);
+  LoadCatalogue({MakeProduct(QStringLiteral("Velm Sovenn"), QStringLiteral("18.0<b>x</b>.0.5"))});
+  const auto rows = Build();
+  ASSERT_EQ(rows.size(), 1u);
+  const QString text = rows[0]->findChild<KestoLabel*>(QStringLiteral("mUpdateLabel"))->text();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("Update Available 18.0&lt;b&gt;x&lt;/b&gt;.0.5  \u2022  <a "))) << text.toStdString();
+}
+
+TEST_F(AMUpdateListTest, WhatsNewShowsAndHidesTheNotesAsMarkdown) {
+  Install(QStringLiteral("Velm Sovenn"), 2024, 1);
+  Install(QStringLiteral("Velm Ambrel"), 2024, 1);
+  Product sovenn = MakeProduct(QStringLiteral("Velm Sovenn"), QStringLiteral("18.0.0.5"));
+  sovenn.updateText = QStringLiteral("Faster **previews**\n\n<img src=\"file:///etc/hosts\"> [site](https://127.0.0.1:9/)");
+  Product ambrel = MakeProduct(QStringLiteral("Velm Ambrel"), QStringLiteral("18.0.0.5"));
+  LoadCatalogue({sovenn, ambrel});
+  const auto rows = Build();
+  ASSERT_EQ(rows.size(), 2u);
+  AMUpdateEntry* row = rows[0];
+  auto* changes = row->findChild<KestoTextEdit*>(QStringLiteral("mChanges"));
+  auto* line = row->findChild<KestoLabel*>(QStringLiteral("mUpdateLabel"));
+  const int closedHeight = fList->item(0)->sizeHint().height();
+
+  row->onUpdateLabelLink(QStringLiteral("#elsewhere"));
+  EXPECT_TRUE(changes->isHidden());
+  emit line->linkActivated(QStringLiteral("#whatsnew"));
+  EXPECT_FALSE(changes->isHidden());
+  const QString shown = changes->document()->toPlainText();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("Faster previews"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("<img src=\"file:///etc/hosts\">")));  // raw HTML stays text
+  QTextCursor cursor(changes->document());
+  cursor.setPosition(shown.indexOf(QStringLiteral("previews")) + 1);
+  EXPECT_EQ(cursor.charFormat().fontWeight(), QFont::Bold);
+  EXPECT_GT(fList->item(0)->sizeHint().height(), closedHeight);
+  EXPECT_EQ(fList->item(0)->sizeHint(), row->size());
+  EXPECT_EQ(row->maximumHeight(), row->height());
+
+  row->toggleChangeText();
+  EXPECT_TRUE(changes->isHidden());
+  EXPECT_TRUE(changes->document()->isEmpty());
+  EXPECT_EQ(fList->item(0)->sizeHint().height(), closedHeight);
+
+  // Empty notes: the first click shows nothing.
+  AMUpdateEntry* empty = rows[1];
+  auto* emptyChanges = empty->findChild<KestoTextEdit*>(QStringLiteral("mChanges"));
+  empty->toggleChangeText();
+  EXPECT_TRUE(emptyChanges->isHidden());
+  EXPECT_TRUE(emptyChanges->document()->isEmpty());
+}
+
+TEST_F(AMUpdateListTest, ManagersOwnRowQuitsWhenItsInstallerStarts) {
+  Install(QStringLiteral("Velm Sovenn"), 2024, 1);
+  LoadCatalogue({ManagerProduct(), MakeProduct(QStringLiteral("Velm Sovenn"), QStringLiteral("18.0.0.5"))});
+  Build();
+  ASSERT_EQ(RowNames(), QStringList({"Velm Sovenn", "Velm Application Manager"}));
+  const CoreRef<AMProduct> sovenn = CatalogueEntry(QStringLiteral("Velm Sovenn"), 2024);
+  const CoreRef<AMProduct> manager = CatalogueEntry(QStringLiteral("Velm Application Manager"), 2024);
+  AMInstallMgr* installs = AMInstallMgr::sharedInstance();
+
+  // Another product's installer does not end the event loop; the manager's does.
+  QTimer::singleShot(0, installs, [&] { emit installs->installerLaunched(sovenn.get()); });
+  QTimer::singleShot(0, installs, [&] { emit installs->installerLaunched(manager.get()); });
+  QTimer limit;
+  limit.setSingleShot(true);
+  QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+  limit.start(AMCloudTest::kWaitMs);
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+}  // namespace
