@@ -60,7 +60,7 @@ class AMAvailableListTest : public ::testing::Test {
     fList.reset();
     FlushDeletes();
     AMInstalledModel::sharedInstance()->clear();
-    LoadCatalogue({});
+    ResetCatalogue();
     AMCloudTest::Settings()->setChannel(QString());
   }
 

@@ -65,7 +65,7 @@ class AMInstalledListTest : public ::testing::Test {
     fList.reset();
     FlushDeletes();
     AMInstalledModel::sharedInstance()->clear();
-    LoadCatalogue({});
+    ResetCatalogue();
   }
 
   // The list over a built, active installed-list model.

@@ -44,7 +44,7 @@ class AMUpdateListTest : public ::testing::Test {
     fList.reset();
     FlushDeletes();
     AMInstalledModel::sharedInstance()->clear();
-    LoadCatalogue({});
+    ResetCatalogue();
   }
 
   // The list and the controller; the Updates section chosen through the sections list.

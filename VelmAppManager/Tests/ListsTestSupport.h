@@ -67,6 +67,12 @@ inline void LoadCatalogue(const std::vector<Product>& products) {
   catalogue->loadProducts(products);
 }
 
+// Empties the shared catalogue and gives it its timer back.
+inline void ResetCatalogue() {
+  LoadCatalogue({});
+  AMProductModel::sharedInstance()->updateTimer().start();
+}
+
 // The catalogue entry of that name and year, with one reference held.
 inline CoreRef<AMProduct> CatalogueEntry(const QString& name, int year) {
   return CoreRef<AMProduct>::Adopt(AMProductModel::sharedInstance()->productCopy(name, year));
