@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <cerrno>
 #include <unistd.h>
 
 #include <string>
@@ -219,6 +222,61 @@ TEST_F(CUnZipArchiveTest, WritesNoMoreThanTheDeclaredSizeAndChecksTheData) {
       EXPECT_TRUE(Listing(out).empty()) << "no file and no temporary folder is left";
     }
   }
+}
+
+TEST_F(CUnZipArchiveTest, ArchiveLargerThanTheFreeSpaceWritesNothing) {
+  // A small real entry, then enough entries declaring almost 4 GiB each to exceed the free
+  // space of the disk (their data is tiny).
+  struct statvfs disk;
+  ASSERT_EQ(::statvfs(fFolder.c_str(), &disk), 0);
+  const uint64_t entries = static_cast<uint64_t>(disk.f_frsize) * disk.f_bavail / 0xFFFFFFFEull + 2;
+  ASSERT_LT(entries, 100000u);
+  zipFile zip = zipOpen64(fArchive.c_str(), APPEND_STATUS_CREATE);
+  ASSERT_NE(zip, nullptr);
+  zip_fileinfo info{};
+  const std::string data = "first";
+  ASSERT_EQ(zipOpenNewFileInZip(zip, "first.txt", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                Z_DEFAULT_COMPRESSION),
+            ZIP_OK);
+  ASSERT_EQ(zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size())), ZIP_OK);
+  ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+  const std::string deflated = Deflate("huge");
+  for (uint64_t i = 0; i < entries; ++i) {
+    const std::string name = "huge" + std::to_string(i) + ".bin";
+    ASSERT_EQ(zipOpenNewFileInZip2(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                   Z_DEFAULT_COMPRESSION, 1),
+              ZIP_OK);
+    ASSERT_EQ(zipWriteInFileInZip(zip, deflated.data(), static_cast<unsigned>(deflated.size())), ZIP_OK);
+    ASSERT_EQ(zipCloseFileInZipRaw(zip, 0xFFFFFFFEul, Crc("huge")), ZIP_OK);
+  }
+  ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+
+  ASSERT_TRUE(fUnzip->openArchive(Str(fArchive)));
+  LogCapture log;
+  EXPECT_EQ(fUnzip->unzipArchive(Str(fFolder + "/out/inner")), ENOSPC);
+  EXPECT_FALSE(Exists(fFolder + "/out")) << "nothing is written, not even the folder";
+  ASSERT_TRUE(VelmTest::MakeDirs(fFolder + "/existing"));
+  EXPECT_EQ(fUnzip->unzipArchive(Str(fFolder + "/existing")), ENOSPC);
+  EXPECT_TRUE(Listing(fFolder + "/existing").empty());
+}
+
+TEST_F(CUnZipArchiveTest, ReplacesWhatAnEarlierUnpackLeftAndLeavesNoTemporaryFiles) {
+  const std::string out = fFolder + "/out";
+  Open({{"dir/a.txt", "first"}, {"dir/b.txt", "second"}, {"c.txt", "third"}});
+  ASSERT_EQ(fUnzip->unzipArchive(Str(out)), 0);
+  Open({{"dir/a.txt", "new first"}, {"dir/b.txt", ""}, {"c.txt", std::string(200000, 'c')}});
+  ASSERT_EQ(fUnzip->unzipArchive(Str(out)), 0);
+  EXPECT_EQ(ReadFile(out + "/dir/a.txt"), "new first");
+  EXPECT_EQ(ReadFile(out + "/dir/b.txt"), "");
+  EXPECT_EQ(ReadFile(out + "/c.txt"), std::string(200000, 'c'));
+  EXPECT_EQ(Listing(out), (std::vector<std::string>{"c.txt", "dir"}));
+  EXPECT_EQ(Listing(out + "/dir"), (std::vector<std::string>{"a.txt", "b.txt"}));
+  // A folder where a file should go is refused, and left as it is.
+  ASSERT_TRUE(VelmTest::MakeDirs(out + "/d.txt"));
+  Open({{"d.txt", "file"}});
+  EXPECT_EQ(fUnzip->unzipArchive(Str(out)), EISDIR);
+  EXPECT_TRUE(Listing(out + "/d.txt").empty());
+  EXPECT_EQ(Listing(out), (std::vector<std::string>{"c.txt", "d.txt", "dir"}));
 }
 
 TEST_F(CUnZipArchiveTest, DeletesEntriesIgnoringCaseAndKeepsTheRest) {

@@ -1,19 +1,21 @@
 #include "CUnZipArchive.h"
 
+#include <fcntl.h>
 #include <minizip/zip.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "CBaseCoreFile.h"
-#include "CBaseStreamFile.h"
 #include "CZipUtilities.h"
 #include "LinuxFileOps.h"
 #include "VelmErrorStatus.h"
@@ -66,6 +68,109 @@ class TemporaryFolder {
   CFRef<CFURLRef> fFolder;
   int fStatus = 0;
 };
+
+// A new file in a folder that appears under its name only when published, whole: an
+// unnamed file (O_TMPFILE) linked in, or a hidden temporary name renamed over what is
+// there. An item already there under the name is replaced (a link is never followed); a
+// folder there is refused. Nothing is left behind unless published.
+class NewFileInFolder {
+ public:
+  explicit NewFileInFolder(std::string folder) : fFolder(std::move(folder)) {
+    fFd = ::open(fFolder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fFd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+      // No unnamed files on this file system.
+      fFd = CreateHidden(-1);
+      if (fFd >= 0 && ::fchmod(fFd, 0666 & ~static_cast<mode_t>(LinuxFileOps::CurrentUmask())) != 0) fStatus = errno;
+    }
+    if (fFd < 0) fStatus = errno;
+  }
+  ~NewFileInFolder() {
+    if (fFd >= 0) ::close(fFd);
+    if (!fHidden.empty()) ::unlink(fHidden.c_str());
+  }
+  NewFileInFolder(const NewFileInFolder&) = delete;
+  NewFileInFolder& operator=(const NewFileInFolder&) = delete;
+
+  int status() const { return fStatus; }
+
+  int Write(const unsigned char* bytes, size_t count) {
+    while (count > 0) {
+      const ssize_t wrote = ::write(fFd, bytes, count);
+      if (wrote < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      bytes += wrote;
+      count -= static_cast<size_t>(wrote);
+    }
+    return 0;
+  }
+
+  int SetMode(mode_t mode) { return ::fchmod(fFd, mode) == 0 ? 0 : errno; }
+
+  int Publish(const std::string& name) {
+    const std::string target = fFolder + "/" + name;
+    if (fHidden.empty()) {
+      const std::string self = "/proc/self/fd/" + std::to_string(fFd);
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+      if (errno != EEXIST) return errno;
+      // Something is there already: give the file a hidden name, then rename it over.
+      const int linked = CreateHidden(fFd);
+      if (linked != 0) return linked;
+    }
+    struct stat st;
+    if (::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
+    if (::rename(fHidden.c_str(), target.c_str()) != 0) return errno;
+    fHidden.clear();
+    return 0;
+  }
+
+ private:
+  // Without an unnamed file (fd < 0): creates a hidden file and answers its descriptor, or
+  // -1 with errno. With one: links it under a hidden name and answers 0 or the error.
+  int CreateHidden(int fd) {
+    static std::atomic<unsigned> sCounter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string name = fFolder + "/.unzip-" + std::to_string(::getpid()) + "-" + std::to_string(sCounter++);
+      if (fd < 0) {
+        const int created = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (created >= 0) {
+          fHidden = std::move(name);
+          return created;
+        }
+      } else {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+          fHidden = std::move(name);
+          return 0;
+        }
+      }
+      if (errno != EEXIST) return fd < 0 ? -1 : errno;
+    }
+    if (fd < 0) errno = EEXIST;
+    return fd < 0 ? -1 : EEXIST;
+  }
+
+  std::string fFolder;
+  std::string fHidden;  // the file's temporary name, while it has one
+  int fFd = -1;
+  int fStatus = 0;
+};
+
+// Free bytes of the file system that holds path, or of its nearest existing parent; false
+// when that cannot be told.
+bool FreeBytes(std::string path, UInt64* bytes) {
+  for (;;) {
+    struct statvfs st;
+    if (::statvfs(path.c_str(), &st) == 0) {
+      *bytes = static_cast<UInt64>(st.f_frsize) * static_cast<UInt64>(st.f_bavail);
+      return true;
+    }
+    const size_t slash = path.find_last_of('/');
+    if (errno != ENOENT || slash == std::string::npos) return false;
+    path.erase(slash == 0 ? 1 : slash);
+  }
+}
 
 std::string RealPath(const std::string& path) {
   char resolved[PATH_MAX];
@@ -318,24 +423,28 @@ bool CUnZipArchive::currentIsUnix() const { return fHaveInfo && (fInfo->version 
 int CUnZipArchive::extractCurrentFile(CFURLRef url) {
   if (fUnzip == nullptr || !fHaveInfo || url == nullptr) return VELM_TRAIL(UNZ_PARAMERROR);
   if (CBaseCoreFile::IsDir(url)) return VELM_TRAIL(EISDIR);
-  if (allocBuffer() != 0) return VELM_TRAIL(-1);
+  MallocedText path(CBaseCoreFile::GetFileSystemRepresentationUTF8Copy(url), &std::free);
+  if (!path) return VELM_TRAIL(UNZ_INTERNALERROR);
+  const std::string target = path.get();
+  const size_t slash = target.find_last_of('/');
+  if (slash == std::string::npos || slash + 1 == target.size()) return VELM_TRAIL(UNZ_PARAMERROR);
   // From the start of the entry, whatever was read from it before.
   if (int status = unzOpenCurrentFile(fUnzip)) return VELM_TRAIL(status);
-  TemporaryFolder folder(url);
-  if (folder.status()) return VELM_TRAIL(folder.status());
-  CFRef<CFURLRef> temporary = folder.item(CFSTR("entry"));
-  if (!temporary) return VELM_TRAIL(UNZ_INTERNALERROR);
-  auto stream = CoreRef<CBaseStreamFile>::Adopt(new (std::nothrow) CBaseStreamFile(temporary, CFSTR("wb")));
-  if (!stream) return VELM_TRAIL(UNZ_INTERNALERROR);
-  int status = stream->Open();
-  if (status == kVelmErrCancelled) return status;
-  if (status) return VELM_TRAIL(status);
+  const int status = writeCurrentEntry(slash == 0 ? "/" : target.substr(0, slash), target.substr(slash + 1));
+  return status ? VELM_TRAIL(status) : 0;
+}
+
+int CUnZipArchive::writeCurrentEntry(const std::string& folder, const std::string& name) {
+  if (!fExtractBuffer) fExtractBuffer.reset(new (std::nothrow) unsigned char[kExtractBufferSize]);
+  if (!fExtractBuffer) return UNZ_INTERNALERROR;
+  NewFileInFolder file(folder);
+  if (file.status()) return file.status();
 
   const UInt64 declared = fInfo->uncompressed_size;
   UInt64 total = 0;
-  uint32_t crc = 0;
+  int status = 0;
   for (;;) {
-    const int got = unzReadCurrentFile(fUnzip, fBuffer, kBufferSize);
+    const int got = unzReadCurrentFile(fUnzip, fExtractBuffer.get(), kExtractBufferSize);
     if (got <= 0) {
       status = got;
       break;
@@ -346,27 +455,24 @@ int CUnZipArchive::extractCurrentFile(CFURLRef url) {
       break;
     }
     total += static_cast<UInt64>(got);
-    crc = velm_crc32(crc, fBuffer, static_cast<size_t>(got));
-    UInt64 count = static_cast<UInt64>(got);
-    if ((status = stream->WriteChunk(fBuffer, count)) != 0) break;
+    if ((status = file.Write(fExtractBuffer.get(), static_cast<size_t>(got))) != 0) break;
   }
-  stream->Close();
+  // Once the whole entry is read, closing it compares the data with its checksum.
+  const int closed = unzCloseCurrentFile(fUnzip);
   if (status == 0 && total != declared) status = UNZ_BADZIPFILE;
-  if (status == 0 && crc != fInfo->crc) status = UNZ_CRCERROR;
-  // A write that failed only when the stream was flushed shows as a short file.
-  if (status == 0 && CBaseCoreFile::GetFileSize(temporary) != total) status = EIO;
+  if (status == 0 && closed != UNZ_OK) status = closed;
   if (status == 0 && currentIsUnix()) {
     const mode_t mode = static_cast<mode_t>(fInfo->external_fa >> 16) & 0777;
-    if (mode != 0) {
-      MallocedText path(CBaseCoreFile::GetFileSystemRepresentationUTF8Copy(temporary), &std::free);
-      if (path && ::chmod(path.get(), mode & ~static_cast<mode_t>(LinuxFileOps::CurrentUmask())) != 0) status = errno;
-    }
+    if (mode != 0) status = file.SetMode(mode & ~static_cast<mode_t>(LinuxFileOps::CurrentUmask()));
   }
-  if (status == 0) status = CBaseCoreFile::ReplaceFileWithFile(temporary, url, nullptr);
-  return status ? VELM_TRAIL(status) : 0;
+  return status ? status : file.Publish(name);
 }
 
 int CUnZipArchive::makeFoldersInside(const std::string& root, const std::string& relative, std::string* folder) {
+  if (auto known = fFolders.find(relative); known != fFolders.end()) {
+    *folder = known->second;
+    return 0;
+  }
   std::string path = root;
   size_t start = 0;
   while (start < relative.size()) {
@@ -387,6 +493,7 @@ int CUnZipArchive::makeFoldersInside(const std::string& root, const std::string&
     if (::stat(real.c_str(), &st) != 0) return errno;
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
     path = real;
+    fFolders.emplace(relative.substr(0, end), real);
   }
   *folder = path;
   return 0;
@@ -435,36 +542,51 @@ int CUnZipArchive::unzipArchive(CFStringRef folderPath) {
   if (destination.empty() || destination.back() == '/') return VELM_TRAIL(UNZ_PARAMERROR);
   CFRef<CFURLRef> destinationURL = FileURL(destination, true);
   if (!destinationURL) return VELM_TRAIL(UNZ_BADZIPFILE);
-  if (int status = CBaseCoreFile::CreateDirectory(destinationURL)) return VELM_TRAIL(status);
+
+  // The whole archive must fit before anything is written.
+  UInt64 declared = 0;
+  int status = unzGoToFirstFile(fUnzip);
+  while (status == UNZ_OK) {
+    unz_file_info64 info;
+    if ((status = unzGetCurrentFileInfo64(fUnzip, &info, nullptr, 0, nullptr, 0, nullptr, 0)) != UNZ_OK) break;
+    declared = info.uncompressed_size > UINT64_MAX - declared ? UINT64_MAX : declared + info.uncompressed_size;
+    status = unzGoToNextFile(fUnzip);
+  }
+  if (status != UNZ_END_OF_LIST_OF_FILE) return VELM_TRAIL(status);
+  UInt64 bytesFree = 0;
+  if (FreeBytes(destination, &bytesFree) && declared > bytesFree) return VELM_TRAIL(ENOSPC);
+
+  if (int made = CBaseCoreFile::CreateDirectory(destinationURL)) return VELM_TRAIL(made);
   const std::string root = RealPath(destination);
   if (root.empty()) return VELM_TRAIL(errno ? errno : ENOENT);
 
-  int status = setFirstFileCurrent();
+  fFolders.clear();
+  status = setFirstFileCurrent();
   while (status == UNZ_OK) {
     std::vector<std::string> parts;
     bool isFolder = false;
-    if (!SplitEntryName(fName, &parts, &isFolder)) return VELM_TRAIL(UNZ_BADZIPFILE);
+    if (!SplitEntryName(fName, &parts, &isFolder)) {
+      status = UNZ_BADZIPFILE;
+      break;
+    }
     const mode_t mode = static_cast<mode_t>(fInfo->external_fa >> 16);
+    const std::string relative = Join(parts, parts.size());
     std::string folder;
     if (isFolder) {
-      status = makeFoldersInside(root, Join(parts, parts.size()), &folder);
-    } else if (currentIsUnix() && S_ISLNK(mode)) {
-      status = extractLink(root, Join(parts, parts.size()));
+      status = makeFoldersInside(root, relative, &folder);
     } else {
-      status = makeFoldersInside(root, Join(parts, parts.size() - 1), &folder);
-      CFRef<CFURLRef> folderURL = status ? nullptr : FileURL(folder, true);
-      UInt64 bytesFree = 0;
-      if (status == 0 && CBaseCoreFile::GetBytesFreeFromPath(folderURL, &bytesFree) == 0 &&
-          fInfo->uncompressed_size > bytesFree)
-        status = ENOSPC;
-      if (status == 0) {
-        CFRef<CFURLRef> target = FileURL(folder + "/" + parts.back());
-        status = target ? extractCurrentFile(target) : UNZ_BADZIPFILE;
+      fFolders.erase(relative);  // whatever was there is replaced
+      if (currentIsUnix() && S_ISLNK(mode)) {
+        status = extractLink(root, relative);
+      } else {
+        status = makeFoldersInside(root, Join(parts, parts.size() - 1), &folder);
+        if (status == 0) status = writeCurrentEntry(folder, parts.back());
       }
     }
-    if (status) return VELM_TRAIL(status);
+    if (status) break;
     status = setNextFileCurrent();
   }
+  fFolders.clear();
   return status == UNZ_END_OF_LIST_OF_FILE ? 0 : VELM_TRAIL(status);
 }
 

@@ -14,7 +14,9 @@
 #include <CoreFoundation/CoreFoundation.h>
 #include <minizip/unzip.h>
 
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "CBaseCore.h"
 #include "VelmCoreExport.h"
@@ -54,7 +56,9 @@ class VELM_EXPORT CUnZipArchive : public CBaseCore {
   int extractCurrentFile(CFURLRef url);
   // Extracts every entry below folderPath (created when missing); folder entries become
   // folders and, from Unix archives, file modes and symbolic links that stay inside the
-  // folder are kept. A path ending in "/" is refused with -102.
+  // folder are kept. A path ending in "/" is refused with -102. ENOSPC, with nothing
+  // written, when the sizes the entries declare add up to more than the free space there.
+  // Each file appears whole under its name (a file or link already there is replaced).
   int unzipArchive(CFStringRef folderPath);
 
   // Removes the entries whose names match (ignoring case) by copying every other entry,
@@ -72,6 +76,8 @@ class VELM_EXPORT CUnZipArchive : public CBaseCore {
   // Creates the folders of relative below root, each checked to lie inside root.
   int makeFoldersInside(const std::string& root, const std::string& relative, std::string* folder);
   int extractLink(const std::string& root, const std::string& relative);
+  // Writes the current entry, opened and not yet read, as name in folder.
+  int writeCurrentEntry(const std::string& folder, const std::string& name);
   bool currentIsUnix() const;
 
   unzFile fUnzip = nullptr;
@@ -80,4 +86,9 @@ class VELM_EXPORT CUnZipArchive : public CBaseCore {
   std::string fName;  // the current entry's name as stored (UTF-8)
   CFRef<CFStringRef> fPath;
   unsigned char* fBuffer = nullptr;
+  std::unique_ptr<unsigned char[]> fExtractBuffer;  // kExtractBufferSize bytes, on first use
+  static constexpr size_t kExtractBufferSize = 1 << 16;
+  // Folders below the destination already made and checked during unzipArchive: relative
+  // path -> real path.
+  std::unordered_map<std::string, std::string> fFolders;
 };
