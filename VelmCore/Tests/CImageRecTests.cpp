@@ -4,6 +4,10 @@
 
 #include <CoreFoundation/CFRef.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -378,6 +382,81 @@ TEST(CImageRec, BilinearHalvingAveragesNeighbours) {
   EXPECT_EQ(dst->Byte(1, 0, 0), 110);  // (200 + 40 + 80 + 120) / 4
 }
 
+// The bilinear filter written out from its definition, stepping in Real as the routine
+// that serves the image does.
+template <typename Real>
+std::vector<int> BilinearReference(const std::function<int(int, int, int)>& sample, int srcW, int srcH, int dstW,
+                                   int dstH, int samples, int maxValue) {
+  std::vector<int> out;
+  const Real xStep = static_cast<Real>(srcW) / static_cast<Real>(dstW);
+  const Real yStep = static_cast<Real>(srcH) / static_cast<Real>(dstH);
+  const int last = srcH - 1;
+  int r = 0;
+  Real yAcc = (yStep - 1) * static_cast<Real>(0.5);
+  for (int d = 0; d < dstH; ++d) {
+    for (; yAcc > 1; yAcc -= 1) r += r + 1 < last ? 1 : 0;
+    const Real fy = yAcc;
+    const int b = std::min(r + 1, last);
+    int x = 0;
+    Real xAcc = (xStep - 1) * static_cast<Real>(0.5);
+    for (int i = 0; i < dstW; ++i) {
+      for (; xAcc > 1; xAcc -= 1) x += x + 1 < srcW ? 1 : 0;
+      const int right = std::min(x + 1, srcW - 1);
+      const Real fx = xAcc;
+      for (int s = 0; s < samples; ++s) {
+        const Real a0 = sample(x, r, s), a1 = sample(right, r, s), b0 = sample(x, b, s), b1 = sample(right, b, s);
+        const Real sum = (a1 + b1) * fx + (a0 + b0) * (1 - fx) + (b0 + b1) * fy + (a0 + a1) * (1 - fy) +
+                         static_cast<Real>(0.5);
+        const int64_t value = static_cast<int64_t>(std::trunc(sum)) >> 2;
+        out.push_back(static_cast<int>(std::clamp<int64_t>(value, 0, maxValue)));
+      }
+      xAcc += xStep;
+    }
+    yAcc = fy + yStep;
+  }
+  return out;
+}
+
+TEST(CImageRec, BilinearRoutinesFollowTheFilterOnRandomData) {
+  struct Case {
+    const char* routine;
+    int depth, planes, alpha;
+    bool singlePrecision;
+  } cases[] = {
+      {"8-bit four samples", 8, 4, 1, true},   {"8-bit general", 8, 3, 0, false},
+      {"16-bit four samples", 16, 4, 1, true}, {"16-bit three samples", 16, 3, 0, true},
+      {"16-bit general", 16, 1, 0, false},
+  };
+  const _VelmSize sizes[][2] = {{{37, 29}, {16, 11}}, {{9, 7}, {31, 20}}, {{20, 3}, {7, 9}}};
+  std::mt19937 random(7);
+  for (const Case& c : cases) {
+    for (const auto& size : sizes) {
+      SCOPED_TRACE(std::string(c.routine) + " " + std::to_string(size[0].width) + "x" +
+                   std::to_string(size[0].height) + " to " + std::to_string(size[1].width) + "x" +
+                   std::to_string(size[1].height));
+      const VelmColorSpaceType space = c.planes == 1 ? kVelmColorSpaceGray : kVelmColorSpaceRGB;
+      Image src = Make(size[0].width, size[0].height, c.depth, c.planes, space, c.alpha);
+      Image dst = Make(size[1].width, size[1].height, c.depth, c.planes, space, c.alpha);
+      for (uint8_t& byte : src->fPixels) byte = static_cast<uint8_t>(random());
+      ASSERT_EQ(src->Blit(src->bounds, dst.get(), dst->bounds, 1, kVelmBlitModeBilinear, nullptr), 0);
+      const auto sample = [&](int x, int y, int s) {
+        return c.depth == 8 ? src->Byte(x, y, s) : src->Sample16(x, y, s);
+      };
+      const int maxValue = c.depth == 8 ? 255 : 65535;
+      const std::vector<int> expected =
+          c.singlePrecision ? BilinearReference<float>(sample, size[0].width, size[0].height, size[1].width,
+                                                       size[1].height, c.planes, maxValue)
+                            : BilinearReference<double>(sample, size[0].width, size[0].height, size[1].width,
+                                                        size[1].height, c.planes, maxValue);
+      std::vector<int> got;
+      for (int y = 0; y < size[1].height; ++y)
+        for (int x = 0; x < size[1].width; ++x)
+          for (int s = 0; s < c.planes; ++s) got.push_back(c.depth == 8 ? dst->Byte(x, y, s) : dst->Sample16(x, y, s));
+      EXPECT_EQ(got, expected);
+    }
+  }
+}
+
 TEST(CImageRec, BlitDispatchByMode) {
   struct Case {
     const char* what;
@@ -500,6 +579,35 @@ TEST(CImageRec, ResizeCentredKeepsTheMiddle) {
   EXPECT_EQ(image->rowBytes, 50);
   for (int y = 0; y < 50; ++y)
     for (int x = 0; x < 50; ++x) ASSERT_EQ(image->Byte(x, y, 0), before[(y + 25) * 100 + x + 25]);
+}
+
+TEST(CImageRec, ResizeCentredPlacesTheWindowFromTheOrigin) {
+  struct Case {
+    int x, y;      // the image's origin, kept by the new geometry
+    int from, to;  // old and new side
+    int offset;    // shrinking: where the kept window starts in the old picture;
+                   // enlarging: where the old picture lands in the new one
+  } cases[] = {{0, 0, 100, 50, 25}, {10, 10, 100, 50, 25}, {-4, 7, 100, 50, 25},
+               {0, 0, 4, 8, 2},     {10, 10, 4, 8, 2},     {-4, 7, 4, 8, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " " + std::to_string(c.from) + "->" +
+                 std::to_string(c.to));
+    Image image = Make(c.from, c.from, 8, 1, kVelmColorSpaceGray, 0, c.x, c.y);
+    Pattern8(image.get());
+    const std::vector<uint8_t> before = image->fPixels;
+    ASSERT_EQ(image->Resize(_VelmRect{c.x, c.y, c.to, c.to}, kVelmResizeModeCenter), 0);
+    const int side = std::min(c.from, c.to);
+    const int inOld = c.to < c.from ? c.offset : 0, inNew = c.to < c.from ? 0 : c.offset;
+    for (int y = 0; y < side; ++y) {
+      for (int x = 0; x < side; ++x) {
+        ASSERT_EQ(image->Byte(c.x + inNew + x, c.y + inNew + y, 0), before[(y + inOld) * c.from + x + inOld])
+            << x << "," << y;
+      }
+    }
+    if (c.to > c.from) {
+      EXPECT_EQ(image->Byte(c.x, c.y, 0), 255) << "transparent white around it";
+    }
+  }
 }
 
 TEST(CImageRec, ResizeLargerPlacesThePicture) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Image/CImageRecFile.h"
 #include "Image/CImageRecMemMap.h"
 #include "Image/CImageRecMemory.h"
 #include "Image/CImageRecSolidFill.h"
@@ -18,6 +19,7 @@ inline Image MakeStore(VelmImageDataSourceType kind, _VelmRect rect, int depth, 
   switch (kind) {
     case kVelmImageDataSourceMemory: CImageRecMemory::Create(rect, depth, planes, space, alpha, true, out); break;
     case kVelmImageDataSourceMemMap: CImageRecMemMap::Create(rect, depth, planes, space, alpha, true, out); break;
+    case kVelmImageDataSourceFile: CImageRecFile::Create(rect, depth, planes, space, alpha, true, out); break;
     case kVelmImageDataSourceSolidFill: CImageRecSolidFill::Create(rect, depth, planes, space, alpha, true, out); break;
     default: break;
   }
@@ -25,7 +27,12 @@ inline Image MakeStore(VelmImageDataSourceType kind, _VelmRect rect, int depth, 
 }
 
 inline const char* StoreName(VelmImageDataSourceType kind) {
-  return kind == kVelmImageDataSourceMemory ? "Memory" : kind == kVelmImageDataSourceMemMap ? "MemMap" : "Other";
+  switch (kind) {
+    case kVelmImageDataSourceMemory: return "Memory";
+    case kVelmImageDataSourceMemMap: return "MemMap";
+    case kVelmImageDataSourceFile: return "Tiled";
+    default: return "Other";
+  }
 }
 
 // Bytes that differ along rows and columns and between neighbouring samples.

@@ -1,6 +1,6 @@
-// The transfer contract of the contiguous stores (memory and memory-mapped): round trips,
+// The transfer contract of the stores (memory, memory-mapped and tiled): round trips,
 // region reads that agree with the whole, sample conversions, checks and converting
-// transfers, each run on both stores.
+// transfers, each run on every store.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -168,10 +168,12 @@ TEST_P(ImageStoreTransfer, RectanglesOutsideTheImageAndEmptyOnesAreRefused) {
   EXPECT_EQ(image->Read({10, 10, 2, 2}, 0, 3, buffer.data(), -1, 0), 1005);  // plane 3 of three
   EXPECT_EQ(image->Read({10, 10, 2, 2}, 2, 1, buffer.data(), -1, 0), 1005);
   EXPECT_EQ(image->Read({10, 10, 2, 2}, 0, -1, nullptr, -1, 0), 1005);
-  // Empty: a read is refused without a log line, a write moves nothing.
+  // Empty: a read is refused without a log line, a write moves nothing (the tiled store
+  // answers it as it answers an empty read).
   LogCapture log;
   EXPECT_EQ(image->Read({10, 10, 0, 3}, 0, -1, buffer.data(), -1, 0), 1005);
-  EXPECT_EQ(image->Write({10, 10, 3, 0}, 0, -1, buffer.data(), -1, 0), 0);
+  EXPECT_EQ(image->Write({10, 10, 3, 0}, 0, -1, buffer.data(), -1, 0),
+            GetParam() == kVelmImageDataSourceFile ? 1005 : 0);
   EXPECT_EQ(log.All().find("Event"), std::string::npos);
 }
 
@@ -215,7 +217,8 @@ TEST_P(ImageStoreTransfer, ConvertingTransfersRefuseOtherDescriptors) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ImageStoreTransfer,
-                         ::testing::Values(kVelmImageDataSourceMemory, kVelmImageDataSourceMemMap),
+                         ::testing::Values(kVelmImageDataSourceMemory, kVelmImageDataSourceMemMap,
+                                           kVelmImageDataSourceFile),
                          [](const auto& info) { return std::string(StoreName(info.param)); });
 
 }  // namespace

@@ -580,11 +580,14 @@ VelmErrorStatus CImageRec::Resize(_VelmRect rect, VelmResizeMode mode) {
   VELM_TRY(FillTransparent());
   _VelmRect source = old, destination = old;
   if (mode == kVelmResizeModeCenter) {
+    // Both windows are placed from their image's origin.
     if (rect.width < old.width || rect.height < old.height) {
-      source = _VelmRect{(old.width - rect.width) / 2, (old.height - rect.height) / 2, rect.width, rect.height};
+      source = _VelmRect{old.x + (old.width - rect.width) / 2, old.y + (old.height - rect.height) / 2, rect.width,
+                         rect.height};
       destination = rect;
     } else {
-      destination = _VelmRect{(rect.width - old.width) / 2, (rect.height - old.height) / 2, old.width, old.height};
+      destination = _VelmRect{rect.x + (rect.width - old.width) / 2, rect.y + (rect.height - old.height) / 2,
+                               old.width, old.height};
     }
   }
   VELM_TRY(Blit2(destination, copy, source, 1, kVelmBlitModeDefault, nullptr));
