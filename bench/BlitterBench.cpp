@@ -1,7 +1,7 @@
 // Resampling speed of the built-in blitter against OpenCV's cv::resize (enlargements) and
 // libvips' vips_reduce (reductions, which widens its kernel as ours does), single-threaded,
-// on RGBA images of 8-bit samples. Prints megapixels of output per second and the ratio
-// ours / peer for each case.
+// on RGBA images of 8-bit samples. Prints megapixels of output per second and the median
+// ratio ours / peer for each case. OpenCV has no Lanczos-3: its Lanczos row is Lanczos-4.
 #include <benchmark/benchmark.h>
 
 #include "RateReporter.h"
@@ -38,7 +38,7 @@ const Case kCases[] = {
     {"Up4096to8192_Cubic", 4096, 8192, kVelmAccelerateBlitCubic, Peer::kOpenCV, cv::INTER_CUBIC, VIPS_KERNEL_CUBIC,
      "cv::resize cubic"},
     {"Up4096to8192_Lanczos", 4096, 8192, kVelmAccelerateBlitLanczos3, Peer::kOpenCV, cv::INTER_LANCZOS4,
-     VIPS_KERNEL_LANCZOS3, "cv::resize Lanczos-4"},
+     VIPS_KERNEL_LANCZOS3, "cv::resize Lanczos-4, 8 taps (ours: Lanczos-3, 6 taps)"},
     {"Down8192to2048_Linear", 8192, 2048, kVelmAccelerateBlitLinear, Peer::kVips, cv::INTER_LINEAR, VIPS_KERNEL_LINEAR,
      "vips_reduce linear"},
     {"Down8192to2048_Lanczos", 8192, 2048, kVelmAccelerateBlitLanczos3, Peer::kVips, cv::INTER_LANCZOS4,
@@ -155,22 +155,25 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("Ours/") + c.name).c_str(), RunOurs, c)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
-        ->MinTime(2.0);
+        ->MinTime(1.0);
     auto peer = c.peer == Peer::kOpenCV ? RunOpenCV : RunVips;
     benchmark::RegisterBenchmark((std::string("Peer/") + c.name).c_str(), peer, c)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
-        ->MinTime(2.0);
+        ->MinTime(1.0);
   }
-  benchmark::Initialize(&argc, argv);
-  // One summary line per case: ours and the peer in megapixels per second and their ratio
-  // (above 1: ours is faster).
+  std::vector<char*> args = RateReporter::Arguments(argc, argv);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  // One summary line per case: ours and the peer in megapixels per second (medians of the
+  // repetitions) and the median over the repetitions of the rate ratio (above 1: ours is
+  // faster).
   RateReporter reporter("MP/s", [](const RateReporter& rates) {
     printf("\n%-24s %12s %12s %8s  %s\n", "case", "ours MP/s", "peer MP/s", "ratio", "peer");
     for (const Case& c : kCases) {
-      const double ours = rates.Rate(std::string("Ours/") + c.name);
-      const double peer = rates.Rate(std::string("Peer/") + c.name);
-      printf("%-24s %12.1f %12.1f %8.2f  %s\n", c.name, ours, peer, peer > 0 ? ours / peer : 0.0, c.peerName);
+      const std::string ours = std::string("Ours/") + c.name, peer = std::string("Peer/") + c.name;
+      printf("%-24s %12.1f %12.1f %8.2f  %s\n", c.name, rates.Rate(ours), rates.Rate(peer),
+             rates.MedianRateRatio(ours, peer), c.peerName);
     }
   });
   benchmark::RunSpecifiedBenchmarks(&reporter);

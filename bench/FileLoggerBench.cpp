@@ -2,8 +2,8 @@
 // after every line, from 1 and 8 threads at once.
 // Prints lines/s of each and the rate ratio ours / peer for each case (goal: at least 1).
 // Both write the same line shape to files in one folder. The two sides' repetitions run
-// interleaved in random order and the medians are compared, so that load from elsewhere
-// on the machine falls on both alike.
+// interleaved in random order and the median of the per-repetition ratios is printed, so
+// that load from elsewhere on the machine falls on both alike.
 #include <benchmark/benchmark.h>
 
 #include "RateReporter.h"
@@ -74,25 +74,18 @@ void PeerLines(benchmark::State& state) {
 int main(int argc, char** argv) {
   for (auto* bench : {benchmark::RegisterBenchmark("Ours/FileLogger", Ours),
                       benchmark::RegisterBenchmark("Peer/FileLogger", PeerLines)}) {
-    bench->Threads(1)->Threads(8)->UseRealTime()->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly();
+    bench->Threads(1)->Threads(8)->UseRealTime()->MinTime(0.5)->Repetitions(7);
   }
-  // Interleaved repetitions unless the command line says otherwise.
-  std::vector<char*> args(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  bool given = false;
-  for (int i = 1; i < argc; ++i) given |= std::string(argv[i]).rfind("--benchmark_enable_random_interleaving", 0) == 0;
-  if (!given) args.insert(args.begin() + 1, interleave.data());
+  std::vector<char*> args = RateReporter::Arguments(argc, argv);
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   RateReporter reporter("items_per_second", [](const RateReporter& rates) {
     std::printf("\n%-10s %14s %14s %16s  %s\n", "threads", "ours lines/s", "peer lines/s", "rate ours/peer",
-                rates.HasMedians() ? "peer (medians of the repetitions)" : "peer");
+                "peer (rates: medians of the repetitions; ratio: median of the repetitions' ratios)");
     for (int threads : {1, 8}) {
       const std::string part = "threads:" + std::to_string(threads);
-      const double ours = rates.Rate("Ours/", part);
-      const double peer = rates.Rate("Peer/", part);
-      std::printf("%-10d %14.0f %14.0f %16.2f  spdlog basic_file_sink_mt, flush per line\n", threads, ours, peer,
-                  peer > 0 ? ours / peer : 0.0);
+      std::printf("%-10d %14.0f %14.0f %16.2f  spdlog basic_file_sink_mt, flush per line\n", threads,
+                  rates.Rate("Ours/", part), rates.Rate("Peer/", part), rates.MedianRateRatio("Ours/", "Peer/", part));
     }
   });
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,6 +1,8 @@
 // Throughput of the core's MD5 against OpenSSL's MD5 (EVP interface) and of the core's
 // CRC-32 against zlib's crc32, in the same run, on buffers of 64 bytes, 4 KiB and 1 MiB.
-// Prints MB/s of each and the time ratio ours / peer for each case (goal: at most 1.5).
+// OpenSSL is called as a careful caller would: the digest fetched once and one context
+// reused for every input. Prints MB/s of each (medians of the repetitions) and the median
+// time ratio ours / peer for each case (goal: at most 1.5).
 #include <benchmark/benchmark.h>
 
 #include "RateReporter.h"
@@ -10,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,9 +76,17 @@ void RunPeer(benchmark::State& state, const Case& c) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int digestSize = 0;
   uLong crc = 0;
+  std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> md(EVP_MD_fetch(nullptr, "MD5", nullptr), &EVP_MD_free);
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!md || !context) {
+    state.SkipWithError("no OpenSSL MD5");
+    return;
+  }
   for (auto _ : state) {
     if (c.algorithm == Algorithm::kMD5) {
-      if (EVP_Digest(in.data(), in.size(), digest, &digestSize, EVP_md5(), nullptr) != 1) {
+      if (EVP_DigestInit_ex(context.get(), md.get(), nullptr) != 1 ||
+          EVP_DigestUpdate(context.get(), in.data(), in.size()) != 1 ||
+          EVP_DigestFinal_ex(context.get(), digest, &digestSize) != 1) {
         state.SkipWithError("EVP_Digest failed");
         break;
       }
@@ -92,19 +103,21 @@ void RunPeer(benchmark::State& state, const Case& c) {
 
 int main(int argc, char** argv) {
   for (const Case& c : kCases) {
-    benchmark::RegisterBenchmark((std::string("Ours/") + c.name).c_str(), RunOurs, c)->MinTime(1.0);
-    benchmark::RegisterBenchmark((std::string("Peer/") + c.name).c_str(), RunPeer, c)->MinTime(1.0);
+    benchmark::RegisterBenchmark((std::string("Ours/") + c.name).c_str(), RunOurs, c)->MinTime(0.5);
+    benchmark::RegisterBenchmark((std::string("Peer/") + c.name).c_str(), RunPeer, c)->MinTime(0.5);
   }
-  benchmark::Initialize(&argc, argv);
-  // One summary line per case: MB/s of ours and of the peer, and the time ratio ours / peer
-  // (below 1: ours is faster).
+  std::vector<char*> args = RateReporter::Arguments(argc, argv);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  // One summary line per case: MB/s of ours and of the peer (medians of the repetitions),
+  // and the median over the repetitions of the time ratio ours / peer (below 1: ours is
+  // faster).
   RateReporter reporter("bytes_per_second", [](const RateReporter& rates) {
     printf("\n%-12s %12s %12s %16s  %s\n", "case", "ours MB/s", "peer MB/s", "time ours/peer", "peer");
     for (const Case& c : kCases) {
-      const double ours = rates.Rate(std::string("Ours/") + c.name);
-      const double peer = rates.Rate(std::string("Peer/") + c.name);
-      printf("%-12s %12.0f %12.0f %16.2f  %s\n", c.name, ours / 1e6, peer / 1e6, ours > 0 ? peer / ours : 0.0,
-             c.peerName);
+      const std::string ours = std::string("Ours/") + c.name, peer = std::string("Peer/") + c.name;
+      printf("%-12s %12.0f %12.0f %16.2f  %s\n", c.name, rates.Rate(ours) / 1e6, rates.Rate(peer) / 1e6,
+             rates.MedianTimeRatio(ours, peer), c.peerName);
     }
   });
   benchmark::RunSpecifiedBenchmarks(&reporter);

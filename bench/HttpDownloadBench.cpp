@@ -1,7 +1,8 @@
 // Downloads one 500 MB body from a loopback server with VelmHttp and with the curl
-// command-line tool (peer), in the same run, and prints the time ratio and the peak
-// memory of each. VelmHttp keeps the body in memory, as its callers need it; the peer runs
-// twice: discarding the body (-o /dev/null) and storing it in a file (-o $TMPDIR/...).
+// command-line tool (peer), in the same run, and prints the median time ratio over the
+// repetitions and the peak memory of each. Both sides keep the body: VelmHttp in memory,
+// as its callers need it, curl in a file (-o $TMPDIR/...); that pair is the headline. curl
+// discarding the body (-o /dev/null) is shown as context.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "RateReporter.h"
 #include "TestHttpServer.h"
 #include "VelmHttp.h"
 #include "VelmProgress.h"
@@ -128,9 +130,9 @@ void BM_CurlToolToFile(benchmark::State& state) {
   RunCurlTool(state, std::string(tmp && *tmp ? tmp : "/tmp") + "/velm-http-bench.bin", gCurlFile);
 }
 
-BENCHMARK(BM_VelmHttpGet)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CurlToolDiscard)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CurlToolToFile)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VelmHttpGet)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlToolToFile)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlToolDiscard)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -147,22 +149,29 @@ int main(int argc, char** argv) {
   gServer = &server;
   VelmHttp::startup();
 
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  std::vector<char*> args = RateReporter::Arguments(argc, argv);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  RateReporter reporter("bytes_per_second", [](const RateReporter& rates) {
+    std::printf("\n500 MB loopback download: mean time, median time ratio over %zu repetitions, peak memory\n",
+                rates.Repetitions("BM_VelmHttpGet"));
+    const struct {
+      const char* name;
+      const char* run;
+      const Measure& peer;
+      const char* role;
+    } peers[] = {{"curl -o file", "BM_CurlToolToFile", gCurlFile, "headline: both keep the body"},
+                 {"curl -o /dev/null", "BM_CurlToolDiscard", gCurlDiscard, "context: curl discards the body"}};
+    for (const auto& p : peers) {
+      if (!gOurs.runs || !p.peer.runs) continue;
+      std::printf("VelmHttp %.3f s / %s %.3f s = %.2f (goal <= 1.20); peak %.0f MiB / %.0f MiB = %.2f  [%s]\n",
+                  gOurs.Mean(), p.name, p.peer.Mean(), rates.MedianTimeRatio("BM_VelmHttpGet", p.run),
+                  static_cast<double>(gOurs.peakKiB) / 1024.0, static_cast<double>(p.peer.peakKiB) / 1024.0,
+                  static_cast<double>(gOurs.peakKiB) / static_cast<double>(p.peer.peakKiB), p.role);
+    }
+  });
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-
-  std::printf("500 MB loopback download, mean time and peak resident memory\n");
-  const struct {
-    const char* name;
-    const Measure& peer;
-  } peers[] = {{"curl -o /dev/null", gCurlDiscard}, {"curl -o file", gCurlFile}};
-  for (const auto& p : peers) {
-    if (!gOurs.runs || !p.peer.runs) continue;
-    std::printf("VelmHttp %.3f s / %s %.3f s = %.2f (goal <= 1.20); peak %.0f MiB / %.0f MiB = %.2f\n",
-                gOurs.Mean(), p.name, p.peer.Mean(), gOurs.Mean() / p.peer.Mean(),
-                static_cast<double>(gOurs.peakKiB) / 1024.0, static_cast<double>(p.peer.peakKiB) / 1024.0,
-                static_cast<double>(gOurs.peakKiB) / static_cast<double>(p.peer.peakKiB));
-  }
   gServer = nullptr;
   return 0;
 }

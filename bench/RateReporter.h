@@ -1,9 +1,11 @@
 #pragma once
 // Google Benchmark's console output, plus the rate counter of every run collected by run
 // name so that a program can print its "ours / peer" summary when the runs are done.
-// With repetitions, the median of the repetitions stands for the run.
+// Repetitions of ours and of the peer are paired by their index (they run interleaved), and
+// a case's ratio is the median of the per-repetition ratios.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -15,16 +17,30 @@ class RateReporter : public benchmark::ConsoleReporter {
 
   RateReporter(std::string counter, Summary summary) : fCounter(std::move(counter)), fSummary(std::move(summary)) {}
 
+  // The command line with the defaults of every benchmark program put in front, unless it
+  // says otherwise: 3 repetitions, interleaved at random between the benchmarks.
+  static std::vector<char*> Arguments(int argc, char** argv) {
+    static std::string repetitions = "--benchmark_repetitions=3";
+    static std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    for (std::string* option : {&repetitions, &interleave}) {
+      const std::string name = option->substr(0, option->find('='));
+      bool given = false;
+      for (int i = 1; i < argc; ++i) given |= std::string(argv[i]).rfind(name, 0) == 0;
+      if (!given) args.insert(args.begin() + 1, option->data());
+    }
+    return args;
+  }
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
+      if (run.error_occurred || run.run_type == Run::RT_Aggregate) continue;
       auto rate = run.counters.find(fCounter);
       if (rate == run.counters.end()) continue;
-      if (run.run_type == Run::RT_Aggregate) {
-        if (run.aggregate_name == "median") fMedians[run.run_name.str()] = rate->second.value;
-      } else {
-        fRates[run.run_name.str()] = rate->second.value;
-      }
+      std::vector<double>& rates = fRates[run.run_name.str()];
+      const auto index = static_cast<size_t>(std::max<int64_t>(run.repetition_index, 0));
+      if (rates.size() <= index) rates.resize(index + 1, 0.0);
+      rates[index] = rate->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -34,21 +50,54 @@ class RateReporter : public benchmark::ConsoleReporter {
     fSummary(*this);
   }
 
-  // The rate of the first run whose name starts with prefix and holds part (medians first);
-  // 0 when there is none.
+  // The median rate of the first run whose name starts with prefix and holds part; 0 when
+  // there is none.
   double Rate(const std::string& prefix, const std::string& part = {}) const {
-    for (const auto* rates : {&fMedians, &fRates}) {
-      for (const auto& [name, value] : *rates) {
-        if (name.rfind(prefix, 0) == 0 && name.find(part) != std::string::npos) return value;
-      }
-    }
-    return 0.0;
+    const std::vector<double>* rates = Find(prefix, part);
+    return rates ? Median(*rates) : 0.0;
   }
-  bool HasMedians() const { return !fMedians.empty(); }
+
+  // The median over the repetitions of ours' rate divided by the peer's (above 1: ours is
+  // faster); 0 when either is missing.
+  double MedianRateRatio(const std::string& ours, const std::string& peer, const std::string& part = {}) const {
+    const std::vector<double>* a = Find(ours, part);
+    const std::vector<double>* b = Find(peer, part);
+    if (a == nullptr || b == nullptr) return 0.0;
+    std::vector<double> ratios;
+    for (size_t i = 0; i < a->size() && i < b->size(); ++i)
+      if ((*a)[i] > 0 && (*b)[i] > 0) ratios.push_back((*a)[i] / (*b)[i]);
+    return Median(ratios);
+  }
+  // The median over the repetitions of ours' time divided by the peer's (below 1: ours is
+  // faster); 0 when either is missing.
+  double MedianTimeRatio(const std::string& ours, const std::string& peer, const std::string& part = {}) const {
+    const double rate = MedianRateRatio(ours, peer, part);
+    return rate > 0 ? 1.0 / rate : 0.0;
+  }
+  // Repetitions of the first run matching prefix and part.
+  size_t Repetitions(const std::string& prefix, const std::string& part = {}) const {
+    const std::vector<double>* rates = Find(prefix, part);
+    return rates ? rates->size() : 0;
+  }
 
  private:
+  const std::vector<double>* Find(const std::string& prefix, const std::string& part) const {
+    for (const auto& [name, rates] : fRates) {
+      if (name.rfind(prefix, 0) == 0 && name.find(part) != std::string::npos) return &rates;
+    }
+    return nullptr;
+  }
+  // The middle value; for an even count the mean of the two middle ones. Zeros (missing
+  // repetitions) are left out.
+  static double Median(std::vector<double> values) {
+    values.erase(std::remove(values.begin(), values.end(), 0.0), values.end());
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  }
+
   std::string fCounter;
   Summary fSummary;
-  std::map<std::string, double> fRates;    // by run name: the last run
-  std::map<std::string, double> fMedians;  // by run name: the median of the repetitions
+  std::map<std::string, std::vector<double>> fRates;  // by run name: the rate of each repetition
 };
