@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CFRef.h"
@@ -40,7 +41,7 @@ struct Conversion {
   int widthArg = 0;
   int precision = -1;
   int precisionArg = 0;
-  std::string length;  // "", "hh", "h", "l", "ll", "j", "z", "t", "L"
+  std::string_view length;  // "", "hh", "h", "l", "ll", "j", "z", "t", "L"
   char16_t type = 0;
   int arg = 0;
 };
@@ -51,7 +52,7 @@ bool IsFloatType(char16_t c) {
 }
 
 ArgKind KindOf(const Conversion& conv) {
-  const std::string& len = conv.length;
+  const std::string_view len = conv.length;
   if (IsIntegerType(conv.type)) {
     if (len == "l") return ArgKind::Long;
     if (len == "ll" || len == "L") return ArgKind::LongLong;
@@ -311,7 +312,10 @@ class Formatter {
   void EmitNumber(const Conversion& conv, const ArgValue& value) {
     std::string spec = "%" + conv.flags;
     if (conv.width >= 0) spec += std::to_string(conv.width);
-    if (conv.precision >= 0) spec += "." + std::to_string(conv.precision);
+    if (conv.precision >= 0) {
+      spec += '.';
+      spec += std::to_string(conv.precision);
+    }
     const bool isSigned = conv.type == 'd' || conv.type == 'i';
     std::string text;
     if (IsFloatType(conv.type)) {

@@ -247,37 +247,44 @@ VELM_TARGET_AVX2 void LineTapsAVX2(const float* const* rows, const float* weight
 }
 
 // ---- AVX-512 --------------------------------------------------------------------------
+// The zero-masked forms with every lane selected: the plain intrinsics start from an
+// undefined vector, which GCC reports as maybe uninitialised once they are inlined.
+
+constexpr __mmask16 kAll16 = 0xFFFF;
+constexpr __mmask8 kAll4 = 0xF;
 
 VELM_TARGET_AVX512 inline __m512 Clamp16(__m512 acc, __m512 maximum) {
-  return _mm512_min_ps(_mm512_max_ps(acc, _mm512_setzero_ps()), maximum);
+  return _mm512_maskz_min_ps(kAll16, _mm512_maskz_max_ps(kAll16, acc, _mm512_setzero_ps()), maximum);
 }
 
 VELM_TARGET_AVX512 inline __m512 Widen16(const uint8_t* p) {
-  return _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return _mm512_maskz_cvtepi32_ps(kAll16, _mm512_maskz_cvtepu8_epi32(kAll16, bytes));
 }
 
 VELM_TARGET_AVX512 inline __m512 Widen16(const uint16_t* p) {
-  return _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
+  const __m256i samples = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  return _mm512_maskz_cvtepi32_ps(kAll16, _mm512_maskz_cvtepu16_epi32(kAll16, samples));
 }
 
 // 16 samples from one accumulator (the clamped integers fit the narrowing).
 VELM_TARGET_AVX512 inline void Store16x(uint8_t* out, __m512 acc) {
-  const __m512i v = _mm512_cvttps_epi32(Clamp16(acc, _mm512_set1_ps(255.0f)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm512_cvtepi32_epi8(v));
+  const __m512i v = _mm512_maskz_cvttps_epi32(kAll16, Clamp16(acc, _mm512_set1_ps(255.0f)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm512_maskz_cvtepi32_epi8(kAll16, v));
 }
 
 VELM_TARGET_AVX512 inline void Store16x(uint16_t* out, __m512 acc) {
-  const __m512i v = _mm512_cvttps_epi32(Clamp16(acc, _mm512_set1_ps(65535.0f)));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_cvtepi32_epi16(v));
+  const __m512i v = _mm512_maskz_cvttps_epi32(kAll16, Clamp16(acc, _mm512_set1_ps(65535.0f)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_maskz_cvtepi32_epi16(kAll16, v));
 }
 
 // Four groups of four values to their places.
 VELM_TARGET_AVX512 inline void StoreGroups16(float* out, int64_t groupStride, __m512 acc, __m512 maximum) {
-  const __m512 v = _mm512_roundscale_ps(Clamp16(acc, maximum), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-  _mm_storeu_ps(out, _mm512_castps512_ps128(v));
-  _mm_storeu_ps(out + groupStride, _mm512_extractf32x4_ps(v, 1));
-  _mm_storeu_ps(out + 2 * groupStride, _mm512_extractf32x4_ps(v, 2));
-  _mm_storeu_ps(out + 3 * groupStride, _mm512_extractf32x4_ps(v, 3));
+  const __m512 v = _mm512_maskz_roundscale_ps(kAll16, Clamp16(acc, maximum), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  _mm_storeu_ps(out, _mm512_maskz_extractf32x4_ps(kAll4, v, 0));
+  _mm_storeu_ps(out + groupStride, _mm512_maskz_extractf32x4_ps(kAll4, v, 1));
+  _mm_storeu_ps(out + 2 * groupStride, _mm512_maskz_extractf32x4_ps(kAll4, v, 2));
+  _mm_storeu_ps(out + 3 * groupStride, _mm512_maskz_extractf32x4_ps(kAll4, v, 3));
 }
 
 template <class T>
