@@ -255,9 +255,10 @@ TEST_F(VelmAppMgrAPITest, CatalogueOfTheMockHasEveryProductWithItsFiles) {
   Api::t_ProductsResponse response;
   ASSERT_EQ(fApi.products({session, QString(), QStringLiteral("de")}, nullptr, response), 0);
   EXPECT_EQ(response.httpCode, 200);
-  ASSERT_EQ(response.products.size(), 19u);
+  ASSERT_EQ(response.products.size(), 21u);
   const Api::t_Product& first = response.products.front();
-  EXPECT_EQ(first.name, QStringLiteral("Velm Quorvane"));
+  EXPECT_EQ(first.name, QStringLiteral("Velm Quorvane 2024"));
+  EXPECT_EQ(first.version, QStringLiteral("18.1.0.101"));  // the service's "<year - 2006>.minor.patch.build"
   EXPECT_EQ(first.description, QString::fromUtf8("Velm Quorvane 2024 für Fotografen."));
   EXPECT_TRUE(first.visible);
   EXPECT_EQ(first.downloads.macMd5.size(), 32);
@@ -266,7 +267,24 @@ TEST_F(VelmAppMgrAPITest, CatalogueOfTheMockHasEveryProductWithItsFiles) {
   EXPECT_EQ(first.osMinor, 15);
   EXPECT_EQ(first.vram, 2048);
   EXPECT_FALSE(first.vulkanPresent);  // Windows requirements are not read here
-  EXPECT_FALSE(response.products.back().visible);  // the application manager is ignored
+  // The manager's own entry comes last; the lists' cases are among the others.
+  const Api::t_Product& manager = response.products.back();
+  EXPECT_EQ(manager.name, QStringLiteral("Velm Application Manager"));
+  EXPECT_EQ(manager.sku, QStringLiteral("QZTK-APPMGR1"));
+  EXPECT_EQ(manager.version, QStringLiteral("18.0.0.1"));
+  EXPECT_TRUE(manager.visible);
+  int mobile = 0, ignored = 0, prerelease = 0;
+  for (const Api::t_Product& product : response.products) {
+    mobile += product.mobile ? 1 : 0;
+    ignored += product.visible ? 0 : 1;
+    prerelease += product.prerelease ? 1 : 0;
+    if (product.mobile) {
+      EXPECT_FALSE(product.downloads.iosUrl.isEmpty()) << product.name.toStdString();
+    }
+  }
+  EXPECT_EQ(mobile, 2);
+  EXPECT_EQ(ignored, 2);
+  EXPECT_EQ(prerelease, 1);
 
   // The installer behind the URL is the one the catalogue describes.
   VelmHttp http;
@@ -530,7 +548,7 @@ TEST_F(VelmAppMgrAPITest, CallsFromSeveralThreadsShareOneClient) {
   for (std::thread& t : threads) t.join();
   for (size_t i = 0; i < results.size(); ++i) {
     EXPECT_EQ(results[i], 0);
-    EXPECT_EQ(counts[i], 19u);
+    EXPECT_EQ(counts[i], 21u);
   }
 }
 

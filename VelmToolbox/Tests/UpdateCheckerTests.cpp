@@ -118,7 +118,16 @@ TEST(UpdateChecker, RequestLanguageAndServer) {
 
 class UpdateCheckerMockTest : public VelmToolboxTest::UpdateMockCloudTest {
  protected:
-  static void SetUpTestSuite() { StartMock("/mock-cloud"); }
+  // The self-update checker reads year-first versions ("2024.1.1"), so the suite serves a
+  // catalogue of its own in that form.
+  static void SetUpTestSuite() {
+    StartMock("/mock-cloud");
+    ASSERT_TRUE(sMock->SetCatalogue(R"({"products":[
+        {"name":"Velm Quorvane","sku":"VELM-QUORVANE-2024","version":"2024.1.0","release_date":"2024-01-10",
+         "mac_file":"installers/quorvane-2024.zip","icon":"icons/quorvane.png"},
+        {"name":"Velm Lumatrix","sku":"VELM-LUMATRIX-2024","version":"2024.1.1","release_date":"2024-02-11",
+         "mac_file":"installers/lumatrix-2024.zip","icon":"icons/lumatrix.png"}]})"));
+  }
 
   // Runs one check; the state it reported, or -1 when none came in time.
   int RunCheck(UpdateChecker& checker) {

@@ -20,10 +20,16 @@ std::string MockCloudServer::ScriptPath() { return VELM_MOCK_CLOUD_SCRIPT; }
 
 std::string MockCloudServer::Origin() const { return "https://127.0.0.1:" + std::to_string(fPort); }
 
+std::string MockCloudServer::FaultCatalogueFile() {
+  const std::string script = ScriptPath();
+  return script.substr(0, script.rfind('/')) + "/fault_catalogue.json";
+}
+
 bool MockCloudServer::Start(const std::string& stateDir, const std::string& catalogueFile,
-                            const std::string& accountsFile) {
+                            const std::string& accountsFile, int padding) {
   Stop();
-  std::vector<std::string> args = {HttpTestServer::PythonPath(), ScriptPath(), "--control", "--state", stateDir};
+  std::vector<std::string> args = {HttpTestServer::PythonPath(), ScriptPath(), "--control", "--state", stateDir,
+                                   "--padding", std::to_string(padding)};
   if (!catalogueFile.empty()) args.insert(args.end(), {"--catalogue", catalogueFile});
   if (!accountsFile.empty()) args.insert(args.end(), {"--accounts", accountsFile});
   QJsonObject ready;
@@ -66,6 +72,19 @@ bool MockCloudServer::SetAccounts(const std::string& accountsJson) {
 bool MockCloudServer::SetCatalogue(const std::string& catalogueJson) {
   return Command(
       QJsonObject{{"cmd", "catalogue"}, {"catalogue", ParseObject(QString::fromStdString(catalogueJson))}});
+}
+
+bool MockCloudServer::Publish(const std::string& name, int build, std::string* version) {
+  QJsonObject command{{"cmd", "publish"}, {"name", QString::fromStdString(name)}};
+  if (build > 0) command["build"] = build;
+  QJsonObject answer;
+  if (!Command(command, &answer)) return false;
+  if (version != nullptr) *version = S(answer["version"]);
+  return true;
+}
+
+bool MockCloudServer::SetRate(int bytesPerSecond) {
+  return Command(QJsonObject{{"cmd", "rate"}, {"rate", bytesPerSecond}});
 }
 
 std::vector<std::string> MockCloudServer::Sessions() {

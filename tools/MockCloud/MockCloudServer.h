@@ -26,23 +26,32 @@ class MockCloudServer {
   ~MockCloudServer();  // Stop()
 
   // Starts the mock with the catalogue and accounts files beside the script (or the given
-  // ones); stateDir receives the test CA and the generated files.
+  // ones); stateDir receives the test CA and the generated files. Installers are padded
+  // with `padding` bytes (kept small for tests) and served without a rate limit.
   bool Start(const std::string& stateDir, const std::string& catalogueFile = "",
-             const std::string& accountsFile = "");
+             const std::string& accountsFile = "", int padding = kTestPadding);
   void Stop();
+
+  static constexpr int kTestPadding = 65536;
 
   int Port() const { return fPort; }
   const std::string& BaseUrl() const { return fBaseUrl; }  // "https://127.0.0.1:<port>/api"
   const std::string& CaFile() const { return fCaFile; }
   std::string Origin() const;                              // "https://127.0.0.1:<port>"
+  std::string TelemetryUrl() const { return Origin() + "/telemetry"; }
 
-  // A fault for one route ("login", "logout", "products", "files"), as the JSON text of
-  // the script's fault description.
+  // A fault for one route ("login", "logout", "products", "files", "telemetry"), as the
+  // JSON text of the script's fault description ("path" limits it to one path).
   bool SetFault(const std::string& route, const std::string& faultJson);
   bool ClearFaults();
   // Replace the accounts or the catalogue (JSON texts of the files' form).
   bool SetAccounts(const std::string& accountsJson);
   bool SetCatalogue(const std::string& catalogueJson);
+  // Publishes a newer build of the named product (its build plus one, or the given one);
+  // version receives the entry's new version.
+  bool Publish(const std::string& name, int build = 0, std::string* version = nullptr);
+  // The rate in bytes per second at which installers are served (0: no limit).
+  bool SetRate(int bytesPerSecond);
   // Session tokens currently signed in.
   std::vector<std::string> Sessions();
 
@@ -51,6 +60,8 @@ class MockCloudServer {
   bool WaitForRequests(size_t count, double timeoutSeconds);
 
   static std::string ScriptPath();
+  // The catalogue of fault cases beside the script (fault_catalogue.json).
+  static std::string FaultCatalogueFile();
 
  private:
   // Sends a command; true when the answer says "ok".

@@ -11,6 +11,12 @@ Serves over HTTPS on 127.0.0.1, under a base path ("/api" by default):
                         -> 200 {"api_version":1,"products":[...]}, 401 without a valid
                            session or auth token
   GET  /files/<path>    icons, release notes and installers named by the catalogue
+  POST /telemetry/crashes, POST /telemetry/events
+                        crash reports and usage events of the toolbox: recorded, answered
+                        200, so that nothing leaves the machine (the ready line gives the
+                        base URL as "telemetry_url")
+  POST /control/publish {"name"[, "build"]} with the header X-Mock-Token: the token in
+                        <state>/control.json; publishes a newer build (see below)
 
 A trailing "/" after each call path is accepted. Accounts and the catalogue come from
 JSON files (accounts.json and catalogue.json beside this script by default). Catalogue
@@ -20,29 +26,47 @@ entries are served as written, except:
     requested language, else English;
   * "icon": "<path>" fills "icon_url" with the served file;
   * "mac_file": "<path>" fills "mac_url", "mac_md5" and "mac_size" from the served file
-    unless the entry gives them.
-Files that the catalogue names and that are missing are generated in the state folder:
-installers as small zip archives holding an application bundle, icons as PNG images,
-release notes as HTML pages. Generation is deterministic, so sizes and MD5 sums stay the
-same from run to run.
+    unless the entry gives them;
+  * "{appmgr_build}" in a version becomes the build given by --appmgr-build;
+  * "installer": {"padding": bytes, "rate": bytes per second, "faults": [...]} sets how
+    its installer is built and served (defaults: --padding, --rate, no faults), and is not
+    sent.
+Versions follow the service: "<year - 2006>.<minor>.<patch>.<build>". Files that the
+catalogue names and that are missing are generated in the state folder: installers as
+zips of the fake product (tools/FakeProduct) as "<name>.app", padded with stored
+pseudo-random bytes and carrying the entry's build and fault switches; icons as PNG
+images; release notes as HTML pages. Generation is deterministic, so sizes and MD5 sums
+stay the same from run to run.
+
+Publishing a product raises the build (the fourth version field) of its entry, or sets
+the given one, stamps "updated" with the current time and serves a new installer of that
+build. With --demo, a product's newer build (never the manager's own) is published by
+itself 30 s after its installer was first downloaded.
 
 Every request is recorded. Faults can be set per route ("login", "logout", "products",
-"files"): {"kind": "status", "status": 429} answers that status with a JSON error body;
+"files", "telemetry"): {"kind": "status", "status": 429} answers that status with a JSON error body;
 "reply" answers "status" with "body" (any JSON) as it is; "content_type" answers the
 normal reply as text/html; "stall" keeps the connection open without a reply; "cut"
 sends half of the normal body and closes; "close" closes without a reply. "times": n
-limits a fault to n requests.
+limits a fault to n requests; "path": p limits it to requests of that path.
 
 Usage:
-  velm_mock_cloud.py [--port 8443] [--state DIR]        serve until interrupted
-  velm_mock_cloud.py --control [...]                    serve, driven by JSON lines on
-                                                        stdin/stdout (tests)
-The first output line is JSON: {"ready": true, "port", "base_url", "ca"}. Clients trust
-the test CA through CURL_CA_BUNDLE=<ca>.
+  velm_mock_cloud.py [--port 8443] [--state DIR] [--demo]   serve until interrupted
+  velm_mock_cloud.py --control [...]                        serve, driven by JSON lines on
+                                                            stdin/stdout (tests)
+  velm_mock_cloud.py publish --state DIR NAME [--build N]   publish a newer build of NAME
+                                                            on the mock serving DIR
+The first output line is JSON: {"ready": true, "port", "base_url", "ca", "telemetry_url"}.
+Clients trust the test CA through CURL_CA_BUNDLE=<ca>.
 """
 
 import argparse
 import base64
+import datetime
+import random
+import ssl
+import urllib.error
+import urllib.request
 import hashlib
 import json
 import os
@@ -57,23 +81,21 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "TestHttpServer"))
 import velm_test_http_server as base_server  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "FakeProduct"))
+import velm_fake_product as fake_product  # noqa: E402
 
 API_VERSION = 1
 ROUTES = ("login", "logout", "products")
-FIXED_ZIP_TIME = (2024, 1, 1, 0, 0, 0)
+FAULT_ROUTES = ROUTES + ("files", "telemetry")
+FIRST_YEAR = 2006
+DEFAULT_PADDING = 4 * 1024 * 1024
+DEFAULT_RATE = 1024 * 1024          # bytes per second when a person runs the mock
+DEMO_DELAY = 30.0                   # seconds from the first download to the newer build
+APPMGR_SKU = "QZTK-APPMGR1"
+TRICKLE_INTERVAL = 0.05
 
 
 # -- generated files ----------------------------------------------------------
-
-
-def _png(width, height, rgb):
-    """A solid-colour RGB PNG."""
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    row = b"\x00" + bytes(rgb) * width
-    raw = row * height
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def _colour(name):
@@ -81,24 +103,36 @@ def _colour(name):
     return digest[0], digest[1], digest[2]
 
 
-def _installer_zip(product_name, version):
-    """A zip holding "<name>.app" with an Info.plist and an executable that exits 0."""
-    import io
-    buffer = io.BytesIO()
-    app = product_name + ".app/Contents/"
-    plist = ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-             "\t<key>CFBundleExecutable</key>\n\t<string>%s</string>\n"
-             "\t<key>CFBundleName</key>\n\t<string>%s</string>\n"
-             "\t<key>CFBundleShortVersionString</key>\n\t<string>%s</string>\n"
-             "</dict>\n</plist>\n") % (product_name, product_name, version)
-    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
-        info = zipfile.ZipInfo(app + "Info.plist", FIXED_ZIP_TIME)
-        info.external_attr = 0o644 << 16
-        archive.writestr(info, plist)
-        info = zipfile.ZipInfo(app + "MacOS/" + product_name, FIXED_ZIP_TIME)
-        info.external_attr = 0o755 << 16
-        archive.writestr(info, "#!/bin/sh\n# Stand-in installer of %s %s\nexit 0\n" % (product_name, version))
-    return buffer.getvalue()
+def _version_parts(version):
+    return version.split(".") if isinstance(version, str) else []
+
+
+def _decimal(text):
+    try:
+        return int(text, 10)
+    except (TypeError, ValueError):
+        return 0
+
+
+def year_of(version):
+    """The catalogue year: the first version field plus 2006."""
+    parts = _version_parts(version)
+    return _decimal(parts[0] if parts else "") + FIRST_YEAR
+
+
+def build_of(version):
+    """The fourth field of a four-field version, else 0."""
+    parts = _version_parts(version)
+    return _decimal(parts[3]) if len(parts) == 4 else 0
+
+
+def _installer_bytes(name, version, settings):
+    """A zip of the fake product for the entry, padded with seeded pseudo-random bytes."""
+    padding = int(settings.get("padding", 0))
+    generator = random.Random("%s/%s" % (name, version))
+    return fake_product.make_installer_zip(
+        name, year_of(version), build_of(version), padding=padding, faults=settings.get("faults", []),
+        icon_rgb=_colour(name), seed=generator.randbytes)
 
 
 def _notes_html(product):
@@ -148,8 +182,17 @@ def _file_digest(path):
 
 
 class MockCloud:
-    def __init__(self, state_dir, catalogue, accounts, base_path="/api", port=0):
+    def __init__(self, state_dir, catalogue, accounts, base_path="/api", port=0, padding=DEFAULT_PADDING,
+                 rate=0, appmgr_build=1, demo=False, demo_delay=DEMO_DELAY):
         self.state_dir = state_dir
+        self.padding = int(padding)
+        self.rate = int(rate)
+        self.appmgr_build = int(appmgr_build)
+        self.demo = demo
+        self.demo_delay = float(demo_delay)
+        self._demo_started = set()  # names whose newer build is on its way
+        self._timers = []
+        self.control_token = secrets.token_hex(16)
         self.files_dir = os.path.join(state_dir, "files")
         os.makedirs(self.files_dir, exist_ok=True)
         certs = base_server.make_certs(os.path.join(state_dir, "certs"))
@@ -164,20 +207,35 @@ class MockCloud:
         self.port = self.server.port
         self.origin = "https://127.0.0.1:%d" % self.port
         self.base_url = self.origin + self.base_path
+        self.telemetry_url = self.origin + "/telemetry"
         self.set_accounts(accounts)
         self.set_catalogue(catalogue)
         for route, method in (("login", "POST"), ("logout", "POST"), ("products", "GET")):
             handler = self._handler(route)
             for path in ("%s/%s" % (self.base_path, route), "%s/%s/" % (self.base_path, route)):
                 self.server.add_route(method, path, handler)
+        telemetry = self._handler("telemetry")
+        for path in ("/telemetry/crashes", "/telemetry/events"):
+            self.server.add_route("POST", path, telemetry)
+        self.server.add_route("POST", "/control/publish", self._control_publish)
 
     # -- configuration --
 
     def start(self):
         self.server.start()
+        # Where the publish command finds this mock; readable by its owner only.
+        control = os.path.join(self.state_dir, "control.json")
+        temporary = control + ".part"
+        with open(os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
+            json.dump({"port": self.port, "token": self.control_token, "ca": self.ca_file}, f)
+        os.replace(temporary, control)
         return self
 
     def stop(self):
+        with self._lock:
+            timers, self._timers = self._timers, []
+        for timer in timers:
+            timer.cancel()
         self.server.stop()
 
     def set_accounts(self, accounts):
@@ -197,11 +255,14 @@ class MockCloud:
         self._route_files()
 
     def set_fault(self, route, fault):
-        if route not in ROUTES + ("files",):
+        if route not in FAULT_ROUTES:
             raise ValueError("unknown route %r" % route)
         with self._lock:
             times = fault.get("times")
-            self._faults[route] = [fault, int(times) if times else None]
+            self._faults.setdefault(route, [])
+            # A fault for a path sits beside the others; a general one replaces the route's.
+            slots = [f for f in self._faults[route] if fault.get("path") and f[0].get("path") != fault.get("path")]
+            self._faults[route] = slots + [[fault, int(times) if times else None]]
 
     def clear_faults(self):
         with self._lock:
@@ -209,15 +270,29 @@ class MockCloud:
 
     # -- files --
 
+    def set_rate(self, rate):
+        with self._lock:
+            self.rate = int(rate)
+
+    def _version(self, entry):
+        version = entry.get("version", "")
+        return version.replace("{appmgr_build}", str(self.appmgr_build)) if isinstance(version, str) else version
+
+    def _installer_settings(self, entry):
+        settings = entry.get("installer") if isinstance(entry.get("installer"), dict) else {}
+        return {"padding": settings.get("padding", self.padding), "rate": settings.get("rate"),
+                "faults": list(settings.get("faults", []))}
+
     def _prepare_files(self, entry):
         name = _text(entry.get("name", ""), "en") or "Product"
-        version = entry.get("version", "")
+        version = self._version(entry)
         icon = _safe_relative(entry.get("icon"))
         if icon:
-            _write_if_missing(self.files_dir, icon, _png(64, 64, _colour(name)))
+            _write_if_missing(self.files_dir, icon, fake_product.png(64, 64, _colour(name)))
         mac_file = _safe_relative(entry.get("mac_file"))
         if mac_file:
-            _write_if_missing(self.files_dir, mac_file, _installer_zip(name, version))
+            _write_if_missing(self.files_dir, mac_file,
+                              _installer_bytes(name, version, self._installer_settings(entry)))
         for key in ("product_url", "tutorial_url"):
             url = entry.get(key)
             prefix = "{base}/files/"
@@ -235,6 +310,13 @@ class MockCloud:
                 relative = os.path.relpath(os.path.join(folder, name), self.files_dir).replace(os.sep, "/")
                 self.server.add_route("GET", "/files/" + relative, handler)
 
+    def _entry_of_file(self, relative):
+        with self._lock:
+            for entry in self._catalogue.get("products", []):
+                if isinstance(entry, dict) and entry.get("mac_file") == relative:
+                    return entry
+        return None
+
     def _file_reply(self, request):
         relative = _safe_relative(request.path[len("/files/"):])
         path = os.path.join(self.files_dir, relative) if relative else None
@@ -242,30 +324,105 @@ class MockCloud:
             return {"status": 404, "body": "not found\n"}
         kind = {"png": "image/png", "zip": "application/zip", "html": "text/html; charset=utf-8"}.get(
             path.rsplit(".", 1)[-1], "application/octet-stream")
-        return {"status": 200, "headers": [["Content-Type", kind]], "body_file": path}
+        reply = {"status": 200, "headers": [["Content-Type", kind]], "body_file": path}
+        entry = self._entry_of_file(relative)
+        if entry is not None:
+            rate = self._installer_settings(entry)["rate"]
+            with self._lock:
+                rate = self.rate if rate is None else int(rate)
+            if rate > 0:
+                reply["trickle_bytes"] = max(1, int(rate * TRICKLE_INTERVAL))
+                reply["trickle_interval"] = TRICKLE_INTERVAL
+            if self.demo:
+                self._demo_publish_later(entry)
+        return reply
+
+    # -- publishing --
+
+    def publish(self, name, build=None):
+        """Publishes a newer build of the product; returns the entry's new version."""
+        with self._lock:
+            entries = [e for e in self._catalogue.get("products", [])
+                       if isinstance(e, dict) and _text(e.get("name", ""), "en").lower() == str(name).lower()]
+            if not entries:
+                raise ValueError("no product named %r" % name)
+            entry = dict(entries[0])
+            parts = _version_parts(self._version(entry))
+            while len(parts) < 4:
+                parts.append("0")
+            new_build = int(build) if build is not None else build_of(".".join(parts)) + 1
+            parts[3] = str(new_build)
+            entry["version"] = ".".join(parts)
+            entry["updated"] = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
+            mac_file = _safe_relative(entry.get("mac_file"))
+            if mac_file:
+                stem, dot, extension = mac_file.rpartition(".")
+                stem = stem.rsplit("-b", 1)[0] if "-b" in stem.rsplit("/", 1)[-1] else stem
+                entry["mac_file"] = "%s-b%d.%s" % (stem, new_build, extension) if dot else "%s-b%d" % (mac_file, new_build)
+                for key in ("mac_url", "mac_md5", "mac_size"):
+                    entry.pop(key, None)
+            catalogue = json.loads(json.dumps(self._catalogue))
+            products = catalogue["products"]
+            products[products.index(entries[0])] = entry
+        self.set_catalogue(catalogue)
+        return entry["version"]
+
+    def _demo_publish_later(self, entry):
+        name = _text(entry.get("name", ""), "en")
+        if entry.get("sku") == APPMGR_SKU:
+            return
+        with self._lock:
+            if name.lower() in self._demo_started:
+                return
+            self._demo_started.add(name.lower())
+            timer = threading.Timer(self.demo_delay, self._demo_publish, args=(name,))
+            timer.daemon = True
+            self._timers.append(timer)
+        timer.start()
+
+    def _demo_publish(self, name):
+        try:
+            version = self.publish(name)
+            sys.stderr.write("Published %s %s.\n" % (name, version))
+        except ValueError as error:
+            sys.stderr.write("Could not publish %s: %s\n" % (name, error))
+
+    def _control_publish(self, request):
+        if not secrets.compare_digest((request.header("X-Mock-Token") or "").encode("utf-8"),
+                                      self.control_token.encode("utf-8")):
+            return _error(403, "wrong control token")
+        try:
+            body = json.loads(request.body.decode("utf-8") or "null")
+            version = self.publish(body["name"], body.get("build"))
+        except (UnicodeDecodeError, ValueError, KeyError, TypeError) as error:
+            return _error(400, str(error))
+        return _json_reply(200, {"name": body["name"], "version": version})
 
     # -- requests --
 
     def _handler(self, route):
         def handle(request):
-            fault = self._take_fault(route)
+            fault = self._take_fault(route, request.path)
             if route == "files":
                 normal = self._file_reply(request)
+            elif route == "telemetry":
+                normal = _json_reply(200, {"ok": True})
             else:
                 normal = getattr(self, "_" + route)(request)
             return self._apply_fault(fault, normal) if fault else normal
         return handle
 
-    def _take_fault(self, route):
+    def _take_fault(self, route, path):
         with self._lock:
-            slot = self._faults.get(route)
+            slots = self._faults.get(route, [])
+            slot = next((s for s in slots if s[0].get("path") in (None, path)), None)
             if not slot:
                 return None
             fault, left = slot
             if left is not None:
                 left -= 1
                 if left <= 0:
-                    del self._faults[route]
+                    slots.remove(slot)
                 else:
                     slot[1] = left
             return fault
@@ -362,6 +519,9 @@ class MockCloud:
         if not isinstance(entry, dict):
             return entry
         served = {}
+        entry = dict(entry)
+        entry["version"] = self._version(entry)
+        entry.pop("installer", None)
         for key, value in entry.items():
             value = _text(value, language)
             if isinstance(value, str):
@@ -405,6 +565,9 @@ def _control_loop(mock):
         "accounts": lambda command, _answer: mock.set_accounts(command.get("accounts", {})),
         "catalogue": lambda command, _answer: mock.set_catalogue(command.get("catalogue", {})),
         "sessions": sessions,
+        "publish": lambda command, answer: answer.update(
+            version=mock.publish(command["name"], command.get("build"))),
+        "rate": lambda command, _answer: mock.set_rate(command.get("rate", 0)),
     })
 
 
@@ -413,7 +576,39 @@ def _load_json(path):
         return json.load(f)
 
 
+def publish_command(argv):
+    """`publish --state DIR NAME [--build N]`: asks the mock serving DIR to publish."""
+    parser = argparse.ArgumentParser(prog="velm_mock_cloud.py publish",
+                                     description="Publish a newer build of a product on a running mock.")
+    parser.add_argument("--state", required=True, help="the state folder of the running mock")
+    parser.add_argument("--build", type=int, default=None, help="the new build (default: one more)")
+    parser.add_argument("name", help='the catalogue name, such as "Velm Quorvane 2024"')
+    args = parser.parse_args(argv)
+    with open(os.path.join(args.state, "control.json"), "r", encoding="utf-8") as f:
+        control = json.load(f)
+    body = {"name": args.name}
+    if args.build is not None:
+        body["build"] = args.build
+    request = urllib.request.Request(
+        "https://127.0.0.1:%d/control/publish" % int(control["port"]), data=json.dumps(body).encode("utf-8"),
+        headers={"Content-Type": "application/json", "X-Mock-Token": control["token"]}, method="POST")
+    context = ssl.create_default_context(cafile=control["ca"])
+    try:
+        with urllib.request.urlopen(request, context=context, timeout=30) as reply:
+            answer = json.loads(reply.read().decode("utf-8"))
+    except urllib.error.HTTPError as error:
+        sys.stderr.write("publish failed: HTTP %d %s\n" % (error.code, error.read().decode("utf-8", "replace")))
+        return 1
+    except OSError as error:
+        sys.stderr.write("publish failed: %s\n" % error)
+        return 1
+    sys.stdout.write("Published %s %s\n" % (answer.get("name"), answer.get("version")))
+    return 0
+
+
 def main(argv):
+    if argv and argv[0] == "publish":
+        return publish_command(argv[1:])
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--port", type=int, default=None,
                         help="port on 127.0.0.1 (default 8443; a free one with --control)")
@@ -422,21 +617,37 @@ def main(argv):
     parser.add_argument("--catalogue", default=os.path.join(HERE, "catalogue.json"))
     parser.add_argument("--accounts", default=os.path.join(HERE, "accounts.json"))
     parser.add_argument("--base-path", default="/api")
+    parser.add_argument("--padding", type=int, default=DEFAULT_PADDING,
+                        help="random bytes stored in each generated installer (default 4 MB)")
+    parser.add_argument("--rate", type=int, default=None,
+                        help="bytes per second an installer is served at; 0 without limit "
+                        "(default 1 MB/s, without limit with --control)")
+    parser.add_argument("--appmgr-build", type=int, default=1,
+                        help="the build the manager's own entry offers (the running program's)")
+    parser.add_argument("--demo", action="store_true",
+                        help="publish a newer build of a product 30 s after its installer "
+                        "was first downloaded")
+    parser.add_argument("--demo-delay", type=float, default=DEMO_DELAY, help=argparse.SUPPRESS)
     parser.add_argument("--control", action="store_true",
                         help="take JSON commands on stdin, answer on stdout; EOF stops")
     args = parser.parse_args(argv)
 
     state = args.state or tempfile.mkdtemp(prefix="velm-mock-cloud-")
     port = args.port if args.port is not None else (0 if args.control else 8443)
-    mock = MockCloud(state, _load_json(args.catalogue), _load_json(args.accounts), args.base_path, port).start()
-    ready = {"ready": True, "port": mock.port, "base_url": mock.base_url, "ca": mock.ca_file}
+    rate = args.rate if args.rate is not None else (0 if args.control else DEFAULT_RATE)
+    mock = MockCloud(state, _load_json(args.catalogue), _load_json(args.accounts), args.base_path, port,
+                     padding=args.padding, rate=rate, appmgr_build=args.appmgr_build, demo=args.demo,
+                     demo_delay=args.demo_delay).start()
+    ready = {"ready": True, "port": mock.port, "base_url": mock.base_url, "ca": mock.ca_file,
+             "telemetry_url": mock.telemetry_url}
     sys.stdout.write(json.dumps(ready) + "\n")
     sys.stdout.flush()
     if args.control:
         _control_loop(mock)
     else:
         sys.stderr.write("Mock cloud service at %s\nTrust its CA with: export CURL_CA_BUNDLE=%s\n"
-                         "Press Ctrl-C to stop.\n" % (mock.base_url, mock.ca_file))
+                         "Publish a newer build: %s publish --state %s \"Velm Quorvane 2024\"\n"
+                         "Press Ctrl-C to stop.\n" % (mock.base_url, mock.ca_file, sys.argv[0], state))
         try:
             threading.Event().wait()
         except KeyboardInterrupt:
