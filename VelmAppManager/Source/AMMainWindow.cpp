@@ -331,7 +331,12 @@ void AMMainWindow::setOverlayMessage(const QString& text) {
 
 QString AMMainWindow::overlayMessage() const { return fOverlay ? fOverlay->message() : QString(); }
 
-QString AMMainWindow::catalogueFailureText() const { return QString(); }
+QString AMMainWindow::catalogueFailureText() const {
+  const AMProductModel::t_Failure failure = AMProductModel::sharedInstance()->lastFailure();
+  if (!failure.failed() || !Reachable()) return QString();
+  if (failure.httpCode > 0) return Tr("The service could not be reached (HTTP %1). Retrying...").arg(failure.httpCode);
+  return Tr("The service could not be reached. Retrying...");
+}
 
 bool AMMainWindow::notifyUser() { return updatesWaiting(); }
 

@@ -88,8 +88,20 @@ int AMProductModel::buildAsync() {
   return kVelmNoErr;
 }
 
+AMProductModel::t_Failure AMProductModel::lastFailure() const {
+  t_Failure failure;
+  failure.status = fFailureStatus.load();
+  failure.httpCode = fFailureHttpCode.load();
+  return failure;
+}
+
 void AMProductModel::productsDone(int status, const VelmAppMgrAPI::t_ProductsResponse& response) {
   if (status == kVelmNoErr) loadProducts(response.products);
+  if (status != kVelmErrCancelled) {
+    const bool ok = status == kVelmNoErr && response.httpCode == 200;
+    fFailureStatus.store(ok ? 0 : status);
+    fFailureHttpCode.store(ok ? 0 : response.httpCode);
+  }
   if (logging() > 0 && response.httpCode != 200) {
     VelmLogUTF8("Failed to load the products model. HTTP: %d.\n", response.httpCode);
   }

@@ -62,6 +62,14 @@ class AMProductModel : public QObject, public CBaseCore {
   bool loading() const { return fLoading.load(); }
   // At least one answer has been merged; never reset.
   bool loaded() const { return fLoaded.load(); }
+  // How the last fetch failed: its status (0 when the call itself succeeded) and HTTP status
+  // (0 when no reply came); both 0 after a successful fetch or before any.
+  struct t_Failure {
+    int status = 0;
+    int httpCode = 0;
+    bool failed() const { return status != 0 || (httpCode != 0 && httpCode != 200); }
+  };
+  t_Failure lastFailure() const;
   // Milliseconds since the last fetch ended; -1 before the first one ended.
   qint64 age() const;
   // Replaces the clock (tests); an empty function restores the steady clock.
@@ -136,4 +144,6 @@ class AMProductModel : public QObject, public CBaseCore {
   Clock fClock;                               // under fClockMutex; empty: fSteadyClock
   std::atomic<qint64> fFetchEndedAt{-1};      // clock value when the last fetch ended
   std::atomic<qint64> fAgeLimit{kDefaultAgeLimit};
+  std::atomic<int> fFailureStatus{0};
+  std::atomic<int> fFailureHttpCode{0};
 };

@@ -328,6 +328,36 @@ TEST_F(AMProductModelCloudTest, FailedFetchMergesNothingAndLogsTheHttpStatus) {
   EXPECT_GT(Names(fModel).size(), 0u);
 }
 
+TEST_F(AMProductModelCloudTest, LastFailureTellsHowTheLastFetchFailedUntilOneSucceeds) {
+  SignIn();
+  EXPECT_FALSE(fModel->lastFailure().failed());
+  const struct {
+    const char* fault;
+    int httpCode;  // 0: no reply came
+  } cases[] = {{R"({"kind":"status","status":500})", 500},
+               {R"({"kind":"status","status":404})", 404},
+               {R"({"kind":"close"})", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    ASSERT_TRUE(Mock()->SetFault("products", c.fault));
+    ASSERT_EQ(fModel->buildAsync(), 0);
+    ASSERT_TRUE(WaitIdle());
+    const AMProductModel::t_Failure failure = fModel->lastFailure();
+    EXPECT_TRUE(failure.failed());
+    EXPECT_EQ(failure.httpCode, c.httpCode);
+    if (c.httpCode == 0) {
+      EXPECT_NE(failure.status, 0);
+    }
+    ASSERT_TRUE(Mock()->ClearFaults());
+  }
+  ASSERT_EQ(fModel->buildAsync(), 0);
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_TRUE(fModel->loaded());
+  EXPECT_FALSE(fModel->lastFailure().failed());
+  EXPECT_EQ(fModel->lastFailure().status, 0);
+  EXPECT_EQ(fModel->lastFailure().httpCode, 0);
+}
+
 TEST_F(AMProductModelCloudTest, IconsAreDownloadedOnceThenComeFromTheCache) {
   std::atomic<int> iconsArrived{0};
   QObject::connect(fModel, &AMProductModel::productUpdated, fModel, [&iconsArrived](AMProduct*) { ++iconsArrived; },
