@@ -96,6 +96,7 @@ void AMSignInDlg::onLoginDoneSignal(int status, int httpStatus, const QString& s
   }
   if (httpStatus == kHttpNotFound) {
     LogServerCode(httpStatus);
+    fUi->errorText->setText(tr("The sign-in service was not found (HTTP 404)."));
     return;
   }
   if (httpStatus == kHttpUnauthorized) {

@@ -172,6 +172,8 @@ TEST_F(AMSignInDlgTest, FailedRepliesShowTheirMessageAndKeepTheDialogOpen) {
        "Unknown return code 503, please contact support. (-13)", 1089, "Login Error - Server return code  503.\n"},
       {"429", R"({"kind":"status","status":429})", kPassword,
        "Unknown return code 429, please contact support. (-13)", 1089, "Login Error - Server return code  429.\n"},
+      {"404", R"({"kind":"status","status":404})", kPassword, "The sign-in service was not found (HTTP 404).", 0,
+       "Login Error - Server return code  404.\n"},
       {"200 without session", R"({"kind":"reply","status":200,"body":{"api_version":1}})", kPassword,
        "Unknown return code 200, please contact support. (-13)", 1089, nullptr},
   };
@@ -230,11 +232,9 @@ TEST_F(AMSignInDlgTest, NoNetworkShowsTheConnectionMessageAndKeepsTheErrorCode) 
   EXPECT_EQ(fDialog->result(), 0);
 }
 
-TEST_F(AMSignInDlgTest, ReplyOf404ShowsNothingAndKeepsTheErrorCode) {
-  // The client reports a log-in 404 as a transport failure without the status, so the
-  // reply is handed to the slot as it would carry one.
+TEST_F(AMSignInDlgTest, ReplyOf404SaysTheServiceWasNotFoundAndKeepsTheErrorCode) {
   fDialog->onLoginDoneSignal(VelmAppMgrAPI::kErrHttpFailure, 404, QString(), 0, QString());
-  EXPECT_EQ(ErrorText(), QString());
+  EXPECT_EQ(ErrorText(), QStringLiteral("The sign-in service was not found (HTTP 404)."));
   EXPECT_EQ(fDialog->errorCode(), 0);
   EXPECT_NE(fLog.All().find("Login Error - Server return code  404.\n"), std::string::npos) << fLog.All();
   EXPECT_EQ(fDialog->result(), 0);

@@ -168,7 +168,7 @@ const StatusCase kLoginCases[] = {
     {"500", R"({"kind":"status","status":500})", 1102, 500},
     {"403 is the caller's", R"({"kind":"status","status":403})", 0, 403},
     {"503 is the caller's", R"({"kind":"status","status":503})", 0, 503},
-    {"404 on a POST", R"({"kind":"status","status":404})", 1094, -1},
+    {"404 on a POST", R"({"kind":"status","status":404})", 1094, 404},
     {"api_version 2", R"({"kind":"reply","body":{"api_version":2,"session":"s","user_id":1,"name":"n"}})", 1003, 200},
     {"no session", R"({"kind":"reply","body":{"api_version":1,"user_id":1,"name":"n"}})", 1003, 200},
     {"no user id", R"({"kind":"reply","body":{"api_version":1,"session":"s","name":"n"}})", 1003, 200},

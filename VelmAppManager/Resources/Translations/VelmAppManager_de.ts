@@ -226,6 +226,10 @@
 <context>
     <name>AMSignInDlg</name>
     <message>
+        <source>The sign-in service was not found (HTTP 404).</source>
+        <translation>Der Anmeldedienst wurde nicht gefunden (HTTP 404).</translation>
+    </message>
+    <message>
         <source>Sign In</source>
         <translation>Anmelden</translation>
     </message>

@@ -226,6 +226,10 @@
 <context>
     <name>AMSignInDlg</name>
     <message>
+        <source>The sign-in service was not found (HTTP 404).</source>
+        <translation>Servizio di accesso non trovato (HTTP 404).</translation>
+    </message>
+    <message>
         <source>Sign In</source>
         <translation>Accedi</translation>
     </message>

@@ -226,6 +226,10 @@
 <context>
     <name>AMSignInDlg</name>
     <message>
+        <source>The sign-in service was not found (HTTP 404).</source>
+        <translation>로그인 서비스를 찾을 수 없습니다(HTTP 404).</translation>
+    </message>
+    <message>
         <source>Sign In</source>
         <translation>로그인</translation>
     </message>

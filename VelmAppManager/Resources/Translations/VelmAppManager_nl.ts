@@ -226,6 +226,10 @@
 <context>
     <name>AMSignInDlg</name>
     <message>
+        <source>The sign-in service was not found (HTTP 404).</source>
+        <translation>De aanmeldservice is niet gevonden (HTTP 404).</translation>
+    </message>
+    <message>
         <source>Sign In</source>
         <translation>Aanmelden</translation>
     </message>

@@ -226,6 +226,10 @@
 <context>
     <name>AMSignInDlg</name>
     <message>
+        <source>The sign-in service was not found (HTTP 404).</source>
+        <translation>未找到登录服务 (HTTP 404)。</translation>
+    </message>
+    <message>
         <source>Sign In</source>
         <translation>登录</translation>
     </message>

@@ -144,7 +144,14 @@ int VelmAppMgrAPI::login(const t_LoginData& data, __VelmProgress* progress, t_Lo
 
   int httpCode = 0;
   QJsonObject reply;
-  VELM_TRY(postBytesImpl(endpoint("/login"), QJsonDocument(request), fConnectTimeout, progress, httpCode, reply));
+  const int posted =
+      postBytesImpl(endpoint("/login"), QJsonDocument(request), fConnectTimeout, progress, httpCode, reply);
+  // A reply's status reaches the caller even when the exchange failed (a 404 shows in the
+  // sign-in dialog); without a reply the response is left as it was.
+  if (posted != kVelmNoErr) {
+    if (httpCode != 0) response.httpCode = httpCode;
+    return VELM_TRAIL(posted);
+  }
   response.httpCode = httpCode;
 
   if (httpCode != 200) {
