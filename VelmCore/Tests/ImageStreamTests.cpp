@@ -3,9 +3,12 @@
 // streams built by hand, and damaged streams.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <string>
 
 #include "Image/ImageStream.h"
+#include "ImageStreamCheck.h"
 #include "ImageStreamTestHelpers.h"
 #include "ImageStoreTestHelpers.h"
 #include "LogCapture.h"
@@ -362,6 +365,27 @@ TEST(ImageStream, DamagedStreamsGetAStatusAndNoImage) {
     EXPECT_FALSE(image);
     EXPECT_NE(log.All().find("Event (1006)"), std::string::npos);
   }
+}
+
+// ---------------------------------------------------------------- the fuzz target's corpus
+
+TEST(ImageStream, TheFuzzCorpusPassesTheFuzzTargetsCheck) {
+  const std::string folder = VELM_IMAGE_STREAM_CORPUS;
+  DIR* dir = opendir(folder.c_str());
+  ASSERT_NE(dir, nullptr);
+  int accepted = 0, refused = 0;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    SCOPED_TRACE(entry->d_name);
+    const std::string contents = VelmTest::ReadFile(folder + "/" + entry->d_name);
+    const auto outcome = VelmImageStreamCheck::Check(reinterpret_cast<const uint8_t*>(contents.data()), contents.size());
+    EXPECT_NE(outcome, VelmImageStreamCheck::kBroken);
+    accepted += outcome == VelmImageStreamCheck::kAccepted;
+    refused += outcome == VelmImageStreamCheck::kRefused;
+  }
+  closedir(dir);
+  EXPECT_GE(accepted, 6);  // the seeds of every kind
+  EXPECT_GE(refused, 1);   // another version
 }
 
 }  // namespace

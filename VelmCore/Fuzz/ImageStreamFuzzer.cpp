@@ -1,0 +1,10 @@
+// libFuzzer target for the image stream reader: any input reads into an image or gets a
+// status and no image; whatever reads must save and read back to the same pixels.
+#include <cstdlib>
+
+#include "ImageStreamCheck.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  if (VelmImageStreamCheck::Check(bytes, size) == VelmImageStreamCheck::kBroken) std::abort();
+  return 0;
+}
