@@ -88,6 +88,16 @@ CFIndex IndexOfValue(CFArrayRef theArray, CFRange range, const void* value, bool
 
 CFTypeID CFArrayGetTypeID(void) { return cf::kTypeArray; }
 
+namespace cf {
+
+CFTypeRef CreateArrayAdopting(const void* const* values, size_t count, bool mutableArray) {
+  auto* array = new __CFArray(CallBacks::From(&kCFTypeArrayCallBacks), mutableArray);
+  array->values.assign(values, values + count);
+  return array;
+}
+
+}  // namespace cf
+
 CFArrayRef CFArrayCreate(CFAllocatorRef, const void** values, CFIndex numValues, const CFArrayCallBacks* callBacks) {
   if (numValues < 0 || (values == nullptr && numValues > 0)) return nullptr;
   return CreateArray(cf::CallBacks::From(callBacks), false, values, static_cast<size_t>(numValues));

@@ -84,6 +84,25 @@ void OrderedTable::Insert(const void* key, const void* value) {
   ++live_;
 }
 
+OrderedTable::Entry* OrderedTable::FindOrInsert(const void* key, const void* value) {
+  if ((entries_.size() + 1) * 2 > slots_.size()) {
+    size_t target = 8;
+    while (target < (live_ + 1) * 2) target *= 2;
+    Rebuild(std::max(target, slots_.size()));
+  }
+  const CFHashCode hash = keys_->Hash(key);
+  const size_t mask = slots_.size() - 1;
+  size_t i = Probe(hash);
+  for (; slots_[i] != kEmpty; i = (i + 1) & mask) {
+    Entry& entry = entries_[static_cast<size_t>(slots_[i])];
+    if (entry.live && entry.hash == hash && keys_->Equal(entry.key, key)) return &entry;
+  }
+  entries_.push_back(Entry{key, value, hash, true});
+  slots_[i] = static_cast<int64_t>(entries_.size() - 1);
+  ++live_;
+  return nullptr;
+}
+
 void OrderedTable::Remove(Entry* entry) {
   // The slot keeps pointing at the dead entry, which probing steps over; the next
   // rebuild drops it.
@@ -103,6 +122,7 @@ void OrderedTable::Reserve(size_t count) {
   size_t target = 8;
   while (target < count * 2) target *= 2;
   if (target > slots_.size()) Rebuild(target);
+  entries_.reserve(count);
 }
 
 void OrderedTable::Rebuild(size_t slotCount) {

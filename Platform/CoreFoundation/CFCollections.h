@@ -61,6 +61,14 @@ CFHashCode MixHash(uint64_t value);
 // large one cannot exhaust memory up front.
 inline size_t CapacityHint(CFIndex capacity) { return capacity > 0 ? static_cast<size_t>(capacity < 1024 ? capacity : 1024) : 0; }
 
+// Collections with the standard type callbacks that take over one reference of every
+// element they are given, for builders that hold their elements already (a property-list
+// reader): no retain and release per element. In a dictionary a repeated key keeps its
+// last value, and the references of the others are released; pairs holds key, value,
+// key, value, ...
+CFTypeRef CreateArrayAdopting(const void* const* values, size_t count, bool mutableArray);
+CFTypeRef CreateDictionaryAdopting(const void* const* pairs, size_t count, bool mutableDict);
+
 // Indents every line after the first by four spaces (nested descriptions).
 std::string IndentLines(const std::string& text);
 
@@ -84,6 +92,9 @@ class OrderedTable {
   const Entry* Find(const void* key) const { return const_cast<OrderedTable*>(this)->Find(key); }
   // Appends an entry; the key must be absent.
   void Insert(const void* key, const void* value);
+  // The live entry for key, or nullptr after appending an entry for key and value (one
+  // hash of the key for both).
+  Entry* FindOrInsert(const void* key, const void* value);
   // Marks the entry dead; the caller releases its key and value.
   void Remove(Entry* entry);
   void Clear();

@@ -19,7 +19,15 @@ const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks = {0, cf::TypeR
 struct __CFDictionary : cf::Object {
   __CFDictionary(const cf::CallBacks& keys, const cf::CallBacks& values, bool mutableDict)
       : cf::Object(cf::kTypeDictionary), keyCallBacks(keys), valueCallBacks(values), isMutable(mutableDict) {}
-  ~__CFDictionary() override { RemoveAll(); }
+  // Nothing else can reach the table any more: its entries are released in place.
+  ~__CFDictionary() override {
+    for (size_t i = 0; i < table.Size(); ++i) {
+      const cf::OrderedTable::Entry& entry = table.At(i);
+      if (!entry.live) continue;
+      keyCallBacks.Release(entry.key);
+      valueCallBacks.Release(entry.value);
+    }
+  }
 
   // Same keys (by the other's key callbacks) with equal values (by ours).
   bool Equal(const cf::Object& other) const override {
@@ -120,6 +128,27 @@ void PutValue(CFMutableDictionaryRef theDict, const void* key, const void* value
 }
 
 }  // namespace
+
+namespace cf {
+
+CFTypeRef CreateDictionaryAdopting(const void* const* pairs, size_t count, bool mutableDict) {
+  auto* dict = new __CFDictionary(CallBacks::From(&kCFTypeDictionaryKeyCallBacks),
+                                  CallBacks::From(&kCFTypeDictionaryValueCallBacks), mutableDict);
+  dict->table.Reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    const void* key = pairs[2 * i];
+    const void* value = pairs[2 * i + 1];
+    if (OrderedTable::Entry* entry = dict->table.FindOrInsert(key, value)) {
+      const void* old = entry->value;
+      entry->value = value;
+      CFRelease(old);
+      CFRelease(key);
+    }
+  }
+  return dict;
+}
+
+}  // namespace cf
 
 CFTypeID CFDictionaryGetTypeID(void) { return cf::kTypeDictionary; }
 

@@ -29,6 +29,7 @@ CFPropertyListRef PropertyListBinaryReader::Read(const uint8_t* bytes, size_t le
   CFPropertyListRef result = reader.ReadAll();
   for (CFTypeRef cached : reader.cache_)
     if (cached != nullptr) CFRelease(cached);
+  for (CFTypeRef held : reader.held_) CFRelease(held);  // left by a failure
   if (result == nullptr) *error = reader.error_;
   return result;
 }
@@ -201,27 +202,31 @@ CFTypeRef PropertyListBinaryReader::ReadContainer(uint8_t marker, uint64_t at, i
   budget_ -= count * refs;
 
   auto ref = [&](uint64_t i) { return ReadUnsigned(at + i * static_cast<uint64_t>(refSize_), refSize_); };
-  std::vector<CFRef<CFTypeRef>> keys, values;
-  values.reserve(count);
-  if (isDict) keys.reserve(count);
+  const size_t base = held_.size();
+  held_.reserve(base + static_cast<size_t>(count * refs));
   for (uint64_t i = 0; i < count; ++i) {
     if (isDict) {
       const uint64_t keyIndex = ref(i);
       if (keyIndex >= objectCount_) return Fail("object reference out of range");
-      CFRef<CFTypeRef> key = CFRef<CFTypeRef>::Adopt(ReadObject(keyIndex, depth + 1));
-      if (!key) return nullptr;
+      CFTypeRef key = ReadObject(keyIndex, depth + 1);
+      if (key == nullptr) return nullptr;
+      held_.push_back(key);
       if (CFGetTypeID(key) != CFStringGetTypeID()) return Fail("dictionary key is not a string");
-      if (options_ == kCFPropertyListMutableContainersAndLeaves)  // keys stay immutable
-        key.reset(CreateString(std::u16string(Chars(static_cast<CFStringRef>(key.get())))));
-      keys.push_back(std::move(key));
+      if (options_ == kCFPropertyListMutableContainersAndLeaves) {  // keys stay immutable
+        held_.back() = CreateString(std::u16string(Chars(static_cast<CFStringRef>(key))));
+        CFRelease(key);
+      }
     }
     const uint64_t valueIndex = ref(isDict ? count + i : i);
     if (valueIndex >= objectCount_) return Fail("object reference out of range");
-    CFRef<CFTypeRef> value = CFRef<CFTypeRef>::Adopt(ReadObject(valueIndex, depth + 1));
-    if (!value) return nullptr;
-    values.push_back(std::move(value));
+    CFTypeRef value = ReadObject(valueIndex, depth + 1);
+    if (value == nullptr) return nullptr;
+    held_.push_back(value);
   }
-  return isDict ? plist::MakeDictionary(keys, values, options_) : plist::MakeArray(values, options_);
+  CFTypeRef result = isDict ? plist::MakeDictionaryAdopting(held_.data() + base, count, options_)
+                            : plist::MakeArrayAdopting(held_.data() + base, count, options_);
+  held_.resize(base);
+  return result;
 }
 
 }  // namespace cf

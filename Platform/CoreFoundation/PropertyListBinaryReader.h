@@ -43,6 +43,8 @@ class PropertyListBinaryReader {
   uint64_t budget_ = 0;  // container elements that may still be created
   std::vector<bool> onPath_;
   std::vector<CFTypeRef> cache_;  // shared objects already read (one reference each)
+  // Elements read for the containers being built, innermost last (one reference each).
+  std::vector<CFTypeRef> held_;
   std::string error_;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "CFArray.h"
+#include "CFCollections.h"
 #include "CFData.h"
 #include "CFDate.h"
 #include "CFDictionary.h"
@@ -228,6 +229,14 @@ CFTypeRef MakeDictionary(const std::vector<CFRef<CFTypeRef>>& keys, const std::v
   CFDictionaryRef copy = CFDictionaryCreateCopy(nullptr, dict);
   CFRelease(dict);
   return copy;
+}
+
+CFTypeRef MakeArrayAdopting(const CFTypeRef* values, size_t count, CFOptionFlags options) {
+  return CreateArrayAdopting(values, count, options != kCFPropertyListImmutable);
+}
+
+CFTypeRef MakeDictionaryAdopting(const CFTypeRef* pairs, size_t count, CFOptionFlags options) {
+  return CreateDictionaryAdopting(pairs, count, options != kCFPropertyListImmutable);
 }
 
 std::string FormatDate(double absoluteTime) {

@@ -41,6 +41,11 @@ CFTypeRef MakeArray(const std::vector<CFRef<CFTypeRef>>& values, CFOptionFlags o
 CFTypeRef MakeDictionary(const std::vector<CFRef<CFTypeRef>>& keys, const std::vector<CFRef<CFTypeRef>>& values,
                          CFOptionFlags options);
 
+// The same containers from elements whose references they take over (one each).
+CFTypeRef MakeArrayAdopting(const CFTypeRef* values, size_t count, CFOptionFlags options);
+// pairs holds key, value, key, value, ...
+CFTypeRef MakeDictionaryAdopting(const CFTypeRef* pairs, size_t count, CFOptionFlags options);
+
 // "YYYY-MM-DDTHH:MM:SSZ" in UTC, seconds rounded down.
 std::string FormatDate(double absoluteTime);
 // Reads that form; false when it is malformed or names no real time.

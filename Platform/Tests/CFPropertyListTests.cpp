@@ -491,6 +491,13 @@ TEST(CFPropertyList, HandAssembledBinaryListsRead) {
                               0, 8, 4));
   ASSERT_TRUE(wide);
   EXPECT_TRUE(CFEqual(wide, Array({Int(42), Real(1.5), Str("\xC3\xA9")})));
+  // A repeated key keeps its last value, whatever the mutability.
+  for (CFOptionFlags options :
+       {kCFPropertyListImmutable, kCFPropertyListMutableContainers, kCFPropertyListMutableContainersAndLeaves}) {
+    Ref repeated = Parse(BinaryList({B({0xD2, 1, 1, 2, 3}), B({0x52, 'a', 'b'}), B({0x10, 1}), B({0x09})}), options);
+    ASSERT_TRUE(repeated) << options;
+    EXPECT_TRUE(CFEqual(repeated, Dict({{"ab", Ref(kCFBooleanTrue)}}))) << options;
+  }
 }
 
 TEST(CFPropertyList, EveryOffsetAndReferenceWidthReads) {
