@@ -28,19 +28,7 @@ TEST_F(KestoButtonBaseTest, DisabledButtonLetsClicksReachTheWidgetBeneath) {
   VelmWidgetsTest::PressRecordingWindow window;
   auto* button = new KestoButtonBase(&window);
   button->setGeometry(20, 20, 80, 30);
-  QSignalSpy clicked(button, &QAbstractButton::clicked);
-
-  button->setEnabled(false);
-  EXPECT_TRUE(button->testAttribute(Qt::WA_TransparentForMouseEvents));
-  window.ClickThroughWindow(button);
-  EXPECT_EQ(window.presses, 1);
-  EXPECT_EQ(clicked.count(), 0);
-
-  button->setEnabled(true);
-  EXPECT_FALSE(button->testAttribute(Qt::WA_TransparentForMouseEvents));
-  window.ClickThroughWindow(button);
-  EXPECT_EQ(window.presses, 1);
-  EXPECT_EQ(clicked.count(), 1);
+  VelmWidgetsTest::ExpectClicksPassThroughWhileDisabled(button, window);
 }
 
 TEST_F(KestoButtonBaseTest, DisablingTheParentAlsoPassesClicksThrough) {

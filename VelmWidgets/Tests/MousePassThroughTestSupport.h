@@ -1,7 +1,11 @@
 #pragma once
 // A shown window that records the presses reaching it, for checking which widget a click
 // through the window system lands on.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 
@@ -28,5 +32,22 @@ class PressRecordingWindow : public QWidget {
     event->accept();
   }
 };
+
+// A button of the window: while disabled, a click on it reaches the window and clicks nothing;
+// enabled again, the button takes the click.
+inline void ExpectClicksPassThroughWhileDisabled(QAbstractButton* button, PressRecordingWindow& window) {
+  QSignalSpy clicked(button, &QAbstractButton::clicked);
+  button->setEnabled(false);
+  EXPECT_TRUE(button->testAttribute(Qt::WA_TransparentForMouseEvents));
+  window.ClickThroughWindow(button);
+  EXPECT_EQ(window.presses, 1);
+  EXPECT_EQ(clicked.count(), 0);
+
+  button->setEnabled(true);
+  EXPECT_FALSE(button->testAttribute(Qt::WA_TransparentForMouseEvents));
+  window.ClickThroughWindow(button);
+  EXPECT_EQ(window.presses, 1);
+  EXPECT_EQ(clicked.count(), 1);
+}
 
 }  // namespace VelmWidgetsTest
