@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QLayout>
 #include <QPixmap>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -260,6 +261,126 @@ TEST_F(AMAvailableListTest, InstalledRowLeavesTheList) {
   ASSERT_TRUE(AMInstalledModel::sharedInstance()->remove(QStringLiteral("Velm Sovenn"), 2024));
   QCoreApplication::processEvents();
   EXPECT_EQ(RowNames(), QStringList({"Velm Ambrel 2024", "Velm Sovenn 2024"}));
+}
+
+// -- real engine runs against the mock ----------------------------------------------
+
+class AMAvailableInstallTest : public AMAvailableListTest {
+ protected:
+  void SetUp() override {
+    AMAvailableListTest::SetUp();
+    ASSERT_TRUE(StartEngine());
+    ASSERT_TRUE(AMCloudTest::Mock()->ClearRequests());
+    Build();
+    // The first desktop row of the mock's catalogue.
+    const auto rows = Rows<AMAvailableDesktopEntry>(*fList);
+    ASSERT_FALSE(rows.empty());
+    fRow = rows[0];
+    ASSERT_NE(fRow, nullptr);
+    fButton = fRow->findChild<KestoButton*>(QStringLiteral("mButton"));
+    fMessage = fRow->findChild<KestoLabel*>(QStringLiteral("mMessage"));
+    fTrail = std::make_unique<ButtonTrail>(fButton);
+  }
+  void TearDown() override {
+    fTrail.reset();
+    StopEngine();
+    AMAvailableListTest::TearDown();
+  }
+  AMProduct* Entry() const { return fRow->entry(); }
+  int DownloadRequests() {
+    int count = 0;
+    for (const auto& request : AMCloudTest::Mock()->Requests())
+      if (request.path.find("/files/installers/") != std::string::npos) ++count;
+    return count;
+  }
+
+  QPointer<AMAvailableDesktopEntry> fRow;
+  KestoButton* fButton = nullptr;
+  KestoLabel* fMessage = nullptr;
+  std::unique_ptr<ButtonTrail> fTrail;
+};
+
+TEST_F(AMAvailableInstallTest, FailedDownloadsShowRetryWithTheErrorCode) {
+  const struct {
+    const char* fault;
+    int error;
+  } cases[] = {
+      {R"({"kind":"status","status":404})", AMInstallMgr::kErrNotFound},
+      {R"({"kind":"close"})", AMInstallMgr::kErrDownloadFailed},  // retried, then given up
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(AMCloudTest::Mock()->SetFault("files", c.fault));
+    fTrail->texts.clear();
+    BoxAnswer requirements(QMessageBox::Yes);  // in case this machine falls short
+    fButton->click();
+    ASSERT_TRUE(WaitForState(Entry(), {AMInstallMgr::kInstallFailed})) << c.fault;
+    EXPECT_EQ(fButton->text(), QStringLiteral("Retry"));
+    EXPECT_TRUE(fButton->isEnabled());
+    EXPECT_FALSE(fRow->installing());
+    EXPECT_FALSE(fMessage->isHidden());
+    EXPECT_EQ(fMessage->text(), QStringLiteral("Installation Failed. Error: %1").arg(c.error));
+    // On the way the button only ever offered the download's cancel.
+    ASSERT_FALSE(fTrail->texts.isEmpty());
+    EXPECT_EQ(fTrail->texts.last(), QStringLiteral("Retry"));
+    const QRegularExpression downloading(QStringLiteral("^Downloading( \\d+%|\\.\\.\\.)$"));
+    for (const QString& text : fTrail->texts.mid(0, fTrail->texts.size() - 1))
+      EXPECT_TRUE(downloading.match(text).hasMatch()) << text.toStdString();
+  }
+  // Retry starts afresh: the message goes while it runs.
+  ASSERT_TRUE(AMCloudTest::Mock()->SetFault("files", R"({"kind":"stall"})"));
+  fButton->click();
+  ASSERT_TRUE(WaitForState(Entry(), {AMInstallMgr::kInstallDownload}));
+  EXPECT_TRUE(fMessage->isHidden());
+}
+
+TEST_F(AMAvailableInstallTest, CancelIsOfferedWhileDownloadingAndConfirmed) {
+  ASSERT_TRUE(AMCloudTest::Mock()->SetFault("files", R"({"kind":"stall"})"));
+  {
+    BoxAnswer requirements(QMessageBox::Yes);
+    fButton->click();
+  }
+  // Until the engine reports, the button waits disabled.
+  EXPECT_EQ(fButton->text(), QStringLiteral("Preparing..."));
+  EXPECT_FALSE(fButton->isEnabled());
+  EXPECT_TRUE(fRow->installing());
+  ASSERT_TRUE(WaitForState(Entry(), {AMInstallMgr::kInstallDownload}));
+  EXPECT_TRUE(fButton->text().startsWith(QStringLiteral("Downloading"))) << fButton->text().toStdString();
+  EXPECT_TRUE(fButton->isEnabled());
+
+  // Declining the question keeps the download.
+  {
+    BoxAnswer keep(QMessageBox::Cancel);
+    fButton->click();
+    ASSERT_EQ(keep.texts, QStringList{QStringLiteral("Are you sure you want to cancel?")});
+  }
+  EXPECT_EQ(InstallState(Entry()), AMInstallMgr::kInstallDownload);
+  EXPECT_TRUE(fRow->installing());
+
+  BoxAnswer confirm(QMessageBox::Ok);
+  fButton->click();
+  ASSERT_EQ(confirm.texts, QStringList{QStringLiteral("Are you sure you want to cancel?")});
+  ASSERT_TRUE(WaitForState(Entry(), {AMInstallMgr::kInstallCancelled}));
+  EXPECT_FALSE(fRow->installing());
+  EXPECT_EQ(fButton->text(), QStringLiteral("Install"));
+  EXPECT_TRUE(fButton->isEnabled());
+  EXPECT_TRUE(fMessage->isHidden());
+}
+
+TEST_F(AMAvailableInstallTest, UnmetRequirementsAskAndDecliningStartsNothing) {
+  // This entry asks for an operating system no machine has.
+  Entry()->product.reqVersion = 1;
+  Entry()->product.osMajor = 999;
+  BoxAnswer decline(QMessageBox::No);
+  fButton->click();
+  ASSERT_EQ(decline.texts.size(), 1);
+  EXPECT_TRUE(decline.texts[0].startsWith(QStringLiteral("The operating system does not meet minimum requirements.")))
+      << decline.texts[0].toStdString();
+  EXPECT_TRUE(decline.texts[0].endsWith(QStringLiteral("Do you want to install?")));
+  QTest::qWait(50);
+  EXPECT_EQ(InstallState(Entry()), 0);
+  EXPECT_FALSE(fRow->installing());
+  EXPECT_EQ(fButton->text(), QStringLiteral("Install"));
+  EXPECT_EQ(DownloadRequests(), 0);
 }
 
 }  // namespace

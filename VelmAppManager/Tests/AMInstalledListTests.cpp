@@ -243,4 +243,53 @@ TEST_F(AMInstalledListTest, MenuHasTutorialsOnlyWithATutorialAddress) {
   }
 }
 
+// -- real engine runs against the mock ----------------------------------------------
+
+class AMInstalledUninstallTest : public AMInstalledListTest {
+ protected:
+  void SetUp() override {
+    AMInstalledListTest::SetUp();
+    ASSERT_TRUE(StartEngine());
+  }
+  void TearDown() override {
+    StopEngine();
+    AMInstalledListTest::TearDown();
+  }
+  static bool UninstallEnabled(AMInstallAppEntry* row) {
+    std::unique_ptr<QMenu> menu(row->createSettingsMenu());
+    for (QAction* action : menu->actions())
+      if (action->text() == QStringLiteral("Uninstall")) return action->isEnabled();
+    ADD_FAILURE() << "no Uninstall item";
+    return false;
+  }
+};
+
+TEST_F(AMInstalledUninstallTest, UninstallIsDisabledWhileItRunsAndAFailureIsShown) {
+  // A product of the mock's catalogue, installed here without its uninstaller.
+  CoreRef<AMProduct> entry;
+  for (AMProduct* candidate : AMProductModel::sharedInstance()->productsCopy()) {
+    if (!entry && !candidate->product.mobile && !candidate->isAppManager) entry = CoreRef<AMProduct>(candidate);
+    candidate->Release();
+  }
+  ASSERT_TRUE(entry);
+  Install(entry->product.name, entry->year);
+  const auto rows = Build();
+  ASSERT_EQ(rows.size(), 1u);
+  AMInstallAppEntry* row = rows[0];
+  EXPECT_TRUE(UninstallEnabled(row));
+
+  BoxAnswer failure(QMessageBox::Ok);
+  std::unique_ptr<QMenu> menu(row->createSettingsMenu());
+  menu->actions()[1]->trigger();
+  EXPECT_TRUE(row->uninstalling());
+  EXPECT_FALSE(UninstallEnabled(row));
+  menu->actions()[1]->trigger();  // the stale menu's item does nothing either
+  ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallFailed}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !failure.texts.isEmpty(); }, AMCloudTest::kWaitMs));
+  EXPECT_EQ(failure.texts, QStringList{QStringLiteral("Uninstall Failed. Error: 1059")});
+  EXPECT_FALSE(row->uninstalling());
+  EXPECT_TRUE(UninstallEnabled(row));
+  EXPECT_EQ(fList->count(), 1);  // still installed
+}
+
 }  // namespace

@@ -9,13 +9,22 @@
 #include <QColor>
 #include <QDesktopServices>
 #include <QImage>
+#include <QAbstractButton>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QTimer>
+#include <QPointer>
 #include <QUrl>
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "AMCache.h"
 #include "AMCloudAPI.h"
+#include "AMInstallMgr.h"
+#include "AMProductDB.h"
 #include "AMCloudTestSupport.h"
 #include "AMContentsListModel.h"
 #include "AMInstalledModel.h"
@@ -146,6 +155,96 @@ inline bool FetchCatalogue() {
   return QTest::qWaitFor([catalogue] { return !catalogue->loading(); }, AMCloudTest::kWaitMs) &&
          catalogue->loaded();
 }
+
+// The install engine over the shared models against the mock: signed in, the catalogue
+// fetched, the registry view loaded, the cache and the install thread started. True when
+// all of it stands.
+inline bool StartEngine() {
+  if (!SignInShared(AMCloudTest::kEmail, AMCloudTest::kPassword) || !FetchCatalogue()) return false;
+  const std::string support = VelmTest::TestRoot() + "/support";
+  if (!VelmTest::MakeDirs(support)) return false;
+  const VelmQtPath folder(QString::fromStdString(support), true);
+  AMProductDB::sharedInstance()->loadFromVelmCore();
+  if (AMCache::sharedInstance()->initialize(folder) != 0) return false;
+  AMInstallMgr::sharedInstance()->setRetryUnitMs(1);
+  return AMInstallMgr::sharedInstance()->initialize(folder) == 0;
+}
+
+// Stops the install thread and forgets every install state; the mock's faults go.
+inline void StopEngine() {
+  AMInstallMgr* installs = AMInstallMgr::sharedInstance();
+  installs->shutdown();
+  for (AMProduct* entry : AMProductModel::sharedInstance()->productsCopy()) {
+    installs->clearState(entry);
+    entry->Release();
+  }
+  if (AMCloudTest::Mock()) AMCloudTest::Mock()->ClearFaults();
+}
+
+// The install manager's state of a catalogue entry (0 without a record).
+inline int InstallState(AMProduct* entry) {
+  AMInstallMgr::InstallState state{};
+  double progress = 0;
+  int error = 0;
+  AMInstallMgr::sharedInstance()->getProgress(entry, state, progress, error);
+  return state;
+}
+
+// Waits until the entry's install state is one of the given ones and the progress reports
+// sent so far have reached the GUI thread.
+inline bool WaitForState(AMProduct* entry, std::initializer_list<int> states) {
+  const auto reached = [&] {
+    const int now = InstallState(entry);
+    return std::find(states.begin(), states.end(), now) != states.end();
+  };
+  if (!QTest::qWaitFor(reached, AMCloudTest::kWaitMs)) return false;
+  QTest::qWait(50);  // the queued progress reports
+  return true;
+}
+
+// The texts a button shows after each progress report of the install manager, each change
+// once. Connect it after the rows: queued reports reach it after the rows updated.
+class ButtonTrail : public QObject {
+ public:
+  explicit ButtonTrail(QAbstractButton* button) : fButton(button) {
+    connect(AMInstallMgr::sharedInstance(), &AMInstallMgr::progress, this, [this] { note(); },
+            Qt::QueuedConnection);
+  }
+  void note() {
+    const QString text = fButton->text() + (fButton->isEnabled() ? QString() : QStringLiteral(" (disabled)"));
+    if (texts.isEmpty() || texts.last() != text) texts << text;
+  }
+  QStringList texts;
+
+ private:
+  QPointer<QAbstractButton> fButton;
+};
+
+// Answers the next message box that opens with the button, noting its text (without the
+// bold markup the toolkit's boxes put around it).
+class BoxAnswer : public QObject {
+ public:
+  explicit BoxAnswer(QMessageBox::StandardButton answer) : fAnswer(answer) {
+    fPoll.setInterval(10);
+    connect(&fPoll, &QTimer::timeout, this, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      texts << QString(box->text()).remove(QStringLiteral("<b>")).remove(QStringLiteral("</b>"));
+      fPoll.stop();
+      if (QAbstractButton* button = box->button(fAnswer)) {
+        button->click();
+      } else {
+        box->reject();
+      }
+    });
+    fPoll.start();
+  }
+  QStringList texts;
+
+ private:
+  QMessageBox::StandardButton fAnswer;
+  QTimer fPoll;
+};
 
 // Deletes the rows that cleared lists left for later.
 inline void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
