@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 
 #include "HttpDownloader.h"
+#include "HttpDownloader2.h"
 #include "TestHttpServer.h"
 #include "TestRoot.h"
 #include "ToolboxTestApp.h"
@@ -251,6 +252,118 @@ TEST_F(UpdatePackageTest, NetworkDownloaderFollowsRedirectsUpToThree) {
       EXPECT_EQ(errors.at(0).at(0).toString(), QStringLiteral("Redirect Count Exceeded"));
     }
   }
+}
+
+TEST_F(UpdatePackageTest, CoreDownloaderFailsOnABrokenTransferWhateverTheStatus) {
+  VelmTest::HttpReply cut;
+  cut.action = VelmTest::HttpReply::Action::kRaw;
+  cut.raw = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nonly the start";
+  ASSERT_TRUE(sServer->SetRoute("GET", "/files/Cut.dmg", cut));
+  struct Case {
+    const char* path;
+    int status;
+    bool ok;
+    QByteArray written;
+  } cases[] = {{"/files/Setup.dmg", 200, true, kBody},
+               {"/files/Missing.dmg", 404, false, ""},
+               {"/files/Cut.dmg", 0, false, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    QByteArray bytes;
+    QBuffer output(&bytes);
+    HttpDownloader2 downloader(QStringLiteral("Agent/1"), output);
+    QSignalSpy errors(&downloader, &HttpDownloaderBase::downloadError);
+    QSignalSpy complete(&downloader, &HttpDownloaderBase::downloadComplete);
+    downloader.download(Url(c.path));
+    ASSERT_TRUE(VelmToolboxTest::WaitFor([&] { return complete.count() > 0; }));
+    EXPECT_EQ(downloader.httpStatus(), c.status);
+    EXPECT_EQ(errors.count(), c.ok ? 0 : 1);
+    EXPECT_EQ(bytes, c.written);
+  }
+  // The client reported an error after the status had arrived (a body beyond its memory).
+  QByteArray bytes;
+  QBuffer output(&bytes);
+  HttpDownloader2 downloader(QStringLiteral("Agent/1"), output);
+  QSignalSpy errors(&downloader, &HttpDownloaderBase::downloadError);
+  QSignalSpy complete(&downloader, &HttpDownloaderBase::downloadComplete);
+  downloader.done(200, QByteArray("partial"), 1002);
+  EXPECT_EQ(downloader.httpStatus(), 200);
+  EXPECT_EQ(errors.count(), 1);
+  EXPECT_EQ(complete.count(), 1);
+  EXPECT_TRUE(bytes.isEmpty());
+}
+
+TEST_F(UpdatePackageTest, CoreDownloaderGivesAPercentageOnlyWhenTheSizeIsKnown) {
+  for (const bool sized : {true, false}) {
+    SCOPED_TRACE(sized ? "with Content-Length" : "without Content-Length");
+    VelmTest::HttpReply slow;
+    slow.body = std::string(40, 'x');
+    slow.contentLength = sized;
+    slow.trickleBytes = 4;
+    slow.trickleIntervalSeconds = 0.1;
+    ASSERT_TRUE(sServer->SetRoute("GET", "/files/Slow.dmg", slow));
+    QByteArray bytes;
+    QBuffer output(&bytes);
+    HttpDownloader2 downloader(QStringLiteral("Agent/1"), output);
+    QSignalSpy amounts(&downloader, qOverload<qint64, qint64>(&HttpDownloaderBase::updateProgress));
+    QSignalSpy percentages(&downloader, qOverload<int>(&HttpDownloaderBase::updateProgress));
+    QSignalSpy complete(&downloader, &HttpDownloaderBase::downloadComplete);
+    downloader.download(Url("/files/Slow.dmg"));
+    // Progress read while the body is still arriving.
+    ASSERT_TRUE(VelmToolboxTest::WaitFor([&] {
+      downloader.onProgress();
+      return !amounts.isEmpty() && amounts.last().at(0).toLongLong() > 0;
+    }));
+    EXPECT_EQ(amounts.last().at(1).toLongLong(), sized ? 40 : 0);
+    if (sized) {
+      ASSERT_FALSE(percentages.isEmpty());
+      EXPECT_GT(percentages.last().at(0).toInt(), 0);
+    } else {
+      EXPECT_TRUE(percentages.isEmpty()) << "0 expected bytes give no percentage";
+    }
+    ASSERT_TRUE(VelmToolboxTest::WaitFor([&] { return complete.count() > 0; }));
+    EXPECT_EQ(bytes, QByteArray(40, 'x'));
+  }
+}
+
+TEST_F(UpdatePackageTest, NetworkDownloaderResumesByAppendingThePartialContent) {
+  const std::string whole = [] {
+    std::string text;
+    for (int i = 0; i < 4000; ++i) text += std::to_string(i) + ",";
+    return text;
+  }();
+  VelmTest::HttpReply slow;
+  slow.body = whole;
+  slow.trickleBytes = 1000;
+  slow.trickleIntervalSeconds = 0.2;
+  ASSERT_TRUE(sServer->SetRoute("GET", "/files/Resume.dmg", slow));
+  QByteArray bytes;
+  QBuffer output(&bytes);
+  HttpDownloader downloader(QStringLiteral("Agent/1"), output);
+  QSignalSpy complete(&downloader, &HttpDownloaderBase::downloadComplete);
+  QSignalSpy percentages(&downloader, qOverload<int>(&HttpDownloaderBase::updateProgress));
+  downloader.download(Url("/files/Resume.dmg"));
+  ASSERT_TRUE(VelmToolboxTest::WaitFor([&] { return bytes.size() > 0; }));
+  downloader.pause();
+  const qint64 offset = bytes.size();
+  ASSERT_GT(offset, 0);
+  ASSERT_LT(offset, static_cast<qint64>(whole.size()));
+
+  VelmTest::HttpReply rest;
+  rest.status = 206;
+  rest.body = whole.substr(static_cast<size_t>(offset));
+  rest.headers = {{"Content-Range", "bytes " + std::to_string(offset) + "-" + std::to_string(whole.size() - 1) + "/" +
+                                        std::to_string(whole.size())}};
+  ASSERT_TRUE(sServer->SetRoute("GET", "/files/Resume.dmg", rest));
+  downloader.resume();
+  ASSERT_TRUE(VelmToolboxTest::WaitFor([&] { return complete.count() > 0; }));
+  EXPECT_EQ(downloader.httpStatus(), 206);
+  EXPECT_EQ(bytes, QByteArray::fromStdString(whole));
+  const auto requests = sServer->Requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().Header("Range"), "bytes=" + std::to_string(offset) + "-");
+  ASSERT_FALSE(percentages.isEmpty());
+  EXPECT_EQ(percentages.last().at(0).toInt(), 100) << "counted from the start of the whole file";
 }
 
 }  // namespace

@@ -52,11 +52,16 @@ void HttpDownloader2::abort() {
   if (fWorker) VelmProgressSetCancel(fWorker->progress(), true);
 }
 
-void HttpDownloader2::done(int status, const QByteArray& body) {
+void HttpDownloader2::done(int status, const QByteArray& body, int transferError) {
   QMetaObject::invokeMethod(&fProgressTimer, qOverload<>(&QTimer::stop), Qt::QueuedConnection);
   fHttpStatus = status;
   if (status != 200) {
     emit downloadError(tr("Http error %1").arg(status));
+    emit downloadComplete();
+    return;
+  }
+  if (transferError != 0) {
+    emit downloadError(tr("Download interrupted (error %1)").arg(transferError));
     emit downloadComplete();
     return;
   }
@@ -106,6 +111,7 @@ void HttpDownloader2::DownloaderThread::run() {
   fHttp->setHeader(kVelmHttpUserAgent, fUserAgent);
   fHttp->get();
   const int code = fHttp->httpResultCode();
-  const QByteArray body = code == 200 ? fHttp->readAllBytes() : QByteArray();
-  fOwner->done(code, body);
+  const int error = fHttp->error();
+  const QByteArray body = code == 200 && error == 0 ? fHttp->readAllBytes() : QByteArray();
+  fOwner->done(code, body, error);
 }

@@ -30,8 +30,9 @@ class VELM_EXPORT HttpDownloader2 : public HttpDownloaderBase {
   // Cancels the running GET; done() then reports its status.
   void abort() override;
 
-  // Called by the worker when the GET has ended.
-  void done(int status, const QByteArray& body);
+  // Called by the worker when the GET has ended. A transfer that failed (transferError,
+  // the client's error) is a failure whatever status had arrived: nothing is written.
+  void done(int status, const QByteArray& body, int transferError = 0);
 
  public slots:
   void onProgress();
