@@ -49,26 +49,20 @@ TEST(AMAvailableListOrder, ProductSortPutsNewerYearsThenTheFlagshipThenNames) {
   }
 }
 
-class AMAvailableListTest : public ::testing::Test {
+class AMAvailableListTest : public ListTest {
  protected:
   void SetUp() override {
-    ThemedApp();
+    ListTest::SetUp();
     AMCloudTest::Settings()->setChannel(QStringLiteral("release"));
-    AMInstalledModel::sharedInstance()->clear();
-    LoadCatalogue({});
   }
   void TearDown() override {
-    fList.reset();
-    FlushDeletes();
-    AMInstalledModel::sharedInstance()->clear();
-    ResetCatalogue();
+    ListTest::TearDown();
     AMCloudTest::Settings()->setChannel(QString());
   }
 
   // The list over a built, active available-list model.
   void Build() {
-    fList = std::make_unique<AMContentsListWidget>(nullptr);
-    fList->resize(500, 600);
+    NewList(500, 600);
     fModel = CoreRef<AMAvailableListModel>::Adopt(new AMAvailableListModel(fList.get()));
     fList->setContentsModel(fModel.get());
   }
@@ -87,7 +81,6 @@ class AMAvailableListTest : public ::testing::Test {
     return names;
   }
 
-  std::unique_ptr<AMContentsListWidget> fList;
   CoreRef<AMAvailableListModel> fModel;
   LogCapture fLog;
 };

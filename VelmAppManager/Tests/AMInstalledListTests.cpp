@@ -54,30 +54,16 @@ TEST(AMInstalledListOrder, AppSortPutsNewerYearsThenTheFlagshipThenNames) {
   for (AMInstalled* record : records) record->Release();
 }
 
-class AMInstalledListTest : public ::testing::Test {
+class AMInstalledListTest : public ListTest {
  protected:
-  void SetUp() override {
-    ThemedApp();
-    AMInstalledModel::sharedInstance()->clear();
-    LoadCatalogue({});
-  }
-  void TearDown() override {
-    fList.reset();
-    FlushDeletes();
-    AMInstalledModel::sharedInstance()->clear();
-    ResetCatalogue();
-  }
-
   // The list over a built, active installed-list model.
   std::vector<AMInstallAppEntry*> Build() {
-    fList = std::make_unique<AMContentsListWidget>(nullptr);
-    fList->resize(500, 400);
+    NewList(500, 400);
     fModel = CoreRef<AMInstalledListModel>::Adopt(new AMInstalledListModel(fList.get()));
     fList->setContentsModel(fModel.get());
     return Rows<AMInstallAppEntry>(*fList);
   }
 
-  std::unique_ptr<AMContentsListWidget> fList;
   CoreRef<AMInstalledListModel> fModel;
   LogCapture fLog;
 };

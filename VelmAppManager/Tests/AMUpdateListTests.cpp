@@ -32,25 +32,13 @@ Product ManagerProduct() {
   return manager;
 }
 
-class AMUpdateListTest : public ::testing::Test {
+class AMUpdateListTest : public ListTest {
  protected:
-  void SetUp() override {
-    ThemedApp();
-    AMInstalledModel::sharedInstance()->clear();
-    LoadCatalogue({});
-  }
-  void TearDown() override {
-    fController.reset();
-    fList.reset();
-    FlushDeletes();
-    AMInstalledModel::sharedInstance()->clear();
-    ResetCatalogue();
-  }
+  void DropList() override { fController.reset(); }
 
   // The list and the controller; the Updates section chosen through the sections list.
   std::vector<AMUpdateEntry*> Build() {
-    fList = std::make_unique<AMContentsListWidget>(nullptr);
-    fList->resize(500, 600);
+    NewList(500, 600);
     fController = std::make_unique<AMContentsListController>(fList.get());
     AMSectionsListWidget sections(nullptr);
     QObject::connect(&sections, &AMSectionsListWidget::sectionChanged, fController.get(),
@@ -66,7 +54,6 @@ class AMUpdateListTest : public ::testing::Test {
     return names;
   }
 
-  std::unique_ptr<AMContentsListWidget> fList;
   std::unique_ptr<AMContentsListController> fController;
   LogCapture fLog;
 };

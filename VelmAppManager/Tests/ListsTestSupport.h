@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "AMProductDB.h"
 #include "AMCloudTestSupport.h"
 #include "AMContentsListModel.h"
+#include "AMContentsListWidget.h"
 #include "AMInstalledModel.h"
 #include "AMProductModel.h"
 #include "KestoStyleTheme.h"
@@ -274,6 +276,34 @@ class UrlCatcher : public QObject {
 
  public slots:
   void open(const QUrl& url) { urls.append(url); }
+};
+
+// A test of one section list over the shared models: empty models before, the list (and
+// whatever the subclass holds on it) and its rows gone and the models emptied after.
+class ListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ThemedApp();
+    AMInstalledModel::sharedInstance()->clear();
+    LoadCatalogue({});
+  }
+  void TearDown() override {
+    DropList();
+    fList.reset();
+    FlushDeletes();
+    AMInstalledModel::sharedInstance()->clear();
+    ResetCatalogue();
+  }
+  // Lets go of what lives on the list, before the list goes.
+  virtual void DropList() {}
+  // A new list of the given size.
+  AMContentsListWidget* NewList(int width, int height) {
+    fList = std::make_unique<AMContentsListWidget>(nullptr);
+    fList->resize(width, height);
+    return fList.get();
+  }
+
+  std::unique_ptr<AMContentsListWidget> fList;
 };
 
 using VelmWidgetsTest::AreaHasRgb;
