@@ -10,12 +10,14 @@
 #include "Image/CImageRecMemory.h"
 #include "Image/CImageRecSolidFill.h"
 #include "Image/CImageTile.h"
+#include "Image/DrevUtils.h"
 #include "VelmProcess.h"
 #include "VelmRect.h"
 
 namespace {
 
 std::atomic<int> sDefaultSourceType{kVelmImageDataSourceFile};
+std::atomic<VelmImageSharpenPixelsProc> sSharpenHook{nullptr};
 
 // True for a null pointer, which is logged with 1005 at the caller's line.
 #define VELM_MISSING(p) ((p) == nullptr && (VELM_TRAIL(kVelmErrBadParameter), true))
@@ -490,6 +492,7 @@ void VelmImageResetImageTracking(void) { CImageRec::ResetImageTracking(); }
 int64_t VelmImageGetTotalImages(void) { return CImageRec::GetTotalImages(); }
 void VelmImageDumpImageReport(void) { CImageRec::DumpImageReport(); }
 void VelmImageSetDefaultDataSourceType(int type) { sDefaultSourceType.store(type, std::memory_order_relaxed); }
+void VelmImageSetSharpenPixelsCB(VelmImageSharpenPixelsProc hook) { sSharpenHook.store(hook); }
 
 // ---------------------------------------------------------------- bounds-failure reports
 
@@ -504,3 +507,167 @@ void VelmImageLogBoundsFail(_VelmRect rect, _VelmRect bounds) {
 void VelmImageLogBoundsFail2(_VelmRect srcRect, _VelmRect srcBounds, _VelmRect dstRect, _VelmRect dstBounds) {
   CImageRec::LogBoundsFailure(srcRect, srcBounds, dstRect, dstBounds);
 }
+
+// ---------------------------------------------------------------- derived images
+
+namespace {
+
+// Checks the image and the out-pointer (1005, logged), clears *out and runs make.
+template <class Make>
+VelmErrorStatus Derive(__VelmImage* image, __VelmImage** out, Make make) {
+  if (VELM_MISSING(out)) return kVelmErrBadParameter;
+  *out = nullptr;
+  if (VELM_MISSING(image)) return kVelmErrBadParameter;
+  return make(*out);
+}
+
+}  // namespace
+
+VelmErrorStatus VelmImageCreateSubImageFromImage(__VelmImage* image, _VelmRect rect, __VelmImage** out) {
+  return Derive(image, out, [&](CImageRec*& made) { return VELM_TRAIL(DrevUtils::CreateSubImage(image, rect, made)); });
+}
+
+VelmErrorStatus VelmImageCreateMemImageFromImage(__VelmImage* image, __VelmImage** out) {
+  return Derive(image, out, [&](CImageRec*& made) {
+    return VELM_TRAIL(DrevUtils::CreateStoreCopy(image, kVelmImageDataSourceMemory, made));
+  });
+}
+
+VelmErrorStatus VelmImageCreatFileImageFromImage(__VelmImage* image, __VelmImage** out) {
+  return Derive(image, out, [&](CImageRec*& made) {
+    return VELM_TRAIL(DrevUtils::CreateStoreCopy(image, kVelmImageDataSourceFile, made));
+  });
+}
+
+VelmErrorStatus VelmImageCreateMaskImageFromImage(__VelmImage* image, __VelmImage** out) {
+  return Derive(image, out, [&](CImageRec*& made) { return VELM_TRAIL(DrevUtils::CreateMaskImage(image, made)); });
+}
+
+VelmErrorStatus VelmImageCreateRGBMaskImage(__VelmImage* image, __VelmImage** out) {
+  return Derive(image, out, [&](CImageRec*& made) { return VELM_TRAIL(DrevUtils::CreateRGBMaskImage(image, made)); });
+}
+
+VelmErrorStatus VelmImageCreateCopyRemoveTransparency(__VelmImage* image, __VelmImage** out) {
+  if (!image) {
+    if (out) *out = nullptr;
+    return VELM_TRAIL(kVelmErrCannotMakeValue);
+  }
+  return Derive(image, out, [&](CImageRec*& made) {
+    return VELM_TRAIL(DrevUtils::CreateCopyRemoveTransparency(image, made));
+  });
+}
+
+VelmErrorStatus VelmImageCreateScaledImage(__VelmImage* image, __VelmImage** out, float scale) {
+  return VelmImageCreateScaledImage2(image, 1, kVelmBlitModeBilinear, out, scale);
+}
+
+VelmErrorStatus VelmImageCreateScaledImage2(__VelmImage* image, int option, VelmBlitMode mode, __VelmImage** out,
+                                            float scale) {
+  return Derive(image, out, [&](CImageRec*& made) {
+    return VELM_TRAIL(DrevUtils::CreateScaledImage(image, option, mode, scale, made));
+  });
+}
+
+VelmErrorStatus VelmImageCreateScaledImageToBounds(__VelmImage* image, _VelmRect rect, VelmBlitMode mode,
+                                                   __VelmImage** out) {
+  return Derive(image, out, [&](CImageRec*& made) {
+    return VELM_TRAIL(DrevUtils::CreateScaledImageToBounds(image, rect, mode, made));
+  });
+}
+
+VelmErrorStatus VelmImageCreateRotatedImage(__VelmImage* image, int code, __VelmImage** out) {
+  if (!out) return VELM_TRAIL(kVelmErrCannotMakeValue);
+  *out = nullptr;
+  if (!image) return VELM_TRAIL(kVelmErrCannotMakeValue);
+  const VelmImageDataSourceType store = image->dataSourceType;
+  switch (code) {
+    case kVelmImageRotate90CW: return VELM_TRAIL(DrevUtils::Rotate90CW(image, store, *out));
+    case kVelmImageRotate90CCW: return VELM_TRAIL(DrevUtils::Rotate90CCW(image, store, *out));
+    case kVelmImageRotate180: return VELM_TRAIL(DrevUtils::Rotate180(image, store, *out));
+    default:
+      *out = VelmImageRetain(image);
+      return kVelmNoErr;
+  }
+}
+
+VelmErrorStatus VelmImageRotate90CW(__VelmImage* image, VelmImageDataSourceType sourceType, __VelmImage** out) {
+  return Derive(image, out, [&](CImageRec*& made) { return DrevUtils::Rotate90CW(image, sourceType, made); });
+}
+
+VelmErrorStatus VelmImageRotate90CCW(__VelmImage* image, VelmImageDataSourceType sourceType, __VelmImage** out) {
+  return Derive(image, out, [&](CImageRec*& made) { return DrevUtils::Rotate90CCW(image, sourceType, made); });
+}
+
+VelmErrorStatus VelmImageRotate180(__VelmImage* image, VelmImageDataSourceType sourceType, __VelmImage** out) {
+  return Derive(image, out, [&](CImageRec*& made) { return DrevUtils::Rotate180(image, sourceType, made); });
+}
+
+VelmErrorStatus VelmImageFlipHorizontal(__VelmImage* image, VelmImageDataSourceType sourceType, __VelmImage** out) {
+  return Derive(image, out, [&](CImageRec*& made) { return DrevUtils::FlipHorizontal(image, sourceType, made); });
+}
+
+VelmErrorStatus VelmImageConvertToDepth(__VelmImage* image, int depth, __VelmImage** out) {
+  return Derive(image, out, [&](CImageRec*& made) { return DrevUtils::ConvertImageDepth(image, depth, made); });
+}
+
+VelmErrorStatus VelmImageConvertToDepthWithTransparency(__VelmImage* image, int depth, __VelmImage** out) {
+  return Derive(image, out, [&](CImageRec*& made) {
+    return DrevUtils::ConvertImageDepthWithTransparency(image, depth, made);
+  });
+}
+
+VelmErrorStatus VelmImageCreateMips(__VelmImage* image, CFArrayRef* out) {
+  if (VELM_MISSING(out)) return kVelmErrBadParameter;
+  *out = nullptr;
+  if (VELM_MISSING(image)) return kVelmErrBadParameter;
+  return DrevUtils::CreateMips(image, *out);
+}
+
+VelmErrorStatus VelmImageCreateOneMip(__VelmImage* image, int level, __VelmImage** out) {
+  return Derive(image, out, [&](CImageRec*& made) { return DrevUtils::CreateOneMip(image, level, made); });
+}
+
+VelmErrorStatus VelmImageCreateSharpendImage(__VelmImage* image, void* settings, bool flag, __VelmImage** out, ...) {
+  if (!image) {
+    if (out) *out = nullptr;
+    return VELM_TRAIL(kVelmErrCannotMakeValue);
+  }
+  if (VELM_MISSING(out)) return kVelmErrBadParameter;
+  const VelmImageSharpenPixelsProc hook = sSharpenHook.load();
+  if (!hook) {
+    *out = VelmImageRetain(image);
+    return kVelmNoErr;
+  }
+  *out = nullptr;
+  va_list more;
+  va_start(more, out);
+  const VelmErrorStatus err = hook(image, settings, flag, out, more);
+  va_end(more);
+  return VELM_TRAIL(err);
+}
+
+// ---------------------------------------------------------------- other operations
+
+VelmErrorStatus VelmImageApplyGamma(__VelmImage* image, int kind) {
+  if (!image) return VELM_TRAIL(kVelmErrCorruptData);
+  return VELM_TRAIL(DrevUtils::ApplyGamma(image, kind));
+}
+
+bool VelmImageEqual2(__VelmImage* image, __VelmImage* other) {
+  // A null handle counts as depth 0, empty bounds and 0 planes.
+  return VelmImageGetDepth(image) == VelmImageGetDepth(other) &&
+         VelmRectEqual(VelmImageGetBounds(image), VelmImageGetBounds(other)) &&
+         VelmImageGetNumPlanes(image) == VelmImageGetNumPlanes(other);
+}
+
+bool VelmImageCorrectApsectRatio(__VelmImage* image, int* width, int* height) {
+  if (!image) return true;
+  if (VELM_MISSING(width) || VELM_MISSING(height)) return true;
+  const float wanted = static_cast<float>(*width) / static_cast<float>(*height);
+  const float own = static_cast<float>(image->bounds.width) / static_cast<float>(image->bounds.height);
+  if ((wanted >= 1 && own >= 1) || (wanted <= 1 && own <= 1)) return true;
+  std::swap(*width, *height);
+  return false;
+}
+
+_VelmRect VelmImageCreateScaledR(_VelmRect rect, float scale) { return DrevUtils::ScaledRect(rect, scale); }
