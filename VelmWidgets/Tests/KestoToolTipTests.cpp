@@ -19,6 +19,7 @@
 #include <QToolTip>
 #include <QUrl>
 
+#include <memory>
 #include <vector>
 
 #include "CommonTransition.h"
@@ -65,9 +66,10 @@ class KestoToolTipTest : public VelmWidgetsTest::ThemedTest {
  protected:
   void SetUp() override {
     ThemedTest::SetUp();
-    fWindow.setGeometry(100, 100, 600, 400);
+    fWindow = std::make_unique<QWidget>();
+    fWindow->setGeometry(100, 100, 600, 400);
     for (KestoToolButton*& button : fButtons) {
-      button = new KestoToolButton(&fWindow);
+      button = new KestoToolButton(fWindow.get());
       button->setToolTipImage(QStringLiteral(":/VelmWidgets/Tips/Crop.gif"));
       button->setToolTip(QStringLiteral("Crop"));
       button->setToolTipDetailed(QStringLiteral("Trims the picture."));
@@ -75,8 +77,8 @@ class KestoToolTipTest : public VelmWidgetsTest::ThemedTest {
     }
     fButtons[0]->setGeometry(280, 180, 32, 32);
     fButtons[1]->setGeometry(20, 20, 32, 32);
-    fWindow.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fWindow));
+    fWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fWindow.get()));
   }
   void TearDown() override {
     // Leave the shared filter without a panel.
@@ -86,7 +88,7 @@ class KestoToolTipTest : public VelmWidgetsTest::ThemedTest {
   }
   static KestoToolTipFilter* Filter() { return KestoToolTipFilter::sharedInstance(); }
 
-  QWidget fWindow;
+  std::unique_ptr<QWidget> fWindow;  // made once the application exists
   KestoToolButton* fButtons[2] = {};
 };
 
@@ -104,7 +106,7 @@ TEST_F(KestoToolTipTest, AButtonWithoutTooltipImageKeepsQtsTooltip) {
   QEvent other(QEvent::Enter);
   EXPECT_FALSE(Filter()->eventFilter(fButtons[1], &other));
   QHelpEvent onWindow(QEvent::ToolTip, QPoint(), QPoint());
-  EXPECT_FALSE(Filter()->eventFilter(&fWindow, &onWindow));
+  EXPECT_FALSE(Filter()->eventFilter(fWindow.get(), &onWindow));
 }
 
 TEST_F(KestoToolTipTest, RepeatedEventsShowOnePanelAndAnotherButtonReplacesIt) {
@@ -147,7 +149,7 @@ TEST_F(KestoToolTipTest, PanelShowsTheButtonsTextsBesideIt) {
   const QRect button(fButtons[0]->mapToGlobal(QPoint(0, 0)), fButtons[0]->size());
   EXPECT_EQ(panel->pos(), QPoint(button.right(), button.top()));
   EXPECT_EQ(panel->pos(), KestoToolTip::placement(T::ToolTipDirectionRight, button, panel->size(),
-                                                  fWindow.frameGeometry(), button.center()));
+                                                  fWindow->frameGeometry(), button.center()));
 }
 
 TEST_F(KestoToolTipTest, PanelGoesOnceThePointerHasLeftButtonAndPanel) {
@@ -163,7 +165,7 @@ TEST_F(KestoToolTipTest, PanelGoesOnceThePointerHasLeftButtonAndPanel) {
       {"over the button", button.center(), true},
       {"over the panel", panel->frameGeometry().center(), true},
       {"on the button's last pixel", button.bottomRight(), true},
-      {"elsewhere in the window", fWindow.mapToGlobal(QPoint(5, 390)), false},
+      {"elsewhere in the window", fWindow->mapToGlobal(QPoint(5, 390)), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where);
