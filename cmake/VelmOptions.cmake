@@ -14,7 +14,9 @@ if(VELM_SANITIZE)
 endif()
 
 # Adds a GoogleTest executable for one module: every *.cpp in DIR, linked with the
-# test-support main and the given libraries. Tests are discovered when ctest runs.
+# test-support main and the given libraries. Tests are discovered when ctest runs, under
+# stable names (no parameter values). Suites whose names end in "Child" run only inside a
+# child process that another test starts, so they are not listed.
 function(velm_add_test_suite NAME DIR)
   cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -29,5 +31,7 @@ function(velm_add_test_suite NAME DIR)
   gtest_discover_tests(${NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
+    TEST_FILTER "-*Child.*"
+    NO_PRETTY_VALUES
     PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()

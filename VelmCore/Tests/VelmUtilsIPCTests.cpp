@@ -157,13 +157,13 @@ TEST(VelmUtilsIPC, ArgumentsPassFromOneProcessToAnother) {
 TEST(VelmUtilsIPC, SandboxedProcessHandsArgumentsToTheUnsandboxedFolder) {
   const std::string result = VelmTest::TestRoot() + "/sandbox-result.txt";
   ::setenv("VELM_TEST_RESULT", result.c_str(), 1);
-  ASSERT_TRUE(RunSelf("VelmUtilsIPCSandboxed.*", "APP_SANDBOX_CONTAINER_ID", "com.zaduzorozorez.test"));
+  ASSERT_TRUE(RunSelf("VelmUtilsIPCSandboxedChild.*", "APP_SANDBOX_CONTAINER_ID", "com.zaduzorozorez.test"));
   ::unsetenv("VELM_TEST_RESULT");
   EXPECT_EQ(VelmTest::ReadFile(result), "checked") << "the sandboxed child ran its checks";
 }
 
 // Runs only inside the sandboxed child started by the test above.
-TEST(VelmUtilsIPCSandboxed, FoldersOfASandboxedProcess) {
+TEST(VelmUtilsIPCSandboxedChild, FoldersOfASandboxedProcess) {
   if (Env("VELM_TEST_CHILD").empty()) GTEST_SKIP() << "runs in a sandboxed child process";
   ASSERT_TRUE(VelmProcessGetSandboxed());
   const std::string data = Env("XDG_DATA_HOME");

@@ -35,7 +35,7 @@ bool RunSandboxed(const std::string& test) {
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::string program = "/proc/self/exe";
-  std::string filter = "--gtest_filter=VelmBookmarkSandboxed." + test;
+  std::string filter = "--gtest_filter=VelmBookmarkSandboxedChild." + test;
   char* argv[] = {program.data(), filter.data(), nullptr};
   pid_t pid = 0;
   if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return false;
@@ -136,7 +136,7 @@ TEST(VelmBookmark, InASandbox) {
 }
 
 // Runs only in the sandboxed child.
-TEST(VelmBookmarkSandboxed, Registry) {
+TEST(VelmBookmarkSandboxedChild, Registry) {
   if (!InSandboxChild()) GTEST_SKIP();
   ASSERT_TRUE(VelmProcessGetSandboxed());
   const std::string photos = VelmTest::TestRoot() + "/Disk/Photos";

@@ -35,10 +35,10 @@ constexpr char kHighDpiChild[] = "VELM_LABELS_HIGH_DPI_CHILD";
 
 bool InHighDpiChild() { return VelmWidgetsTest::InHighDpiChild(kHighDpiChild); }
 
-// Runs the KestoLabelHighDpi tests again in a child on an off-screen display of ratio 2;
+// Runs the KestoLabelHighDpiChild tests again in a child on an off-screen display of ratio 2;
 // true when they passed.
 bool RunHighDpiChild() {
-  return VelmWidgetsTest::RunHighDpiChild(kHighDpiChild, "Retina", "KestoLabelHighDpi.*");
+  return VelmWidgetsTest::RunHighDpiChild(kHighDpiChild, "Retina", "KestoLabelHighDpiChild.*");
 }
 
 class KestoLabelTest : public ::testing::Test {
@@ -384,7 +384,7 @@ TEST_F(KestoLabelTest, HighResolutionImagesKeepTheLogicalSize) {
 }
 
 // Run only in the child, on a display of ratio 2.
-TEST(KestoLabelHighDpi, ImagesComeFromTheDoubleFilesAtHalfTheirPixelSize) {
+TEST(KestoLabelHighDpiChild, ImagesComeFromTheDoubleFilesAtHalfTheirPixelSize) {
   if (!InHighDpiChild()) GTEST_SKIP();
   VelmWidgetsTest::App();
   ASSERT_TRUE(VelmDpiUtils::canUseHighDpiImages());

@@ -379,12 +379,12 @@ TEST_F(KestoToolButtonTest, DisabledButtonLetsClicksReachTheWidgetBeneath) {
 
 TEST_F(KestoToolButtonTest, ScaledDisplayUsesTheDoubleResolutionImages) {
   if (VelmWidgetsTest::InHighDpiChild(kScaledChild)) GTEST_SKIP();
-  EXPECT_TRUE(VelmWidgetsTest::RunHighDpiChild(kScaledChild, "Scaled", "KestoToolButtonScaled.*",
+  EXPECT_TRUE(VelmWidgetsTest::RunHighDpiChild(kScaledChild, "Scaled", "KestoToolButtonScaledChild.*",
                                                "QT_SCALE_FACTOR=2", 1));
 }
 
 // Run only in the child, on a display scaled by QT_SCALE_FACTOR=2.
-TEST(KestoToolButtonScaled, ImagesComeFromTheDoubleFilesAtTheirLogicalSize) {
+TEST(KestoToolButtonScaledChild, ImagesComeFromTheDoubleFilesAtTheirLogicalSize) {
   if (!VelmWidgetsTest::InHighDpiChild(kScaledChild)) GTEST_SKIP();
   VelmWidgetsTest::App();
   ASSERT_TRUE(VelmDpiUtils::canUseHighDpiImages());

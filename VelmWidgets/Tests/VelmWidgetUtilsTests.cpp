@@ -48,10 +48,10 @@ QImage AlphaStrip(const std::vector<int>& alphas) {
   return image;
 }
 
-// Runs the tests of VelmWidgetUtilsHighDpi again in a child on a display of ratio 2 with a
+// Runs the tests of VelmWidgetUtilsHighDpiChild again in a child on a display of ratio 2 with a
 // screen of 1440 x 900 logical pixels; true when they passed.
 bool RunHighDpiChild() {
-  return VelmWidgetsTest::RunHighDpiChild(kHighDpiChild, "Color LCD/1.0", "VelmWidgetUtilsHighDpi.*");
+  return VelmWidgetsTest::RunHighDpiChild(kHighDpiChild, "Color LCD/1.0", "VelmWidgetUtilsHighDpiChild.*");
 }
 
 TEST(VelmWidgetUtils, StandardBrushSizesRunFromOneTo2500) {
@@ -101,7 +101,7 @@ TEST(VelmWidgetUtils, DoubleResolutionDisplayPrefersTheVariant) {
   EXPECT_TRUE(RunHighDpiChild());
 }
 
-TEST(VelmWidgetUtilsHighDpi, LoadsVariantsAndDescribesTheScreen) {
+TEST(VelmWidgetUtilsHighDpiChild, LoadsVariantsAndDescribesTheScreen) {
   if (!InHighDpiChild()) GTEST_SKIP() << "runs in the child of DoubleResolutionDisplayPrefersTheVariant";
   VelmWidgetsTest::App();
   ASSERT_TRUE(VelmDpiUtils::canUseHighDpiImages());
