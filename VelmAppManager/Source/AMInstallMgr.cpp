@@ -23,7 +23,6 @@
 namespace {
 
 constexpr int kPollMs = 100;              // the step of every wait inside a pass
-constexpr int kInstallerSettleMs = 1000;  // before an installer or uninstaller is watched
 
 bool UnderWay(AMInstallMgr::InstallState state) {
   return state >= AMInstallMgr::kInstallStart && state <= AMInstallMgr::kInstallCleanup;
@@ -152,6 +151,8 @@ int AMInstallMgr::begin(AMProduct* product, InstallState state, int quitTimeout)
       rec->mountPath = VelmQtPath();
     }
   }
+  // Told before the thread is woken, so a receiver on this thread reads the new state.
+  emit progress(product);
   wake();
   return kVelmNoErr;
 }
@@ -457,8 +458,8 @@ void AMInstallMgr::downloadDone(StateRec* rec, AMDownloadRec* download) {
     }
   }
   if (detached) download->Release();  // the record's reference
-  wake();
   emit progress(rec->product);
+  wake();
 }
 
 bool AMInstallMgr::handleVerify(StateRec* rec) {
@@ -562,7 +563,7 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
     pid = rec->installerPid;
     if (pid != 0) {
       if (!rec->installTimer.isValid()) rec->installTimer.start();
-      if (rec->installTimer.elapsed() <= kInstallerSettleMs) return false;
+      if (rec->installTimer.elapsed() <= fInstallerSettleMs.load()) return false;
     }
   }
   if (pid != 0) {
@@ -725,7 +726,7 @@ bool AMInstallMgr::handleWaitUninstall(StateRec* rec) {
   {
     QMutexLocker lock(&rec->lock);
     if (!rec->installTimer.isValid()) rec->installTimer.start();
-    if (rec->installTimer.elapsed() <= kInstallerSettleMs) return false;
+    if (rec->installTimer.elapsed() <= fInstallerSettleMs.load()) return false;
     pid = rec->installerPid;
   }
   if (AMInstaller::isInstallerRunning(pid)) return false;

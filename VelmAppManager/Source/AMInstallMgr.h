@@ -143,9 +143,11 @@ class AMInstallMgr : public QThread {
   void shutdown();
 
   // Settings for tests: the unit of the retry delays (1000 ms: 1, 2, 4, 8 s), the longest
-  // idle wait between passes (1000 ms) and how long an uninstall waits for the product to
-  // quit (10000 ms).
+  // idle wait between passes (1000 ms), how long an uninstall waits for the product to
+  // quit (10000 ms) and how long a started installer or uninstaller runs before it is
+  // watched (1000 ms).
   void setRetryUnitMs(int ms) { fRetryUnitMs.store(ms); }
+  void setInstallerSettleMs(int ms) { fInstallerSettleMs.store(ms); }
   void setIdleWaitMs(int ms) { fIdleWaitMs.store(ms); }
   void setUninstallQuitWaitMs(int ms) { fUninstallQuitWaitMs.store(ms); }
   static constexpr int kMaxRetries = 4;
@@ -206,6 +208,7 @@ class AMInstallMgr : public QThread {
   std::atomic<int> fRetryUnitMs{1000};
   std::atomic<int> fIdleWaitMs{1000};
   std::atomic<int> fUninstallQuitWaitMs{10000};
+  std::atomic<int> fInstallerSettleMs{1000};
 
   int fNextDueMs = 1000;  // install thread only: the longest wait after this pass
 
