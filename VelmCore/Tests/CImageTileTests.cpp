@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "Image/CImageTile.h"
+#include "Image/CMemPool.h"
 #include "ImageStoreTestHelpers.h"
 #include "TestRoot.h"
 #include "VelmFileMgr.h"
@@ -69,11 +70,13 @@ TEST(CImageTile, ReallocMakesMemoryOfEachKind) {
   }
 }
 
-TEST(CImageTile, PoolBlocksAndOversizedTilesGetNoMemory) {
+TEST(CImageTile, PoolTilesTakeMemoryPoolBlocksAndOversizedTilesGetNoMemory) {
   Tile pooled = Tile::Adopt(new CImageTile(0, 0, 8, 8, 1, 8));
   pooled->storageKind = kVelmTileStoragePool;
-  EXPECT_EQ(pooled->Realloc(), -108);
-  EXPECT_EQ(pooled->GetDataPtr(), nullptr);
+  const int used = CMemPool::GetSharedInstance()->GetUsedCount();
+  EXPECT_EQ(pooled->Realloc(), 0);
+  EXPECT_NE(pooled->GetDataPtr(), nullptr);
+  EXPECT_EQ(CMemPool::GetSharedInstance()->GetUsedCount(), used + 1);
   Tile huge = Tile::Adopt(new CImageTile(0, 0, 65536, 65536, 4, 8));
   EXPECT_EQ(huge->Realloc(), -108);
   EXPECT_EQ(huge->allocatedBytes, 0);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "CImageRec.h"
+#include "CMemPool.h"
 #include "VelmFileMgr.h"
 #include "VelmProcess.h"
 #include "VelmStream.h"
@@ -64,6 +65,7 @@ void CImageTile::FreeBlock() {
   switch (storageKind) {
     case kVelmTileStorageMalloc: free(dataPtr); break;
     case kVelmTileStoragePages: VelmProcessFreeVirtualMemory(dataPtr, static_cast<size_t>(allocatedBytes)); break;
+    case kVelmTileStoragePool: CMemPool::GetSharedInstance()->ReleaseBlock(dataPtr); break;
     default: break;  // kind 0: dataPtr points into data
   }
   dataPtr = nullptr;
@@ -109,8 +111,11 @@ VelmErrorStatus CImageTile::Realloc() {
       dataPtr = static_cast<uint8_t*>(VelmProcessAllocateVirtualMemory(static_cast<size_t>(bytes)));
       if (!dataPtr) return kVelmImageErrMemFull;
       break;
+    case kVelmTileStoragePool:
+      dataPtr = CMemPool::GetSharedInstance()->GetBlock(static_cast<uint32_t>(bytes));
+      if (!dataPtr) return kVelmImageErrMemFull;
+      break;
     default:
-      // Pool blocks come from the image pools, which this build does not carry.
       return kVelmImageErrMemFull;
   }
   allocatedBytes = bytes;
