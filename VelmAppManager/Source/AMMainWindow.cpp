@@ -22,6 +22,7 @@
 #include "AMProductModel.h"
 #include "AMProgressWidget.h"
 #include "AMSectionsListWidget.h"
+#include "AMContentsListController.h"
 #include "AMContentsListWidget.h"
 #include "AMSettings.h"
 #include "AMUpdateMgr.h"
@@ -176,6 +177,7 @@ int AMMainWindow::setupUI(bool minimise) {
   logStep("Step 11.\n");
   connect(fUi->mHelpBtn, &QToolButton::clicked, this, &AMMainWindow::onHelp);
   connect(fUi->mSettingsBtn, &QToolButton::clicked, this, &AMMainWindow::onSettings);
+  fController = std::make_unique<AMContentsListController>(fUi->mContents);
   connect(fUi->mSections, &AMSectionsListWidget::sectionChanged, this, &AMMainWindow::onSectionChanged);
 
   logStep("Step 12.\n");
@@ -287,7 +289,6 @@ int AMMainWindow::buildModels() {
 
 void AMMainWindow::rebuildUI() {
   refreshSections();
-  setContentsSection(fContentsSection);
   fTrayIconTimer.start();
   onTrayIconTimer();
 }
@@ -303,7 +304,10 @@ void AMMainWindow::setSection(int wanted) {
   if (section() != wanted) fUi->mSections->setSection(wanted);
 }
 
-void AMMainWindow::setContentsSection(int section) { fContentsSection = section; }
+void AMMainWindow::setContentsSection(int section) {
+  fContentsSection = section;
+  if (fController) fController->setSection(section);
+}
 
 bool AMMainWindow::modelsLoaded() const { return AMProductModel::sharedInstance()->loaded(); }
 

@@ -21,6 +21,7 @@
 
 #include "KestoMainWindow.h"
 
+class AMContentsListController;
 class AMMenuBar;
 class AMProduct;
 class AMProgressWidget;
@@ -113,6 +114,7 @@ class AMMainWindow : public KestoMainWindow {
   QString fOfflineText;
   std::unique_ptr<Ui_AMMainWindow> fUi;
   std::unique_ptr<AMMenuBar> fMenuBar;
+  std::unique_ptr<AMContentsListController> fController;  // goes before the contents list
   QSystemTrayIcon* fTrayIcon = nullptr;  // child of the window
   bool fQuitting = false;
   AMProgressWidget* fOverlay = nullptr;  // child of the contents list
