@@ -305,6 +305,9 @@ TEST(VelmImage, NullArgumentsGiveTheirStatusOrDefaultAndOneLogLine) {
       {"Equal", [&] { return VelmImageEqual(nullptr, im); }, 0, e1005},
       {"ConvertToMask", [&] { return VelmImageConvertToMask(nullptr); }, 1005, e1005},
       {"DumpCoherenceStateTileMap", [&] { VelmImageDumpCoherenceStateTileMap(nullptr); return 0; }, 0, e1005},
+      {"Dump", [&] { VelmImageDump(nullptr, nullptr, nullptr); return 0; }, 0, e1005},
+      {"DumpPath", [&] { VelmImageDumpPath(nullptr, nullptr, nullptr); return 0; }, 0, e1005},
+      {"DumpPathUTF8", [&] { VelmImageDumpPathUTF8(nullptr, "a", "/tmp"); return 0; }, 0, e1005},
   };
   for (const NullCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "ImageDump.h"
 #include "StMutexLocker.h"
 #include "VelmFileMgr.h"
 #include "VelmLog.h"
@@ -746,31 +747,21 @@ void CImageRec::Dump(CFStringRef prefix, CFURLRef folder) {
   else if (colorSpaceType == kVelmColorSpaceGray) space = "GRAY";
   char tail[128];
   snprintf(tail, sizeof tail, "%s%dx%dx%dbit.raw", space, width, height, depth);
-  CFRef<CFMutableStringRef> fileName = CFRef<CFMutableStringRef>::Adopt(CFStringCreateMutable(nullptr, 0));
+  CFRef<CFStringRef> fileName = CFRef<CFStringRef>::Adopt(ImageDumpCopyFileName(prefix, tail));
   if (!fileName) return;
-  if (prefix) {
-    CFStringAppend(fileName.get(), prefix);
-    CFStringAppend(fileName.get(), CFSTR("-"));
-  }
-  CFStringAppendCString(fileName.get(), tail, kCFStringEncodingUTF8);
-  CFRef<CFURLRef> url =
-      CFRef<CFURLRef>::Adopt(CFURLCreateCopyAppendingPathComponent(nullptr, folder, fileName.get(), false));
-  if (!url) return;
-  if (VelmFileMgrPathExists(url.get())) VelmFileMgrDeleteFile(url.get());
-  __VelmStream* stream = VelmStreamCreateForFile(url.get(), CFSTR("wb"));
-  if (!stream) return;
   const int x0 = std::max(bounds.x, 0);
   const int right = bounds.x + bounds.width;
   const int64_t bytes = depth >= 2 ? (right - x0) * colBytes : rowBytes;
   Bytes row(bytes);
-  if (row && right > x0 && VelmStreamOpen(stream) == kVelmNoErr) {
+  if (!row || right <= x0) return;
+  ImageDumpWriteFile(folder, fileName.get(), [&](FILE* file) -> VelmErrorStatus {
     for (int y = std::max(bounds.y, 0); y < bounds.y + bounds.height; ++y) {
-      if (Read(_VelmRect{x0, y, right - x0, 1}, 0, -1, row.get(), -1, kVelmImageIONone)) break;
-      if (VelmStreamWrite(stream, row.get(), bytes)) break;
+      if (VelmErrorStatus err = Read(_VelmRect{x0, y, right - x0, 1}, 0, -1, row.get(), -1, kVelmImageIONone))
+        return err;
+      if (fwrite(row.get(), 1, static_cast<size_t>(bytes), file) != static_cast<size_t>(bytes)) return kVelmErrWriteFailed;
     }
-    VelmStreamClose(stream);
-  }
-  VelmStreamRelease(stream);
+    return kVelmNoErr;
+  });
 }
 
 // ---------------------------------------------------------------- tracking

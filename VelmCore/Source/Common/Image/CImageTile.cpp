@@ -9,6 +9,7 @@
 
 #include "CImageRec.h"
 #include "CMemPool.h"
+#include "ImageDump.h"
 #include "VelmFileMgr.h"
 #include "VelmProcess.h"
 #include "VelmStream.h"
@@ -178,24 +179,15 @@ void CImageTile::Dump(CFStringRef prefix, CFURLRef folder) {
   const char* model = planes == 1 ? "GRAY" : planes == 3 ? "RGB" : planes == 4 ? "CMYK" : "";
   char tail[128];
   snprintf(tail, sizeof tail, "%s%dx%dx%dbit.raw", model, bounds.width, bounds.height, depth);
-  CFRef<CFMutableStringRef> name = CFRef<CFMutableStringRef>::Adopt(CFStringCreateMutable(nullptr, 0));
+  CFRef<CFStringRef> name = CFRef<CFStringRef>::Adopt(ImageDumpCopyFileName(prefix, tail));
   if (!name) return;
-  if (prefix) {
-    CFStringAppend(name.get(), prefix);
-    CFStringAppend(name.get(), CFSTR("-"));
-  }
-  CFStringAppendCString(name.get(), tail, kCFStringEncodingUTF8);
-  CFRef<CFURLRef> url = CFRef<CFURLRef>::Adopt(CFURLCreateCopyAppendingPathComponent(nullptr, folder, name.get(), false));
-  if (!url) return;
-  if (VelmFileMgrPathExists(url.get())) VelmFileMgrDeleteFile(url.get());
-  __VelmStream* stream = VelmStreamCreateForFile(url.get(), CFSTR("wb"));
-  if (!stream) return;
   const uint8_t* pixels = GetDataPtr();
-  if (VelmStreamOpen(stream) == kVelmNoErr) {
-    if (pixels && allocatedBytes > 0) VelmStreamWrite(stream, pixels, allocatedBytes);
-    VelmStreamClose(stream);
-  }
-  VelmStreamRelease(stream);
+  ImageDumpWriteFile(folder, name.get(), [&](FILE* file) -> VelmErrorStatus {
+    if (!pixels || allocatedBytes <= 0) return kVelmNoErr;
+    return fwrite(pixels, 1, static_cast<size_t>(allocatedBytes), file) == static_cast<size_t>(allocatedBytes)
+               ? kVelmNoErr
+               : kVelmErrWriteFailed;
+  });
 }
 
 // ---------------------------------------------------------------- the record's tile transfers

@@ -1,5 +1,7 @@
 #include "VelmImage.h"
 
+#include <CoreFoundation/CFRef.h>
+
 #include <atomic>
 #include <cstdio>
 #include <new>
@@ -11,6 +13,7 @@
 #include "Image/CImageRecSolidFill.h"
 #include "Image/CImageTile.h"
 #include "Image/DrevUtils.h"
+#include "Image/ImageDump.h"
 #include "VelmProcess.h"
 #include "VelmRect.h"
 
@@ -459,6 +462,22 @@ bool VelmImageEqual(__VelmImage* image, __VelmImage* other) {
 VelmErrorStatus VelmImageConvertToMask(__VelmImage* image) {
   if (VELM_MISSING(image)) return kVelmErrBadParameter;
   return image->ConvertToMask();
+}
+
+void VelmImageDump(__VelmImage* image, CFStringRef prefix, CFURLRef folder) {
+  if (!VELM_MISSING(image)) image->Dump(prefix, folder);
+}
+
+void VelmImageDumpPath(__VelmImage* image, CFStringRef prefix, CFStringRef path) {
+  if (VELM_MISSING(image)) return;
+  CFRef<CFURLRef> folder = CFRef<CFURLRef>::Adopt(ImageDumpCopyFolder(path));
+  if (folder) image->Dump(prefix, folder.get());
+}
+
+void VelmImageDumpPathUTF8(__VelmImage* image, const char* prefix, const char* path) {
+  CFRef<CFStringRef> prefixString, pathString;
+  if (ImageDumpStringsFromUTF8(prefix, path, prefixString, pathString))
+    VelmImageDumpPath(image, prefixString.get(), pathString.get());
 }
 
 void VelmImageDumpCoherenceStateTileMap(__VelmImage* image) {
