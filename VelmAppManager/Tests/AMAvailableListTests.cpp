@@ -12,6 +12,7 @@
 #include "AMAvailableListModel.h"
 #include "AMContentsListWidget.h"
 #include "AMMobileEntry.h"
+#include "AMUtils.h"
 #include "KestoButton.h"
 #include "KestoFont.h"
 #include "KestoLabel.h"
@@ -360,9 +361,13 @@ TEST_F(AMAvailableInstallTest, CancelIsOfferedWhileDownloadingAndConfirmed) {
 }
 
 TEST_F(AMAvailableInstallTest, UnmetRequirementsAskAndDecliningStartsNothing) {
-  // This entry asks for an operating system no machine has.
-  Entry()->product.reqVersion = 1;
-  Entry()->product.osMajor = 999;
+  // The mock's entry that asks for an operating system no machine has.
+  AMAvailableDesktopEntry* yarvel = nullptr;
+  for (AMAvailableDesktopEntry* row : Rows<AMAvailableDesktopEntry>(*fList))
+    if (row && row->entry()->product.name == QStringLiteral("Yarvel 2024")) yarvel = row;
+  ASSERT_NE(yarvel, nullptr);
+  fRow = yarvel;
+  fButton = yarvel->findChild<KestoButton*>(QStringLiteral("mButton"));
   BoxAnswer decline(QMessageBox::No);
   fButton->click();
   ASSERT_EQ(decline.texts.size(), 1);
@@ -374,6 +379,56 @@ TEST_F(AMAvailableInstallTest, UnmetRequirementsAskAndDecliningStartsNothing) {
   EXPECT_FALSE(fRow->installing());
   EXPECT_EQ(fButton->text(), QStringLiteral("Install"));
   EXPECT_EQ(DownloadRequests(), 0);
+}
+
+TEST_F(AMAvailableInstallTest, InstallShowsEachStateAndTheRowLeavesWhenDone) {
+  ASSERT_TRUE(AMCloudTest::Mock()->SetRate(48 * 1024));  // a download of a few seconds
+  const CoreRef<AMProduct> entry(Entry());
+  const QString name = entry->product.name;
+  {
+    BoxAnswer requirements(QMessageBox::Yes);
+    fButton->click();
+  }
+  EXPECT_EQ(fButton->text(), QStringLiteral("Preparing..."));
+  ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallDone, AMInstallMgr::kInstallFailed}))
+      << fTrail->joined().toStdString();
+  ASSERT_EQ(InstallState(entry.get()), AMInstallMgr::kInstallDone) << fTrail->joined().toStdString();
+  ASSERT_TRUE(AMCloudTest::Mock()->SetRate(0));
+
+  // Downloading (with its percentage as it arrives), then (unless the short verification
+  // was over before the row looked) verifying, then installing, in this order.
+  const QStringList& trail = fTrail->texts;
+  ASSERT_GE(trail.size(), 3) << fTrail->joined().toStdString();
+  EXPECT_EQ(trail.first(), QStringLiteral("Downloading..."));
+  EXPECT_EQ(trail.last(), QStringLiteral("Installing... (disabled)"));
+  const QRegularExpression order(
+      QStringLiteral("^Downloading\\.\\.\\.(\\|Downloading \\d+%)+(\\|Downloading \\d+% \\(disabled\\))?"
+                     "(\\|Verifying\\.\\.\\. \\(disabled\\))?\\|Installing\\.\\.\\. \\(disabled\\)$"));
+  EXPECT_TRUE(order.match(fTrail->joined()).hasMatch()) << fTrail->joined().toStdString();
+
+  // Done: the row leaves, and the product is installed.
+  ASSERT_TRUE(QTest::qWaitFor([this] { return fRow.isNull(); }, AMCloudTest::kWaitMs));
+  EXPECT_FALSE(RowNames().contains(name + QStringLiteral(" 2024")));
+  EXPECT_TRUE(AMInstalledModel::sharedInstance()->contains(entry.get()));
+}
+
+TEST_F(AMAvailableInstallTest, CachedInstallerIsVerifiedAndInstalledWithoutADownload) {
+  // The installer is in the cache already, as the mock serves it.
+  const VelmAppMgrAPI::t_Product& record = Entry()->product;
+  const QString file = record.downloads.macUrl.section(QLatin1Char('/'), -1);
+  QFile served(QString::fromStdString(VelmTest::TestRoot()) + QStringLiteral("/mock-cloud/files/installers/") + file);
+  ASSERT_TRUE(served.open(QIODevice::ReadOnly)) << served.fileName().toStdString();
+  ASSERT_EQ(AMCache::sharedInstance()->save(AMUtils::createHashForInstaller(record, true), served.readAll()), 0);
+  const CoreRef<AMProduct> entry(Entry());
+  {
+    BoxAnswer requirements(QMessageBox::Yes);
+    fButton->click();
+  }
+  ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallDone, AMInstallMgr::kInstallFailed}));
+  ASSERT_EQ(InstallState(entry.get()), AMInstallMgr::kInstallDone) << fTrail->joined().toStdString();
+  EXPECT_EQ(fTrail->texts, QStringList({"Verifying... (disabled)", "Installing... (disabled)"}));
+  EXPECT_EQ(DownloadRequests(), 0);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return fRow.isNull(); }, AMCloudTest::kWaitMs));
 }
 
 }  // namespace

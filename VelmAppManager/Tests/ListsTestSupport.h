@@ -4,36 +4,43 @@
 // models filled by hand, fake product bundles with an icon and an executable, and widgets
 // rendered alone for pixel checks (the widget tests' painter helpers).
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QColor>
 #include <QDesktopServices>
+#include <QFile>
 #include <QImage>
-#include <QAbstractButton>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QTimer>
 #include <QPointer>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
-#include <memory>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "AMCache.h"
 #include "AMCloudAPI.h"
-#include "AMInstallMgr.h"
-#include "AMProductDB.h"
 #include "AMCloudTestSupport.h"
 #include "AMContentsListModel.h"
 #include "AMContentsListWidget.h"
+#include "AMInstallMgr.h"
 #include "AMInstalledModel.h"
+#include "AMProductDB.h"
 #include "AMProductModel.h"
 #include "KestoStyleTheme.h"
 #include "StylePainterTestSupport.h"
 #include "TestRoot.h"
+#include "VelmProcess.h"
+
+#include <CoreFoundation/CFRef.h>
 
 namespace ListsTest {
 
@@ -205,22 +212,60 @@ inline bool WaitForState(AMProduct* entry, std::initializer_list<int> states) {
 }
 
 // The texts a button shows after each progress report of the install manager, each change
-// once. Connect it after the rows: queued reports reach it after the rows updated.
+// once (" (disabled)" marks a button that cannot be pressed). Connect it after the rows:
+// queued reports reach the rows first. A report from the install thread or a pool thread
+// waits until it has been noted, so every state the engine announces is seen.
 class ButtonTrail : public QObject {
  public:
   explicit ButtonTrail(QAbstractButton* button) : fButton(button) {
-    connect(AMInstallMgr::sharedInstance(), &AMInstallMgr::progress, this, [this] { note(); },
-            Qt::QueuedConnection);
+    connect(
+        AMInstallMgr::sharedInstance(), &AMInstallMgr::progress, this,
+        [this] {
+          const bool here = QThread::currentThread() == thread();
+          QMetaObject::invokeMethod(this, [this] { note(); },
+                                    here ? Qt::QueuedConnection : Qt::BlockingQueuedConnection);
+        },
+        Qt::DirectConnection);
   }
   void note() {
+    if (!fButton) return;
     const QString text = fButton->text() + (fButton->isEnabled() ? QString() : QStringLiteral(" (disabled)"));
     if (texts.isEmpty() || texts.last() != text) texts << text;
   }
+  QString joined() const { return texts.join(QLatin1Char('|')); }
   QStringList texts;
 
  private:
   QPointer<QAbstractButton> fButton;
 };
+
+// Installs the catalogue entry through the install manager; true once it is done.
+inline bool InstallThroughEngine(AMProduct* entry) {
+  AMInstallMgr::t_InstallParams parameters;
+  if (AMInstallMgr::sharedInstance()->startInstall(entry, parameters) != 0) return false;
+  return WaitForState(entry, {AMInstallMgr::kInstallDone, AMInstallMgr::kInstallFailed}) &&
+         InstallState(entry) == AMInstallMgr::kInstallDone;
+}
+
+// Starts the installed product and waits until its local server runs; its process id, or
+// 0. The process is this one's child: StopProduct ends and reaps it.
+inline pid_t StartProduct(const QString& name, int year) {
+  auto record = CoreRef<AMInstalled>::Adopt(AMInstalledModel::sharedInstance()->getEntryCopy(name, year));
+  if (!record) return 0;
+  const auto application = CFRef<CFURLRef>::Adopt(record->executablePath.createCFUrl());
+  pid_t pid = 0;
+  if (VelmProcessLaunchApplication2(application.get(), nullptr, kVelmLaunchNewInstance, &pid) != 0) return 0;
+  const QString serverData = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Velm/") + name +
+                             QStringLiteral("/ServerData.plist");
+  return QTest::qWaitFor([&] { return QFile::exists(serverData); }, AMCloudTest::kWaitMs) ? pid : 0;
+}
+
+inline void StopProduct(pid_t pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+}
 
 // Answers the next message box that opens with the button, noting its text (without the
 // bold markup the toolkit's boxes put around it).
