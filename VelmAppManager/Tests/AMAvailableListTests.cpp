@@ -313,10 +313,10 @@ TEST_F(AMAvailableInstallTest, FailedDownloadsShowRetryWithTheErrorCode) {
     EXPECT_FALSE(fRow->installing());
     EXPECT_FALSE(fMessage->isHidden());
     EXPECT_EQ(fMessage->text(), QStringLiteral("Installation Failed. Error: %1").arg(c.error));
-    // On the way the button only ever offered the download's cancel.
+    // On the way the button offered only the download's cancel; between retries it waited.
     ASSERT_FALSE(fTrail->texts.isEmpty());
     EXPECT_EQ(fTrail->texts.last(), QStringLiteral("Retry"));
-    const QRegularExpression downloading(QStringLiteral("^Downloading( \\d+%|\\.\\.\\.)$"));
+    const QRegularExpression downloading(QStringLiteral("^(Downloading( \\d+%|\\.\\.\\.)|Preparing\\.\\.\\. \\(disabled\\))$"));
     for (const QString& text : fTrail->texts.mid(0, fTrail->texts.size() - 1))
       EXPECT_TRUE(downloading.match(text).hasMatch()) << text.toStdString();
   }
