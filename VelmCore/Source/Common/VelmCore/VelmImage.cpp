@@ -14,6 +14,7 @@
 #include "Image/CImageTile.h"
 #include "Image/DrevUtils.h"
 #include "Image/ImageDump.h"
+#include "VelmMissingArgument.h"
 #include "VelmProcess.h"
 #include "VelmRect.h"
 
@@ -21,9 +22,6 @@ namespace {
 
 std::atomic<int> sDefaultSourceType{kVelmImageDataSourceFile};
 std::atomic<VelmImageSharpenPixelsProc> sSharpenHook{nullptr};
-
-// True for a null pointer, which is logged with 1005 at the caller's line.
-#define VELM_MISSING(p) ((p) == nullptr && (VELM_TRAIL(kVelmErrBadParameter), true))
 
 // A new record of the store, initialised with allocation; the record logs its failures.
 VelmErrorStatus CreateStore(int kind, const _VelmRect& bounds, int depth, int planes, VelmColorSpaceType colorSpace,

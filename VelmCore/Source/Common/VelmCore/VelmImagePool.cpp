@@ -1,22 +1,20 @@
 #include "VelmImagePool.h"
 
-#include <new>
+#include "VelmMissingArgument.h"
 
 __VelmImagePool* VelmImagePoolCreate(void) { return new ImagePool; }
 
 void VelmImagePoolRetain(__VelmImagePool* pool) {
-  if (!pool) VELM_TRAIL(kVelmErrBadParameter);
-  else pool->AddRef();
+  if (!VELM_MISSING(pool)) pool->AddRef();
 }
 
 void VelmImagePoolRelease(__VelmImagePool* pool) {
-  if (!pool) VELM_TRAIL(kVelmErrBadParameter);
-  else pool->Release();
+  if (!VELM_MISSING(pool)) pool->Release();
 }
 
 VelmErrorStatus VelmImagePoolUpdate(__VelmImagePool* pool, int count, _VelmRect bounds, int depth, int planes,
                                     VelmColorSpaceType colorSpaceType, int transparency) {
-  if (!pool) return VELM_TRAIL(kVelmErrBadParameter);
+  if (VELM_MISSING(pool)) return kVelmErrBadParameter;
   return pool->update(count, bounds, depth, planes, colorSpaceType, transparency);
 }
 

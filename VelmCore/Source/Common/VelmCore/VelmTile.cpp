@@ -3,13 +3,7 @@
 #include <CoreFoundation/CFRef.h>
 
 #include "Image/ImageDump.h"
-
-namespace {
-
-// True for a null tile, which is logged with 1005 at the caller's line.
-#define VELM_NO_TILE(tile) ((tile) == nullptr && (VELM_TRAIL(kVelmErrBadParameter), true))
-
-}  // namespace
+#include "VelmMissingArgument.h"
 
 __VelmTile* VelmTileCreate(void) { return new CImageTile; }
 
@@ -25,91 +19,91 @@ __VelmTile* VelmTileCreateWithParams(int x, int y, int width, int height, int pl
 }
 
 void VelmTileRetain(__VelmTile* tile) {
-  if (!VELM_NO_TILE(tile)) tile->AddRef();
+  if (!VELM_MISSING(tile)) tile->AddRef();
 }
 
 void VelmTileRelease(__VelmTile* tile) {
-  if (!VELM_NO_TILE(tile)) tile->Release();
+  if (!VELM_MISSING(tile)) tile->Release();
 }
 
 VelmErrorStatus VelmTileRealloc(__VelmTile* tile) {
-  if (VELM_NO_TILE(tile)) return kVelmErrBadParameter;
+  if (VELM_MISSING(tile)) return kVelmErrBadParameter;
   return tile->Realloc();
 }
 
 CFDictionaryRef VelmTileGetInfoCopy(__VelmTile* tile) {
-  if (VELM_NO_TILE(tile)) return nullptr;
+  if (VELM_MISSING(tile)) return nullptr;
   CFRef<CFMutableDictionaryRef> info = CFRef<CFMutableDictionaryRef>::Adopt(tile->GetInfoCopy());
   return info ? CFDictionaryCreateCopy(nullptr, info.get()) : nullptr;
 }
 
-CFMutableDataRef VelmTileGetData(__VelmTile* tile) { return VELM_NO_TILE(tile) ? nullptr : tile->GetData(); }
+CFMutableDataRef VelmTileGetData(__VelmTile* tile) { return VELM_MISSING(tile) ? nullptr : tile->GetData(); }
 void VelmTileSetData(__VelmTile* tile, CFMutableDataRef data) {
-  if (!VELM_NO_TILE(tile)) tile->SetData(data);
+  if (!VELM_MISSING(tile)) tile->SetData(data);
 }
-uint8_t* VelmTileGetDataPtr(__VelmTile* tile) { return VELM_NO_TILE(tile) ? nullptr : tile->GetDataPtr(); }
+uint8_t* VelmTileGetDataPtr(__VelmTile* tile) { return VELM_MISSING(tile) ? nullptr : tile->GetDataPtr(); }
 
-_VelmRect VelmTileGetBounds(__VelmTile* tile) { return VELM_NO_TILE(tile) ? _VelmRect{0, 0, 0, 0} : tile->GetBounds(); }
+_VelmRect VelmTileGetBounds(__VelmTile* tile) { return VELM_MISSING(tile) ? _VelmRect{0, 0, 0, 0} : tile->GetBounds(); }
 void VelmTileSetBounds(__VelmTile* tile, int x, int y, int width, int height) {
-  if (!VELM_NO_TILE(tile)) tile->SetBounds(x, y, width, height);
+  if (!VELM_MISSING(tile)) tile->SetBounds(x, y, width, height);
 }
-int VelmTileGetX(__VelmTile* tile) { return VELM_NO_TILE(tile) ? 0 : tile->GetX(); }
+int VelmTileGetX(__VelmTile* tile) { return VELM_MISSING(tile) ? 0 : tile->GetX(); }
 void VelmTileSetX(__VelmTile* tile, int x) {
-  if (!VELM_NO_TILE(tile)) tile->SetX(x);
+  if (!VELM_MISSING(tile)) tile->SetX(x);
 }
-int VelmTileGetY(__VelmTile* tile) { return VELM_NO_TILE(tile) ? 0 : tile->GetY(); }
+int VelmTileGetY(__VelmTile* tile) { return VELM_MISSING(tile) ? 0 : tile->GetY(); }
 void VelmTileSetY(__VelmTile* tile, int y) {
-  if (!VELM_NO_TILE(tile)) tile->SetY(y);
+  if (!VELM_MISSING(tile)) tile->SetY(y);
 }
-int VelmTileGetWidth(__VelmTile* tile) { return VELM_NO_TILE(tile) ? 0 : tile->GetWidth(); }
-int VelmTileGetHeight(__VelmTile* tile) { return VELM_NO_TILE(tile) ? 0 : tile->GetHeight(); }
-int VelmTileGetDepth(__VelmTile* tile) { return VELM_NO_TILE(tile) ? 0 : tile->GetDepth(); }
+int VelmTileGetWidth(__VelmTile* tile) { return VELM_MISSING(tile) ? 0 : tile->GetWidth(); }
+int VelmTileGetHeight(__VelmTile* tile) { return VELM_MISSING(tile) ? 0 : tile->GetHeight(); }
+int VelmTileGetDepth(__VelmTile* tile) { return VELM_MISSING(tile) ? 0 : tile->GetDepth(); }
 void VelmTileSetDepth(__VelmTile* tile, int depth) {
-  if (!VELM_NO_TILE(tile)) tile->SetDepth(depth);
+  if (!VELM_MISSING(tile)) tile->SetDepth(depth);
 }
-int VelmTileGetRowBytes(__VelmTile* tile) { return VELM_NO_TILE(tile) ? 0 : tile->GetRowBytes(); }
+int VelmTileGetRowBytes(__VelmTile* tile) { return VELM_MISSING(tile) ? 0 : tile->GetRowBytes(); }
 void VelmTileSetRowBytes(__VelmTile* tile, int rowBytes) {
-  if (!VELM_NO_TILE(tile)) tile->SetRowBytes(rowBytes);
+  if (!VELM_MISSING(tile)) tile->SetRowBytes(rowBytes);
 }
-int VelmTileGetColBytes(__VelmTile* tile) { return VELM_NO_TILE(tile) ? 0 : tile->GetColBytes(); }
+int VelmTileGetColBytes(__VelmTile* tile) { return VELM_MISSING(tile) ? 0 : tile->GetColBytes(); }
 void VelmTileSetColBytes(__VelmTile* tile, int colBytes) {
-  if (!VELM_NO_TILE(tile)) tile->SetColBytes(colBytes);
+  if (!VELM_MISSING(tile)) tile->SetColBytes(colBytes);
 }
-int VelmTileGetNumPlanes(__VelmTile* tile) { return VELM_NO_TILE(tile) ? 0 : tile->planes; }
+int VelmTileGetNumPlanes(__VelmTile* tile) { return VELM_MISSING(tile) ? 0 : tile->planes; }
 void VelmTileSetNumPlanes(__VelmTile* tile, int planes) {
-  if (!VELM_NO_TILE(tile)) tile->planes = planes;
+  if (!VELM_MISSING(tile)) tile->planes = planes;
 }
 
 void VelmTileAcquireUse(__VelmTile* tile) {
-  if (!VELM_NO_TILE(tile)) tile->AcquireUse();
+  if (!VELM_MISSING(tile)) tile->AcquireUse();
 }
 void VelmTileReleaseUse(__VelmTile* tile) {
-  if (!VELM_NO_TILE(tile)) tile->ReleaseUse();
+  if (!VELM_MISSING(tile)) tile->ReleaseUse();
 }
-bool VelmTileInUse(__VelmTile* tile) { return !VELM_NO_TILE(tile) && tile->InUse(); }
-bool VelmTileGetDirty(__VelmTile* tile) { return !VELM_NO_TILE(tile) && tile->dirty; }
+bool VelmTileInUse(__VelmTile* tile) { return !VELM_MISSING(tile) && tile->InUse(); }
+bool VelmTileGetDirty(__VelmTile* tile) { return !VELM_MISSING(tile) && tile->dirty; }
 void VelmTileSetDirty(__VelmTile* tile, bool dirty) {
-  if (!VELM_NO_TILE(tile)) tile->SetDirty(dirty);
+  if (!VELM_MISSING(tile)) tile->SetDirty(dirty);
 }
-bool VelmTileIsTextureDirty(__VelmTile* tile) { return !VELM_NO_TILE(tile) && tile->textureDirty; }
+bool VelmTileIsTextureDirty(__VelmTile* tile) { return !VELM_MISSING(tile) && tile->textureDirty; }
 void VelmTileSetTextureDirty(__VelmTile* tile, bool dirty) {
-  if (!VELM_NO_TILE(tile)) tile->SetTextureDirty(dirty);
+  if (!VELM_MISSING(tile)) tile->SetTextureDirty(dirty);
 }
-int VelmTileGetTextureID(__VelmTile* tile) { return VELM_NO_TILE(tile) ? 0 : tile->textureID; }
+int VelmTileGetTextureID(__VelmTile* tile) { return VELM_MISSING(tile) ? 0 : tile->textureID; }
 void VelmTileSetTextureID(__VelmTile* tile, int textureID) {
-  if (!VELM_NO_TILE(tile)) tile->textureID = textureID;
+  if (!VELM_MISSING(tile)) tile->textureID = textureID;
 }
-uint32_t VelmTileGetCoherenceState(__VelmTile* tile) { return VELM_NO_TILE(tile) ? 0 : tile->coherenceState; }
+uint32_t VelmTileGetCoherenceState(__VelmTile* tile) { return VELM_MISSING(tile) ? 0 : tile->coherenceState; }
 void VelmTileSetCoherenceState(__VelmTile* tile, uint32_t state) {
-  if (!VELM_NO_TILE(tile)) tile->coherenceState = state;
+  if (!VELM_MISSING(tile)) tile->coherenceState = state;
 }
 
 void VelmTileDump(__VelmTile* tile, CFStringRef prefix, CFURLRef folder) {
-  if (!VELM_NO_TILE(tile)) tile->Dump(prefix, folder);
+  if (!VELM_MISSING(tile)) tile->Dump(prefix, folder);
 }
 
 void VelmTileDumpPath(__VelmTile* tile, CFStringRef prefix, CFStringRef path) {
-  if (VELM_NO_TILE(tile)) return;
+  if (VELM_MISSING(tile)) return;
   CFRef<CFURLRef> folder = CFRef<CFURLRef>::Adopt(ImageDumpCopyFolder(path));
   if (folder) tile->Dump(prefix, folder.get());
 }
