@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "VelmImageConvertData.h"
+#include "VelmImageConvertDataKernels.h"
 
 namespace {
 
@@ -104,6 +105,65 @@ TEST(VelmImageConvertData, OtherDepthsAreNotSupported) {
     EXPECT_EQ(VelmImageConvertDataFromFloat32(depth, a, 8, 1, b, 8, 1, 1, 1), 1025);
   }
   EXPECT_EQ(VelmImageConvertDataToFloat16(8, nullptr, 8, 1, b, 8, 1, 1, 1), 1005);
+}
+
+TEST(VelmImageConvertData, TheF16CInstructionsGiveTheReferenceHalves) {
+  if (!ImageHalfLevelSupported(ImageHalfLevel::kF16C)) GTEST_SKIP() << "no F16C on this processor";
+  const ImageHalfKernels& f16c = ImageHalfKernelsFor(ImageHalfLevel::kF16C);
+  for (uint32_t s = 0; s < 0x10000; ++s) {
+    const float v16 = static_cast<float>(s) * (1.0f / 65535.0f);
+    ASSERT_EQ(f16c.toHalf(v16), VelmImageFloatToHalf(v16)) << s;
+    if (s < 256) {
+      const float v8 = static_cast<float>(s) * (1.0f / 255.0f);
+      ASSERT_EQ(f16c.toHalf(v8), VelmImageFloatToHalf(v8)) << s;
+    }
+    const bool nan = (s & 0x7C00) == 0x7C00 && (s & 0x03FF) != 0;
+    if (nan) EXPECT_TRUE(std::isnan(f16c.fromHalf(static_cast<uint16_t>(s))));
+    else ASSERT_EQ(f16c.fromHalf(static_cast<uint16_t>(s)), VelmImageHalfToFloat(static_cast<uint16_t>(s))) << s;
+  }
+}
+
+TEST(VelmImageConvertData, ConvertersMatchAPlainReferenceForEverySample) {
+  // Every 16-bit sample to half and back, and every 8-bit one, against the reference.
+  std::vector<uint16_t> samples(0x10000), halves(0x10000), back(0x10000);
+  for (uint32_t i = 0; i < 0x10000; ++i) samples[i] = static_cast<uint16_t>(i);
+  ASSERT_EQ(VelmImageConvertDataToFloat16(16, reinterpret_cast<const uint8_t*>(samples.data()), 0, 1,
+                                          reinterpret_cast<uint8_t*>(halves.data()), 0, 1, 1, 0x10000),
+            0);
+  for (uint32_t i = 0; i < 0x10000; ++i)
+    ASSERT_EQ(halves[i], VelmImageFloatToHalf(static_cast<float>(i) * (1.0f / 65535.0f))) << i;
+  std::vector<uint8_t> bytes(256);
+  for (int i = 0; i < 256; ++i) bytes[i] = static_cast<uint8_t>(i);
+  std::vector<uint16_t> halves8(256);
+  ASSERT_EQ(VelmImageConvertDataToFloat16(8, bytes.data(), 0, 1, reinterpret_cast<uint8_t*>(halves8.data()), 0, 1, 1, 256), 0);
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(halves8[i], VelmImageFloatToHalf(static_cast<float>(i) * (1.0f / 255.0f)));
+
+  // Every half that is a number, back to 16 and 8 bits: trunc(h x full scale) in the sample's width.
+  std::vector<uint16_t> all(0x10000);
+  for (uint32_t i = 0; i < 0x10000; ++i) all[i] = static_cast<uint16_t>(i);
+  std::vector<uint8_t> narrow(0x10000);
+  ASSERT_EQ(VelmImageConvertDataFromFloat16(16, reinterpret_cast<const uint8_t*>(all.data()), 0, 1,
+                                            reinterpret_cast<uint8_t*>(back.data()), 0, 1, 1, 0x10000),
+            0);
+  ASSERT_EQ(VelmImageConvertDataFromFloat16(8, reinterpret_cast<const uint8_t*>(all.data()), 0, 1, narrow.data(), 0, 1,
+                                            1, 0x10000),
+            0);
+  for (uint32_t h = 0; h < 0x10000; ++h) {
+    const float f = VelmImageHalfToFloat(static_cast<uint16_t>(h));
+    if (!std::isfinite(f)) continue;
+    ASSERT_EQ(back[h], static_cast<uint16_t>(static_cast<int64_t>(std::trunc(static_cast<double>(f * 65535.0f))))) << h;
+    ASSERT_EQ(narrow[h], static_cast<uint8_t>(static_cast<int64_t>(std::trunc(static_cast<double>(f * 255.0f))))) << h;
+  }
+  // And single precision, over a sweep of [0, 1].
+  std::vector<float> floats(4097);
+  for (size_t i = 0; i < floats.size(); ++i) floats[i] = static_cast<float>(i) / 4096.0f;
+  std::vector<uint16_t> fromFloats(floats.size());
+  ASSERT_EQ(VelmImageConvertDataFromFloat32(16, reinterpret_cast<const uint8_t*>(floats.data()), 0, 1,
+                                            reinterpret_cast<uint8_t*>(fromFloats.data()), 0, 1, 1,
+                                            static_cast<int>(floats.size())),
+            0);
+  for (size_t i = 0; i < floats.size(); ++i)
+    ASSERT_EQ(fromFloats[i], static_cast<uint16_t>(std::trunc(floats[i] * 65535.0f))) << i;
 }
 
 }  // namespace

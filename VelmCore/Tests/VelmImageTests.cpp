@@ -3,6 +3,8 @@
 // settings reaching the records and the tile cache manager.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <functional>
 #include <regex>
 #include <string>
@@ -582,6 +584,71 @@ TEST(VelmImage, ProcessSettingsReachTheTileCacheManager) {
   LogCapture log;
   VelmImageDumpImageReport();
   EXPECT_EQ(Count(log, "VelmImage tracking is DISABLED!"), 1u);
+}
+
+// ---------------------------------------------------------------- exports
+
+TEST(VelmImage, EveryFunctionOfTheEnginesFlatInterfacesIsExported) {
+  static const char* const kNames[] = {
+      "VelmCFAImageInfoCreate", "VelmCFAImageInfoCreateCopy", "VelmCFAImageInfoGetCurrentVersion",
+      "VelmCFAImageInfoGetFixHotPixels", "VelmCFAImageInfoGetImage", "VelmCFAImageInfoGetOrientation",
+      "VelmCFAImageInfoGetPattern", "VelmCFAImageInfoGetVersion", "VelmCFAImageInfoIsValid",
+      "VelmCFAImageInfoRelease", "VelmCFAImageInfoRetain", "VelmCFAImageInfoSetFixHotPixels",
+      "VelmCFAImageInfoSetImage", "VelmCFAImageInfoSetOrientation", "VelmCFAImageInfoSetPattern",
+      "VelmCFAImageInfoSetVersion", "VelmImageAdjustBounds", "VelmImageAdjustOrigin", "VelmImageApplyGamma",
+      "VelmImageBlit", "VelmImageBlit2", "VelmImageBlit3", "VelmImageConvert8000ToFFFF",
+      "VelmImageConvertDataFromFloat16", "VelmImageConvertDataFromFloat32", "VelmImageConvertDataToFloat16",
+      "VelmImageConvertFFFFTo8000", "VelmImageConvertToDepth", "VelmImageConvertToDepthWithTransparency",
+      "VelmImageConvertToMask", "VelmImageConvertToPremultipliedAlpha", "VelmImageCorrectApsectRatio",
+      "VelmImageCreatFileImageFromImage", "VelmImageCreate", "VelmImageCreateCopy",
+      "VelmImageCreateCopyAddingChannels", "VelmImageCreateCopyRemoveTransparency", "VelmImageCreateCrop",
+      "VelmImageCreateFromStream", "VelmImageCreateMaskImageFromImage", "VelmImageCreateMemImageFromImage",
+      "VelmImageCreateMemory", "VelmImageCreateMips", "VelmImageCreateOneMip", "VelmImageCreateRGBMaskImage",
+      "VelmImageCreateRotatedImage", "VelmImageCreateScaledImage", "VelmImageCreateScaledImage2",
+      "VelmImageCreateScaledImageToBounds", "VelmImageCreateScaledR", "VelmImageCreateSharpendImage",
+      "VelmImageCreateSubImageFromImage", "VelmImageCreateWithParams", "VelmImageCreateWithParams2",
+      "VelmImageCreateWithParams3", "VelmImageDump", "VelmImageDumpCacheInfo", "VelmImageDumpCoherenceStateTileMap",
+      "VelmImageDumpImageReport", "VelmImageDumpPath", "VelmImageDumpPathUTF8", "VelmImageEqual", "VelmImageEqual2",
+      "VelmImageFill", "VelmImageFillCheckerboard", "VelmImageFillColor", "VelmImageFillTransparent",
+      "VelmImageFlipHorizontal", "VelmImageGetBounds", "VelmImageGetColBytes", "VelmImageGetColorSpaceType",
+      "VelmImageGetCreateParams", "VelmImageGetDataSourceType", "VelmImageGetDepth", "VelmImageGetDumpPurgeInfo",
+      "VelmImageGetHeight", "VelmImageGetHiPlane", "VelmImageGetID", "VelmImageGetImage", "VelmImageGetImageAdapter",
+      "VelmImageGetImageTile", "VelmImageGetImageTile2", "VelmImageGetInternalID", "VelmImageGetLensCorrectionBurned",
+      "VelmImageGetLoPlane", "VelmImageGetMipLevel", "VelmImageGetName", "VelmImageGetNativeTile",
+      "VelmImageGetNativeTile2", "VelmImageGetNumPlanes", "VelmImageGetPadding", "VelmImageGetPlaneBytes",
+      "VelmImageGetRate", "VelmImageGetRefCon", "VelmImageGetRefCon2", "VelmImageGetRowBytes", "VelmImageGetSize",
+      "VelmImageGetTileLoaded", "VelmImageGetTotalImages", "VelmImageGetTransparency", "VelmImageGetType",
+      "VelmImageGetWidth", "VelmImageIsContiguous", "VelmImageIsTileBacked", "VelmImageLockBuffer",
+      "VelmImageLockBuffer2", "VelmImageLogBoundsFail", "VelmImageLogBoundsFail2", "VelmImagePoolAcquire",
+      "VelmImagePoolCreate", "VelmImagePoolRelease", "VelmImagePoolRetain", "VelmImagePoolUpdate", "VelmImagePurge",
+      "VelmImageRead", "VelmImageRead2", "VelmImageReadWithConversion", "VelmImageRegisterMsgListener",
+      "VelmImageRelease", "VelmImageResetImageTracking", "VelmImageResize", "VelmImageRetain", "VelmImageRotate180",
+      "VelmImageRotate90CCW", "VelmImageRotate90CW", "VelmImageSaveToStream", "VelmImageSetCacheFolderPath",
+      "VelmImageSetCacheMemAbsolute", "VelmImageSetCacheMemPercent", "VelmImageSetColorSpaceType",
+      "VelmImageSetDefaultDataSourceType", "VelmImageSetDumpPurgeInfo", "VelmImageSetFreeCB", "VelmImageSetID",
+      "VelmImageSetImageAdapter", "VelmImageSetImageTile", "VelmImageSetImageTile2", "VelmImageSetKeepResident",
+      "VelmImageSetLensCorrectionBurned", "VelmImageSetMipLevel", "VelmImageSetName", "VelmImageSetPadding",
+      "VelmImageSetPlaneBytes", "VelmImageSetRate", "VelmImageSetRefCon", "VelmImageSetRefCon2",
+      "VelmImageSetSharpenPixelsCB", "VelmImageSetTileStoreType", "VelmImageSetTransparency", "VelmImageSetType",
+      "VelmImageShutdown", "VelmImageTileInUse", "VelmImageUnRegisterMsgListener", "VelmImageUnlockBuffer",
+      "VelmImageUnlockBuffer2", "VelmImageWrite", "VelmImageWrite2", "VelmImageWriteWithConversion",
+      "VelmLinearImageInfoCreate", "VelmLinearImageInfoCreateCopy", "VelmLinearImageInfoGetCurrentVersion",
+      "VelmLinearImageInfoGetProxyData", "VelmLinearImageInfoGetVersion", "VelmLinearImageInfoRelease",
+      "VelmLinearImageInfoRetain", "VelmLinearImageInfoSetProxyData", "VelmLinearImageInfoSetVersion",
+      "VelmTileAcquireUse", "VelmTileCreate", "VelmTileCreateWithInfo", "VelmTileCreateWithParams", "VelmTileDump",
+      "VelmTileDumpPath", "VelmTileDumpPathUTF8", "VelmTileGetBounds", "VelmTileGetCoherenceState",
+      "VelmTileGetColBytes", "VelmTileGetData", "VelmTileGetDataPtr", "VelmTileGetDepth", "VelmTileGetDirty",
+      "VelmTileGetHeight", "VelmTileGetInfoCopy", "VelmTileGetNumPlanes", "VelmTileGetRowBytes",
+      "VelmTileGetTextureID", "VelmTileGetWidth", "VelmTileGetX", "VelmTileGetY", "VelmTileInUse",
+      "VelmTileIsTextureDirty", "VelmTileRealloc", "VelmTileRelease", "VelmTileReleaseUse", "VelmTileRetain",
+      "VelmTileSetBounds", "VelmTileSetCoherenceState", "VelmTileSetColBytes", "VelmTileSetData", "VelmTileSetDepth",
+      "VelmTileSetDirty", "VelmTileSetNumPlanes", "VelmTileSetRowBytes", "VelmTileSetTextureDirty",
+      "VelmTileSetTextureID", "VelmTileSetX", "VelmTileSetY",
+  };
+  void* self = dlopen(nullptr, RTLD_NOW);
+  ASSERT_NE(self, nullptr);
+  for (const char* name : kNames) EXPECT_NE(dlsym(self, name), nullptr) << name;
+  dlclose(self);
 }
 
 }  // namespace

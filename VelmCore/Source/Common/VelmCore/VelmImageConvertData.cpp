@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "VelmImageConvertDataKernels.h"
+
 namespace {
 
 uint16_t Load16(const uint8_t* p) {
@@ -111,19 +113,45 @@ float VelmImageHalfToFloat(uint16_t half) {
   return value;
 }
 
+// ---------------------------------------------------------------- kernel choice
+
+namespace {
+
+const ImageHalfKernels kScalarKernels{VelmImageFloatToHalf, VelmImageHalfToFloat};
+const ImageHalfKernels kF16CKernels{ImageFloatToHalfF16C, ImageHalfToFloatF16C};
+
+}  // namespace
+
+bool ImageHalfLevelSupported(ImageHalfLevel level) {
+  __builtin_cpu_init();
+  return level == ImageHalfLevel::kScalar || __builtin_cpu_supports("f16c");
+}
+
+const ImageHalfKernels& ImageHalfKernelsFor(ImageHalfLevel level) {
+  return level == ImageHalfLevel::kF16C ? kF16CKernels : kScalarKernels;
+}
+
+const ImageHalfKernels& ImageHalfBestKernels() {
+  static const ImageHalfKernels& best =
+      ImageHalfKernelsFor(ImageHalfLevelSupported(ImageHalfLevel::kF16C) ? ImageHalfLevel::kF16C : ImageHalfLevel::kScalar);
+  return best;
+}
+
+// ---------------------------------------------------------------- converters
+
 VelmErrorStatus VelmImageConvertDataToFloat16(int depth, const uint8_t* src, size_t srcRowBytes, int srcChannels,
                                               uint8_t* dst, size_t dstRowBytes, int dstChannels, int rows,
                                               int columns) {
   if (depth != 8 && depth != 16) return kVelmErrNotSupported;
   if (BadArguments(src, dst, srcChannels, dstChannels, rows, columns)) return VELM_TRAIL(kVelmErrBadParameter);
   const auto opaque = [](uint8_t* d) { Store16(d, 0x3C00); };
+  const auto toHalf = ImageHalfBestKernels().toHalf;
   if (depth == 8) {
     Walk(src, srcRowBytes, Side{1, srcChannels}, dst, dstRowBytes, Side{2, dstChannels}, rows, columns,
-         [](const uint8_t* s, uint8_t* d) { Store16(d, VelmImageFloatToHalf(*s * (1.0f / 255.0f))); }, opaque);
+         [toHalf](const uint8_t* s, uint8_t* d) { Store16(d, toHalf(*s * (1.0f / 255.0f))); }, opaque);
   } else {
     Walk(src, srcRowBytes, Side{2, srcChannels}, dst, dstRowBytes, Side{2, dstChannels}, rows, columns,
-         [](const uint8_t* s, uint8_t* d) { Store16(d, VelmImageFloatToHalf(Load16(s) * (1.0f / 65535.0f))); },
-         opaque);
+         [toHalf](const uint8_t* s, uint8_t* d) { Store16(d, toHalf(Load16(s) * (1.0f / 65535.0f))); }, opaque);
   }
   return kVelmNoErr;
 }
@@ -152,8 +180,9 @@ VelmErrorStatus FromFloat(int depth, const uint8_t* src, size_t srcRowBytes, int
 VelmErrorStatus VelmImageConvertDataFromFloat16(int depth, const uint8_t* src, size_t srcRowBytes, int srcChannels,
                                                 uint8_t* dst, size_t dstRowBytes, int dstChannels, int rows,
                                                 int columns) {
+  const auto fromHalf = ImageHalfBestKernels().fromHalf;
   return FromFloat(depth, src, srcRowBytes, srcChannels, 2, dst, dstRowBytes, dstChannels, rows, columns,
-                   [](const uint8_t* s) { return VelmImageHalfToFloat(Load16(s)); });
+                   [fromHalf](const uint8_t* s) { return fromHalf(Load16(s)); });
 }
 
 VelmErrorStatus VelmImageConvertDataFromFloat32(int depth, const uint8_t* src, size_t srcRowBytes, int srcChannels,
