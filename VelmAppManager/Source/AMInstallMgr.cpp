@@ -151,8 +151,6 @@ int AMInstallMgr::begin(AMProduct* product, InstallState state, int quitTimeout)
       rec->mountPath = VelmQtPath();
     }
   }
-  // Told before the thread is woken, so a receiver on this thread reads the new state.
-  emit progress(product);
   wake();
   return kVelmNoErr;
 }
@@ -399,7 +397,7 @@ bool AMInstallMgr::handleDownload(StateRec* rec) {
   return false;
 }
 
-void AMInstallMgr::retryOrFail(StateRec* rec, int httpCode) {
+void AMInstallMgr::retryOrFail(StateRec* rec, int httpCode, InstallState retryState) {
   const QByteArray name = rec->record.name.toUtf8();
   if (rec->retries >= kMaxRetries) {
     VelmLogUTF8("Download for %s failed (HTTP status %d); giving up after %d retries.\n", name.constData(), httpCode,
@@ -412,8 +410,8 @@ void AMInstallMgr::retryOrFail(StateRec* rec, int httpCode) {
   rec->retryTimer.start();
   VelmLogUTF8("Download for %s failed (HTTP status %d); retry %d in %lld ms.\n", name.constData(), httpCode,
               rec->retries, static_cast<long long>(rec->retryDelay));
-  verbose(rec, "Received no data for %s. Transitioning back to start state.\n");
-  setState(rec, kInstallStart);
+  if (retryState == kInstallStart) verbose(rec, "Received no data for %s. Transitioning back to start state.\n");
+  setState(rec, retryState);
 }
 
 void AMInstallMgr::downloadDone(StateRec* rec, AMDownloadRec* download) {
@@ -431,7 +429,7 @@ void AMInstallMgr::downloadDone(StateRec* rec, AMDownloadRec* download) {
       } else if (!download->bytes.isEmpty()) {
         store = true;
       } else {
-        retryOrFail(rec, download->httpCode);
+        retryOrFail(rec, download->httpCode, kInstallDownload);
       }
     }
     if (!store) rec->download = nullptr;
@@ -470,7 +468,7 @@ bool AMInstallMgr::handleVerify(StateRec* rec) {
   if (status != kVelmNoErr) {
     VELM_TRAIL(status);
     QMutexLocker lock(&rec->lock);
-    retryOrFail(rec, 0);
+    retryOrFail(rec, 0, kInstallStart);
   } else {
     QCryptographicHash md5(QCryptographicHash::Md5);
     const bool read = md5.addData(&file);

@@ -192,10 +192,10 @@ class AMInstallMgr : public QThread {
   bool handleWaitUninstall(StateRec* rec);
   // Completion of an installer download (pool thread).
   void downloadDone(StateRec* rec, AMDownloadRec* download);
-  // After a failed download or an unreadable cached installer: back to the start state
-  // after the next retry delay, or failed with 314 when the retries are used up. Called
-  // with the record's lock held.
-  void retryOrFail(StateRec* rec, int httpCode);
+  // After a failed download (retryState: the download state, which downloads again once
+  // the next retry delay has passed) or an unreadable cached installer (the start state);
+  // failed with 314 when the retries are used up. Called with the record's lock held.
+  void retryOrFail(StateRec* rec, int httpCode, InstallState retryState);
 
   void setState(StateRec* rec, InstallState state, int error = 0);  // record lock held
   void logLine(StateRec* rec, const char* format);                   // the product's name in %s

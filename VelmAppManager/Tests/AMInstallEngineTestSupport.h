@@ -30,6 +30,7 @@
 #include "AMProductDB.h"
 #include "AMProductModel.h"
 #include "AMUtils.h"
+#include "LogCapture.h"
 #include "TestRoot.h"
 #include "VelmAppMgrAPI.h"
 #include "VelmProcess.h"
@@ -85,6 +86,7 @@ class InstallEngineTest : public ::testing::Test {
     Mgr()->setIdleWaitMs(200);
     Mgr()->setUninstallQuitWaitMs(3000);
     Mgr()->setInstallerSettleMs(300);
+    Mgr()->setLogging(1);
     ASSERT_EQ(Mgr()->initialize(fFolder), 0);
     fConnection = QObject::connect(Mgr(), &AMInstallMgr::progress, Mgr(), [this](AMProduct* product) { Record(product); },
                                    Qt::DirectConnection);
@@ -163,14 +165,14 @@ class InstallEngineTest : public ::testing::Test {
     return StateOf(product) == state;
   }
   // Starts an installation and waits until the record has finished.
-  static State Install(AMProduct* product, int quitTimeout = 10000, int* error = nullptr) {
+  State Install(AMProduct* product, int quitTimeout = 10000, int* error = nullptr) {
     AMInstallMgr::t_InstallParams params;
     params.quitTimeout = quitTimeout;
     if (Mgr()->startInstall(product, params) != 0) return AMInstallMgr::kInstallNone;
     WaitForState(product, AMInstallMgr::kInstallDone);
     return StateOf(product, error);
   }
-  static State Uninstall(AMProduct* product, int* error = nullptr) {
+  State Uninstall(AMProduct* product, int* error = nullptr) {
     if (Mgr()->uninstall(product) != 0) return AMInstallMgr::kInstallNone;
     WaitForState(product, AMInstallMgr::kInstallDone);
     return StateOf(product, error);
@@ -245,6 +247,7 @@ class InstallEngineTest : public ::testing::Test {
   }
 
   VelmQtPath fFolder;
+  LogCapture fLog;
 
  private:
   void Record(AMProduct* product) {

@@ -24,6 +24,10 @@ using Mgr = AMInstallMgr;
 
 constexpr char kQuorvane[] = "Velm Quorvane 2024";
 
+// The states of an installation from the start: the start state is told by the log (the
+// thread may move the record on before a reader sees it), the others by progress.
+const std::vector<int> kInstallRoad = {6, 7, 8, 9, 10, 11};
+
 std::vector<QString> Names(const std::vector<AMProduct*>& products) {
   std::vector<QString> names;
   for (AMProduct* product : products) {
@@ -72,7 +76,8 @@ TEST_F(AMInstallRoad, InstallUpdateUninstallAndInstallAgain) {
 
   // -- install
   EXPECT_EQ(Install(product), Mgr::kInstallDone);
-  EXPECT_EQ(States(product), (std::vector<int>{3, 6, 7, 8, 9, 10, 11}));
+  EXPECT_EQ(States(product), kInstallRoad);
+  EXPECT_NE(fLog.All().find("Starting install for Velm Quorvane 2024."), std::string::npos);
   std::vector<double> percents;
   for (const auto& step : Steps(product)) {
     if (step.state == Mgr::kInstallDownload && step.percent > 0) percents.push_back(step.percent);
@@ -114,7 +119,8 @@ TEST_F(AMInstallRoad, InstallUpdateUninstallAndInstallAgain) {
   // -- the update asks the running product to quit, then installs the newer build
   ClearSteps();
   EXPECT_EQ(Install(product), Mgr::kInstallDone);
-  EXPECT_EQ(States(product), (std::vector<int>{3, 6, 7, 8, 9, 10, 11}));
+  EXPECT_EQ(States(product), kInstallRoad);
+  EXPECT_NE(fLog.All().find("Resetting state for Velm Quorvane 2024."), std::string::npos);
   EXPECT_TRUE(Ended(running)) << "the quit request ended the product";
   AMInstalled* entry = Installed()->getEntryCopy(kQuorvane, 2024);
   ASSERT_NE(entry, nullptr);
