@@ -270,11 +270,15 @@ TEST_F(LCMSColorProfileTest, StandardFilesAreLoadedOnceFound) {
   EXPECT_EQ(VelmColorProfileCreateStandard(kVelmColorProfileStandardAdobeRGB1998), nullptr);
   EXPECT_EQ(VelmColorProfileCreateStandard(0x78797A77), nullptr);  // outside the table
   __VelmProduct* product = VelmProductGetProductByID(VelmProductIDType::kVelmProductAppManager, nullptr);
-  EXPECT_EQ(VelmColorProfileInitialize(product), 1062);
 
-  ASSERT_TRUE(VelmTest::WriteFile(FactoryFolder() + "/AdobeRGB1998.icc", MakeProfileBytes("Adobe-like", kAdobePrimaries, 2.2)));
-  ASSERT_TRUE(VelmTest::WriteFile(FactoryFolder() + "/ProPhoto.icm", MakeProfileBytes("ROMM-like", kProPhotoPrimaries, 1.8)));
-  ASSERT_TRUE(VelmTest::WriteFile(UserFolder() + "/ProPhoto(2.2) RGB.icc", MakeProfileBytes("ROMM 2.2", kProPhotoPrimaries, 2.2)));
+  // Start-up puts the standard profiles made at build time into the factory folder and
+  // keeps the ones that are there already.
+  const std::string ownAdobe = MakeProfileBytes("Adobe-like", kAdobePrimaries, 2.2);
+  ASSERT_TRUE(VelmTest::WriteFile(FactoryFolder() + "/AdobeRGB1998.icc", ownAdobe));
+  EXPECT_EQ(VelmColorProfileInitialize(product), 0);
+  EXPECT_EQ(VelmTest::ReadFile(FactoryFolder() + "/AdobeRGB1998.icc"), ownAdobe);
+  EXPECT_FALSE(VelmTest::ReadFile(FactoryFolder() + "/ProPhoto.icm").empty());
+  EXPECT_FALSE(VelmTest::ReadFile(FactoryFolder() + "/ProPhoto(2.2) RGB.icc").empty());
   EXPECT_EQ(VelmColorProfileInitialize(product), 0);
   EXPECT_EQ(VelmColorProfileInitialize(nullptr), kVelmErrBadParameter);
 
@@ -298,6 +302,45 @@ TEST_F(LCMSColorProfileTest, StandardFilesAreLoadedOnceFound) {
     EXPECT_EQ(VelmColorProfileGetStandard(first), c.code);
     first->Release();
     second->Release();
+  }
+}
+
+// The built-in sRGB, the display profile and the generated standard profiles are version 2.1
+// profiles that the header check reads, with their published tone curves.
+TEST_F(LCMSColorProfileTest, StandardProfilesAreVersion21WithTheirCurves) {
+  __VelmProduct* product = VelmProductGetProductByID(VelmProductIDType::kVelmProductAppManager, nullptr);
+  ASSERT_EQ(VelmColorProfileInitialize(product), 0);
+  const struct {
+    VelmColorProfileStandardProfile code;
+    VelmColorProfileStandardProfile classified;
+    double grayY;  // Y of the grey 0.5, 0.5, 0.5: 0.5 to the power of the gamma
+  } cases[] = {
+      {kVelmColorProfileStandardSRGB, kVelmColorProfileStandardSRGB, 0.2140},
+      {kVelmColorProfileStandardDisplay, 0, 0.2140},
+      {kVelmColorProfileStandardAdobeRGB1998, 0, 0.2176},
+      {kVelmColorProfileStandardProPhoto, kVelmColorProfileStandardProPhoto, 0.2872},
+      {kVelmColorProfileStandardProPhoto22, 0, 0.2176},
+  };
+  for (const auto& c : cases) {
+    IImageColorProfile* profile = VelmColorProfileCreateStandard(c.code);
+    ASSERT_NE(profile, nullptr) << c.code;
+    auto icc = CFRef<CFDataRef>::Adopt(profile->CreateICCData());
+    VelmColorSpaceType space = kVelmColorSpaceUnknown;
+    VelmColorProfileStandardProfile standard = 1;
+    EXPECT_EQ(VelmColorProfileGetICCParams(icc, &space, &standard), 0) << c.code;
+    EXPECT_EQ(space, kVelmColorSpaceRGB) << c.code;
+    EXPECT_EQ(standard, c.classified) << c.code;
+
+    cmsHPROFILE xyz = cmsCreateXYZProfile();
+    cmsHTRANSFORM toXYZ = cmsCreateTransform(profile->GetNativeProfileRef(), TYPE_RGB_DBL, xyz, TYPE_XYZ_DBL,
+                                             INTENT_RELATIVE_COLORIMETRIC, 0);
+    const double gray[3] = {0.5, 0.5, 0.5};
+    cmsCIEXYZ out{};
+    cmsDoTransform(toXYZ, gray, &out, 1);
+    EXPECT_NEAR(out.Y, c.grayY, 0.002) << c.code;
+    cmsDeleteTransform(toXYZ);
+    cmsCloseProfile(xyz);
+    profile->Release();
   }
 }
 

@@ -6,6 +6,12 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "GeneratedColorProfiles.h"
+#include "LinuxFileOps.h"
 #include "LinuxFolders.h"
 
 namespace LinuxColorProfiles {
@@ -24,6 +30,18 @@ std::vector<std::string> DeviceProfileFolders() {
   return folders;
 }
 
+int InstallStandardProfiles(const std::string& folder) {
+  if (folder.empty()) return EINVAL;
+  for (size_t i = 0; i < GeneratedColorProfiles::kProfileCount; ++i) {
+    const GeneratedColorProfiles::Profile& profile = GeneratedColorProfiles::kProfiles[i];
+    const std::string path = folder + "/" + profile.fileName;
+    struct stat info{};
+    if (::stat(path.c_str(), &info) == 0) continue;
+    if (const int err = LinuxFileOps::WriteWhole(path, profile.bytes, profile.size, false)) return err;
+  }
+  return 0;
+}
+
 CFDataRef CreateDisplayP3ICCData() {
   // IEC 61966-2-1 tone curve: ((x + 0.055) / 1.055)^2.4 above 0.04045, x / 12.92 below.
   const cmsFloat64Number params[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
@@ -35,6 +53,7 @@ CFDataRef CreateDisplayP3ICCData() {
   cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
   cmsFreeToneCurve(curve);
   if (profile == nullptr) return nullptr;
+  cmsSetProfileVersion(profile, 2.1);
 
   CFDataRef data = nullptr;
   if (cmsMLU* description = cmsMLUalloc(nullptr, 1)) {

@@ -15,6 +15,10 @@ namespace LinuxColorProfiles {
 // not exist are listed too.
 std::vector<std::string> DeviceProfileFolders();
 
+// Writes each generated standard profile that folder (which exists) does not hold yet into it (whole,
+// through a temporary file); profiles already there are kept. 0 or errno.
+int InstallStandardProfiles(const std::string& folder);
+
 // A new Display P3 profile (D65, P3 primaries, the sRGB tone curve) as ICC data, or null.
 CFDataRef CreateDisplayP3ICCData();
 

@@ -106,10 +106,13 @@ cmsHPROFILE OpenFile(const std::string& path) {
   return path.empty() ? nullptr : cmsOpenProfileFromFile(path.c_str(), "r");
 }
 
-// Little CMS's sRGB profile, described as "sRGB IEC61966-2.1".
+// Little CMS's sRGB profile, described as "sRGB IEC61966-2.1", as a version 2.1 profile
+// of device model "sRGB".
 cmsHPROFILE CreateBuiltInSRGB() {
   cmsHPROFILE profile = cmsCreate_sRGBProfile();
   if (profile == nullptr) return nullptr;
+  cmsSetProfileVersion(profile, 2.1);
+  cmsSetHeaderModel(profile, 0x73524742);  // "sRGB"
   if (cmsMLU* description = cmsMLUalloc(nullptr, 1)) {
     cmsMLUsetASCII(description, "en", "US", "sRGB IEC61966-2.1");
     cmsWriteTag(profile, cmsSigProfileDescriptionTag, description);

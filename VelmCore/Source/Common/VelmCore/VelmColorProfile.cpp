@@ -3,6 +3,9 @@
 #include "Image/CImageColorProfileDesc.h"
 #include "Image/LCMSColorProfile.h"
 #include "LinuxColorProfiles.h"
+#include "VelmFileMgr.h"
+
+#include <cstdlib>
 
 // Made when the library loads; constant strings are never released.
 #define VELM_CONSTANT(name, text) const CFStringRef name = CFSTR(text)
@@ -34,6 +37,15 @@ bool Usable(const void* handle, const char* file, int line) {
 
 VelmErrorStatus VelmColorProfileInitialize(__VelmProduct* product) {
   VELM_TRY(LCMSColorProfile::Initialize(product));
+  // No standard profile ships with the system here: the ones made at build time are put
+  // into the factory folder, beside any that are there already.
+  CFURLRef factory = LCMSColorProfile::sFactoryColorProfileFolder;
+  if (!VelmFileMgrPathExists(factory)) VELM_TRAIL(VelmFileMgrCreateDirectory(factory));
+  char* factoryPath = VelmFileMgrGetFileSystemRepresentationUTF8Copy(factory);
+  if (factoryPath != nullptr) {
+    if (const int err = LinuxColorProfiles::InstallStandardProfiles(factoryPath)) VELM_TRAIL(err);
+    std::free(factoryPath);
+  }
   CFDataRef icc = nullptr;
   VelmColorProfileGetMonitorICC(&icc);
   if (icc == nullptr) return VELM_TRAIL(kVelmErrCannotOperate);
