@@ -1,6 +1,7 @@
 #pragma once
 // A minimal contiguous store for the record tests: pixels in one vector, the transfer
-// contract built on the record's shared sample rules. Counts its Read and Write calls.
+// contract built on the record's shared sample rules. Counts its Read and Write calls,
+// keeps the rectangles read, and fails its transfers or hides its buffer on request.
 #include <cstring>
 #include <vector>
 
@@ -31,7 +32,7 @@ class TestImageRec : public CImageRec {
     image->Release();
     return err;
   }
-  uint8_t* LockBuffer() override { return fPixels.data(); }
+  uint8_t* LockBuffer() override { return noBuffer ? nullptr : fPixels.data(); }
   VelmErrorStatus LockBuffer2(_VelmRect rect, uint8_t*& out) override {
     out = At(rect.x, rect.y);
     return kVelmNoErr;
@@ -54,7 +55,9 @@ class TestImageRec : public CImageRec {
   VelmErrorStatus Read(const _VelmRect& rect, int lo, int hi, uint8_t* buffer, int64_t stride,
                        VelmImageIOFlags flags) override {
     ++reads;
+    readRects.push_back(rect);
     if (rect.width < 1 || rect.height < 1) return kVelmErrBadParameter;
+    if (failReads) return failReads;
     LockMutex();
     const int64_t pixel = CallerPixelBytes(lo, hi, flags, false);
     const int64_t row = stride > 0 ? stride : rect.width * pixel;
@@ -94,5 +97,9 @@ class TestImageRec : public CImageRec {
   int reads = 0;
   int writes = 0;
   VelmErrorStatus failWrites = 0;
+  VelmErrorStatus failReads = 0;
+  std::vector<_VelmRect> readRects;
+  // Hands out no buffer, like the stores that keep their pixels elsewhere.
+  bool noBuffer = false;
   std::vector<uint8_t> fPixels;
 };

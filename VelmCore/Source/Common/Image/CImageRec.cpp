@@ -12,7 +12,9 @@
 
 #include "ImageDump.h"
 #include "StMutexLocker.h"
+#include "VelmAffineTransform.h"
 #include "VelmFileMgr.h"
+#include "VelmImageTransform.h"
 #include "VelmLog.h"
 #include "VelmProcess.h"
 #include "VelmRect.h"
@@ -349,9 +351,15 @@ VelmErrorStatus CImageRec::Blit(const _VelmRect& srcRect, CImageRec* dst, const 
       return StretchBilinearBlit(srcClip, dst, dstClip, progress);
     case kVelmBlitModeNearest:
       return StretchBlit(srcClip, dst, dstClip, progress);
-    case kVelmBlitModeBicubic:
-      // The bicubic stretch runs through the image warp, which this build does not carry.
-      return VELM_TRAIL(kVelmErrNotSupported);
+    case kVelmBlitModeBicubic: {
+      // Through the bicubic warp: a scale and translation from srcClip onto dstClip.
+      const float sx = static_cast<float>(dstClip.width) / static_cast<float>(srcClip.width);
+      const float sy = static_cast<float>(dstClip.height) / static_cast<float>(srcClip.height);
+      const VelmAffineTransform t = VelmAffineTransformMake(0.0f, sx, sy, 0.0f, 0.0f, dstClip.x - srcClip.x * sx,
+                                                            dstClip.y - srcClip.y * sy);
+      VELM_TRY(VelmImageTransformImageWithMethod(this, dst, dstClip, nullptr, kVelmBlitModeBicubic, t));
+      return kVelmNoErr;
+    }
     default:
       return kVelmErrBadParameter;
   }

@@ -33,6 +33,7 @@ class VELM_EXPORT LCMSColorProfile : public IImageColorProfile {
   void SetData(CFDataRef data) override;
   int GetGridSize() override;
   void SetGridSize(int gridSize) override;
+  CFDataRef GetColorCube() override;
   bool IsValid() override;
   void SetICCName(CFStringRef name) override;
   CFStringRef GetICCName() override;
@@ -42,9 +43,32 @@ class VELM_EXPORT LCMSColorProfile : public IImageColorProfile {
   VelmErrorStatus Load(CFDictionaryRef info) override;
   VelmErrorStatus LoadStandard(VelmColorProfileStandardProfile code) override;
   VelmErrorStatus LoadNamed(CFStringRef name) override;
+  VelmErrorStatus CreateRGBColorCube(VelmColorSpaceType space) override;
+  VelmErrorStatus CreateRGBColorCube(IImageColorProfile* target, VelmColorSpaceType space) override;
+  VelmErrorStatus CreateRGBColorCube2(VelmColorSpaceType space, unsigned int unused) override;
+  VelmErrorStatus CreateRGBColorCubeSoftProof(VelmColorSpaceType space, IImageColorProfile* target,
+                                              VelmColorProfileRenderIntent intent, IImageColorProfile* proof,
+                                              bool gamutCheck, bool absolute, int grid, CFDataRef* out) override;
+  using IImageColorProfile::CreateRGBColorCube;
   CFDictionaryRef GetInfoCopy() override;
+  VelmErrorStatus ApplyToImageRect(__VelmImage* src, __VelmImage* dst, _VelmRect rect) override;
+  VelmErrorStatus ApplyToImage(__VelmImage* image, int threads, __VelmProgress* progress) override;
   VelmErrorStatus CreateCopy(IImageColorProfile*& out) override;
+  VelmErrorStatus ConvertProfile(IImageColorProfile* target, __VelmImage* src, __VelmImage* dst, _VelmRect rect,
+                                 int threads, VelmColorProfileRenderIntent intent) override;
+  VelmErrorStatus ConvertColor(IImageColorProfile* target, uint8_t* r, uint8_t* g, uint8_t* b,
+                               VelmColorProfileRenderIntent intent) override;
+  VelmErrorStatus ConvertColor(IImageColorProfile* target, _VelmVec3F* rgb,
+                               VelmColorProfileRenderIntent intent) override;
+  VelmErrorStatus ConvertColorSoftProof(IImageColorProfile* target, VelmColorProfileRenderIntent intent,
+                                        IImageColorProfile* proof, bool absolute, _VelmVec3F* rgb) override;
+  VelmErrorStatus ValidColorTransform(IImageColorProfile* target, __VelmImage* src, __VelmImage* dst,
+                                      unsigned int lcmsIntent, bool* valid) override;
   cmsHPROFILE GetNativeProfileRef() override;
+  // The float cube (grid^3 entries) from this profile to target, relative colorimetric, into
+  // *out (one reference for the caller); 0 and nothing without a Little CMS profile.
+  virtual VelmErrorStatus CreateRGBColorCube(LCMSColorProfile* target, VelmColorSpaceType space, int grid,
+                                             CFDataRef* out);
 
   void Lock() { fMutex.lock(); }
   void Unlock() { fMutex.unlock(); }
@@ -95,6 +119,40 @@ class VELM_EXPORT LCMSColorProfile : public IImageColorProfile {
   static bool ConvertICCDeviceModelToEnum(uint32_t deviceModel, VelmColorProfileStandardProfile& out);
   // 1 selects the perceptual intent, anything else relative colorimetric.
   static cmsUInt32Number intentToLCMSIntent(VelmColorProfileRenderIntent intent);
+
+  // ---- colour cubes ----
+  // Grid sizes a cube can have.
+  static constexpr int kMinGridSize = 2;
+  static constexpr int kMaxGridSize = 256;
+  // The cube of srcProfile -> dstProfile sampled on a grid^3 lattice (red fastest, then
+  // green, then blue): float RGB in and out (12 bytes an entry), or 16-bit RGB in and
+  // 8-bit RGB out (3 bytes an entry). out receives a new data object.
+  static VelmErrorStatus CreateColorCubeFloatImpl(IImageColorProfile* srcProfile, IImageColorProfile* dstProfile,
+                                                  VelmColorSpaceType space, int grid, unsigned int lcmsIntent,
+                                                  CFDataRef& out);
+  static VelmErrorStatus CreateColorCubeImpl(IImageColorProfile* srcProfile, IImageColorProfile* dstProfile,
+                                             VelmColorSpaceType space, int grid, unsigned int lcmsIntent,
+                                             CFDataRef& out);
+  // Whether data holds the float cube of grid.
+  static bool IsFloatCubeOf(CFDataRef data, int grid);
+
+  // ---- colour transforms ----
+  // The Little CMS pixel format of an image (0: none for its plane count).
+  static VelmErrorStatus GetCmsFormatFromImage(__VelmImage* image, cmsUInt32Number& format);
+  // rect of src converted from srcProfile to dstProfile into the same rect of dst, row by
+  // row on the calling thread (progress every 32 rows), or in up to 8 bands of the shared
+  // thread pool when rect is 1000 rows or more and threads > 1.
+  static VelmErrorStatus TransformImpl(IImageColorProfile* srcProfile, IImageColorProfile* dstProfile,
+                                       __VelmImage* src, __VelmImage* dst, _VelmRect rect, unsigned int lcmsIntent,
+                                       __VelmProgress* progress);
+  static VelmErrorStatus TransformImpl(IImageColorProfile* srcProfile, IImageColorProfile* dstProfile,
+                                       __VelmImage* src, __VelmImage* dst, _VelmRect rect, unsigned int lcmsIntent,
+                                       int threads, __VelmProgress* progress);
+  // The soft-proof chain source -> target -> target -> proof (float RGB), in source's context.
+  static cmsHTRANSFORM createNormalTransform(IImageColorProfile* source, IImageColorProfile* target,
+                                             cmsUInt32Number lcmsIntent, IImageColorProfile* proof);
+  // The standard code a profile was loaded as (0 for none or null).
+  static VelmColorProfileStandardProfile StandardCodeOf(IImageColorProfile* profile);
 
   static CFURLRef sFactoryColorProfileFolder;
   static CFURLRef sUserColorProfileFolder;

@@ -201,6 +201,136 @@ VelmErrorStatus VelmColorProfileGetICCParams(CFDataRef icc, VelmColorSpaceType* 
   return err;
 }
 
+// Colour transforms.
+
+VelmErrorStatus VelmColorProfileApplyToImage(__VelmColorProfile* profile, __VelmImage* image) {
+  return VelmColorProfileApplyToImage3(profile, image, 12, nullptr);
+}
+
+VelmErrorStatus VelmColorProfileApplyToImage2(__VelmColorProfile* profile, __VelmImage* image,
+                                              __VelmProgress* progress) {
+  return VelmColorProfileApplyToImage3(profile, image, 1, progress);
+}
+
+VelmErrorStatus VelmColorProfileApplyToImage3(__VelmColorProfile* profile, __VelmImage* image, int threads,
+                                              __VelmProgress* progress) {
+  if (!VELM_USABLE(profile)) return kVelmErrBadParameter;
+  VELM_TRY(profile->ApplyToImage(image, threads, progress));
+  return kVelmNoErr;
+}
+
+VelmErrorStatus VelmColorProfileApplyToImageRect(__VelmColorProfile* profile, __VelmImage* src, __VelmImage* dst,
+                                                 _VelmRect rect) {
+  if (!VELM_USABLE(profile)) return kVelmErrBadParameter;
+  VELM_TRY(profile->ApplyToImageRect(src, dst, rect));
+  return kVelmNoErr;
+}
+
+VelmErrorStatus VelmColorProfileConvertProfile(__VelmColorProfile* profile, __VelmColorProfile* target,
+                                               __VelmImage* src, __VelmImage* dst, _VelmRect rect,
+                                               VelmColorProfileRenderIntent intent) {
+  return VelmColorProfileConvertProfile2(profile, target, src, dst, rect, 1, intent);
+}
+
+VelmErrorStatus VelmColorProfileConvertProfile2(__VelmColorProfile* profile, __VelmColorProfile* target,
+                                                __VelmImage* src, __VelmImage* dst, _VelmRect rect, int threads,
+                                                VelmColorProfileRenderIntent intent) {
+  if (!VELM_USABLE(profile)) return kVelmErrBadParameter;
+  VELM_TRY(profile->ConvertProfile(target, src, dst, rect, threads, intent));
+  return kVelmNoErr;
+}
+
+VelmErrorStatus VelmColorProfileConvertColor(__VelmColorProfile* profile, __VelmColorProfile* target, uint8_t* r,
+                                             uint8_t* g, uint8_t* b, VelmColorProfileRenderIntent intent) {
+  if (!VELM_USABLE(profile)) return kVelmErrBadParameter;
+  VELM_TRY(profile->ConvertColor(target, r, g, b, intent));
+  return kVelmNoErr;
+}
+
+VelmErrorStatus VelmColorProfileConvertColorVelmVec3F(__VelmColorProfile* profile, __VelmColorProfile* target,
+                                                      _VelmVec3F* rgb, VelmColorProfileRenderIntent intent) {
+  if (!VELM_USABLE(profile)) return kVelmErrBadParameter;
+  VELM_TRY(profile->ConvertColor(target, rgb, intent));
+  return kVelmNoErr;
+}
+
+VelmErrorStatus VelmColorProfileConvertColorSoftProofVelmVec3F(__VelmColorProfile* profile,
+                                                               __VelmColorProfile* target,
+                                                               VelmColorProfileRenderIntent intent,
+                                                               __VelmColorProfile* proof, bool absolute,
+                                                               _VelmVec3F* rgb) {
+  if (!VELM_USABLE(profile) || !VELM_USABLE(target)) return kVelmErrBadParameter;
+  VELM_TRY(profile->ConvertColorSoftProof(target, intent, proof, absolute, rgb));
+  return kVelmNoErr;
+}
+
+VelmErrorStatus VelmColorProfileValidColorTransform(__VelmColorProfile* profile, __VelmColorProfile* target,
+                                                    __VelmImage* src, __VelmImage* dst, unsigned int intent,
+                                                    bool* valid) {
+  if (profile == nullptr) {
+    if (valid != nullptr) *valid = false;
+    return VELM_TRAIL(kVelmErrBadParameter);
+  }
+  VELM_TRY(profile->ValidColorTransform(target, src, dst, intent, valid));
+  return kVelmNoErr;
+}
+
+// Colour cubes.
+
+VelmErrorStatus VelmColorProfiles(__VelmColorProfile* profile, VelmColorSpaceType space, unsigned int unused) {
+  if (!VELM_USABLE(profile)) return kVelmErrBadParameter;
+  VELM_TRY(profile->CreateRGBColorCube2(space, unused));
+  return kVelmNoErr;
+}
+
+VelmErrorStatus VelmColorProfileCreateRGBColorCube(__VelmColorProfile* profile, VelmColorSpaceType space) {
+  if (!VELM_USABLE(profile)) return kVelmErrBadParameter;
+  VELM_TRY(profile->CreateRGBColorCube(space));
+  return kVelmNoErr;
+}
+
+VelmErrorStatus VelmColorProfileCreateRGBColorCube4(__VelmColorProfile* profile, __VelmColorProfile* target,
+                                                    VelmColorSpaceType space) {
+  if (!VELM_USABLE(profile) || !VELM_USABLE(target)) return kVelmErrBadParameter;
+  VELM_TRY(profile->CreateRGBColorCube(target, space));
+  return kVelmNoErr;
+}
+
+VelmErrorStatus VelmColorProfileCreateRGBColorCube3(__VelmColorProfile* profile, VelmColorSpaceType space, int grid,
+                                                    CFDataRef* out) {
+  if (!VELM_USABLE(profile)) return kVelmErrBadParameter;
+  return profile->CreateRGBColorCube(space, grid, out);
+}
+
+VelmErrorStatus VelmColorProfileCreateRGBColorCubeSoftProof(__VelmColorProfile* profile, __VelmColorProfile* target,
+                                                            VelmColorProfileRenderIntent intent,
+                                                            __VelmColorProfile* proof, VelmColorSpaceType space,
+                                                            bool gamutCheck, bool absolute, int grid, CFDataRef* out) {
+  if (!VELM_USABLE(profile) || !VELM_USABLE(target)) return kVelmErrBadParameter;
+  VELM_TRY(profile->CreateRGBColorCubeSoftProof(space, target, intent, proof, gamutCheck, absolute, grid, out));
+  return kVelmNoErr;
+}
+
+CFDataRef VelmColorProfileGetData(__VelmColorProfile* profile) {
+  return VELM_USABLE(profile) ? profile->GetData() : nullptr;
+}
+
+void VelmColorProfileSetData(__VelmColorProfile* profile, CFDataRef data) {
+  if (VELM_USABLE(profile)) profile->SetData(data);
+}
+
+int VelmColorProfileGetGridSize(__VelmColorProfile* profile) {
+  return VELM_USABLE(profile) ? profile->GetGridSize() : 0;
+}
+
+void VelmColorProfileSetGridSize(__VelmColorProfile* profile, int gridSize) {
+  if (VELM_USABLE(profile)) profile->SetGridSize(gridSize);
+}
+
+CFDataRef VelmColorProfileGetColorCube(__VelmColorProfile* profile) {
+  return VELM_USABLE(profile) ? profile->GetColorCube() : nullptr;
+}
+
 // Descriptors.
 
 void VelmColorProfileDescRetain(__VelmColorProfileDesc* desc) {

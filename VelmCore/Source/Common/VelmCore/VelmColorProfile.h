@@ -15,7 +15,9 @@
 #include "VelmImageTypes.h"
 #include "VelmCoreExport.h"
 #include "VelmErrorStatus.h"
+#include "VelmGeometryTypes.h"
 #include "VelmProduct.h"
+#include "VelmProgress.h"
 
 class IImageColorProfile;
 typedef IImageColorProfile __VelmColorProfile;
@@ -90,6 +92,65 @@ VELM_EXPORT VelmColorProfileStandardProfile VelmColorProfileGetStandardFromName(
 VELM_EXPORT VelmErrorStatus VelmColorProfileGetICCParams(CFDataRef icc, VelmColorSpaceType* space,
                                                          VelmColorProfileStandardProfile* standard);
 
+// Colour transforms. Images go through the image functions; intents are mapped (1
+// perceptual, else relative colorimetric); images of 1000 rows or more are converted in up
+// to 8 bands on the shared thread pool when threads > 1.
+// The whole image in place, to the display profile (12 threads, or 1 with progress).
+VELM_EXPORT VelmErrorStatus VelmColorProfileApplyToImage(__VelmColorProfile* profile, __VelmImage* image);
+VELM_EXPORT VelmErrorStatus VelmColorProfileApplyToImage2(__VelmColorProfile* profile, __VelmImage* image,
+                                                          __VelmProgress* progress);
+VELM_EXPORT VelmErrorStatus VelmColorProfileApplyToImage3(__VelmColorProfile* profile, __VelmImage* image,
+                                                          int threads, __VelmProgress* progress);
+// rect of src into dst, to the display profile, on the calling thread.
+VELM_EXPORT VelmErrorStatus VelmColorProfileApplyToImageRect(__VelmColorProfile* profile, __VelmImage* src,
+                                                             __VelmImage* dst, _VelmRect rect);
+// rect of src into dst, from profile to target.
+VELM_EXPORT VelmErrorStatus VelmColorProfileConvertProfile(__VelmColorProfile* profile, __VelmColorProfile* target,
+                                                           __VelmImage* src, __VelmImage* dst, _VelmRect rect,
+                                                           VelmColorProfileRenderIntent intent);
+VELM_EXPORT VelmErrorStatus VelmColorProfileConvertProfile2(__VelmColorProfile* profile, __VelmColorProfile* target,
+                                                            __VelmImage* src, __VelmImage* dst, _VelmRect rect,
+                                                            int threads, VelmColorProfileRenderIntent intent);
+// One colour in place; float results are clamped to 0..1.
+VELM_EXPORT VelmErrorStatus VelmColorProfileConvertColor(__VelmColorProfile* profile, __VelmColorProfile* target,
+                                                         uint8_t* r, uint8_t* g, uint8_t* b,
+                                                         VelmColorProfileRenderIntent intent);
+VELM_EXPORT VelmErrorStatus VelmColorProfileConvertColorVelmVec3F(__VelmColorProfile* profile,
+                                                                  __VelmColorProfile* target, _VelmVec3F* rgb,
+                                                                  VelmColorProfileRenderIntent intent);
+// How a colour looks on proof (null: the display) when printed on target; absolute keeps
+// the paper white.
+VELM_EXPORT VelmErrorStatus VelmColorProfileConvertColorSoftProofVelmVec3F(__VelmColorProfile* profile,
+                                                                           __VelmColorProfile* target,
+                                                                           VelmColorProfileRenderIntent intent,
+                                                                           __VelmColorProfile* proof, bool absolute,
+                                                                           _VelmVec3F* rgb);
+// valid = whether Little CMS makes the transform for the images' formats (intent unmapped).
+VELM_EXPORT VelmErrorStatus VelmColorProfileValidColorTransform(__VelmColorProfile* profile,
+                                                                __VelmColorProfile* target, __VelmImage* src,
+                                                                __VelmImage* dst, unsigned int intent, bool* valid);
+
+// Colour cubes of a profile: float RGB entries sampled on a grid^3 lattice.
+// To the display profile, made once and kept by the profile.
+VELM_EXPORT VelmErrorStatus VelmColorProfileCreateRGBColorCube(__VelmColorProfile* profile, VelmColorSpaceType space);
+// To target, made once and kept by the profile.
+VELM_EXPORT VelmErrorStatus VelmColorProfileCreateRGBColorCube4(__VelmColorProfile* profile,
+                                                                __VelmColorProfile* target, VelmColorSpaceType space);
+// Not implemented: 1025.
+VELM_EXPORT VelmErrorStatus VelmColorProfileCreateRGBColorCube3(__VelmColorProfile* profile, VelmColorSpaceType space,
+                                                                int grid, CFDataRef* out);
+// A soft-proofed cube for the caller (*out, one reference); with gamutCheck colours outside
+// target's gamut read (1, 0, 0).
+VELM_EXPORT VelmErrorStatus VelmColorProfileCreateRGBColorCubeSoftProof(
+    __VelmColorProfile* profile, __VelmColorProfile* target, VelmColorProfileRenderIntent intent,
+    __VelmColorProfile* proof, VelmColorSpaceType space, bool gamutCheck, bool absolute, int grid, CFDataRef* out);
+VELM_EXPORT CFDataRef VelmColorProfileGetData(__VelmColorProfile* profile);
+VELM_EXPORT void VelmColorProfileSetData(__VelmColorProfile* profile, CFDataRef data);
+VELM_EXPORT int VelmColorProfileGetGridSize(__VelmColorProfile* profile);
+VELM_EXPORT void VelmColorProfileSetGridSize(__VelmColorProfile* profile, int gridSize);
+// The cube data when it holds grid^3 float entries, else null.
+VELM_EXPORT CFDataRef VelmColorProfileGetColorCube(__VelmColorProfile* profile);
+
 // Descriptors of installed and printer profiles.
 VELM_EXPORT void VelmColorProfileDescRetain(__VelmColorProfileDesc* desc);
 VELM_EXPORT void VelmColorProfileDescRelease(__VelmColorProfileDesc* desc);
@@ -108,3 +169,6 @@ VELM_EXPORT VelmErrorStatus VelmColorProfileUserColorProfileValid(CFURLRef url, 
 VELM_EXPORT VelmErrorStatus VelmColorProfileImportUserColorProfile(CFURLRef url, __VelmColorProfileDesc** out);
 
 VELM_EXTERN_C_END
+
+// The profile's cube to the display profile (library-internal).
+VelmErrorStatus VelmColorProfiles(__VelmColorProfile* profile, VelmColorSpaceType space, unsigned int unused);

@@ -1,0 +1,279 @@
+// Colour transforms of images for LCMSColorProfile: the row transform on the calling
+// thread and the banded transform on the shared thread pool ("ColorProfile" task queue,
+// up to 8 bands sharing one Little CMS transform while the caller waits).
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "CBaseTask.h"
+#include "CBaseTaskQueue.h"
+#include "LCMSColorProfile.h"
+#include "VelmImage.h"
+#include "VelmRect.h"
+
+namespace {
+
+constexpr VelmErrorStatus kErrNoTransform = 1100;
+constexpr VelmErrorStatus kErrUnsupportedFormat = 1020;
+constexpr VelmErrorStatus kErrNotInitialized = 1001;
+constexpr int kBandedRows = 1000;
+constexpr int kMaxBands = 8;
+constexpr int kProgressRows = 32;
+
+struct TransformDeleter {
+  void operator()(void* transform) const {
+    if (transform != nullptr) cmsDeleteTransform(transform);
+  }
+};
+using TransformHolder = std::unique_ptr<void, TransformDeleter>;
+
+// What a row transform needs of its two images.
+struct RowJob {
+  __VelmImage* src;
+  __VelmImage* dst;
+  cmsHTRANSFORM transform;
+  int width;
+  // The alpha sample (the last of each pixel) is carried from source to destination.
+  bool carryAlpha;
+  int srcPixelBytes, dstPixelBytes, srcAlphaBytes, dstAlphaBytes;
+  // The destination keeps its own alpha where the source has none to carry.
+  bool keepDestinationAlpha;
+};
+
+// Copies the alpha sample of each of count pixels, converting between 8 and 16 bits.
+void CarryAlpha(const RowJob& job, const uint8_t* in, uint8_t* out) {
+  const int srcAt = job.srcPixelBytes - job.srcAlphaBytes, dstAt = job.dstPixelBytes - job.dstAlphaBytes;
+  for (int i = 0; i < job.width; ++i) {
+    const uint8_t* a = in + static_cast<size_t>(i) * job.srcPixelBytes + srcAt;
+    uint8_t* b = out + static_cast<size_t>(i) * job.dstPixelBytes + dstAt;
+    if (job.srcAlphaBytes == job.dstAlphaBytes) {
+      std::memcpy(b, a, job.srcAlphaBytes);
+    } else if (job.srcAlphaBytes == 1) {
+      const uint16_t wide = static_cast<uint16_t>(a[0] * 257);
+      std::memcpy(b, &wide, 2);
+    } else {
+      uint16_t wide;
+      std::memcpy(&wide, a, 2);
+      b[0] = static_cast<uint8_t>((wide + 128) / 257);
+    }
+  }
+}
+
+// The row buffers of one thread: rowBytes + 1 bytes of each image.
+struct RowBuffers {
+  std::unique_ptr<uint8_t[]> in, out;
+  bool Make(__VelmImage* src, __VelmImage* dst) {
+    in.reset(new (std::nothrow) uint8_t[static_cast<size_t>(VelmImageGetRowBytes(src)) + 1]);
+    out.reset(new (std::nothrow) uint8_t[static_cast<size_t>(VelmImageGetRowBytes(dst)) + 1]);
+    return in && out;
+  }
+};
+
+// Transforms row y of the job: read, convert, carry alpha, write. Failures are logged
+// (unless 1007) and returned.
+VelmErrorStatus TransformRow(const RowJob& job, RowBuffers& buffers, int x, int y) {
+  const _VelmRect row{x, y, job.width, 1};
+  VELM_TRY(VelmImageRead2(job.src, row, 0, -1, buffers.in.get(), 0, 0));
+  if (job.keepDestinationAlpha) VELM_TRY(VelmImageRead2(job.dst, row, 0, -1, buffers.out.get(), 0, 0));
+  cmsDoTransform(job.transform, buffers.in.get(), buffers.out.get(), static_cast<cmsUInt32Number>(job.width));
+  if (job.carryAlpha) CarryAlpha(job, buffers.in.get(), buffers.out.get());
+  VELM_TRY(VelmImageWrite2(job.dst, row, 0, -1, buffers.out.get(), 0, 0));
+  return kVelmNoErr;
+}
+
+// The formats and the shared description of a transform between src and dst.
+VelmErrorStatus Formats(__VelmImage* src, __VelmImage* dst, cmsUInt32Number& srcFormat,
+                        cmsUInt32Number& dstFormat) {
+  VELM_TRY(LCMSColorProfile::GetCmsFormatFromImage(src, srcFormat));
+  VELM_TRY(LCMSColorProfile::GetCmsFormatFromImage(dst, dstFormat));
+  if (srcFormat == 0 || dstFormat == 0) return VELM_TRAIL(kErrUnsupportedFormat);
+  return kVelmNoErr;
+}
+
+RowJob MakeJob(__VelmImage* src, __VelmImage* dst, cmsHTRANSFORM transform, int width, cmsUInt32Number srcFormat,
+               cmsUInt32Number dstFormat) {
+  RowJob job{src, dst, transform, width, false, 0, 0, 0, 0, false};
+  job.carryAlpha = VelmImageGetTransparency(src) > 0 && VelmImageGetTransparency(dst) > 0 &&
+                   T_EXTRA(srcFormat) == 1 && T_EXTRA(dstFormat) == 1;
+  job.srcPixelBytes = VelmImageGetColBytes(src);
+  job.dstPixelBytes = VelmImageGetColBytes(dst);
+  job.srcAlphaBytes = VelmImageGetPlaneBytes(src);
+  job.dstAlphaBytes = VelmImageGetPlaneBytes(dst);
+  // Extra channels of the destination that the transform does not write keep their values.
+  job.keepDestinationAlpha = !job.carryAlpha && T_EXTRA(dstFormat) > 0;
+  return job;
+}
+
+// rect within both images: rows are read and written whole, at their own place.
+_VelmRect ClipToImages(_VelmRect rect, __VelmImage* src, __VelmImage* dst) {
+  return VelmRectIntersect(VelmRectIntersect(rect, VelmImageGetBounds(src)), VelmImageGetBounds(dst));
+}
+
+// One band of the banded transform.
+class LCMSColorTransformTask : public CBaseTask {
+ public:
+  LCMSColorTransformTask(const RowJob& job, _VelmRect band, int index) : fJob(job), fBand(band), fIndex(index) {}
+
+  int Run() override {
+    RowBuffers buffers;
+    if (!buffers.Make(fJob.src, fJob.dst)) return fStatus = VELM_TRAIL(kVelmErrOutOfMemory);
+    for (int y = fBand.y; y < fBand.y + fBand.height; ++y) {
+      if (VelmErrorStatus err = TransformRow(fJob, buffers, fBand.x, y)) return fStatus = VELM_TRAIL(err);
+    }
+    return fStatus = kVelmNoErr;
+  }
+  void TaskComplete() override {}
+
+  VelmErrorStatus Status() const { return fStatus; }
+  int Index() const { return fIndex; }
+
+ private:
+  RowJob fJob;
+  _VelmRect fBand;
+  int fIndex;
+  VelmErrorStatus fStatus = kVelmNoErr;
+};
+
+}  // namespace
+
+VelmErrorStatus LCMSColorProfile::GetCmsFormatFromImage(__VelmImage* image, cmsUInt32Number& format) {
+  format = 0;
+  if (image == nullptr) return VELM_TRAIL(kVelmErrBadParameter);
+  const int bytes = VelmImageGetPlaneBytes(image);
+  const int planes = VelmImageGetNumPlanes(image);
+  if (bytes != 1 && bytes != 2) return kErrUnsupportedFormat;
+  const bool eight = bytes == 1;
+  switch (VelmImageGetColorSpaceType(image)) {
+    case kVelmColorSpaceGray:
+      // One plane is grey; a second one is carried like RGBA's alpha.
+      if (planes == 1) format = eight ? TYPE_GRAY_8 : TYPE_GRAY_16;
+      if (planes == 2) format = eight ? TYPE_GRAYA_8 : TYPE_GRAYA_16;
+      return planes == 1 || planes == 2 ? kVelmNoErr : kErrUnsupportedFormat;
+    case kVelmColorSpaceRGB:
+      if (planes == 3) format = eight ? TYPE_RGB_8 : TYPE_RGB_16;
+      if (planes == 4) format = eight ? TYPE_RGBA_8 : TYPE_RGBA_16;
+      return kVelmNoErr;
+    case kVelmColorSpaceCMYK:
+      if (!eight) {
+        if (planes == 5) return kErrUnsupportedFormat;
+        if (planes == 4) format = TYPE_CMYK_16;
+        return kVelmNoErr;
+      }
+      if (planes == 4) format = TYPE_CMYK_8;
+      if (planes == 5) format = COLORSPACE_SH(PT_CMYK) | EXTRA_SH(1) | CHANNELS_SH(4) | BYTES_SH(1);
+      return kVelmNoErr;
+    default:
+      return kErrUnsupportedFormat;
+  }
+}
+
+VelmErrorStatus LCMSColorProfile::TransformImpl(IImageColorProfile* srcProfile, IImageColorProfile* dstProfile,
+                                                __VelmImage* src, __VelmImage* dst, _VelmRect rect,
+                                                unsigned int lcmsIntent, __VelmProgress* progress) {
+  if (src == nullptr || dst == nullptr || dstProfile == nullptr || srcProfile == nullptr)
+    return VELM_TRAIL(kVelmErrBadParameter);
+  cmsUInt32Number srcFormat = 0, dstFormat = 0;
+  VELM_TRY(Formats(src, dst, srcFormat, dstFormat));
+  RowBuffers buffers;
+  if (!buffers.Make(src, dst)) return VELM_TRAIL(kVelmErrOutOfMemory);
+  TransformHolder transform(cmsCreateTransform(srcProfile->GetNativeProfileRef(), srcFormat,
+                                               dstProfile->GetNativeProfileRef(), dstFormat, lcmsIntent,
+                                               cmsFLAGS_BLACKPOINTCOMPENSATION));
+  if (!transform) return VELM_TRAIL(kErrNoTransform);
+  rect = ClipToImages(rect, src, dst);
+  const RowJob job = MakeJob(src, dst, transform.get(), rect.width, srcFormat, dstFormat);
+  for (int y = rect.y; y < rect.y + rect.height; ++y) {
+    if (progress != nullptr && y % kProgressRows == 0) VELM_TRY(VelmProgressDoProgressUpdateStage(progress, y));
+    VELM_TRY(TransformRow(job, buffers, rect.x, y));
+  }
+  return kVelmNoErr;
+}
+
+VelmErrorStatus LCMSColorProfile::TransformImpl(IImageColorProfile* srcProfile, IImageColorProfile* dstProfile,
+                                                __VelmImage* src, __VelmImage* dst, _VelmRect rect,
+                                                unsigned int lcmsIntent, int threads, __VelmProgress* progress) {
+  if (src == nullptr || dst == nullptr || dstProfile == nullptr || srcProfile == nullptr)
+    return VELM_TRAIL(kVelmErrBadParameter);
+  rect = ClipToImages(rect, src, dst);
+  if (rect.height < kBandedRows || threads <= 1) {
+    VELM_TRY(TransformImpl(srcProfile, dstProfile, src, dst, rect, lcmsIntent, progress));
+    return kVelmNoErr;
+  }
+  const int bands = threads < kMaxBands ? threads : kMaxBands;
+  cmsUInt32Number srcFormat = 0, dstFormat = 0;
+  VELM_TRY(Formats(src, dst, srcFormat, dstFormat));
+  TransformHolder transform(cmsCreateTransform(srcProfile->GetNativeProfileRef(), srcFormat,
+                                               dstProfile->GetNativeProfileRef(), dstFormat, lcmsIntent,
+                                               cmsFLAGS_BLACKPOINTCOMPENSATION));
+  if (!transform) return VELM_TRAIL(kErrNoTransform);
+  const RowJob job = MakeJob(src, dst, transform.get(), rect.width, srcFormat, dstFormat);
+
+  auto queue = CoreRef<CBaseTaskQueue>::Adopt(new CBaseTaskQueue());
+  VELM_TRY(queue->Initialize(CFSTR("ColorProfile"), bands, bands));
+  const int height = (rect.height / bands) & ~1;
+  std::vector<CoreRef<LCMSColorTransformTask>> tasks;
+  for (int i = 0; i < bands; ++i) {
+    const int top = rect.y + i * height;
+    const int rows = i + 1 < bands ? height : rect.y + rect.height - top;
+    tasks.push_back(CoreRef<LCMSColorTransformTask>::Adopt(
+        new LCMSColorTransformTask(job, _VelmRect{rect.x, top, rect.width, rows}, i)));
+  }
+  VELM_TRY(queue->Start());
+  for (const auto& task : tasks) queue->Push(task.get());
+  queue->Stop();
+  // The first failing band's status is the result.
+  for (const auto& task : tasks) VELM_TRY(task->Status());
+  return kVelmNoErr;
+}
+
+VelmErrorStatus LCMSColorProfile::ApplyToImageRect(__VelmImage* src, __VelmImage* dst, _VelmRect rect) {
+  if (src == nullptr || dst == nullptr) return VELM_TRAIL(kVelmErrBadParameter);
+  if (fProfile == nullptr) return VELM_TRAIL(kErrNotInitialized);
+  LCMSColorProfile* display = GetMonitorProfile();
+  if (display == nullptr) return VELM_TRAIL(kVelmErrCannotOperate);
+  VELM_TRY(TransformImpl(this, display, src, dst, rect, INTENT_RELATIVE_COLORIMETRIC, nullptr));
+  return kVelmNoErr;
+}
+
+VelmErrorStatus LCMSColorProfile::ApplyToImage(__VelmImage* image, int threads, __VelmProgress* progress) {
+  if (image == nullptr) return VELM_TRAIL(kVelmErrBadParameter);
+  if (fProfile == nullptr) return VELM_TRAIL(kErrNotInitialized);
+  LCMSColorProfile* display = GetMonitorProfile();
+  if (display == nullptr) return VELM_TRAIL(kVelmErrCannotOperate);
+  VELM_TRY(TransformImpl(this, display, image, image, VelmImageGetBounds(image), INTENT_RELATIVE_COLORIMETRIC,
+                         threads, progress));
+  return kVelmNoErr;
+}
+
+VelmErrorStatus LCMSColorProfile::ConvertProfile(IImageColorProfile* target, __VelmImage* src, __VelmImage* dst,
+                                                 _VelmRect rect, int threads, VelmColorProfileRenderIntent intent) {
+  if (target == nullptr || src == nullptr || dst == nullptr) return VELM_TRAIL(kVelmErrBadParameter);
+  if (fProfile == nullptr) return VELM_TRAIL(kVelmErrCannotMakeValue);
+  if (target->GetNativeProfileRef() == nullptr) return VELM_TRAIL(1067);
+  const VelmColorProfileStandardProfile code = StandardCodeOf(this);
+  if (code != kVelmColorProfileStandardNone && code == StandardCodeOf(target)) {
+    // The same standard profile on both sides: the pixels of rect are copied as they are.
+    if (src == dst) return kVelmNoErr;
+    VELM_TRY(VelmImageBlit3(src, rect, dst, rect, threads, kVelmBlitModeDefault, nullptr));
+    return kVelmNoErr;
+  }
+  VELM_TRY(TransformImpl(this, target, src, dst, rect, intentToLCMSIntent(intent), threads, nullptr));
+  return kVelmNoErr;
+}
+
+VelmErrorStatus LCMSColorProfile::ValidColorTransform(IImageColorProfile* target, __VelmImage* src, __VelmImage* dst,
+                                                      unsigned int lcmsIntent, bool* valid) {
+  if (valid != nullptr) *valid = false;
+  if (target == nullptr || src == nullptr || valid == nullptr) return VELM_TRAIL(kVelmErrBadParameter);
+  cmsUInt32Number srcFormat = 0, dstFormat = 0;
+  VELM_TRY(GetCmsFormatFromImage(src, srcFormat));
+  VELM_TRY(GetCmsFormatFromImage(dst != nullptr ? dst : src, dstFormat));
+  if (srcFormat == 0 || dstFormat == 0) return VELM_TRAIL(kErrUnsupportedFormat);
+  if (fProfile == nullptr || target->GetNativeProfileRef() == nullptr) return VELM_TRAIL(kErrNoTransform);
+  TransformHolder transform(cmsCreateTransform(fProfile, srcFormat, target->GetNativeProfileRef(), dstFormat,
+                                               lcmsIntent, cmsFLAGS_BLACKPOINTCOMPENSATION));
+  if (!transform) return VELM_TRAIL(kErrNoTransform);
+  *valid = true;
+  return kVelmNoErr;
+}

@@ -1,0 +1,150 @@
+// The warp's loops for 8-bit RGBA into 8-bit RGBA with AVX2: positions and weights for
+// eight pixels at a time, then two pixels' four planes per vector (one pixel a half).
+// Every operation is the plain loop's, in its order.
+#include <immintrin.h>
+
+#include "WarpKernels.h"
+
+#define VELM_TARGET_AVX2 __attribute__((target("avx2")))
+
+namespace {
+
+struct Positions {
+  __m256 sx, sy;
+};
+
+VELM_TARGET_AVX2 inline Positions PositionsOf(const WarpParams& p, int32_t x, float fy) {
+  const __m256 fx = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+  const __m256 byy = _mm256_mul_ps(_mm256_set1_ps(p.b), _mm256_set1_ps(fy));
+  const __m256 dyy = _mm256_mul_ps(_mm256_set1_ps(p.d), _mm256_set1_ps(fy));
+  return {_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(p.a), fx), byy), _mm256_set1_ps(p.offX)),
+          _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(p.c), fx), dyy), _mm256_set1_ps(p.offY))};
+}
+
+VELM_TARGET_AVX2 inline __m256 FloorLimited(__m256 v, float lo, float hi) {
+  const __m256 f = _mm256_round_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  return _mm256_min_ps(_mm256_max_ps(f, _mm256_set1_ps(lo)), _mm256_set1_ps(hi));
+}
+
+// Pixel a's four samples in the low half, pixel b's in the high half, as floats.
+VELM_TARGET_AVX2 inline __m256 Load2x4(const uint8_t* a, const uint8_t* b) {
+  int32_t va, vb;
+  __builtin_memcpy(&va, a, 4);
+  __builtin_memcpy(&vb, b, 4);
+  return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_unpacklo_epi32(_mm_cvtsi32_si128(va), _mm_cvtsi32_si128(vb))));
+}
+
+// Lane k of w in the low half, lane k + 1 in the high half.
+VELM_TARGET_AVX2 inline __m256 Pair(__m256 w, int k) {
+  const __m256i index = _mm256_setr_epi32(k, k, k, k, k + 1, k + 1, k + 1, k + 1);
+  return _mm256_permutevar8x32_ps(w, index);
+}
+
+// Limited to 0..255 (NaN as 0), rounded half away from zero, stored as eight bytes.
+VELM_TARGET_AVX2 inline void Store2x4(__m256 v, uint8_t* o, bool both) {
+  v = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+  const __m256 whole = _mm256_round_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  const __m256 up =
+      _mm256_and_ps(_mm256_cmp_ps(_mm256_sub_ps(v, whole), _mm256_set1_ps(0.5f), _CMP_GE_OQ), _mm256_set1_ps(1.0f));
+  const __m256i n = _mm256_cvttps_epi32(_mm256_add_ps(whole, up));
+  const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(n), _mm256_extracti128_si256(n, 1));
+  const __m128i bytes = _mm_packus_epi16(words, words);
+  if (both) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), bytes);
+  } else {
+    const int32_t first = _mm_cvtsi128_si32(bytes);
+    __builtin_memcpy(o, &first, 4);
+  }
+}
+
+VELM_TARGET_AVX2 inline void CubicWeights8(__m256 t, __m256 w[4]) {
+  const __m256 t2 = _mm256_mul_ps(t, t);
+  const __m256 t3 = _mm256_mul_ps(t2, t);
+  for (int j = 0; j < 4; ++j) {
+    __m256 v = _mm256_add_ps(_mm256_set1_ps(kWarpCubicBasis[0][j]),
+                             _mm256_mul_ps(t, _mm256_set1_ps(kWarpCubicBasis[1][j])));
+    v = _mm256_add_ps(v, _mm256_mul_ps(t2, _mm256_set1_ps(kWarpCubicBasis[2][j])));
+    w[j] = _mm256_add_ps(v, _mm256_mul_ps(t3, _mm256_set1_ps(kWarpCubicBasis[3][j])));
+  }
+}
+
+// Byte offsets of the pixels at columns ix - dx and rows iy - dy of the region.
+VELM_TARGET_AVX2 inline void Offsets(const WarpParams& p, __m256 ix, __m256 iy, int32_t dx, int32_t dy,
+                                     int64_t out[8]) {
+  alignas(32) int32_t cols[8], rows[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(cols),
+                     _mm256_sub_epi32(_mm256_cvtps_epi32(ix), _mm256_set1_epi32(p.regionLeft + dx)));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(rows),
+                     _mm256_sub_epi32(_mm256_cvtps_epi32(iy), _mm256_set1_epi32(p.regionTop + dy)));
+  for (int k = 0; k < 8; ++k) out[k] = rows[k] * p.stride + static_cast<int64_t>(cols[k]) * 4;
+}
+
+}  // namespace
+
+VELM_TARGET_AVX2 void WarpRowBilinearRGBA8AVX2(const WarpParams& p, int32_t y, int32_t x, int32_t count, void* out) {
+  const uint8_t* region = static_cast<const uint8_t*>(p.region);
+  uint8_t* o = static_cast<uint8_t*>(out);
+  const float fy = static_cast<float>(y);
+  const float left = static_cast<float>(p.regionLeft), right = static_cast<float>(p.regionRight - 2);
+  const float top = static_cast<float>(p.regionTop), bottom = static_cast<float>(p.regionBottom - 2);
+  const __m256 one = _mm256_set1_ps(1.0f), scale = _mm256_set1_ps(p.scale);
+  int64_t offsets[8];
+  for (int32_t i = 0; i < count; i += 8) {
+    const Positions pos = PositionsOf(p, x + i, fy);
+    const __m256 ix = FloorLimited(pos.sx, left, right);
+    const __m256 iy = FloorLimited(pos.sy, top, bottom);
+    const __m256 tx = _mm256_sub_ps(pos.sx, ix), ty = _mm256_sub_ps(pos.sy, iy);
+    const __m256 w11 = _mm256_mul_ps(tx, ty);
+    const __m256 w00 = _mm256_mul_ps(_mm256_sub_ps(one, tx), _mm256_sub_ps(one, ty));
+    const __m256 w10 = _mm256_mul_ps(_mm256_sub_ps(one, ty), tx);
+    const __m256 w01 = _mm256_mul_ps(_mm256_sub_ps(one, tx), ty);
+    Offsets(p, ix, iy, 0, 0, offsets);
+    const int32_t n = count - i < 8 ? count - i : 8;
+    for (int32_t k = 0; k < n; k += 2) {
+      const bool both = k + 1 < n;
+      const uint8_t* a = region + offsets[k];
+      const uint8_t* b = both ? region + offsets[k + 1] : a;
+      __m256 v = _mm256_add_ps(_mm256_mul_ps(Load2x4(a, b), Pair(w00, k)),
+                               _mm256_mul_ps(Load2x4(a + 4, b + 4), Pair(w10, k)));
+      v = _mm256_add_ps(v, _mm256_mul_ps(Load2x4(a + p.stride, b + p.stride), Pair(w01, k)));
+      v = _mm256_add_ps(v, _mm256_mul_ps(Load2x4(a + p.stride + 4, b + p.stride + 4), Pair(w11, k)));
+      Store2x4(_mm256_mul_ps(v, scale), o, both);
+      o += both ? 8 : 4;
+    }
+  }
+}
+
+VELM_TARGET_AVX2 void WarpRowBicubicRGBA8AVX2(const WarpParams& p, int32_t y, int32_t x, int32_t count, void* out) {
+  const uint8_t* region = static_cast<const uint8_t*>(p.region);
+  uint8_t* o = static_cast<uint8_t*>(out);
+  const float fy = static_cast<float>(y);
+  const float left = static_cast<float>(p.boxLeft), right = static_cast<float>(p.boxRight - 1);
+  const float top = static_cast<float>(p.boxTop), bottom = static_cast<float>(p.boxBottom - 1);
+  const __m256 scale = _mm256_set1_ps(p.scale);
+  int64_t offsets[8];
+  for (int32_t i = 0; i < count; i += 8) {
+    const Positions pos = PositionsOf(p, x + i, fy);
+    const __m256 ix = FloorLimited(pos.sx, left, right);
+    const __m256 iy = FloorLimited(pos.sy, top, bottom);
+    __m256 wx[4], wy[4];
+    CubicWeights8(_mm256_sub_ps(pos.sx, ix), wx);
+    CubicWeights8(_mm256_sub_ps(pos.sy, iy), wy);
+    Offsets(p, ix, iy, 1, 1, offsets);
+    const int32_t n = count - i < 8 ? count - i : 8;
+    for (int32_t k = 0; k < n; k += 2) {
+      const bool both = k + 1 < n;
+      const uint8_t* a = region + offsets[k];
+      const uint8_t* b = both ? region + offsets[k + 1] : a;
+      const __m256 w0 = Pair(wx[0], k), w1 = Pair(wx[1], k), w2 = Pair(wx[2], k), w3 = Pair(wx[3], k);
+      __m256 v = _mm256_setzero_ps();
+      for (int r = 0; r < 4; ++r, a += p.stride, b += p.stride) {
+        __m256 sum = _mm256_add_ps(_mm256_mul_ps(Load2x4(a, b), w0), _mm256_mul_ps(Load2x4(a + 4, b + 4), w1));
+        sum = _mm256_add_ps(sum, _mm256_mul_ps(Load2x4(a + 8, b + 8), w2));
+        sum = _mm256_add_ps(sum, _mm256_mul_ps(Load2x4(a + 12, b + 12), w3));
+        v = _mm256_add_ps(v, _mm256_mul_ps(sum, Pair(wy[r], k)));
+      }
+      Store2x4(_mm256_mul_ps(v, scale), o, both);
+      o += both ? 8 : 4;
+    }
+  }
+}
