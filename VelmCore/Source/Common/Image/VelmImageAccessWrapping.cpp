@@ -56,11 +56,20 @@ uint8_t* VelmImageAccessWrapping::AllocRect(_VelmRect rect, int& rowBytes) {
 const uint8_t* VelmImageAccessWrapping::RowBuffer(int y, int left, int right) {
   const int64_t l = fBounds.x, r = static_cast<int64_t>(fBounds.x) + fBounds.width;
   if (fBaseAddress != nullptr) return fBaseAddress + (static_cast<int64_t>(y) - fBounds.y) * fRowBytes;
-  int64_t start = left, end = right;
-  if (end > r) start = std::min<int64_t>(start, 2 * r - end - 1);
-  if (start < l) end = std::max<int64_t>(end, 2 * l - start + 1);
-  start = std::clamp(start, l, r);
-  end = std::clamp(end, l, r);
+  // The columns that left .. right - 1 mirror to, and nothing more.
+  int64_t start = r, end = l;
+  if (r > l) {
+    const int64_t insideLeft = std::clamp<int64_t>(left, l, r), insideRight = std::clamp<int64_t>(right, l, r);
+    if (insideRight > insideLeft) start = insideLeft, end = insideRight;
+    for (int64_t x = left; x < std::min<int64_t>(right, l); ++x) {
+      const int64_t m = l + Mirror(x - l, r - l);
+      start = std::min(start, m), end = std::max(end, m + 1);
+    }
+    for (int64_t x = std::max<int64_t>(left, r); x < right; ++x) {
+      const int64_t m = l + Mirror(x - l, r - l);
+      start = std::min(start, m), end = std::max(end, m + 1);
+    }
+  }
   const int64_t span = std::max<int64_t>(end - start, 0);
   uint8_t* row = Grow(fRow, fRowSize, span * fColBytes);
   if (row == nullptr) return nullptr;
@@ -69,6 +78,7 @@ const uint8_t* VelmImageAccessWrapping::RowBuffer(int y, int left, int right) {
     std::memset(row, 0, static_cast<size_t>(span * fColBytes));
   }
   // Offset back to column l: only columns start .. end - 1 are addressed through it.
+  if (span == 0) start = l;
   return reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(row) - (start - l) * fColBytes);
 }
 
