@@ -16,6 +16,16 @@
 
 namespace ColorProfileTest {
 
+// The profile serialised as ICC; the profile is closed.
+inline std::string Save(cmsHPROFILE profile) {
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::string bytes(size, '\0');
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
 // An RGB profile with D65 white, the given primaries and a pure gamma; class and colour
 // space can be changed to make printer or CMYK-labelled profiles.
 inline std::string MakeProfileBytes(const char* description, cmsCIExyYTRIPLE primaries, double gamma,
@@ -32,12 +42,7 @@ inline std::string MakeProfileBytes(const char* description, cmsCIExyYTRIPLE pri
   cmsMLUfree(text);
   cmsSetDeviceClass(profile, deviceClass);
   cmsSetColorSpace(profile, space);
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  std::string bytes(size, '\0');
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
-  return bytes;
+  return Save(profile);
 }
 
 constexpr cmsCIExyYTRIPLE kAdobePrimaries{{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the colour transform and cube suites: gray and CMYK profiles made with Little
 // CMS, profile objects over them, and a direct Little CMS transform as the oracle.
+#include <gtest/gtest.h>
 #include <lcms2.h>
 
 #include <cstring>
@@ -9,17 +10,11 @@
 
 #include "ColorProfileTestHelpers.h"
 #include "Image/LCMSColorProfile.h"
+#include "VelmColorProfile.h"
 
 namespace ColorTransformTest {
 
-inline std::string Save(cmsHPROFILE profile) {
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  std::string bytes(size, '\0');
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
-  return bytes;
-}
+using ColorProfileTest::Save;
 
 inline std::string GrayProfileBytes(double gamma) {
   cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
@@ -104,5 +99,27 @@ inline std::vector<uint8_t> Direct(cmsHPROFILE from, cmsUInt32Number inFormat, c
   cmsDeleteTransform(transform);
   return out;
 }
+
+// Colour start-up done in a fresh root, and the profiles the suites convert between.
+class ProfilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ColorProfileTest::ResetFolders();
+    ASSERT_EQ(VelmColorProfileInitialize(
+                  VelmProductGetProductByID(VelmProductIDType::kVelmProductAppManager, nullptr)),
+              0);
+    srgb = CoreRef<IImageColorProfile>::Adopt(VelmColorProfileCreateStandard(kVelmColorProfileStandardSRGB));
+    display = CoreRef<IImageColorProfile>::Adopt(VelmColorProfileCreateStandard(kVelmColorProfileStandardDisplay));
+    adobe = CoreRef<IImageColorProfile>::Adopt(VelmColorProfileCreateStandard(kVelmColorProfileStandardAdobeRGB1998));
+    gray22 = ProfileOf(GrayProfileBytes(2.2));
+    gray18 = ProfileOf(GrayProfileBytes(1.8));
+    cmyk = ProfileOf(CMYKProfileBytes());
+    ASSERT_TRUE(srgb && display && adobe);
+    ASSERT_TRUE(gray22->IsValid() && gray18->IsValid());
+    ASSERT_TRUE(cmyk->IsValid());
+  }
+
+  CoreRef<IImageColorProfile> srgb, display, adobe, gray22, gray18, cmyk;
+};
 
 }  // namespace ColorTransformTest

@@ -18,23 +18,7 @@ namespace {
 
 using namespace ColorTransformTest;
 
-class LCMSColorCubeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ColorProfileTest::ResetFolders();
-    ASSERT_EQ(VelmColorProfileInitialize(
-                  VelmProductGetProductByID(VelmProductIDType::kVelmProductAppManager, nullptr)),
-              0);
-    srgb = CoreRef<IImageColorProfile>::Adopt(VelmColorProfileCreateStandard(kVelmColorProfileStandardSRGB));
-    display = CoreRef<IImageColorProfile>::Adopt(VelmColorProfileCreateStandard(kVelmColorProfileStandardDisplay));
-    adobe = CoreRef<IImageColorProfile>::Adopt(VelmColorProfileCreateStandard(kVelmColorProfileStandardAdobeRGB1998));
-    cmyk = ProfileOf(CMYKProfileBytes());
-    ASSERT_TRUE(srgb && display && adobe);
-    ASSERT_TRUE(cmyk->IsValid());
-  }
-
-  CoreRef<IImageColorProfile> srgb, display, adobe, cmyk;
-};
+using LCMSColorCubeTest = ProfilesTest;
 
 std::vector<float> FloatLattice(int n) {
   std::vector<float> lattice;

@@ -21,25 +21,7 @@ namespace {
 using namespace ColorTransformTest;
 using namespace VelmStoreTest;
 
-class LCMSColorTransformTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ColorProfileTest::ResetFolders();
-    ASSERT_EQ(VelmColorProfileInitialize(
-                  VelmProductGetProductByID(VelmProductIDType::kVelmProductAppManager, nullptr)),
-              0);
-    srgb = CoreRef<IImageColorProfile>::Adopt(VelmColorProfileCreateStandard(kVelmColorProfileStandardSRGB));
-    display = CoreRef<IImageColorProfile>::Adopt(VelmColorProfileCreateStandard(kVelmColorProfileStandardDisplay));
-    gray22 = ProfileOf(GrayProfileBytes(2.2));
-    gray18 = ProfileOf(GrayProfileBytes(1.8));
-    cmyk = ProfileOf(CMYKProfileBytes());
-    ASSERT_TRUE(srgb && display);
-    ASSERT_TRUE(gray22->IsValid() && gray18->IsValid());
-    ASSERT_TRUE(cmyk->IsValid());
-  }
-
-  CoreRef<IImageColorProfile> srgb, display, gray22, gray18, cmyk;
-};
+using LCMSColorTransformTest = ProfilesTest;
 
 struct Format {
   const char* name;

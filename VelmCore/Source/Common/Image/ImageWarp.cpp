@@ -1,5 +1,6 @@
 #include "ImageWarp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -64,6 +65,55 @@ struct FillPixel {
 };
 
 bool Fits32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+// The columns begin .. end - 1 of row y of clip whose taps all lie inside the source; an
+// empty span sits at clip's right edge.
+struct InsideSpan {
+  int32_t begin, end;
+};
+
+InsideSpan InsideSpanOf(const WarpParams& p, VelmBlitMode method, int32_t y, const _VelmRect& clip,
+                        const _VelmRect& inside) {
+  const int32_t first = clip.x, last = clip.x + clip.width - 1;
+  const InsideSpan none{clip.x + clip.width, clip.x + clip.width};
+  if (clip.width <= 0) return none;
+  // Where the positions lie two pixels within the source, worked out in double: a guess
+  // at one column of the span.
+  double lo = first, hi = last;
+  const double fy = y;
+  const struct {
+    double slope, start, min, max;
+  } axes[] = {{p.a, p.b * fy + p.offX, inside.x + 2.0, inside.x + inside.width - 4.0},
+              {p.c, p.d * fy + p.offY, inside.y + 2.0, inside.y + inside.height - 4.0}};
+  for (const auto& axis : axes) {
+    if (axis.slope == 0) {
+      if (axis.start < axis.min || axis.start > axis.max) return none;
+      continue;
+    }
+    double a = (axis.min - axis.start) / axis.slope, b = (axis.max - axis.start) / axis.slope;
+    if (a > b) std::swap(a, b);
+    lo = std::max(lo, std::ceil(a));
+    hi = std::min(hi, std::floor(b));
+  }
+  if (lo > hi) return none;
+  const int32_t guess = static_cast<int32_t>((lo + hi) / 2);
+  if (!WarpTapsInside(p, method, guess, y, inside)) return none;
+  // The exact ends: the taps of a row's pixels move monotonically along it.
+  int32_t from = first, to = guess;
+  while (from < to) {
+    const int32_t mid = from + (to - from) / 2;
+    if (WarpTapsInside(p, method, mid, y, inside)) to = mid;
+    else from = mid + 1;
+  }
+  const int32_t begin = from;
+  from = guess, to = last;
+  while (from < to) {
+    const int32_t mid = from + (to - from + 1) / 2;
+    if (WarpTapsInside(p, method, mid, y, inside)) from = mid;
+    else to = mid - 1;
+  }
+  return {begin, from + 1};
+}
 
 }  // namespace
 
@@ -141,22 +191,10 @@ VelmErrorStatus ImageWarp::TransformImage(__VelmImage* source, __VelmImage* dest
   try {
     VelmImageAccess sourceAccess(source, useFill ? &fill : nullptr, edge == replicating);
     VelmImageAccess destinationAccess(destination, nullptr, false);
-    int rowBytes = 0;
-    const uint8_t* region = sourceAccess.ReadRect(
-        _VelmRect{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
-                  static_cast<int32_t>(bottom - top)},
-        rowBytes);
-    // A source that is also the destination is sampled from a copy of the region.
-    std::vector<uint8_t> copy;
-    if (source == destination) {
-      copy.assign(region, region + static_cast<int64_t>(rowBytes) * (bottom - top));
-      region = copy.data();
-    }
     const int sampleBytes = static_cast<int>(VelmImageGetPlaneBytes(source));
+    const int outSampleBytes = static_cast<int>(VelmImageGetPlaneBytes(destination));
 
     WarpParams params{};
-    params.region = region;
-    params.stride = rowBytes / sampleBytes;
     params.regionLeft = static_cast<int32_t>(left);
     params.regionTop = static_cast<int32_t>(top);
     params.regionRight = static_cast<int32_t>(right);
@@ -176,12 +214,55 @@ VelmErrorStatus ImageWarp::TransformImage(__VelmImage* source, __VelmImage* dest
     params.scale = WarpScale(sourceType, destinationType);
     const WarpRowFn row =
         WarpRowKernel(BlitKernelBestLevel(), method, sourceType, destinationType, planes, outPlanes);
-
-    // Only the part of the rectangle inside the destination is written.
     const _VelmRect clip = VelmRectIntersect(rect, VelmImageGetBounds(destination));
-    for (int32_t y = clip.y; y < clip.y + clip.height; ++y) {
-      uint8_t* out = destinationAccess.WriteRow(y, clip.x, clip.width);
-      row(params, y, clip.x, clip.width, out);
+
+    // A source in memory (not also the destination) is sampled where it lies; only the
+    // pixels whose taps reach outside it go through the edge mode, one tap at a time.
+    int rowBytes = 0;
+    const uint8_t* image =
+        source != destination
+            ? sourceAccess.GetAddressInMemory(VelmImageAccess::VRect(sourceBounds.y, sourceBounds.x,
+                                                                     sourceBounds.y + sourceBounds.height,
+                                                                     sourceBounds.x + sourceBounds.width),
+                                              rowBytes)
+            : nullptr;
+    std::vector<uint8_t> copy;
+    if (image != nullptr && sourceBounds.width > 0 && sourceBounds.height > 0) {
+      params.region = image;
+      params.stride = rowBytes / sampleBytes;
+      params.originX = sourceBounds.x;
+      params.originY = sourceBounds.y;
+      const WarpEdge edges{image, rowBytes, sourceBounds, planes - alpha, useFill ? &fill : nullptr, edge == replicating};
+      const int64_t pixelBytes = static_cast<int64_t>(outPlanes) * outSampleBytes;
+      // A vector loop through the edge mode, where there is one, takes the ends of rows.
+      const WarpEdgeRowFn vectorEdgeRow =
+          WarpEdgeRowVectorKernel(BlitKernelBestLevel(), method, sourceType, destinationType, planes, outPlanes);
+      const WarpEdgeRowFn edgeRow = vectorEdgeRow != nullptr ? vectorEdgeRow : WarpEdgeRowKernel(method, sourceType, destinationType);
+      for (int32_t y = clip.y; y < clip.y + clip.height; ++y) {
+        uint8_t* out = destinationAccess.WriteRow(y, clip.x, clip.width);
+        const InsideSpan span = InsideSpanOf(params, method, y, clip, sourceBounds);
+        edgeRow(params, edges, y, clip.x, span.begin - clip.x, out);
+        row(params, y, span.begin, span.end - span.begin, out + (span.begin - clip.x) * pixelBytes);
+        edgeRow(params, edges, y, span.end, clip.x + clip.width - span.end, out + (span.end - clip.x) * pixelBytes);
+      }
+    } else {
+      // The region is fetched once; a source that is also the destination from a copy.
+      const uint8_t* region = sourceAccess.ReadRect(
+          _VelmRect{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
+                    static_cast<int32_t>(bottom - top)},
+          rowBytes);
+      if (source == destination) {
+        copy.assign(region, region + static_cast<int64_t>(rowBytes) * (bottom - top));
+        region = copy.data();
+      }
+      params.region = region;
+      params.stride = rowBytes / sampleBytes;
+      params.originX = params.regionLeft;
+      params.originY = params.regionTop;
+      for (int32_t y = clip.y; y < clip.y + clip.height; ++y) {
+        uint8_t* out = destinationAccess.WriteRow(y, clip.x, clip.width);
+        row(params, y, clip.x, clip.width, out);
+      }
     }
     destinationAccess.Flush();
   } catch (int status) {

@@ -5,15 +5,22 @@
 // profile folders), profile descriptors, the printer profiles of the system and the
 // registered-name cache.
 //
+// It also converts images and colours to other profiles and computes colour cubes.
+//
 // Initialize, SetMonitorICCProfile and the folder URLs are written without locking: run
 // the set-up before other threads use profiles. The standard singletons and the
-// registered names are guarded by one process-wide mutex; ICC data is read and replaced
-// under the object's own mutex. Otherwise a profile is used by one thread at a time.
+// registered names are guarded by one process-wide mutex; ICC data and cube data are
+// read and replaced under the object's own mutex. Otherwise a profile is used by one
+// thread at a time. Image conversions of 1000 rows or more with more than one thread run
+// as up to 8 bands on the shared thread pool (task queue "ColorProfile"), sharing one
+// Little CMS transform, while the caller waits; each band reads and writes its own rows
+// through the image functions, which lock the image record per call.
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <lcms2.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,6 +29,14 @@
 #include "IImageColorProfile.h"
 #include "VelmColorProfile.h"
 #include "VelmCoreExport.h"
+
+// Owns a Little CMS transform.
+struct LCMSTransformDeleter {
+  void operator()(void* transform) const {
+    if (transform != nullptr) cmsDeleteTransform(transform);
+  }
+};
+using LCMSTransformHolder = std::unique_ptr<void, LCMSTransformDeleter>;
 
 class VELM_EXPORT LCMSColorProfile : public IImageColorProfile {
  public:

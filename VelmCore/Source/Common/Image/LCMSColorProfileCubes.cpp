@@ -11,13 +11,6 @@ namespace {
 constexpr VelmErrorStatus kErrNoProof = 1006;
 constexpr VelmErrorStatus kErrNotRGB = 1052;
 
-// Owns a Little CMS transform.
-struct TransformDeleter {
-  void operator()(void* transform) const {
-    if (transform != nullptr) cmsDeleteTransform(transform);
-  }
-};
-using TransformHolder = std::unique_ptr<void, TransformDeleter>;
 
 bool GridInRange(int grid) { return grid >= LCMSColorProfile::kMinGridSize && grid <= LCMSColorProfile::kMaxGridSize; }
 
@@ -59,6 +52,19 @@ VelmErrorStatus CheckCubeArguments(IImageColorProfile* srcProfile, IImageColorPr
   return kVelmNoErr;
 }
 
+// Transforms the lattice (grid^3 entries) into data and hands data out.
+VelmErrorStatus TransformLattice(IImageColorProfile* srcProfile, cmsUInt32Number inFormat,
+                                 IImageColorProfile* dstProfile, cmsUInt32Number outFormat, unsigned int lcmsIntent,
+                                 const void* lattice, int grid, CFRef<CFMutableDataRef>& data, CFDataRef& out) {
+  LCMSTransformHolder transform(cmsCreateTransform(srcProfile->GetNativeProfileRef(), inFormat,
+                                                   dstProfile->GetNativeProfileRef(), outFormat, lcmsIntent,
+                                                   cmsFLAGS_BLACKPOINTCOMPENSATION));
+  if (!transform) return VELM_TRAIL(kVelmErrOutOfMemory);
+  cmsDoTransform(transform.get(), lattice, CFDataGetMutableBytePtr(data), static_cast<cmsUInt32Number>(EntriesOf(grid)));
+  out = data.release();
+  return kVelmNoErr;
+}
+
 }  // namespace
 
 bool LCMSColorProfile::IsFloatCubeOf(CFDataRef data, int grid) {
@@ -73,13 +79,7 @@ VelmErrorStatus LCMSColorProfile::CreateColorCubeFloatImpl(IImageColorProfile* s
   CFRef<CFMutableDataRef> data = ZeroedData(EntriesOf(grid) * 12);
   std::unique_ptr<float[]> lattice = FloatLattice(grid);
   if (!data || !lattice) return VELM_TRAIL(kVelmErrOutOfMemory);
-  TransformHolder transform(cmsCreateTransform(srcProfile->GetNativeProfileRef(), TYPE_RGB_FLT,
-                                               dstProfile->GetNativeProfileRef(), TYPE_RGB_FLT, lcmsIntent,
-                                               cmsFLAGS_BLACKPOINTCOMPENSATION));
-  if (!transform) return VELM_TRAIL(kVelmErrOutOfMemory);
-  cmsDoTransform(transform.get(), lattice.get(), CFDataGetMutableBytePtr(data),
-                 static_cast<cmsUInt32Number>(EntriesOf(grid)));
-  out = data.release();
+  VELM_TRY(TransformLattice(srcProfile, TYPE_RGB_FLT, dstProfile, TYPE_RGB_FLT, lcmsIntent, lattice.get(), grid, data, out));
   return kVelmNoErr;
 }
 
@@ -102,13 +102,7 @@ VelmErrorStatus LCMSColorProfile::CreateColorCubeImpl(IImageColorProfile* srcPro
         *p++ = levels[g];
         *p++ = levels[b];
       }
-  TransformHolder transform(cmsCreateTransform(srcProfile->GetNativeProfileRef(), TYPE_RGB_16,
-                                               dstProfile->GetNativeProfileRef(), TYPE_RGB_8, lcmsIntent,
-                                               cmsFLAGS_BLACKPOINTCOMPENSATION));
-  if (!transform) return VELM_TRAIL(kVelmErrOutOfMemory);
-  cmsDoTransform(transform.get(), lattice.get(), CFDataGetMutableBytePtr(data),
-                 static_cast<cmsUInt32Number>(EntriesOf(grid)));
-  out = data.release();
+  VELM_TRY(TransformLattice(srcProfile, TYPE_RGB_16, dstProfile, TYPE_RGB_8, lcmsIntent, lattice.get(), grid, data, out));
   return kVelmNoErr;
 }
 
@@ -162,7 +156,7 @@ VelmErrorStatus LCMSColorProfile::CreateRGBColorCubeSoftProof(VelmColorSpaceType
   if (!data || !lattice) return VELM_TRAIL(kVelmErrOutOfMemory);
 
   const cmsUInt32Number mapped = intentToLCMSIntent(intent);
-  TransformHolder transform;
+  LCMSTransformHolder transform;
   if (gamutCheck || absolute) {
     const cmsUInt32Number flags = cmsFLAGS_BLACKPOINTCOMPENSATION | (absolute ? cmsFLAGS_SOFTPROOFING : 0) |
                                   (gamutCheck ? cmsFLAGS_GAMUTCHECK : 0);

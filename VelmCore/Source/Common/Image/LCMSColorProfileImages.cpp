@@ -21,12 +21,6 @@ constexpr int kBandedRows = 1000;
 constexpr int kMaxBands = 8;
 constexpr int kProgressRows = 32;
 
-struct TransformDeleter {
-  void operator()(void* transform) const {
-    if (transform != nullptr) cmsDeleteTransform(transform);
-  }
-};
-using TransformHolder = std::unique_ptr<void, TransformDeleter>;
 
 // What a row transform needs of its two images.
 struct RowJob {
@@ -177,7 +171,7 @@ VelmErrorStatus LCMSColorProfile::TransformImpl(IImageColorProfile* srcProfile, 
   VELM_TRY(Formats(src, dst, srcFormat, dstFormat));
   RowBuffers buffers;
   if (!buffers.Make(src, dst)) return VELM_TRAIL(kVelmErrOutOfMemory);
-  TransformHolder transform(cmsCreateTransform(srcProfile->GetNativeProfileRef(), srcFormat,
+  LCMSTransformHolder transform(cmsCreateTransform(srcProfile->GetNativeProfileRef(), srcFormat,
                                                dstProfile->GetNativeProfileRef(), dstFormat, lcmsIntent,
                                                cmsFLAGS_BLACKPOINTCOMPENSATION));
   if (!transform) return VELM_TRAIL(kErrNoTransform);
@@ -203,7 +197,7 @@ VelmErrorStatus LCMSColorProfile::TransformImpl(IImageColorProfile* srcProfile, 
   const int bands = threads < kMaxBands ? threads : kMaxBands;
   cmsUInt32Number srcFormat = 0, dstFormat = 0;
   VELM_TRY(Formats(src, dst, srcFormat, dstFormat));
-  TransformHolder transform(cmsCreateTransform(srcProfile->GetNativeProfileRef(), srcFormat,
+  LCMSTransformHolder transform(cmsCreateTransform(srcProfile->GetNativeProfileRef(), srcFormat,
                                                dstProfile->GetNativeProfileRef(), dstFormat, lcmsIntent,
                                                cmsFLAGS_BLACKPOINTCOMPENSATION));
   if (!transform) return VELM_TRAIL(kErrNoTransform);
@@ -271,7 +265,7 @@ VelmErrorStatus LCMSColorProfile::ValidColorTransform(IImageColorProfile* target
   VELM_TRY(GetCmsFormatFromImage(dst != nullptr ? dst : src, dstFormat));
   if (srcFormat == 0 || dstFormat == 0) return VELM_TRAIL(kErrUnsupportedFormat);
   if (fProfile == nullptr || target->GetNativeProfileRef() == nullptr) return VELM_TRAIL(kErrNoTransform);
-  TransformHolder transform(cmsCreateTransform(fProfile, srcFormat, target->GetNativeProfileRef(), dstFormat,
+  LCMSTransformHolder transform(cmsCreateTransform(fProfile, srcFormat, target->GetNativeProfileRef(), dstFormat,
                                                lcmsIntent, cmsFLAGS_BLACKPOINTCOMPENSATION));
   if (!transform) return VELM_TRAIL(kErrNoTransform);
   *valid = true;

@@ -14,15 +14,19 @@
 #include <stdint.h>
 
 #include "VelmAccelerate/BlitKernels.h"
+#include "VelmGeometryTypes.h"
 #include "VelmImageTypes.h"
 
 enum class WarpSampleType : int { kUInt8 = 0, kUInt16 = 1, kFloat = 2 };
 
 struct WarpParams {
-  // The source region: sample of plane p at source column i, row j is
-  // region[(j - regionTop) * stride + (i - regionLeft) * planes + p].
+  // The source pixels: sample of plane p at source column i, row j is
+  // region[(j - originY) * stride + (i - originX) * planes + p].
   const void* region;
   int64_t stride;
+  int32_t originX, originY;
+  // The region of the source that the destination rectangle needs: bilinear positions
+  // are limited to it.
   int32_t regionLeft, regionTop, regionRight, regionBottom;
   // Nearest-neighbour and bicubic positions are limited to the box of the source that the
   // destination rectangle maps to (right and bottom exclusive).
@@ -43,6 +47,18 @@ inline constexpr float kWarpCubicBasis[4][4] = {
 // each of the destination type).
 using WarpRowFn = void (*)(const WarpParams& params, int32_t y, int32_t x, int32_t count, void* out);
 
+// The source image itself with its edge mode, for the pixels whose taps reach outside it.
+struct WarpEdge {
+  const uint8_t* image;  // the first pixel of bounds, rows rowBytes apart
+  int64_t rowBytes;
+  _VelmRect bounds;
+  int32_t colourPlanes;  // the planes before the alpha planes
+  const void* fill;      // the fill pixel (planes samples of the source type), or null
+  bool allPlanes;        // without a fill pixel: keep the edge pixel's alpha
+};
+using WarpEdgeRowFn = void (*)(const WarpParams& params, const WarpEdge& edge, int32_t y, int32_t x, int32_t count,
+                               void* out);
+
 // The loop of a method (nearest, bilinear, bicubic) and a pair of sample types at level;
 // levels above the plain one fall back to it where they have no loop of their own.
 VELM_EXPORT WarpRowFn WarpRowKernel(BlitKernelLevel level, VelmBlitMode method, WarpSampleType source,
@@ -50,11 +66,24 @@ VELM_EXPORT WarpRowFn WarpRowKernel(BlitKernelLevel level, VelmBlitMode method, 
 // Whether level has a loop of its own for these arguments.
 VELM_EXPORT bool WarpRowKernelIsVector(BlitKernelLevel level, VelmBlitMode method, WarpSampleType source,
                                        WarpSampleType destination, int32_t planes, int32_t outPlanes);
+// The plain loop that reads the image through its edge mode; bit for bit what the region
+// loop gives for a region filled the same way.
+VELM_EXPORT WarpEdgeRowFn WarpEdgeRowKernel(VelmBlitMode method, WarpSampleType source, WarpSampleType destination);
+// Whether every tap of destination pixel (x, y) lies inside the rectangle.
+VELM_EXPORT bool WarpTapsInside(const WarpParams& params, VelmBlitMode method, int32_t x, int32_t y,
+                                const _VelmRect& inside);
 // The scale factor from source to destination units.
 VELM_EXPORT float WarpScale(WarpSampleType source, WarpSampleType destination);
+
+// The vector loop over the image with its edge mode for a method and pair of sample types
+// at level, or null where there is none.
+VELM_EXPORT WarpEdgeRowFn WarpEdgeRowVectorKernel(BlitKernelLevel level, VelmBlitMode method, WarpSampleType source,
+                                                  WarpSampleType destination, int32_t planes, int32_t outPlanes);
 
 // The vector loops (8-bit, 4 planes into 4 planes), one file per instruction set.
 void WarpRowBilinearRGBA8SSE41(const WarpParams& params, int32_t y, int32_t x, int32_t count, void* out);
 void WarpRowBicubicRGBA8SSE41(const WarpParams& params, int32_t y, int32_t x, int32_t count, void* out);
 void WarpRowBilinearRGBA8AVX2(const WarpParams& params, int32_t y, int32_t x, int32_t count, void* out);
 void WarpRowBicubicRGBA8AVX2(const WarpParams& params, int32_t y, int32_t x, int32_t count, void* out);
+void WarpEdgeRowBilinearRGBA8AVX2(const WarpParams& params, const WarpEdge& edge, int32_t y, int32_t x, int32_t count,
+                                  void* out);

@@ -3,6 +3,8 @@
 // Every operation is the plain loop's, in its order.
 #include <immintrin.h>
 
+#include <climits>
+
 #include "WarpKernels.h"
 
 #define VELM_TARGET_AVX2 __attribute__((target("avx2")))
@@ -73,23 +75,91 @@ VELM_TARGET_AVX2 inline void Offsets(const WarpParams& p, __m256 ix, __m256 iy, 
                                      int64_t out[8]) {
   alignas(32) int32_t cols[8], rows[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(cols),
-                     _mm256_sub_epi32(_mm256_cvtps_epi32(ix), _mm256_set1_epi32(p.regionLeft + dx)));
+                     _mm256_sub_epi32(_mm256_cvtps_epi32(ix), _mm256_set1_epi32(p.originX + dx)));
   _mm256_store_si256(reinterpret_cast<__m256i*>(rows),
-                     _mm256_sub_epi32(_mm256_cvtps_epi32(iy), _mm256_set1_epi32(p.regionTop + dy)));
+                     _mm256_sub_epi32(_mm256_cvtps_epi32(iy), _mm256_set1_epi32(p.originY + dy)));
   for (int k = 0; k < 8; ++k) out[k] = rows[k] * p.stride + static_cast<int64_t>(cols[k]) * 4;
 }
 
-}  // namespace
+// One plane of eight 4-byte pixels as floats; pick moves the plane's byte to the bottom of
+// each pixel and clears the rest.
+VELM_TARGET_AVX2 inline __m256 Plane(__m256i pixels, __m256i pick) {
+  return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(pixels, pick));
+}
 
-VELM_TARGET_AVX2 void WarpRowBilinearRGBA8AVX2(const WarpParams& p, int32_t y, int32_t x, int32_t count, void* out) {
-  const uint8_t* region = static_cast<const uint8_t*>(p.region);
-  uint8_t* o = static_cast<uint8_t*>(out);
+// The byte picks of the four planes.
+VELM_TARGET_AVX2 inline __m256i PlanePick(int plane) {
+  const char z = static_cast<char>(0x80), b = static_cast<char>(plane);
+  return _mm256_setr_epi8(b, z, z, z, static_cast<char>(b + 4), z, z, z, static_cast<char>(b + 8), z, z, z,
+                          static_cast<char>(b + 12), z, z, z, b, z, z, z, static_cast<char>(b + 4), z, z, z,
+                          static_cast<char>(b + 8), z, z, z, static_cast<char>(b + 12), z, z, z);
+}
+
+// Pixels at columns cx, rows cy (8 lanes). With an edge, positions outside the image take
+// the fill pixel, or the nearest edge pixel with its alpha cleared unless all planes are
+// kept; lanes not valid read nothing.
+struct Gatherer {
+  const int* base;
+  __m256i rowPixels, originX, originY;
+  bool edge;
+  __m256i left, top, right, bottom;  // inclusive limits of the image
+  __m256i fill;                      // the fill pixel, when there is one
+  bool hasFill;
+  __m256i keep;  // the bytes kept of a replicated pixel
+};
+
+// The four taps (cx, cy), (cx + 1, cy), (cx, cy + 1), (cx + 1, cy + 1) of eight pixels.
+VELM_TARGET_AVX2 inline void GatherTaps(const Gatherer& g, __m256i cx, __m256i cy, __m256i valid, __m256i taps[4]) {
+  const __m256i one = _mm256_set1_epi32(1), none = _mm256_setzero_si256();
+  if (!g.edge) {
+    const __m256i row = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(cy, g.originY), g.rowPixels),
+                                         _mm256_sub_epi32(cx, g.originX));
+    const __m256i below = _mm256_add_epi32(row, g.rowPixels);
+    taps[0] = _mm256_mask_i32gather_epi32(none, g.base, row, valid, 4);
+    taps[1] = _mm256_mask_i32gather_epi32(none, g.base, _mm256_add_epi32(row, one), valid, 4);
+    taps[2] = _mm256_mask_i32gather_epi32(none, g.base, below, valid, 4);
+    taps[3] = _mm256_mask_i32gather_epi32(none, g.base, _mm256_add_epi32(below, one), valid, 4);
+    return;
+  }
+  // Positions outside the image: the fill pixel, or the nearest edge pixel with its alpha
+  // cleared unless all planes are kept.
+  const __m256i cx1 = _mm256_add_epi32(cx, one), cy1 = _mm256_add_epi32(cy, one);
+  const __m256i x0 = _mm256_min_epi32(_mm256_max_epi32(cx, g.left), g.right);
+  const __m256i x1 = _mm256_min_epi32(_mm256_max_epi32(cx1, g.left), g.right);
+  const __m256i y0 = _mm256_min_epi32(_mm256_max_epi32(cy, g.top), g.bottom);
+  const __m256i y1 = _mm256_min_epi32(_mm256_max_epi32(cy1, g.top), g.bottom);
+  const __m256i inX[2] = {_mm256_cmpeq_epi32(x0, cx), _mm256_cmpeq_epi32(x1, cx1)};
+  const __m256i inY[2] = {_mm256_cmpeq_epi32(y0, cy), _mm256_cmpeq_epi32(y1, cy1)};
+  const __m256i rows[2] = {_mm256_mullo_epi32(_mm256_sub_epi32(y0, g.originY), g.rowPixels),
+                           _mm256_mullo_epi32(_mm256_sub_epi32(y1, g.originY), g.rowPixels)};
+  const __m256i cols[2] = {_mm256_sub_epi32(x0, g.originX), _mm256_sub_epi32(x1, g.originX)};
+  for (int t = 0; t < 4; ++t) {
+    const int dx = t & 1, dy = t >> 1;
+    const __m256i inside = _mm256_and_si256(inX[dx], inY[dy]);
+    const __m256i index = _mm256_add_epi32(rows[dy], cols[dx]);
+    if (g.hasFill) {
+      const __m256i read = _mm256_mask_i32gather_epi32(none, g.base, index, _mm256_and_si256(valid, inside), 4);
+      taps[t] = _mm256_blendv_epi8(g.fill, read, inside);
+    } else {
+      const __m256i read = _mm256_mask_i32gather_epi32(none, g.base, index, valid, 4);
+      taps[t] = _mm256_blendv_epi8(_mm256_and_si256(read, g.keep), read, inside);
+    }
+  }
+}
+
+// Eight pixels at a time, plane by plane: the four taps of each pixel are gathered as
+// whole 4-byte pixels, and each plane is taken out of them, weighted and stored.
+VELM_TARGET_AVX2 void BilinearRGBA8(const WarpParams& p, const Gatherer& g, int32_t y, int32_t x, int32_t count,
+                                    uint8_t* o) {
   const float fy = static_cast<float>(y);
   const float left = static_cast<float>(p.regionLeft), right = static_cast<float>(p.regionRight - 2);
   const float top = static_cast<float>(p.regionTop), bottom = static_cast<float>(p.regionBottom - 2);
   const __m256 one = _mm256_set1_ps(1.0f), scale = _mm256_set1_ps(p.scale);
-  int64_t offsets[8];
+  const __m256 zero = _mm256_setzero_ps(), max = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f);
+  const __m256i picks[4] = {PlanePick(0), PlanePick(1), PlanePick(2), PlanePick(3)};
   for (int32_t i = 0; i < count; i += 8) {
+    const int32_t n = count - i < 8 ? count - i : 8;
+    const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     const Positions pos = PositionsOf(p, x + i, fy);
     const __m256 ix = FloorLimited(pos.sx, left, right);
     const __m256 iy = FloorLimited(pos.sy, top, bottom);
@@ -98,20 +168,76 @@ VELM_TARGET_AVX2 void WarpRowBilinearRGBA8AVX2(const WarpParams& p, int32_t y, i
     const __m256 w00 = _mm256_mul_ps(_mm256_sub_ps(one, tx), _mm256_sub_ps(one, ty));
     const __m256 w10 = _mm256_mul_ps(_mm256_sub_ps(one, ty), tx);
     const __m256 w01 = _mm256_mul_ps(_mm256_sub_ps(one, tx), ty);
-    Offsets(p, ix, iy, 0, 0, offsets);
-    const int32_t n = count - i < 8 ? count - i : 8;
-    for (int32_t k = 0; k < n; k += 2) {
-      const bool both = k + 1 < n;
-      const uint8_t* a = region + offsets[k];
-      const uint8_t* b = both ? region + offsets[k + 1] : a;
-      __m256 v = _mm256_add_ps(_mm256_mul_ps(Load2x4(a, b), Pair(w00, k)),
-                               _mm256_mul_ps(Load2x4(a + 4, b + 4), Pair(w10, k)));
-      v = _mm256_add_ps(v, _mm256_mul_ps(Load2x4(a + p.stride, b + p.stride), Pair(w01, k)));
-      v = _mm256_add_ps(v, _mm256_mul_ps(Load2x4(a + p.stride + 4, b + p.stride + 4), Pair(w11, k)));
-      Store2x4(_mm256_mul_ps(v, scale), o, both);
-      o += both ? 8 : 4;
+    __m256i taps[4];
+    GatherTaps(g, _mm256_cvtps_epi32(ix), _mm256_cvtps_epi32(iy), valid, taps);
+    const __m256i g00 = taps[0], g10 = taps[1], g01 = taps[2], g11 = taps[3];
+    __m256i pixels = _mm256_setzero_si256();
+    for (int plane = 0; plane < 4; ++plane) {
+      const __m128i shift = _mm_cvtsi32_si128(plane * 8);
+      const __m256i pick = picks[plane];
+      __m256 v = _mm256_add_ps(_mm256_mul_ps(Plane(g00, pick), w00), _mm256_mul_ps(Plane(g10, pick), w10));
+      v = _mm256_add_ps(v, _mm256_mul_ps(Plane(g01, pick), w01));
+      v = _mm256_add_ps(v, _mm256_mul_ps(Plane(g11, pick), w11));
+      v = _mm256_mul_ps(v, scale);
+      v = _mm256_min_ps(_mm256_max_ps(v, zero), max);
+      const __m256 whole = _mm256_round_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+      const __m256 up = _mm256_and_ps(_mm256_cmp_ps(_mm256_sub_ps(v, whole), half, _CMP_GE_OQ), one);
+      pixels = _mm256_or_si256(pixels, _mm256_sll_epi32(_mm256_cvttps_epi32(_mm256_add_ps(whole, up)), shift));
     }
+    if (n == 8) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), pixels);
+    } else {
+      alignas(32) uint8_t tail[32];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(tail), pixels);
+      __builtin_memcpy(o, tail, static_cast<size_t>(n) * 4);
+    }
+    o += n * 4;
   }
+}
+
+// Whether pixel numbers of rows rows of stride samples fit the gathers' 32-bit indices.
+bool GatherFits(int64_t stride, int64_t rows) { return stride % 4 == 0 && stride / 4 * (rows + 2) < INT32_MAX / 2; }
+
+}  // namespace
+
+VELM_TARGET_AVX2 void WarpRowBilinearRGBA8AVX2(const WarpParams& p, int32_t y, int32_t x, int32_t count, void* out) {
+  if (!GatherFits(p.stride, static_cast<int64_t>(p.regionBottom) - p.originY)) {
+    WarpRowBilinearRGBA8SSE41(p, y, x, count, out);
+    return;
+  }
+  Gatherer g{};
+  g.base = static_cast<const int*>(p.region);
+  g.rowPixels = _mm256_set1_epi32(static_cast<int32_t>(p.stride / 4));
+  g.originX = _mm256_set1_epi32(p.originX);
+  g.originY = _mm256_set1_epi32(p.originY);
+  BilinearRGBA8(p, g, y, x, count, static_cast<uint8_t*>(out));
+}
+
+VELM_TARGET_AVX2 void WarpEdgeRowBilinearRGBA8AVX2(const WarpParams& p, const WarpEdge& e, int32_t y, int32_t x,
+                                                   int32_t count, void* out) {
+  if (e.bounds.width <= 0 || e.bounds.height <= 0 || !GatherFits(e.rowBytes, e.bounds.height)) {
+    WarpEdgeRowKernel(kVelmBlitModeBilinear, WarpSampleType::kUInt8, WarpSampleType::kUInt8)(p, e, y, x, count, out);
+    return;
+  }
+  Gatherer g{};
+  g.base = reinterpret_cast<const int*>(e.image);
+  g.rowPixels = _mm256_set1_epi32(static_cast<int32_t>(e.rowBytes / 4));
+  g.originX = _mm256_set1_epi32(e.bounds.x);
+  g.originY = _mm256_set1_epi32(e.bounds.y);
+  g.edge = true;
+  g.left = _mm256_set1_epi32(e.bounds.x);
+  g.top = _mm256_set1_epi32(e.bounds.y);
+  g.right = _mm256_set1_epi32(e.bounds.x + e.bounds.width - 1);
+  g.bottom = _mm256_set1_epi32(e.bounds.y + e.bounds.height - 1);
+  g.hasFill = e.fill != nullptr;
+  if (g.hasFill) {
+    int32_t fill;
+    __builtin_memcpy(&fill, e.fill, 4);
+    g.fill = _mm256_set1_epi32(fill);
+  }
+  const uint32_t keep = e.allPlanes || e.colourPlanes >= 4 ? 0xFFFFFFFFu : (1u << (8 * e.colourPlanes)) - 1u;
+  g.keep = _mm256_set1_epi32(static_cast<int32_t>(keep));
+  BilinearRGBA8(p, g, y, x, count, static_cast<uint8_t*>(out));
 }
 
 VELM_TARGET_AVX2 void WarpRowBicubicRGBA8AVX2(const WarpParams& p, int32_t y, int32_t x, int32_t count, void* out) {

@@ -76,8 +76,8 @@ VELM_TARGET_SSE41 void WarpRowBilinearRGBA8SSE41(const WarpParams& p, int32_t y,
     _mm_store_ps(w[0], _mm_mul_ps(_mm_sub_ps(one, tx), _mm_sub_ps(one, ty)));
     _mm_store_ps(w[1], _mm_mul_ps(_mm_sub_ps(one, ty), tx));
     _mm_store_ps(w[2], _mm_mul_ps(_mm_sub_ps(one, tx), ty));
-    const __m128i col = _mm_sub_epi32(_mm_cvtps_epi32(ix), _mm_set1_epi32(p.regionLeft));
-    const __m128i row = _mm_sub_epi32(_mm_cvtps_epi32(iy), _mm_set1_epi32(p.regionTop));
+    const __m128i col = _mm_sub_epi32(_mm_cvtps_epi32(ix), _mm_set1_epi32(p.originX));
+    const __m128i row = _mm_sub_epi32(_mm_cvtps_epi32(iy), _mm_set1_epi32(p.originY));
     _mm_store_si128(reinterpret_cast<__m128i*>(offsets), col);
     alignas(16) int32_t rows[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(rows), row);
@@ -114,9 +114,9 @@ VELM_TARGET_SSE41 void WarpRowBicubicRGBA8SSE41(const WarpParams& p, int32_t y, 
     CubicWeights4(_mm_sub_ps(pos.sy, iy), w);
     for (int j = 0; j < 4; ++j) _mm_store_ps(wy[j], w[j]);
     _mm_store_si128(reinterpret_cast<__m128i*>(cols),
-                    _mm_sub_epi32(_mm_cvtps_epi32(ix), _mm_set1_epi32(p.regionLeft + 1)));
+                    _mm_sub_epi32(_mm_cvtps_epi32(ix), _mm_set1_epi32(p.originX + 1)));
     _mm_store_si128(reinterpret_cast<__m128i*>(rows),
-                    _mm_sub_epi32(_mm_cvtps_epi32(iy), _mm_set1_epi32(p.regionTop + 1)));
+                    _mm_sub_epi32(_mm_cvtps_epi32(iy), _mm_set1_epi32(p.originY + 1)));
     const int32_t n = count - i < 4 ? count - i : 4;
     for (int32_t k = 0; k < n; ++k) {
       const uint8_t* s = region + rows[k] * p.stride + static_cast<int64_t>(cols[k]) * 4;
