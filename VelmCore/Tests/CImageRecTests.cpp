@@ -468,7 +468,7 @@ TEST(CImageRec, BlitDispatchByMode) {
       {"32-bit bilinear does nothing", 32, kVelmBlitModeBilinear, 0, 0},
       {"32-bit default does nothing", 32, kVelmBlitModeDefault, 0, 0},
       {"32-bit nearest", 32, kVelmBlitModeNearest, 0, 3},
-      {"bicubic needs the warp", 8, kVelmBlitModeBicubic, kVelmErrNotSupported, 0},
+      {"bicubic through the warp, in place in memory", 8, kVelmBlitModeBicubic, 0, 0},
       {"unknown mode", 8, static_cast<VelmBlitMode>(9), kVelmErrBadParameter, 0},
   };
   for (const Case& c : cases) {
