@@ -15,7 +15,7 @@ namespace {
 constexpr size_t kHeaderSize = 8;
 constexpr size_t kTrailerSize = 32;
 // Objects referred to from several places are copied for mutable results; this bounds the
-// elements created to this many per input byte.
+// container slots and copied leaf bytes created to this many per input byte.
 constexpr uint64_t kInflation = 8;
 
 // Offsets and references may take any width from 1 to 8 bytes (writers pick the smallest).
@@ -48,6 +48,12 @@ uint64_t PropertyListBinaryReader::ReadUnsigned(uint64_t at, int size) const {
   uint64_t value = 0;
   for (int i = 0; i < size; ++i) value = (value << 8) | bytes_[at + i];
   return value;
+}
+
+bool PropertyListBinaryReader::Spend(uint64_t units) {
+  if (units > budget_) return false;
+  budget_ -= units;
+  return true;
 }
 
 bool PropertyListBinaryReader::Fits(uint64_t at, uint64_t count, uint64_t itemSize) const {
@@ -154,6 +160,7 @@ CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
       uint64_t count;
       if (!ReadCount(marker, &at, &count)) return nullptr;
       if (!Fits(at, count, 1)) return Fail("data runs past the objects");
+      if (!shareable && !Spend(count)) return Fail("copied leaves expand beyond the allowed size");
       result.reset(plist::MakeData(bytes_ + at, count, options_));
       break;
     }
@@ -163,6 +170,7 @@ CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
       if (!ReadCount(marker, &at, &count)) return nullptr;
       const uint64_t unit = (marker >> 4) == 0x5 ? 1 : 2;
       if (!Fits(at, count, unit)) return Fail("string runs past the objects");
+      if (!shareable && !Spend(2 * count)) return Fail("copied leaves expand beyond the allowed size");
       std::u16string chars(count, u'\0');
       for (uint64_t i = 0; i < count; ++i)
         chars[i] = static_cast<char16_t>(unit == 1 ? bytes_[at + i] : ReadUnsigned(at + 2 * i, 2));
@@ -198,8 +206,7 @@ CFTypeRef PropertyListBinaryReader::ReadContainer(uint8_t marker, uint64_t at, i
   const uint64_t refs = isDict ? 2 : 1;
   if (count > UINT64_MAX / 2 || !Fits(at, count * refs, static_cast<uint64_t>(refSize_)))
     return Fail("container runs past the objects");
-  if (count * refs > budget_) return Fail("shared containers expand beyond the allowed size");
-  budget_ -= count * refs;
+  if (!Spend(count * refs)) return Fail("shared containers expand beyond the allowed size");
 
   auto ref = [&](uint64_t i) { return ReadUnsigned(at + i * static_cast<uint64_t>(refSize_), refSize_); };
   const size_t base = held_.size();

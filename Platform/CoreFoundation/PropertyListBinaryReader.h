@@ -2,7 +2,8 @@
 // Private: reads a property list in the binary form "bplist00". Every offset, count and
 // object reference is checked against the data before use, containers may not hold
 // themselves, and objects shared by several containers may not inflate the result beyond
-// a fixed multiple of the input.
+// a fixed multiple of the input: container slots and the bytes of every leaf copied (in
+// the mode with mutable leaves each reference copies its leaf) are taken from one budget.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,6 +30,8 @@ class PropertyListBinaryReader {
   // Checks that count items of itemSize bytes fit between at and the offset table.
   bool Fits(uint64_t at, uint64_t count, uint64_t itemSize) const;
   uint64_t ReadUnsigned(uint64_t at, int size) const;
+  // Takes units from the budget; false when it does not hold them.
+  bool Spend(uint64_t units);
   // Record the first problem; Fail answers NULL, Error false.
   CFTypeRef Fail(const std::string& what);
   bool Error(const std::string& what);
@@ -40,7 +43,7 @@ class PropertyListBinaryReader {
   int refSize_ = 0;
   uint64_t objectCount_ = 0;
   uint64_t tableOffset_ = 0;
-  uint64_t budget_ = 0;  // container elements that may still be created
+  uint64_t budget_ = 0;  // container slots and copied leaf bytes that may still be created
   std::vector<bool> onPath_;
   std::vector<CFTypeRef> cache_;  // shared objects already read (one reference each)
   // Elements read for the containers being built, innermost last (one reference each).

@@ -7,6 +7,8 @@
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -594,6 +596,69 @@ TEST(CFPropertyList, SharedContainersCannotInflateMutableResults) {
   std::string why;
   EXPECT_FALSE(Parse(bytes, kCFPropertyListMutableContainers, nullptr, nullptr, &why));
   EXPECT_NE(why.find("expand"), std::string::npos) << why;
+}
+
+namespace {
+
+// One data object of size bytes and an array that refers to it size times: copying the
+// leaf for every reference would take memory in the square of the input.
+std::string QuadraticList(uint32_t size) {
+  auto withCount = [](int marker, uint32_t count) {
+    return B({marker, 0x12, int(count >> 24), int((count >> 16) & 0xFF), int((count >> 8) & 0xFF), int(count & 0xFF)});
+  };
+  return BinaryList({withCount(0xAF, size) + std::string(size, '\x01'), withCount(0x4F, size) + std::string(size, 'x')},
+                    0, 4, 1);
+}
+
+// The process's peak resident size in KiB since the last ResetPeak.
+long PeakKiB() {
+  const std::string status = VelmTest::ReadFile("/proc/self/status");
+  const size_t at = status.find("VmHWM:");
+  return at == std::string::npos ? -1 : std::strtol(status.c_str() + at + 6, nullptr, 10);
+}
+
+bool ResetPeak() {
+  FILE* file = std::fopen("/proc/self/clear_refs", "w");
+  if (file == nullptr) return false;
+  const bool written = std::fputs("5", file) >= 0;
+  return std::fclose(file) == 0 && written;
+}
+
+}  // namespace
+
+TEST(CFPropertyList, CopiedLeavesCannotInflateMutableResults) {
+  const uint32_t size = 60000;
+  const std::string bytes = QuadraticList(size);
+  ASSERT_LT(bytes.size(), 121000u);
+  const struct {
+    CFOptionFlags options;
+    bool reads;
+  } cases[] = {
+      {kCFPropertyListImmutable, true},
+      {kCFPropertyListMutableContainers, true},
+      {kCFPropertyListMutableContainersAndLeaves, false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(ResetPeak());
+    const long before = PeakKiB();
+    CFIndex code = 0;
+    std::string why;
+    Ref parsed = Parse(bytes, c.options, nullptr, &code, &why);
+    const long grown = PeakKiB() - before;
+    // Linear: a few bytes per input byte, far from the square of the input.
+    EXPECT_LT(grown, 32 * 1024) << c.options;
+    if (c.reads) {
+      ASSERT_TRUE(parsed) << c.options << " " << why;
+      ASSERT_EQ(CFArrayGetCount((CFArrayRef)parsed.get()), CFIndex{size});
+      CFTypeRef first = CFArrayGetValueAtIndex((CFArrayRef)parsed.get(), 0);
+      EXPECT_EQ(CFArrayGetValueAtIndex((CFArrayRef)parsed.get(), size - 1), first) << "the leaf is shared";
+      EXPECT_EQ(CFDataGetLength((CFDataRef)first), CFIndex{size});
+    } else {
+      EXPECT_FALSE(parsed);
+      EXPECT_EQ(code, kCFPropertyListReadCorruptError);
+      EXPECT_NE(why.find("expand"), std::string::npos) << why;
+    }
+  }
 }
 
 TEST(CFPropertyList, DamagedBinaryNeverCrashes) {
