@@ -2,7 +2,8 @@
 // DNS Service Discovery for services on this machine.
 //
 // Services are kept in a registry shared by the processes of one user on this machine
-// ($XDG_RUNTIME_DIR/velm-dnssd, else /tmp/velm-dnssd-<uid>; mode 0700, owned by the user).
+// ($XDG_RUNTIME_DIR/velm-dnssd, else $XDG_CACHE_HOME/velm-dnssd; mode 0700, owned by the
+// user, or refused with a line in the system log).
 // No daemon is needed: a registration lives as long as its reference and vanishes when the
 // registering process ends. Every service is reachable on this machine only, whichever
 // interface index it was registered with.

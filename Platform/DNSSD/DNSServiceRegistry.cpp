@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 namespace {
 
@@ -153,20 +156,59 @@ bool NameTaken(const std::vector<DNSServiceRecord>& live, const DNSServiceRecord
   return false;
 }
 
+// $XDG_CACHE_HOME, else $HOME/.cache; empty when neither is set.
+std::string CacheFolder() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache != nullptr && cache[0] == '/') return cache;
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.cache";
+  return std::string();
+}
+
+// A refused registry folder goes to the system log, once per reason.
+void LogRefusal(const std::string& reason) {
+  static std::mutex mutex;
+  static std::string last;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (reason == last) return;
+  last = reason;
+  ::syslog(LOG_USER | LOG_WARNING, "DNS-SD registry folder refused: %s", reason.c_str());
+}
+
 }  // namespace
 
-DNSServiceErrorType DNSServiceRegistry::Folder(std::string* out) {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+DNSServiceErrorType DNSServiceRegistry::Folder(std::string* out, std::string* why) {
   std::string folder;
+  std::string reason;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime != nullptr && runtime[0] == '/') {
     folder = std::string(runtime) + "/velm-dnssd";
   } else {
-    folder = "/tmp/velm-dnssd-" + std::to_string(::geteuid());
+    // The user's own cache folder, which no other user can have made first.
+    const std::string cache = CacheFolder();
+    if (cache.empty()) {
+      reason = "no cache folder (neither XDG_CACHE_HOME nor HOME is set)";
+    } else {
+      if (::mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST) reason = cache + ": " + std::strerror(errno);
+      folder = cache + "/velm-dnssd";
+    }
   }
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return kDNSServiceErr_ServiceNotRunning;
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
-      (info.st_mode & 077) != 0) {
+  if (reason.empty() && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    reason = folder + ": " + std::strerror(errno);
+  if (reason.empty()) {
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0)
+      reason = folder + ": " + std::strerror(errno);
+    else if (!S_ISDIR(info.st_mode))
+      reason = folder + " is not a folder";
+    else if (info.st_uid != ::geteuid())
+      reason = folder + " belongs to another user";
+    else if ((info.st_mode & 077) != 0)
+      reason = folder + " is open to other users";
+  }
+  if (why != nullptr) *why = reason;
+  if (!reason.empty()) {
+    LogRefusal(reason);
     return kDNSServiceErr_ServiceNotRunning;
   }
   *out = folder;

@@ -24,9 +24,11 @@ struct DNSServiceRecord {
 
 class DNSServiceRegistry {
  public:
-  // The registry folder, created (0700) when missing. A folder that is not a directory
-  // owned by this user and closed to others is refused (ServiceNotRunning).
-  static DNSServiceErrorType Folder(std::string* out);
+  // The registry folder, $XDG_RUNTIME_DIR/velm-dnssd or, without that variable, the user's
+  // own $XDG_CACHE_HOME/velm-dnssd; created (0700) when missing. A folder that is not a
+  // directory owned by this user and closed to others is refused (ServiceNotRunning) and
+  // never used; the reason goes to *why (when given) and to the system log.
+  static DNSServiceErrorType Folder(std::string* out, std::string* why = nullptr);
 
   // The live services, in no particular order. Record files of ended processes are removed.
   static DNSServiceErrorType List(std::vector<DNSServiceRecord>* out);

@@ -1,14 +1,17 @@
 #include "DNSSD/DNSServiceDiscovery.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/select.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -293,6 +296,89 @@ TEST(DNSServiceDiscovery, RegistryFolderOpenToOthersIsRefused) {
   ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
   EXPECT_EQ(DNSServiceCreateConnection(&ref), kDNSServiceErr_NoError);
   DNSServiceRefDeallocate(ref);
+}
+
+namespace {
+
+// Unsets XDG_RUNTIME_DIR for the life of the object.
+class WithoutRuntimeFolder {
+ public:
+  WithoutRuntimeFolder() : fSaved(std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "") {
+    ::unsetenv("XDG_RUNTIME_DIR");
+  }
+  ~WithoutRuntimeFolder() {
+    if (!fSaved.empty()) ::setenv("XDG_RUNTIME_DIR", fSaved.c_str(), 1);
+  }
+
+ private:
+  std::string fSaved;
+};
+
+}  // namespace
+
+TEST(DNSServiceDiscovery, WithoutARuntimeFolderTheRegistryLiesInTheUsersCache) {
+  WithoutRuntimeFolder unset;
+  const std::string expected = std::string(std::getenv("XDG_CACHE_HOME")) + "/velm-dnssd";
+  std::string folder;
+  ASSERT_EQ(DNSServiceRegistry::Folder(&folder), kDNSServiceErr_NoError);
+  EXPECT_EQ(folder, expected);
+  struct stat info {};
+  ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(info.st_uid, ::geteuid());
+  DNSServiceRef ref = nullptr;
+  ASSERT_EQ(DNSServiceCreateConnection(&ref), kDNSServiceErr_NoError);
+  DNSServiceRefDeallocate(ref);
+}
+
+TEST(DNSServiceDiscovery, ARegistryFolderOfAnotherOwnerOrOpenToOthersIsNeverUsed) {
+  WithoutRuntimeFolder unset;
+  const std::string cache = std::getenv("XDG_CACHE_HOME");
+  ::mkdir(cache.c_str(), 0700);
+  const std::string folder = cache + "/velm-dnssd";
+  const std::string elsewhere = cache + "/elsewhere";
+  std::filesystem::remove_all(folder);  // as an earlier test may have left it
+  const struct {
+    const char* name;
+    std::function<bool()> make;  // false when this machine cannot make the case
+    const char* reason;
+  } cases[] = {
+      {"group access", [&] { return ::mkdir(folder.c_str(), 0750) == 0 && ::chmod(folder.c_str(), 0750) == 0; },
+       "is open to other users"},
+      {"other access", [&] { return ::mkdir(folder.c_str(), 0701) == 0 && ::chmod(folder.c_str(), 0701) == 0; },
+       "is open to other users"},
+      {"a link to a folder", [&] { return ::mkdir(elsewhere.c_str(), 0700) == 0 && ::symlink(elsewhere.c_str(), folder.c_str()) == 0; },
+       "is not a folder"},
+      {"another owner",
+       [&] { return ::mkdir(folder.c_str(), 0700) == 0 && (::geteuid() != 0 || ::chown(folder.c_str(), 65534, 65534) == 0); },
+       "belongs to another user"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(c.make()) << c.name;
+    if (std::string(c.name) == "another owner" && ::geteuid() != 0) {
+      // Only root can give a folder away; the check is then the mode cases' one.
+      ::rmdir(folder.c_str());
+      continue;
+    }
+    std::string found, why;
+    EXPECT_EQ(DNSServiceRegistry::Folder(&found, &why), kDNSServiceErr_ServiceNotRunning) << c.name;
+    EXPECT_TRUE(found.empty()) << c.name;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
+    DNSServiceRef ref = nullptr;
+    EXPECT_EQ(DNSServiceCreateConnection(&ref), kDNSServiceErr_ServiceNotRunning) << c.name;
+    EXPECT_EQ(ref, nullptr);
+    // Nothing was written into it.
+    if (DIR* dir = ::opendir(folder.c_str())) {
+      int entries = 0;
+      while (dirent* entry = ::readdir(dir))
+        entries += std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0;
+      ::closedir(dir);
+      EXPECT_EQ(entries, 0) << c.name;
+    }
+    ASSERT_EQ(::remove(folder.c_str()), 0) << c.name;
+    ::rmdir(elsewhere.c_str());
+  }
 }
 
 TEST(DNSServiceDiscovery, RecordTextRoundTrips) {
