@@ -1,12 +1,22 @@
 #include "VelmServer.h"
 
 #include <CoreFoundation/CFRef.h>
+#include <arpa/inet.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -15,12 +25,17 @@
 
 #include "CBaseMsg.h"
 #include "CBaseResponse.h"
+#include "CBaseStreamSocket.h"
+#include "CBaseThreadPool.h"
 #include "HTTPMessage.h"
+#include "LogCapture.h"
+#include "ReportingChild.h"
 #include "Server/ServerBroadcaster.h"
 #include "Server/ServerConnection.h"
 #include "Server/ServerMgr.h"
 #include "VelmHttpMessage.h"
 #include "VelmSocket.h"
+#include "TestRoot.h"
 
 namespace {
 
@@ -62,6 +77,67 @@ bool WaitUntil(const std::function<bool()>& condition) {
     std::this_thread::sleep_for(5ms);
   }
   return condition();
+}
+
+
+// A plain client socket connected to 127.0.0.1:port, or -1; reads give up after 5 seconds.
+int RawConnect(UInt16 port, bool wait = true) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (wait ? 0 : SOCK_NONBLOCK), 0);
+  if (fd < 0) return -1;
+  timeval limit{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && (wait || errno != EINPROGRESS)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Plain client sockets, closed together.
+struct RawClients {
+  std::vector<int> fds;
+  ~RawClients() { CloseAll(); }
+  void CloseAll() {
+    for (int fd : fds) ::close(fd);
+    fds.clear();
+  }
+};
+
+// Everything the peer sends until it closes (or 5 seconds pass without a byte).
+std::string ReadToEnd(int fd) {
+  std::string all;
+  char buffer[4096];
+  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) all.append(buffer, static_cast<size_t>(n));
+  return all;
+}
+
+bool SendText(int fd, const std::string& text) {
+  return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+}
+
+int DescriptorOf(CBaseStream* stream) {
+  auto* socketStream = dynamic_cast<CBaseStreamSocket*>(stream);
+  return socketStream != nullptr && socketStream->GetSocket() != nullptr ? socketStream->GetSocket()->GetDescriptor() : -1;
+}
+
+int ThreadCount() {
+  int count = 0;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+    closedir(dir);
+  }
+  return count;
+}
+
+long ResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return -1;
 }
 
 // What the test's callbacks saw.
@@ -327,6 +403,186 @@ TEST_F(VelmServerTest, EndCallbackRunsBeforeShutdownReturns) {
   ASSERT_TRUE(Exchange(client.get(), Request(CFSTR("status"), nullptr).get()));
   EXPECT_EQ(VelmServerShutdown(server), 0);
   EXPECT_EQ(seen.ended, 1);
+}
+
+TEST_F(VelmServerTest, IdleClientsHoldNoThreadAndClientsOverTheLimitAreRefused) {
+  constexpr int kLimit = 32;
+  constexpr int kFlood = 500;
+  Impl()->SetMaxConnections(kLimit);
+  Impl()->SetFirstRequestTimeLimit(600);  // the flood stays until the test closes it
+  LogCapture log;
+  const int threadsBefore = ThreadCount();
+  RawClients flood;
+  for (int i = 1; i <= kFlood; ++i) {
+    const int fd = RawConnect(port);
+    ASSERT_GE(fd, 0) << i;
+    flood.fds.push_back(fd);
+    // Paced by the server, so that the accept queue (30) never overflows.
+    if (i % 20 == 0 || i == kFlood) {
+      ASSERT_TRUE(WaitUntil([&] { return Impl()->GetRefusedCount() + Impl()->GetWaitingCount() == i; })) << i;
+    }
+  }
+  EXPECT_EQ(Impl()->GetRefusedCount(), kFlood - kLimit);
+  EXPECT_EQ(Impl()->GetWaitingCount(), kLimit);
+  // Clients that send nothing wait in the accept loop, not on threads of their own.
+  EXPECT_LT(ThreadCount(), threadsBefore + kLimit);
+  EXPECT_NE(log.All().find("refusing clients"), std::string::npos) << log.All();
+
+  // Once the flood has gone, a client gets in, and the refusals are counted in the log.
+  flood.CloseAll();
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0; }));
+  CoreRef<CBaseStream> client = Connect(port);
+  CoreRef<CHTTPMessage> reply = Handshake(client.get(), 0);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->GetBaseResponse()->GetResult(), 0);
+  EXPECT_NE(log.All().find("refused " + std::to_string(kFlood - kLimit) + " clients over the limit of " +
+                           std::to_string(kLimit)),
+            std::string::npos)
+      << log.All();
+}
+
+TEST_F(VelmServerTest, FirstRequestsMustArriveWithinTheTimeLimit) {
+  Impl()->SetFirstRequestTimeLimit(0.3);
+  const struct {
+    const char* name;
+    const char* sent;
+  } cases[] = {
+      {"silent", ""},
+      {"part of the request line", "GET /server?cmd=conn"},
+      {"headers without their end", "GET /status HTTP/1.1\r\nContent-Type: text/xml\r\n"},
+      {"body cut short", "GET /status HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc"},
+  };
+  for (const auto& c : cases) {
+    const int fd = RawConnect(port);
+    ASSERT_GE(fd, 0) << c.name;
+    ASSERT_TRUE(SendText(fd, c.sent)) << c.name;
+    // The server closes the connection without an answer.
+    EXPECT_EQ(ReadToEnd(fd), "") << c.name;
+    char byte;
+    EXPECT_EQ(::recv(fd, &byte, 1, 0), 0) << c.name << ": closed, not timed out";
+    ::close(fd);
+  }
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0; }));
+  EXPECT_EQ(Impl()->GetConnectionCount(), 0);
+  // A connection made in time has no limit on its later requests.
+  CoreRef<CBaseStream> client = Connect(port);
+  ASSERT_TRUE(Exchange(client.get(), Request(CFSTR("status"), nullptr).get()));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(Exchange(client.get(), Request(CFSTR("status"), nullptr).get()));
+}
+
+TEST_F(VelmServerTest, AnnouncedBodiesTakeMemoryOnlyAsTheyArrive) {
+  constexpr int kClients = 40;
+  CBaseThreadPool* pool = CBaseThreadPool::GetSharedInstance();
+  WaitUntil([&] { return pool->GetBusyThreadCount() <= 1; });  // the accept loop alone
+  const CFIndex busyBefore = pool->GetBusyThreadCount();
+  const long residentBefore = ResidentKiB();
+  RawClients clients;
+  for (int i = 1; i <= kClients; ++i) {
+    const int fd = RawConnect(port);
+    ASSERT_GE(fd, 0);
+    clients.fds.push_back(fd);
+    ASSERT_TRUE(SendText(fd, "GET /upload HTTP/1.1\r\nContent-Length: 67108864\r\n\r\n"));
+    // Every client's reader is waiting for its body (paced, so that the accept queue never overflows).
+    if (i % 20 == 0) {
+      ASSERT_TRUE(WaitUntil([&] { return pool->GetBusyThreadCount() >= busyBefore + i; })) << i;
+    }
+  }
+  std::this_thread::sleep_for(200ms);
+  EXPECT_LT(ResidentKiB() - residentBefore, 16 * 1024);
+  // A body that does arrive, in pieces, is read whole.
+  const std::string body(3 * CHTTPMessage::kBodyPieceSize / 2 + 7, 'b');
+  CoreRef<CBaseStream> client = Connect(port);
+  const std::string head = "GET /upload HTTP/1.1\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n";
+  ASSERT_EQ(VelmStreamWrite(client.get(), head.data(), static_cast<SInt64>(head.size())), 0);
+  ASSERT_EQ(VelmStreamWrite(client.get(), body.data(), 1000), 0);
+  std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(VelmStreamWrite(client.get(), body.data() + 1000, static_cast<SInt64>(body.size()) - 1000), 0);
+  CoreRef<CHTTPMessage> reply = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageResponse));
+  ASSERT_EQ(reply->Read(client.get()), 0);
+  EXPECT_EQ(Text(CFDictionaryGetValue(reply->GetResponse(), CFSTR("path"))), "upload");
+  EXPECT_EQ(seen.requests, 1);
+}
+
+TEST_F(VelmServerTest, ListenersAreClaimedOnlyByTheirConnectionsProcess) {
+  CoreRef<CBaseStream> command = Connect(port);
+  CoreRef<CHTTPMessage> reply = Handshake(command.get(), 0);
+  ASSERT_TRUE(reply);
+  CFRef<CFStringRef> id = CFRef<CFStringRef>(reply->GetBaseResponse()->GetConnectionID());
+  auto* connection = static_cast<__VelmServerConnection*>(Impl()->GetConnectionByID(id));
+  ASSERT_NE(connection, nullptr);
+  // The rightful client attaches its listener.
+  CoreRef<CBaseStream> listener = Connect(port);
+  CoreRef<CHTTPMessage> listen = Request(kURIServer, kCmdConnectListener);
+  listen->SetParam(kParamConnectionID, id.get());
+  ASSERT_TRUE(Exchange(listener.get(), listen.get()));
+  __VelmStream* attached = VelmServerConnectionGetListeningStream(connection);
+  ASSERT_NE(attached, nullptr);
+
+  // Another process with the same identifier gets the usual answer, then a closed socket.
+  LogCapture log;
+  const std::string claim = "GET /server?cmd=connect_listener&connection-id=" + Text(id.get()) + " HTTP/1.1\r\n\r\n";
+  const int inherited[] = {DescriptorOf(command.get()), DescriptorOf(listener.get())};
+  VelmTest::ReportingChild other(
+      [&] {
+        for (int fd : inherited) ::close(fd);  // the child holds none of the rightful client's sockets
+        const int fd = RawConnect(port);
+        if (fd < 0 || !SendText(fd, claim)) return false;
+        const std::string answer = ReadToEnd(fd);  // ends when the server closes the socket
+        char byte;
+        return answer.rfind("HTTP/1.1 200 OK\r\n", 0) == 0 && answer.find("<integer>0</integer>") != std::string::npos &&
+               ::recv(fd, &byte, 1, 0) == 0;
+      },
+      false);
+  EXPECT_TRUE(other.Succeeded());
+  EXPECT_TRUE(other.End());
+  EXPECT_EQ(VelmServerConnectionGetListeningStream(connection), attached);
+  EXPECT_TRUE(WaitUntil([&] { return log.All().find("refused a listener") != std::string::npos; })) << log.All();
+
+  // The rightful listener still receives broadcasts.
+  CoreRef<CBaseMsg> message = CoreRef<CBaseMsg>::Adopt(new CBaseMsg(CFSTR("still-here")));
+  ASSERT_EQ(CServerBroadcaster::GetSharedInstance()->SendMessage(message.get()), 0);
+  CoreRef<CHTTPMessage> pushed = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageRequest));
+  ASSERT_EQ(pushed->Read(listener.get()), 0);
+  EXPECT_EQ(Text(CFDictionaryGetValue(pushed->GetResponse(), kParamMsgName)), "still-here");
+  CBaseResponse ok;
+  ASSERT_EQ(pushed->SendResponse(ok), 0);
+}
+
+// The server runs in its own process limited to 64 descriptors; 100 connections exhaust them.
+TEST(VelmServer, AcceptLoopSurvivesRunningOutOfDescriptors) {
+  const std::string portFile = VelmTest::TestRoot() + "/port";
+  std::string limit = "64";
+  char* const arguments[] = {const_cast<char*>(VELM_SERVER_PROBE), limit.data(), const_cast<char*>(portFile.c_str()),
+                             nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawn(&pid, VELM_SERVER_PROBE, nullptr, nullptr, arguments, environ), 0);
+  struct Killer {
+    pid_t pid;
+    ~Killer() {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } killer{pid};
+  int childPort = 0;
+  ASSERT_TRUE(WaitUntil([&] { return std::ifstream(portFile) >> childPort && childPort > 0; }));
+  const UInt16 port = static_cast<UInt16>(childPort);
+  {
+    RawClients flood;
+    for (int i = 0; i < 100; ++i) {
+      const int fd = RawConnect(port, false);
+      ASSERT_GE(fd, 0) << i;
+      flood.fds.push_back(fd);
+    }
+    std::this_thread::sleep_for(300ms);  // the server runs out of descriptors meanwhile
+  }
+  // Closed again: the next client is served.
+  CoreRef<CBaseStream> client = Connect(port);
+  CoreRef<CHTTPMessage> reply = Exchange(client.get(), Request(kURIServer, kCmdConnect).get());
+  ASSERT_TRUE(reply);
+  ASSERT_NE(reply->GetBaseResponse(), nullptr);
+  EXPECT_EQ(reply->GetBaseResponse()->GetResult(), 0);
 }
 
 // The listening socket's local address in the kernel's table: 127.0.0.1 only.

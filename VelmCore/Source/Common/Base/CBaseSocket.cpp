@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "LinuxLoopbackPeers.h"
 #include "VelmLog.h"
 
 namespace {
@@ -21,7 +22,7 @@ int LogSocketFailure(CFStringRef message, int error) {
   return error;
 }
 
-int SetBlocking(int descriptor, bool blocking) {
+int SetDescriptorBlocking(int descriptor, bool blocking) {
   const int flags = fcntl(descriptor, F_GETFL, 0);
   if (flags < 0) return errno;
   const int wanted = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
@@ -169,7 +170,7 @@ int CBaseSocket::Open() {
   fSocket.store(descriptor);
   if (int err = ApplyTimeouts(descriptor)) return err;
   if (int err = SetIntOption(descriptor, IPPROTO_TCP, TCP_NODELAY, 1)) return err;
-  if (int err = SetBlocking(descriptor, false)) return err;
+  if (int err = SetDescriptorBlocking(descriptor, false)) return err;
 
   if (connect(descriptor, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
     if (errno != EINPROGRESS) return errno;
@@ -182,7 +183,7 @@ int CBaseSocket::Open() {
     if (getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &pending, &size) < 0) return errno;
     if (pending != 0) return pending;
   }
-  return SetBlocking(descriptor, true);
+  return SetDescriptorBlocking(descriptor, true);
 }
 
 int CBaseSocket::Listen(UInt16 port, int backlog) {
@@ -217,15 +218,29 @@ int CBaseSocket::GetPort(UInt16& port) {
 }
 
 int CBaseSocket::Accept(CBaseSocket*& out) {
-  int accepted;
+  int err;
   do {
-    accepted = accept4(fSocket.load(), nullptr, nullptr, SOCK_CLOEXEC);
-  } while (accepted < 0 && errno == EINTR);
-  if (accepted < 0) return LogSocketFailure(CFSTR("CBaseSocket::Accept - failed"), errno);
+    err = TryAccept(out);
+  } while (err == EINTR);
+  return err != 0 ? LogSocketFailure(CFSTR("CBaseSocket::Accept - failed"), err) : 0;
+}
+
+int CBaseSocket::TryAccept(CBaseSocket*& out) {
+  const int accepted = accept4(fSocket.load(), nullptr, nullptr, SOCK_CLOEXEC);
+  if (accepted < 0) return errno;
   auto* socket = new CBaseSocket();
   socket->SetSocket(accepted);
   out = socket;
   return 0;
+}
+
+int CBaseSocket::SetBlocking(bool blocking) {
+  const int descriptor = fSocket.load();
+  return descriptor < 0 ? EBADF : SetDescriptorBlocking(descriptor, blocking);
+}
+
+bool CBaseSocket::SamePeerProcess(const CBaseSocket& a, const CBaseSocket& b) {
+  return LinuxSamePeerProcess(a.fSocket.load(), b.fSocket.load());
 }
 
 ssize_t CBaseSocket::Receive(void* buffer, size_t length, int flags) {

@@ -49,6 +49,15 @@ class VELM_EXPORT CBaseSocket : public CBaseCore {
   int GetPort(UInt16& port);
   UInt16 ListeningPort() const { return fPort; }
   int Accept(CBaseSocket*& out);
+  // One accept without logging or retrying: 0, or the error number (EAGAIN when a
+  // non-blocking socket has nobody waiting).
+  int TryAccept(CBaseSocket*& out);
+  // Makes calls on the descriptor wait (true) or return EAGAIN (false): 0 or the error number.
+  int SetBlocking(bool blocking);
+  // The descriptor, or -1; for waiting on it with poll, never for closing it.
+  int GetDescriptor() const { return fSocket.load(); }
+  // True when one process holds the peer ends of both connected sockets.
+  static bool SamePeerProcess(const CBaseSocket& a, const CBaseSocket& b);
 
   int ReadChunk(void* buffer, bool readFully, size_t& length);
   int ReadChar(char& out);

@@ -1,5 +1,15 @@
 #include "CBaseServer.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <iterator>
+
 #include "CBaseResponse.h"
 #include "CBaseStreamSocket.h"
 #include "StMutexLocker.h"
@@ -10,8 +20,14 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int kListenBacklog = 30;
 constexpr unsigned kShutdownPollMs = 250;  // a quarter of a second
+constexpr int kFirstBackOffMs = 5;
+constexpr int kLongestBackOffMs = 100;
+// Clients accepted in one go before the loop looks at its waiting clients again.
+constexpr int kAcceptsPerWake = 64;
 
 CFMutableArrayRef NewCoreArray() { return CFArrayCreateMutable(nullptr, 0, &CBaseCore::sArrayCallbacks); }
 
@@ -19,22 +35,56 @@ CBaseCore* CoreAt(CFArrayRef array, CFIndex index) {
   return static_cast<CBaseCore*>(const_cast<void*>(CFArrayGetValueAtIndex(array, index)));
 }
 
-void InterruptStream(CBaseStream* stream) {
-  if (auto* socketStream = dynamic_cast<CBaseStreamSocket*>(stream))
-    if (CBaseSocket* socket = socketStream->GetSocket()) socket->Interrupt();
+CBaseSocket* SocketOf(CBaseStream* stream) {
+  auto* socketStream = dynamic_cast<CBaseStreamSocket*>(stream);
+  return socketStream != nullptr ? socketStream->GetSocket() : nullptr;
+}
+
+// Failures of accept that are the listening socket's own: they end the accept loop. Every
+// other failure (EMFILE, ENFILE, ENOBUFS, ENOMEM, ECONNABORTED, EINTR, EPROTO, EPERM, ...)
+// passes: the loop backs off and tries again.
+constexpr int kListenerFailures[] = {EBADF, EINVAL, ENOTSOCK, EOPNOTSUPP};
+
+bool IsTransientAcceptError(int err) {
+  return std::find(std::begin(kListenerFailures), std::end(kListenerFailures), err) == std::end(kListenerFailures);
+}
+
+// Milliseconds from now until then for poll: at least 0, rounded up.
+int MillisecondsUntil(Clock::time_point then, Clock::time_point now) {
+  if (then <= now) return 0;
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(then - now).count();
+  return static_cast<int>(std::min<decltype(wait)>(wait, INT32_MAX));
 }
 
 }  // namespace
 
+// An accepted client until its first request has been read.
+struct CBaseServer::Client {
+  CoreRef<CBaseSocket> socket;
+  CoreRef<CBaseStream> stream;
+  Clock::time_point deadline;
+  bool reading = false;      // handed to a pool thread
+  bool complete = false;     // the first request has been read: no time limit any more
+  bool interrupted = false;  // its deadline passed while it was being read
+};
+
 // The first request of one client, served on a pool thread.
 struct CBaseServer::FirstRequest {
   CBaseServer* server;
-  CoreRef<CBaseStream> stream;
+  std::shared_ptr<Client> client;
 };
 
-CBaseServer::CBaseServer()
-    : fConnections(CFRef<CFMutableArrayRef>::Adopt(NewCoreArray())),
-      fPendingStreams(CFRef<CFMutableArrayRef>::Adopt(NewCoreArray())) {}
+// What the accept loop remembers between passes: back-off after transient failures and
+// the bursts of failures and refusals, each logged once.
+class CBaseServer::AcceptState {
+ public:
+  Clock::time_point acceptAt{};
+  int backOffMs = 0;
+  bool failing = false;
+  CFIndex refusedInBurst = 0;
+};
+
+CBaseServer::CBaseServer() : fConnections(CFRef<CFMutableArrayRef>::Adopt(NewCoreArray())) {}
 
 CBaseServer::~CBaseServer() { Shutdown(); }
 
@@ -59,6 +109,30 @@ void CBaseServer::SetMsgBroacaster(CBaseMsgBroadcaster* broadcaster) {
   fBroadcaster = CoreRef<CBaseMsgBroadcaster>(broadcaster);
 }
 
+void CBaseServer::SetFirstRequestTimeLimit(double seconds) {
+  if (!fConnectionsLock || !(seconds > 0)) return;
+  StMutexLocker locker(fConnectionsLock.get());
+  fFirstRequestTimeLimit = seconds;
+}
+
+double CBaseServer::GetFirstRequestTimeLimit() {
+  if (!fConnectionsLock) return fFirstRequestTimeLimit;
+  StMutexLocker locker(fConnectionsLock.get());
+  return fFirstRequestTimeLimit;
+}
+
+void CBaseServer::SetMaxConnections(CFIndex count) {
+  if (!fConnectionsLock || count < 1) return;
+  StMutexLocker locker(fConnectionsLock.get());
+  fMaxConnections = count;
+}
+
+CFIndex CBaseServer::GetMaxConnections() {
+  if (!fConnectionsLock) return fMaxConnections;
+  StMutexLocker locker(fConnectionsLock.get());
+  return fMaxConnections;
+}
+
 int CBaseServer::StartListening(UInt16 port) { return StartListening2(kVelmServerListenAny, port); }
 
 int CBaseServer::StartListening2(VelmServerListenAddress, UInt16 port) {
@@ -74,10 +148,15 @@ int CBaseServer::StartListening2(VelmServerListenAddress, UInt16 port) {
     VelmLogWithParams(kVelmLogLevelError, nullptr, err, CFSTR("CBaseServer::StartListening2 VelmSocketListen"));
     return err;
   }
+  // The loop accepts until nobody is waiting, then goes back to poll.
+  if (int err = socket->SetBlocking(false)) return VELM_TRAIL(err);
+  const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake < 0) return VELM_TRAIL(errno);
   fPort = VelmSocketGetPort(socket.get());
   {
     StMutexLocker locker(fConnectionsLock.get());
     fSocket = socket;
+    fWake = wake;
     fAccepting = true;
     fShuttingDown = false;
   }
@@ -86,40 +165,186 @@ int CBaseServer::StartListening2(VelmServerListenAddress, UInt16 port) {
 
 void CBaseServer::ListenCallback(void* context) { static_cast<CBaseServer*>(context)->Listen(); }
 
+void CBaseServer::WakeAcceptLoop() {
+  if (fWake < 0) return;
+  const uint64_t one = 1;
+  if (write(fWake, &one, sizeof one) < 0) {
+    // Already signalled: the counter is full only when the loop has a wake-up pending.
+  }
+}
+
 void CBaseServer::Listen() {
+  AcceptState state;
+  std::vector<pollfd> descriptors;
+  std::vector<std::shared_ptr<Client>> polled;
   for (;;) {
-    CBaseSocket* client = nullptr;
-    if (fSocket->Accept(client) != 0) break;
-    auto* job = new FirstRequest{this, CoreRef<CBaseStream>::Adopt(new CBaseStreamSocket(client))};
-    client->Release();
+    Clock::time_point now = Clock::now();
+    const bool acceptNow = now >= state.acceptAt;
+    int timeout = -1;
+    descriptors.clear();
+    polled.clear();
     {
       StMutexLocker locker(fConnectionsLock.get());
-      if (fShuttingDown) {
-        delete job;  // closes the client
-        break;
+      if (fShuttingDown) break;
+      descriptors.push_back({fWake, POLLIN, 0});
+      if (acceptNow) descriptors.push_back({fSocket->GetDescriptor(), POLLIN, 0});
+      for (auto it = fWaiting.begin(); it != fWaiting.end();) {
+        Client& client = **it;
+        if (client.complete) {
+          ++it;
+          continue;
+        }
+        if (now >= client.deadline) {
+          // Too slow: an idle client is dropped here, one being read is woken and dropped
+          // by its reader.
+          if (!client.reading) {
+            it = fWaiting.erase(it);
+            continue;
+          }
+          if (!client.interrupted) {
+            client.interrupted = true;
+            client.socket->Interrupt();
+          }
+        } else {
+          const int left = MillisecondsUntil(client.deadline, now);
+          timeout = timeout < 0 ? left : std::min(timeout, left);
+          if (!client.reading) {
+            descriptors.push_back({client.socket->GetDescriptor(), POLLIN, 0});
+            polled.push_back(*it);
+          }
+        }
+        ++it;
       }
-      CFArrayAppendValue(fPendingStreams, static_cast<CBaseCore*>(job->stream.get()));
     }
-    VelmThreadPoolPush(&CBaseServer::FirstRequestCallback, job);
+    if (!acceptNow) {
+      const int left = MillisecondsUntil(state.acceptAt, now);
+      timeout = timeout < 0 ? left : std::min(timeout, left);
+    }
+    const int ready = poll(descriptors.data(), descriptors.size(), timeout);
+    if (ready < 0) {
+      if (errno != EINTR) VelmThreadSleep(kLongestBackOffMs);
+      continue;
+    }
+    if (descriptors[0].revents != 0) {
+      uint64_t count = 0;
+      if (read(fWake, &count, sizeof count) < 0) count = 0;
+    }
+    {
+      StMutexLocker locker(fConnectionsLock.get());
+      if (fShuttingDown) break;
+    }
+    // Clients with bytes (or a hang-up) to read go to pool threads.
+    const size_t firstClient = acceptNow ? 2 : 1;
+    for (size_t i = 0; i < polled.size(); ++i) {
+      if (descriptors[firstClient + i].revents == 0) continue;
+      {
+        StMutexLocker locker(fConnectionsLock.get());
+        polled[i]->reading = true;
+      }
+      VelmThreadPoolPush(&CBaseServer::FirstRequestCallback, new FirstRequest{this, polled[i]});
+    }
+    if (acceptNow && descriptors[1].revents != 0 && !AcceptClients(state)) break;
   }
+  if (state.refusedInBurst > 0)
+    VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer refused %ld clients over the limit of %ld"),
+                      static_cast<long>(state.refusedInBurst), static_cast<long>(GetMaxConnections()));
   // Shutdown may destroy the server once the flag is clear; the lock outlives this frame.
   CoreRef<CBaseMutex> lock = fConnectionsLock;
   StMutexLocker locker(lock.get());
+  // Idle clients close here; those being read are dropped by their readers.
+  fWaiting.erase(std::remove_if(fWaiting.begin(), fWaiting.end(), [](const auto& c) { return !c->reading; }),
+                 fWaiting.end());
+  close(fWake);
+  fWake = -1;
   fAccepting = false;
+}
+
+bool CBaseServer::AcceptClients(AcceptState& state) {
+  for (int i = 0; i < kAcceptsPerWake; ++i) {
+    CBaseSocket* accepted = nullptr;
+    const int err = fSocket->TryAccept(accepted);
+    if (err == EAGAIN || err == EWOULDBLOCK) return true;
+    if (err != 0) {
+      if (!IsTransientAcceptError(err)) {
+        VelmLogWithParams(kVelmLogLevelError, nullptr, err, CFSTR("CBaseServer::Listen accept failed"));
+        return false;
+      }
+      if (!state.failing)
+        VelmLogWithParams(kVelmLogLevelError, nullptr, err,
+                          CFSTR("CBaseServer::Listen accept failed; retrying with a back-off"));
+      state.failing = true;
+      state.backOffMs = state.backOffMs == 0 ? kFirstBackOffMs : std::min(2 * state.backOffMs, kLongestBackOffMs);
+      state.acceptAt = Clock::now() + std::chrono::milliseconds(state.backOffMs);
+      return true;
+    }
+    state.failing = false;
+    state.backOffMs = 0;
+    Admit(CoreRef<CBaseSocket>::Adopt(accepted), state);
+  }
+  return true;
+}
+
+void CBaseServer::Admit(CoreRef<CBaseSocket> socket, AcceptState& state) {
+  CFIndex limit = 0;
+  CFIndex refused = 0;
+  {
+    StMutexLocker locker(fConnectionsLock.get());
+    limit = fMaxConnections;
+    const CFIndex open = static_cast<CFIndex>(fWaiting.size()) + CFArrayGetCount(fConnections);
+    if (fShuttingDown || open >= limit) {
+      ++fRefused;
+      refused = ++state.refusedInBurst;
+    } else {
+      auto client = std::make_shared<Client>();
+      client->socket = socket;
+      client->stream = CoreRef<CBaseStream>::Adopt(new CBaseStreamSocket(socket.get()));
+      client->deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                            std::chrono::duration<double>(fFirstRequestTimeLimit));
+      fWaiting.push_back(std::move(client));
+    }
+  }
+  if (refused == 1) {
+    VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer refusing clients: %ld connections open"),
+                      static_cast<long>(limit));
+  } else if (refused == 0 && state.refusedInBurst > 0) {
+    VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer refused %ld clients over the limit of %ld"),
+                      static_cast<long>(state.refusedInBurst), static_cast<long>(limit));
+    state.refusedInBurst = 0;
+  }
+  // A refused client's socket closes with the last reference, here.
 }
 
 void CBaseServer::FirstRequestCallback(void* context) {
   auto* job = static_cast<FirstRequest*>(context);
   CBaseServer* server = job->server;
   // A client whose first request fails is dropped; the server keeps accepting.
-  server->StartConnection(job->stream.get());
+  server->StartConnection(job->client->stream.get());
   CoreRef<CBaseMutex> lock = server->fConnectionsLock;
-  StMutexLocker locker(lock.get());
-  const CFIndex index = CFArrayGetFirstIndexOfValue(
-      server->fPendingStreams, CFRangeMake(0, CFArrayGetCount(server->fPendingStreams)),
-      static_cast<CBaseCore*>(job->stream.get()));
-  if (index >= 0) CFArrayRemoveValueAtIndex(server->fPendingStreams, index);
+  {
+    StMutexLocker locker(lock.get());
+    auto& waiting = server->fWaiting;
+    waiting.erase(std::remove(waiting.begin(), waiting.end(), job->client), waiting.end());
+  }
   delete job;
+}
+
+void CBaseServer::FirstRequestRead(__VelmStream* stream) {
+  if (!fConnectionsLock) return;
+  StMutexLocker locker(fConnectionsLock.get());
+  for (const auto& client : fWaiting)
+    if (client->stream.get() == stream) client->complete = true;
+}
+
+CFIndex CBaseServer::GetWaitingCount() {
+  if (!fConnectionsLock) return 0;
+  StMutexLocker locker(fConnectionsLock.get());
+  return static_cast<CFIndex>(fWaiting.size());
+}
+
+CFIndex CBaseServer::GetRefusedCount() {
+  if (!fConnectionsLock) return 0;
+  StMutexLocker locker(fConnectionsLock.get());
+  return fRefused;
 }
 
 int CBaseServer::SendResult(CHTTPMessage& request, int result, CFStringRef connectionID) {
@@ -132,6 +357,7 @@ int CBaseServer::SendResult(CHTTPMessage& request, int result, CFStringRef conne
 int CBaseServer::StartConnection(__VelmStream* stream) {
   CoreRef<CHTTPMessage> request = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageRequest));
   if (int err = request->Read(stream)) return err;
+  FirstRequestRead(stream);
 
   CFStringRef path = request->GetUri();
   CFStringRef command = request->GetParamCmd();
@@ -158,12 +384,11 @@ int CBaseServer::StartConnection(__VelmStream* stream) {
       CoreRef<CBaseConnection> connection;
       if (identifier != nullptr && CFGetTypeID(identifier) == CFStringGetTypeID())
         connection = CopyConnectionByID(static_cast<CFStringRef>(identifier));
-      if (connection) {
-        CoreRef<CBaseBroadcastConn> listener = CoreRef<CBaseBroadcastConn>::Adopt(new CBaseBroadcastConn());
-        listener->SetStream(stream);
-        connection->SetBroadcastConn(listener.get());
-        if (direct == 0 && fBroadcaster) fBroadcaster->AddListener(listener.get());
-        connection->ConnectionStreamAdded(kVelmConnectionListener, stream);
+      if (connection && !ClaimListener(*connection.get(), stream, direct)) {
+        // Somebody else's identifier: the usual answer, and the socket closes after it.
+        const int err = SendResult(*request.get(), 0, nullptr);
+        stream->Close();
+        return err;
       }
       return SendResult(*request.get(), 0, nullptr);
     }
@@ -178,6 +403,26 @@ int CBaseServer::StartConnection(__VelmStream* stream) {
     return err;
   }
   return kVelmNoErr;
+}
+
+bool CBaseServer::ClaimListener(CBaseConnection& connection, __VelmStream* listener, int direct) {
+  CBaseSocket* commandSocket = SocketOf(connection.GetStream());
+  CBaseSocket* listenerSocket = SocketOf(listener);
+  // Streams that are not sockets come from the embedding code itself.
+  if ((commandSocket != nullptr || listenerSocket != nullptr) &&
+      (commandSocket == nullptr || listenerSocket == nullptr ||
+       !CBaseSocket::SamePeerProcess(*commandSocket, *listenerSocket))) {
+    VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
+                      CFSTR("CBaseServer refused a listener for %@: its peer is not the connection's client"),
+                      connection.GetID());
+    return false;
+  }
+  CoreRef<CBaseBroadcastConn> broadcast = CoreRef<CBaseBroadcastConn>::Adopt(new CBaseBroadcastConn());
+  broadcast->SetStream(listener);
+  connection.SetBroadcastConn(broadcast.get());
+  if (direct == 0 && fBroadcaster) fBroadcaster->AddListener(broadcast.get());
+  connection.ConnectionStreamAdded(kVelmConnectionListener, listener);
+  return true;
 }
 
 CoreRef<CBaseConnection> CBaseServer::CreateConnection(__VelmStream* stream) {
@@ -227,7 +472,7 @@ CFIndex CBaseServer::GetConnectionCount() {
 
 bool CBaseServer::IsIdle() {
   StMutexLocker locker(fConnectionsLock.get());
-  return !fAccepting && CFArrayGetCount(fConnections) == 0 && CFArrayGetCount(fPendingStreams) == 0;
+  return !fAccepting && CFArrayGetCount(fConnections) == 0 && fWaiting.empty();
 }
 
 int CBaseServer::Shutdown() {
@@ -240,8 +485,9 @@ int CBaseServer::Shutdown() {
     // Every reader wakes; its read fails and its thread ends.
     for (CFIndex i = 0; i < CFArrayGetCount(fConnections); ++i)
       static_cast<CBaseConnection*>(CoreAt(fConnections, i))->Interrupt();
-    for (CFIndex i = 0; i < CFArrayGetCount(fPendingStreams); ++i)
-      InterruptStream(static_cast<CBaseStream*>(CoreAt(fPendingStreams, i)));
+    for (const auto& client : fWaiting)
+      if (client->reading) client->socket->Interrupt();
+    WakeAcceptLoop();
   }
   while (!IsIdle()) VelmThreadSleep(kShutdownPollMs);
   return kVelmNoErr;

@@ -4,10 +4,24 @@
 // command connections, each of which runs on a pool thread of its own.
 //
 // Safety: the server binds 127.0.0.1 whatever address is asked for; messages are read with
-// the bounds of CHTTPMessage; writes never raise SIGPIPE. A client whose first request
-// cannot be read is dropped and the server goes on accepting; first requests are read on
-// pool threads, so a client that sends nothing holds up no other client.
+// the bounds of CHTTPMessage; writes never raise SIGPIPE. The accept loop (one pool thread)
+// waits with poll on the listening socket and on the clients that have sent nothing yet, so
+// an idle client holds no thread; a client's first request is read on a pool thread once
+// bytes arrive, and must be complete within the first-request time limit, else the client
+// is dropped. At most the connection limit of clients (waiting or connected) are open at
+// once: beyond it a new client is accepted and closed at once, and the refusals are
+// logged once per burst with their count. Transient accept failures (out of descriptors or
+// memory, aborted connections) are logged once per burst and retried after a back-off of
+// up to 100 ms; only Shutdown or the listening socket's own failure ends the loop. A
+// listener connection attaches to a connection only when its peer is the process whose
+// command connection received that identifier.
+//
+// Locks: the connections lock guards the connections, the waiting clients and the flags;
+// it is taken after a connection's own broadcast lock is released, never while holding it.
 #include <CoreFoundation/CFRef.h>
+
+#include <memory>
+#include <vector>
 
 #include "CBaseConnection.h"
 #include "CBaseConnectionFactory.h"
@@ -46,6 +60,18 @@ class VELM_EXPORT CBaseServer {
   // The connection with that identifier (borrowed), or null.
   CBaseConnection* GetConnectionByID(CFStringRef identifier);
   CFIndex GetConnectionCount();
+  // Accepted clients whose first request has not been read yet.
+  CFIndex GetWaitingCount();
+  // Clients closed at once because the connection limit was reached.
+  CFIndex GetRefusedCount();
+
+  // Limits, read when a client arrives. A first request must be complete this many seconds
+  // after its client was accepted (default 10).
+  void SetFirstRequestTimeLimit(double seconds);
+  double GetFirstRequestTimeLimit();
+  // Clients open at once, waiting or connected (default 256).
+  void SetMaxConnections(CFIndex count);
+  CFIndex GetMaxConnections();
   // A new connection over the stream, in the list; one reference for the caller.
   CoreRef<CBaseConnection> CreateConnection(__VelmStream* stream);
 
@@ -54,11 +80,22 @@ class VELM_EXPORT CBaseServer {
   static void ListenCallback(void* context);
 
  private:
+  struct Client;
   struct FirstRequest;
+  class AcceptState;
   static void FirstRequestCallback(void* context);
+  // Accepts what is waiting; false when the listening socket failed for good.
+  bool AcceptClients(AcceptState& state);
+  // Admits a new client, or closes it when the limit is reached.
+  void Admit(CoreRef<CBaseSocket> socket, AcceptState& state);
+  // The first request of the client on stream is complete: no time limit from now on.
+  void FirstRequestRead(__VelmStream* stream);
+  // Attaches the listener stream to the connection when its peer is the connection's client.
+  bool ClaimListener(CBaseConnection& connection, __VelmStream* listener, int direct);
   CoreRef<CBaseConnection> CopyConnectionByID(CFStringRef identifier);
   int SendResult(CHTTPMessage& request, int result, CFStringRef connectionID);
   bool IsIdle();
+  void WakeAcceptLoop();
 
   CoreRef<CBaseSocket> fSocket;
   UInt16 fPort = 0;
@@ -68,8 +105,12 @@ class VELM_EXPORT CBaseServer {
   CoreRef<CBaseMsgBroadcaster> fBroadcaster;
   CoreRef<CBaseConnectionFactory> fFactory;
   SInt32 fAPIVersion = 0;
-  // Streams of clients whose first request is being served; guarded by the connections lock.
-  CFRef<CFMutableArrayRef> fPendingStreams;
+  // Clients before their first request is read, in arrival order.
+  std::vector<std::shared_ptr<Client>> fWaiting;
+  CFIndex fRefused = 0;
+  double fFirstRequestTimeLimit = 10.0;
+  CFIndex fMaxConnections = 256;
+  int fWake = -1;  // eventfd that wakes the accept loop
   bool fAccepting = false;
   bool fShuttingDown = false;
 };

@@ -1,7 +1,10 @@
 #include "HTTPMessage.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -501,10 +504,27 @@ VelmErrorStatus CHTTPMessage::Read(__VelmStream* stream) {
     if (VelmErrorStatus err = ReadHeaderLine(line)) return err;
   }
   if (fContentLength == 0) return kVelmNoErr;
-  CFDataRef body = nullptr;
-  const VelmErrorStatus status = stream->ReadDataCopy(static_cast<UInt64>(fContentLength), body);
-  fRawContent.reset(body);
-  return status;
+  return ReadBody(*stream);
+}
+
+VelmErrorStatus CHTTPMessage::ReadBody(CBaseStream& stream) {
+  // The announced length is only a bound: memory is taken as the bytes arrive, a piece at a
+  // time, so a peer that announces much and sends little costs little.
+  const size_t length = static_cast<size_t>(fContentLength);
+  const size_t pieceSize = length < kBodyPieceSize ? length : kBodyPieceSize;
+  std::unique_ptr<UInt8[]> piece(new (std::nothrow) UInt8[pieceSize]);
+  CFRef<CFMutableDataRef> body = CFRef<CFMutableDataRef>::Adopt(CFDataCreateMutable(nullptr, 0));
+  if (!piece || !body) return kVelmErrOutOfMemory;
+  for (size_t received = 0; received < length;) {
+    UInt64 count = static_cast<UInt64>(std::min(pieceSize, length - received));
+    if (VelmErrorStatus err = stream.ReadChunk(piece.get(), false, count)) return err;
+    // A stream with nothing left delivers nothing: the body was cut short.
+    if (count == 0) return kVelmErrCancelled;
+    CFDataAppendBytes(body, piece.get(), static_cast<CFIndex>(count));
+    received += static_cast<size_t>(count);
+  }
+  fRawContent.reset(body.release());
+  return kVelmNoErr;
 }
 
 char* CHTTPMessage::ReadLine(const char* buffer, size_t& position, size_t end) {

@@ -8,6 +8,7 @@
 //
 // Reading is bounded: at most kMaxHeaderLines header lines of kMaxHeaderBytes in all, and
 // a body of at most kMaxContentLength bytes; a message beyond them is refused with 1006.
+// The body is read as it arrives, never allocated from the announced length alone.
 // A message belongs to one thread at a time.
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
@@ -36,6 +37,8 @@ class VELM_EXPORT CHTTPMessage : public CBaseCore {
   static constexpr SInt32 kMaxContentLength = SInt32{64} << 20;
   static constexpr int kMaxHeaderLines = 100;
   static constexpr size_t kMaxHeaderBytes = size_t{64} << 10;
+  // Bodies are read as they arrive, in pieces of at most this many bytes.
+  static constexpr size_t kBodyPieceSize = size_t{1} << 20;
 
   // A response, method "GET".
   CHTTPMessage();
@@ -139,6 +142,7 @@ class VELM_EXPORT CHTTPMessage : public CBaseCore {
   CFTypeRef GetSingleParam(CFStringRef name) const;
   VelmErrorStatus ReadStartLine(const char* line);
   VelmErrorStatus ReadHeaderLine(const char* line);
+  VelmErrorStatus ReadBody(CBaseStream& stream);
   CFMutableDictionaryRef ParsePackedBody();
   void WriteParams(CFMutableStringRef out) const;
 

@@ -1,0 +1,139 @@
+#include "LinuxLoopbackPeers.h"
+
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The peer socket of a connected descriptor as the socket table shows it.
+struct PeerSocket {
+  unsigned long inode = 0;
+  uid_t uid = 0;
+};
+
+bool Addresses(int descriptor, sockaddr_in* local, sockaddr_in* peer) {
+  socklen_t size = sizeof *local;
+  if (getsockname(descriptor, reinterpret_cast<sockaddr*>(local), &size) != 0 || local->sin_family != AF_INET)
+    return false;
+  size = sizeof *peer;
+  return getpeername(descriptor, reinterpret_cast<sockaddr*>(peer), &size) == 0 && peer->sin_family == AF_INET;
+}
+
+// "0100007F:1F90" (tcp) or a 32-digit IPv4-mapped address (tcp6): the address as the kernel
+// stores it and the port in host order.
+bool ParseEndpoint(const char* text, uint32_t* address, unsigned* port) {
+  const char* colon = std::strchr(text, ':');
+  if (colon == nullptr) return false;
+  const size_t digits = static_cast<size_t>(colon - text);
+  std::string hex(text, digits);
+  if (digits == 32) {
+    // ::ffff:a.b.c.d is written as four 32-bit words: 0, 0, 0xFFFF0000, the address.
+    if (hex.compare(0, 24, "0000000000000000FFFF0000") != 0) return false;
+    hex = hex.substr(24);
+  } else if (digits != 8) {
+    return false;
+  }
+  char* end = nullptr;
+  *address = static_cast<uint32_t>(std::strtoul(hex.c_str(), &end, 16));
+  if (*end != '\0') return false;
+  *port = static_cast<unsigned>(std::strtoul(colon + 1, &end, 16));
+  return end != colon + 1;
+}
+
+// The socket whose local end is the peer of descriptor and whose remote end is descriptor.
+bool FindPeer(int descriptor, PeerSocket* out) {
+  sockaddr_in local{}, peer{};
+  if (!Addresses(descriptor, &local, &peer)) return false;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    FILE* file = std::fopen(table, "re");
+    if (file == nullptr) continue;
+    char line[512];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, file) != nullptr) {
+      char localText[64], remoteText[64];
+      unsigned long uid = 0, inode = 0;
+      if (std::sscanf(line, " %*s %63s %63s %*s %*s %*s %*s %lu %*s %lu", localText, remoteText, &uid, &inode) != 4)
+        continue;
+      uint32_t localAddress = 0, remoteAddress = 0;
+      unsigned localPort = 0, remotePort = 0;
+      if (!ParseEndpoint(localText, &localAddress, &localPort) || !ParseEndpoint(remoteText, &remoteAddress, &remotePort))
+        continue;
+      if (localAddress == peer.sin_addr.s_addr && localPort == ntohs(peer.sin_port) &&
+          remoteAddress == local.sin_addr.s_addr && remotePort == ntohs(local.sin_port) && inode != 0) {
+        out->inode = inode;
+        out->uid = static_cast<uid_t>(uid);
+        found = true;
+      }
+    }
+    std::fclose(file);
+    if (found) return true;
+  }
+  return false;
+}
+
+bool IsNumber(const char* name) {
+  if (*name == '\0') return false;
+  for (; *name != '\0'; ++name)
+    if (*name < '0' || *name > '9') return false;
+  return true;
+}
+
+// Whether the process holds a descriptor of each socket: bit 1 the first, bit 2 the second.
+unsigned HeldSockets(const std::string& process, unsigned long first, unsigned long second) {
+  const std::string folder = process + "/fd";
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  const std::string firstName = "socket:[" + std::to_string(first) + "]";
+  const std::string secondName = "socket:[" + std::to_string(second) + "]";
+  unsigned held = 0;
+  while (dirent* entry = readdir(dir)) {
+    if (!IsNumber(entry->d_name)) continue;
+    char target[64];
+    const ssize_t length = readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+    if (length <= 0) continue;
+    target[length] = '\0';
+    if (firstName == target) held |= 1;
+    if (secondName == target) held |= 2;
+    if (held == 3) break;
+  }
+  closedir(dir);
+  return held;
+}
+
+}  // namespace
+
+bool LinuxSamePeerProcess(int first, int second) {
+  // Local sockets name their peer process directly.
+  ucred a{}, b{};
+  socklen_t size = sizeof a;
+  if (getsockopt(first, SOL_SOCKET, SO_PEERCRED, &a, &size) == 0 && a.pid > 0) {
+    size = sizeof b;
+    return getsockopt(second, SOL_SOCKET, SO_PEERCRED, &b, &size) == 0 && b.pid > 0 && a.pid == b.pid;
+  }
+  PeerSocket firstPeer, secondPeer;
+  if (!FindPeer(first, &firstPeer) || !FindPeer(second, &secondPeer) || firstPeer.uid != secondPeer.uid)
+    return false;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return false;
+  bool same = false;
+  while (!same) {
+    dirent* entry = readdir(proc);
+    if (entry == nullptr) break;
+    if (!IsNumber(entry->d_name)) continue;
+    const std::string process = std::string("/proc/") + entry->d_name;
+    struct stat info {};
+    if (stat(process.c_str(), &info) != 0 || info.st_uid != firstPeer.uid) continue;
+    same = HeldSockets(process, firstPeer.inode, secondPeer.inode) == 3;
+  }
+  closedir(proc);
+  return same;
+}

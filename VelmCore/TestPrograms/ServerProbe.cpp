@@ -1,0 +1,69 @@
+// A program the server tests start: it starts a local message server on 127.0.0.1, serves
+// a few clients of its own, limits its descriptors to the count given as its first
+// argument, writes the port to the file named by its second argument (whole, by rename)
+// and serves until it is killed.
+//
+// The clients of its own come first because the undefined-behaviour sanitizer checks a
+// dynamic type it has not seen before through a pipe, which cannot be made once the
+// server has run out of descriptors; after them it has seen every type the server uses.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "VelmServer.h"
+#include "VelmThread.h"
+
+namespace {
+
+// Sends text to the server and reads until the server closes or half a second is quiet.
+void Exchange(UInt16 port, const std::string& text, bool closeAtOnce) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  timeval quiet{0, 500000};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &quiet, sizeof quiet);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && !closeAtOnce &&
+      send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size())) {
+    char buffer[4096];
+    while (recv(fd, buffer, sizeof buffer, 0) > 0) {
+    }
+  }
+  close(fd);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  __VelmServer* server = VelmServerCreate();
+  if (VelmServerInitialize(server) != 0 || VelmServerStartListening(server, kVelmServerListenLoopback, 0) != 0)
+    return 4;
+  const UInt16 port = VelmServerGetListeningPort(server);
+  Exchange(port, "GET /server?cmd=connect&api-version=0 HTTP/1.1\r\n\r\n", false);
+  Exchange(port, "GET /status HTTP/1.1\r\n\r\n", false);
+  Exchange(port, "GET /server?cmd=connect_listener&connection-id=none HTTP/1.1\r\n\r\n", false);
+  Exchange(port, "", true);
+  VelmThreadSleep(200);  // the server drops the clients that left
+
+  const rlim_t count = std::strtoul(argv[1], nullptr, 10);
+  const rlimit limit{count, count};
+  if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 3;
+  const std::string path = argv[2];
+  {
+    std::ofstream out(path + ".tmp");
+    out << port;
+    if (!out) return 5;
+  }
+  if (std::rename((path + ".tmp").c_str(), path.c_str()) != 0) return 6;
+  for (;;) pause();
+}
