@@ -1,5 +1,7 @@
 #include "VelmImageConvertData.h"
 
+#include <cpuid.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -123,8 +125,12 @@ const ImageHalfKernels kF16CKernels{ImageFloatToHalfF16C, ImageHalfToFloatF16C};
 }  // namespace
 
 bool ImageHalfLevelSupported(ImageHalfLevel level) {
+  if (level == ImageHalfLevel::kScalar) return true;
+  // F16C (leaf 1, ECX bit 29) works on the AVX registers, whose state the system must save;
+  // read from CPUID, as not every compiler's feature test knows the name.
+  unsigned int a = 0, b = 0, c = 0, d = 0;
   __builtin_cpu_init();
-  return level == ImageHalfLevel::kScalar || __builtin_cpu_supports("f16c");
+  return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_F16C) != 0 && __builtin_cpu_supports("avx");
 }
 
 const ImageHalfKernels& ImageHalfKernelsFor(ImageHalfLevel level) {
