@@ -8,13 +8,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTimer>
+
+#include <sys/resource.h>
 
 #include <future>
 
 #include "AMInstallEngineTestSupport.h"
 #include "AMUpdateMgr.h"
 #include "AMInstalled.h"
+#include "TestHttpServer.h"
 
 namespace {
 
@@ -171,5 +176,194 @@ TEST_F(AMInstallRoad, ManagersOwnEntryIsNeverAskedToQuitAndIsConfirmedWithYearZe
   EXPECT_EQ(launched, 1);
   EXPECT_TRUE(AMInstaller::isInstallerRunning(running)) << "no quit request went to the manager";
 }
+
+// -- faults ------------------------------------------------------------------------
+
+// How a fault case drives the manager.
+enum class Drive {
+  kInstall,                     // install once
+  kServerStopped,               // install from a server that has stopped
+  kDiskFull,                    // install in a child process whose files may not grow
+  kCancel,                      // cancel while downloading
+  kUpdateRunning,               // install, run the product, install again
+  kUninstall,                   // install, then uninstall
+  kUninstallWithoutUninstaller  // install, remove the uninstaller, uninstall
+};
+
+struct FaultCase {
+  const char* name;
+  const char* product;  // an entry of the fault catalogue
+  const char* fault;    // a fault of the mock on the product's installer, or null
+  Drive drive;
+  int state;
+  int error;
+  size_t downloads;     // requests for the installer, when checked
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr char kChildVariable[] = "VELM_INSTALL_FAULT_CHILD";
+constexpr rlim_t kChildFileLimit = 16 * 1024;  // below the size of every installer
+
+class AMInstallFaults : public InstallEngineTest, public ::testing::WithParamInterface<FaultCase> {
+ protected:
+  void SetUp() override {
+    InstallEngineTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(LoadCatalogue(VelmTest::MockCloudServer::FaultCatalogueFile()));
+  }
+
+  // Runs this very test in a child process with the variable set; true when it passed there.
+  static bool PassesInChild() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kChildVariable, "1");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())});
+    const bool ended = child.waitForFinished(AMCloudTest::kWaitMs * 2);
+    const QByteArray output = child.readAll();
+    EXPECT_TRUE(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0) << output.toStdString();
+    return ended && child.exitCode() == 0 && output.contains("[  PASSED  ] 1 test");
+  }
+};
+
+TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
+  const FaultCase& c = GetParam();
+  if (c.drive == Drive::kDiskFull && !std::getenv(kChildVariable)) {
+    EXPECT_TRUE(PassesInChild());
+    return;
+  }
+  AMProduct* product = Product(c.product);
+  ASSERT_NE(product, nullptr);
+  const std::string installer = InstallerPathOf(product);
+  if (c.fault) {
+    QJsonObject fault = QJsonDocument::fromJson(c.fault).object();
+    fault["path"] = QString::fromStdString(installer);
+    ASSERT_TRUE(Mock()->SetFault("files", QJsonDocument(fault).toJson(QJsonDocument::Compact).toStdString()));
+  }
+  ASSERT_TRUE(Mock()->ClearRequests());
+
+  int error = -1;
+  AMInstallTest::State state = Mgr::kInstallNone;
+  switch (c.drive) {
+    case Drive::kInstall:
+      state = Install(product, 10000, &error);
+      break;
+    case Drive::kServerStopped: {
+      VelmTest::HttpTestServer stopped;
+      ASSERT_TRUE(stopped.Start());
+      const int port = stopped.Port();
+      stopped.Stop();
+      VelmAppMgrAPI::t_Product record = AMProductModel::sharedInstance()->productRecord(product);
+      record.downloads.macUrl = QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(QString::fromStdString(installer));
+      auto* elsewhere = new AMProduct(record);
+      elsewhere->year = product->year;
+      state = Install(elsewhere, 10000, &error);
+      Mgr()->clearState(elsewhere);
+      elsewhere->Release();
+      break;
+    }
+    case Drive::kDiskFull: {
+      const rlimit limit{kChildFileLimit, kChildFileLimit};
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+      ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+      state = Install(product, 10000, &error);
+      EXPECT_FALSE(QFileInfo::exists(CacheFile(product))) << "nothing half-written stays in the cache";
+      break;
+    }
+    case Drive::kCancel: {
+      ASSERT_TRUE(Mock()->SetRate(4096));
+      EXPECT_EQ(Mgr()->cancelInstall(product), 1003) << "no record";
+      AMInstallMgr::t_InstallParams params;
+      ASSERT_EQ(Mgr()->startInstall(product, params), 0);
+      ASSERT_TRUE(WaitForState(product, Mgr::kInstallDownload));
+      ASSERT_TRUE(Mock()->WaitForRequests(1, 30));
+      EXPECT_EQ(Mgr()->cancelInstall(product), 0);
+      state = StateOf(product, &error);
+      EXPECT_EQ(Mgr()->cancelInstall(product), 1003) << "no longer downloading";
+      EXPECT_EQ(StateOf(product), state) << "and nothing changed";
+      break;
+    }
+    case Drive::kUpdateRunning: {
+      ASSERT_EQ(Install(product), Mgr::kInstallDone);
+      const qint64 running = Launch(product, 2024);
+      ASSERT_GT(running, 0);
+      state = Install(product, 500, &error);
+      EXPECT_TRUE(AMInstaller::isInstallerRunning(running));
+      // Without a time-out the install waits until the product quits.
+      ASSERT_EQ(Mgr()->startInstall(product, {0}), 0);
+      ASSERT_TRUE(WaitForState(product, Mgr::kInstallQuitApp));
+      QTest::qWait(1500);
+      EXPECT_EQ(StateOf(product), Mgr::kInstallQuitApp) << "still waiting, well past the earlier time-out";
+      ::kill(static_cast<pid_t>(running), SIGTERM);
+      EXPECT_TRUE(WaitForState(product, Mgr::kInstallDone));
+      break;
+    }
+    case Drive::kUninstall:
+      ASSERT_EQ(Install(product), Mgr::kInstallDone);
+      state = Uninstall(product, &error);
+      break;
+    case Drive::kUninstallWithoutUninstaller: {
+      ASSERT_EQ(Install(product), Mgr::kInstallDone);
+      const QString uninstaller = AMInstallTest::SharedVelm() + "/" + AMInstaller::uninstallerName(product->product.name, 2024);
+      ASSERT_TRUE(QDir(uninstaller).removeRecursively());
+      state = Uninstall(product, &error);
+      EXPECT_TRUE(Installed()->contains(product)) << "the product stays recorded";
+      break;
+    }
+  }
+  EXPECT_EQ(state, c.state);
+  EXPECT_EQ(error, c.error);
+  if (c.downloads > 0) {
+    EXPECT_EQ(RequestsFor(installer), c.downloads);
+  }
+  if (c.error == Mgr::kErrDownloadFailed) {
+    EXPECT_NE(fLog.All().find("giving up after 4 retries"), std::string::npos) << fLog.All();
+  }
+  if (c.error == Mgr::kErrChecksum) {
+    EXPECT_FALSE(QFileInfo::exists(CacheFile(product))) << "every mismatching file is removed, the last one too";
+    // Retry downloads afresh.
+    ASSERT_EQ(Mgr()->startInstall(product, {}), 0);
+    EXPECT_TRUE(WaitUntil([&] { return RequestsFor(installer) > c.downloads; }));
+    EXPECT_TRUE(WaitForState(product, Mgr::kInstallFailed));
+  }
+  if (c.error == Mgr::kErrMount) {
+    EXPECT_NE(fLog.All().find("Disk images cannot be opened here"), std::string::npos);
+  }
+}
+
+const FaultCase kFaults[] = {
+    {"NotFound", "Velm Sovenn 2024", R"({"kind":"status","status":404})", Drive::kInstall, Mgr::kInstallFailed,
+     Mgr::kErrNotFound, 1},
+    {"ServerError", "Velm Sovenn 2024", R"({"kind":"status","status":500})", Drive::kInstall, Mgr::kInstallFailed,
+     Mgr::kErrDownloadFailed, 5},
+    {"CutOffBody", "Velm Sovenn 2024", R"({"kind":"cut"})", Drive::kInstall, Mgr::kInstallFailed,
+     Mgr::kErrDownloadFailed, 5},
+    {"ClosedConnection", "Velm Sovenn 2024", R"({"kind":"close"})", Drive::kInstall, Mgr::kInstallFailed,
+     Mgr::kErrDownloadFailed, 5},
+    {"ServerStopped", "Velm Sovenn 2024", nullptr, Drive::kServerStopped, Mgr::kInstallFailed,
+     Mgr::kErrDownloadFailed, 0},
+    {"StalledTransfer", "Velm Sovenn 2024", R"({"kind":"stall"})", Drive::kInstall, Mgr::kInstallFailed,
+     Mgr::kErrDownloadFailed, 5},
+    {"WrongMd5", "Velm Kalvoren 2024", nullptr, Drive::kInstall, Mgr::kInstallFailed, Mgr::kErrChecksum, 5},
+    {"DiskFull", "Velm Sovenn 2024", nullptr, Drive::kDiskFull, Mgr::kInstallFailed, Mgr::kErrCacheSave, 1},
+    {"ProductWouldNotQuit", "Velm Jastrone 2024", nullptr, Drive::kUpdateRunning, Mgr::kInstallCancelled,
+     Mgr::kErrWouldNotQuit, 0},
+    {"InstallerInstallsNothing", "Velm Zorrent 2024", nullptr, Drive::kInstall, Mgr::kInstallFailed,
+     Mgr::kErrNotConfirmed, 0},
+    {"UninstallerLeavesTheProduct", "Velm Ibrelle 2024", nullptr, Drive::kUninstall, Mgr::kInstallFailed,
+     Mgr::kErrStillInstalled, 0},
+    {"NoUninstaller", "Velm Sovenn 2024", nullptr, Drive::kUninstallWithoutUninstaller, Mgr::kInstallFailed, 1059, 0},
+    {"CancelWhileDownloading", "Velm Sovenn 2024", nullptr, Drive::kCancel, Mgr::kInstallCancelled,
+     Mgr::kErrCancelled, 0},
+    {"DiskImage", "Velm Brastic 2024", nullptr, Drive::kInstall, Mgr::kInstallFailed, Mgr::kErrMount, 1},
+    {"UnsupportedInstallerType", "Tessel Hesprin 2024", nullptr, Drive::kInstall, Mgr::kInstallFailed, 1001, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, AMInstallFaults, ::testing::ValuesIn(kFaults),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
