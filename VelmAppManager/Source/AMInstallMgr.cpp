@@ -55,7 +55,11 @@ AMInstallMgr* AMInstallMgr::sharedInstance() {
   static std::atomic<AMInstallMgr*> instance{nullptr};
   if (AMInstallMgr* manager = instance.load()) return manager;
   QMutexLocker lock(&mutex);
-  if (!instance.load()) instance.store(new AMInstallMgr());
+  if (!instance.load()) {
+    auto* manager = new AMInstallMgr();
+    manager->fShared = true;
+    instance.store(manager);
+  }
   return instance.load();
 }
 
@@ -67,7 +71,7 @@ AMInstallMgr::AMInstallMgr(AMInstalledModel* installed) : fInstalled(installed) 
 
 AMInstallMgr::~AMInstallMgr() {
   shutdown();
-  if (fInitialized.load()) installed()->setInstallStateClearer(nullptr);
+  if (fInitialized.load() && (fShared || fInstalled)) installed()->setInstallStateClearer(nullptr);
   std::list<StateRec*> records;
   {
     QMutexLocker lock(&fListLock);
@@ -96,7 +100,8 @@ int AMInstallMgr::initialize(const VelmQtPath& /*folder*/) {
     if (!AMDownloadMgr::sharedInstance()) AMDownloadMgr::intialize();
     connect(AMDownloadMgr::sharedInstance(), &AMDownloadMgr::downloadProgress, this,
             &AMInstallMgr::onDownloadProgress, Qt::QueuedConnection);
-    installed()->setInstallStateClearer([this](AMProduct* product) { clearState(product); });
+    // The shared model's states are the shared manager's; a private model's are ours.
+    if (fShared || fInstalled) installed()->setInstallStateClearer([this](AMProduct* product) { clearState(product); });
   }
   if (!isRunning()) {
     fStop.store(false);

@@ -202,6 +202,7 @@ class AMInstallMgr : public QThread {
   void verbose(StateRec* rec, const char* format);                   // only when logging
 
   AMInstalledModel* fInstalled;  // null: the shared model
+  bool fShared = false;          // the process's manager
   std::atomic<int> fLogging{0};
   std::atomic<bool> fStop{false};
   std::atomic<bool> fInitialized{false};

@@ -26,6 +26,7 @@ namespace {
 using AMInstallTest::InstallEngineTest;
 using AMInstallTest::WaitUntil;
 using Mgr = AMInstallMgr;
+using AMInstallTest::State;
 
 constexpr char kQuorvane[] = "Velm Quorvane 2024";
 
@@ -247,7 +248,7 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
   ASSERT_TRUE(Mock()->ClearRequests());
 
   int error = -1;
-  AMInstallTest::State state = Mgr::kInstallNone;
+  State state = Mgr::kInstallNone;
   switch (c.drive) {
     case Drive::kInstall:
       state = Install(product, 10000, &error);
@@ -365,5 +366,106 @@ const FaultCase kFaults[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, AMInstallFaults, ::testing::ValuesIn(kFaults),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// -- races and shut-down ------------------------------------------------------------
+
+class AMInstallRaces : public InstallEngineTest {
+ protected:
+  void SetUp() override {
+    InstallEngineTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(LoadCatalogue(VelmTest::MockCloudServer::FaultCatalogueFile()));
+  }
+};
+
+TEST_F(AMInstallRaces, InstalledScanAgainstUninstallsNeverDeadlocks) {
+  constexpr int kRounds = 200;
+  AMProduct* product = Product("Velm Sovenn 2024");
+  ASSERT_NE(product, nullptr);
+  // An uninstaller that ends at once, and a recorded installation that is gone from disk:
+  // every scan drops it and clears the product's state while uninstalls run.
+  const QString contents = AMInstallTest::SharedVelm() + "/Remove Velm Sovenn 2024.app/Contents";
+  ASSERT_TRUE(VelmTest::WriteFile((contents + "/Info.plist").toStdString(),
+                                  "<plist version=\"1.0\"><dict><key>CFBundleExecutable</key><string>run</string>"
+                                  "</dict></plist>"));
+  ASSERT_TRUE(VelmTest::WriteFile((contents + "/MacOS/run").toStdString(), "#!/bin/sh\nexit 0\n"));
+  ASSERT_TRUE(QFile::setPermissions(contents + "/MacOS/run", QFile::ReadOwner | QFile::ExeOwner));
+  const QString gone = AMInstallTest::Root() + "/gone/Velm Sovenn 2024.app";
+  const std::string db = R"({"version":1,"installed":[{"name":"Velm Sovenn 2024","year":2024,"version":202400,)"
+                         R"("build":1,"install_path":")" + gone.toStdString() + R"(","executable_path":")" +
+                         gone.toStdString() + R"(","plugin_id":"","id":3,"install_date":""}]})";
+  ASSERT_TRUE(VelmTest::WriteFile(Installed()->filePath().platformSpecificPath().toStdString(), db));
+  Mgr()->setIdleWaitMs(10);
+  Mgr()->setInstallerSettleMs(0);
+
+  std::atomic<int> scans{0};
+  auto scanner = std::async(std::launch::async, [&] {
+    for (int i = 0; i < kRounds; ++i) {
+      Installed()->load(fFolder);
+      Installed()->scan();
+      ++scans;
+    }
+  });
+  int uninstalls = 0, cleared = 0, done = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    if (Mgr()->uninstall(product) == 0) ++uninstalls;
+    const bool settled = WaitUntil([&] {
+      const State state = StateOf(product);
+      return state == Mgr::kInstallNone || state == Mgr::kInstallDone || state == Mgr::kInstallFailed;
+    });
+    ASSERT_TRUE(settled) << "round " << i;
+    const State state = StateOf(product);
+    cleared += state == Mgr::kInstallNone;
+    done += state == Mgr::kInstallDone;
+  }
+  ASSERT_EQ(scanner.wait_for(std::chrono::milliseconds(AMCloudTest::kWaitMs)), std::future_status::ready);
+  EXPECT_EQ(scans.load(), kRounds);
+  EXPECT_EQ(uninstalls, kRounds);
+  EXPECT_GT(done, 0) << "uninstallations completed";
+  std::printf("[          ] %d of %d rounds ended with the state cleared by the scan\n", cleared, kRounds);
+}
+
+TEST_F(AMInstallRaces, ShutdownInterruptsTheWaitsOfAPass) {
+  AMProduct* stubborn = Product("Velm Jastrone 2024");  // ignores the quit request
+  AMProduct* stalled = Product("Velm Sovenn 2024");
+  ASSERT_NE(stubborn, nullptr);
+  ASSERT_NE(stalled, nullptr);
+  ASSERT_EQ(Install(stubborn), Mgr::kInstallDone);
+  ASSERT_GT(Launch(stubborn, 2024), 0);
+  ASSERT_TRUE(Mock()->SetFault("files", R"({"kind":"stall","path":")" + InstallerPathOf(stalled) + R"("})"));
+  AMDownloadMgr::sharedInstance()->setStallTimeoutMs(AMDownloadMgr::kStallTimeoutMs);
+
+  auto* manager = new AMInstallMgr();
+  manager->setLogging(1);
+  manager->setIdleWaitMs(200);
+  manager->setUninstallQuitWaitMs(60000);
+  ASSERT_EQ(manager->initialize(fFolder), 0);
+  ASSERT_TRUE(Mock()->ClearRequests());
+  ASSERT_EQ(manager->startInstall(stalled, {}), 0);
+  ASSERT_TRUE(Mock()->WaitForRequests(1, 30)) << "the download has started and stalls";
+  ASSERT_EQ(manager->uninstall(stubborn), 0);
+  ASSERT_TRUE(WaitUntil([&] { return fLog.All().find("Asking program Velm Jastrone 2024 to quit.") != std::string::npos; }));
+
+  QElapsedTimer timer;
+  timer.start();
+  manager->shutdown();
+  const qint64 stopped = timer.elapsed();
+  EXPECT_TRUE(manager->isFinished());
+  AMInstallMgr::InstallState state{};
+  double percent = 0;
+  int error = 0;
+  ASSERT_TRUE(manager->getProgress(stubborn, state, percent, error));
+  EXPECT_EQ(state, Mgr::kInstallStartUninstall) << "the minute-long wait for the product was cut short";
+  ASSERT_TRUE(manager->getProgress(stalled, state, percent, error));
+  EXPECT_EQ(state, Mgr::kInstallDownload);
+  // Then the download manager cancels the stalled transfer.
+  timer.restart();
+  EXPECT_EQ(AMDownloadMgr::sharedInstance()->shutdown(), 0);
+  const qint64 cancelled = timer.elapsed();
+  std::printf("[          ] install thread stopped in %lld ms, downloads in %lld ms\n", static_cast<long long>(stopped),
+              static_cast<long long>(cancelled));
+  delete manager;
+  ASSERT_EQ(AMDownloadMgr::intialize(), 0);
+}
 
 }  // namespace
