@@ -18,6 +18,7 @@
 #include <signal.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,8 +89,9 @@ class InstallEngineTest : public ::testing::Test {
     Mgr()->setInstallerSettleMs(300);
     Mgr()->setLogging(1);
     ASSERT_EQ(Mgr()->initialize(fFolder), 0);
-    fConnection = QObject::connect(Mgr(), &AMInstallMgr::progress, Mgr(), [this](AMProduct* product) { Record(product); },
-                                   Qt::DirectConnection);
+    // The log outlives the test: a report under way on the install thread may still write.
+    fConnection = QObject::connect(Mgr(), &AMInstallMgr::progress, Mgr(),
+                                   [log = fSteps](AMProduct* product) { log->Record(product); }, Qt::DirectConnection);
   }
 
   void TearDown() override {
@@ -179,14 +181,7 @@ class InstallEngineTest : public ::testing::Test {
   }
 
   // Every step reported for the product, and its states without repeats.
-  std::vector<Step> Steps(AMProduct* product) {
-    QMutexLocker lock(&fStepsMutex);
-    std::vector<Step> steps;
-    for (const auto& [reported, step] : fSteps) {
-      if (reported == product) steps.push_back(step);
-    }
-    return steps;
-  }
+  std::vector<Step> Steps(AMProduct* product) { return fSteps->Of(product); }
   std::vector<int> States(AMProduct* product) {
     std::vector<int> states;
     for (const Step& step : Steps(product)) {
@@ -194,10 +189,7 @@ class InstallEngineTest : public ::testing::Test {
     }
     return states;
   }
-  void ClearSteps() {
-    QMutexLocker lock(&fStepsMutex);
-    fSteps.clear();
-  }
+  void ClearSteps() { fSteps->Clear(); }
 
   // The registry's record of a catalogue entry.
   static AMProductDB::t_Product Registered(AMProduct* product, int year) {
@@ -250,18 +242,37 @@ class InstallEngineTest : public ::testing::Test {
   LogCapture fLog;
 
  private:
-  void Record(AMProduct* product) {
-    Step step{};
-    Mgr()->getProgress(product, step.state, step.percent, step.error);
-    QMutexLocker lock(&fStepsMutex);
-    fSteps.emplace_back(product, step);
-  }
+  // What getProgress told at each report, per product.
+  class StepLog {
+   public:
+    void Record(AMProduct* product) {
+      Step step{};
+      Mgr()->getProgress(product, step.state, step.percent, step.error);
+      QMutexLocker lock(&fMutex);
+      fSteps.emplace_back(product, step);
+    }
+    std::vector<Step> Of(AMProduct* product) {
+      QMutexLocker lock(&fMutex);
+      std::vector<Step> steps;
+      for (const auto& [reported, step] : fSteps) {
+        if (reported == product) steps.push_back(step);
+      }
+      return steps;
+    }
+    void Clear() {
+      QMutexLocker lock(&fMutex);
+      fSteps.clear();
+    }
+
+   private:
+    QMutex fMutex;
+    std::vector<std::pair<AMProduct*, Step>> fSteps;
+  };
 
   QMetaObject::Connection fConnection;
   std::vector<AMProduct*> fProducts;
   std::vector<qint64> fLaunched;
-  QMutex fStepsMutex;
-  std::vector<std::pair<AMProduct*, Step>> fSteps;
+  std::shared_ptr<StepLog> fSteps = std::make_shared<StepLog>();
 };
 
 }  // namespace AMInstallTest
