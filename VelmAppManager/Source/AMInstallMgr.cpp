@@ -37,6 +37,18 @@ QString InstallerPath(const VelmAppMgrAPI::t_Product& record) {
   return path.platformSpecificPath();
 }
 
+// Cancels a download taken from a record and drops the record's reference on it.
+void CancelDownload(AMDownloadRec* download) {
+  if (!download) return;
+  if (AMDownloadMgr* downloads = AMDownloadMgr::sharedInstance()) downloads->cancel(download);
+  download->Release();
+}
+
+AMDownloadRec* DetachDownload(AMInstallMgr::StateRec* rec) {
+  QMutexLocker lock(&rec->lock);
+  return std::exchange(rec->download, nullptr);
+}
+
 }  // namespace
 
 // -- records ---------------------------------------------------------------------
@@ -78,15 +90,7 @@ AMInstallMgr::~AMInstallMgr() {
     records.swap(fRecords);
   }
   for (StateRec* rec : records) {
-    AMDownloadRec* download = nullptr;
-    {
-      QMutexLocker lock(&rec->lock);
-      download = std::exchange(rec->download, nullptr);
-    }
-    if (download) {
-      if (AMDownloadMgr* downloads = AMDownloadMgr::sharedInstance()) downloads->cancel(download);
-      download->Release();
-    }
+    CancelDownload(DetachDownload(rec));
     rec->Release();
   }
 }
@@ -181,10 +185,7 @@ int AMInstallMgr::cancelInstall(AMProduct* product) {
     setState(rec, kInstallCancelled, kErrCancelled);
     rec->progress = 0;
   }
-  if (download) {
-    if (AMDownloadMgr* downloads = AMDownloadMgr::sharedInstance()) downloads->cancel(download);
-    download->Release();
-  }
+  CancelDownload(download);
   wake();
   emit progress(product);
   return kVelmNoErr;
@@ -202,15 +203,7 @@ int AMInstallMgr::clearState(AMProduct* product) {
     }
   }
   if (!removed) return kVelmNoErr;
-  AMDownloadRec* download = nullptr;
-  {
-    QMutexLocker lock(&removed->lock);
-    download = std::exchange(removed->download, nullptr);
-  }
-  if (download) {
-    if (AMDownloadMgr* downloads = AMDownloadMgr::sharedInstance()) downloads->cancel(download);
-    download->Release();
-  }
+  CancelDownload(DetachDownload(removed));
   removed->Release();
   return kVelmNoErr;
 }
