@@ -1,0 +1,179 @@
+// The tile cache under a memory budget against plain file I/O, in the same run: with the
+// cache budget at 256 MiB, a 16384 x 16384 RGBA 8-bit tiled image (1 GiB) is written in
+// 1 MiB bands and read back twice with every pixel checked, so that most tiles go through
+// the swap store; the peer writes and reads a file of the same size with 1 MiB pwrite and
+// pread calls and checks the same bytes. Prints the write and read rates of each, the median
+// time ratio ours / peer, and how far the process's peak resident memory (VmHWM) grew over
+// the budget (goal: at most the budget plus 16 MiB).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "RateReporter.h"
+#include "VelmFileMgr.h"
+#include "VelmImage.h"
+
+namespace {
+
+constexpr int kSize = 16384;
+constexpr int64_t kPixel = 4;
+constexpr int64_t kRowBytes = kSize * kPixel;
+constexpr int kBandRows = static_cast<int>((int64_t{1} << 20) / kRowBytes);  // 1 MiB bands
+constexpr int64_t kImageBytes = kRowBytes * kSize;
+constexpr double kBudget = 256.0 * (1 << 20);
+
+// The peak resident memory of the process so far, in bytes.
+int64_t PeakResident() {
+  FILE* status = fopen("/proc/self/status", "r");
+  if (!status) return 0;
+  char line[256];
+  long long kib = 0;
+  while (fgets(line, sizeof line, status)) {
+    if (sscanf(line, "VmHWM: %lld kB", &kib) == 1) break;
+  }
+  fclose(status);
+  return kib * 1024;
+}
+
+int64_t gPeakBefore = 0;
+int64_t gPeakGrowth = 0;
+
+// The band's bytes: a word per pixel from its position, so that every tile differs.
+void FillBand(std::vector<uint32_t>& band, int y0) {
+  for (int y = 0; y < kBandRows; ++y)
+    for (int x = 0; x < kSize; ++x) band[static_cast<size_t>(y) * kSize + x] = static_cast<uint32_t>((y0 + y) * 2654435761u + x);
+}
+
+bool CheckBand(const std::vector<uint32_t>& band, int y0) {
+  for (int y = 0; y < kBandRows; ++y)
+    for (int x = 0; x < kSize; ++x)
+      if (band[static_cast<size_t>(y) * kSize + x] != static_cast<uint32_t>((y0 + y) * 2654435761u + x)) return false;
+  return true;
+}
+
+std::string gFolder;
+
+void WriteReadOurs(benchmark::State& state, bool reading) {
+  std::vector<uint32_t> band(static_cast<size_t>(kBandRows) * kSize);
+  for (auto _ : state) {
+    state.PauseTiming();
+    __VelmImage* image = nullptr;
+    VelmImageCreateWithParams2({0, 0, kSize, kSize}, 8, 4, kVelmColorSpaceRGB, 1, kVelmImageDataSourceFile, &image);
+    state.ResumeTiming();
+    bool ok = image != nullptr;
+    if (!reading) {
+      for (int y = 0; ok && y < kSize; y += kBandRows) {
+        FillBand(band, y);
+        ok = VelmImageWrite(image, {0, y, kSize, kBandRows}, 0, -1, band.data(), 0) == 0;
+      }
+    } else {
+      state.PauseTiming();
+      for (int y = 0; ok && y < kSize; y += kBandRows) {
+        FillBand(band, y);
+        ok = VelmImageWrite(image, {0, y, kSize, kBandRows}, 0, -1, band.data(), 0) == 0;
+      }
+      state.ResumeTiming();
+      for (int pass = 0; ok && pass < 2; ++pass) {
+        for (int y = 0; ok && y < kSize; y += kBandRows) {
+          ok = VelmImageRead2(image, {0, y, kSize, kBandRows}, 0, -1, band.data(), 0, 0) == 0 && CheckBand(band, y);
+        }
+      }
+    }
+    state.PauseTiming();
+    if (image) VelmImageRelease(image);
+    gPeakGrowth = std::max(gPeakGrowth, PeakResident() - gPeakBefore);
+    state.ResumeTiming();
+    if (!ok) {
+      state.SkipWithError("transfer or check failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kImageBytes * (reading ? 2 : 1));
+}
+
+void WriteReadPeer(benchmark::State& state, bool reading) {
+  std::vector<uint32_t> band(static_cast<size_t>(kBandRows) * kSize);
+  const std::string path = gFolder + "/peer.bin";
+  const size_t bandBytes = band.size() * 4;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    state.ResumeTiming();
+    bool ok = fd >= 0;
+    const auto writeAll = [&] {
+      for (int y = 0; ok && y < kSize; y += kBandRows) {
+        FillBand(band, y);
+        ok = pwrite(fd, band.data(), bandBytes, static_cast<off_t>(y) * kRowBytes) == static_cast<ssize_t>(bandBytes);
+      }
+    };
+    if (!reading) {
+      writeAll();
+    } else {
+      state.PauseTiming();
+      writeAll();
+      state.ResumeTiming();
+      for (int pass = 0; ok && pass < 2; ++pass) {
+        for (int y = 0; ok && y < kSize; y += kBandRows) {
+          ok = pread(fd, band.data(), bandBytes, static_cast<off_t>(y) * kRowBytes) == static_cast<ssize_t>(bandBytes) &&
+               CheckBand(band, y);
+        }
+      }
+    }
+    state.PauseTiming();
+    if (fd >= 0) close(fd);
+    unlink(path.c_str());
+    state.ResumeTiming();
+    if (!ok) {
+      state.SkipWithError("pwrite or pread failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kImageBytes * (reading ? 2 : 1));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The swap store and the peer's file share one temporary folder of this run.
+  char folder[] = "/tmp/velm-tilecache-bench-XXXXXX";
+  if (!mkdtemp(folder)) return 1;
+  gFolder = folder;
+  CFStringRef path = CFStringCreateWithCString(nullptr, folder, kCFStringEncodingUTF8);
+  CFURLRef url = VelmFileMgrCreateFileSystemRepresentation(path, true);
+  CFRelease(path);
+  VelmImageSetCacheFolderPath(url);
+  VelmImageSetCacheMemAbsolute(kBudget);
+  gPeakBefore = PeakResident();
+
+  benchmark::RegisterBenchmark("Ours/write", WriteReadOurs, false)->Iterations(1)->UseRealTime();
+  benchmark::RegisterBenchmark("Peer/write", WriteReadPeer, false)->Iterations(1)->UseRealTime();
+  benchmark::RegisterBenchmark("Ours/read", WriteReadOurs, true)->Iterations(1)->UseRealTime();
+  benchmark::RegisterBenchmark("Peer/read", WriteReadPeer, true)->Iterations(1)->UseRealTime();
+  std::vector<char*> args = RateReporter::Arguments(argc, argv);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  RateReporter reporter("bytes_per_second", [](const RateReporter& rates) {
+    printf("\n%-8s %12s %12s %16s  %s\n", "case", "ours MB/s", "peer MB/s", "time ours/peer", "peer");
+    for (const char* name : {"write", "read"}) {
+      const std::string ours = std::string("Ours/") + name, peer = std::string("Peer/") + name;
+      printf("%-8s %12.0f %12.0f %16.2f  %s\n", name, rates.Rate(ours) / 1e6, rates.Rate(peer) / 1e6,
+             rates.MedianTimeRatio(ours, peer), "1 MiB pwrite / pread of a 1 GiB file");
+    }
+    printf("peak resident memory (VmHWM) grew by %.1f MiB; cache budget %.0f MiB (goal: growth at most %.0f MiB)\n",
+           gPeakGrowth / double(1 << 20), kBudget / (1 << 20), kBudget / (1 << 20) + 16);
+  });
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  VelmImageShutdown();
+  VelmFileMgrDeleteFolder(url);
+  CFRelease(url);
+  return 0;
+}
