@@ -6,6 +6,7 @@
 
 #include "Image/CImageRec.h"
 #include "LogCapture.h"
+#include "NullArgumentTestHelpers.h"
 #include "VelmCFAImageInfo.h"
 #include "VelmImage.h"
 
@@ -80,11 +81,7 @@ TEST(CCFAImageInfo, DefaultsTheImageAndCopies) {
 
 TEST(CCFAImageInfo, NullRecordsAreLogged) {
   __VelmCFAImageInfo* cfa = nullptr;
-  const struct {
-    const char* name;
-    std::function<int64_t()> call;
-    int64_t answer;
-  } cases[] = {
+  const std::vector<NullCase> cases = {
       {"Retain", [] { VelmCFAImageInfoRetain(nullptr); return 0; }, 0},
       {"Release", [] { VelmCFAImageInfoRelease(nullptr); return 0; }, 0},
       {"GetVersion", [] { return VelmCFAImageInfoGetVersion(nullptr); }, 0},
@@ -100,13 +97,7 @@ TEST(CCFAImageInfo, NullRecordsAreLogged) {
       {"CreateCopy", [&] { return VelmCFAImageInfoCreateCopy(nullptr, true, &cfa); }, 1005},
       {"CreateCopy out", [] { return VelmCFAImageInfoCreateCopy(nullptr, true, nullptr); }, 1005},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    LogCapture log;
-    EXPECT_EQ(c.call(), c.answer);
-    ASSERT_EQ(log.Lines().size(), 1u);
-    EXPECT_NE(log.Lines()[0].find("Event (1005)"), std::string::npos);
-  }
+  ExpectNullCases(cases);
   EXPECT_EQ(cfa, nullptr);
   LogCapture log;
   EXPECT_FALSE(VelmCFAImageInfoIsValid(nullptr));

@@ -11,6 +11,7 @@
 
 #include "ImageStoreTestHelpers.h"
 #include "LogCapture.h"
+#include "NullArgumentTestHelpers.h"
 #include "VelmImage.h"
 #include "VelmRect.h"
 
@@ -258,8 +259,11 @@ TEST_P(Derived, GammaCurvesOfSixteenBitImages) {
     uint16_t a, b;
     memcpy(&a, &before[i], 2);
     memcpy(&b, &after[i], 2);
-    if ((i / 2) % 4 == 3) EXPECT_EQ(a, b);  // the alpha plane is left alone
-    else EXPECT_LE(std::abs(a - b), 8) << i;
+    if ((i / 2) % 4 == 3) {
+      EXPECT_EQ(a, b);  // the alpha plane is left alone
+    } else {
+      EXPECT_LE(std::abs(a - b), 8) << i;
+    }
   }
   // One sample against the curve itself.
   const uint16_t mid[4] = {32768, 0, 65535, 100};
@@ -371,41 +375,31 @@ TEST(DrevUtils, NullArgumentsOfDerivedImages) {
   __VelmImage* im = image.get();
   __VelmImage* out = nullptr;
   CFArrayRef array = nullptr;
-  const struct {
-    const char* name;
-    std::function<VelmErrorStatus()> call;
-    VelmErrorStatus status;
-  } cases[] = {
-      {"sub image", [&] { return VelmImageCreateSubImageFromImage(nullptr, {0, 0, 1, 1}, &out); }, 1005},
-      {"sub image out", [&] { return VelmImageCreateSubImageFromImage(im, {0, 0, 1, 1}, nullptr); }, 1005},
-      {"memory copy", [&] { return VelmImageCreateMemImageFromImage(nullptr, &out); }, 1005},
-      {"tiled copy", [&] { return VelmImageCreatFileImageFromImage(im, nullptr); }, 1005},
-      {"mask", [&] { return VelmImageCreateMaskImageFromImage(nullptr, &out); }, 1005},
-      {"RGB mask", [&] { return VelmImageCreateRGBMaskImage(nullptr, &out); }, 1005},
-      {"remove transparency", [&] { return VelmImageCreateCopyRemoveTransparency(nullptr, &out); }, 1026},
-      {"scaled", [&] { return VelmImageCreateScaledImage(nullptr, &out, 0.5f); }, 1005},
-      {"scaled 2", [&] { return VelmImageCreateScaledImage2(im, 1, kVelmBlitModeBilinear, nullptr, 0.5f); }, 1005},
-      {"scaled to bounds", [&] { return VelmImageCreateScaledImageToBounds(nullptr, {0, 0, 1, 1}, kVelmBlitModeBilinear, &out); }, 1005},
-      {"rotated", [&] { return VelmImageCreateRotatedImage(nullptr, 2, &out); }, 1026},
-      {"rotated out", [&] { return VelmImageCreateRotatedImage(im, 2, nullptr); }, 1026},
-      {"clockwise", [&] { return VelmImageRotate90CW(nullptr, kVelmImageDataSourceMemory, &out); }, 1005},
-      {"anticlockwise", [&] { return VelmImageRotate90CCW(im, kVelmImageDataSourceMemory, nullptr); }, 1005},
-      {"half turn", [&] { return VelmImageRotate180(nullptr, kVelmImageDataSourceMemory, &out); }, 1005},
-      {"flip", [&] { return VelmImageFlipHorizontal(nullptr, kVelmImageDataSourceMemory, &out); }, 1005},
-      {"depth", [&] { return VelmImageConvertToDepth(nullptr, 16, &out); }, 1005},
-      {"depth with transparency", [&] { return VelmImageConvertToDepthWithTransparency(im, 16, nullptr); }, 1005},
-      {"mips", [&] { return VelmImageCreateMips(nullptr, &array); }, 1005},
-      {"mips out", [&] { return VelmImageCreateMips(im, nullptr); }, 1005},
-      {"one mip", [&] { return VelmImageCreateOneMip(nullptr, 1, &out); }, 1005},
-      {"sharpen out", [&] { return VelmImageCreateSharpendImage(im, nullptr, false, nullptr); }, 1005},
+  const std::vector<NullCase> cases = {
+      {"sub image", [&] { return VelmImageCreateSubImageFromImage(nullptr, {0, 0, 1, 1}, &out); }, 1005, "Event (1005)"},
+      {"sub image out", [&] { return VelmImageCreateSubImageFromImage(im, {0, 0, 1, 1}, nullptr); }, 1005, "Event (1005)"},
+      {"memory copy", [&] { return VelmImageCreateMemImageFromImage(nullptr, &out); }, 1005, "Event (1005)"},
+      {"tiled copy", [&] { return VelmImageCreatFileImageFromImage(im, nullptr); }, 1005, "Event (1005)"},
+      {"mask", [&] { return VelmImageCreateMaskImageFromImage(nullptr, &out); }, 1005, "Event (1005)"},
+      {"RGB mask", [&] { return VelmImageCreateRGBMaskImage(nullptr, &out); }, 1005, "Event (1005)"},
+      {"remove transparency", [&] { return VelmImageCreateCopyRemoveTransparency(nullptr, &out); }, 1026, "Event (1026)"},
+      {"scaled", [&] { return VelmImageCreateScaledImage(nullptr, &out, 0.5f); }, 1005, "Event (1005)"},
+      {"scaled 2", [&] { return VelmImageCreateScaledImage2(im, 1, kVelmBlitModeBilinear, nullptr, 0.5f); }, 1005, "Event (1005)"},
+      {"scaled to bounds", [&] { return VelmImageCreateScaledImageToBounds(nullptr, {0, 0, 1, 1}, kVelmBlitModeBilinear, &out); }, 1005, "Event (1005)"},
+      {"rotated", [&] { return VelmImageCreateRotatedImage(nullptr, 2, &out); }, 1026, "Event (1026)"},
+      {"rotated out", [&] { return VelmImageCreateRotatedImage(im, 2, nullptr); }, 1026, "Event (1026)"},
+      {"clockwise", [&] { return VelmImageRotate90CW(nullptr, kVelmImageDataSourceMemory, &out); }, 1005, "Event (1005)"},
+      {"anticlockwise", [&] { return VelmImageRotate90CCW(im, kVelmImageDataSourceMemory, nullptr); }, 1005, "Event (1005)"},
+      {"half turn", [&] { return VelmImageRotate180(nullptr, kVelmImageDataSourceMemory, &out); }, 1005, "Event (1005)"},
+      {"flip", [&] { return VelmImageFlipHorizontal(nullptr, kVelmImageDataSourceMemory, &out); }, 1005, "Event (1005)"},
+      {"depth", [&] { return VelmImageConvertToDepth(nullptr, 16, &out); }, 1005, "Event (1005)"},
+      {"depth with transparency", [&] { return VelmImageConvertToDepthWithTransparency(im, 16, nullptr); }, 1005, "Event (1005)"},
+      {"mips", [&] { return VelmImageCreateMips(nullptr, &array); }, 1005, "Event (1005)"},
+      {"mips out", [&] { return VelmImageCreateMips(im, nullptr); }, 1005, "Event (1005)"},
+      {"one mip", [&] { return VelmImageCreateOneMip(nullptr, 1, &out); }, 1005, "Event (1005)"},
+      {"sharpen out", [&] { return VelmImageCreateSharpendImage(im, nullptr, false, nullptr); }, 1005, "Event (1005)"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    LogCapture log;
-    EXPECT_EQ(c.call(), c.status);
-    ASSERT_EQ(log.Lines().size(), 1u);
-    EXPECT_NE(log.Lines()[0].find("Event (" + std::to_string(c.status) + ")"), std::string::npos);
-  }
+  ExpectNullCases(cases);
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(array, nullptr);
   EXPECT_EQ(im->RefCount(), 1);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "LogCapture.h"
+#include "NullArgumentTestHelpers.h"
 #include "VelmLinearImageInfo.h"
 
 namespace {
@@ -40,11 +41,7 @@ TEST(LinearImageInfo, DefaultsTheDataAndCopies) {
 
 TEST(LinearImageInfo, NullRecordsAreLogged) {
   __VelmLinearImageInfo* linear = nullptr;
-  const struct {
-    const char* name;
-    std::function<int64_t()> call;
-    int64_t answer;
-  } cases[] = {
+  const std::vector<NullCase> cases = {
       {"Linear Retain", [] { VelmLinearImageInfoRetain(nullptr); return 0; }, 0},
       {"Linear Release", [] { VelmLinearImageInfoRelease(nullptr); return 0; }, 0},
       {"Linear GetVersion", [] { return VelmLinearImageInfoGetVersion(nullptr); }, 0},
@@ -53,13 +50,7 @@ TEST(LinearImageInfo, NullRecordsAreLogged) {
       {"Linear SetProxyData", [] { VelmLinearImageInfoSetProxyData(nullptr, nullptr); return 0; }, 0},
       {"Linear CreateCopy", [&] { return VelmLinearImageInfoCreateCopy(nullptr, false, &linear); }, 1005},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    LogCapture log;
-    EXPECT_EQ(c.call(), c.answer);
-    ASSERT_EQ(log.Lines().size(), 1u);
-    EXPECT_NE(log.Lines()[0].find("Event (1005)"), std::string::npos);
-  }
+  ExpectNullCases(cases);
   EXPECT_EQ(linear, nullptr);
 }
 

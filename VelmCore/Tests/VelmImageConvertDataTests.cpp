@@ -118,8 +118,11 @@ TEST(VelmImageConvertData, TheF16CInstructionsGiveTheReferenceHalves) {
       ASSERT_EQ(f16c.toHalf(v8), VelmImageFloatToHalf(v8)) << s;
     }
     const bool nan = (s & 0x7C00) == 0x7C00 && (s & 0x03FF) != 0;
-    if (nan) EXPECT_TRUE(std::isnan(f16c.fromHalf(static_cast<uint16_t>(s))));
-    else ASSERT_EQ(f16c.fromHalf(static_cast<uint16_t>(s)), VelmImageHalfToFloat(static_cast<uint16_t>(s))) << s;
+    if (nan) {
+      EXPECT_TRUE(std::isnan(f16c.fromHalf(static_cast<uint16_t>(s))));
+    } else {
+      ASSERT_EQ(f16c.fromHalf(static_cast<uint16_t>(s)), VelmImageHalfToFloat(static_cast<uint16_t>(s))) << s;
+    }
   }
 }
 

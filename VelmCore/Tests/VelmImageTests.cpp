@@ -14,6 +14,7 @@
 #include "Image/CImageRecMemory.h"
 #include "ImageStoreTestHelpers.h"
 #include "LogCapture.h"
+#include "NullArgumentTestHelpers.h"
 #include "TestImageRec.h"
 #include "VelmImage.h"
 #include "VelmRect.h"
@@ -189,13 +190,6 @@ TEST(VelmImage, MemoryImagesOverACallersBufferHandItToTheFreeCallback) {
 
 // ---------------------------------------------------------------- argument checks
 
-struct NullCase {
-  const char* name;
-  std::function<int64_t()> call;
-  int64_t answer;
-  const char* logged;  // the one line expected, or null for none
-};
-
 TEST(VelmImage, NullArgumentsGiveTheirStatusOrDefaultAndOneLogLine) {
   Image image = Make({0, 0, 8, 8}, 8, 3, kVelmImageDataSourceMemory);
   __VelmImage* im = image.get();
@@ -311,19 +305,7 @@ TEST(VelmImage, NullArgumentsGiveTheirStatusOrDefaultAndOneLogLine) {
       {"DumpPath", [&] { VelmImageDumpPath(nullptr, nullptr, nullptr); return 0; }, 0, e1005},
       {"DumpPathUTF8", [&] { VelmImageDumpPathUTF8(nullptr, "a", "/tmp"); return 0; }, 0, e1005},
   };
-  for (const NullCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    LogCapture log;
-    EXPECT_EQ(c.call(), c.answer);
-    const std::vector<std::string> lines = log.Lines();
-    if (!c.logged) {
-      EXPECT_TRUE(lines.empty());
-      continue;
-    }
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("VelmImage.cpp"), std::string::npos) << lines[0];
-  }
+  ExpectNullCases(cases, "VelmImage.cpp");
   EXPECT_EQ(im->RefCount(), 1);
   EXPECT_EQ(out, nullptr);
 }

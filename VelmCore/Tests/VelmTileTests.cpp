@@ -9,6 +9,7 @@
 #include <string>
 
 #include "LogCapture.h"
+#include "NullArgumentTestHelpers.h"
 #include "TestRoot.h"
 #include "VelmImage.h"
 #include "VelmTile.h"
@@ -91,11 +92,7 @@ TEST(VelmTile, EachFunctionReachesItsTileOperation) {
 }
 
 TEST(VelmTile, NullTilesAreLoggedAndAnsweredWithDefaults) {
-  const struct {
-    const char* name;
-    std::function<int64_t()> call;
-    int64_t answer;
-  } cases[] = {
+  const std::vector<NullCase> cases = {
       {"Retain", [] { VelmTileRetain(nullptr); return 0; }, 0},
       {"Release", [] { VelmTileRelease(nullptr); return 0; }, 0},
       {"Realloc", [] { return VelmTileRealloc(nullptr); }, 1005},
@@ -134,13 +131,7 @@ TEST(VelmTile, NullTilesAreLoggedAndAnsweredWithDefaults) {
       {"DumpPath", [] { VelmTileDumpPath(nullptr, nullptr, nullptr); return 0; }, 0},
       {"DumpPathUTF8", [] { VelmTileDumpPathUTF8(nullptr, "a", "/tmp"); return 0; }, 0},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    LogCapture log;
-    EXPECT_EQ(c.call(), c.answer);
-    ASSERT_EQ(log.Lines().size(), 1u);
-    EXPECT_NE(log.Lines()[0].find("Event (1005)"), std::string::npos);
-  }
+  ExpectNullCases(cases);
 }
 
 // ---------------------------------------------------------------- dumps

@@ -236,48 +236,42 @@ VelmErrorStatus DrevUtils::CreateScaledImageToBounds(CImageRec* image, const _Ve
 
 // ---------------------------------------------------------------- turns and flips
 
-VelmErrorStatus DrevUtils::Rotate90CW(CImageRec* image, VelmImageDataSourceType store, CImageRec*& out) {
+namespace {
+
+// The result of a quarter turn has bounds (x, y, height, width). Clockwise, the source's
+// bottom row becomes the left column; anticlockwise, its left column becomes the bottom row.
+// Columns move through a memory view when their side is memory-mapped.
+VelmErrorStatus QuarterTurn(CImageRec* image, VelmImageDataSourceType store, bool clockwise, CImageRec*& out) {
   out = nullptr;
   const _VelmRect b = image->bounds;
   Image made;
   VELM_TRY(MakeLike(image, _VelmRect{b.x, b.y, b.height, b.width}, store, made));
-  WorkBuffer row(static_cast<int64_t>(b.width) * image->colBytes);
-  if (!row) return VELM_TRAIL(kVelmErrOutOfMemory);
+  const int lines = clockwise ? b.height : b.width;
+  WorkBuffer line(static_cast<int64_t>(clockwise ? b.width : b.height) * image->colBytes);
+  if (!line) return VELM_TRAIL(kVelmErrOutOfMemory);
   out = Itself(made.get());
-  MappedView view(made.get());
-  CImageRec* target = nullptr;
-  VELM_TRY(view.Open(target));
-  // The source's bottom row becomes the left column.
-  for (int i = 0; i < b.height; ++i) {
-    if (VelmErrorStatus err = image->Read(Row(b, b.y + b.height - 1 - i), 0, -1, row.get(), -1, kVelmImageIONone))
-      return err;
-    if (VelmErrorStatus err =
-            target->Write(_VelmRect{b.x + i, b.y, 1, b.width}, 0, -1, row.get(), -1, kVelmImageIONone))
-      return err;
+  MappedView view(clockwise ? made.get() : image);
+  CImageRec* viewed = nullptr;
+  VELM_TRY(view.Open(viewed));
+  CImageRec* source = clockwise ? image : viewed;
+  CImageRec* target = clockwise ? viewed : made.get();
+  for (int i = 0; i < lines; ++i) {
+    const _VelmRect from = clockwise ? Row(b, b.y + b.height - 1 - i) : Column(b, b.x + i);
+    const _VelmRect to = clockwise ? _VelmRect{b.x + i, b.y, 1, b.width} : _VelmRect{b.x, b.y + b.width - 1 - i, b.height, 1};
+    if (VelmErrorStatus err = source->Read(from, 0, -1, line.get(), -1, kVelmImageIONone)) return err;
+    if (VelmErrorStatus err = target->Write(to, 0, -1, line.get(), -1, kVelmImageIONone)) return err;
   }
   return kVelmNoErr;
 }
 
+}  // namespace
+
+VelmErrorStatus DrevUtils::Rotate90CW(CImageRec* image, VelmImageDataSourceType store, CImageRec*& out) {
+  return QuarterTurn(image, store, true, out);
+}
+
 VelmErrorStatus DrevUtils::Rotate90CCW(CImageRec* image, VelmImageDataSourceType store, CImageRec*& out) {
-  out = nullptr;
-  const _VelmRect b = image->bounds;
-  Image made;
-  VELM_TRY(MakeLike(image, _VelmRect{b.x, b.y, b.height, b.width}, store, made));
-  WorkBuffer column(static_cast<int64_t>(b.height) * image->colBytes);
-  if (!column) return VELM_TRAIL(kVelmErrOutOfMemory);
-  out = Itself(made.get());
-  MappedView view(image);
-  CImageRec* source = nullptr;
-  VELM_TRY(view.Open(source));
-  // The source's left column becomes the bottom row.
-  for (int i = 0; i < b.width; ++i) {
-    if (VelmErrorStatus err = source->Read(Column(b, b.x + i), 0, -1, column.get(), -1, kVelmImageIONone))
-      return err;
-    if (VelmErrorStatus err =
-            made->Write(_VelmRect{b.x, b.y + b.width - 1 - i, b.height, 1}, 0, -1, column.get(), -1, kVelmImageIONone))
-      return err;
-  }
-  return kVelmNoErr;
+  return QuarterTurn(image, store, false, out);
 }
 
 namespace {
@@ -314,39 +308,29 @@ VelmErrorStatus DrevUtils::FlipHorizontal(CImageRec* image, VelmImageDataSourceT
 
 // ---------------------------------------------------------------- depth conversions
 
-VelmErrorStatus DrevUtils::ConvertImageDepth(CImageRec* image, int depth, CImageRec*& out) {
-  out = nullptr;
-  if (depth == image->depth) {
-    out = Itself(image);
-    return kVelmNoErr;
-  }
-  const bool widen = image->depth == 8 && depth == 16;
-  if (!widen && !(image->depth == 16 && depth == 8)) return kVelmImageErrUnsupportedSample;
+namespace {
+
+// Makes the result of a depth conversion (the source's bounds and colour space, the process
+// default store) and fills it row by row: convert turns a source row of all planes into a
+// result row. Failures carry the conversion's own log line.
+template <class Convert>
+VelmErrorStatus ConvertRows(CImageRec* image, int depth, int planes, int transparency, Convert convert,
+                            CImageRec*& out) {
   const _VelmRect b = image->bounds;
   Image made;
-  if (VelmErrorStatus err = Make(b, depth, PlanesOf(image), image->colorSpaceType, image->transparency,
-                                 kVelmImageDataSourceDefault, made)) {
+  if (VelmErrorStatus err =
+          Make(b, depth, planes, image->colorSpaceType, transparency, kVelmImageDataSourceDefault, made)) {
     LogDepthFailure(err);
     return err;
   }
-  const int64_t samples = static_cast<int64_t>(b.width) * PlanesOf(image);
-  WorkBuffer narrow(samples), wide(samples * 2);
-  if (!narrow || !wide) return VELM_TRAIL(kVelmErrOutOfMemory);
+  WorkBuffer in(static_cast<int64_t>(b.width) * image->colBytes), result(static_cast<int64_t>(b.width) * made->colBytes);
+  if (!in || !result) return VELM_TRAIL(kVelmErrOutOfMemory);
   out = Itself(made.get());
   for (int y = b.y; y < b.y + b.height; ++y) {
-    VelmErrorStatus err = image->Read(Row(b, y), 0, -1, widen ? narrow.get() : wide.get(), -1, kVelmImageIONone);
+    VelmErrorStatus err = image->Read(Row(b, y), 0, -1, in.get(), -1, kVelmImageIONone);
     if (!err) {
-      for (int64_t i = 0; i < samples; ++i) {
-        uint16_t s;
-        if (widen) {
-          s = static_cast<uint16_t>((narrow.get()[i] << 8) | narrow.get()[i]);
-          memcpy(wide.get() + 2 * i, &s, 2);
-        } else {
-          memcpy(&s, wide.get() + 2 * i, 2);
-          narrow.get()[i] = static_cast<uint8_t>(s >> 8);
-        }
-      }
-      err = made->Write(Row(b, y), 0, -1, widen ? wide.get() : narrow.get(), -1, kVelmImageIONone);
+      convert(in.get(), result.get());
+      err = made->Write(Row(b, y), 0, -1, result.get(), -1, kVelmImageIONone);
     }
     if (err) {
       LogDepthFailure(err);
@@ -354,6 +338,47 @@ VelmErrorStatus DrevUtils::ConvertImageDepth(CImageRec* image, int depth, CImage
     }
   }
   return kVelmNoErr;
+}
+
+uint32_t LoadSample(const uint8_t* row, int64_t index, int bytes) {
+  if (bytes == 1) return row[index];
+  uint16_t v;
+  memcpy(&v, row + 2 * index, 2);
+  return v;
+}
+
+void StoreSample(uint8_t* row, int64_t index, int bytes, uint32_t v) {
+  if (bytes == 1) {
+    row[index] = static_cast<uint8_t>(v);
+  } else {
+    const uint16_t s = static_cast<uint16_t>(v);
+    memcpy(row + 2 * index, &s, 2);
+  }
+}
+
+// A sample between 8 and 16 bits: s x 257 up, s >> 8 down.
+uint32_t Rescale(uint32_t s, int inBytes, int outBytes) {
+  if (inBytes == outBytes) return s;
+  return inBytes == 1 ? s * 257 : s >> 8;
+}
+
+}  // namespace
+
+VelmErrorStatus DrevUtils::ConvertImageDepth(CImageRec* image, int depth, CImageRec*& out) {
+  out = nullptr;
+  if (depth == image->depth) {
+    out = Itself(image);
+    return kVelmNoErr;
+  }
+  if (!(image->depth == 8 && depth == 16) && !(image->depth == 16 && depth == 8)) return kVelmImageErrUnsupportedSample;
+  const int inBytes = image->depth / 8, outBytes = depth / 8;
+  const int64_t samples = static_cast<int64_t>(image->bounds.width) * PlanesOf(image);
+  return ConvertRows(image, depth, PlanesOf(image), image->transparency,
+                     [&](const uint8_t* in, uint8_t* result) {
+                       for (int64_t i = 0; i < samples; ++i)
+                         StoreSample(result, i, outBytes, Rescale(LoadSample(in, i, inBytes), inBytes, outBytes));
+                     },
+                     out);
 }
 
 VelmErrorStatus DrevUtils::ConvertImageDepthWithTransparency(CImageRec* image, int depth, CImageRec*& out) {
@@ -366,51 +391,20 @@ VelmErrorStatus DrevUtils::ConvertImageDepthWithTransparency(CImageRec* image, i
   const int planes = PlanesOf(image);
   // Samples 0 to 2 are the colour: a source needs three planes.
   if (!depthsServed || planes < 3) return kVelmImageErrUnsupportedSample;
-  const _VelmRect b = image->bounds;
-  Image made;
-  if (VelmErrorStatus err = Make(b, depth, 4, image->colorSpaceType, 1, kVelmImageDataSourceDefault, made)) {
-    LogDepthFailure(err);
-    return err;
-  }
   const int inBytes = image->depth / 8, outBytes = depth / 8;
-  WorkBuffer in(static_cast<int64_t>(b.width) * planes * inBytes), result(static_cast<int64_t>(b.width) * 4 * outBytes);
-  if (!in || !result) return VELM_TRAIL(kVelmErrOutOfMemory);
-  const auto load = [&](int64_t at) -> uint32_t {
-    if (inBytes == 1) return in.get()[at];
-    uint16_t v;
-    memcpy(&v, in.get() + 2 * at, 2);
-    return v;
-  };
-  const auto store = [&](int64_t at, uint32_t v) {
-    if (outBytes == 1) {
-      result.get()[at] = static_cast<uint8_t>(v);
-    } else {
-      const uint16_t s = static_cast<uint16_t>(v);
-      memcpy(result.get() + 2 * at, &s, 2);
-    }
-  };
-  const auto convert = [&](uint32_t s) -> uint32_t {
-    if (inBytes == outBytes) return s;
-    return inBytes == 1 ? s * 257 : s >> 8;
-  };
   const uint32_t opaque = depth == 8 ? 255 : 65535;
-  out = Itself(made.get());
-  for (int y = b.y; y < b.y + b.height; ++y) {
-    VelmErrorStatus err = image->Read(Row(b, y), 0, -1, in.get(), -1, kVelmImageIONone);
-    if (!err) {
-      for (int64_t x = 0; x < b.width; ++x) {
-        const int64_t from = x * planes, to = x * 4;
-        for (int s = 0; s < 3; ++s) store(to + s, convert(load(from + s)));
-        store(to + 3, planes == 4 ? convert(load(from + 3)) : opaque);
-      }
-      err = made->Write(Row(b, y), 0, -1, result.get(), -1, kVelmImageIONone);
-    }
-    if (err) {
-      LogDepthFailure(err);
-      return err;
-    }
-  }
-  return kVelmNoErr;
+  const int64_t width = image->bounds.width;
+  return ConvertRows(image, depth, 4, 1,
+                     [&](const uint8_t* in, uint8_t* result) {
+                       for (int64_t x = 0; x < width; ++x) {
+                         const int64_t from = x * planes, to = x * 4;
+                         for (int s = 0; s < 3; ++s)
+                           StoreSample(result, to + s, outBytes, Rescale(LoadSample(in, from + s, inBytes), inBytes, outBytes));
+                         StoreSample(result, to + 3, outBytes,
+                                     planes == 4 ? Rescale(LoadSample(in, from + 3, inBytes), inBytes, outBytes) : opaque);
+                       }
+                     },
+                     out);
 }
 
 // ---------------------------------------------------------------- mips
