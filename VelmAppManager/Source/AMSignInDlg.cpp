@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include "AMCloudAPI.h"
@@ -86,6 +87,7 @@ void AMSignInDlg::loginDone(int status, const VelmAppMgrAPI::t_LoginResponse& re
 
 void AMSignInDlg::onLoginDoneSignal(int status, int httpStatus, const QString& session, int userId,
                                     const QString& displayName) {
+  const auto fit = qScopeGuard([this] { fitErrorText(); });
   if (status == kVelmNoErr && !session.isEmpty()) {
     fErrorCode = kVelmNoErr;
     fSession = session;
@@ -113,6 +115,15 @@ void AMSignInDlg::onLoginDoneSignal(int status, int httpStatus, const QString& s
     fUi->errorText->setText(tr("Unknown return code %1, please contact support. (-13)").arg(httpStatus));
   }
   if (httpStatus != kHttpOK) LogServerCode(httpStatus);
+}
+
+void AMSignInDlg::fitErrorText() {
+  // The error line wraps at the dialog's width; the dialog grows until all of it shows.
+  QLayout* top = layout();
+  if (top == nullptr) return;
+  top->activate();
+  const int needed = top->hasHeightForWidth() ? top->totalHeightForWidth(width()) : top->totalSizeHint().height();
+  if (height() < needed) resize(width(), needed);
 }
 
 void AMSignInDlg::emailDidEndEditing() {}

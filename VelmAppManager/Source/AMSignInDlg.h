@@ -59,6 +59,9 @@ class AMSignInDlg : public QDialog {
   // Shared with the log-in completions: the dialog while it lives, null after.
   struct Relay;
 
+  // Grows the dialog so that the whole (wrapped) error text shows.
+  void fitErrorText();
+
   AMCloudAPI* fClient;
   std::unique_ptr<Ui_AMSignInDlg> fUi;
   std::shared_ptr<Relay> fRelay;

@@ -211,6 +211,18 @@ TEST_F(AMSignInDlgTest, UnknownReturnCodeIsShownAsPlainText) {
   EXPECT_EQ(Child<QLabel>("errorText")->textFormat(), Qt::PlainText);
 }
 
+TEST_F(AMSignInDlgTest, TheWholeErrorMessageShows) {
+  const int before = fDialog->height();
+  fDialog->onLoginDoneSignal(VelmAppMgrAPI::kErrHttpFailure, 503, QString(), 0, QString());
+  QCoreApplication::processEvents();
+  auto* error = Child<QLabel>("errorText");
+  const int lines = error->heightForWidth(error->width()) / error->fontMetrics().lineSpacing();
+  ASSERT_GE(lines, 2) << "the message wraps";
+  EXPECT_GE(error->height(), error->heightForWidth(error->width()));
+  EXPECT_LE(error->geometry().bottom(), fDialog->rect().bottom());
+  EXPECT_GT(fDialog->height(), before) << "the dialog grew";
+}
+
 TEST_F(AMSignInDlgTest, NoNetworkShowsTheConnectionMessageAndKeepsTheErrorCode) {
   Fill(QString::fromLatin1(kEmail), QStringLiteral("wrong"));
   ASSERT_TRUE(PressSignIn());
