@@ -107,8 +107,15 @@ TEST_F(KestoStyleHelperComboBoxTest, SizeAndPreferredSubControls) {
   KestoStyle style;
   KestoStyleOptionComboBox option = Combo();
   const QSize text = option.fontMetrics.size(0, option.currentText) + QSize(4, 0);
-  const QSize expected(text.width() + 1 + 16 + 2 * 12, std::max(16, text.height()) + 8);
+  // The ends are rounded by half the size's own height, whatever the option's rectangle.
+  const int height = std::max(16, text.height()) + 8, radius = height / 2;
+  const QSize expected(text.width() + 1 + 16 + 2 * radius, height);
   EXPECT_EQ(style.sizeFromContents(QStyle::CT_ComboBox, &option, QSize(1, 1)), expected);
+  for (const int current : {0, 4, 300}) {
+    KestoStyleOptionComboBox resized = option;
+    resized.rect.setHeight(current);
+    EXPECT_EQ(style.sizeFromContents(QStyle::CT_ComboBox, &resized, QSize(1, 1)), expected) << current;
+  }
 
   option.rect.moveTopLeft(QPoint(5, 3));
   const QRect preferred(QPoint(5, 3), expected);

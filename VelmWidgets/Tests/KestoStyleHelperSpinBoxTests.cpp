@@ -124,19 +124,15 @@ TEST_F(KestoStyleHelperSpinBoxTest, SizeIsTheLabelWithPaddingAndRoundedEnds) {
   const QFontMetrics metrics(fFont);
   const QString label = QStringLiteral("Exposure");
   const QSize text = metrics.size(0, label) + QSize(4, 0);
-  const struct {
-    int height;
-    QSize expected;
-  } cases[] = {
-      {24, QSize(text.width() + 2 * 12, text.height() + 8)},  // radius 12 replaces the padding of 4
-      {4, QSize(text.width() + 2 * 2, text.height() + 8)},    // radius 2 also replaces the padding
-      {0, QSize(text.width() + 8, text.height() + 8)},
-  };
-  for (const auto& c : cases) {
+  // The radius, half the size's own height, replaces the padding of 4 at each end, whatever
+  // the height the spin box has now.
+  const int height = text.height() + 8;
+  const QSize expected(text.width() + 2 * (height / 2), height);
+  for (const int current : {24, 4, 0, 480}) {
     KestoStyleOptionSpinBox option = SpinBox(label);
-    option.rect = QRect(0, 0, 200, c.height);
+    option.rect = QRect(0, 0, 200, current);
     option.fontMetrics = metrics;
-    EXPECT_EQ(style.sizeFromContents(QStyle::CT_SpinBox, &option, QSize(1, 1)), c.expected) << c.height;
+    EXPECT_EQ(style.sizeFromContents(QStyle::CT_SpinBox, &option, QSize(1, 1)), expected) << current;
   }
 }
 

@@ -20,6 +20,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include "KestoLineEditBase.h"
 #include "KestoStyleHelper.h"
 #include "KestoStyleOptionButton.h"
 #include "KestoStyleOptionComboBox.h"
@@ -159,6 +160,16 @@ void KestoStyle::polish(QPalette& palette) {
     palette.setBrush(group, QPalette::HighlightedText, QBrush(fTheme.highlightedTextColor(group), Qt::SolidPattern));
     palette.setBrush(group, QPalette::Button, QBrush(fTheme.buttonBackgroundColor(group), Qt::SolidPattern));
     palette.setBrush(group, QPalette::ButtonText, QBrush(fTheme.buttonTextColor(group), Qt::SolidPattern));
+    // The roles Fusion would leave light take the theme's colours nearest in meaning.
+    const QBrush button(fTheme.buttonBackgroundColor(group), Qt::SolidPattern);
+    palette.setBrush(group, QPalette::Light, button);
+    palette.setBrush(group, QPalette::Midlight, button);
+    palette.setBrush(group, QPalette::AlternateBase, button);
+    palette.setBrush(group, QPalette::ToolTipBase, window);
+    palette.setBrush(group, QPalette::ToolTipText, text);
+    const QBrush accent(fTheme.accentColor(group), Qt::SolidPattern);
+    palette.setBrush(group, QPalette::Link, accent);
+    palette.setBrush(group, QPalette::LinkVisited, accent);
   }
 }
 
@@ -183,6 +194,11 @@ void KestoStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
       // Only the line edit's own option is read as one; any other frame option (Qt's, or
       // another of ours) is converted, so that no added field is read past its object.
       if (option == nullptr || option->type != QStyleOption::SO_Frame) return;
+      // The framework's line edits paint their panel with their own option before Qt's
+      // paint event asks again with a plain one: that second panel is not drawn.
+      if (!KestoStyleOptionLineEdit::isExtendedVersion(option->version) &&
+          qobject_cast<const KestoLineEditBase*>(widget) != nullptr)
+        return;
       if (KestoStyleOptionLineEdit::isExtendedVersion(option->version)) {
         fLineEditHelper.drawPrimitive(static_cast<const KestoStyleOptionLineEdit*>(option), painter, widget);
       } else {
@@ -286,7 +302,11 @@ void KestoStyle::drawMenuItem(const QStyleOption* option, QPainter* painter, con
   }
   KestoStyleOptionMenuItem copy(*item);
   if (copy.state & State_Selected) copy.rect.adjust(0, -1, 0, 1);
-  painter->setBrush(fTheme.menuItemBrush(&copy));
+  // Fusion fills the item with the painter's brush: the active item gets the theme's
+  // highlighted-text background (the menu-item background is the panel's in every state).
+  const bool active = (copy.state & State_Selected) && (copy.state & State_Enabled);
+  painter->setBrush(active ? QBrush(fTheme.highlightedTextBackgroundColor(QPalette::Active), Qt::SolidPattern)
+                           : fTheme.menuItemBrush(&copy));
   QProxyStyle::drawControl(CE_MenuItem, &copy, painter, widget);
 }
 
@@ -498,15 +518,21 @@ QSize KestoStyle::sizeFromContents(ContentsType type, const QStyleOption* option
                                    const QWidget* widget) const {
   if (type == CT_CheckBox || type == CT_RadioButton)
     return QCommonStyle::sizeFromContents(type, option, contentsSize, widget);
+  // The framework's combo and spin boxes are sized from their labels; stock ones (plain Qt
+  // options) from the contents they pass.
   if (type == CT_ComboBox) {
     KestoStyleOptionComboBox scratch;
-    if (const KestoStyleOptionComboBox* combo = qstyleoption_cast_promote(option, scratch))
-      return fComboBoxHelper.sizeFromContents(combo, contentsSize, widget);
+    if (const KestoStyleOptionComboBox* combo = qstyleoption_cast_promote(option, scratch)) {
+      const bool stock = !KestoStyleOptionComboBox::isExtendedVersion(option->version);
+      return fComboBoxHelper.sizeFromContents(combo, stock ? contentsSize : QSize(), widget);
+    }
   }
   if (type == CT_SpinBox) {
     KestoStyleOptionSpinBox scratch;
-    if (const KestoStyleOptionSpinBox* spinBox = qstyleoption_cast_promote(option, scratch))
-      return fSpinBoxHelper.sizeFromContents(spinBox, contentsSize, widget);
+    if (const KestoStyleOptionSpinBox* spinBox = qstyleoption_cast_promote(option, scratch)) {
+      const bool stock = !KestoStyleOptionSpinBox::isExtendedVersion(option->version);
+      return fSpinBoxHelper.sizeFromContents(spinBox, stock ? contentsSize : QSize(), widget);
+    }
   }
   if (type == CT_PushButton) {
     KestoStyleOptionButton scratch;

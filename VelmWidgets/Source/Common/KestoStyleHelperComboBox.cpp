@@ -45,17 +45,21 @@ void KestoStyleHelperComboBox::drawComboBoxLabel(const KestoStyleOptionComboBox*
   const QMargins padding = fTheme.comboBoxPadding();
   const int left = LeftRadius(radii) >= 1 ? LeftRadius(radii) : padding.left();
   const int right = RightRadius(radii) >= 1 ? RightRadius(radii) : padding.right();
-  const QRect rect = copy.rect.adjusted(left, 0, -right, 0);
+  // An editable combo box's line edit shows the text: only the arrow is drawn, in its place.
+  const bool editable = copy.editable;
+  const QRect rect = editable ? subControlRect(&copy, QStyle::SC_ComboBoxArrow, widget)
+                              : copy.rect.adjusted(left, 0, -right, 0);
   fTheme.adjustFontAndColor(&copy, widget, false);
   painter->save();
   painter->setFont(copy.font);
   drawIconTextArrow(copy.currentIcon, KestoIconPalette::NoIconTinting, copy.iconSize, copy.currentText,
-                    Qt::AlignCenter, copy.fontMetrics, Qt::DownArrow, int(fTheme.comboBoxSpacing()), false, false,
-                    false, rect, copy.state, copy.palette, QPalette::ButtonText, KestoPalette::Accent, painter);
+                    Qt::AlignCenter, copy.fontMetrics, Qt::DownArrow, int(fTheme.comboBoxSpacing()), editable,
+                    editable, false, rect, copy.state, copy.palette, QPalette::ButtonText, KestoPalette::Accent,
+                    painter);
   painter->restore();
 }
 
-QSize KestoStyleHelperComboBox::sizeFromContents(const KestoStyleOptionComboBox* option, const QSize&,
+QSize KestoStyleHelperComboBox::sizeFromContents(const KestoStyleOptionComboBox* option, const QSize& contentsSize,
                                                  const QWidget* widget) const {
   if (option == nullptr) return QSize();
   KestoStyleOptionComboBox copy(*option);
@@ -63,8 +67,15 @@ QSize KestoStyleHelperComboBox::sizeFromContents(const KestoStyleOptionComboBox*
   QSize size = iconTextArrowSize(copy.currentIcon, KestoIconPalette::NoIconTinting, copy.iconSize, copy.currentText,
                                  Qt::AlignCenter, copy.fontMetrics, Qt::DownArrow, int(fTheme.comboBoxSpacing()),
                                  false, false, false, 1.0);
+  // A stock combo box passes its contents: the widest item, without the arrow.
+  if (contentsSize.isValid())
+    size = size.expandedTo(QSize(contentsSize.width() + int(fTheme.comboBoxSpacing()) + kArrowWidth, 0));
+  size.setHeight(std::max(size.height(), copy.fontMetrics.height()));
   const QMargins padding = fTheme.comboBoxPadding();
   size += QSize(padding.left() + padding.right(), padding.top() + padding.bottom());
+  // The ends are rounded by half the height: measured at this size's own height, so the
+  // hint does not follow the widget's current one.
+  copy.rect = QRect(0, 0, QWIDGETSIZE_MAX, size.height());
   const KestoCornerRadii radii = fTheme.comboBoxRadii(&copy);
   if (LeftRadius(radii) > 0) size.rwidth() += LeftRadius(radii) - padding.left();
   if (RightRadius(radii) > 0) size.rwidth() += RightRadius(radii) - padding.right();

@@ -32,7 +32,9 @@ class VELM_EXPORT KestoStyleHelperComboBox : public KestoStyleHelper {
   // option rectangle.
   QRect subControlRect(const KestoStyleOptionComboBox* option, QStyle::SubControl subControl,
                        const QWidget* widget) const;
-  // The label's size in the widest font plus the padding, widened where a radius exceeds it.
+  // The label's size in the widest font (given a valid contentsSize, a stock combo box's:
+  // at least its contents, the widest item; at least one line high) plus the padding, widened where a radius, taken at
+  // that height, exceeds it.
   QSize sizeFromContents(const KestoStyleOptionComboBox* option, const QSize& contentsSize,
                          const QWidget* widget) const;
   // Whether the row of the combo box's model carries check-state data.

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QTextLayout>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -56,15 +57,24 @@ void KestoStyleHelperSpinBox::drawSpinBoxLabel(const KestoStyleOptionSpinBox* op
   painter->restore();
 }
 
-QSize KestoStyleHelperSpinBox::sizeFromContents(const KestoStyleOptionSpinBox* option, const QSize&,
+QSize KestoStyleHelperSpinBox::sizeFromContents(const KestoStyleOptionSpinBox* option, const QSize& contentsSize,
                                                 const QWidget*) const {
   if (option == nullptr) return QSize();
-  const KestoStyleOptionSpinBox copy(*option);
-  QSize size = iconTextArrowSize(QIcon(), KestoIconPalette::NoIconTinting, QSize(), copy.labelText, Qt::AlignCenter,
-                                 copy.fontMetrics, Qt::NoArrow, int(fTheme.spinBoxSpacing()), false, false, false,
-                                 1.0);
+  KestoStyleOptionSpinBox copy(*option);
+  // The framework's spin box sizes its label; a stock one passes its contents (the widest
+  // value and its editor's height) and needs room for its arrows.
+  const bool stock = contentsSize.isValid();
+  QSize size = stock ? QSize(contentsSize.width() + int(fTheme.spinBoxSpacing()) + kStockArrowWidth,
+                             contentsSize.height())
+                     : iconTextArrowSize(QIcon(), KestoIconPalette::NoIconTinting, QSize(), copy.labelText,
+                                         Qt::AlignCenter, copy.fontMetrics, Qt::NoArrow,
+                                         int(fTheme.spinBoxSpacing()), false, false, false, 1.0);
+  size.setHeight(std::max(size.height(), copy.fontMetrics.height()));
   const QMargins padding = fTheme.spinBoxPadding();
   size += QSize(padding.left() + padding.right(), padding.top() + padding.bottom());
+  // The ends are rounded by half the height: measured at this size's own height, so the
+  // hint does not follow the widget's current one.
+  copy.rect = QRect(0, 0, QWIDGETSIZE_MAX, size.height());
   const KestoCornerRadii radii = fTheme.spinBoxRadii(&copy);
   const int leftRadius = std::max(radii.topLeft, radii.bottomLeft);
   const int rightRadius = std::max(radii.topRight, radii.bottomRight);
