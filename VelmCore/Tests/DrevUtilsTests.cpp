@@ -292,6 +292,35 @@ TEST_P(Derived, GammaCurvesOfSixteenBitImages) {
   EXPECT_EQ(got[1], 32768);
 }
 
+TEST(DrevUtils, EachGammaKindFollowsItsCurve) {
+  // The curves, written out: single precision for kinds 0 and 1, double for the sRGB pair.
+  const auto curve = [](int kind, float x) -> float {
+    switch (kind) {
+      case 0: return std::pow(x, 1.0f / 2.2f);
+      case 1: return std::pow(x, 2.2f);
+      case 2: return static_cast<float>(x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(double(x), 1 / 2.4) - 0.055);
+      default: return static_cast<float>(x <= 12.92 * 0.0031308 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4));
+    }
+  };
+  const uint16_t samples[] = {0, 1, 100, 203, 204, 2651, 2652, 20000, 32768, 50000, 65534, 65535};
+  const int count = static_cast<int>(std::size(samples));
+  for (int kind = 0; kind < 4; ++kind) {
+    SCOPED_TRACE(kind);
+    Image image = Make({0, 0, count, 1}, 16, 3, kVelmImageDataSourceMemory);
+    std::vector<uint16_t> pixels;
+    for (uint16_t v : samples) pixels.insert(pixels.end(), {v, v, v});
+    ASSERT_EQ(VelmImageWrite(image.get(), image->bounds, 0, -1, pixels.data(), 0), 0);
+    ASSERT_EQ(VelmImageApplyGamma(image.get(), kind), 0);
+    std::vector<uint16_t> back(pixels.size());
+    ASSERT_EQ(VelmImageRead2(image.get(), image->bounds, 0, -1, back.data(), 0, 0), 0);
+    for (int i = 0; i < count; ++i) {
+      const float mapped = curve(kind, samples[i] / 65535.0f) * 65535.0f;
+      const uint16_t expected = static_cast<uint16_t>(std::min(65535.0f, std::trunc(mapped)));
+      for (int p = 0; p < 3; ++p) EXPECT_EQ(back[3 * i + p], expected) << samples[i];
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, Derived,
                          testing::Values(kVelmImageDataSourceMemory, kVelmImageDataSourceFile,
                                          kVelmImageDataSourceMemMap),
