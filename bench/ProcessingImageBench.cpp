@@ -2,15 +2,23 @@
 // median over the repetitions of the time ratio ours / OpenCV (below 1: ours is faster):
 // - ConvertU16ToF32: copy_to of an 8192 x 8192 uint16 image of 3 channels into flt32,
 //   against cv::Mat::convertTo(CV_32F) (goal: at least as fast).
+// - MirroredRegion: an image-backed buffer of the 4096 x 4096 region at the top-left corner
+//   of an 8192 x 8192 RGBA 8-bit memory image with 32-pixel margins (mirrored above and
+//   left, read from the image below and right), against cv::copyMakeBorder(BORDER_REFLECT_101)
+//   of the same region of the same pixels into a new matrix, which also takes the pixels
+//   beyond the region from the parent image (goal: within 1.2 times OpenCV's time). Ours is
+//   timed up to the finished buffer; the write-back of its view at release is not.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
 
 #include <opencv2/core.hpp>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Image/VelmGenImage.h"
+#include "VelmImage.h"
 #include "RateReporter.h"
 
 namespace {
@@ -26,7 +34,12 @@ struct Case {
 
 const Case kCases[] = {
     {"ConvertU16ToF32", "cv::Mat::convertTo(CV_32F)", 1.0},
+    {"MirroredRegion", "cv::copyMakeBorder(BORDER_REFLECT_101)", 1.2},
 };
+
+constexpr int kImageSize = 8192;
+constexpr int kRegionSize = 4096;
+constexpr int kMargin = 32;
 
 // The source and destination of the conversion, made once and shared by both sides.
 struct ConvertImages {
@@ -77,29 +90,61 @@ void PeerConvert(benchmark::State& state) {
   SetRate(state, kConvertSize);
 }
 
+// The RGBA memory image whose corner both sides border.
+__VelmImage* RegionImage() {
+  static __VelmImage* image = [] {
+    __VelmImage* made = nullptr;
+    VelmImageCreateWithParams2(_VelmRect{0, 0, kImageSize, kImageSize}, 8, 4, kVelmColorSpaceRGB, 1,
+                               kVelmImageDataSourceMemory, &made);
+    if (made != nullptr) {
+      uint8_t* pixels = static_cast<uint8_t*>(VelmImageLockBuffer(made));
+      const size_t n = static_cast<size_t>(VelmImageGetRowBytes(made)) * kImageSize;
+      for (size_t i = 0; i < n; ++i) pixels[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
+      VelmImageUnlockBuffer(made);
+    }
+    return made;
+  }();
+  return image;
+}
+
+void OursRegion(benchmark::State& state) {
+  __VelmImage* image = RegionImage();
+  const zRect roi(0, 0, kRegionSize, kRegionSize);
+  for (auto _ : state) {
+    auto buffer = std::make_unique<VelmGenImage>(image, roi, kMargin, kMargin);
+    if (!buffer->HasMemory()) {
+      state.SkipWithError("no image-backed buffer");
+      break;
+    }
+    benchmark::DoNotOptimize(buffer->Address(-kMargin, -kMargin));
+    state.PauseTiming();
+    buffer.reset();
+    state.ResumeTiming();
+  }
+  SetRate(state, kRegionSize);
+}
+
+void PeerRegion(benchmark::State& state) {
+  __VelmImage* image = RegionImage();
+  const cv::Mat whole(kImageSize, kImageSize, CV_8UC4, VelmImageLockBuffer(image),
+                      static_cast<size_t>(VelmImageGetRowBytes(image)));
+  const cv::Mat region = whole(cv::Rect(0, 0, kRegionSize, kRegionSize));
+  for (auto _ : state) {
+    cv::Mat bordered;
+    cv::copyMakeBorder(region, bordered, kMargin, kMargin, kMargin, kMargin, cv::BORDER_REFLECT_101);
+    benchmark::DoNotOptimize(bordered.data);
+  }
+  VelmImageUnlockBuffer(image);
+  SetRate(state, kRegionSize);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   cv::setNumThreads(1);
-  const struct {
-    const char* name;
-    void (*ours)(benchmark::State&);
-    void (*peer)(benchmark::State&);
-  } runs[] = {{"ConvertU16ToF32", OursConvert, PeerConvert}};
-  for (const auto& run : runs) {
-    benchmark::RegisterBenchmark((std::string("Ours/") + run.name).c_str(), run.ours)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->MinTime(1.0);
-    benchmark::RegisterBenchmark((std::string("Peer/") + run.name).c_str(), run.peer)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->MinTime(1.0);
-  }
-  std::vector<char*> args = RateReporter::Arguments(argc, argv);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  RateReporter reporter("MP/s", [](const RateReporter& rates) {
+  RateReporter::RegisterPair("ConvertU16ToF32", OursConvert, PeerConvert);
+  RateReporter::RegisterPair("MirroredRegion", OursRegion, PeerRegion);
+  return RateReporter::RunAll(argc, argv, "MP/s", [](const RateReporter& rates) {
     printf("\n%-20s %12s %12s %12s %6s  %s\n", "case", "ours MP/s", "peer MP/s", "time ratio", "goal", "peer");
     for (const Case& c : kCases) {
       const std::string ours = std::string("Ours/") + c.name, peer = std::string("Peer/") + c.name;
@@ -107,7 +152,4 @@ int main(int argc, char** argv) {
              rates.MedianTimeRatio(ours, peer), c.goal, c.peerName);
     }
   });
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
 }

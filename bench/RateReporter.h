@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class RateReporter : public benchmark::ConsoleReporter {
@@ -30,6 +31,28 @@ class RateReporter : public benchmark::ConsoleReporter {
       if (!given) args.insert(args.begin() + 1, option->data());
     }
     return args;
+  }
+
+  // Registers "Ours/<name>" and "Peer/<name>", timed in real milliseconds.
+  static void RegisterPair(const std::string& name, void (*ours)(benchmark::State&),
+                           void (*peer)(benchmark::State&), double minTime = 1.0) {
+    for (const auto& [side, run] : {std::pair{"Ours/", ours}, std::pair{"Peer/", peer}})
+      benchmark::RegisterBenchmark((side + name).c_str(), run)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->MinTime(minTime);
+  }
+
+  // Runs the registered benchmarks with the defaults of Arguments, collecting counter, and
+  // prints summary at the end. The return value of main.
+  static int RunAll(int argc, char** argv, std::string counter, Summary summary) {
+    std::vector<char*> args = Arguments(argc, argv);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    RateReporter reporter(std::move(counter), std::move(summary));
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
   }
 
   void ReportRuns(const std::vector<Run>& runs) override {

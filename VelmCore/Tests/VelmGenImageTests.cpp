@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Image/VelmTypeImage.h"
+#include "ImageStoreTestHelpers.h"
 #include "RowWorkerProbe.h"
 
 namespace {
@@ -265,6 +266,36 @@ TEST(VelmGenImage, ComparisonsAndAddresses) {
   EXPECT_FALSE(none.Equals(a));
   EXPECT_FALSE(none.HasSameMemoryDimensions(other));
   EXPECT_EQ(none.Address(0, 0), nullptr);
+}
+
+TEST(VelmGenImage, ImagesOverImageViews) {
+  const _VelmRect bounds{0, 0, 20, 6};
+  VelmStoreTest::Image memory = VelmStoreTest::MakeStore(kVelmImageDataSourceMemory, bounds, 8, 3);
+  VelmStoreTest::WriteAll(memory.get(), VelmStoreTest::Pattern(static_cast<size_t>(memory->rowBytes * 6), 9));
+  // A view in the memory image has the image's rows; its own-memory copy packed rows.
+  VelmGenImage view(memory.get(), zRect(1, 2, 4, 9), 1, 1);
+  ASSERT_TRUE(view.HasMemory());
+  const VelmGenImage copy = view.copy(kVelmDataTypeNone);
+  ASSERT_TRUE(copy.HasMemory());
+  EXPECT_NE(view.buffer->rowBytes, copy.buffer->rowBytes);
+  EXPECT_TRUE(view.Equals(copy));
+  EXPECT_TRUE(copy.Equals(view));
+  view.Address(3, 4)[2] ^= 1;
+  EXPECT_FALSE(view.Equals(copy));
+
+  VelmTypeImage<unsigned char> bytes(memory.get(), zRect(1, 2, 4, 9), 0, 0);
+  EXPECT_TRUE(bytes.HasMemory());
+  EXPECT_EQ(bytes(1, 2, 2), view.Address(1, 2)[2]);
+  VelmTypeImage<float> floats(memory.get(), zRect(1, 2, 4, 9), 0, 0);
+  EXPECT_EQ(floats.buffer, nullptr) << "an 8-bit image gives no float view";
+  EXPECT_EQ(floats.origin, nullptr);
+
+  VelmGenImage refused;
+  EXPECT_EQ(refused.alloc(memory.get(), zRect(1, 2, 7, 9), 0, 0), 1002) << "below the image";
+  ASSERT_NE(refused.buffer, nullptr);
+  EXPECT_FALSE(refused.HasMemory());
+  EXPECT_EQ(refused.ZeroTheMemory(), 1006);
+  EXPECT_EQ(refused.SetTheMemory(1.0f), 0);
 }
 
 }  // namespace

@@ -23,6 +23,10 @@ VelmGenImage::VelmGenImage(const VelmGenImage& other, bool copyPixels) {
   if (alloc_as(other.DataType(), other.Channels(), other) == kVelmNoErr) copy_from(other);
 }
 
+VelmGenImage::VelmGenImage(__VelmImage* image, zRect roi, int marginX, int marginY) {
+  alloc(image, roi, marginX, marginY);
+}
+
 VelmGenImage::~VelmGenImage() { dealloc(); }
 
 VelmGenImage& VelmGenImage::operator=(const VelmGenImage& other) {
@@ -55,6 +59,19 @@ int VelmGenImage::alloc(VelmDataType type, int channels, zRect roi, zRect origin
     return kVelmErrOutOfMemory;
   }
   return kVelmNoErr;
+}
+
+int VelmGenImage::alloc(__VelmImage* image, zRect roi, int marginX, int marginY) {
+  alloc();
+  const int status = buffer->alloc(image, roi.Normalized(), marginX, marginY);
+  buffer->refCount = 1;  // kept, with or without samples
+  // The buffer's own refusals are an allocation failure here; what the accessor threw
+  // passes as it is.
+  const int kRefusals[] = {kVelmErrOutOfMemory, kVelmErrBadParameter, kVelmImageErrUnsupportedDepth,
+                           kVelmErrReadFailed};
+  for (int refusal : kRefusals)
+    if (status == refusal) return kVelmErrOutOfMemory;
+  return status;
 }
 
 int VelmGenImage::alloc_as(VelmDataType type, int channels, const VelmGenImage& other) {

@@ -25,6 +25,8 @@ class VELM_EXPORT VelmGenImage {
   VelmGenImage(VelmDataType type, int channels, zRect roi, zRect original, int marginX, int marginY);
   // Shares the other's buffer, or with copyPixels makes a deep copy of its type.
   VelmGenImage(const VelmGenImage& other, bool copyPixels = false);
+  // A view of roi and its margins in image (see alloc).
+  VelmGenImage(__VelmImage* image, zRect roi, int marginX, int marginY);
   ~VelmGenImage();
 
   virtual VelmGenImage& operator=(const VelmGenImage& other);
@@ -48,6 +50,10 @@ class VELM_EXPORT VelmGenImage {
   // A fresh empty buffer.
   void alloc();
   int alloc(VelmDataType type, int channels, zRect roi, zRect original, int marginX, int marginY);
+  // A view of the normalised roi and its margins in image, of the image's sample type and
+  // planes: 0, 1002, or the status the accessor threw; on failure the image keeps a buffer
+  // without samples.
+  int alloc(__VelmImage* image, zRect roi, int marginX, int marginY);
   int alloc_as(VelmDataType type, int channels, const VelmGenImage& other);
   int alloc_as(VelmDataType type, const VelmGenImage& other, bool copyPixels);
   int alloc_as(const VelmGenImage& other, bool copyPixels);

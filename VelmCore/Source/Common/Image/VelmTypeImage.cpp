@@ -24,6 +24,12 @@ VelmTypeImage<T>::VelmTypeImage(const VelmTypeImage& other, bool copyPixels)
     : VelmTypeImage(static_cast<const VelmGenImage&>(other), copyPixels) {}
 
 template <typename T>
+VelmTypeImage<T>::VelmTypeImage(__VelmImage* image, zRect roi, int marginX, int marginY) {
+  if (VelmGenImage::alloc(image, roi, marginX, marginY) == kVelmNoErr && DataType() != kType) VelmGenImage::dealloc();
+  copyVars();
+}
+
+template <typename T>
 VelmTypeImage<T>::~VelmTypeImage() = default;
 
 template <typename T>

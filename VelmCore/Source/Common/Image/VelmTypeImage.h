@@ -21,6 +21,9 @@ class VELM_EXPORT VelmTypeImage : public VelmGenImage {
   // holds a converted deep copy.
   VelmTypeImage(const VelmGenImage& other, bool copyPixels = false);
   VelmTypeImage(const VelmTypeImage& other, bool copyPixels = false);
+  // A view in image, kept only when the image's depth gives this type (8: unsigned char,
+  // 16: unsigned short, 32: float).
+  VelmTypeImage(__VelmImage* image, zRect roi, int marginX, int marginY);
   ~VelmTypeImage();
 
   // Shares the other's buffer when it is of this type, else holds a fresh empty buffer.

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "VelmErrorStatus.h"
+#include "VelmImage.h"
 
 namespace {
 
@@ -37,7 +38,10 @@ int64_t MirrorIndex(int64_t i, int64_t v0, int64_t v1, int64_t m0, int64_t m1) {
 
 VelmVolBuffer::VelmVolBuffer() = default;
 
-VelmVolBuffer::~VelmVolBuffer() { dealloc(); }
+VelmVolBuffer::~VelmVolBuffer() {
+  // Nobody can be told of a failed write-back now: it is logged and dropped.
+  VELM_TRAIL(dealloc());
+}
 
 int VelmVolBuffer::initialize() {
   refCount = 0;
@@ -52,9 +56,18 @@ int VelmVolBuffer::initialize() {
 }
 
 int VelmVolBuffer::dealloc() {
-  if (ownsMemory) free(memory);
+  int status = kVelmNoErr;
+  if (ownsMemory) {
+    free(memory);
+  } else if (memory != nullptr) {
+    try {
+      access.Flush();
+    } catch (int thrown) {
+      status = thrown;
+    }
+  }
   initialize();
-  return kVelmNoErr;
+  return status;
 }
 
 int VelmVolBuffer::makeRoi(int, zRect newRoi, zRect newOriginal, int newMarginX, int newMarginY) {
@@ -127,6 +140,86 @@ int VelmVolBuffer::alloc(VelmDataType type, int newChannels, zRect newRoi, zRect
   SetOrigin();
   mirror_edges_4sections();
   refCount = 1;
+  return kVelmNoErr;
+}
+
+int VelmVolBuffer::alloc(__VelmImage* source, zRect newRoi, int newMarginX, int newMarginY) {
+  if (const int status = dealloc()) return status;
+  if (source == nullptr) return kVelmErrBadParameter;
+  const int32_t depth = VelmImageGetDepth(source);
+  const struct {
+    int32_t depth;
+    VelmDataType type;
+  } kDepthTypes[] = {{8, kVelmDataTypeUInt8}, {16, kVelmDataTypeUInt16}, {32, kVelmDataTypeFlt32}};
+  VelmDataType type = kVelmDataTypeNone;
+  for (const auto& entry : kDepthTypes)
+    if (entry.depth == depth) type = entry.type;
+  if (type == kVelmDataTypeNone) return kVelmImageErrUnsupportedDepth;
+  float ignored = 0;
+  VelmDefaultPixelValues(type, ignored, maxValue);
+  minValue = 0.0f;
+  dataType = type;
+  channels = VelmImageGetNumPlanes(source);
+  if (makeRoi(0, newRoi.Normalized(), zRect(VelmImageGetBounds(source)), newMarginX, newMarginY) != kVelmNoErr)
+    return kVelmErrOutOfMemory;
+  const int64_t regionBytes = static_cast<int64_t>(memRoi.Height()) * memRoi.Width() * channels * (depth / 8);
+  if (channels < 1 || regionBytes > kMaxRegionBytes) return kVelmErrOutOfMemory;
+  rows = memRoi.Height();
+  cols = memRoi.Width();
+  bitsPerSample = depth;
+  bytesPerSample = depth / 8;
+  refCount = 0;
+  image = source;
+  int viewRowBytes = 0;
+  uint8_t* view = nullptr;
+  try {
+    access.SetImage(source, nullptr, false);
+    view = access.ReadWriteRect(memRoi.get_VelmRect(), viewRowBytes);
+  } catch (int thrown) {
+    return thrown;
+  }
+  if (view == nullptr) return kVelmErrReadFailed;
+  memory = view;
+  rowBytes = viewRowBytes;
+  pixelBytes = bytesPerSample * channels;
+  rowStride = rowBytes / bytesPerSample;
+  pixelStride = channels;
+  SetOrigin();
+  mirror_edges_4sections();
+  ownsMemory = false;
+  refCount = 1;
+  return kVelmNoErr;
+}
+
+int VelmVolBuffer::writeBuffer(__VelmImage* target, zRect rect) {
+  const zRect written = rect.IsEmpty() ? roi : rect;
+  if (target == image) {
+    if (image == nullptr) return kVelmNoErr;
+    try {
+      access.Flush();
+    } catch (int thrown) {
+      return thrown;
+    }
+    return kVelmNoErr;
+  }
+  if (memory == nullptr) return kVelmErrCorruptData;
+  // Samples are copied byte for byte: a pixel of another size would not fit the view.
+  if (target != nullptr && VelmImageGetColBytes(target) != pixelBytes) return kVelmErrBadParameter;
+  const zRect region = written.Intersection(memRoi);
+  if (region.IsEmpty()) return kVelmNoErr;
+  try {
+    VelmImageAccess writer(target, nullptr, false);
+    int viewRowBytes = 0;
+    uint8_t* view = writer.ReadWriteRect(region.get_VelmRect(), viewRowBytes);
+    if (view == nullptr) return kVelmErrReadFailed;
+    const size_t runBytes = static_cast<size_t>(region.Width()) * static_cast<size_t>(pixelBytes);
+    for (int64_t r = region.top; r < region.bottom; ++r)
+      memcpy(view + (r - region.top) * viewRowBytes, origin + r * rowBytes + static_cast<int64_t>(region.left) * pixelBytes,
+             runBytes);
+    writer.Flush();
+  } catch (int thrown) {
+    return thrown;
+  }
   return kVelmNoErr;
 }
 

@@ -12,6 +12,7 @@
 
 #include "VelmCoreExport.h"
 #include "VelmGeometryTypes.h"
+#include "VelmImageAccess.h"
 
 class VELM_EXPORT zRect {
  public:
@@ -30,6 +31,10 @@ class VELM_EXPORT zRect {
   zRect(const _VelmRect& rect);
   zRect& operator=(const zRect& other) = default;
   zRect& operator=(const _VelmRect& rect);
+  // Field by field, not normalised.
+  zRect(const VelmImageAccess::VRect& rect) : top(rect.top), left(rect.left), bottom(rect.bottom), right(rect.right) {}
+  zRect& operator=(const VelmImageAccess::VRect& rect) { return *this = zRect(rect); }
+  operator VelmImageAccess::VRect() const { return VelmImageAccess::VRect(top, left, bottom, right); }
 
   void Set(int top, int left, int bottom, int right);
   _VelmRect get_VelmRect() const;
@@ -57,6 +62,8 @@ class VELM_EXPORT zRect {
 
   bool operator==(const zRect& other) const;
   bool operator!=(const zRect& other) const { return !(*this == other); }
+  bool operator==(const VelmImageAccess::VRect& other) const { return *this == zRect(other); }
+  bool operator!=(const VelmImageAccess::VRect& other) const { return !(*this == other); }
 
   // The normalised copy.
   zRect Normalized() const { return zRect(top, left, bottom, right); }
