@@ -47,10 +47,8 @@
 
 namespace {
 
-constexpr int kSectionNone = 0;
-constexpr int kSectionInstalled = 1;
-constexpr int kSectionAvailable = 2;
-constexpr int kSectionUpdates = 3;
+// The window's sections, by number.
+enum : int { kSectionNone = 0, kSectionInstalled = 1, kSectionAvailable = 2, kSectionUpdates = 3 };
 
 constexpr int kUpdateIntervalMs = 100;
 constexpr int kOfflineIntervalMs = 1000;
