@@ -8,9 +8,11 @@
 #include "VelmGenImage.h"
 #include "VelmGenImageRegion.h"
 #include "VelmRowWorkers.h"
-#include "VelmSampleStore.h"
+#include "SampleConvertKernels.h"
 
 namespace {
+
+constexpr int64_t kStreamingBytes = int64_t{32} << 20;
 
 // One member of the conversion family: each sample of region is read as a float, clamped
 // to the destination's range (already the source's; a NaN passes) and stored as D. The
@@ -21,18 +23,18 @@ int general_copy_to_timage(const VelmGenImage& source, VelmGenImage& destination
   VelmVolBuffer& to = *destination.buffer;
   const int64_t run = static_cast<int64_t>(region.Width()) * from.channels;
   const float low = to.minValue, high = to.maxValue;
+  // Destinations larger than the caches are written around them.
+  const bool streaming = run * static_cast<int64_t>(sizeof(D)) * region.Height() >= kStreamingBytes;
   const bool started = VelmRunRowWorkers(
       region.top, region.bottom,
       [&](int first, int end) {
         for (int row = first; row < end; ++row) {
           const S* in = reinterpret_cast<const S*>(source.Address(row, region.left));
           D* out = reinterpret_cast<D*>(destination.Address(row, region.left));
-          for (int64_t i = 0; i < run; ++i) {
-            float v = static_cast<float>(in[i]);
-            v = low > v ? low : v;
-            v = high < v ? high : v;
-            out[i] = VelmStoreSample<D>(v);
-          }
+          if constexpr (std::is_same_v<D, float>)
+            SampleConvertRunToFloatSSE2(in, out, run, low, high, streaming);
+          else
+            SampleConvertRun(in, out, run, low, high);
         }
       },
       false);
