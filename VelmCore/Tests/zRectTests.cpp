@@ -94,6 +94,20 @@ TEST(zRect, QueriesAndComparisons) {
   ExpectFields(assigned, 2, 1, 6, 4);
 }
 
+TEST(zRect, ConvertsToAndFromTheAccessorsRectangleFieldByField) {
+  const VelmImageAccess::VRect inverted(5, 8, 3, 2);
+  const zRect fromV(inverted);
+  ExpectFields(fromV, 5, 8, 3, 2);  // not normalised
+  EXPECT_TRUE(fromV == inverted);
+  EXPECT_FALSE(fromV != inverted);
+  EXPECT_TRUE(zRect(1, 2, 3, 4) != inverted);
+  zRect assigned(0, 0, 1, 1);
+  assigned = inverted;
+  ExpectFields(assigned, 5, 8, 3, 2);
+  const VelmImageAccess::VRect back = zRect(1, 2, 3, 4);
+  EXPECT_EQ(back, VelmImageAccess::VRect(1, 2, 3, 4));
+}
+
 TEST(zRect, PixelsWrapsInThirtyTwoBits) {
   const zRect big(0, 0, 70000, 70000);
   const int64_t product = int64_t{70000} * 70000;
