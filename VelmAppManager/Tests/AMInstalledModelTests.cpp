@@ -328,7 +328,12 @@ TEST_F(AMInstalledModelTest, ProductGoneFromDiskIsDroppedAndItsPendingInstallCle
   catalogued.version = "18.0.0.5";  // the catalogue year 2024
   fCatalogue->loadProducts({catalogued});
   std::vector<QString> cleared;
-  fModel->setInstallStateClearer([&cleared](AMProduct* product) { cleared.push_back(product->product.name); });
+  std::vector<int> countsSeen;
+  // The clearer runs after the model's lock is released, so it may read the model.
+  fModel->setInstallStateClearer([&](AMProduct* product) {
+    cleared.push_back(product->product.name);
+    countsSeen.push_back(fModel->count());
+  });
 
   ASSERT_TRUE(QDir(QString::fromStdString(bundle)).removeRecursively());
   QSignalSpy updated(fModel, &AMInstalledModel::modelUpdated);
@@ -337,6 +342,7 @@ TEST_F(AMInstalledModelTest, ProductGoneFromDiskIsDroppedAndItsPendingInstallCle
   EXPECT_FALSE(fModel->contains("Velm Quorvane", 2024));
   EXPECT_TRUE(fModel->contains("Velm Sovenn", 2024));
   EXPECT_EQ(cleared, std::vector<QString>{"Velm Quorvane"});
+  EXPECT_EQ(countsSeen, std::vector<int>{1}) << "the entry was already dropped";
   AMProduct* product = fCatalogue->productCopy("Velm Quorvane", 2024);
   ASSERT_NE(product, nullptr);
   EXPECT_EQ(product->RefCount(), 2);  // the catalogue's and ours: the scan gave its own back
