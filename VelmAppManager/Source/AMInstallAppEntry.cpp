@@ -72,7 +72,8 @@ void AMInstallAppEntry::onLaunch() {
 }
 
 QMenu* AMInstallAppEntry::createSettingsMenu() {
-  QMenu* menu = VelmWidgetsCreateStyledMenu(QString(), this);
+  // Without a parent: a rebuild of the list may delete the row while its menu is open.
+  QMenu* menu = VelmWidgetsCreateStyledMenu(QString(), nullptr);
   menu->addAction(tr("Open"), this, &AMInstallAppEntry::onLaunch);
   QAction* uninstall = menu->addAction(tr("Uninstall"), this, &AMInstallAppEntry::onUninstall);
   uninstall->setEnabled(!fUninstalling);
@@ -85,8 +86,9 @@ QMenu* AMInstallAppEntry::createSettingsMenu() {
 }
 
 void AMInstallAppEntry::onSettings() {
-  std::unique_ptr<QMenu> menu(createSettingsMenu());
-  menu->exec(QCursor::pos());
+  QMenu* menu = createSettingsMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(QCursor::pos());
 }
 
 void AMInstallAppEntry::onUninstall() {

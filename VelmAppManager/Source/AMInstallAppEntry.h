@@ -36,7 +36,7 @@ class AMInstallAppEntry : public QWidget {
 
   // Re-checks the Open button against the catalogue and restarts the button timer.
   void updateOpenButton();
-  // The settings menu as onSettings shows it; the caller owns it.
+  // The settings menu as onSettings shows it, without a parent; the caller owns it.
   QMenu* createSettingsMenu();
 
   AMInstalled* record() const { return fRecord.get(); }

@@ -37,7 +37,7 @@ const StateLook kLooks[] = {
     {AMInstallMgr::kInstallQuitApp, nullptr, false, false},  // "Waiting..." for updates, see update
     {AMInstallMgr::kInstallInstall, QT_TRANSLATE_NOOP("AMInstallRowDriver", "Installing..."), false, false},
     {AMInstallMgr::kInstallCleanup, nullptr, false, false},
-    {AMInstallMgr::kInstallDone, nullptr, false, true},  // the row leaves or is rebuilt
+    {AMInstallMgr::kInstallDone, nullptr, true, true},  // a later build may be installed again
 };
 
 }  // namespace

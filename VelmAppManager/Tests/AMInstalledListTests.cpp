@@ -2,6 +2,7 @@
 // the Open button's re-check against the catalogue, launching, and the settings menu.
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QLayout>
 #include <QMenu>
 #include <QPixmap>
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "AMContentsListWidget.h"
+#include "AMInstallEngineTestSupport.h"
 #include "AMInstallAppEntry.h"
 #include "AMInstalledListModel.h"
 #include "HighDpiChildTestSupport.h"
@@ -276,6 +278,68 @@ TEST_F(AMInstalledUninstallTest, UninstallIsDisabledWhileItRunsAndAFailureIsShow
   EXPECT_FALSE(row->uninstalling());
   EXPECT_TRUE(UninstallEnabled(row));
   EXPECT_EQ(fList->count(), 1);  // still installed
+}
+
+class AMInstalledRoadTest : public AMInstallTest::InstallEngineTest {
+ protected:
+  void SetUp() override {
+    ThemedApp();
+    AMInstallTest::InstallEngineTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(LoadCatalogue(MainCatalogue()));
+  }
+  void TearDown() override {
+    fModel = CoreRef<AMInstalledListModel>();
+    fList.reset();
+    FlushDeletes();
+    AMInstallTest::InstallEngineTest::TearDown();
+    AMInstalledModel::sharedInstance()->clear();
+    ResetCatalogue();
+  }
+  std::vector<AMInstallAppEntry*> Build() {
+    fList = std::make_unique<AMContentsListWidget>(nullptr);
+    fModel = CoreRef<AMInstalledListModel>::Adopt(new AMInstalledListModel(fList.get()));
+    fList->setContentsModel(fModel.get());
+    return Rows<AMInstallAppEntry>(*fList);
+  }
+
+  std::unique_ptr<AMContentsListWidget> fList;
+  CoreRef<AMInstalledListModel> fModel;
+};
+
+TEST_F(AMInstalledRoadTest, InstalledProductOpensFromItsRowAndUninstallsFromItsMenu) {
+  AMProduct* sovenn = Product("Velm Sovenn 2024");
+  ASSERT_NE(sovenn, nullptr);
+  ASSERT_EQ(Install(sovenn), AMInstallMgr::kInstallDone);
+  QCoreApplication::processEvents();
+  auto rows = Build();
+  ASSERT_EQ(rows.size(), 1u);
+  AMInstallAppEntry* row = rows[0];
+  EXPECT_EQ(row->record()->name, QStringLiteral("Velm Sovenn 2024"));
+  // The icon comes from the installed bundle.
+  EXPECT_FALSE(row->findChild<KestoLabel*>(QStringLiteral("mIcon"))->pixmap().isNull());
+
+  // Open starts the installed fake product: it serves its quit port.
+  const AMProductDB::t_Product record = Registered(sovenn, 2024);
+  row->findChild<KestoButton*>(QStringLiteral("mOpenBtn"))->click();
+  unsigned int pid = 0;
+  unsigned short port = 0;
+  ASSERT_TRUE(AMInstallTest::WaitUntil([&] {
+    AMUtils::getICPPort(record, pid, port);
+    return pid != 0 && port != 0;
+  }));
+  EXPECT_EQ(AMUtils::sendQuitHTTP(port), 0);
+  EXPECT_TRUE(Ended(pid));
+
+  // Uninstall from the menu: the item waits disabled, and the row goes with the product.
+  std::unique_ptr<QMenu> menu(row->createSettingsMenu());
+  ASSERT_EQ(menu->actions()[1]->text(), QStringLiteral("Uninstall"));
+  menu->actions()[1]->trigger();
+  EXPECT_TRUE(row->uninstalling());
+  ASSERT_TRUE(WaitForState(sovenn, AMInstallMgr::kInstallDone));
+  ASSERT_TRUE(AMInstallTest::WaitUntil([this] { return fList->count() == 0; }));
+  EXPECT_FALSE(AMInstalledModel::sharedInstance()->contains(sovenn));
+  EXPECT_FALSE(QFileInfo::exists(LaunchPath(sovenn, 2024)));
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The Updates section: which rows it lists and in what order, the update line, the
 // release notes behind "What's New", the row's form, and the manager's own row quitting
 // the application when its installer starts. The section controller is checked here too.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLayout>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -10,6 +13,7 @@
 
 #include "AMContentsListController.h"
 #include "AMContentsListWidget.h"
+#include "AMInstallEngineTestSupport.h"
 #include "AMInstallMgr.h"
 #include "AMSectionsListWidget.h"
 #include "AMUpdateEntry.h"
@@ -219,6 +223,117 @@ TEST_F(AMUpdateListTest, ManagersOwnRowQuitsWhenItsInstallerStarts) {
   QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(7); });
   limit.start(AMCloudTest::kWaitMs);
   EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+// -- real engine runs against the mock ----------------------------------------------
+
+class AMUpdateRoadTest : public AMInstallTest::InstallEngineTest {
+ protected:
+  void SetUp() override {
+    ThemedApp();
+    AMInstallTest::InstallEngineTest::SetUp();
+  }
+  void TearDown() override {
+    fTrail.reset();
+    fController.reset();
+    fList.reset();
+    FlushDeletes();
+    AMInstallTest::InstallEngineTest::TearDown();
+    AMInstalledModel::sharedInstance()->clear();
+    ResetCatalogue();
+  }
+
+  // Installs the product from the catalogue, starts it, publishes a newer build and
+  // lists the Updates section; the running product's pid.
+  qint64 InstallRunAndPublish(AMProduct* product) {
+    EXPECT_EQ(Install(product), AMInstallMgr::kInstallDone);
+    const qint64 pid = Launch(product, 2024);
+    EXPECT_NE(pid, 0);
+    EXPECT_TRUE(Mock()->Publish(product->product.name.toStdString()));
+    EXPECT_TRUE(FetchCatalogue(false));
+    fList = std::make_unique<AMContentsListWidget>(nullptr);
+    fController = std::make_unique<AMContentsListController>(fList.get());
+    fController->setSection(3);
+    // The fetch's own report rebuilds the list once more; the rows to press come after it.
+    QTest::qWait(100);
+    return pid;
+  }
+  AMUpdateEntry* RowOf(AMProduct* product) {
+    for (AMUpdateEntry* row : Rows<AMUpdateEntry>(*fList))
+      if (row->entry() == product) return row;
+    return nullptr;
+  }
+
+  std::unique_ptr<AMContentsListWidget> fList;
+  std::unique_ptr<AMContentsListController> fController;
+  std::unique_ptr<ButtonTrail> fTrail;
+  LogCapture fLog;
+};
+
+TEST_F(AMUpdateRoadTest, UpdateWaitsForTheRunningProductToQuitThenInstalls) {
+  ASSERT_TRUE(LoadCatalogue(MainCatalogue()));
+  AMProduct* sovenn = Product("Velm Sovenn 2024");
+  ASSERT_NE(sovenn, nullptr);
+  const qint64 pid = InstallRunAndPublish(sovenn);
+  AMUpdateEntry* row = RowOf(sovenn);
+  ASSERT_NE(row, nullptr);
+  auto* button = row->findChild<KestoButton*>(QStringLiteral("mButton"));
+  fTrail = std::make_unique<ButtonTrail>(button);
+  {
+    BoxAnswer requirements(QMessageBox::Yes);
+    button->click();
+  }
+  ASSERT_TRUE(WaitForState(sovenn, AMInstallMgr::kInstallDone)) << fTrail->joined().toStdString() << "\n" << fLog.All() << StateOf(sovenn);
+  EXPECT_TRUE(Ended(pid)) << fTrail->joined().toStdString();
+  const QStringList& trail = fTrail->texts;
+  const int waiting = trail.indexOf(QStringLiteral("Waiting... (disabled)"));
+  ASSERT_GE(waiting, 0) << fTrail->joined().toStdString();
+  EXPECT_EQ(trail.indexOf(QStringLiteral("Installing... (disabled)")), waiting + 1) << fTrail->joined().toStdString();
+  EXPECT_TRUE(trail.first().startsWith(QStringLiteral("Downloading"))) << fTrail->joined().toStdString();
+
+  // The new build is installed: the next report of the installed model lists no update.
+  ASSERT_TRUE(AMInstallTest::WaitUntil([this] { return fList->count() == 0; })) << fList->count();
+}
+
+TEST_F(AMUpdateRoadTest, ProductThatWillNotQuitEndsTheUpdateWithItsMessage) {
+  // The installed product answers the quit request but keeps running.
+  QJsonObject catalogue = QJsonDocument::fromJson(QByteArray::fromStdString(VelmTest::ReadFile(MainCatalogue()))).object();
+  QJsonArray products = catalogue[QStringLiteral("products")].toArray();
+  for (int i = 0; i < products.size(); ++i) {
+    QJsonObject entry = products[i].toObject();
+    if (entry[QStringLiteral("name")].toString() != QStringLiteral("Velm Sovenn 2024")) continue;
+    entry[QStringLiteral("mac_file")] = QStringLiteral("installers/sovenn-2024-stubborn.zip");
+    entry[QStringLiteral("installer")] = QJsonObject{{QStringLiteral("faults"), QJsonArray{QStringLiteral("ignore-quit")}}};
+    products[i] = entry;
+  }
+  catalogue[QStringLiteral("products")] = products;
+  const std::string file = VelmTest::TestRoot() + "/stubborn-catalogue.json";
+  ASSERT_TRUE(VelmTest::WriteFile(file, QJsonDocument(catalogue).toJson().toStdString()));
+  ASSERT_TRUE(Mock()->SetCatalogue(VelmTest::ReadFile(file)));
+  ASSERT_TRUE(FetchCatalogue(true));
+  AMProduct* sovenn = Product("Velm Sovenn 2024");
+  ASSERT_NE(sovenn, nullptr);
+  InstallRunAndPublish(sovenn);
+  AMUpdateEntry* row = RowOf(sovenn);
+  ASSERT_NE(row, nullptr);
+  auto* button = row->findChild<KestoButton*>(QStringLiteral("mButton"));
+  auto* message = row->findChild<KestoLabel*>(QStringLiteral("mMessage"));
+  fTrail = std::make_unique<ButtonTrail>(button);
+  {
+    BoxAnswer requirements(QMessageBox::Yes);
+    button->click();
+  }
+  ASSERT_TRUE(WaitForState(sovenn, AMInstallMgr::kInstallCancelled)) << fTrail->joined().toStdString() << "\n" << fLog.All() << StateOf(sovenn);
+  QTest::qWait(50);
+  int error = 0;
+  StateOf(sovenn, &error);
+  EXPECT_EQ(error, AMInstallMgr::kErrWouldNotQuit);
+  EXPECT_TRUE(fTrail->texts.contains(QStringLiteral("Waiting... (disabled)"))) << fTrail->joined().toStdString();
+  EXPECT_EQ(button->text(), QStringLiteral("Update"));
+  EXPECT_TRUE(button->isEnabled());
+  EXPECT_FALSE(row->installing());
+  EXPECT_FALSE(message->isHidden());
+  EXPECT_EQ(message->text(), QStringLiteral("Application is still running and won't quit."));
 }
 
 }  // namespace

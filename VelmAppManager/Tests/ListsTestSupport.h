@@ -4,9 +4,6 @@
 // models filled by hand, fake product bundles with an icon and an executable, and widgets
 // rendered alone for pixel checks (the widget tests' painter helpers).
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QColor>
@@ -38,9 +35,6 @@
 #include "KestoStyleTheme.h"
 #include "StylePainterTestSupport.h"
 #include "TestRoot.h"
-#include "VelmProcess.h"
-
-#include <CoreFoundation/CFRef.h>
 
 namespace ListsTest {
 
@@ -238,34 +232,6 @@ class ButtonTrail : public QObject {
  private:
   QPointer<QAbstractButton> fButton;
 };
-
-// Installs the catalogue entry through the install manager; true once it is done.
-inline bool InstallThroughEngine(AMProduct* entry) {
-  AMInstallMgr::t_InstallParams parameters;
-  if (AMInstallMgr::sharedInstance()->startInstall(entry, parameters) != 0) return false;
-  return WaitForState(entry, {AMInstallMgr::kInstallDone, AMInstallMgr::kInstallFailed}) &&
-         InstallState(entry) == AMInstallMgr::kInstallDone;
-}
-
-// Starts the installed product and waits until its local server runs; its process id, or
-// 0. The process is this one's child: StopProduct ends and reaps it.
-inline pid_t StartProduct(const QString& name, int year) {
-  auto record = CoreRef<AMInstalled>::Adopt(AMInstalledModel::sharedInstance()->getEntryCopy(name, year));
-  if (!record) return 0;
-  const auto application = CFRef<CFURLRef>::Adopt(record->executablePath.createCFUrl());
-  pid_t pid = 0;
-  if (VelmProcessLaunchApplication2(application.get(), nullptr, kVelmLaunchNewInstance, &pid) != 0) return 0;
-  const QString serverData = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Velm/") + name +
-                             QStringLiteral("/ServerData.plist");
-  return QTest::qWaitFor([&] { return QFile::exists(serverData); }, AMCloudTest::kWaitMs) ? pid : 0;
-}
-
-inline void StopProduct(pid_t pid) {
-  if (pid <= 0) return;
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-}
 
 // Answers the next message box that opens with the button, noting its text (without the
 // bold markup the toolkit's boxes put around it).
