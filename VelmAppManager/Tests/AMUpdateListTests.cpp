@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLayout>
+#include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -267,7 +268,6 @@ class AMUpdateRoadTest : public AMInstallTest::InstallEngineTest {
   std::unique_ptr<AMContentsListWidget> fList;
   std::unique_ptr<AMContentsListController> fController;
   std::unique_ptr<ButtonTrail> fTrail;
-  LogCapture fLog;
 };
 
 TEST_F(AMUpdateRoadTest, UpdateWaitsForTheRunningProductToQuitThenInstalls) {
@@ -283,16 +283,18 @@ TEST_F(AMUpdateRoadTest, UpdateWaitsForTheRunningProductToQuitThenInstalls) {
     BoxAnswer requirements(QMessageBox::Yes);
     button->click();
   }
-  ASSERT_TRUE(WaitForState(sovenn, AMInstallMgr::kInstallDone)) << fTrail->joined().toStdString() << "\n" << fLog.All() << StateOf(sovenn);
+  ASSERT_TRUE(WaitForState(sovenn, AMInstallMgr::kInstallDone)) << fTrail->joined().toStdString();
   EXPECT_TRUE(Ended(pid)) << fTrail->joined().toStdString();
-  const QStringList& trail = fTrail->texts;
-  const int waiting = trail.indexOf(QStringLiteral("Waiting... (disabled)"));
-  ASSERT_GE(waiting, 0) << fTrail->joined().toStdString();
-  EXPECT_EQ(trail.indexOf(QStringLiteral("Installing... (disabled)")), waiting + 1) << fTrail->joined().toStdString();
-  EXPECT_TRUE(trail.first().startsWith(QStringLiteral("Downloading"))) << fTrail->joined().toStdString();
+  // The running product is asked to quit while the button waits; the verification may be
+  // over before the row looks.
+  const QRegularExpression order(QStringLiteral(
+      "^Preparing\\.\\.\\. \\(disabled\\)\\|Downloading\\.\\.\\.(\\|Downloading \\d+%)*(\\|Downloading \\d+% \\(disabled\\))?"
+      "(\\|Verifying\\.\\.\\. \\(disabled\\))?\\|Waiting\\.\\.\\. \\(disabled\\)\\|Installing\\.\\.\\. \\(disabled\\)$"));
+  EXPECT_TRUE(order.match(fTrail->joined()).hasMatch()) << fTrail->joined().toStdString();
 
-  // The new build is installed: the next report of the installed model lists no update.
-  ASSERT_TRUE(AMInstallTest::WaitUntil([this] { return fList->count() == 0; })) << fList->count();
+  // The new build is installed: the next report of the installed model lists no update
+  // of it (the manager's own entry may stay).
+  ASSERT_TRUE(AMInstallTest::WaitUntil([&] { return RowOf(sovenn) == nullptr; }));
 }
 
 TEST_F(AMUpdateRoadTest, ProductThatWillNotQuitEndsTheUpdateWithItsMessage) {
@@ -323,7 +325,7 @@ TEST_F(AMUpdateRoadTest, ProductThatWillNotQuitEndsTheUpdateWithItsMessage) {
     BoxAnswer requirements(QMessageBox::Yes);
     button->click();
   }
-  ASSERT_TRUE(WaitForState(sovenn, AMInstallMgr::kInstallCancelled)) << fTrail->joined().toStdString() << "\n" << fLog.All() << StateOf(sovenn);
+  ASSERT_TRUE(WaitForState(sovenn, AMInstallMgr::kInstallCancelled)) << fTrail->joined().toStdString();
   QTest::qWait(50);
   int error = 0;
   StateOf(sovenn, &error);
