@@ -37,7 +37,7 @@ const StateLook kLooks[] = {
     {AMInstallMgr::kInstallQuitApp, nullptr, false, false},  // "Waiting..." for updates, see update
     {AMInstallMgr::kInstallInstall, QT_TRANSLATE_NOOP("AMInstallRowDriver", "Installing..."), false, false},
     {AMInstallMgr::kInstallCleanup, nullptr, false, false},
-    {AMInstallMgr::kInstallDone, nullptr, true, true},  // a later build may be installed again
+    {AMInstallMgr::kInstallDone, nullptr, true, true},  // see update
 };
 
 }  // namespace
@@ -86,6 +86,7 @@ bool AMInstallRowDriver::update(AMProduct* entry) {
     if (candidate.state == state) look = &candidate;
   if (!look) return false;
 
+  const bool wasInstalling = fInstalling;
   if (look->text) fButton->setText(Tr(look->text));
   fButton->setEnabled(look->pressable);
   if (look->ends) fInstalling = false;
@@ -106,6 +107,9 @@ bool AMInstallRowDriver::update(AMProduct* entry) {
       if (fQuitWait) fButton->setText(Tr("Waiting..."));
       break;
     case AMInstallMgr::kInstallDone:
+      // The row's own installation is over; a done record from earlier leaves a new row
+      // free to install a later build.
+      fButton->setEnabled(!wasInstalling);
       fSetMessage(QString());
       return true;
     default:

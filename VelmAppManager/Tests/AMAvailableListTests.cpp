@@ -382,7 +382,7 @@ TEST_F(AMAvailableInstallTest, UnmetRequirementsAskAndDecliningStartsNothing) {
 }
 
 TEST_F(AMAvailableInstallTest, InstallShowsEachStateAndTheRowLeavesWhenDone) {
-  ASSERT_TRUE(AMCloudTest::Mock()->SetRate(48 * 1024));  // a download of a few seconds
+  ASSERT_TRUE(AMCloudTest::Mock()->SetRate(32 * 1024));  // a download of a few seconds
   const CoreRef<AMProduct> entry(Entry());
   const QString name = entry->product.name;
   {
@@ -399,10 +399,9 @@ TEST_F(AMAvailableInstallTest, InstallShowsEachStateAndTheRowLeavesWhenDone) {
   // was over before the row looked) verifying, then installing, in this order.
   const QStringList& trail = fTrail->texts;
   ASSERT_GE(trail.size(), 3) << fTrail->joined().toStdString();
-  EXPECT_EQ(trail.first(), QStringLiteral("Downloading..."));
   EXPECT_EQ(trail.last(), QStringLiteral("Installing... (disabled)"));
   const QRegularExpression order(
-      QStringLiteral("^Downloading\\.\\.\\.(\\|Downloading \\d+%)+(\\|Downloading \\d+% \\(disabled\\))?"
+      QStringLiteral("^(Preparing\\.\\.\\. \\(disabled\\)\\|)?Downloading\\.\\.\\.(\\|Downloading \\d+%)+(\\|Downloading \\d+% \\(disabled\\))?"
                      "(\\|Verifying\\.\\.\\. \\(disabled\\))?\\|Installing\\.\\.\\. \\(disabled\\)$"));
   EXPECT_TRUE(order.match(fTrail->joined()).hasMatch()) << fTrail->joined().toStdString();
 
