@@ -114,11 +114,28 @@ VELM_TARGET_AVX2 inline void GatherTaps(const Gatherer& g, __m256i cx, __m256i c
   if (!g.edge) {
     const __m256i row = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(cy, g.originY), g.rowPixels),
                                          _mm256_sub_epi32(cx, g.originX));
-    const __m256i below = _mm256_add_epi32(row, g.rowPixels);
-    taps[0] = _mm256_mask_i32gather_epi32(none, g.base, row, valid, 4);
-    taps[1] = _mm256_mask_i32gather_epi32(none, g.base, _mm256_add_epi32(row, one), valid, 4);
-    taps[2] = _mm256_mask_i32gather_epi32(none, g.base, below, valid, 4);
-    taps[3] = _mm256_mask_i32gather_epi32(none, g.base, _mm256_add_epi32(below, one), valid, 4);
+    // Each pixel's two horizontal taps are neighbours: loaded as one 8-byte pair (lanes
+    // past the valid ones repeat the first pixel), then split into the left and the right
+    // taps in pixel order.
+    alignas(32) int32_t at[8];
+    const __m256i first = _mm256_set1_epi32(_mm256_cvtsi256_si32(row));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_blendv_epi8(first, row, valid));
+    const int64_t down = static_cast<int64_t>(_mm256_cvtsi256_si32(g.rowPixels)) * 4;
+    const char* base = reinterpret_cast<const char*>(g.base);
+    for (int r = 0; r < 2; ++r) {
+      __m128d quarter[4];
+      for (int q = 0; q < 4; ++q) {
+        const char* a = base + static_cast<int64_t>(at[2 * q]) * 4 + r * down;
+        const char* b = base + static_cast<int64_t>(at[2 * q + 1]) * 4 + r * down;
+        quarter[q] = _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a))),
+                                  reinterpret_cast<const double*>(b));
+      }
+      // low: pixels 0, 1 | 4, 5; high: pixels 2, 3 | 6, 7 (each an 8-byte pair).
+      const __m256 low = _mm256_castpd_ps(_mm256_set_m128d(quarter[2], quarter[0]));
+      const __m256 high = _mm256_castpd_ps(_mm256_set_m128d(quarter[3], quarter[1]));
+      taps[2 * r] = _mm256_castps_si256(_mm256_shuffle_ps(low, high, 0x88));
+      taps[2 * r + 1] = _mm256_castps_si256(_mm256_shuffle_ps(low, high, 0xDD));
+    }
     return;
   }
   // Positions outside the image: the fill pixel, or the nearest edge pixel with its alpha
@@ -155,6 +172,7 @@ VELM_TARGET_AVX2 void BilinearRGBA8(const WarpParams& p, const Gatherer& g, int3
   const float left = static_cast<float>(p.regionLeft), right = static_cast<float>(p.regionRight - 2);
   const float top = static_cast<float>(p.regionTop), bottom = static_cast<float>(p.regionBottom - 2);
   const __m256 one = _mm256_set1_ps(1.0f), scale = _mm256_set1_ps(p.scale);
+  const bool scaled = p.scale != 1.0f;
   const __m256 zero = _mm256_setzero_ps(), max = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f);
   const __m256i picks[4] = {PlanePick(0), PlanePick(1), PlanePick(2), PlanePick(3)};
   for (int32_t i = 0; i < count; i += 8) {
@@ -178,7 +196,7 @@ VELM_TARGET_AVX2 void BilinearRGBA8(const WarpParams& p, const Gatherer& g, int3
       __m256 v = _mm256_add_ps(_mm256_mul_ps(Plane(g00, pick), w00), _mm256_mul_ps(Plane(g10, pick), w10));
       v = _mm256_add_ps(v, _mm256_mul_ps(Plane(g01, pick), w01));
       v = _mm256_add_ps(v, _mm256_mul_ps(Plane(g11, pick), w11));
-      v = _mm256_mul_ps(v, scale);
+      if (scaled) v = _mm256_mul_ps(v, scale);  // a product with 1 is the value itself
       v = _mm256_min_ps(_mm256_max_ps(v, zero), max);
       const __m256 whole = _mm256_round_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
       const __m256 up = _mm256_and_ps(_mm256_cmp_ps(_mm256_sub_ps(v, whole), half, _CMP_GE_OQ), one);
