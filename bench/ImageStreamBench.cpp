@@ -3,7 +3,9 @@
 // saved to and read from a memory stream, against zlib's compress2 and uncompress at level 1
 // over the same pixels cut into the same 256 x 256 tiles (the peer copies each tile out of the
 // image before compressing it, and into the image after inflating it). Prints MB/s of pixels
-// for each and the median time ratio ours / peer per case (goal: at most 1.1).
+// for each and the median time ratio ours / peer per case (goal: at most 1.1). Both run on the
+// calling thread alone, so the rates are of its processor time, which a busy machine disturbs
+// least.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <zlib.h>
@@ -192,10 +194,10 @@ void LoadPeer(benchmark::State& state, const Case& c) {
 int main(int argc, char** argv) {
   for (const Case& c : kCases) {
     Pixels(c);
-    benchmark::RegisterBenchmark((std::string("Ours/save/") + c.name).c_str(), SaveOurs, c)->MinTime(1.0)->UseRealTime();
-    benchmark::RegisterBenchmark((std::string("Peer/save/") + c.name).c_str(), SavePeer, c)->MinTime(1.0)->UseRealTime();
-    benchmark::RegisterBenchmark((std::string("Ours/load/") + c.name).c_str(), LoadOurs, c)->MinTime(1.0)->UseRealTime();
-    benchmark::RegisterBenchmark((std::string("Peer/load/") + c.name).c_str(), LoadPeer, c)->MinTime(1.0)->UseRealTime();
+    benchmark::RegisterBenchmark((std::string("Ours/save/") + c.name).c_str(), SaveOurs, c)->MinTime(1.0);
+    benchmark::RegisterBenchmark((std::string("Peer/save/") + c.name).c_str(), SavePeer, c)->MinTime(1.0);
+    benchmark::RegisterBenchmark((std::string("Ours/load/") + c.name).c_str(), LoadOurs, c)->MinTime(1.0);
+    benchmark::RegisterBenchmark((std::string("Peer/load/") + c.name).c_str(), LoadPeer, c)->MinTime(1.0);
   }
   std::vector<char*> args = RateReporter::Arguments(argc, argv);
   int count = static_cast<int>(args.size());
