@@ -12,6 +12,7 @@
 
 #include "ColorTransformTestHelpers.h"
 #include "ImageStoreTestHelpers.h"
+#include "TestImageRec.h"
 #include "LogCapture.h"
 #include "VelmColorProfile.h"
 #include "VelmProgress.h"
@@ -278,6 +279,30 @@ TEST_F(LCMSColorTransformTest, FailureTable) {
   EXPECT_FALSE(valid);
   ASSERT_EQ(VelmColorProfileValidColorTransform(srgb.get(), display.get(), rgb.get(), nullptr, 1, &valid), 0);
   EXPECT_TRUE(valid);
+
+  // A band that fails makes the banded conversion fail with its status; counts of threads
+  // of 0 or less convert on the calling thread.
+  {
+    auto failing = CoreRef<TestImageRec>::Adopt(TestImageRec::Make({0, 0, 3, 1000}, 8, 3, kVelmColorSpaceRGB, 0));
+    failing->failWrites = -36;
+    EXPECT_EQ(VelmColorProfileConvertProfile2(srgb.get(), display.get(), failing.get(), failing.get(), {0, 0, 3, 1000},
+                                              8, 2),
+              -36);
+    const std::vector<uint8_t> pixels = Pattern(3 * 1000 * 3, 8);
+    const std::vector<uint8_t> want = Direct(srgb->GetNativeProfileRef(), TYPE_RGB_8, display->GetNativeProfileRef(),
+                                             TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, pixels, 3000, 3);
+    for (int threads : {0, -3}) {
+      Image image = MakeStore(kVelmImageDataSourceMemory, {0, 0, 3, 1000}, 8, 3);
+      ASSERT_EQ(WriteAll(image.get(), pixels), 0);
+      ASSERT_EQ(VelmColorProfileConvertProfile2(srgb.get(), display.get(), image.get(), image.get(), {0, 0, 3, 1000},
+                                                threads, 2),
+                0);
+      EXPECT_EQ(ReadAll(image.get()), want) << threads;
+    }
+    // Gray images of other plane counts are refused.
+    Image gray3 = MakeStore(kVelmImageDataSourceMemory, {0, 0, 4, 4}, 8, 3, kVelmColorSpaceGray, 0);
+    EXPECT_EQ(VelmColorProfileConvertProfile(gray22.get(), gray18.get(), gray3.get(), gray3.get(), {0, 0, 4, 4}, 2), 1020);
+  }
 
   // Without a display profile (1003), or a proof profile (1006).
   LCMSColorProfile* saved = LCMSColorProfile::sDisplayProfile;

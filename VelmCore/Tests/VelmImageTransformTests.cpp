@@ -417,6 +417,8 @@ TEST(VelmImageTransform, RefusalsLeaveTheDestinationAlone) {
       {"singular transform", src.get(), dst.get(), kVelmBlitModeBilinear, VelmAffineTransform{1, 2, 2, 4, 0, 0},
        kVelmErrBadParameter},
       {"two planes more", src.get(), fivePlanes.get(), kVelmBlitModeBilinear, move, kVelmErrBadParameter},
+      {"source region beyond 32-bit geometry", src.get(), dst.get(), kVelmBlitModeBilinear,
+       VelmAffineTransformMake(0, 1e-9f, 1e-9f, 0, 0, 0, 0), kVelmErrBadParameter},
       {"seven source planes", sevenPlanes.get(), eightPlanes.get(), kVelmBlitModeBilinear, move, kVelmErrBadParameter},
   };
   for (const auto& c : cases) {
