@@ -206,6 +206,7 @@ TEST(VelmImage, NullArgumentsGiveTheirStatusOrDefaultAndOneLogLine) {
   const std::vector<NullCase> cases = {
       {"CreateWithParams2", [&] { return VelmImageCreateWithParams2({0, 0, 1, 1}, 8, 1, kVelmColorSpaceGray, 0, kVelmImageDataSourceMemory, nullptr); }, 1005, e1005},
       {"CreateWithParams3", [&] { return VelmImageCreateWithParams3(nullptr, &out); }, 1005, e1005},
+      {"CreateWithParams3 out", [&] { return VelmImageCreateWithParams3(&params, nullptr); }, 1005, e1005},
       {"CreateMemory", [&] { return VelmImageCreateMemory({0, 0, 1, 1}, 8, 1, kVelmColorSpaceGray, 0, buffer, nullptr); }, 1005, e1005},
       {"SetFreeCB", [&] { return VelmImageSetFreeCB(nullptr, nullptr); }, 1026, e1026},
       {"CreateFromStream", [&] { return VelmImageCreateFromStream(nullptr, &out); }, 1005, e1005},

@@ -66,7 +66,8 @@ VelmErrorStatus VelmImageCreateWithParams(_VelmRect bounds, int depth, int plane
 }
 
 VelmErrorStatus VelmImageCreateWithParams3(const _VelmImageCreateParams* params, __VelmImage** out) {
-  if (out) *out = nullptr;
+  if (VELM_MISSING(out)) return kVelmErrBadParameter;
+  *out = nullptr;
   if (VELM_MISSING(params)) return kVelmErrBadParameter;
   return VELM_TRAIL(VelmImageCreateWithParams2(params->bounds, params->depth, params->planes, params->colorSpaceType,
                                                params->transparency, params->dataSourceType, out));
