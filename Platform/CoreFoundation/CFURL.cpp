@@ -14,253 +14,23 @@
 #include "CFRef.h"
 #include "CFRuntime.h"
 #include "CFStringObject.h"
+#include "CFURLObject.h"
+
+using cf::url::AsciiOf;
+using cf::url::ByteEncoding;
+using cf::url::ByteEncodingOf;
+using cf::url::CodePointsOf;
+using cf::url::ComponentSpan;
+using cf::url::DecodeBytes;
+using cf::url::EscapePathBytes;
+using cf::url::LastComponent;
+using cf::url::RemoveDotSegments;
+using cf::url::ReplaceEscapes;
+using cf::url::Span;
+using cf::url::URLParts;
+using cf::url::URLPieces;
 
 namespace {
-
-// ---- Character classes (RFC 3986) ----
-
-bool IsAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool IsHex(unsigned char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-int HexValue(unsigned char c) {
-  if (IsDigit(c)) return c - '0';
-  return (c | 0x20) - 'a' + 10;
-}
-bool IsUnreserved(unsigned char c) {
-  return IsAlpha(c) || IsDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
-}
-bool IsSubDelim(unsigned char c) { return c != 0 && std::strchr("!$&'()*+,;=", c) != nullptr; }
-bool IsGenDelim(unsigned char c) { return c != 0 && std::strchr(":/?#[]@", c) != nullptr; }
-bool IsPChar(unsigned char c) { return IsUnreserved(c) || IsSubDelim(c) || c == ':' || c == '@'; }
-// Characters that may stand in a URL string without an escape ('%' introduces one).
-bool IsLegalInURL(uint32_t c) { return c < 0x80 && (IsUnreserved(c) || IsSubDelim(c) || IsGenDelim(c) || c == '%'); }
-
-const char kHexDigits[] = "0123456789ABCDEF";
-
-void AppendEscape(std::string& out, unsigned char byte) {
-  out.push_back('%');
-  out.push_back(kHexDigits[byte >> 4]);
-  out.push_back(kHexDigits[byte & 0xF]);
-}
-
-// Replaces every "%XX" of text (already validated) by its byte.
-std::string DecodeBytes(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && IsHex(text[i + 1]) && IsHex(text[i + 2])) {
-      out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
-// Escapes the bytes of a POSIX path (or path piece) for a URL path. Slashes stay when
-// keepSlash is set; a ':' before the first '/' is escaped when escapeFirstColon is set
-// (a relative path must not read as a scheme).
-std::string EscapePathBytes(std::string_view bytes, bool keepSlash, bool escapeFirstColon) {
-  std::string out;
-  out.reserve(bytes.size());
-  bool firstSegment = escapeFirstColon;
-  for (char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '/') {
-      firstSegment = false;
-      if (keepSlash) {
-        out.push_back('/');
-        continue;
-      }
-    } else if (IsPChar(c) && !(c == ':' && firstSegment)) {
-      out.push_back(ch);
-      continue;
-    }
-    AppendEscape(out, c);
-  }
-  return out;
-}
-
-// The string's characters as ASCII; nullopt when one is not.
-std::optional<std::string> AsciiOf(std::u16string_view chars) {
-  std::string out;
-  out.reserve(chars.size());
-  for (char16_t c : chars) {
-    if (c >= 0x80) return std::nullopt;
-    out.push_back(static_cast<char>(c));
-  }
-  return out;
-}
-
-// ---- Parsing ----
-
-struct Span {
-  size_t pos = 0;
-  size_t len = 0;
-  bool present = false;
-};
-
-// The components of a URL string (RFC 3986), as spans of the text.
-struct URLParts {
-  Span scheme, authority, user, password, host, port, path, query, fragment;
-
-  // False when text is not a valid URL or relative reference.
-  bool Parse(std::string_view text) {
-    size_t i = 0;
-    // Scheme: ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":"
-    if (!text.empty() && IsAlpha(text[0])) {
-      size_t j = 1;
-      while (j < text.size() && (IsAlpha(text[j]) || IsDigit(text[j]) || text[j] == '+' || text[j] == '-' ||
-                                 text[j] == '.'))
-        ++j;
-      if (j < text.size() && text[j] == ':') {
-        scheme = {0, j, true};
-        i = j + 1;
-      }
-    }
-    if (text.substr(i, 2) == "//") {
-      const size_t start = i + 2;
-      size_t end = start;
-      while (end < text.size() && text[end] != '/' && text[end] != '?' && text[end] != '#') ++end;
-      authority = {start, end - start, true};
-      if (!ParseAuthority(text, start, end)) return false;
-      i = end;
-    }
-    size_t pathEnd = i;
-    while (pathEnd < text.size() && text[pathEnd] != '?' && text[pathEnd] != '#') ++pathEnd;
-    path = {i, pathEnd - i, true};
-    if (!Valid(text, path, "/")) return false;
-    if (!scheme.present && !authority.present) {
-      // A relative path's first segment holds no ':' (it would read as a scheme).
-      std::string_view p = text.substr(path.pos, path.len);
-      const size_t colon = p.find(':');
-      if (colon != std::string_view::npos && colon < p.find('/')) return false;
-    }
-    i = pathEnd;
-    if (i < text.size() && text[i] == '?') {
-      size_t end = i + 1;
-      while (end < text.size() && text[end] != '#') ++end;
-      query = {i + 1, end - i - 1, true};
-      if (!Valid(text, query, "/?")) return false;
-      i = end;
-    }
-    if (i < text.size() && text[i] == '#') {
-      fragment = {i + 1, text.size() - i - 1, true};
-      if (!Valid(text, fragment, "/?")) return false;
-    }
-    return true;
-  }
-
- private:
-  // Every character of span is a pchar, one of extra, or a complete escape.
-  static bool Valid(std::string_view text, Span span, const char* extra, bool pchar = true) {
-    for (size_t k = span.pos; k < span.pos + span.len; ++k) {
-      const auto c = static_cast<unsigned char>(text[k]);
-      if (c == '%') {
-        if (k + 2 >= span.pos + span.len || !IsHex(text[k + 1]) || !IsHex(text[k + 2])) return false;
-        k += 2;
-      } else if (c == 0 || (!(pchar ? IsPChar(c) : (IsUnreserved(c) || IsSubDelim(c))) &&
-                            std::strchr(extra, c) == nullptr)) {
-        return false;
-      }
-    }
-    return true;
-  }
-
-  bool ParseAuthority(std::string_view text, size_t start, size_t end) {
-    size_t hostStart = start;
-    const size_t at = text.substr(start, end - start).rfind('@');
-    if (at != std::string_view::npos) {
-      const size_t userEnd = start + at;
-      const size_t colon = text.substr(start, at).find(':');
-      if (colon != std::string_view::npos) {
-        user = {start, colon, true};
-        password = {start + colon + 1, userEnd - start - colon - 1, true};
-      } else {
-        user = {start, userEnd - start, true};
-      }
-      if (!Valid(text, {start, userEnd - start, true}, ":", false)) return false;
-      hostStart = userEnd + 1;
-    }
-    size_t hostEnd = end;
-    if (hostStart < end && text[hostStart] == '[') {
-      const size_t close = text.substr(hostStart, end - hostStart).find(']');
-      if (close == std::string_view::npos) return false;
-      hostEnd = hostStart + close + 1;
-      if (!Valid(text, {hostStart + 1, close - 1, true}, ":", false)) return false;
-    } else {
-      const size_t colon = text.substr(hostStart, end - hostStart).rfind(':');
-      if (colon != std::string_view::npos) hostEnd = hostStart + colon;
-      if (!Valid(text, {hostStart, hostEnd - hostStart, true}, "", false)) return false;
-    }
-    host = {hostStart, hostEnd - hostStart, true};
-    if (hostEnd < end) {
-      if (text[hostEnd] != ':') return false;
-      port = {hostEnd + 1, end - hostEnd - 1, true};
-      for (size_t k = port.pos; k < end; ++k)
-        if (!IsDigit(text[k])) return false;
-    }
-    return true;
-  }
-};
-
-// The pieces of a URL to put together again (RFC 3986, 5.3).
-struct URLPieces {
-  std::optional<std::string> scheme, authority, query, fragment;
-  std::string path;
-
-  std::string Compose() const {
-    std::string out;
-    if (scheme) out += *scheme + ":";
-    if (authority) out += "//" + *authority;
-    out += path;
-    if (query) out += "?" + *query;
-    if (fragment) out += "#" + *fragment;
-    return out;
-  }
-};
-
-// RFC 3986, 5.2.4.
-std::string RemoveDotSegments(std::string_view input) {
-  std::string out;
-  while (!input.empty()) {
-    if (input.starts_with("../")) {
-      input.remove_prefix(3);
-    } else if (input.starts_with("./")) {
-      input.remove_prefix(2);
-    } else if (input.starts_with("/./")) {
-      input.remove_prefix(2);
-    } else if (input == "/.") {
-      input = "/";
-    } else if (input.starts_with("/../") || input == "/..") {
-      input = input.size() == 3 ? std::string_view("/") : input.substr(3);
-      const size_t slash = out.rfind('/');
-      out.erase(slash == std::string::npos ? 0 : slash);
-    } else if (input == "." || input == "..") {
-      input = {};
-    } else {
-      const size_t next = input.find('/', 1);
-      const size_t n = next == std::string_view::npos ? input.size() : next;
-      out.append(input.substr(0, n));
-      input.remove_prefix(n);
-    }
-  }
-  return out;
-}
-
-// The index just past the last component of path, and the start of that component,
-// trailing slashes ignored.
-struct ComponentSpan {
-  size_t start = 0;
-  size_t end = 0;
-};
-ComponentSpan LastComponent(std::string_view path) {
-  size_t end = path.size();
-  while (end > 0 && path[end - 1] == '/') --end;
-  const size_t slash = path.substr(0, end).rfind('/');
-  return {slash == std::string_view::npos ? 0 : slash + 1, end};
-}
 
 std::string CurrentDirectory() {
   std::vector<char> buffer(PATH_MAX);
@@ -269,93 +39,6 @@ std::string CurrentDirectory() {
     buffer.resize(buffer.size() * 2);
   }
   return buffer.data();
-}
-
-// Code points of a string (lone surrogates kept as themselves).
-std::u32string CodePoints(std::u16string_view chars) {
-  std::u32string out;
-  for (size_t i = 0; i < chars.size();) {
-    size_t units = 1;
-    out.push_back(cf::CodePointAt(chars, i, &units));
-    i += units;
-  }
-  return out;
-}
-
-enum class ByteEncoding { kUTF8, kLatin1, kASCII, kUnsupported };
-
-ByteEncoding ByteEncodingOf(CFStringEncoding encoding) {
-  switch (encoding) {
-    case kCFStringEncodingUTF8:
-      return ByteEncoding::kUTF8;
-    case kCFStringEncodingISOLatin1:
-      return ByteEncoding::kLatin1;
-    case kCFStringEncodingASCII:
-      return ByteEncoding::kASCII;
-    default:
-      return ByteEncoding::kUnsupported;
-  }
-}
-
-// The bytes of one code point in encoding; false when it has none there.
-bool EncodeCodePoint(char32_t c, ByteEncoding encoding, std::string& out) {
-  if (encoding == ByteEncoding::kASCII || encoding == ByteEncoding::kLatin1) {
-    if (c >= (encoding == ByteEncoding::kASCII ? 0x80u : 0x100u)) return false;
-    out.push_back(static_cast<char>(c));
-    return true;
-  }
-  if (cf::IsSurrogate(c)) return false;
-  cf::AppendUTF8(out, c);
-  return true;
-}
-
-// Decodes the percent escapes of text; characters of leaveEscaped keep their escapes.
-// nullopt on an invalid escape or bytes that are no text in encoding.
-std::optional<std::u16string> ReplaceEscapes(std::u16string_view text, const std::u32string& leaveEscaped,
-                                             ByteEncoding encoding) {
-  std::u16string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] != '%') {
-      out.push_back(text[i++]);
-      continue;
-    }
-    // A run of escapes: its bytes, and where each began.
-    std::string bytes;
-    std::vector<size_t> starts;
-    while (i < text.size() && text[i] == '%') {
-      if (i + 2 >= text.size() || text[i + 1] >= 0x80 || text[i + 2] >= 0x80 || !IsHex(text[i + 1]) ||
-          !IsHex(text[i + 2]))
-        return std::nullopt;
-      bytes.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
-      starts.push_back(i);
-      i += 3;
-    }
-    size_t k = 0;
-    while (k < bytes.size()) {
-      const auto lead = static_cast<unsigned char>(bytes[k]);
-      size_t n = 1;
-      char32_t c = lead;
-      if (encoding == ByteEncoding::kUTF8 && lead >= 0x80) {
-        n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        if (k + n > bytes.size()) return std::nullopt;
-        bool ok = false;
-        std::u16string decoded = cf::UTF8ToUTF16(std::string_view(bytes).substr(k, n), &ok);
-        if (!ok) return std::nullopt;
-        c = CodePoints(decoded)[0];
-      } else if (encoding == ByteEncoding::kASCII && lead >= 0x80) {
-        return std::nullopt;
-      }
-      if (leaveEscaped.find(c) != std::u32string::npos) {
-        out.append(text.substr(starts[k], 3 * n));
-      } else {
-        cf::AppendUTF16(out, c);
-      }
-      k += n;
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -577,8 +260,6 @@ const __CFURL* AsURL(CFTypeRef ref) { return cf::As<__CFURL>(ref, cf::kTypeURL);
 
 CFStringRef StringOfBytes(std::string_view bytes) { return cf::CreateStringFromUTF8(bytes); }
 
-std::u32string CodePointsOf(CFStringRef str) { return CodePoints(cf::Chars(str)); }
-
 // A component decoded from its escapes, NULL when absent.
 CFStringRef DecodedPart(const __CFURL* url, Span span) {
   if (!span.present) return nullptr;
@@ -611,8 +292,7 @@ CFURLRef CFURLCreateWithString(CFAllocatorRef, CFStringRef URLString, CFURLRef b
 CFURLRef CFURLCreateWithBytes(CFAllocatorRef, const UInt8* URLBytes, CFIndex length, CFStringEncoding encoding,
                               CFURLRef baseURL) {
   if (URLBytes == nullptr || length < 0) return nullptr;
-  const ByteEncoding byteEncoding = ByteEncodingOf(encoding);
-  if (byteEncoding == ByteEncoding::kUnsupported) return nullptr;
+  if (ByteEncodingOf(encoding) == ByteEncoding::kUnsupported) return nullptr;
   // Every encoding we take agrees with ASCII there, and a URL is ASCII.
   std::string text(reinterpret_cast<const char*>(URLBytes), static_cast<size_t>(length));
   for (char c : text)
@@ -807,49 +487,6 @@ CFURLRef CFURLCreateCopyAppendingPathExtension(CFAllocatorRef, CFURLRef url, CFS
 CFURLRef CFURLCreateCopyDeletingPathExtension(CFAllocatorRef, CFURLRef url) {
   const __CFURL* u = AsURL(url);
   return u == nullptr ? nullptr : u->CopyDeletingExtension();
-}
-
-CFStringRef CFURLCreateStringByAddingPercentEscapes(CFAllocatorRef, CFStringRef originalString,
-                                                    CFStringRef charactersToLeaveUnescaped,
-                                                    CFStringRef legalURLCharactersToBeEscaped,
-                                                    CFStringEncoding encoding) {
-  if (cf::AsString(originalString) == nullptr) return nullptr;
-  const ByteEncoding byteEncoding = ByteEncodingOf(encoding);
-  if (byteEncoding == ByteEncoding::kUnsupported) return nullptr;
-  const std::u32string leave = CodePointsOf(charactersToLeaveUnescaped);
-  const std::u32string escape = CodePointsOf(legalURLCharactersToBeEscaped);
-  std::string out;
-  for (char32_t c : CodePoints(cf::Chars(originalString))) {
-    const bool keep = leave.find(c) != std::u32string::npos ||
-                      (IsLegalInURL(c) && escape.find(c) == std::u32string::npos);
-    if (keep) {
-      // A lone surrogate is kept as U+FFFD, as in any UTF-8 copy of the string.
-      cf::AppendUTF8(out, cf::IsSurrogate(c) ? 0xFFFD : c);
-      continue;
-    }
-    std::string bytes;
-    if (!EncodeCodePoint(c, byteEncoding, bytes)) return nullptr;
-    for (char b : bytes) AppendEscape(out, static_cast<unsigned char>(b));
-  }
-  return StringOfBytes(out);
-}
-
-CFStringRef CFURLCreateStringByReplacingPercentEscapes(CFAllocatorRef allocator, CFStringRef originalString,
-                                                       CFStringRef charactersToLeaveEscaped) {
-  return CFURLCreateStringByReplacingPercentEscapesUsingEncoding(allocator, originalString, charactersToLeaveEscaped,
-                                                                 kCFStringEncodingUTF8);
-}
-
-CFStringRef CFURLCreateStringByReplacingPercentEscapesUsingEncoding(CFAllocatorRef, CFStringRef origString,
-                                                                    CFStringRef charsToLeaveEscaped,
-                                                                    CFStringEncoding encoding) {
-  if (cf::AsString(origString) == nullptr) return nullptr;
-  if (charsToLeaveEscaped == nullptr) return cf::CreateString(std::u16string(cf::Chars(origString)));
-  const ByteEncoding byteEncoding = ByteEncodingOf(encoding);
-  if (byteEncoding == ByteEncoding::kUnsupported) return nullptr;
-  std::optional<std::u16string> decoded =
-      ReplaceEscapes(cf::Chars(origString), CodePointsOf(charsToLeaveEscaped), byteEncoding);
-  return decoded ? cf::CreateString(std::move(*decoded)) : nullptr;
 }
 
 // ---- Bookmarks ----
