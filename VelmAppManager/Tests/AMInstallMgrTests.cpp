@@ -286,6 +286,10 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
       state = StateOf(product, &error);
       EXPECT_EQ(Mgr()->cancelInstall(product), 1003) << "no longer downloading";
       EXPECT_EQ(StateOf(product), state) << "and nothing changed";
+      // Started again at once, the install is not ended by the cancelled download's completion.
+      ASSERT_TRUE(Mock()->SetRate(0));
+      EXPECT_EQ(Install(product), Mgr::kInstallDone);
+      EXPECT_EQ(Mgr()->cancelInstall(product), 1003) << "done";
       break;
     }
     case Drive::kUpdateRunning: {
