@@ -1,0 +1,210 @@
+// The three lists in a real window on an X server (Xvfb), fed by the mock service through
+// the install engine: the sections list beside the contents list, each section shown and
+// taken from the X server as a picture (saved for people to look at) and checked.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "AMContentsListController.h"
+#include "AMContentsListWidget.h"
+#include "AMInstallEngineTestSupport.h"
+#include "AMSectionsListWidget.h"
+#include "KestoStyle.h"
+#include "ListsTestSupport.h"
+
+extern char** environ;
+
+using namespace ListsTest;
+
+namespace {
+
+constexpr char kChildMarker[] = "VELM_LISTS_XVFB_CHILD";
+
+// An X server of its own on a free display, ended with the object.
+class Xvfb {
+ public:
+  Xvfb() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    const int spawned = ::posix_spawnp(&fPid, "Xvfb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0) {
+      fPid = 0;
+      ::close(fds[0]);
+      return;
+    }
+    std::string number;
+    char c = 0;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (!number.empty()) fDisplay = ":" + number;
+  }
+  ~Xvfb() {
+    if (fPid <= 0) return;
+    ::kill(fPid, SIGTERM);
+    int status = 0;
+    ::waitpid(fPid, &status, 0);
+  }
+  const std::string& display() const { return fDisplay; }
+
+ private:
+  pid_t fPid = 0;
+  std::string fDisplay;
+};
+
+// Runs the tests matching the filter again in a child on the display, without a session
+// bus (the lists need none); true when they passed.
+bool RunOnDisplay(const std::string& display, const char* filter) {
+  const std::vector<std::string> own = {std::string(kChildMarker) + "=1", "DISPLAY=" + display,
+                                        "QT_QPA_PLATFORM=xcb", "QT_ACCESSIBILITY=0",
+                                        "DBUS_SESSION_BUS_ADDRESS=disabled:"};
+  std::vector<std::string> env = own;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string item(*entry);
+    const std::string name = item.substr(0, item.find('=') + 1);
+    if (std::none_of(own.begin(), own.end(), [&](const std::string& set) { return set.rfind(name, 0) == 0; }))
+      env.push_back(item);
+  }
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string program = "/proc/self/exe";
+  std::string filterArg = std::string("--gtest_filter=") + filter;
+  char* argv[] = {program.data(), filterArg.data(), nullptr};
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return false;
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Where the pictures go: $VELM_SCREENSHOT_DIR, else the test root.
+QString PictureFolder() {
+  const QString chosen = qEnvironmentVariable("VELM_SCREENSHOT_DIR");
+  const QString folder = chosen.isEmpty() ? QString::fromStdString(VelmTest::TestRoot()) + QStringLiteral("/screenshots")
+                                          : chosen;
+  QDir().mkpath(folder);
+  return folder;
+}
+
+class AMListsWindowTest : public AMInstallTest::InstallEngineTest {
+ protected:
+  void SetUp() override {
+    if (!std::getenv(kChildMarker)) return;  // the parent only starts the X server
+    ThemedApp();
+    // The child process is this test's alone: the application's own style, as the program has.
+    QApplication::setStyle(new KestoStyle());
+    AMInstallTest::InstallEngineTest::SetUp();
+  }
+  void TearDown() override {
+    if (!std::getenv(kChildMarker)) return;
+    fController.reset();
+    fWindow.reset();
+    FlushDeletes();
+    AMInstallTest::InstallEngineTest::TearDown();
+    AMInstalledModel::sharedInstance()->clear();
+    ResetCatalogue();
+  }
+
+  std::unique_ptr<QWidget> fWindow;
+  std::unique_ptr<AMContentsListController> fController;
+};
+
+TEST_F(AMListsWindowTest, ThreeSectionsInARealWindowFromTheMock) {
+  if (!std::getenv(kChildMarker)) {
+    Xvfb server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb could not be started";
+    EXPECT_TRUE(RunOnDisplay(server.display(), "AMListsWindowTest.ThreeSectionsInARealWindowFromTheMock"));
+    return;
+  }
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+
+  // The mock's catalogue; one product installed, with a newer build published.
+  ASSERT_TRUE(LoadCatalogue(MainCatalogue()));
+  AMProduct* quorvane = Product("Velm Quorvane 2024");
+  ASSERT_NE(quorvane, nullptr);
+  ASSERT_EQ(Install(quorvane), AMInstallMgr::kInstallDone);
+  ASSERT_TRUE(Mock()->Publish("Velm Quorvane 2024"));
+  ASSERT_TRUE(FetchCatalogue(false));
+
+  fWindow = std::make_unique<QWidget>();
+  fWindow->setWindowTitle(QStringLiteral("Velm lists"));
+  auto* layout = new QHBoxLayout(fWindow.get());
+  auto* sections = new AMSectionsListWidget(fWindow.get());
+  sections->setFixedWidth(160);
+  auto* contents = new AMContentsListWidget(fWindow.get());
+  layout->addWidget(sections);
+  layout->addWidget(contents);
+  fController = std::make_unique<AMContentsListController>(contents);
+  QObject::connect(sections, &AMSectionsListWidget::sectionChanged, fController.get(),
+                   &AMContentsListController::setSection);
+  sections->refreshModel();
+  fWindow->resize(720, 520);
+  fWindow->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(fWindow.get()));
+
+  const struct {
+    int section;
+    const char* picture;
+    const char* firstRow;  // the name the first row shows
+  } shots[] = {{1, "lists-installed.png", "Velm Quorvane 2024"},
+               {2, "lists-available.png", "Velm Lumatrix 2024"},
+               {3, "lists-updates.png", "Velm Quorvane 2024"}};
+  QImage previous;
+  for (const auto& shot : shots) {
+    sections->setSection(shot.section);
+    QTest::qWait(300);  // the rows laid out and painted
+    ASSERT_GT(contents->count(), 0) << shot.picture;
+    QWidget* first = contents->itemWidget(contents->item(0));
+    ASSERT_NE(first, nullptr);
+    auto* name = first->findChild<QLabel*>(QStringLiteral("mNameLabel"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QString::fromLatin1(shot.firstRow)) << shot.picture;
+
+    // The picture comes from the X server.
+    const QImage picture = fWindow->screen()->grabWindow(fWindow->winId()).toImage();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), fWindow->size() * fWindow->devicePixelRatioF());
+    EXPECT_TRUE(picture.save(PictureFolder() + QLatin1Char('/') + QString::fromLatin1(shot.picture)));
+    // The first row's icon is on the screen where the row puts it.
+    auto* icon = first->findChild<QLabel*>(QStringLiteral("mIcon"));
+    ASSERT_NE(icon, nullptr);
+    const QPoint iconCenter = icon->mapTo(fWindow.get(), QPoint(16, 16));
+    const QImage drawn = icon->pixmap().toImage();
+    ASSERT_FALSE(drawn.isNull()) << shot.picture;
+    const QColor expected = drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
+    const QColor seen = picture.pixelColor(iconCenter);
+    EXPECT_LE(std::abs(seen.red() - expected.red()) + std::abs(seen.green() - expected.green()) +
+                  std::abs(seen.blue() - expected.blue()),
+              12)
+        << shot.picture << " " << seen.name().toStdString() << " " << expected.name().toStdString();
+    // Each section looks different from the one before.
+    if (!previous.isNull()) {
+      EXPECT_NE(picture, previous) << shot.picture;
+    }
+    previous = picture;
+  }
+}
+
+}  // namespace
