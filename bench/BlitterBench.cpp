@@ -162,9 +162,7 @@ int main(int argc, char** argv) {
         ->UseRealTime()
         ->MinTime(1.0);
   }
-  std::vector<char*> args = RateReporter::Arguments(argc, argv);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  RateReporter::Initialize(argc, argv);
   // One summary line per case: ours and the peer in megapixels per second (medians of the
   // repetitions) and the median over the repetitions of the rate ratio (above 1: ours is
   // faster).

@@ -76,9 +76,7 @@ int main(int argc, char** argv) {
                       benchmark::RegisterBenchmark("Peer/FileLogger", PeerLines)}) {
     bench->Threads(1)->Threads(8)->UseRealTime()->MinTime(0.5)->Repetitions(7);
   }
-  std::vector<char*> args = RateReporter::Arguments(argc, argv);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  RateReporter::Initialize(argc, argv);
   RateReporter reporter("items_per_second", [](const RateReporter& rates) {
     std::printf("\n%-10s %14s %14s %16s  %s\n", "threads", "ours lines/s", "peer lines/s", "rate ours/peer",
                 "peer (rates: medians of the repetitions; ratio: median of the repetitions' ratios)");

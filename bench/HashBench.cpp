@@ -106,9 +106,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("Ours/") + c.name).c_str(), RunOurs, c)->MinTime(0.5);
     benchmark::RegisterBenchmark((std::string("Peer/") + c.name).c_str(), RunPeer, c)->MinTime(0.5);
   }
-  std::vector<char*> args = RateReporter::Arguments(argc, argv);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  RateReporter::Initialize(argc, argv);
   // One summary line per case: MB/s of ours and of the peer (medians of the repetitions),
   // and the median over the repetitions of the time ratio ours / peer (below 1: ours is
   // faster).

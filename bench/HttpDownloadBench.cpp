@@ -149,9 +149,7 @@ int main(int argc, char** argv) {
   gServer = &server;
   VelmHttp::startup();
 
-  std::vector<char*> args = RateReporter::Arguments(argc, argv);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  RateReporter::Initialize(argc, argv);
   RateReporter reporter("bytes_per_second", [](const RateReporter& rates) {
     std::printf("\n500 MB loopback download: mean time, median time ratio over %zu repetitions, peak memory\n",
                 rates.Repetitions("BM_VelmHttpGet"));

@@ -227,9 +227,7 @@ int main(int argc, char** argv) {
         ->UseRealTime()
         ->MinTime(0.5);
   }
-  std::vector<char*> args = RateReporter::Arguments(argc, argv);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  RateReporter::Initialize(argc, argv);
   RateReporter reporter("MP/s", [](const RateReporter& rates) {
     std::printf("\n%-26s %12s %12s %12s  %s\n", "case", "ours MP/s", "peer MP/s", "rate ratio", "goal");
     for (const Line& line : kLines) {

@@ -199,9 +199,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("Ours/load/") + c.name).c_str(), LoadOurs, c)->MinTime(1.0);
     benchmark::RegisterBenchmark((std::string("Peer/load/") + c.name).c_str(), LoadPeer, c)->MinTime(1.0);
   }
-  std::vector<char*> args = RateReporter::Arguments(argc, argv);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  RateReporter::Initialize(argc, argv);
   // One line per case and direction: MB/s of pixels of ours and of the peer (medians), and
   // the median over the repetitions of the time ratio ours / peer (below 1: ours is faster).
   RateReporter reporter("bytes_per_second", [](const RateReporter& rates) {

@@ -146,9 +146,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("Ours/") + c.name).c_str(), RunOurs, c)->MinTime(0.5);
     benchmark::RegisterBenchmark((std::string("Peer/") + c.name).c_str(), RunPeer, c)->MinTime(0.5);
   }
-  std::vector<char*> args = RateReporter::Arguments(argc, argv);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  RateReporter::Initialize(argc, argv);
   RateReporter reporter("items_per_second", [](const RateReporter& rates) {
     std::printf("\n%-12s %12s %12s %16s  %s\n", "case", "ours lists/s", "peer lists/s", "time ours/peer", "peer");
     for (const Case& c : kCases) {

@@ -33,6 +33,13 @@ class RateReporter : public benchmark::ConsoleReporter {
     return args;
   }
 
+  // benchmark::Initialize over Arguments (kept for the program's run).
+  static void Initialize(int argc, char** argv) {
+    static std::vector<char*> args = Arguments(argc, argv);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+  }
+
   // Registers "Ours/<name>" and "Peer/<name>", timed in real milliseconds.
   static void RegisterPair(const std::string& name, void (*ours)(benchmark::State&),
                            void (*peer)(benchmark::State&), double minTime = 1.0) {
@@ -46,9 +53,7 @@ class RateReporter : public benchmark::ConsoleReporter {
   // Runs the registered benchmarks with the defaults of Arguments, collecting counter, and
   // prints summary at the end. The return value of main.
   static int RunAll(int argc, char** argv, std::string counter, Summary summary) {
-    std::vector<char*> args = Arguments(argc, argv);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    Initialize(argc, argv);
     RateReporter reporter(std::move(counter), std::move(summary));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -157,9 +157,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("Peer/write", WriteReadPeer, false)->Iterations(1)->UseRealTime();
   benchmark::RegisterBenchmark("Ours/read", WriteReadOurs, true)->Iterations(1)->UseRealTime();
   benchmark::RegisterBenchmark("Peer/read", WriteReadPeer, true)->Iterations(1)->UseRealTime();
-  std::vector<char*> args = RateReporter::Arguments(argc, argv);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  RateReporter::Initialize(argc, argv);
   RateReporter reporter("bytes_per_second", [](const RateReporter& rates) {
     printf("\n%-8s %12s %12s %16s  %s\n", "case", "ours MB/s", "peer MB/s", "time ours/peer", "peer");
     for (const char* name : {"write", "read"}) {

@@ -176,9 +176,7 @@ int main(int argc, char** argv) {
 
   benchmark::RegisterBenchmark("Ours/Unzip10000", Run, true)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Peer/Unzip10000", Run, false)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-  std::vector<char*> args = RateReporter::Arguments(argc, argv);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  RateReporter::Initialize(argc, argv);
   RateReporter reporter("bytes_per_second", [](const RateReporter& rates) {
     std::printf("\n%-12s %10s %10s %16s  %s\n", "case", "ours MB/s", "peer MB/s", "time ours/peer", "peer");
     std::printf("%-12s %10.0f %10.0f %16.2f  unzip -qq -o (goal <= 1.10, median of %zu repetitions)\n", "Unzip10000",

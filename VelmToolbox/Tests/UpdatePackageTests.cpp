@@ -254,6 +254,16 @@ TEST_F(UpdatePackageTest, NetworkDownloaderFollowsRedirectsUpToThree) {
   }
 }
 
+// A reply whose body arrives in pieces of the given size, a pause after each.
+VelmTest::HttpReply Trickled(const std::string& body, size_t piece, double interval, bool sized = true) {
+  VelmTest::HttpReply reply;
+  reply.body = body;
+  reply.contentLength = sized;
+  reply.trickleBytes = piece;
+  reply.trickleIntervalSeconds = interval;
+  return reply;
+}
+
 TEST_F(UpdatePackageTest, CoreDownloaderFailsOnABrokenTransferWhateverTheStatus) {
   VelmTest::HttpReply cut;
   cut.action = VelmTest::HttpReply::Action::kRaw;
@@ -296,12 +306,7 @@ TEST_F(UpdatePackageTest, CoreDownloaderFailsOnABrokenTransferWhateverTheStatus)
 TEST_F(UpdatePackageTest, CoreDownloaderGivesAPercentageOnlyWhenTheSizeIsKnown) {
   for (const bool sized : {true, false}) {
     SCOPED_TRACE(sized ? "with Content-Length" : "without Content-Length");
-    VelmTest::HttpReply slow;
-    slow.body = std::string(40, 'x');
-    slow.contentLength = sized;
-    slow.trickleBytes = 4;
-    slow.trickleIntervalSeconds = 0.1;
-    ASSERT_TRUE(sServer->SetRoute("GET", "/files/Slow.dmg", slow));
+    ASSERT_TRUE(sServer->SetRoute("GET", "/files/Slow.dmg", Trickled(std::string(40, 'x'), 4, 0.1, sized)));
     QByteArray bytes;
     QBuffer output(&bytes);
     HttpDownloader2 downloader(QStringLiteral("Agent/1"), output);
@@ -332,11 +337,7 @@ TEST_F(UpdatePackageTest, NetworkDownloaderResumesByAppendingThePartialContent) 
     for (int i = 0; i < 4000; ++i) text += std::to_string(i) + ",";
     return text;
   }();
-  VelmTest::HttpReply slow;
-  slow.body = whole;
-  slow.trickleBytes = 1000;
-  slow.trickleIntervalSeconds = 0.2;
-  ASSERT_TRUE(sServer->SetRoute("GET", "/files/Resume.dmg", slow));
+  ASSERT_TRUE(sServer->SetRoute("GET", "/files/Resume.dmg", Trickled(whole, 1000, 0.2)));
   QByteArray bytes;
   QBuffer output(&bytes);
   HttpDownloader downloader(QStringLiteral("Agent/1"), output);

@@ -58,7 +58,9 @@ void BaseTileSet::clear() {
 }
 
 void BaseTileSet::dump() const {
-  std::string line = "(" + std::to_string(row) + " " + std::to_string(col) + ") - ";
+  char head[48];
+  snprintf(head, sizeof head, "(%d %d) - ", row, col);
+  std::string line = head;
   for (CFIndex i = 0; i < count(); ++i) {
     const auto* item = static_cast<const BaseTileItem*>(CFArrayGetValueAtIndex(items, i));
     char part[96];
