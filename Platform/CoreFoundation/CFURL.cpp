@@ -167,7 +167,8 @@ struct __CFURL : cf::Object {
         } else {
           std::string merged;
           if (b->parts.authority.present && b->Path().empty()) {
-            merged = "/" + std::string(Path());
+            merged.assign(1, '/');
+            merged += Path();
           } else {
             const size_t slash = b->Path().rfind('/');
             merged = std::string(slash == std::string_view::npos ? std::string_view() : b->Path().substr(0, slash + 1));
@@ -197,7 +198,7 @@ struct __CFURL : cf::Object {
 
   CFURLRef CopyAppendingComponent(CFStringRef component, bool isDirectory) const {
     std::string path(Path());
-    if (path.empty() && parts.authority.present) path = "/";
+    if (path.empty() && parts.authority.present) path.assign(1, '/');
     if (!path.empty() && path.back() != '/') path.push_back('/');
     std::string piece = cf::ToUTF8(component);
     if (path.ends_with('/')) {
@@ -244,7 +245,9 @@ struct __CFURL : cf::Object {
     const ComponentSpan last = LastComponent(Path());
     if (last.end == last.start) return nullptr;
     std::string path(Path());
-    path.insert(last.end, "." + EscapePathBytes(ext, false, false));
+    std::string dotted(1, '.');
+    dotted += EscapePathBytes(ext, false, false);
+    path.insert(last.end, dotted);
     return CopyWithPath(path);
   }
 
