@@ -243,6 +243,17 @@ struct Bicubic {
   static constexpr WarpEdgeRowFn Edge = BicubicEdgeRow<S, D>;
 };
 
+// The loop of the method among the three, or null for another method.
+template <class Fn>
+Fn ByMethod(VelmBlitMode method, Fn nearest, Fn bilinear, Fn bicubic) {
+  switch (method) {
+    case kVelmBlitModeNearest: return nearest;
+    case kVelmBlitModeBilinear: return bilinear;
+    case kVelmBlitModeBicubic: return bicubic;
+    default: return nullptr;
+  }
+}
+
 WarpRowFn VectorRow(BlitKernelLevel level, VelmBlitMode method, WarpSampleType source, WarpSampleType destination,
                     int32_t planes, int32_t outPlanes) {
   if (source != WarpSampleType::kUInt8 || destination != WarpSampleType::kUInt8 || planes != 4 || outPlanes != 4)
@@ -267,16 +278,7 @@ WarpRowFn WarpRowKernel(BlitKernelLevel level, VelmBlitMode method, WarpSampleTy
                         WarpSampleType destination, int32_t planes, int32_t outPlanes) {
   if (WarpRowFn vector = VectorRow(level, method, source, destination, planes, outPlanes)) return vector;
   const int s = static_cast<int>(source), d = static_cast<int>(destination);
-  switch (method) {
-    case kVelmBlitModeNearest:
-      return kRows<Nearest>[s][d];
-    case kVelmBlitModeBilinear:
-      return kRows<Bilinear>[s][d];
-    case kVelmBlitModeBicubic:
-      return kRows<Bicubic>[s][d];
-    default:
-      return nullptr;
-  }
+  return ByMethod(method, kRows<Nearest>[s][d], kRows<Bilinear>[s][d], kRows<Bicubic>[s][d]);
 }
 
 bool WarpRowKernelIsVector(BlitKernelLevel level, VelmBlitMode method, WarpSampleType source,
@@ -286,16 +288,7 @@ bool WarpRowKernelIsVector(BlitKernelLevel level, VelmBlitMode method, WarpSampl
 
 WarpEdgeRowFn WarpEdgeRowKernel(VelmBlitMode method, WarpSampleType source, WarpSampleType destination) {
   const int s = static_cast<int>(source), d = static_cast<int>(destination);
-  switch (method) {
-    case kVelmBlitModeNearest:
-      return kEdgeRows<Nearest>[s][d];
-    case kVelmBlitModeBilinear:
-      return kEdgeRows<Bilinear>[s][d];
-    case kVelmBlitModeBicubic:
-      return kEdgeRows<Bicubic>[s][d];
-    default:
-      return nullptr;
-  }
+  return ByMethod(method, kEdgeRows<Nearest>[s][d], kEdgeRows<Bilinear>[s][d], kEdgeRows<Bicubic>[s][d]);
 }
 
 WarpEdgeRowFn WarpEdgeRowVectorKernel(BlitKernelLevel level, VelmBlitMode method, WarpSampleType source,
