@@ -83,45 +83,48 @@ TEST_P(WarpKernelLevels, VectorLoopsEqualThePlainLoops) {
   }
 }
 
-// The vector loop that reads the image through its edge mode against the plain one, for
+// The vector loops that read the image through its edge mode against the plain ones, for
 // fill pixels and replication with and without the alpha, on rows that run far outside.
 TEST_P(WarpKernelLevels, VectorEdgeLoopsEqualThePlainLoops) {
   const BlitKernelLevel level = GetParam();
   if (!BlitKernelLevelSupported(level)) GTEST_SKIP() << "level not run by this processor";
-  const WarpEdgeRowFn vector = WarpEdgeRowVectorKernel(level, kVelmBlitModeBilinear, WarpSampleType::kUInt8,
-                                                       WarpSampleType::kUInt8, 4, 4);
-  if (level == BlitKernelLevel::kSSE41) {
-    EXPECT_EQ(vector, nullptr);
-    return;
-  }
-  ASSERT_NE(vector, nullptr);
-  const WarpEdgeRowFn plain = WarpEdgeRowKernel(kVelmBlitModeBilinear, WarpSampleType::kUInt8, WarpSampleType::kUInt8);
-  std::mt19937 random(11);
-  const _VelmRect bounds{5, -3, 23, 17};
-  std::vector<uint8_t> image(static_cast<size_t>(bounds.width) * bounds.height * 4);
-  for (uint8_t& b : image) b = static_cast<uint8_t>(random());
-  const uint8_t fill[4] = {9, 250, 0, 77};
-  const WarpEdge edges[] = {
-      {image.data(), bounds.width * 4, bounds, 3, fill, false},
-      {image.data(), bounds.width * 4, bounds, 3, nullptr, false},
-      {image.data(), bounds.width * 4, bounds, 3, nullptr, true},
-      {image.data(), bounds.width * 4, bounds, 4, nullptr, false},
-  };
-  for (const Transform& t : kTransforms) {
-    WarpParams p{};
-    p.regionLeft = -60, p.regionTop = -60, p.regionRight = 90, p.regionBottom = 90;
-    p.boxLeft = -59, p.boxTop = -59, p.boxRight = 89, p.boxBottom = 89;
-    p.a = t.a, p.b = t.b, p.c = t.c, p.d = t.d;
-    p.offX = ((t.a * 0.5f + t.b * 0.5f) + t.tx) - 0.5f;
-    p.offY = ((t.c * 0.5f + t.d * 0.5f) + t.ty) - 0.5f;
-    p.planes = 4, p.outPlanes = 4, p.scale = 1.0f;
-    for (size_t e = 0; e < std::size(edges); ++e) {
-      for (int y : {-20, -3, 4, 13, 40}) {
-        for (int count : {1, 7, 8, 9, 61}) {
-          std::vector<uint8_t> want(static_cast<size_t>(count) * 4, 0xA5), got = want;
-          plain(p, edges[e], y, -30, count, want.data());
-          vector(p, edges[e], y, -30, count, got.data());
-          ASSERT_EQ(want, got) << t.name << " edge " << e << " row " << y << " count " << count;
+  for (VelmBlitMode method : {kVelmBlitModeBilinear, kVelmBlitModeBicubic}) {
+    const WarpEdgeRowFn vector = WarpEdgeRowVectorKernel(level, method, WarpSampleType::kUInt8,
+                                                         WarpSampleType::kUInt8, 4, 4);
+    if (level == BlitKernelLevel::kSSE41) {
+      EXPECT_EQ(vector, nullptr);
+      continue;
+    }
+    ASSERT_NE(vector, nullptr);
+    const WarpEdgeRowFn plain = WarpEdgeRowKernel(method, WarpSampleType::kUInt8, WarpSampleType::kUInt8);
+    std::mt19937 random(11);
+    const _VelmRect bounds{5, -3, 23, 17};
+    std::vector<uint8_t> image(static_cast<size_t>(bounds.width) * bounds.height * 4);
+    for (uint8_t& b : image) b = static_cast<uint8_t>(random());
+    const uint8_t fill[4] = {9, 250, 0, 77};
+    const WarpEdge edges[] = {
+        {image.data(), bounds.width * 4, bounds, 3, fill, false},
+        {image.data(), bounds.width * 4, bounds, 3, nullptr, false},
+        {image.data(), bounds.width * 4, bounds, 3, nullptr, true},
+        {image.data(), bounds.width * 4, bounds, 4, nullptr, false},
+    };
+    for (const Transform& t : kTransforms) {
+      WarpParams p{};
+      p.regionLeft = -60, p.regionTop = -60, p.regionRight = 90, p.regionBottom = 90;
+      p.boxLeft = -59, p.boxTop = -59, p.boxRight = 89, p.boxBottom = 89;
+      p.a = t.a, p.b = t.b, p.c = t.c, p.d = t.d;
+      p.offX = ((t.a * 0.5f + t.b * 0.5f) + t.tx) - 0.5f;
+      p.offY = ((t.c * 0.5f + t.d * 0.5f) + t.ty) - 0.5f;
+      p.planes = 4, p.outPlanes = 4, p.scale = 1.0f;
+      for (size_t e = 0; e < std::size(edges); ++e) {
+        for (int y : {-20, -3, 4, 13, 40}) {
+          for (int count : {1, 7, 8, 9, 61}) {
+            std::vector<uint8_t> want(static_cast<size_t>(count) * 4, 0xA5), got = want;
+            plain(p, edges[e], y, -30, count, want.data());
+            vector(p, edges[e], y, -30, count, got.data());
+            ASSERT_EQ(want, got) << t.name << " method " << method << " edge " << e << " row " << y << " count "
+                                 << count;
+          }
         }
       }
     }

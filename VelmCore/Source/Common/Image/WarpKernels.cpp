@@ -294,10 +294,10 @@ WarpEdgeRowFn WarpEdgeRowKernel(VelmBlitMode method, WarpSampleType source, Warp
 WarpEdgeRowFn WarpEdgeRowVectorKernel(BlitKernelLevel level, VelmBlitMode method, WarpSampleType source,
                                       WarpSampleType destination, int32_t planes, int32_t outPlanes) {
   const bool avx2 = level == BlitKernelLevel::kAVX2 || level == BlitKernelLevel::kAVX512;
-  if (avx2 && method == kVelmBlitModeBilinear && source == WarpSampleType::kUInt8 &&
-      destination == WarpSampleType::kUInt8 && planes == 4 && outPlanes == 4)
-    return WarpEdgeRowBilinearRGBA8AVX2;
-  return nullptr;
+  if (!avx2 || source != WarpSampleType::kUInt8 || destination != WarpSampleType::kUInt8 || planes != 4 ||
+      outPlanes != 4)
+    return nullptr;
+  return ByMethod<WarpEdgeRowFn>(method, nullptr, WarpEdgeRowBilinearRGBA8AVX2, WarpEdgeRowBicubicRGBA8AVX2);
 }
 
 bool WarpTapsInside(const WarpParams& p, VelmBlitMode method, int32_t x, int32_t y, const _VelmRect& inside) {

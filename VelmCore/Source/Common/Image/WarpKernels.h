@@ -87,3 +87,5 @@ void WarpRowBilinearRGBA8AVX2(const WarpParams& params, int32_t y, int32_t x, in
 void WarpRowBicubicRGBA8AVX2(const WarpParams& params, int32_t y, int32_t x, int32_t count, void* out);
 void WarpEdgeRowBilinearRGBA8AVX2(const WarpParams& params, const WarpEdge& edge, int32_t y, int32_t x, int32_t count,
                                   void* out);
+void WarpEdgeRowBicubicRGBA8AVX2(const WarpParams& params, const WarpEdge& edge, int32_t y, int32_t x, int32_t count,
+                                 void* out);

@@ -231,12 +231,8 @@ VELM_TARGET_AVX2 void WarpRowBilinearRGBA8AVX2(const WarpParams& p, int32_t y, i
   BilinearRGBA8(p, g, y, x, count, static_cast<uint8_t*>(out));
 }
 
-VELM_TARGET_AVX2 void WarpEdgeRowBilinearRGBA8AVX2(const WarpParams& p, const WarpEdge& e, int32_t y, int32_t x,
-                                                   int32_t count, void* out) {
-  if (e.bounds.width <= 0 || e.bounds.height <= 0 || !GatherFits(e.rowBytes, e.bounds.height)) {
-    WarpEdgeRowKernel(kVelmBlitModeBilinear, WarpSampleType::kUInt8, WarpSampleType::kUInt8)(p, e, y, x, count, out);
-    return;
-  }
+// The gatherer over the image with its edge mode.
+VELM_TARGET_AVX2 static Gatherer EdgeGatherer(const WarpEdge& e) {
   Gatherer g{};
   g.base = reinterpret_cast<const int*>(e.image);
   g.rowPixels = _mm256_set1_epi32(static_cast<int32_t>(e.rowBytes / 4));
@@ -255,7 +251,100 @@ VELM_TARGET_AVX2 void WarpEdgeRowBilinearRGBA8AVX2(const WarpParams& p, const Wa
   }
   const uint32_t keep = e.allPlanes || e.colourPlanes >= 4 ? 0xFFFFFFFFu : (1u << (8 * e.colourPlanes)) - 1u;
   g.keep = _mm256_set1_epi32(static_cast<int32_t>(keep));
-  BilinearRGBA8(p, g, y, x, count, static_cast<uint8_t*>(out));
+  return g;
+}
+
+static bool EdgeGathers(const WarpEdge& e) {
+  return e.bounds.width > 0 && e.bounds.height > 0 && GatherFits(e.rowBytes, e.bounds.height);
+}
+
+VELM_TARGET_AVX2 void WarpEdgeRowBilinearRGBA8AVX2(const WarpParams& p, const WarpEdge& e, int32_t y, int32_t x,
+                                                   int32_t count, void* out) {
+  if (!EdgeGathers(e)) {
+    WarpEdgeRowKernel(kVelmBlitModeBilinear, WarpSampleType::kUInt8, WarpSampleType::kUInt8)(p, e, y, x, count, out);
+    return;
+  }
+  BilinearRGBA8(p, EdgeGatherer(e), y, x, count, static_cast<uint8_t*>(out));
+}
+
+// Bicubic through the edge mode: eight pixels at a time, plane by plane, each of the 16
+// taps gathered as whole 4-byte pixels.
+VELM_TARGET_AVX2 void WarpEdgeRowBicubicRGBA8AVX2(const WarpParams& p, const WarpEdge& e, int32_t y, int32_t x,
+                                                  int32_t count, void* out) {
+  if (!EdgeGathers(e)) {
+    WarpEdgeRowKernel(kVelmBlitModeBicubic, WarpSampleType::kUInt8, WarpSampleType::kUInt8)(p, e, y, x, count, out);
+    return;
+  }
+  const Gatherer g = EdgeGatherer(e);
+  uint8_t* o = static_cast<uint8_t*>(out);
+  const float fy = static_cast<float>(y);
+  const float left = static_cast<float>(p.boxLeft), right = static_cast<float>(p.boxRight - 1);
+  const float top = static_cast<float>(p.boxTop), bottom = static_cast<float>(p.boxBottom - 1);
+  const __m256 scale = _mm256_set1_ps(p.scale), one = _mm256_set1_ps(1.0f);
+  const bool scaled = p.scale != 1.0f;
+  const __m256 zero = _mm256_setzero_ps(), max = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f);
+  const __m256i picks[4] = {PlanePick(0), PlanePick(1), PlanePick(2), PlanePick(3)};
+  const __m256i none = _mm256_setzero_si256();
+  for (int32_t i = 0; i < count; i += 8) {
+    const int32_t n = count - i < 8 ? count - i : 8;
+    const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const Positions pos = PositionsOf(p, x + i, fy);
+    const __m256 ix = FloorLimited(pos.sx, left, right);
+    const __m256 iy = FloorLimited(pos.sy, top, bottom);
+    __m256 wx[4], wy[4];
+    CubicWeights8(_mm256_sub_ps(pos.sx, ix), wx);
+    CubicWeights8(_mm256_sub_ps(pos.sy, iy), wy);
+    const __m256i cx = _mm256_cvtps_epi32(ix), cy = _mm256_cvtps_epi32(iy);
+    __m256i cols[4], inX[4], rows[4], inY[4];
+    for (int t = 0; t < 4; ++t) {
+      const __m256i tx = _mm256_add_epi32(cx, _mm256_set1_epi32(t - 1));
+      const __m256i ty = _mm256_add_epi32(cy, _mm256_set1_epi32(t - 1));
+      const __m256i xc = _mm256_min_epi32(_mm256_max_epi32(tx, g.left), g.right);
+      const __m256i yc = _mm256_min_epi32(_mm256_max_epi32(ty, g.top), g.bottom);
+      inX[t] = _mm256_cmpeq_epi32(xc, tx);
+      inY[t] = _mm256_cmpeq_epi32(yc, ty);
+      cols[t] = _mm256_sub_epi32(xc, g.originX);
+      rows[t] = _mm256_mullo_epi32(_mm256_sub_epi32(yc, g.originY), g.rowPixels);
+    }
+    __m256i taps[4][4];
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) {
+        const __m256i inside = _mm256_and_si256(inX[c], inY[r]);
+        const __m256i index = _mm256_add_epi32(rows[r], cols[c]);
+        if (g.hasFill) {
+          const __m256i read = _mm256_mask_i32gather_epi32(none, g.base, index, _mm256_and_si256(valid, inside), 4);
+          taps[r][c] = _mm256_blendv_epi8(g.fill, read, inside);
+        } else {
+          const __m256i read = _mm256_mask_i32gather_epi32(none, g.base, index, valid, 4);
+          taps[r][c] = _mm256_blendv_epi8(_mm256_and_si256(read, g.keep), read, inside);
+        }
+      }
+    __m256i pixels = _mm256_setzero_si256();
+    for (int plane = 0; plane < 4; ++plane) {
+      const __m256i pick = picks[plane];
+      __m256 v = _mm256_setzero_ps();
+      for (int r = 0; r < 4; ++r) {
+        __m256 sum = _mm256_add_ps(_mm256_mul_ps(Plane(taps[r][0], pick), wx[0]), _mm256_mul_ps(Plane(taps[r][1], pick), wx[1]));
+        sum = _mm256_add_ps(sum, _mm256_mul_ps(Plane(taps[r][2], pick), wx[2]));
+        sum = _mm256_add_ps(sum, _mm256_mul_ps(Plane(taps[r][3], pick), wx[3]));
+        v = _mm256_add_ps(v, _mm256_mul_ps(sum, wy[r]));
+      }
+      if (scaled) v = _mm256_mul_ps(v, scale);
+      v = _mm256_min_ps(_mm256_max_ps(v, zero), max);
+      const __m256 whole = _mm256_round_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+      const __m256 up = _mm256_and_ps(_mm256_cmp_ps(_mm256_sub_ps(v, whole), half, _CMP_GE_OQ), one);
+      const __m128i shift = _mm_cvtsi32_si128(plane * 8);
+      pixels = _mm256_or_si256(pixels, _mm256_sll_epi32(_mm256_cvttps_epi32(_mm256_add_ps(whole, up)), shift));
+    }
+    if (n == 8) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), pixels);
+    } else {
+      alignas(32) uint8_t tail[32];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(tail), pixels);
+      __builtin_memcpy(o, tail, static_cast<size_t>(n) * 4);
+    }
+    o += n * 4;
+  }
 }
 
 VELM_TARGET_AVX2 void WarpRowBicubicRGBA8AVX2(const WarpParams& p, int32_t y, int32_t x, int32_t count, void* out) {
