@@ -13,7 +13,6 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "AMContentsListWidget.h"
 #include "AMInstallEngineTestSupport.h"
 #include "AMSectionsListWidget.h"
+#include "HighDpiChildTestSupport.h"
 #include "KestoStyle.h"
 #include "ListsTestSupport.h"
 
@@ -77,26 +77,10 @@ class Xvfb {
 // Runs the tests matching the filter again in a child on the display, without a session
 // bus (the lists need none); true when they passed.
 bool RunOnDisplay(const std::string& display, const char* filter) {
-  const std::vector<std::string> own = {std::string(kChildMarker) + "=1", "DISPLAY=" + display,
-                                        "QT_QPA_PLATFORM=xcb", "QT_ACCESSIBILITY=0",
-                                        "DBUS_SESSION_BUS_ADDRESS=disabled:"};
-  std::vector<std::string> env = own;
-  for (char** entry = environ; *entry; ++entry) {
-    const std::string item(*entry);
-    const std::string name = item.substr(0, item.find('=') + 1);
-    if (std::none_of(own.begin(), own.end(), [&](const std::string& set) { return set.rfind(name, 0) == 0; }))
-      env.push_back(item);
-  }
-  std::vector<char*> envp;
-  for (std::string& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string program = "/proc/self/exe";
-  std::string filterArg = std::string("--gtest_filter=") + filter;
-  char* argv[] = {program.data(), filterArg.data(), nullptr};
-  pid_t pid = 0;
-  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return false;
-  int status = 0;
-  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return VelmWidgetsTest::RunSelfWithEnvironment({std::string(kChildMarker) + "=1", "DISPLAY=" + display,
+                                                  "QT_QPA_PLATFORM=xcb", "QT_ACCESSIBILITY=0",
+                                                  "DBUS_SESSION_BUS_ADDRESS=disabled:"},
+                                                 filter);
 }
 
 // Where the pictures go: $VELM_SCREENSHOT_DIR, else the test root.

@@ -21,6 +21,30 @@ namespace VelmWidgetsTest {
 // True in the child: the environment variable `marker` is set.
 inline bool InHighDpiChild(const char* marker) { return std::getenv(marker) != nullptr; }
 
+// Runs the tests matching `gtestFilter` in a child of this program whose environment is
+// this one's with the "NAME=value" entries of `own` set over it; true when they passed.
+inline bool RunSelfWithEnvironment(const std::vector<std::string>& own, const char* gtestFilter) {
+  std::vector<std::string> env = own;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string item(*entry);
+    const std::string name = item.substr(0, item.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& set : own) replaced = replaced || set.rfind(name, 0) == 0;
+    if (!replaced) env.push_back(item);
+  }
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string program = "/proc/self/exe";
+  std::string filter = std::string("--gtest_filter=") + gtestFilter;
+  char* argv[] = {program.data(), filter.data(), nullptr};
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return false;
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Runs the tests matching `gtestFilter` in a child with `marker` set and a screen called
 // `screenName` of device pixel ratio `screenRatio`, with `extraEnv` ("NAME=value") added when
 // given; true when they passed.
@@ -35,22 +59,10 @@ inline bool RunHighDpiChild(const char* marker, const char* screenName, const ch
                  .arg(screenRatio)
                  .toUtf8());
   file.close();
-  std::vector<std::string> env = {std::string(marker) + "=1",
+  std::vector<std::string> own = {std::string(marker) + "=1",
                                   "QT_QPA_PLATFORM=offscreen:configfile=" + config.toStdString()};
-  if (extraEnv != nullptr) env.emplace_back(extraEnv);
-  for (char** entry = environ; *entry; ++entry)
-    if (std::string(*entry).rfind("QT_QPA_PLATFORM=", 0) != 0) env.emplace_back(*entry);
-  std::vector<char*> envp;
-  for (std::string& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string program = "/proc/self/exe";
-  std::string filter = std::string("--gtest_filter=") + gtestFilter;
-  char* argv[] = {program.data(), filter.data(), nullptr};
-  pid_t pid = 0;
-  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return false;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (extraEnv != nullptr) own.emplace_back(extraEnv);
+  return RunSelfWithEnvironment(own, gtestFilter);
 }
 
 }  // namespace VelmWidgetsTest
