@@ -353,6 +353,23 @@ TEST_F(StockWidgetsUnderTheStyle, EveryWidgetInEveryStateForEachAccent) {
         EXPECT_EQ(white, 0) << Kinds()[static_cast<size_t>(row - 1)].name << " column " << column;
       }
     }
+    // A stock spin box shows its arrows.
+    for (const char* name : {"QSpinBox", "QDoubleSpinBox"}) {
+      for (int row = 1; row < grid->rowCount(); ++row) {
+        if (std::string(Kinds()[static_cast<size_t>(row - 1)].name) != name) continue;
+        auto* spin = static_cast<QAbstractSpinBox*>(grid->itemAtPosition(row, 1)->widget());
+        QStyleOptionSpinBox option;
+        option.initFrom(spin);
+        option.rect = spin->rect();
+        option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+        const QImage image = RenderWidget(*spin);
+        for (const QStyle::SubControl part : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown}) {
+          const QRect arrow = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, part, spin);
+          EXPECT_TRUE(VelmWidgetsTest::AreaHasRgb(image, arrow, spin->palette().color(QPalette::Text), 40))
+              << name << " " << int(part);
+        }
+      }
+    }
     // Every widget paints something.
     for (int row = 1; row < grid->rowCount(); ++row) {
       QWidget* widget = grid->itemAtPosition(row, 1)->widget();

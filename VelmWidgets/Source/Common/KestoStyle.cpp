@@ -20,6 +20,8 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include <utility>
+
 #include "KestoLineEditBase.h"
 #include "KestoStyleHelper.h"
 #include "KestoStyleOptionButton.h"
@@ -425,8 +427,19 @@ bool KestoStyle::drawRangeOrFieldControl(ComplexControl control, const QStyleOpt
     case CC_SpinBox: {
       KestoStyleOptionSpinBox scratch;
       const KestoStyleOptionSpinBox* spinBox = qstyleoption_cast_promote(option, scratch);
-      if (spinBox != nullptr) fSpinBoxHelper.drawComplexControl(spinBox, painter, widget);
-      return spinBox != nullptr;
+      if (spinBox == nullptr) return false;
+      fSpinBoxHelper.drawComplexControl(spinBox, painter, widget);
+      // The framework's spin box draws its arrows itself; a stock one gets them here.
+      if (!KestoStyleOptionSpinBox::isExtendedVersion(option->version)) {
+        for (const auto& [subControl, arrow] : {std::pair{SC_SpinBoxUp, PE_IndicatorSpinUp},
+                                                std::pair{SC_SpinBoxDown, PE_IndicatorSpinDown}}) {
+          if (!(spinBox->subControls & subControl)) continue;
+          KestoStyleOptionSpinBox arrowOption(*spinBox);
+          arrowOption.rect = proxy()->subControlRect(CC_SpinBox, spinBox, subControl, widget);
+          proxy()->drawPrimitive(arrow, &arrowOption, painter, widget);
+        }
+      }
+      return true;
     }
     case CC_ComboBox: {
       KestoStyleOptionComboBox scratch;
