@@ -39,6 +39,24 @@ class HeldTile {
   CImageTile* tile = nullptr;
 };
 
+// Calls visit(tile, part) for each tile that rect touches, part being the tile's share of
+// rect, with the tile held and its memory present. Stops at the first failure, which visit
+// has trailed.
+template <class Visit>
+VelmErrorStatus ForEachTile(CImageRecFile& image, const _VelmRect& rect, Visit visit) {
+  int firstRow, firstCol, lastRow, lastCol;
+  image.GetTileRange(rect, firstRow, firstCol, lastRow, lastCol);
+  for (int r = firstRow; r <= lastRow; ++r) {
+    for (int c = firstCol; c <= lastCol; ++c) {
+      HeldTile held;
+      VELM_TRY(image.GetNativeTile(r, c, 0, held.tile));
+      if (!held.tile->GetDataPtr()) return VELM_TRAIL(kVelmImageErrTileNoMemory);
+      if (VelmErrorStatus err = visit(held.tile, VelmRectIntersect(rect, held.tile->GetBounds()))) return err;
+    }
+  }
+  return kVelmNoErr;
+}
+
 }  // namespace
 
 CImageRecFile::CImageRecFile(int32_t size) : tileSize(size > 0 ? size : kDefaultTileSize) {
@@ -307,25 +325,17 @@ VelmErrorStatus CImageRecFile::Transfer(const _VelmRect& rect, int lo, int hi, u
   VELM_TRY(ImageStoreCheckTransfer(*this, rect, lo, hi, buffer));
   const int64_t callerPixel = CallerPixelBytes(lo, hi, flags, writing);
   const int64_t callerRow = rowBytesIn > 0 ? rowBytesIn : rect.width * callerPixel;
-  int firstRow, firstCol, lastRow, lastCol;
-  GetTileRange(rect, firstRow, firstCol, lastRow, lastCol);
-  for (int r = firstRow; r <= lastRow; ++r) {
-    for (int c = firstCol; c <= lastCol; ++c) {
-      HeldTile held;
-      VELM_TRY(GetNativeTile(r, c, 0, held.tile));
-      if (!held.tile->GetDataPtr()) return VELM_TRAIL(kVelmImageErrTileNoMemory);
-      const _VelmRect part = VelmRectIntersect(rect, held.tile->GetBounds());
-      uint8_t* caller = buffer + (part.x - rect.x) * callerPixel + (part.y - rect.y) * callerRow;
-      uint8_t* first = TilePixel(held.tile, part.x, part.y);
-      if (writing) {
-        held.tile->SetDirty(true);
-        ImageStoreWriteRows(*this, first, held.tile->rowBytes, part, lo, hi, caller, callerRow, flags);
-      } else {
-        ImageStoreReadRows(*this, first, held.tile->rowBytes, part, lo, hi, caller, callerRow, flags);
-      }
+  return ForEachTile(*this, rect, [&](CImageTile* tile, const _VelmRect& part) {
+    uint8_t* caller = buffer + (part.x - rect.x) * callerPixel + (part.y - rect.y) * callerRow;
+    uint8_t* first = TilePixel(tile, part.x, part.y);
+    if (writing) {
+      tile->SetDirty(true);
+      ImageStoreWriteRows(*this, first, tile->rowBytes, part, lo, hi, caller, callerRow, flags);
+    } else {
+      ImageStoreReadRows(*this, first, tile->rowBytes, part, lo, hi, caller, callerRow, flags);
     }
-  }
-  return kVelmNoErr;
+    return kVelmNoErr;
+  });
 }
 
 VelmErrorStatus CImageRecFile::Read(const _VelmRect& rect, int lo, int hi, uint8_t* buffer, int64_t stride,
@@ -343,21 +353,12 @@ VelmErrorStatus CImageRecFile::Convert(const _VelmRect& rect, _VelmImageConvertD
   VELM_TRY(ImageStoreCheckConvertDesc(desc));
   if (rect.width < 1 || rect.height < 1) return kVelmNoErr;
   VELM_TRY(ImageStoreCheckTransfer(*this, rect, 0, -1, caller));
-  int firstRow, firstCol, lastRow, lastCol;
-  GetTileRange(rect, firstRow, firstCol, lastRow, lastCol);
-  for (int r = firstRow; r <= lastRow; ++r) {
-    for (int c = firstCol; c <= lastCol; ++c) {
-      HeldTile held;
-      VELM_TRY(GetNativeTile(r, c, 0, held.tile));
-      if (!held.tile->GetDataPtr()) return VELM_TRAIL(kVelmImageErrTileNoMemory);
-      const _VelmRect part = VelmRectIntersect(rect, held.tile->GetBounds());
-      uint8_t* at = caller + (part.y - rect.y) * desc->rowBytes + (part.x - rect.x) * desc->pixelBytes;
-      VELM_TRY(ImageStoreConvertRows(*this, TilePixel(held.tile, part.x, part.y), held.tile->rowBytes, part, *desc, at,
-                                     writing));
-      if (writing) held.tile->SetDirty(true);
-    }
-  }
-  return kVelmNoErr;
+  return ForEachTile(*this, rect, [&](CImageTile* tile, const _VelmRect& part) -> VelmErrorStatus {
+    uint8_t* at = caller + (part.y - rect.y) * desc->rowBytes + (part.x - rect.x) * desc->pixelBytes;
+    VELM_TRY(ImageStoreConvertRows(*this, TilePixel(tile, part.x, part.y), tile->rowBytes, part, *desc, at, writing));
+    if (writing) tile->SetDirty(true);
+    return kVelmNoErr;
+  });
 }
 
 VelmErrorStatus CImageRecFile::ReadWithConversion(_VelmRect rect, _VelmImageConvertDesc* desc, uint8_t* dst) {
@@ -428,44 +429,36 @@ VelmErrorStatus CImageRecFile::Blit2(const _VelmRect& dstRect, CImageRec* src, c
                              _VelmRect{0, 0, dstClip.width, dstClip.height}, static_cast<unsigned>(Planes()),
                              static_cast<unsigned>(depth), filter, &hold.blitter));
   int64_t blockBytes = 0;
-  int firstRow, firstCol, lastRow, lastCol;
-  GetTileRange(dstClip, firstRow, firstCol, lastRow, lastCol);
-  for (int r = firstRow; r <= lastRow; ++r) {
-    for (int c = firstCol; c <= lastCol; ++c) {
-      HeldTile held;
-      VELM_TRY(GetNativeTile(r, c, 0, held.tile));
-      if (!held.tile->GetDataPtr()) return VELM_TRAIL(kVelmImageErrTileNoMemory);
-      const _VelmRect part = VelmRectIntersect(held.tile->GetBounds(), dstClip);
-      const _VelmRect partRel{part.x - dstClip.x, part.y - dstClip.y, part.width, part.height};
-      _VelmRect roi{}, filterRoi{};
-      VELM_TRY(VelmBlitterGetSourceROI(hold.blitter, partRel, &roi, &filterRoi));
-      const uint8_t* source = nullptr;
-      int64_t stride = 0;
-      if (srcBase) {
-        source = srcBase + (static_cast<int64_t>(srcClip.y) - src->bounds.y + filterRoi.y) * src->rowBytes +
-                 (static_cast<int64_t>(srcClip.x) - src->bounds.x + filterRoi.x) * src->colBytes;
-        stride = src->rowBytes;
-      } else {
-        stride = static_cast<int64_t>(filterRoi.width) * src->colBytes;
-        const int64_t need = stride * filterRoi.height;
-        if (need <= 0 || stride > maxStride) return VELM_TRAIL(kVelmErrOutOfMemory);
-        if (need > blockBytes) {
-          VelmAccelerateFree(hold.block);
-          hold.block = VelmAccelerateAlloc(static_cast<size_t>(need));
-          blockBytes = hold.block ? need : 0;
-          if (!hold.block) return VELM_TRAIL(kVelmErrOutOfMemory);
-        }
-        const _VelmRect region{srcClip.x + filterRoi.x, srcClip.y + filterRoi.y, filterRoi.width, filterRoi.height};
-        VELM_TRY(src->Read(region, 0, -1, static_cast<uint8_t*>(hold.block), -1, kVelmImageIONone));
-        source = static_cast<const uint8_t*>(hold.block);
+  return ForEachTile(*this, dstClip, [&](CImageTile* tile, const _VelmRect& part) -> VelmErrorStatus {
+    const _VelmRect partRel{part.x - dstClip.x, part.y - dstClip.y, part.width, part.height};
+    _VelmRect roi{}, filterRoi{};
+    VELM_TRY(VelmBlitterGetSourceROI(hold.blitter, partRel, &roi, &filterRoi));
+    const uint8_t* source = nullptr;
+    int64_t stride = 0;
+    if (srcBase) {
+      source = srcBase + (static_cast<int64_t>(srcClip.y) - src->bounds.y + filterRoi.y) * src->rowBytes +
+               (static_cast<int64_t>(srcClip.x) - src->bounds.x + filterRoi.x) * src->colBytes;
+      stride = src->rowBytes;
+    } else {
+      stride = static_cast<int64_t>(filterRoi.width) * src->colBytes;
+      const int64_t need = stride * filterRoi.height;
+      if (need <= 0 || stride > maxStride) return VELM_TRAIL(kVelmErrOutOfMemory);
+      if (need > blockBytes) {
+        VelmAccelerateFree(hold.block);
+        hold.block = VelmAccelerateAlloc(static_cast<size_t>(need));
+        blockBytes = hold.block ? need : 0;
+        if (!hold.block) return VELM_TRAIL(kVelmErrOutOfMemory);
       }
-      VELM_TRY(VelmBlitterBlit(hold.blitter, const_cast<uint8_t*>(source), static_cast<unsigned>(stride), roi,
-                               filterRoi, TilePixel(held.tile, part.x, part.y),
-                               static_cast<unsigned>(held.tile->rowBytes), partRel));
-      held.tile->SetDirty(true);
+      const _VelmRect region{srcClip.x + filterRoi.x, srcClip.y + filterRoi.y, filterRoi.width, filterRoi.height};
+      VELM_TRY(src->Read(region, 0, -1, static_cast<uint8_t*>(hold.block), -1, kVelmImageIONone));
+      source = static_cast<const uint8_t*>(hold.block);
     }
-  }
-  return kVelmNoErr;
+    VELM_TRY(VelmBlitterBlit(hold.blitter, const_cast<uint8_t*>(source), static_cast<unsigned>(stride), roi,
+                             filterRoi, TilePixel(tile, part.x, part.y),
+                             static_cast<unsigned>(tile->rowBytes), partRel));
+    tile->SetDirty(true);
+    return kVelmNoErr;
+  });
 }
 
 // ---------------------------------------------------------------- coherence map

@@ -8,19 +8,13 @@
 
 namespace {
 
-// What getLastError answers on this thread; each path class keeps its own.
-thread_local VelmErrorStatus tLastError = kVelmNoErr;
-
-bool Record(VelmErrorStatus status) {
-  tLastError = status;
-  return status == kVelmNoErr;
-}
+using LastError = VelmPathLastError<VelmDir>;
 
 }  // namespace
 
 VelmDir::VelmDir(const VelmString& path) {
   SetFromPath(path);
-  tLastError = kVelmNoErr;
+  LastError::status = kVelmNoErr;
 }
 
 VelmDir::VelmDir(const VelmString& base, const VelmString& sub, const VelmString& leaf) {
@@ -30,12 +24,12 @@ VelmDir::VelmDir(const VelmString& base, const VelmString& sub, const VelmString
   if (!path.endsWith("/", true) && !leaf.isEmpty()) path += "/";
   if (!leaf.isEmpty()) path += leaf;
   SetFromPath(path);
-  tLastError = kVelmNoErr;
+  LastError::status = kVelmNoErr;
 }
 
 VelmDir::VelmDir(const VelmDir& other) : fPath(other.fPath) {
   fURL = other.fURL ? CFURLCopyAbsoluteURL(other.fURL) : nullptr;
-  tLastError = kVelmNoErr;
+  LastError::status = kVelmNoErr;
 }
 
 VelmDir& VelmDir::operator=(const VelmDir& other) {
@@ -45,7 +39,7 @@ VelmDir& VelmDir::operator=(const VelmDir& other) {
     fURL = url;
     fPath = other.fPath;
   }
-  tLastError = kVelmNoErr;
+  LastError::status = kVelmNoErr;
   return *this;
 }
 
@@ -66,7 +60,7 @@ CFURLRef VelmDir::ChildURL(const VelmString& name, bool isDirectory) const {
   return VelmCreatePathURL(path, isDirectory);
 }
 
-VelmErrorStatus VelmDir::getLastError() { return tLastError; }
+VelmErrorStatus VelmDir::getLastError() { return LastError::status; }
 
 CFMutableStringRef VelmDir::createSoftwareDirectoryName() {
   return CFStringCreateMutableCopy(kCFAllocatorDefault, 0, CFSTR("Velm"));
@@ -74,34 +68,34 @@ CFMutableStringRef VelmDir::createSoftwareDirectoryName() {
 
 void VelmDir::createDirectory(CFURLRef url) {
   if (url == nullptr || CBaseCoreFile::PathExists(url)) {
-    tLastError = kVelmNoErr;
+    LastError::status = kVelmNoErr;
     return;
   }
   const VelmErrorStatus status = CBaseCoreFile::CreateDirectory(url);
   if (status != kVelmNoErr)
     VelmLogWithParams(kVelmLogLevelError, CFSTR("VelmDir::createDirectoryIfNecessary()"), status,
                       CFSTR("Could not create directory: %@"), url);
-  tLastError = status;
+  LastError::status = status;
 }
 
 bool VelmDir::mkdir(const VelmString& name) {
   auto url = CFRef<CFURLRef>::Adopt(ChildURL(name, true));
-  return Record(url ? CBaseCoreFile::CreateDirectory(url) : kVelmErrBadParameter);
+  return LastError::Record(url ? CBaseCoreFile::CreateDirectory(url) : kVelmErrBadParameter);
 }
 
 bool VelmDir::rmdir(const VelmString& name) {
   auto url = CFRef<CFURLRef>::Adopt(ChildURL(name, true));
-  return Record(url ? CBaseCoreFile::DeleteFolder(url) : kVelmErrBadParameter);
+  return LastError::Record(url ? CBaseCoreFile::DeleteFolder(url) : kVelmErrBadParameter);
 }
 
 bool VelmDir::exists() const {
-  tLastError = kVelmNoErr;
+  LastError::status = kVelmNoErr;
   return CBaseCoreFile::PathExists(fURL);
 }
 
 void VelmDir::setExtensionFilters(const std::deque<VelmString>& filters) {
   fFilters = filters;
-  tLastError = kVelmNoErr;
+  LastError::status = kVelmNoErr;
 }
 
 std::deque<VelmString> VelmDir::entryList(int filters, int sortOrder) const {
@@ -123,22 +117,22 @@ std::deque<VelmString> VelmDir::entryList(int filters, int sortOrder) const {
     }
     if (keep) names.push_back(name);
   }
-  tLastError = kVelmNoErr;
+  LastError::status = kVelmNoErr;
   return names;
 }
 
 bool VelmDir::rename(const VelmString& oldName, const VelmString& newName) {
   auto from = CFRef<CFURLRef>::Adopt(ChildURL(oldName, true));
   auto to = CFRef<CFURLRef>::Adopt(ChildURL(newName, true));
-  return Record(CBaseCoreFile::MoveFile(from, to));
+  return LastError::Record(CBaseCoreFile::MoveFile(from, to));
 }
 
 bool VelmDir::removePreset(const VelmString& name) {
   auto url = CFRef<CFURLRef>::Adopt(ChildURL(name, false));
-  return Record(url ? CBaseCoreFile::DeleteFile(url) : kVelmErrBadParameter);
+  return LastError::Record(url ? CBaseCoreFile::DeleteFile(url) : kVelmErrBadParameter);
 }
 
 VelmString VelmDir::getPathString() const {
-  tLastError = kVelmNoErr;
+  LastError::status = kVelmNoErr;
   return fPath;
 }

@@ -8,19 +8,13 @@
 
 namespace {
 
-// What getLastError answers on this thread; each path class keeps its own.
-thread_local VelmErrorStatus tLastError = kVelmNoErr;
-
-bool Record(VelmErrorStatus status) {
-  tLastError = status;
-  return status == kVelmNoErr;
-}
+using LastError = VelmPathLastError<VelmFile>;
 
 }  // namespace
 
 VelmFile::VelmFile(const VelmString& path) : fMode("r") {
   fURL = VelmCreatePathURL(path, false);
-  tLastError = kVelmNoErr;
+  LastError::status = kVelmNoErr;
 }
 
 VelmFile::VelmFile(const VelmString& folder, const VelmString& sub1, const VelmString& sub2, const VelmString& name,
@@ -35,7 +29,7 @@ VelmFile::VelmFile(const VelmString& folder, const VelmString& sub1, const VelmS
   path += name;
   path += extension;
   fURL = VelmCreatePathURL(path, false);
-  tLastError = kVelmNoErr;
+  LastError::status = kVelmNoErr;
 }
 
 VelmFile::VelmFile(const VelmFile& other) : fMode("r") { *this = other; }
@@ -44,7 +38,7 @@ VelmFile& VelmFile::operator=(const VelmFile& other) {
   if (this == &other) return *this;
   close();
   SetURL(other.fURL ? CFRef<CFURLRef>::Adopt(CFURLCopyAbsoluteURL(other.fURL)).get() : nullptr);
-  tLastError = kVelmNoErr;
+  LastError::status = kVelmNoErr;
   if (other.fOpen) open(other.fMode);
   return *this;
 }
@@ -60,21 +54,21 @@ void VelmFile::SetURL(CFURLRef url) {
   fURL = url;
 }
 
-VelmErrorStatus VelmFile::getLastError() { return tLastError; }
+VelmErrorStatus VelmFile::getLastError() { return LastError::status; }
 
 bool VelmFile::open(const VelmString& mode) {
   if (fOpen) close();
   fStream = VelmStreamCreateForFile(fURL, mode.toCFString());
-  if (fStream == nullptr) return Record(kVelmErrOutOfMemory);
+  if (fStream == nullptr) return LastError::Record(kVelmErrOutOfMemory);
   fMode = mode;
   const VelmErrorStatus status = VelmStreamOpen(fStream);
   if (status != kVelmNoErr) {
     VelmStreamRelease(fStream);
     fStream = nullptr;
-    return Record(status);
+    return LastError::Record(status);
   }
   fOpen = true;
-  return Record(kVelmNoErr);
+  return LastError::Record(kVelmNoErr);
 }
 
 void VelmFile::close() {
@@ -85,61 +79,61 @@ void VelmFile::close() {
     fOpen = false;
     fMode = VelmString("");
   }
-  tLastError = kVelmNoErr;
+  LastError::status = kVelmNoErr;
 }
 
 bool VelmFile::exists() const {
-  tLastError = kVelmNoErr;
+  LastError::status = kVelmNoErr;
   return CBaseCoreFile::PathExists(fURL);
 }
 
 bool VelmFile::remove() {
   close();
-  return Record(CBaseCoreFile::PathExists(fURL) ? CBaseCoreFile::DeleteFile(fURL) : kVelmNoErr);
+  return LastError::Record(CBaseCoreFile::PathExists(fURL) ? CBaseCoreFile::DeleteFile(fURL) : kVelmNoErr);
 }
 
 VelmString VelmFile::filename() const {
-  tLastError = kVelmNoErr;
+  LastError::status = kVelmNoErr;
   auto path = CFRef<CFStringRef>::Adopt(fURL ? CFURLCopyFileSystemPath(fURL, kCFURLPOSIXPathStyle) : nullptr);
   return path ? VelmString(path.get()) : VelmString("");
 }
 
 bool VelmFile::size(UInt64* out) const {
   if (out) *out = 0;
-  if (!fOpen) return Record(1);
+  if (!fOpen) return LastError::Record(1);
   UInt64 length = 0;
   const VelmErrorStatus status = VelmStreamGetLength2(fStream, &length);
   if (status == kVelmNoErr && out) *out = length;
-  return Record(status);
+  return LastError::Record(status);
 }
 
 SInt64 VelmFile::read(void* buffer, SInt64 count) {
   if (!fOpen) {
-    Record(kVelmErrCannotOperate);
+    LastError::Record(kVelmErrCannotOperate);
     return -1;
   }
   // A plain chunk read: at the end of the file it delivers what there was.
   UInt64 got = static_cast<UInt64>(count < 0 ? 0 : count);
   const VelmErrorStatus status = fStream->ReadChunk(buffer, false, got);
-  return Record(status) ? static_cast<SInt64>(got) : -1;
+  return LastError::Record(status) ? static_cast<SInt64>(got) : -1;
 }
 
 SInt64 VelmFile::write(const void* buffer, SInt64 count) {
   if (!fOpen) {
-    Record(kVelmErrCannotOperate);
+    LastError::Record(kVelmErrCannotOperate);
     return -1;
   }
-  return Record(VelmStreamWrite(fStream, buffer, count)) ? count : -1;
+  return LastError::Record(VelmStreamWrite(fStream, buffer, count)) ? count : -1;
 }
 
 bool VelmFile::rename(const VelmString& oldPath, const VelmString& newPath) {
   auto from = CFRef<CFURLRef>::Adopt(VelmCreatePathURL(oldPath, true));
   auto to = CFRef<CFURLRef>::Adopt(VelmCreatePathURL(newPath, true));
-  return Record(CBaseCoreFile::MoveFile(from, to));
+  return LastError::Record(CBaseCoreFile::MoveFile(from, to));
 }
 
 bool VelmFile::copy(const VelmString& oldPath, const VelmString& newPath) {
   auto from = CFRef<CFURLRef>::Adopt(VelmCreatePathURL(oldPath, true));
   auto to = CFRef<CFURLRef>::Adopt(VelmCreatePathURL(newPath, true));
-  return Record(CBaseCoreFile::CopyFile(from, to));
+  return LastError::Record(CBaseCoreFile::CopyFile(from, to));
 }
