@@ -13,6 +13,7 @@
 #include "CrashClientSetup.h"
 #include "QueryImproveProductsDlg.h"
 #include "VelmCoreImage/VelmCoreImageHardwareInfo.h"
+#include "VelmErrorStatus.h"
 #include "VelmLog.h"
 #include "VelmProcess.h"
 #include "VelmQtLocale.h"
@@ -117,7 +118,7 @@ void AnalyticsController::startup(CFStringRef productKey, VelmProductType produc
   if (productKey_ != nullptr) {
     CrashClientLookUpAppSecret(productKey_, productType, editionType, appSecret_);
   } else {
-    VelmLogEvent(1005, __FILE__, __LINE__);
+    VELM_TRAIL(kVelmErrBadParameter);
   }
   startService();
   trackSystemInfo();
@@ -127,7 +128,7 @@ void AnalyticsController::startService() {
   CrashClient& client = CrashClient::shared();
   // When crash reporting started first, the client keeps the secret it was given.
   CrashClientConnect(client, appSecret_, CFSTR("Analytics server URL is not http or https; events are not sent"));
-  if (!client.startAnalyticsService()) VelmLogEvent(1026, __FILE__, __LINE__);
+  if (!client.startAnalyticsService()) VELM_TRAIL(kVelmErrCannotMakeValue);
 }
 
 void AnalyticsController::shutdown() {
@@ -144,7 +145,7 @@ void AnalyticsController::recordEvent(CFStringRef name, CFDictionaryRef properti
 void AnalyticsController::recordEventValue(CFStringRef name, CFStringRef key, long long value) {
   const CFRef<CFMutableDictionaryRef> properties = MutableCopy(nullptr);
   if (key == nullptr || !SetText(properties, key, QString::number(value))) {
-    VelmLogEvent(1026, __FILE__, __LINE__);
+    VELM_TRAIL(kVelmErrCannotMakeValue);
     return;
   }
   recordEvent(name, properties);
@@ -179,7 +180,7 @@ void AnalyticsController::trackSystemInfo() {
   };
   for (const TextRow& row : rows) {
     if (!SetText(properties, row.key, row.value)) {
-      VelmLogEvent(1026, __FILE__, __LINE__);
+      VELM_TRAIL(kVelmErrCannotMakeValue);
       return;
     }
   }
@@ -188,7 +189,7 @@ void AnalyticsController::trackSystemInfo() {
                                                                                  &maxTexture));
   if (!properties || !textureSize ||
       !SetText(properties, CFSTR("KeyboardLocale"), VelmQtLocale::standardizeName(QLocale()))) {
-    VelmLogEvent(1026, __FILE__, __LINE__);
+    VELM_TRAIL(kVelmErrCannotMakeValue);
     return;
   }
   CFDictionarySetValue(properties, CFSTR("OpenGLMaxTextureSize"), textureSize.get());
@@ -250,7 +251,7 @@ void AnalyticsController::trackFeature(CFStringRef code, CFDictionaryRef propert
   const CFRef<CFMutableDictionaryRef> segmentation =
       CFRef<CFMutableDictionaryRef>::Adopt(segmentationFromFeatureCodeCreate(code, properties));
   if (!event || !segmentation) {
-    VelmLogEvent(1026, __FILE__, __LINE__);
+    VELM_TRAIL(kVelmErrCannotMakeValue);
     return;
   }
   recordEvent(event, segmentation);
@@ -297,7 +298,7 @@ void AnalyticsController::trackFeatureStart(CFStringRef code, CFDictionaryRef pr
     if (SetText(time, CFSTR("time"), QString::number(found->second.elapsed()))) {
       endEvent(code, time);
     } else {
-      VelmLogEvent(1026, __FILE__, __LINE__);
+      VELM_TRAIL(kVelmErrCannotMakeValue);
     }
     found->second.restart();
   }
@@ -309,7 +310,7 @@ void AnalyticsController::recordEnd(const VelmString& code, CFDictionaryRef prop
   const CFRef<CFMutableDictionaryRef> end = MutableCopy(properties);
   if (!SetText(end, CFSTR("time"), QString::number(static_cast<qulonglong>(std::max<qint64>(elapsedMs, 0)))) ||
       !SetText(end, CFSTR("interrupted"), QString::fromLatin1(interrupted))) {
-    VelmLogEvent(1026, __FILE__, __LINE__);
+    VELM_TRAIL(kVelmErrCannotMakeValue);
     return;
   }
   endEvent(code.toCFString(), end);

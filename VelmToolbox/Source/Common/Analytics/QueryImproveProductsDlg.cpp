@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "KestoLabel.h"
-#include "VelmLog.h"
+#include "VelmErrorStatus.h"
 
 QueryImproveProductsDlg::QueryImproveProductsDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
@@ -83,7 +83,7 @@ void QueryImproveProductsDlg::learnMore() {
   const QUrl url = learnMoreUrl();
   // The address comes from a translation: anything but a web page is not opened.
   if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
-    VelmLogEvent(1005, __FILE__, __LINE__);
+    VELM_TRAIL(kVelmErrBadParameter);
     return;
   }
   QDesktopServices::openUrl(url);

@@ -1,14 +1,14 @@
 #include "VelmAnalytics.h"
 
 #include "AnalyticsController.h"
-#include "VelmLog.h"
+#include "VelmErrorStatus.h"
 
 namespace {
 
 // False (logged) for a null handle.
 bool Valid(const __VelmAnalytics* analytics, int line) {
   if (analytics != nullptr) return true;
-  VelmLogEvent(1005, __FILE__, line);
+  VelmTrail(kVelmErrBadParameter, __FILE__, line);
   return false;
 }
 

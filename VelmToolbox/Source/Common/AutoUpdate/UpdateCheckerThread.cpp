@@ -25,7 +25,7 @@ void UpdateCheckerThread::run() {
   request.language = requestLanguage(fLanguage);
   fResponse = VelmAppMgrAPI::t_ProductsResponse();
   fStatus = api->products(request, nullptr, fResponse);
-  if (fStatus != kVelmNoErr && fStatus != kVelmErrCancelled) VelmLogEvent(fStatus, __FILE__, __LINE__);
+  VELM_TRAIL(fStatus);
   api->Release();
 
   emit done(fResponse.httpCode);

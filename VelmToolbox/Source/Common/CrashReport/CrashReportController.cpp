@@ -18,6 +18,7 @@
 #include "CrashReportEventFilter.h"
 #include "KestoMainWindow.h"
 #include "VelmCrashUserInfoEvent.h"
+#include "VelmErrorStatus.h"
 #include "VelmFileMgr.h"
 #include "VelmLog.h"
 #include "VelmProcess.h"
@@ -66,7 +67,7 @@ void CrashReportController::startup(const QString& userId, CFStringRef productKe
   editionType_ = editionType;
   autoSend_ = autoSend;
   if (productKey_ == nullptr) {
-    VelmLogEvent(1005, __FILE__, __LINE__);
+    VELM_TRAIL(kVelmErrBadParameter);
     return;
   }
 
@@ -126,7 +127,7 @@ void CrashReportController::startService() {
   });
   CrashClientConnect(client, appSecret_, CFSTR("Crash report server URL is not http or https; reports are not sent"));
   client.setReportsFolder(reportsFolder().toStdString());
-  if (!client.startCrashService()) VelmLogEvent(1026, __FILE__, __LINE__);
+  if (!client.startCrashService()) VELM_TRAIL(kVelmErrCannotMakeValue);
   client.setUserId(userId_.toStdString());
   client.setCountryCode(CountryCode(QLocale().name()).toStdString());
 }
