@@ -3,6 +3,7 @@
 // contract built on the record's shared sample rules. Counts its Read and Write calls,
 // keeps the rectangles read, and fails its transfers or hides its buffer on request.
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "Image/CImageRec.h"
@@ -54,8 +55,11 @@ class TestImageRec : public CImageRec {
 
   VelmErrorStatus Read(const _VelmRect& rect, int lo, int hi, uint8_t* buffer, int64_t stride,
                        VelmImageIOFlags flags) override {
-    ++reads;
-    readRects.push_back(rect);
+    {
+      std::lock_guard<std::mutex> lock(fCounting);  // transfers may come from several threads
+      ++reads;
+      readRects.push_back(rect);
+    }
     if (rect.width < 1 || rect.height < 1) return kVelmErrBadParameter;
     if (failReads) return failReads;
     LockMutex();
@@ -70,7 +74,10 @@ class TestImageRec : public CImageRec {
   }
   VelmErrorStatus Write(const _VelmRect& rect, int lo, int hi, const uint8_t* buffer, int64_t stride,
                         VelmImageIOFlags flags) override {
-    ++writes;
+    {
+      std::lock_guard<std::mutex> lock(fCounting);
+      ++writes;
+    }
     if (VelmErrorStatus err = CheckWriteFlags(flags)) return err;
     if (rect.width < 1 || rect.height < 1) return kVelmNoErr;
     if (failWrites) return failWrites;
@@ -102,4 +109,5 @@ class TestImageRec : public CImageRec {
   // Hands out no buffer, like the stores that keep their pixels elsewhere.
   bool noBuffer = false;
   std::vector<uint8_t> fPixels;
+  std::mutex fCounting;
 };
