@@ -141,6 +141,28 @@ TEST_F(AMAvailableListTest, OffersWhatCanBeInstalledHereInOrderOnEachChannel) {
   }
 }
 
+TEST_F(AMAvailableListTest, TheMocksTwoAccountsSeeTheirChannelsEntries) {
+  // Signed in for real: the account's channel decides about prerelease entries.
+  const struct {
+    const char* email;
+    const char* password;
+    bool prerelease;
+  } accounts[] = {{AMCloudTest::kEmail, AMCloudTest::kPassword, false}, {"beta@example.com", "velm-beta", true}};
+  for (const auto& account : accounts) {
+    ASSERT_TRUE(SignInShared(account.email, account.password)) << account.email;
+    ASSERT_TRUE(FetchCatalogue()) << account.email;
+    Build();
+    const QStringList rows = RowNames();
+    EXPECT_EQ(rows.contains(QStringLiteral("Velm Kalvoren 2024 2024")), account.prerelease) << account.email;
+    EXPECT_TRUE(rows.contains(QStringLiteral("Velm Quorvane 2024 2024"))) << account.email;
+    EXPECT_FALSE(rows.contains(QStringLiteral("Velm Ibrelle 2024 2024"))) << "ignored";
+    EXPECT_TRUE(rows.filter(QStringLiteral("Application Manager")).isEmpty()) << "the manager itself";
+    EXPECT_EQ(rows.filter(QStringLiteral("(mobile)")), QStringList{QStringLiteral("Velm Quorvane Mobile (mobile)")});
+    EXPECT_EQ(rows.first(), QStringLiteral("Velm Lumatrix 2024 2024")) << "the flagship of the newest year first";
+    EXPECT_EQ(rows.indexOf(QStringLiteral("Velm Lumatrix 2023 2023")), rows.size() - 2) << "then older years";
+  }
+}
+
 TEST_F(AMAvailableListTest, DesktopRowShowsIconNameAndButtonInItsForm) {
   LoadCatalogue({MakeProduct(QStringLiteral("Velm Sovenn"), QStringLiteral("18.0.0.1"))});
   CatalogueEntry(QStringLiteral("Velm Sovenn"), 2024)->icon = SolidImage(128, Qt::magenta);
