@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "ProductTestHelpers.h"
+#include "ProductTestSupport.h"
 #include "VelmProductConstants.h"
 
 namespace {

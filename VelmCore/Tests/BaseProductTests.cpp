@@ -12,7 +12,7 @@
 
 #include "BaseProductMgr.h"
 #include "LogCapture.h"
-#include "ProductTestHelpers.h"
+#include "ProductTestSupport.h"
 #include "TestRoot.h"
 #include "VelmFileMgr.h"
 #include "VelmLocale.h"

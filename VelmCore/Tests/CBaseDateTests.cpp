@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "DateTestHelpers.h"
+#include "DateTestSupport.h"
 #include "LogCapture.h"
 #include "VelmUtilsStrings.h"
 

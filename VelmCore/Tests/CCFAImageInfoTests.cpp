@@ -6,7 +6,7 @@
 
 #include "Image/CImageRec.h"
 #include "LogCapture.h"
-#include "NullArgumentTestHelpers.h"
+#include "NullArgumentTestSupport.h"
 #include "VelmCFAImageInfo.h"
 #include "VelmImage.h"
 

@@ -7,7 +7,7 @@
 
 #include "Image/CImageRecFile.h"
 #include "Image/CImageRecMgr.h"
-#include "ImageStoreTestHelpers.h"
+#include "ImageStoreTestSupport.h"
 #include "LogCapture.h"
 #include "VelmImageConvertData.h"
 #include "VelmRect.h"

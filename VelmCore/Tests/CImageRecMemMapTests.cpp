@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ImageStoreTestHelpers.h"
+#include "ImageStoreTestSupport.h"
 #include "LogCapture.h"
 #include "TestRoot.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "ImageStoreTestHelpers.h"
+#include "ImageStoreTestSupport.h"
 #include "LogCapture.h"
 
 namespace {

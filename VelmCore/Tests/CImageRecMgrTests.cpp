@@ -15,7 +15,7 @@
 #include "Image/CImageRecFile.h"
 #include "Image/CImageRecMgr.h"
 #include "Image/CTileStore.h"
-#include "ImageStoreTestHelpers.h"
+#include "ImageStoreTestSupport.h"
 #include "LogCapture.h"
 #include "TestRoot.h"
 #include "VelmFileMgr.h"

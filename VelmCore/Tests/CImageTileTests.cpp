@@ -12,7 +12,7 @@
 
 #include "Image/CImageTile.h"
 #include "Image/CMemPool.h"
-#include "ImageStoreTestHelpers.h"
+#include "ImageStoreTestSupport.h"
 #include "TestRoot.h"
 #include "VelmFileMgr.h"
 #include "VelmRect.h"

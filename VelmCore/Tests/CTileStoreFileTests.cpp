@@ -14,7 +14,7 @@
 
 #include "Image/CImageTile.h"
 #include "Image/CTileStoreFile.h"
-#include "ImageStoreTestHelpers.h"
+#include "ImageStoreTestSupport.h"
 #include "TestRoot.h"
 #include "VelmFileMgr.h"
 

@@ -13,7 +13,7 @@
 #include "CBaseCore.h"
 #include "LogCapture.h"
 #include "TestRoot.h"
-#include "ZipTestHelpers.h"
+#include "ZipTestSupport.h"
 
 namespace {
 

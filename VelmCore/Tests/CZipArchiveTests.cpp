@@ -7,7 +7,7 @@
 
 #include "CBaseCore.h"
 #include "TestRoot.h"
-#include "ZipTestHelpers.h"
+#include "ZipTestSupport.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ImageStoreTestHelpers.h"
+#include "ImageStoreTestSupport.h"
 #include "LogCapture.h"
-#include "NullArgumentTestHelpers.h"
+#include "NullArgumentTestSupport.h"
 #include "VelmImage.h"
 #include "VelmRect.h"
 

@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "Image/ImageStoreBlit.h"
-#include "ImageStoreTestHelpers.h"
+#include "ImageStoreTestSupport.h"
 #include "LogCapture.h"
 #include "TestImageRec.h"
 #include "VelmAccelerate/VelmBlitter.h"

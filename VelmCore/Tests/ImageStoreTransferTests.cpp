@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ImageStoreTestHelpers.h"
+#include "ImageStoreTestSupport.h"
 #include "LogCapture.h"
 #include "VelmImageConvertData.h"
 

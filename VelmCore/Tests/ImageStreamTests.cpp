@@ -9,8 +9,8 @@
 
 #include "Image/ImageStream.h"
 #include "ImageStreamCheck.h"
-#include "ImageStreamTestHelpers.h"
-#include "ImageStoreTestHelpers.h"
+#include "ImageStreamTestSupport.h"
+#include "ImageStoreTestSupport.h"
 #include "LogCapture.h"
 #include "TestRoot.h"
 #include "VelmFileMgr.h"

@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "ColorTransformTestHelpers.h"
-#include "ImageStoreTestHelpers.h"
+#include "ColorTransformTestSupport.h"
+#include "ImageStoreTestSupport.h"
 #include "Image/IImageColorCube.h"
 #include "VelmColorCube.h"
 #include "VelmColorProfile.h"

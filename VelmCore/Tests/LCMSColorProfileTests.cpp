@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "ColorProfileTestHelpers.h"
+#include "ColorProfileTestSupport.h"
 #include "TestRoot.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "ColorTransformTestHelpers.h"
-#include "ImageStoreTestHelpers.h"
+#include "ColorTransformTestSupport.h"
+#include "ImageStoreTestSupport.h"
 #include "TestImageRec.h"
 #include "LogCapture.h"
 #include "VelmColorProfile.h"

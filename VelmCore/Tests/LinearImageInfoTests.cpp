@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "LogCapture.h"
-#include "NullArgumentTestHelpers.h"
+#include "NullArgumentTestSupport.h"
 #include "VelmLinearImageInfo.h"
 
 namespace {

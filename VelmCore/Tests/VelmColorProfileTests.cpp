@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ColorProfileTestHelpers.h"
+#include "ColorProfileTestSupport.h"
 #include "LogCapture.h"
 #include "TestRoot.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PresetTestHelpers.h"
+#include "PresetTestSupport.h"
 #include "VelmDictionary.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "CBaseDate.h"
-#include "DateTestHelpers.h"
+#include "DateTestSupport.h"
 #include "LogCapture.h"
 #include "VelmErrorStatus.h"
 #include "VelmUtilsStrings.h"

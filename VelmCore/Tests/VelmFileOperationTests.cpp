@@ -8,7 +8,7 @@
 
 #include "LogCapture.h"
 #include "TestRoot.h"
-#include "ZipTestHelpers.h"
+#include "ZipTestSupport.h"
 
 namespace {
 

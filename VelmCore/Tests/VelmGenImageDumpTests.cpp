@@ -8,7 +8,7 @@
 
 #include "Image/VelmGenImage.h"
 #include "Image/VelmTypeImage.h"
-#include "ImageStoreTestHelpers.h"
+#include "ImageStoreTestSupport.h"
 #include "TestRoot.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Image/VelmTypeImage.h"
-#include "ImageStoreTestHelpers.h"
+#include "ImageStoreTestSupport.h"
 #include "RowWorkerProbe.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "Image/VelmImageAccess.h"
 #include "Image/VelmImageAccessWrapping.h"
-#include "ImageStoreTestHelpers.h"
+#include "ImageStoreTestSupport.h"
 #include "LogCapture.h"
 #include "TestImageRec.h"
 

@@ -12,9 +12,9 @@
 
 #include "Image/CImageRecFile.h"
 #include "Image/CImageRecMemory.h"
-#include "ImageStoreTestHelpers.h"
+#include "ImageStoreTestSupport.h"
 #include "LogCapture.h"
-#include "NullArgumentTestHelpers.h"
+#include "NullArgumentTestSupport.h"
 #include "TestImageRec.h"
 #include "VelmImage.h"
 #include "VelmRect.h"

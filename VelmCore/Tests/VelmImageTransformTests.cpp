@@ -14,7 +14,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "ImageStoreTestHelpers.h"
+#include "ImageStoreTestSupport.h"
 #include "VelmAffineTransform.h"
 #include "VelmImageTransform.h"
 #include "VelmRect.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "LogCapture.h"
-#include "PresetTestHelpers.h"
+#include "PresetTestSupport.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "LogCapture.h"
-#include "PresetTestHelpers.h"
-#include "ProductTestHelpers.h"
+#include "PresetTestSupport.h"
+#include "ProductTestSupport.h"
 #include "TestRoot.h"
 #include "VelmFile.h"
 #include "VelmProduct.h"

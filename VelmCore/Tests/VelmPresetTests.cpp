@@ -6,7 +6,7 @@
 #include <string>
 
 #include "LogCapture.h"
-#include "PresetTestHelpers.h"
+#include "PresetTestSupport.h"
 #include "VelmUtilsPropertyList.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "ProductTestHelpers.h"
+#include "ProductTestSupport.h"
 #include "ReportingChild.h"
 #include "TestRoot.h"
 #include "VelmFileMgr.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "LogCapture.h"
-#include "NullArgumentTestHelpers.h"
+#include "NullArgumentTestSupport.h"
 #include "TestRoot.h"
 #include "VelmImage.h"
 #include "VelmTile.h"

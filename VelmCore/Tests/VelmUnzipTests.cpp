@@ -6,7 +6,7 @@
 
 #include "LogCapture.h"
 #include "TestRoot.h"
-#include "ZipTestHelpers.h"
+#include "ZipTestSupport.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "CBaseCore.h"
-#include "PresetTestHelpers.h"
+#include "PresetTestSupport.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <memory>
 #include <thread>
 
-#include "HttpTestHelpers.h"
+#include "HttpTestSupport.h"
 #include "MockCloudServer.h"
 #include "TestRoot.h"
 

@@ -13,7 +13,7 @@
 #include <chrono>
 #include <thread>
 
-#include "HttpTestHelpers.h"
+#include "HttpTestSupport.h"
 #include "VelmHttp.h"
 #include "VelmProgress.h"
 

@@ -4,7 +4,7 @@
 
 #include <QJsonArray>
 
-#include "HttpTestHelpers.h"
+#include "HttpTestSupport.h"
 #include "VelmHttp.h"
 #include "VelmHttpOp.h"
 

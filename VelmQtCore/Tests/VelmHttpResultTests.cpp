@@ -1,7 +1,7 @@
 // VelmHttpResult: success, its text, and the log line of a failure.
 #include <gtest/gtest.h>
 
-#include "HttpTestHelpers.h"
+#include "HttpTestSupport.h"
 #include "VelmHttpResult.h"
 
 namespace {

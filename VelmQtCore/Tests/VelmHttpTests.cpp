@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "HttpTestHelpers.h"
+#include "HttpTestSupport.h"
 #include "VelmHttp.h"
 #include "VelmHttpPart.h"
 #include "VelmProgress.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ColorProfileTestHelpers.h"
+#include "ColorProfileTestSupport.h"
 #include "Image/LCMSColorProfile.h"
 #include "VelmColorProfile.h"
 
