@@ -158,31 +158,45 @@ TEST_F(AMListsWindowTest, ThreeSectionsInARealWindowFromTheMock) {
   QImage previous;
   for (const auto& shot : shots) {
     sections->setSection(shot.section);
-    QTest::qWait(300);  // the rows laid out and painted
+    // The rows are laid out and painted by the event loop: wait for the first row's name.
+    QWidget* first = nullptr;
+    QLabel* name = nullptr;
+    for (int tries = 0; tries < 200; ++tries) {
+      QTest::qWait(50);
+      first = contents->count() > 0 ? contents->itemWidget(contents->item(0)) : nullptr;
+      name = first ? first->findChild<QLabel*>(QStringLiteral("mNameLabel")) : nullptr;
+      if (name && name->text() == QString::fromLatin1(shot.firstRow)) break;
+    }
     ASSERT_GT(contents->count(), 0) << shot.picture;
-    QWidget* first = contents->itemWidget(contents->item(0));
     ASSERT_NE(first, nullptr);
-    auto* name = first->findChild<QLabel*>(QStringLiteral("mNameLabel"));
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->text(), QString::fromLatin1(shot.firstRow)) << shot.picture;
 
-    // The picture comes from the X server.
-    const QImage picture = fWindow->screen()->grabWindow(fWindow->winId()).toImage();
-    ASSERT_FALSE(picture.isNull());
-    EXPECT_EQ(picture.size(), fWindow->size() * fWindow->devicePixelRatioF());
-    EXPECT_TRUE(picture.save(PictureFolder() + QLatin1Char('/') + QString::fromLatin1(shot.picture)));
-    // The first row's icon is on the screen where the row puts it.
+    // The picture comes from the X server; the first row's icon is on the screen where the
+    // row puts it once the server has the painted frame.
     auto* icon = first->findChild<QLabel*>(QStringLiteral("mIcon"));
     ASSERT_NE(icon, nullptr);
     const QPoint iconCenter = icon->mapTo(fWindow.get(), QPoint(16, 16));
     const QImage drawn = icon->pixmap().toImage();
     ASSERT_FALSE(drawn.isNull()) << shot.picture;
     const QColor expected = drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
-    const QColor seen = picture.pixelColor(iconCenter);
-    EXPECT_LE(std::abs(seen.red() - expected.red()) + std::abs(seen.green() - expected.green()) +
-                  std::abs(seen.blue() - expected.blue()),
-              12)
-        << shot.picture << " " << seen.name().toStdString() << " " << expected.name().toStdString();
+    QImage picture;
+    QColor seen;
+    auto distance = [&] {
+      return std::abs(seen.red() - expected.red()) + std::abs(seen.green() - expected.green()) +
+             std::abs(seen.blue() - expected.blue());
+    };
+    for (int tries = 0; tries < 100; ++tries) {
+      picture = fWindow->screen()->grabWindow(fWindow->winId()).toImage();
+      if (!picture.isNull()) seen = picture.pixelColor(iconCenter);
+      if (!picture.isNull() && distance() <= 12) break;
+      QTest::qWait(50);
+    }
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), fWindow->size() * fWindow->devicePixelRatioF());
+    EXPECT_TRUE(picture.save(PictureFolder() + QLatin1Char('/') + QString::fromLatin1(shot.picture)));
+    EXPECT_LE(distance(), 12) << shot.picture << " " << seen.name().toStdString() << " "
+                              << expected.name().toStdString();
     // Each section looks different from the one before.
     if (!previous.isNull()) {
       EXPECT_NE(picture, previous) << shot.picture;
