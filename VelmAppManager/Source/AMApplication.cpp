@@ -264,16 +264,15 @@ void AMApplication::initializeStyling() {
 }
 
 int AMApplication::checkupAutomaticStartup() {
-  const QString appId = QStringLiteral("com.zaduzorozorez.VelmAppManager");
-  CFRef<CFStringRef> bundleId = CFRef<CFStringRef>::Adopt(VelmQtStringUtils::createCFStringRefFromQString(appId));
-  CFRef<CFStringRef> helper =
-      CFRef<CFStringRef>::Adopt(VelmQtStringUtils::createCFStringRefFromQString(appId + QStringLiteral(".helper")));
+  CFStringRef bundleId = CFBundleGetIdentifier(CFBundleGetMainBundle());
+  CFRef<CFStringRef> helper = CFRef<CFStringRef>::Adopt(
+      CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%@.helper"), bundleId));
   const bool enabled = AMLoginItemSetEnabled(QString::fromLatin1(kHelperIdentifier),
                                              QCoreApplication::applicationFilePath(), true);
   if (enabled) {
-    VelmLog(CFSTR("%@ Apple Photos Helper - appID: %@, helperID: %@"), CFSTR("Start"), bundleId.get(), helper.get());
+    VelmLog(CFSTR("%@ Apple Photos Helper - appID: %@, helperID: %@"), CFSTR("Start"), bundleId, helper.get());
   } else {
-    VelmLog(CFSTR("Failed to %@ Apple Photos Helper - appID: %@, helperID: %@"), CFSTR("start"), bundleId.get(),
+    VelmLog(CFSTR("Failed to %@ Apple Photos Helper - appID: %@, helperID: %@"), CFSTR("start"), bundleId,
             helper.get());
   }
   return kVelmNoErr;

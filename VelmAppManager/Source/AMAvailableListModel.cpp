@@ -84,7 +84,11 @@ void AMAvailableListModel::onModelUpdated() {
   if (modelActive()) buildList();
 }
 
-void AMAvailableListModel::onProductUpdated(AMProduct*) {}
+// An icon arrived: the row of that entry shows it (a row built before its icon came would
+// otherwise keep an empty icon until the next rebuild).
+void AMAvailableListModel::onProductUpdated(AMProduct* product) {
+  if (AMAvailableDesktopEntry* row = rowOf(product)) row->update();
+}
 
 void AMAvailableListModel::onUninstallComplete(AMProduct*) { setModelDirty(true); }
 

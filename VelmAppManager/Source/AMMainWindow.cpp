@@ -262,6 +262,8 @@ int AMMainWindow::buildModels() {
 
   if (Reachable()) {
     enableMessageOverlay(true);
+    // An overlay left from offline times says what happens now.
+    setOverlayMessage(Tr("Loading..."));
     AMCache::sharedInstance()->setLogging(logging);
     VELM_TRAIL(AMCache::sharedInstance()->initialize(folder));
     AMProductModel* catalogue = AMProductModel::sharedInstance();
@@ -307,7 +309,11 @@ void AMMainWindow::setContentsSection(int section) {
   if (fController) fController->setSection(section);
 }
 
-bool AMMainWindow::modelsLoaded() const { return AMProductModel::sharedInstance()->loaded(); }
+// A catalogue whose last fetch failed counts as not loaded: the overlay says so and retries.
+bool AMMainWindow::modelsLoaded() const {
+  AMProductModel* catalogue = AMProductModel::sharedInstance();
+  return catalogue->loaded() && !catalogue->lastFailure().failed();
+}
 
 bool AMMainWindow::shouldOverlayBeVisible() const {
   if (Reachable() && modelsLoaded()) return false;
@@ -316,8 +322,10 @@ bool AMMainWindow::shouldOverlayBeVisible() const {
 
 void AMMainWindow::enableMessageOverlay(bool enable) {
   if (!enable) {
+    if (!fOverlay) return;
     delete fOverlay;
     fOverlay = nullptr;
+    emit overlayMessageChanged(QString());
     return;
   }
   if (fOverlay) return;
@@ -325,10 +333,13 @@ void AMMainWindow::enableMessageOverlay(bool enable) {
   fOverlay->setObjectName(QStringLiteral("mOverlay"));
   fOverlay->setFixedSize(fUi->mContents->size());
   if (!Reachable()) fOverlay->setMessage(fOfflineText);
+  emit overlayMessageChanged(fOverlay->message());
 }
 
 void AMMainWindow::setOverlayMessage(const QString& text) {
-  if (fOverlay) fOverlay->setMessage(text);
+  if (!fOverlay || fOverlay->message() == text) return;
+  fOverlay->setMessage(text);
+  emit overlayMessageChanged(text);
 }
 
 QString AMMainWindow::overlayMessage() const { return fOverlay ? fOverlay->message() : QString(); }
@@ -504,6 +515,17 @@ void AMMainWindow::connectInstallEngine() {
   AMInstallMgr* installs = AMInstallMgr::sharedInstance();
   connect(installs, &AMInstallMgr::installComplete, this, &AMMainWindow::onInstallComplete, Qt::QueuedConnection);
   connect(installs, &AMInstallMgr::uninstallComplete, this, &AMMainWindow::onUninstallComplete, Qt::QueuedConnection);
+  // The manager's own installer replaces this program: the application ends when it starts,
+  // whether or not its Updates row still exists.
+  connect(
+      installs, &AMInstallMgr::installerLaunched, this,
+      [this](AMProduct* product) {
+        if (!product || !product->isAppManager) return;
+        VelmLogUTF8("The application manager's installer started: quitting.\n");
+        aboutToQuit();
+        QCoreApplication::quit();
+      },
+      Qt::QueuedConnection);
 }
 
 int AMMainWindow::initializeInstallEngine(const VelmQtPath& folder, int logging) {

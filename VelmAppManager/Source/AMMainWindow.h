@@ -74,6 +74,10 @@ class AMMainWindow : public KestoMainWindow {
   // blank); 0 when it does not parse.
   static int buildDayOfYear(const QString& compilerDate);
 
+ signals:
+  // The overlay's text changed (empty: no overlay).
+  void overlayMessageChanged(const QString& text);
+
  public slots:
   void onSignOut();
   void onRefresh();

@@ -112,7 +112,8 @@ void AMProductModel::productsDone(int status, const VelmAppMgrAPI::t_ProductsRes
 void AMProductModel::onUpdateTimer() {
   if (fLoading.load()) return;
   const qint64 currentAge = age();
-  if (fLoaded.load() && currentAge >= 0 && currentAge <= fAgeLimit.load()) return;
+  // A failed last fetch is tried again at the next tick, however young the catalogue is.
+  if (fLoaded.load() && !lastFailure().failed() && currentAge >= 0 && currentAge <= fAgeLimit.load()) return;
   buildAsync();
 }
 

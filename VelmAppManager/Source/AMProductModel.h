@@ -2,8 +2,9 @@
 // The cloud catalogue: one AMProduct per product the cloud service offers, in the order
 // first seen. Answers of the cloud session client's products job are merged by name and
 // year; each added or replaced entry gets its icon from the cache or through the download
-// manager. A 60000 ms timer fetches again when the catalogue was never loaded or is older
-// than the age limit (3600000 ms by default), never while a fetch runs.
+// manager. A 60000 ms timer fetches again when the catalogue was never loaded, is older
+// than the age limit (3600000 ms by default) or its last fetch failed, never while a fetch
+// runs.
 //
 // Threads: buildAsync, onUpdateTimer and most lookups run on the GUI thread; merges and
 // icon completions run on Qt's global pool; the install thread and the installed-product

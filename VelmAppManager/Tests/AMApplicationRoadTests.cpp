@@ -1,0 +1,299 @@
+// The application manager as a user meets it, each run in its own process against the mock
+// cloud service and real fake products: the whole road from the agreement to File > Exit,
+// the launch cases, and what a user sees of failures.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <functional>
+
+#include "AMRoadSupport.h"
+
+namespace {
+
+using namespace AMRoad;
+
+constexpr char kProduct[] = "Velm Jastrone 2024";
+
+QJsonObject Cmd(const char* name) { return QJsonObject{{"cmd", name}}; }
+
+// The running fake product's pid from its ServerData.plist (0 while there is none).
+int RunningProductPid(const Root& root, const char* name) {
+  const std::string plist = VelmTest::ReadFile(root.Data() + "/Velm/" + name + "/ServerData.plist");
+  const size_t key = plist.find("<key>pid</key>");
+  if (key == std::string::npos) return 0;
+  const size_t start = plist.find("<integer>", key);
+  if (start == std::string::npos) return 0;
+  return std::atoi(plist.c_str() + start + 9);
+}
+
+bool WaitFor(const std::function<bool()>& condition, double seconds = kExitSeconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
+}
+
+TEST(AMApplicationRoad, TheMainRoadFromTheAgreementToFileExit) {
+  ASSERT_NE(Mock(), nullptr);
+  ASSERT_TRUE(Mock()->ClearFaults());
+  Root root("main-road");
+  root.UseMock(false, -1);  // first launch: agreement and consent not given yet
+  App app;
+  ASSERT_TRUE(app.Start(root));
+
+  app.Must({{"cmd", "eula"}, {"accept", true}});
+  app.Must({{"cmd", "signin"}, {"email", kEmail}, {"password", kPassword}});
+  app.Must({{"cmd", "consent"}, {"participate", false}});
+
+  // Nothing installed: Available opens and fills with icons.
+  const QJsonObject available = app.Must(Cmd("available"));
+  ASSERT_TRUE(available.value("names").toArray().contains(QString::fromLatin1(kProduct)))
+      << QJsonDocument(available).toJson().toStdString();
+
+  // Install shows progress on the row (the installer comes slowly enough for a progress
+  // report) and the product moves to Installed.
+  ASSERT_TRUE(Mock()->SetRate(32768));
+  const QJsonObject installed = app.Must({{"cmd", "install"}, {"name", kProduct}});
+  EXPECT_TRUE(installed.value("progress").toString().contains(u'%')) << QJsonDocument(installed).toJson().toStdString();
+  const int firstBuild = installed.value("build").toInt();
+  EXPECT_GT(firstBuild, 0);
+  ASSERT_TRUE(Mock()->SetRate(0));
+  EXPECT_TRUE(WaitFor([&] { return InstalledEntries(root.InstalledDb()).count(kProduct) == 1; }))
+      << "not saved when the installation completed";
+
+  // Open starts it.
+  app.Must({{"cmd", "open"}, {"name", kProduct}});
+  ASSERT_TRUE(WaitFor([&] { return RunningProductPid(root, kProduct) > 0; })) << "the product did not start";
+  const int productPid = RunningProductPid(root, kProduct);
+
+  // A newer build is published; Refresh; the Updates row shows its notes.
+  std::string version;
+  ASSERT_TRUE(Mock()->Publish(kProduct, 0, &version));
+  app.Must(Cmd("refresh"));
+  const QJsonObject notes = app.Must({{"cmd", "notes"}, {"name", kProduct}});
+  EXPECT_FALSE(notes.value("notes").toString().trimmed().isEmpty());
+
+  // Update asks the running product to quit and installs the new build.
+  const QJsonObject updated = app.Must({{"cmd", "update"}, {"name", kProduct}, {"limit_ms", 140000}});
+  EXPECT_GT(updated.value("build").toInt(), firstBuild);
+  EXPECT_TRUE(WaitFor([&] { return ::kill(productPid, 0) != 0; })) << "the old build still runs";
+
+  // Uninstall removes it and Available offers it again.
+  app.Must({{"cmd", "uninstall"}, {"name", kProduct}});
+
+  // File > Exit ends the process.
+  app.Must({{"cmd", "action"}, {"name", "mExitAction"}});
+  EXPECT_EQ(app.WaitExit(), 0);
+
+  bool parsed = false;
+  const auto entries = InstalledEntries(root.InstalledDb(), &parsed);
+  EXPECT_TRUE(parsed);
+  EXPECT_EQ(entries.count(kProduct), 0u);
+  EXPECT_EQ(root.Get("AcceptedEULA").toBool(), true);
+  EXPECT_EQ(root.Get("AnalyticsPrivacyState").toInt(), 1);
+  EXPECT_EQ(root.Get("DisplayName").toString(), QStringLiteral("Mock Developer"));
+  EXPECT_FALSE(root.Get("AnalyticsUUIDV2").toString().isEmpty());
+  const std::string log = root.ReadLog();
+  for (const char* line : {"Starting build: ", "Shutting down the installed product model.",
+                           "Shutting down the install manager.", "Shutting down the downloader."}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(log.find(kPassword), std::string::npos) << "the password reached the log";
+  EXPECT_NE(VelmTest::ReadFile(root.Config() + "/autostart/com.zaduzorozorez.VelmAppManagerHelper.desktop").find(
+                "-minimize"),
+            std::string::npos);
+}
+
+// -- launch cases, each in its own process ----------------------------------------
+
+struct LaunchCase {
+  const char* name;
+  std::function<void(Root&)> prepare;  // settings and mock before the start
+  std::map<std::string, std::string> env;
+  std::function<void(Root&, App&)> run;
+};
+
+void PrintTo(const LaunchCase& c, std::ostream* os) { *os << c.name; }
+
+void NoPrepare(Root& root) { root.UseMock(true); }
+
+const LaunchCase kLaunchCases[] = {
+    {"ShiftShowsTheAgreementThoughAcceptedAndDecliningQuitsBeforeTheSignIn", NoPrepare, {{"VELM_DRIVER_SHIFT", "1"}},
+     [](Root& root, App& app) {
+       ASSERT_TRUE(app.Send({{"cmd", "eula"}, {"accept", false}}));
+       EXPECT_EQ(app.WaitExit(), 0);  // a sign-in dialog would have kept it running
+       EXPECT_EQ(RequestCount("/api/login"), 0u);
+       EXPECT_TRUE(root.Get("AcceptedEULA").toBool());
+     }},
+    {"CancellingTheSignInQuits", NoPrepare, {},
+     [](Root&, App& app) {
+       ASSERT_TRUE(app.Send({{"cmd", "signin"}, {"cancel", true}}));
+       EXPECT_EQ(app.WaitExit(), 0);
+     }},
+    {"NothingInstalledOpensAvailable", NoPrepare, {},
+     [](Root&, App& app) {
+       app.SignIn(false);
+       const QJsonObject state = app.Must({{"cmd", "section"}, {"section", 2}});
+       EXPECT_EQ(state.value("installed").toInt(), 0);
+       app.Must({{"cmd", "overlay"}, {"text", ""}});
+     }},
+    {"A401OnTheCatalogueBringsTheSignInOnce", NoPrepare, {},
+     [](Root&, App& app) {
+       app.SignIn(false);
+       app.Must({{"cmd", "section"}, {"section", 2}});
+       ASSERT_TRUE(Mock()->SetFault("products", R"({"kind":"status","status":401,"times":1})"));
+       ASSERT_TRUE(app.Send({{"cmd", "refresh"}, {"limit_ms", 1000}}));  // the sign-in interrupts it
+       app.Must({{"cmd", "signin"}, {"email", kEmail}, {"password", kPassword}});
+       const QJsonObject state = app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
+       EXPECT_FALSE(state.value("signInDialog").toBool());
+       EXPECT_EQ(RequestCount("/api/login"), 2u);
+     }},
+    {"OfflineShowsNotConnectedThenLoadingThenTheCatalogue",
+     [](Root& root) {
+       root.UseMock(true);
+       root.SetOnline(false);
+     },
+     {},
+     [](Root& root, App& app) {
+       app.SignIn(false);  // the mock is on this machine: signing in works offline
+       app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
+       app.Must({{"cmd", "overlay"}, {"text", "Not connected to the internet."}});
+       root.SetOnline(true);
+       app.Must({{"cmd", "overlay"}, {"text", ""}});
+       const QJsonObject state = app.Must(Cmd("state"));
+       EXPECT_TRUE(state.value("catalogueLoaded").toBool());
+       const QJsonArray history = app.Must(Cmd("overlays")).value("overlays").toArray();
+       QStringList overlays;
+       for (const QJsonValue& text : history) overlays << text.toString();
+       const qsizetype offline = overlays.indexOf(QStringLiteral("Not connected to the internet."));
+       const qsizetype loading = overlays.indexOf(QStringLiteral("Loading..."), offline);
+       EXPECT_GE(offline, 0) << overlays.join(u'|').toStdString();
+       EXPECT_GT(loading, offline) << overlays.join(u'|').toStdString() << "\n" << root.ReadLog();
+     }},
+    {"QuitEventClosesTheWindowWithoutEndingTheProcess", NoPrepare, {},
+     [](Root&, App& app) {
+       app.SignIn(false);
+       app.Must({{"cmd", "section"}, {"section", 2}});
+       const QJsonObject closed = app.Must(Cmd("quitEvent"));
+       EXPECT_FALSE(closed.value("visible").toBool());
+       EXPECT_FALSE(closed.value("quitting").toBool());
+       EXPECT_EQ(app.WaitExit(1), -1) << "the process ended";
+       app.Must({{"cmd", "action"}, {"name", "mExitAction"}});
+       EXPECT_EQ(app.WaitExit(), 0);
+     }},
+    {"GermanGivesGermanMenusAndTwoTranslators",
+     [](Root& root) {
+       root.UseMock(true);
+       root.Set("Language", "German");
+     },
+     {},
+     [](Root&, App& app) {
+       app.SignIn(false);
+       const QJsonObject state = app.Must(Cmd("state"));
+       EXPECT_EQ(state.value("translators").toInt(), 2);
+       const QJsonArray file = state.value("fileMenu").toArray();
+       EXPECT_TRUE(file.contains(QStringLiteral("Aktualisieren"))) << QJsonDocument(file).toJson().toStdString();
+       EXPECT_TRUE(file.contains(QStringLiteral("Beenden")));
+       EXPECT_TRUE(state.value("editMenu").toArray().contains(QStringLiteral("Sprache")));
+     }},
+    {"TrayActivationRestoresAndRebuildsHalfASecondLater", NoPrepare, {},
+     [](Root&, App& app) {
+       app.SignIn(false);
+       app.Must({{"cmd", "section"}, {"section", 2}});
+       app.Must({{"cmd", "overlay"}, {"text", ""}});
+       app.Must(Cmd("quitEvent"));
+       const size_t before = RequestCount("/api/products");
+       const QJsonObject restored = app.Must(Cmd("tray"));
+       EXPECT_TRUE(restored.value("visible").toBool());
+       EXPECT_TRUE(restored.value("bringToFrontTimer").toBool());
+       EXPECT_TRUE(WaitFor([&] { return RequestCount("/api/products") > before; })) << "no rebuild";
+     }},
+    {"SignOutBringsTheSignInBackAndSigningInRebuildsTheSections", NoPrepare, {},
+     [](Root& root, App& app) {
+       app.SignIn(false);
+       app.Must({{"cmd", "section"}, {"section", 2}});
+       app.Must(Cmd("signout"));
+       app.Must({{"cmd", "signin"}, {"email", kEmail}, {"password", kPassword}});
+       const QJsonObject state = app.Must({{"cmd", "section"}, {"section", 2}});
+       EXPECT_TRUE(state.value("catalogueLoaded").toBool());
+       EXPECT_EQ(RequestCount("/api/logout"), 1u);
+       EXPECT_EQ(RequestCount("/api/login"), 2u);
+       EXPECT_EQ(root.Get("DisplayName").toString(), QStringLiteral("Mock Developer"));
+     }},
+    {"SigtermQuitsWithInstalledDbSaved", NoPrepare, {},
+     [](Root& root, App& app) {
+       app.SignIn(false);
+       app.Must(Cmd("available"));
+       app.Must({{"cmd", "install"}, {"name", kProduct}});
+       ASSERT_TRUE(VelmTest::WriteFile(root.InstalledDb(), "{\"version\": 1, \"installed\": []}\n"));
+       app.Signal(SIGTERM);
+       EXPECT_EQ(app.WaitExit(), 0);
+       EXPECT_EQ(InstalledEntries(root.InstalledDb()).count(kProduct), 1u) << "not saved at quit";
+       EXPECT_NE(root.ReadLog().find("Shutting down the install manager."), std::string::npos);
+     }},
+    {"TheManagersOwnUpdateQuitsWhenItsInstallerStarts", NoPrepare, {},
+     [](Root&, App& app) {
+       app.SignIn(false);
+       app.Must({{"cmd", "section"}, {"section", 2}});
+       ASSERT_TRUE(Mock()->Publish("Velm Application Manager"));
+       app.Must(Cmd("refresh"));
+       app.Must({{"cmd", "notes"}, {"name", "Velm Application Manager"}});
+       ASSERT_TRUE(app.Send({{"cmd", "update"}, {"name", "Velm Application Manager"}}));
+       EXPECT_EQ(app.WaitExit(), 0);
+     }},
+    // What a user sees of failures.
+    {"CatalogueAnswering500ShowsTheFailureInTheOverlay", NoPrepare, {},
+     [](Root&, App& app) {
+       ASSERT_TRUE(Mock()->SetFault("products", R"({"kind":"status","status":500})"));
+       app.SignIn(false);
+       app.Must({{"cmd", "overlay"}, {"text", "The service could not be reached (HTTP 500). Retrying..."}});
+       ASSERT_TRUE(Mock()->ClearFaults());
+       app.Must(Cmd("refresh"));  // retries at once
+       app.Must({{"cmd", "overlay"}, {"text", ""}});
+     }},
+    {"CatalogueAnswering404ShowsTheFailureInTheOverlay", NoPrepare, {},
+     [](Root&, App& app) {
+       ASSERT_TRUE(Mock()->SetFault("products", R"({"kind":"status","status":404})"));
+       app.SignIn(false);
+       app.Must({{"cmd", "overlay"}, {"text", "The service could not be reached (HTTP 404). Retrying..."}});
+     }},
+    {"AStoppedServiceShowsTheFailureInTheOverlay", NoPrepare, {},
+     [](Root& root, App& app) {
+       app.SignIn(false);
+       app.Must({{"cmd", "action"}, {"name", "mExitAction"}});
+       ASSERT_EQ(app.WaitExit(), 0);
+       // The session is kept; the service is gone (nothing listens on port 9).
+       root.Set("ServiceURL", "https://127.0.0.1:9/api");
+       App again;
+       ASSERT_TRUE(again.Start(root));
+       again.Must({{"cmd", "overlay"}, {"text", "The service could not be reached. Retrying..."}});
+     }},
+    {"A404AtSignInShowsAMessage", NoPrepare, {},
+     [](Root&, App& app) {
+       ASSERT_TRUE(Mock()->SetFault("login", R"({"kind":"status","status":404})"));
+       const QJsonObject answer = app.Must({{"cmd", "signin"}, {"email", kEmail}, {"password", kPassword}});
+       EXPECT_EQ(answer.value("message").toString(), QStringLiteral("The sign-in service was not found (HTTP 404)."));
+     }},
+};
+
+class AMApplicationLaunch : public ::testing::TestWithParam<LaunchCase> {};
+
+TEST_P(AMApplicationLaunch, Case) {
+  const LaunchCase& c = GetParam();
+  ASSERT_NE(Mock(), nullptr);
+  ASSERT_TRUE(Mock()->ClearFaults());
+  ASSERT_TRUE(Mock()->ClearRequests());
+  Root root(c.name);
+  c.prepare(root);
+  App app;
+  ASSERT_TRUE(app.Start(root, c.env));
+  c.run(root, app);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AMApplicationLaunch, ::testing::ValuesIn(kLaunchCases),
+                         [](const ::testing::TestParamInfo<LaunchCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,277 @@
+#pragma once
+// Shared by the end-to-end, launch and kill tests: the real application run by the driver
+// program (VelmAppManagerDriver) in its own process and its own root (HOME and every XDG
+// folder), offscreen, against the mock cloud service, with the network decided by a route
+// table the test writes. Commands and answers are JSON lines (see the driver's header).
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "MockCloudServer.h"
+#include "TestRoot.h"
+
+extern char** environ;
+
+namespace AMRoad {
+
+inline constexpr char kEmail[] = "developer@example.com";
+inline constexpr char kPassword[] = "velm-mock";
+inline constexpr double kAnswerSeconds = 150;  // above the driver's own command limit
+inline constexpr double kExitSeconds = 120;
+
+// A /proc/net/route text with or without a default route.
+inline std::string RouteTable(bool online) {
+  std::string table = "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\tMTU\tWindow\tIRTT\n";
+  if (online) table += "eth0\t00000000\t0100000A\t0003\t0\t0\t0\t00000000\t0\t0\t0\n";
+  return table;
+}
+
+// The mock for the whole test process, with small installers served without a limit.
+inline VelmTest::MockCloudServer* Mock() {
+  static VelmTest::MockCloudServer* const mock = [] {
+    auto* server = new VelmTest::MockCloudServer();
+    if (!server->Start(VelmTest::TestRoot() + "/mock-cloud")) return static_cast<VelmTest::MockCloudServer*>(nullptr);
+    return server;
+  }();
+  return mock;
+}
+
+// One root for one run of the application (kept across restarts of the same root).
+class Root {
+ public:
+  explicit Root(const std::string& name) : fPath(VelmTest::TestRoot() + "/road-" + name) {
+    QDir(QString::fromStdString(fPath)).removeRecursively();
+    VelmTest::MakeDirs(fPath + "/runtime");
+    ::chmod((fPath + "/runtime").c_str(), 0700);
+    SetOnline(true);
+  }
+  const std::string& Path() const { return fPath; }
+  std::string Config() const { return fPath + "/config"; }
+  std::string Data() const { return fPath + "/data"; }
+  std::string AppData() const { return Data() + "/Velm/Velm Application Manager"; }
+  std::string InstalledDb() const { return AppData() + "/Installed.db"; }
+  std::string Log() const { return AppData() + "/Velm Application Manager Log.txt"; }
+  std::string RouteFile() const { return fPath + "/route"; }
+  QString SettingsFile() const { return QString::fromStdString(Config() + "/velm.com/VelmApplicationManager.conf"); }
+
+  void SetOnline(bool online) {
+    // Whole or not at all: the driver reads it while it runs.
+    const std::string temp = RouteFile() + ".tmp";
+    VelmTest::WriteFile(temp, RouteTable(online));
+    ::rename(temp.c_str(), RouteFile().c_str());
+  }
+
+  // Settings of the application (General) and of the toolbox, written before a start.
+  void Set(const QString& key, const QVariant& value) {
+    QSettings settings(SettingsFile(), QSettings::IniFormat);
+    settings.setValue(key, value);
+  }
+  QVariant Get(const QString& key) const {
+    QSettings settings(SettingsFile(), QSettings::IniFormat);
+    return settings.value(key);
+  }
+  // The service and telemetry of the mock, and the usual answers of a returning user.
+  void UseMock(bool accepted, int privacy = 1) {
+    Set(QStringLiteral("AppMode"), 42);
+    Set(QStringLiteral("ServiceURL"), QString::fromStdString(Mock()->BaseUrl()));
+    if (accepted) Set(QStringLiteral("AcceptedEULA"), true);
+    if (privacy >= 0) Set(QStringLiteral("AnalyticsPrivacyState"), privacy);
+    QSettings toolbox(QString::fromStdString(Config() + "/velm.com/VelmToolbox.conf"), QSettings::IniFormat);
+    toolbox.setValue(QStringLiteral("CrashReport/ServerURL"), QString::fromStdString(Mock()->TelemetryUrl()));
+  }
+
+  std::string ReadLog() const { return VelmTest::ReadFile(Log()); }
+
+ private:
+  std::string fPath;
+};
+
+// The application in its own process.
+class App {
+ public:
+  App() = default;
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+  ~App() { Kill(); }
+
+  // Starts the driver in the root; true once it reported ready.
+  bool Start(const Root& root, std::map<std::string, std::string> extraEnv = {}) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
+    const std::string base = root.Path();
+    std::map<std::string, std::string> env = {
+        {"HOME", base + "/home"},
+        {"XDG_CONFIG_HOME", root.Config()},
+        {"XDG_DATA_HOME", root.Data()},
+        {"XDG_CACHE_HOME", base + "/cache"},
+        {"XDG_STATE_HOME", base + "/state"},
+        {"XDG_DATA_DIRS", base + "/shared"},
+        {"XDG_CONFIG_DIRS", base + "/config-dirs"},
+        {"XDG_RUNTIME_DIR", base + "/runtime"},
+        {"TMPDIR", base + "/tmp"},
+        {"QT_QPA_PLATFORM", "offscreen"},
+        {"CURL_CA_BUNDLE", Mock()->CaFile()},
+        {"VELM_DRIVER_ROUTE_TABLE", root.RouteFile()},
+    };
+    for (const auto& [key, value] : extraEnv) env[key] = value;
+    for (const char* folder : {"/home", "/cache", "/state", "/shared", "/config-dirs", "/tmp"}) {
+      VelmTest::MakeDirs(base + folder);
+    }
+    std::vector<std::string> entries;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry(*e);
+      if (env.count(entry.substr(0, entry.find('='))) == 0) entries.push_back(entry);
+    }
+    for (const auto& [key, value] : env) entries.push_back(key + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& entry : entries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string program = VELM_APPMGR_DRIVER;
+    char* argv[] = {program.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pair[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pair[1], STDOUT_FILENO);
+    const int rc = posix_spawn(&fPid, argv[0], &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pair[1]);
+    if (rc != 0) {
+      close(pair[0]);
+      fPid = -1;
+      return false;
+    }
+    fControl = pair[0];
+    const QJsonObject ready = ReadObject(kAnswerSeconds);
+    return ready.value(QStringLiteral("ready")).toBool();
+  }
+
+  pid_t Pid() const { return fPid; }
+
+  // Sends a command and waits for its answer; an empty object when none came.
+  QJsonObject Run(QJsonObject command) {
+    QByteArray line = QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n';
+    if (fControl < 0 || ::send(fControl, line.constData(), static_cast<size_t>(line.size()), MSG_NOSIGNAL) != line.size()) {
+      return QJsonObject();
+    }
+    return ReadObject(kAnswerSeconds);
+  }
+  // Sends a command without waiting for its answer.
+  bool Send(QJsonObject command) {
+    QByteArray line = QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n';
+    return fControl >= 0 &&
+           ::send(fControl, line.constData(), static_cast<size_t>(line.size()), MSG_NOSIGNAL) == line.size();
+  }
+  // A command that must succeed; its answer.
+  QJsonObject Must(QJsonObject command) {
+    const QJsonObject answer = Run(command);
+    EXPECT_TRUE(answer.value(QStringLiteral("ok")).toBool())
+        << QJsonDocument(command).toJson().toStdString() << " -> " << QJsonDocument(answer).toJson().toStdString();
+    return answer;
+  }
+
+  // The launch of a returning user: agreement (unless accepted) and the sign-in.
+  void SignIn(bool agreement) {
+    if (agreement) Must({{"cmd", "eula"}, {"accept", true}});
+    Must({{"cmd", "signin"}, {"email", kEmail}, {"password", kPassword}});
+  }
+
+  // Waits for the process to end; its exit status, or -1 when it did not end in time.
+  int WaitExit(double seconds = kExitSeconds) {
+    if (fPid <= 0) return fStatus;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      const pid_t done = ::waitpid(fPid, &status, WNOHANG);
+      if (done == fPid) {
+        fPid = -1;
+        close(fControl);
+        fControl = -1;
+        fStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return fStatus;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+
+  void Signal(int signal) {
+    if (fPid > 0) ::kill(fPid, signal);
+  }
+  void Kill() {
+    if (fPid <= 0) return;
+    ::kill(fPid, SIGKILL);
+    WaitExit(30);
+  }
+
+ private:
+  QJsonObject ReadObject(double seconds) {
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (true) {
+      const size_t end = fPending.find('\n');
+      if (end != std::string::npos) {
+        line = fPending.substr(0, end);
+        fPending.erase(0, end + 1);
+        const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+        if (object.contains(QStringLiteral("exit"))) continue;  // the driver's last word
+        return object;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || fControl < 0) return QJsonObject();
+      pollfd pfd{fControl, POLLIN, 0};
+      if (::poll(&pfd, 1, static_cast<int>(std::min<long long>(left.count(), 1000))) <= 0) continue;
+      char bytes[4096];
+      const ssize_t got = ::read(fControl, bytes, sizeof bytes);
+      if (got <= 0) return QJsonObject();
+      fPending.append(bytes, static_cast<size_t>(got));
+    }
+  }
+
+  pid_t fPid = -1;
+  int fControl = -1;
+  int fStatus = -1;
+  std::string fPending;
+};
+
+// Installed.db's entries by name (an empty map for a file that does not parse), and whether
+// it parsed.
+inline std::map<std::string, QJsonObject> InstalledEntries(const std::string& path, bool* parsed = nullptr) {
+  std::map<std::string, QJsonObject> entries;
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(VelmTest::ReadFile(path)), &error);
+  const bool ok = error.error == QJsonParseError::NoError && document.isObject() &&
+                  document.object().value(QStringLiteral("installed")).isArray();
+  if (parsed) *parsed = ok;
+  if (!ok) return entries;
+  for (const QJsonValue& value : document.object().value(QStringLiteral("installed")).toArray()) {
+    entries[value.toObject().value(QStringLiteral("name")).toString().toStdString()] = value.toObject();
+  }
+  return entries;
+}
+
+inline size_t RequestCount(const std::string& path) {
+  size_t count = 0;
+  for (const auto& request : Mock()->Requests()) count += request.path == path;
+  return count;
+}
+
+}  // namespace AMRoad

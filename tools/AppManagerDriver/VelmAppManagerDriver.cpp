@@ -1,0 +1,570 @@
+// Runs the real application manager (AMApplication::run) and drives its widgets by their
+// object names on request, for the end-to-end and launch tests and for scripts/screenshots.
+//
+// Control channel: standard input and output carry one JSON object per line. The driver
+// prints {"ready": true} first; each command line is answered by one line once its
+// condition holds ({"ok": true, ...}) or its time limit has passed ({"ok": false,
+// "error": ...}). Commands run one at a time, on the GUI thread, also while a modal dialog
+// runs. What the application itself prints goes to standard error.
+//
+// Environment: VELM_DRIVER_ROUTE_TABLE names a route-table file that decides whether the
+// network is reachable (the tests write it); VELM_DRIVER_SHIFT=1 holds Shift at launch.
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QSystemTrayIcon>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+#include "AMApplication.h"
+#include "AMAvailableDesktopEntry.h"
+#include "AMContentsListWidget.h"
+#include "AMEulaDlg.h"
+#include "AMInstallAppEntry.h"
+#include "AMInstalled.h"
+#include "AMInstalledModel.h"
+#include "AMMainWindow.h"
+#include "AMProduct.h"
+#include "AMProductModel.h"
+#include "AMSignInDlg.h"
+#include "AMUpdateEntry.h"
+#include "KestoButton.h"
+#include "VelmQuitEvent.h"
+#include "VelmReachabilityMonitor.h"
+
+// fontconfig keeps blocks of its parsed configuration unreachable once the font database
+// has started, as in the test programs; OpenSSL keeps the error state of the pool threads
+// that are still alive when a signal ends the process. LeakSanitizer ignores both.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libcrypto.so\n"; }
+
+namespace {
+
+constexpr int kPollMs = 50;
+constexpr int kDefaultLimitMs = 90000;  // generous for sanitizers on two cores
+
+int sControlOut = -1;
+
+void WriteLine(const QJsonObject& object) {
+  QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact);
+  line.append('\n');
+  const char* data = line.constData();
+  qsizetype left = line.size();
+  while (left > 0) {
+    const ssize_t written = ::write(sControlOut, data, static_cast<size_t>(left));
+    if (written <= 0) return;
+    data += written;
+    left -= written;
+  }
+}
+
+// The first visible widget of that class and object name, in any top-level window.
+template <class T>
+T* FindVisible(const QString& name) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible()) continue;
+    if (auto* self = qobject_cast<T*>(top); self && top->objectName() == name) return self;
+    for (T* child : top->findChildren<T*>(name)) {
+      if (child->isVisible()) return child;
+    }
+  }
+  return nullptr;
+}
+
+void Click(QAbstractButton* button) { QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection); }
+
+AMMainWindow* Window() {
+  auto* app = qobject_cast<AMApplication*>(QCoreApplication::instance());
+  return app ? app->mainWindow() : nullptr;
+}
+
+AMContentsListWidget* Contents() {
+  AMMainWindow* window = Window();
+  return window ? window->findChild<AMContentsListWidget*>(QStringLiteral("mContents")) : nullptr;
+}
+
+// The row widgets of one class in the contents list.
+template <class Row>
+QList<Row*> Rows() {
+  QList<Row*> rows;
+  if (AMContentsListWidget* list = Contents()) {
+    for (int i = 0; i < list->count(); ++i) {
+      if (auto* row = qobject_cast<Row*>(list->itemWidget(list->item(i)))) rows.append(row);
+    }
+  }
+  return rows;
+}
+
+AMAvailableDesktopEntry* AvailableRow(const QString& name) {
+  for (AMAvailableDesktopEntry* row : Rows<AMAvailableDesktopEntry>()) {
+    if (row->entry() && row->entry()->product.name == name) return row;
+  }
+  return nullptr;
+}
+
+AMInstallAppEntry* InstalledRow(const QString& name) {
+  for (AMInstallAppEntry* row : Rows<AMInstallAppEntry>()) {
+    if (row->record() && row->record()->name == name) return row;
+  }
+  return nullptr;
+}
+
+AMUpdateEntry* UpdateRow(const QString& name) {
+  for (AMUpdateEntry* row : Rows<AMUpdateEntry>()) {
+    if (row->entry() && row->entry()->product.name == name) return row;
+  }
+  return nullptr;
+}
+
+// The installed record of that name; build -1 when there is none.
+int InstalledBuild(const QString& name) {
+  int build = -1;
+  for (AMInstalled* entry : AMInstalledModel::sharedInstance()->getAllCopy()) {
+    if (entry->name == name) build = entry->build;
+    entry->Release();
+  }
+  return build;
+}
+
+int CatalogueBuild(const QString& name) {
+  int build = -1;
+  for (AMProduct* entry : AMProductModel::sharedInstance()->productsCopy()) {
+    if (entry->product.name == name) build = AMProductModel::getBuildFromProduct(entry->product);
+    entry->Release();
+  }
+  return build;
+}
+
+QJsonArray MenuTitles(const char* name) {
+  QJsonArray titles;
+  AMMainWindow* window = Window();
+  QMenu* menu = window ? window->findChild<QMenu*>(QString::fromLatin1(name)) : nullptr;
+  if (menu) {
+    for (const QAction* action : menu->actions()) {
+      if (!action->isSeparator()) titles.append(action->text());
+    }
+  }
+  return titles;
+}
+
+QJsonObject State() {
+  QJsonObject state;
+  AMMainWindow* window = Window();
+  auto* app = qobject_cast<AMApplication*>(QCoreApplication::instance());
+  state[QStringLiteral("window")] = window != nullptr;
+  if (!window) return state;
+  state[QStringLiteral("section")] = window->section();
+  state[QStringLiteral("overlay")] = window->overlayMessage();
+  state[QStringLiteral("title")] = window->windowTitle();
+  state[QStringLiteral("visible")] = window->isVisible() && !window->isMinimized();
+  state[QStringLiteral("quitting")] = window->quitting();
+  state[QStringLiteral("translators")] = app ? app->installedTranslatorCount() : 0;
+  state[QStringLiteral("fileMenu")] = MenuTitles("mFileMenu");
+  state[QStringLiteral("editMenu")] = MenuTitles("mEditMenu");
+  state[QStringLiteral("trayNotify")] = window->trayShowsNotify();
+  state[QStringLiteral("installed")] = AMInstalledModel::sharedInstance()->count();
+  state[QStringLiteral("catalogue")] = static_cast<int>(AMProductModel::sharedInstance()->productsCopy().size());
+  for (AMProduct* entry : AMProductModel::sharedInstance()->productsCopy()) entry->Release();
+  state[QStringLiteral("catalogueLoaded")] = AMProductModel::sharedInstance()->loaded();
+  state[QStringLiteral("bringToFrontTimer")] = window->bringToFrontTimer().isActive();
+  state[QStringLiteral("signInDialog")] = FindVisible<AMSignInDlg>(QStringLiteral("AMSignInDlg")) != nullptr;
+  state[QStringLiteral("eulaDialog")] = FindVisible<AMEulaDlg>(QStringLiteral("AMEulaDlg")) != nullptr;
+  return state;
+}
+
+// One command: a poll function that returns true once done (filling the answer), called
+// every kPollMs until the limit.
+class Driver : public QObject {
+ public:
+  Driver() : fNotifier(STDIN_FILENO, QSocketNotifier::Read) {
+    connect(&fNotifier, &QSocketNotifier::activated, this, [this] { readInput(); });
+    fTimer.setInterval(kPollMs);
+    connect(&fTimer, &QTimer::timeout, this, [this] { poll(); });
+  }
+
+  // Records every overlay text the window shows once the window exists.
+  void watchOverlay() {
+    QTimer* wait = new QTimer(this);
+    wait->setInterval(kPollMs);
+    connect(wait, &QTimer::timeout, this, [this, wait] {
+      AMMainWindow* window = Window();
+      if (!window) return;
+      wait->stop();
+      fOverlays.append(window->overlayMessage());
+      connect(window, &AMMainWindow::overlayMessageChanged, this, [this](const QString& text) { fOverlays.append(text); });
+    });
+    wait->start();
+  }
+
+ private:
+  using Poll = std::function<bool(QJsonObject&)>;
+
+  void readInput() {
+    char bytes[4096];
+    const ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
+    if (got <= 0) {
+      fNotifier.setEnabled(false);  // the controller went away: the application goes on
+      return;
+    }
+    fInput.append(bytes, got);
+    qsizetype end;
+    while ((end = fInput.indexOf('\n')) >= 0) {
+      const QByteArray line = fInput.left(end);
+      fInput.remove(0, end + 1);
+      fQueue.append(QJsonDocument::fromJson(line).object());
+    }
+    startNext();
+  }
+
+  void startNext() {
+    if (fPoll || fQueue.isEmpty()) return;
+    const QJsonObject command = fQueue.takeFirst();
+    fCommand = command.value(QStringLiteral("cmd")).toString();
+    fPoll = makePoll(command);
+    fPhase = 0;
+    fAnswer = QJsonObject();
+    fLimit = command.value(QStringLiteral("limit_ms")).toInt(kDefaultLimitMs);
+    fClock.start();
+    if (!fPoll) {
+      finish(false, QStringLiteral("unknown command ") + fCommand);
+      return;
+    }
+    fTimer.start();
+    poll();
+  }
+
+  void poll() {
+    if (!fPoll) return;
+    bool done = false;
+    done = fPoll(fAnswer);
+    if (done) {
+      finish(true, QString());
+    } else if (fClock.elapsed() > fLimit) {
+      finish(false, QStringLiteral("time limit in ") + fCommand);
+    }
+  }
+
+  void finish(bool ok, const QString& error) {
+    fTimer.stop();
+    fPoll = nullptr;
+    QJsonObject answer = fAnswer;
+    answer[QStringLiteral("ok")] = ok;
+    if (!ok) {
+      answer[QStringLiteral("error")] = error;
+      answer[QStringLiteral("state")] = State();
+    }
+    WriteLine(answer);
+    QTimer::singleShot(0, this, [this] { startNext(); });
+  }
+
+  Poll makePoll(const QJsonObject& c) {
+    const QString cmd = c.value(QStringLiteral("cmd")).toString();
+    const QString name = c.value(QStringLiteral("name")).toString();
+    int& phase = fPhase;
+    if (cmd == QLatin1String("state")) {
+      return [](QJsonObject& out) {
+        out = State();
+        return true;
+      };
+    }
+    if (cmd == QLatin1String("overlays")) {
+      // Every overlay text shown so far, in order ("" for none).
+      return [this](QJsonObject& out) {
+        out[QStringLiteral("overlays")] = fOverlays;
+        return true;
+      };
+    }
+    if (cmd == QLatin1String("eula")) {
+      const bool accept = c.value(QStringLiteral("accept")).toBool(true);
+      return [accept, &phase](QJsonObject&) {
+        AMEulaDlg* dialog = FindVisible<AMEulaDlg>(QStringLiteral("AMEulaDlg"));
+        if (phase == 0) {
+          if (!dialog) return false;
+          Click(dialog->findChild<KestoButton*>(QString::fromLatin1(accept ? "mAccept" : "mDecline")));
+          phase = 1;
+          return false;
+        }
+        return dialog == nullptr;
+      };
+    }
+    if (cmd == QLatin1String("signin")) {
+      const bool cancel = c.value(QStringLiteral("cancel")).toBool(false);
+      const QString email = c.value(QStringLiteral("email")).toString();
+      const QString password = c.value(QStringLiteral("password")).toString();
+      return [=, &phase](QJsonObject& out) {
+        AMSignInDlg* dialog = FindVisible<AMSignInDlg>(QStringLiteral("AMSignInDlg"));
+        if (phase == 0) {
+          if (!dialog) return false;
+          if (cancel) {
+            Click(dialog->findChild<QPushButton*>(QStringLiteral("quitButton")));
+          } else {
+            // As typed: the dialog follows textEdited.
+            for (const auto& [field, text] : {std::pair{"emailField", email}, std::pair{"passwordField", password}}) {
+              QLineEdit* edit = dialog->findChild<QLineEdit*>(QString::fromLatin1(field));
+              edit->setText(text);
+              emit edit->textEdited(text);
+            }
+            Click(dialog->findChild<QPushButton*>(QStringLiteral("signInButton")));
+          }
+          phase = 1;
+          return false;
+        }
+        if (!dialog) return true;
+        const QString error = dialog->findChild<QLabel*>(QStringLiteral("errorText"))->text();
+        if (error.isEmpty()) return false;
+        out[QStringLiteral("message")] = error;
+        return true;
+      };
+    }
+    if (cmd == QLatin1String("consent")) {
+      const bool participate = c.value(QStringLiteral("participate")).toBool(false);
+      return [participate, &phase](QJsonObject&) {
+        QWidget* dialog = FindVisible<QWidget>(QStringLiteral("QueryImproveProductsDlg"));
+        if (phase == 0) {
+          if (!dialog) return false;
+          Click(dialog->findChild<QPushButton*>(
+              QString::fromLatin1(participate ? "mParticipateButton" : "mDontParticipateButton")));
+          phase = 1;
+          return false;
+        }
+        return dialog == nullptr;
+      };
+    }
+    if (cmd == QLatin1String("section")) {
+      // Waits until the window shows that section (selecting it when "select" is set).
+      const int section = c.value(QStringLiteral("section")).toInt();
+      const bool select = c.value(QStringLiteral("select")).toBool(false);
+      return [=](QJsonObject& out) {
+        AMMainWindow* window = Window();
+        if (!window) return false;
+        if (select && window->section() != section) window->setSection(section);
+        out = State();
+        return window->section() == section;
+      };
+    }
+    if (cmd == QLatin1String("overlay")) {
+      // Waits until the overlay reads the text ("" waits until there is none).
+      const QString text = c.value(QStringLiteral("text")).toString();
+      return [text](QJsonObject& out) {
+        AMMainWindow* window = Window();
+        if (!window) return false;
+        out = State();
+        return window->overlayMessage() == text;
+      };
+    }
+    if (cmd == QLatin1String("available")) {
+      // Available shows desktop rows, each with its icon.
+      return [](QJsonObject& out) {
+        AMMainWindow* window = Window();
+        if (!window || window->section() != 2) return false;
+        const QList<AMAvailableDesktopEntry*> rows = Rows<AMAvailableDesktopEntry>();
+        if (rows.isEmpty()) return false;
+        QJsonArray names;
+        for (AMAvailableDesktopEntry* row : rows) {
+          const QLabel* icon = row->findChild<QLabel*>(QStringLiteral("mIcon"));
+          if (!icon || icon->pixmap().isNull()) return false;
+          names.append(row->entry()->product.name);
+        }
+        out[QStringLiteral("names")] = names;
+        return true;
+      };
+    }
+    if (cmd == QLatin1String("install")) {
+      // Presses Install on the Available row; done once the product is in Installed.
+      return [name, &phase](QJsonObject& out) {
+        if (phase == 0) {
+          AMAvailableDesktopEntry* row = AvailableRow(name);
+          if (!row) return false;
+          row->findChild<KestoButton*>(QStringLiteral("mButton"))->click();
+          phase = 1;
+          return false;
+        }
+        if (AMAvailableDesktopEntry* row = AvailableRow(name)) {
+          const QString text = row->findChild<KestoButton*>(QStringLiteral("mButton"))->text();
+          if (text.contains(u'%')) out[QStringLiteral("progress")] = text;
+        }
+        if (InstalledBuild(name) < 0) return false;
+        out[QStringLiteral("build")] = InstalledBuild(name);
+        return true;
+      };
+    }
+    if (cmd == QLatin1String("open")) {
+      return [name](QJsonObject&) {
+        AMMainWindow* window = Window();
+        if (!window) return false;
+        if (window->section() != 1) window->setSection(1);
+        AMInstallAppEntry* row = InstalledRow(name);
+        if (!row) return false;
+        KestoButton* open = row->findChild<KestoButton*>(QStringLiteral("mOpenBtn"));
+        if (!open->isEnabled()) return false;
+        Click(open);
+        return true;
+      };
+    }
+    if (cmd == QLatin1String("refresh")) {
+      // Presses Refresh; done once a catalogue fetch has ended after the press.
+      return [&phase, this](QJsonObject& out) {
+        AMProductModel* catalogue = AMProductModel::sharedInstance();
+        if (phase == 0) {
+          AMMainWindow* window = Window();
+          if (!window || catalogue->loading()) return false;
+          fMark = catalogue->age();
+          fSince.start();
+          Click(window->findChild<KestoButton*>(QStringLiteral("mRefreshBtn")));
+          phase = 1;
+          return false;
+        }
+        const qint64 age = catalogue->age();
+        if (catalogue->loading() || age < 0 || age >= fSince.elapsed()) return false;
+        out[QStringLiteral("catalogue")] = static_cast<int>(fMark);
+        return true;
+      };
+    }
+    if (cmd == QLatin1String("notes")) {
+      // Opens the Updates row's notes (again on a row built anew); answers with their text.
+      return [name, this](QJsonObject& out) {
+        AMMainWindow* window = Window();
+        if (!window) return false;
+        if (window->section() != 3) window->setSection(3);
+        AMUpdateEntry* row = UpdateRow(name);
+        if (!row) return false;
+        QTextEdit* notes = row->findChild<QTextEdit*>(QStringLiteral("mChanges"));
+        if (!notes->isVisible()) {
+          if (fToggled != row) row->onUpdateLabelLink(AMUpdateEntry::kWhatsNewLink);
+          fToggled = row;
+          return false;
+        }
+        if (notes->toPlainText().isEmpty()) return false;
+        out[QStringLiteral("notes")] = notes->toPlainText();
+        out[QStringLiteral("trayNotify")] = window->trayShowsNotify();
+        return true;
+      };
+    }
+    if (cmd == QLatin1String("update")) {
+      // Presses Update on the Updates row; done once Installed has the catalogue's build.
+      return [name, &phase](QJsonObject& out) {
+        if (phase == 0) {
+          AMUpdateEntry* row = UpdateRow(name);
+          if (!row) return false;
+          Click(row->findChild<KestoButton*>(QStringLiteral("mButton")));
+          phase = 1;
+          return false;
+        }
+        const int wanted = CatalogueBuild(name);
+        const int build = InstalledBuild(name);
+        if (build < 0 || build != wanted) return false;
+        out[QStringLiteral("build")] = build;
+        return true;
+      };
+    }
+    if (cmd == QLatin1String("uninstall")) {
+      // Chooses Uninstall on the Installed row; done once Available offers it again.
+      return [name](QJsonObject&) {
+        AMMainWindow* window = Window();
+        if (!window) return false;
+        if (InstalledBuild(name) >= 0) {
+          if (window->section() != 1) window->setSection(1);
+          AMInstallAppEntry* row = InstalledRow(name);
+          if (row && !row->uninstalling()) row->onUninstall();  // a row built anew asks again
+          return false;
+        }
+        if (window->section() != 2) window->setSection(2);
+        return AvailableRow(name) != nullptr;
+      };
+    }
+    if (cmd == QLatin1String("action")) {
+      // Triggers a menu action of the window by object name (mExitAction, mRefreshAction...).
+      return [name](QJsonObject&) {
+        AMMainWindow* window = Window();
+        QAction* action = window ? window->findChild<QAction*>(name) : nullptr;
+        if (!action) return false;
+        QMetaObject::invokeMethod(action, "trigger", Qt::QueuedConnection);
+        return true;
+      };
+    }
+    if (cmd == QLatin1String("quitEvent")) {
+      return [&phase](QJsonObject& out) {
+        if (phase++ == 0) {
+          QCoreApplication::postEvent(QCoreApplication::instance(), new VelmQuitEvent());
+          return false;
+        }
+        out = State();
+        return true;
+      };
+    }
+    if (cmd == QLatin1String("tray")) {
+      // A click on the tray icon; answers with the state right after it.
+      return [](QJsonObject& out) {
+        AMMainWindow* window = Window();
+        if (!window || !window->trayIcon()) return false;
+        emit window->trayIcon()->activated(QSystemTrayIcon::Trigger);
+        out = State();
+        return true;
+      };
+    }
+    if (cmd == QLatin1String("signout")) {
+      return [](QJsonObject&) {
+        AMMainWindow* window = Window();
+        if (!window) return false;
+        QMetaObject::invokeMethod(window, [window] { window->signOut(); }, Qt::QueuedConnection);
+        return true;
+      };
+    }
+    return nullptr;
+  }
+
+  QSocketNotifier fNotifier;
+  QTimer fTimer;
+  QByteArray fInput;
+  QList<QJsonObject> fQueue;
+  QString fCommand;
+  Poll fPoll;
+  int fPhase = 0;
+  QJsonObject fAnswer;
+  int fLimit = kDefaultLimitMs;
+  QElapsedTimer fClock;
+  QElapsedTimer fSince;
+  qint64 fMark = 0;
+  QJsonArray fOverlays;
+  QPointer<AMUpdateEntry> fToggled;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  // The control channel keeps standard output; the application's own output goes to stderr.
+  sControlOut = ::dup(STDOUT_FILENO);
+  ::dup2(STDERR_FILENO, STDOUT_FILENO);
+
+  if (const QByteArray routes = qgetenv("VELM_DRIVER_ROUTE_TABLE"); !routes.isEmpty()) {
+    VelmReachabilityMonitor::setSystemMonitorEnabled(false);
+    VelmReachabilityMonitor::setRouteTablePath(QString::fromLocal8Bit(routes));
+    VelmReachabilityMonitor::setPollInterval(200);
+  }
+  if (qgetenv("VELM_DRIVER_SHIFT") == "1") {
+    AMMainWindow::sKeyboardModifiers = [] { return Qt::KeyboardModifiers(Qt::ShiftModifier); };
+  }
+
+  int status = 0;
+  {
+    AMApplication app(argc, argv);
+    Driver driver;
+    driver.watchOverlay();
+    WriteLine(QJsonObject{{QStringLiteral("ready"), true}});
+    status = app.run();
+  }
+  WriteLine(QJsonObject{{QStringLiteral("exit"), status}});
+  return status == 1007 ? 0 : status;
+}
