@@ -284,6 +284,7 @@ TEST_F(LCMSColorTransformTest, FailureTable) {
   // of 0 or less convert on the calling thread.
   {
     auto failing = CoreRef<TestImageRec>::Adopt(TestImageRec::Make({0, 0, 3, 1000}, 8, 3, kVelmColorSpaceRGB, 0));
+    failing->noBuffer = true;  // its pixels go through its transfers
     failing->failWrites = -36;
     EXPECT_EQ(VelmColorProfileConvertProfile2(srgb.get(), display.get(), failing.get(), failing.get(), {0, 0, 3, 1000},
                                               8, 2),

@@ -33,20 +33,64 @@ struct RowJob {
   int srcPixelBytes, dstPixelBytes, srcAlphaBytes, dstAlphaBytes;
   // The destination keeps its own alpha where the source has none to carry.
   bool keepDestinationAlpha;
+  // Both images' pixels in memory, when both are memory images: rows are converted where
+  // they lie instead of through row buffers.
+  const uint8_t* srcBase;
+  uint8_t* dstBase;
+  int64_t srcRowBytes, dstRowBytes;
+  _VelmRect srcBounds, dstBounds;
+};
+
+// The locked buffers of two memory images for the life of a conversion, or none.
+class DirectMemory {
+ public:
+  DirectMemory(__VelmImage* src, __VelmImage* dst) : fSrc(src), fDst(dst) {
+    if (VelmImageGetDataSourceType(src) != kVelmImageDataSourceMemory ||
+        VelmImageGetDataSourceType(dst) != kVelmImageDataSourceMemory)
+      return;
+    fSrcBase = VelmImageLockBuffer(src);
+    fDstBase = VelmImageLockBuffer(dst);
+  }
+  ~DirectMemory() {
+    if (fSrcBase != nullptr) VelmImageUnlockBuffer(fSrc);
+    if (fDstBase != nullptr) VelmImageUnlockBuffer(fDst);
+  }
+  DirectMemory(const DirectMemory&) = delete;
+  DirectMemory& operator=(const DirectMemory&) = delete;
+
+  void Describe(struct RowJob& job) const {
+    if (fSrcBase == nullptr || fDstBase == nullptr) return;
+    job.srcBase = fSrcBase;
+    job.dstBase = fDstBase;
+    job.srcRowBytes = VelmImageGetRowBytes(fSrc);
+    job.dstRowBytes = VelmImageGetRowBytes(fDst);
+    job.srcBounds = VelmImageGetBounds(fSrc);
+    job.dstBounds = VelmImageGetBounds(fDst);
+  }
+
+ private:
+  __VelmImage* fSrc;
+  __VelmImage* fDst;
+  uint8_t* fSrcBase = nullptr;
+  uint8_t* fDstBase = nullptr;
 };
 
 // Copies the alpha sample of each of count pixels, converting between 8 and 16 bits.
 void CarryAlpha(const RowJob& job, const uint8_t* in, uint8_t* out) {
-  const int srcAt = job.srcPixelBytes - job.srcAlphaBytes, dstAt = job.dstPixelBytes - job.dstAlphaBytes;
-  for (int i = 0; i < job.width; ++i) {
-    const uint8_t* a = in + static_cast<size_t>(i) * job.srcPixelBytes + srcAt;
-    uint8_t* b = out + static_cast<size_t>(i) * job.dstPixelBytes + dstAt;
-    if (job.srcAlphaBytes == job.dstAlphaBytes) {
-      std::memcpy(b, a, job.srcAlphaBytes);
-    } else if (job.srcAlphaBytes == 1) {
+  const int srcStep = job.srcPixelBytes, dstStep = job.dstPixelBytes;
+  const uint8_t* a = in + (srcStep - job.srcAlphaBytes);
+  uint8_t* b = out + (dstStep - job.dstAlphaBytes);
+  if (job.srcAlphaBytes == 1 && job.dstAlphaBytes == 1) {
+    for (int i = 0; i < job.width; ++i, a += srcStep, b += dstStep) *b = *a;
+  } else if (job.srcAlphaBytes == 2 && job.dstAlphaBytes == 2) {
+    for (int i = 0; i < job.width; ++i, a += srcStep, b += dstStep) b[0] = a[0], b[1] = a[1];
+  } else if (job.srcAlphaBytes == 1) {
+    for (int i = 0; i < job.width; ++i, a += srcStep, b += dstStep) {
       const uint16_t wide = static_cast<uint16_t>(a[0] * 257);
       std::memcpy(b, &wide, 2);
-    } else {
+    }
+  } else {
+    for (int i = 0; i < job.width; ++i, a += srcStep, b += dstStep) {
       uint16_t wide;
       std::memcpy(&wide, a, 2);
       b[0] = static_cast<uint8_t>((wide + 128) / 257);
@@ -67,6 +111,17 @@ struct RowBuffers {
 // Transforms row y of the job: read, convert, carry alpha, write. Failures are logged
 // (unless 1007) and returned.
 VelmErrorStatus TransformRow(const RowJob& job, RowBuffers& buffers, int x, int y) {
+  if (job.dstBase != nullptr) {
+    // In memory: converted where the rows lie. In place, Little CMS leaves the extra
+    // channel as it is, which carries the alpha.
+    const uint8_t* in = job.srcBase + (static_cast<int64_t>(y) - job.srcBounds.y) * job.srcRowBytes +
+                        (static_cast<int64_t>(x) - job.srcBounds.x) * job.srcPixelBytes;
+    uint8_t* out = job.dstBase + (static_cast<int64_t>(y) - job.dstBounds.y) * job.dstRowBytes +
+                   (static_cast<int64_t>(x) - job.dstBounds.x) * job.dstPixelBytes;
+    cmsDoTransform(job.transform, in, out, static_cast<cmsUInt32Number>(job.width));
+    if (job.carryAlpha && in != out) CarryAlpha(job, in, out);
+    return kVelmNoErr;
+  }
   const _VelmRect row{x, y, job.width, 1};
   VELM_TRY(VelmImageRead2(job.src, row, 0, -1, buffers.in.get(), 0, 0));
   if (job.keepDestinationAlpha) VELM_TRY(VelmImageRead2(job.dst, row, 0, -1, buffers.out.get(), 0, 0));
@@ -87,7 +142,11 @@ VelmErrorStatus Formats(__VelmImage* src, __VelmImage* dst, cmsUInt32Number& src
 
 RowJob MakeJob(__VelmImage* src, __VelmImage* dst, cmsHTRANSFORM transform, int width, cmsUInt32Number srcFormat,
                cmsUInt32Number dstFormat) {
-  RowJob job{src, dst, transform, width, false, 0, 0, 0, 0, false};
+  RowJob job{};
+  job.src = src;
+  job.dst = dst;
+  job.transform = transform;
+  job.width = width;
   job.carryAlpha = VelmImageGetTransparency(src) > 0 && VelmImageGetTransparency(dst) > 0 &&
                    T_EXTRA(srcFormat) == 1 && T_EXTRA(dstFormat) == 1;
   job.srcPixelBytes = VelmImageGetColBytes(src);
@@ -176,7 +235,9 @@ VelmErrorStatus LCMSColorProfile::TransformImpl(IImageColorProfile* srcProfile, 
                                                cmsFLAGS_BLACKPOINTCOMPENSATION));
   if (!transform) return VELM_TRAIL(kErrNoTransform);
   rect = ClipToImages(rect, src, dst);
-  const RowJob job = MakeJob(src, dst, transform.get(), rect.width, srcFormat, dstFormat);
+  RowJob job = MakeJob(src, dst, transform.get(), rect.width, srcFormat, dstFormat);
+  const DirectMemory direct(src, dst);
+  direct.Describe(job);
   for (int y = rect.y; y < rect.y + rect.height; ++y) {
     if (progress != nullptr && y % kProgressRows == 0) VELM_TRY(VelmProgressDoProgressUpdateStage(progress, y));
     VELM_TRY(TransformRow(job, buffers, rect.x, y));
@@ -201,7 +262,9 @@ VelmErrorStatus LCMSColorProfile::TransformImpl(IImageColorProfile* srcProfile, 
                                                dstProfile->GetNativeProfileRef(), dstFormat, lcmsIntent,
                                                cmsFLAGS_BLACKPOINTCOMPENSATION));
   if (!transform) return VELM_TRAIL(kErrNoTransform);
-  const RowJob job = MakeJob(src, dst, transform.get(), rect.width, srcFormat, dstFormat);
+  RowJob job = MakeJob(src, dst, transform.get(), rect.width, srcFormat, dstFormat);
+  const DirectMemory direct(src, dst);
+  direct.Describe(job);
 
   auto queue = CoreRef<CBaseTaskQueue>::Adopt(new CBaseTaskQueue());
   VELM_TRY(queue->Initialize(CFSTR("ColorProfile"), bands, bands));
