@@ -6,7 +6,7 @@
 #include <QSettings>
 #include <QShortcut>
 
-#include "Ui_KestoMainWindow.h"
+#include "ui_KestoMainWindow.h"
 #include "VelmLog.h"
 #include "VelmQtSysInfo.h"
 #include "VelmQtUpdatesBlocker.h"

@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 #include <QWindow>
 
-#include "Ui_KestoProgress.h"
+#include "ui_KestoProgress.h"
 
 KestoProgress::KestoProgress(QWidget* parent)
     : KestoProgressBaseDlg(parent, DEFAULT_WINDOW_FLAGS), fUi(std::make_unique<Ui_KestoProgress>()) {

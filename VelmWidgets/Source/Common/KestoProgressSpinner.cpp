@@ -2,7 +2,7 @@
 
 #include <QMovie>
 
-#include "Ui_KestoProgressSpinner.h"
+#include "ui_KestoProgressSpinner.h"
 #include "VelmQtSysInfo.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 
 #include "UpdatePackage.h"
-#include "Ui_DownloadProgressDialog.h"
+#include "ui_DownloadProgressDialog.h"
 
 DownloadProgressDialog::DownloadProgressDialog(const UpdatePackage* package, QWidget* parent)
     : UpdateDialogBase(parent),

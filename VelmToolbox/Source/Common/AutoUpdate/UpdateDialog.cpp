@@ -1,7 +1,7 @@
 #include "UpdateDialog.h"
 
 #include "UpdateChecker.h"
-#include "Ui_UpdateDialog.h"
+#include "ui_UpdateDialog.h"
 
 UpdateDialog::UpdateDialog(UpdateChecker& checker, bool installNow, QWidget* parent)
     : UpdateDialogBase(parent), fUi(std::make_unique<Ui_UpdateDialog>()), fLearnMoreLink(checker.learnMoreLink()) {

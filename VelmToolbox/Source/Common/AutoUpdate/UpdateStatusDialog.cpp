@@ -4,7 +4,7 @@
 #include <QHelpEvent>
 #include <QToolTip>
 
-#include "Ui_UpdateStatusDialog.h"
+#include "ui_UpdateStatusDialog.h"
 
 UpdateStatusDialog::UpdateStatusDialog(const QString& message, QWidget* parent)
     : UpdateDialogBase(parent), fUi(std::make_unique<Ui_UpdateStatusDialog>()) {

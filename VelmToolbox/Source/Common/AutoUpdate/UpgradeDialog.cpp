@@ -1,7 +1,7 @@
 #include "UpgradeDialog.h"
 
 #include "UpdateChecker.h"
-#include "Ui_UpgradeDialog.h"
+#include "ui_UpgradeDialog.h"
 
 UpgradeDialog::UpgradeDialog(UpdateChecker& checker, QWidget* parent)
     : UpdateDialogBase(parent), fUi(std::make_unique<Ui_UpgradeDialog>()) {
