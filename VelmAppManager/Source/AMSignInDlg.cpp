@@ -10,7 +10,7 @@
 #include "AMSettings.h"
 #include "EmailValidator.h"
 #include "KestoFont.h"
-#include "Ui_AMSignInDlg.h"
+#include "ui_AMSignInDlg.h"
 #include "VelmErrorStatus.h"
 #include "VelmLog.h"
 
