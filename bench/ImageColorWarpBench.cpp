@@ -52,13 +52,16 @@ std::vector<uint8_t> Picture(int width, int height) {
   return pixels;
 }
 
+// Conversions read the same pixels every time: from a source into a destination. The
+// cube converts its image in place, as its peer does with a buffer of the same pixels.
 struct ColorSetup {
   __VelmColorProfile* srgb = nullptr;
   __VelmColorProfile* display = nullptr;
   __VelmColorCube* cube = nullptr;
-  CImageRec* memory = nullptr;
-  CImageRec* tiled = nullptr;
-  std::vector<uint8_t> peer;  // the direct transform's pixels, in place
+  CImageRec* memory[2] = {};  // source, destination
+  CImageRec* tiled[2] = {};
+  CImageRec* cubeImage = nullptr;
+  std::vector<uint8_t> peerSource, peerDestination, peerInPlace;
 };
 
 ColorSetup& Color() {
@@ -72,12 +75,18 @@ ColorSetup& Color() {
     s.display = VelmColorProfileCreateStandard(kVelmColorProfileStandardDisplay);
     s.cube = VelmColorCubeCreateFromProfiles(s.srgb, s.display, kVelmColorSpaceRGB);
     const _VelmRect bounds{0, 0, kColorWidth, kColorHeight};
-    s.peer = Picture(kColorWidth, kColorHeight);
-    CImageRecMemory::Create(bounds, 8, 4, kVelmColorSpaceRGB, 1, true, s.memory);
-    auto* tiled = new CImageRecFile(CImageRecFile::kDefaultTileSize);
-    tiled->Initialize(bounds, 8, 4, kVelmColorSpaceRGB, 1, kVelmImageDataSourceFile, true);
-    s.tiled = tiled;
-    for (CImageRec* image : {s.memory, s.tiled}) image->Write(bounds, 0, -1, s.peer.data(), -1, kVelmImageIONone);
+    s.peerSource = Picture(kColorWidth, kColorHeight);
+    s.peerDestination = s.peerSource;
+    s.peerInPlace = s.peerSource;
+    for (CImageRec*& image : s.memory) CImageRecMemory::Create(bounds, 8, 4, kVelmColorSpaceRGB, 1, true, image);
+    CImageRecMemory::Create(bounds, 8, 4, kVelmColorSpaceRGB, 1, true, s.cubeImage);
+    for (CImageRec*& image : s.tiled) {
+      auto* tiled = new CImageRecFile(CImageRecFile::kDefaultTileSize);
+      tiled->Initialize(bounds, 8, 4, kVelmColorSpaceRGB, 1, kVelmImageDataSourceFile, true);
+      image = tiled;
+    }
+    for (CImageRec* image : {s.memory[0], s.memory[1], s.tiled[0], s.tiled[1], s.cubeImage})
+      image->Write(bounds, 0, -1, s.peerSource.data(), -1, kVelmImageIONone);
     return s;
   }();
   return setup;
@@ -90,10 +99,10 @@ void SetColorRate(benchmark::State& state) {
 
 void OursConvert(benchmark::State& state, bool tiled, int threads) {
   ColorSetup& s = Color();
-  CImageRec* image = tiled ? s.tiled : s.memory;
+  CImageRec* const* images = tiled ? s.tiled : s.memory;
   for (auto _ : state) {
-    if (VelmColorProfileConvertProfile2(s.srgb, s.display, image, image, {0, 0, kColorWidth, kColorHeight}, threads,
-                                        kVelmColorProfileRenderIntentRelativeColorimetric) != 0) {
+    if (VelmColorProfileConvertProfile2(s.srgb, s.display, images[0], images[1], {0, 0, kColorWidth, kColorHeight},
+                                        threads, kVelmColorProfileRenderIntentRelativeColorimetric) != 0) {
       state.SkipWithError("conversion failed");
       break;
     }
@@ -104,7 +113,7 @@ void OursConvert(benchmark::State& state, bool tiled, int threads) {
 void OursCube(benchmark::State& state) {
   ColorSetup& s = Color();
   for (auto _ : state) {
-    if (VelmColorCubeApplyToImage(s.cube, s.memory) != 0) {
+    if (VelmColorCubeApplyToImage(s.cube, s.cubeImage) != 0) {
       state.SkipWithError("cube failed");
       break;
     }
@@ -112,15 +121,17 @@ void OursCube(benchmark::State& state) {
   SetColorRate(state);
 }
 
-void PeerConvert(benchmark::State& state) {
+// The direct transform with the same formats and flags, one thread.
+void PeerConvert(benchmark::State& state, bool inPlace) {
   ColorSetup& s = Color();
+  const uint8_t* in = inPlace ? s.peerInPlace.data() : s.peerSource.data();
+  uint8_t* out = inPlace ? s.peerInPlace.data() : s.peerDestination.data();
   for (auto _ : state) {
-    cmsHTRANSFORM t = cmsCreateTransform(s.srgb->GetNativeProfileRef(),
-                                         TYPE_RGBA_8, s.display->GetNativeProfileRef(), TYPE_RGBA_8,
-                                         INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_BLACKPOINTCOMPENSATION);
-    cmsDoTransform(t, s.peer.data(), s.peer.data(), static_cast<cmsUInt32Number>(kColorWidth) * kColorHeight);
+    cmsHTRANSFORM t = cmsCreateTransform(s.srgb->GetNativeProfileRef(), TYPE_RGBA_8, s.display->GetNativeProfileRef(),
+                                         TYPE_RGBA_8, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_BLACKPOINTCOMPENSATION);
+    cmsDoTransform(t, in, out, static_cast<cmsUInt32Number>(kColorWidth) * kColorHeight);
     cmsDeleteTransform(t);
-    benchmark::DoNotOptimize(s.peer.data());
+    benchmark::DoNotOptimize(out);
   }
   SetColorRate(state);
 }
@@ -197,7 +208,7 @@ const Line kLines[] = {
     {"colour memory 8 threads", "Ours/ColorMemory8", "Peer/Color", "peer time / ours >= 6 (ratio >= 6)"},
     {"colour tiled 1 thread", "Ours/ColorTiled1", "Peer/Color", "ours time <= 1.10 x peer (ratio >= 0.91)"},
     {"colour tiled 8 threads", "Ours/ColorTiled8", "Peer/Color", "peer time / ours >= 6 (ratio >= 6)"},
-    {"colour cube", "Ours/Cube", "Peer/Color", "ours time <= 1.10 x peer (ratio >= 0.91)"},
+    {"colour cube", "Ours/Cube", "Peer/CubeInPlace", "ours time <= 1.10 x peer (ratio >= 0.91)"},
     {"warp bilinear", "Ours/WarpBilinear", "Peer/WarpLinear", "at least as fast (ratio >= 1)"},
     {"warp bicubic", "Ours/WarpBicubic", "Peer/WarpCubic", "at least as fast (ratio >= 1)"},
 };
@@ -215,7 +226,8 @@ int main(int argc, char** argv) {
       {"Ours/ColorTiled1", [](benchmark::State& s) { OursConvert(s, true, 1); }},
       {"Ours/ColorTiled8", [](benchmark::State& s) { OursConvert(s, true, 8); }},
       {"Ours/Cube", OursCube},
-      {"Peer/Color", PeerConvert},
+      {"Peer/Color", [](benchmark::State& s) { PeerConvert(s, false); }},
+      {"Peer/CubeInPlace", [](benchmark::State& s) { PeerConvert(s, true); }},
       {"Ours/WarpBilinear", [](benchmark::State& s) { OursWarp(s, kVelmBlitModeBilinear); }},
       {"Ours/WarpBicubic", [](benchmark::State& s) { OursWarp(s, kVelmBlitModeBicubic); }},
       {"Peer/WarpLinear", [](benchmark::State& s) { PeerWarp(s, cv::INTER_LINEAR); }},
