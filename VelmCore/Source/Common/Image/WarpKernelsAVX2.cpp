@@ -95,6 +95,22 @@ VELM_TARGET_AVX2 inline __m256i PlanePick(int plane) {
                           static_cast<char>(b + 8), z, z, z, static_cast<char>(b + 12), z, z, z);
 }
 
+// Four planes of eight pixels, each limited to 0..255, rounded half away from zero and
+// packed as 4-byte pixels. For v in 0..255, v + 0.5 truncated rounds like roundf except at
+// the float just below 0.5, whose sum rounds up to 1: that one is taken back.
+VELM_TARGET_AVX2 inline __m256i RoundedPixels(const __m256 planes[4]) {
+  __m256i n[4];
+  for (int k = 0; k < 4; ++k) {
+    const __m256 v = _mm256_min_ps(_mm256_max_ps(planes[k], _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+    const __m256i below = _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_set1_ps(0.49999997f), _CMP_EQ_OQ));
+    n[k] = _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_add_ps(v, _mm256_set1_ps(0.5f))), below);
+  }
+  const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(n[0], n[1]), _mm256_packus_epi32(n[2], n[3]));
+  const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
+                                         13, 2, 6, 10, 14, 3, 7, 11, 15);
+  return _mm256_shuffle_epi8(bytes, order);
+}
+
 // Pixels at columns cx, rows cy (8 lanes). With an edge, positions outside the image take
 // the fill pixel, or the nearest edge pixel with its alpha cleared unless all planes are
 // kept; lanes not valid read nothing.
@@ -173,7 +189,6 @@ VELM_TARGET_AVX2 void BilinearRGBA8(const WarpParams& p, const Gatherer& g, int3
   const float top = static_cast<float>(p.regionTop), bottom = static_cast<float>(p.regionBottom - 2);
   const __m256 one = _mm256_set1_ps(1.0f), scale = _mm256_set1_ps(p.scale);
   const bool scaled = p.scale != 1.0f;
-  const __m256 zero = _mm256_setzero_ps(), max = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f);
   const __m256i picks[4] = {PlanePick(0), PlanePick(1), PlanePick(2), PlanePick(3)};
   for (int32_t i = 0; i < count; i += 8) {
     const int32_t n = count - i < 8 ? count - i : 8;
@@ -189,19 +204,15 @@ VELM_TARGET_AVX2 void BilinearRGBA8(const WarpParams& p, const Gatherer& g, int3
     __m256i taps[4];
     GatherTaps(g, _mm256_cvtps_epi32(ix), _mm256_cvtps_epi32(iy), valid, taps);
     const __m256i g00 = taps[0], g10 = taps[1], g01 = taps[2], g11 = taps[3];
-    __m256i pixels = _mm256_setzero_si256();
+    __m256 planes[4];
     for (int plane = 0; plane < 4; ++plane) {
-      const __m128i shift = _mm_cvtsi32_si128(plane * 8);
       const __m256i pick = picks[plane];
       __m256 v = _mm256_add_ps(_mm256_mul_ps(Plane(g00, pick), w00), _mm256_mul_ps(Plane(g10, pick), w10));
       v = _mm256_add_ps(v, _mm256_mul_ps(Plane(g01, pick), w01));
       v = _mm256_add_ps(v, _mm256_mul_ps(Plane(g11, pick), w11));
-      if (scaled) v = _mm256_mul_ps(v, scale);  // a product with 1 is the value itself
-      v = _mm256_min_ps(_mm256_max_ps(v, zero), max);
-      const __m256 whole = _mm256_round_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-      const __m256 up = _mm256_and_ps(_mm256_cmp_ps(_mm256_sub_ps(v, whole), half, _CMP_GE_OQ), one);
-      pixels = _mm256_or_si256(pixels, _mm256_sll_epi32(_mm256_cvttps_epi32(_mm256_add_ps(whole, up)), shift));
+      planes[plane] = scaled ? _mm256_mul_ps(v, scale) : v;  // a product with 1 is the value itself
     }
+    const __m256i pixels = RoundedPixels(planes);
     if (n == 8) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), pixels);
     } else {
@@ -280,9 +291,8 @@ VELM_TARGET_AVX2 void WarpEdgeRowBicubicRGBA8AVX2(const WarpParams& p, const War
   const float fy = static_cast<float>(y);
   const float left = static_cast<float>(p.boxLeft), right = static_cast<float>(p.boxRight - 1);
   const float top = static_cast<float>(p.boxTop), bottom = static_cast<float>(p.boxBottom - 1);
-  const __m256 scale = _mm256_set1_ps(p.scale), one = _mm256_set1_ps(1.0f);
+  const __m256 scale = _mm256_set1_ps(p.scale);
   const bool scaled = p.scale != 1.0f;
-  const __m256 zero = _mm256_setzero_ps(), max = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f);
   const __m256i picks[4] = {PlanePick(0), PlanePick(1), PlanePick(2), PlanePick(3)};
   const __m256i none = _mm256_setzero_si256();
   for (int32_t i = 0; i < count; i += 8) {
@@ -319,7 +329,7 @@ VELM_TARGET_AVX2 void WarpEdgeRowBicubicRGBA8AVX2(const WarpParams& p, const War
           taps[r][c] = _mm256_blendv_epi8(_mm256_and_si256(read, g.keep), read, inside);
         }
       }
-    __m256i pixels = _mm256_setzero_si256();
+    __m256 planes[4];
     for (int plane = 0; plane < 4; ++plane) {
       const __m256i pick = picks[plane];
       __m256 v = _mm256_setzero_ps();
@@ -329,13 +339,9 @@ VELM_TARGET_AVX2 void WarpEdgeRowBicubicRGBA8AVX2(const WarpParams& p, const War
         sum = _mm256_add_ps(sum, _mm256_mul_ps(Plane(taps[r][3], pick), wx[3]));
         v = _mm256_add_ps(v, _mm256_mul_ps(sum, wy[r]));
       }
-      if (scaled) v = _mm256_mul_ps(v, scale);
-      v = _mm256_min_ps(_mm256_max_ps(v, zero), max);
-      const __m256 whole = _mm256_round_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-      const __m256 up = _mm256_and_ps(_mm256_cmp_ps(_mm256_sub_ps(v, whole), half, _CMP_GE_OQ), one);
-      const __m128i shift = _mm_cvtsi32_si128(plane * 8);
-      pixels = _mm256_or_si256(pixels, _mm256_sll_epi32(_mm256_cvttps_epi32(_mm256_add_ps(whole, up)), shift));
+      planes[plane] = scaled ? _mm256_mul_ps(v, scale) : v;
     }
+    const __m256i pixels = RoundedPixels(planes);
     if (n == 8) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), pixels);
     } else {
