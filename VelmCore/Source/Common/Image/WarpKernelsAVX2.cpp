@@ -125,9 +125,10 @@ struct Gatherer {
 };
 
 // The four taps (cx, cy), (cx + 1, cy), (cx, cy + 1), (cx + 1, cy + 1) of eight pixels.
+template <bool kEdge>
 VELM_TARGET_AVX2 inline void GatherTaps(const Gatherer& g, __m256i cx, __m256i cy, __m256i valid, __m256i taps[4]) {
   const __m256i one = _mm256_set1_epi32(1), none = _mm256_setzero_si256();
-  if (!g.edge) {
+  if constexpr (!kEdge) {
     const __m256i row = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(cy, g.originY), g.rowPixels),
                                          _mm256_sub_epi32(cx, g.originX));
     // Each pixel's two horizontal taps are neighbours: loaded as one 8-byte pair (lanes
@@ -182,8 +183,10 @@ VELM_TARGET_AVX2 inline void GatherTaps(const Gatherer& g, __m256i cx, __m256i c
 
 // Eight pixels at a time, plane by plane: the four taps of each pixel are gathered as
 // whole 4-byte pixels, and each plane is taken out of them, weighted and stored.
-VELM_TARGET_AVX2 void BilinearRGBA8(const WarpParams& p, const Gatherer& g, int32_t y, int32_t x, int32_t count,
+template <bool kEdge>
+VELM_TARGET_AVX2 void BilinearRGBA8(const WarpParams& p, const Gatherer& gatherer, int32_t y, int32_t x, int32_t count,
                                     uint8_t* o) {
+  const Gatherer g = gatherer;  // a copy that the stores below cannot change
   const float fy = static_cast<float>(y);
   const float left = static_cast<float>(p.regionLeft), right = static_cast<float>(p.regionRight - 2);
   const float top = static_cast<float>(p.regionTop), bottom = static_cast<float>(p.regionBottom - 2);
@@ -202,7 +205,7 @@ VELM_TARGET_AVX2 void BilinearRGBA8(const WarpParams& p, const Gatherer& g, int3
     const __m256 w10 = _mm256_mul_ps(_mm256_sub_ps(one, ty), tx);
     const __m256 w01 = _mm256_mul_ps(_mm256_sub_ps(one, tx), ty);
     __m256i taps[4];
-    GatherTaps(g, _mm256_cvtps_epi32(ix), _mm256_cvtps_epi32(iy), valid, taps);
+    GatherTaps<kEdge>(g, _mm256_cvtps_epi32(ix), _mm256_cvtps_epi32(iy), valid, taps);
     const __m256i g00 = taps[0], g10 = taps[1], g01 = taps[2], g11 = taps[3];
     __m256 planes[4];
     for (int plane = 0; plane < 4; ++plane) {
@@ -239,7 +242,7 @@ VELM_TARGET_AVX2 void WarpRowBilinearRGBA8AVX2(const WarpParams& p, int32_t y, i
   g.rowPixels = _mm256_set1_epi32(static_cast<int32_t>(p.stride / 4));
   g.originX = _mm256_set1_epi32(p.originX);
   g.originY = _mm256_set1_epi32(p.originY);
-  BilinearRGBA8(p, g, y, x, count, static_cast<uint8_t*>(out));
+  BilinearRGBA8<false>(p, g, y, x, count, static_cast<uint8_t*>(out));
 }
 
 // The gatherer over the image with its edge mode.
@@ -275,7 +278,7 @@ VELM_TARGET_AVX2 void WarpEdgeRowBilinearRGBA8AVX2(const WarpParams& p, const Wa
     WarpEdgeRowKernel(kVelmBlitModeBilinear, WarpSampleType::kUInt8, WarpSampleType::kUInt8)(p, e, y, x, count, out);
     return;
   }
-  BilinearRGBA8(p, EdgeGatherer(e), y, x, count, static_cast<uint8_t*>(out));
+  BilinearRGBA8<true>(p, EdgeGatherer(e), y, x, count, static_cast<uint8_t*>(out));
 }
 
 // Bicubic through the edge mode: eight pixels at a time, plane by plane, each of the 16
