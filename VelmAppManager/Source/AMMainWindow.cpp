@@ -400,7 +400,9 @@ void AMMainWindow::onModelEndLoading() { enableMessageOverlay(false); }
 
 void AMMainWindow::onInstallComplete(AMProduct*) { VELM_TRAIL(AMInstalledModel::sharedInstance()->save()); }
 
-void AMMainWindow::onUninstallComplete(AMProduct*) {}
+// Installed.db follows an uninstallation at once too, so the record never names a product
+// that is gone for longer than the uninstallation itself.
+void AMMainWindow::onUninstallComplete(AMProduct*) { VELM_TRAIL(AMInstalledModel::sharedInstance()->save()); }
 
 void AMMainWindow::onRefresh() {
   if (Reachable()) {

@@ -254,10 +254,16 @@ class App {
 
 // Installed.db's entries by name (an empty map for a file that does not parse), and whether
 // it parsed.
+// An empty file (the one the application creates when there is none) holds no entries.
 inline std::map<std::string, QJsonObject> InstalledEntries(const std::string& path, bool* parsed = nullptr) {
   std::map<std::string, QJsonObject> entries;
+  const QByteArray bytes = QByteArray::fromStdString(VelmTest::ReadFile(path));
+  if (bytes.trimmed().isEmpty()) {
+    if (parsed) *parsed = true;
+    return entries;
+  }
   QJsonParseError error{};
-  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(VelmTest::ReadFile(path)), &error);
+  const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
   const bool ok = error.error == QJsonParseError::NoError && document.isObject() &&
                   document.object().value(QStringLiteral("installed")).isArray();
   if (parsed) *parsed = ok;
