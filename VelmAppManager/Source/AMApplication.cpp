@@ -102,11 +102,16 @@ void AMApplication::initializeResources() {
   (void)done;
 }
 
-AMApplication::AMApplication(int& argc, char** argv) : QApplication(argc, argv) {
-  initializeResources();
+bool AMApplication::hasMinimizeFlag(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
-    if (qstrcmp(argv[i], "-minimize") == 0) fMinimize = true;
+    if (qstrcmp(argv[i], "-minimize") == 0) return true;
   }
+  return false;
+}
+
+AMApplication::AMApplication(int& argc, char** argv)
+    : QApplication(argc, argv), fMinimize(hasMinimizeFlag(argc, argv)) {
+  initializeResources();
 }
 
 AMApplication::~AMApplication() {

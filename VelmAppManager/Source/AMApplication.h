@@ -43,6 +43,9 @@ class AMApplication : public QApplication {
   // library, so they are pulled in by name). Done by the constructor; tests call it.
   static void initializeResources();
 
+  // Whether an argument after the program name is exactly "-minimize".
+  static bool hasMinimizeFlag(int argc, const char* const* argv);
+
   AMApplication(int& argc, char** argv);
   ~AMApplication() override;
 

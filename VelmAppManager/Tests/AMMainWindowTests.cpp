@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <vector>
+
 #include "AMApplication.h"
 #include "AMCloudTestSupport.h"
 #include "AMMenuBar.h"
@@ -30,6 +32,25 @@ class AMMainWindowTest : public ::testing::Test {
     return titles;
   }
 };
+
+TEST(AMApplicationArguments, MinimizeFlagIsTheExactWordAfterTheProgramName) {
+  const struct {
+    std::vector<const char*> argv;
+    bool minimize;
+  } cases[] = {
+      {{"VelmAppManager"}, false},
+      {{"VelmAppManager", "-minimize"}, true},
+      {{"VelmAppManager", "-style", "fusion", "-minimize"}, true},
+      {{"-minimize"}, false},  // the program's own name
+      {{"VelmAppManager", "--minimize"}, false},
+      {{"VelmAppManager", "-Minimize"}, false},
+      {{"VelmAppManager", "-minimized"}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AMApplication::hasMinimizeFlag(static_cast<int>(c.argv.size()), c.argv.data()), c.minimize)
+        << c.argv.back();
+  }
+}
 
 TEST(AMMainWindowBuildDate, DayOfYearOfTheCompilerDate) {
   const struct {
