@@ -76,10 +76,14 @@ class Xvfb {
 
 // Runs the tests matching the filter again in a child on the display, without a session
 // bus (the lists need none); true when they passed.
+// The X keyboard library hands strndup a length past the end of a terminated string, which
+// the sanitizer's strict string checks report; the child runs without them.
 bool RunOnDisplay(const std::string& display, const char* filter) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions = std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":strict_string_checks=0";
   return VelmWidgetsTest::RunSelfWithEnvironment({std::string(kChildMarker) + "=1", "DISPLAY=" + display,
                                                   "QT_QPA_PLATFORM=xcb", "QT_ACCESSIBILITY=0",
-                                                  "DBUS_SESSION_BUS_ADDRESS=disabled:"},
+                                                  "DBUS_SESSION_BUS_ADDRESS=disabled:", asanOptions},
                                                  filter);
 }
 
