@@ -1,7 +1,8 @@
 #pragma once
 // Private: what the kernels of every instruction set share (BlitKernels.h states the
 // contract). Each set lives in a file of its own beside the plain reference
-// (BlitKernelsScalar.cpp); BlitKernels.cpp holds the dispatch table.
+// (BlitKernelsScalar.cpp), the vector sets through the passes of BlitKernelsVector.h;
+// BlitKernels.cpp holds the dispatch table.
 #include <immintrin.h>
 #include <math.h>
 #include <string.h>
@@ -62,23 +63,56 @@ inline void Turn32Range(const uint8_t* src, int64_t srcStride, int64_t r0, int64
     for (int64_t c = c0; c < c1; ++c) memcpy(dst + c * dstStride + r * 4, src + r * srcStride + c * 4, 4);
 }
 
-// ---- AVX2 helpers (the AVX-512 line pass ends with them too) ----
+// ---- Eight floats with AVX2 (the AVX-512 line pass ends with them too) ----
 
-VELM_TARGET_AVX2 inline __m256 Clamp8(__m256 acc, __m256 maximum) {
-  return _mm256_min_ps(_mm256_max_ps(acc, _mm256_setzero_ps()), maximum);
-}
+struct Vec8 {
+  using Type = __m256;
+  static constexpr int64_t kWidth = 8;
 
-// 8 samples from one accumulator.
-VELM_TARGET_AVX2 inline void Store8(uint8_t* out, __m256 acc) {
-  const __m256i v = _mm256_cvttps_epi32(Clamp8(acc, _mm256_set1_ps(255.0f)));
-  const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
-}
+  VELM_TARGET_AVX2 static Type Zero() { return _mm256_setzero_ps(); }
+  VELM_TARGET_AVX2 static Type Set(float v) { return _mm256_set1_ps(v); }
+  VELM_TARGET_AVX2 static Type Load(const float* p) { return _mm256_loadu_ps(p); }
+  VELM_TARGET_AVX2 static Type Widen(const uint8_t* p) {
+    return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+  }
+  VELM_TARGET_AVX2 static Type Widen(const uint16_t* p) {
+    return _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+  }
+  VELM_TARGET_AVX2 static Type MulAdd(Type acc, Type v, Type w) { return _mm256_add_ps(acc, _mm256_mul_ps(v, w)); }
+  VELM_TARGET_AVX2 static Type Clamp(Type acc, Type maximum) {
+    return _mm256_min_ps(_mm256_max_ps(acc, _mm256_setzero_ps()), maximum);
+  }
 
-VELM_TARGET_AVX2 inline void Store8(uint16_t* out, __m256 acc) {
-  const __m256i v = _mm256_cvttps_epi32(Clamp8(acc, _mm256_set1_ps(65535.0f)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                   _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
-}
+  VELM_TARGET_AVX2 static void StoreGroups(float* out, int64_t groupStride, Type acc, Type maximum) {
+    const __m256 v = _mm256_round_ps(Clamp(acc, maximum), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    _mm_storeu_ps(out, _mm256_castps256_ps128(v));
+    _mm_storeu_ps(out + groupStride, _mm256_extractf128_ps(v, 1));
+  }
+
+  VELM_TARGET_AVX2 static void Store(uint8_t* out, Type acc) {
+    const __m256i v = _mm256_cvttps_epi32(Clamp(acc, _mm256_set1_ps(255.0f)));
+    const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+  }
+  VELM_TARGET_AVX2 static void Store(uint16_t* out, Type acc) {
+    const __m256i v = _mm256_cvttps_epi32(Clamp(acc, _mm256_set1_ps(65535.0f)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+  }
+
+  VELM_TARGET_AVX2 static void Store4(uint8_t* out, const Type* acc) {
+    const __m256 maximum = _mm256_set1_ps(255.0f);
+    const __m256i p01 = _mm256_packus_epi32(_mm256_cvttps_epi32(Clamp(acc[0], maximum)),
+                                            _mm256_cvttps_epi32(Clamp(acc[1], maximum)));
+    const __m256i p23 = _mm256_packus_epi32(_mm256_cvttps_epi32(Clamp(acc[2], maximum)),
+                                            _mm256_cvttps_epi32(Clamp(acc[3], maximum)));
+    const __m256i bytes = _mm256_packus_epi16(p01, p23);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutevar8x32_epi32(bytes, order));
+  }
+  VELM_TARGET_AVX2 static void Store4(uint16_t* out, const Type* acc) {
+    for (int j = 0; j < 4; ++j) Store(out + 8 * j, acc[j]);
+  }
+};
 
 }  // namespace blit
