@@ -244,6 +244,21 @@ const LaunchCase kLaunchCases[] = {
        ASSERT_TRUE(app.Send({{"cmd", "update"}, {"name", "Velm Application Manager"}}));
        EXPECT_EQ(app.WaitExit(), 0);
      }},
+    {"ConsentIsAskedOnceAndParticipatingIsKept",
+     [](Root& root) { root.UseMock(true, -1); },  // no privacy state yet: ask
+     {},
+     [](Root& root, App& app) {
+       app.SignIn(false);
+       app.Must({{"cmd", "consent"}, {"participate", true}});
+       EXPECT_EQ(root.Get("AnalyticsPrivacyState").toInt(), 0);
+       app.Must({{"cmd", "action"}, {"name", "mExitAction"}});
+       ASSERT_EQ(app.WaitExit(), 0);
+       App again;
+       ASSERT_TRUE(again.Start(root));
+       const QJsonObject state = again.Must({{"cmd", "section"}, {"section", 2}});
+       EXPECT_FALSE(state.value("consentDialog").toBool());
+       EXPECT_FALSE(state.value("signInDialog").toBool());
+     }},
     // What a user sees of failures.
     {"CatalogueAnswering500ShowsTheFailureInTheOverlay", NoPrepare, {},
      [](Root&, App& app) {

@@ -181,6 +181,7 @@ QJsonObject State() {
   state[QStringLiteral("bringToFrontTimer")] = window->bringToFrontTimer().isActive();
   state[QStringLiteral("signInDialog")] = FindVisible<AMSignInDlg>(QStringLiteral("AMSignInDlg")) != nullptr;
   state[QStringLiteral("eulaDialog")] = FindVisible<AMEulaDlg>(QStringLiteral("AMEulaDlg")) != nullptr;
+  state[QStringLiteral("consentDialog")] = FindVisible<QWidget>(QStringLiteral("QueryImproveProductsDlg")) != nullptr;
   return state;
 }
 
