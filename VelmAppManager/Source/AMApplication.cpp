@@ -290,8 +290,11 @@ bool AMApplication::event(QEvent* e) {
     return QApplication::event(e);
   }
   if (type == VelmAppDidFinishLaunchingEvent::kEventType && fMainWindow) {
-    fMainWindow->show();
-    QApplication::setActiveWindow(fMainWindow.get());
+    // Started with "-minimize" (the autostart entry), the window stays in the tray.
+    if (!fMinimize) {
+      fMainWindow->show();
+      QApplication::setActiveWindow(fMainWindow.get());
+    }
     const int status = fMainWindow->appDidFinishLaunching();
     if (status != kVelmNoErr) {
       if (status != kVelmErrCancelled) VELM_TRAIL(status);

@@ -114,6 +114,7 @@ struct LaunchCase {
   std::function<void(Root&)> prepare;  // settings and mock before the start
   std::map<std::string, std::string> env;
   std::function<void(Root&, App&)> run;
+  std::vector<std::string> args = {};
 };
 
 void PrintTo(const LaunchCase& c, std::ostream* os) { *os << c.name; }
@@ -259,6 +260,15 @@ const LaunchCase kLaunchCases[] = {
        EXPECT_FALSE(state.value("consentDialog").toBool());
        EXPECT_FALSE(state.value("signInDialog").toBool());
      }},
+    {"MinimizeStartsInTheTrayAndATrayClickBringsTheWindow", NoPrepare, {},
+     [](Root&, App& app) {
+       app.SignIn(false);  // the sign-in still asks
+       const QJsonObject started = app.Must({{"cmd", "section"}, {"section", 2}});
+       EXPECT_FALSE(started.value("visible").toBool());
+       const QJsonObject restored = app.Must(Cmd("tray"));
+       EXPECT_TRUE(restored.value("visible").toBool());
+     },
+     {"-minimize"}},
     // What a user sees of failures.
     {"CatalogueAnswering500ShowsTheFailureInTheOverlay", NoPrepare, {},
      [](Root&, App& app) {
@@ -304,7 +314,7 @@ TEST_P(AMApplicationLaunch, Case) {
   Root root(c.name);
   c.prepare(root);
   App app;
-  ASSERT_TRUE(app.Start(root, c.env));
+  ASSERT_TRUE(app.Start(root, c.env, c.args));
   c.run(root, app);
 }
 

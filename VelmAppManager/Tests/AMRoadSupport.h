@@ -113,7 +113,8 @@ class App {
   ~App() { Kill(); }
 
   // Starts the driver in the root; true once it reported ready.
-  bool Start(const Root& root, std::map<std::string, std::string> extraEnv = {}) {
+  bool Start(const Root& root, std::map<std::string, std::string> extraEnv = {},
+             std::vector<std::string> args = {}) {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
     const std::string base = root.Path();
@@ -144,14 +145,16 @@ class App {
     std::vector<char*> envp;
     for (std::string& entry : entries) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    std::string program = VELM_APPMGR_DRIVER;
-    char* argv[] = {program.data(), nullptr};
+    args.insert(args.begin(), VELM_APPMGR_DRIVER);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pair[1], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, pair[1], STDOUT_FILENO);
-    const int rc = posix_spawn(&fPid, argv[0], &actions, nullptr, argv, envp.data());
+    const int rc = posix_spawn(&fPid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(pair[1]);
     if (rc != 0) {
