@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QJsonObject>
 
-#include "LinuxVolumes.h"
 #include "VelmBookmark.h"
 #include "VelmBookmarkManager.h"
 #include "VelmErrorStatus.h"
@@ -18,6 +17,7 @@
 #include "VelmQtStringUtils.h"
 #include "VelmQtSysInfo.h"
 #include "VelmUtilsValues.h"
+#include "VelmVolumeInfo.h"
 
 const QString VelmQtPath::kCanonicalPathSeparator = QStringLiteral("/");
 
@@ -331,11 +331,9 @@ int VelmQtPath::remove() {
 
 bool VelmQtPath::isNetwork() const {
   if (fPath.isEmpty()) return false;
-  LinuxVolumes::Mount mount;
-  const std::string text = fPath.toStdString();
   // Unknown mounts count as local.
-  if (!LinuxVolumes::FindMount(LinuxVolumes::Mounts(), text, &mount)) return false;
-  return LinuxVolumes::IsNetworkFileSystem(mount.fsType);
+  const std::vector<VelmVolumeInfo> found = VelmGetVolumeInfo(fPath.toStdString(), false);
+  return !found.empty() && found.front().network;
 }
 
 int VelmQtPath::stat(struct stat& out) const {

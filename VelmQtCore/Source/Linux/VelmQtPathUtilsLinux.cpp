@@ -13,7 +13,6 @@
 #include <QSaveFile>
 #include <QSet>
 
-#include "LinuxVolumes.h"
 #include "VelmErrorStatus.h"
 #include "VelmFileMgr.h"
 #include "VelmQtDirIteratorLinuxImpl.h"
@@ -22,21 +21,25 @@
 #include "VelmQtSysInfo.h"
 #include "VelmUtilsHash.h"
 #include "VelmUtilsSystem.h"
+#include "VelmVolumeInfo.h"
 
 namespace {
 
 const QString kMarkerFileName = QStringLiteral("/.kalvoren");
 constexpr qint64 kMarkerMaxBytes = 255;
 
-// The mount whose mount point is exactly the folder; false when the folder is none.
-bool MountAt(const QString& folder, LinuxVolumes::Mount* out) {
+// The volume whose mount point is exactly the folder; false when the folder is none.
+bool MountAt(const QString& folder, VelmVolumeInfo* out, bool withUUID) {
   const std::string path = VelmQtPath(folder, true).path().toStdString();
   if (path.empty()) return false;
-  return LinuxVolumes::FindMount(LinuxVolumes::Mounts(), path, out) && out->mountPoint == path;
+  std::vector<VelmVolumeInfo> found = VelmGetVolumeInfo(path, withUUID);
+  if (found.empty() || found.front().mountPoint != path) return false;
+  *out = std::move(found.front());
+  return true;
 }
 
 // 1 when sysfs marks the block device (or the disk of a partition) removable.
-bool SysfsRemovable(const LinuxVolumes::Mount& mount) {
+bool SysfsRemovable(const VelmVolumeInfo& mount) {
   const QString device = QStringLiteral("%1/sys/dev/block/%2:%3")
                              .arg(VelmQtSysInfo::systemRoot())
                              .arg(mount.major)
@@ -103,13 +106,9 @@ QList<VelmQtPath> VelmQtPathUtils::filterVolumes(const QStringList& mountPoints)
 }
 
 QList<VelmQtPath> VelmQtPathUtils::getVolumes() {
-  const std::vector<std::string> roots = LinuxVolumes::RemovableRoots();
   QStringList points;
-  for (const LinuxVolumes::Mount& mount : LinuxVolumes::Mounts()) {
-    bool visible = mount.mountPoint == "/";
-    for (const std::string& root : roots)
-      visible = visible || (mount.mountPoint != root && LinuxVolumes::IsPathPrefix(root, mount.mountPoint));
-    if (visible) points << QString::fromStdString(mount.mountPoint);
+  for (const VelmVolumeInfo& mount : VelmGetVolumeInfo(std::string(), false)) {
+    if (mount.mountPoint == "/" || mount.belowRemovableRoot) points << QString::fromStdString(mount.mountPoint);
   }
   return filterVolumes(points);
 }
@@ -141,9 +140,9 @@ QString VelmQtPathUtils::getVolumeUUID(const QString& path, bool folder) {
 int VelmQtPathUtils::getUniqueVolumeID(const QString& volumePath, unsigned& id) {
   id = 0;
   if (volumePath.isEmpty()) return VELM_TRAIL(kVelmErrBadParameter);
-  LinuxVolumes::Mount mount;
-  if (!MountAt(volumePath, &mount)) return kVelmNoErr;
-  std::string uuid = LinuxVolumes::UUIDOf(mount);
+  VelmVolumeInfo mount;
+  if (!MountAt(volumePath, &mount, true)) return kVelmNoErr;
+  std::string uuid = mount.uuid;
   if (!uuid.empty()) {
     for (char& c : uuid) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     CFRef<CFStringRef> text = CFRef<CFStringRef>::Adopt(
@@ -152,7 +151,7 @@ int VelmQtPathUtils::getUniqueVolumeID(const QString& volumePath, unsigned& id) 
     return kVelmNoErr;
   }
   // Network shares are known by where they are mounted from.
-  if (LinuxVolumes::IsNetworkFileSystem(mount.fsType) && !mount.source.empty()) {
+  if (mount.network && !mount.source.empty()) {
     id = VelmUtilsCRC32Std(0, mount.source.data(), mount.source.size());
     return kVelmNoErr;
   }
@@ -182,17 +181,17 @@ int VelmQtPathUtils::makeVolumeIDFromFile(const QString& volumePath, unsigned& i
 
 bool VelmQtPathUtils::isRemovable(const VelmQtPath& path) {
   if (path.isEmpty()) return false;
-  const std::vector<LinuxVolumes::Mount> mounts = LinuxVolumes::Mounts();
-  const std::string text = path.path().toStdString();
-  if (LinuxVolumes::IsOnMountedRemovableVolume(mounts, text)) return true;
-  LinuxVolumes::Mount mount;
-  return LinuxVolumes::FindMount(mounts, text, &mount) && mount.mountPoint != "/" && SysfsRemovable(mount);
+  const std::vector<VelmVolumeInfo> found = VelmGetVolumeInfo(path.path().toStdString(), false);
+  if (found.empty()) return false;
+  // On a volume mounted below a removable root, or on a device sysfs calls removable.
+  const VelmVolumeInfo& mount = found.front();
+  return mount.belowRemovableRoot || (mount.mountPoint != "/" && SysfsRemovable(mount));
 }
 
 int VelmQtPathUtils::removeDrive(const VelmQtPath& path) {
   // Only a volume mounted below a removable root is unmounted; the outcome is not reported.
-  LinuxVolumes::Mount mount;
-  if (!path.isEmpty() && MountAt(path.path(), &mount) && !LinuxVolumes::RemovableRootOf(mount.mountPoint).empty())
+  VelmVolumeInfo mount;
+  if (!path.isEmpty() && MountAt(path.path(), &mount, false) && mount.belowRemovableRoot)
     (void)::umount2(mount.mountPoint.c_str(), MNT_DETACH);
   return kVelmNoErr;
 }
