@@ -13,6 +13,22 @@ if(VELM_SANITIZE)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 
+# Adds the shared library NAME of one deliverable. Its sources are compiled once, with hidden
+# visibility, into the object library NAMEObjects, and the library is linked from those objects:
+# it exports only what the headers mark VELM_EXPORT (and the flat C interfaces). Usage
+# requirements (include roots, libraries, options) go on NAMEObjects and reach the library's
+# users through it. The deliverable's own test suite links NAMEObjects instead of the library,
+# so it reaches the internal classes and still holds the library's code exactly once.
+function(velm_add_shared_library NAME)
+  add_library(${NAME}Objects OBJECT ${ARGN})
+  add_library(${NAME} SHARED)
+  target_link_libraries(${NAME} PUBLIC ${NAME}Objects)
+  set_target_properties(${NAME}Objects ${NAME} PROPERTIES
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
 # Adds a GoogleTest executable for one module: every *.cpp in DIR, linked with the
 # test-support main and the given libraries. Tests are discovered when ctest runs, under
 # stable names (no parameter values). Suites whose names end in "Child" run only inside a

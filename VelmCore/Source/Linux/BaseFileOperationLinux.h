@@ -4,7 +4,7 @@
 // to the progress object and stops when it asks to.
 #include "BaseFileOperation.h"
 
-class VELM_EXPORT BaseFileOperationLinux : public BaseFileOperation {
+class BaseFileOperationLinux : public BaseFileOperation {
  public:
   VelmErrorStatus performOperations(__VelmProgress* progress) override;
 

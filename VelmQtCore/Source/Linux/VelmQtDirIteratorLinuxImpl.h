@@ -9,7 +9,7 @@
 
 #include "VelmQtDirIterator.h"
 
-class VELM_EXPORT VelmQtDirIteratorLinuxImpl : public VelmQtDirIterator {
+class VelmQtDirIteratorLinuxImpl : public VelmQtDirIterator {
  public:
   VelmQtDirIteratorLinuxImpl(const VelmQtPath& folder, const VelmQtPathFilter& filter);
   ~VelmQtDirIteratorLinuxImpl() override;

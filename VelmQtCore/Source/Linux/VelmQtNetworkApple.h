@@ -10,7 +10,7 @@
 
 class VelmReachabilityMonitor;
 
-class VELM_EXPORT VelmQtNetworkApple {
+class VelmQtNetworkApple {
  public:
   VelmQtNetworkApple() = default;
   VelmQtNetworkApple(const VelmQtNetworkApple&) = delete;
