@@ -44,6 +44,9 @@ function(velm_add_test_suite NAME DIR)
   endif()
   add_executable(${NAME} ${_srcs})
   target_link_libraries(${NAME} PRIVATE VelmTestSupport GTest::gtest GTest::gmock ${ARG_LIBS})
+  # A suite that holds a library's objects exports what the library exports, so that
+  # lookups by name in the running program find them as they find the library's.
+  set_target_properties(${NAME} PROPERTIES ENABLE_EXPORTS ON)
   gtest_discover_tests(${NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
