@@ -39,9 +39,8 @@ function(velm_add_test_suite NAME DIR)
     set(ARG_TIMEOUT 120)
   endif()
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${DIR}/*.cpp)
-  if(NOT _srcs)
-    return()
-  endif()
+  # Programs the tests start and fuzz targets are built on their own.
+  list(FILTER _srcs EXCLUDE REGEX "/Tests/(Programs|Fuzz)/")
   add_executable(${NAME} ${_srcs})
   target_link_libraries(${NAME} PRIVATE VelmTestSupport GTest::gtest GTest::gmock ${ARG_LIBS})
   # A suite that holds a library's objects exports what the library exports, so that

@@ -692,7 +692,7 @@ TEST(CFPropertyList, DamagedXMLNeverCrashes) {
 TEST(CFPropertyList, FuzzSeedsAndRegressionInputsKeepTheirProperties) {
   // The fuzz target's seeds, and every input it ever failed on (kept beside them), must
   // either fail with an error or write in both forms and read back to the same bytes.
-  const std::string folder = std::string(VELM_PLATFORM_TEST_DATA) + "/../../Fuzz/corpus/PropertyList";
+  const std::string folder = std::string(VELM_PLATFORM_TEST_DATA) + "/../Fuzz/corpus/PropertyList";
   DIR* dir = opendir(folder.c_str());
   ASSERT_NE(dir, nullptr) << folder;
   size_t inputs = 0, parsed = 0;
