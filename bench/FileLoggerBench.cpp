@@ -20,7 +20,7 @@
 
 #include <CoreFoundation/CFRef.h>
 
-#include "VelmLog.h"
+#include "VelmCore/VelmLog.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "VelmUtilsHash.h"
+#include "VelmCore/VelmUtilsHash.h"
 #include "velm_crc32.h"
 
 namespace {

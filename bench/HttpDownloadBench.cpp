@@ -20,7 +20,7 @@
 #include "RateReporter.h"
 #include "TestHttpServer.h"
 #include "VelmHttp.h"
-#include "VelmProgress.h"
+#include "VelmCore/VelmProgress.h"
 
 extern char** environ;
 

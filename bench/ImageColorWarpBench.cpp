@@ -27,10 +27,10 @@
 #include "Image/CImageRecMemory.h"
 #include "Image/IImageColorProfile.h"
 #include "RateReporter.h"
-#include "VelmAffineTransform.h"
-#include "VelmColorCube.h"
-#include "VelmColorProfile.h"
-#include "VelmImageTransform.h"
+#include "VelmCore/VelmAffineTransform.h"
+#include "VelmCore/VelmColorCube.h"
+#include "VelmCore/VelmColorProfile.h"
+#include "VelmCore/VelmImageTransform.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "RateReporter.h"
-#include "VelmImage.h"
+#include "VelmCore/VelmImage.h"
 
 namespace {
 

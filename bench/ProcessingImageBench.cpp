@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "Image/VelmGenImage.h"
-#include "VelmImage.h"
+#include "VelmCore/VelmImage.h"
 #include "RateReporter.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "RateReporter.h"
-#include "VelmFileMgr.h"
-#include "VelmImage.h"
+#include "VelmCore/VelmFileMgr.h"
+#include "VelmCore/VelmImage.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
-#include "CUnZipArchive.h"
+#include "Base/CUnZipArchive.h"
 #include "RateReporter.h"
 
 extern char** environ;

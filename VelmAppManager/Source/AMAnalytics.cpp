@@ -4,8 +4,8 @@
 #include <QMutexLocker>
 
 #include "AMSettings.h"
-#include "VelmCrashReport.h"
-#include "VelmProduct.h"
+#include "CrashReport/VelmCrashReport.h"
+#include "VelmCore/VelmProduct.h"
 
 namespace {
 constexpr int kParticipate = 0;

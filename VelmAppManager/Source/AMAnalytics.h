@@ -4,8 +4,8 @@
 // One instance for the process, made on first use under a static mutex; GUI thread only.
 #include <CoreFoundation/CoreFoundation.h>
 
-#include "CBaseCore.h"
-#include "VelmAnalytics.h"
+#include "VelmCore/CBaseCore.h"
+#include "Analytics/VelmAnalytics.h"
 
 class QWidget;
 

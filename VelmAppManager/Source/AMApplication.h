@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "VelmProduct.h"
+#include "VelmCore/VelmProduct.h"
 
 class AMMainWindow;
 class QSocketNotifier;

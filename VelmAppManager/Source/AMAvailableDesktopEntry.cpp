@@ -5,7 +5,7 @@
 #include "AMProduct.h"
 #include "AMProductModel.h"
 #include "KestoFont.h"
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 #include "ui_AMAvailableDesktopEntry.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // catalogue entry (one reference). GUI thread only.
 #include <QWidget>
 
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 
 class AMProduct;
 class QListWidgetItem;

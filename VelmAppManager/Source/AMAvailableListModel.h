@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "AMContentsListModel.h"
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 
 class AMAvailableDesktopEntry;
 class AMProduct;

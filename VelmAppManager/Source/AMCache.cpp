@@ -6,8 +6,8 @@
 #include <QMutexLocker>
 #include <QSaveFile>
 
-#include "VelmErrorStatus.h"
-#include "VelmLog.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmLog.h"
 
 const QString AMCache::kFolderName = QStringLiteral("Cache");
 

@@ -14,7 +14,7 @@
 
 #include <atomic>
 
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 #include "VelmQtPath.h"
 
 class AMCache : public CBaseCore {

@@ -12,10 +12,10 @@
 
 #include "AMSettings.h"
 #include "AMSignInDlg.h"
-#include "UpdateChecker.h"
-#include "VelmCachedCredentials.h"
-#include "VelmErrorStatus.h"
-#include "VelmLog.h"
+#include "AutoUpdate/UpdateChecker.h"
+#include "VelmToolbox/VelmCachedCredentials.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmLog.h"
 #include "VelmThreadedProgressCmd.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "AMCloudAPIBase.h"
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 #include "VelmAppMgrAPI.h"
 
 class QRunnable;

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "VelmAppMgrAPI.h"
-#include "VelmProgress.h"
+#include "VelmCore/VelmProgress.h"
 
 class AMCloudAPI;
 

@@ -4,7 +4,7 @@
 // GUI thread only.
 #include <QObject>
 
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 
 class AMAvailableListModel;
 class AMContentsListModel;

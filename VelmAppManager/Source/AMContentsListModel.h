@@ -8,7 +8,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 
 class AMContentsListWidget;
 

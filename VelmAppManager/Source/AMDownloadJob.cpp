@@ -7,7 +7,7 @@
 #include "AMDownloadMgr.h"
 #include "AMDownloadRec.h"
 #include "VelmHttp.h"
-#include "VelmLog.h"
+#include "VelmCore/VelmLog.h"
 
 AMDownloadJob::AMDownloadJob(AMDownloadMgr* manager, AMDownloadRec* rec, int logging)
     : fManager(manager), fRec(rec), fProgress(VelmProgressCreate()), fLogging(logging) {

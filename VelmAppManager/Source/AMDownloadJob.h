@@ -4,7 +4,7 @@
 // hands the request back to the manager, which calls the completion.
 #include <QRunnable>
 
-#include "VelmProgress.h"
+#include "VelmCore/VelmProgress.h"
 
 class AMDownloadMgr;
 class AMDownloadRec;

@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "AMDownloadJob.h"
-#include "VelmErrorStatus.h"
-#include "VelmLog.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmLog.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <functional>
 
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 
 class AMDownloadJob;
 

@@ -3,7 +3,7 @@
 #include <QFile>
 
 #include "ui_AMEulaDlg.h"
-#include "VelmLog.h"
+#include "VelmCore/VelmLog.h"
 
 AMEulaDlg::AMEulaDlg() : QDialog(nullptr), fUi(std::make_unique<Ui_AMEulaDlg>()) {
   fUi->setupUi(this);

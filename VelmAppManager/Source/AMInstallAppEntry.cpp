@@ -14,9 +14,9 @@
 #include "KestoMenu.h"
 #include "KestoMessageBox.h"
 #include "KestoPalette.h"
-#include "VelmErrorStatus.h"
-#include "VelmLog.h"
-#include "VelmProcess.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmLog.h"
+#include "VelmCore/VelmProcess.h"
 #include "VelmStyledMenu.h"
 #include "ui_AMInstallAppEntry.h"
 

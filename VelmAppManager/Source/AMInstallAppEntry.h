@@ -15,7 +15,7 @@
 
 #include <memory>
 
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 
 class AMInstalled;
 class AMProduct;

@@ -17,8 +17,8 @@
 #include "AMProduct.h"
 #include "AMProductModel.h"
 #include "AMUtils.h"
-#include "VelmErrorStatus.h"
-#include "VelmLog.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmLog.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include <atomic>
 #include <list>
 
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 #include "VelmAppMgrAPI.h"
 #include "VelmQtPath.h"
 

@@ -10,7 +10,7 @@
 #include "AMProduct.h"
 #include "AMUtils.h"
 #include "KestoMessageBox.h"
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 
 namespace {
 

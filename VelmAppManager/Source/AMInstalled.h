@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QString>
 
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 #include "VelmQtPath.h"
 
 class AMInstalled : public CBaseCore {

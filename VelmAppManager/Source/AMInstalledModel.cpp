@@ -13,9 +13,9 @@
 #include "AMProduct.h"
 #include "AMProductModel.h"
 #include "AMUtils.h"
-#include "VelmErrorStatus.h"
-#include "VelmLog.h"
-#include "VelmProduct.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmLog.h"
+#include "VelmCore/VelmProduct.h"
 #include "VelmQtStringUtils.h"
 
 const QString AMInstalledModel::kFileName = QStringLiteral("Installed.db");

@@ -27,7 +27,7 @@
 
 #include "AMInstalled.h"
 #include "AMProductDB.h"
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 #include "VelmQtPath.h"
 
 class AMProduct;

@@ -17,11 +17,11 @@
 
 #include <algorithm>
 
-#include "CUnZipArchive.h"
-#include "VelmErrorStatus.h"
-#include "VelmFileMgr.h"
-#include "VelmLog.h"
-#include "VelmProcess.h"
+#include "Base/CUnZipArchive.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmFileMgr.h"
+#include "VelmCore/VelmLog.h"
+#include "VelmCore/VelmProcess.h"
 #include "VelmQtStringUtils.h"
 
 QString AMInstaller::sDiskImageProgram = QStringLiteral("hdiutil");

@@ -9,7 +9,7 @@
 
 #include "KestoFont.h"
 #include "KestoToolButton.h"
-#include "VelmLog.h"
+#include "VelmCore/VelmLog.h"
 #include "VelmWidgetUtils.h"
 
 namespace AMListRow {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 
 class AMProduct;
 class QListWidgetItem;

@@ -9,7 +9,7 @@
 #include <QImage>
 #include <QString>
 
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 #include "VelmAppMgrAPI.h"
 
 class AMProduct : public CBaseCore {

@@ -5,8 +5,8 @@
 #include <QMutexLocker>
 
 #include "AMUtils.h"
-#include "VelmErrorStatus.h"
-#include "VelmProduct.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmProduct.h"
 #include "VelmQtStringUtils.h"
 
 const QString AMProductDB::kFlagshipName = QStringLiteral("Velm Lumatrix");

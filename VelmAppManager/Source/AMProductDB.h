@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 #include "VelmQtPath.h"
 
 class AMProductDB : public CBaseCore {

@@ -9,8 +9,8 @@
 #include "AMDownloadMgr.h"
 #include "AMDownloadRec.h"
 #include "AMUtils.h"
-#include "VelmErrorStatus.h"
-#include "VelmLog.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmLog.h"
 
 const QString AMProductModel::kManagerCode = QStringLiteral("QZTK-APPMGR1");
 

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "AMProduct.h"
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 #include "VelmAppMgrAPI.h"
 
 class AMCloudAPI;

@@ -6,9 +6,9 @@
 #include <atomic>
 #include <mutex>
 
-#include "VelmCredentialKey.h"
-#include "VelmErrorStatus.h"
-#include "VelmProduct.h"
+#include "VelmToolbox/VelmCredentialKey.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmProduct.h"
 #include "VelmQtLocale.h"
 #include "VelmQtStringUtils.h"
 #include "VelmQtSysInfo.h"

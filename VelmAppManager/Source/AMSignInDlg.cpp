@@ -11,8 +11,8 @@
 #include "EmailValidator.h"
 #include "KestoFont.h"
 #include "ui_AMSignInDlg.h"
-#include "VelmErrorStatus.h"
-#include "VelmLog.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmLog.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "AMInstallRowDriver.h"
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 
 class AMProduct;
 class QListWidgetItem;

@@ -12,7 +12,7 @@
 #include <map>
 
 #include "AMContentsListModel.h"
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 
 class AMProduct;
 class AMUpdateEntry;

@@ -4,7 +4,7 @@
 #include "AMInstalledModel.h"
 #include "AMProduct.h"
 #include "AMProductModel.h"
-#include "VelmProcess.h"
+#include "VelmCore/VelmProcess.h"
 
 namespace {
 

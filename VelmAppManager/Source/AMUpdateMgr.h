@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 
 class AMInstalledModel;
 class AMProduct;

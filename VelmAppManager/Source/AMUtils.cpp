@@ -8,13 +8,13 @@
 #include <CoreFoundation/CFRef.h>
 
 #include "KestoMessageBox.h"
-#include "VelmErrorStatus.h"
-#include "VelmFileMgr.h"
-#include "VelmLog.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmFileMgr.h"
+#include "VelmCore/VelmLog.h"
 #include "VelmQtStringUtils.h"
 #include "VelmQtSysInfo.h"
-#include "VelmUtilsGraphics.h"
-#include "VelmUtilsPropertyList.h"
+#include "VelmCore/VelmUtilsGraphics.h"
+#include "VelmCore/VelmUtilsPropertyList.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "AMUtils.h"
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <CoreFoundation/CFRef.h>
 
 #include "AMUtils.h"
-#include "VelmErrorStatus.h"
-#include "VelmProduct.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmProduct.h"
 #include "VelmQtStringUtils.h"
 
 namespace {

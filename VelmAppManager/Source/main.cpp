@@ -3,7 +3,7 @@
 #include "AMApplication.h"
 #include "AMUtils.h"
 #include "VelmDpiUtils.h"
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 #include "VelmQtSysInfo.h"
 
 int main(int argc, char* argv[]) {

@@ -19,8 +19,8 @@
 #include "AMCloudTestSupport.h"
 #include "AMSignInDlg.h"
 #include "LogCapture.h"
-#include "UpdateChecker.h"
-#include "VelmCachedCredentials.h"
+#include "AutoUpdate/UpdateChecker.h"
+#include "VelmToolbox/VelmCachedCredentials.h"
 
 using namespace AMCloudTest;
 using Reply = VelmAppMgrAPI::t_LoginResponse;

@@ -16,7 +16,7 @@
 #include "AMSettings.h"
 #include "MockCloudServer.h"
 #include "TestRoot.h"
-#include "VelmProduct.h"
+#include "VelmCore/VelmProduct.h"
 
 namespace AMCloudTest {
 

@@ -16,7 +16,7 @@
 
 #include "AMDownloadMgr.h"
 #include "AMDownloadRec.h"
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 #include "LogCapture.h"
 #include "TestHttpServer.h"
 #include "TestRoot.h"

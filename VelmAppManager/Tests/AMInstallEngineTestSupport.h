@@ -34,7 +34,7 @@
 #include "LogCapture.h"
 #include "TestRoot.h"
 #include "VelmAppMgrAPI.h"
-#include "VelmProcess.h"
+#include "VelmCore/VelmProcess.h"
 #include "VelmQtStringUtils.h"
 
 namespace AMInstallTest {

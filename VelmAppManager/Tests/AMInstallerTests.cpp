@@ -20,7 +20,7 @@
 
 #include "AMInstaller.h"
 #include "TestRoot.h"
-#include "VelmFileMgr.h"
+#include "VelmCore/VelmFileMgr.h"
 #include "VelmQtStringUtils.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "AMProductDB.h"
 #include "LogCapture.h"
 #include "TestRoot.h"
-#include "VelmProduct.h"
-#include "VelmProductConstants.h"
+#include "VelmCore/VelmProduct.h"
+#include "VelmCore/VelmProductConstants.h"
 
 namespace {
 

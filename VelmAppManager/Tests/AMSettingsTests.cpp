@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "TestRoot.h"
-#include "VelmProduct.h"
+#include "VelmCore/VelmProduct.h"
 #include "VelmQtLocale.h"
 #include "VelmQtSysInfo.h"
 

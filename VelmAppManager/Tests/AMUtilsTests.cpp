@@ -14,7 +14,7 @@
 #include "KestoMessageBox.h"
 #include "TestRoot.h"
 #include "VelmQtSysInfo.h"
-#include "VelmUtilsGraphics.h"
+#include "VelmCore/VelmUtilsGraphics.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "BaseFastHash.h"
+#include "Base/BaseFastHash.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "BaseProductDef.h"
+#include "Base/BaseProductDef.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "BaseProductMgr.h"
+#include "Base/BaseProductMgr.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ProductTestSupport.h"
-#include "VelmProductConstants.h"
+#include "VelmCore/VelmProductConstants.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "BaseProduct.h"
+#include "Base/BaseProduct.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,13 +10,13 @@
 #include <thread>
 #include <vector>
 
-#include "BaseProductMgr.h"
+#include "Base/BaseProductMgr.h"
 #include "LogCapture.h"
 #include "ProductTestSupport.h"
 #include "TestRoot.h"
-#include "VelmFileMgr.h"
-#include "VelmLocale.h"
-#include "VelmProductConstants.h"
+#include "VelmCore/VelmFileMgr.h"
+#include "VelmCore/VelmLocale.h"
+#include "VelmCore/VelmProductConstants.h"
 
 namespace {
 

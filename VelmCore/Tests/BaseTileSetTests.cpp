@@ -2,10 +2,10 @@
 // position, bounding rectangles, equality, incomplete cells and the dump lines.
 #include <gtest/gtest.h>
 
-#include "BaseTileColumnSet.h"
+#include "VelmCore/BaseTileColumnSet.h"
 #include "Image/CImageRec.h"
-#include "VelmImage.h"
-#include "VelmRect.h"
+#include "VelmCore/VelmImage.h"
+#include "VelmCore/VelmRect.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "CBaseDate.h"
+#include "Base/CBaseDate.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 
 #include "DateTestSupport.h"
 #include "LogCapture.h"
-#include "VelmUtilsStrings.h"
+#include "VelmCore/VelmUtilsStrings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "CBaseFileWatcher.h"
+#include "Base/CBaseFileWatcher.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "TestRoot.h"
-#include "VelmThread.h"
+#include "VelmCore/VelmThread.h"
 
 namespace {
 

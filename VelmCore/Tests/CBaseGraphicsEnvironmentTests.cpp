@@ -1,4 +1,4 @@
-#include "CBaseGraphicsEnvironment.h"
+#include "Base/CBaseGraphicsEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include "LinuxGraphics.h"
 #include "LogCapture.h"
 #include "TestRoot.h"
-#include "VelmUtilsGraphics.h"
-#include "VelmUtilsStrings.h"
+#include "VelmCore/VelmUtilsGraphics.h"
+#include "VelmCore/VelmUtilsStrings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "CBaseList.h"
+#include "VelmCore/CBaseList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "CBaseLoggerFile.h"
+#include "Base/CBaseLoggerFile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 
 #include <CoreFoundation/CFRef.h>
 
-#include "CBaseLogMgr.h"
+#include "Base/CBaseLogMgr.h"
 #include "TestRoot.h"
-#include "VelmLog.h"
+#include "VelmCore/VelmLog.h"
 
 namespace {
 

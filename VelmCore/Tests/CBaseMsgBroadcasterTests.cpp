@@ -1,4 +1,4 @@
-#include "CBaseMsgBroadcaster.h"
+#include "VelmCore/CBaseMsgBroadcaster.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "CBaseMsg.h"
-#include "CBaseMsgListener.h"
+#include "VelmCore/CBaseMsg.h"
+#include "VelmCore/CBaseMsgListener.h"
 
 namespace {
 

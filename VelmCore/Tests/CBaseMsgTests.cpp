@@ -1,4 +1,4 @@
-#include "CBaseMsg.h"
+#include "VelmCore/CBaseMsg.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "CBasePreferences.h"
+#include "Base/CBasePreferences.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "CBaseRecord.h"
+#include "VelmCore/CBaseRecord.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>
 
-#include "CBaseResponse.h"
+#include "VelmCore/CBaseResponse.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
-#include "CBaseServerAPI.h"
+#include "VelmCore/CBaseServerAPI.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "CBaseMsg.h"
-#include "CBaseResponse.h"
-#include "HTTPMessage.h"
+#include "VelmCore/CBaseMsg.h"
+#include "VelmCore/CBaseResponse.h"
+#include "VelmCore/HTTPMessage.h"
 #include "Server/ServerBroadcaster.h"
 #include "Server/ServerMgr.h"
-#include "VelmServer.h"
-#include "VelmSocket.h"
+#include "VelmCore/VelmServer.h"
+#include "VelmCore/VelmSocket.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "CBaseStreamFile.h"
+#include "Base/CBaseStreamFile.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "TestRoot.h"
-#include "VelmStream.h"
+#include "VelmCore/VelmStream.h"
 
 namespace {
 

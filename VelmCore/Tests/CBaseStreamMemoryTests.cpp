@@ -1,11 +1,11 @@
-#include "CBaseStreamMemory.h"
+#include "Base/CBaseStreamMemory.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "VelmStream.h"
+#include "VelmCore/VelmStream.h"
 
 namespace {
 

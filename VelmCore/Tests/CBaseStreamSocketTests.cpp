@@ -1,4 +1,4 @@
-#include "CBaseStreamSocket.h"
+#include "Base/CBaseStreamSocket.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "VelmSocket.h"
-#include "VelmStream.h"
+#include "VelmCore/VelmSocket.h"
+#include "VelmCore/VelmStream.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "CBaseTaskQueue.h"
+#include "VelmCore/CBaseTaskQueue.h"
 
 #include <gtest/gtest.h>
 

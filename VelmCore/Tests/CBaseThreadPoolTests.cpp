@@ -1,4 +1,4 @@
-#include "CBaseThreadPool.h"
+#include "Base/CBaseThreadPool.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "VelmThread.h"
-#include "VelmThreadPool.h"
+#include "VelmCore/VelmThread.h"
+#include "VelmCore/VelmThreadPool.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "Image/CImageRec.h"
 #include "LogCapture.h"
 #include "NullArgumentTestSupport.h"
-#include "VelmCFAImageInfo.h"
-#include "VelmImage.h"
+#include "VelmCore/VelmCFAImageInfo.h"
+#include "VelmCore/VelmImage.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "Image/CImageRecMgr.h"
 #include "ImageStoreTestSupport.h"
 #include "LogCapture.h"
-#include "VelmImageConvertData.h"
-#include "VelmRect.h"
+#include "VelmCore/VelmImageConvertData.h"
+#include "VelmCore/VelmRect.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "ImageStoreTestSupport.h"
 #include "LogCapture.h"
 #include "TestRoot.h"
-#include "VelmFileMgr.h"
+#include "VelmCore/VelmFileMgr.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "ImageStoreTestSupport.h"
 #include "LogCapture.h"
-#include "VelmRect.h"
+#include "VelmCore/VelmRect.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "LogCapture.h"
 #include "TestImageRec.h"
 #include "TestRoot.h"
-#include "VelmFileMgr.h"
+#include "VelmCore/VelmFileMgr.h"
 
 namespace {
 

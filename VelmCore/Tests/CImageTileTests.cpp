@@ -14,8 +14,8 @@
 #include "Image/CMemPool.h"
 #include "ImageStoreTestSupport.h"
 #include "TestRoot.h"
-#include "VelmFileMgr.h"
-#include "VelmRect.h"
+#include "VelmCore/VelmFileMgr.h"
+#include "VelmCore/VelmRect.h"
 
 namespace {
 

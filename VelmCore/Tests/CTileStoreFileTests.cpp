@@ -16,7 +16,7 @@
 #include "Image/CTileStoreFile.h"
 #include "ImageStoreTestSupport.h"
 #include "TestRoot.h"
-#include "VelmFileMgr.h"
+#include "VelmCore/VelmFileMgr.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "CUnZipArchive.h"
+#include "Base/CUnZipArchive.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 #include "LogCapture.h"
 #include "TestRoot.h"
 #include "ZipTestSupport.h"

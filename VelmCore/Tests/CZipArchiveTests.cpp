@@ -1,11 +1,11 @@
-#include "CZipArchive.h"
+#include "Base/CZipArchive.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 #include "TestRoot.h"
 #include "ZipTestSupport.h"
 

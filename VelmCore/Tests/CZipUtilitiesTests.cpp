@@ -1,4 +1,4 @@
-#include "CZipUtilities.h"
+#include "Base/CZipUtilities.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "Image/LCMSColorProfile.h"
-#include "VelmFileMgr.h"
-#include "VelmProduct.h"
+#include "VelmCore/VelmFileMgr.h"
+#include "VelmCore/VelmProduct.h"
 
 namespace ColorProfileTest {
 

@@ -10,7 +10,7 @@
 
 #include "ColorProfileTestSupport.h"
 #include "Image/LCMSColorProfile.h"
-#include "VelmColorProfile.h"
+#include "VelmCore/VelmColorProfile.h"
 
 namespace ColorTransformTest {
 

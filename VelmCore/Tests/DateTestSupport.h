@@ -1,6 +1,6 @@
 #pragma once
 // Test helper of the date suites: date components from their fields.
-#include "VelmDateComponents.h"
+#include "VelmCore/VelmDateComponents.h"
 
 inline VelmDateComponents MakeDateComponents(int year, int month, int day, int hour = 0, int minute = 0,
                                              int second = 0) {

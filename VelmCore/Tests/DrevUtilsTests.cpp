@@ -12,8 +12,8 @@
 #include "ImageStoreTestSupport.h"
 #include "LogCapture.h"
 #include "NullArgumentTestSupport.h"
-#include "VelmImage.h"
-#include "VelmRect.h"
+#include "VelmCore/VelmImage.h"
+#include "VelmCore/VelmRect.h"
 
 namespace {
 

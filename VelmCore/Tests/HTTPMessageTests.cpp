@@ -1,4 +1,4 @@
-#include "HTTPMessage.h"
+#include "VelmCore/HTTPMessage.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>
@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "CBaseMsg.h"
-#include "CBaseResponse.h"
-#include "CBaseStreamMemory.h"
-#include "VelmHttpMessage.h"
-#include "VelmSocket.h"
-#include "VelmStream.h"
-#include "VelmUtilsPropertyList.h"
+#include "VelmCore/CBaseMsg.h"
+#include "VelmCore/CBaseResponse.h"
+#include "Base/CBaseStreamMemory.h"
+#include "VelmCore/VelmHttpMessage.h"
+#include "VelmCore/VelmSocket.h"
+#include "VelmCore/VelmStream.h"
+#include "VelmCore/VelmUtilsPropertyList.h"
 
 namespace {
 

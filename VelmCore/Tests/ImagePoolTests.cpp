@@ -6,9 +6,9 @@
 
 #include "Image/CImageRec.h"
 #include "LogCapture.h"
-#include "VelmImage.h"
-#include "VelmImagePool.h"
-#include "VelmRect.h"
+#include "VelmCore/VelmImage.h"
+#include "VelmCore/VelmImagePool.h"
+#include "VelmCore/VelmRect.h"
 
 namespace {
 

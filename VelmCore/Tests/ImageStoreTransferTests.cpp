@@ -7,7 +7,7 @@
 
 #include "ImageStoreTestSupport.h"
 #include "LogCapture.h"
-#include "VelmImageConvertData.h"
+#include "VelmCore/VelmImageConvertData.h"
 
 namespace {
 

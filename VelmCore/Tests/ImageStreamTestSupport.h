@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "VelmImage.h"
-#include "VelmStream.h"
+#include "VelmCore/VelmImage.h"
+#include "VelmCore/VelmStream.h"
 
 namespace VelmStreamTest {
 

@@ -13,8 +13,8 @@
 #include "ImageStoreTestSupport.h"
 #include "LogCapture.h"
 #include "TestRoot.h"
-#include "VelmFileMgr.h"
-#include "VelmRect.h"
+#include "VelmCore/VelmFileMgr.h"
+#include "VelmCore/VelmRect.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "FakeIpp.h"
 #include "LogCapture.h"
 #include "VelmAccelerate/CIppBlitter.h"
-#include "VelmRect.h"
+#include "VelmCore/VelmRect.h"
 
 namespace {
 

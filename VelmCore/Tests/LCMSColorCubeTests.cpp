@@ -11,8 +11,8 @@
 #include "ColorTransformTestSupport.h"
 #include "ImageStoreTestSupport.h"
 #include "Image/IImageColorCube.h"
-#include "VelmColorCube.h"
-#include "VelmColorProfile.h"
+#include "VelmCore/VelmColorCube.h"
+#include "VelmCore/VelmColorProfile.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "ImageStoreTestSupport.h"
 #include "TestImageRec.h"
 #include "LogCapture.h"
-#include "VelmColorProfile.h"
-#include "VelmProgress.h"
+#include "VelmCore/VelmColorProfile.h"
+#include "VelmCore/VelmProgress.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "LogCapture.h"
 #include "NullArgumentTestSupport.h"
-#include "VelmLinearImageInfo.h"
+#include "VelmCore/VelmLinearImageInfo.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "MD5.h"
+#include "Base/MD5.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "VelmPreset.h"
-#include "VelmPresetFactory.h"
-#include "VelmString.h"
-#include "VelmUtilsStrings.h"
+#include "VelmCore/VelmPreset.h"
+#include "VelmCore/VelmPresetFactory.h"
+#include "VelmCore/VelmString.h"
+#include "VelmCore/VelmUtilsStrings.h"
 
 namespace PresetTest {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "LogCapture.h"
-#include "VelmFileMgr.h"
+#include "VelmCore/VelmFileMgr.h"
 
 namespace ProductTest {
 

@@ -18,7 +18,7 @@
 #include "VelmAccelerate/BlitterFilters.h"
 #include "VelmAccelerate/SIMDBlitter.h"
 #include "VelmAccelerate/VelmBlitter.h"
-#include "VelmRect.h"
+#include "VelmCore/VelmRect.h"
 
 namespace {
 

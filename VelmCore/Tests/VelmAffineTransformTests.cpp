@@ -6,7 +6,7 @@
 #include <cstring>
 #include <random>
 
-#include "VelmAffineTransform.h"
+#include "VelmCore/VelmAffineTransform.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "VelmUtilsPropertyList.h"
+#include "VelmCore/VelmUtilsPropertyList.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "VelmColorProfile.h"
+#include "VelmCore/VelmColorProfile.h"
 
 #include <gtest/gtest.h>
 

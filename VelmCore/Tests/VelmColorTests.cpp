@@ -1,9 +1,9 @@
-#include "VelmColor.h"
+#include "VelmCore/VelmColor.h"
 
 #include <gtest/gtest.h>
 
 #include "PresetTestSupport.h"
-#include "VelmDictionary.h"
+#include "VelmCore/VelmDictionary.h"
 
 namespace {
 

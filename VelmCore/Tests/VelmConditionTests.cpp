@@ -1,4 +1,4 @@
-#include "VelmCondition.h"
+#include "VelmCore/VelmCondition.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "VelmMutex.h"
+#include "VelmCore/VelmMutex.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "VelmDate.h"
+#include "VelmCore/VelmDate.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>
@@ -7,11 +7,11 @@
 #include <ctime>
 #include <string>
 
-#include "CBaseDate.h"
+#include "Base/CBaseDate.h"
 #include "DateTestSupport.h"
 #include "LogCapture.h"
-#include "VelmErrorStatus.h"
-#include "VelmUtilsStrings.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmUtilsStrings.h"
 
 namespace {
 

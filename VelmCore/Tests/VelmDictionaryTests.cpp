@@ -1,4 +1,4 @@
-#include "VelmDictionary.h"
+#include "VelmCore/VelmDictionary.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>

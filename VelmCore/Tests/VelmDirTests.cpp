@@ -1,4 +1,4 @@
-#include "VelmDir.h"
+#include "VelmCore/VelmDir.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "LogCapture.h"
 #include "TestRoot.h"
-#include "VelmUtilsStrings.h"
+#include "VelmCore/VelmUtilsStrings.h"
 
 namespace {
 

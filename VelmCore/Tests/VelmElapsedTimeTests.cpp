@@ -1,4 +1,4 @@
-#include "VelmElapsedTime.h"
+#include "VelmCore/VelmElapsedTime.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 
 #include <gtest/gtest.h>
 

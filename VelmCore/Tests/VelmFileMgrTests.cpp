@@ -1,4 +1,4 @@
-#include "VelmFileMgr.h"
+#include "VelmCore/VelmFileMgr.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,11 +11,11 @@
 
 #include <CoreFoundation/CFRef.h>
 
-#include "CBaseCoreFile.h"
-#include "CBaseFile.h"
+#include "Base/CBaseCoreFile.h"
+#include "Base/CBaseFile.h"
 #include "LogCapture.h"
 #include "TestRoot.h"
-#include "VelmUtilsStrings.h"
+#include "VelmCore/VelmUtilsStrings.h"
 
 namespace {
 

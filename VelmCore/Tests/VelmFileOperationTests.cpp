@@ -1,4 +1,4 @@
-#include "VelmFileOperation.h"
+#include "VelmCore/VelmFileOperation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "VelmFile.h"
+#include "VelmCore/VelmFile.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "TestRoot.h"
-#include "VelmUtilsStrings.h"
+#include "VelmCore/VelmUtilsStrings.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "VelmImageConvertData.h"
-#include "VelmImageConvertDataKernels.h"
+#include "VelmCore/VelmImageConvertData.h"
+#include "VelmCore/VelmImageConvertDataKernels.h"
 
 namespace {
 

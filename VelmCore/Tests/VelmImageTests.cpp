@@ -16,8 +16,8 @@
 #include "LogCapture.h"
 #include "NullArgumentTestSupport.h"
 #include "TestImageRec.h"
-#include "VelmImage.h"
-#include "VelmRect.h"
+#include "VelmCore/VelmImage.h"
+#include "VelmCore/VelmRect.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include "ImageStoreTestSupport.h"
-#include "VelmAffineTransform.h"
-#include "VelmImageTransform.h"
-#include "VelmRect.h"
+#include "VelmCore/VelmAffineTransform.h"
+#include "VelmCore/VelmImageTransform.h"
+#include "VelmCore/VelmRect.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "VelmLog.h"
+#include "VelmCore/VelmLog.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "LogCapture.h"
-#include "VelmThread.h"
+#include "VelmCore/VelmThread.h"
 
 namespace {
 

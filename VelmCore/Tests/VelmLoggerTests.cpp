@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "CBaseLogger.h"
+#include "Base/CBaseLogger.h"
 #include "LogCapture.h"
-#include "VelmLog.h"
+#include "VelmCore/VelmLog.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "VelmMutex.h"
+#include "VelmCore/VelmMutex.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <thread>
 
-#include "CBaseMutex.h"
-#include "StMutexLocker.h"
+#include "Base/CBaseMutex.h"
+#include "Base/StMutexLocker.h"
 
 namespace {
 

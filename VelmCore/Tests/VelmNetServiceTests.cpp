@@ -1,4 +1,4 @@
-#include "VelmNetService.h"
+#include "VelmCore/VelmNetService.h"
 
 #include <DNSSD/DNSServiceDiscovery.h>
 #include <arpa/inet.h>
@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "BaseNetService.h"
+#include "Base/BaseNetService.h"
 #include "LogCapture.h"
 #include "ReportingChild.h"
 

@@ -1,4 +1,4 @@
-#include "VelmPoint.h"
+#include "VelmCore/VelmPoint.h"
 
 #include <gtest/gtest.h>
 

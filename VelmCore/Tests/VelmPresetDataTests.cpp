@@ -1,4 +1,4 @@
-#include "VelmPresetData.h"
+#include "VelmCore/VelmPresetData.h"
 
 #include <gtest/gtest.h>
 

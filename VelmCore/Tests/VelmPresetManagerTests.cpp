@@ -1,4 +1,4 @@
-#include "VelmPresetManager.h"
+#include "VelmCore/VelmPresetManager.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@
 #include "PresetTestSupport.h"
 #include "ProductTestSupport.h"
 #include "TestRoot.h"
-#include "VelmFile.h"
-#include "VelmProduct.h"
+#include "VelmCore/VelmFile.h"
+#include "VelmCore/VelmProduct.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "VelmPreset.h"
+#include "VelmCore/VelmPreset.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "LogCapture.h"
 #include "PresetTestSupport.h"
-#include "VelmUtilsPropertyList.h"
+#include "VelmCore/VelmUtilsPropertyList.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "VelmProcess.h"
+#include "VelmCore/VelmProcess.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -18,7 +18,7 @@
 
 #include "LogCapture.h"
 #include "TestRoot.h"
-#include "VelmUtilsStrings.h"
+#include "VelmCore/VelmUtilsStrings.h"
 
 namespace {
 

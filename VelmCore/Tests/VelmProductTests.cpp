@@ -1,4 +1,4 @@
-#include "VelmProduct.h"
+#include "VelmCore/VelmProduct.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>
@@ -15,9 +15,9 @@
 #include "ProductTestSupport.h"
 #include "ReportingChild.h"
 #include "TestRoot.h"
-#include "VelmFileMgr.h"
-#include "VelmNetService.h"
-#include "VelmUtilsIPC.h"
+#include "VelmCore/VelmFileMgr.h"
+#include "VelmCore/VelmNetService.h"
+#include "VelmCore/VelmUtilsIPC.h"
 
 namespace {
 

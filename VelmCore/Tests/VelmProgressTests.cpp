@@ -1,4 +1,4 @@
-#include "VelmProgress.h"
+#include "VelmCore/VelmProgress.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "CBaseProgress.h"
+#include "Base/CBaseProgress.h"
 
 namespace {
 

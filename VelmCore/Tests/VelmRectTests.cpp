@@ -1,4 +1,4 @@
-#include "VelmRect.h"
+#include "VelmCore/VelmRect.h"
 
 #include <gtest/gtest.h>
 

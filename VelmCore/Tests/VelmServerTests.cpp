@@ -1,4 +1,4 @@
-#include "VelmServer.h"
+#include "VelmCore/VelmServer.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <arpa/inet.h>
@@ -23,18 +23,18 @@
 #include <thread>
 #include <vector>
 
-#include "CBaseMsg.h"
-#include "CBaseResponse.h"
-#include "CBaseStreamSocket.h"
-#include "CBaseThreadPool.h"
-#include "HTTPMessage.h"
+#include "VelmCore/CBaseMsg.h"
+#include "VelmCore/CBaseResponse.h"
+#include "Base/CBaseStreamSocket.h"
+#include "Base/CBaseThreadPool.h"
+#include "VelmCore/HTTPMessage.h"
 #include "LogCapture.h"
 #include "ReportingChild.h"
 #include "Server/ServerBroadcaster.h"
 #include "Server/ServerConnection.h"
 #include "Server/ServerMgr.h"
-#include "VelmHttpMessage.h"
-#include "VelmSocket.h"
+#include "VelmCore/VelmHttpMessage.h"
+#include "VelmCore/VelmSocket.h"
 #include "TestRoot.h"
 
 namespace {

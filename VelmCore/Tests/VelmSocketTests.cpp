@@ -1,4 +1,4 @@
-#include "VelmSocket.h"
+#include "VelmCore/VelmSocket.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "CBaseSocket.h"
+#include "Base/CBaseSocket.h"
 #include "LogCapture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "VelmStopwatch.h"
+#include "VelmCore/VelmStopwatch.h"
 
 #include <gtest/gtest.h>
 

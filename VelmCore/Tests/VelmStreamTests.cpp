@@ -1,5 +1,5 @@
 // Behaviour shared by the stream kinds that have positions (memory and file), run over both.
-#include "VelmStream.h"
+#include "VelmCore/VelmStream.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>

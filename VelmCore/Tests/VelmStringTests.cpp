@@ -1,4 +1,4 @@
-#include "VelmString.h"
+#include "VelmCore/VelmString.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>

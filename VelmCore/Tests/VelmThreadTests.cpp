@@ -1,4 +1,4 @@
-#include "VelmThread.h"
+#include "VelmCore/VelmThread.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -12,7 +12,7 @@
 #include <future>
 #include <thread>
 
-#include "CBaseThread.h"
+#include "Base/CBaseThread.h"
 
 namespace {
 

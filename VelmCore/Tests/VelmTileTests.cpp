@@ -11,8 +11,8 @@
 #include "LogCapture.h"
 #include "NullArgumentTestSupport.h"
 #include "TestRoot.h"
-#include "VelmImage.h"
-#include "VelmTile.h"
+#include "VelmCore/VelmImage.h"
+#include "VelmCore/VelmTile.h"
 
 namespace {
 

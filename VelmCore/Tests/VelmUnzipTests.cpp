@@ -1,4 +1,4 @@
-#include "VelmUnzip.h"
+#include "VelmCore/VelmUnzip.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "VelmUtilsCompression.h"
+#include "VelmCore/VelmUtilsCompression.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "VelmUtilsHash.h"
+#include "VelmCore/VelmUtilsHash.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "BaseFastHash.h"
+#include "Base/BaseFastHash.h"
 
 namespace {
 

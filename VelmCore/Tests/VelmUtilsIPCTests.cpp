@@ -1,4 +1,4 @@
-#include "VelmUtilsIPC.h"
+#include "VelmCore/VelmUtilsIPC.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 #include <string>
 
 #include "TestRoot.h"
-#include "VelmProcess.h"
-#include "VelmProduct.h"
+#include "VelmCore/VelmProcess.h"
+#include "VelmCore/VelmProduct.h"
 
 namespace {
 

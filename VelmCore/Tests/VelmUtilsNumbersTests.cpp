@@ -1,4 +1,4 @@
-#include "VelmUtilsNumbers.h"
+#include "VelmCore/VelmUtilsNumbers.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "VelmUtilsPropertyList.h"
+#include "VelmCore/VelmUtilsPropertyList.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "VelmUtilsStrings.h"
+#include "VelmCore/VelmUtilsStrings.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "VelmUtilsSystem.h"
+#include "VelmCore/VelmUtilsSystem.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>
@@ -16,8 +16,8 @@
 
 #include "LogCapture.h"
 #include "TestRoot.h"
-#include "VelmLog.h"
-#include "VelmUtilsStrings.h"
+#include "VelmCore/VelmLog.h"
+#include "VelmCore/VelmUtilsStrings.h"
 
 namespace {
 

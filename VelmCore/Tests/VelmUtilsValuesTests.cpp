@@ -1,11 +1,11 @@
-#include "VelmUtilsValues.h"
+#include "VelmCore/VelmUtilsValues.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 
 namespace {
 

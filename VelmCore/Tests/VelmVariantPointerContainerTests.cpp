@@ -1,8 +1,8 @@
-#include "VelmVariantPointerContainer.h"
+#include "VelmCore/VelmVariantPointerContainer.h"
 
 #include <gtest/gtest.h>
 
-#include "VelmVariant.h"
+#include "VelmCore/VelmVariant.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "VelmVariant.h"
+#include "VelmCore/VelmVariant.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 #include "PresetTestSupport.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "ImageStoreTestSupport.h"
 #include "LogCapture.h"
 #include "TestImageRec.h"
-#include "VelmImage.h"
+#include "VelmCore/VelmImage.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "VelmVolumeInfo.h"
+#include "VelmCore/VelmVolumeInfo.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

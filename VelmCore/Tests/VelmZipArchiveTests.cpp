@@ -1,10 +1,10 @@
-#include "VelmZipArchive.h"
+#include "VelmCore/VelmZipArchive.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 #include "TestRoot.h"
 #include "ZipTestSupport.h"
 

@@ -12,7 +12,7 @@
 #include "LogCapture.h"
 #include "TestHttpServer.h"
 #include "TestRoot.h"
-#include "VelmLog.h"
+#include "VelmCore/VelmLog.h"
 
 namespace VelmHttpTest {
 

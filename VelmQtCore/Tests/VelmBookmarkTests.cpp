@@ -14,9 +14,9 @@
 
 #include "TestRoot.h"
 #include "VelmBookmarkManager.h"
-#include "VelmProcess.h"
+#include "VelmCore/VelmProcess.h"
 #include "VelmQtPathUtils.h"
-#include "VelmUtilsValues.h"
+#include "VelmCore/VelmUtilsValues.h"
 
 extern char** environ;
 

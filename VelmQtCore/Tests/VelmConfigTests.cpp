@@ -10,7 +10,7 @@
 
 #include "LogCapture.h"
 #include "TestRoot.h"
-#include "VelmProductConstants.h"
+#include "VelmCore/VelmProductConstants.h"
 #include "VelmQtPathUtils.h"
 #include "VelmQtStringUtils.h"
 

@@ -15,7 +15,7 @@
 
 #include "HttpTestSupport.h"
 #include "VelmHttp.h"
-#include "VelmProgress.h"
+#include "VelmCore/VelmProgress.h"
 
 using VelmHttpTest::Certificates;
 using VelmHttpTest::LogCapture;

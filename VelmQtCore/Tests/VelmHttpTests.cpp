@@ -10,7 +10,7 @@
 #include "HttpTestSupport.h"
 #include "VelmHttp.h"
 #include "VelmHttpPart.h"
-#include "VelmProgress.h"
+#include "VelmCore/VelmProgress.h"
 
 using VelmHttpTest::Url;
 using VelmTest::HttpRecordedRequest;

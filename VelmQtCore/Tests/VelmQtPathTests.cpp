@@ -12,7 +12,7 @@
 #include "TestRoot.h"
 #include "VelmBookmark.h"
 #include "VelmQtPathQObjectSubclass.h"
-#include "VelmUtilsValues.h"
+#include "VelmCore/VelmUtilsValues.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "LogCapture.h"
 #include "TestRoot.h"
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 #include "VelmQtPathUtils.h"
 
 namespace {

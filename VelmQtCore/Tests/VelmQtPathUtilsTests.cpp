@@ -8,7 +8,7 @@
 #include <QStandardPaths>
 
 #include "TestRoot.h"
-#include "VelmProductConstants.h"
+#include "VelmCore/VelmProductConstants.h"
 #include "VelmQtLocale.h"
 #include "VelmQtStringUtils.h"
 #include "VelmQtTemporaryDir.h"

@@ -8,7 +8,7 @@
 #include "LogCapture.h"
 #include "TestRoot.h"
 #include "VelmQtPathUtils.h"
-#include "VelmUtilsHash.h"
+#include "VelmCore/VelmUtilsHash.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <QUuid>
 
-#include "VelmStream.h"
+#include "VelmCore/VelmStream.h"
 
 namespace {
 

@@ -5,17 +5,17 @@
 
 #include <CoreFoundation/CFRef.h>
 
-#include "AnalyticsController.h"
+#include "Analytics/AnalyticsController.h"
 #include "AnalyticsTestEvents.h"
-#include "CrashAppIdentiferMap.h"
+#include "Identifiers/CrashAppIdentiferMap.h"
 #include "CrashClient.h"
-#include "CrashReportSettings.h"
+#include "CrashReport/CrashReportSettings.h"
 #include "LogCapture.h"
 #include "TestHttpServer.h"
 #include "TestRoot.h"
 #include "ToolboxTestApp.h"
-#include "VelmProcess.h"
-#include "VelmProductConstants.h"
+#include "VelmCore/VelmProcess.h"
+#include "VelmCore/VelmProductConstants.h"
 #include "VelmQtStringUtils.h"
 
 using VelmToolboxTest::App;

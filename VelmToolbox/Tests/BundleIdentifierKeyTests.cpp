@@ -1,13 +1,13 @@
 // Keys of the identifier tables: equality, hashing and the all-fields-lower order, for
 // the product key and the secret key with its platform.
-#include "BundleIdentifierKey.h"
+#include "Identifiers/BundleIdentifierKey.h"
 
 #include <gtest/gtest.h>
 
 #include <QHash>
 
-#include "CrashAppIdentiferKey.h"
-#include "VelmProductConstants.h"
+#include "Identifiers/CrashAppIdentiferKey.h"
+#include "VelmCore/VelmProductConstants.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The bundle identifier table: its rows, a key differing only in edition, the singleton.
-#include "BundleIdentifierMap.h"
+#include "Identifiers/BundleIdentifierMap.h"
 
 #include <gtest/gtest.h>
 
-#include "VelmProductConstants.h"
+#include "VelmCore/VelmProductConstants.h"
 #include "VelmQtStringUtils.h"
 
 namespace {

@@ -1,13 +1,13 @@
 // The service secret table: the normal and the alternative set, how the set is chosen,
 // and the look-ups of the products that use it.
-#include "CrashAppIdentiferMap.h"
+#include "Identifiers/CrashAppIdentiferMap.h"
 
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
 #include <QSet>
 
-#include "VelmProductConstants.h"
+#include "VelmCore/VelmProductConstants.h"
 #include "VelmQtStringUtils.h"
 
 namespace {

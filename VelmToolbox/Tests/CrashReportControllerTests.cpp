@@ -15,17 +15,17 @@
 
 #include "CrashClient.h"
 #include "CrashClientReport.pb-c.h"
-#include "CrashReportController.h"
-#include "CrashReportDialog.h"
-#include "CrashReportSettings.h"
+#include "CrashReport/CrashReportController.h"
+#include "CrashReport/CrashReportDialog.h"
+#include "CrashReport/CrashReportSettings.h"
 #include "LogCapture.h"
 #include "TestHttpServer.h"
 #include "TestRoot.h"
 #include "ToolboxTestApp.h"
 #include "VelmAppDidFinishLaunchingEvent.h"
-#include "VelmCrashReport.h"
+#include "CrashReport/VelmCrashReport.h"
 #include "VelmCrashUserInfoEvent.h"
-#include "VelmProductConstants.h"
+#include "VelmCore/VelmProductConstants.h"
 #include "VelmQtStringUtils.h"
 
 using VelmToolboxTest::App;

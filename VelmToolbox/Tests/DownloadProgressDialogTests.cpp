@@ -1,6 +1,6 @@
 // The download progress: message and bar driven by the package, completion accepts, and
 // Cancel stops a running download before the dialog closes.
-#include "DownloadProgressDialog.h"
+#include "AutoUpdate/DownloadProgressDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "TestRoot.h"
 #include "ToolboxTestApp.h"
 #include "UpdateDialogDriver.h"
-#include "UpdatePackage.h"
+#include "AutoUpdate/UpdatePackage.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "AnalyticsController.h"
+#include "Analytics/AnalyticsController.h"
 #include "KestoLabel.h"
-#include "QueryImproveProductsDlg.h"
+#include "Analytics/QueryImproveProductsDlg.h"
 #include "ToolboxTestApp.h"
-#include "VelmAnalytics.h"
+#include "Analytics/VelmAnalytics.h"
 
 using VelmToolboxTest::App;
 

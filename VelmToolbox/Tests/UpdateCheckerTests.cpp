@@ -1,6 +1,6 @@
 // The update checker: how it picks the offer from a catalogue, the request language,
 // and whole checks against the mock cloud service (offer, error status).
-#include "UpdateChecker.h"
+#include "AutoUpdate/UpdateChecker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The self-update controller end to end against the mock cloud service: automatic and
 // manual checks, the offer, the verified download, the hand-over to a stand-in installer
 // program, the quit event, install on exit, upgrades, and the failures on the way.
-#include "UpdateController.h"
+#include "AutoUpdate/UpdateController.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "ToolboxTestApp.h"
 #include "UpdateDialogDriver.h"
 #include "UpdateMockCloudTestSupport.h"
-#include "UpdatePackage.h"
+#include "AutoUpdate/UpdatePackage.h"
 #include "VelmQtStringUtils.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The update offer: texts filled from the checker, the install button of a background
 // install, the learn-more button and link, release notes as HTML or Markdown, the result
 // of each button, and the form's geometry.
-#include "UpdateDialog.h"
+#include "AutoUpdate/UpdateDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <QTextEdit>
 
 #include "ToolboxTestApp.h"
-#include "UpdateChecker.h"
+#include "AutoUpdate/UpdateChecker.h"
 #include "UpdateDialogDriver.h"
 #include "VelmWidgetUtils.h"
 

@@ -13,7 +13,7 @@
 #include "MockCloudServer.h"
 #include "TestRoot.h"
 #include "ToolboxTestApp.h"
-#include "UpdateChecker.h"
+#include "AutoUpdate/UpdateChecker.h"
 
 namespace VelmToolboxTest {
 

@@ -1,6 +1,6 @@
 // The update package against a local HTTP server: final names, error statuses, checksum
 // verification, refused addresses, and the installer hand-over through stand-in programs.
-#include "UpdatePackage.h"
+#include "AutoUpdate/UpdatePackage.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <QFile>
 #include <QSignalSpy>
 
-#include "HttpDownloader.h"
-#include "HttpDownloader2.h"
+#include "AutoUpdate/HttpDownloader.h"
+#include "AutoUpdate/HttpDownloader2.h"
 #include "TestHttpServer.h"
 #include "TestRoot.h"
 #include "ToolboxTestApp.h"

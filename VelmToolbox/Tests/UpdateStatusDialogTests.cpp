@@ -1,6 +1,6 @@
 // The status message: text, OK, geometry, and a tool tip shown only while Alt (Option) is
 // held.
-#include "UpdateStatusDialog.h"
+#include "AutoUpdate/UpdateStatusDialog.h"
 
 #include <gtest/gtest.h>
 

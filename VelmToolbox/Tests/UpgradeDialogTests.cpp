@@ -1,6 +1,6 @@
 // The upgrade offer: title and notes from the checker, Learn More accepts, Skip rejects,
 // and the form's geometry.
-#include "UpgradeDialog.h"
+#include "AutoUpdate/UpgradeDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <QTextEdit>
 
 #include "ToolboxTestApp.h"
-#include "UpdateChecker.h"
+#include "AutoUpdate/UpdateChecker.h"
 
 namespace {
 

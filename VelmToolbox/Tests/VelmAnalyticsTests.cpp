@@ -4,15 +4,15 @@
 
 #include <set>
 
-#include "AnalyticsController.h"
+#include "Analytics/AnalyticsController.h"
 #include "AnalyticsTestEvents.h"
-#include "CrashReportSettings.h"
+#include "CrashReport/CrashReportSettings.h"
 #include "LogCapture.h"
 #include "TestHttpServer.h"
 #include "TestRoot.h"
 #include "ToolboxTestApp.h"
-#include "VelmAnalytics.h"
-#include "VelmProductConstants.h"
+#include "Analytics/VelmAnalytics.h"
+#include "VelmCore/VelmProductConstants.h"
 #include "VelmQtStringUtils.h"
 
 using VelmToolboxTest::App;
@@ -98,7 +98,7 @@ struct ConstantRow {
 const ConstantRow kRows[] = {
 #define VELM_ANALYTICS_CODE(name, text) {#name, &kVelmAnalytics##name},
 #define VELM_ANALYTICS_NO_CODE(name) {#name, &kVelmAnalytics##name},
-#include "VelmAnalyticsConstantsList.h"
+#include "Analytics/VelmAnalyticsConstantsList.h"
 #undef VELM_ANALYTICS_CODE
 #undef VELM_ANALYTICS_NO_CODE
 };

@@ -1,13 +1,13 @@
 // The flat self-update interface: strings kept with their own reference, null handles,
 // and the sample dialogs of the test UI.
-#include "VelmAutoUpdate.h"
+#include "AutoUpdate/VelmAutoUpdate.h"
 
 #include <gtest/gtest.h>
 
 #include <CoreFoundation/CFRef.h>
 #include "KestoMainWindow.h"
 #include "ToolboxTestApp.h"
-#include "UpdateController.h"
+#include "AutoUpdate/UpdateController.h"
 #include "UpdateDialogDriver.h"
 #include "VelmQtStringUtils.h"
 

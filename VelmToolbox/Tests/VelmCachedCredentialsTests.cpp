@@ -1,4 +1,4 @@
-#include "VelmCachedCredentials.h"
+#include "VelmToolbox/VelmCachedCredentials.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "VelmCredentialKey.h"
+#include "VelmToolbox/VelmCredentialKey.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "LogCapture.h"
 #include "TestRoot.h"
-#include "VelmQtLog.h"
+#include "VelmToolbox/VelmQtLog.h"
 #include "VelmQtStringUtils.h"
-#include "VelmStream.h"
+#include "VelmCore/VelmStream.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Dotted version comparison and the major number of a version.
-#include "VersionChecker.h"
+#include "AutoUpdate/VersionChecker.h"
 
 #include <gtest/gtest.h>
 

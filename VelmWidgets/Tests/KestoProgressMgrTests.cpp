@@ -13,7 +13,7 @@
 
 #include <CoreFoundation/CFRef.h>
 #include "ProgressTestSupport.h"
-#include "VelmProgress.h"
+#include "VelmCore/VelmProgress.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "CBaseLogger.h"
-#include "VelmLog.h"
+#include "Base/CBaseLogger.h"
+#include "VelmCore/VelmLog.h"
 
 class LogCapture {
  public:

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "CBaseCoreFile.h"
+#include "Base/CBaseCoreFile.h"
 #include "LinuxFileOps.h"
-#include "VelmLocale.h"
+#include "VelmCore/VelmLocale.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The batch file operation of this platform: moves rename (or copy and remove across
 // file systems); copies go through the file manager's copy loop, which reports each file
 // to the progress object and stops when it asks to.
-#include "BaseFileOperation.h"
+#include "Base/BaseFileOperation.h"
 
 class BaseFileOperationLinux : public BaseFileOperation {
  public:

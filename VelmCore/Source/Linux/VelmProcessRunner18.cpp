@@ -10,7 +10,7 @@
 
 #include "LinuxProcesses.h"
 #include "LinuxThread.h"
-#include "VelmThread.h"
+#include "VelmCore/VelmThread.h"
 
 #ifndef P_PIDFD
 #define P_PIDFD 3

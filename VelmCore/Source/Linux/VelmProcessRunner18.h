@@ -12,10 +12,10 @@
 #include <mutex>
 #include <thread>
 
-#include "CBaseCore.h"
-#include "CBaseMainThreadProcess.h"
-#include "CBaseTerminateProcess.h"
-#include "VelmProcess.h"
+#include "VelmCore/CBaseCore.h"
+#include "Base/CBaseMainThreadProcess.h"
+#include "Base/CBaseTerminateProcess.h"
+#include "VelmCore/VelmProcess.h"
 
 class VelmProcessRunner18 {
  public:

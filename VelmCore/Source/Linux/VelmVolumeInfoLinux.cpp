@@ -1,6 +1,6 @@
 // The mounted volumes from the mount table and libblkid.
 #include "LinuxVolumes.h"
-#include "VelmVolumeInfo.h"
+#include "VelmCore/VelmVolumeInfo.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "CBaseResponse.h"
-#include "CBaseStreamMemory.h"
-#include "HTTPMessage.h"
+#include "VelmCore/CBaseResponse.h"
+#include "Base/CBaseStreamMemory.h"
+#include "VelmCore/HTTPMessage.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "VelmImage.h"
-#include "VelmRect.h"
+#include "VelmCore/VelmImage.h"
+#include "VelmCore/VelmRect.h"
 
 namespace VelmImageStreamCheck {
 

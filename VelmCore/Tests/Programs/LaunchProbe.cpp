@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "VelmFileMgr.h"
-#include "VelmProcess.h"
-#include "VelmUtilsStrings.h"
+#include "VelmCore/VelmFileMgr.h"
+#include "VelmCore/VelmProcess.h"
+#include "VelmCore/VelmUtilsStrings.h"
 
 namespace {
 

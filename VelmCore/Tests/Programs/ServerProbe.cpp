@@ -17,8 +17,8 @@
 #include <fstream>
 #include <string>
 
-#include "VelmServer.h"
-#include "VelmThread.h"
+#include "VelmCore/VelmServer.h"
+#include "VelmCore/VelmThread.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <QJsonValue>
 #include <QMutexLocker>
 
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 #include "VelmHttpOp.h"
 #include "VelmHttpRedact.h"
-#include "VelmLog.h"
+#include "VelmCore/VelmLog.h"
 #include "VelmQtSysInfo.h"
 
 const int VelmAppMgrAPI::kAPIVersion = 1;

@@ -21,10 +21,10 @@
 
 #include <vector>
 
-#include "CBaseCore.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmCoreExport.h"
 #include "VelmHttp.h"
-#include "VelmProgress.h"
+#include "VelmCore/VelmProgress.h"
 
 class VELM_EXPORT VelmAppMgrAPI : public CBaseCore {
  public:

@@ -5,11 +5,11 @@
 #include <QDir>
 
 #include "VelmBookmarkManager.h"
-#include "VelmErrorStatus.h"
-#include "VelmProcess.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmProcess.h"
 #include "VelmQtStringUtils.h"
-#include "VelmUtilsPropertyList.h"
-#include "VelmUtilsValues.h"
+#include "VelmCore/VelmUtilsPropertyList.h"
+#include "VelmCore/VelmUtilsValues.h"
 
 const CFStringRef kBookmarkPath = CFSTR("name");
 const CFStringRef kBookmarkData = CFSTR("data");

@@ -7,8 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
-#include "CBaseCore.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmCoreExport.h"
 #include "VelmQtPath.h"
 
 VELM_EXTERN_C_BEGIN

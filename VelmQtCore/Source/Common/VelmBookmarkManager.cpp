@@ -1,7 +1,7 @@
 #include "VelmBookmarkManager.h"
 
-#include "VelmErrorStatus.h"
-#include "VelmProcess.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmProcess.h"
 #include "VelmQtPathUtils.h"
 #include "VelmQtStringUtils.h"
 

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "CBaseCore.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmCoreExport.h"
 #include "VelmQtPath.h"
 
 class VELM_EXPORT VelmBookmarkManager : public CBaseCore {

@@ -11,9 +11,9 @@
 #include <QMutex>
 #include <QString>
 
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 #include "VelmConfigModel.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 #include "VelmQtPath.h"
 
 class VELM_EXPORT VelmConfig : public CBaseCore {

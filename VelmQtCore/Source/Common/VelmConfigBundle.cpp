@@ -2,7 +2,7 @@
 
 #include <QJsonArray>
 
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 
 const QString kVelmConfigBundleTypeID = QStringLiteral("VelmConfigBundle");
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "VelmConfigItem.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 #include "VelmNode.h"
 
 VELM_EXPORT extern const QString kVelmConfigBundleTypeID;  // "VelmConfigBundle"

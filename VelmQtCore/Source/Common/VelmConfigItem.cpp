@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 
 const QString kVelmConfigItemKeyName = QStringLiteral("name");
 const QString kVelmConfigItemKeyDisplayName = QStringLiteral("display_name");

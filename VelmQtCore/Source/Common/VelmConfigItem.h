@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "CBaseCore.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmCoreExport.h"
 
 VELM_EXPORT extern const QString kVelmConfigItemKeyName;         // "name"
 VELM_EXPORT extern const QString kVelmConfigItemKeyDisplayName;  // "display_name"

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QJsonDocument>
 
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 
 const QString kVelmConfigModelTypeID = QStringLiteral("VelmConfigModel");
 

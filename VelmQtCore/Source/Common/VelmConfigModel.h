@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "VelmConfigBundle.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 #include "VelmNode.h"
 
 VELM_EXPORT extern const QString kVelmConfigModelTypeID;  // "VelmConfigModel"

@@ -2,7 +2,7 @@
 // Device-pixel-ratio decisions for painting, and the high-DPI switch that the application
 // sets before its application object exists. "Ratio" is the application's device pixel
 // ratio (QGuiApplication::devicePixelRatio; 1 without an application).
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class QPainter;
 

@@ -17,8 +17,8 @@
 
 #include <cstddef>
 
-#include "VelmCoreExport.h"
-#include "VelmProgress.h"
+#include "VelmCore/VelmCoreExport.h"
+#include "VelmCore/VelmProgress.h"
 
 class QIODevice;
 class VelmHttpImpl;

@@ -1,6 +1,6 @@
 #include "VelmHttpImpl.h"
 
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 #include "VelmHttpPart.h"
 
 VelmHttpImpl::VelmHttpImpl()

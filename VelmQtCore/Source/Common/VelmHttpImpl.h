@@ -13,8 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "CBaseCore.h"
-#include "VelmProgress.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmProgress.h"
 
 class QIODevice;
 class VelmHttpPart;

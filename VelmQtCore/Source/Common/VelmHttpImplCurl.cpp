@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 #include "VelmHttpPart.h"
 #include "VelmHttpRedact.h"
 #include "VelmQtStringUtils.h"

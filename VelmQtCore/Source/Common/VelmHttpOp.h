@@ -5,7 +5,7 @@
 #include <QJsonObject>
 #include <QString>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VelmHttp;
 

@@ -4,7 +4,7 @@
 #include <QMap>
 #include <QString>
 
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 
 class VELM_EXPORT VelmHttpPart : public CBaseCore {
  public:

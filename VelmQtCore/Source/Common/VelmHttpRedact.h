@@ -5,7 +5,7 @@
 // form (key=value&...) texts.
 #include <QString>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 // "<redacted>"
 VELM_EXPORT extern const QString kVelmHttpRedacted;

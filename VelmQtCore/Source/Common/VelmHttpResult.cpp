@@ -3,7 +3,7 @@
 #include <CoreFoundation/CoreFoundation.h>
 #include <CoreFoundation/CFRef.h>
 
-#include "VelmLog.h"
+#include "VelmCore/VelmLog.h"
 #include "VelmQtStringUtils.h"
 
 bool VelmHttpResult::success() const { return error == 0 && httpCode == 200; }

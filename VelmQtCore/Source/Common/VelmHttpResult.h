@@ -2,7 +2,7 @@
 // A plain outcome record of an HTTP exchange that can format and log itself.
 #include <QString>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 // The core's log level (0 to 4).
 typedef int LogLevelType;

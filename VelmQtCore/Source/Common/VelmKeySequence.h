@@ -4,7 +4,7 @@
 // Several constants share keys: applications bind only those that fit their context.
 #include <QKeySequence>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 // Name of the dynamic property in which a tool button keeps its key sequence.
 VELM_EXPORT extern const char* const kToolButtonKeySequenceProperty;

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 
 QMap<QString, VelmNode::CreateFunc> VelmNode::sNodeCreateMap;
 

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "CBaseCore.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VelmNode;
 

@@ -7,8 +7,8 @@
 #include <QString>
 #include <QTime>
 
-#include "VelmCoreExport.h"
-#include "VelmDate.h"
+#include "VelmCore/VelmCoreExport.h"
+#include "VelmCore/VelmDate.h"
 
 // Parses "Thu Jan 5 09:03:07 2023" (a day name, month abbreviation, day, time, year) and
 // "Thursday, January 5, 2023 09:03:07 PM ..." (weekday, full month name, day, year, time,

@@ -8,7 +8,7 @@
 //       if (it->next(entry)) use(entry);
 #include <QDateTime>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 #include "VelmQtPath.h"
 #include "VelmQtPathFilter.h"
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QTimer>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT VelmQtEventLoopWait : public QObject {
   Q_OBJECT

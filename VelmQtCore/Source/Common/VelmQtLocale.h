@@ -5,7 +5,7 @@
 #include <QStandardPaths>
 #include <QString>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT VelmQtLocale : public QLocale {
  public:

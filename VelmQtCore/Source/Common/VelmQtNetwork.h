@@ -4,7 +4,7 @@
 // (on the GUI thread, before other threads use it) and lives for the process.
 #include <QObject>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VelmQtNetworkApple;
 

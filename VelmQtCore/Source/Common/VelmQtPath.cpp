@@ -10,14 +10,14 @@
 
 #include "VelmBookmark.h"
 #include "VelmBookmarkManager.h"
-#include "VelmErrorStatus.h"
-#include "VelmFileMgr.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmFileMgr.h"
 #include "VelmQtPathFilter.h"
 #include "VelmQtPathUtils.h"
 #include "VelmQtStringUtils.h"
 #include "VelmQtSysInfo.h"
-#include "VelmUtilsValues.h"
-#include "VelmVolumeInfo.h"
+#include "VelmCore/VelmUtilsValues.h"
+#include "VelmCore/VelmVolumeInfo.h"
 
 const QString VelmQtPath::kCanonicalPathSeparator = QStringLiteral("/");
 

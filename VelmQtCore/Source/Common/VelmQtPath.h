@@ -21,8 +21,8 @@
 #include <QStringList>
 #include <QUrl>
 
-#include "CBaseCore.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT VelmQtPath : public CBaseCore {
  public:

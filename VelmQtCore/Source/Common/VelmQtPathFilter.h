@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 #include "VelmQtPath.h"
 
 class VELM_EXPORT VelmQtPathFilter {

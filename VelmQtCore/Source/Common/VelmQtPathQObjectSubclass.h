@@ -3,7 +3,7 @@
 // path's equality and ordering and streams with its data-stream operators.
 #include <QObject>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 #include "VelmQtPath.h"
 
 class VELM_EXPORT VelmQtPathQObjectSubclass : public QObject, public VelmQtPath {

@@ -8,9 +8,9 @@
 #include <QHash>
 #include <QStandardPaths>
 
-#include "VelmErrorStatus.h"
-#include "VelmFileMgr.h"
-#include "VelmProduct.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmFileMgr.h"
+#include "VelmCore/VelmProduct.h"
 #include "VelmQtLocale.h"
 #include "VelmQtStringUtils.h"
 

@@ -14,11 +14,11 @@
 #include <functional>
 #include <mutex>
 
-#include "VelmCoreExport.h"
-#include "VelmFileMgrTypes.h"
-#include "VelmProgress.h"
+#include "VelmCore/VelmCoreExport.h"
+#include "VelmCore/VelmFileMgrTypes.h"
+#include "VelmCore/VelmProgress.h"
 #include "VelmQtPath.h"
-#include "VelmString.h"
+#include "VelmCore/VelmString.h"
 
 class VELM_EXPORT VelmQtPathUtils {
  public:

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "VelmErrorStatus.h"
-#include "VelmFileMgr.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmFileMgr.h"
 #include "VelmQtPathUtils.h"
 #include "VelmQtStringUtils.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Blocks an object's signals for the guard's lifetime and then restores the earlier state.
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class QObject;
 

@@ -12,11 +12,11 @@
 #include <limits>
 #include <memory>
 
-#include "VelmErrorStatus.h"
-#include "VelmFileMgr.h"
-#include "VelmLog.h"
-#include "VelmStream.h"
-#include "VelmUtilsStrings.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmFileMgr.h"
+#include "VelmCore/VelmLog.h"
+#include "VelmCore/VelmStream.h"
+#include "VelmCore/VelmUtilsStrings.h"
 
 namespace {
 

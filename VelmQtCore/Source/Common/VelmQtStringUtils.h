@@ -18,8 +18,8 @@
 #include <string>
 #include <utility>
 
-#include "VelmCoreExport.h"
-#include "VelmString.h"
+#include "VelmCore/VelmCoreExport.h"
+#include "VelmCore/VelmString.h"
 
 class CBaseStream;
 typedef CBaseStream __VelmStream;

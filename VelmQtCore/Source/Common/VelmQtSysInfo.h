@@ -9,7 +9,7 @@
 #include <QKeySequence>
 #include <QString>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT VelmQtSysInfo {
  public:

@@ -1,6 +1,6 @@
 #include "VelmQtTemporaryDir.h"
 
-#include "VelmFileMgr.h"
+#include "VelmCore/VelmFileMgr.h"
 
 VelmQtTemporaryDir::VelmQtTemporaryDir() : fDir(std::make_unique<QTemporaryDir>()) {
   if (fDir->isValid()) return;

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 #include "VelmQtPath.h"
 
 class VELM_EXPORT VelmQtTemporaryDir {

@@ -1,7 +1,7 @@
 #pragma once
 // Disables a widget's updates for the guard's lifetime (and, in HideWidget mode, hides it),
 // then restores the visibility and the updates-enabled state it found.
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class QWidget;
 

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QTimer>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class QNetworkInformation;
 

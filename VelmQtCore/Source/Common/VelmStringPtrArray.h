@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT VelmStringPtrArray {
  public:

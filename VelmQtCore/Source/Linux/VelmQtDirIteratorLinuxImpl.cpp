@@ -6,7 +6,7 @@
 
 #include <QDir>
 
-#include "VelmFileMgr.h"
+#include "VelmCore/VelmFileMgr.h"
 
 namespace {
 

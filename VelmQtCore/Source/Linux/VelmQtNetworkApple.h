@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VelmReachabilityMonitor;
 

@@ -13,15 +13,15 @@
 #include <QSaveFile>
 #include <QSet>
 
-#include "VelmErrorStatus.h"
-#include "VelmFileMgr.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmFileMgr.h"
 #include "VelmQtDirIteratorLinuxImpl.h"
 #include "VelmQtPathUtils.h"
 #include "VelmQtStringUtils.h"
 #include "VelmQtSysInfo.h"
-#include "VelmUtilsHash.h"
-#include "VelmUtilsSystem.h"
-#include "VelmVolumeInfo.h"
+#include "VelmCore/VelmUtilsHash.h"
+#include "VelmCore/VelmUtilsSystem.h"
+#include "VelmCore/VelmVolumeInfo.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <QVersionNumber>
 
 #include "VelmCoreImage/VelmCoreImageHardwareInfo.h"
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 #include "VelmKeySequence.h"
-#include "VelmProcess.h"
+#include "VelmCore/VelmProcess.h"
 #include "VelmQtStringUtils.h"
 
 namespace {

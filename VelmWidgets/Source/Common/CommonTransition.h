@@ -1,7 +1,7 @@
 #pragma once
 // Small window transitions: fading a widget's window opacity in or out, and a drop shadow.
 // The animations belong to the widget and delete themselves when they stop. GUI thread only.
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class QWidget;
 

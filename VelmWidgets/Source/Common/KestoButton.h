@@ -9,7 +9,7 @@
 
 #include "KestoButtonBase.h"
 #include "KestoPalette.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class KestoLabel;
 class QStyleOptionButton;

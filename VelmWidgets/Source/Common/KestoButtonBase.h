@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QString>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT KestoButtonBase : public QPushButton {
   Q_OBJECT

@@ -1,7 +1,7 @@
 #pragma once
 // The framework's check box: the check-box base on the main font. GUI thread only.
 #include "KestoCheckBoxBase.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT KestoCheckBox : public KestoCheckBoxBase {
   Q_OBJECT

@@ -5,7 +5,7 @@
 #include <QCheckBox>
 #include <QSize>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT KestoCheckBoxBase : public QCheckBox {
   Q_OBJECT

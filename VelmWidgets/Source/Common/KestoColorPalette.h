@@ -12,7 +12,7 @@
 #include <QString>
 
 #include "KestoPalette.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT KestoColorPalette {
  public:

@@ -1,7 +1,7 @@
 #pragma once
 // The framework's combo box: the styled base as it is.
 #include "KestoComboBoxBase.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT KestoComboBox : public KestoComboBoxBase {
   Q_OBJECT

@@ -14,7 +14,7 @@
 
 #include <functional>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class QStyleOptionComboBox;
 

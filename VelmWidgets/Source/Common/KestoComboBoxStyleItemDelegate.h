@@ -3,7 +3,7 @@
 // other views, and the separators that QComboBox::insertSeparator marks are drawn as
 // horizontal frame lines in low rows.
 #include "KestoStyledItemDelegate.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT KestoComboBoxStyleItemDelegate : public KestoStyledItemDelegate {
   Q_OBJECT

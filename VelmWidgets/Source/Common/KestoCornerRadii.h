@@ -2,7 +2,7 @@
 // Four corner radii of a rounded shape; a gadget, so that its radii are properties.
 #include <QObject>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 struct VELM_EXPORT KestoCornerRadii {
   Q_GADGET

@@ -1,7 +1,7 @@
 #pragma once
 // The numeric line edit in the system's main font.
 #include "KestoDoubleLineEditBase.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT KestoDoubleLineEdit : public KestoDoubleLineEditBase {
   Q_OBJECT

@@ -8,7 +8,7 @@
 #include <QString>
 
 #include "KestoLineEditBase.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class QDoubleValidator;
 

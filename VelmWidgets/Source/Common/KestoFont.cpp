@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "VelmDpiUtils.h"
-#include "VelmLog.h"
+#include "VelmCore/VelmLog.h"
 #include "VelmQtSysInfo.h"
 
 const QString KestoFont::kRobotoFontFamily = QStringLiteral("Roboto");

@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class QWidget;
 

@@ -7,7 +7,7 @@
 #include <QPair>
 
 #include "KestoPalette.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT KestoFontPalette {
  public:

@@ -6,7 +6,7 @@
 #include <QFlags>
 #include <QFrame>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class QStyleOptionFrame;
 

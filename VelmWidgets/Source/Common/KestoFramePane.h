@@ -6,7 +6,7 @@
 #include <QFlags>
 
 #include "KestoFrame.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class QLayout;
 class QStyleOptionFrame;

@@ -7,7 +7,7 @@
 #include <QSize>
 #include <QString>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT KestoIconPalette {
  public:

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QString>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VelmMouseHoldInfo;
 

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "KestoFrame.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class KestoComboBox;
 class KestoLabel;

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QSize>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class QStyleOptionFrame;
 

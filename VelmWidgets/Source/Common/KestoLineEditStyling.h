@@ -5,7 +5,7 @@
 #include <QFont>
 #include <QPalette>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 namespace KestoLineEditStyling {
 

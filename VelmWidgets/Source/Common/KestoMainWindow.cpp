@@ -7,7 +7,7 @@
 #include <QShortcut>
 
 #include "ui_KestoMainWindow.h"
-#include "VelmLog.h"
+#include "VelmCore/VelmLog.h"
 #include "VelmQtSysInfo.h"
 #include "VelmQtUpdatesBlocker.h"
 #include "VelmWidgetUtils.h"

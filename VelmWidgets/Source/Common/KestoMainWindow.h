@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "IVelmShortcutManagerListener.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class QMenu;
 class QShortcut;

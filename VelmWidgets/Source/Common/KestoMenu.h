@@ -2,7 +2,7 @@
 // A menu that the style recognises by its class; no behaviour of its own.
 #include <QMenu>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT KestoMenu : public QMenu {
   Q_OBJECT

@@ -2,7 +2,7 @@
 // The application's menu bar: the platform's native one where there is one.
 #include <QMenuBar>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT KestoMenuBar : public QMenuBar {
   Q_OBJECT

@@ -4,7 +4,7 @@
 // name them and names convert to values and back.
 #include <QObject>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT KestoPalette {
   Q_GADGET

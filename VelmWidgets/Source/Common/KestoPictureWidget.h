@@ -5,7 +5,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT KestoPictureWidget : public QWidget {
   Q_OBJECT

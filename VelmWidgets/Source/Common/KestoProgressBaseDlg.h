@@ -3,7 +3,7 @@
 // plus the "cancelled" state that it announces with progressCanceled().
 #include <QDialog>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT KestoProgressBaseDlg : public QDialog {
   Q_OBJECT

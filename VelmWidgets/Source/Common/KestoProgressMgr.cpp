@@ -9,10 +9,10 @@
 
 #include "KestoMainWindow.h"
 #include "KestoProgress.h"
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 #include "VelmQtStringUtils.h"
 #include "VelmQtSysInfo.h"
-#include "VelmUtilsSystem.h"
+#include "VelmCore/VelmUtilsSystem.h"
 #include "VelmWidgetUtils.h"
 
 KestoProgressMgr* KestoProgressMgr::sInstance = nullptr;

@@ -18,7 +18,7 @@
 #include <atomic>
 
 #include "KestoProgressMsg.h"
-#include "VelmProgress.h"
+#include "VelmCore/VelmProgress.h"
 
 class KestoProgressBaseDlg;
 class QWidget;

@@ -6,7 +6,7 @@
 #include <QMetaType>
 #include <QString>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT KestoProgressMsg {
  public:

@@ -8,7 +8,7 @@
 #include <QSortFilterProxyModel>
 #include <QStringList>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class QComboBox;
 class QListView;

@@ -8,7 +8,7 @@
 #include <QSpinBox>
 #include <QStyle>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class QStyleOptionSpinBox;
 

@@ -26,7 +26,7 @@
 #include "KestoStyleHelperTab.h"
 #include "KestoStyleHelperToolButton.h"
 #include "KestoStyleTheme.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT KestoStyle : public QProxyStyle {
   Q_OBJECT

@@ -16,7 +16,7 @@
 #include "KestoCornerRadii.h"
 #include "KestoIconPalette.h"
 #include "KestoPalette.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class KestoStyle;
 class KestoStyleTheme;

@@ -2,7 +2,7 @@
 // Check-box and radio-button indicator painter: a ring with a dot (half a dot when partially
 // checked), or a tick inside menus.
 #include "KestoStyleHelper.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class QPainter;
 class QStyleOption;

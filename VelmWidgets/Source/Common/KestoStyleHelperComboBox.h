@@ -6,7 +6,7 @@
 #include <QStyle>
 
 #include "KestoStyleHelper.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class KestoStyleOptionComboBox;
 class QComboBox;

@@ -3,7 +3,7 @@
 // lines (boxes, horizontal and vertical lines, menu and combo-box separators), and the panes
 // of framed pane widgets in their standard, list and sub-pane styles.
 #include "KestoStyleHelper.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class KestoStyleOptionFrame;
 class KestoStyleOptionFramePane;

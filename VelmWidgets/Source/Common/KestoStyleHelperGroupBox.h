@@ -1,7 +1,7 @@
 #pragma once
 // Group-box painter: the box as two rounded panels, the frame and the contents inside it.
 #include "KestoStyleHelper.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class KestoStyleOptionGroupBox;
 class QPainter;

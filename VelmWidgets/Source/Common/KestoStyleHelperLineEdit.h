@@ -2,7 +2,7 @@
 // Line-edit painter: the rounded background of line edits and text edits, filled and
 // outlined in the colour of their border style and state.
 #include "KestoStyleHelper.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class KestoStyleOptionLineEdit;
 class QPainter;

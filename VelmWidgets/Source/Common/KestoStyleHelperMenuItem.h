@@ -4,7 +4,7 @@
 #include <QStyle>
 
 #include "KestoStyleHelper.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class KestoStyleOptionMenuItem;
 class QPainter;

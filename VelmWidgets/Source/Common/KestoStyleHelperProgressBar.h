@@ -7,7 +7,7 @@
 #include <QStyle>
 
 #include "KestoStyleHelper.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class QPainter;
 class QStyleOptionProgressBar;

@@ -4,7 +4,7 @@
 #include <QSize>
 
 #include "KestoStyleHelper.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class KestoStyleOptionSpinBox;
 class QPainter;

@@ -2,7 +2,7 @@
 // Splitter-handle painter: drawn only while the handle is hovered or pressed, as a band with
 // two grip bars.
 #include "KestoStyleHelper.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class QPainter;
 class QStyleOption;

@@ -8,7 +8,7 @@
 
 #include "KestoButton.h"
 #include "KestoPalette.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT KestoStyleOptionButton : public QStyleOptionButton {
  public:

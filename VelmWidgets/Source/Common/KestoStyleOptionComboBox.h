@@ -6,7 +6,7 @@
 #include <QStyleOption>
 
 #include "KestoComboBoxBase.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT KestoStyleOptionComboBox : public QStyleOptionComboBox {
  public:

@@ -7,7 +7,7 @@
 #include <climits>
 
 #include "KestoFrame.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT KestoStyleOptionFrame : public QStyleOptionFrame {
  public:

@@ -6,7 +6,7 @@
 
 #include "KestoFramePane.h"
 #include "KestoStyleOptionFrame.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT KestoStyleOptionFramePane : public KestoStyleOptionFrame {
  public:

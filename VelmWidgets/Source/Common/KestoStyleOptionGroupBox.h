@@ -4,7 +4,7 @@
 // (version 1) of the same type; qstyleoption_cast_promote turns either into this type.
 #include <QStyleOption>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT KestoStyleOptionGroupBox : public QStyleOptionGroupBox {
  public:

@@ -5,7 +5,7 @@
 #include <QStyleOption>
 
 #include "KestoLineEditBase.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT KestoStyleOptionLineEdit : public QStyleOptionFrame {
  public:

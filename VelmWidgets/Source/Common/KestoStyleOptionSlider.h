@@ -6,7 +6,7 @@
 #include <QGradient>
 #include <QStyleOption>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT KestoStyleOptionSlider : public QStyleOptionSlider {
  public:

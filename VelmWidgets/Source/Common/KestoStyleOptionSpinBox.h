@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStyleOption>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT KestoStyleOptionSpinBox : public QStyleOptionSpinBox {
  public:

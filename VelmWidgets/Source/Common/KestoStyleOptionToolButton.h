@@ -8,7 +8,7 @@
 #include "KestoIconPalette.h"
 #include "KestoPalette.h"
 #include "KestoToolButton.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT KestoStyleOptionToolButton : public QStyleOptionToolButton {
  public:

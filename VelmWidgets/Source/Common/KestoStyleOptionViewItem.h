@@ -5,7 +5,7 @@
 #include <QStyleOption>
 
 #include "KestoIconPalette.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT KestoStyleOptionViewItem : public QStyleOptionViewItem {
  public:

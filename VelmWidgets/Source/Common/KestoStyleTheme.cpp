@@ -26,7 +26,7 @@
 #include "KestoStyleOptionTab.h"
 #include "KestoStyleOptionToolButton.h"
 #include "KestoStyleOptionViewItem.h"
-#include "VelmLog.h"
+#include "VelmCore/VelmLog.h"
 
 KestoStyleTheme KestoStyleTheme::sInstance;
 

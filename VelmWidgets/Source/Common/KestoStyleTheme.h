@@ -23,7 +23,7 @@
 #include "KestoIconPalette.h"
 #include "KestoPalette.h"
 #include "KestoStyleMetrics.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class KestoStyleOptionButton;
 class KestoStyleOptionComboBox;

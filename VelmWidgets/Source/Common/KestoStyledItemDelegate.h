@@ -3,7 +3,7 @@
 // views draw their rows with the style's item-view painter (tinted icons, indentation).
 #include <QStyledItemDelegate>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class KestoStyleOptionViewItem;
 

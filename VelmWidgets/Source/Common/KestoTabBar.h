@@ -3,7 +3,7 @@
 // option, so that the style can draw a hover look. GUI thread only.
 #include <QTabBar>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT KestoTabBar : public QTabBar {
   Q_OBJECT

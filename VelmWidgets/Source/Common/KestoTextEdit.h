@@ -6,7 +6,7 @@
 #include <QTextEdit>
 
 #include "KestoLineEditBase.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class QStyleOptionFrame;
 

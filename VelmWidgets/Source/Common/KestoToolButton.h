@@ -14,7 +14,7 @@
 #include <QToolButton>
 
 #include "KestoIconPalette.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class QShortcut;
 class QStyleOptionToolButton;

@@ -9,7 +9,7 @@
 
 #include "KestoToolButton.h"
 #include "KestoToolTipContentFrame.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class KestoToolTipContent;
 

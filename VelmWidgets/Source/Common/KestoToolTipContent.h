@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class QMovie;
 class QWidget;

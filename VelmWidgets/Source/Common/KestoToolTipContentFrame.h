@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "KestoFrame.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 namespace Ui {
 class KestoToolTipContentFrame;

@@ -8,7 +8,7 @@
 #include <QRect>
 #include <QTimer>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class KestoToolButton;
 class KestoToolTip;

@@ -3,7 +3,7 @@
 // loop starts. Carries the main window, borrowed: the event never touches or deletes it.
 #include <QEvent>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class QMainWindow;
 

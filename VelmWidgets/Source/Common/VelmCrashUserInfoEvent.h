@@ -3,7 +3,7 @@
 // Note the argument order (identifier, name, e-mail): the name goes second.
 #include <QString>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 #include "VelmUserEmailEvent.h"
 
 class VELM_EXPORT VelmCrashUserInfoEvent : public VelmUserEmailEvent {

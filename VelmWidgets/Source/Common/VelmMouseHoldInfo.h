@@ -4,8 +4,8 @@
 // GUI thread only.
 #include <QObject>
 
-#include "CBaseCore.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class KestoLabel;
 class QTimer;

@@ -3,7 +3,7 @@
 // its main window on receiving it.
 #include <QEvent>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT VelmQuitEvent : public QEvent {
  public:

@@ -3,7 +3,7 @@
 // layout, down through every submenu.
 #include <QString>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class KestoMenu;
 class QMenu;

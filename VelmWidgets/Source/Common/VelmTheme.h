@@ -5,7 +5,7 @@
 #include <QMargins>
 #include <QString>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT VelmTheme {
  public:

@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QString>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT VelmUserEmailEvent : public QEvent {
  public:

@@ -12,7 +12,7 @@
 #include <QStyle>
 #include <QWidget>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class QScreen;
 

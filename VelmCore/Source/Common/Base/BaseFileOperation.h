@@ -6,10 +6,10 @@
 #include <CoreFoundation/CoreFoundation.h>
 
 #include "BaseFileOperationCmd.h"
-#include "CBaseCore.h"
-#include "VelmCoreExport.h"
-#include "VelmErrorStatus.h"
-#include "VelmProgress.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmCoreExport.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmProgress.h"
 
 class VELM_EXPORT BaseFileOperation : public CBaseCore {
  public:

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <string>
 
-#include "VelmLog.h"
-#include "VelmSocket.h"
-#include "VelmUtilsStrings.h"
+#include "VelmCore/VelmLog.h"
+#include "VelmCore/VelmSocket.h"
+#include "VelmCore/VelmUtilsStrings.h"
 
 namespace {
 

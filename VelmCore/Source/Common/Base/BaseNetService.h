@@ -13,8 +13,8 @@
 #include <cstdint>
 
 #include "BaseNetServiceRec.h"
-#include "CBaseCore.h"
-#include "VelmErrorStatus.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmErrorStatus.h"
 
 class VELM_EXPORT BaseNetService : public CBaseCore {
  public:

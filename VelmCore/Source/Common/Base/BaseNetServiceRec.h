@@ -4,7 +4,7 @@
 // fields are NUL-terminated UTF-8 of fixed size.
 #include <cstdint>
 
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 
 class VELM_EXPORT BaseNetServiceRec : public CBaseCore {
  public:

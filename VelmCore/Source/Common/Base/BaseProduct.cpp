@@ -6,13 +6,13 @@
 
 #include "BaseNetService.h"
 #include "CBaseCoreFile.h"
-#include "VelmFileMgr.h"
-#include "VelmLocale.h"
-#include "VelmLog.h"
-#include "VelmProcess.h"
-#include "VelmProductConstants.h"
-#include "VelmUtilsPropertyList.h"
-#include "VelmUtilsValues.h"
+#include "VelmCore/VelmFileMgr.h"
+#include "VelmCore/VelmLocale.h"
+#include "VelmCore/VelmLog.h"
+#include "VelmCore/VelmProcess.h"
+#include "VelmCore/VelmProductConstants.h"
+#include "VelmCore/VelmUtilsPropertyList.h"
+#include "VelmCore/VelmUtilsValues.h"
 
 namespace {
 

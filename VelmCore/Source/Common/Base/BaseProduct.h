@@ -12,9 +12,9 @@
 
 #include "BaseProductDef.h"
 #include "BaseProductVersion.h"
-#include "CBaseCore.h"
-#include "VelmErrorStatus.h"
-#include "VelmProductTypes.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmProductTypes.h"
 
 class VELM_EXPORT BaseProduct : public CBaseCore {
  public:

@@ -2,8 +2,8 @@
 // The compiled-in table of the maker's products: one row per product and version.
 #include <CoreFoundation/CoreFoundation.h>
 
-#include "VelmCoreExport.h"
-#include "VelmProductConstants.h"
+#include "VelmCore/VelmCoreExport.h"
+#include "VelmCore/VelmProductConstants.h"
 
 // One row. Flags hold 0 or 1. String fields point to constants of the product family or to
 // constant literals; the table owns nothing.

@@ -2,7 +2,7 @@
 
 #include "BaseProductDef.h"
 #include "CBaseCoreFile.h"
-#include "VelmProductConstants.h"
+#include "VelmCore/VelmProductConstants.h"
 
 BaseProductMgr::BaseProductMgr()
     : fProductMap(CFRef<CFMutableDictionaryRef>::Adopt(CFDictionaryCreateMutable(

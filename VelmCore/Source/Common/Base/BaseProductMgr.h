@@ -6,8 +6,8 @@
 #include <CoreFoundation/CoreFoundation.h>
 
 #include "BaseProduct.h"
-#include "CBaseCore.h"
-#include "VelmErrorStatus.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmErrorStatus.h"
 
 class VELM_EXPORT BaseProductMgr : public CBaseCore {
  public:

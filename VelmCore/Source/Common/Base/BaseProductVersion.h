@@ -3,7 +3,7 @@
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 
 class VELM_EXPORT BaseProductVersion : public CBaseCore {
  public:

@@ -2,9 +2,9 @@
 // A condition variable whose waits take milliseconds; a signal wakes every waiter.
 #include <pthread.h>
 
-#include "CBaseCore.h"
-#include "VelmCondition.h"
-#include "VelmMutex.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmCondition.h"
+#include "VelmCore/VelmMutex.h"
 
 class VELM_EXPORT CBaseCondition : public CBaseCore {
  public:

@@ -24,10 +24,10 @@
 #include "LinuxTrash.h"
 #include "LinuxVolumes.h"
 #include "MD5.h"
-#include "VelmLog.h"
-#include "VelmProcess.h"
-#include "VelmProductConstants.h"
-#include "VelmUtilsStrings.h"
+#include "VelmCore/VelmLog.h"
+#include "VelmCore/VelmProcess.h"
+#include "VelmCore/VelmProductConstants.h"
+#include "VelmCore/VelmUtilsStrings.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "VelmCoreExport.h"
-#include "VelmErrorStatus.h"
-#include "VelmFileMgrTypes.h"
+#include "VelmCore/VelmCoreExport.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmFileMgrTypes.h"
 
 class VELM_EXPORT CBaseCoreFile {
  public:

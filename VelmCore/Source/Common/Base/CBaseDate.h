@@ -3,9 +3,9 @@
 // components or from a Unix time read in UTC.
 #include <CoreFoundation/CoreFoundation.h>
 
-#include "CBaseCore.h"
-#include "VelmDateComponents.h"
-#include "VelmErrorStatus.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmDateComponents.h"
+#include "VelmCore/VelmErrorStatus.h"
 
 class VELM_EXPORT CBaseDate : public CBaseCore {
  public:

@@ -3,7 +3,7 @@
 // and name. Reference-counted, born with a count of 1.
 #include <CoreFoundation/CoreFoundation.h>
 
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 
 class VELM_EXPORT CBaseFile : public CBaseCore {
  public:

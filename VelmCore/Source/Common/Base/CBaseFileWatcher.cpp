@@ -7,9 +7,9 @@
 
 #include "LinuxFileEvents.h"
 #include "StMutexLocker.h"
-#include "VelmErrorStatus.h"
-#include "VelmLog.h"
-#include "VelmThreadPool.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmLog.h"
+#include "VelmCore/VelmThreadPool.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <CoreFoundation/CoreFoundation.h>
 #include <CoreFoundation/CFRef.h>
 
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 
 // Flags of a watched path: kFileWatcherReportChanges reports writes and deletion; without
 // it the path is registered but reports nothing.

@@ -7,8 +7,8 @@
 #include <CoreFoundation/CFRef.h>
 
 #include "LinuxGraphics.h"
-#include "VelmLog.h"
-#include "VelmUtilsStrings.h"
+#include "VelmCore/VelmLog.h"
+#include "VelmCore/VelmUtilsStrings.h"
 
 namespace {
 

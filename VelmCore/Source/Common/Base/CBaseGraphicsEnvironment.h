@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT CBaseGraphicsEnvironment {
  public:

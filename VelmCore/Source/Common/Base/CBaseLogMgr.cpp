@@ -15,9 +15,9 @@
 #include "CBaseMutex.h"
 #include "LogFormatUTF8.h"
 #include "StMutexLocker.h"
-#include "VelmDir.h"
-#include "VelmErrorStatus.h"
-#include "VelmThread.h"
+#include "VelmCore/VelmDir.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmThread.h"
 
 namespace {
 

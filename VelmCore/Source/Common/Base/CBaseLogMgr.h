@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 #include "CBaseLogger.h"
-#include "VelmLog.h"
-#include "VelmMutex.h"
+#include "VelmCore/VelmLog.h"
+#include "VelmCore/VelmMutex.h"
 
 class CBaseLoggerFile;
 

@@ -3,7 +3,7 @@
 // logging thread while it holds its mutex, so a logger needs no locking of its own.
 #include <CoreFoundation/CoreFoundation.h>
 
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 
 class VELM_EXPORT CBaseLogger : public CBaseCore {
  public:

@@ -1,7 +1,7 @@
 #pragma once
 // A logger that forwards each line to a client's callbacks.
 #include "CBaseLogger.h"
-#include "VelmLog.h"
+#include "VelmCore/VelmLog.h"
 
 class VELM_EXPORT CBaseLoggerExternal : public CBaseLogger {
  public:

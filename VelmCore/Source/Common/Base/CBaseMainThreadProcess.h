@@ -2,8 +2,8 @@
 // One procedure waiting for the main thread, with its context and parameters.
 #include <CoreFoundation/CoreFoundation.h>
 
-#include "CBaseCore.h"
-#include "VelmProcess.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmProcess.h"
 
 class VELM_EXPORT CBaseMainThreadProcess : public CBaseCore {
  public:

@@ -3,8 +3,8 @@
 // again and must unlock it as many times.
 #include <pthread.h>
 
-#include "CBaseCore.h"
-#include "VelmMutex.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmMutex.h"
 
 class VELM_EXPORT CBaseMutex : public CBaseCore {
  public:

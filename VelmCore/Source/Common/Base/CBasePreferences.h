@@ -3,7 +3,7 @@
 // identifier. No locking.
 #include <CoreFoundation/CoreFoundation.h>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class BaseProduct;
 typedef BaseProduct __VelmProduct;

@@ -4,7 +4,7 @@
 
 #include "CBaseMutex.h"
 #include "StMutexLocker.h"
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 
 CBaseProgress::CBaseProgress() : fLock(new CBaseMutex()) {}
 

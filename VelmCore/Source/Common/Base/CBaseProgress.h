@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "CBaseCore.h"
-#include "VelmMutex.h"
-#include "VelmProgress.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmMutex.h"
+#include "VelmCore/VelmProgress.h"
 
 class VELM_EXPORT CBaseProgress : public CBaseCore {
  public:

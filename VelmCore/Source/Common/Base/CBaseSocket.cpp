@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "LinuxLoopbackPeers.h"
-#include "VelmLog.h"
+#include "VelmCore/VelmLog.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <atomic>
 #include <cstddef>
 
-#include "CBaseCore.h"
-#include "VelmSocket.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmSocket.h"
 
 class VELM_EXPORT CBaseSocket : public CBaseCore {
  public:

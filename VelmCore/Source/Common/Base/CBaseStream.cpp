@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "CBaseStreamMemory.h"
-#include "VelmUtilsPropertyList.h"
-#include "VelmUtilsStrings.h"
+#include "VelmCore/VelmUtilsPropertyList.h"
+#include "VelmCore/VelmUtilsStrings.h"
 
 namespace {
 

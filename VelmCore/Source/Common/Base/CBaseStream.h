@@ -8,10 +8,10 @@
 #include <cstdarg>
 #include <cstddef>
 
-#include "CBaseCore.h"
-#include "VelmDate.h"
-#include "VelmErrorStatus.h"
-#include "VelmStream.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmDate.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmStream.h"
 
 class VELM_EXPORT CBaseStream : public CBaseCore {
  public:

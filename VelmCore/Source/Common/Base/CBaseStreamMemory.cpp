@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "VelmUtilsPropertyList.h"
+#include "VelmCore/VelmUtilsPropertyList.h"
 
 CBaseStreamMemory::CBaseStreamMemory(CFDataRef data) : fData(data) {}
 

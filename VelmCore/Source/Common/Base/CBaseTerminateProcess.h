@@ -2,8 +2,8 @@
 // One watch for the end of a process: its id and the procedure to call then.
 #include <sys/types.h>
 
-#include "CBaseCore.h"
-#include "VelmProcess.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmProcess.h"
 
 class VELM_EXPORT CBaseTerminateProcess : public CBaseCore {
  public:

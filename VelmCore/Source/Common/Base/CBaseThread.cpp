@@ -5,7 +5,7 @@
 #include "CBaseThreadPool.h"
 #include "LinuxThread.h"
 #include "StMutexLocker.h"
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 
 // Linux's normal scheduler has one static priority; its nice value plays the part of
 // the scheduling priority here, turned round so that a larger value is more favoured:

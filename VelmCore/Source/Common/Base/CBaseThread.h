@@ -8,10 +8,10 @@
 #include <cstddef>
 
 #include "CBaseCondition.h"
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 #include "CBaseMutex.h"
 #include "CBaseThreadPoolTask.h"
-#include "VelmThread.h"
+#include "VelmCore/VelmThread.h"
 
 class CBaseThreadPool;
 

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "StMutexLocker.h"
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <CoreFoundation/CFRef.h>
 
 #include "CBaseCondition.h"
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 #include "CBaseMutex.h"
 #include "CBaseThread.h"
 #include "CBaseThreadPoolTask.h"
-#include "VelmThreadPool.h"
+#include "VelmCore/VelmThreadPool.h"
 
 class VELM_EXPORT CBaseThreadPool : public CBaseCore {
  public:

@@ -1,7 +1,7 @@
 #pragma once
 // One piece of work of the thread pool: a procedure and its context (not owned).
-#include "CBaseCore.h"
-#include "VelmThreadPool.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmThreadPool.h"
 
 class VELM_EXPORT CBaseThreadPoolTask : public CBaseCore {
  public:

@@ -18,8 +18,8 @@
 #include "CBaseCoreFile.h"
 #include "CZipUtilities.h"
 #include "LinuxFileOps.h"
-#include "VelmErrorStatus.h"
-#include "VelmUtilsStrings.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmUtilsStrings.h"
 #include "velm_crc32.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "CBaseCore.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT CUnZipArchive : public CBaseCore {
  public:

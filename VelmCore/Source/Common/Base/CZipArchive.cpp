@@ -9,7 +9,7 @@
 
 #include "CBaseCoreFile.h"
 #include "CZipUtilities.h"
-#include "VelmUtilsStrings.h"
+#include "VelmCore/VelmUtilsStrings.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <CoreFoundation/CoreFoundation.h>
 #include <minizip/zip.h>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT CZipUtilities {
  public:

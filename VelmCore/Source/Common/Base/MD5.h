@@ -4,7 +4,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 // The working context: the four state words, the message length in bits as two 32-bit
 // words (low first), and the input not yet compressed.

@@ -1,7 +1,7 @@
 #pragma once
 // Scoped lock of a core mutex. Never retains the mutex: the mutex must outlive the locker.
 // A scope that calls Unlock calls Lock again before it ends.
-#include "VelmMutex.h"
+#include "VelmCore/VelmMutex.h"
 
 class VELM_EXPORT StMutexLocker {
  public:

@@ -6,8 +6,8 @@
 
 #include <stdint.h>
 
-#include "CBaseCore.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT CImageColorProfileDesc : public CBaseCore {
  public:

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "ImageDump.h"
-#include "StMutexLocker.h"
-#include "VelmAffineTransform.h"
-#include "VelmFileMgr.h"
-#include "VelmImageTransform.h"
-#include "VelmLog.h"
-#include "VelmProcess.h"
-#include "VelmRect.h"
+#include "Base/StMutexLocker.h"
+#include "VelmCore/VelmAffineTransform.h"
+#include "VelmCore/VelmFileMgr.h"
+#include "VelmCore/VelmImageTransform.h"
+#include "VelmCore/VelmLog.h"
+#include "VelmCore/VelmProcess.h"
+#include "VelmCore/VelmRect.h"
 
 std::atomic<int64_t> CImageRec::sNumImages{0};
 std::set<CImageRec*> CImageRec::sImages;

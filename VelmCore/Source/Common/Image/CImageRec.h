@@ -21,13 +21,13 @@
 #include <mutex>
 #include <set>
 
-#include "CBaseCore.h"
-#include "VelmErrorStatus.h"
-#include "VelmGeometryTypes.h"
-#include "VelmImageTypes.h"
-#include "VelmMutex.h"
-#include "VelmProgress.h"
-#include "VelmStream.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmGeometryTypes.h"
+#include "VelmCore/VelmImageTypes.h"
+#include "VelmCore/VelmMutex.h"
+#include "VelmCore/VelmProgress.h"
+#include "VelmCore/VelmStream.h"
 
 class VELM_EXPORT CImageRec : public CBaseCore {
  public:

@@ -11,11 +11,11 @@
 #include "ImageStoreBlit.h"
 #include "ImageStoreTransfer.h"
 #include "ImageStream.h"
-#include "StMutexLocker.h"
+#include "Base/StMutexLocker.h"
 #include "VelmAccelerate/VelmAccelerate.h"
 #include "VelmAccelerate/VelmBlitter.h"
-#include "VelmLog.h"
-#include "VelmRect.h"
+#include "VelmCore/VelmLog.h"
+#include "VelmCore/VelmRect.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <new>
 
-#include "CBaseCoreFile.h"
+#include "Base/CBaseCoreFile.h"
 #include "ImageStoreBlit.h"
 #include "ImageStoreTransfer.h"
-#include "StMutexLocker.h"
-#include "VelmFileMgr.h"
-#include "VelmRect.h"
+#include "Base/StMutexLocker.h"
+#include "VelmCore/VelmFileMgr.h"
+#include "VelmCore/VelmRect.h"
 
 namespace {
 

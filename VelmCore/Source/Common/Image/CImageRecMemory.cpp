@@ -5,7 +5,7 @@
 
 #include "ImageStoreBlit.h"
 #include "ImageStoreTransfer.h"
-#include "StMutexLocker.h"
+#include "Base/StMutexLocker.h"
 
 namespace {
 

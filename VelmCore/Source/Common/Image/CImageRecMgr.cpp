@@ -16,10 +16,10 @@
 #include "CImageRec.h"
 #include "CImageTile.h"
 #include "CTileStoreFile.h"
-#include "StMutexLocker.h"
-#include "VelmFileMgr.h"
-#include "VelmLog.h"
-#include "VelmProcess.h"
+#include "Base/StMutexLocker.h"
+#include "VelmCore/VelmFileMgr.h"
+#include "VelmCore/VelmLog.h"
+#include "VelmCore/VelmProcess.h"
 
 CImageRecMgr* CImageRecMgr::sInstance = nullptr;
 

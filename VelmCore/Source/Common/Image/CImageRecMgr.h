@@ -16,9 +16,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "CBaseList.h"
-#include "VelmErrorStatus.h"
-#include "VelmMutex.h"
+#include "VelmCore/CBaseList.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmMutex.h"
 
 class CImageRec;
 class CImageTile;

@@ -10,9 +10,9 @@
 #include "CImageRec.h"
 #include "CMemPool.h"
 #include "ImageDump.h"
-#include "VelmFileMgr.h"
-#include "VelmProcess.h"
-#include "VelmStream.h"
+#include "VelmCore/VelmFileMgr.h"
+#include "VelmCore/VelmProcess.h"
+#include "VelmCore/VelmStream.h"
 
 namespace {
 

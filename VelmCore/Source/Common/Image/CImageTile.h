@@ -9,10 +9,10 @@
 #include <atomic>
 #include <cstdint>
 
-#include "CBaseCore.h"
-#include "CBaseNode.h"
-#include "VelmErrorStatus.h"
-#include "VelmGeometryTypes.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/CBaseNode.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmGeometryTypes.h"
 
 class CImageRec;
 

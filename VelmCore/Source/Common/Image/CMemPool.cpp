@@ -5,8 +5,8 @@
 #include <mutex>
 #include <new>
 
-#include "StMutexLocker.h"
-#include "VelmImageTypes.h"
+#include "Base/StMutexLocker.h"
+#include "VelmCore/VelmImageTypes.h"
 
 CMemPool* CMemPool::sInstance = nullptr;
 

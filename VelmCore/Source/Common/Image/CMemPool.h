@@ -12,10 +12,10 @@
 // thread-safely, and kept for the life of the process.
 #include <cstdint>
 
-#include "CBaseList.h"
-#include "VelmCoreExport.h"
-#include "VelmErrorStatus.h"
-#include "VelmMutex.h"
+#include "VelmCore/CBaseList.h"
+#include "VelmCore/VelmCoreExport.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmMutex.h"
 
 class VELM_EXPORT CMemPoolItem : public CBaseNode {
  public:

@@ -13,10 +13,10 @@
 #include <cstring>
 #include <vector>
 
-#include "CBaseCoreFile.h"
+#include "Base/CBaseCoreFile.h"
 #include "CImageTile.h"
-#include "StMutexLocker.h"
-#include "VelmFileMgr.h"
+#include "Base/StMutexLocker.h"
+#include "VelmCore/VelmFileMgr.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include <string>
 
-#include "CBaseCore.h"
-#include "VelmErrorStatus.h"
-#include "VelmMutex.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmMutex.h"
 
 class CImageRec;
 class CImageTile;

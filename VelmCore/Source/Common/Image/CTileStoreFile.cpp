@@ -11,8 +11,8 @@
 
 #include "CImageRec.h"
 #include "CImageTile.h"
-#include "StMutexLocker.h"
-#include "VelmFileMgr.h"
+#include "Base/StMutexLocker.h"
+#include "VelmCore/VelmFileMgr.h"
 
 CTileStoreFile::~CTileStoreFile() {
   for (CTileStoreItemInfo* item : itemList) {

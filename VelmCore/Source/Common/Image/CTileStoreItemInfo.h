@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
-#include "CBaseCore.h"
-#include "VelmErrorStatus.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmErrorStatus.h"
 
 class CImageRec;
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <new>
 
-#include "VelmImage.h"
-#include "VelmRect.h"
-#include "VelmUtilsNumbers.h"
-#include "VelmUtilsValues.h"
+#include "VelmCore/VelmImage.h"
+#include "VelmCore/VelmRect.h"
+#include "VelmCore/VelmUtilsNumbers.h"
+#include "VelmCore/VelmUtilsValues.h"
 
 namespace {
 

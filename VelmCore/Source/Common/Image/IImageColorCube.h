@@ -5,10 +5,10 @@
 
 #include <stdint.h>
 
-#include "CBaseCore.h"
-#include "VelmCoreExport.h"
-#include "VelmErrorStatus.h"
-#include "VelmImageTypes.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmCoreExport.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmImageTypes.h"
 
 class IImageColorProfile;
 

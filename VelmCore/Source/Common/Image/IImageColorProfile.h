@@ -6,13 +6,13 @@
 
 #include <lcms2.h>
 
-#include "CBaseCore.h"
-#include "VelmColorProfile.h"
-#include "VelmGeometryTypes.h"
-#include "VelmImageTypes.h"
-#include "VelmProgress.h"
-#include "VelmCoreExport.h"
-#include "VelmErrorStatus.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmColorProfile.h"
+#include "VelmCore/VelmGeometryTypes.h"
+#include "VelmCore/VelmImageTypes.h"
+#include "VelmCore/VelmProgress.h"
+#include "VelmCore/VelmCoreExport.h"
+#include "VelmCore/VelmErrorStatus.h"
 
 class CImageColorProfileDesc;
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "VelmFileMgr.h"
+#include "VelmCore/VelmFileMgr.h"
 
 CFStringRef ImageDumpCopyFileName(CFStringRef prefix, const char* tail) {
   CFMutableStringRef name = CFStringCreateMutable(nullptr, 0);

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 
 // The dump's file name; null (1005, logged) when the prefix is not one name part: it holds
 // "/" or a NUL, or is "." or "..".

@@ -1,7 +1,7 @@
 #include "ImagePool.h"
 
-#include "VelmImage.h"
-#include "VelmRect.h"
+#include "VelmCore/VelmImage.h"
+#include "VelmCore/VelmRect.h"
 
 ImagePool::ImagePool() : images(CFArrayCreateMutable(nullptr, 0, &CBaseCore::sArrayCallbacks)) {}
 

@@ -6,10 +6,10 @@
 // Threads: no lock of its own; one pool is used by one thread at a time.
 #include <CoreFoundation/CoreFoundation.h>
 
-#include "CBaseCore.h"
-#include "VelmErrorStatus.h"
-#include "VelmGeometryTypes.h"
-#include "VelmImageTypes.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmGeometryTypes.h"
+#include "VelmCore/VelmImageTypes.h"
 
 class VELM_EXPORT ImagePool : public CBaseCore {
  public:

@@ -4,7 +4,7 @@
 
 #include "VelmAccelerate/VelmAccelerate.h"
 #include "VelmAccelerate/VelmBlitter.h"
-#include "VelmRect.h"
+#include "VelmCore/VelmRect.h"
 
 VelmAccelerateBlitMode ImageStoreBlitFilter(VelmBlitMode mode) {
   if (mode >= kVelmBlitModeNearest && mode <= kVelmBlitModeLanczos3)

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "VelmImageConvertData.h"
+#include "VelmCore/VelmImageConvertData.h"
 
 namespace {
 

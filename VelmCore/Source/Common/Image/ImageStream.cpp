@@ -9,7 +9,7 @@
 #include <new>
 
 #include "CImageRecFile.h"
-#include "VelmUtilsCompression.h"
+#include "VelmCore/VelmUtilsCompression.h"
 
 namespace {
 

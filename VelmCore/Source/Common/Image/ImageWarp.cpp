@@ -7,9 +7,9 @@
 #include <new>
 #include <vector>
 
-#include "VelmImage.h"
+#include "VelmCore/VelmImage.h"
 #include "VelmImageAccess.h"
-#include "VelmRect.h"
+#include "VelmCore/VelmRect.h"
 #include "WarpKernels.h"
 
 namespace {

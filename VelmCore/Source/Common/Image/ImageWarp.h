@@ -3,10 +3,10 @@
 // the source region fetched once through a region accessor, and the destination written
 // row by row through another, with the sampling loops of WarpKernels. Runs on the calling
 // thread and keeps no state; the accessors' failures come back as the status.
-#include "VelmAffineTransform.h"
-#include "VelmErrorStatus.h"
-#include "VelmGeometryTypes.h"
-#include "VelmImageTypes.h"
+#include "VelmCore/VelmAffineTransform.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmGeometryTypes.h"
+#include "VelmCore/VelmImageTypes.h"
 
 class ImageWarp {
  public:

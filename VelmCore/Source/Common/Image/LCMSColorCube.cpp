@@ -1,7 +1,7 @@
 #include "LCMSColorCube.h"
 
 #include "LCMSColorProfile.h"
-#include "VelmImage.h"
+#include "VelmCore/VelmImage.h"
 
 VelmErrorStatus LCMSColorCube::CreateRGBColorCube(IImageColorProfile* source, IImageColorProfile* target,
                                                   VelmColorSpaceType space) {

@@ -3,7 +3,7 @@
 // each) and the float cube computed between them. Used by one thread at a time; no locks.
 #include <CoreFoundation/CFRef.h>
 
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 #include "IImageColorCube.h"
 #include "IImageColorProfile.h"
 

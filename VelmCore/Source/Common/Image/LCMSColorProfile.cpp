@@ -7,12 +7,12 @@
 #include <utility>
 
 #include "LinuxColorProfiles.h"
-#include "CBaseFile.h"
-#include "VelmFileMgr.h"
-#include "VelmLog.h"
-#include "VelmProcess.h"
-#include "VelmUtilsStrings.h"
-#include "VelmUtilsValues.h"
+#include "Base/CBaseFile.h"
+#include "VelmCore/VelmFileMgr.h"
+#include "VelmCore/VelmLog.h"
+#include "VelmCore/VelmProcess.h"
+#include "VelmCore/VelmUtilsStrings.h"
+#include "VelmCore/VelmUtilsValues.h"
 
 CFURLRef LCMSColorProfile::sFactoryColorProfileFolder = nullptr;
 CFURLRef LCMSColorProfile::sUserColorProfileFolder = nullptr;

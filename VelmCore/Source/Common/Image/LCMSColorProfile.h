@@ -27,8 +27,8 @@
 
 #include "CImageColorProfileDesc.h"
 #include "IImageColorProfile.h"
-#include "VelmColorProfile.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmColorProfile.h"
+#include "VelmCore/VelmCoreExport.h"
 
 // Owns a Little CMS transform.
 struct LCMSTransformDeleter {

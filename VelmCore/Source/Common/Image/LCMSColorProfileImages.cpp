@@ -6,11 +6,11 @@
 #include <new>
 #include <vector>
 
-#include "CBaseTask.h"
-#include "CBaseTaskQueue.h"
+#include "VelmCore/CBaseTask.h"
+#include "VelmCore/CBaseTaskQueue.h"
 #include "LCMSColorProfile.h"
-#include "VelmImage.h"
-#include "VelmRect.h"
+#include "VelmCore/VelmImage.h"
+#include "VelmCore/VelmRect.h"
 
 namespace {
 

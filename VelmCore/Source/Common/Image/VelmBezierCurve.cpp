@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "VelmDictionary.h"
-#include "VelmRect.h"
-#include "VelmUtilsValues.h"
+#include "VelmCore/VelmDictionary.h"
+#include "VelmCore/VelmRect.h"
+#include "VelmCore/VelmUtilsValues.h"
 
 const int VelmBezierCurve::kVersion = 2;
 const CFStringRef VelmBezierCurve::kVersionKey = CFSTR("curveVersion");

@@ -12,10 +12,10 @@
 
 #include <vector>
 
-#include "CBaseCore.h"
-#include "VelmCoreExport.h"
-#include "VelmGeometryTypes.h"
-#include "VelmPreset.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmCoreExport.h"
+#include "VelmCore/VelmGeometryTypes.h"
+#include "VelmCore/VelmPreset.h"
 
 class VELM_EXPORT VelmBezierCurve : public CBaseCore, public VelmPreset {
  public:

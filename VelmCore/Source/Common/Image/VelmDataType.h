@@ -4,7 +4,7 @@
 // is no type: size 0, unsigned, ranges (0, 0), no name.
 #include <stdint.h>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 enum VelmDataType : int32_t {
   kVelmDataTypeNone = 0,

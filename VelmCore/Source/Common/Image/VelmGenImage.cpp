@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 #include "VelmGenImageRegion.h"
 #include "VelmRowWorkers.h"
 #include "VelmSampleStore.h"

@@ -14,7 +14,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 #include "VelmDataType.h"
 #include "VelmVolBuffer.h"
 #include "zRect.h"

@@ -4,7 +4,7 @@
 
 #include <type_traits>
 
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 #include "VelmGenImage.h"
 #include "VelmGenImageRegion.h"
 #include "VelmRowWorkers.h"

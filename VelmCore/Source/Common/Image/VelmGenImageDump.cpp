@@ -22,7 +22,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 #include "VelmGenImage.h"
 #include "VelmGenImageRegion.h"
 

@@ -14,9 +14,9 @@
 // One thread at a time; each transfer locks the image record on its own.
 #include <stdint.h>
 
-#include "VelmCoreExport.h"
-#include "VelmGeometryTypes.h"
-#include "VelmImageTypes.h"
+#include "VelmCore/VelmCoreExport.h"
+#include "VelmCore/VelmGeometryTypes.h"
+#include "VelmCore/VelmImageTypes.h"
 
 class VELM_EXPORT VelmImageAccess {
  public:

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "VelmImage.h"
-#include "VelmRect.h"
+#include "VelmCore/VelmImage.h"
+#include "VelmCore/VelmRect.h"
 
 namespace {
 

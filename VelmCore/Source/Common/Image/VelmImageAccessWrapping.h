@@ -6,9 +6,9 @@
 // left zero. Throws nothing; one thread at a time.
 #include <stdint.h>
 
-#include "VelmCoreExport.h"
-#include "VelmGeometryTypes.h"
-#include "VelmImageTypes.h"
+#include "VelmCore/VelmCoreExport.h"
+#include "VelmCore/VelmGeometryTypes.h"
+#include "VelmCore/VelmImageTypes.h"
 
 class VELM_EXPORT VelmImageAccessWrapping {
  public:

@@ -6,7 +6,7 @@
 // share their parameters read-only; nothing is locked.
 #include <functional>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 // Called on the calling thread before each worker is started, with the worker's index and
 // its rows [firstRow, endRow); answering false makes that start fail as if no thread could

@@ -4,7 +4,7 @@
 // or 32 bits.
 #include <type_traits>
 
-#include "VelmSaturate.h"
+#include "VelmCore/VelmSaturate.h"
 
 template <typename T>
 inline T VelmStoreSample(float value) {

@@ -1,6 +1,6 @@
 #include "VelmTypeImage.h"
 
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 #include "VelmGenImageRegion.h"
 
 template <typename T>

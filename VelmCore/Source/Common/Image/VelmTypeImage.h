@@ -7,7 +7,7 @@
 // VelmGenImage.
 #include <stdint.h>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 #include "VelmGenImage.h"
 
 template <typename T>

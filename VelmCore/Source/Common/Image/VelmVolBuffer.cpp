@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "VelmErrorStatus.h"
-#include "VelmImage.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmImage.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 #include "VelmDataType.h"
 #include "VelmImageAccess.h"
-#include "VelmImageTypes.h"
+#include "VelmCore/VelmImageTypes.h"
 #include "zRect.h"
 
 class VELM_EXPORT VelmVolBuffer {

@@ -14,8 +14,8 @@
 #include <stdint.h>
 
 #include "VelmAccelerate/BlitKernels.h"
-#include "VelmGeometryTypes.h"
-#include "VelmImageTypes.h"
+#include "VelmCore/VelmGeometryTypes.h"
+#include "VelmCore/VelmImageTypes.h"
 
 enum class WarpSampleType : int { kUInt8 = 0, kUInt16 = 1, kFloat = 2 };
 

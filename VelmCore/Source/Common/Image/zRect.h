@@ -10,8 +10,8 @@
 // bits and is never undefined. A plain value, no thread concerns.
 #include <stdint.h>
 
-#include "VelmCoreExport.h"
-#include "VelmGeometryTypes.h"
+#include "VelmCore/VelmCoreExport.h"
+#include "VelmCore/VelmGeometryTypes.h"
 #include "VelmImageAccess.h"
 
 class VELM_EXPORT zRect {

@@ -1,6 +1,6 @@
 #pragma once
 // The concrete local message server.
-#include "CBaseServer.h"
+#include "VelmCore/CBaseServer.h"
 
 class VELM_EXPORT CServer : public CBaseServer {
  public:

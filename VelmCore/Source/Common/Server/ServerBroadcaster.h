@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide broadcaster of the local message server: every listener connection of
 // every server in the process is registered here. Made on first use, never destroyed.
-#include "CBaseMsgBroadcaster.h"
+#include "VelmCore/CBaseMsgBroadcaster.h"
 
 class VELM_EXPORT CServerBroadcaster : public CBaseMsgBroadcaster {
  public:

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "CBaseResponse.h"
+#include "VelmCore/CBaseResponse.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // A command connection of the local message server that hands its requests to the
 // callbacks the embedding product installs (VelmServerConnectionSetCallbacks), after the
 // process-wide create callback has seen the connection's first request.
-#include "CBaseConnection.h"
-#include "VelmServer.h"
+#include "VelmCore/CBaseConnection.h"
+#include "VelmCore/VelmServer.h"
 
 class VELM_EXPORT CServerConnection : public CBaseConnection {
  public:

@@ -1,6 +1,6 @@
 #pragma once
 // Makes CServerConnection objects for the local message server.
-#include "CBaseConnectionFactory.h"
+#include "VelmCore/CBaseConnectionFactory.h"
 
 class VELM_EXPORT CServerConnectionFactory : public CBaseConnectionFactory {
  public:

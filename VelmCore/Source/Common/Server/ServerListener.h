@@ -1,7 +1,7 @@
 #pragma once
 // A message listener that forwards every message to a plain function; for clients of the
 // core that want to watch the server's broadcasts in-process.
-#include "CBaseMsgListener.h"
+#include "VelmCore/CBaseMsgListener.h"
 
 typedef void (*ServerListenerCallback)(void* context, CBaseMsg* message);
 

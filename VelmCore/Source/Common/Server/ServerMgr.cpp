@@ -4,8 +4,8 @@
 
 #include "Server/ServerBroadcaster.h"
 #include "Server/ServerConnectionFactory.h"
-#include "VelmErrorStatus.h"
-#include "VelmLog.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmLog.h"
 
 namespace {
 

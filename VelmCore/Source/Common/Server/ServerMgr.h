@@ -3,9 +3,9 @@
 // Initialize with the process-wide broadcaster and protocol version 0.
 #include <memory>
 
-#include "CBaseCore.h"
+#include "VelmCore/CBaseCore.h"
 #include "Server/Server.h"
-#include "VelmServer.h"
+#include "VelmCore/VelmServer.h"
 
 class VELM_EXPORT CServerMgr : public CBaseCore {
  public:

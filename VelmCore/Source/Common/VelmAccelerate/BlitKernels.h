@@ -12,7 +12,7 @@
 // one) reads them without converting again.
 #include <stdint.h>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 enum class BlitKernelLevel : int { kScalar = 0, kSSE41 = 1, kAVX2 = 2, kAVX512 = 3 };
 

@@ -4,9 +4,9 @@
 // destination from the source pixels that the rectangle needs.
 #include <stdint.h>
 
-#include "CBaseCore.h"
-#include "VelmErrorStatus.h"
-#include "VelmGeometryTypes.h"
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmGeometryTypes.h"
 
 enum VelmAccelerateBlitMode : int32_t {
   kVelmAccelerateBlitNearest = 0,   // the IPP-backed blitter only

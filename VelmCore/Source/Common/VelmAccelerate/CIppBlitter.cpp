@@ -3,7 +3,7 @@
 #include <limits.h>
 #include <stdlib.h>
 
-#include "VelmRect.h"
+#include "VelmCore/VelmRect.h"
 
 bool CIppBlitter::sAvailable = false;
 CIppBlitter::GetSizeProc CIppBlitter::sIppGetSizeProcMap[2] = {};

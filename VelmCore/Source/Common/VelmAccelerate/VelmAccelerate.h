@@ -6,8 +6,8 @@
 #include <stdint.h>
 
 #include "VelmAccelerateCPU.h"
-#include "VelmCoreExport.h"
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmCoreExport.h"
+#include "VelmCore/VelmErrorStatus.h"
 
 VELM_EXTERN_C_BEGIN
 

@@ -3,7 +3,7 @@
 // The reader of CPUID is a parameter so that any processor can be described.
 #include <stdint.h>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 // Bits of the capability mask. Bits 31 to 63 are never set.
 enum : uint64_t {

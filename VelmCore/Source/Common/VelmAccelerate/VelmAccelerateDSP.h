@@ -1,8 +1,8 @@
 #pragma once
 // Single-precision dot products, in a plain and an SSE2 version; the two exported
 // pointers hold the versions chosen for this processor.
-#include "VelmCoreExport.h"
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmCoreExport.h"
+#include "VelmCore/VelmErrorStatus.h"
 
 typedef float (*VelmAccelerateDotProc)(const float* a, const float* b, int n);
 typedef void (*VelmAccelerateDot4Proc)(const float* a, const float* const* b, float* out, int n);

@@ -6,7 +6,7 @@
 // Calling order: VelmBlitterCreate, then for each destination rectangle
 // VelmBlitterGetSourceROI followed by VelmBlitterBlit, then VelmBlitterRelease.
 #include "CBlitter.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 VELM_EXTERN_C_BEGIN
 

@@ -1,7 +1,7 @@
 #include "CBaseBroadcastConn.h"
 
 #include "CBaseMsg.h"
-#include "CBaseStream.h"
+#include "Base/CBaseStream.h"
 #include "HTTPMessage.h"
 #include "VelmServer.h"
 

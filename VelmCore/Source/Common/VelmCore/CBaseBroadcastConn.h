@@ -3,7 +3,7 @@
 // written to the client's listener connection as a "message" request, and the client's
 // reply is awaited and discarded. A failed push is dropped.
 #include "CBaseMsgListener.h"
-#include "CBaseStream.h"
+#include "Base/CBaseStream.h"
 
 class VELM_EXPORT CBaseBroadcastConn : public CBaseMsgListener {
  public:

@@ -1,7 +1,7 @@
 #include "CBaseConnection.h"
 
 #include "CBaseServer.h"
-#include "CBaseStreamSocket.h"
+#include "Base/CBaseStreamSocket.h"
 #include "VelmThreadPool.h"
 
 CBaseConnection::~CBaseConnection() {

@@ -12,7 +12,7 @@
 #include "CBaseMsgBroadcaster.h"
 #include "HTTPMessage.h"
 #include "VelmServer.h"
-#include "CBaseStream.h"
+#include "Base/CBaseStream.h"
 
 class CBaseServer;
 

@@ -3,7 +3,7 @@
 #include "CBaseMsg.h"
 #include "CBaseMsgListener.h"
 #include "CBaseMsgTask.h"
-#include "StMutexLocker.h"
+#include "Base/StMutexLocker.h"
 #include "VelmErrorStatus.h"
 
 CBaseMsgBroadcaster::CBaseMsgBroadcaster()

@@ -6,7 +6,7 @@
 #include <CoreFoundation/CFRef.h>
 
 #include "CBaseCore.h"
-#include "CBaseMutex.h"
+#include "Base/CBaseMutex.h"
 #include "CBaseTaskQueue.h"
 
 class CBaseMsg;

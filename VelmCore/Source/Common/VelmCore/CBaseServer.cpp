@@ -11,8 +11,8 @@
 #include <iterator>
 
 #include "CBaseResponse.h"
-#include "CBaseStreamSocket.h"
-#include "StMutexLocker.h"
+#include "Base/CBaseStreamSocket.h"
+#include "Base/StMutexLocker.h"
 #include "VelmLog.h"
 #include "VelmSocket.h"
 #include "VelmThread.h"

@@ -26,8 +26,8 @@
 #include "CBaseConnection.h"
 #include "CBaseConnectionFactory.h"
 #include "CBaseMsgBroadcaster.h"
-#include "CBaseMutex.h"
-#include "CBaseSocket.h"
+#include "Base/CBaseMutex.h"
+#include "Base/CBaseSocket.h"
 #include "VelmServer.h"
 
 class VELM_EXPORT CBaseServer {

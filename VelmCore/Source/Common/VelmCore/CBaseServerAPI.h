@@ -9,7 +9,7 @@
 
 #include "CBaseCore.h"
 #include "VelmErrorStatus.h"
-#include "CBaseStream.h"
+#include "Base/CBaseStream.h"
 
 class VELM_EXPORT CBaseServerAPI : public CBaseCore {
  public:

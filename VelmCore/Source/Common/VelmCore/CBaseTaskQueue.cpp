@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "StMutexLocker.h"
+#include "Base/StMutexLocker.h"
 #include "VelmErrorStatus.h"
 #include "VelmThreadPool.h"
 #include "VelmUtilsStrings.h"

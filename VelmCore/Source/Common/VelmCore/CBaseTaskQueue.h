@@ -12,9 +12,9 @@
 
 #include <atomic>
 
-#include "CBaseCondition.h"
+#include "Base/CBaseCondition.h"
 #include "CBaseCore.h"
-#include "CBaseMutex.h"
+#include "Base/CBaseMutex.h"
 #include "CBaseTask.h"
 
 class VELM_EXPORT CBaseTaskQueue : public CBaseCore {

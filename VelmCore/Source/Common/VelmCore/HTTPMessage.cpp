@@ -10,7 +10,7 @@
 
 #include "CBaseMsg.h"
 #include "CBaseResponse.h"
-#include "CBaseStreamMemory.h"
+#include "Base/CBaseStreamMemory.h"
 #include "VelmUtilsPropertyList.h"
 
 const CFStringRef kHTTPMethodGet = CFSTR("GET");

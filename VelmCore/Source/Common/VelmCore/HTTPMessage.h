@@ -17,7 +17,7 @@
 
 #include "CBaseCore.h"
 #include "VelmErrorStatus.h"
-#include "CBaseStream.h"
+#include "Base/CBaseStream.h"
 
 class CBaseMsg;
 class CBaseResponse;

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "CBaseCondition.h"
+#include "Base/CBaseCondition.h"
 
 namespace {
 CBaseCondition* AsCondition(void* condition) { return static_cast<CBaseCondition*>(condition); }

@@ -1,6 +1,6 @@
 #include "VelmDate.h"
 
-#include "CBaseDate.h"
+#include "Base/CBaseDate.h"
 #include "VelmErrorStatus.h"
 
 int VelmDateCreate(const VelmDateComponents* components, __VelmDate** out) {

@@ -2,8 +2,8 @@
 
 #include <CoreFoundation/CFRef.h>
 
-#include "CBaseCoreFile.h"
-#include "CBaseFile.h"
+#include "Base/CBaseCoreFile.h"
+#include "Base/CBaseFile.h"
 #include "VelmPathURL.h"
 
 namespace {

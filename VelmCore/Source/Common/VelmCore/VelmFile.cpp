@@ -2,8 +2,8 @@
 
 #include <CoreFoundation/CFRef.h>
 
-#include "CBaseCoreFile.h"
-#include "CBaseStream.h"
+#include "Base/CBaseCoreFile.h"
+#include "Base/CBaseStream.h"
 #include "VelmPathURL.h"
 
 namespace {

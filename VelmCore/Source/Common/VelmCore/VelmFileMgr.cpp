@@ -3,7 +3,7 @@
 
 #include <CoreFoundation/CFRef.h>
 
-#include "CBaseCoreFile.h"
+#include "Base/CBaseCoreFile.h"
 
 VelmErrorStatus VelmFileMgrGetFolderPathCopy(CFStringRef bundleId, VelmFolderType kind, CFStringRef subPath,
                                              CFURLRef* out) {

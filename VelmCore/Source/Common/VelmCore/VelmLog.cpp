@@ -6,7 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "CBaseLogMgr.h"
+#include "Base/CBaseLogMgr.h"
 #include "VelmErrorStatus.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The client-logger family of the flat log interface (declared in VelmLog.h).
-#include "CBaseLoggerExternal.h"
+#include "Base/CBaseLoggerExternal.h"
 #include "VelmLog.h"
 
 CBaseLogger* VelmLoggerCreate(void) { return new CBaseLoggerExternal(); }

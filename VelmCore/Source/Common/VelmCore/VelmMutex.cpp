@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "CBaseMutex.h"
+#include "Base/CBaseMutex.h"
 
 __VelmMutex* VelmMutexCreate(void) { return new CBaseMutex(); }
 

@@ -1,6 +1,6 @@
 #include "VelmNetService.h"
 
-#include "BaseNetService.h"
+#include "Base/BaseNetService.h"
 
 __VelmNetService* VelmNetServiceCreate(void) { return new BaseNetService(); }
 

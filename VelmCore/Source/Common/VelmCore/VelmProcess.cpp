@@ -18,7 +18,7 @@
 
 #include <CoreFoundation/CFRef.h>
 
-#include "CBaseMainThreadProcess.h"
+#include "Base/CBaseMainThreadProcess.h"
 #include "LinuxProcesses.h"
 #include "VelmLog.h"
 #include "VelmProcessRunner18.h"

@@ -1,7 +1,7 @@
 #include "VelmProduct.h"
 
-#include "BaseProduct.h"
-#include "BaseProductMgr.h"
+#include "Base/BaseProduct.h"
+#include "Base/BaseProductMgr.h"
 
 namespace {
 

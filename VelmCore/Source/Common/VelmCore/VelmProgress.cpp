@@ -1,6 +1,6 @@
 #include "VelmProgress.h"
 
-#include "CBaseProgress.h"
+#include "Base/CBaseProgress.h"
 
 __VelmProgress* VelmProgressCreate(void) { return new CBaseProgress(); }
 

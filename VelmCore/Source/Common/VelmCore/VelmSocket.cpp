@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "CBaseSocket.h"
+#include "Base/CBaseSocket.h"
 
 __VelmSocket* VelmSocketCreate(void) { return new CBaseSocket(); }
 

@@ -2,10 +2,10 @@
 
 #include <cstdarg>
 
-#include "CBaseStream.h"
-#include "CBaseStreamFile.h"
-#include "CBaseStreamMemory.h"
-#include "CBaseStreamSocket.h"
+#include "Base/CBaseStream.h"
+#include "Base/CBaseStreamFile.h"
+#include "Base/CBaseStreamMemory.h"
+#include "Base/CBaseStreamSocket.h"
 
 #define VELM_CHECK_STREAM(stream) \
   if ((stream) == nullptr) return VELM_TRAIL(kVelmErrBadParameter)

@@ -2,7 +2,7 @@
 
 #include <time.h>
 
-#include "CBaseThread.h"
+#include "Base/CBaseThread.h"
 #include "LinuxThread.h"
 #include "VelmErrorStatus.h"
 

@@ -1,6 +1,6 @@
 #include "VelmThreadPool.h"
 
-#include "CBaseThreadPool.h"
+#include "Base/CBaseThreadPool.h"
 #include "VelmErrorStatus.h"
 
 int VelmThreadPoolPush(VelmThreadPoolProc procedure, void* context) {

@@ -5,7 +5,7 @@
 #include <climits>
 #include <new>
 
-#include "CUnZipArchive.h"
+#include "Base/CUnZipArchive.h"
 
 __VelmUnzip* VelmUnzipCreate(void) { return new (std::nothrow) CUnZipArchive(); }
 

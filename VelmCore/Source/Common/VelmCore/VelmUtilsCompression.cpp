@@ -7,7 +7,7 @@
 
 #include <CoreFoundation/CFRef.h>
 
-#include "CBaseCoreFile.h"
+#include "Base/CBaseCoreFile.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "VelmUtilsGraphics.h"
 
-#include "CBaseGraphicsEnvironment.h"
+#include "Base/CBaseGraphicsEnvironment.h"
 
 CFStringRef VelmUtilsGetVideoCardCopy(void) { return CBaseGraphicsEnvironment::Shared().CopyVideoCard(); }
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "BaseFastHash.h"
-#include "MD5.h"
+#include "Base/BaseFastHash.h"
+#include "Base/MD5.h"
 #include "VelmUtilsStrings.h"
 #include "velm_crc32.h"
 

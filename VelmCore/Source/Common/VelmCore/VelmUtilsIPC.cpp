@@ -2,9 +2,9 @@
 
 #include <CoreFoundation/CFRef.h>
 
-#include "BaseProduct.h"
-#include "BaseProductMgr.h"
-#include "CBaseCoreFile.h"
+#include "Base/BaseProduct.h"
+#include "Base/BaseProductMgr.h"
+#include "Base/CBaseCoreFile.h"
 #include "LinuxSandboxFolders.h"
 #include "VelmLog.h"
 #include "VelmProcess.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The exported zip writer: as CZipArchive, and it also adds folder entries.
-#include "CZipArchive.h"
+#include "Base/CZipArchive.h"
 
 class VELM_EXPORT VelmZipArchive : public CZipArchive {
  public:

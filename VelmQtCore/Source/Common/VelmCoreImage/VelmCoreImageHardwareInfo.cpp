@@ -7,10 +7,10 @@
 #include <QOpenGLVersionFunctionsFactory>
 
 #include "VelmCoreImageUtils.h"
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 #include "VelmQtStringUtils.h"
 #include "VelmQtSysInfo.h"
-#include "VelmUtilsStrings.h"
+#include "VelmCore/VelmUtilsStrings.h"
 
 QString VelmCoreImageHardwareInfo::sOpenGLVendor;
 QString VelmCoreImageHardwareInfo::sOpenGLRenderer;

@@ -3,7 +3,7 @@
 // context. Until then the getters answer the initial values.
 #include <QString>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT VelmCoreImageHardwareInfo {
  public:

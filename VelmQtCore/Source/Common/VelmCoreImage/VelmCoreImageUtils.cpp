@@ -3,7 +3,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 
 int VelmCoreImageUtils::sThreeChannelImages = 1;
 int VelmCoreImageUtils::sEnableGLErrorChecking = 0;

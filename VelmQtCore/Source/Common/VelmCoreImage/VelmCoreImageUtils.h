@@ -1,7 +1,7 @@
 #pragma once
 // The process's shared off-screen OpenGL context, meant for the main thread.
-#include "VelmCoreExport.h"
-#include "VelmStopwatch.h"
+#include "VelmCore/VelmCoreExport.h"
+#include "VelmCore/VelmStopwatch.h"
 
 class VELM_EXPORT VelmCoreImageUtils {
  public:

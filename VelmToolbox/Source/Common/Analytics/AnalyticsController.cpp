@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "CrashClient.h"
-#include "CrashClientSetup.h"
+#include "CrashReport/CrashClientSetup.h"
 #include "QueryImproveProductsDlg.h"
 #include "VelmCoreImage/VelmCoreImageHardwareInfo.h"
-#include "VelmErrorStatus.h"
-#include "VelmLog.h"
-#include "VelmProcess.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmLog.h"
+#include "VelmCore/VelmProcess.h"
 #include "VelmQtLocale.h"
 #include "VelmQtStringUtils.h"
 #include "VelmQtSysInfo.h"
-#include "VelmUtilsGraphics.h"
+#include "VelmCore/VelmUtilsGraphics.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 
 #include <map>
 
-#include "BundleIdentifierKey.h"
-#include "VelmCoreExport.h"
-#include "VelmString.h"
+#include "Identifiers/BundleIdentifierKey.h"
+#include "VelmCore/VelmCoreExport.h"
+#include "VelmCore/VelmString.h"
 
 class QWidget;
 

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "KestoLabel.h"
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 
 QueryImproveProductsDlg::QueryImproveProductsDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {

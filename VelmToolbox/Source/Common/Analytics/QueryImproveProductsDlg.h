@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QUrl>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class QPushButton;
 class QWidget;

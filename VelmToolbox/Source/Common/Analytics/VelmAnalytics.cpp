@@ -1,7 +1,7 @@
 #include "VelmAnalytics.h"
 
 #include "AnalyticsController.h"
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 
 namespace {
 

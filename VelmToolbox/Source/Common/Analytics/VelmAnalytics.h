@@ -4,9 +4,9 @@
 // (CFString keys and values) stay the caller's. A null handle is logged (1005) and ignored.
 #include <CoreFoundation/CoreFoundation.h>
 
-#include "BundleIdentifierKey.h"
+#include "Identifiers/BundleIdentifierKey.h"
 #include "VelmAnalyticsConstants.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class AnalyticsController;
 class QWidget;

@@ -4,7 +4,7 @@
 // code on this platform. The rows are listed in VelmAnalyticsConstantsList.h.
 #include <CoreFoundation/CoreFoundation.h>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 VELM_EXTERN_C_BEGIN
 #define VELM_ANALYTICS_CODE(name, text) VELM_EXPORT extern const CFStringRef kVelmAnalytics##name;

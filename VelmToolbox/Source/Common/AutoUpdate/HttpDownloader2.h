@@ -9,7 +9,7 @@
 #include <QTimer>
 
 #include "HttpDownloaderBase.h"
-#include "VelmProgress.h"
+#include "VelmCore/VelmProgress.h"
 
 class VelmHttp;
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QUrl>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT HttpDownloaderBase : public QObject {
   Q_OBJECT

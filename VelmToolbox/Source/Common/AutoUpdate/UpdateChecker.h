@@ -11,7 +11,7 @@
 
 #include "UpdateCheckerThread.h"
 #include "VelmAppMgrAPI.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT UpdateChecker : public QObject {
   Q_OBJECT

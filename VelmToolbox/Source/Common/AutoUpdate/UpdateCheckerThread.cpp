@@ -1,6 +1,6 @@
 #include "UpdateCheckerThread.h"
 
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 
 const char UpdateCheckerThread::kAnonymousAuth[] = "5c0e9a7d41f28b63e07d9a1c4b6f3e28";
 

@@ -6,7 +6,7 @@
 #include <QThread>
 
 #include "VelmAppMgrAPI.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT UpdateCheckerThread : public QThread {
   Q_OBJECT

@@ -10,7 +10,7 @@
 #include "UpdatePackage.h"
 #include "UpdateStatusDialog.h"
 #include "UpgradeDialog.h"
-#include "VelmLog.h"
+#include "VelmCore/VelmLog.h"
 #include "VelmQtDateUtils.h"
 #include "VelmQtStringUtils.h"
 #include "VelmQtSysInfo.h"

@@ -19,7 +19,7 @@
 #include <QWidget>
 
 #include "UpdateChecker.h"
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class UpdatePackage;
 

@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class QLabel;
 

@@ -8,7 +8,7 @@
 
 #include <CoreFoundation/CFRef.h>
 #include "HttpDownloader2.h"
-#include "VelmLog.h"
+#include "VelmCore/VelmLog.h"
 #include "VelmQtEventLoopWait.h"
 #include "VelmQtStringUtils.h"
 

@@ -7,7 +7,7 @@
 // is ignored everywhere.
 #include <CoreFoundation/CoreFoundation.h>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class QWidget;
 class UpdateController;

@@ -6,7 +6,7 @@
 #include <QSysInfo>
 
 #include <CoreFoundation/CFRef.h>
-#include "VelmProcess.h"
+#include "VelmCore/VelmProcess.h"
 #include "VelmQtStringUtils.h"
 
 QMutex VelmToolboxUtils::sManagerLock;

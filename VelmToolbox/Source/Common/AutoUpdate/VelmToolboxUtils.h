@@ -5,7 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QString>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT VelmToolboxUtils {
  public:

@@ -9,7 +9,7 @@
 #include <QList>
 #include <QString>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT VersionChecker {
  public:

@@ -1,9 +1,9 @@
 #include "CrashClientSetup.h"
 
-#include "CrashAppIdentiferMap.h"
+#include "Identifiers/CrashAppIdentiferMap.h"
 #include "CrashClient.h"
 #include "CrashReportSettings.h"
-#include "VelmLog.h"
+#include "VelmCore/VelmLog.h"
 #include "VelmQtPathUtils.h"
 #include "VelmQtStringUtils.h"
 

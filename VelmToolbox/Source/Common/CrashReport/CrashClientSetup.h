@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "BundleIdentifierKey.h"
+#include "Identifiers/BundleIdentifierKey.h"
 
 class CrashClient;
 

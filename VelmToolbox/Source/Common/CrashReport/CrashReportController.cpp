@@ -9,7 +9,7 @@
 #include <QSettings>
 #include <QSysInfo>
 
-#include "BundleIdentifierMap.h"
+#include "Identifiers/BundleIdentifierMap.h"
 #include <CoreFoundation/CFRef.h>
 #include "CrashClient.h"
 #include "CrashClientSetup.h"
@@ -18,10 +18,10 @@
 #include "CrashReportEventFilter.h"
 #include "KestoMainWindow.h"
 #include "VelmCrashUserInfoEvent.h"
-#include "VelmErrorStatus.h"
-#include "VelmFileMgr.h"
-#include "VelmLog.h"
-#include "VelmProcess.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmFileMgr.h"
+#include "VelmCore/VelmLog.h"
+#include "VelmCore/VelmProcess.h"
 #include "VelmQtStringUtils.h"
 #include "VelmQtSysInfo.h"
 

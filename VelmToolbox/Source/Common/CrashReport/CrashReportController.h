@@ -9,8 +9,8 @@
 #include <QDateTime>
 #include <QString>
 
-#include "BundleIdentifierKey.h"
-#include "VelmCoreExport.h"
+#include "Identifiers/BundleIdentifierKey.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class QMainWindow;
 class CrashReportEventFilter;

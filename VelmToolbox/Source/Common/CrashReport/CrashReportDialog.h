@@ -3,7 +3,7 @@
 // name, e-mail and a description. Submit accepts, Cancel rejects.
 #include <QDialog>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class QDialogButtonBox;
 class QLabel;

@@ -7,7 +7,7 @@
 //     table's value when unset.
 #include <QString>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT CrashReportSettings {
  public:

@@ -2,8 +2,8 @@
 // Flat interface of crash reporting, over the process-wide CrashReportController.
 #include <CoreFoundation/CoreFoundation.h>
 
-#include "BundleIdentifierKey.h"
-#include "VelmCoreExport.h"
+#include "Identifiers/BundleIdentifierKey.h"
+#include "VelmCore/VelmCoreExport.h"
 
 extern "C" {
 VELM_EXPORT void VelmCrashReportStartup(CFStringRef userId, CFStringRef productKey, VelmProductType productType,

@@ -5,7 +5,7 @@
 #include <CoreFoundation/CoreFoundation.h>
 #include <QString>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 // Product and edition types of a host product, passed through unchanged.
 typedef SInt32 VelmProductType;

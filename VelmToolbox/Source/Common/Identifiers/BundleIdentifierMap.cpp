@@ -1,6 +1,6 @@
 #include "BundleIdentifierMap.h"
 
-#include "VelmProductConstants.h"
+#include "VelmCore/VelmProductConstants.h"
 
 namespace {
 

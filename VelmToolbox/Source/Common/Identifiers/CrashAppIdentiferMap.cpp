@@ -2,8 +2,8 @@
 
 #include <iterator>
 
-#include "VelmProcess.h"
-#include "VelmProductConstants.h"
+#include "VelmCore/VelmProcess.h"
+#include "VelmCore/VelmProductConstants.h"
 #include "VelmQtStringUtils.h"
 #include "VelmQtSysInfo.h"
 

@@ -14,9 +14,9 @@
 #include <CoreFoundation/CFRef.h>
 
 #include "VelmCredentialKey.h"
-#include "VelmErrorStatus.h"
-#include "VelmFileMgr.h"
-#include "VelmLog.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmFileMgr.h"
+#include "VelmCore/VelmLog.h"
 #include "VelmQtStringUtils.h"
 
 namespace {

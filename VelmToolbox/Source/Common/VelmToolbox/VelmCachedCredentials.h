@@ -10,7 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT VelmCachedCredentials {
  public:

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "VelmErrorStatus.h"
+#include "VelmCore/VelmErrorStatus.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "VelmCoreExport.h"
+#include "VelmCore/VelmCoreExport.h"
 
 class VELM_EXPORT VelmCredentialKey {
  public:

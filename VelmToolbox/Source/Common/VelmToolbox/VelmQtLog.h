@@ -16,9 +16,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "VelmLog.h"
+#include "VelmCore/VelmLog.h"
 #include "VelmQtPath.h"
-#include "VelmStream.h"
+#include "VelmCore/VelmStream.h"
 
 namespace VelmQtLog {
 
