@@ -49,15 +49,12 @@ CBaseLogMgr& CBaseLogMgr::GetSharedInstance() {
 CBaseLogMgr::CBaseLogMgr() : fLoggers(std::make_shared<const LoggerList>()), fMutex(VelmMutexCreate()) {}
 
 CBaseLogMgr::~CBaseLogMgr() {
-  if (fSource) CFRelease(fSource);
   fMutex->Release();
 }
 
 void CBaseLogMgr::SetSource(CFStringRef source) {
   StMutexLocker locker(fMutex);
-  if (source) CFRetain(source);
-  if (fSource) CFRelease(fSource);
-  fSource = source;
+  fSource = CFRef<CFStringRef>(source);
 }
 
 void CBaseLogMgr::AddLogger(CBaseLogger* logger) {
@@ -234,7 +231,7 @@ void CBaseLogMgr::BuildHead(const VelmLogStyle& style, CFStringRef source, LineH
   if (style.fTimeAndSource) {
     AppendTimeStamp(head.prefix);
     head.stamped = true;
-    head.source = source ? source : fSource;  // null: "Velm"
+    head.source = source ? source : fSource.get();  // null: "Velm"
   }
 }
 

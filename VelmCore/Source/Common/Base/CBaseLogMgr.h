@@ -1,6 +1,7 @@
 #pragma once
 // The process's one log manager: builds each message into a line under its recursive
 // mutex and hands the line to every installed logger, in order of installation.
+#include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <atomic>
@@ -131,7 +132,7 @@ class VELM_EXPORT CBaseLogMgr {
   // fLoggers->onlyFiles, readable without the mutex.
   std::atomic<bool> fOnlyFiles{true};
   __VelmMutex* fMutex;
-  CFStringRef fSource = nullptr;
+  CFRef<CFStringRef> fSource;
   // Indentation counts by thread id, handed out in order of each thread's first indented
   // line; entries are never removed. Touched only under the mutex.
   std::map<uint32_t, int> fIndentMap;
