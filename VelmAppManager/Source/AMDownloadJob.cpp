@@ -28,12 +28,13 @@ void AMDownloadJob::transferAmounts(size_t& total, size_t& received) const {
 }
 
 void AMDownloadJob::run() {
-  auto* http = new VelmHttp();
+  auto owned = std::make_unique<VelmHttp>();
+  VelmHttp* const http = owned.get();
   http->setProgress(fProgress);
   http->setUrl(QUrl(fRec->url));
   {
     QMutexLocker lock(&fManager->runningLock());
-    fHttp = http;
+    fHttp = std::move(owned);
   }
   if (fRec->cancelled.load()) cancel();
 
@@ -53,7 +54,7 @@ void AMDownloadJob::run() {
   fManager->jobDone(fRec);
   {
     QMutexLocker lock(&fManager->runningLock());
-    fHttp = nullptr;
+    owned = std::move(fHttp);
   }
-  delete http;
+  // The client is destroyed outside the lock, with owned.
 }

@@ -3,6 +3,7 @@
 // pool after run). It fetches the whole body of its request into memory with VelmHttp and
 // hands the request back to the manager, which calls the completion.
 #include <QRunnable>
+#include <memory>
 
 #include "VelmCore/VelmProgress.h"
 
@@ -31,6 +32,6 @@ class AMDownloadJob : public QRunnable {
   AMDownloadMgr* const fManager;
   AMDownloadRec* const fRec;
   __VelmProgress* const fProgress;
-  VelmHttp* fHttp = nullptr;  // while the transfer runs; guarded by the running lock
+  std::unique_ptr<VelmHttp> fHttp;  // while the transfer runs; guarded by the running lock
   const int fLogging;
 };
