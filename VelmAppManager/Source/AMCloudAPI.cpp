@@ -63,9 +63,7 @@ AMCloudAPI* AMCloudAPI::sharedInstance() {
 
 AMCloudAPI::AMCloudAPI() = default;
 
-AMCloudAPI::~AMCloudAPI() {
-  if (fClient) fClient->Release();
-}
+AMCloudAPI::~AMCloudAPI() = default;
 
 int AMCloudAPI::initialize(int logging, const QString& languageCode) {
   AMSettings* settings = Settings();
@@ -77,8 +75,7 @@ int AMCloudAPI::initialize(int logging, const QString& languageCode) {
   }
   fLanguage = languageCode.startsWith(QLatin1String("zh")) ? QStringLiteral("zh-CN") : languageCode;
 
-  if (fClient) fClient->Release();
-  fClient = new VelmAppMgrAPI();
+  fClient = CoreRef<VelmAppMgrAPI>::Adopt(new VelmAppMgrAPI());
   fClient->setLogging(logging);
   if (const t_Endpoint* endpoint = endpointForAppMode(appMode)) {
     fClient->setBaseURL(QString::fromLatin1(endpoint->baseURL));
@@ -145,7 +142,7 @@ int AMCloudAPI::signoutSync(QWidget* parent) {
   }
   const int status = VELM_TRAIL(VelmCachedCredentials::clear());
 
-  VelmAppMgrAPI* client = fClient;
+  VelmAppMgrAPI* client = fClient.get();
   if (client) {
     const QString signedOut = session();
     VelmThreadedProgressCmd command;
@@ -189,21 +186,21 @@ void AMCloudAPI::setReauthenticateCallback(std::function<void()> callback) {
 
 int AMCloudAPI::loginAsync(const QString& email, const QString& password, LoginCompletion completion) {
   if (!fClient) return VELM_TRAIL(kVelmErrCannotOperate);
-  startJob(new AMSessionLogin(this, fClient, nextJobId(), email, password, std::move(completion)));
+  startJob(new AMSessionLogin(this, fClient.get(), nextJobId(), email, password, std::move(completion)));
   return kVelmNoErr;
 }
 
 int AMCloudAPI::logoutAsync(const QString& session, LogoutCompletion completion) {
   if (!fClient) return VELM_TRAIL(kVelmErrCannotOperate);
   VelmLogUTF8("Logout session %s.\n", Shown(session));
-  startJob(new AMSessionLogout(this, fClient, nextJobId(), session, std::move(completion)));
+  startJob(new AMSessionLogout(this, fClient.get(), nextJobId(), session, std::move(completion)));
   return kVelmNoErr;
 }
 
 int AMCloudAPI::productsAsync(ProductsCompletion completion) {
   const QString current = session();
   if (current.isEmpty() || !fClient) return VELM_TRAIL(kVelmErrCannotOperate);
-  startJob(new AMGetProductsAPI(this, fClient, nextJobId(), current, fLanguage, std::move(completion)));
+  startJob(new AMGetProductsAPI(this, fClient.get(), nextJobId(), current, fLanguage, std::move(completion)));
   return kVelmNoErr;
 }
 
@@ -233,9 +230,6 @@ void AMCloudAPI::shutdown() {
     for (AMCloudAPIBase* job : fJobs) VelmProgressSetCancel(job->progress(), true);
   }
   while (jobCount() > 0) QThread::msleep(5);
-  if (fClient) {
-    fClient->Release();
-    fClient = nullptr;
-  }
+  fClient = nullptr;
   VelmLogUTF8("AMCloudAPI is shutdown.\n");
 }

@@ -64,7 +64,7 @@ class AMCloudAPI : public CBaseCore {
   QString session();
   QString language() const { return fLanguage; }
   // The client; null before initialize and after shutdown.
-  VelmAppMgrAPI* client() const { return fClient; }
+  VelmAppMgrAPI* client() const { return fClient.get(); }
 
   // 0 when signed in, else signin(parent).
   int sessionPrompts(QWidget* parent);
@@ -112,5 +112,5 @@ class AMCloudAPI : public CBaseCore {
   std::atomic<int> fJobCounter{0};
 
   QString fLanguage;
-  VelmAppMgrAPI* fClient = nullptr;
+  CoreRef<VelmAppMgrAPI> fClient;
 };

@@ -9,12 +9,10 @@
 AMCloudAPIBase::AMCloudAPIBase(AMCloudAPI* owner, VelmAppMgrAPI* client, int jobId)
     : fOwner(owner), fClient(client), fProgress(VelmProgressCreate()), fJobId(jobId) {
   setAutoDelete(true);
-  fClient->AddRef();
 }
 
 AMCloudAPIBase::~AMCloudAPIBase() {
   VelmProgressRelease(fProgress);
-  fClient->Release();
 }
 
 void AMCloudAPIBase::finish() { fOwner->jobDone(0, this); }

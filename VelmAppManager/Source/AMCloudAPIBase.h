@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "VelmAppMgrAPI.h"
+#include "VelmCore/CBaseCore.h"
 #include "VelmCore/VelmProgress.h"
 
 class AMCloudAPI;
@@ -32,7 +33,7 @@ class AMCloudAPIBase : public QRunnable {
   void finish();
 
   AMCloudAPI* fOwner;
-  VelmAppMgrAPI* fClient;  // one reference, released with the job
+  CoreRef<VelmAppMgrAPI> fClient;  // one reference, released with the job
   __VelmProgress* fProgress;
   int fJobId;
 };
