@@ -53,11 +53,10 @@ AMDownloadRec* DetachDownload(AMInstallMgr::StateRec* rec) {
 
 // -- records ---------------------------------------------------------------------
 
-AMInstallMgr::StateRec::StateRec(AMProduct* product) : product(product) { product->AddRef(); }
+AMInstallMgr::StateRec::StateRec(AMProduct* product) : product(product) {}
 
 AMInstallMgr::StateRec::~StateRec() {
   if (download) download->Release();
-  product->Release();
 }
 
 // -- the manager -------------------------------------------------------------------
@@ -116,7 +115,7 @@ int AMInstallMgr::initialize(const VelmQtPath& /*folder*/) {
 
 AMInstallMgr::StateRec* AMInstallMgr::findNoLock(AMProduct* product) const {
   for (StateRec* rec : fRecords) {
-    if (rec->product == product) return rec;
+    if (rec->product.get() == product) return rec;
   }
   return nullptr;
 }
@@ -196,7 +195,7 @@ int AMInstallMgr::clearState(AMProduct* product) {
   {
     QMutexLocker list(&fListLock);
     for (auto it = fRecords.begin(); it != fRecords.end(); ++it) {
-      if ((*it)->product != product) continue;
+      if ((*it)->product.get() != product) continue;
       removed = *it;
       fRecords.erase(it);
       break;
@@ -230,7 +229,7 @@ void AMInstallMgr::shutdown() {
 
 void AMInstallMgr::onDownloadProgress(AMDownloadRec* download, unsigned long total, unsigned long received) {
   if (!download || total == 0) return;
-  AMProduct* product = nullptr;
+  CoreRef<AMProduct> product;
   {
     QMutexLocker list(&fListLock);
     for (StateRec* rec : fRecords) {
@@ -238,13 +237,11 @@ void AMInstallMgr::onDownloadProgress(AMDownloadRec* download, unsigned long tot
       if (rec->download != download) continue;
       rec->progress = static_cast<double>(received) / static_cast<double>(total) * 100.0;
       product = rec->product;
-      product->AddRef();
       break;
     }
   }
   if (!product) return;
-  emit progress(product);
-  product->Release();
+  emit progress(product.get());
 }
 
 // -- the thread --------------------------------------------------------------------
@@ -348,7 +345,7 @@ bool AMInstallMgr::handleStart(StateRec* rec) {
     if (cached) verbose(rec, "Skipping to verify state for %s.\n");
     setState(rec, cached ? kInstallVerify : kInstallDownload);
   }
-  emit progress(rec->product);
+  emit progress(rec->product.get());
   return true;
 }
 
@@ -389,7 +386,7 @@ bool AMInstallMgr::handleDownload(StateRec* rec) {
       }
     }
     if (detached) detached->Release();
-    emit progress(rec->product);
+    emit progress(rec->product.get());
     return true;
   }
   return false;
@@ -454,7 +451,7 @@ void AMInstallMgr::downloadDone(StateRec* rec, AMDownloadRec* download) {
     }
   }
   if (detached) download->Release();  // the record's reference
-  emit progress(rec->product);
+  emit progress(rec->product.get());
   wake();
 }
 
@@ -492,12 +489,12 @@ bool AMInstallMgr::handleVerify(StateRec* rec) {
     }
   }
   wake();
-  emit progress(rec->product);
+  emit progress(rec->product.get());
   return false;
 }
 
 bool AMInstallMgr::handleQuitApp(StateRec* rec) {
-  AMProduct* product = rec->product;
+  AMProduct* product = rec->product.get();
   if (product->isAppManager) {
     {
       QMutexLocker lock(&rec->lock);
@@ -570,7 +567,7 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
       setState(rec, kInstallCleanup);
     }
     wake();
-    emit progress(rec->product);
+    emit progress(rec->product.get());
     return true;
   }
 
@@ -589,7 +586,7 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
     }
     VelmLogUTF8("Error  %d installing %s.\n", error, rec->record.name.toUtf8().constData());
     wake();
-    emit progress(rec->product);
+    emit progress(rec->product.get());
     return true;
   }
   {
@@ -598,12 +595,12 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
     if (!result.mountPath.isEmpty()) rec->mountPath.setPath(result.mountPath, true);
     rec->installTimer.start();
   }
-  emit installerLaunched(rec->product);
+  emit installerLaunched(rec->product.get());
   return false;
 }
 
 bool AMInstallMgr::handleCleanup(StateRec* rec) {
-  AMProduct* product = rec->product;
+  AMProduct* product = rec->product.get();
   const int year = product->isAppManager ? 0 : product->year;
   bool found = false;
   VELM_TRAIL(installed()->discover(rec->record.name, year, found));
@@ -658,7 +655,7 @@ bool AMInstallMgr::handleCleanup(StateRec* rec) {
 // -- uninstalling ------------------------------------------------------------------
 
 bool AMInstallMgr::handleStartUninstall(StateRec* rec) {
-  AMProduct* product = rec->product;
+  AMProduct* product = rec->product.get();
   VelmQtPath executable;
   {
     QMutexLocker lock(&rec->lock);
@@ -717,7 +714,7 @@ bool AMInstallMgr::handleStartUninstall(StateRec* rec) {
 }
 
 bool AMInstallMgr::handleWaitUninstall(StateRec* rec) {
-  AMProduct* product = rec->product;
+  AMProduct* product = rec->product.get();
   qint64 pid = 0;
   {
     QMutexLocker lock(&rec->lock);

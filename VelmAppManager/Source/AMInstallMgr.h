@@ -87,11 +87,11 @@ class AMInstallMgr : public QThread {
   class StateRec : public CBaseCore {
    public:
     explicit StateRec(AMProduct* product);  // adds a reference to product
-    ~StateRec() override;                   // releases the product and any download
+    ~StateRec() override;                   // releases any download
 
     QMutex lock;
     InstallState state = kInstallStart;
-    AMProduct* const product;
+    const CoreRef<AMProduct> product;
     VelmAppMgrAPI::t_Product record;       // the catalogue record when the work started
     AMDownloadRec* download = nullptr;     // the attached installer download
     qint64 installerPid = 0;               // the running installer or uninstaller
