@@ -10,13 +10,12 @@
 #include "VelmCore/VelmLog.h"
 
 AMDownloadJob::AMDownloadJob(AMDownloadMgr* manager, AMDownloadRec* rec, int logging)
-    : fManager(manager), fRec(rec), fProgress(VelmProgressCreate()), fLogging(logging) {
+    : fManager(manager), fRec(CoreRef<AMDownloadRec>::Adopt(rec)), fProgress(VelmProgressCreate()), fLogging(logging) {
   setAutoDelete(true);
 }
 
 AMDownloadJob::~AMDownloadJob() {
   VelmProgressRelease(fProgress);
-  fRec->Release();
 }
 
 void AMDownloadJob::cancel() { VelmProgressSetCancel(fProgress, true); }
@@ -51,7 +50,7 @@ void AMDownloadJob::run() {
     VelmLogUTF8("Download job for %s error %d.\n", url.constData(), fRec->httpCode);
   }
 
-  fManager->jobDone(fRec);
+  fManager->jobDone(fRec.get());
   {
     QMutexLocker lock(&fManager->runningLock());
     owned = std::move(fHttp);

@@ -5,6 +5,7 @@
 #include <QRunnable>
 #include <memory>
 
+#include "VelmCore/CBaseCore.h"
 #include "VelmCore/VelmProgress.h"
 
 class AMDownloadMgr;
@@ -30,7 +31,7 @@ class AMDownloadJob : public QRunnable {
 
  private:
   AMDownloadMgr* const fManager;
-  AMDownloadRec* const fRec;
+  const CoreRef<AMDownloadRec> fRec;
   __VelmProgress* const fProgress;
   std::unique_ptr<VelmHttp> fHttp;  // while the transfer runs; guarded by the running lock
   const int fLogging;

@@ -100,11 +100,10 @@ int AMInstaller::unzip(const QString& archive, QString& app) {
   const QString folder = archive + QStringLiteral(".temp");
   // What an earlier unpack left there must not be taken for this archive's bundle.
   if (!RemoveTree(folder)) return VELM_TRAIL(kVelmErrCannotOperate);
-  CUnZipArchive* zip = new CUnZipArchive();
+  const CoreRef<CUnZipArchive> zip = CoreRef<CUnZipArchive>::Adopt(new CUnZipArchive());
   const bool opened = zip->openArchive(CF(archive).get());
   const int status = opened ? zip->unzipArchive(CF(folder).get()) : -103;
   zip->closeArchive();
-  zip->Release();
   if (status != 0) return VELM_TRAIL(kVelmErrCannotOperate);
 
   QStringList apps;

@@ -23,18 +23,15 @@ std::vector<AMProduct*> AMUpdateMgr::createUpdatableList(AMInstalledModel* insta
   if (!installed) installed = AMInstalledModel::sharedInstance();
   if (!catalogue) catalogue = AMProductModel::sharedInstance();
   std::vector<AMProduct*> updates;
-  for (AMInstalled* entry : installed->getAllCopy()) {
-    AMProduct* offer = catalogue->productCopy(entry->name, entry->year);
+  for (AMInstalled* copied : installed->getAllCopy()) {
+    const CoreRef<AMInstalled> entry = CoreRef<AMInstalled>::Adopt(copied);
+    CoreRef<AMProduct> offer = CoreRef<AMProduct>::Adopt(catalogue->productCopy(entry->name, entry->year));
     // The manager's own entry is decided below, by the running program's build.
     if (offer && !offer->isAppManager) {
-      const VelmAppMgrAPI::t_Product record = catalogue->productRecord(offer);
-      if (HasInstaller(record) && AMProductModel::getBuildFromProduct(record) > entry->build) {
-        updates.push_back(offer);
-        offer = nullptr;
-      }
+      const VelmAppMgrAPI::t_Product record = catalogue->productRecord(offer.get());
+      if (HasInstaller(record) && AMProductModel::getBuildFromProduct(record) > entry->build)
+        updates.push_back(offer.release());
     }
-    if (offer) offer->Release();
-    entry->Release();
   }
   if (AMProduct* own = catalogue->appMgrProductCopy()) {
     if (AMProductModel::getBuildFromProduct(catalogue->productRecord(own)) > runningBuild) {
