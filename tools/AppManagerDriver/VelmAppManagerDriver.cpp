@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -53,6 +54,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 namespace {
 
 constexpr int kPollMs = 50;
+constexpr int kPressAgainMs = 3000;
 constexpr int kDefaultLimitMs = 90000;  // generous for sanitizers on two cores
 
 int sControlOut = -1;
@@ -181,6 +183,9 @@ QJsonObject State() {
   state[QStringLiteral("bringToFrontTimer")] = window->bringToFrontTimer().isActive();
   state[QStringLiteral("signInDialog")] = FindVisible<AMSignInDlg>(QStringLiteral("AMSignInDlg")) != nullptr;
   state[QStringLiteral("eulaDialog")] = FindVisible<AMEulaDlg>(QStringLiteral("AMEulaDlg")) != nullptr;
+  QWidget* modal = QApplication::activeModalWidget();
+  state[QStringLiteral("modal")] = modal ? modal->objectName() + u' ' + modal->windowTitle() : QString();
+  if (auto* box = qobject_cast<QMessageBox*>(modal)) state[QStringLiteral("modalText")] = box->text();
   state[QStringLiteral("consentDialog")] = FindVisible<QWidget>(QStringLiteral("QueryImproveProductsDlg")) != nullptr;
   return state;
 }
@@ -237,6 +242,7 @@ class Driver : public QObject {
     fPhase = 0;
     fAnswer = QJsonObject();
     fLimit = command.value(QStringLiteral("limit_ms")).toInt(kDefaultLimitMs);
+    fSince.invalidate();
     fClock.start();
     if (!fPoll) {
       finish(false, QStringLiteral("unknown command ") + fCommand);
@@ -454,14 +460,17 @@ class Driver : public QObject {
       };
     }
     if (cmd == QLatin1String("update")) {
-      // Presses Update on the Updates row; done once Installed has the catalogue's build.
-      return [name, &phase](QJsonObject& out) {
-        if (phase == 0) {
-          AMUpdateEntry* row = UpdateRow(name);
-          if (!row) return false;
-          Click(row->findChild<KestoButton*>(QStringLiteral("mButton")));
-          phase = 1;
-          return false;
+      // Presses Update on the Updates row (again when a rebuilt row dropped the press before
+      // the install manager took it); done once Installed has the catalogue's build.
+      return [name, this](QJsonObject& out) {
+        if (AMUpdateEntry* row = UpdateRow(name)) {
+          // A row that still offers its button after a while has not taken the press.
+          KestoButton* button = row->findChild<KestoButton*>(QStringLiteral("mButton"));
+          const bool idle = button->isEnabled() && !row->installing();
+          if (!fSince.isValid() || (idle && fSince.elapsed() > kPressAgainMs)) {
+            Click(button);
+            fSince.start();
+          }
         }
         const int wanted = CatalogueBuild(name);
         const int build = InstalledBuild(name);

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <functional>
+#include <iostream>
 
 #include "AMRoadSupport.h"
 
@@ -243,7 +244,9 @@ const LaunchCase kLaunchCases[] = {
        app.Must(Cmd("refresh"));
        app.Must({{"cmd", "notes"}, {"name", "Velm Application Manager"}});
        ASSERT_TRUE(app.Send({{"cmd", "update"}, {"name", "Velm Application Manager"}}));
-       EXPECT_EQ(app.WaitExit(), 0);
+       const int status = app.WaitExit();
+       if (status == -1) std::cerr << QJsonDocument(app.Run(Cmd("state"))).toJson().toStdString();
+       EXPECT_EQ(status, 0);
      }},
     {"ConsentIsAskedOnceAndParticipatingIsKept",
      [](Root& root) { root.UseMock(true, -1); },  // no privacy state yet: ask
