@@ -330,6 +330,8 @@ TEST_F(AMAvailableInstallTest, FailedDownloadsShowRetryWithTheErrorCode) {
     BoxAnswer requirements(QMessageBox::Yes);  // in case this machine falls short
     fButton->click();
     ASSERT_TRUE(WaitForState(Entry(), {AMInstallMgr::kInstallFailed})) << c.fault;
+    // The row hears of the failure through the event loop.
+    for (int tries = 0; tries < 200 && fButton->text() != QStringLiteral("Retry"); ++tries) QTest::qWait(25);
     EXPECT_EQ(fButton->text(), QStringLiteral("Retry"));
     EXPECT_TRUE(fButton->isEnabled());
     EXPECT_FALSE(fRow->installing());
