@@ -20,7 +20,7 @@ VELM_EXPORT extern const CFStringRef kBookmarkRefcon;         // "refcon"
 VELM_EXPORT extern const CFStringRef kBookmarkFileIsRemoved;  // "fileIsRemoved"
 VELM_EXTERN_C_END
 
-class VELM_EXPORT VelmBookmark : public CBaseCore {
+class VelmBookmark : public CBaseCore {
  public:
   VelmBookmark();
   explicit VelmBookmark(CFStringRef path);

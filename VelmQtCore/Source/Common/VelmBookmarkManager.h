@@ -13,7 +13,7 @@
 #include "VelmCore/VelmCoreExport.h"
 #include "VelmQtPath.h"
 
-class VELM_EXPORT VelmBookmarkManager : public CBaseCore {
+class VelmBookmarkManager : public CBaseCore {
  public:
   struct BookmarkData {
     CFDataRef data = nullptr;  // retained

@@ -16,7 +16,7 @@
 #include "VelmCore/VelmCoreExport.h"
 #include "VelmQtPath.h"
 
-class VELM_EXPORT VelmConfig : public CBaseCore {
+class VelmConfig : public CBaseCore {
  public:
   typedef void (*Callback)(VelmConfig* config);
 

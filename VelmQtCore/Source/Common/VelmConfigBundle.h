@@ -12,7 +12,7 @@
 
 VELM_EXPORT extern const QString kVelmConfigBundleTypeID;  // "VelmConfigBundle"
 
-class VELM_EXPORT VelmConfigBundle : public VelmNode {
+class VelmConfigBundle : public VelmNode {
  public:
   VelmConfigBundle();
   ~VelmConfigBundle() override;

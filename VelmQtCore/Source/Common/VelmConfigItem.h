@@ -21,7 +21,7 @@ VELM_EXPORT extern const QString kVelmConfigSortAlphabetically;  // "sort_alphab
 constexpr int kVelmConfigErrMissingElement = 1016;
 constexpr int kVelmConfigErrUnknownValueType = 1029;
 
-class VELM_EXPORT VelmConfigItem : public CBaseCore {
+class VelmConfigItem : public CBaseCore {
  public:
   enum ValueType { kValueTypeBool = 1, kValueTypeInt = 2 };
 
@@ -43,7 +43,7 @@ class VELM_EXPORT VelmConfigItem : public CBaseCore {
   int fValueType;
 };
 
-class VELM_EXPORT VelmConfigItemBool : public VelmConfigItem {
+class VelmConfigItemBool : public VelmConfigItem {
  public:
   VelmConfigItemBool() : VelmConfigItem(kValueTypeBool) {}
   int loadInfo(const QJsonObject& info) override;
@@ -57,7 +57,7 @@ class VELM_EXPORT VelmConfigItemBool : public VelmConfigItem {
   bool fValue = false;
 };
 
-class VELM_EXPORT VelmConfigItemInt : public VelmConfigItem {
+class VelmConfigItemInt : public VelmConfigItem {
  public:
   typedef std::vector<std::pair<QString, int>> Choices;
 

@@ -9,7 +9,7 @@
 
 VELM_EXPORT extern const QString kVelmConfigModelTypeID;  // "VelmConfigModel"
 
-class VELM_EXPORT VelmConfigModel : public VelmNode {
+class VelmConfigModel : public VelmNode {
  public:
   VelmConfigModel();
 

@@ -31,7 +31,7 @@ enum VelmHttpRequestKind : int32_t {
   kVelmHttpRequestMultipart = 8     // POST of the parts as a multipart form
 };
 
-class VELM_EXPORT VelmHttpImpl : public CBaseCore {
+class VelmHttpImpl : public CBaseCore {
  public:
   using HeaderList = QList<QPair<QString, QString>>;
 

@@ -24,7 +24,7 @@
 
 #include "VelmHttpImpl.h"
 
-class VELM_EXPORT VelmHttpImplCurl : public VelmHttpImpl {
+class VelmHttpImplCurl : public VelmHttpImpl {
  public:
   VelmHttpImplCurl();
   ~VelmHttpImplCurl() override;

@@ -9,7 +9,7 @@
 
 class VelmHttp;
 
-class VELM_EXPORT VelmHttpOp {
+class VelmHttpOp {
  public:
   VelmHttpOp();
   virtual ~VelmHttpOp();

@@ -6,7 +6,7 @@
 
 #include "VelmCore/CBaseCore.h"
 
-class VELM_EXPORT VelmHttpPart : public CBaseCore {
+class VelmHttpPart : public CBaseCore {
  public:
   VelmHttpPart();
   ~VelmHttpPart() override;

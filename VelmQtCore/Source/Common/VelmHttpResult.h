@@ -7,7 +7,7 @@
 // The core's log level (0 to 4).
 typedef int LogLevelType;
 
-class VELM_EXPORT VelmHttpResult {
+class VelmHttpResult {
  public:
   // Error 0 and status 200.
   bool success() const;

@@ -27,7 +27,7 @@ class IVelmNodeLoadDelegate {
   virtual bool shouldAddNode(VelmNode* parent, VelmNode* child) = 0;
 };
 
-class VELM_EXPORT VelmNode : public CBaseCore {
+class VelmNode : public CBaseCore {
  public:
   typedef VelmNode* (*CreateFunc)();
 

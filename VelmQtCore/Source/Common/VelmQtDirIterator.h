@@ -12,7 +12,7 @@
 #include "VelmQtPath.h"
 #include "VelmQtPathFilter.h"
 
-class VELM_EXPORT VelmQtDirIterator {
+class VelmQtDirIterator {
  public:
   struct Entry {
     VelmQtPath path;     // the folder with the entry's name appended

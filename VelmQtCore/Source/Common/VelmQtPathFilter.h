@@ -7,7 +7,7 @@
 #include "VelmCore/VelmCoreExport.h"
 #include "VelmQtPath.h"
 
-class VELM_EXPORT VelmQtPathFilter {
+class VelmQtPathFilter {
  public:
   VelmQtPathFilter();
   virtual ~VelmQtPathFilter();

@@ -6,7 +6,7 @@
 #include "VelmCore/VelmCoreExport.h"
 #include "VelmQtPath.h"
 
-class VELM_EXPORT VelmQtPathQObjectSubclass : public QObject, public VelmQtPath {
+class VelmQtPathQObjectSubclass : public QObject, public VelmQtPath {
   Q_OBJECT
 
  public:

@@ -10,7 +10,7 @@
 #include "VelmCore/VelmCoreExport.h"
 #include "VelmQtPath.h"
 
-class VELM_EXPORT VelmQtTemporaryDir {
+class VelmQtTemporaryDir {
  public:
   VelmQtTemporaryDir();
   ~VelmQtTemporaryDir();

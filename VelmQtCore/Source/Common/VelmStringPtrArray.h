@@ -10,7 +10,7 @@
 
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT VelmStringPtrArray {
+class VelmStringPtrArray {
  public:
   VelmStringPtrArray() = default;
   explicit VelmStringPtrArray(const std::vector<QString>& strings);

@@ -5,7 +5,7 @@
 
 class QWidget;
 
-class VELM_EXPORT CommonTransition {
+class CommonTransition {
  public:
   CommonTransition() = delete;
 

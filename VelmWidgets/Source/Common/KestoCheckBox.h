@@ -3,7 +3,7 @@
 #include "KestoCheckBoxBase.h"
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT KestoCheckBox : public KestoCheckBoxBase {
+class KestoCheckBox : public KestoCheckBoxBase {
   Q_OBJECT
 
  public:

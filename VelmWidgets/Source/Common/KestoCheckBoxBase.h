@@ -7,7 +7,7 @@
 
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT KestoCheckBoxBase : public QCheckBox {
+class KestoCheckBoxBase : public QCheckBox {
   Q_OBJECT
   Q_PROPERTY(bool elideTextEnabled READ isElideTextEnabled WRITE setElideTextEnabled NOTIFY elideTextEnabledChanged)
 

@@ -3,7 +3,7 @@
 #include "KestoComboBoxBase.h"
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT KestoComboBox : public KestoComboBoxBase {
+class KestoComboBox : public KestoComboBoxBase {
   Q_OBJECT
 
  public:

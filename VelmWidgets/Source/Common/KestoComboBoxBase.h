@@ -18,7 +18,7 @@
 
 class QStyleOptionComboBox;
 
-class VELM_EXPORT KestoComboBoxBase : public QComboBox {
+class KestoComboBoxBase : public QComboBox {
   Q_OBJECT
   Q_PROPERTY(BackgroundStyle backgroundStyle READ backgroundStyle WRITE setBackgroundStyle NOTIFY
                  backgroundStyleChanged)

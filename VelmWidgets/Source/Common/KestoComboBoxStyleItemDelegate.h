@@ -5,7 +5,7 @@
 #include "KestoStyledItemDelegate.h"
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT KestoComboBoxStyleItemDelegate : public KestoStyledItemDelegate {
+class KestoComboBoxStyleItemDelegate : public KestoStyledItemDelegate {
   Q_OBJECT
 
  public:

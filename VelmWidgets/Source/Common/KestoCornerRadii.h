@@ -4,7 +4,7 @@
 
 #include "VelmCore/VelmCoreExport.h"
 
-struct VELM_EXPORT KestoCornerRadii {
+struct KestoCornerRadii {
   Q_GADGET
   Q_PROPERTY(int topLeft MEMBER topLeft)
   Q_PROPERTY(int topRight MEMBER topRight)

@@ -3,7 +3,7 @@
 #include "KestoDoubleLineEditBase.h"
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT KestoDoubleLineEdit : public KestoDoubleLineEditBase {
+class KestoDoubleLineEdit : public KestoDoubleLineEditBase {
   Q_OBJECT
 
  public:

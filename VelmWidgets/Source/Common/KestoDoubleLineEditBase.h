@@ -12,7 +12,7 @@
 
 class QDoubleValidator;
 
-class VELM_EXPORT KestoDoubleLineEditBase : public KestoLineEditBase {
+class KestoDoubleLineEditBase : public KestoLineEditBase {
   Q_OBJECT
   Q_PROPERTY(double value READ value WRITE setValue NOTIFY valueChanged USER true)
   Q_PROPERTY(double minimum READ minimum WRITE setMinimum)

@@ -9,7 +9,7 @@
 #include "KestoPalette.h"
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT KestoFontPalette {
+class KestoFontPalette {
  public:
   struct FontInfo {
     int pointSize = 0;  // 0: leave the size alone

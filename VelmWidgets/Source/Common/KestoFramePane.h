@@ -11,7 +11,7 @@
 class QLayout;
 class QStyleOptionFrame;
 
-class VELM_EXPORT KestoFramePane : public KestoFrame {
+class KestoFramePane : public KestoFrame {
   Q_OBJECT
   Q_PROPERTY(PanePart panePart READ panePart WRITE setPanePart NOTIFY panePartChanged)
   Q_PROPERTY(PaneStyle paneStyle READ paneStyle WRITE setPaneStyle NOTIFY paneStyleChanged)

@@ -2,7 +2,7 @@
 // A label in the large font. The font helpers leave its font alone.
 #include "KestoLabel.h"
 
-class VELM_EXPORT KestoGroupLabel : public KestoLabel {
+class KestoGroupLabel : public KestoLabel {
   Q_OBJECT
 
  public:

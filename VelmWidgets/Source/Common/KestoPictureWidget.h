@@ -7,7 +7,7 @@
 
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT KestoPictureWidget : public QWidget {
+class KestoPictureWidget : public QWidget {
   Q_OBJECT
 
  public:

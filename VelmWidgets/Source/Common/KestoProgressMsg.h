@@ -8,7 +8,7 @@
 
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT KestoProgressMsg {
+class KestoProgressMsg {
  public:
   // Empty strings; the sender fills the numbers before use.
   KestoProgressMsg();

@@ -8,7 +8,7 @@
 class QMovie;
 class Ui_KestoProgressSpinner;
 
-class VELM_EXPORT KestoProgressSpinner : public KestoProgressBaseDlg {
+class KestoProgressSpinner : public KestoProgressBaseDlg {
   Q_OBJECT
 
  public:

@@ -15,7 +15,7 @@ class QListView;
 class QTableView;
 class QTreeView;
 
-class VELM_EXPORT KestoSortFilterProxyModel : public QSortFilterProxyModel {
+class KestoSortFilterProxyModel : public QSortFilterProxyModel {
   Q_OBJECT
 
  public:

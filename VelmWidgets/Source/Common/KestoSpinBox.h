@@ -12,7 +12,7 @@
 
 class QStyleOptionSpinBox;
 
-class VELM_EXPORT KestoSpinBox : public QSpinBox {
+class KestoSpinBox : public QSpinBox {
   Q_OBJECT
 
  public:

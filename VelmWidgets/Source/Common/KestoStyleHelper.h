@@ -23,7 +23,7 @@ class KestoStyleTheme;
 class QColor;
 class QPainter;
 
-class VELM_EXPORT KestoStyleHelper {
+class KestoStyleHelper {
  public:
   using IconTintings = KestoIconPalette::IconTintings;
 

@@ -12,7 +12,7 @@ class KestoStyleOptionButton;
 class QPainter;
 class QWidget;
 
-class VELM_EXPORT KestoStyleHelperButton : public KestoStyleHelper {
+class KestoStyleHelperButton : public KestoStyleHelper {
  public:
   using KestoStyleHelper::KestoStyleHelper;
 

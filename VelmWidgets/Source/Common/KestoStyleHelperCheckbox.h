@@ -8,7 +8,7 @@ class QPainter;
 class QStyleOption;
 class QWidget;
 
-class VELM_EXPORT KestoStyleHelperCheckbox : public KestoStyleHelper {
+class KestoStyleHelperCheckbox : public KestoStyleHelper {
  public:
   using KestoStyleHelper::KestoStyleHelper;
 

@@ -13,7 +13,7 @@ class QComboBox;
 class QPainter;
 class QWidget;
 
-class VELM_EXPORT KestoStyleHelperComboBox : public KestoStyleHelper {
+class KestoStyleHelperComboBox : public KestoStyleHelper {
  public:
   // Width of the arrow column of an editable combo box, before the right radius.
   static constexpr int kArrowWidth = 16;

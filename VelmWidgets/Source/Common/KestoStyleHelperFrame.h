@@ -10,7 +10,7 @@ class KestoStyleOptionFramePane;
 class QPainter;
 class QWidget;
 
-class VELM_EXPORT KestoStyleHelperFrame : public KestoStyleHelper {
+class KestoStyleHelperFrame : public KestoStyleHelper {
  public:
   using KestoStyleHelper::KestoStyleHelper;
 

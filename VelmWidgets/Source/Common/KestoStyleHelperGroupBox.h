@@ -7,7 +7,7 @@ class KestoStyleOptionGroupBox;
 class QPainter;
 class QWidget;
 
-class VELM_EXPORT KestoStyleHelperGroupBox : public KestoStyleHelper {
+class KestoStyleHelperGroupBox : public KestoStyleHelper {
  public:
   using KestoStyleHelper::KestoStyleHelper;
 

@@ -14,7 +14,7 @@ class QPainter;
 class QStyleOption;
 class QWidget;
 
-class VELM_EXPORT KestoStyleHelperItemView : public KestoStyleHelper {
+class KestoStyleHelperItemView : public KestoStyleHelper {
  public:
   using KestoStyleHelper::KestoStyleHelper;
 

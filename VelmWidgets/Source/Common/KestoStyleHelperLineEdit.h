@@ -8,7 +8,7 @@ class KestoStyleOptionLineEdit;
 class QPainter;
 class QWidget;
 
-class VELM_EXPORT KestoStyleHelperLineEdit : public KestoStyleHelper {
+class KestoStyleHelperLineEdit : public KestoStyleHelper {
  public:
   using KestoStyleHelper::KestoStyleHelper;
 

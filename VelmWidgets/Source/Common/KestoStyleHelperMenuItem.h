@@ -10,7 +10,7 @@ class KestoStyleOptionMenuItem;
 class QPainter;
 class QWidget;
 
-class VELM_EXPORT KestoStyleHelperMenuItem : public KestoStyleHelper {
+class KestoStyleHelperMenuItem : public KestoStyleHelper {
  public:
   using KestoStyleHelper::KestoStyleHelper;
 

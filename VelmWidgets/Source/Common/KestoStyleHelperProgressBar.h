@@ -13,7 +13,7 @@ class QPainter;
 class QStyleOptionProgressBar;
 class QWidget;
 
-class VELM_EXPORT KestoStyleHelperProgressBar : public KestoStyleHelper {
+class KestoStyleHelperProgressBar : public KestoStyleHelper {
  public:
   using KestoStyleHelper::KestoStyleHelper;
 

@@ -11,7 +11,7 @@ class QPainter;
 class QStyleOptionSlider;
 class QWidget;
 
-class VELM_EXPORT KestoStyleHelperScrollBar : public KestoStyleHelper {
+class KestoStyleHelperScrollBar : public KestoStyleHelper {
  public:
   using KestoStyleHelper::KestoStyleHelper;
 

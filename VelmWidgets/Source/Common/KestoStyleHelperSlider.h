@@ -12,7 +12,7 @@ class KestoStyleOptionSlider;
 class QPainter;
 class QWidget;
 
-class VELM_EXPORT KestoStyleHelperSlider : public KestoStyleHelper {
+class KestoStyleHelperSlider : public KestoStyleHelper {
  public:
   using KestoStyleHelper::KestoStyleHelper;
 

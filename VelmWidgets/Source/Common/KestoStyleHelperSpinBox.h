@@ -10,7 +10,7 @@ class KestoStyleOptionSpinBox;
 class QPainter;
 class QWidget;
 
-class VELM_EXPORT KestoStyleHelperSpinBox : public KestoStyleHelper {
+class KestoStyleHelperSpinBox : public KestoStyleHelper {
  public:
   using KestoStyleHelper::KestoStyleHelper;
 

@@ -8,7 +8,7 @@ class QPainter;
 class QStyleOption;
 class QWidget;
 
-class VELM_EXPORT KestoStyleHelperSplitter : public KestoStyleHelper {
+class KestoStyleHelperSplitter : public KestoStyleHelper {
  public:
   using KestoStyleHelper::KestoStyleHelper;
 

@@ -12,7 +12,7 @@ class KestoStyleOptionTab;
 class QPainter;
 class QWidget;
 
-class VELM_EXPORT KestoStyleHelperTab : public KestoStyleHelper {
+class KestoStyleHelperTab : public KestoStyleHelper {
  public:
   using KestoStyleHelper::KestoStyleHelper;
 

@@ -12,7 +12,7 @@ class KestoStyleOptionToolButton;
 class QPainter;
 class QWidget;
 
-class VELM_EXPORT KestoStyleHelperToolButton : public KestoStyleHelper {
+class KestoStyleHelperToolButton : public KestoStyleHelper {
  public:
   using KestoStyleHelper::KestoStyleHelper;
 

@@ -10,7 +10,7 @@
 #include "KestoPalette.h"
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT KestoStyleOptionButton : public QStyleOptionButton {
+class KestoStyleOptionButton : public QStyleOptionButton {
  public:
   using QtOption = QStyleOptionButton;
   enum StyleOptionVersion { Version = 2 };

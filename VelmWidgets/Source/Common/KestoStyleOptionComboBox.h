@@ -8,7 +8,7 @@
 #include "KestoComboBoxBase.h"
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT KestoStyleOptionComboBox : public QStyleOptionComboBox {
+class KestoStyleOptionComboBox : public QStyleOptionComboBox {
  public:
   using QtOption = QStyleOptionComboBox;
   enum StyleOptionVersion { Version = 2 };

@@ -9,7 +9,7 @@
 #include "KestoFrame.h"
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT KestoStyleOptionFrame : public QStyleOptionFrame {
+class KestoStyleOptionFrame : public QStyleOptionFrame {
  public:
   using QtOption = QStyleOptionFrame;
   enum StyleOptionVersion { Version = 2 };

@@ -8,7 +8,7 @@
 #include "KestoStyleOptionFrame.h"
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT KestoStyleOptionFramePane : public KestoStyleOptionFrame {
+class KestoStyleOptionFramePane : public KestoStyleOptionFrame {
  public:
   enum StyleOptionVersion { Version = KestoStyleOptionFrame::kFramePaneVersion };
 

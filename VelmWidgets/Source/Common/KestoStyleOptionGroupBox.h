@@ -6,7 +6,7 @@
 
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT KestoStyleOptionGroupBox : public QStyleOptionGroupBox {
+class KestoStyleOptionGroupBox : public QStyleOptionGroupBox {
  public:
   using QtOption = QStyleOptionGroupBox;
   enum StyleOptionVersion { Version = 2 };

@@ -6,7 +6,7 @@
 
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT KestoStyleOptionMenuItem : public QStyleOptionMenuItem {
+class KestoStyleOptionMenuItem : public QStyleOptionMenuItem {
  public:
   using QtOption = QStyleOptionMenuItem;
   enum StyleOptionVersion { Version = 2 };

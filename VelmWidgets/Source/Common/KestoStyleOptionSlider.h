@@ -8,7 +8,7 @@
 
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT KestoStyleOptionSlider : public QStyleOptionSlider {
+class KestoStyleOptionSlider : public QStyleOptionSlider {
  public:
   using QtOption = QStyleOptionSlider;
   enum StyleOptionVersion { Version = 2 };

@@ -7,7 +7,7 @@
 
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT KestoStyleOptionSpinBox : public QStyleOptionSpinBox {
+class KestoStyleOptionSpinBox : public QStyleOptionSpinBox {
  public:
   using QtOption = QStyleOptionSpinBox;
   enum StyleOptionVersion { Version = 2 };

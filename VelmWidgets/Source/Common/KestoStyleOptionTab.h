@@ -6,7 +6,7 @@
 
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT KestoStyleOptionTab : public QStyleOptionTab {
+class KestoStyleOptionTab : public QStyleOptionTab {
  public:
   using QtOption = QStyleOptionTab;
   enum StyleOptionVersion { Version = 2 };

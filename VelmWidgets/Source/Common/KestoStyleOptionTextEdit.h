@@ -6,7 +6,7 @@
 
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT KestoStyleOptionTextEdit : public QStyleOptionFrame {
+class KestoStyleOptionTextEdit : public QStyleOptionFrame {
  public:
   using QtOption = QStyleOptionFrame;
   enum StyleOptionVersion { Version = 5 };

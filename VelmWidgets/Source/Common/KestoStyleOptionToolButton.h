@@ -10,7 +10,7 @@
 #include "KestoToolButton.h"
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT KestoStyleOptionToolButton : public QStyleOptionToolButton {
+class KestoStyleOptionToolButton : public QStyleOptionToolButton {
  public:
   using QtOption = QStyleOptionToolButton;
   enum StyleOptionVersion { Version = 2 };

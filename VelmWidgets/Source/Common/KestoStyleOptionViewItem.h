@@ -7,7 +7,7 @@
 #include "KestoIconPalette.h"
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT KestoStyleOptionViewItem : public QStyleOptionViewItem {
+class KestoStyleOptionViewItem : public QStyleOptionViewItem {
  public:
   using QtOption = QStyleOptionViewItem;
   enum StyleOptionVersion { Version = 2 };

@@ -7,7 +7,7 @@
 
 class KestoStyleOptionViewItem;
 
-class VELM_EXPORT KestoStyledItemDelegate : public QStyledItemDelegate {
+class KestoStyledItemDelegate : public QStyledItemDelegate {
   Q_OBJECT
 
  public:

@@ -5,7 +5,7 @@
 
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT KestoTabBar : public QTabBar {
+class KestoTabBar : public QTabBar {
   Q_OBJECT
 
  public:

@@ -13,7 +13,7 @@
 
 class KestoToolTipContent;
 
-class VELM_EXPORT KestoToolTip : public KestoToolTipContentFrame {
+class KestoToolTip : public KestoToolTipContentFrame {
   Q_OBJECT
 
  public:

@@ -20,7 +20,7 @@ class KestoToolTipContent;
 // %4 the link text.
 VELM_EXPORT extern const char* const kToolTipHTML;
 
-class VELM_EXPORT KestoToolTipContent : public QObject {
+class KestoToolTipContent : public QObject {
   Q_OBJECT
 
  public:

@@ -11,7 +11,7 @@ namespace Ui {
 class KestoToolTipContentFrame;
 }
 
-class VELM_EXPORT KestoToolTipContentFrame : public KestoFrame {
+class KestoToolTipContentFrame : public KestoFrame {
   Q_OBJECT
 
  public:

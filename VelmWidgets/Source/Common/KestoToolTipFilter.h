@@ -13,7 +13,7 @@
 class KestoToolButton;
 class KestoToolTip;
 
-class VELM_EXPORT KestoToolTipFilter : public QObject {
+class KestoToolTipFilter : public QObject {
   Q_OBJECT
 
  public:

@@ -10,7 +10,7 @@
 class KestoLabel;
 class QTimer;
 
-class VELM_EXPORT VelmMouseHoldInfo : public QObject, public CBaseCore {
+class VelmMouseHoldInfo : public QObject, public CBaseCore {
  public:
   VelmMouseHoldInfo();
   ~VelmMouseHoldInfo() override;

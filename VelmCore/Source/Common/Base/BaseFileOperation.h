@@ -11,7 +11,7 @@
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmProgress.h"
 
-class VELM_EXPORT BaseFileOperation : public CBaseCore {
+class BaseFileOperation : public CBaseCore {
  public:
   BaseFileOperation();
   ~BaseFileOperation() override;

@@ -6,7 +6,7 @@
 #include "VelmCore/CBaseCore.h"
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT BaseFileOperationCmd : public CBaseCore {
+class BaseFileOperationCmd : public CBaseCore {
  public:
   enum Kind : SInt32 { kCopy = 1, kMove = 2 };
 

@@ -16,7 +16,7 @@
 #include "VelmCore/CBaseCore.h"
 #include "VelmCore/VelmErrorStatus.h"
 
-class VELM_EXPORT BaseNetService : public CBaseCore {
+class BaseNetService : public CBaseCore {
  public:
   static constexpr int kBrowseTimeoutMs = 100;
   static constexpr int kReplyTimeoutMs = 5000;

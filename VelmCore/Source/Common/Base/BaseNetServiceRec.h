@@ -6,7 +6,7 @@
 
 #include "VelmCore/CBaseCore.h"
 
-class VELM_EXPORT BaseNetServiceRec : public CBaseCore {
+class BaseNetServiceRec : public CBaseCore {
  public:
   static constexpr size_t kTextSize = 1024;
   static constexpr size_t kAddressSize = 64;

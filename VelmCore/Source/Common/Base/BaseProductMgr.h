@@ -9,7 +9,7 @@
 #include "VelmCore/CBaseCore.h"
 #include "VelmCore/VelmErrorStatus.h"
 
-class VELM_EXPORT BaseProductMgr : public CBaseCore {
+class BaseProductMgr : public CBaseCore {
  public:
   // The registry, built on the first call.
   static BaseProductMgr* GetSharedInstance();

@@ -5,7 +5,7 @@
 
 #include "VelmCore/CBaseCore.h"
 
-class VELM_EXPORT BaseProductVersion : public CBaseCore {
+class BaseProductVersion : public CBaseCore {
  public:
   // Each setter retains the new string (null allowed) and releases the old one.
   void SetVersion(CFStringRef version) { fVersion = CFRef<CFStringRef>(version); }

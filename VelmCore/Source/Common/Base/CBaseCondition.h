@@ -6,7 +6,7 @@
 #include "VelmCore/VelmCondition.h"
 #include "VelmCore/VelmMutex.h"
 
-class VELM_EXPORT CBaseCondition : public CBaseCore {
+class CBaseCondition : public CBaseCore {
  public:
   CBaseCondition();
   ~CBaseCondition() override;

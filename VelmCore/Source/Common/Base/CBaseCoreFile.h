@@ -12,7 +12,7 @@
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmFileMgrTypes.h"
 
-class VELM_EXPORT CBaseCoreFile {
+class CBaseCoreFile {
  public:
   // Folder kinds and resources.
   static VelmErrorStatus GetFolderPathCopy(CFStringRef bundleId, VelmFolderType kind, CFStringRef subPath,

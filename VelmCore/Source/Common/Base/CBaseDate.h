@@ -7,7 +7,7 @@
 #include "VelmCore/VelmDateComponents.h"
 #include "VelmCore/VelmErrorStatus.h"
 
-class VELM_EXPORT CBaseDate : public CBaseCore {
+class CBaseDate : public CBaseCore {
  public:
   CBaseDate();
 

@@ -5,7 +5,7 @@
 
 #include "VelmCore/CBaseCore.h"
 
-class VELM_EXPORT CBaseFile : public CBaseCore {
+class CBaseFile : public CBaseCore {
  public:
   CBaseFile();
   // The entry name inside folder (a non-directory component).

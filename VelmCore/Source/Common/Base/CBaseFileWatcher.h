@@ -15,7 +15,7 @@
 
 typedef void (*FileWatcherCallback)(CFURLRef path, FileWatcherFlags changes, void* user);
 
-class VELM_EXPORT CBaseFileWatcher {
+class CBaseFileWatcher {
  public:
   // Longest wait for events before the job looks at its running flag again.
   static constexpr int kWaitMs = 5000;

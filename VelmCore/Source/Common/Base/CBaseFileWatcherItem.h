@@ -13,7 +13,7 @@ enum : FileWatcherFlags { kFileWatcherReportChanges = 1 };
 // Changes handed to the callback.
 enum : FileWatcherFlags { kFileWatcherDeleted = 1, kFileWatcherWritten = 2 };
 
-class VELM_EXPORT CBaseFileWatcherItem : public CBaseCore {
+class CBaseFileWatcherItem : public CBaseCore {
  public:
   CBaseFileWatcherItem() = default;
   // Closes the watch and releases the path.

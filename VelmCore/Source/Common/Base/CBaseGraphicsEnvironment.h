@@ -13,7 +13,7 @@
 
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT CBaseGraphicsEnvironment {
+class CBaseGraphicsEnvironment {
  public:
   // Where the reports come from.
   class Source {

@@ -21,7 +21,7 @@
 
 class CBaseLoggerFile;
 
-class VELM_EXPORT CBaseLogMgr {
+class CBaseLogMgr {
  public:
   // Created on first use, never destroyed.
   static CBaseLogMgr& GetSharedInstance();

@@ -3,7 +3,7 @@
 #include "CBaseLogger.h"
 #include "VelmCore/VelmLog.h"
 
-class VELM_EXPORT CBaseLoggerExternal : public CBaseLogger {
+class CBaseLoggerExternal : public CBaseLogger {
  public:
   void Log(CFStringRef line) override;
   // Calls the start-up callback when set; always 0.

@@ -9,7 +9,7 @@
 #include "CBaseLogger.h"
 #include "CBaseStreamFile.h"
 
-class VELM_EXPORT CBaseLoggerFile : public CBaseLogger {
+class CBaseLoggerFile : public CBaseLogger {
  public:
   CBaseLoggerFile();
   ~CBaseLoggerFile() override;

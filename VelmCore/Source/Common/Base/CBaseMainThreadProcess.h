@@ -5,7 +5,7 @@
 #include "VelmCore/CBaseCore.h"
 #include "VelmCore/VelmProcess.h"
 
-class VELM_EXPORT CBaseMainThreadProcess : public CBaseCore {
+class CBaseMainThreadProcess : public CBaseCore {
  public:
   // Takes over the caller's reference on parameters (may be null).
   CBaseMainThreadProcess(VelmMainThreadProc procedure, void* context, CFDictionaryRef parameters);

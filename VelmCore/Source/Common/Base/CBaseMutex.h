@@ -6,7 +6,7 @@
 #include "VelmCore/CBaseCore.h"
 #include "VelmCore/VelmMutex.h"
 
-class VELM_EXPORT CBaseMutex : public CBaseCore {
+class CBaseMutex : public CBaseCore {
  public:
   CBaseMutex();
   ~CBaseMutex() override;

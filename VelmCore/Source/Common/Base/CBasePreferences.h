@@ -8,7 +8,7 @@
 class BaseProduct;
 typedef BaseProduct __VelmProduct;
 
-class VELM_EXPORT CBasePreferences {
+class CBasePreferences {
  public:
   CBasePreferences() = default;
   CBasePreferences(const CBasePreferences&) = delete;

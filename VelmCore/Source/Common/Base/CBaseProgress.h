@@ -12,7 +12,7 @@
 #include "VelmCore/VelmMutex.h"
 #include "VelmCore/VelmProgress.h"
 
-class VELM_EXPORT CBaseProgress : public CBaseCore {
+class CBaseProgress : public CBaseCore {
  public:
   CBaseProgress();
   ~CBaseProgress() override;

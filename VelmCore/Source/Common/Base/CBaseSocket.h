@@ -17,7 +17,7 @@
 #include "VelmCore/CBaseCore.h"
 #include "VelmCore/VelmSocket.h"
 
-class VELM_EXPORT CBaseSocket : public CBaseCore {
+class CBaseSocket : public CBaseCore {
  public:
   static constexpr size_t kReadAheadSize = 32768;
   static constexpr int kConnectTimeoutMs = 10000;

@@ -8,7 +8,7 @@
 
 #include "CBaseStream.h"
 
-class VELM_EXPORT CBaseStreamFile : public CBaseStream {
+class CBaseStreamFile : public CBaseStream {
  public:
   CBaseStreamFile(CFURLRef path, CFStringRef mode);
   ~CBaseStreamFile() override;

@@ -6,7 +6,7 @@
 
 #include "CBaseStream.h"
 
-class VELM_EXPORT CBaseStreamMemory : public CBaseStream {
+class CBaseStreamMemory : public CBaseStream {
  public:
   explicit CBaseStreamMemory(CFDataRef data = nullptr);
 

@@ -4,7 +4,7 @@
 #include "CBaseSocket.h"
 #include "CBaseStream.h"
 
-class VELM_EXPORT CBaseStreamSocket : public CBaseStream {
+class CBaseStreamSocket : public CBaseStream {
  public:
   // Retains the socket.
   explicit CBaseStreamSocket(CBaseSocket* socket);

@@ -5,7 +5,7 @@
 #include "VelmCore/CBaseCore.h"
 #include "VelmCore/VelmProcess.h"
 
-class VELM_EXPORT CBaseTerminateProcess : public CBaseCore {
+class CBaseTerminateProcess : public CBaseCore {
  public:
   CBaseTerminateProcess(pid_t pid, VelmTerminationProc procedure, void* context);
 

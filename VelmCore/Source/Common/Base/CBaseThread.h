@@ -15,7 +15,7 @@
 
 class CBaseThreadPool;
 
-class VELM_EXPORT CBaseThread : public CBaseCore {
+class CBaseThread : public CBaseCore {
  public:
   CBaseThread() = default;
   ~CBaseThread() override;

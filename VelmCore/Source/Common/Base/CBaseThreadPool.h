@@ -17,7 +17,7 @@
 #include "CBaseThreadPoolTask.h"
 #include "VelmCore/VelmThreadPool.h"
 
-class VELM_EXPORT CBaseThreadPool : public CBaseCore {
+class CBaseThreadPool : public CBaseCore {
  public:
   static constexpr unsigned kMonitorIntervalMs = 30000;
   static constexpr double kIdleSeconds = 20.0;

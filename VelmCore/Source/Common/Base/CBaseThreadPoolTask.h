@@ -3,7 +3,7 @@
 #include "VelmCore/CBaseCore.h"
 #include "VelmCore/VelmThreadPool.h"
 
-class VELM_EXPORT CBaseThreadPoolTask : public CBaseCore {
+class CBaseThreadPoolTask : public CBaseCore {
  public:
   CBaseThreadPoolTask() = default;
   ~CBaseThreadPoolTask() override;

@@ -11,7 +11,7 @@
 #include "VelmCore/CBaseCore.h"
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT CZipArchive : public CBaseCore {
+class CZipArchive : public CBaseCore {
  public:
   CZipArchive();
   ~CZipArchive() override;

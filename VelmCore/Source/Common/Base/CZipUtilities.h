@@ -5,7 +5,7 @@
 
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT CZipUtilities {
+class CZipUtilities {
  public:
   // Dates a new entry with the current local time (months 0 to 11, four-digit year).
   static void setTimeInfo(zip_fileinfo* fileInfo);

@@ -3,7 +3,7 @@
 // A scope that calls Unlock calls Lock again before it ends.
 #include "VelmCore/VelmMutex.h"
 
-class VELM_EXPORT StMutexLocker {
+class StMutexLocker {
  public:
   StMutexLocker() = default;
   explicit StMutexLocker(__VelmMutex* mutex);

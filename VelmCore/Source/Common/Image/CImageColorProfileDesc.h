@@ -9,7 +9,7 @@
 #include "VelmCore/CBaseCore.h"
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT CImageColorProfileDesc : public CBaseCore {
+class CImageColorProfileDesc : public CBaseCore {
  public:
   // Device classes of the ICC header ('mntr', 'prtr', 'scnr'); 0 for any other.
   enum : int32_t { kTypeOther = 0, kTypeDisplay = 1, kTypePrinter = 2, kTypeScanner = 3 };

@@ -42,7 +42,7 @@ typedef void (*VelmImageMsgCallback)(_VelmImageMsg* message);
 // Kinds of swap store.
 enum : int32_t { kVelmTileStoreTypeFile = 0, kVelmTileStoreTypeNone = 1 };
 
-class VELM_EXPORT CImageRecMgr {
+class CImageRecMgr {
  public:
   static constexpr int kMaxListeners = 10;
   static constexpr const char* kMarkerFileName = "VelmTempCacheFile.txt";

@@ -31,7 +31,7 @@ enum : uint32_t {
   kVelmTileCoherenceCoherent = 0x7469436f   // both copies are identical
 };
 
-class VELM_EXPORT CImageTile : public CBaseCore, public CBaseNode {
+class CImageTile : public CBaseCore, public CBaseNode {
  public:
   CImageTile();
   // rowBytes and colBytes follow from width, planes and depth.

@@ -17,7 +17,7 @@
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmMutex.h"
 
-class VELM_EXPORT CMemPoolItem : public CBaseNode {
+class CMemPoolItem : public CBaseNode {
  public:
   static constexpr int64_t kHeaderBytes = 24;
 
@@ -39,7 +39,7 @@ class VELM_EXPORT CMemPoolItem : public CBaseNode {
   bool fHandedOut = false;
 };
 
-class VELM_EXPORT CMemPool {
+class CMemPool {
  public:
   static CMemPool* GetSharedInstance();
 

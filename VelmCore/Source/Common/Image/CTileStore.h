@@ -18,7 +18,7 @@
 class CImageRec;
 class CImageTile;
 
-class VELM_EXPORT CTileStore : public CBaseCore {
+class CTileStore : public CBaseCore {
  public:
   // The store folder's name is this word, "-" and the process id.
   static constexpr const char* kFolderWord = "VelmImageCache";

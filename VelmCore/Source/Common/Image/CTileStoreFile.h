@@ -11,7 +11,7 @@
 #include "CTileStore.h"
 #include "CTileStoreItemInfo.h"
 
-class VELM_EXPORT CTileStoreFile : public CTileStore {
+class CTileStoreFile : public CTileStore {
  public:
   static constexpr size_t kOpenFileLimit = 100;
 

@@ -16,7 +16,7 @@
 
 class CImageRec;
 
-class VELM_EXPORT CTileStoreItemInfo : public CBaseCore {
+class CTileStoreItemInfo : public CBaseCore {
  public:
   CTileStoreItemInfo() = default;
   ~CTileStoreItemInfo() override;

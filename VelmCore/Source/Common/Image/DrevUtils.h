@@ -14,7 +14,7 @@
 
 #include "CImageRec.h"
 
-class VELM_EXPORT DrevUtils {
+class DrevUtils {
  public:
   // bounds = rect (in the source's coordinates), the source's parameters and store.
   static VelmErrorStatus CreateSubImage(CImageRec* image, const _VelmRect& rect, CImageRec*& out);

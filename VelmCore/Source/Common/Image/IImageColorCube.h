@@ -12,7 +12,7 @@
 
 class IImageColorProfile;
 
-class VELM_EXPORT IImageColorCube : public CBaseCore {
+class IImageColorCube : public CBaseCore {
  public:
   // Holds both profiles and computes the float cube source -> target with the grid size.
   virtual VelmErrorStatus CreateRGBColorCube(IImageColorProfile* source, IImageColorProfile* target,

@@ -11,7 +11,7 @@
 #include "VelmCore/VelmGeometryTypes.h"
 #include "VelmCore/VelmImageTypes.h"
 
-class VELM_EXPORT ImagePool : public CBaseCore {
+class ImagePool : public CBaseCore {
  public:
   ImagePool();
   ~ImagePool() override;

@@ -7,7 +7,7 @@
 #include "IImageColorCube.h"
 #include "IImageColorProfile.h"
 
-class VELM_EXPORT LCMSColorCube : public IImageColorCube {
+class LCMSColorCube : public IImageColorCube {
  public:
   LCMSColorCube() = default;
   ~LCMSColorCube() override = default;

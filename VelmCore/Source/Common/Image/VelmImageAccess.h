@@ -18,7 +18,7 @@
 #include "VelmCore/VelmGeometryTypes.h"
 #include "VelmCore/VelmImageTypes.h"
 
-class VELM_EXPORT VelmImageAccess {
+class VelmImageAccess {
  public:
   // Half-open rectangle: bottom and right exclusive.
   struct VELM_EXPORT VRect {

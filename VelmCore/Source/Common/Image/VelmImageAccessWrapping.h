@@ -10,7 +10,7 @@
 #include "VelmCore/VelmGeometryTypes.h"
 #include "VelmCore/VelmImageTypes.h"
 
-class VELM_EXPORT VelmImageAccessWrapping {
+class VelmImageAccessWrapping {
  public:
   explicit VelmImageAccessWrapping(__VelmImage* image);
   VelmImageAccessWrapping(_VelmRect bounds, int rowBytes, int colBytes, uint8_t* buffer);

@@ -25,7 +25,7 @@
 #include "VelmCore/VelmImageTypes.h"
 #include "zRect.h"
 
-class VELM_EXPORT VelmVolBuffer {
+class VelmVolBuffer {
  public:
   VelmVolBuffer();
   ~VelmVolBuffer();

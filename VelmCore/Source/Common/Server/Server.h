@@ -2,7 +2,7 @@
 // The concrete local message server.
 #include "VelmCore/CBaseServer.h"
 
-class VELM_EXPORT CServer : public CBaseServer {
+class CServer : public CBaseServer {
  public:
   CServer() = default;
   ~CServer() override;

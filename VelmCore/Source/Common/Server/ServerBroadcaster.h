@@ -3,7 +3,7 @@
 // every server in the process is registered here. Made on first use, never destroyed.
 #include "VelmCore/CBaseMsgBroadcaster.h"
 
-class VELM_EXPORT CServerBroadcaster : public CBaseMsgBroadcaster {
+class CServerBroadcaster : public CBaseMsgBroadcaster {
  public:
   static CServerBroadcaster* GetSharedInstance();
 

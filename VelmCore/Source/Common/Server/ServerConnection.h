@@ -5,7 +5,7 @@
 #include "VelmCore/CBaseConnection.h"
 #include "VelmCore/VelmServer.h"
 
-class VELM_EXPORT CServerConnection : public CBaseConnection {
+class CServerConnection : public CBaseConnection {
  public:
   CServerConnection() = default;
   ~CServerConnection() override;

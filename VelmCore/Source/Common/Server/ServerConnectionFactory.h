@@ -2,7 +2,7 @@
 // Makes CServerConnection objects for the local message server.
 #include "VelmCore/CBaseConnectionFactory.h"
 
-class VELM_EXPORT CServerConnectionFactory : public CBaseConnectionFactory {
+class CServerConnectionFactory : public CBaseConnectionFactory {
  public:
   CServerConnectionFactory() = default;
   ~CServerConnectionFactory() override;

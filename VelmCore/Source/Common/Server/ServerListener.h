@@ -5,7 +5,7 @@
 
 typedef void (*ServerListenerCallback)(void* context, CBaseMsg* message);
 
-class VELM_EXPORT CServerListener : public CBaseMsgListener {
+class CServerListener : public CBaseMsgListener {
  public:
   CServerListener() = default;
   ~CServerListener() override;

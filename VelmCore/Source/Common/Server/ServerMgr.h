@@ -7,7 +7,7 @@
 #include "Server/Server.h"
 #include "VelmCore/VelmServer.h"
 
-class VELM_EXPORT CServerMgr : public CBaseCore {
+class CServerMgr : public CBaseCore {
  public:
   CServerMgr();
   // Shuts the server down first.

@@ -15,7 +15,7 @@ enum VelmAccelerateBlitMode : int32_t {
   kVelmAccelerateBlitLanczos3 = 3   // Lanczos with three lobes, radius 3
 };
 
-class VELM_EXPORT CBlitter : public CBaseCore {
+class CBlitter : public CBaseCore {
  public:
   ~CBlitter() override;
 

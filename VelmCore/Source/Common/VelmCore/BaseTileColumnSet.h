@@ -6,7 +6,7 @@
 #include "BaseTileSet.h"
 #include "VelmGeometryTypes.h"
 
-class VELM_EXPORT BaseTileColumnSet : public CBaseCore {
+class BaseTileColumnSet : public CBaseCore {
  public:
   BaseTileColumnSet();
   ~BaseTileColumnSet() override;

@@ -11,7 +11,7 @@
 
 typedef int32_t BaseTileItemType;
 
-class VELM_EXPORT BaseTileItem : public CBaseCore {
+class BaseTileItem : public CBaseCore {
  public:
   BaseTileItem() = default;
   BaseTileItem(int32_t id, int32_t subID, BaseTileItemType type, int32_t row, int32_t col);

@@ -8,7 +8,7 @@
 
 #include "BaseTileItem.h"
 
-class VELM_EXPORT BaseTileSet : public CBaseCore {
+class BaseTileSet : public CBaseCore {
  public:
   static constexpr int32_t kCellSize = 512;
   static constexpr int32_t kStateIncomplete = 2;

@@ -5,7 +5,7 @@
 #include "CBaseMsgListener.h"
 #include "Base/CBaseStream.h"
 
-class VELM_EXPORT CBaseBroadcastConn : public CBaseMsgListener {
+class CBaseBroadcastConn : public CBaseMsgListener {
  public:
   CBaseBroadcastConn() = default;
   ~CBaseBroadcastConn() override;

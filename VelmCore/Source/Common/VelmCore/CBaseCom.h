@@ -3,7 +3,7 @@
 // platform constructing and destroying it does nothing.
 #include "VelmCoreExport.h"
 
-class VELM_EXPORT CBaseCom {
+class CBaseCom {
  public:
   CBaseCom() = default;
   virtual ~CBaseCom() = default;

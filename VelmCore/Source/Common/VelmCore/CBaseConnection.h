@@ -16,7 +16,7 @@
 
 class CBaseServer;
 
-class VELM_EXPORT CBaseConnection : public CBaseCore {
+class CBaseConnection : public CBaseCore {
  public:
   CBaseConnection() = default;
   // Removes the broadcast connection from the broadcaster.

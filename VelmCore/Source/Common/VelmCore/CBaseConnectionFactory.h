@@ -4,7 +4,7 @@
 
 class CBaseConnection;
 
-class VELM_EXPORT CBaseConnectionFactory : public CBaseCore {
+class CBaseConnectionFactory : public CBaseCore {
  public:
   CBaseConnectionFactory() = default;
   ~CBaseConnectionFactory() override;

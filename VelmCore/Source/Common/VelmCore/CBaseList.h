@@ -6,7 +6,7 @@
 #include "CBaseNode.h"
 #include "VelmCoreExport.h"
 
-class VELM_EXPORT CBaseList {
+class CBaseList {
  public:
   CBaseList() = default;
   CBaseList(const CBaseList&) = delete;

@@ -12,7 +12,7 @@
 class CBaseMsg;
 class CBaseMsgListener;
 
-class VELM_EXPORT CBaseMsgBroadcaster : public CBaseCore {
+class CBaseMsgBroadcaster : public CBaseCore {
  public:
   CBaseMsgBroadcaster();
   ~CBaseMsgBroadcaster() override;

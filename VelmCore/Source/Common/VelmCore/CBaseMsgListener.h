@@ -4,7 +4,7 @@
 
 class CBaseMsg;
 
-class VELM_EXPORT CBaseMsgListener : public CBaseCore {
+class CBaseMsgListener : public CBaseCore {
  public:
   CBaseMsgListener() = default;
   ~CBaseMsgListener() override;

@@ -8,7 +8,7 @@
 class CBaseMsg;
 class CBaseMsgListener;
 
-class VELM_EXPORT CBaseMsgTask : public CBaseTask {
+class CBaseMsgTask : public CBaseTask {
  public:
   // Retains the message.
   explicit CBaseMsgTask(CBaseMsg* message);

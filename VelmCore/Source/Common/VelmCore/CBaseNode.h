@@ -3,7 +3,7 @@
 // own links, so linking and unlinking allocate nothing.
 #include "VelmCoreExport.h"
 
-class VELM_EXPORT CBaseNode {
+class CBaseNode {
  public:
   CBaseNode() = default;
   CBaseNode(const CBaseNode&) = delete;

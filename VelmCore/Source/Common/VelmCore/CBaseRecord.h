@@ -8,7 +8,7 @@
 
 #include "CBaseCore.h"
 
-class VELM_EXPORT CBaseRecord : public CBaseCore {
+class CBaseRecord : public CBaseCore {
  public:
   // Empty and editable.
   CBaseRecord();

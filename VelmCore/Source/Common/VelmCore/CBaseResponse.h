@@ -6,7 +6,7 @@
 VELM_EXPORT extern const CFStringRef kBaseResponseResult;        // "result": integer status, 0 success
 VELM_EXPORT extern const CFStringRef kBaseResponseConnectionID;  // "connection-id": string
 
-class VELM_EXPORT CBaseResponse : public CBaseRecord {
+class CBaseResponse : public CBaseRecord {
  public:
   CBaseResponse() = default;
   CBaseResponse(CFDictionaryRef fields, bool editable) : CBaseRecord(fields, editable) {}

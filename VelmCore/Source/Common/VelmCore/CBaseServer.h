@@ -30,7 +30,7 @@
 #include "Base/CBaseSocket.h"
 #include "VelmServer.h"
 
-class VELM_EXPORT CBaseServer {
+class CBaseServer {
  public:
   CBaseServer();
   CBaseServer(const CBaseServer&) = delete;

@@ -11,7 +11,7 @@
 #include "VelmErrorStatus.h"
 #include "Base/CBaseStream.h"
 
-class VELM_EXPORT CBaseServerAPI : public CBaseCore {
+class CBaseServerAPI : public CBaseCore {
  public:
   CBaseServerAPI() = default;
   // Disconnects.

@@ -3,7 +3,7 @@
 // nothing to CBaseCore.
 #include "CBaseCore.h"
 
-class VELM_EXPORT CBaseService : public CBaseCore {
+class CBaseService : public CBaseCore {
  public:
   CBaseService() = default;
   ~CBaseService() override;

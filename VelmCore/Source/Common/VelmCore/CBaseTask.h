@@ -9,7 +9,7 @@
 
 #include "CBaseCore.h"
 
-class VELM_EXPORT CBaseTask : public CBaseCore {
+class CBaseTask : public CBaseCore {
  public:
   CBaseTask();
   ~CBaseTask() override;

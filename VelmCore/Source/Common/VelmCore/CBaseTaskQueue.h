@@ -17,7 +17,7 @@
 #include "Base/CBaseMutex.h"
 #include "CBaseTask.h"
 
-class VELM_EXPORT CBaseTaskQueue : public CBaseCore {
+class CBaseTaskQueue : public CBaseCore {
  public:
   CBaseTaskQueue();
   ~CBaseTaskQueue() override;

@@ -8,7 +8,7 @@
 #include "VelmErrorStatus.h"
 #include "VelmImageTypes.h"
 
-class VELM_EXPORT CCFAImageInfo : public CBaseCore {
+class CCFAImageInfo : public CBaseCore {
  public:
   static constexpr int32_t kCurrentVersion = 2;
 

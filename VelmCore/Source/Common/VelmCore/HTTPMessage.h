@@ -32,7 +32,7 @@ VELM_EXPORT extern const CFStringRef kContentTypePacked;  // "packed/packed"
 VELM_EXPORT extern const CFStringRef kContentTypeBinary;  // "application/octet-stream"
 VELM_EXPORT extern const CFStringRef kContentTypeJson;    // "application/json"
 
-class VELM_EXPORT CHTTPMessage : public CBaseCore {
+class CHTTPMessage : public CBaseCore {
  public:
   static constexpr SInt32 kMaxContentLength = SInt32{64} << 20;
   static constexpr int kMaxHeaderLines = 100;

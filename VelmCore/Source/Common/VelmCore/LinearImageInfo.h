@@ -8,7 +8,7 @@
 #include "CBaseCore.h"
 #include "VelmErrorStatus.h"
 
-class VELM_EXPORT LinearImageInfo : public CBaseCore {
+class LinearImageInfo : public CBaseCore {
  public:
   static constexpr int32_t kCurrentVersion = 3;
 

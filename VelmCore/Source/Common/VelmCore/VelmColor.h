@@ -12,7 +12,7 @@
 
 class VelmPresetData;
 
-class VELM_EXPORT VelmColor {
+class VelmColor {
  public:
   // Reads as (0, 0, 0, 255).
   VelmColor();

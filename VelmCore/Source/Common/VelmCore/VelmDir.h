@@ -12,7 +12,7 @@
 // Bits of entryList's filters.
 enum : int { kVelmDirFilterDirs = 1, kVelmDirFilterFiles = 2 };
 
-class VELM_EXPORT VelmDir {
+class VelmDir {
  public:
   explicit VelmDir(const VelmString& path);
   // base, sub and leaf joined with single "/" separators (empty parts left out).

@@ -7,7 +7,7 @@
 #include "CBaseCore.h"
 #include "VelmStopwatch.h"
 
-class VELM_EXPORT VelmElapsedTimeItem {
+class VelmElapsedTimeItem {
  public:
   VelmElapsedTimeItem() = default;
   // time: milliseconds since the start; duration: milliseconds since the previous mark.
@@ -25,14 +25,14 @@ class VELM_EXPORT VelmElapsedTimeItem {
 };
 
 // A named group of items; the core only makes and destroys it.
-struct VELM_EXPORT VelmElapsedTimeSection {
+struct VelmElapsedTimeSection {
   std::string name;
   double start = 0.0;
   double end = 0.0;
   std::vector<VelmElapsedTimeItem> items;
 };
 
-class VELM_EXPORT VelmElapsedTime : public CBaseCore {
+class VelmElapsedTime : public CBaseCore {
  public:
   // Count 1; starts at once when start is true.
   explicit VelmElapsedTime(bool start);

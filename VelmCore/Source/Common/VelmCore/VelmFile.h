@@ -8,7 +8,7 @@
 #include "VelmStream.h"
 #include "VelmString.h"
 
-class VELM_EXPORT VelmFile {
+class VelmFile {
  public:
   explicit VelmFile(const VelmString& path);
   // folder/sub1/sub2/ + name + extension (which carries its own ".").

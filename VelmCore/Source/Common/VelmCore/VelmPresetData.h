@@ -9,7 +9,7 @@
 #include "VelmDictionary.h"
 #include "VelmString.h"
 
-class VELM_EXPORT VelmPresetData : public VelmDictionary {
+class VelmPresetData : public VelmDictionary {
  public:
   VelmPresetData();
   explicit VelmPresetData(CFDictionaryRef dict);

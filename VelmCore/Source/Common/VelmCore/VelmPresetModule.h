@@ -3,7 +3,7 @@
 // fill its preset data with its own defaults.
 #include "VelmCoreExport.h"
 
-class VELM_EXPORT VelmPresetModule {
+class VelmPresetModule {
  public:
   VelmPresetModule() = default;
   virtual ~VelmPresetModule();

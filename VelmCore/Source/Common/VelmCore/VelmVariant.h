@@ -18,7 +18,7 @@
 
 class CBaseCore;
 
-class VELM_EXPORT VelmVariant {
+class VelmVariant {
  public:
   enum Kind : uint32_t {
     kEmpty = 0,

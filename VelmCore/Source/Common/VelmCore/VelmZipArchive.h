@@ -2,7 +2,7 @@
 // The exported zip writer: as CZipArchive, and it also adds folder entries.
 #include "Base/CZipArchive.h"
 
-class VELM_EXPORT VelmZipArchive : public CZipArchive {
+class VelmZipArchive : public CZipArchive {
  public:
   // Not open: -102. A null name or one this object already wrote: 0, nothing written.
   // bytes may be null with length 0 (an empty entry); a name ending in "/" is written as

@@ -3,7 +3,7 @@
 #include "VelmCore/VelmCoreExport.h"
 #include "VelmCore/VelmStopwatch.h"
 
-class VELM_EXPORT VelmCoreImageUtils {
+class VelmCoreImageUtils {
  public:
   VelmCoreImageUtils() = delete;
 

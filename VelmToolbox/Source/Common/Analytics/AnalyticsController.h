@@ -21,7 +21,7 @@
 
 class QWidget;
 
-class VELM_EXPORT AnalyticsController {
+class AnalyticsController {
  public:
   AnalyticsController();
   // Runs shutdown first.

@@ -9,7 +9,7 @@
 class UpdatePackage;
 class Ui_DownloadProgressDialog;
 
-class VELM_EXPORT DownloadProgressDialog : public UpdateDialogBase {
+class DownloadProgressDialog : public UpdateDialogBase {
   Q_OBJECT
  public:
   DownloadProgressDialog(const UpdatePackage* package, QWidget* parent = nullptr);

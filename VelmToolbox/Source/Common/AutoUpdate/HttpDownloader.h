@@ -14,7 +14,7 @@
 
 #include "HttpDownloaderBase.h"
 
-class VELM_EXPORT HttpDownloader : public HttpDownloaderBase {
+class HttpDownloader : public HttpDownloaderBase {
   Q_OBJECT
  public:
   static constexpr int kMaxRedirects = 3;

@@ -13,7 +13,7 @@
 
 class VelmHttp;
 
-class VELM_EXPORT HttpDownloader2 : public HttpDownloaderBase {
+class HttpDownloader2 : public HttpDownloaderBase {
   Q_OBJECT
  public:
   class DownloaderThread;
@@ -45,7 +45,7 @@ class VELM_EXPORT HttpDownloader2 : public HttpDownloaderBase {
   QIODevice& fOutput;
 };
 
-class VELM_EXPORT HttpDownloader2::DownloaderThread : public QThread {
+class HttpDownloader2::DownloaderThread : public QThread {
   Q_OBJECT
  public:
   DownloaderThread(const QUrl& url, const QString& userAgent, HttpDownloader2* owner);

@@ -7,7 +7,7 @@
 
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT HttpDownloaderBase : public QObject {
+class HttpDownloaderBase : public QObject {
   Q_OBJECT
  public:
   explicit HttpDownloaderBase(QObject* parent = nullptr);

@@ -23,7 +23,7 @@
 
 class UpdatePackage;
 
-class VELM_EXPORT UpdateController : public QObject {
+class UpdateController : public QObject {
   Q_OBJECT
  public:
   UpdateController(QWidget* parent, bool installNow, QObject* owner = nullptr);

@@ -10,7 +10,7 @@
 class UpdateChecker;
 class Ui_UpdateDialog;
 
-class VELM_EXPORT UpdateDialog : public UpdateDialogBase {
+class UpdateDialog : public UpdateDialogBase {
   Q_OBJECT
  public:
   UpdateDialog(UpdateChecker& checker, bool installNow, QWidget* parent = nullptr);

@@ -8,7 +8,7 @@
 
 class QLabel;
 
-class VELM_EXPORT UpdateDialogBase : public QDialog {
+class UpdateDialogBase : public QDialog {
   Q_OBJECT
  public:
   explicit UpdateDialogBase(QWidget* parent = nullptr);

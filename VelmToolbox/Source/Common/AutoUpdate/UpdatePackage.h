@@ -14,7 +14,7 @@
 
 #include "HttpDownloaderBase.h"
 
-class VELM_EXPORT UpdatePackage : public QObject {
+class UpdatePackage : public QObject {
   Q_OBJECT
  public:
   static const QString kDmgExtension;  // ".dmg"

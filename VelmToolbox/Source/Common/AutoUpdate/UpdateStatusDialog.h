@@ -7,7 +7,7 @@
 
 class Ui_UpdateStatusDialog;
 
-class VELM_EXPORT UpdateStatusDialog : public UpdateDialogBase {
+class UpdateStatusDialog : public UpdateDialogBase {
   Q_OBJECT
  public:
   UpdateStatusDialog(const QString& message, QWidget* parent = nullptr);

@@ -8,7 +8,7 @@
 class UpdateChecker;
 class Ui_UpgradeDialog;
 
-class VELM_EXPORT UpgradeDialog : public UpdateDialogBase {
+class UpgradeDialog : public UpdateDialogBase {
   Q_OBJECT
  public:
   UpgradeDialog(UpdateChecker& checker, QWidget* parent = nullptr);

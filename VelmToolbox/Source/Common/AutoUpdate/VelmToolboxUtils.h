@@ -7,7 +7,7 @@
 
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT VelmToolboxUtils {
+class VelmToolboxUtils {
  public:
   VelmToolboxUtils() = delete;
 

@@ -11,7 +11,7 @@
 
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT VersionChecker {
+class VersionChecker {
  public:
   explicit VersionChecker(const QString& version);
 

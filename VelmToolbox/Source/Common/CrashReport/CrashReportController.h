@@ -16,7 +16,7 @@ class QMainWindow;
 class CrashReportEventFilter;
 class CrashManagerDelegate;
 
-class VELM_EXPORT CrashReportController {
+class CrashReportController {
  public:
   // Made on first use (thread-safe), destroyed at process exit.
   static CrashReportController& instance();

@@ -10,7 +10,7 @@ class QLabel;
 class KestoLineEdit;
 class KestoTextEdit;
 
-class VELM_EXPORT CrashReportDialog : public QDialog {
+class CrashReportDialog : public QDialog {
   Q_OBJECT
 
  public:

@@ -9,7 +9,7 @@
 
 #include "VelmCore/VelmCoreExport.h"
 
-class VELM_EXPORT CrashReportSettings {
+class CrashReportSettings {
  public:
   static QString serverUrl();
   static void setServerUrl(const QString& url);

@@ -11,7 +11,7 @@
 typedef SInt32 VelmProductType;
 typedef SInt32 VelmProductEditionType;
 
-class VELM_EXPORT BundleIdentifierKey {
+class BundleIdentifierKey {
  public:
   BundleIdentifierKey(CFStringRef productName, VelmProductType productType, VelmProductEditionType editionType);
   BundleIdentifierKey(const BundleIdentifierKey&) = default;

@@ -5,7 +5,7 @@
 
 #include "BundleIdentifierKey.h"
 
-class VELM_EXPORT BundleIdentifierMap : public QHash<BundleIdentifierKey, CFStringRef> {
+class BundleIdentifierMap : public QHash<BundleIdentifierKey, CFStringRef> {
  public:
   static BundleIdentifierMap& instance();
 

@@ -6,7 +6,7 @@
 typedef SInt32 CrashAppIdentiferKeyPlatform;
 enum : CrashAppIdentiferKeyPlatform { kCrashAppIdentiferKeyPlatformThis = 1 };
 
-class VELM_EXPORT CrashAppIdentiferKey : public BundleIdentifierKey {
+class CrashAppIdentiferKey : public BundleIdentifierKey {
  public:
   CrashAppIdentiferKey(CFStringRef productName, VelmProductType productType, VelmProductEditionType editionType,
                        CrashAppIdentiferKeyPlatform platform);

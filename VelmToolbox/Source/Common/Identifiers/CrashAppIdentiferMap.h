@@ -9,7 +9,7 @@
 
 #include "CrashAppIdentiferKey.h"
 
-class VELM_EXPORT CrashAppIdentiferMap : public QHash<CrashAppIdentiferKey, CFStringRef> {
+class CrashAppIdentiferMap : public QHash<CrashAppIdentiferKey, CFStringRef> {
  public:
   static const char kAlternativeBranch[];  // "beta"
 
