@@ -9,8 +9,8 @@
 #include "VelmHttp.h"
 #include "VelmCore/VelmLog.h"
 
-AMDownloadJob::AMDownloadJob(AMDownloadMgr* manager, AMDownloadRec* rec, int logging)
-    : fManager(manager), fRec(CoreRef<AMDownloadRec>::Adopt(rec)), fProgress(VelmProgressCreate()), fLogging(logging) {
+AMDownloadJob::AMDownloadJob(AMDownloadMgr* manager, CoreRef<AMDownloadRec> rec, int logging)
+    : fManager(manager), fRec(std::move(rec)), fProgress(VelmProgressCreate()), fLogging(logging) {
   setAutoDelete(true);
 }
 

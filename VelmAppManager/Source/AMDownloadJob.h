@@ -14,9 +14,9 @@ class VelmHttp;
 
 class AMDownloadJob : public QRunnable {
  public:
-  // Takes over one reference on rec, released when the job is destroyed. The progress
-  // object exists from here on, so a cancel before the transfer starts is not lost.
-  AMDownloadJob(AMDownloadMgr* manager, AMDownloadRec* rec, int logging);
+  // Holds rec until the job is destroyed. The progress object exists from here on, so a
+  // cancel before the transfer starts is not lost.
+  AMDownloadJob(AMDownloadMgr* manager, CoreRef<AMDownloadRec> rec, int logging);
   ~AMDownloadJob() override;
   AMDownloadJob(const AMDownloadJob&) = delete;
   AMDownloadJob& operator=(const AMDownloadJob&) = delete;

@@ -28,6 +28,11 @@ bool IsHttpUrl(const QString& text) {
   return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
+// Matches the holder of rec.
+auto Is(const AMDownloadRec* rec) {
+  return [rec](const CoreRef<AMDownloadRec>& held) { return held.get() == rec; };
+}
+
 }  // namespace
 
 int AMDownloadMgr::intialize() {
@@ -62,15 +67,14 @@ int AMDownloadMgr::queue(AMDownloadRec* rec) {
   {
     QMutexLocker lock(&fQueueLock);
     const bool waiting = std::any_of(fPending.begin(), fPending.end(),
-                                     [rec](const AMDownloadRec* other) { return other->url == rec->url; });
+                                     [rec](const CoreRef<AMDownloadRec>& other) { return other->url == rec->url; });
     if (waiting) {
       if (logging() >= 1) VelmLogUTF8("URL %s already queued.\n", url.constData());
     } else {
       if (logging() >= 1) VelmLogUTF8("Queuing download for URL %s.\n", url.constData());
       rec->id.store(++fIdCounter);
       rec->cancelled.store(false);
-      rec->AddRef();
-      fPending.push_back(rec);
+      fPending.emplace_back(rec);
     }
   }
   wake();
@@ -82,21 +86,18 @@ bool AMDownloadMgr::cancel(AMDownloadRec* rec) {
   rec->cancelled.store(true);
   // The queue first: a request moves to the running list under both locks, so it is
   // found in one of the two unless its job is already done.
-  bool withdrawn = false;
+  CoreRef<AMDownloadRec> withdrawn;  // the queue's reference, dropped without the lock
   {
     QMutexLocker lock(&fQueueLock);
-    const auto it = std::find(fPending.begin(), fPending.end(), rec);
+    const auto it = std::find_if(fPending.begin(), fPending.end(), Is(rec));
     if (it != fPending.end()) {
+      withdrawn = std::move(*it);
       fPending.erase(it);
-      withdrawn = true;
     }
   }
-  if (withdrawn) {
-    rec->Release();  // the queue's reference
-    return true;
-  }
+  if (withdrawn) return true;
   QMutexLocker lock(&fRunningLock);
-  if (std::find(fRunning.begin(), fRunning.end(), rec) == fRunning.end()) return false;
+  if (std::none_of(fRunning.begin(), fRunning.end(), Is(rec))) return false;
   if (rec->job) rec->job->cancel();
   return true;
 }
@@ -104,7 +105,7 @@ bool AMDownloadMgr::cancel(AMDownloadRec* rec) {
 bool AMDownloadMgr::contains(const QString& url) {
   QMutexLocker lock(&fQueueLock);
   return std::any_of(fPending.begin(), fPending.end(),
-                     [&url](const AMDownloadRec* rec) { return rec->url == url; });
+                     [&url](const CoreRef<AMDownloadRec>& rec) { return rec->url == url; });
 }
 
 int AMDownloadMgr::shutdown() {
@@ -113,7 +114,7 @@ int AMDownloadMgr::shutdown() {
   wait();
   {
     QMutexLocker lock(&fRunningLock);
-    for (AMDownloadRec* rec : fRunning) {
+    for (const CoreRef<AMDownloadRec>& rec : fRunning) {
       rec->cancelled.store(true);
       if (rec->job) rec->job->cancel();
     }
@@ -150,12 +151,12 @@ void AMDownloadMgr::runNextJob() {
   {
     QMutexLocker queueLock(&fQueueLock);
     if (fPending.empty()) return;
-    AMDownloadRec* rec = fPending.front();
-    fPending.pop_front();
     QMutexLocker runningLock(&fRunningLock);
     ++fRunningCount;
-    fRunning.push_back(rec);
-    job = new AMDownloadJob(this, rec, logging());  // takes over the queue's reference
+    fRunning.push_back(std::move(fPending.front()));
+    fPending.pop_front();
+    AMDownloadRec* rec = fRunning.back().get();
+    job = new AMDownloadJob(this, fRunning.back(), logging());
     rec->job = job;
     rec->polledBytes = 0;
     rec->quietTimer.start();
@@ -165,14 +166,14 @@ void AMDownloadMgr::runNextJob() {
 
 void AMDownloadMgr::updateProgress() {
   struct Report {
-    AMDownloadRec* rec;
+    CoreRef<AMDownloadRec> rec;
     size_t total;
     size_t received;
   };
   std::vector<Report> reports;
   {
     QMutexLocker lock(&fRunningLock);
-    for (AMDownloadRec* rec : fRunning) {
+    for (const CoreRef<AMDownloadRec>& rec : fRunning) {
       if (!rec->job) continue;
       size_t total = 0;
       size_t received = 0;
@@ -187,23 +188,23 @@ void AMDownloadMgr::updateProgress() {
         rec->quietTimer.start();
       }
       if (total == 0 || received == 0) continue;
-      rec->AddRef();
       reports.push_back({rec, total, received});
     }
   }
   // Emitted without the lock, so a directly connected receiver may call cancel.
-  for (const Report& report : reports) {
-    emit downloadProgress(report.rec, report.total, report.received);
-    report.rec->Release();
-  }
+  for (const Report& report : reports) emit downloadProgress(report.rec.get(), report.total, report.received);
 }
 
 void AMDownloadMgr::jobDone(AMDownloadRec* rec) {
+  CoreRef<AMDownloadRec> running;  // the running list's reference, dropped after the completion
   {
     QMutexLocker lock(&fRunningLock);
     rec->job = nullptr;
-    const auto it = std::find(fRunning.begin(), fRunning.end(), rec);
-    if (it != fRunning.end()) fRunning.erase(it);
+    const auto it = std::find_if(fRunning.begin(), fRunning.end(), Is(rec));
+    if (it != fRunning.end()) {
+      running = std::move(*it);
+      fRunning.erase(it);
+    }
   }
   if (rec->completion) rec->completion(rec);
   --fRunningCount;

@@ -13,6 +13,10 @@
 // Locks: the queue lock guards the waiting list; the running lock guards the running
 // list and every running request's job. A request moves from one list to the other under
 // both (queue lock first), so it is always in one of them until its job is done.
+//
+// References: each list holds one on each of its requests (a request that starts takes its
+// reference from the waiting list to the running list), a job holds one until it is
+// destroyed and a progress report one while it is emitted.
 #include <QMutex>
 #include <QString>
 #include <QThread>
@@ -84,9 +88,9 @@ class AMDownloadMgr : public QThread {
   const int fMaxRunning = 1;
 
   QMutex fQueueLock;
-  std::list<AMDownloadRec*> fPending;
+  std::list<CoreRef<AMDownloadRec>> fPending;
   QMutex fRunningLock;
-  std::vector<AMDownloadRec*> fRunning;
+  std::vector<CoreRef<AMDownloadRec>> fRunning;
   QMutex fWaitLock;
   QWaitCondition fWake;
   bool fWakePending = false;  // under fWaitLock: a wake that came while the thread was busy

@@ -1,8 +1,8 @@
 #pragma once
 // One download request of the download manager: the URL to fetch, and a completion that
 // the manager calls once, on the job's pool thread, when the transfer has ended (done,
-// failed or cancelled). The creator holds one reference; queuing adds one that the job
-// releases when it is destroyed.
+// failed or cancelled). The creator holds one reference; the manager holds one while the
+// request waits or runs, and its job one until the job is destroyed.
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>

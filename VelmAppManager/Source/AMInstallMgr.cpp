@@ -38,13 +38,12 @@ QString InstallerPath(const VelmAppMgrAPI::t_Product& record) {
 }
 
 // Cancels a download taken from a record and drops the record's reference on it.
-void CancelDownload(AMDownloadRec* download) {
+void CancelDownload(CoreRef<AMDownloadRec> download) {
   if (!download) return;
-  if (AMDownloadMgr* downloads = AMDownloadMgr::sharedInstance()) downloads->cancel(download);
-  download->Release();
+  if (AMDownloadMgr* downloads = AMDownloadMgr::sharedInstance()) downloads->cancel(download.get());
 }
 
-AMDownloadRec* DetachDownload(AMInstallMgr::StateRec* rec) {
+CoreRef<AMDownloadRec> DetachDownload(AMInstallMgr::StateRec* rec) {
   QMutexLocker lock(&rec->lock);
   return std::exchange(rec->download, nullptr);
 }
@@ -55,9 +54,7 @@ AMDownloadRec* DetachDownload(AMInstallMgr::StateRec* rec) {
 
 AMInstallMgr::StateRec::StateRec(AMProduct* product) : product(product) {}
 
-AMInstallMgr::StateRec::~StateRec() {
-  if (download) download->Release();
-}
+AMInstallMgr::StateRec::~StateRec() = default;
 
 // -- the manager -------------------------------------------------------------------
 
@@ -83,15 +80,12 @@ AMInstallMgr::AMInstallMgr(AMInstalledModel* installed) : fInstalled(installed) 
 AMInstallMgr::~AMInstallMgr() {
   shutdown();
   if (fInitialized.load() && (fShared || fInstalled)) installed()->setInstallStateClearer(nullptr);
-  std::list<StateRec*> records;
+  std::list<CoreRef<StateRec>> records;
   {
     QMutexLocker lock(&fListLock);
     records.swap(fRecords);
   }
-  for (StateRec* rec : records) {
-    CancelDownload(DetachDownload(rec));
-    rec->Release();
-  }
+  for (const CoreRef<StateRec>& rec : records) CancelDownload(DetachDownload(rec.get()));
 }
 
 AMInstalledModel* AMInstallMgr::installed() const {
@@ -114,8 +108,8 @@ int AMInstallMgr::initialize(const VelmQtPath& /*folder*/) {
 }
 
 AMInstallMgr::StateRec* AMInstallMgr::findNoLock(AMProduct* product) const {
-  for (StateRec* rec : fRecords) {
-    if (rec->product.get() == product) return rec;
+  for (const CoreRef<StateRec>& rec : fRecords) {
+    if (rec->product.get() == product) return rec.get();
   }
   return nullptr;
 }
@@ -133,11 +127,11 @@ int AMInstallMgr::begin(AMProduct* product, InstallState state, int quitTimeout)
         VelmLogUTF8(state == kInstallStart ? "Starting install for %s.\n" : "Starting uninstall for %s.\n",
                     name.constData());
       }
-      rec = new StateRec(product);
+      fRecords.push_back(CoreRef<StateRec>::Adopt(new StateRec(product)));
+      rec = fRecords.back().get();
       rec->state = state;
       rec->record = record;
       rec->quitTimeout = quitTimeout;
-      fRecords.push_back(rec);
     } else {
       QMutexLocker lock(&rec->lock);
       if (UnderWay(rec->state)) return VELM_TRAIL(kVelmErrCannotOperate);
@@ -172,7 +166,7 @@ int AMInstallMgr::uninstall(AMProduct* product) {
 }
 
 int AMInstallMgr::cancelInstall(AMProduct* product) {
-  AMDownloadRec* download = nullptr;
+  CoreRef<AMDownloadRec> download;
   {
     QMutexLocker list(&fListLock);
     StateRec* rec = findNoLock(product);
@@ -184,26 +178,25 @@ int AMInstallMgr::cancelInstall(AMProduct* product) {
     setState(rec, kInstallCancelled, kErrCancelled);
     rec->progress = 0;
   }
-  CancelDownload(download);
+  CancelDownload(std::move(download));
   wake();
   emit progress(product);
   return kVelmNoErr;
 }
 
 int AMInstallMgr::clearState(AMProduct* product) {
-  StateRec* removed = nullptr;
+  CoreRef<StateRec> removed;
   {
     QMutexLocker list(&fListLock);
     for (auto it = fRecords.begin(); it != fRecords.end(); ++it) {
       if ((*it)->product.get() != product) continue;
-      removed = *it;
+      removed = std::move(*it);
       fRecords.erase(it);
       break;
     }
   }
   if (!removed) return kVelmNoErr;
-  CancelDownload(DetachDownload(removed));
-  removed->Release();
+  CancelDownload(DetachDownload(removed.get()));
   return kVelmNoErr;
 }
 
@@ -232,9 +225,9 @@ void AMInstallMgr::onDownloadProgress(AMDownloadRec* download, unsigned long tot
   CoreRef<AMProduct> product;
   {
     QMutexLocker list(&fListLock);
-    for (StateRec* rec : fRecords) {
+    for (const CoreRef<StateRec>& rec : fRecords) {
       QMutexLocker lock(&rec->lock);
-      if (rec->download != download) continue;
+      if (rec->download.get() != download) continue;
       rec->progress = static_cast<double>(received) / static_cast<double>(total) * 100.0;
       product = rec->product;
       break;
@@ -280,7 +273,7 @@ bool AMInstallMgr::pass() {
   std::vector<CoreRef<StateRec>> records;
   {
     QMutexLocker list(&fListLock);
-    for (StateRec* rec : fRecords) records.emplace_back(rec);
+    records.assign(fRecords.begin(), fRecords.end());
   }
   bool advanced = false;
   for (const CoreRef<StateRec>& rec : records) {
@@ -356,7 +349,7 @@ bool AMInstallMgr::handleDownload(StateRec* rec) {
     downloads = AMDownloadMgr::sharedInstance();
   }
   const QString url = rec->record.downloads.macUrl;
-  AMDownloadRec* download = nullptr;
+  CoreRef<AMDownloadRec> download;
   {
     QMutexLocker lock(&rec->lock);
     if (rec->download) return false;  // its completion moves the record on
@@ -371,21 +364,20 @@ bool AMInstallMgr::handleDownload(StateRec* rec) {
     if (downloads->contains(url)) return false;
     verbose(rec, "Creating download job for %s.\n");
     CoreRef<StateRec> held(rec);  // the completion's reference, released with the request
-    download = new AMDownloadRec(url, [this, held](AMDownloadRec* done) { downloadDone(held.get(), done); });
+    download = CoreRef<AMDownloadRec>::Adopt(
+        new AMDownloadRec(url, [this, held](AMDownloadRec* done) { downloadDone(held.get(), done); }));
     rec->download = download;
   }
-  const int status = downloads->queue(download);
+  const int status = downloads->queue(download.get());
   if (status != kVelmNoErr) {
     // Never queued, so never completed.
-    AMDownloadRec* detached = nullptr;
     {
       QMutexLocker lock(&rec->lock);
-      if (rec->download == download) {
-        detached = std::exchange(rec->download, nullptr);
+      if (rec->download.get() == download.get()) {
+        rec->download = nullptr;
         setState(rec, kInstallFailed, VELM_TRAIL(status));
       }
     }
-    if (detached) detached->Release();
     emit progress(rec->product.get());
     return true;
   }
@@ -411,10 +403,10 @@ void AMInstallMgr::retryOrFail(StateRec* rec, int httpCode, InstallState retrySt
 
 void AMInstallMgr::downloadDone(StateRec* rec, AMDownloadRec* download) {
   bool store = false;
-  bool detached = true;
+  CoreRef<AMDownloadRec> detached;  // the record's reference
   {
     QMutexLocker lock(&rec->lock);
-    if (rec->download != download) return;  // cancelled or replaced: not ours to act on
+    if (rec->download.get() != download) return;  // cancelled or replaced: not ours to act on
     if (rec->state == kInstallDownload) {
       if (download->httpCode == 404) {
         logLine(rec, "Download for %s received HTTP 404.\n");
@@ -427,16 +419,15 @@ void AMInstallMgr::downloadDone(StateRec* rec, AMDownloadRec* download) {
         retryOrFail(rec, download->httpCode, kInstallDownload);
       }
     }
-    if (!store) rec->download = nullptr;
+    if (!store) detached = std::exchange(rec->download, nullptr);
   }
   if (store) {
     // Written outside the record's lock; the record stays in the download state, with
     // the request attached, until it is decided.
     const int status = AMCache::sharedInstance()->save(InstallerKey(rec->record), download->bytes);
     QMutexLocker lock(&rec->lock);
-    detached = rec->download == download;  // else a cancel detached it meanwhile
-    if (detached) {
-      rec->download = nullptr;
+    if (rec->download.get() == download) {  // else a cancel detached it meanwhile
+      detached = std::exchange(rec->download, nullptr);
       if (rec->state == kInstallDownload) {
         if (status != kVelmNoErr) {
           VELM_TRAIL(status);
@@ -450,7 +441,7 @@ void AMInstallMgr::downloadDone(StateRec* rec, AMDownloadRec* download) {
       }
     }
   }
-  if (detached) download->Release();  // the record's reference
+  detached = nullptr;
   emit progress(rec->product.get());
   wake();
 }

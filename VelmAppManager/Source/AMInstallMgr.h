@@ -87,13 +87,13 @@ class AMInstallMgr : public QThread {
   class StateRec : public CBaseCore {
    public:
     explicit StateRec(AMProduct* product);  // adds a reference to product
-    ~StateRec() override;                   // releases any download
+    ~StateRec() override;
 
     QMutex lock;
     InstallState state = kInstallStart;
     const CoreRef<AMProduct> product;
     VelmAppMgrAPI::t_Product record;       // the catalogue record when the work started
-    AMDownloadRec* download = nullptr;     // the attached installer download
+    CoreRef<AMDownloadRec> download;       // the attached installer download
     qint64 installerPid = 0;               // the running installer or uninstaller
     double progress = 0;                   // download progress in percent
     VelmQtPath mountPath;                  // where the installer's disk image is attached
@@ -214,7 +214,7 @@ class AMInstallMgr : public QThread {
   int fNextDueMs = 1000;  // install thread only: the longest wait after this pass
 
   QMutex fListLock;
-  std::list<StateRec*> fRecords;  // in creation order; one reference each
+  std::list<CoreRef<StateRec>> fRecords;  // in creation order
   QMutex fWaitLock;
   QWaitCondition fWake;
   bool fWakePending = false;  // under fWaitLock

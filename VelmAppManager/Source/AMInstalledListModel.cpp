@@ -12,10 +12,13 @@ bool AppSort(AMInstalled* a, AMInstalled* b) {
   return AMProductOrderKey(a->year, a->name) < AMProductOrderKey(b->year, b->name);
 }
 
-AMInstalledListModel::AMInstalledListModel(AMContentsListWidget* list) : AMContentsListModel(list) {
-  connect(AMInstalledModel::sharedInstance(), &AMInstalledModel::modelUpdated, this,
-          &AMInstalledListModel::onModelUpdated, Qt::QueuedConnection);
+AMInstalledListModel::AMInstalledListModel(AMContentsListWidget* list, AMInstalledModel* installed)
+    : AMContentsListModel(list), fInstalled(installed ? installed : AMInstalledModel::sharedInstance()) {
+  connect(fInstalled.get(), &AMInstalledModel::modelUpdated, this, &AMInstalledListModel::onModelUpdated,
+          Qt::QueuedConnection);
 }
+
+AMInstalledListModel::~AMInstalledListModel() = default;
 
 void AMInstalledListModel::onModelUpdated() {
   if (modelActive()) buildList();
@@ -23,13 +26,13 @@ void AMInstalledListModel::onModelUpdated() {
 
 void AMInstalledListModel::buildList() {
   if (!listWidget()) return;
-  std::vector<AMInstalled*> records = AMInstalledModel::sharedInstance()->getAllCopy();
-  std::sort(records.begin(), records.end(), AppSort);
+  std::vector<CoreRef<AMInstalled>> records = fInstalled->getAllCopy();
+  std::sort(records.begin(), records.end(),
+            [](const CoreRef<AMInstalled>& a, const CoreRef<AMInstalled>& b) { return AppSort(a.get(), b.get()); });
   listWidget()->clear();
-  for (AMInstalled* record : records) {
+  for (const CoreRef<AMInstalled>& record : records) {
     auto* item = new QListWidgetItem();
-    appendRow(item, new AMInstallAppEntry(record, item));
-    record->Release();  // the row keeps its own reference
+    appendRow(item, new AMInstallAppEntry(record.get(), item));  // the row keeps its own reference
   }
 }
 

@@ -5,8 +5,10 @@
 //
 // Threads: GUI thread; the installed-product model's signal arrives queued.
 #include "AMContentsListModel.h"
+#include "VelmCore/CBaseCore.h"
 
 class AMInstalled;
+class AMInstalledModel;
 
 // The Installed list's order: higher years first, then names containing "Lumatrix"
 // (without regard to case), then the names in QString order.
@@ -16,11 +18,18 @@ class AMInstalledListModel : public AMContentsListModel {
   Q_OBJECT
 
  public:
-  explicit AMInstalledListModel(AMContentsListWidget* list);
+  // Reads and follows installed (one reference held); null stands for the shared model.
+  explicit AMInstalledListModel(AMContentsListWidget* list, AMInstalledModel* installed = nullptr);
 
   void clear() override;
   void buildList() override;
 
  public slots:
   void onModelUpdated();
+
+ protected:
+  ~AMInstalledListModel() override;
+
+ private:
+  const CoreRef<AMInstalledModel> fInstalled;
 };

@@ -45,8 +45,8 @@ bool Exists(const VelmQtPath& path) {
 QString Text(CFStringRef text) { return VelmQtStringUtils::createQStringFromCFStringRef(text); }
 
 // A present entry for a product of the core's registry.
-AMInstalled* NewEntry(const AMProductDB::t_Product& product) {
-  auto* entry = new AMInstalled();
+CoreRef<AMInstalled> NewEntry(const AMProductDB::t_Product& product) {
+  CoreRef<AMInstalled> entry = CoreRef<AMInstalled>::Adopt(new AMInstalled());
   entry->name = product.displayName;
   entry->year = product.version;
   entry->version = product.versionBCD;
@@ -106,8 +106,8 @@ QJsonObject AMInstalledModel::toJson(const AMInstalled& entry) {
   return object;
 }
 
-AMInstalled* AMInstalledModel::fromJson(const QJsonObject& object) {
-  auto* entry = new AMInstalled();
+CoreRef<AMInstalled> AMInstalledModel::fromJson(const QJsonObject& object) {
+  CoreRef<AMInstalled> entry = CoreRef<AMInstalled>::Adopt(new AMInstalled());
   entry->name = object[kKeyName].toString();
   entry->year = object[kKeyYear].toInt();
   entry->version = object[kKeyVersion].toInt();
@@ -147,7 +147,7 @@ int AMInstalledModel::load(const VelmQtPath& folder) {
     bytes = file.readAll();
   }
 
-  std::vector<AMInstalled*> loaded;
+  std::vector<CoreRef<AMInstalled>> loaded;
   if (!bytes.trimmed().isEmpty()) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
@@ -173,7 +173,6 @@ int AMInstalledModel::load(const VelmQtPath& folder) {
   }
 
   QMutexLocker lock(&fMutex);
-  for (AMInstalled* entry : fEntries) entry->Release();
   fEntries = std::move(loaded);
   return kVelmNoErr;
 }
@@ -184,7 +183,7 @@ int AMInstalledModel::save() {
   {
     QMutexLocker lock(&fMutex);
     path = fPath;
-    for (const AMInstalled* entry : fEntries) installed.append(toJson(*entry));
+    for (const CoreRef<AMInstalled>& entry : fEntries) installed.append(toJson(*entry.get()));
   }
   if (path.isEmpty()) return VELM_TRAIL(kVelmErrCannotOperate);
 
@@ -207,8 +206,8 @@ int AMInstalledModel::save() {
 // -- entries -----------------------------------------------------------------------
 
 AMInstalled* AMInstalledModel::findNoLock(const QString& name, int year) const {
-  for (AMInstalled* entry : fEntries) {
-    if (entry->matches(name, year)) return entry;
+  for (const CoreRef<AMInstalled>& entry : fEntries) {
+    if (entry->matches(name, year)) return entry.get();
   }
   return nullptr;
 }
@@ -231,10 +230,10 @@ int AMInstalledModel::addProduct(const AMProductDB::t_Product& product, bool& ch
     return refresh(*entry, entry->executablePath, changed);
   }
 
-  AMInstalled* entry = NewEntry(product);
+  CoreRef<AMInstalled> entry = NewEntry(product);
   bool ignored = false;
-  const int status = refresh(*entry, entry->executablePath, ignored);
-  fEntries.push_back(entry);
+  const int status = refresh(*entry.get(), entry->executablePath, ignored);
+  fEntries.push_back(std::move(entry));
   changed = true;
   return status;
 }
@@ -252,7 +251,7 @@ int AMInstalledModel::addProduct(__VelmProduct* product, bool& changed) {
   QMutexLocker lock(&fMutex);
   if (AMInstalled* entry = findNoLock(name, year)) return refresh(*entry, entry->executablePath, changed);
 
-  auto* entry = new AMInstalled();
+  CoreRef<AMInstalled> entry = CoreRef<AMInstalled>::Adopt(new AMInstalled());
   entry->name = name;
   entry->year = year;
   entry->version = VelmProductGetVersionBCD(product);
@@ -261,8 +260,8 @@ int AMInstalledModel::addProduct(__VelmProduct* product, bool& changed) {
   entry->executablePath.setPath(launch, true, 0);
   entry->present = true;
   bool ignored = false;
-  const int status = refresh(*entry, entry->executablePath, ignored);
-  fEntries.push_back(entry);
+  const int status = refresh(*entry.get(), entry->executablePath, ignored);
+  fEntries.push_back(std::move(entry));
   changed = true;
   return status;
 }
@@ -293,11 +292,9 @@ bool AMInstalledModel::remove(const QString& name, int year) {
   {
     QMutexLocker lock(&fMutex);
     auto it = std::find_if(fEntries.begin(), fEntries.end(),
-                           [&](const AMInstalled* entry) { return entry->matches(name, year); });
+                           [&](const CoreRef<AMInstalled>& entry) { return entry->matches(name, year); });
     if (it == fEntries.end()) return false;
-    AMInstalled* entry = *it;
     fEntries.erase(it);
-    entry->Release();
   }
   emit modelUpdated();
   return true;
@@ -325,22 +322,22 @@ int AMInstalledModel::registryScan(bool& changed) {
       result = refresh(*entry, product.launchPath, changed);
       continue;
     }
-    AMInstalled* entry = NewEntry(product);
+    CoreRef<AMInstalled> entry = NewEntry(product);
     entry->build = product.build;
     QImage icon;
     result = VELM_TRAIL(AMUtils::getExecutableIcon(entry->executablePath, icon));
     if (result == kVelmNoErr && !icon.isNull()) entry->icon = icon;
-    fEntries.push_back(entry);
+    fEntries.push_back(std::move(entry));
     changed = true;
   }
   return result;
 }
 
-int AMInstalledModel::diskScan(bool& changed, std::vector<AMProduct*>& gone) {
+int AMInstalledModel::diskScan(bool& changed, std::vector<CoreRef<AMProduct>>& gone) {
   int result = kVelmNoErr;
   QMutexLocker lock(&fMutex);
   for (auto it = fEntries.begin(); it != fEntries.end();) {
-    AMInstalled* entry = *it;
+    AMInstalled* entry = it->get();
     if (Exists(entry->executablePath)) {
       if (!entry->present) changed = true;
       entry->present = true;
@@ -351,9 +348,9 @@ int AMInstalledModel::diskScan(bool& changed, std::vector<AMProduct*>& gone) {
       continue;
     }
     // Gone from the disk: drop it, and (after the lock) any install still pending for it.
-    if (AMProduct* product = catalogue()->productCopy(entry->name, entry->year)) gone.push_back(product);
+    CoreRef<AMProduct> product = CoreRef<AMProduct>::Adopt(catalogue()->productCopy(entry->name, entry->year));
+    if (product) gone.push_back(std::move(product));
     it = fEntries.erase(it);
-    entry->Release();
     changed = true;
   }
   return result;
@@ -362,7 +359,7 @@ int AMInstalledModel::diskScan(bool& changed, std::vector<AMProduct*>& gone) {
 int AMInstalledModel::scan() {
   bool changed = false;
   VELM_TRAIL(registryScan(changed));
-  std::vector<AMProduct*> gone;
+  std::vector<CoreRef<AMProduct>> gone;
   const int status = VELM_TRAIL(diskScan(changed, gone));
   // The install engine takes its own locks: never while this model's mutex is held.
   InstallStateClearer clearer;
@@ -370,17 +367,17 @@ int AMInstalledModel::scan() {
     QMutexLocker lock(&fMutex);
     clearer = fClearer;
   }
-  for (AMProduct* product : gone) {
-    if (clearer) clearer(product);
-    product->Release();
+  if (clearer) {
+    for (const CoreRef<AMProduct>& product : gone) clearer(product.get());
   }
+  gone.clear();
   if (changed) emit modelUpdated();
   return status;
 }
 
 bool AMInstalledModel::setInstallDate(const QString& name, int year, const QDate& date) {
   QMutexLocker lock(&fMutex);
-  for (AMInstalled* entry : fEntries) {
+  for (const CoreRef<AMInstalled>& entry : fEntries) {
     if (entry->name.compare(name, Qt::CaseInsensitive) != 0 || (year != 0 && entry->year != year)) continue;
     entry->installDate = date;
     return true;
@@ -406,25 +403,21 @@ bool AMInstalledModel::contains(AMProduct* product) {
   return product && contains(product->product.name, product->year);
 }
 
-AMInstalled* AMInstalledModel::getEntryCopy(const QString& name, int year) {
+CoreRef<AMInstalled> AMInstalledModel::getEntryCopy(const QString& name, int year) {
   QMutexLocker lock(&fMutex);
-  AMInstalled* entry = findNoLock(name, year);
-  if (entry) entry->AddRef();
-  return entry;
+  return CoreRef<AMInstalled>(findNoLock(name, year));
 }
 
-AMInstalled* AMInstalledModel::getDataCopy(AMProduct* product) {
+CoreRef<AMInstalled> AMInstalledModel::getDataCopy(AMProduct* product) {
   return product ? getEntryCopy(product->product.name, product->year) : nullptr;
 }
 
-std::vector<AMInstalled*> AMInstalledModel::getAllCopy() {
+std::vector<CoreRef<AMInstalled>> AMInstalledModel::getAllCopy() {
   QMutexLocker lock(&fMutex);
-  for (AMInstalled* entry : fEntries) entry->AddRef();
   return fEntries;
 }
 
 void AMInstalledModel::clear() {
   QMutexLocker lock(&fMutex);
-  for (AMInstalled* entry : fEntries) entry->Release();
   fEntries.clear();
 }

@@ -95,15 +95,15 @@ class AMInstalledModel : public QObject, public CBaseCore {
   bool populated();
   bool contains(const QString& name, int year);
   bool contains(AMProduct* product);
-  // Lookups with one added reference for the caller; null (empty) when nothing matches.
-  AMInstalled* getEntryCopy(const QString& name, int year);
-  AMInstalled* getDataCopy(AMProduct* product);
-  std::vector<AMInstalled*> getAllCopy();
+  // Lookups holding one reference for the caller; null (empty) when nothing matches.
+  CoreRef<AMInstalled> getEntryCopy(const QString& name, int year);
+  CoreRef<AMInstalled> getDataCopy(AMProduct* product);
+  std::vector<CoreRef<AMInstalled>> getAllCopy();
   void clear();
 
   // The file form of one entry, and back (missing or mistyped keys give "" or 0).
   static QJsonObject toJson(const AMInstalled& entry);
-  static AMInstalled* fromJson(const QJsonObject& object);
+  static CoreRef<AMInstalled> fromJson(const QJsonObject& object);
 
  signals:
   void modelUpdated();
@@ -120,9 +120,9 @@ class AMInstalledModel : public QObject, public CBaseCore {
   // the old values then; changed is set when the build grew. The build read's status.
   int refresh(AMInstalled& entry, const VelmQtPath& from, bool& changed);
   int registryScan(bool& changed);
-  // Products whose executable has gone are dropped; their catalogue entries (one reference
-  // each) are added to gone, for the install-state clearer to run after the mutex.
-  int diskScan(bool& changed, std::vector<AMProduct*>& gone);
+  // Products whose executable has gone are dropped; their catalogue entries are added to
+  // gone, for the install-state clearer to run after the mutex.
+  int diskScan(bool& changed, std::vector<CoreRef<AMProduct>>& gone);
   // Moves a file that cannot be read aside; the new name, or empty when that failed.
   static QString keepDamaged(const QString& path);
 
@@ -130,7 +130,7 @@ class AMInstalledModel : public QObject, public CBaseCore {
   AMProductModel* fCatalogue;     // null: the shared model
   std::atomic<int> fLogging{0};
   mutable QMutex fMutex;
-  std::vector<AMInstalled*> fEntries;
+  std::vector<CoreRef<AMInstalled>> fEntries;
   VelmQtPath fPath;
   InstallStateClearer fClearer;   // under fMutex
 };

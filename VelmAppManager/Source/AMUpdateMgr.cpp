@@ -23,8 +23,7 @@ std::vector<AMProduct*> AMUpdateMgr::createUpdatableList(AMInstalledModel* insta
   if (!installed) installed = AMInstalledModel::sharedInstance();
   if (!catalogue) catalogue = AMProductModel::sharedInstance();
   std::vector<AMProduct*> updates;
-  for (AMInstalled* copied : installed->getAllCopy()) {
-    const CoreRef<AMInstalled> entry = CoreRef<AMInstalled>::Adopt(copied);
+  for (const CoreRef<AMInstalled>& entry : installed->getAllCopy()) {
     CoreRef<AMProduct> offer = CoreRef<AMProduct>::Adopt(catalogue->productCopy(entry->name, entry->year));
     // The manager's own entry is decided below, by the running program's build.
     if (offer && !offer->isAppManager) {

@@ -128,10 +128,9 @@ TEST_F(AMInstallRoad, InstallUpdateUninstallAndInstallAgain) {
   EXPECT_EQ(States(product), kInstallRoad);
   EXPECT_NE(fLog.All().find("Resetting state for Velm Quorvane 2024."), std::string::npos);
   EXPECT_TRUE(Ended(running)) << "the quit request ended the product";
-  AMInstalled* entry = Installed()->getEntryCopy(kQuorvane, 2024);
-  ASSERT_NE(entry, nullptr);
+  const CoreRef<AMInstalled> entry = Installed()->getEntryCopy(kQuorvane, 2024);
+  ASSERT_NE(entry.get(), nullptr);
   EXPECT_EQ(entry->build, build + 1);
-  entry->Release();
   EXPECT_TRUE(Updates(1).empty());
 
   // -- uninstall while the product runs

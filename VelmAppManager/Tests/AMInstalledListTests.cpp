@@ -153,6 +153,34 @@ TEST_F(AMInstalledListTest, ModelRebuildsOnInstalledChangesOnlyWhileActive) {
   EXPECT_EQ(fList->count(), 0);
 }
 
+TEST_F(AMInstalledListTest, ModelHandedInDrivesTheRowsInsteadOfTheSharedOne) {
+  Install(QStringLiteral("Velm Quorvane"), 2024);  // shared model only: never a row here
+  const CoreRef<AMInstalledModel> installed = CoreRef<AMInstalledModel>::Adopt(new AMInstalledModel());
+  bool changed = false;
+  ASSERT_EQ(installed->addProduct(InstalledRecord(QStringLiteral("Velm Sovenn"), 2023), changed), 0);
+  ASSERT_EQ(installed->addProduct(InstalledRecord(QStringLiteral("Velm Ambrel"), 2024), changed), 0);
+  NewList(500, 400);
+  fModel = CoreRef<AMInstalledListModel>::Adopt(new AMInstalledListModel(fList.get(), installed.get()));
+  fList->setContentsModel(fModel.get());
+  const auto names = [this] {
+    QStringList shown;
+    for (AMInstallAppEntry* row : Rows<AMInstallAppEntry>(*fList)) shown << (row ? row->record()->name : QString());
+    return shown;
+  };
+  EXPECT_EQ(names(), (QStringList{QStringLiteral("Velm Ambrel"), QStringLiteral("Velm Sovenn")}));
+
+  // The shared model's changes rebuild nothing; the model handed in rebuilds the rows.
+  Install(QStringLiteral("Velm Lumatrix"), 2024);
+  emit AMInstalledModel::sharedInstance()->modelUpdated();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(names(), (QStringList{QStringLiteral("Velm Ambrel"), QStringLiteral("Velm Sovenn")}));
+  ASSERT_TRUE(installed->remove(QStringLiteral("Velm Ambrel"), 2024));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(names(), QStringList{QStringLiteral("Velm Sovenn")});
+  // The list model holds the model it reads.
+  EXPECT_EQ(installed->RefCount(), 2);
+}
+
 TEST_F(AMInstalledListTest, OpenButtonRechecksFasterOnlyWhileTheCatalogueLoads) {
   Install(QStringLiteral("Velm Sovenn"), 2024);
   auto rows = Build();

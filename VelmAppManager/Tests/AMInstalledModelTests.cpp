@@ -119,10 +119,9 @@ TEST_F(AMInstalledModelTest, EntriesSurviveASaveAndALoadFieldByField) {
   EXPECT_TRUE(changed);
   EXPECT_EQ(fModel->addProduct(MakeRecord("Velm Sovenn", 2023, MakeBundle(fFolder, "Velm Sovenn", 5)), changed), 0);
   {
-    AMInstalled* entry = fModel->getEntryCopy("velm quorvane", 2024);
-    ASSERT_NE(entry, nullptr);
+    const CoreRef<AMInstalled> entry = fModel->getEntryCopy("velm quorvane", 2024);
+    ASSERT_NE(entry.get(), nullptr);
     entry->installDate = QDate(2024, 3, 9);
-    entry->Release();
   }
   ASSERT_EQ(fModel->save(), 0);
 
@@ -144,7 +143,7 @@ TEST_F(AMInstalledModelTest, EntriesSurviveASaveAndALoadFieldByField) {
   // Read back by another model.
   AMInstalledModel* other = new AMInstalledModel(fRegistry, fCatalogue);
   ASSERT_EQ(other->load(FolderPath()), 0);
-  const std::vector<AMInstalled*> all = other->getAllCopy();
+  const std::vector<CoreRef<AMInstalled>> all = other->getAllCopy();
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0]->name, "Velm Quorvane");
   EXPECT_EQ(all[0]->year, 2024);
@@ -158,7 +157,6 @@ TEST_F(AMInstalledModelTest, EntriesSurviveASaveAndALoadFieldByField) {
   EXPECT_TRUE(all[0]->icon.isNull());
   EXPECT_EQ(all[1]->name, "Velm Sovenn");
   EXPECT_FALSE(all[1]->installDate.isValid());
-  for (AMInstalled* entry : all) entry->Release();
   other->Release();
 }
 
@@ -168,7 +166,7 @@ TEST_F(AMInstalledModelTest, MissingOrMistypedKeysReadAsEmptyOrZero) {
     {}
   ]})"));
   ASSERT_EQ(fModel->load(FolderPath()), 0);
-  const std::vector<AMInstalled*> all = fModel->getAllCopy();
+  const std::vector<CoreRef<AMInstalled>> all = fModel->getAllCopy();
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0]->name, "");
   EXPECT_EQ(all[0]->year, 0);
@@ -177,7 +175,6 @@ TEST_F(AMInstalledModelTest, MissingOrMistypedKeysReadAsEmptyOrZero) {
   EXPECT_TRUE(all[0]->executablePath.isEmpty());
   EXPECT_EQ(all[1]->id, 0);
   EXPECT_TRUE(all[1]->pluginId.isEmpty());
-  for (AMInstalled* entry : all) entry->Release();
 }
 
 TEST_F(AMInstalledModelTest, DamagedFileIsKeptAsideAndTheEntriesHeldStay) {
@@ -278,13 +275,12 @@ TEST_F(AMInstalledModelTest, RegistryScanAddsInstalledProductsButNeverTheManager
   EXPECT_EQ(fModel->scan(), 0);
   EXPECT_EQ(updated.count(), 1);
   ASSERT_EQ(fModel->count(), 1);
-  AMInstalled* entry = fModel->getEntryCopy("Velm Quorvane", 2024);
-  ASSERT_NE(entry, nullptr);
+  CoreRef<AMInstalled> entry = fModel->getEntryCopy("Velm Quorvane", 2024);
+  ASSERT_NE(entry.get(), nullptr);
   EXPECT_TRUE(entry->present);
   EXPECT_EQ(entry->build, 40);
   EXPECT_EQ(entry->id, 7);
   EXPECT_EQ(entry->executablePath.path(), QString::fromStdString(quorvane));
-  entry->Release();
   EXPECT_FALSE(fModel->contains("Velm App Manager", 2024));
 
   // Nothing changed: no signal. A higher build: a signal.
@@ -294,9 +290,8 @@ TEST_F(AMInstalledModelTest, RegistryScanAddsInstalledProductsButNeverTheManager
   EXPECT_EQ(fModel->scan(), 0);
   EXPECT_EQ(updated.count(), 2);
   entry = fModel->getEntryCopy("Velm Quorvane", 2024);
-  ASSERT_NE(entry, nullptr);
+  ASSERT_NE(entry.get(), nullptr);
   EXPECT_EQ(entry->build, 41);
-  entry->Release();
 }
 
 TEST_F(AMInstalledModelTest, EntryFromTheFileBecomesPresentOnTheFirstScan) {
@@ -307,11 +302,10 @@ TEST_F(AMInstalledModelTest, EntryFromTheFileBecomesPresentOnTheFirstScan) {
   QSignalSpy updated(fModel, &AMInstalledModel::modelUpdated);
   EXPECT_EQ(fModel->scan(), 0);
   EXPECT_EQ(updated.count(), 1);
-  AMInstalled* entry = fModel->getEntryCopy("Velm Quorvane", 2024);
-  ASSERT_NE(entry, nullptr);
+  const CoreRef<AMInstalled> entry = fModel->getEntryCopy("Velm Quorvane", 2024);
+  ASSERT_NE(entry.get(), nullptr);
   EXPECT_TRUE(entry->present);
   EXPECT_EQ(entry->installDate, QDate(2024, 1, 2));
-  entry->Release();
   EXPECT_EQ(fModel->scan(), 0);
   EXPECT_EQ(updated.count(), 1);
 }
@@ -379,14 +373,13 @@ TEST_F(AMInstalledModelTest, DiscoverAddsAConfirmedInstallation) {
   fModel->clear();
   bool found = false;
   EXPECT_EQ(fModel->discover("Velm App Manager", 0, found), 0);
-  AMInstalled* manager = fModel->getEntryCopy("Velm App Manager", 2025);
-  ASSERT_NE(manager, nullptr);
+  const CoreRef<AMInstalled> manager = fModel->getEntryCopy("Velm App Manager", 2025);
+  ASSERT_NE(manager.get(), nullptr);
   EXPECT_EQ(manager->build, 3);
   EXPECT_EQ(manager->id, 21);
   EXPECT_EQ(manager->version, 202500);
   EXPECT_TRUE(manager->present);
   EXPECT_FALSE(manager->installDate.isValid());
-  manager->Release();
 
   // Found again with the same build: nothing changes.
   QSignalSpy updated(fModel, &AMInstalledModel::modelUpdated);
@@ -406,8 +399,8 @@ TEST_F(AMInstalledModelTest, RemoveLookupsAndExecutablePath) {
   product->product.name = "VELM QUORVANE";
   product->year = 2024;
   EXPECT_TRUE(fModel->contains(product));
-  AMInstalled* data = fModel->getDataCopy(product);
-  ASSERT_NE(data, nullptr);
+  const CoreRef<AMInstalled> data = fModel->getDataCopy(product);
+  ASSERT_NE(data.get(), nullptr);
   EXPECT_EQ(data->RefCount(), 2);
   VelmQtPath executable;
   EXPECT_TRUE(fModel->getExecutablePath(product, executable));
@@ -419,9 +412,8 @@ TEST_F(AMInstalledModelTest, RemoveLookupsAndExecutablePath) {
   EXPECT_TRUE(fModel->remove("velm quorvane", 2024));
   EXPECT_EQ(updated.count(), 1);
   EXPECT_FALSE(fModel->contains(product));
-  EXPECT_EQ(fModel->getDataCopy(product), nullptr);
+  EXPECT_EQ(fModel->getDataCopy(product).get(), nullptr);
   EXPECT_EQ(data->RefCount(), 1);  // the model let its reference go
-  data->Release();
 
   ASSERT_TRUE(QDir(QString::fromStdString(bundle)).removeRecursively());
   EXPECT_FALSE(fModel->getExecutablePath(product, executable));

@@ -117,8 +117,9 @@ inline std::string MakeBundle(const std::string& name, int build, const QColor& 
   return bundle;
 }
 
-// Records the product as installed in the shared installed-product model.
-inline void Install(const QString& name, int year, int build = 1, const QColor& iconColor = Qt::red) {
+// The registry record of an installed product, over a new fake bundle.
+inline AMProductDB::t_Product InstalledRecord(const QString& name, int year, int build = 1,
+                                              const QColor& iconColor = Qt::red) {
   AMProductDB::t_Product record;
   record.displayName = name;
   record.version = year;
@@ -127,8 +128,13 @@ inline void Install(const QString& name, int year, int build = 1, const QColor& 
   const std::string bundle = MakeBundle(name.toStdString(), build, iconColor);
   record.bundlePath.setPath(QString::fromStdString(bundle), true);
   record.launchPath.setPath(QString::fromStdString(bundle), true);
+  return record;
+}
+
+// Records the product as installed in the shared installed-product model.
+inline void Install(const QString& name, int year, int build = 1, const QColor& iconColor = Qt::red) {
   bool changed = false;
-  EXPECT_EQ(AMInstalledModel::sharedInstance()->addProduct(record, changed), 0);
+  EXPECT_EQ(AMInstalledModel::sharedInstance()->addProduct(InstalledRecord(name, year, build, iconColor), changed), 0);
 }
 
 // The shared cloud client pointed at the mock again and signed in with the account; the

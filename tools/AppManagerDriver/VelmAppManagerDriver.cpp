@@ -133,9 +133,8 @@ AMUpdateEntry* UpdateRow(const QString& name) {
 // The installed record of that name; build -1 when there is none.
 int InstalledBuild(const QString& name) {
   int build = -1;
-  for (AMInstalled* entry : AMInstalledModel::sharedInstance()->getAllCopy()) {
+  for (const CoreRef<AMInstalled>& entry : AMInstalledModel::sharedInstance()->getAllCopy()) {
     if (entry->name == name) build = entry->build;
-    entry->Release();
   }
   return build;
 }
