@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "CrashClientCapture.h"
-#include "CrashClientReport.pb-c.h"
+#include "CrashClient/CrashClientReport.pb-c.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "Analytics/AnalyticsController.h"
 #include "AnalyticsTestEvents.h"
 #include "Identifiers/CrashAppIdentiferMap.h"
-#include "CrashClient.h"
+#include "CrashClient/CrashClient.h"
 #include "CrashReport/CrashReportSettings.h"
 #include "LogCapture.h"
 #include "TestHttpServer.h"

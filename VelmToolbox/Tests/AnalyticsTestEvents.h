@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "CrashClient.h"
-#include "CrashClientReport.pb-c.h"
+#include "CrashClient/CrashClient.h"
+#include "CrashClient/CrashClientReport.pb-c.h"
 #include "TestHttpServer.h"
 
 namespace VelmToolboxTest {

@@ -6,9 +6,9 @@
 
 #include <stdexcept>
 
-#include "CrashClient.h"
-#include "CrashClientCapture.h"
-#include "CrashClientReport.pb-c.h"
+#include "CrashClient/CrashClient.h"
+#include "CrashClient/CrashClientCapture.h"
+#include "CrashClient/CrashClientReport.pb-c.h"
 #include "TestHttpServer.h"
 #include "TestRoot.h"
 

@@ -13,8 +13,8 @@
 
 #include <CoreFoundation/CFRef.h>
 
-#include "CrashClient.h"
-#include "CrashClientReport.pb-c.h"
+#include "CrashClient/CrashClient.h"
+#include "CrashClient/CrashClientReport.pb-c.h"
 #include "CrashReport/CrashReportController.h"
 #include "CrashReport/CrashReportDialog.h"
 #include "CrashReport/CrashReportSettings.h"

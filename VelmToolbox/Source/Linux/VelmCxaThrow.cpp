@@ -7,7 +7,7 @@
 
 #include <typeinfo>
 
-#include "CrashClientCapture.h"
+#include "CrashClient/CrashClientCapture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "CrashClient.h"
+#include "CrashClient/CrashClient.h"
 #include "CrashReport/CrashClientSetup.h"
 #include "QueryImproveProductsDlg.h"
 #include "VelmCoreImage/VelmCoreImageHardwareInfo.h"

@@ -1,7 +1,7 @@
 #include "CrashClientSetup.h"
 
 #include "Identifiers/CrashAppIdentiferMap.h"
-#include "CrashClient.h"
+#include "CrashClient/CrashClient.h"
 #include "CrashReportSettings.h"
 #include "VelmCore/VelmLog.h"
 #include "VelmQtPathUtils.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The client's crash delegate: processes every pending report and attaches the product's
 // log and the user and system information text.
-#include "CrashClientTypes.h"
+#include "CrashClient/CrashClientTypes.h"
 
 class CrashManagerDelegate : public CrashClientDelegate {
  public:

@@ -11,7 +11,7 @@
 
 #include "Identifiers/BundleIdentifierMap.h"
 #include <CoreFoundation/CFRef.h>
-#include "CrashClient.h"
+#include "CrashClient/CrashClient.h"
 #include "CrashClientSetup.h"
 #include "CrashManagerDelegate.h"
 #include "CrashReportDialog.h"
