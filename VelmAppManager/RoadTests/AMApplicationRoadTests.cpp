@@ -186,6 +186,13 @@ const LaunchCase kLaunchCases[] = {
        app.Must({{"cmd", "action"}, {"name", "mExitAction"}});
        EXPECT_EQ(app.WaitExit(), 0);
      }},
+    {"RefreshButtonHoldsItsWholeText", NoPrepare, {},
+     [](Root&, App& app) {
+       app.SignIn(false);
+       const QJsonObject state = app.Must(Cmd("state"));
+       ASSERT_TRUE(state.contains("refreshTextRoom"));
+       EXPECT_LE(state.value("refreshTextWidth").toInt(), state.value("refreshTextRoom").toInt());
+     }},
     {"GermanGivesGermanMenusAndTwoTranslators",
      [](Root& root) {
        root.UseMock(true);

@@ -54,4 +54,25 @@ TEST(VelmDpiUtils, HighDpiFlag) {
   EXPECT_FALSE(*VelmDpiUtils::impl());
 }
 
+TEST(VelmDpiUtils, FontDpiIsAPointToAPixelUnlessTheUserSetOne) {
+  const QByteArray saved = qgetenv(VelmDpiUtils::kFontDpiVariable);
+  const bool wasSet = qEnvironmentVariableIsSet(VelmDpiUtils::kFontDpiVariable);
+  struct Case {
+    const char* before;  // nullptr: unset
+    const char* after;
+  };
+  for (const Case& c : {Case{nullptr, "72"}, Case{"110", "110"}, Case{"72", "72"}}) {
+    if (c.before)
+      qputenv(VelmDpiUtils::kFontDpiVariable, c.before);
+    else
+      qunsetenv(VelmDpiUtils::kFontDpiVariable);
+    VelmDpiUtils::configureDpiForMonitors(false);
+    EXPECT_EQ(qgetenv(VelmDpiUtils::kFontDpiVariable), QByteArray(c.after)) << (c.before ? c.before : "unset");
+  }
+  if (wasSet)
+    qputenv(VelmDpiUtils::kFontDpiVariable, saved);
+  else
+    qunsetenv(VelmDpiUtils::kFontDpiVariable);
+}
+
 }  // namespace

@@ -43,6 +43,7 @@
 #include "AMSignInDlg.h"
 #include "AMUpdateEntry.h"
 #include "KestoButton.h"
+#include "VelmDpiUtils.h"
 #include "VelmQuitEvent.h"
 #include "VelmReachabilityMonitor.h"
 
@@ -186,6 +187,11 @@ QJsonObject State() {
   state[QStringLiteral("modal")] = modal ? modal->objectName() + u' ' + modal->windowTitle() : QString();
   if (auto* box = qobject_cast<QMessageBox*>(modal)) state[QStringLiteral("modalText")] = box->text();
   state[QStringLiteral("consentDialog")] = FindVisible<QWidget>(QStringLiteral("QueryImproveProductsDlg")) != nullptr;
+  // The Refresh button's text and the room its rounded ends leave for it.
+  if (const auto* refresh = window->findChild<QAbstractButton*>(QStringLiteral("mRefreshBtn"))) {
+    state[QStringLiteral("refreshTextWidth")] = refresh->fontMetrics().horizontalAdvance(refresh->text());
+    state[QStringLiteral("refreshTextRoom")] = refresh->width() - refresh->height();
+  }
   return state;
 }
 
@@ -566,6 +572,9 @@ int main(int argc, char* argv[]) {
     AMMainWindow::sKeyboardModifiers = [] { return Qt::KeyboardModifiers(Qt::ShiftModifier); };
   }
 
+  // As the program's own main.
+  VelmDpiUtils::setHighDpiEnabled(true);
+  VelmDpiUtils::configureDpiForMonitors(false);
   int status = 0;
   {
     AMApplication app(argc, argv);

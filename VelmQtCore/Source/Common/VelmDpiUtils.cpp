@@ -60,6 +60,10 @@ void VelmDpiUtils::configureQPainterForDpi(QPainter* painter) {
 void VelmDpiUtils::setHighDpiEnabled(bool enabled) { gHighDpiEnabled = enabled; }
 
 void VelmDpiUtils::configureDpiForMonitors(bool) {
+  // The style's point sizes are laid out at 72 dots per inch, a point to a pixel; X servers
+  // report 96, which draws every text a third larger than the fixed sizes around it leave
+  // room for. A font DPI the user set stays.
+  if (!qEnvironmentVariableIsSet(kFontDpiVariable)) qputenv(kFontDpiVariable, QByteArray::number(kFontDpi));
   // Qt 6 always scales; the attributes remain for the application's choice to be recorded.
   QT_WARNING_PUSH
   QT_WARNING_DISABLE_DEPRECATED

@@ -26,8 +26,11 @@ class VELM_EXPORT VelmDpiUtils {
   static void configureQPainterForDpi(QPainter* painter);
   static void setHighDpiEnabled(bool enabled);
   // Sets the application attribute that enables or disables high-DPI scaling from the
-  // stored flag; the argument has no effect.
+  // stored flag, and the font DPI (kFontDpi in kFontDpiVariable unless already set); the
+  // argument has no effect. Called before the application object exists.
   static void configureDpiForMonitors(bool unused);
+  static constexpr const char* kFontDpiVariable = "QT_FONT_DPI";
+  static constexpr int kFontDpi = 72;
   static bool* impl();
 
   // The decisions above for a given ratio and screen count.
