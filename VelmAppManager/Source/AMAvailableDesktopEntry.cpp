@@ -38,7 +38,7 @@ void AMAvailableDesktopEntry::setMessage(const QString& text) {
 }
 
 CoreRef<AMProduct> AMAvailableDesktopEntry::catalogueEntry() const {
-  auto found = CoreRef<AMProduct>::Adopt(AMProductModel::sharedInstance()->productCopy(entry()->product));
+  CoreRef<AMProduct> found = AMProductModel::sharedInstance()->productCopy(entry()->product);
   if (!found) VELM_TRAIL(kErrNotFound);
   return found;
 }

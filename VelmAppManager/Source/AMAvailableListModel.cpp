@@ -17,27 +17,23 @@ namespace {
 
 const QString kReleaseChannel = QStringLiteral("release");
 
-// Takes over the references of a copy.
-std::vector<CoreRef<AMProduct>> Adopt(const std::vector<AMProduct*>& entries) {
-  std::vector<CoreRef<AMProduct>> held;
-  for (AMProduct* entry : entries) held.push_back(CoreRef<AMProduct>::Adopt(entry));
-  return held;
-}
-
 }  // namespace
 
 bool ProductSort(AMProduct* a, AMProduct* b) {
   return AMProductOrderKey(a->year, a->product.name) < AMProductOrderKey(b->year, b->product.name);
 }
 
-AMAvailableListModel::AMAvailableListModel(AMContentsListWidget* list) : AMContentsListModel(list) {
-  AMProductModel* catalogue = AMProductModel::sharedInstance();
-  connect(catalogue, &AMProductModel::modelUpdated, this, &AMAvailableListModel::onModelUpdated,
+AMAvailableListModel::AMAvailableListModel(AMContentsListWidget* list, AMProductModel* catalogue,
+                                           AMInstalledModel* installed)
+    : AMContentsListModel(list),
+      fCatalogue(catalogue ? catalogue : AMProductModel::sharedInstance()),
+      fInstalled(installed ? installed : AMInstalledModel::sharedInstance()) {
+  connect(fCatalogue.get(), &AMProductModel::modelUpdated, this, &AMAvailableListModel::onModelUpdated,
           Qt::QueuedConnection);
-  connect(catalogue, &AMProductModel::productUpdated, this, &AMAvailableListModel::onProductUpdated,
+  connect(fCatalogue.get(), &AMProductModel::productUpdated, this, &AMAvailableListModel::onProductUpdated,
           Qt::QueuedConnection);
-  connect(AMInstalledModel::sharedInstance(), &AMInstalledModel::modelUpdated, this,
-          &AMAvailableListModel::onModelUpdated, Qt::QueuedConnection);
+  connect(fInstalled.get(), &AMInstalledModel::modelUpdated, this, &AMAvailableListModel::onModelUpdated,
+          Qt::QueuedConnection);
   connect(AMInstallMgr::sharedInstance(), &AMInstallMgr::uninstallComplete, this,
           &AMAvailableListModel::onUninstallComplete, Qt::QueuedConnection);
 }
@@ -48,34 +44,30 @@ bool AMAvailableListModel::offersPrerelease(const QString& channel) {
   return !channel.isEmpty() && channel != kReleaseChannel;
 }
 
-std::vector<AMProduct*> AMAvailableListModel::availableDesktopProductsCopy() {
+std::vector<CoreRef<AMProduct>> AMAvailableListModel::availableDesktopProductsCopy(AMProductModel* catalogue,
+                                                                                   AMInstalledModel* installed) {
+  if (!catalogue) catalogue = AMProductModel::sharedInstance();
+  if (!installed) installed = AMInstalledModel::sharedInstance();
   const AMSettings* settings = AMSettings::sharedInstance();
   const bool prerelease = offersPrerelease(settings ? settings->channel() : QString());
-  AMInstalledModel* installed = AMInstalledModel::sharedInstance();
-  std::vector<AMProduct*> offered;
-  for (AMProduct* entry : AMProductModel::sharedInstance()->productsCopy()) {
+  std::vector<CoreRef<AMProduct>> offered;
+  for (CoreRef<AMProduct>& entry : catalogue->productsCopy()) {
     const VelmAppMgrAPI::t_Product& record = entry->product;
     // The record's visible flag is the catalogue's "ignore" negated.
     const bool wanted = !record.mobile && !entry->isAppManager && record.visible && !record.developer &&
-                        (!record.prerelease || prerelease) && !installed->contains(entry);
-    if (wanted) {
-      offered.push_back(entry);
-    } else {
-      entry->Release();
-    }
+                        (!record.prerelease || prerelease) && !installed->contains(entry.get());
+    if (wanted) offered.push_back(std::move(entry));
   }
-  std::sort(offered.begin(), offered.end(), ProductSort);
+  std::sort(offered.begin(), offered.end(),
+            [](const CoreRef<AMProduct>& a, const CoreRef<AMProduct>& b) { return ProductSort(a.get(), b.get()); });
   return offered;
 }
 
-std::vector<AMProduct*> AMAvailableListModel::availableMobileProductsCopy() {
-  std::vector<AMProduct*> mobile;
-  for (AMProduct* entry : AMProductModel::sharedInstance()->productsCopy()) {
-    if (entry->product.mobile && entry->product.visible) {
-      mobile.push_back(entry);
-    } else {
-      entry->Release();
-    }
+std::vector<CoreRef<AMProduct>> AMAvailableListModel::availableMobileProductsCopy(AMProductModel* catalogue) {
+  if (!catalogue) catalogue = AMProductModel::sharedInstance();
+  std::vector<CoreRef<AMProduct>> mobile;
+  for (CoreRef<AMProduct>& entry : catalogue->productsCopy()) {
+    if (entry->product.mobile && entry->product.visible) mobile.push_back(std::move(entry));
   }
   return mobile;
 }
@@ -96,7 +88,7 @@ void AMAvailableListModel::buildList() {
   if (!listWidget()) return;
   clearInternal();
   listWidget()->clear();
-  for (const CoreRef<AMProduct>& entry : Adopt(availableDesktopProductsCopy())) {
+  for (const CoreRef<AMProduct>& entry : availableDesktopProductsCopy(fCatalogue.get(), fInstalled.get())) {
     auto* item = new QListWidgetItem();
     auto* row = new AMAvailableDesktopEntry(entry.get(), item, listWidget());
     connect(row, &AMAvailableDesktopEntry::installed, this, &AMAvailableListModel::onInstalled,
@@ -104,7 +96,7 @@ void AMAvailableListModel::buildList() {
     appendRow(item, row);
     fRows[entry.get()] = Row{entry, row};
   }
-  for (const CoreRef<AMProduct>& entry : Adopt(availableMobileProductsCopy())) {
+  for (const CoreRef<AMProduct>& entry : availableMobileProductsCopy(fCatalogue.get())) {
     auto* item = new QListWidgetItem();
     appendRow(item, new AMMobileEntry(entry.get(), item));
   }

@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "AMContentsListModel.h"
+#include "AMProduct.h"
 #include "VelmCore/CBaseCore.h"
 
 class AMAvailableDesktopEntry;
-class AMProduct;
+class AMInstalledModel;
+class AMProductModel;
 
 // The desktop rows' order: higher years first, then names containing "Lumatrix" (without
 // regard to case), then the names in QString order.
@@ -30,17 +32,22 @@ class AMAvailableListModel : public AMContentsListModel {
   Q_OBJECT
 
  public:
-  explicit AMAvailableListModel(AMContentsListWidget* list);
+  // Reads and follows catalogue and installed (one reference held on each); null stands for
+  // the shared model.
+  explicit AMAvailableListModel(AMContentsListWidget* list, AMProductModel* catalogue = nullptr,
+                                AMInstalledModel* installed = nullptr);
 
   void clear() override;
   void buildList() override;
   // Forgets every desktop row and its entry's reference.
   void clearInternal();
 
-  // The entries that get desktop rows, in ProductSort order; mobile entries not marked
-  // ignored, in catalogue order. One reference each, for the caller.
-  static std::vector<AMProduct*> availableDesktopProductsCopy();
-  static std::vector<AMProduct*> availableMobileProductsCopy();
+  // The entries of the catalogue that get desktop rows, in ProductSort order; mobile
+  // entries not marked ignored, in catalogue order. Each held for the caller; null models
+  // stand for the shared ones.
+  static std::vector<CoreRef<AMProduct>> availableDesktopProductsCopy(AMProductModel* catalogue = nullptr,
+                                                                      AMInstalledModel* installed = nullptr);
+  static std::vector<CoreRef<AMProduct>> availableMobileProductsCopy(AMProductModel* catalogue = nullptr);
   // Whether a prerelease entry is offered on the channel of the signed-in account.
   static bool offersPrerelease(const QString& channel);
 
@@ -61,5 +68,7 @@ class AMAvailableListModel : public AMContentsListModel {
     CoreRef<AMProduct> entry;
     QPointer<AMAvailableDesktopEntry> widget;  // the list may delete its rows first
   };
+  const CoreRef<AMProductModel> fCatalogue;
+  const CoreRef<AMInstalledModel> fInstalled;
   std::map<AMProduct*, Row> fRows;
 };

@@ -41,7 +41,7 @@ AMInstallAppEntry::AMInstallAppEntry(AMInstalled* record, QListWidgetItem* item)
 AMInstallAppEntry::~AMInstallAppEntry() = default;
 
 CoreRef<AMProduct> AMInstallAppEntry::catalogueEntry() const {
-  return CoreRef<AMProduct>::Adopt(AMProductModel::sharedInstance()->productCopy(fRecord->name, fRecord->year));
+  return AMProductModel::sharedInstance()->productCopy(fRecord->name, fRecord->year);
 }
 
 void AMInstallAppEntry::updateOpenButton() {

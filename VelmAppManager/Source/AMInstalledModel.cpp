@@ -348,8 +348,8 @@ int AMInstalledModel::diskScan(bool& changed, std::vector<CoreRef<AMProduct>>& g
       continue;
     }
     // Gone from the disk: drop it, and (after the lock) any install still pending for it.
-    CoreRef<AMProduct> product = CoreRef<AMProduct>::Adopt(catalogue()->productCopy(entry->name, entry->year));
-    if (product) gone.push_back(std::move(product));
+    if (CoreRef<AMProduct> product = catalogue()->productCopy(entry->name, entry->year))
+      gone.push_back(std::move(product));
     it = fEntries.erase(it);
     changed = true;
   }

@@ -537,9 +537,7 @@ int AMMainWindow::initializeInstallEngine(const VelmQtPath& folder, int logging)
 }
 
 bool AMMainWindow::updatesWaiting() {
-  std::vector<AMProduct*> updates = AMUpdateMgr::createUpdatableList();
-  for (AMProduct* product : updates) product->Release();
-  return !updates.empty();
+  return !AMUpdateMgr::createUpdatableList().empty();
 }
 
 void workspaceWillPowerOff(AMMainWindow* observer) {

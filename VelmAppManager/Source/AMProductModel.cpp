@@ -45,7 +45,8 @@ AMProductModel* AMProductModel::sharedInstance() {
   return instance.load();
 }
 
-AMProductModel::AMProductModel(AMCloudAPI* cloud) : fCloud(cloud) {
+AMProductModel::AMProductModel(AMCloudAPI* cloud, AMCache* cache, AMDownloadMgr* downloads)
+    : fCloud(cloud), fCache(cache), fDownloads(downloads) {
   qRegisterMetaType<AMProduct*>("AMProduct*");
   fSteadyClock.start();
   fUpdateTimer.setInterval(kUpdateInterval);
@@ -53,11 +54,11 @@ AMProductModel::AMProductModel(AMCloudAPI* cloud) : fCloud(cloud) {
   fUpdateTimer.start();
 }
 
-AMProductModel::~AMProductModel() {
-  fUpdateTimer.stop();
-  for (AMProduct* entry : fEntries) entry->Release();
-  fEntries.clear();
-}
+AMProductModel::~AMProductModel() { fUpdateTimer.stop(); }
+
+AMCache* AMProductModel::cache() const { return fCache ? fCache : AMCache::sharedInstance(); }
+
+AMDownloadMgr* AMProductModel::downloads() const { return fDownloads ? fDownloads : AMDownloadMgr::sharedInstance(); }
 
 qint64 AMProductModel::now() const {
   QMutexLocker lock(&fClockMutex);
@@ -119,31 +120,27 @@ void AMProductModel::onUpdateTimer() {
 
 void AMProductModel::clear() {
   QMutexLocker lock(&fMutex);
-  for (AMProduct* entry : fEntries) entry->Release();
   fEntries.clear();
 }
 
-std::vector<AMProduct*> AMProductModel::productsCopy() {
+std::vector<CoreRef<AMProduct>> AMProductModel::productsCopy() {
   QMutexLocker lock(&fMutex);
-  for (AMProduct* entry : fEntries) entry->AddRef();
   return fEntries;
 }
 
 AMProduct* AMProductModel::getProductNoLock(const QString& name, int year) const {
-  for (AMProduct* entry : fEntries) {
-    if (entry->year == year && SameName(entry, name)) return entry;
+  for (const CoreRef<AMProduct>& entry : fEntries) {
+    if (entry->year == year && SameName(entry.get(), name)) return entry.get();
   }
   return nullptr;
 }
 
-AMProduct* AMProductModel::productCopy(const QString& name, int year) {
+CoreRef<AMProduct> AMProductModel::productCopy(const QString& name, int year) {
   QMutexLocker lock(&fMutex);
-  AMProduct* entry = getProductNoLock(name, year);
-  if (entry) entry->AddRef();
-  return entry;
+  return CoreRef<AMProduct>(getProductNoLock(name, year));
 }
 
-AMProduct* AMProductModel::productCopy(const VelmAppMgrAPI::t_Product& product) {
+CoreRef<AMProduct> AMProductModel::productCopy(const VelmAppMgrAPI::t_Product& product) {
   return productCopy(product.name, getYearFromProduct(product));
 }
 
@@ -153,15 +150,12 @@ VelmAppMgrAPI::t_Product AMProductModel::productRecord(const AMProduct* entry) c
   return entry->product;
 }
 
-AMProduct* AMProductModel::appMgrProductCopy() {
+CoreRef<AMProduct> AMProductModel::appMgrProductCopy() {
   QMutexLocker lock(&fMutex);
-  for (AMProduct* entry : fEntries) {
-    if (entry->product.sku == kManagerCode) {
-      entry->AddRef();
-      return entry;
-    }
+  for (const CoreRef<AMProduct>& entry : fEntries) {
+    if (entry->product.sku == kManagerCode) return entry;
   }
-  return nullptr;
+  return {};
 }
 
 QImage AMProductModel::icon(const QString& name, int year) {
@@ -182,8 +176,8 @@ int AMProductModel::getBuildFromProduct(const VelmAppMgrAPI::t_Product& product)
 void AMProductModel::emitProductUpdated(AMProduct* product) { emit productUpdated(product); }
 
 bool AMProductModel::contains(const VelmAppMgrAPI::t_Product& product) const {
-  for (const AMProduct* entry : fEntries) {
-    if (SameName(entry, product.name)) return true;
+  for (const CoreRef<AMProduct>& entry : fEntries) {
+    if (SameName(entry.get(), product.name)) return true;
   }
   return false;
 }
@@ -205,10 +199,11 @@ int AMProductModel::loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& pr
     for (const VelmAppMgrAPI::t_Product& product : products) {
       AMProduct* entry = nullptr;
       if (!contains(product)) {
-        entry = new AMProduct(product);
+        auto added = CoreRef<AMProduct>::Adopt(new AMProduct(product));
+        entry = added.get();
         entry->year = getYearFromProduct(product);
         entry->isAppManager = product.sku == kManagerCode;
-        fEntries.push_back(entry);
+        fEntries.push_back(std::move(added));
         if (logging() > 0) {
           VelmLogUTF8("Adding product %s %s.\n", product.name.toUtf8().constData(),
                       product.version.toUtf8().constData());
@@ -235,31 +230,30 @@ int AMProductModel::loadIcon(AMProduct* entry) {
   const QString url = entry->product.iconUrl;
   if (url.isEmpty()) return kVelmNoErr;  // nothing to show, nothing to fetch
   const QString key = QString::fromLatin1(AMUtils::createAssetKey(url));
-  AMCache* cache = AMCache::sharedInstance();
   bool cached = false;
-  if (const int status = cache->exists(key, cached)) return VELM_TRAIL(status);
+  if (const int status = cache()->exists(key, cached)) return VELM_TRAIL(status);
   if (cached) {
     QByteArray bytes;
-    const int status = cache->load(key, bytes);
+    const int status = cache()->load(key, bytes);
     QImage image;
     if (status == kVelmNoErr && !bytes.isEmpty() && image.loadFromData(bytes)) entry->icon = image;
     return status;
   }
 
-  AMDownloadMgr* downloads = AMDownloadMgr::sharedInstance();
-  if (!downloads) return VELM_TRAIL(kVelmErrCannotOperate);
+  AMDownloadMgr* manager = downloads();
+  if (!manager) return VELM_TRAIL(kVelmErrCannotOperate);
   // The request holds one reference on the entry, released with the request, whether it
   // completes or is dropped because the URL already waits.
   auto hold = CoreRef<AMProduct>(entry);
   auto rec = CoreRef<AMDownloadRec>::Adopt(new AMDownloadRec(url, [this, hold, key](AMDownloadRec* done) {
     iconDownloaded(hold.get(), key, done->httpCode, done->bytes);
   }));
-  return VELM_TRAIL(downloads->queue(rec.get()));
+  return VELM_TRAIL(manager->queue(rec.get()));
 }
 
 void AMProductModel::iconDownloaded(AMProduct* entry, const QString& key, int httpCode, const QByteArray& bytes) {
   if (httpCode != 200) return;
-  VELM_TRAIL(AMCache::sharedInstance()->save(key, bytes));
+  VELM_TRAIL(cache()->save(key, bytes));
   const QImage image = QImage::fromData(bytes);
   {
     QMutexLocker lock(&fMutex);

@@ -14,7 +14,8 @@
 // released; receivers on the GUI thread get them queued.
 //
 // The model must outlive the fetches and icon downloads it starts (the shared instance
-// lives until the process ends).
+// lives until the process ends); its cloud client, cache and download manager must outlive
+// the model.
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMutex>
@@ -30,7 +31,9 @@
 #include "VelmCore/CBaseCore.h"
 #include "VelmAppMgrAPI.h"
 
+class AMCache;
 class AMCloudAPI;
+class AMDownloadMgr;
 
 class AMProductModel : public QObject, public CBaseCore {
   Q_OBJECT
@@ -47,8 +50,9 @@ class AMProductModel : public QObject, public CBaseCore {
   // the shared cloud session client.
   static AMProductModel* sharedInstance();
 
-  // Tests build private models over their own client; null stands for the shared one.
-  explicit AMProductModel(AMCloudAPI* cloud = nullptr);
+  // Tests build private models over their own client, icon cache and download manager;
+  // null stands for the shared one.
+  explicit AMProductModel(AMCloudAPI* cloud = nullptr, AMCache* cache = nullptr, AMDownloadMgr* downloads = nullptr);
 
   // Verbosity: above 0 enables the text log lines.
   void setLogging(int level) { fLogging.store(level); }
@@ -78,17 +82,17 @@ class AMProductModel : public QObject, public CBaseCore {
   // The update timer (interval 60000 ms, started by the constructor).
   QTimer& updateTimer() { return fUpdateTimer; }
 
-  // Releases every entry and empties the list; the loaded flag and the timers stay.
+  // Lets go of every entry and empties the list; the loaded flag and the timers stay.
   void clear();
 
-  // Every entry in list order, each with one added reference for the caller.
-  std::vector<AMProduct*> productsCopy();
-  // The first entry of that name (without regard to case) and year, with one added
-  // reference; null when none.
-  AMProduct* productCopy(const QString& name, int year);
-  AMProduct* productCopy(const VelmAppMgrAPI::t_Product& product);
-  // The first entry whose sku is the manager code, with one added reference; null when none.
-  AMProduct* appMgrProductCopy();
+  // Every entry in list order, each held for the caller.
+  std::vector<CoreRef<AMProduct>> productsCopy();
+  // The first entry of that name (without regard to case) and year, held for the caller;
+  // empty when none.
+  CoreRef<AMProduct> productCopy(const QString& name, int year);
+  CoreRef<AMProduct> productCopy(const VelmAppMgrAPI::t_Product& product);
+  // The first entry whose sku is the manager code, held for the caller; empty when none.
+  CoreRef<AMProduct> appMgrProductCopy();
   // A copy of the entry's catalogue record, taken under the model mutex (a merge may
   // replace it meanwhile on another thread).
   VelmAppMgrAPI::t_Product productRecord(const AMProduct* entry) const;
@@ -131,14 +135,19 @@ class AMProductModel : public QObject, public CBaseCore {
   // Completion of an icon download (pool thread).
   void iconDownloaded(AMProduct* entry, const QString& key, int httpCode, const QByteArray& bytes);
   qint64 now() const;
+  AMCache* cache() const;
+  // Null before the shared manager is started.
+  AMDownloadMgr* downloads() const;
 
-  AMCloudAPI* fCloud;  // null: the shared client
+  AMCloudAPI* fCloud;         // null: the shared client
+  AMCache* fCache;            // null: the shared cache
+  AMDownloadMgr* fDownloads;  // null: the shared manager
 
   std::atomic<int> fLogging{0};
   std::atomic<bool> fLoading{false};
   std::atomic<bool> fLoaded{false};
   mutable QMutex fMutex;
-  std::vector<AMProduct*> fEntries;
+  std::vector<CoreRef<AMProduct>> fEntries;
   QTimer fUpdateTimer;
   QElapsedTimer fSteadyClock;
   mutable QMutex fClockMutex;

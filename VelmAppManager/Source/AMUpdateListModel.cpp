@@ -8,14 +8,19 @@
 #include "AMProductModel.h"
 #include "AMUpdateEntry.h"
 #include "AMUpdateMgr.h"
+#include "VelmCore/VelmProcess.h"
 
-AMUpdateListModel::AMUpdateListModel(AMContentsListWidget* list) : AMContentsListModel(list) {
-  AMProductModel* catalogue = AMProductModel::sharedInstance();
-  connect(catalogue, &AMProductModel::modelUpdated, this, &AMUpdateListModel::onModelUpdated, Qt::QueuedConnection);
-  connect(catalogue, &AMProductModel::productUpdated, this, &AMUpdateListModel::onProductUpdated,
+AMUpdateListModel::AMUpdateListModel(AMContentsListWidget* list, AMProductModel* catalogue,
+                                     AMInstalledModel* installed)
+    : AMContentsListModel(list),
+      fCatalogue(catalogue ? catalogue : AMProductModel::sharedInstance()),
+      fInstalled(installed ? installed : AMInstalledModel::sharedInstance()) {
+  connect(fCatalogue.get(), &AMProductModel::modelUpdated, this, &AMUpdateListModel::onModelUpdated,
           Qt::QueuedConnection);
-  connect(AMInstalledModel::sharedInstance(), &AMInstalledModel::modelUpdated, this,
-          &AMUpdateListModel::onModelUpdated, Qt::QueuedConnection);
+  connect(fCatalogue.get(), &AMProductModel::productUpdated, this, &AMUpdateListModel::onProductUpdated,
+          Qt::QueuedConnection);
+  connect(fInstalled.get(), &AMInstalledModel::modelUpdated, this, &AMUpdateListModel::onModelUpdated,
+          Qt::QueuedConnection);
 }
 
 AMUpdateListModel::~AMUpdateListModel() {
@@ -29,8 +34,8 @@ void AMUpdateListModel::onModelUpdated() {
 
 void AMUpdateListModel::buildList() {
   if (!listWidget()) return;
-  std::vector<CoreRef<AMProduct>> updates;
-  for (AMProduct* entry : AMUpdateMgr::createUpdatableList()) updates.push_back(CoreRef<AMProduct>::Adopt(entry));
+  const std::vector<CoreRef<AMProduct>> updates = AMUpdateMgr::createUpdatableList(
+      fInstalled.get(), fCatalogue.get(), static_cast<int>(VelmProcessGetBuildNumber()));
   QMutexLocker lock(&fMutex);
   clearInternal();
   listWidget()->clear();

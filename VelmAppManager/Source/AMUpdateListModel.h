@@ -14,14 +14,19 @@
 #include "AMContentsListModel.h"
 #include "VelmCore/CBaseCore.h"
 
+class AMInstalledModel;
 class AMProduct;
+class AMProductModel;
 class AMUpdateEntry;
 
 class AMUpdateListModel : public AMContentsListModel {
   Q_OBJECT
 
  public:
-  explicit AMUpdateListModel(AMContentsListWidget* list);
+  // Reads and follows catalogue and installed (one reference held on each); null stands for
+  // the shared model.
+  explicit AMUpdateListModel(AMContentsListWidget* list, AMProductModel* catalogue = nullptr,
+                             AMInstalledModel* installed = nullptr);
 
   void clear() override;
   void buildList() override;
@@ -44,6 +49,8 @@ class AMUpdateListModel : public AMContentsListModel {
     CoreRef<AMProduct> entry;
     QPointer<AMUpdateEntry> widget;  // the list may delete its rows first
   };
+  const CoreRef<AMProductModel> fCatalogue;
+  const CoreRef<AMInstalledModel> fInstalled;
   QMutex fMutex;
   std::map<AMProduct*, Row> fRows;
 };

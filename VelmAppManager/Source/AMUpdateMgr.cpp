@@ -14,30 +14,27 @@ bool HasInstaller(const VelmAppMgrAPI::t_Product& record) {
 
 }  // namespace
 
-std::vector<AMProduct*> AMUpdateMgr::createUpdatableList() {
+std::vector<CoreRef<AMProduct>> AMUpdateMgr::createUpdatableList() {
   return createUpdatableList(nullptr, nullptr, static_cast<int>(VelmProcessGetBuildNumber()));
 }
 
-std::vector<AMProduct*> AMUpdateMgr::createUpdatableList(AMInstalledModel* installed, AMProductModel* catalogue,
-                                                         int runningBuild) {
+std::vector<CoreRef<AMProduct>> AMUpdateMgr::createUpdatableList(AMInstalledModel* installed,
+                                                                 AMProductModel* catalogue, int runningBuild) {
   if (!installed) installed = AMInstalledModel::sharedInstance();
   if (!catalogue) catalogue = AMProductModel::sharedInstance();
-  std::vector<AMProduct*> updates;
+  std::vector<CoreRef<AMProduct>> updates;
   for (const CoreRef<AMInstalled>& entry : installed->getAllCopy()) {
-    CoreRef<AMProduct> offer = CoreRef<AMProduct>::Adopt(catalogue->productCopy(entry->name, entry->year));
+    CoreRef<AMProduct> offer = catalogue->productCopy(entry->name, entry->year);
     // The manager's own entry is decided below, by the running program's build.
     if (offer && !offer->isAppManager) {
       const VelmAppMgrAPI::t_Product record = catalogue->productRecord(offer.get());
       if (HasInstaller(record) && AMProductModel::getBuildFromProduct(record) > entry->build)
-        updates.push_back(offer.release());
+        updates.push_back(std::move(offer));
     }
   }
-  if (AMProduct* own = catalogue->appMgrProductCopy()) {
-    if (AMProductModel::getBuildFromProduct(catalogue->productRecord(own)) > runningBuild) {
-      updates.push_back(own);
-    } else {
-      own->Release();
-    }
+  if (CoreRef<AMProduct> own = catalogue->appMgrProductCopy()) {
+    if (AMProductModel::getBuildFromProduct(catalogue->productRecord(own.get())) > runningBuild)
+      updates.push_back(std::move(own));
   }
   return updates;
 }

@@ -7,23 +7,23 @@
 
 #include <vector>
 
+#include "AMProduct.h"
 #include "VelmCore/CBaseCore.h"
 
 class AMInstalledModel;
-class AMProduct;
 class AMProductModel;
 
 class AMUpdateMgr : public QObject, public CBaseCore {
   Q_OBJECT
 
  public:
-  // The updates in installed-model order, the manager's own entry last; each element
-  // carries one reference that the caller releases.
-  static std::vector<AMProduct*> createUpdatableList();
+  // The updates in installed-model order, the manager's own entry last, each held for the
+  // caller.
+  static std::vector<CoreRef<AMProduct>> createUpdatableList();
   // The same over the given models (null: the shared ones) and the given build of the
   // running program.
-  static std::vector<AMProduct*> createUpdatableList(AMInstalledModel* installed, AMProductModel* catalogue,
-                                                     int runningBuild);
+  static std::vector<CoreRef<AMProduct>> createUpdatableList(AMInstalledModel* installed, AMProductModel* catalogue,
+                                                             int runningBuild);
 
  private:
   AMUpdateMgr() = default;

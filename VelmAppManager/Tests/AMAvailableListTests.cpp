@@ -135,10 +135,39 @@ TEST_F(AMAvailableListTest, OffersWhatCanBeInstalledHereInOrderOnEachChannel) {
     Build();
     EXPECT_EQ(RowNames(), c.rows) << c.channel;
   }
-  for (AMProduct* entry : AMAvailableListModel::availableMobileProductsCopy()) {
+  for (const CoreRef<AMProduct>& entry : AMAvailableListModel::availableMobileProductsCopy())
     EXPECT_TRUE(entry->product.mobile);
-    entry->Release();
-  }
+}
+
+TEST_F(AMAvailableListTest, ReadsAndFollowsTheModelsItIsGiven) {
+  // The shared models stay empty; the list reads a catalogue and an installed-product model
+  // of its own.
+  auto catalogue = CoreRef<AMProductModel>::Adopt(new AMProductModel());
+  catalogue->updateTimer().stop();
+  catalogue->loadProducts({MakeProduct(QStringLiteral("Velm Sovenn"), QStringLiteral("18.0.0.1")),
+                           MakeProduct(QStringLiteral("Velm Quorvane"), QStringLiteral("18.0.0.1")),
+                           MakeProduct(QStringLiteral("Velm Ambrel"), QStringLiteral("18.0.0.1"))});
+  auto installed = CoreRef<AMInstalledModel>::Adopt(new AMInstalledModel(nullptr, catalogue.get()));
+  bool changed = false;
+  ASSERT_EQ(installed->addProduct(InstalledRecord(QStringLiteral("Velm Quorvane"), 2024), changed), 0);
+  NewList(500, 600);
+  fModel =
+      CoreRef<AMAvailableListModel>::Adopt(new AMAvailableListModel(fList.get(), catalogue.get(), installed.get()));
+  fList->setContentsModel(fModel.get());
+  EXPECT_EQ(RowNames(), QStringList({"Velm Ambrel 2024", "Velm Sovenn 2024"}));
+  EXPECT_TRUE(AMAvailableListModel::availableDesktopProductsCopy().empty()) << "the shared catalogue";
+
+  // Their reports rebuild the list.
+  catalogue->loadProducts({MakeProduct(QStringLiteral("Velm Lumatrix"), QStringLiteral("18.0.0.1"))});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(RowNames(), QStringList({"Velm Lumatrix 2024", "Velm Ambrel 2024", "Velm Sovenn 2024"}));
+  ASSERT_TRUE(installed->remove(QStringLiteral("Velm Quorvane"), 2024));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(RowNames(),
+            QStringList({"Velm Lumatrix 2024", "Velm Ambrel 2024", "Velm Quorvane 2024", "Velm Sovenn 2024"}));
+  // The list model holds the models it reads.
+  EXPECT_EQ(catalogue->RefCount(), 2);
+  EXPECT_EQ(installed->RefCount(), 2);
 }
 
 TEST_F(AMAvailableListTest, TheMocksTwoAccountsSeeTheirChannelsEntries) {

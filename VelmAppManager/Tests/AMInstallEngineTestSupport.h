@@ -96,10 +96,7 @@ class InstallEngineTest : public ::testing::Test {
 
   void TearDown() override {
     QObject::disconnect(fConnection);
-    for (AMProduct* product : fProducts) {
-      Mgr()->clearState(product);
-      product->Release();
-    }
+    for (const CoreRef<AMProduct>& product : fProducts) Mgr()->clearState(product.get());
     fProducts.clear();
     for (qint64 pid : fLaunched) {
       ::kill(static_cast<pid_t>(pid), SIGTERM);
@@ -136,14 +133,13 @@ class InstallEngineTest : public ::testing::Test {
 
   // The catalogue entry of that name (year 2024 unless given), held until the test ends.
   AMProduct* Product(const char* name, int year = 2024) {
-    AMProduct* product = AMProductModel::sharedInstance()->productCopy(QString::fromUtf8(name), year);
-    if (product) fProducts.push_back(product);
-    return product;
+    return Held(AMProductModel::sharedInstance()->productCopy(QString::fromUtf8(name), year));
   }
-  AMProduct* Manager() {
-    AMProduct* product = AMProductModel::sharedInstance()->appMgrProductCopy();
-    if (product) fProducts.push_back(product);
-    return product;
+  AMProduct* Manager() { return Held(AMProductModel::sharedInstance()->appMgrProductCopy()); }
+  AMProduct* Held(CoreRef<AMProduct> product) {
+    AMProduct* entry = product.get();
+    if (entry) fProducts.push_back(std::move(product));
+    return entry;
   }
 
   static State StateOf(AMProduct* product, int* error = nullptr) {
@@ -270,7 +266,7 @@ class InstallEngineTest : public ::testing::Test {
   };
 
   QMetaObject::Connection fConnection;
-  std::vector<AMProduct*> fProducts;
+  std::vector<CoreRef<AMProduct>> fProducts;
   std::vector<qint64> fLaunched;
   std::shared_ptr<StepLog> fSteps = std::make_shared<StepLog>();
 };

@@ -34,12 +34,9 @@ constexpr char kQuorvane[] = "Velm Quorvane 2024";
 // thread may move the record on before a reader sees it), the others by progress.
 const std::vector<int> kInstallRoad = {6, 7, 8, 9, 10, 11};
 
-std::vector<QString> Names(const std::vector<AMProduct*>& products) {
+std::vector<QString> Names(const std::vector<CoreRef<AMProduct>>& products) {
   std::vector<QString> names;
-  for (AMProduct* product : products) {
-    names.push_back(product->product.name);
-    product->Release();
-  }
+  for (const CoreRef<AMProduct>& product : products) names.push_back(product->product.name);
   return names;
 }
 

@@ -283,9 +283,8 @@ class AMInstalledUninstallTest : public AMInstalledListTest {
 TEST_F(AMInstalledUninstallTest, UninstallIsDisabledWhileItRunsAndAFailureIsShown) {
   // A product of the mock's catalogue, installed here without its uninstaller.
   CoreRef<AMProduct> entry;
-  for (AMProduct* candidate : AMProductModel::sharedInstance()->productsCopy()) {
-    if (!entry && !candidate->product.mobile && !candidate->isAppManager) entry = CoreRef<AMProduct>(candidate);
-    candidate->Release();
+  for (const CoreRef<AMProduct>& candidate : AMProductModel::sharedInstance()->productsCopy()) {
+    if (!entry && !candidate->product.mobile && !candidate->isAppManager) entry = candidate;
   }
   ASSERT_TRUE(entry);
   Install(entry->product.name, entry->year);

@@ -337,10 +337,9 @@ TEST_F(AMInstalledModelTest, ProductGoneFromDiskIsDroppedAndItsPendingInstallCle
   EXPECT_TRUE(fModel->contains("Velm Sovenn", 2024));
   EXPECT_EQ(cleared, std::vector<QString>{"Velm Quorvane"});
   EXPECT_EQ(countsSeen, std::vector<int>{1}) << "the entry was already dropped";
-  AMProduct* product = fCatalogue->productCopy("Velm Quorvane", 2024);
-  ASSERT_NE(product, nullptr);
+  const CoreRef<AMProduct> product = fCatalogue->productCopy("Velm Quorvane", 2024);
+  ASSERT_TRUE(product);
   EXPECT_EQ(product->RefCount(), 2);  // the catalogue's and ours: the scan gave its own back
-  product->Release();
 }
 
 // -- discovery, removal, lookups ---------------------------------------------------------

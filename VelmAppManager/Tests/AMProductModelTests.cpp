@@ -50,10 +50,8 @@ bool WaitUntil(Cond cond, int timeoutMs = kWaitMs) {
 
 std::vector<QString> Names(AMProductModel* model) {
   std::vector<QString> names;
-  for (AMProduct* entry : model->productsCopy()) {
+  for (const CoreRef<AMProduct>& entry : model->productsCopy())
     names.push_back(entry->product.name + QLatin1Char(' ') + entry->product.version);
-    entry->Release();
-  }
   return names;
 }
 
@@ -108,21 +106,20 @@ TEST_F(AMProductModelTest, MergeAddsNewNamesInOrderWithYearAndManagerFlag) {
   EXPECT_EQ(Names(fModel), (std::vector<QString>{"Velm Quorvane 18.1.0.4", "Velm App Manager 3.0", "Velm Sovenn 17.2"}));
   EXPECT_NE(fLog.All().find("Adding product Velm Sovenn 17.2."), std::string::npos);
 
-  AMProduct* quorvane = fModel->productCopy("VELM QUORVANE", 2024);
-  ASSERT_NE(quorvane, nullptr);
+  const CoreRef<AMProduct> quorvane = fModel->productCopy("VELM QUORVANE", 2024);
+  ASSERT_TRUE(quorvane);
   EXPECT_EQ(quorvane->year, 2024);
   EXPECT_FALSE(quorvane->isAppManager);
   EXPECT_EQ(quorvane->RefCount(), 2);
-  quorvane->Release();
-  AMProduct* manager = fModel->appMgrProductCopy();
-  ASSERT_NE(manager, nullptr);
+  const CoreRef<AMProduct> manager = fModel->appMgrProductCopy();
+  ASSERT_TRUE(manager);
   EXPECT_TRUE(manager->isAppManager);
   EXPECT_EQ(manager->year, 2009);
-  manager->Release();
-  EXPECT_EQ(fModel->productCopy("Velm Sovenn", 2024), nullptr);  // its year is 2023
-  AMProduct* sovenn = fModel->productCopy(MakeProduct("velm sovenn", "17.9"));
-  ASSERT_NE(sovenn, nullptr);
-  sovenn->Release();
+  EXPECT_EQ(manager->RefCount(), 2);
+  EXPECT_FALSE(fModel->productCopy("Velm Sovenn", 2024));  // its year is 2023
+  const CoreRef<AMProduct> sovenn = fModel->productCopy(MakeProduct("velm sovenn", "17.9"));
+  ASSERT_TRUE(sovenn);
+  EXPECT_EQ(sovenn->product.name, QStringLiteral("Velm Sovenn"));
 }
 
 TEST_F(AMProductModelTest, AKnownNameIsReplacedOnlyByANewerRecordOfTheSameYear) {
@@ -159,11 +156,10 @@ TEST_F(AMProductModelTest, AKnownNameIsReplacedOnlyByANewerRecordOfTheSameYear) 
     QSignalSpy updated(fModel, &AMProductModel::modelUpdated);
     fModel->loadProducts({incoming});
     EXPECT_EQ(updated.count(), c.replaced ? 1 : 0);
-    std::vector<AMProduct*> entries = fModel->productsCopy();
+    const std::vector<CoreRef<AMProduct>> entries = fModel->productsCopy();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0]->product.updateText == "incoming", c.replaced);
     EXPECT_EQ(entries[0]->year, 2024);  // the year stays with the entry
-    for (AMProduct* entry : entries) entry->Release();
   }
 }
 
@@ -177,16 +173,15 @@ TEST_F(AMProductModelTest, OneAnswerListingANameTwiceKeepsTheFirstUnlessTheSecon
 
 TEST_F(AMProductModelTest, ClearReleasesTheEntriesButKeepsTheLoadedFlag) {
   fModel->loadProducts({MakeProduct("Velm Quorvane", "18")});
-  AMProduct* held = fModel->productCopy("Velm Quorvane", 2024);
-  ASSERT_NE(held, nullptr);
+  const CoreRef<AMProduct> held = fModel->productCopy("Velm Quorvane", 2024);
+  ASSERT_TRUE(held);
   EXPECT_EQ(held->RefCount(), 2);
   fModel->clear();
   EXPECT_EQ(held->RefCount(), 1);
   EXPECT_TRUE(fModel->productsCopy().empty());
   EXPECT_TRUE(fModel->loaded());
-  EXPECT_EQ(fModel->productCopy("Velm Quorvane", 2024), nullptr);
+  EXPECT_FALSE(fModel->productCopy("Velm Quorvane", 2024));
   EXPECT_TRUE(fModel->icon("Velm Quorvane", 2024).isNull());
-  held->Release();
 }
 
 TEST_F(AMProductModelTest, UpdateTimeZeroRestoresTheDefaultAgeLimit) {
@@ -234,10 +229,7 @@ class AMProductModelCloudTest : public ::testing::Test {
     // Icon requests call back into the model: it goes only once none holds an entry.
     const bool settled = WaitUntil([this] {
       bool none = true;
-      for (AMProduct* entry : fModel->productsCopy()) {
-        none = none && entry->RefCount() == 2;
-        entry->Release();
-      }
+      for (const CoreRef<AMProduct>& entry : fModel->productsCopy()) none = none && entry->RefCount() == 2;
       return none;
     });
     EXPECT_TRUE(settled) << "icon downloads still hold catalogue entries";
@@ -365,31 +357,26 @@ TEST_F(AMProductModelCloudTest, IconsAreDownloadedOnceThenComeFromTheCache) {
   SignIn();
   ASSERT_EQ(fModel->buildAsync(), 0);
   ASSERT_TRUE(WaitIdle());
-  std::vector<AMProduct*> entries = fModel->productsCopy();
+  std::vector<CoreRef<AMProduct>> entries = fModel->productsCopy();
   ASSERT_FALSE(entries.empty());
   auto allIcons = [this] {
     bool all = true;
-    for (AMProduct* entry : fModel->productsCopy()) {
+    for (const CoreRef<AMProduct>& entry : fModel->productsCopy())
       all = all && !fModel->icon(entry->product.name, entry->year).isNull();
-      entry->Release();
-    }
     return all;
   };
   EXPECT_TRUE(WaitUntil(allIcons));
   EXPECT_GE(iconsArrived.load(), 1);
-  for (AMProduct* entry : entries) {
+  for (const CoreRef<AMProduct>& entry : entries) {
     bool cached = false;
     EXPECT_EQ(AMCache::sharedInstance()->exists(QString::fromLatin1(AMUtils::createAssetKey(entry->product.iconUrl)), cached), 0);
     EXPECT_TRUE(cached) << entry->product.name.toStdString();
-    entry->Release();
   }
+  entries.clear();
   // Every download let its reference on the entry go.
   EXPECT_TRUE(WaitUntil([this] {
     bool one = true;
-    for (AMProduct* entry : fModel->productsCopy()) {
-      one = one && entry->RefCount() == 2;
-      entry->Release();
-    }
+    for (const CoreRef<AMProduct>& entry : fModel->productsCopy()) one = one && entry->RefCount() == 2;
     return one;
   }));
 
@@ -399,12 +386,43 @@ TEST_F(AMProductModelCloudTest, IconsAreDownloadedOnceThenComeFromTheCache) {
   ASSERT_TRUE(Mock()->ClearRequests());
   ASSERT_EQ(second->buildAsync(), 0);
   ASSERT_TRUE(WaitUntil([second] { return !second->loading(); }));
-  for (AMProduct* entry : second->productsCopy()) {
+  for (const CoreRef<AMProduct>& entry : second->productsCopy())
     EXPECT_FALSE(second->icon(entry->product.name, entry->year).isNull()) << entry->product.name.toStdString();
-    entry->Release();
-  }
   for (const auto& request : Mock()->Requests()) EXPECT_EQ(request.path.rfind("/files/", 0), std::string::npos);
   second->Release();
+}
+
+TEST_F(AMProductModelCloudTest, AModelOverItsOwnCacheStoresDownloadedIconsThere) {
+  const std::string base = VelmTest::TestRoot() + "/own-cache";
+  QDir(QString::fromStdString(base)).removeRecursively();
+  ASSERT_TRUE(VelmTest::MakeDirs(base));
+  auto cache = CoreRef<AMCache>::Adopt(new AMCache());
+  ASSERT_EQ(cache->initialize(VelmQtPath(QString::fromStdString(base), true)), 0);
+  AMProductModel* own = new AMProductModel(fApi, cache.get());
+  own->updateTimer().stop();
+  SignIn();
+  ASSERT_EQ(own->buildAsync(), 0);
+  ASSERT_TRUE(WaitUntil([own] { return !own->loading(); }));
+  ASSERT_FALSE(own->productsCopy().empty());
+  // Done once no download holds an entry any more (the copy's and the list's references).
+  const bool settled = WaitUntil([own] {
+    bool none = true;
+    for (const CoreRef<AMProduct>& entry : own->productsCopy()) none = none && entry->RefCount() == 2;
+    return none;
+  });
+  EXPECT_TRUE(settled) << "icon downloads still hold catalogue entries";
+  for (const CoreRef<AMProduct>& entry : own->productsCopy()) {
+    SCOPED_TRACE(entry->product.name.toStdString());
+    EXPECT_FALSE(own->icon(entry->product.name, entry->year).isNull());
+    const QString key = QString::fromLatin1(AMUtils::createAssetKey(entry->product.iconUrl));
+    bool inOwn = false;
+    bool inShared = true;
+    EXPECT_EQ(cache->exists(key, inOwn), 0);
+    EXPECT_EQ(AMCache::sharedInstance()->exists(key, inShared), 0);
+    EXPECT_TRUE(inOwn);
+    EXPECT_FALSE(inShared);
+  }
+  if (settled) own->Release();
 }
 
 TEST_F(AMProductModelCloudTest, ADroppedIconRequestReleasesItsEntryAndAFailedOneSetsNothing) {
@@ -414,8 +432,8 @@ TEST_F(AMProductModelCloudTest, ADroppedIconRequestReleasesItsEntryAndAFailedOne
   Product product = MakeProduct("Velm Quorvane", "18.0");
   product.iconUrl = "https://127.0.0.1:9/icons/never-fetched.png";
   fModel->loadProducts({product});
-  AMProduct* entry = fModel->productCopy("Velm Quorvane", 2024);
-  ASSERT_NE(entry, nullptr);
+  const CoreRef<AMProduct> entry = fModel->productCopy("Velm Quorvane", 2024);
+  ASSERT_TRUE(entry);
   EXPECT_EQ(entry->RefCount(), 3);  // the list's, the waiting request's and ours
   EXPECT_TRUE(AMDownloadMgr::sharedInstance()->contains(product.iconUrl));
 
@@ -428,11 +446,10 @@ TEST_F(AMProductModelCloudTest, ADroppedIconRequestReleasesItsEntryAndAFailedOne
   QObject::connect(fModel, &AMProductModel::productUpdated, fModel, [&iconsArrived](AMProduct*) { ++iconsArrived; },
                    Qt::DirectConnection);
   ASSERT_EQ(AMDownloadMgr::intialize(), 0);
-  EXPECT_TRUE(WaitUntil([entry] { return entry->RefCount() == 2; }));
+  EXPECT_TRUE(WaitUntil([&entry] { return entry->RefCount() == 2; }));
   EXPECT_TRUE(fModel->icon("Velm Quorvane", 2024).isNull());
   EXPECT_EQ(iconsArrived.load(), 0);
   EXPECT_FALSE(AMDownloadMgr::sharedInstance()->contains(product.iconUrl));
-  entry->Release();
 }
 
 }  // namespace

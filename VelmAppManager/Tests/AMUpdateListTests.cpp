@@ -19,6 +19,7 @@
 #include "AMSectionsListWidget.h"
 #include "AMUpdateEntry.h"
 #include "AMUpdateListModel.h"
+#include "AMUpdateMgr.h"
 #include "KestoButton.h"
 #include "KestoFont.h"
 #include "KestoLabel.h"
@@ -60,6 +61,7 @@ class AMUpdateListTest : public ListTest {
   }
 
   std::unique_ptr<AMContentsListController> fController;
+  CoreRef<AMUpdateListModel> fModel;  // a model built without the controller
   LogCapture fLog;
 };
 
@@ -103,6 +105,36 @@ TEST_F(AMUpdateListTest, ListsNewerBuildsInTheInstalledOrderWithTheManagerLast) 
   Install(QStringLiteral("Velm Sovenn"), 2024, 5);
   QCoreApplication::processEvents();
   EXPECT_EQ(RowNames(), QStringList({"Velm Ambrel", "Velm Application Manager"}));
+}
+
+TEST_F(AMUpdateListTest, ReadsAndFollowsTheModelsItIsGiven) {
+  // The shared models stay empty; the list reads a catalogue and an installed-product model
+  // of its own.
+  auto catalogue = CoreRef<AMProductModel>::Adopt(new AMProductModel());
+  catalogue->updateTimer().stop();
+  catalogue->loadProducts({MakeProduct(QStringLiteral("Velm Sovenn"), QStringLiteral("18.0.0.5")),
+                           MakeProduct(QStringLiteral("Velm Ambrel"), QStringLiteral("18.0.0.5"))});
+  auto installed = CoreRef<AMInstalledModel>::Adopt(new AMInstalledModel(nullptr, catalogue.get()));
+  bool changed = false;
+  ASSERT_EQ(installed->addProduct(InstalledRecord(QStringLiteral("Velm Sovenn"), 2024, 1), changed), 0);
+  // At the catalogue's build: no row.
+  ASSERT_EQ(installed->addProduct(InstalledRecord(QStringLiteral("Velm Ambrel"), 2024, 5), changed), 0);
+  NewList(500, 600);
+  fModel = CoreRef<AMUpdateListModel>::Adopt(new AMUpdateListModel(fList.get(), catalogue.get(), installed.get()));
+  fList->setContentsModel(fModel.get());
+  EXPECT_EQ(RowNames(), QStringList({"Velm Sovenn"}));
+  EXPECT_TRUE(AMUpdateMgr::createUpdatableList().empty()) << "the shared models";
+
+  // Their reports rebuild the list.
+  catalogue->loadProducts({MakeProduct(QStringLiteral("Velm Ambrel"), QStringLiteral("18.0.0.7"))});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(RowNames(), QStringList({"Velm Sovenn", "Velm Ambrel"}));
+  ASSERT_TRUE(installed->remove(QStringLiteral("Velm Sovenn"), 2024));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(RowNames(), QStringList({"Velm Ambrel"}));
+  // The list model holds the models it reads.
+  EXPECT_EQ(catalogue->RefCount(), 2);
+  EXPECT_EQ(installed->RefCount(), 2);
 }
 
 TEST_F(AMUpdateListTest, RowShowsTheUpdateLineInItsForm) {

@@ -81,10 +81,9 @@ class AMUpdateMgrTest : public ::testing::Test {
 
   std::vector<QString> Updates(int runningBuild) {
     std::vector<QString> names;
-    for (AMProduct* product : AMUpdateMgr::createUpdatableList(fInstalled, fCatalogue, runningBuild)) {
+    for (const CoreRef<AMProduct>& product : AMUpdateMgr::createUpdatableList(fInstalled, fCatalogue, runningBuild)) {
       names.push_back(product->product.name);
       EXPECT_GE(product->RefCount(), 2) << "the caller's reference";
-      product->Release();
     }
     return names;
   }

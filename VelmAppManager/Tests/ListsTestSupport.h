@@ -87,7 +87,7 @@ inline void ResetCatalogue() {
 
 // The catalogue entry of that name and year, with one reference held.
 inline CoreRef<AMProduct> CatalogueEntry(const QString& name, int year) {
-  return CoreRef<AMProduct>::Adopt(AMProductModel::sharedInstance()->productCopy(name, year));
+  return AMProductModel::sharedInstance()->productCopy(name, year);
 }
 
 inline QImage SolidImage(int size, const QColor& color) {
@@ -183,10 +183,8 @@ inline bool StartEngine() {
 inline void StopEngine() {
   AMInstallMgr* installs = AMInstallMgr::sharedInstance();
   installs->shutdown();
-  for (AMProduct* entry : AMProductModel::sharedInstance()->productsCopy()) {
-    installs->clearState(entry);
-    entry->Release();
-  }
+  for (const CoreRef<AMProduct>& entry : AMProductModel::sharedInstance()->productsCopy())
+    installs->clearState(entry.get());
   if (AMCloudTest::Mock()) AMCloudTest::Mock()->ClearFaults();
 }
 

@@ -142,9 +142,8 @@ int InstalledBuild(const QString& name) {
 
 int CatalogueBuild(const QString& name) {
   int build = -1;
-  for (AMProduct* entry : AMProductModel::sharedInstance()->productsCopy()) {
+  for (const CoreRef<AMProduct>& entry : AMProductModel::sharedInstance()->productsCopy()) {
     if (entry->product.name == name) build = AMProductModel::getBuildFromProduct(entry->product);
-    entry->Release();
   }
   return build;
 }
@@ -178,7 +177,6 @@ QJsonObject State() {
   state[QStringLiteral("trayNotify")] = window->trayShowsNotify();
   state[QStringLiteral("installed")] = AMInstalledModel::sharedInstance()->count();
   state[QStringLiteral("catalogue")] = static_cast<int>(AMProductModel::sharedInstance()->productsCopy().size());
-  for (AMProduct* entry : AMProductModel::sharedInstance()->productsCopy()) entry->Release();
   state[QStringLiteral("catalogueLoaded")] = AMProductModel::sharedInstance()->loaded();
   state[QStringLiteral("bringToFrontTimer")] = window->bringToFrontTimer().isActive();
   state[QStringLiteral("signInDialog")] = FindVisible<AMSignInDlg>(QStringLiteral("AMSignInDlg")) != nullptr;
