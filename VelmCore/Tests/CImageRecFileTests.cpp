@@ -42,7 +42,7 @@ TEST(CImageRecFile, TheGridCoversTheImageWithFullSizeTiles) {
   EXPECT_EQ(image->tileCols, 2);
   EXPECT_EQ(image->tileCount, 4);
   EXPECT_EQ(image->size, 0);
-  CImageTile* tile = image->tiles[3];
+  CImageTile* tile = image->tiles[3].get();
   EXPECT_TRUE(VelmRectEqual(tile->GetBounds(), {512, 512, 512, 512}));
   EXPECT_EQ(tile->row, 1);
   EXPECT_EQ(tile->col, 1);
@@ -164,7 +164,7 @@ TEST(CImageRecFile, FillMakesEveryTileResidentAndDirty) {
   Tiled image = MakeTiled({0, 0, 40, 20}, 8, 3, 16);
   ASSERT_EQ(image->Fill(0x33), 0);
   EXPECT_EQ(LoadedTiles(image.get()), image->tileCount);
-  for (CImageTile* tile : image->tiles) EXPECT_TRUE(tile->dirty);
+  for (const CoreRef<CImageTile>& tile : image->tiles) EXPECT_TRUE(tile->dirty);
   EXPECT_EQ(ReadAll(image.get()), std::vector<uint8_t>(40 * 20 * 3, 0x33));
 }
 
@@ -221,7 +221,7 @@ TEST(CImageRecFile, ANewOriginMovesTheTilesANewSizeStartsAFreshGrid) {
   ASSERT_EQ(image->AdjustBounds({0, 0, 50, 50}, 0, 2), 0);
   EXPECT_EQ(image->tileCount, 16);
   EXPECT_EQ(LoadedTiles(image.get()), 0);
-  for (CImageTile* tile : image->tiles) EXPECT_FALSE(tile->allocated);
+  for (const CoreRef<CImageTile>& tile : image->tiles) EXPECT_FALSE(tile->allocated);
   EXPECT_EQ(image->rowBytes, 150);
 }
 

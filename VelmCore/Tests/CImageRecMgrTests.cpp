@@ -139,13 +139,13 @@ TEST_F(CImageRecMgrTest, ATileIsCountedOnceAndLeavesTheQueueWithItsImage) {
     Tiled image = MakeTiled(2 * kTile, kTile);
     Touch(image.get(), 0, 0);
     Touch(image.get(), 0, 0);
-    EXPECT_TRUE(manager->IsQueued(image->tiles[0]));
+    EXPECT_TRUE(manager->IsQueued(image->tiles[0].get()));
     EXPECT_EQ(manager->GetCacheMemUsed(), before + kTileBytes);
     Touch(image.get(), 0, 1);
     EXPECT_EQ(manager->GetCacheMemUsed(), before + 2 * kTileBytes);
     // A purge takes the image's tiles out of the queue.
     EXPECT_EQ(image->Purge(), 0);
-    EXPECT_FALSE(manager->IsQueued(image->tiles[0]));
+    EXPECT_FALSE(manager->IsQueued(image->tiles[0].get()));
     EXPECT_EQ(manager->GetCacheMemUsed(), before);
     Touch(image.get(), 0, 1);
     EXPECT_EQ(manager->GetCacheMemUsed(), before + kTileBytes);
@@ -249,7 +249,7 @@ TEST_F(CImageRecMgrTest, ListenersHearOfPurgesAndFreedTilesWithTheirOwnRefCon) {
   ASSERT_EQ(second.messages.size(), 1u);
   EXPECT_EQ(first.messages[0].type, kVelmImageMsgTilePurged);
   EXPECT_EQ(first.messages[0].image, image.get());
-  EXPECT_EQ(first.messages[0].tile, image->tiles[0]);
+  EXPECT_EQ(first.messages[0].tile, image->tiles[0].get());
   EXPECT_EQ(first.messages[0].refCon, &first);
   EXPECT_EQ(second.messages[0].refCon, &second);
 
@@ -257,11 +257,11 @@ TEST_F(CImageRecMgrTest, ListenersHearOfPurgesAndFreedTilesWithTheirOwnRefCon) {
   EXPECT_EQ(image->Purge(), 0);  // every tile that ever had memory, in grid order
   EXPECT_EQ(first.messages.size(), 1u);
   ASSERT_EQ(second.messages.size(), 3u);
-  EXPECT_EQ(second.messages[1].tile, image->tiles[0]);
-  EXPECT_EQ(second.messages[2].tile, image->tiles[1]);
+  EXPECT_EQ(second.messages[1].tile, image->tiles[0].get());
+  EXPECT_EQ(second.messages[2].tile, image->tiles[1].get());
   EXPECT_EQ(second.messages[2].type, kVelmImageMsgTilePurged);
 
-  CImageTile* const tiles[] = {image->tiles[0], image->tiles[1]};
+  CImageTile* const tiles[] = {image->tiles[0].get(), image->tiles[1].get()};
   image = Tiled();
   ASSERT_EQ(second.messages.size(), 5u);
   for (int i = 0; i < 2; ++i) {

@@ -113,7 +113,7 @@ TEST(CImageRec, AdapterHoldsOneReferenceAndPointsBack) {
   EXPECT_EQ(first->RefCount(), 1);
   EXPECT_EQ(second->RefCount(), 2);
   EXPECT_EQ(second->adapterSource, image.get());
-  EXPECT_EQ(image->imageAdapter, second.get());
+  EXPECT_EQ(image->imageAdapter.get(), second.get());
 }
 
 TEST(CImageRec, NameIsRetainedAndReplaced) {

@@ -1,26 +1,12 @@
 #include "CImageColorProfileDesc.h"
 
-namespace {
+CImageColorProfileDesc::~CImageColorProfileDesc() = default;
 
-void Replace(CFStringRef& field, CFStringRef value) {
-  if (value) CFRetain(value);
-  if (field) CFRelease(field);
-  field = value;
-}
+void CImageColorProfileDesc::SetDisplayName(CFStringRef name) { fDisplayName = CFRef<CFStringRef>(name); }
 
-}  // namespace
+void CImageColorProfileDesc::SetName(CFStringRef name) { fName = CFRef<CFStringRef>(name); }
 
-CImageColorProfileDesc::~CImageColorProfileDesc() {
-  Replace(fDisplayName, nullptr);
-  Replace(fName, nullptr);
-  Replace(fPath, nullptr);
-}
-
-void CImageColorProfileDesc::SetDisplayName(CFStringRef name) { Replace(fDisplayName, name); }
-
-void CImageColorProfileDesc::SetName(CFStringRef name) { Replace(fName, name); }
-
-void CImageColorProfileDesc::SetPath(CFStringRef path) { Replace(fPath, path); }
+void CImageColorProfileDesc::SetPath(CFStringRef path) { fPath = CFRef<CFStringRef>(path); }
 
 int32_t CImageColorProfileDesc::TypeFromDeviceClass(uint32_t deviceClass) {
   switch (deviceClass) {

@@ -2,6 +2,7 @@
 // The descriptor of one profile file: display name, file name, path and device type.
 // The flat handle __VelmColorProfileDesc is the object itself. Setters retain the new
 // string and release the old one; getters answer borrowed strings.
+#include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <stdint.h>
@@ -30,8 +31,8 @@ class CImageColorProfileDesc : public CBaseCore {
   static int32_t TypeFromDeviceClass(uint32_t deviceClass);
 
  private:
-  CFStringRef fDisplayName = nullptr;
-  CFStringRef fName = nullptr;
-  CFStringRef fPath = nullptr;
+  CFRef<CFStringRef> fDisplayName;
+  CFRef<CFStringRef> fName;
+  CFRef<CFStringRef> fPath;
   int32_t fType = kTypeOther;
 };

@@ -107,9 +107,7 @@ int32_t CImageRec::NextInternalID() {
 CImageRec::CImageRec() { Init(); }
 
 CImageRec::~CImageRec() {
-  if (name) CFRelease(name);
   if (mutex) VelmMutexRelease(mutex);
-  if (imageAdapter) imageAdapter->Release();
 }
 
 void CImageRec::Init() {
@@ -124,7 +122,6 @@ void CImageRec::Init() {
   colorSpaceType = static_cast<VelmColorSpaceType>(0);
   transparency = 0;
   dataSourceType = kVelmImageDataSourceDefault;
-  if (name) CFRelease(name);
   name = nullptr;
   keepResident = 0;
   internalID = NextInternalID();
@@ -136,15 +133,11 @@ void CImageRec::LockMutex() { VelmMutexLock(mutex); }
 void CImageRec::UnlockMutex() { VelmMutexUnlock(mutex); }
 
 void CImageRec::SetName(CFStringRef newName) {
-  if (newName) CFRetain(newName);
-  if (name) CFRelease(name);
-  name = newName;
+  name = CFRef<CFStringRef>(newName);
 }
 
 void CImageRec::SetImageAdapter(CImageRec* adapter) {
-  if (adapter) adapter->AddRef();
-  if (imageAdapter) imageAdapter->Release();
-  imageAdapter = adapter;
+  imageAdapter = CoreRef<CImageRec>(adapter);
   if (adapter) adapter->adapterSource = this;
 }
 

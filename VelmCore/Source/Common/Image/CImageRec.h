@@ -14,6 +14,7 @@
 //
 // ReadPixels, WritePixels and the helpers around them carry the sample rules, so every
 // store converts samples the same way.
+#include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <atomic>
@@ -166,10 +167,10 @@ class VELM_EXPORT CImageRec : public CBaseCore {
   VelmColorSpaceType colorSpaceType = static_cast<VelmColorSpaceType>(0);
   int32_t transparency = 0;
   VelmImageDataSourceType dataSourceType = kVelmImageDataSourceDefault;
-  CFStringRef name = nullptr;
+  CFRef<CFStringRef> name;
   __VelmMutex* mutex = nullptr;
   int32_t keepResident = 0;
-  CImageRec* imageAdapter = nullptr;
+  CoreRef<CImageRec> imageAdapter;
   CImageRec* adapterSource = nullptr;
 
   static std::atomic<int64_t> sNumImages;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "CImageRecMemory.h"
 #include "CImageRecMgr.h"
@@ -66,21 +67,16 @@ CImageRecFile::CImageRecFile(int32_t size) : tileSize(size > 0 ? size : kDefault
 CImageRecFile::~CImageRecFile() {
   CImageRecMgr::GetSharedInstance()->RemoveImage(this);
   FreeTiles();
-  if (tilePad) tilePad->Release();
 }
 
 VelmErrorStatus CImageRecFile::Create(const _VelmRect& rect, int newDepth, int planes, VelmColorSpaceType space,
                                       int newTransparency, bool allocate, CImageRec*& out) {
   out = nullptr;
-  auto* made = new (std::nothrow) CImageRecFile;
+  auto made = CoreRef<CImageRecFile>::Adopt(new (std::nothrow) CImageRecFile);
   if (!made) return VELM_TRAIL(kVelmErrOutOfMemory);
   const VelmErrorStatus err =
       made->Initialize(rect, newDepth, planes, space, newTransparency, kVelmImageDataSourceFile, allocate);
-  if (!err) {
-    made->AddRef();
-    out = made;
-  }
-  made->Release();
+  if (!err) out = made.release();
   return VELM_TRAIL(err);
 }
 
@@ -118,13 +114,13 @@ VelmErrorStatus CImageRecFile::SetupTiles(const _VelmRect& rect) {
   for (int r = 0; r < tileRows; ++r) {
     for (int c = 0; c < tileCols; ++c) {
       const _VelmRect at = GetRectForTile(r, c);
-      auto* tile = new (std::nothrow) CImageTile(at.x, at.y, tileSize, tileSize, Planes(), depth);
+      auto tile = CoreRef<CImageTile>::Adopt(new (std::nothrow) CImageTile(at.x, at.y, tileSize, tileSize, Planes(), depth));
       if (!tile) return VELM_TRAIL(kVelmErrOutOfMemory);
       tile->storageKind = kVelmTileStorageMalloc;
       tile->parent = this;
       tile->row = r;
       tile->col = c;
-      tiles[static_cast<size_t>(GetIndex(r, c))] = tile;
+      tiles[static_cast<size_t>(GetIndex(r, c))] = std::move(tile);
     }
   }
   return kVelmNoErr;
@@ -137,23 +133,26 @@ void CImageRecFile::SendTileMsg(int32_t msgType, CImageTile* tile) {
 
 void CImageRecFile::RemoveFromCache(const std::vector<CImageTile*>& gone) {
   if (gone.empty()) return;
-  CFMutableArrayRef array = CFArrayCreateMutable(nullptr, static_cast<CFIndex>(gone.size()), nullptr);
+  auto array =
+      CFRef<CFMutableArrayRef>::Adopt(CFArrayCreateMutable(nullptr, static_cast<CFIndex>(gone.size()), nullptr));
   if (!array) return;
   for (CImageTile* tile : gone) {
     if (tile) CFArrayAppendValue(array, tile);
   }
   CImageRecMgr::GetSharedInstance()->RemoveTiles(array);
-  CFRelease(array);
 }
 
 void CImageRecFile::FreeTiles() {
   StMutexLocker lock(mutex);
   // No tile may stay in the cache queue once it is gone.
-  RemoveFromCache(tiles);
-  for (CImageTile* tile : tiles) {
+  std::vector<CImageTile*> gone;
+  gone.reserve(tiles.size());
+  for (const CoreRef<CImageTile>& tile : tiles) gone.push_back(tile.get());
+  RemoveFromCache(gone);
+  for (CoreRef<CImageTile>& tile : tiles) {
     if (!tile) continue;
-    SendTileMsg(kVelmImageMsgTileFreed, tile);
-    tile->Release();
+    SendTileMsg(kVelmImageMsgTileFreed, tile.get());
+    tile = nullptr;
   }
   tiles.clear();
   tileCount = tileRows = tileCols = 0;
@@ -172,13 +171,13 @@ void CImageRecFile::GetTileRange(const _VelmRect& rect, int& firstRow, int& firs
 }
 
 void CImageRecFile::AdjustTileRects() {
-  for (CImageTile* tile : tiles) {
+  for (const CoreRef<CImageTile>& tile : tiles) {
     if (tile) tile->SetBounds(GetRectForTile(tile->row, tile->col));
   }
 }
 
 void CImageRecFile::ResetTileParents() {
-  for (CImageTile* tile : tiles) {
+  for (const CoreRef<CImageTile>& tile : tiles) {
     if (tile) tile->parent = this;
   }
 }
@@ -186,7 +185,7 @@ void CImageRecFile::ResetTileParents() {
 void CImageRecFile::AdjustOrigin(_VelmPoint origin) {
   StMutexLocker lock(mutex);
   const int dx = origin.x - bounds.x, dy = origin.y - bounds.y;
-  for (CImageTile* tile : tiles) {
+  for (const CoreRef<CImageTile>& tile : tiles) {
     if (tile) tile->SetBounds(tile->GetX() + dx, tile->GetY() + dy, tile->GetWidth(), tile->GetHeight());
   }
   CImageRec::AdjustOrigin(origin);
@@ -213,10 +212,12 @@ VelmErrorStatus CImageRecFile::AdjustBounds(const _VelmRect& rect, int lo, int h
 VelmErrorStatus CImageRecFile::GetTilePad(CImageRec*& out) {
   out = nullptr;
   if (!tilePad) {
+    CImageRec* pad = nullptr;
     VELM_TRY(CImageRecMemory::Create(_VelmRect{0, 0, tileSize, tileSize}, depth, Planes(), colorSpaceType,
-                                     transparency, true, tilePad));
+                                     transparency, true, pad));
+    tilePad = CoreRef<CImageRec>::Adopt(pad);
   }
-  out = tilePad;
+  out = tilePad.get();
   return kVelmNoErr;
 }
 
@@ -231,7 +232,7 @@ VelmErrorStatus CImageRecFile::GetNativeTile(int row, int col, VelmImageNativeTi
   GridLock lock(this);
   out = nullptr;
   if (row < 0 || col < 0 || row >= tileRows || col >= tileCols) return kVelmErrFileQueryFailed;
-  CImageTile* tile = tiles[static_cast<size_t>(GetIndex(row, col))];
+  CImageTile* tile = tiles[static_cast<size_t>(GetIndex(row, col))].get();
   if (!tile) return kVelmErrFileQueryFailed;
   out = tile;
   tile->AcquireUse();
@@ -252,7 +253,7 @@ VelmErrorStatus CImageRecFile::GetNativeTile(int row, int col, VelmImageNativeTi
 bool CImageRecFile::GetTileLoaded(int row, int col) {
   GridLock lock(this);
   if (row < 0 || col < 0 || row >= tileRows || col >= tileCols) return false;
-  CImageTile* tile = tiles[static_cast<size_t>(GetIndex(row, col))];
+  CImageTile* tile = tiles[static_cast<size_t>(GetIndex(row, col))].get();
   if (!tile) return false;
   tile->AcquireUse();
   const bool loaded = tile->GetDataPtr() != nullptr;
@@ -262,7 +263,7 @@ bool CImageRecFile::GetTileLoaded(int row, int col) {
 
 bool CImageRecFile::TileInUse() {
   StMutexLocker lock(mutex);
-  return std::any_of(tiles.begin(), tiles.end(), [](CImageTile* t) { return t && t->InUse(); });
+  return std::any_of(tiles.begin(), tiles.end(), [](const CoreRef<CImageTile>& t) { return t && t->InUse(); });
 }
 
 VelmErrorStatus CImageRecFile::SetKeepResident(int keep) {
@@ -299,11 +300,11 @@ VelmErrorStatus CImageRecFile::Purge() {
   StMutexLocker lock(mutex);
   VelmErrorStatus last = kVelmNoErr;
   std::vector<CImageTile*> queued;
-  for (CImageTile* tile : tiles) {
+  for (const CoreRef<CImageTile>& tile : tiles) {
     if (!tile || !tile->allocated) continue;
-    last = PurgeTile(tile);
+    last = PurgeTile(tile.get());
     if (last != kVelmNoErr && last != kVelmErrCannotOperate) return VELM_TRAIL(last);
-    queued.push_back(tile);
+    queued.push_back(tile.get());
   }
   // Purged and busy tiles alike leave the queue; a busy one comes back on its next use.
   RemoveFromCache(queued);
@@ -475,7 +476,7 @@ void CImageRecFile::DumpCoherenceStateTileMap() {
   for (int r = 0; r < tileRows; ++r) {
     std::string line = "+";
     for (int c = 0; c < tileCols; ++c) {
-      const CImageTile* tile = tiles[static_cast<size_t>(GetIndex(r, c))];
+      const CImageTile* tile = tiles[static_cast<size_t>(GetIndex(r, c))].get();
       char mark = '?';
       if (tile) {
         switch (tile->coherenceState) {

@@ -78,8 +78,8 @@ class VELM_EXPORT CImageRecFile : public CImageRec {
   int32_t tileRows = 0;
   int32_t tileCols = 0;
   int32_t tileSize = kDefaultTileSize;
-  std::vector<CImageTile*> tiles;  // one reference each, row-major
-  CImageRec* tilePad = nullptr;
+  std::vector<CoreRef<CImageTile>> tiles;  // row-major
+  CoreRef<CImageRec> tilePad;
 
  private:
   VelmErrorStatus SetupTiles(const _VelmRect& rect);

@@ -49,15 +49,11 @@ CImageRecMemMap::~CImageRecMemMap() {
 VelmErrorStatus CImageRecMemMap::Create(const _VelmRect& rect, int newDepth, int planes, VelmColorSpaceType space,
                                         int newTransparency, bool allocate, CImageRec*& out) {
   out = nullptr;
-  auto* made = new (std::nothrow) CImageRecMemMap;
+  auto made = CoreRef<CImageRecMemMap>::Adopt(new (std::nothrow) CImageRecMemMap);
   if (!made) return VELM_TRAIL(kVelmErrOutOfMemory);
   const VelmErrorStatus err =
       made->Initialize(rect, newDepth, planes, space, newTransparency, kVelmImageDataSourceMemMap, allocate);
-  if (!err) {
-    made->AddRef();
-    out = made;
-  }
-  made->Release();
+  if (!err) out = made.release();
   return VELM_TRAIL(err);
 }
 

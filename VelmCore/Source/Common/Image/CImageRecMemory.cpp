@@ -32,15 +32,11 @@ CImageRecMemory::~CImageRecMemory() { SetCallerBuffer(nullptr); }
 VelmErrorStatus CImageRecMemory::Create(const _VelmRect& rect, int newDepth, int planes, VelmColorSpaceType space,
                                         int newTransparency, bool allocate, CImageRec*& out) {
   out = nullptr;
-  auto* made = new (std::nothrow) CImageRecMemory;
+  auto made = CoreRef<CImageRecMemory>::Adopt(new (std::nothrow) CImageRecMemory);
   if (!made) return VELM_TRAIL(kVelmErrOutOfMemory);
   const VelmErrorStatus err =
       made->Initialize(rect, newDepth, planes, space, newTransparency, kVelmImageDataSourceMemory, allocate);
-  if (!err) {
-    made->AddRef();
-    out = made;
-  }
-  made->Release();
+  if (!err) out = made.release();
   return VELM_TRAIL(err);
 }
 

@@ -43,15 +43,14 @@ int64_t PhysicalMemoryFigure() {
 
 CImageRecMgr::CImageRecMgr(int64_t physical)
     : mutex(VelmMutexCreate()),
-      images(CFArrayCreateMutable(nullptr, 0, nullptr)),
+      images(CFRef<CFMutableArrayRef>::Adopt(CFArrayCreateMutable(nullptr, 0, nullptr))),
       physicalMemory(physical > 0 ? physical : 0),
       cacheMem(static_cast<int64_t>(static_cast<double>(physicalMemory) * 0.5)) {}
 
 CImageRecMgr::~CImageRecMgr() {
   while (CBaseNode* node = tileQueue.PopBack()) (void)node;
-  if (store) store->Release();
+  store = nullptr;  // the store goes before the marker file closes
   if (markerFd >= 0) ::close(markerFd);
-  if (images) CFRelease(images);
   VelmMutexRelease(mutex);
 }
 
@@ -104,8 +103,8 @@ int32_t CImageRecMgr::GetStoreType() {
 CTileStore* CImageRecMgr::GetStore() {
   StMutexLocker lock(mutex);
   if (storeType == kVelmTileStoreTypeNone) return nullptr;
-  if (!store) store = new (std::nothrow) CTileStoreFile;
-  return store;
+  if (!store) store = CoreRef<CTileStore>::Adopt(new (std::nothrow) CTileStoreFile);
+  return store.get();
 }
 
 void CImageRecMgr::SetCacheFolderPath(CFURLRef folder) {

@@ -11,11 +11,13 @@
 // victim tile's use lock only with a try and never a record's mutex. Listeners run on the
 // thread that purges or frees, possibly with the manager's mutex held: they must not call
 // back into the manager or the record.
+#include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <atomic>
 #include <cstdint>
 
+#include "VelmCore/CBaseCore.h"
 #include "VelmCore/CBaseList.h"
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmMutex.h"
@@ -111,12 +113,12 @@ class CImageRecMgr {
   static CImageRecMgr* sInstance;
 
   __VelmMutex* mutex = nullptr;
-  CFMutableArrayRef images = nullptr;  // not retaining
+  CFRef<CFMutableArrayRef> images;  // not retaining the images
   CBaseList tileQueue;
   int64_t physicalMemory = 0;
   int64_t cacheMem = 0;
   int64_t cacheMemUsed = 0;
-  CTileStore* store = nullptr;
+  CoreRef<CTileStore> store;
   int32_t storeType = kVelmTileStoreTypeFile;
   std::atomic<int32_t> dumpPurgeInfo{0};
   Listener listeners[kMaxListeners] = {};

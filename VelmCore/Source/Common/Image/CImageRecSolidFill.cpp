@@ -5,15 +5,11 @@
 VelmErrorStatus CImageRecSolidFill::Create(const _VelmRect& rect, int newDepth, int planes, VelmColorSpaceType space,
                                            int newTransparency, bool allocate, CImageRec*& out) {
   out = nullptr;
-  auto* made = new (std::nothrow) CImageRecSolidFill;
+  auto made = CoreRef<CImageRecSolidFill>::Adopt(new (std::nothrow) CImageRecSolidFill);
   if (!made) return VELM_TRAIL(kVelmErrOutOfMemory);
   const VelmErrorStatus err =
       made->Initialize(rect, newDepth, planes, space, newTransparency, kVelmImageDataSourceSolidFill, allocate);
-  if (!err) {
-    made->AddRef();
-    out = made;
-  }
-  made->Release();
+  if (!err) out = made.release();
   return VELM_TRAIL(err);
 }
 

@@ -1,7 +1,5 @@
 #include "CImageTile.h"
 
-#include <CoreFoundation/CFRef.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -56,7 +54,7 @@ CImageTile::CImageTile(CFDictionaryRef info) {
     allocatedBytes = Int32Or0(CFDataGetLength(data));
   }
   const void* attached = CFDictionaryGetValue(info, CFSTR("--content--"));
-  if (attached) content = CFRetain(attached);
+  content = CFRef<CFTypeRef>(attached);
 }
 
 CImageTile::~CImageTile() { Free(); }
@@ -74,9 +72,7 @@ void CImageTile::FreeBlock() {
 
 void CImageTile::Free() {
   FreeBlock();
-  if (data) CFRelease(data);
   data = nullptr;
-  if (content) CFRelease(content);
   content = nullptr;
   allocatedBytes = 0;
   coherenceState = kVelmTileCoherenceNone;
@@ -92,14 +88,11 @@ VelmErrorStatus CImageTile::Realloc() {
   allocatedBytes = 0;
   switch (storageKind) {
     case kVelmTileStorageData: {
-      if (data) CFRelease(data);
-      data = CFDataCreateMutable(nullptr, 0);
+      data = nullptr;
+      data.reset(CFDataCreateMutable(nullptr, 0));
       if (data) {
         CFDataSetLength(data, bytes);
-        if (CFDataGetLength(data) != bytes) {
-          CFRelease(data);
-          data = nullptr;
-        }
+        if (CFDataGetLength(data) != bytes) data = nullptr;
       }
       if (!data) return kVelmImageErrMemFull;
       break;
@@ -129,9 +122,7 @@ uint8_t* CImageTile::GetDataPtr() {
 }
 
 void CImageTile::SetData(CFMutableDataRef newData) {
-  if (newData) CFRetain(newData);
-  if (data) CFRelease(data);
-  data = newData;
+  data = CFRef<CFMutableDataRef>(newData);
   if (storageKind == kVelmTileStorageData) dataPtr = nullptr;
 }
 

@@ -4,6 +4,7 @@
 // kinds (CoreFoundation data, a malloc block, virtual-memory pages, a memory pool block);
 // a spin lock marks the tile in use; dirty flags and a coherence state tell which copy of
 // the pixels (memory or video) is newest.
+#include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <atomic>
@@ -86,8 +87,8 @@ class CImageTile : public CBaseCore, public CBaseNode {
   void Dump(CFStringRef prefix, CFURLRef folder);
 
   // ---- fields, in declaration order ----
-  CFMutableDataRef data = nullptr;
-  CFTypeRef content = nullptr;
+  CFRef<CFMutableDataRef> data;
+  CFRef<CFTypeRef> content;
   uint8_t* dataPtr = nullptr;
   int32_t allocatedBytes = 0;
   int32_t planes = 0;

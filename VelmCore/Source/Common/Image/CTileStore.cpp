@@ -1,6 +1,5 @@
 #include "CTileStore.h"
 
-#include <CoreFoundation/CFRef.h>
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -11,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Base/CBaseCoreFile.h"
@@ -66,11 +66,7 @@ bool ProcessExists(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 ||
 
 CTileStore::CTileStore() : mutex(VelmMutexCreate()) {}
 
-CTileStore::~CTileStore() {
-  if (storePath) CFRelease(storePath);
-  if (cachePath) CFRelease(cachePath);
-  VelmMutexRelease(mutex);
-}
+CTileStore::~CTileStore() { VelmMutexRelease(mutex); }
 
 std::string CTileStore::StoreFolderName(long pid) { return std::string(kFolderWord) + "-" + std::to_string(pid); }
 
@@ -84,19 +80,16 @@ long CTileStore::PidOfStoreFolderName(const std::string& name) {
 
 void CTileStore::SetCachePath(CFURLRef folder) {
   StMutexLocker lock(mutex);
-  if (folder) CFRetain(folder);
-  if (cachePath) CFRelease(cachePath);
-  cachePath = folder;
+  cachePath = CFRef<CFURLRef>(folder);
 }
 
 CFURLRef CTileStore::GetCachePath() {
   StMutexLocker lock(mutex);
   if (!cachePath) {
     CFURLRef temporary = nullptr;
-    if (VelmFileMgrGetFolderPathCopy(nullptr, kVelmFolderTypeTemporary, nullptr, &temporary) == kVelmNoErr)
-      cachePath = temporary;
-    else if (temporary)
-      CFRelease(temporary);
+    const VelmErrorStatus err = VelmFileMgrGetFolderPathCopy(nullptr, kVelmFolderTypeTemporary, nullptr, &temporary);
+    auto folder = CFRef<CFURLRef>::Adopt(temporary);
+    if (err == kVelmNoErr) cachePath = std::move(folder);
   }
   return cachePath;
 }
@@ -109,7 +102,7 @@ CFURLRef CTileStore::GetStorePath(bool isDirectory) {
     const std::string name = StoreFolderName(static_cast<long>(::getpid()));
     const CFRef<CFStringRef> component =
         CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, name.c_str(), kCFStringEncodingUTF8));
-    storePath = CFURLCreateCopyAppendingPathComponent(nullptr, cache, component.get(), isDirectory);
+    storePath.reset(CFURLCreateCopyAppendingPathComponent(nullptr, cache, component.get(), isDirectory));
     storeParent = PathOf(cache);
     storeName = name;
   }

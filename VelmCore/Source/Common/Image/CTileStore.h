@@ -7,6 +7,7 @@
 // removes directories of this user named exactly "VelmImageCache-<decimal pid>" directly
 // inside the cache folder, walks them relative to open directory descriptors and never
 // follows a symbolic link (a link is removed, never its target).
+#include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <string>
@@ -58,9 +59,9 @@ class CTileStore : public CBaseCore {
   // Called under the mutex once Shutdown has deleted the store folder.
   virtual void StoreFolderRemoved() {}
 
-  CFURLRef storePath = nullptr;
+  CFRef<CFURLRef> storePath;
   std::string storeParent;  // POSIX path of the folder holding the store folder
   std::string storeName;    // the store folder's name
-  CFURLRef cachePath = nullptr;
+  CFRef<CFURLRef> cachePath;
   __VelmMutex* mutex = nullptr;
 };

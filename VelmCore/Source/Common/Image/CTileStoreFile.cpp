@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #include "CImageRec.h"
 #include "CImageTile.h"
@@ -15,10 +16,8 @@
 #include "VelmCore/VelmFileMgr.h"
 
 CTileStoreFile::~CTileStoreFile() {
-  for (CTileStoreItemInfo* item : itemList) {
-    item->DeleteFile(folderFd);
-    item->Release();
-  }
+  for (const CoreRef<CTileStoreItemInfo>& item : itemList) item->DeleteFile(folderFd);
+  itemList.clear();
   if (folderFd >= 0) ::close(folderFd);
 }
 
@@ -78,11 +77,12 @@ VelmErrorStatus CTileStoreFile::GetInfoForImage(CImageRec* image, CTileStoreItem
   if (found != items.end()) {
     item = found->second;
   } else {
-    item = new (std::nothrow) CTileStoreItemInfo;
-    if (!item) return VELM_TRAIL(kVelmErrOutOfMemory);
+    auto made = CoreRef<CTileStoreItemInfo>::Adopt(new (std::nothrow) CTileStoreItemInfo);
+    if (!made) return VELM_TRAIL(kVelmErrOutOfMemory);
+    item = made.get();
     item->Initialize(image, GetStorePath(true));
     items[image] = item;
-    itemList.push_back(item);
+    itemList.push_back(std::move(made));
   }
   out = item;
   if (item->IsOpen()) return kVelmNoErr;
@@ -93,8 +93,8 @@ VelmErrorStatus CTileStoreFile::GetInfoForImage(CImageRec* image, CTileStoreItem
 void CTileStoreFile::CloseOldest() {
   StMutexLocker lock(mutex);
   CTileStoreItemInfo* oldest = nullptr;
-  for (CTileStoreItemInfo* item : itemList) {
-    if (item->IsOpen() && (!oldest || item->createdTime < oldest->createdTime)) oldest = item;
+  for (const CoreRef<CTileStoreItemInfo>& item : itemList) {
+    if (item->IsOpen() && (!oldest || item->createdTime < oldest->createdTime)) oldest = item.get();
   }
   if (oldest) oldest->Close();
 }
@@ -155,15 +155,15 @@ VelmErrorStatus CTileStoreFile::Remove(CImageRec* image) {
   StMutexLocker lock(mutex);
   const auto found = items.find(image);
   if (found == items.end()) return kVelmNoErr;
-  CTileStoreItemInfo* item = found->second;
-  items.erase(found);
+  CoreRef<CTileStoreItemInfo> item;
   for (auto it = itemList.begin(); it != itemList.end(); ++it) {
-    if (*it == item) {
+    if (it->get() == found->second) {
+      item = std::move(*it);
       itemList.erase(it);
       break;
     }
   }
-  item->DeleteFile(folderFd);
-  item->Release();
+  items.erase(found);
+  if (item) item->DeleteFile(folderFd);
   return kVelmNoErr;
 }

@@ -43,5 +43,5 @@ class CTileStoreFile : public CTileStore {
 
   int folderFd = -1;
   std::unordered_map<const CImageRec*, CTileStoreItemInfo*> items;  // not owning
-  std::vector<CTileStoreItemInfo*> itemList;                        // one reference each, creation order
+  std::vector<CoreRef<CTileStoreItemInfo>> itemList;               // creation order
 };

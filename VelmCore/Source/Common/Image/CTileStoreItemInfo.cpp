@@ -1,27 +1,22 @@
 #include "CTileStoreItemInfo.h"
 
-#include <CoreFoundation/CFRef.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "CImageRec.h"
 
-CTileStoreItemInfo::~CTileStoreItemInfo() {
-  Close();
-  if (fileURL) CFRelease(fileURL);
-}
+CTileStoreItemInfo::~CTileStoreItemInfo() { Close(); }
 
 void CTileStoreItemInfo::Initialize(CImageRec* newImage, CFURLRef folder) {
   image = newImage;
   fileName = "Image-" + std::to_string(newImage ? newImage->internalID : 0);
   createdTime = CFAbsoluteTimeGetCurrent();
-  if (fileURL) CFRelease(fileURL);
   fileURL = nullptr;
   if (folder) {
     const CFRef<CFStringRef> name =
         CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, fileName.c_str(), kCFStringEncodingUTF8));
-    fileURL = CFURLCreateCopyAppendingPathComponent(nullptr, folder, name.get(), false);
+    fileURL.reset(CFURLCreateCopyAppendingPathComponent(nullptr, folder, name.get(), false));
   }
 }
 

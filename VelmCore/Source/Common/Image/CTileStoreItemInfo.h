@@ -5,6 +5,7 @@
 // it and never truncate it, so saved slots survive a close.
 //
 // The store calls every operation under its mutex and passes its folder descriptor.
+#include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <cstddef>
@@ -38,7 +39,7 @@ class CTileStoreItemInfo : public CBaseCore {
 
   // ---- fields ----
   CImageRec* image = nullptr;  // not referenced
-  CFURLRef fileURL = nullptr;
+  CFRef<CFURLRef> fileURL;
   int fd = -1;
   int32_t nextSlot = 0;
   double createdTime = 0;

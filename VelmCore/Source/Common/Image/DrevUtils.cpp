@@ -33,10 +33,8 @@ int PlanesOf(const CImageRec* image) {
   return image->planeBytes > 0 ? static_cast<int>(image->colBytes / image->planeBytes) : 0;
 }
 
-CImageRec* Itself(CImageRec* image) {
-  image->AddRef();
-  return image;
-}
+// image with one more reference, for the caller.
+CImageRec* Itself(CImageRec* image) { return Image(image).release(); }
 
 VelmErrorStatus Make(const _VelmRect& bounds, int depth, int planes, VelmColorSpaceType space, int transparency,
                      VelmImageDataSourceType store, Image& out) {
@@ -66,7 +64,7 @@ class MappedView {
  public:
   MappedView(CImageRec* image) : fImage(image) {}
   ~MappedView() {
-    if (fView) fView->Release();
+    fView = nullptr;  // the view goes before the buffer it shows
     if (fLocked) fImage->UnlockBuffer();
   }
   // The image itself unless it is memory-mapped.
@@ -75,16 +73,18 @@ class MappedView {
     if (fImage->dataSourceType != kVelmImageDataSourceMemMap) return kVelmNoErr;
     uint8_t* base = fImage->LockBuffer();
     fLocked = base != nullptr;
+    __VelmImage* view = nullptr;
     const VelmErrorStatus err = VelmImageCreateMemory(fImage->bounds, fImage->depth, PlanesOf(fImage),
-                                                      fImage->colorSpaceType, fImage->transparency, base, &fView);
+                                                      fImage->colorSpaceType, fImage->transparency, base, &view);
+    fView = Image::Adopt(view);
     if (err) return VELM_TRAIL(err);
-    target = fView;
+    target = fView.get();
     return kVelmNoErr;
   }
 
  private:
   CImageRec* fImage;
-  CImageRec* fView = nullptr;
+  Image fView;
   bool fLocked = false;
 };
 
@@ -434,10 +434,10 @@ VelmErrorStatus DrevUtils::CreateMips(CImageRec* image, CFArrayRef& out) {
   for (int level = 1; level < 20; ++level) {
     const _VelmSize size = MipSize(image->bounds, level);
     if (size.width == 0 || size.height == 0) break;
-    CImageRec* mip = nullptr;
-    VELM_TRY(CreateOneMip(image, level, mip));
-    CFArrayAppendValue(chain, mip);
-    mip->Release();
+    CImageRec* made = nullptr;
+    VELM_TRY(CreateOneMip(image, level, made));
+    const Image mip = Image::Adopt(made);
+    CFArrayAppendValue(chain, mip.get());
   }
   return kVelmNoErr;
 }

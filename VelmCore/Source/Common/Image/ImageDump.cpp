@@ -10,7 +10,7 @@
 #include "VelmCore/VelmFileMgr.h"
 
 CFStringRef ImageDumpCopyFileName(CFStringRef prefix, const char* tail) {
-  CFMutableStringRef name = CFStringCreateMutable(nullptr, 0);
+  auto name = CFRef<CFMutableStringRef>::Adopt(CFStringCreateMutable(nullptr, 0));
   if (!name) return nullptr;
   if (prefix) {
     const CFIndex length = CFStringGetLength(prefix);
@@ -20,7 +20,6 @@ CFStringRef ImageDumpCopyFileName(CFStringRef prefix, const char* tail) {
       bad = c == '/' || c == 0;
     }
     if (bad) {
-      CFRelease(name);
       VELM_TRAIL(kVelmErrBadParameter);
       return nullptr;
     }
@@ -28,7 +27,7 @@ CFStringRef ImageDumpCopyFileName(CFStringRef prefix, const char* tail) {
     CFStringAppend(name, CFSTR("-"));
   }
   CFStringAppendCString(name, tail, kCFStringEncodingUTF8);
-  return name;
+  return name.release();
 }
 
 VelmErrorStatus ImageDumpWriteFile(CFURLRef folder, CFStringRef fileName,
@@ -62,15 +61,14 @@ VelmErrorStatus ImageDumpWriteFile(CFURLRef folder, CFStringRef fileName,
 
 CFURLRef ImageDumpCopyFolder(CFStringRef path) {
   if (path) return VelmFileMgrCreateFileSystemRepresentation(path, true);
-  CFURLRef folder = nullptr;
-  if (VelmFileMgrGetFolderPathCopy(nullptr, kVelmFolderTypeHome, CFSTR("+raw"), &folder) || !folder) {
-    if (folder) CFRelease(folder);
-    return nullptr;
-  }
+  CFURLRef copied = nullptr;
+  const VelmErrorStatus err = VelmFileMgrGetFolderPathCopy(nullptr, kVelmFolderTypeHome, CFSTR("+raw"), &copied);
+  auto folder = CFRef<CFURLRef>::Adopt(copied);
+  if (err || !folder) return nullptr;
   char* posix = VelmFileMgrGetFileSystemRepresentationUTF8Copy(folder);
   if (posix) mkdir(posix, 0700);  // an existing folder stays as it is
   free(posix);
-  return folder;
+  return folder.release();
 }
 
 bool ImageDumpStringsFromUTF8(const char* prefix, const char* path, CFRef<CFStringRef>& prefixOut,

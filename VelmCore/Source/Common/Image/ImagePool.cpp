@@ -1,13 +1,13 @@
 #include "ImagePool.h"
 
+#include "CImageRec.h"
 #include "VelmCore/VelmImage.h"
 #include "VelmCore/VelmRect.h"
 
-ImagePool::ImagePool() : images(CFArrayCreateMutable(nullptr, 0, &CBaseCore::sArrayCallbacks)) {}
+ImagePool::ImagePool()
+    : images(CFRef<CFMutableArrayRef>::Adopt(CFArrayCreateMutable(nullptr, 0, &CBaseCore::sArrayCallbacks))) {}
 
-ImagePool::~ImagePool() {
-  if (images) CFRelease(images);
-}
+ImagePool::~ImagePool() = default;
 
 int ImagePool::Count() const { return images ? static_cast<int>(CFArrayGetCount(images)) : 0; }
 
@@ -24,13 +24,13 @@ VelmErrorStatus ImagePool::update(int count, const _VelmRect& newBounds, int new
     CFArrayRemoveAllValues(images);
   }
   for (int missing = count - Count(); missing > 0; --missing) {
-    __VelmImage* image = nullptr;
+    __VelmImage* made = nullptr;
     VELM_TRY(VelmImageCreateWithParams2(bounds, depth, planes, static_cast<VelmColorSpaceType>(colorSpaceType),
-                                        transparency, kVelmImageDataSourceDefault, &image));
-    VelmImageSetKeepResident(image, 1);
-    VelmImageFill(image, 255);
-    CFArrayAppendValue(images, image);
-    VelmImageRelease(image);
+                                        transparency, kVelmImageDataSourceDefault, &made));
+    const auto image = CoreRef<__VelmImage>::Adopt(made);
+    VelmImageSetKeepResident(image.get(), 1);
+    VelmImageFill(image.get(), 255);
+    CFArrayAppendValue(images, image.get());
   }
   return kVelmNoErr;
 }
@@ -40,7 +40,7 @@ VelmErrorStatus ImagePool::acquire(__VelmImage** out) {
   *out = nullptr;
   if (Count() > 0) {
     auto* image = static_cast<__VelmImage*>(const_cast<void*>(CFArrayGetValueAtIndex(images, 0)));
-    *out = VelmImageRetain(image);
+    *out = CoreRef<__VelmImage>(image).release();
     CFArrayRemoveValueAtIndex(images, 0);
     VelmImageSetKeepResident(image, 0);
     return kVelmNoErr;

@@ -4,6 +4,7 @@
 // makes a new, unfilled image instead. The handle __VelmImagePool is the pool itself.
 //
 // Threads: no lock of its own; one pool is used by one thread at a time.
+#include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include "VelmCore/CBaseCore.h"
@@ -26,7 +27,7 @@ class ImagePool : public CBaseCore {
   int Count() const;
 
   // ---- fields ----
-  CFMutableArrayRef images = nullptr;  // retaining
+  CFRef<CFMutableArrayRef> images;  // retaining
   _VelmRect bounds{0, 0, 0, 0};
   int32_t depth = 0;
   int32_t planes = 0;

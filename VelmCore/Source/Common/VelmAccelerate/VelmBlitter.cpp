@@ -39,22 +39,19 @@ VelmErrorStatus VelmBlitterCreate(_VelmRect src, _VelmRect dst, unsigned int cha
   if (!out) return VELM_TRAIL(kVelmErrBadParameter);
   if (src.x != 0 || src.y != 0 || dst.x != 0 || dst.y != 0) return VELM_TRAIL(kVelmErrBadParameter);
 
-  CBlitter* blitter = nullptr;
+  CoreRef<CBlitter> blitter;
   if (CIppBlitter::isSupported(mode, channels, bits)) {
-    blitter = new (std::nothrow) CIppBlitter();
+    blitter = CoreRef<CBlitter>::Adopt(new (std::nothrow) CIppBlitter());
   } else {
     BlitterFactory factory = SIMDFactory(channels, bits);
     if (!factory) return VELM_TRAIL(kVelmErrOutOfMemory);
-    blitter = factory();
+    blitter = CoreRef<CBlitter>::Adopt(factory());
   }
   if (!blitter) return VELM_TRAIL(kVelmErrOutOfMemory);
 
   const VelmErrorStatus err = blitter->setup(src, dst, channels, bits, mode);
-  if (err != kVelmNoErr) {
-    blitter->Release();
-    return VELM_TRAIL(err);
-  }
-  *out = blitter;
+  if (err != kVelmNoErr) return VELM_TRAIL(err);
+  *out = blitter.release();
   return kVelmNoErr;
 }
 

@@ -230,7 +230,7 @@ bool VelmImageSetKeepResident(__VelmImage* image, int keep) {
 }
 
 __VelmImage* VelmImageGetImageAdapter(__VelmImage* image) {
-  return VELM_MISSING(image) ? nullptr : image->imageAdapter;
+  return VELM_MISSING(image) ? nullptr : image->imageAdapter.get();
 }
 
 void VelmImageSetImageAdapter(__VelmImage* image, __VelmImage* adapter) {
