@@ -22,13 +22,6 @@ namespace {
 constexpr int kErrMissingKey = 1009;
 constexpr int kErrNotABookmark = -1;
 
-template <class T>
-void Replace(T& field, T value) {
-  if (value) CFRetain(value);
-  if (field) CFRelease(field);
-  field = value;
-}
-
 }  // namespace
 
 VelmBookmark::VelmBookmark() { init(); }
@@ -48,9 +41,6 @@ VelmBookmark::VelmBookmark(const VelmBookmark& other) : CBaseCore() {
 
 VelmBookmark::~VelmBookmark() {
   while (fCheckoutCount > 0) checkin();
-  Replace<CFDataRef>(fData, nullptr);
-  Replace<CFStringRef>(fPath, nullptr);
-  Replace<CFURLRef>(fUrl, nullptr);
 }
 
 void VelmBookmark::init() {
@@ -64,16 +54,16 @@ void VelmBookmark::init() {
   fFileIsRemoved = false;
 }
 
-void VelmBookmark::setPath(CFStringRef path) { Replace(fPath, path); }
+void VelmBookmark::setPath(CFStringRef path) { fPath = CFRef<CFStringRef>(path); }
 
 void VelmBookmark::setPath(const QString& path) {
   CFRef<CFStringRef> text = CFRef<CFStringRef>::Adopt(VelmQtStringUtils::createCFStringRefFromQString(path));
   setPath(text.get());
 }
 
-void VelmBookmark::setData(CFDataRef data) { Replace(fData, data); }
+void VelmBookmark::setData(CFDataRef data) { fData = CFRef<CFDataRef>(data); }
 
-void VelmBookmark::setUrlPath(CFURLRef url) { Replace(fUrl, url); }
+void VelmBookmark::setUrlPath(CFURLRef url) { fUrl = CFRef<CFURLRef>(url); }
 
 QString VelmBookmark::path() const {
   return fPath ? VelmQtStringUtils::createQStringFromCFStringRef(fPath) : QString();
@@ -120,16 +110,15 @@ CFURLRef VelmBookmark::resolveUrlPath() {
     CFURLBookmarkResolutionOptions options = 0;
     if (VelmProcessGetSandboxed()) options |= kCFURLBookmarkResolutionWithSecurityScope;
     Boolean stale = false;
-    CFErrorRef error = nullptr;
-    fUrl = CFURLCreateByResolvingBookmarkData(kCFAllocatorDefault, fData, options, nullptr, nullptr, &stale, &error);
-    if (error) {
-      VELM_TRAIL(static_cast<int>(CFErrorGetCode(error)));
-      CFRelease(error);
-    }
+    CFErrorRef failure = nullptr;
+    fUrl = CFRef<CFURLRef>::Adopt(
+        CFURLCreateByResolvingBookmarkData(kCFAllocatorDefault, fData, options, nullptr, nullptr, &stale, &failure));
+    const CFRef<CFErrorRef> error = CFRef<CFErrorRef>::Adopt(failure);
+    if (error) VELM_TRAIL(static_cast<int>(CFErrorGetCode(error)));
     return fUrl;
   }
   if (fPath) {
-    fUrl = CFURLCreateWithFileSystemPath(kCFAllocatorDefault, fPath, kCFURLPOSIXPathStyle, !fIsFile);
+    fUrl = CFRef<CFURLRef>::Adopt(CFURLCreateWithFileSystemPath(kCFAllocatorDefault, fPath, kCFURLPOSIXPathStyle, !fIsFile));
     return fUrl;
   }
   return nullptr;

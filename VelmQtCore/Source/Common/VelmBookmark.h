@@ -2,6 +2,7 @@
 // One stored grant of access to a file or folder: a path with its security-scoped
 // bookmark data, saved as an XML property list and loaded again. Outside a sandbox
 // check-outs and check-ins do nothing and access is always granted.
+#include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <QByteArray>
@@ -37,7 +38,7 @@ class VelmBookmark : public CBaseCore {
 
   QString path() const;
   VelmQtPath makePath() const;
-  CFDataRef data() const { return fData; }
+  CFDataRef data() const { return fData.get(); }
   SInt32 refcon() const { return fRefcon; }
   void setRefcon(SInt32 refcon) { fRefcon = refcon; }
   bool isFile() const { return fIsFile; }
@@ -70,10 +71,10 @@ class VelmBookmark : public CBaseCore {
   int save(QByteArray& bytes) const;
 
  private:
-  CFStringRef fPath = nullptr;
-  CFDataRef fData = nullptr;
+  CFRef<CFStringRef> fPath;
+  CFRef<CFDataRef> fData;
   SInt32 fRefcon = 0;
-  CFURLRef fUrl = nullptr;
+  CFRef<CFURLRef> fUrl;
   bool fAccessRefused = false;
   bool fIsFile = false;
   SInt32 fCheckoutCount = 0;

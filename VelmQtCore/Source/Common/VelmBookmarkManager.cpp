@@ -31,7 +31,7 @@ VelmBookmarkManager* VelmBookmarkManager::sharedInstance() {
 
 void VelmBookmarkManager::deleteInstance() {
   std::lock_guard<std::mutex> lock(sInstanceLock);
-  if (sInstance) std::exchange(sInstance, nullptr)->Release();
+  CoreRef<VelmBookmarkManager>::Adopt(std::exchange(sInstance, nullptr));
 }
 
 VelmBookmarkManager::VelmBookmarkManager() { addEntitlements(); }
@@ -59,7 +59,7 @@ VelmBookmarkManager::BookmarkData* VelmBookmarkManager::getBookmarkData(CFURLRef
 VelmBookmarkManager::BookmarkData* VelmBookmarkManager::createBookmarkData(CFDataRef data, bool permanent,
                                                                            bool folder) {
   auto* record = new BookmarkData;
-  if (data) record->data = static_cast<CFDataRef>(CFRetain(data));
+  record->data = CFRef<CFDataRef>(data);
   record->permanent = permanent;
   record->folder = folder;
   return record;
@@ -67,7 +67,6 @@ VelmBookmarkManager::BookmarkData* VelmBookmarkManager::createBookmarkData(CFDat
 
 void VelmBookmarkManager::destroyBookmarkData(CFURLRef url, BookmarkData* record) {
   if (record == nullptr) return;
-  if (record->data) CFRelease(record->data);
   for (; record->checkoutCount > 0; --record->checkoutCount) CFURLStopAccessingSecurityScopedResource(url);
   delete record;
 }
@@ -102,11 +101,7 @@ void VelmBookmarkManager::addBookmarkData(CFURLRef url, CFDataRef data, bool per
   const bool folder = VelmQtPathUtils::isFolder(path);
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (BookmarkData* record = find(url)) {
-    if (data) {
-      CFRetain(data);
-      if (record->data) CFRelease(record->data);
-      record->data = data;
-    }
+    if (data) record->data = CFRef<CFDataRef>(data);
     if (permanent) record->permanent = true;
     return;
   }
@@ -133,19 +128,15 @@ int VelmBookmarkManager::createSecurityToken(CFURLRef url, CFDataRef& token) {
   token = nullptr;
   if (!Sandboxed()) return kVelmNoErr;
   if (BookmarkData* record = getBookmarkData(url, true); record && record->data) {
-    token = static_cast<CFDataRef>(CFRetain(record->data));
+    token = CFRef<CFDataRef>(record->data).release();
     return kVelmNoErr;
   }
-  CFErrorRef error = nullptr;
-  CFDataRef data = CFURLCreateBookmarkData(kCFAllocatorDefault, url, kCFURLBookmarkCreationWithSecurityScope, nullptr,
-                                           nullptr, &error);
-  if (error) {
-    const int code = static_cast<int>(CFErrorGetCode(error));
-    CFRelease(error);
-    if (data) CFRelease(data);
-    return VELM_TRAIL(code);
-  }
-  token = data;
+  CFErrorRef failure = nullptr;
+  CFRef<CFDataRef> data = CFRef<CFDataRef>::Adopt(CFURLCreateBookmarkData(
+      kCFAllocatorDefault, url, kCFURLBookmarkCreationWithSecurityScope, nullptr, nullptr, &failure));
+  const CFRef<CFErrorRef> error = CFRef<CFErrorRef>::Adopt(failure);
+  if (error) return VELM_TRAIL(static_cast<int>(CFErrorGetCode(error)));
+  token = data.release();
   return kVelmNoErr;
 }
 
@@ -156,8 +147,7 @@ int VelmBookmarkManager::createSecurityToken(VelmQtPath& path, CFDataRef& token)
   if (!url) return kVelmNoErr;
   CFDataRef made = nullptr;
   const int status = createSecurityToken(url.get(), made);
-  path.setSecurityToken(made);
-  if (made) CFRelease(made);
+  path.setSecurityToken(CFRef<CFDataRef>::Adopt(made).get());
   token = path.securityToken();
   return status;
 }

@@ -16,7 +16,7 @@
 class VelmBookmarkManager : public CBaseCore {
  public:
   struct BookmarkData {
-    CFDataRef data = nullptr;  // retained
+    CFRef<CFDataRef> data;
     SInt32 checkoutCount = 0;
     bool permanent = false;  // an entitled folder: never needs a check-out
     bool folder = false;

@@ -18,9 +18,9 @@ const QString kUserFileName = QStringLiteral("/VelmConfig.json");
 
 }  // namespace
 
-VelmConfig::VelmConfig() : fModel(new VelmConfigModel()) {}
+VelmConfig::VelmConfig() : fModel(CoreRef<VelmConfigModel>::Adopt(new VelmConfigModel())) {}
 
-VelmConfig::~VelmConfig() { fModel->Release(); }
+VelmConfig::~VelmConfig() = default;
 
 VelmConfig* VelmConfig::sharedInstance() {
   static VelmConfig* const made = [] { return sInstance = new VelmConfig(); }();

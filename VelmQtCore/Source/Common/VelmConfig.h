@@ -48,13 +48,13 @@ class VelmConfig : public CBaseCore {
   // Qt's file error code when the user file cannot be written.
   int save();
 
-  VelmConfigModel* model() const { return fModel; }
+  VelmConfigModel* model() const { return fModel.get(); }
   const VelmQtPath& userFile() const { return fUserFile; }
 
  private:
   VelmConfigBundle* bundle(const QString& name) const;
 
-  VelmConfigModel* fModel;
+  CoreRef<VelmConfigModel> fModel;
   VelmQtPath fUserFile;
   QMap<QString, Callback> fCallbacks;
   QMutex fCallbackLock;

@@ -22,7 +22,6 @@ VelmConfigBundle::~VelmConfigBundle() { clearItems(); }
 
 void VelmConfigBundle::clearItems() {
   fItemsByName.clear();
-  for (VelmConfigItem* item : fItems) item->Release();
   fItems.clear();
 }
 
@@ -46,7 +45,7 @@ int VelmConfigBundle::loadInfo(IVelmNodeLoadDelegate* delegate, const QJsonObjec
     }
     VELM_TRY(item->loadInfo(object));
     fItemsByName.insert(item->name(), item.get());
-    fItems.push_back(item.release());
+    fItems.push_back(std::move(item));
   }
   if (info.contains(kBundleKeyDisplayName)) fDisplayName = info.value(kBundleKeyDisplayName).toString();
   return kVelmNoErr;
@@ -55,7 +54,7 @@ int VelmConfigBundle::loadInfo(IVelmNodeLoadDelegate* delegate, const QJsonObjec
 int VelmConfigBundle::createInfo(IVelmNodeCreateDelegate* delegate, QJsonObject& info) {
   VELM_TRY(VelmNode::createInfo(delegate, info));
   QJsonArray items;
-  for (VelmConfigItem* item : fItems) {
+  for (const CoreRef<VelmConfigItem>& item : fItems) {
     QJsonObject object;
     VELM_TRY(item->createInfo(object));
     items.append(object);
@@ -90,6 +89,6 @@ int VelmConfigBundle::setValueInt(const QString& key, int value) {
 
 void VelmConfigBundle::update(VelmConfigBundle* other) {
   if (other == nullptr) return;
-  for (VelmConfigItem* theirs : other->fItems)
-    if (VelmConfigItem* mine = itemForKey(theirs->name())) mine->updateValue(theirs);
+  for (const CoreRef<VelmConfigItem>& theirs : other->fItems)
+    if (VelmConfigItem* mine = itemForKey(theirs->name())) mine->updateValue(theirs.get());
 }

@@ -29,13 +29,13 @@ class VelmConfigBundle : public VelmNode {
   // Each item of other takes the value of the same-named item here.
   void update(VelmConfigBundle* other);
 
-  const std::vector<VelmConfigItem*>& items() const { return fItems; }
+  const std::vector<CoreRef<VelmConfigItem>>& items() const { return fItems; }
   const QString& displayName() const { return fDisplayName; }
 
  private:
   void clearItems();
 
-  std::vector<VelmConfigItem*> fItems;
+  std::vector<CoreRef<VelmConfigItem>> fItems;
   QMap<QString, VelmConfigItem*> fItemsByName;
   QString fDisplayName;
 };

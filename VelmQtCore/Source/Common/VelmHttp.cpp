@@ -19,9 +19,9 @@ const QString kVelmHttpUserAgent = QStringLiteral("User-Agent");
 
 bool VelmHttp::sLog = false;
 
-VelmHttp::VelmHttp() : fImpl(new VelmHttpImplCurl) { fImpl->setVerbose(sLog); }
+VelmHttp::VelmHttp() : fImpl(CoreRef<VelmHttpImpl>::Adopt(new VelmHttpImplCurl)) { fImpl->setVerbose(sLog); }
 
-VelmHttp::~VelmHttp() { fImpl->Release(); }
+VelmHttp::~VelmHttp() = default;
 
 int VelmHttp::startup() { return VelmHttpImplCurl::startup(); }
 

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 
+#include "VelmCore/CBaseCore.h"
 #include "VelmCore/VelmCoreExport.h"
 #include "VelmCore/VelmProgress.h"
 
@@ -94,5 +95,5 @@ class VELM_EXPORT VelmHttp {
   int transferAmounts(size_t& total, size_t& received);
 
  private:
-  VelmHttpImpl* fImpl;
+  CoreRef<VelmHttpImpl> fImpl;
 };

@@ -35,27 +35,27 @@ void VelmNode::setParent(VelmNode* parent) { fParent = parent; }
 
 int VelmNode::insertNodeAtIndex(VelmNode* node, int index) {
   if (node == nullptr) return VELM_TRAIL(kVelmErrBadParameter);
-  node->AddRef();
+  CoreRef<VelmNode> held(node);
   node->setParent(this);
-  std::vector<VelmNode*>::iterator at;
+  std::vector<CoreRef<VelmNode>>::iterator at;
   if (fSortByWeight) {
     at = std::lower_bound(fChildren.begin(), fChildren.end(), node->fWeight,
-                          [](const VelmNode* child, int weight) { return child->fWeight < weight; });
+                          [](const CoreRef<VelmNode>& child, int weight) { return child->fWeight < weight; });
   } else {
     at = index >= 0 && index < childCount() ? fChildren.begin() + index : fChildren.end();
   }
-  fChildren.insert(at, node);
+  fChildren.insert(at, std::move(held));
   node->didAddToParent();
   return kVelmNoErr;
 }
 
 int VelmNode::removeNodeAtIndex(int index) {
   if (index < 0 || index >= childCount()) return VELM_TRAIL(kVelmErrCorruptData);
-  VelmNode* child = fChildren[static_cast<size_t>(index)];
+  VelmNode* child = fChildren[static_cast<size_t>(index)].get();
   child->willRemoveFromParent();
   child->setParent(nullptr);
+  CoreRef<VelmNode> removed = std::move(fChildren[static_cast<size_t>(index)]);
   fChildren.erase(fChildren.begin() + index);
-  child->Release();
   return kVelmNoErr;
 }
 
@@ -64,7 +64,7 @@ VelmNode* VelmNode::nodeAtIndex(int index) {
     VELM_TRAIL(kVelmErrCorruptData);
     return nullptr;
   }
-  return fChildren[static_cast<size_t>(index)];
+  return fChildren[static_cast<size_t>(index)].get();
 }
 
 void VelmNode::didAddToParent() {}
@@ -87,22 +87,24 @@ int VelmNode::removeNode(VelmNode* node) {
 }
 
 int VelmNode::removeAllChildren() {
-  std::vector<VelmNode*> children;
+  std::vector<CoreRef<VelmNode>> children;
   children.swap(fChildren);
-  for (VelmNode* child : children) {
+  for (CoreRef<VelmNode>& child : children) {
     child->setParent(nullptr);
-    child->Release();
+    child = nullptr;
   }
   return kVelmNoErr;
 }
 
 int VelmNode::indexOfNode(VelmNode* node) const {
-  return static_cast<int>(std::find(fChildren.begin(), fChildren.end(), node) - fChildren.begin());
+  return static_cast<int>(
+      std::find_if(fChildren.begin(), fChildren.end(), [node](const CoreRef<VelmNode>& child) { return child.get() == node; }) -
+      fChildren.begin());
 }
 
 VelmNode* VelmNode::nodeWithClassID(const QString& classId) const {
-  for (VelmNode* child : fChildren)
-    if (child->fClassId == classId) return child;
+  for (const CoreRef<VelmNode>& child : fChildren)
+    if (child->fClassId == classId) return child.get();
   return nullptr;
 }
 
@@ -113,12 +115,13 @@ int VelmNode::reverseChildren() {
 
 int VelmNode::moveChild(int from, int to) {
   if (from < 0 || from >= childCount()) return VELM_TRAIL(kVelmErrBadParameter);
-  VelmNode* child = fChildren[static_cast<size_t>(from)];
-  VelmNode* before = to >= 0 && to < childCount() ? fChildren[static_cast<size_t>(to)] : nullptr;
+  VelmNode* child = fChildren[static_cast<size_t>(from)].get();
+  VelmNode* before = to >= 0 && to < childCount() ? fChildren[static_cast<size_t>(to)].get() : nullptr;
   if (before == child) return kVelmNoErr;
+  CoreRef<VelmNode> moving = std::move(fChildren[static_cast<size_t>(from)]);
   fChildren.erase(fChildren.begin() + from);
-  auto at = before ? std::find(fChildren.begin(), fChildren.end(), before) : fChildren.end();
-  fChildren.insert(at, child);
+  auto at = before ? fChildren.begin() + indexOfNode(before) : fChildren.end();
+  fChildren.insert(at, std::move(moving));
   return kVelmNoErr;
 }
 
@@ -131,7 +134,8 @@ int VelmNode::createInfo(IVelmNodeCreateDelegate* delegate, QJsonObject& info) {
   info.insert(kVelmNodeKeyEnabled, fEnabled);
   if (!fHasChildren) return kVelmNoErr;
   QJsonArray children;
-  for (VelmNode* child : fChildren) {
+  for (const CoreRef<VelmNode>& held : fChildren) {
+    VelmNode* child = held.get();
     if (delegate && !delegate->shouldCreateInfo(child)) continue;
     QJsonObject object;
     VELM_TRY(child->createInfo(delegate, object));
@@ -151,14 +155,11 @@ int VelmNode::loadInfo(IVelmNodeLoadDelegate* delegate, const QJsonObject& info)
   fEnabled = Flag(info.value(kVelmNodeKeyEnabled));
   if (!fHasChildren || !info.contains(kVelmNodeKeyChildren)) return kVelmNoErr;
   for (const QJsonValue element : info.value(kVelmNodeKeyChildren).toArray()) {
-    VelmNode* child = nullptr;
-    const int status = createNodeWithInfo(fChildTypeId, delegate, element.toObject(), child);
-    if (status != kVelmNoErr) {
-      if (child) child->Release();
-      return VELM_TRAIL(status);
-    }
-    if (delegate == nullptr || delegate->shouldAddNode(this, child)) insertNodeAtIndex(child, -1);
-    child->Release();
+    VelmNode* made = nullptr;
+    const int status = createNodeWithInfo(fChildTypeId, delegate, element.toObject(), made);
+    const CoreRef<VelmNode> child = CoreRef<VelmNode>::Adopt(made);
+    if (status != kVelmNoErr) return VELM_TRAIL(status);
+    if (delegate == nullptr || delegate->shouldAddNode(this, child.get())) insertNodeAtIndex(child.get(), -1);
   }
   return kVelmNoErr;
 }

@@ -53,7 +53,7 @@ class VelmNode : public CBaseCore {
   // The child count when node is not a child.
   int indexOfNode(VelmNode* node) const;
   int childCount() const { return static_cast<int>(fChildren.size()); }
-  VelmNode* lastChild() const { return fChildren.empty() ? nullptr : fChildren.back(); }
+  VelmNode* lastChild() const { return fChildren.empty() ? nullptr : fChildren.back().get(); }
   VelmNode* nodeWithClassID(const QString& classId) const;
   int reverseChildren();
   // Moves the child at from before the child that was at to (to the end for a to outside).
@@ -86,7 +86,7 @@ class VelmNode : public CBaseCore {
   QString fClassId;
   QString fTypeId;
   QString fChildTypeId;
-  std::vector<VelmNode*> fChildren;
+  std::vector<CoreRef<VelmNode>> fChildren;  // each retained
   bool fSortByWeight = false;
   int fWeight = 0;
   bool fEnabled = true;

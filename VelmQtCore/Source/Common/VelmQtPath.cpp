@@ -82,7 +82,7 @@ void VelmQtPath::clear() {
 }
 
 void VelmQtPath::dropCachedVolume() {
-  if (fCachedVolume) std::exchange(fCachedVolume, nullptr)->Release();
+  fCachedVolume = nullptr;
 }
 
 // ---- Setting ----
@@ -122,10 +122,8 @@ void VelmQtPath::setPath(const VelmQtPath& other) {
 }
 
 void VelmQtPath::setSecurityToken(CFDataRef token) {
-  if (token == fToken) return;
-  if (token) CFRetain(token);
-  if (fToken) CFRelease(fToken);
-  fToken = token;
+  if (token == fToken.get()) return;
+  fToken = CFRef<CFDataRef>(token);
 }
 
 // ---- Text ----
@@ -257,8 +255,8 @@ bool VelmQtPath::isVolume() const {
 VelmQtPath VelmQtPath::fullVolume() const { return VelmQtPath(extractFullVolume(), true, fVolumeId); }
 
 VelmQtPath VelmQtPath::fullVolumeCached() {
-  if (fCachedVolume == nullptr) fCachedVolume = new VelmQtPath(fullVolume());
-  return *fCachedVolume;
+  if (!fCachedVolume) fCachedVolume = CoreRef<VelmQtPath>::Adopt(new VelmQtPath(fullVolume()));
+  return *fCachedVolume.get();
 }
 
 unsigned VelmQtPath::determineVolumeID() { return 0; }
@@ -382,9 +380,8 @@ int VelmQtPath::makeSecurityToken(CFDataRef& token) {
   if (!url) return kVelmNoErr;
   CFDataRef made = nullptr;
   const int status = VelmBookmarkManager::sharedInstance()->createSecurityToken(url.get(), made);
-  setSecurityToken(made);
-  if (made) CFRelease(made);
-  if (status == kVelmNoErr) token = fToken;
+  setSecurityToken(CFRef<CFDataRef>::Adopt(made).get());
+  if (status == kVelmNoErr) token = fToken.get();
   return status;
 }
 
@@ -394,7 +391,7 @@ CFMutableDictionaryRef VelmQtPath::makeVelmBookmarkData() {
   if (dictionary == nullptr) return nullptr;
   CFRef<CFStringRef> name = CFRef<CFStringRef>::Adopt(createCFString());
   CFDictionarySetValue(dictionary, kBookmarkPath, name.get());
-  if (fToken) CFDictionarySetValue(dictionary, kBookmarkData, fToken);
+  if (fToken) CFDictionarySetValue(dictionary, kBookmarkData, fToken.get());
   VelmUtilsCFDictionarySetValueInt(dictionary, kBookmarkFile, fFolder ? 0 : 1);
   VelmUtilsCFDictionarySetValueInt(dictionary, kBookmarkRefcon, 1);
   VelmUtilsCFDictionarySetValueInt(dictionary, kBookmarkFileIsRemoved, 0);

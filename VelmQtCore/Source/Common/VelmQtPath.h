@@ -7,6 +7,7 @@
 // security token (bookmark data) that grants access to the path in a sandbox. Paths
 // compare equal ignoring letter case but sort case-sensitively, so ordered containers keep
 // paths that differ only in case apart.
+#include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 #include <sys/stat.h>
 
@@ -59,7 +60,7 @@ class VELM_EXPORT VelmQtPath : public CBaseCore {
   void setIsFolder(bool folder) { fFolder = folder; }
   unsigned volumeID() const { return fVolumeId; }
   bool isVolumeIDKnown() const { return fVolumeIdKnown; }
-  CFDataRef securityToken() const { return fToken; }
+  CFDataRef securityToken() const { return fToken.get(); }
 
   // The canonical form of text (uses only its arguments).
   QString normalize(const QString& text, bool folder) const;
@@ -161,8 +162,8 @@ class VELM_EXPORT VelmQtPath : public CBaseCore {
   bool fFolder = false;
   unsigned fVolumeId = 0;
   bool fVolumeIdKnown = false;
-  CFDataRef fToken = nullptr;
-  VelmQtPath* fCachedVolume = nullptr;
+  CFRef<CFDataRef> fToken;
+  CoreRef<VelmQtPath> fCachedVolume;
 };
 
 VELM_EXPORT QDataStream& operator<<(QDataStream& stream, const VelmQtPath& path);

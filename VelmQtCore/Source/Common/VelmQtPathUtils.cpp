@@ -24,9 +24,9 @@ const QString kMobileRootKey = QStringLiteral("/relative-mobile");
 std::mutex sRootsLock;
 QHash<QString, QString> sRelocatableRoots;
 
-CFMutableDictionaryRef MakeCache() {
-  return CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
-                                   &kCFTypeDictionaryValueCallBacks);
+CFRef<CFMutableDictionaryRef> MakeCache() {
+  return CFRef<CFMutableDictionaryRef>::Adopt(CFDictionaryCreateMutable(
+      kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
 }
 
 QString PosixPath(CFURLRef url) { return VelmQtStringUtils::createQStringFileSystemRepresentationFromCFUrlRef(url); }
@@ -38,12 +38,12 @@ CFRef<CFStringRef> CF(const QString& text) {
 // The support folder of the given type of the current Quorvane product.
 CFRef<CFURLRef> QuorvaneSupportFolder(bool user, VelmProductSupportType type, bool create) {
   __VelmProduct* product = VelmProductGetProduct(kVelmProductQuorvane, nullptr);
-  CFURLRef url = nullptr;
-  if (product == nullptr || VelmProductGetSupportURLCopy(product, user, type, nullptr, create, &url) != kVelmNoErr) {
-    if (url) CFRelease(url);
-    return nullptr;
-  }
-  return CFRef<CFURLRef>::Adopt(url);
+  if (product == nullptr) return nullptr;
+  CFURLRef made = nullptr;
+  const VelmErrorStatus status = VelmProductGetSupportURLCopy(product, user, type, nullptr, create, &made);
+  CFRef<CFURLRef> url = CFRef<CFURLRef>::Adopt(made);
+  if (status != kVelmNoErr) return nullptr;
+  return url;
 }
 
 // Replaces every occurrence of from by to when text starts with from.
@@ -74,11 +74,8 @@ VelmQtPathUtils::VelmQtPathUtils()
     : fUserFolders(MakeCache()), fAllUsersFolders(MakeCache()), fVersionedFolders(MakeCache()) {}
 
 VelmQtPathUtils::~VelmQtPathUtils() {
-  for (CFMutableDictionaryRef cache : {fUserFolders, fAllUsersFolders, fVersionedFolders}) {
-    if (cache == nullptr) continue;
-    CFDictionaryRemoveAllValues(cache);
-    CFRelease(cache);
-  }
+  for (CFMutableDictionaryRef cache : {fUserFolders.get(), fAllUsersFolders.get(), fVersionedFolders.get()})
+    if (cache != nullptr) CFDictionaryRemoveAllValues(cache);
 }
 
 VelmQtPathUtils* VelmQtPathUtils::instance() {
@@ -100,14 +97,14 @@ int VelmQtPathUtils::initialize() {
 CFURLRef VelmQtPathUtils::getAppDataPathForProductName(CFStringRef name, CFStringRef version, bool user, bool cache) {
   if (name == nullptr) return nullptr;
   std::lock_guard<std::mutex> lock(fLock);
-  CFMutableDictionaryRef folders = user ? fUserFolders : fAllUsersFolders;
+  CFMutableDictionaryRef folders = user ? fUserFolders.get() : fAllUsersFolders.get();
   CFRef<CFStringRef> versionedKey;
   if (version != nullptr) {
     // A versioned answer that the caller does not release stays in its own cache.
     if (cache) {
       versionedKey = CFRef<CFStringRef>::Adopt(
           CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%@\n%@\n%d"), name, version, user ? 1 : 0));
-      folders = fVersionedFolders;
+      folders = fVersionedFolders.get();
     }
   }
   const CFStringRef key = versionedKey ? versionedKey.get() : name;
@@ -138,9 +135,8 @@ QString VelmQtPathUtils::getUserAppDataPathForProduct(const QString& name, const
   CFRef<CFStringRef> cfName = CF(name);
   CFRef<CFStringRef> cfVersion = version.isEmpty() ? CFRef<CFStringRef>() : CF(version);
   CFURLRef url = instance()->getAppDataPathForProductName(cfName, cfVersion.get(), true, cache);
-  const QString path = url ? PosixPath(url) : QString();
-  if (!cache && url) CFRelease(url);
-  return path;
+  const CFRef<CFURLRef> owned = cache ? CFRef<CFURLRef>() : CFRef<CFURLRef>::Adopt(url);
+  return url ? PosixPath(url) : QString();
 }
 
 QString VelmQtPathUtils::getSystemDataPathForProduct(const QString& name) {
@@ -156,12 +152,11 @@ QString VelmQtPathUtils::getUserAppDataPath() {
 }
 
 CFURLRef VelmQtPathUtils::getAppDataPathName(bool) {
-  CFURLRef url = nullptr;
-  if (VelmProductGetKestoUrlCopy(true, false, &url) != kVelmNoErr) {
-    if (url) CFRelease(url);
-    return nullptr;
-  }
-  return url;
+  CFURLRef made = nullptr;
+  const VelmErrorStatus status = VelmProductGetKestoUrlCopy(true, false, &made);
+  CFRef<CFURLRef> url = CFRef<CFURLRef>::Adopt(made);
+  if (status != kVelmNoErr) return nullptr;
+  return url.release();
 }
 
 QString VelmQtPathUtils::getCommonFolderPath(bool user) {

@@ -5,6 +5,7 @@
 // cached URLs are borrowed by callers and live for the process). Everything else is
 // static. File operations hand file URLs of path values to the core's file manager and
 // leave the failure trail of the core's statuses.
+#include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 #include <sys/types.h>
 
@@ -119,9 +120,9 @@ class VELM_EXPORT VelmQtPathUtils {
   VelmQtPathUtils(const VelmQtPathUtils&) = delete;
   VelmQtPathUtils& operator=(const VelmQtPathUtils&) = delete;
 
-  CFMutableDictionaryRef fUserFolders = nullptr;
-  CFMutableDictionaryRef fAllUsersFolders = nullptr;
+  CFRef<CFMutableDictionaryRef> fUserFolders;
+  CFRef<CFMutableDictionaryRef> fAllUsersFolders;
   // Versioned cached lookups, keyed by "name\nversion", kept for the process.
-  CFMutableDictionaryRef fVersionedFolders = nullptr;
+  CFRef<CFMutableDictionaryRef> fVersionedFolders;
   std::mutex fLock;
 };

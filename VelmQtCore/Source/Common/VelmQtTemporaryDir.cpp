@@ -5,15 +5,15 @@
 VelmQtTemporaryDir::VelmQtTemporaryDir() : fDir(std::make_unique<QTemporaryDir>()) {
   if (fDir->isValid()) return;
   fDir.reset();
-  if (VelmFileMgrGetFolderPathCopy(nullptr, kVelmFolderTypeTemporary, nullptr, &fFallback) != kVelmNoErr && fFallback) {
-    CFRelease(fFallback);
-    fFallback = nullptr;
-  }
+  CFURLRef made = nullptr;
+  const VelmErrorStatus status = VelmFileMgrGetFolderPathCopy(nullptr, kVelmFolderTypeTemporary, nullptr, &made);
+  CFRef<CFURLRef> url = CFRef<CFURLRef>::Adopt(made);
+  if (status == kVelmNoErr) fFallback = std::move(url);
 }
 
 VelmQtTemporaryDir::~VelmQtTemporaryDir() {
   fDir.reset();
-  if (fFallback) CFRelease(fFallback);
+  fFallback = nullptr;
 }
 
 VelmQtPath VelmQtTemporaryDir::getTemporaryPath() const {

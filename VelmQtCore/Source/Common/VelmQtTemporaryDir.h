@@ -1,6 +1,7 @@
 #pragma once
 // A temporary folder owned by the object: a QTemporaryDir, removed with its contents by
 // the destructor; when none can be made, the core's temporary folder (not removed).
+#include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <QTemporaryDir>
@@ -21,5 +22,5 @@ class VelmQtTemporaryDir {
 
  private:
   std::unique_ptr<QTemporaryDir> fDir;
-  CFURLRef fFallback = nullptr;
+  CFRef<CFURLRef> fFallback;
 };
