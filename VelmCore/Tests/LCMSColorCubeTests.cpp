@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "ColorTransformTestSupport.h"
@@ -244,13 +245,12 @@ TEST_F(LCMSColorCubeTest, FailureTable) {
   EXPECT_EQ(VelmColorProfileCreateRGBColorCube(empty.get(), kVelmColorSpaceRGB), 0);
   EXPECT_EQ(VelmColorProfileGetData(empty.get()), nullptr);
   // Without a display profile (1003) and without a proof (1006).
-  LCMSColorProfile* saved = LCMSColorProfile::sDisplayProfile;
-  LCMSColorProfile::sDisplayProfile = nullptr;
+  CoreRef<LCMSColorProfile> saved = std::move(LCMSColorProfile::sDisplayProfile);
   EXPECT_EQ(VelmColorProfileCreateRGBColorCube(srgb.get(), kVelmColorSpaceRGB), 1003);
   EXPECT_EQ(VelmColorProfileCreateRGBColorCubeSoftProof(srgb.get(), cmyk.get(), 2, nullptr, kVelmColorSpaceRGB, false,
                                                         false, 4, &out),
             1006);
-  LCMSColorProfile::sDisplayProfile = saved;
+  LCMSColorProfile::sDisplayProfile = std::move(saved);
 }
 
 }  // namespace

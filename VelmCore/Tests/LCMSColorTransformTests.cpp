@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ColorTransformTestSupport.h"
@@ -306,11 +307,10 @@ TEST_F(LCMSColorTransformTest, FailureTable) {
   }
 
   // Without a display profile (1003), or a proof profile (1006).
-  LCMSColorProfile* saved = LCMSColorProfile::sDisplayProfile;
-  LCMSColorProfile::sDisplayProfile = nullptr;
+  CoreRef<LCMSColorProfile> saved = std::move(LCMSColorProfile::sDisplayProfile);
   EXPECT_EQ(VelmColorProfileApplyToImage(srgb.get(), rgb.get()), 1003);
   EXPECT_EQ(VelmColorProfileConvertColorSoftProofVelmVec3F(srgb.get(), cmyk.get(), 2, nullptr, false, &colour), 1006);
-  LCMSColorProfile::sDisplayProfile = saved;
+  LCMSColorProfile::sDisplayProfile = std::move(saved);
 }
 
 }  // namespace

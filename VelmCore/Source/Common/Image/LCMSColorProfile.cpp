@@ -14,10 +14,10 @@
 #include "VelmCore/VelmUtilsStrings.h"
 #include "VelmCore/VelmUtilsValues.h"
 
-CFURLRef LCMSColorProfile::sFactoryColorProfileFolder = nullptr;
-CFURLRef LCMSColorProfile::sUserColorProfileFolder = nullptr;
-CFURLRef LCMSColorProfile::sPlatformColorProfileFolder = nullptr;
-LCMSColorProfile* LCMSColorProfile::sDisplayProfile = nullptr;
+CFRef<CFURLRef> LCMSColorProfile::sFactoryColorProfileFolder;
+CFRef<CFURLRef> LCMSColorProfile::sUserColorProfileFolder;
+CFRef<CFURLRef> LCMSColorProfile::sPlatformColorProfileFolder;
+CoreRef<LCMSColorProfile> LCMSColorProfile::sDisplayProfile;
 
 namespace {
 
@@ -351,20 +351,18 @@ VelmErrorStatus LCMSColorProfile::CreateCopy(IImageColorProfile*& out) {
 
 VelmErrorStatus LCMSColorProfile::Initialize(__VelmProduct* product) {
   if (product == nullptr) return VELM_TRAIL(kVelmErrBadParameter);
-  CFURLRef factory = nullptr;
-  VELM_TRY(VelmProductGetSupportFileUrlCopy(product, false, kVelmProductSupportCommon, nullptr,
-                                            kVelmColorProfileSubFolder, true, &factory));
-  CFURLRef user = nullptr;
-  const VelmErrorStatus err = VelmProductGetSupportFileUrlCopy(product, true, kVelmProductSupportCommon, nullptr,
-                                                               kVelmColorProfileSubFolder, true, &user);
-  if (err != kVelmNoErr) {
-    if (factory != nullptr) CFRelease(factory);
-    return VELM_TRAIL(err);
-  }
-  std::swap(sFactoryColorProfileFolder, factory);
-  std::swap(sUserColorProfileFolder, user);
-  if (factory != nullptr) CFRelease(factory);
-  if (user != nullptr) CFRelease(user);
+  CFURLRef url = nullptr;
+  VelmErrorStatus err = VelmProductGetSupportFileUrlCopy(product, false, kVelmProductSupportCommon, nullptr,
+                                                         kVelmColorProfileSubFolder, true, &url);
+  auto factory = CFRef<CFURLRef>::Adopt(url);
+  if (err != kVelmNoErr) return VELM_TRAIL(err);
+  url = nullptr;
+  err = VelmProductGetSupportFileUrlCopy(product, true, kVelmProductSupportCommon, nullptr,
+                                         kVelmColorProfileSubFolder, true, &url);
+  auto user = CFRef<CFURLRef>::Adopt(url);
+  if (err != kVelmNoErr) return VELM_TRAIL(err);
+  sFactoryColorProfileFolder = std::move(factory);
+  sUserColorProfileFolder = std::move(user);
   // The fast-float plug-in of Little CMS is not available here; the engine's own
   // optimised transforms serve.
   return kVelmNoErr;
@@ -372,16 +370,15 @@ VelmErrorStatus LCMSColorProfile::Initialize(__VelmProduct* product) {
 
 VelmErrorStatus LCMSColorProfile::SetMonitorICCProfile(CFDataRef icc) {
   if (icc == nullptr) return VELM_TRAIL(kVelmErrBadParameter);
-  LCMSColorProfile* previous = std::exchange(sDisplayProfile, new LCMSColorProfile());
-  if (previous != nullptr) previous->Release();
+  sDisplayProfile = CoreRef<LCMSColorProfile>::Adopt(new LCMSColorProfile());
   VELM_TRY(sDisplayProfile->SetICCData(icc));
   return kVelmNoErr;
 }
 
-LCMSColorProfile* LCMSColorProfile::GetMonitorProfile() { return sDisplayProfile; }
+LCMSColorProfile* LCMSColorProfile::GetMonitorProfile() { return sDisplayProfile.get(); }
 
 IImageColorProfile* LCMSColorProfile::CreateStandard(VelmColorProfileStandardProfile code) {
-  IImageColorProfile* result = nullptr;
+  CoreRef<IImageColorProfile> result;
   const int row = StandardRow(code);
   if (row >= 0) {
     std::atomic<LCMSColorProfile*>& singleton = gStandardSingletons[row];
@@ -399,22 +396,17 @@ IImageColorProfile* LCMSColorProfile::CreateStandard(VelmColorProfileStandardPro
       }
     }
     if (profile == nullptr) return nullptr;
-    profile->AddRef();
-    result = profile;
+    result = CoreRef<IImageColorProfile>(profile);
   } else if (code == kVelmColorProfileStandardDisplay) {
-    if (sDisplayProfile == nullptr) return nullptr;
-    sDisplayProfile->AddRef();
-    result = sDisplayProfile;
+    if (!sDisplayProfile) return nullptr;
+    result = CoreRef<IImageColorProfile>(sDisplayProfile.get());
   } else {
     auto made = CoreRef<LCMSColorProfile>::Adopt(new LCMSColorProfile());
     if (made->LoadStandard(code) != kVelmNoErr) return nullptr;
-    result = made.release();
+    result = CoreRef<IImageColorProfile>::Adopt(made.release());
   }
-  if (!result->IsValid()) {
-    result->Release();
-    return nullptr;
-  }
-  return result;
+  if (!result->IsValid()) return nullptr;
+  return result.release();
 }
 
 VelmColorProfileStandardProfile LCMSColorProfile::SingletonCode(const IImageColorProfile* profile) {
@@ -430,17 +422,17 @@ VelmColorProfileStandardProfile LCMSColorProfile::SingletonCode(const IImageColo
 // Profile folders and descriptors.
 
 VelmErrorStatus LCMSColorProfile::GetVelmProfilePaths(std::vector<CFRef<CFURLRef>>& out) {
-  if (sFactoryColorProfileFolder == nullptr || sUserColorProfileFolder == nullptr) {
+  if (!sFactoryColorProfileFolder || !sUserColorProfileFolder) {
     return VELM_TRAIL(kErrNotInitialized);
   }
-  out.emplace_back(sFactoryColorProfileFolder);
-  out.emplace_back(sUserColorProfileFolder);
+  out.push_back(sFactoryColorProfileFolder);
+  out.push_back(sUserColorProfileFolder);
   return kVelmNoErr;
 }
 
 VelmErrorStatus LCMSColorProfile::GetProfilePaths(std::vector<CFRef<CFURLRef>>& out) {
   VELM_TRY(GetVelmProfilePaths(out));
-  if (sPlatformColorProfileFolder != nullptr) out.emplace_back(sPlatformColorProfileFolder);
+  if (sPlatformColorProfileFolder) out.push_back(sPlatformColorProfileFolder);
   return kVelmNoErr;
 }
 
@@ -509,10 +501,11 @@ VelmErrorStatus LCMSColorProfile::GetICCProfilesCopy(CFArrayRef& out) {
     if (listed != kVelmNoErr || entries == nullptr) continue;  // a folder not made yet holds nothing
     for (CFIndex i = 0; i < CFArrayGetCount(entries); ++i) {
       auto* file = static_cast<CBaseFile*>(const_cast<void*>(CFArrayGetValueAtIndex(entries, i)));
-      CImageColorProfileDesc* desc = nullptr;
-      if (VELM_TRAIL(MakeDescFromPath(file->GetLocation(), desc)) != kVelmNoErr || desc == nullptr) continue;
-      CFArrayAppendValue(descs, desc);
-      desc->Release();
+      CImageColorProfileDesc* made = nullptr;
+      const VelmErrorStatus err = VELM_TRAIL(MakeDescFromPath(file->GetLocation(), made));
+      const auto desc = CoreRef<CImageColorProfileDesc>::Adopt(made);
+      if (err != kVelmNoErr || !desc) continue;
+      CFArrayAppendValue(descs, desc.get());
     }
   }
   if (CFArrayGetCount(descs) == 0) {
@@ -572,31 +565,24 @@ CImageColorProfileDesc* LCMSColorProfile::GetColorProfileDescWithNameCopy(CFStri
   auto holder = CFRef<CFArrayRef>::Adopt(descs);
   for (CFIndex i = 0; descs != nullptr && i < CFArrayGetCount(descs); ++i) {
     auto desc = static_cast<CImageColorProfileDesc*>(const_cast<void*>(CFArrayGetValueAtIndex(descs, i)));
-    if (EqualNoCase(desc->GetName(), name)) {
-      desc->AddRef();
-      return desc;
-    }
+    if (EqualNoCase(desc->GetName(), name)) return CoreRef<CImageColorProfileDesc>(desc).release();
   }
   return nullptr;
 }
 
 CImageColorProfileDesc* LCMSColorProfile::GetColorProfileDescWithDisplayNameCopy(CFStringRef displayName) {
   if (IsSRGB(displayName)) return MakeSRGBDesc();
-  CFArrayRef installed = nullptr;
-  if (VELM_TRAIL(GetICCProfilesCopy(installed)) != kVelmNoErr) {
-    if (installed != nullptr) CFRelease(installed);
-    return nullptr;
-  }
+  CFArrayRef copied = nullptr;
+  const VelmErrorStatus err = VELM_TRAIL(GetICCProfilesCopy(copied));
+  auto installed = CFRef<CFArrayRef>::Adopt(copied);
+  if (err != kVelmNoErr) return nullptr;
   CFArrayRef printers = nullptr;
   GetPrinterProfilesCopy(printers);
-  const CFRef<CFArrayRef> lists[] = {CFRef<CFArrayRef>::Adopt(installed), CFRef<CFArrayRef>::Adopt(printers)};
+  const CFRef<CFArrayRef> lists[] = {std::move(installed), CFRef<CFArrayRef>::Adopt(printers)};
   for (const CFRef<CFArrayRef>& list : lists) {
     for (CFIndex i = 0; list && i < CFArrayGetCount(list); ++i) {
       auto desc = static_cast<CImageColorProfileDesc*>(const_cast<void*>(CFArrayGetValueAtIndex(list, i)));
-      if (EqualNoCase(desc->GetDisplayName(), displayName)) {
-        desc->AddRef();
-        return desc;
-      }
+      if (EqualNoCase(desc->GetDisplayName(), displayName)) return CoreRef<CImageColorProfileDesc>(desc).release();
     }
   }
   return nullptr;
@@ -657,10 +643,7 @@ IImageColorProfile* LCMSColorProfile::CreateDeviceNamed(CFStringRef name) {
   {
     std::lock_guard<std::recursive_mutex> lock(ProfileMutex());
     for (const auto& entry : RegisteredProfiles()) {
-      if (EqualNoCase(entry.first, name)) {
-        entry.second->AddRef();
-        return entry.second.get();
-      }
+      if (EqualNoCase(entry.first, name)) return CoreRef<IImageColorProfile>(entry.second).release();
     }
   }
   auto profile = CoreRef<LCMSColorProfile>::Adopt(new LCMSColorProfile());

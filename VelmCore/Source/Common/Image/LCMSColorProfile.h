@@ -169,10 +169,10 @@ class VELM_EXPORT LCMSColorProfile : public IImageColorProfile {
   // The standard code a profile was loaded as (0 for none or null).
   static VelmColorProfileStandardProfile StandardCodeOf(IImageColorProfile* profile);
 
-  static CFURLRef sFactoryColorProfileFolder;
-  static CFURLRef sUserColorProfileFolder;
-  static CFURLRef sPlatformColorProfileFolder;
-  static LCMSColorProfile* sDisplayProfile;
+  static CFRef<CFURLRef> sFactoryColorProfileFolder;
+  static CFRef<CFURLRef> sUserColorProfileFolder;
+  static CFRef<CFURLRef> sPlatformColorProfileFolder;
+  static CoreRef<LCMSColorProfile> sDisplayProfile;
 
  private:
   // Closes the current profile and takes opened (owned) in its place.
