@@ -10,6 +10,7 @@
 #include "CImageRecMemory.h"
 #include "CImageRecMgr.h"
 #include "ImageStoreBlit.h"
+#include "ImageStoreRecord.h"
 #include "ImageStoreTransfer.h"
 #include "ImageStream.h"
 #include "Base/StMutexLocker.h"
@@ -71,13 +72,8 @@ CImageRecFile::~CImageRecFile() {
 
 VelmErrorStatus CImageRecFile::Create(const _VelmRect& rect, int newDepth, int planes, VelmColorSpaceType space,
                                       int newTransparency, bool allocate, CImageRec*& out) {
-  out = nullptr;
-  auto made = CoreRef<CImageRecFile>::Adopt(new (std::nothrow) CImageRecFile);
-  if (!made) return VELM_TRAIL(kVelmErrOutOfMemory);
-  const VelmErrorStatus err =
-      made->Initialize(rect, newDepth, planes, space, newTransparency, kVelmImageDataSourceFile, allocate);
-  if (!err) out = made.release();
-  return VELM_TRAIL(err);
+  return VELM_TRAIL(ImageStoreCreate<CImageRecFile>(kVelmImageDataSourceFile, rect, newDepth, planes, space,
+                                                    newTransparency, allocate, out));
 }
 
 VelmErrorStatus CImageRecFile::CreateInstance(const _VelmRect& rect, int newDepth, int planes,

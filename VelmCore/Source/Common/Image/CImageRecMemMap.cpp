@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <new>
 
 #include "Base/CBaseCoreFile.h"
 #include "ImageStoreBlit.h"
+#include "ImageStoreRecord.h"
 #include "ImageStoreTransfer.h"
 #include "Base/StMutexLocker.h"
 #include "VelmCore/VelmFileMgr.h"
@@ -48,13 +48,8 @@ CImageRecMemMap::~CImageRecMemMap() {
 
 VelmErrorStatus CImageRecMemMap::Create(const _VelmRect& rect, int newDepth, int planes, VelmColorSpaceType space,
                                         int newTransparency, bool allocate, CImageRec*& out) {
-  out = nullptr;
-  auto made = CoreRef<CImageRecMemMap>::Adopt(new (std::nothrow) CImageRecMemMap);
-  if (!made) return VELM_TRAIL(kVelmErrOutOfMemory);
-  const VelmErrorStatus err =
-      made->Initialize(rect, newDepth, planes, space, newTransparency, kVelmImageDataSourceMemMap, allocate);
-  if (!err) out = made.release();
-  return VELM_TRAIL(err);
+  return VELM_TRAIL(ImageStoreCreate<CImageRecMemMap>(kVelmImageDataSourceMemMap, rect, newDepth, planes, space,
+                                                      newTransparency, allocate, out));
 }
 
 VelmErrorStatus CImageRecMemMap::CreateInstance(const _VelmRect& rect, int newDepth, int planes,
@@ -98,20 +93,8 @@ VelmErrorStatus CImageRecMemMap::AllocateBuffer() {
 }
 
 VelmErrorStatus CImageRecMemMap::AdjustBounds(const _VelmRect& rect, int lo, int hi) {
-  StMutexLocker lock(mutex);
-  const _VelmRect oldBounds = bounds;
-  const int32_t oldLo = loPlane, oldHi = hiPlane;
-  const int64_t oldCol = colBytes, oldRow = rowBytes;
-  const VelmErrorStatus err = CImageRec::AdjustBounds(rect, lo, hi);
-  if (err) {
-    // The file keeps the old geometry, so the record does too.
-    bounds = oldBounds;
-    loPlane = oldLo;
-    hiPlane = oldHi;
-    colBytes = oldCol;
-    rowBytes = oldRow;
-  }
-  return VELM_TRAIL(err);
+  // The file keeps the old geometry, so the record does too.
+  return VELM_TRAIL(ImageStoreAdjustBoundsOrKeep(*this, rect, lo, hi));
 }
 
 VelmErrorStatus CImageRecMemMap::LockBuffer2(_VelmRect rect, uint8_t*& out) {

@@ -1,43 +1,18 @@
 #include "CImageRecMemory.h"
 
 #include <cstdlib>
-#include <new>
 
 #include "ImageStoreBlit.h"
+#include "ImageStoreRecord.h"
 #include "ImageStoreTransfer.h"
 #include "Base/StMutexLocker.h"
-
-namespace {
-
-// The previous geometry of a record, put back when a resize fails.
-struct Geometry {
-  explicit Geometry(const CImageRec& r)
-      : bounds(r.bounds), loPlane(r.loPlane), hiPlane(r.hiPlane), colBytes(r.colBytes), rowBytes(r.rowBytes) {}
-  void Restore(CImageRec& r) const {
-    r.bounds = bounds;
-    r.loPlane = loPlane;
-    r.hiPlane = hiPlane;
-    r.colBytes = colBytes;
-    r.rowBytes = rowBytes;
-  }
-  _VelmRect bounds;
-  int32_t loPlane, hiPlane;
-  int64_t colBytes, rowBytes;
-};
-
-}  // namespace
 
 CImageRecMemory::~CImageRecMemory() { SetCallerBuffer(nullptr); }
 
 VelmErrorStatus CImageRecMemory::Create(const _VelmRect& rect, int newDepth, int planes, VelmColorSpaceType space,
                                         int newTransparency, bool allocate, CImageRec*& out) {
-  out = nullptr;
-  auto made = CoreRef<CImageRecMemory>::Adopt(new (std::nothrow) CImageRecMemory);
-  if (!made) return VELM_TRAIL(kVelmErrOutOfMemory);
-  const VelmErrorStatus err =
-      made->Initialize(rect, newDepth, planes, space, newTransparency, kVelmImageDataSourceMemory, allocate);
-  if (!err) out = made.release();
-  return VELM_TRAIL(err);
+  return VELM_TRAIL(ImageStoreCreate<CImageRecMemory>(kVelmImageDataSourceMemory, rect, newDepth, planes, space,
+                                                      newTransparency, allocate, out));
 }
 
 VelmErrorStatus CImageRecMemory::CreateInstance(const _VelmRect& rect, int newDepth, int planes,
@@ -74,11 +49,7 @@ VelmErrorStatus CImageRecMemory::AllocateBuffer() {
 }
 
 VelmErrorStatus CImageRecMemory::AdjustBounds(const _VelmRect& rect, int lo, int hi) {
-  StMutexLocker lock(mutex);
-  const Geometry old(*this);
-  const VelmErrorStatus err = CImageRec::AdjustBounds(rect, lo, hi);
-  if (err) old.Restore(*this);
-  return VELM_TRAIL(err);
+  return VELM_TRAIL(ImageStoreAdjustBoundsOrKeep(*this, rect, lo, hi));
 }
 
 void CImageRecMemory::SetCallerBuffer(uint8_t* block) {

@@ -1,16 +1,11 @@
 #include "CImageRecSolidFill.h"
 
-#include <new>
+#include "ImageStoreRecord.h"
 
 VelmErrorStatus CImageRecSolidFill::Create(const _VelmRect& rect, int newDepth, int planes, VelmColorSpaceType space,
                                            int newTransparency, bool allocate, CImageRec*& out) {
-  out = nullptr;
-  auto made = CoreRef<CImageRecSolidFill>::Adopt(new (std::nothrow) CImageRecSolidFill);
-  if (!made) return VELM_TRAIL(kVelmErrOutOfMemory);
-  const VelmErrorStatus err =
-      made->Initialize(rect, newDepth, planes, space, newTransparency, kVelmImageDataSourceSolidFill, allocate);
-  if (!err) out = made.release();
-  return VELM_TRAIL(err);
+  return VELM_TRAIL(ImageStoreCreate<CImageRecSolidFill>(kVelmImageDataSourceSolidFill, rect, newDepth, planes, space,
+                                                         newTransparency, allocate, out));
 }
 
 VelmErrorStatus CImageRecSolidFill::CreateInstance(const _VelmRect& rect, int newDepth, int planes,
