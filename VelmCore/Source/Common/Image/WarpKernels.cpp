@@ -93,14 +93,26 @@ struct EdgePixels {
   mutable S scratch[16][6];
 };
 
-template <class S, class D, class Pixels>
-void NearestRowOf(const WarpParams& p, const Pixels& pixels, int32_t y, int32_t x, int32_t count, void* out) {
+// The loop over a row's pixels: sample(sx, sy, o) writes the planes of the pixel at o from
+// its source position; an output with a plane more gets an opaque alpha.
+template <class D, class SamplePixel>
+inline void ForEachPixel(const WarpParams& p, int32_t y, int32_t x, int32_t count, void* out,
+                         const SamplePixel& sample) {
   D* o = static_cast<D*>(out);
   const float fy = static_cast<float>(y);
-  const float left = static_cast<float>(p.boxLeft), right = static_cast<float>(p.boxRight - 1);
-  const float top = static_cast<float>(p.boxTop), bottom = static_cast<float>(p.boxBottom - 1);
   for (int32_t i = 0; i < count; ++i) {
     const auto [sx, sy] = PositionOf(p, x + i, fy);
+    sample(sx, sy, o);
+    if (p.outPlanes > p.planes) o[p.planes] = static_cast<D>(Sample<D>::kMax);
+    o += p.outPlanes;
+  }
+}
+
+template <class S, class D, class Pixels>
+void NearestRowOf(const WarpParams& p, const Pixels& pixels, int32_t y, int32_t x, int32_t count, void* out) {
+  const float left = static_cast<float>(p.boxLeft), right = static_cast<float>(p.boxRight - 1);
+  const float top = static_cast<float>(p.boxTop), bottom = static_cast<float>(p.boxBottom - 1);
+  ForEachPixel<D>(p, y, x, count, out, [&](float sx, float sy, D* o) {
     const int64_t ix = static_cast<int64_t>(Limit(roundf(sx), left, right));
     const int64_t iy = static_cast<int64_t>(Limit(roundf(sy), top, bottom));
     const S* s = pixels.At(ix, iy, 0);
@@ -111,19 +123,14 @@ void NearestRowOf(const WarpParams& p, const Pixels& pixels, int32_t y, int32_t 
         o[k] = Store<D, false>(static_cast<float>(s[k]) * p.scale);
       }
     }
-    if (p.outPlanes > p.planes) o[p.planes] = static_cast<D>(Sample<D>::kMax);
-    o += p.outPlanes;
-  }
+  });
 }
 
 template <class S, class D, class Pixels>
 void BilinearRowOf(const WarpParams& p, const Pixels& pixels, int32_t y, int32_t x, int32_t count, void* out) {
-  D* o = static_cast<D*>(out);
-  const float fy = static_cast<float>(y);
   const float left = static_cast<float>(p.regionLeft), right = static_cast<float>(p.regionRight - 2);
   const float top = static_cast<float>(p.regionTop), bottom = static_cast<float>(p.regionBottom - 2);
-  for (int32_t i = 0; i < count; ++i) {
-    const auto [sx, sy] = PositionOf(p, x + i, fy);
+  ForEachPixel<D>(p, y, x, count, out, [&](float sx, float sy, D* o) {
     const float ixf = Limit(floorf(sx), left, right);
     const float iyf = Limit(floorf(sy), top, bottom);
     const float tx = sx - ixf, ty = sy - iyf;
@@ -142,9 +149,7 @@ void BilinearRowOf(const WarpParams& p, const Pixels& pixels, int32_t y, int32_t
                       static_cast<float>(s11[k]) * w11;
       o[k] = Store<D, false>(v * p.scale);
     }
-    if (p.outPlanes > p.planes) o[p.planes] = static_cast<D>(Sample<D>::kMax);
-    o += p.outPlanes;
-  }
+  });
 }
 
 inline void CubicWeights(float t, float w[4]) {
@@ -157,12 +162,9 @@ inline void CubicWeights(float t, float w[4]) {
 
 template <class S, class D, class Pixels>
 void BicubicRowOf(const WarpParams& p, const Pixels& pixels, int32_t y, int32_t x, int32_t count, void* out) {
-  D* o = static_cast<D*>(out);
-  const float fy = static_cast<float>(y);
   const float left = static_cast<float>(p.boxLeft), right = static_cast<float>(p.boxRight - 1);
   const float top = static_cast<float>(p.boxTop), bottom = static_cast<float>(p.boxBottom - 1);
-  for (int32_t i = 0; i < count; ++i) {
-    const auto [sx, sy] = PositionOf(p, x + i, fy);
+  ForEachPixel<D>(p, y, x, count, out, [&](float sx, float sy, D* o) {
     const float ixf = Limit(floorf(sx), left, right);
     const float iyf = Limit(floorf(sy), top, bottom);
     float wx[4], wy[4];
@@ -182,9 +184,7 @@ void BicubicRowOf(const WarpParams& p, const Pixels& pixels, int32_t y, int32_t 
       }
       o[k] = Store<D, true>(v * p.scale);
     }
-    if (p.outPlanes > p.planes) o[p.planes] = static_cast<D>(Sample<D>::kMax);
-    o += p.outPlanes;
-  }
+  });
 }
 
 // The loops over the region, and over the image with its edge mode.
