@@ -124,10 +124,38 @@ struct Gatherer {
   __m256i keep;  // the bytes kept of a replicated pixel
 };
 
+// Lanes 0..n-1 set.
+VELM_TARGET_AVX2 inline __m256i ValidLanes(int32_t n) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// The pixel at index of an edge gatherer, its image position clamped into the image; lanes
+// not inside the image take the fill pixel, or that edge pixel with only the kept bytes.
+VELM_TARGET_AVX2 inline __m256i EdgeTap(const Gatherer& g, __m256i index, __m256i inside, __m256i valid) {
+  const __m256i none = _mm256_setzero_si256();
+  if (g.hasFill) {
+    const __m256i read = _mm256_mask_i32gather_epi32(none, g.base, index, _mm256_and_si256(valid, inside), 4);
+    return _mm256_blendv_epi8(g.fill, read, inside);
+  }
+  const __m256i read = _mm256_mask_i32gather_epi32(none, g.base, index, valid, 4);
+  return _mm256_blendv_epi8(_mm256_and_si256(read, g.keep), read, inside);
+}
+
+// The first n (1..8) of eight 4-byte pixels stored at o.
+VELM_TARGET_AVX2 inline void StorePixels(__m256i pixels, int32_t n, uint8_t* o) {
+  if (n == 8) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), pixels);
+  } else {
+    alignas(32) uint8_t tail[32];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(tail), pixels);
+    __builtin_memcpy(o, tail, static_cast<size_t>(n) * 4);
+  }
+}
+
 // The four taps (cx, cy), (cx + 1, cy), (cx, cy + 1), (cx + 1, cy + 1) of eight pixels.
 template <bool kEdge>
 VELM_TARGET_AVX2 inline void GatherTaps(const Gatherer& g, __m256i cx, __m256i cy, __m256i valid, __m256i taps[4]) {
-  const __m256i one = _mm256_set1_epi32(1), none = _mm256_setzero_si256();
+  const __m256i one = _mm256_set1_epi32(1);
   if constexpr (!kEdge) {
     const __m256i row = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(cy, g.originY), g.rowPixels),
                                          _mm256_sub_epi32(cx, g.originX));
@@ -171,13 +199,7 @@ VELM_TARGET_AVX2 inline void GatherTaps(const Gatherer& g, __m256i cx, __m256i c
     const int dx = t & 1, dy = t >> 1;
     const __m256i inside = _mm256_and_si256(inX[dx], inY[dy]);
     const __m256i index = _mm256_add_epi32(rows[dy], cols[dx]);
-    if (g.hasFill) {
-      const __m256i read = _mm256_mask_i32gather_epi32(none, g.base, index, _mm256_and_si256(valid, inside), 4);
-      taps[t] = _mm256_blendv_epi8(g.fill, read, inside);
-    } else {
-      const __m256i read = _mm256_mask_i32gather_epi32(none, g.base, index, valid, 4);
-      taps[t] = _mm256_blendv_epi8(_mm256_and_si256(read, g.keep), read, inside);
-    }
+    taps[t] = EdgeTap(g, index, inside, valid);
   }
 }
 
@@ -195,7 +217,7 @@ VELM_TARGET_AVX2 void BilinearRGBA8(const WarpParams& p, const Gatherer& gathere
   const __m256i picks[4] = {PlanePick(0), PlanePick(1), PlanePick(2), PlanePick(3)};
   for (int32_t i = 0; i < count; i += 8) {
     const int32_t n = count - i < 8 ? count - i : 8;
-    const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i valid = ValidLanes(n);
     const Positions pos = PositionsOf(p, x + i, fy);
     const __m256 ix = FloorLimited(pos.sx, left, right);
     const __m256 iy = FloorLimited(pos.sy, top, bottom);
@@ -215,14 +237,7 @@ VELM_TARGET_AVX2 void BilinearRGBA8(const WarpParams& p, const Gatherer& gathere
       v = _mm256_add_ps(v, _mm256_mul_ps(Plane(g11, pick), w11));
       planes[plane] = scaled ? _mm256_mul_ps(v, scale) : v;  // a product with 1 is the value itself
     }
-    const __m256i pixels = RoundedPixels(planes);
-    if (n == 8) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), pixels);
-    } else {
-      alignas(32) uint8_t tail[32];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(tail), pixels);
-      __builtin_memcpy(o, tail, static_cast<size_t>(n) * 4);
-    }
+    StorePixels(RoundedPixels(planes), n, o);
     o += n * 4;
   }
 }
@@ -297,10 +312,9 @@ VELM_TARGET_AVX2 void WarpEdgeRowBicubicRGBA8AVX2(const WarpParams& p, const War
   const __m256 scale = _mm256_set1_ps(p.scale);
   const bool scaled = p.scale != 1.0f;
   const __m256i picks[4] = {PlanePick(0), PlanePick(1), PlanePick(2), PlanePick(3)};
-  const __m256i none = _mm256_setzero_si256();
   for (int32_t i = 0; i < count; i += 8) {
     const int32_t n = count - i < 8 ? count - i : 8;
-    const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i valid = ValidLanes(n);
     const Positions pos = PositionsOf(p, x + i, fy);
     const __m256 ix = FloorLimited(pos.sx, left, right);
     const __m256 iy = FloorLimited(pos.sy, top, bottom);
@@ -324,13 +338,7 @@ VELM_TARGET_AVX2 void WarpEdgeRowBicubicRGBA8AVX2(const WarpParams& p, const War
       for (int c = 0; c < 4; ++c) {
         const __m256i inside = _mm256_and_si256(inX[c], inY[r]);
         const __m256i index = _mm256_add_epi32(rows[r], cols[c]);
-        if (g.hasFill) {
-          const __m256i read = _mm256_mask_i32gather_epi32(none, g.base, index, _mm256_and_si256(valid, inside), 4);
-          taps[r][c] = _mm256_blendv_epi8(g.fill, read, inside);
-        } else {
-          const __m256i read = _mm256_mask_i32gather_epi32(none, g.base, index, valid, 4);
-          taps[r][c] = _mm256_blendv_epi8(_mm256_and_si256(read, g.keep), read, inside);
-        }
+        taps[r][c] = EdgeTap(g, index, inside, valid);
       }
     __m256 planes[4];
     for (int plane = 0; plane < 4; ++plane) {
@@ -344,14 +352,7 @@ VELM_TARGET_AVX2 void WarpEdgeRowBicubicRGBA8AVX2(const WarpParams& p, const War
       }
       planes[plane] = scaled ? _mm256_mul_ps(v, scale) : v;
     }
-    const __m256i pixels = RoundedPixels(planes);
-    if (n == 8) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), pixels);
-    } else {
-      alignas(32) uint8_t tail[32];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(tail), pixels);
-      __builtin_memcpy(o, tail, static_cast<size_t>(n) * 4);
-    }
+    StorePixels(RoundedPixels(planes), n, o);
     o += n * 4;
   }
 }
