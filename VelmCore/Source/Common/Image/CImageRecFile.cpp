@@ -110,7 +110,8 @@ VelmErrorStatus CImageRecFile::SetupTiles(const _VelmRect& rect) {
   for (int r = 0; r < tileRows; ++r) {
     for (int c = 0; c < tileCols; ++c) {
       const _VelmRect at = GetRectForTile(r, c);
-      auto tile = CoreRef<CImageTile>::Adopt(new (std::nothrow) CImageTile(at.x, at.y, tileSize, tileSize, Planes(), depth));
+      auto tile =
+          CoreRef<CImageTile>::Adopt(new (std::nothrow) CImageTile(at.x, at.y, tileSize, tileSize, Planes(), depth));
       if (!tile) return VELM_TRAIL(kVelmErrOutOfMemory);
       tile->storageKind = kVelmTileStorageMalloc;
       tile->parent = this;
@@ -389,10 +390,10 @@ VelmErrorStatus CImageRecFile::Blit2(const _VelmRect& dstRect, CImageRec* src, c
   struct SourceHold {
     CImageRec* src;
     bool locked = false;
-    CBlitter* blitter = nullptr;
+    CoreRef<CBlitter> blitter;
     void* block = nullptr;
     ~SourceHold() {
-      if (blitter) VelmBlitterRelease(blitter);
+      blitter = nullptr;
       VelmAccelerateFree(block);
       if (locked) src->UnlockBuffer();
       src->UnlockMutex();
@@ -422,14 +423,17 @@ VelmErrorStatus CImageRecFile::Blit2(const _VelmRect& dstRect, CImageRec* src, c
   }
 
   StMutexLocker lock(mutex);
-  VELM_TRY(VelmBlitterCreate(_VelmRect{0, 0, srcClip.width, srcClip.height},
-                             _VelmRect{0, 0, dstClip.width, dstClip.height}, static_cast<unsigned>(Planes()),
-                             static_cast<unsigned>(depth), filter, &hold.blitter));
+  CBlitter* made = nullptr;
+  const VelmErrorStatus created =
+      VelmBlitterCreate(_VelmRect{0, 0, srcClip.width, srcClip.height}, _VelmRect{0, 0, dstClip.width, dstClip.height},
+                        static_cast<unsigned>(Planes()), static_cast<unsigned>(depth), filter, &made);
+  hold.blitter = CoreRef<CBlitter>::Adopt(made);
+  if (created != kVelmNoErr) return VELM_TRAIL(created);
   int64_t blockBytes = 0;
   return ForEachTile(*this, dstClip, [&](CImageTile* tile, const _VelmRect& part) -> VelmErrorStatus {
     const _VelmRect partRel{part.x - dstClip.x, part.y - dstClip.y, part.width, part.height};
     _VelmRect roi{}, filterRoi{};
-    VELM_TRY(VelmBlitterGetSourceROI(hold.blitter, partRel, &roi, &filterRoi));
+    VELM_TRY(VelmBlitterGetSourceROI(hold.blitter.get(), partRel, &roi, &filterRoi));
     const uint8_t* source = nullptr;
     int64_t stride = 0;
     if (srcBase) {
@@ -450,7 +454,7 @@ VelmErrorStatus CImageRecFile::Blit2(const _VelmRect& dstRect, CImageRec* src, c
       VELM_TRY(src->Read(region, 0, -1, static_cast<uint8_t*>(hold.block), -1, kVelmImageIONone));
       source = static_cast<const uint8_t*>(hold.block);
     }
-    VELM_TRY(VelmBlitterBlit(hold.blitter, const_cast<uint8_t*>(source), static_cast<unsigned>(stride), roi,
+    VELM_TRY(VelmBlitterBlit(hold.blitter.get(), const_cast<uint8_t*>(source), static_cast<unsigned>(stride), roi,
                              filterRoi, TilePixel(tile, part.x, part.y),
                              static_cast<unsigned>(tile->rowBytes), partRel));
     tile->SetDirty(true);

@@ -20,7 +20,7 @@ class BlitHold {
  public:
   BlitHold(CImageRec* dst, CImageRec* src) : fDst(dst), fSrc(src) {}
   ~BlitHold() {
-    if (fBlitter) VelmBlitterRelease(fBlitter);
+    fBlitter = nullptr;
     VelmAccelerateFree(fBlock);
     if (fSrcLocked) fSrc->UnlockBuffer();
     if (fSrcMutex) fSrc->UnlockMutex();
@@ -31,7 +31,7 @@ class BlitHold {
 
   CImageRec* fDst;
   CImageRec* fSrc;
-  CBlitter* fBlitter = nullptr;
+  CoreRef<CBlitter> fBlitter;
   void* fBlock = nullptr;
   bool fDstLocked = false;
   bool fSrcLocked = false;
@@ -46,11 +46,14 @@ VelmErrorStatus Resample(BlitHold& hold, uint8_t* dstBase, uint8_t* srcBase, con
   CImageRec* dst = hold.fDst;
   CImageRec* src = hold.fSrc;
   const _VelmRect whole{0, 0, dstClip.width, dstClip.height};
-  VELM_TRY(VelmBlitterCreate(_VelmRect{0, 0, srcClip.width, srcClip.height}, whole,
-                             static_cast<unsigned>(dst->Planes()), static_cast<unsigned>(dst->depth), filter,
-                             &hold.fBlitter));
+  CBlitter* made = nullptr;
+  const VelmErrorStatus created =
+      VelmBlitterCreate(_VelmRect{0, 0, srcClip.width, srcClip.height}, whole, static_cast<unsigned>(dst->Planes()),
+                        static_cast<unsigned>(dst->depth), filter, &made);
+  hold.fBlitter = CoreRef<CBlitter>::Adopt(made);
+  if (created != kVelmNoErr) return VELM_TRAIL(created);
   _VelmRect roi{}, filterRoi{};
-  VELM_TRY(VelmBlitterGetSourceROI(hold.fBlitter, whole, &roi, &filterRoi));
+  VELM_TRY(VelmBlitterGetSourceROI(hold.fBlitter.get(), whole, &roi, &filterRoi));
   const uint8_t* source = nullptr;
   int64_t sourceStride = 0;
   if (srcBase) {
@@ -71,7 +74,7 @@ VelmErrorStatus Resample(BlitHold& hold, uint8_t* dstBase, uint8_t* srcBase, con
   }
   uint8_t* target = dstBase + (static_cast<int64_t>(dstClip.y) - dst->bounds.y) * dst->rowBytes +
                     (static_cast<int64_t>(dstClip.x) - dst->bounds.x) * dst->colBytes;
-  VELM_TRY(VelmBlitterBlit(hold.fBlitter, const_cast<uint8_t*>(source), static_cast<unsigned>(sourceStride), roi,
+  VELM_TRY(VelmBlitterBlit(hold.fBlitter.get(), const_cast<uint8_t*>(source), static_cast<unsigned>(sourceStride), roi,
                            filterRoi, target, static_cast<unsigned>(dst->rowBytes), whole));
   return kVelmNoErr;
 }

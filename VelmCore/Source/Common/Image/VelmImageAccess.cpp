@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "CImageRec.h"
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmImage.h"
 
@@ -59,9 +60,8 @@ VelmImageAccess::VelmImageAccess(const VelmImageAccess& other)
       fColBytes(other.fColBytes),
       fPixelBytes(other.fPixelBytes),
       fFillPixel(other.fFillPixel) {
-  if (fImage == nullptr) return;
-  VelmImageRetain(fImage);
-  if (other.fBaseAddress != nullptr) fBaseAddress = static_cast<uint8_t*>(VelmImageLockBuffer(fImage));
+  if (!fImage) return;
+  if (other.fBaseAddress != nullptr) fBaseAddress = static_cast<uint8_t*>(VelmImageLockBuffer(fImage.get()));
 }
 
 VelmImageAccess::~VelmImageAccess() {
@@ -86,10 +86,9 @@ void VelmImageAccess::Init() {
 
 void VelmImageAccess::SetImage(__VelmImage* image, void* fillPixel, bool allPlanes) {
   Dispose();
-  fImage = image;
+  fImage = CoreRef<__VelmImage>(image);
   fFillPixel = static_cast<const uint8_t*>(fillPixel);
   if (image == nullptr) return;
-  VelmImageRetain(image);
   const _VelmRect bounds = VelmImageGetBounds(image);
   fBounds = ToVRect(bounds);
   fRowBytes = VelmImageGetRowBytes(image);
@@ -108,8 +107,8 @@ void VelmImageAccess::Dispose() {
   delete[] fBuffer;
   fBuffer = nullptr;
   fBufferCapacity = 0;
-  if (fBaseAddress != nullptr) VelmImageUnlockBuffer(fImage);
-  if (fImage != nullptr) VelmImageRelease(fImage);
+  if (fBaseAddress != nullptr) VelmImageUnlockBuffer(fImage.get());
+  fImage = nullptr;
   Init();
 }
 
@@ -165,7 +164,7 @@ uint8_t* VelmImageAccess::ReadRect(const _VelmRect& rect, int& rowBytes) {
     fState = 1;
     return direct;
   }
-  if (fImage == nullptr) return fBuffer;
+  if (!fImage) return fBuffer;
   fState = 0;
   uint8_t* buffer = AllocBuffer(r, rowBytes);
   if (r.Empty()) {
@@ -209,8 +208,8 @@ uint8_t* VelmImageAccess::ReadRect(const _VelmRect& rect, int& rowBytes) {
   } else if (r.right <= fBounds.left) {
     readLeft = fBounds.left, readColumns = 1, dataLeft = r.right - 1;
   }
-  const VelmErrorStatus err = VelmImageRead2(fImage, _VelmRect{readLeft, readTop, readColumns, readRows}, 0, -1,
-                                             at(dataTop, dataLeft), static_cast<int>(stride), 0);
+  const VelmErrorStatus err = VelmImageRead2(fImage.get(), _VelmRect{readLeft, readTop, readColumns, readRows}, 0,
+                                             -1, at(dataTop, dataLeft), static_cast<int>(stride), 0);
   if (err != kVelmNoErr) Throw(err, __FILE__, __LINE__);
   if (fFillPixel != nullptr) {
     fState = 1;
@@ -286,13 +285,13 @@ void VelmImageAccess::Flush() { FlushBuffer(); }
 void VelmImageAccess::FlushBuffer() {
   if (fState != 2) return;
   const VRect inside = fBounds.Intersect(fBufferRect);
-  if (!inside.Empty() && !fBufferDirect && fImage != nullptr) {
+  if (!inside.Empty() && !fBufferDirect && fImage) {
     const int64_t stride = fBufferRect.Width() * fColBytes;
     const uint8_t* first = fBuffer + (static_cast<int64_t>(inside.top) - fBufferRect.top) * stride +
                            (static_cast<int64_t>(inside.left) - fBufferRect.left) * fColBytes;
     const int rowBytes = inside.Width() == fBufferRect.Width() ? -1 : static_cast<int>(stride);
     const VelmErrorStatus err =
-        VelmImageWrite2(fImage,
+        VelmImageWrite2(fImage.get(),
                         _VelmRect{inside.left, inside.top, static_cast<int32_t>(inside.Width()),
                                   static_cast<int32_t>(inside.Height())},
                         0, -1, const_cast<uint8_t*>(first), rowBytes, 0);

@@ -14,6 +14,7 @@
 // One thread at a time; each transfer locks the image record on its own.
 #include <stdint.h>
 
+#include "VelmCore/CBaseCore.h"
 #include "VelmCore/VelmCoreExport.h"
 #include "VelmCore/VelmGeometryTypes.h"
 #include "VelmCore/VelmImageTypes.h"
@@ -70,7 +71,7 @@ class VelmImageAccess {
   // The cache buffer for rect (packed rows), reused while large enough.
   uint8_t* AllocBuffer(const VRect& rect, int& rowBytes);
 
-  __VelmImage* Image() const { return fImage; }
+  __VelmImage* Image() const { return fImage.get(); }
 
  private:
   static VRect ToVRect(const _VelmRect& rect);
@@ -79,7 +80,7 @@ class VelmImageAccess {
   void CopyPixel(const uint8_t* from, uint8_t* to) const;
   [[noreturn]] static void Throw(int status, const char* file, int line);
 
-  __VelmImage* fImage = nullptr;
+  CoreRef<__VelmImage> fImage;
   VRect fBounds;
   int64_t fRowBytes = 0;
   int32_t fColBytes = 0;

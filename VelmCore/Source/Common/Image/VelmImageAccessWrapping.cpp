@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "CImageRec.h"
 #include "VelmCore/VelmImage.h"
 #include "VelmCore/VelmRect.h"
 
@@ -22,7 +23,6 @@ uint8_t* Grow(uint8_t*& block, int64_t& capacity, int64_t size) {
 
 VelmImageAccessWrapping::VelmImageAccessWrapping(__VelmImage* image) : fImage(image) {
   if (image == nullptr) return;
-  VelmImageRetain(image);
   fBounds = VelmImageGetBounds(image);
   fRowBytes = VelmImageGetRowBytes(image);
   fColBytes = static_cast<int32_t>(VelmImageGetColBytes(image));
@@ -35,10 +35,7 @@ VelmImageAccessWrapping::VelmImageAccessWrapping(_VelmRect bounds, int rowBytes,
 VelmImageAccessWrapping::~VelmImageAccessWrapping() {
   std::free(fRect);
   std::free(fRow);
-  if (fImage != nullptr) {
-    if (fBaseAddress != nullptr) VelmImageUnlockBuffer(fImage);
-    VelmImageRelease(fImage);
-  }
+  if (fImage && fBaseAddress != nullptr) VelmImageUnlockBuffer(fImage.get());
 }
 
 int64_t VelmImageAccessWrapping::Mirror(int64_t d, int64_t n) {
@@ -73,8 +70,9 @@ const uint8_t* VelmImageAccessWrapping::RowBuffer(int y, int left, int right) {
   const int64_t span = std::max<int64_t>(end - start, 0);
   uint8_t* row = Grow(fRow, fRowSize, span * fColBytes);
   if (row == nullptr) return nullptr;
-  if (span > 0 && VelmImageRead2(fImage, _VelmRect{static_cast<int32_t>(start), y, static_cast<int32_t>(span), 1}, 0,
-                                 -1, row, static_cast<int>(span * fColBytes), 0) != kVelmNoErr) {
+  const _VelmRect spanRect{static_cast<int32_t>(start), y, static_cast<int32_t>(span), 1};
+  if (span > 0 &&
+      VelmImageRead2(fImage.get(), spanRect, 0, -1, row, static_cast<int>(span * fColBytes), 0) != kVelmNoErr) {
     std::memset(row, 0, static_cast<size_t>(span * fColBytes));
   }
   // Offset back to column l: only columns start .. end - 1 are addressed through it.
@@ -94,7 +92,7 @@ const uint8_t* VelmImageAccessWrapping::ReadRect(_VelmRect rect, int& rowBytes) 
   if (out == nullptr || rect.width <= 0 || rect.height <= 0) return out;
   const int64_t stride = rowBytes;
   if (inside) {
-    if (VelmImageRead2(fImage, rect, 0, -1, out, rowBytes, 0) != kVelmNoErr)
+    if (VelmImageRead2(fImage.get(), rect, 0, -1, out, rowBytes, 0) != kVelmNoErr)
       std::memset(out, 0, static_cast<size_t>(stride * rect.height));
     return out;
   }

@@ -6,6 +6,7 @@
 // left zero. Throws nothing; one thread at a time.
 #include <stdint.h>
 
+#include "VelmCore/CBaseCore.h"
 #include "VelmCore/VelmCoreExport.h"
 #include "VelmCore/VelmGeometryTypes.h"
 #include "VelmCore/VelmImageTypes.h"
@@ -31,7 +32,7 @@ class VelmImageAccessWrapping {
   static int64_t Mirror(int64_t d, int64_t n);
 
  private:
-  __VelmImage* fImage = nullptr;
+  CoreRef<__VelmImage> fImage;
   _VelmRect fBounds{0, 0, 0, 0};
   int64_t fRowBytes = 0;
   int32_t fColBytes = 0;
