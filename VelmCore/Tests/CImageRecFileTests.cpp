@@ -19,12 +19,9 @@ using Tiled = CoreRef<CImageRecFile>;
 
 Tiled MakeTiled(_VelmRect rect, int depth, int planes, int tileSize = CImageRecFile::kDefaultTileSize,
                 VelmColorSpaceType space = kVelmColorSpaceRGB, int alpha = 0) {
-  auto* image = new CImageRecFile(tileSize);
-  if (image->Initialize(rect, depth, planes, space, alpha, kVelmImageDataSourceFile, true)) {
-    image->Release();
-    return Tiled();
-  }
-  return Tiled::Adopt(image);
+  auto image = Tiled::Adopt(new CImageRecFile(tileSize));
+  if (image->Initialize(rect, depth, planes, space, alpha, kVelmImageDataSourceFile, true)) return Tiled();
+  return image;
 }
 
 int LoadedTiles(CImageRecFile* image) {

@@ -150,7 +150,8 @@ TEST(CImageRecMemMap, DestroyingALockedRecordUnmapsAndLogs1006) {
 
 TEST(CImageRecMemMap, AFileOrLinkPlacedAtItsNameIsNeitherFollowedNorKept) {
   // Another party places a link at the name the next record will take.
-  auto* image = new CImageRecMemMap;
+  auto held = CoreRef<CImageRecMemMap>::Adopt(new CImageRecMemMap);
+  CImageRecMemMap* image = held.get();
   ASSERT_TRUE(VelmTest::MakeDirs(MappedFolder()));
   const std::string victim = VelmTest::TestRoot() + "/victim.txt";
   ASSERT_TRUE(VelmTest::WriteFile(victim, "keep me"));
@@ -165,7 +166,7 @@ TEST(CImageRecMemMap, AFileOrLinkPlacedAtItsNameIsNeitherFollowedNorKept) {
   const std::vector<uint8_t> pixels = Pattern(64 * 64 * 4);
   ASSERT_EQ(WriteAll(image, pixels), 0);
   EXPECT_EQ(ReadAll(image), pixels);
-  image->Release();
+  held = nullptr;
   EXPECT_FALSE(Exists(path));
   EXPECT_EQ(VelmTest::ReadFile(victim), "keep me");
 }

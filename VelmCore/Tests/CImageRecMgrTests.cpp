@@ -29,12 +29,11 @@ constexpr int kTile = 16;
 constexpr int64_t kTileBytes = kTile * kTile * 3;  // 8-bit RGB tiles
 
 Tiled MakeTiled(int width, int height) {
-  auto* image = new CImageRecFile(kTile);
+  auto image = Tiled::Adopt(new CImageRecFile(kTile));
   if (image->Initialize({0, 0, width, height}, 8, 3, kVelmColorSpaceRGB, 0, kVelmImageDataSourceFile, true)) {
-    image->Release();
     return Tiled();
   }
-  return Tiled::Adopt(image);
+  return image;
 }
 
 void Touch(CImageRecFile* image, int row, int col) {

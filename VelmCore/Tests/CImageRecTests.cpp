@@ -89,12 +89,11 @@ TEST(CImageRec, InitializeRefusesBadGeometry) {
   for (const BadInitCase& c : cases) {
     SCOPED_TRACE(c.what);
     LogCapture log;
-    TestImageRec* image = new TestImageRec;
+    auto image = Image::Adopt(new TestImageRec);
     EXPECT_EQ(image->Initialize(c.rect, c.depth, c.planes, kVelmColorSpaceRGB, 0, kVelmImageDataSourceMemory, true),
               c.expected);
     EXPECT_EQ(Count(log.All(), "Event (" + std::to_string(c.expected) + ")"), 1u);
     EXPECT_TRUE(image->fPixels.empty());
-    image->Release();
   }
 }
 

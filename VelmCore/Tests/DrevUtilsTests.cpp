@@ -205,8 +205,10 @@ TEST_P(Derived, DepthConversions) {
 TEST_P(Derived, MipsAreEachOneBlitOfTheSource) {
   const VelmImageDataSourceType kind = GetParam();
   Image image = Filled({30, 40, 1000, 600}, 8, 3, kind);
-  CFArrayRef mips = nullptr;
-  ASSERT_EQ(VelmImageCreateMips(image.get(), &mips), 0);
+  CFArrayRef made = nullptr;
+  const VelmErrorStatus err = VelmImageCreateMips(image.get(), &made);
+  auto mips = CFRef<CFArrayRef>::Adopt(made);
+  ASSERT_EQ(err, 0);
   ASSERT_EQ(CFArrayGetCount(mips), 11);
   EXPECT_EQ(CFArrayGetValueAtIndex(mips, 0), image.get());
   const int sizes[][2] = {{1000, 600}, {500, 300}, {250, 150}, {125, 75}, {63, 38}, {31, 19},
@@ -221,7 +223,7 @@ TEST_P(Derived, MipsAreEachOneBlitOfTheSource) {
     ASSERT_EQ(VelmImageBlit(image.get(), image->bounds, direct.get(), direct->bounds, kVelmBlitModeBilinear), 0);
     EXPECT_TRUE(Pixels(mip) == Pixels(direct.get()));
   }
-  CFRelease(mips);
+  mips = nullptr;
   EXPECT_EQ(image->RefCount(), 1);
   Image one = Take(0, [&](__VelmImage** out) { return VelmImageCreateOneMip(image.get(), 12, out); });
   EXPECT_TRUE(VelmRectEqual(one->bounds, {0, 0, 1, 1}));

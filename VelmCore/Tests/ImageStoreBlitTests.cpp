@@ -26,12 +26,10 @@ enum SourceKind { kMemorySource, kMappedSource, kReadSource };
 Image MakeSource(SourceKind kind, _VelmRect rect, int depth, int planes) {
   if (kind == kMemorySource) return MakeStore(kVelmImageDataSourceMemory, rect, depth, planes);
   if (kind == kMappedSource) return MakeStore(kVelmImageDataSourceMemMap, rect, depth, planes);
-  auto* image = new ReadOnlySource;
-  if (image->Initialize(rect, depth, planes, kVelmColorSpaceRGB, 0, kVelmImageDataSourceMemory, true)) {
-    image->Release();
-    return Image();
-  }
-  return Image::Adopt(image);
+  auto* source = new ReadOnlySource;
+  Image image = Image::Adopt(source);
+  if (source->Initialize(rect, depth, planes, kVelmColorSpaceRGB, 0, kVelmImageDataSourceMemory, true)) return Image();
+  return image;
 }
 
 // What the blitter makes of the packed pixels of a whole source, resampled to dw x dh.

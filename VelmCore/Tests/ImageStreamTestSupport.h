@@ -18,16 +18,14 @@ namespace VelmStreamTest {
 class MemoryStream {
  public:
   MemoryStream() {
-    CFMutableDataRef data = CFDataCreateMutable(nullptr, 0);
+    const auto data = CFRef<CFMutableDataRef>::Adopt(CFDataCreateMutable(nullptr, 0));
     fStream = VelmStreamCreateForData(data);
-    CFRelease(data);
     VelmStreamOpen(fStream);
   }
   // An open stream that reads the bytes.
   explicit MemoryStream(const std::vector<uint8_t>& bytes) {
-    CFDataRef data = CFDataCreate(nullptr, bytes.data(), static_cast<CFIndex>(bytes.size()));
+    const auto data = CFRef<CFDataRef>::Adopt(CFDataCreate(nullptr, bytes.data(), static_cast<CFIndex>(bytes.size())));
     fStream = VelmStreamCreateForData(data);
-    CFRelease(data);
     VelmStreamOpen(fStream);
   }
   ~MemoryStream() { VelmStreamRelease(fStream); }

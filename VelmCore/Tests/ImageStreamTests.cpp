@@ -154,11 +154,10 @@ TEST_P(ImageStreamRoundTrip, LoadOfSaveGivesThePixelsAndSavesTheSameBytes) {
   Image back;
   if (c.file) {
     const std::string path = VelmTest::TestRoot() + "/stream.bin";
-    CFStringRef text = CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8);
-    CFURLRef url = VelmFileMgrCreateFileSystemRepresentation(text, false);
+    const auto text =
+        CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8));
+    const auto url = CFRef<CFURLRef>::Adopt(VelmFileMgrCreateFileSystemRepresentation(text, false));
     __VelmStream* stream = VelmStreamCreateForFile(url, CFSTR("w+b"));
-    CFRelease(text);
-    CFRelease(url);
     ASSERT_EQ(VelmStreamOpen(stream), 0);
     ASSERT_EQ(VelmImageSaveToStream(image.get(), stream), 0);
     ASSERT_EQ(VelmStreamSetPos2(stream, 0), 0);

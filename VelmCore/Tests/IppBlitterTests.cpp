@@ -13,8 +13,7 @@
 namespace {
 
 struct IppHolder {
-  CIppBlitter* blitter = new CIppBlitter();
-  ~IppHolder() { blitter->Release(); }
+  CoreRef<CIppBlitter> blitter = CoreRef<CIppBlitter>::Adopt(new CIppBlitter());
 };
 
 const _VelmRect kSrc{0, 0, 100, 80};

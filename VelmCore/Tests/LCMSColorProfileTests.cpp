@@ -30,8 +30,8 @@ class LCMSColorProfileTest : public ::testing::Test {
 };
 
 TEST_F(LCMSColorProfileTest, BuiltInSRGBGivesKnownLabValues) {
-  IImageColorProfile* srgb = LCMSColorProfile::CreateStandard(kVelmColorProfileStandardSRGB);
-  ASSERT_NE(srgb, nullptr);
+  auto srgb = CoreRef<IImageColorProfile>::Adopt(LCMSColorProfile::CreateStandard(kVelmColorProfileStandardSRGB));
+  ASSERT_NE(srgb.get(), nullptr);
   const struct {
     double r, g, b, L, a, bb;
   } cases[] = {
@@ -44,29 +44,27 @@ TEST_F(LCMSColorProfileTest, BuiltInSRGBGivesKnownLabValues) {
     EXPECT_NEAR(lab.a, c.a, 1.0) << c.r << " " << c.g << " " << c.b;
     EXPECT_NEAR(lab.b, c.bb, 1.0) << c.r << " " << c.g << " " << c.b;
   }
-  srgb->Release();
 }
 
 TEST_F(LCMSColorProfileTest, SRGBIsOneSingletonWithItsNames) {
-  IImageColorProfile* first = LCMSColorProfile::CreateStandard(kVelmColorProfileStandardSRGB);
-  IImageColorProfile* second = LCMSColorProfile::CreateStandard(kVelmColorProfileStandardSRGB);
-  ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first, second);
+  auto first = CoreRef<IImageColorProfile>::Adopt(LCMSColorProfile::CreateStandard(kVelmColorProfileStandardSRGB));
+  auto second = CoreRef<IImageColorProfile>::Adopt(LCMSColorProfile::CreateStandard(kVelmColorProfileStandardSRGB));
+  ASSERT_NE(first.get(), nullptr);
+  EXPECT_EQ(first.get(), second.get());
   const int count = first->RefCount();
   EXPECT_GE(count, 3);  // the singleton's own and the two callers'
   EXPECT_EQ(Text(first->GetICCName()), "sRGB Profile.icc");
   auto display = CFRef<CFStringRef>::Adopt(first->GetDisplayNameCopy());
   EXPECT_EQ(Text(display), "sRGB IEC61966-2.1");
-  EXPECT_EQ(VelmColorProfileGetStandard(first), kVelmColorProfileStandardSRGB);
+  EXPECT_EQ(VelmColorProfileGetStandard(first.get()), kVelmColorProfileStandardSRGB);
   // The description travels with the ICC data.
   auto icc = CFRef<CFDataRef>::Adopt(first->CreateICCData());
   auto reopened = CoreRef<LCMSColorProfile>::Adopt(new LCMSColorProfile());
   ASSERT_EQ(reopened->SetICCData(icc), 0);
   auto reopenedName = CFRef<CFStringRef>::Adopt(reopened->GetDisplayNameCopy());
   EXPECT_EQ(Text(reopenedName), "sRGB IEC61966-2.1");
-  second->Release();
+  second = nullptr;
   EXPECT_EQ(first->RefCount(), count - 1);
-  first->Release();
 }
 
 TEST_F(LCMSColorProfileTest, ICCDataRoundTripKeepsTheColours) {
@@ -89,9 +87,8 @@ TEST_F(LCMSColorProfileTest, ICCDataRoundTripKeepsTheColours) {
   auto name = CFRef<CFStringRef>::Adopt(copy->GetDisplayNameCopy());
   EXPECT_EQ(Text(name), "Wide");
   // Adobe-like primaries reach further than sRGB: its green is more saturated.
-  IImageColorProfile* srgb = LCMSColorProfile::CreateStandard(kVelmColorProfileStandardSRGB);
+  auto srgb = CoreRef<IImageColorProfile>::Adopt(LCMSColorProfile::CreateStandard(kVelmColorProfileStandardSRGB));
   EXPECT_LT(ToLab(copy->GetNativeProfileRef(), 0, 1, 0).a, ToLab(srgb->GetNativeProfileRef(), 0, 1, 0).a - 5);
-  srgb->Release();
 }
 
 TEST_F(LCMSColorProfileTest, BadICCDataIsRefused) {
@@ -205,9 +202,9 @@ TEST_F(LCMSColorProfileTest, InfoDictionaryForms) {
   EXPECT_EQ(restored->GetGridSize(), 17);
   EXPECT_TRUE(CFEqual(restored->GetData(), cube->GetData()));
 
-  IImageColorProfile* srgb = LCMSColorProfile::CreateStandard(kVelmColorProfileStandardSRGB);
+  auto srgb = CoreRef<IImageColorProfile>::Adopt(LCMSColorProfile::CreateStandard(kVelmColorProfileStandardSRGB));
   auto iccInfo = CFRef<CFDictionaryRef>::Adopt(srgb->GetInfoCopy());
-  srgb->Release();
+  srgb = nullptr;
   ASSERT_NE(CFDictionaryGetValue(iccInfo, CFSTR("icc")), nullptr);
   auto fromICC = CoreRef<IImageColorProfile>::Adopt(VelmColorProfileCreateWithInfo(iccInfo));
   EXPECT_TRUE(fromICC->IsValid());
@@ -215,14 +212,13 @@ TEST_F(LCMSColorProfileTest, InfoDictionaryForms) {
 }
 
 TEST_F(LCMSColorProfileTest, CopiesOfStandardAndFileProfiles) {
-  IImageColorProfile* srgb = LCMSColorProfile::CreateStandard(kVelmColorProfileStandardSRGB);
+  auto srgb = CoreRef<IImageColorProfile>::Adopt(LCMSColorProfile::CreateStandard(kVelmColorProfileStandardSRGB));
   IImageColorProfile* copy = nullptr;
   ASSERT_EQ(srgb->CreateCopy(copy), 0);
+  const auto standardCopy = CoreRef<IImageColorProfile>::Adopt(copy);
   ASSERT_NE(copy, nullptr);
-  EXPECT_NE(copy, srgb);
+  EXPECT_NE(copy, srgb.get());
   EXPECT_EQ(static_cast<LCMSColorProfile*>(copy)->GetStandardCode(), kVelmColorProfileStandardSRGB);
-  copy->Release();
-  srgb->Release();
 
   ASSERT_TRUE(VelmTest::WriteFile(FactoryFolder() + "/Wide.icc", MakeProfileBytes("Wide Gamut", kAdobePrimaries, 2.2)));
   auto file = CoreRef<IImageColorProfile>::Adopt(VelmColorProfileCreateFromDisk(CFSTR("Wide.icc")));
@@ -292,16 +288,14 @@ TEST_F(LCMSColorProfileTest, StandardFilesAreLoadedOnceFound) {
       {kVelmColorProfileStandardProPhoto22, "ProPhoto(2.2) RGB.icc", "ProPhoto(2.2) RGB"},
   };
   for (const auto& c : cases) {
-    IImageColorProfile* first = VelmColorProfileCreateStandard(c.code);
-    IImageColorProfile* second = VelmColorProfileCreateStandard(c.code);
-    ASSERT_NE(first, nullptr) << c.fileName;
-    EXPECT_EQ(first, second);
+    auto first = CoreRef<IImageColorProfile>::Adopt(VelmColorProfileCreateStandard(c.code));
+    auto second = CoreRef<IImageColorProfile>::Adopt(VelmColorProfileCreateStandard(c.code));
+    ASSERT_NE(first.get(), nullptr) << c.fileName;
+    EXPECT_EQ(first.get(), second.get());
     EXPECT_EQ(Text(first->GetICCName()), c.fileName);
     auto display = CFRef<CFStringRef>::Adopt(first->GetDisplayNameCopy());
     EXPECT_EQ(Text(display), c.displayName);
-    EXPECT_EQ(VelmColorProfileGetStandard(first), c.code);
-    first->Release();
-    second->Release();
+    EXPECT_EQ(VelmColorProfileGetStandard(first.get()), c.code);
   }
 }
 
@@ -322,8 +316,8 @@ TEST_F(LCMSColorProfileTest, StandardProfilesAreVersion21WithTheirCurves) {
       {kVelmColorProfileStandardProPhoto22, 0, 0.2176},
   };
   for (const auto& c : cases) {
-    IImageColorProfile* profile = VelmColorProfileCreateStandard(c.code);
-    ASSERT_NE(profile, nullptr) << c.code;
+    auto profile = CoreRef<IImageColorProfile>::Adopt(VelmColorProfileCreateStandard(c.code));
+    ASSERT_NE(profile.get(), nullptr) << c.code;
     auto icc = CFRef<CFDataRef>::Adopt(profile->CreateICCData());
     VelmColorSpaceType space = kVelmColorSpaceUnknown;
     VelmColorProfileStandardProfile standard = 1;
@@ -340,7 +334,6 @@ TEST_F(LCMSColorProfileTest, StandardProfilesAreVersion21WithTheirCurves) {
     EXPECT_NEAR(out.Y, c.grayY, 0.002) << c.code;
     cmsDeleteTransform(toXYZ);
     cmsCloseProfile(xyz);
-    profile->Release();
   }
 }
 

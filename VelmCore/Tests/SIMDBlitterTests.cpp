@@ -158,10 +158,7 @@ bool UseLevel(CBlitter* blitter, int n, BlitKernelLevel level) {
 }
 
 struct BlitterHolder {
-  CBlitter* blitter = nullptr;
-  ~BlitterHolder() {
-    if (blitter) blitter->Release();
-  }
+  CoreRef<CBlitter> blitter;
 };
 
 // Blits dstRect of the destination with a source buffer that holds exactly the filter region
@@ -233,13 +230,13 @@ class SIMDBlitterReference : public ::testing::TestWithParam<ResampleParam> {
     const std::vector<T> expected = RefResize(src, sizes.srcW, sizes.srcH, n, sizes.dstW, sizes.dstH, mode);
     for (BlitKernelLevel level : kLevels) {
       BlitterHolder holder;
-      holder.blitter = MakeBlitter<T>(n);
-      if (!UseLevel<T>(holder.blitter, n, level)) continue;
+      holder.blitter = CoreRef<CBlitter>::Adopt(MakeBlitter<T>(n));
+      if (!UseLevel<T>(holder.blitter.get(), n, level)) continue;
       SCOPED_TRACE(LevelName(level));
       ASSERT_EQ(0, holder.blitter->setup(VelmRect{0, 0, sizes.srcW, sizes.srcH}, VelmRect{0, 0, sizes.dstW, sizes.dstH},
                                          n, bits, static_cast<VelmAccelerateBlitMode>(mode)));
       std::vector<T> dst(expected.size(), 0);
-      ASSERT_EQ(0, BlitRect(holder.blitter, src, sizes.srcW, n, dst, sizes.dstW, VelmRect{0, 0, sizes.dstW, sizes.dstH}));
+      ASSERT_EQ(0, BlitRect(holder.blitter.get(), src, sizes.srcW, n, dst, sizes.dstW, VelmRect{0, 0, sizes.dstW, sizes.dstH}));
       size_t mismatches = 0, first = 0;
       for (size_t i = 0; i < dst.size(); ++i)
         if (dst[i] != expected[i] && mismatches++ == 0) first = i;
@@ -458,10 +455,9 @@ TEST(SIMDBlitter, SetupRefusesWhatTheInstanceDoesNotServe) {
       {"negative destination", s, {0, 0, 20, -1}, 3, 8, 1},
   };
   for (const Case& c : cases) {
-    SIMDBlitter<uint8_t, 3, kSIMDSSE41>* blitter = new SIMDBlitter<uint8_t, 3, kSIMDSSE41>();
+    const auto blitter = CoreRef<CBlitter>::Adopt(new SIMDBlitter<uint8_t, 3, kSIMDSSE41>());
     EXPECT_EQ(1005, blitter->setup(c.src, c.dst, c.channels, c.bits, static_cast<VelmAccelerateBlitMode>(c.mode)))
         << c.what;
-    blitter->Release();
   }
 }
 

@@ -34,10 +34,9 @@ TEST(VelmTile, CreationForms) {
   EXPECT_EQ(VelmTileRealloc(bare.get()), 0);
   EXPECT_NE(VelmTileGetDataPtr(bare.get()), nullptr);
 
-  CFDictionaryRef info = VelmTileGetInfoCopy(tile.get());
-  ASSERT_NE(info, nullptr);
+  const auto info = CFRef<CFDictionaryRef>::Adopt(VelmTileGetInfoCopy(tile.get()));
+  ASSERT_NE(info.get(), nullptr);
   Tile again = Tile::Adopt(VelmTileCreateWithInfo(info));
-  CFRelease(info);
   EXPECT_EQ(VelmTileGetRowBytes(again.get()), 12);
   EXPECT_EQ(VelmTileGetWidth(again.get()), 4);
   EXPECT_EQ(VelmTileGetData(again.get()), VelmTileGetData(tile.get()));  // shared pixels
@@ -81,7 +80,7 @@ TEST(VelmTile, EachFunctionReachesItsTileOperation) {
       {"unuse", [&] { VelmTileReleaseUse(t); }, [&] { return !t->InUse() && !VelmTileInUse(t); }},
       {"realloc", [&] { VelmTileSetBounds(t, 0, 0, 2, 3); VelmTileSetRowBytes(t, 8); VelmTileRealloc(t); },
        [&] { return t->allocatedBytes == 24 && VelmTileGetDataPtr(t) == t->GetDataPtr(); }},
-      {"data", [&] { CFMutableDataRef d = CFDataCreateMutable(nullptr, 0); CFDataSetLength(d, 5); VelmTileSetData(t, d); CFRelease(d); },
+      {"data", [&] { const auto d = CFRef<CFMutableDataRef>::Adopt(CFDataCreateMutable(nullptr, 0)); CFDataSetLength(d, 5); VelmTileSetData(t, d); },
        [&] { return VelmTileGetData(t) == t->data && CFDataGetLength(t->data) == 5; }},
   };
   for (const auto& c : cases) {
@@ -158,7 +157,7 @@ TEST(VelmTile, DumpsReplaceLinksAndRefuseNamesThatAreNotOneNamePart) {
   ASSERT_EQ(lstat((folder + "/t-GRAY2x2x8bit.raw").c_str(), &info), 0);
   EXPECT_TRUE(S_ISREG(info.st_mode));
 
-  CFStringRef path = Text(folder);
+  const auto path = CFRef<CFStringRef>::Adopt(Text(folder));
   VelmImageDumpPath(image, CFSTR("i"), path);
   EXPECT_EQ(VelmTest::ReadFile(folder + "/i-RGB3x1x8bit.raw"), std::string(9, '\x07'));
   VelmImageDumpPathUTF8(image, nullptr, folder.c_str());
@@ -167,18 +166,16 @@ TEST(VelmTile, DumpsReplaceLinksAndRefuseNamesThatAreNotOneNamePart) {
   for (const char* bad : {"../up", "a/b", ".", ".."}) {
     SCOPED_TRACE(bad);
     LogCapture log;
-    CFStringRef prefix = Text(bad);
+    const auto prefix = CFRef<CFStringRef>::Adopt(Text(bad));
     VelmImageDumpPath(image, prefix, path);
     VelmTileDumpPath(tile.get(), prefix, path);
-    CFRelease(prefix);
     EXPECT_EQ(log.Lines().size(), 2u);
     for (const std::string& line : log.Lines()) EXPECT_NE(line.find("Event (1005)"), std::string::npos);
   }
   const UniChar withNul[] = {'a', 0, 'b'};
-  CFStringRef nul = CFStringCreateWithCharacters(nullptr, withNul, 3);
+  const auto nul = CFRef<CFStringRef>::Adopt(CFStringCreateWithCharacters(nullptr, withNul, 3));
   LogCapture log;
   VelmTileDumpPath(tile.get(), nul, path);
-  CFRelease(nul);
   EXPECT_EQ(log.Lines().size(), 1u);
   // Nothing but the dumps and the link's replacement are in the folder; no temporary file stays.
   EXPECT_EQ(VelmTest::ReadFile(VelmTest::TestRoot() + "/up-RGB3x1x8bit.raw"), "");
@@ -187,7 +184,6 @@ TEST(VelmTile, DumpsReplaceLinksAndRefuseNamesThatAreNotOneNamePart) {
     entries += access((folder + "/" + name).c_str(), F_OK) == 0;
   }
   EXPECT_EQ(entries, 3);
-  CFRelease(path);
   VelmImageRelease(image);
 }
 
