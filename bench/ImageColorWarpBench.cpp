@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include <CoreFoundation/CFRef.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -68,10 +69,10 @@ ColorSetup& Color() {
   static ColorSetup setup = [] {
     ColorSetup s;
     s.srgb = VelmColorProfileCreateStandard(kVelmColorProfileStandardSRGB);
-    CFDataRef icc = nullptr;
-    VelmColorProfileGetMonitorICC(&icc);
-    VelmColorProfileSetMonitorICCProfile(icc);
-    CFRelease(icc);
+    CFDataRef made = nullptr;
+    VelmColorProfileGetMonitorICC(&made);
+    const CFRef<CFDataRef> icc = CFRef<CFDataRef>::Adopt(made);
+    VelmColorProfileSetMonitorICCProfile(icc.get());
     s.display = VelmColorProfileCreateStandard(kVelmColorProfileStandardDisplay);
     s.cube = VelmColorCubeCreateFromProfiles(s.srgb, s.display, kVelmColorSpaceRGB);
     const _VelmRect bounds{0, 0, kColorWidth, kColorHeight};

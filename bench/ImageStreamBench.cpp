@@ -6,6 +6,7 @@
 // for each and the median time ratio ours / peer per case (goal: at most 1.1). Both run on the
 // calling thread alone, so the rates are of its processor time, which a busy machine disturbs
 // least.
+#include <CoreFoundation/CFRef.h>
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <zlib.h>
@@ -82,9 +83,8 @@ __VelmImage* MakeImage(const Case& c) {
 
 // An open stream over new memory.
 __VelmStream* MemoryStream(CFDataRef bytes = nullptr) {
-  CFMutableDataRef data = bytes ? CFDataCreateMutableCopy(nullptr, 0, bytes) : CFDataCreateMutable(nullptr, 0);
-  __VelmStream* stream = VelmStreamCreateForData(data);
-  CFRelease(data);
+  __VelmStream* stream = VelmStreamCreateForData(CFRef<CFMutableDataRef>::Adopt(
+      bytes ? CFDataCreateMutableCopy(nullptr, 0, bytes) : CFDataCreateMutable(nullptr, 0)).get());
   VelmStreamOpen(stream);
   return stream;
 }

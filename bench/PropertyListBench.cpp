@@ -79,25 +79,24 @@ void RunOurs(benchmark::State& state, const Case& c) {
   const CFRef<CFDataRef> binary = Data(sample.binary), xml = Data(sample.xml);
   const CFRef<CFPropertyListRef> value = Parse(sample.binary);
   for (auto _ : state) {
-    CFTypeRef result = nullptr;
+    CFRef<CFTypeRef> result;
     switch (c.work) {
       case Work::kReadBinary:
       case Work::kReadXML:
-        result = CFPropertyListCreateWithData(nullptr, c.work == Work::kReadBinary ? binary.get() : xml.get(),
-                                              kCFPropertyListImmutable, nullptr, nullptr);
+        result = CFRef<CFTypeRef>::Adopt(CFPropertyListCreateWithData(
+            nullptr, c.work == Work::kReadBinary ? binary.get() : xml.get(), kCFPropertyListImmutable, nullptr, nullptr));
         break;
       case Work::kWriteXML:
       case Work::kWriteBinary:
-        result = CFPropertyListCreateData(
+        result = CFRef<CFTypeRef>::Adopt(CFPropertyListCreateData(
             nullptr, value, c.work == Work::kWriteXML ? kCFPropertyListXMLFormat_v1_0 : kCFPropertyListBinaryFormat_v1_0,
-            0, nullptr);
+            0, nullptr));
         break;
     }
-    if (result == nullptr) {
+    if (!result) {
       state.SkipWithError("our call failed");
       break;
     }
-    CFRelease(result);
   }
   state.SetItemsProcessed(state.iterations());
 }

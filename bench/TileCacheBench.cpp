@@ -5,6 +5,7 @@
 // pread calls and checks the same bytes. Prints the write and read rates of each, the median
 // time ratio ours / peer, and how far the process's peak resident memory (VmHWM) grew over
 // the budget (goal: at most the budget plus 16 MiB).
+#include <CoreFoundation/CFRef.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -146,9 +147,8 @@ int main(int argc, char** argv) {
   char folder[] = "/tmp/velm-tilecache-bench-XXXXXX";
   if (!mkdtemp(folder)) return 1;
   gFolder = folder;
-  CFStringRef path = CFStringCreateWithCString(nullptr, folder, kCFStringEncodingUTF8);
-  CFURLRef url = VelmFileMgrCreateFileSystemRepresentation(path, true);
-  CFRelease(path);
+  const CFRef<CFURLRef> url = CFRef<CFURLRef>::Adopt(VelmFileMgrCreateFileSystemRepresentation(
+      CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, folder, kCFStringEncodingUTF8)).get(), true));
   VelmImageSetCacheFolderPath(url);
   VelmImageSetCacheMemAbsolute(kBudget);
   gPeakBefore = PeakResident();
@@ -172,6 +172,5 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   VelmImageShutdown();
   VelmFileMgrDeleteFolder(url);
-  CFRelease(url);
   return 0;
 }

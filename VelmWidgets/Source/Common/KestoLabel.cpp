@@ -44,14 +44,18 @@ VelmMouseHoldInfo* KestoLabel::mMouseHoldInfo = nullptr;
 KestoLabel::KestoLabel(QWidget* parent) : QLabel(parent) {
   setFont(KestoFont::mainFont());
   setIndent(0);
-  if (mMouseHoldInfo == nullptr)
-    mMouseHoldInfo = new VelmMouseHoldInfo;  // born with this label's reference
-  else
-    mMouseHoldInfo->AddRef();
+  if (mMouseHoldInfo == nullptr) {
+    fMouseHold = CoreRef<VelmMouseHoldInfo>::Adopt(new VelmMouseHoldInfo);  // born with this label's reference
+    mMouseHoldInfo = fMouseHold.get();
+  } else {
+    fMouseHold = CoreRef<VelmMouseHoldInfo>(mMouseHoldInfo);
+  }
 }
 
 KestoLabel::~KestoLabel() {
-  if (mMouseHoldInfo != nullptr && mMouseHoldInfo->Release() == 0) mMouseHoldInfo = nullptr;
+  // The last reference goes with this label: so does the shared object.
+  if (fMouseHold && fMouseHold->RefCount() == 1) mMouseHoldInfo = nullptr;
+  fMouseHold = nullptr;
 }
 
 QString KestoLabel::labelImagePath(LabelImage image) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QString>
 
+#include "VelmCore/CBaseCore.h"
 #include "VelmCore/VelmCoreExport.h"
 
 class VelmMouseHoldInfo;
@@ -105,4 +106,5 @@ class VELM_EXPORT KestoLabel : public QLabel {
   bool fHoldEnabled = false;
   // True while the label's size is fixed to the image it shows.
   bool fSizeFixedToImage = false;
+  CoreRef<VelmMouseHoldInfo> fMouseHold;  // this label's reference to mMouseHoldInfo
 };

@@ -104,9 +104,9 @@ AnalyticsController::~AnalyticsController() {
   setUserAppDataPath(nullptr);
 }
 
-void AnalyticsController::setProductKey(CFStringRef key) { CrashClientRetainAssign(productKey_, key); }
+void AnalyticsController::setProductKey(CFStringRef key) { productKey_ = CFRef<CFStringRef>(key); }
 
-void AnalyticsController::setUserAppDataPath(CFURLRef url) { CrashClientRetainAssign(userAppDataPath_, url); }
+void AnalyticsController::setUserAppDataPath(CFURLRef url) { userAppDataPath_ = CFRef<CFURLRef>(url); }
 
 void AnalyticsController::startup(CFStringRef productKey, VelmProductType productType,
                                   VelmProductEditionType editionType, CFURLRef userAppDataPath) {

@@ -8,6 +8,7 @@
 // a code with exactly one dot, or with two dots the second of which ends it, is invalid.
 //
 // GUI thread only; no lock is taken.
+#include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <QElapsedTimer>
@@ -65,8 +66,8 @@ class AnalyticsController {
 
   void setProductKey(CFStringRef key);
   void setUserAppDataPath(CFURLRef url);
-  CFStringRef productKey() const { return productKey_; }
-  CFURLRef userAppDataPath() const { return userAppDataPath_; }
+  CFStringRef productKey() const { return productKey_.get(); }
+  CFURLRef userAppDataPath() const { return userAppDataPath_.get(); }
   const QString& appSecret() const { return appSecret_; }
   // How often a once-per-run code was asked for (0 when never).
   int oncePerRunCount(CFStringRef code) const;
@@ -78,10 +79,10 @@ class AnalyticsController {
  private:
   void recordEnd(const VelmString& code, CFDictionaryRef properties, qint64 elapsedMs, const char* interrupted);
 
-  CFStringRef productKey_ = nullptr;
+  CFRef<CFStringRef> productKey_;
   VelmProductType productType_ = 0;
   VelmProductEditionType editionType_ = 0;
-  CFURLRef userAppDataPath_ = nullptr;
+  CFRef<CFURLRef> userAppDataPath_;
   QString appSecret_;
   std::map<VelmString, int> oncePerRunCounts_;
   std::map<VelmString, QElapsedTimer> runningTimedFeatures_;

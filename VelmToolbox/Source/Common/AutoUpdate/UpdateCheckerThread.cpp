@@ -16,17 +16,18 @@ QString UpdateCheckerThread::requestLanguage(const QString& language) {
 }
 
 void UpdateCheckerThread::run() {
-  VelmAppMgrAPI* api = new VelmAppMgrAPI();
-  api->setBaseURL(fBaseURL);
-  api->appendTrailingSlash = true;
+  {
+    const CoreRef<VelmAppMgrAPI> api = CoreRef<VelmAppMgrAPI>::Adopt(new VelmAppMgrAPI());
+    api->setBaseURL(fBaseURL);
+    api->appendTrailingSlash = true;
 
-  VelmAppMgrAPI::t_ProductsData request;
-  request.auth = QLatin1String(kAnonymousAuth);
-  request.language = requestLanguage(fLanguage);
-  fResponse = VelmAppMgrAPI::t_ProductsResponse();
-  fStatus = api->products(request, nullptr, fResponse);
-  VELM_TRAIL(fStatus);
-  api->Release();
+    VelmAppMgrAPI::t_ProductsData request;
+    request.auth = QLatin1String(kAnonymousAuth);
+    request.language = requestLanguage(fLanguage);
+    fResponse = VelmAppMgrAPI::t_ProductsResponse();
+    fStatus = api->products(request, nullptr, fResponse);
+    VELM_TRAIL(fStatus);
+  }
 
   emit done(fResponse.httpCode);
 }

@@ -19,13 +19,6 @@
 
 namespace {
 
-// Retains the new string, releases the old one.
-void Replace(CFStringRef& slot, CFStringRef value) {
-  if (value) CFRetain(value);
-  if (slot) CFRelease(slot);
-  slot = value;
-}
-
 QString ToQString(CFStringRef text) { return VelmQtStringUtils::createQStringFromCFStringRef(text); }
 
 CFStringRef CreateCFString(const QString& text) { return VelmQtStringUtils::createCFStringRefFromQString(text); }
@@ -39,10 +32,6 @@ UpdateController::UpdateController(QWidget* parent, bool installNow, QObject* ow
 
 UpdateController::~UpdateController() {
   delete fPackage;
-  Replace(fDownloadVersion, nullptr);
-  Replace(fLastModifiedDateTime, nullptr);
-  Replace(fLastPubDate, nullptr);
-  Replace(fLanguage, nullptr);
 }
 
 void UpdateController::startup(CFStringRef productName, CFStringRef edition, CFStringRef installedVersion) {
@@ -54,10 +43,12 @@ void UpdateController::startup(CFStringRef productName, CFStringRef edition, CFS
 
 void UpdateController::setFeedServer(CFStringRef) {}
 
-void UpdateController::setDownloadVersion(CFStringRef version) { Replace(fDownloadVersion, version); }
-void UpdateController::setLastModifiedDateTime(CFStringRef dateTime) { Replace(fLastModifiedDateTime, dateTime); }
-void UpdateController::setLastPubDate(CFStringRef date) { Replace(fLastPubDate, date); }
-void UpdateController::setLanguage(CFStringRef language) { Replace(fLanguage, language); }
+void UpdateController::setDownloadVersion(CFStringRef version) { fDownloadVersion = CFRef<CFStringRef>(version); }
+void UpdateController::setLastModifiedDateTime(CFStringRef dateTime) {
+  fLastModifiedDateTime = CFRef<CFStringRef>(dateTime);
+}
+void UpdateController::setLastPubDate(CFStringRef date) { fLastPubDate = CFRef<CFStringRef>(date); }
+void UpdateController::setLanguage(CFStringRef language) { fLanguage = CFRef<CFStringRef>(language); }
 
 QDateTime UpdateController::fromDateTimeString(const QString& text) {
   if (text.isEmpty()) return QDateTime();

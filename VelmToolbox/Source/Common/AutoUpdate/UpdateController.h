@@ -8,6 +8,7 @@
 // runs through the setters and getters; the controller stores nothing itself. Error and
 // up-to-date dialogs are shown only for checks the user asked for; errors are always
 // logged. GUI thread only.
+#include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <QDate>
@@ -38,13 +39,13 @@ class UpdateController : public QObject {
   // Each setter retains the new string (null allowed) and releases the old one; the
   // getters return borrowed strings.
   void setDownloadVersion(CFStringRef version);
-  CFStringRef downloadVersion() const { return fDownloadVersion; }
+  CFStringRef downloadVersion() const { return fDownloadVersion.get(); }
   void setLastModifiedDateTime(CFStringRef dateTime);
-  CFStringRef lastModifiedDateTime() const { return fLastModifiedDateTime; }
+  CFStringRef lastModifiedDateTime() const { return fLastModifiedDateTime.get(); }
   void setLastPubDate(CFStringRef date);
-  CFStringRef lastPubDate() const { return fLastPubDate; }
+  CFStringRef lastPubDate() const { return fLastPubDate.get(); }
   void setLanguage(CFStringRef language);
-  CFStringRef language() const { return fLanguage; }
+  CFStringRef language() const { return fLanguage.get(); }
   // 99 selects the staging service, anything else production.
   void setServer(int server) { fServer = server; }
   int server() const { return fServer; }
@@ -80,10 +81,10 @@ class UpdateController : public QObject {
   bool fInstallNow;
   QPointer<QWidget> fParentWidget;
   bool fManualUpdate = false;
-  CFStringRef fDownloadVersion = nullptr;
-  CFStringRef fLastModifiedDateTime = nullptr;
-  CFStringRef fLastPubDate = nullptr;
-  CFStringRef fLanguage = nullptr;
+  CFRef<CFStringRef> fDownloadVersion;
+  CFRef<CFStringRef> fLastModifiedDateTime;
+  CFRef<CFStringRef> fLastPubDate;
+  CFRef<CFStringRef> fLanguage;
   int fServer = 0;
   UpdateChecker fChecker;
   UpdatePackage* fPackage = nullptr;

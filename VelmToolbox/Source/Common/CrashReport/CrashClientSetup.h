@@ -9,14 +9,6 @@
 
 class CrashClient;
 
-// Retains `value` and releases what `slot` held before; either may be null.
-template <class Ref>
-void CrashClientRetainAssign(Ref& slot, Ref value) {
-  if (value != nullptr) CFRetain(value);
-  if (slot != nullptr) CFRelease(slot);
-  slot = value;
-}
-
 // The data folder to use: `given` when set, otherwise the product's user data folder (null
 // without a product).
 CFURLRef CrashClientUserAppDataPath(CFURLRef given, CFStringRef productKey);

@@ -47,14 +47,12 @@ CrashReportController::CrashReportController() = default;
 
 CrashReportController::~CrashReportController() {
   delete eventFilter_;
-  if (productKey_ != nullptr) CFRelease(productKey_);
-  if (userAppDataPath_ != nullptr) CFRelease(userAppDataPath_);
   // The client may still hold the delegate; it is process-wide and stays with it.
 }
 
-void CrashReportController::setProductKey(CFStringRef key) { CrashClientRetainAssign(productKey_, key); }
+void CrashReportController::setProductKey(CFStringRef key) { productKey_ = CFRef<CFStringRef>(key); }
 
-void CrashReportController::setUserAppDataPath(CFURLRef url) { CrashClientRetainAssign(userAppDataPath_, url); }
+void CrashReportController::setUserAppDataPath(CFURLRef url) { userAppDataPath_ = CFRef<CFURLRef>(url); }
 
 QString CrashReportController::productName() const { return FromCF(productKey_); }
 
@@ -80,7 +78,7 @@ void CrashReportController::startup(const QString& userId, CFStringRef productKe
   if (bundles.contains(bundleKey)) {
     bundleIdentifier_ = FromCF(bundles.value(bundleKey));
   } else {
-    VelmLog(CFSTR("Could not find bundle identifier for %@, product type: %d, product edition type: %d"), productKey_,
+    VelmLog(CFSTR("Could not find bundle identifier for %@, product type: %d, product edition type: %d"), productKey_.get(),
             productType, editionType);
   }
 

@@ -3,6 +3,7 @@
 // secret and bundle identifier, starts the crash service once the application has finished
 // launching, asks the user about each pending report, and attaches the product's log and a
 // text of user and system information to every report.
+#include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <QByteArray>
@@ -33,7 +34,7 @@ class CrashReportController {
   bool confirmPendingReports();
 
   bool didSendCrashReport() const { return didSendCrashReport_; }
-  CFStringRef productKey() const { return productKey_; }
+  CFStringRef productKey() const { return productKey_.get(); }
   void setProductKey(CFStringRef key);
   void setUserAppDataPath(CFURLRef url);
   QString createFilePathWithoutExtension(const QDateTime& time) const;
@@ -62,14 +63,14 @@ class CrashReportController {
   QString productName() const;
 
   QString userId_;
-  CFStringRef productKey_ = nullptr;
+  CFRef<CFStringRef> productKey_;
   VelmProductType productType_ = 0;
   VelmProductEditionType editionType_ = 0;
   bool autoSend_ = false;
   bool didSendCrashReport_ = false;
   QString appSecret_;
   QString bundleIdentifier_;
-  CFURLRef userAppDataPath_ = nullptr;
+  CFRef<CFURLRef> userAppDataPath_;
   QString userName_;
   QString userEmail_;
   QString description_;
