@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "CFRef.h"
 #include "CFRuntime.h"
 #include "CFString.h"
 
@@ -107,8 +108,6 @@ CFStringRef CFCopyTypeIDDescription(CFTypeID typeID) {
 CFAllocatorRef CFGetAllocator(CFTypeRef) { return kCFAllocatorDefault; }
 
 void CFShow(CFTypeRef ref) {
-  CFStringRef description = CFCopyDescription(ref);
-  std::string text = cf::ToUTF8(description);
-  CFRelease(description);
+  const std::string text = cf::ToUTF8(CFRef<CFStringRef>::Adopt(CFCopyDescription(ref)));
   std::fprintf(stderr, "%s\n", text.c_str());
 }

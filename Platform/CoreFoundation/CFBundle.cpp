@@ -83,12 +83,10 @@ CFDictionaryRef ReadInfoDictionary(const std::string& path) {
   }
   CFRef<CFDataRef> data = CFRef<CFDataRef>::Adopt(
       CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()), static_cast<CFIndex>(bytes.size())));
-  CFPropertyListRef plist = CFPropertyListCreateWithData(nullptr, data, kCFPropertyListImmutable, nullptr, nullptr);
-  if (plist != nullptr && CFGetTypeID(plist) != CFDictionaryGetTypeID()) {
-    CFRelease(plist);
-    return nullptr;
-  }
-  return static_cast<CFDictionaryRef>(plist);
+  CFRef<CFPropertyListRef> plist = CFRef<CFPropertyListRef>::Adopt(
+      CFPropertyListCreateWithData(nullptr, data, kCFPropertyListImmutable, nullptr, nullptr));
+  if (plist && CFGetTypeID(plist) != CFDictionaryGetTypeID()) return nullptr;
+  return static_cast<CFDictionaryRef>(plist.release());
 }
 
 std::string StringValue(CFDictionaryRef dict, CFStringRef key) {

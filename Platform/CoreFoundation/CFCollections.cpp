@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "CFRef.h"
 #include "CFString.h"
 
 namespace cf {
@@ -23,12 +24,8 @@ CFHashCode CallBacks::Hash(const void* value) const {
 
 std::string CallBacks::Describe(const void* value) const {
   if (copyDescription != nullptr) {
-    CFStringRef text = copyDescription(value);
-    if (text != nullptr) {
-      std::string out = ToUTF8(text);
-      CFRelease(text);
-      return out;
-    }
+    const CFRef<CFStringRef> text = CFRef<CFStringRef>::Adopt(copyDescription(value));
+    if (text) return ToUTF8(text);
   }
   char address[40];
   std::snprintf(address, sizeof address, "<%p>", value);

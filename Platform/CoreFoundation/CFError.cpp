@@ -85,7 +85,7 @@ CFIndex CFErrorGetCode(CFErrorRef err) {
 
 CFDictionaryRef CFErrorCopyUserInfo(CFErrorRef err) {
   const __CFError* error = AsError(err);
-  return error == nullptr ? nullptr : static_cast<CFDictionaryRef>(CFRetain(error->userInfo.get()));
+  return error == nullptr ? nullptr : CFRef<CFDictionaryRef>(error->userInfo.get()).release();
 }
 
 CFStringRef CFErrorCopyDescription(CFErrorRef err) {

@@ -169,12 +169,11 @@ CFArrayRef CFLocaleCopyPreferredLanguages(void) {
   if (tags.empty()) add(LocaleVariable());
   if (tags.empty()) tags.push_back("en");
 
-  CFMutableArrayRef array = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+  const CFRef<CFMutableArrayRef> array =
+      CFRef<CFMutableArrayRef>::Adopt(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
   for (const auto& tag : tags) {
     CFRef<CFStringRef> str = CFRef<CFStringRef>::Adopt(cf::CreateStringFromUTF8(tag));
     CFArrayAppendValue(array, str.get());
   }
-  CFArrayRef result = CFArrayCreateCopy(nullptr, array);
-  CFRelease(array);
-  return result;
+  return CFArrayCreateCopy(nullptr, array);
 }

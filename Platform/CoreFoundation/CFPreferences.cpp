@@ -74,9 +74,9 @@ std::string FilePath(CFStringRef applicationID) {
   return base + "/Velm/Preferences/" + name + ".plist";
 }
 
-CFMutableDictionaryRef ReadFile(const std::string& path) {
-  CFMutableDictionaryRef empty =
-      CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+CFRef<CFMutableDictionaryRef> ReadFile(const std::string& path) {
+  CFRef<CFMutableDictionaryRef> empty = CFRef<CFMutableDictionaryRef>::Adopt(
+      CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return empty;
   std::string bytes;
@@ -87,13 +87,10 @@ CFMutableDictionaryRef ReadFile(const std::string& path) {
   if (bytes.size() > kMaxFileSize) return empty;
   CFRef<CFDataRef> data = CFRef<CFDataRef>::Adopt(
       CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()), static_cast<CFIndex>(bytes.size())));
-  CFPropertyListRef plist = CFPropertyListCreateWithData(nullptr, data, kCFPropertyListMutableContainers, nullptr, nullptr);
-  if (plist == nullptr || CFGetTypeID(plist) != CFDictionaryGetTypeID()) {
-    if (plist != nullptr) CFRelease(plist);
-    return empty;
-  }
-  CFRelease(empty);
-  return static_cast<CFMutableDictionaryRef>(const_cast<void*>(plist));
+  CFRef<CFPropertyListRef> plist = CFRef<CFPropertyListRef>::Adopt(
+      CFPropertyListCreateWithData(nullptr, data, kCFPropertyListMutableContainers, nullptr, nullptr));
+  if (!plist || CFGetTypeID(plist) != CFDictionaryGetTypeID()) return empty;
+  return CFRef<CFMutableDictionaryRef>::Adopt(static_cast<CFMutableDictionaryRef>(const_cast<void*>(plist.release())));
 }
 
 bool MakeFolders(const std::string& folder) {
@@ -139,7 +136,7 @@ bool WriteFile(const std::string& path, CFDictionaryRef values) {
 // The domain for path, read from its file on first use. Called with the store locked.
 Domain& Load(Store& store, const std::string& path) {
   Domain& domain = store.domains[path];
-  if (!domain.values) domain.values.reset(ReadFile(path));
+  if (!domain.values) domain.values = ReadFile(path);
   return domain;
 }
 
@@ -151,7 +148,7 @@ CFPropertyListRef CFPreferencesCopyAppValue(CFStringRef key, CFStringRef applica
   Store& store = TheStore();
   std::lock_guard<std::mutex> lock(store.mutex);
   const void* value = CFDictionaryGetValue(Load(store, path).values, key);
-  return value != nullptr ? CFRetain(value) : nullptr;
+  return CFRef<CFPropertyListRef>(value).release();
 }
 
 void CFPreferencesSetAppValue(CFStringRef key, CFPropertyListRef value, CFStringRef applicationID) {
@@ -184,7 +181,7 @@ Boolean CFPreferencesAppSynchronize(CFStringRef applicationID) {
     domain.dirty = false;
     return true;
   }
-  domain.values.reset(ReadFile(path));
+  domain.values = ReadFile(path);
   return true;
 }
 

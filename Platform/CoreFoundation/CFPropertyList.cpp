@@ -67,7 +67,7 @@ CFTypeRef DeepCopy(CFTypeRef value, CFOptionFlags options) {
       return cf::plist::MakeDictionary(keys, values, options);
     }
     default:  // numbers, booleans and dates are immutable
-      return CFRetain(value);
+      return CFRef<CFTypeRef>(value).release();
   }
 }
 

@@ -127,7 +127,7 @@ std::u16string_view Chars(CFStringRef str) {
 }  // namespace cf
 
 CFStringRef __CFString::CopyDescription() const {
-  return static_cast<CFStringRef>(CFRetain(this));
+  return CFRef<CFStringRef>(this).release();
 }
 
 CFTypeID CFStringGetTypeID(void) { return cf::kTypeString; }
@@ -196,7 +196,7 @@ const char* CFStringGetCStringPtr(CFStringRef theString, CFStringEncoding encodi
 CFStringRef CFStringCreateCopy(CFAllocatorRef, CFStringRef theString) {
   const __CFString* s = cf::AsString(theString);
   if (s == nullptr) return nullptr;
-  if (!s->isMutable) return static_cast<CFStringRef>(CFRetain(s));
+  if (!s->isMutable) return CFRef<CFStringRef>(s).release();
   return cf::CreateString(s->chars);
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "CFDate.h"
+#include "CFRef.h"
 #include "CFRuntime.h"
 #include "CFStringObject.h"
 #include "CFString.h"
@@ -122,11 +123,10 @@ struct __CFTimeZone : cf::Object {
       : cf::Object(cf::kTypeTimeZone),
         kind(zoneKind),
         zoneID(zoneName),
-        name(cf::CreateString(std::move(zoneName))),
+        name(CFRef<CFStringRef>::Adopt(cf::CreateString(std::move(zoneName)))),
         fixedOffset(offset) {}
   ~__CFTimeZone() override {
     if (calendar != nullptr) ucal_close(calendar);
-    CFRelease(name);
   }
 
   static CFTimeZoneRef CreateFixed(double offset) {
@@ -234,11 +234,11 @@ struct __CFTimeZone : cf::Object {
     return kind == zone.kind && zoneID == zone.zoneID && fixedOffset == zone.fixedOffset;
   }
   CFHashCode Hash() const override { return cf::HashChars(zoneID); }
-  CFStringRef CopyDescription() const override { return static_cast<CFStringRef>(CFRetain(name)); }
+  CFStringRef CopyDescription() const override { return CFRef<CFStringRef>(name).release(); }
 
   const Kind kind;
   const std::u16string zoneID;
-  const CFStringRef name;
+  const CFRef<CFStringRef> name;
   const double fixedOffset;
   mutable std::mutex mutex;
   mutable UCalendar* calendar = nullptr;
@@ -252,7 +252,7 @@ const __CFTimeZone* AsTimeZone(CFTypeRef ref) { return cf::As<__CFTimeZone>(ref,
 // static storage while cached.
 struct DefaultZone {
   std::mutex mutex;
-  CFTimeZoneRef zone = nullptr;
+  CFRef<CFTimeZoneRef> zone;
 };
 DefaultZone& Default() {
   static DefaultZone* instance = new DefaultZone;
@@ -268,19 +268,17 @@ CFTimeZoneRef CFTimeZoneCopyDefault(void) { return CFTimeZoneCopySystem(); }
 CFTimeZoneRef CFTimeZoneCopySystem(void) {
   DefaultZone& state = Default();
   std::lock_guard<std::mutex> lock(state.mutex);
-  if (state.zone == nullptr) state.zone = __CFTimeZone::CreateFromEnvironment();
-  return static_cast<CFTimeZoneRef>(CFRetain(state.zone));
+  if (!state.zone) state.zone = CFRef<CFTimeZoneRef>::Adopt(__CFTimeZone::CreateFromEnvironment());
+  return CFRef<CFTimeZoneRef>(state.zone).release();
 }
 
 void CFTimeZoneResetSystem(void) {
   DefaultZone& state = Default();
-  CFTimeZoneRef old = nullptr;
+  CFRef<CFTimeZoneRef> old;  // released outside the lock
   {
     std::lock_guard<std::mutex> lock(state.mutex);
-    old = state.zone;
-    state.zone = nullptr;
+    old.swap(state.zone);
   }
-  if (old != nullptr) CFRelease(old);
 }
 
 CFTimeZoneRef CFTimeZoneCreateWithTimeIntervalFromGMT(CFAllocatorRef, CFTimeInterval ti) {
@@ -294,7 +292,7 @@ CFTimeZoneRef CFTimeZoneCreateWithName(CFAllocatorRef, CFStringRef name, Boolean
 
 CFStringRef CFTimeZoneGetName(CFTimeZoneRef tz) {
   const __CFTimeZone* zone = AsTimeZone(tz);
-  return zone == nullptr ? nullptr : zone->name;
+  return zone == nullptr ? nullptr : zone->name.get();
 }
 
 CFTimeInterval CFTimeZoneGetSecondsFromGMT(CFTimeZoneRef tz, CFAbsoluteTime at) {

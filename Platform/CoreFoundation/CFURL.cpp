@@ -49,12 +49,8 @@ struct __CFURL : cf::Object {
       : cf::Object(cf::kTypeURL),
         text(std::move(urlText)),
         parts(urlParts),
-        string(cf::CreateStringFromUTF8(text)),
-        base(baseURL != nullptr ? static_cast<CFURLRef>(CFRetain(baseURL)) : nullptr) {}
-  ~__CFURL() override {
-    CFRelease(string);
-    if (base != nullptr) CFRelease(base);
-  }
+        string(CFRef<CFStringRef>::Adopt(cf::CreateStringFromUTF8(text))),
+        base(baseURL) {}
 
   // A URL of text, or NULL when text is not one. A base is kept only for a relative
   // reference.
@@ -92,7 +88,7 @@ struct __CFURL : cf::Object {
     return CFEqual(base, url.base);
   }
   CFHashCode Hash() const override { return cf::HashChars(cf::Chars(string)); }
-  CFStringRef CopyDescription() const override { return static_cast<CFStringRef>(CFRetain(string)); }
+  CFStringRef CopyDescription() const override { return CFRef<CFStringRef>(string).release(); }
 
   std::string_view Part(Span span) const { return std::string_view(text).substr(span.pos, span.len); }
   std::string_view Path() const { return Part(parts.path); }
@@ -142,7 +138,7 @@ struct __CFURL : cf::Object {
 
   // This URL resolved against its base (RFC 3986, 5.2.2).
   CFURLRef CopyAbsolute() const {
-    if (base == nullptr) return static_cast<CFURLRef>(CFRetain(this));
+    if (base == nullptr) return CFRef<CFURLRef>(this).release();
     CFRef<CFURLRef> absoluteBase = CFRef<CFURLRef>::Adopt(Base()->CopyAbsolute());
     if (!absoluteBase) return nullptr;
     const auto* b = static_cast<const __CFURL*>(absoluteBase.get());
@@ -253,8 +249,8 @@ struct __CFURL : cf::Object {
 
   std::string text;  // ASCII
   URLParts parts;
-  CFStringRef string;
-  CFURLRef base;
+  const CFRef<CFStringRef> string;
+  const CFRef<CFURLRef> base;  // null for an absolute URL
 };
 
 namespace {
@@ -346,12 +342,12 @@ CFURLRef CFURLCopyAbsoluteURL(CFURLRef relativeURL) {
 
 CFStringRef CFURLGetString(CFURLRef anURL) {
   const __CFURL* url = AsURL(anURL);
-  return url == nullptr ? nullptr : url->string;
+  return url == nullptr ? nullptr : url->string.get();
 }
 
 CFURLRef CFURLGetBaseURL(CFURLRef anURL) {
   const __CFURL* url = AsURL(anURL);
-  return url == nullptr ? nullptr : url->base;
+  return url == nullptr ? nullptr : url->base.get();
 }
 
 Boolean CFURLCanBeDecomposed(CFURLRef anURL) {
@@ -558,16 +554,16 @@ CFURLRef CFURLCreateByResolvingBookmarkData(CFAllocatorRef allocator, CFDataRef 
     SetPOSIXError(error, EINVAL);
     return nullptr;
   }
-  CFURLRef url = CFURLCreateWithBytes(allocator, CFDataGetBytePtr(bookmark) + kBookmarkMagicLength,
-                                      CFDataGetLength(bookmark) - static_cast<CFIndex>(kBookmarkMagicLength),
-                                      kCFStringEncodingUTF8, nullptr);
+  CFRef<CFURLRef> url = CFRef<CFURLRef>::Adopt(
+      CFURLCreateWithBytes(allocator, CFDataGetBytePtr(bookmark) + kBookmarkMagicLength,
+                           CFDataGetLength(bookmark) - static_cast<CFIndex>(kBookmarkMagicLength),
+                           kCFStringEncodingUTF8, nullptr));
   const std::string path = FilePathOf(url);
   if (path.empty() || ::access(path.c_str(), F_OK) != 0) {
-    if (url) CFRelease(url);
     SetPOSIXError(error, path.empty() ? EINVAL : ENOENT);
     return nullptr;
   }
-  return url;
+  return url.release();
 }
 
 Boolean CFURLStartAccessingSecurityScopedResource(CFURLRef url) { return !FilePathOf(url).empty(); }

@@ -27,8 +27,6 @@ CFPropertyListRef PropertyListBinaryReader::Read(const uint8_t* bytes, size_t le
                                                  std::string* error) {
   PropertyListBinaryReader reader(bytes, length, options);
   CFPropertyListRef result = reader.ReadAll();
-  for (CFTypeRef cached : reader.cache_)
-    if (cached != nullptr) CFRelease(cached);
   for (CFTypeRef held : reader.held_) CFRelease(held);  // left by a failure
   if (result == nullptr) *error = reader.error_;
   return result;
@@ -97,7 +95,7 @@ bool PropertyListBinaryReader::ReadCount(uint8_t marker, uint64_t* at, uint64_t*
 }
 
 CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
-  if (cache_[index] != nullptr) return CFRetain(cache_[index]);
+  if (cache_[index]) return CFRef<CFTypeRef>(cache_[index]).release();
   const uint64_t offset = ReadUnsigned(tableOffset_ + index * static_cast<uint64_t>(offsetSize_), offsetSize_);
   if (offset < kHeaderSize || offset >= tableOffset_) return Fail("object offset out of range");
   const uint8_t marker = bytes_[offset];
@@ -107,7 +105,7 @@ CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
   switch (marker >> 4) {
     case 0x0:
       if (marker == 0x08 || marker == 0x09) {
-        result.reset(CFRetain(marker == 0x09 ? kCFBooleanTrue : kCFBooleanFalse));
+        result = CFRef<CFTypeRef>(marker == 0x09 ? kCFBooleanTrue : kCFBooleanFalse);
         break;
       }
       return Fail("unsupported object (null or fill)");
@@ -195,7 +193,7 @@ CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
     default:
       return Fail("unknown object type");
   }
-  if (shareable) cache_[index] = CFRetain(result.get());
+  if (shareable) cache_[index] = result;
   return result.release();
 }
 
@@ -215,14 +213,12 @@ CFTypeRef PropertyListBinaryReader::ReadContainer(uint8_t marker, uint64_t at, i
     if (isDict) {
       const uint64_t keyIndex = ref(i);
       if (keyIndex >= objectCount_) return Fail("object reference out of range");
-      CFTypeRef key = ReadObject(keyIndex, depth + 1);
-      if (key == nullptr) return nullptr;
-      held_.push_back(key);
+      CFRef<CFTypeRef> key = CFRef<CFTypeRef>::Adopt(ReadObject(keyIndex, depth + 1));
+      if (!key) return nullptr;
       if (CFGetTypeID(key) != CFStringGetTypeID()) return Fail("dictionary key is not a string");
-      if (options_ == kCFPropertyListMutableContainersAndLeaves) {  // keys stay immutable
-        held_.back() = CreateString(std::u16string(Chars(static_cast<CFStringRef>(key))));
-        CFRelease(key);
-      }
+      if (options_ == kCFPropertyListMutableContainersAndLeaves)  // keys stay immutable
+        key = CFRef<CFTypeRef>::Adopt(CreateString(std::u16string(Chars(static_cast<CFStringRef>(key.get())))));
+      held_.push_back(key.release());
     }
     const uint64_t valueIndex = ref(isDict ? count + i : i);
     if (valueIndex >= objectCount_) return Fail("object reference out of range");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CFBase.h"
+#include "CFRef.h"
 
 namespace cf {
 
@@ -45,7 +46,7 @@ class PropertyListBinaryReader {
   uint64_t tableOffset_ = 0;
   uint64_t budget_ = 0;  // container slots and copied leaf bytes that may still be created
   std::vector<bool> onPath_;
-  std::vector<CFTypeRef> cache_;  // shared objects already read (one reference each)
+  std::vector<CFRef<CFTypeRef>> cache_;  // shared objects already read
   // Elements read for the containers being built, innermost last (one reference each).
   std::vector<CFTypeRef> held_;
   std::string error_;

@@ -222,13 +222,11 @@ CFTypeRef MakeArray(const std::vector<CFRef<CFTypeRef>>& values, CFOptionFlags o
 
 CFTypeRef MakeDictionary(const std::vector<CFRef<CFTypeRef>>& keys, const std::vector<CFRef<CFTypeRef>>& values,
                          CFOptionFlags options) {
-  CFMutableDictionaryRef dict =
-      CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+  CFRef<CFMutableDictionaryRef> dict = CFRef<CFMutableDictionaryRef>::Adopt(
+      CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
   for (size_t i = 0; i < keys.size() && i < values.size(); ++i) CFDictionarySetValue(dict, keys[i], values[i]);
-  if (options != kCFPropertyListImmutable) return dict;
-  CFDictionaryRef copy = CFDictionaryCreateCopy(nullptr, dict);
-  CFRelease(dict);
-  return copy;
+  if (options != kCFPropertyListImmutable) return dict.release();
+  return CFDictionaryCreateCopy(nullptr, dict);
 }
 
 CFTypeRef MakeArrayAdopting(const CFTypeRef* values, size_t count, CFOptionFlags options) {

@@ -348,7 +348,7 @@ CFTypeRef PropertyListXMLReader::ReadValueOfTag(const Tag& tag, int depth) {
       if (!ReadText(name, &content)) return nullptr;
       if (!Trim(content).empty()) return Fail("Unexpected text inside <" + std::string(name) + ">");
     }
-    return CFRetain(name == "true" ? kCFBooleanTrue : kCFBooleanFalse);
+    return CFRef<CFTypeRef>(name == "true" ? kCFBooleanTrue : kCFBooleanFalse).release();
   }
   if (name == "key") return Fail("Found <key> outside a dictionary");
   return Fail("Unknown tag <" + std::string(name) + ">");
