@@ -90,8 +90,8 @@ TEST_F(CFArrayCounting, IdentityIsTestedBeforeTheEqualCallback) {
 TEST(CFArray, NullCallbacksMeanNoRetainAndIdentity) {
   const CFArrayCallBacks empty = {0, nullptr, nullptr, nullptr, nullptr};
   for (const CFArrayCallBacks* callBacks : {static_cast<const CFArrayCallBacks*>(nullptr), &empty}) {
-    CFStringRef a = NewString("same");
-    CFStringRef b = NewString("same");
+    const auto a = CFRef<CFStringRef>::Adopt(NewString("same"));
+    const auto b = CFRef<CFStringRef>::Adopt(NewString("same"));
     auto array = MutableArray::Adopt(CFArrayCreateMutable(nullptr, 0, callBacks));
     CFArrayAppendValue(array, a);
     EXPECT_EQ(CFGetRetainCount(a), 1);
@@ -99,8 +99,6 @@ TEST(CFArray, NullCallbacksMeanNoRetainAndIdentity) {
     EXPECT_EQ(CFArrayGetFirstIndexOfValue(array, CFRangeMake(0, 1), b), kCFNotFound);
     array.reset();
     EXPECT_EQ(CFGetRetainCount(a), 1);
-    CFRelease(a);
-    CFRelease(b);
   }
   // The type callbacks compare with CFEqual instead.
   auto key = CFRef<CFStringRef>::Adopt(NewString("same"));

@@ -210,15 +210,17 @@ TEST(CFBundle, InfoDictionaryAndFolders) {
 TEST(CFBundle, OneObjectPerFolderFoundByIdentifier) {
   const std::string path = MakeBundle("Unique.app", "<key>CFBundleIdentifier</key><string>com.example.unique</string>\n", {});
   EXPECT_EQ(CFBundleGetBundleWithIdentifier(CFSTR("com.example.unique")), nullptr) << "not created yet";
-  CFBundleRef bundle = CFBundleCreate(nullptr, URL(path));
-  ASSERT_NE(bundle, nullptr);
-  EXPECT_EQ(CFBundleCreate(nullptr, URL(path + "/")), bundle);
-  EXPECT_EQ(CFBundleCreate(nullptr, URL(path + "/Contents/..")), bundle);
-  EXPECT_EQ(CFBundleGetBundleWithIdentifier(CFSTR("com.example.unique")), bundle);
-  EXPECT_EQ(CFBundleGetBundleWithIdentifier(CFSTR("com.example.other")), nullptr);
-  // Retain and release leave the bundle alive.
-  CFRelease(bundle);
-  CFRelease(bundle);
+  CFBundleRef bundle = nullptr;
+  {
+    const auto made = CFRef<CFBundleRef>::Adopt(CFBundleCreate(nullptr, URL(path)));
+    ASSERT_NE(made.get(), nullptr);
+    bundle = made.get();
+    EXPECT_EQ(CFRef<CFBundleRef>::Adopt(CFBundleCreate(nullptr, URL(path + "/"))).get(), bundle);
+    EXPECT_EQ(CFRef<CFBundleRef>::Adopt(CFBundleCreate(nullptr, URL(path + "/Contents/.."))).get(), bundle);
+    EXPECT_EQ(CFBundleGetBundleWithIdentifier(CFSTR("com.example.unique")), bundle);
+    EXPECT_EQ(CFBundleGetBundleWithIdentifier(CFSTR("com.example.other")), nullptr);
+  }
+  // Every reference given back: the bundle stays alive.
   EXPECT_EQ(Text(CFBundleGetIdentifier(bundle)), "com.example.unique");
 }
 

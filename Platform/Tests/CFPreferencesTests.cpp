@@ -80,13 +80,12 @@ TEST(CFPreferences, SynchronizeWithoutChangesReadsTheFileAgain) {
 
 TEST(CFPreferences, StoredValuesAreCopies) {
   CFStringRef app = CFSTR("com.example.copies");
-  CFMutableArrayRef list = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+  const auto list = CFRef<CFMutableArrayRef>::Adopt(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
   CFArrayAppendValue(list, CFSTR("a"));
   CFPreferencesSetAppValue(CFSTR("list"), list, app);
   CFArrayAppendValue(list, CFSTR("b"));
   Ref stored = Copy("list", app);
   EXPECT_EQ(CFArrayGetCount((CFArrayRef)stored.get()), 1);
-  CFRelease(list);
   // Values that are not property lists are ignored.
   CFRef<CFMutableSetRef> set = CFRef<CFMutableSetRef>::Adopt(CFSetCreateMutable(nullptr, 0, &kCFTypeSetCallBacks));
   CFPreferencesSetAppValue(CFSTR("set"), set.get(), app);

@@ -59,11 +59,11 @@ Ref Parse(const std::string& bytes, CFOptionFlags options = kCFPropertyListImmut
   CFRef<CFDataRef> data = CFRef<CFDataRef>::Adopt(static_cast<CFDataRef>(Bytes(bytes).release()));
   CFErrorRef error = nullptr;
   Ref result = Ref::Adopt(CFPropertyListCreateWithData(nullptr, data, options, format, &error));
+  const CFRef<CFErrorRef> heldError = CFRef<CFErrorRef>::Adopt(error);
   if (error != nullptr) {
     if (code != nullptr) *code = CFErrorGetCode(error);
     CFRef<CFStringRef> description = CFRef<CFStringRef>::Adopt(CFErrorCopyDescription(error));
     if (why != nullptr) *why = Text(description);
-    CFRelease(error);
   }
   return result;
 }
@@ -758,9 +758,9 @@ TEST(CFPropertyList, ValidityFollowsTheFormat) {
     if (!c.xml) {
       CFErrorRef error = nullptr;
       EXPECT_EQ(CFPropertyListCreateData(nullptr, c.value, kCFPropertyListBinaryFormat_v1_0, 0, &error), nullptr);
+      const CFRef<CFErrorRef> heldError = CFRef<CFErrorRef>::Adopt(error);
       ASSERT_NE(error, nullptr) << c.name;
       EXPECT_EQ(CFErrorGetCode(error), kCFPropertyListWriteStreamError);
-      CFRelease(error);
       EXPECT_EQ(CFPropertyListCreateXMLData(nullptr, c.value), nullptr) << c.name;
     }
   }
@@ -768,27 +768,25 @@ TEST(CFPropertyList, ValidityFollowsTheFormat) {
 }
 
 TEST(CFPropertyList, ContainersHoldingThemselvesAreInvalid) {
-  CFMutableArrayRef array = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
-  CFMutableArrayRef inner = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+  const auto array = CFRef<CFMutableArrayRef>::Adopt(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+  const auto inner = CFRef<CFMutableArrayRef>::Adopt(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
   CFArrayAppendValue(array, inner);
   CFArrayAppendValue(inner, array);
   EXPECT_FALSE(CFPropertyListIsValid(array, kCFPropertyListXMLFormat_v1_0));
   EXPECT_EQ(CFPropertyListCreateData(nullptr, array, kCFPropertyListXMLFormat_v1_0, 0, nullptr), nullptr);
   EXPECT_EQ(CFPropertyListCreateDeepCopy(nullptr, array, kCFPropertyListImmutable), nullptr);
-  CFArrayRemoveAllValues(inner);
-  CFRelease(inner);
+  CFArrayRemoveAllValues(inner);  // breaks the cycle
   // The same container twice (no cycle) is fine.
   Ref shared = Array({Str("x")});
   Ref twice = Array({shared, shared});
   EXPECT_TRUE(CFPropertyListIsValid(twice, kCFPropertyListXMLFormat_v1_0));
-  CFRelease(array);
 }
 
 TEST(CFPropertyList, OpenStepFormatIsNotWritten) {
   CFErrorRef error = nullptr;
   EXPECT_EQ(CFPropertyListCreateData(nullptr, Str("s"), kCFPropertyListOpenStepFormat, 0, &error), nullptr);
+  const CFRef<CFErrorRef> heldError = CFRef<CFErrorRef>::Adopt(error);
   ASSERT_NE(error, nullptr);
-  CFRelease(error);
 }
 
 TEST(CFPropertyList, DeepCopiesAreIndependent) {
@@ -822,17 +820,17 @@ TEST(CFPropertyList, LegacyCallsReportProblemsAsText) {
 
   CFRef<CFDataRef> bad = CFRef<CFDataRef>::Adopt(static_cast<CFDataRef>(Bytes("<dict><key>a</key>").release()));
   EXPECT_EQ(CFPropertyListCreateFromXMLData(nullptr, bad, kCFPropertyListImmutable, &problem), nullptr);
+  const CFRef<CFStringRef> heldProblem = CFRef<CFStringRef>::Adopt(problem);
   ASSERT_NE(problem, nullptr);
   EXPECT_GT(CFStringGetLength(problem), 0);
-  CFRelease(problem);
   EXPECT_EQ(CFPropertyListCreateFromXMLData(nullptr, bad, kCFPropertyListImmutable, nullptr), nullptr);
 }
 
 TEST(CFPropertyList, NullAndBadArgumentsFailCleanly) {
   CFErrorRef error = nullptr;
   EXPECT_EQ(CFPropertyListCreateWithData(nullptr, nullptr, 0, nullptr, &error), nullptr);
+  const CFRef<CFErrorRef> heldError = CFRef<CFErrorRef>::Adopt(error);
   ASSERT_NE(error, nullptr);
-  CFRelease(error);
   CFRef<CFDataRef> data = CFRef<CFDataRef>::Adopt(static_cast<CFDataRef>(Bytes("<true/>").release()));
   EXPECT_EQ(CFPropertyListCreateWithData(nullptr, data, 7, nullptr, nullptr), nullptr);
   EXPECT_EQ(CFPropertyListCreateData(nullptr, nullptr, kCFPropertyListXMLFormat_v1_0, 0, nullptr), nullptr);

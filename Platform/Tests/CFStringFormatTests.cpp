@@ -134,7 +134,8 @@ TEST(CFStringFormat, TextConversions) {
 }
 
 TEST(CFStringFormat, ObjectsPrintTheirDescriptions) {
-  CFMutableStringRef mutableText = CFStringCreateMutableCopy(nullptr, 0, CFSTR("m\xC3\xA9"));
+  const CFRef<CFMutableStringRef> mutableText =
+      CFRef<CFMutableStringRef>::Adopt(CFStringCreateMutableCopy(nullptr, 0, CFSTR("m\xC3\xA9")));
   const int integer = -42;
   const double real = 1.5;
   const double tenth = 0.1;
@@ -146,7 +147,7 @@ TEST(CFStringFormat, ObjectsPrintTheirDescriptions) {
     std::string expected;
   } cases[] = {
       {Format("<%@>", CFSTR("text")), "<text>"},
-      {Format("<%@>", mutableText), "<m\xC3\xA9>"},
+      {Format("<%@>", mutableText.get()), "<m\xC3\xA9>"},
       {Format("<%@>", static_cast<CFTypeRef>(nullptr)), "<(null)>"},
       {Format("%@ %@ %@", intNumber.get(), realNumber.get(), tenthNumber.get()), "-42 1.5 0.10000000000000001"},
       {Format("%@/%@", kCFBooleanTrue, kCFBooleanFalse), "true/false"},
@@ -157,18 +158,16 @@ TEST(CFStringFormat, ObjectsPrintTheirDescriptions) {
       {Format("%3$*1$.*2$f|", 8, 3, 3.14159), "   3.142|"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected);
-  CFRelease(mutableText);
 }
 
 TEST(CFStringFormat, AppendFormatAndItsGuards) {
-  CFMutableStringRef str = CFStringCreateMutableCopy(nullptr, 0, CFSTR("ab"));
-  CFStringAppendFormat(str, nullptr, CFSTR("[%@]"), str);  // the argument is the string itself
+  const CFRef<CFMutableStringRef> str = CFRef<CFMutableStringRef>::Adopt(CFStringCreateMutableCopy(nullptr, 0, CFSTR("ab")));
+  CFStringAppendFormat(str, nullptr, CFSTR("[%@]"), str.get());  // the argument is the string itself
   EXPECT_EQ(Text(str), "ab[ab]");
   CFStringAppendFormat(str, nullptr, CFSTR("%d%s"), 1, "x");
   EXPECT_EQ(Text(str), "ab[ab]1x");
   CFStringAppendFormat(str, nullptr, nullptr);
   EXPECT_EQ(Text(str), "ab[ab]1x");
-  CFRelease(str);
 
   int untouched = 99;
   EXPECT_EQ(Format("a%nb", &untouched), "ab");  // "%n" never writes

@@ -143,11 +143,10 @@ TEST_F(VelmAppMgrAPITest, MissingFieldsFailBeforeAnyTraffic) {
   EXPECT_EQ(fApi.products({QString(), QString(), QStringLiteral("en")}, nullptr, products), 1005);
   EXPECT_EQ(fApi.products({QStringLiteral("s"), QString(), QString()}, nullptr, products), 1005);
 
-  Api* unset = new Api();
+  const CoreRef<Api> unset = CoreRef<Api>::Adopt(new Api());
   EXPECT_EQ(unset->login({QStringLiteral("a@b"), QStringLiteral("p"), QString()}, nullptr, login), 1034);
   EXPECT_EQ(unset->logout({QStringLiteral("s")}, nullptr, httpCode), 1034);
   EXPECT_EQ(unset->products({QStringLiteral("s"), QString(), QStringLiteral("en")}, nullptr, products), 1034);
-  unset->Release();
 
   EXPECT_TRUE(Requests().empty());
   EXPECT_EQ(httpCode, -1);

@@ -85,7 +85,7 @@ TEST_F(NodeTest, RemovingAndFinding) {
   TestNode parent;
   TestNode* a = Child(parent, "a");
   TestNode* b = Child(parent, "b");
-  a->AddRef();  // keep it alive to look at it after removal
+  const CoreRef<TestNode> keep(a);  // keeps it alive to look at it after removal
   EXPECT_EQ(parent.indexOfNode(b), 1);
   EXPECT_EQ(parent.nodeWithClassID(QStringLiteral("b")), b);
   EXPECT_EQ(parent.nodeWithClassID(QStringLiteral("B")), nullptr);
@@ -95,7 +95,6 @@ TEST_F(NodeTest, RemovingAndFinding) {
   EXPECT_EQ(a->RefCount(), 1);
   EXPECT_EQ(parent.removeNode(a), 0);  // not a child: nothing changes
   EXPECT_EQ(parent.indexOfNode(a), 1);
-  a->Release();
 
   LogCapture log;
   EXPECT_EQ(parent.removeNodeAtIndex(5), 1006);

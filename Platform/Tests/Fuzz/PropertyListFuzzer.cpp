@@ -28,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       CFDataCreateWithBytesNoCopy(nullptr, bytes, static_cast<CFIndex>(size), kCFAllocatorNull));
   CFErrorRef error = nullptr;
   CFRef<CFTypeRef> plist = CFRef<CFTypeRef>::Adopt(CFPropertyListCreateWithData(nullptr, data, options, nullptr, &error));
+  const CFRef<CFErrorRef> heldError = CFRef<CFErrorRef>::Adopt(error);
   if (!plist) {
     if (error == nullptr) std::abort();  // a failure always says why
-    CFRelease(error);
     return 0;
   }
   if (error != nullptr) std::abort();

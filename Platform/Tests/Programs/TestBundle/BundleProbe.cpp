@@ -65,11 +65,10 @@ int main() {
   if (plugIns) {
     CFRef<CFURLRef> url = CFRef<CFURLRef>::Adopt(
         CFURLCreateCopyAppendingPathComponent(nullptr, plugIns, CFSTR("Probe.plugin"), true));
-    if (CFBundleRef plugIn = CFBundleCreate(nullptr, url)) {
+    if (const CFRef<CFBundleRef> plugIn = CFRef<CFBundleRef>::Adopt(CFBundleCreate(nullptr, url))) {
       auto function = reinterpret_cast<int (*)(int)>(CFBundleGetFunctionPointerForName(plugIn, CFSTR("ProbePlugInAnswer")));
       if (function != nullptr) plugInAnswer = function(21);
       std::printf("plugin=%s\n", Text(CFBundleGetIdentifier(plugIn)).c_str());
-      CFRelease(plugIn);
     }
   }
   std::printf("plugin-answer=%d\n", plugInAnswer);
