@@ -7,7 +7,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "MockCloudServer.h"
 #include "TestRoot.h"
 
@@ -115,8 +115,6 @@ class App {
   // Starts the driver in the root; true once it reported ready.
   bool Start(const Root& root, std::map<std::string, std::string> extraEnv = {},
              std::vector<std::string> args = {}) {
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
     const std::string base = root.Path();
     std::map<std::string, std::string> env = {
         {"HOME", base + "/home"},
@@ -146,23 +144,8 @@ class App {
     for (std::string& entry : entries) envp.push_back(entry.data());
     envp.push_back(nullptr);
     args.insert(args.begin(), VELM_APPMGR_DRIVER);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pair[1], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, pair[1], STDOUT_FILENO);
-    const int rc = posix_spawn(&fPid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(pair[1]);
-    if (rc != 0) {
-      close(pair[0]);
-      fPid = -1;
-      return false;
-    }
-    fControl = pair[0];
+    fPid = VelmTest::SpawnOnSocketPair(args, envp.data(), &fControl);
+    if (fPid < 0) return false;
     const QJsonObject ready = ReadObject(kAnswerSeconds);
     return ready.value(QStringLiteral("ready")).toBool();
   }

@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,9 +14,8 @@
 #include <chrono>
 #include <thread>
 
+#include "ChildProcess.h"
 #include "TestHttpServer.h"
-
-extern char** environ;
 
 namespace VelmTest {
 
@@ -32,26 +30,8 @@ TestServerProcess::~TestServerProcess() { Stop(); }
 bool TestServerProcess::Start(const std::vector<std::string>& args, double readyTimeoutSeconds,
                               QJsonObject* ready) {
   Stop();
-  int pair[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
-
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pair[1], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, pair[1], STDOUT_FILENO);
-  const int rc = posix_spawn(&fPid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pair[1]);
-  if (rc != 0) {
-    close(pair[0]);
-    fPid = -1;
-    return false;
-  }
-  fControl = pair[0];
+  fPid = SpawnOnSocketPair(args, nullptr, &fControl);
+  if (fPid < 0) return false;
   fPending.clear();
 
   std::string line;
