@@ -50,11 +50,11 @@ class AMCloudAPITest : public MockCloudTest {
 
   void TearDown() override {
     fApi->shutdown();
-    fApi->Release();
+    fApi = nullptr;
   }
 
-  static AMCloudAPI* NewApi() {
-    auto* api = new AMCloudAPI();
+  static CoreRef<AMCloudAPI> NewApi() {
+    CoreRef<AMCloudAPI> api = CoreRef<AMCloudAPI>::Adopt(new AMCloudAPI());
     EXPECT_EQ(api->initialize(0, QStringLiteral("en")), 0);
     api->setServiceURL(MockURL(), false);
     return api;
@@ -78,7 +78,7 @@ class AMCloudAPITest : public MockCloudTest {
               0);
     const auto got = result->Wait();
     EXPECT_TRUE(got.has_value());
-    EXPECT_TRUE(WaitForNoJobs(fApi));
+    EXPECT_TRUE(WaitForNoJobs(fApi.get()));
     return got.value_or(std::pair<int, Reply>{-1, Reply()});
   }
 
@@ -88,11 +88,11 @@ class AMCloudAPITest : public MockCloudTest {
               0);
     const auto got = result->Wait();
     EXPECT_TRUE(got.has_value());
-    EXPECT_TRUE(WaitForNoJobs(fApi));
+    EXPECT_TRUE(WaitForNoJobs(fApi.get()));
     return got.value_or(std::pair<int, Products>{-1, Products()});
   }
 
-  AMCloudAPI* fApi = nullptr;
+  CoreRef<AMCloudAPI> fApi;
   LogCapture fLog;
 };
 
@@ -143,7 +143,7 @@ TEST_F(AMCloudAPITest, InitializeTakesTheEndpointOfTheStoredAppMode) {
     SCOPED_TRACE(c.appMode);
     Settings()->setAppMode(c.appMode);
     fLog.Clear();
-    AMCloudAPI* api = new AMCloudAPI();
+    CoreRef<AMCloudAPI> api = CoreRef<AMCloudAPI>::Adopt(new AMCloudAPI());
     EXPECT_EQ(api->initialize(0, QStringLiteral("en")), 0);
     ASSERT_NE(api->client(), nullptr);
     EXPECT_EQ(api->client()->appendTrailingSlash, c.trailingSlash);
@@ -156,7 +156,7 @@ TEST_F(AMCloudAPITest, InitializeTakesTheEndpointOfTheStoredAppMode) {
       EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
     }
     api->shutdown();
-    api->Release();
+    api = nullptr;
   }
 }
 
@@ -193,7 +193,7 @@ TEST_F(AMCloudAPITest, ServiceURLSettingReplacesTheModesBaseURL) {
     Settings()->setAppMode(5);  // no base URL of its own
     Settings()->setServiceURL(c.serviceURL);
     fLog.Clear();
-    AMCloudAPI* api = new AMCloudAPI();
+    CoreRef<AMCloudAPI> api = CoreRef<AMCloudAPI>::Adopt(new AMCloudAPI());
     ASSERT_EQ(api->initialize(0, QStringLiteral("en")), 0);
     Settings()->setServiceURL(QString());
     EXPECT_NE(fLog.All().find(c.logLine), std::string::npos) << fLog.All();
@@ -203,13 +203,13 @@ TEST_F(AMCloudAPITest, ServiceURLSettingReplacesTheModesBaseURL) {
               0);
     EXPECT_EQ(result->Wait(), std::optional<int>(c.reachesMock ? 0 : VelmAppMgrAPI::kErrNoServiceURL));
     api->shutdown();
-    api->Release();
+    api = nullptr;
   }
 }
 
 TEST_F(AMCloudAPITest, UnknownAppModeLeavesEveryCallWithoutAServiceURL) {
   Settings()->setAppMode(5);
-  AMCloudAPI* api = new AMCloudAPI();
+  CoreRef<AMCloudAPI> api = CoreRef<AMCloudAPI>::Adopt(new AMCloudAPI());
   ASSERT_EQ(api->initialize(0, QStringLiteral("en")), 0);
   auto result = std::make_shared<Result<int>>();
   ASSERT_EQ(api->loginAsync(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword),
@@ -217,7 +217,7 @@ TEST_F(AMCloudAPITest, UnknownAppModeLeavesEveryCallWithoutAServiceURL) {
             0);
   EXPECT_EQ(result->Wait(), std::optional<int>(VelmAppMgrAPI::kErrNoServiceURL));
   api->shutdown();
-  api->Release();
+  api = nullptr;
   EXPECT_TRUE(Mock()->Requests().empty());
 }
 
@@ -225,11 +225,11 @@ TEST_F(AMCloudAPITest, ChineseLanguageCodesBecomeSimplifiedChinese) {
   const std::pair<const char*, const char*> cases[] = {
       {"zh_CN", "zh-CN"}, {"zh", "zh-CN"}, {"zh-TW", "zh-CN"}, {"ZH", "ZH"}, {"de", "de"}, {"", ""}};
   for (const auto& [in, out] : cases) {
-    AMCloudAPI* api = new AMCloudAPI();
+    CoreRef<AMCloudAPI> api = CoreRef<AMCloudAPI>::Adopt(new AMCloudAPI());
     ASSERT_EQ(api->initialize(0, QString::fromLatin1(in)), 0);
     EXPECT_EQ(api->language(), QString::fromLatin1(out)) << in;
     api->shutdown();
-    api->Release();
+    api = nullptr;
   }
 }
 
@@ -277,7 +277,7 @@ TEST_F(AMCloudAPITest, SessionSurvivesARestartWithoutReachingTheLog) {
   const auto [status, reply] = Login();
   ASSERT_EQ(status, 0);
   fLog.Clear();
-  AMCloudAPI* restarted = NewApi();
+  CoreRef<AMCloudAPI> restarted = NewApi();
   EXPECT_TRUE(restarted->authenticated());
   EXPECT_EQ(restarted->session(), reply.session);
   const std::string log = fLog.All();
@@ -289,16 +289,16 @@ TEST_F(AMCloudAPITest, SessionSurvivesARestartWithoutReachingTheLog) {
   ASSERT_EQ(restarted->productsAsync([result](int code, const Products&) { result->Set(code); }), 0);
   EXPECT_EQ(result->Wait(), std::optional<int>(0));
   restarted->shutdown();
-  restarted->Release();
+  restarted = nullptr;
 
   // Without a stored session the next start is signed out.
   Settings()->setSession(QString());
   fLog.Clear();
-  AMCloudAPI* signedOut = NewApi();
+  CoreRef<AMCloudAPI> signedOut = NewApi();
   EXPECT_FALSE(signedOut->authenticated());
   EXPECT_NE(fLog.All().find("Using session <> from prefs.\n"), std::string::npos) << fLog.All();
   signedOut->shutdown();
-  signedOut->Release();
+  signedOut = nullptr;
 }
 
 TEST_F(AMCloudAPITest, CatalogueRequestCarriesSessionAndLanguage) {
@@ -357,7 +357,7 @@ TEST_F(AMCloudAPITest, LogoutJobSignsTheSessionOutWithoutLoggingIt) {
   auto result = std::make_shared<Result<std::pair<int, int>>>();
   ASSERT_EQ(fApi->logoutAsync(login.session, [result](int status, int http) { result->Set({status, http}); }), 0);
   EXPECT_EQ(result->Wait(), (std::optional<std::pair<int, int>>{{0, 200}}));
-  ASSERT_TRUE(WaitForNoJobs(fApi));
+  ASSERT_TRUE(WaitForNoJobs(fApi.get()));
   const auto sessions = Mock()->Sessions();
   EXPECT_EQ(std::find(sessions.begin(), sessions.end(), login.session.toStdString()), sessions.end());
   const std::string log = fLog.All();
@@ -376,7 +376,7 @@ TEST_F(AMCloudAPITest, JobsGetIncreasingIdsAndRunSideBySide) {
     }),
               0);
   }
-  ASSERT_TRUE(WaitForNoJobs(fApi));
+  ASSERT_TRUE(WaitForNoJobs(fApi.get()));
   EXPECT_EQ(done->load(), kJobs);
 }
 

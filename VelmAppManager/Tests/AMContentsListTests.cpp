@@ -80,21 +80,21 @@ TEST_F(AMContentsListTest, ContentsListBuildsANewModelAndLeavesTheCurrentOneAlon
   EXPECT_EQ(list.resizeMode(), QListView::Adjust);
   EXPECT_EQ(list.sizeAdjustPolicy(), QAbstractScrollArea::AdjustToContents);
 
-  auto* first = new CountingModel(&list);
-  auto* second = new CountingModel(&list);
+  CoreRef<CountingModel> first = CoreRef<CountingModel>::Adopt(new CountingModel(&list));
+  CoreRef<CountingModel> second = CoreRef<CountingModel>::Adopt(new CountingModel(&list));
   list.addItem(QStringLiteral("left over"));
 
-  list.setContentsModel(first);
+  list.setContentsModel(first.get());
   EXPECT_EQ(list.count(), 0);  // no model before: the list itself was cleared
   EXPECT_TRUE(first->modelActive());
   EXPECT_EQ(first->builds, 1);
   EXPECT_EQ(first->clears, 0);
 
-  list.setContentsModel(first);  // the current section chosen again
+  list.setContentsModel(first.get());  // the current section chosen again
   EXPECT_EQ(first->builds, 1);
   EXPECT_EQ(first->clears, 0);
 
-  list.setContentsModel(second);
+  list.setContentsModel(second.get());
   EXPECT_FALSE(first->modelActive());
   EXPECT_EQ(first->clears, 1);
   EXPECT_TRUE(second->modelActive());
@@ -110,8 +110,8 @@ TEST_F(AMContentsListTest, ContentsListBuildsANewModelAndLeavesTheCurrentOneAlon
   list.refreshModel();  // without a model nothing is built
   EXPECT_EQ(second->builds, 2);
 
-  first->Release();
-  second->Release();
+  first = nullptr;
+  second = nullptr;
 }
 
 TEST_F(AMContentsListTest, BannerShowsItsCaptionInSmallItalics) {

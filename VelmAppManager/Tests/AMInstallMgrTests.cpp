@@ -256,11 +256,11 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
       stopped.Stop();
       VelmAppMgrAPI::t_Product record = AMProductModel::sharedInstance()->productRecord(product);
       record.downloads.macUrl = QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(QString::fromStdString(installer));
-      auto* elsewhere = new AMProduct(record);
+      CoreRef<AMProduct> elsewhere = CoreRef<AMProduct>::Adopt(new AMProduct(record));
       elsewhere->year = product->year;
-      state = Install(elsewhere, 10000, &error);
-      Mgr()->clearState(elsewhere);
-      elsewhere->Release();
+      state = Install(elsewhere.get(), 10000, &error);
+      Mgr()->clearState(elsewhere.get());
+      elsewhere = nullptr;
       break;
     }
     case Drive::kDiskFull: {

@@ -43,17 +43,17 @@ TEST(AMInstalledListOrder, AppSortPutsNewerYearsThenTheFlagshipThenNames) {
   const char* expected[] = {"Velm Lumatrix Vantor 2024 2024", "velm lumatrix 2024", "Velm Ambrel 2024",
                             "Velm Sovenn 2024",               "Velm ambrel 2024",   "Velm Lumatrix 2023",
                             "Velm Sovenn 2023",               "Velm Quorvane 2022"};
-  std::vector<AMInstalled*> records;
-  for (const Case& c : shuffled) records.push_back(Record(c.name, c.year));
-  std::sort(records.begin(), records.end(), AppSort);
+  std::vector<CoreRef<AMInstalled>> records;
+  for (const Case& c : shuffled) records.push_back(CoreRef<AMInstalled>::Adopt(Record(c.name, c.year)));
+  std::sort(records.begin(), records.end(),
+            [](const CoreRef<AMInstalled>& a, const CoreRef<AMInstalled>& b) { return AppSort(a.get(), b.get()); });
   ASSERT_EQ(records.size(), std::size(expected));
   for (size_t i = 0; i < records.size(); ++i) {
     EXPECT_EQ(records[i]->name + QLatin1Char(' ') + QString::number(records[i]->year), QString::fromUtf8(expected[i]))
         << i;
     // Irreflexive: no record comes before itself.
-    EXPECT_FALSE(AppSort(records[i], records[i]));
+    EXPECT_FALSE(AppSort(records[i].get(), records[i].get()));
   }
-  for (AMInstalled* record : records) record->Release();
 }
 
 class AMInstalledListTest : public ListTest {

@@ -74,23 +74,23 @@ class AMInstalledModelTest : public ::testing::Test {
   void SetUp() override {
     AMCloudTest::App();
     fFolder = Folder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fRegistry = new AMProductDB();
-    fCatalogue = new AMProductModel();
+    fRegistry = CoreRef<AMProductDB>::Adopt(new AMProductDB());
+    fCatalogue = CoreRef<AMProductModel>::Adopt(new AMProductModel());
     fCatalogue->updateTimer().stop();
-    fModel = new AMInstalledModel(fRegistry, fCatalogue);
+    fModel = CoreRef<AMInstalledModel>::Adopt(new AMInstalledModel(fRegistry.get(), fCatalogue.get()));
   }
   void TearDown() override {
-    fModel->Release();
-    fCatalogue->Release();
-    fRegistry->Release();
+    fModel = nullptr;
+    fCatalogue = nullptr;
+    fRegistry = nullptr;
   }
   VelmQtPath FolderPath() const { return VelmQtPath(QString::fromStdString(fFolder), true); }
   std::string DbPath() const { return fFolder + "/Installed.db"; }
 
   std::string fFolder;
-  AMProductDB* fRegistry = nullptr;
-  AMProductModel* fCatalogue = nullptr;
-  AMInstalledModel* fModel = nullptr;
+  CoreRef<AMProductDB> fRegistry;
+  CoreRef<AMProductModel> fCatalogue;
+  CoreRef<AMInstalledModel> fModel;
   LogCapture fLog;
 };
 
@@ -141,7 +141,7 @@ TEST_F(AMInstalledModelTest, EntriesSurviveASaveAndALoadFieldByField) {
   EXPECT_EQ(installed[1].toObject()["install_date"].toString(), "");  // invalid date: empty text
 
   // Read back by another model.
-  AMInstalledModel* other = new AMInstalledModel(fRegistry, fCatalogue);
+  CoreRef<AMInstalledModel> other = CoreRef<AMInstalledModel>::Adopt(new AMInstalledModel(fRegistry.get(), fCatalogue.get()));
   ASSERT_EQ(other->load(FolderPath()), 0);
   const std::vector<CoreRef<AMInstalled>> all = other->getAllCopy();
   ASSERT_EQ(all.size(), 2u);
@@ -157,7 +157,7 @@ TEST_F(AMInstalledModelTest, EntriesSurviveASaveAndALoadFieldByField) {
   EXPECT_TRUE(all[0]->icon.isNull());
   EXPECT_EQ(all[1]->name, "Velm Sovenn");
   EXPECT_FALSE(all[1]->installDate.isValid());
-  other->Release();
+  other = nullptr;
 }
 
 TEST_F(AMInstalledModelTest, MissingOrMistypedKeysReadAsEmptyOrZero) {
@@ -239,12 +239,12 @@ TEST_F(AMInstalledModelTest, ReadOnlyFileIsLoadedAndSaveReportsTheFailure) {
   ASSERT_EQ(::chmod(fFolder.c_str(), 0555), 0);
   {
     VelmTest::FilePermissionsApply permissions;
-    AMInstalledModel* reader = new AMInstalledModel(fRegistry, fCatalogue);
+    CoreRef<AMInstalledModel> reader = CoreRef<AMInstalledModel>::Adopt(new AMInstalledModel(fRegistry.get(), fCatalogue.get()));
     EXPECT_EQ(reader->load(FolderPath()), 0);
     EXPECT_EQ(reader->count(), 1);
     ASSERT_TRUE(reader->remove("Velm Quorvane", 2024));
     EXPECT_EQ(reader->save(), 1003);
-    reader->Release();
+    reader = nullptr;
   }
   ::chmod(fFolder.c_str(), 0755);
   EXPECT_EQ(VelmTest::ReadFile(DbPath()), saved);
@@ -271,7 +271,7 @@ TEST_F(AMInstalledModelTest, RegistryScanAddsInstalledProductsButNeverTheManager
   fRegistry->addProduct(MakeRecord("Velm Lumatrix", 2024, fFolder + "/Missing/Velm Lumatrix.app"));  // not on disk
   ASSERT_EQ(fModel->load(FolderPath()), 0);
 
-  QSignalSpy updated(fModel, &AMInstalledModel::modelUpdated);
+  QSignalSpy updated(fModel.get(), &AMInstalledModel::modelUpdated);
   EXPECT_EQ(fModel->scan(), 0);
   EXPECT_EQ(updated.count(), 1);
   ASSERT_EQ(fModel->count(), 1);
@@ -299,7 +299,7 @@ TEST_F(AMInstalledModelTest, EntryFromTheFileBecomesPresentOnTheFirstScan) {
   ASSERT_TRUE(VelmTest::WriteFile(DbPath(), R"({"version":1,"installed":[{"name":"Velm Quorvane","year":2024,
     "version":202400,"build":11,"executable_path":")" + bundle + R"(","install_date":"2024-01-02"}]})"));
   ASSERT_EQ(fModel->load(FolderPath()), 0);
-  QSignalSpy updated(fModel, &AMInstalledModel::modelUpdated);
+  QSignalSpy updated(fModel.get(), &AMInstalledModel::modelUpdated);
   EXPECT_EQ(fModel->scan(), 0);
   EXPECT_EQ(updated.count(), 1);
   const CoreRef<AMInstalled> entry = fModel->getEntryCopy("Velm Quorvane", 2024);
@@ -330,7 +330,7 @@ TEST_F(AMInstalledModelTest, ProductGoneFromDiskIsDroppedAndItsPendingInstallCle
   });
 
   ASSERT_TRUE(QDir(QString::fromStdString(bundle)).removeRecursively());
-  QSignalSpy updated(fModel, &AMInstalledModel::modelUpdated);
+  QSignalSpy updated(fModel.get(), &AMInstalledModel::modelUpdated);
   EXPECT_EQ(fModel->scan(), 0);
   EXPECT_EQ(updated.count(), 1);
   EXPECT_FALSE(fModel->contains("Velm Quorvane", 2024));
@@ -338,7 +338,7 @@ TEST_F(AMInstalledModelTest, ProductGoneFromDiskIsDroppedAndItsPendingInstallCle
   EXPECT_EQ(cleared, std::vector<QString>{"Velm Quorvane"});
   EXPECT_EQ(countsSeen, std::vector<int>{1}) << "the entry was already dropped";
   const CoreRef<AMProduct> product = fCatalogue->productCopy("Velm Quorvane", 2024);
-  ASSERT_TRUE(product);
+  ASSERT_TRUE(product.get());
   EXPECT_EQ(product->RefCount(), 2);  // the catalogue's and ours: the scan gave its own back
 }
 
@@ -362,7 +362,7 @@ TEST_F(AMInstalledModelTest, DiscoverAddsAConfirmedInstallation) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fModel->clear();
-    QSignalSpy updated(fModel, &AMInstalledModel::modelUpdated);
+    QSignalSpy updated(fModel.get(), &AMInstalledModel::modelUpdated);
     bool found = !c.found;
     EXPECT_EQ(fModel->discover(c.name, c.year, found), 0);
     EXPECT_EQ(found, c.found);
@@ -381,7 +381,7 @@ TEST_F(AMInstalledModelTest, DiscoverAddsAConfirmedInstallation) {
   EXPECT_FALSE(manager->installDate.isValid());
 
   // Found again with the same build: nothing changes.
-  QSignalSpy updated(fModel, &AMInstalledModel::modelUpdated);
+  QSignalSpy updated(fModel.get(), &AMInstalledModel::modelUpdated);
   EXPECT_EQ(fModel->discover("Velm App Manager", 0, found), 0);
   EXPECT_TRUE(found);
   EXPECT_EQ(updated.count(), 0);
@@ -394,29 +394,29 @@ TEST_F(AMInstalledModelTest, RemoveLookupsAndExecutablePath) {
   bool changed = false;
   ASSERT_EQ(fModel->addProduct(MakeRecord("Velm Quorvane", 2024, bundle), changed), 0);
 
-  auto* product = new AMProduct();
+  CoreRef<AMProduct> product = CoreRef<AMProduct>::Adopt(new AMProduct());
   product->product.name = "VELM QUORVANE";
   product->year = 2024;
-  EXPECT_TRUE(fModel->contains(product));
-  const CoreRef<AMInstalled> data = fModel->getDataCopy(product);
+  EXPECT_TRUE(fModel->contains(product.get()));
+  const CoreRef<AMInstalled> data = fModel->getDataCopy(product.get());
   ASSERT_NE(data.get(), nullptr);
   EXPECT_EQ(data->RefCount(), 2);
   VelmQtPath executable;
-  EXPECT_TRUE(fModel->getExecutablePath(product, executable));
+  EXPECT_TRUE(fModel->getExecutablePath(product.get(), executable));
   EXPECT_EQ(executable.path(), QString::fromStdString(bundle));
 
-  QSignalSpy updated(fModel, &AMInstalledModel::modelUpdated);
+  QSignalSpy updated(fModel.get(), &AMInstalledModel::modelUpdated);
   EXPECT_FALSE(fModel->remove("Velm Quorvane", 2023));
   EXPECT_EQ(updated.count(), 0);
   EXPECT_TRUE(fModel->remove("velm quorvane", 2024));
   EXPECT_EQ(updated.count(), 1);
-  EXPECT_FALSE(fModel->contains(product));
-  EXPECT_EQ(fModel->getDataCopy(product).get(), nullptr);
+  EXPECT_FALSE(fModel->contains(product.get()));
+  EXPECT_EQ(fModel->getDataCopy(product.get()).get(), nullptr);
   EXPECT_EQ(data->RefCount(), 1);  // the model let its reference go
 
   ASSERT_TRUE(QDir(QString::fromStdString(bundle)).removeRecursively());
-  EXPECT_FALSE(fModel->getExecutablePath(product, executable));
-  product->Release();
+  EXPECT_FALSE(fModel->getExecutablePath(product.get(), executable));
+  product = nullptr;
 }
 
 }  // namespace

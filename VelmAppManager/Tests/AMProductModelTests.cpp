@@ -59,12 +59,12 @@ class AMProductModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    fModel = new AMProductModel();
+    fModel = CoreRef<AMProductModel>::Adopt(new AMProductModel());
     fModel->updateTimer().stop();  // ticks are driven by hand
   }
-  void TearDown() override { fModel->Release(); }
+  void TearDown() override { fModel = nullptr; }
 
-  AMProductModel* fModel = nullptr;
+  CoreRef<AMProductModel> fModel;
   LogCapture fLog;
 };
 
@@ -91,7 +91,7 @@ TEST(AMProductModelRules, YearAndBuildFromTheCatalogueVersion) {
 // -- merging ------------------------------------------------------------------------
 
 TEST_F(AMProductModelTest, MergeAddsNewNamesInOrderWithYearAndManagerFlag) {
-  QSignalSpy updated(fModel, &AMProductModel::modelUpdated);
+  QSignalSpy updated(fModel.get(), &AMProductModel::modelUpdated);
   EXPECT_FALSE(fModel->loaded());
   EXPECT_EQ(fModel->loadProducts({}), 0);  // an empty answer only marks the model loaded
   EXPECT_TRUE(fModel->loaded());
@@ -103,7 +103,7 @@ TEST_F(AMProductModelTest, MergeAddsNewNamesInOrderWithYearAndManagerFlag) {
                                   MakeProduct("Velm Sovenn", "17.2")}),
             0);
   EXPECT_EQ(updated.count(), 1);
-  EXPECT_EQ(Names(fModel), (std::vector<QString>{"Velm Quorvane 18.1.0.4", "Velm App Manager 3.0", "Velm Sovenn 17.2"}));
+  EXPECT_EQ(Names(fModel.get()), (std::vector<QString>{"Velm Quorvane 18.1.0.4", "Velm App Manager 3.0", "Velm Sovenn 17.2"}));
   EXPECT_NE(fLog.All().find("Adding product Velm Sovenn 17.2."), std::string::npos);
 
   const CoreRef<AMProduct> quorvane = fModel->productCopy("VELM QUORVANE", 2024);
@@ -153,7 +153,7 @@ TEST_F(AMProductModelTest, AKnownNameIsReplacedOnlyByANewerRecordOfTheSameYear) 
     incoming.releaseDate = stored.releaseDate.addDays(c.releaseShiftDays);
     incoming.updateText = "incoming";
 
-    QSignalSpy updated(fModel, &AMProductModel::modelUpdated);
+    QSignalSpy updated(fModel.get(), &AMProductModel::modelUpdated);
     fModel->loadProducts({incoming});
     EXPECT_EQ(updated.count(), c.replaced ? 1 : 0);
     const std::vector<CoreRef<AMProduct>> entries = fModel->productsCopy();
@@ -166,9 +166,9 @@ TEST_F(AMProductModelTest, AKnownNameIsReplacedOnlyByANewerRecordOfTheSameYear) 
 TEST_F(AMProductModelTest, OneAnswerListingANameTwiceKeepsTheFirstUnlessTheSecondIsNewer) {
   fModel->loadProducts({MakeProduct("Velm Lumatrix", "18.1"), MakeProduct("Velm Lumatrix", "17.4"),
                         MakeProduct("velm lumatrix", "18.0")});
-  EXPECT_EQ(Names(fModel), std::vector<QString>{"Velm Lumatrix 18.1"});
+  EXPECT_EQ(Names(fModel.get()), std::vector<QString>{"Velm Lumatrix 18.1"});
   fModel->loadProducts({MakeProduct("Velm Lumatrix", "18.2")});
-  EXPECT_EQ(Names(fModel), std::vector<QString>{"Velm Lumatrix 18.2"});
+  EXPECT_EQ(Names(fModel.get()), std::vector<QString>{"Velm Lumatrix 18.2"});
 }
 
 TEST_F(AMProductModelTest, ClearReleasesTheEntriesButKeepsTheLoadedFlag) {
@@ -207,7 +207,7 @@ class AMProductModelCloudTest : public ::testing::Test {
     ASSERT_NE(Settings(), nullptr);
     Settings()->setAppMode('*');
     Settings()->setSession(QString());
-    fApi = new AMCloudAPI();
+    fApi = CoreRef<AMCloudAPI>::Adopt(new AMCloudAPI());
     ASSERT_EQ(fApi->initialize(0, QStringLiteral("en")), 0);
     fApi->setServiceURL(MockURL(), false);
     // Icons of the fetched catalogue go to a cache of this test and are downloaded.
@@ -217,14 +217,14 @@ class AMProductModelCloudTest : public ::testing::Test {
     ASSERT_TRUE(VelmTest::MakeDirs(cacheBase));
     ASSERT_EQ(AMCache::sharedInstance()->initialize(VelmQtPath(QString::fromStdString(cacheBase), true)), 0);
     ASSERT_EQ(AMDownloadMgr::intialize(), 0);
-    fModel = new AMProductModel(fApi);
+    fModel = CoreRef<AMProductModel>::Adopt(new AMProductModel(fApi.get()));
     fModel->updateTimer().stop();
     fModel->setClock([this] { return fNow.load(); });
   }
   void TearDown() override {
     EXPECT_TRUE(WaitUntil([this] { return !fModel->loading(); }));
     fApi->shutdown();
-    fApi->Release();
+    fApi = nullptr;
     ASSERT_EQ(AMDownloadMgr::intialize(), 0);
     // Icon requests call back into the model: it goes only once none holds an entry.
     const bool settled = WaitUntil([this] {
@@ -234,7 +234,10 @@ class AMProductModelCloudTest : public ::testing::Test {
     });
     EXPECT_TRUE(settled) << "icon downloads still hold catalogue entries";
     EXPECT_EQ(AMDownloadMgr::sharedInstance()->shutdown(), 0);
-    if (settled) fModel->Release();
+    if (settled)
+      fModel = nullptr;
+    else
+      fModel.release();  // left to the callbacks still pending
   }
 
   void SignIn() {
@@ -253,8 +256,8 @@ class AMProductModelCloudTest : public ::testing::Test {
   bool WaitIdle() { return WaitUntil([this] { return !fModel->loading(); }); }
 
   std::atomic<qint64> fNow{1000000};
-  AMCloudAPI* fApi = nullptr;
-  AMProductModel* fModel = nullptr;
+  CoreRef<AMCloudAPI> fApi;
+  CoreRef<AMProductModel> fModel;
   LogCapture fLog;
 };
 
@@ -274,7 +277,7 @@ TEST_F(AMProductModelCloudTest, RefreshesOnlyWhenOlderThanTheAgeLimitAndNeverDur
   ASSERT_TRUE(WaitIdle());
   ASSERT_TRUE(fModel->loaded());
   EXPECT_EQ(fModel->age(), 0);
-  EXPECT_GT(Names(fModel).size(), 0u);
+  EXPECT_GT(Names(fModel.get()).size(), 0u);
   EXPECT_EQ(ProductRequests(), 1u);
 
   // Sixty seconds later nothing happens, nor at the limit itself.
@@ -317,7 +320,7 @@ TEST_F(AMProductModelCloudTest, FailedFetchMergesNothingAndLogsTheHttpStatus) {
   fModel->onUpdateTimer();
   ASSERT_TRUE(WaitIdle());
   EXPECT_TRUE(fModel->loaded());
-  EXPECT_GT(Names(fModel).size(), 0u);
+  EXPECT_GT(Names(fModel.get()).size(), 0u);
 }
 
 TEST_F(AMProductModelCloudTest, LastFailureTellsHowTheLastFetchFailedUntilOneSucceeds) {
@@ -352,7 +355,7 @@ TEST_F(AMProductModelCloudTest, LastFailureTellsHowTheLastFetchFailedUntilOneSuc
 
 TEST_F(AMProductModelCloudTest, IconsAreDownloadedOnceThenComeFromTheCache) {
   std::atomic<int> iconsArrived{0};
-  QObject::connect(fModel, &AMProductModel::productUpdated, fModel, [&iconsArrived](AMProduct*) { ++iconsArrived; },
+  QObject::connect(fModel.get(), &AMProductModel::productUpdated, fModel.get(), [&iconsArrived](AMProduct*) { ++iconsArrived; },
                    Qt::DirectConnection);
   SignIn();
   ASSERT_EQ(fModel->buildAsync(), 0);
@@ -381,15 +384,15 @@ TEST_F(AMProductModelCloudTest, IconsAreDownloadedOnceThenComeFromTheCache) {
   }));
 
   // A second model gets every icon from the cache in the same pass, without a download.
-  AMProductModel* second = new AMProductModel(fApi);
+  CoreRef<AMProductModel> second = CoreRef<AMProductModel>::Adopt(new AMProductModel(fApi.get()));
   second->updateTimer().stop();
   ASSERT_TRUE(Mock()->ClearRequests());
   ASSERT_EQ(second->buildAsync(), 0);
-  ASSERT_TRUE(WaitUntil([second] { return !second->loading(); }));
+  ASSERT_TRUE(WaitUntil([&second] { return !second->loading(); }));
   for (const CoreRef<AMProduct>& entry : second->productsCopy())
     EXPECT_FALSE(second->icon(entry->product.name, entry->year).isNull()) << entry->product.name.toStdString();
   for (const auto& request : Mock()->Requests()) EXPECT_EQ(request.path.rfind("/files/", 0), std::string::npos);
-  second->Release();
+  second = nullptr;
 }
 
 TEST_F(AMProductModelCloudTest, AModelOverItsOwnCacheStoresDownloadedIconsThere) {
@@ -398,14 +401,14 @@ TEST_F(AMProductModelCloudTest, AModelOverItsOwnCacheStoresDownloadedIconsThere)
   ASSERT_TRUE(VelmTest::MakeDirs(base));
   auto cache = CoreRef<AMCache>::Adopt(new AMCache());
   ASSERT_EQ(cache->initialize(VelmQtPath(QString::fromStdString(base), true)), 0);
-  AMProductModel* own = new AMProductModel(fApi, cache.get());
+  CoreRef<AMProductModel> own = CoreRef<AMProductModel>::Adopt(new AMProductModel(fApi.get(), cache.get()));
   own->updateTimer().stop();
   SignIn();
   ASSERT_EQ(own->buildAsync(), 0);
-  ASSERT_TRUE(WaitUntil([own] { return !own->loading(); }));
+  ASSERT_TRUE(WaitUntil([&own] { return !own->loading(); }));
   ASSERT_FALSE(own->productsCopy().empty());
   // Done once no download holds an entry any more (the copy's and the list's references).
-  const bool settled = WaitUntil([own] {
+  const bool settled = WaitUntil([&own] {
     bool none = true;
     for (const CoreRef<AMProduct>& entry : own->productsCopy()) none = none && entry->RefCount() == 2;
     return none;
@@ -422,7 +425,10 @@ TEST_F(AMProductModelCloudTest, AModelOverItsOwnCacheStoresDownloadedIconsThere)
     EXPECT_TRUE(inOwn);
     EXPECT_FALSE(inShared);
   }
-  if (settled) own->Release();
+  if (settled)
+    own = nullptr;
+  else
+    own.release();  // left to the callbacks still pending
 }
 
 TEST_F(AMProductModelCloudTest, ADroppedIconRequestReleasesItsEntryAndAFailedOneSetsNothing) {
@@ -443,7 +449,7 @@ TEST_F(AMProductModelCloudTest, ADroppedIconRequestReleasesItsEntryAndAFailedOne
 
   // The waiting request fails (nothing listens there): no icon, no signal, no reference.
   std::atomic<int> iconsArrived{0};
-  QObject::connect(fModel, &AMProductModel::productUpdated, fModel, [&iconsArrived](AMProduct*) { ++iconsArrived; },
+  QObject::connect(fModel.get(), &AMProductModel::productUpdated, fModel.get(), [&iconsArrived](AMProduct*) { ++iconsArrived; },
                    Qt::DirectConnection);
   ASSERT_EQ(AMDownloadMgr::intialize(), 0);
   EXPECT_TRUE(WaitUntil([&entry] { return entry->RefCount() == 2; }));

@@ -42,17 +42,17 @@ class AMSignInDlgTest : public MockCloudTest {
     MockCloudTest::SetUp();
     if (HasFatalFailure()) return;
     Settings()->setChannel(QString());
-    fApi = new AMCloudAPI();
+    fApi = CoreRef<AMCloudAPI>::Adopt(new AMCloudAPI());
     ASSERT_EQ(fApi->initialize(0, QStringLiteral("en")), 0);
     fApi->setServiceURL(MockURL(), false);
-    fDialog = std::make_unique<AMSignInDlg>(fApi, nullptr);
+    fDialog = std::make_unique<AMSignInDlg>(fApi.get(), nullptr);
     fDialog->show();
   }
 
   void TearDown() override {
     fDialog.reset();
     fApi->shutdown();
-    fApi->Release();
+    fApi = nullptr;
   }
 
   template <typename T>
@@ -79,7 +79,7 @@ class AMSignInDlgTest : public MockCloudTest {
     return true;
   }
 
-  AMCloudAPI* fApi = nullptr;
+  CoreRef<AMCloudAPI> fApi;
   std::unique_ptr<AMSignInDlg> fDialog;
   LogCapture fLog;
 };
@@ -179,7 +179,7 @@ TEST_F(AMSignInDlgTest, FailedRepliesShowTheirMessageAndKeepTheDialogOpen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fDialog = std::make_unique<AMSignInDlg>(fApi, nullptr);
+    fDialog = std::make_unique<AMSignInDlg>(fApi.get(), nullptr);
     fDialog->show();
     ASSERT_TRUE(Mock()->ClearFaults());
     if (c.fault) {
@@ -236,7 +236,7 @@ TEST_F(AMSignInDlgTest, NoNetworkShowsTheConnectionMessageAndKeepsTheErrorCode) 
   EXPECT_NE(fLog.All().find("Login Error - Server return code  0.\n"), std::string::npos) << fLog.All();
 
   // A fresh dialog keeps its 0.
-  fDialog = std::make_unique<AMSignInDlg>(fApi, nullptr);
+  fDialog = std::make_unique<AMSignInDlg>(fApi.get(), nullptr);
   fDialog->show();
   Fill(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
   ASSERT_TRUE(PressSignIn());

@@ -45,13 +45,13 @@ class AMUpdateMgrTest : public ::testing::Test {
  protected:
   void SetUp() override {
     AMCloudTest::App();
-    fCatalogue = new AMProductModel();
+    fCatalogue = CoreRef<AMProductModel>::Adopt(new AMProductModel());
     fCatalogue->updateTimer().stop();
-    fInstalled = new AMInstalledModel(nullptr, fCatalogue);
+    fInstalled = CoreRef<AMInstalledModel>::Adopt(new AMInstalledModel(nullptr, fCatalogue.get()));
   }
   void TearDown() override {
-    fInstalled->Release();
-    fCatalogue->Release();
+    fInstalled = nullptr;
+    fCatalogue = nullptr;
   }
 
   // Fills the installed model through Installed.db and the catalogue through a merge.
@@ -81,15 +81,15 @@ class AMUpdateMgrTest : public ::testing::Test {
 
   std::vector<QString> Updates(int runningBuild) {
     std::vector<QString> names;
-    for (const CoreRef<AMProduct>& product : AMUpdateMgr::createUpdatableList(fInstalled, fCatalogue, runningBuild)) {
+    for (const CoreRef<AMProduct>& product : AMUpdateMgr::createUpdatableList(fInstalled.get(), fCatalogue.get(), runningBuild)) {
       names.push_back(product->product.name);
       EXPECT_GE(product->RefCount(), 2) << "the caller's reference";
     }
     return names;
   }
 
-  AMProductModel* fCatalogue = nullptr;
-  AMInstalledModel* fInstalled = nullptr;
+  CoreRef<AMProductModel> fCatalogue;
+  CoreRef<AMInstalledModel> fInstalled;
 };
 
 TEST_F(AMUpdateMgrTest, ListsNewerBuildsInInstalledOrderWithTheManagerLast) {
