@@ -208,9 +208,9 @@ struct __CFURL : cf::Object {
 
   CFURLRef CopyDeletingLastComponent() const {
     const std::string_view path = Path();
-    if (path.empty()) return PathIsBare() ? CopyWithPath("../") : static_cast<CFURLRef>(CFRetain(this));
+    if (path.empty()) return PathIsBare() ? CopyWithPath("../") : CFRef<CFURLRef>(this).release();
     const ComponentSpan last = LastComponent(path);
-    if (last.end == 0) return static_cast<CFURLRef>(CFRetain(this));  // "/" stays "/"
+    if (last.end == 0) return CFRef<CFURLRef>(this).release();  // "/" stays "/"
     const std::string_view name = path.substr(last.start, last.end - last.start);
     if (name == "." || name == "..") return CopyWithPath(std::string(path.substr(0, last.end)) + "/../");
     if (last.start == 0) return CopyWithPath("./");
@@ -228,7 +228,7 @@ struct __CFURL : cf::Object {
 
   CFURLRef CopyDeletingExtension() const {
     const size_t dot = ExtensionDot();
-    if (dot == std::string_view::npos) return static_cast<CFURLRef>(CFRetain(this));
+    if (dot == std::string_view::npos) return CFRef<CFURLRef>(this).release();
     const ComponentSpan last = LastComponent(Path());
     std::string path(Path());
     path.erase(dot, last.end - dot);

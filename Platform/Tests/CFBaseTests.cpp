@@ -7,7 +7,8 @@
 #include <vector>
 
 TEST(CFBase, RetainCountsAcrossThreads) {
-  CFStringRef str = CFStringCreateWithCString(nullptr, "counted", kCFStringEncodingUTF8);
+  const auto held = CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, "counted", kCFStringEncodingUTF8));
+  const CFStringRef str = held.get();
   ASSERT_NE(str, nullptr);
   EXPECT_EQ(CFGetRetainCount(str), 1);
   std::vector<std::thread> threads;
@@ -18,7 +19,6 @@ TEST(CFBase, RetainCountsAcrossThreads) {
     });
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(CFGetRetainCount(str), 1);
-  CFRelease(str);
 }
 
 TEST(CFBase, ConstantStringsAreImmortalAndShared) {
