@@ -14,11 +14,9 @@ class BaseFileOperationCmd : public CBaseCore {
 
   SInt32 kind() const { return fKind; }
   // File URLs of the items, retained.
-  void setItems(CFArrayRef items) { fItems.reset(items ? static_cast<CFArrayRef>(CFRetain(items)) : nullptr); }
+  void setItems(CFArrayRef items) { fItems = CFRef<CFArrayRef>(items); }
   CFArrayRef items() const { return fItems; }
-  void setDestination(CFURLRef destination) {
-    fDestination.reset(destination ? static_cast<CFURLRef>(CFRetain(destination)) : nullptr);
-  }
+  void setDestination(CFURLRef destination) { fDestination = CFRef<CFURLRef>(destination); }
   CFURLRef destination() const { return fDestination; }
 
  private:

@@ -536,7 +536,7 @@ VelmErrorStatus BaseProduct::GetIPCPort(VelmProductIPCPortSrcType source, UInt32
   CFRef<CFURLRef> file = AppendFile(folder, kServerDataFile);
   CFStringRef version = nullptr;
   VELM_TRY(ReadServerDataCopy(file, port, pid, &version));
-  if (version != nullptr) CFRelease(version);
+  CFRef<CFStringRef>::Adopt(version);  // the version is not wanted here
   return kVelmNoErr;
 }
 
@@ -591,7 +591,7 @@ VelmErrorStatus BaseProduct::ReadServerDataCopy(CFURLRef url, UInt16* port, UInt
   if (CFGetTypeID(root) == CFDictionaryGetTypeID()) {
     const void* value = CFDictionaryGetValue(static_cast<CFDictionaryRef>(root.get()), kVersionKey);
     if (value != nullptr && CFGetTypeID(value) == CFStringGetTypeID()) {
-      *version = static_cast<CFStringRef>(CFRetain(value));
+      *version = CFRef<CFStringRef>(static_cast<CFStringRef>(value)).release();
     }
   }
   return kVelmNoErr;

@@ -79,8 +79,8 @@ std::mutex& FactoryMutex() {
   return mutex;
 }
 
-CFURLRef& FactoryLocation() {
-  static CFURLRef location = nullptr;
+CFRef<CFURLRef>& FactoryLocation() {
+  static CFRef<CFURLRef> location;
   return location;
 }
 
@@ -133,7 +133,7 @@ CFRef<CFURLRef> ResolveBase(CFStringRef bundleId, VelmFolderType kind) {
     case Source::FactoryContent: {
       {
         std::lock_guard<std::mutex> lock(FactoryMutex());
-        if (FactoryLocation()) return CFRef<CFURLRef>(FactoryLocation());
+        if (FactoryLocation()) return FactoryLocation();
       }
       return SharedSupportFolder();
     }
@@ -228,9 +228,7 @@ VelmErrorStatus CBaseCoreFile::GetFolderPathCopy(CFStringRef bundleId, VelmFolde
 
 void CBaseCoreFile::setFactoryContentLocation(CFURLRef url) {
   std::lock_guard<std::mutex> lock(FactoryMutex());
-  if (url) CFRetain(url);
-  if (FactoryLocation()) CFRelease(FactoryLocation());
-  FactoryLocation() = url;
+  FactoryLocation() = CFRef<CFURLRef>(url);
 }
 
 VelmErrorStatus CBaseCoreFile::GetResourceURLCopy(CFStringRef name, CFStringRef type, CFStringRef subDirectory,
@@ -483,7 +481,7 @@ VelmErrorStatus CBaseCoreFile::CreateSidecarPathForImage(CFURLRef image, CFURLRe
 
 VelmErrorStatus CBaseCoreFile::ResolveLink(CFURLRef url, CFURLRef* out) {
   if (out == nullptr) return VELM_TRAIL(kVelmErrBadParameter);
-  *out = url ? static_cast<CFURLRef>(CFRetain(url)) : nullptr;
+  *out = CFRef<CFURLRef>(url).release();
   return kVelmNoErr;
 }
 
@@ -580,7 +578,7 @@ VelmErrorStatus CBaseCoreFile::ReplaceFileWithFile(CFURLRef newFile, CFURLRef ta
     VelmLogNoArgs(line);
     return err;
   }
-  if (out) *out = static_cast<CFURLRef>(CFRetain(target));
+  if (out) *out = CFRef<CFURLRef>(target).release();
   return kVelmNoErr;
 }
 
@@ -737,8 +735,8 @@ VelmErrorStatus CBaseCoreFile::GetFileVersionInfoCopy(CFURLRef bundleURL, CFStri
   if (outName) *outName = nullptr;
   if (outInfo) *outInfo = _VelmVersionInfo{};
   if (bundleURL == nullptr) return VELM_TRAIL(kVelmErrBadParameter);
-  CFBundleRef bundle = CFBundleCreate(kCFAllocatorDefault, bundleURL);
-  if (bundle == nullptr) return kVelmErrFileQueryFailed;
+  auto bundle = CFRef<CFBundleRef>::Adopt(CFBundleCreate(kCFAllocatorDefault, bundleURL));
+  if (!bundle) return kVelmErrFileQueryFailed;
   _VelmVersionInfo info{};
   if (UInt32 number = CFBundleGetVersionNumber(bundle)) {
     info.major = (number >> 24) & 0xFF;
@@ -753,9 +751,9 @@ VelmErrorStatus CBaseCoreFile::GetFileVersionInfoCopy(CFURLRef bundleURL, CFStri
   if (outInfo) *outInfo = info;
   if (outName) {
     CFTypeRef name = CFBundleGetValueForInfoDictionaryKey(bundle, kCFBundleNameKey);
-    if (name && CFGetTypeID(name) == CFStringGetTypeID()) *outName = static_cast<CFStringRef>(CFRetain(name));
+    if (name && CFGetTypeID(name) == CFStringGetTypeID())
+      *outName = CFRef<CFStringRef>(static_cast<CFStringRef>(name)).release();
   }
-  CFRelease(bundle);
   return kVelmNoErr;
 }
 

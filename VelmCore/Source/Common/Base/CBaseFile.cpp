@@ -3,27 +3,13 @@
 #include <sys/stat.h>
 
 #include <climits>
-
-namespace {
-
-template <class T>
-void Assign(T& field, T value) {
-  if (value) CFRetain(value);
-  if (field) CFRelease(field);
-  field = value;
-}
-
-}  // namespace
+#include <utility>
 
 CBaseFile::CBaseFile() = default;
 
 CBaseFile::CBaseFile(CFURLRef folder, CFStringRef name) { SetLocation(folder, name); }
 
-CBaseFile::~CBaseFile() {
-  Assign<CFURLRef>(fLocation, nullptr);
-  Assign<CFDateRef>(fModDate, nullptr);
-  Assign<CFStringRef>(fName, nullptr);
-}
+CBaseFile::~CBaseFile() = default;
 
 void CBaseFile::Init(CFURLRef location, CFDateRef date) {
   SetLocation(location);
@@ -31,27 +17,24 @@ void CBaseFile::Init(CFURLRef location, CFDateRef date) {
 }
 
 void CBaseFile::SetLocation(CFURLRef url) {
-  Assign(fLocation, url);
-  CFStringRef name = url ? CFURLCopyLastPathComponent(url) : nullptr;
-  if (fName) CFRelease(fName);
-  fName = name;
+  fLocation = CFRef<CFURLRef>(url);
+  fName.reset(url ? CFURLCopyLastPathComponent(url) : nullptr);
 }
 
 void CBaseFile::SetLocation(CFURLRef folder, CFStringRef name) {
   if (folder == nullptr || name == nullptr) return;
-  CFURLRef url = CFURLCreateCopyAppendingPathComponent(kCFAllocatorDefault, folder, name, false);
-  if (url == nullptr) return;
-  Assign(fLocation, url);
-  CFRelease(url);
-  Assign(fName, name);
+  auto url = CFRef<CFURLRef>::Adopt(CFURLCreateCopyAppendingPathComponent(kCFAllocatorDefault, folder, name, false));
+  if (!url) return;
+  fLocation = std::move(url);
+  fName = CFRef<CFStringRef>(name);
 }
 
-void CBaseFile::SetModDate(CFDateRef date) { Assign(fModDate, date); }
+void CBaseFile::SetModDate(CFDateRef date) { fModDate = CFRef<CFDateRef>(date); }
 
 CFComparisonResult CBaseFile::CompareByName(const CBaseFile& other) const {
-  if (fName == nullptr || other.fName == nullptr) {
-    if (fName == other.fName) return kCFCompareEqualTo;
-    return fName == nullptr ? kCFCompareLessThan : kCFCompareGreaterThan;
+  if (!fName || !other.fName) {
+    if (fName.get() == other.fName.get()) return kCFCompareEqualTo;
+    return !fName ? kCFCompareLessThan : kCFCompareGreaterThan;
   }
   return CFStringCompareWithOptions(fName, other.fName, CFRangeMake(0, CFStringGetLength(fName)),
                                     kCFCompareCaseInsensitive | kCFCompareNumerically | kCFCompareWidthInsensitive |
@@ -59,9 +42,9 @@ CFComparisonResult CBaseFile::CompareByName(const CBaseFile& other) const {
 }
 
 CFComparisonResult CBaseFile::CompareByModDate(const CBaseFile& other) const {
-  if (fModDate == nullptr || other.fModDate == nullptr) {
-    if (fModDate == other.fModDate) return kCFCompareEqualTo;
-    return fModDate == nullptr ? kCFCompareLessThan : kCFCompareGreaterThan;
+  if (!fModDate || !other.fModDate) {
+    if (fModDate.get() == other.fModDate.get()) return kCFCompareEqualTo;
+    return !fModDate ? kCFCompareLessThan : kCFCompareGreaterThan;
   }
   return CFDateCompare(fModDate, other.fModDate, nullptr);
 }
@@ -73,13 +56,11 @@ CFComparisonResult CBaseFile::CompareByNameFunc(const void* a, const void* b, vo
 UInt32 CBaseFile::LoadInfo() {
   char path[PATH_MAX];
   struct stat st;
-  if (fLocation == nullptr ||
+  if (!fLocation ||
       !CFURLGetFileSystemRepresentation(fLocation, true, reinterpret_cast<UInt8*>(path), sizeof path) ||
       ::lstat(path, &st) != 0)
     return 0xFFFFFFFF;
   const double seconds = static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9;
-  CFDateRef date = CFDateCreate(kCFAllocatorDefault, seconds - kCFAbsoluteTimeIntervalSince1970);
-  SetModDate(date);
-  if (date) CFRelease(date);
+  fModDate.reset(CFDateCreate(kCFAllocatorDefault, seconds - kCFAbsoluteTimeIntervalSince1970));
   return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // One directory entry as folder listings hand it out: its location, modification date
 // and name. Reference-counted, born with a count of 1.
+#include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include "VelmCore/CBaseCore.h"
@@ -32,7 +33,7 @@ class CBaseFile : public CBaseCore {
   UInt32 LoadInfo();
 
  private:
-  CFURLRef fLocation = nullptr;
-  CFDateRef fModDate = nullptr;
-  CFStringRef fName = nullptr;
+  CFRef<CFURLRef> fLocation;
+  CFRef<CFDateRef> fModDate;
+  CFRef<CFStringRef> fName;
 };

@@ -69,9 +69,7 @@ const CBaseGraphicsEnvironment::Section* CBaseGraphicsEnvironment::Section::Chil
 
 CBaseGraphicsEnvironment::CBaseGraphicsEnvironment(Source* source) : fSource(source) {}
 
-CBaseGraphicsEnvironment::~CBaseGraphicsEnvironment() {
-  if (fChipset) CFRelease(fChipset);
-}
+CBaseGraphicsEnvironment::~CBaseGraphicsEnvironment() = default;
 
 CBaseGraphicsEnvironment& CBaseGraphicsEnvironment::Shared() {
   static LinuxSource* source = new LinuxSource();
@@ -98,6 +96,7 @@ void CBaseGraphicsEnvironment::ParseXMLReport(CFDataRef report, CFStringRef* chi
   if (first == nullptr || CFGetTypeID(first) != CFDictionaryGetTypeID()) return;
   CFTypeRef items = ValueOf(static_cast<CFDictionaryRef>(first), CFSTR("_items"));
   if (items == nullptr || CFGetTypeID(items) != CFArrayGetTypeID()) return;
+  CFRef<CFStringRef> found;
   for (CFIndex i = 0, n = CFArrayGetCount(static_cast<CFArrayRef>(items)); i < n; ++i) {
     CFTypeRef item = CFArrayGetValueAtIndex(static_cast<CFArrayRef>(items), i);
     if (item == nullptr || CFGetTypeID(item) != CFDictionaryGetTypeID()) continue;
@@ -105,15 +104,15 @@ void CBaseGraphicsEnvironment::ParseXMLReport(CFDataRef report, CFStringRef* chi
     if (ValueOf(card, CFSTR("spdisplays_ndrvs")) == nullptr) continue;
     *sawCard = true;
     CFTypeRef model = ValueOf(card, CFSTR("sppci_model"));
-    if (*chipset) CFRelease(*chipset);
-    *chipset = IsString(model) ? static_cast<CFStringRef>(CFRetain(model)) : nullptr;
+    found = IsString(model) ? CFRef<CFStringRef>(static_cast<CFStringRef>(model)) : nullptr;
     CFTypeRef memory = ValueOf(card, CFSTR("spdisplays_vram"));
     if (!IsString(memory)) memory = ValueOf(card, CFSTR("spdisplays_vram_shared"));
     if (IsString(memory)) {
-      *memoryText = static_cast<CFStringRef>(CFRetain(memory));
-      return;
+      *memoryText = CFRef<CFStringRef>(static_cast<CFStringRef>(memory)).release();
+      break;
     }
   }
+  *chipset = found.release();
 }
 
 CBaseGraphicsEnvironment::Section CBaseGraphicsEnvironment::ParseTextReport(const std::string& text) {
@@ -159,17 +158,20 @@ CBaseGraphicsEnvironment::Section CBaseGraphicsEnvironment::ParseTextReport(cons
 
 void CBaseGraphicsEnvironment::Initialize() {
   // 1. The XML form.
-  CFStringRef chipset = nullptr;
-  CFStringRef memoryText = nullptr;
+  CFRef<CFStringRef> chipset;
+  CFRef<CFStringRef> memoryText;
   bool sawCard = false;
   {
     auto report = CFRef<CFDataRef>::Adopt(fSource->CopyXMLReport());
-    ParseXMLReport(report, &chipset, &memoryText, &sawCard);
+    CFStringRef chipsetCopy = nullptr;
+    CFStringRef memoryCopy = nullptr;
+    ParseXMLReport(report, &chipsetCopy, &memoryCopy, &sawCard);
+    chipset.reset(chipsetCopy);
+    memoryText.reset(memoryCopy);
   }
   uint64_t memory = 0;
   if (memoryText) {
     memory = MemoryFromText(VelmUtilsCFStringToStdString(memoryText));
-    CFRelease(memoryText);
     if (memory != 0)
       VelmLog(CFSTR("VRAM Found in XML: Amount is %llu bytes (%llu MB)"), static_cast<unsigned long long>(memory),
               static_cast<unsigned long long>(std::llround(static_cast<double>(memory) / 1048576.0)));
@@ -185,7 +187,7 @@ void CBaseGraphicsEnvironment::Initialize() {
     const Section root = ParseTextReport(fSource->TextReport());
     if (const Section* card = FirstCardWithDisplays(root)) {
       if (const std::string* model = card->Value("Chipset Model"))
-        chipset = CFStringCreateWithCString(kCFAllocatorDefault, model->c_str(), kCFStringEncodingUTF8);
+        chipset.reset(CFStringCreateWithCString(kCFAllocatorDefault, model->c_str(), kCFStringEncodingUTF8));
     }
   }
   // 3. The kernel's devices, for what the reports did not give.
@@ -195,10 +197,10 @@ void CBaseGraphicsEnvironment::Initialize() {
     if (fSource->Card(&name, &cardMemory)) {
       if (memory == 0) memory = cardMemory;
       if (chipset == nullptr && !name.empty())
-        chipset = CFStringCreateWithCString(kCFAllocatorDefault, name.c_str(), kCFStringEncodingUTF8);
+        chipset.reset(CFStringCreateWithCString(kCFAllocatorDefault, name.c_str(), kCFStringEncodingUTF8));
     }
   }
-  fChipset = chipset;
+  fChipset = std::move(chipset);
   fVideoMemory.store(memory);
 }
 

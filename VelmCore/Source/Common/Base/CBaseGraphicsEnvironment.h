@@ -2,6 +2,7 @@
 // The graphics card's chipset name and video memory, found once per process: first from
 // the hardware report in its XML form, then from its indented text form, then (here) from
 // the kernel's DRM devices for whatever is still missing.
+#include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <atomic>
@@ -62,5 +63,5 @@ class CBaseGraphicsEnvironment {
   Source* fSource;
   std::once_flag fOnce;
   std::atomic<uint64_t> fVideoMemory{0};
-  CFStringRef fChipset = nullptr;
+  CFRef<CFStringRef> fChipset;
 };

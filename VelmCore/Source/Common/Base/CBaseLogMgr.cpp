@@ -46,20 +46,19 @@ CBaseLogMgr& CBaseLogMgr::GetSharedInstance() {
   return *sInstance;
 }
 
-CBaseLogMgr::CBaseLogMgr() : fLoggers(std::make_shared<const LoggerList>()), fMutex(VelmMutexCreate()) {}
+CBaseLogMgr::CBaseLogMgr()
+    : fLoggers(std::make_shared<const LoggerList>()), fMutex(CoreRef<__VelmMutex>::Adopt(VelmMutexCreate())) {}
 
-CBaseLogMgr::~CBaseLogMgr() {
-  fMutex->Release();
-}
+CBaseLogMgr::~CBaseLogMgr() = default;
 
 void CBaseLogMgr::SetSource(CFStringRef source) {
-  StMutexLocker locker(fMutex);
+  StMutexLocker locker(fMutex.get());
   fSource = CFRef<CFStringRef>(source);
 }
 
 void CBaseLogMgr::AddLogger(CBaseLogger* logger) {
   if (!logger) return;
-  StMutexLocker locker(fMutex);
+  StMutexLocker locker(fMutex.get());
   if (logger->Startup() != 0) return;
   // Only the file logger itself is written to directly: a subclass may give Log another
   // meaning.
@@ -72,7 +71,7 @@ void CBaseLogMgr::AddLogger(CBaseLogger* logger) {
 }
 
 void CBaseLogMgr::RemoveLogger(CBaseLogger* logger) {
-  StMutexLocker locker(fMutex);
+  StMutexLocker locker(fMutex.get());
   const std::vector<Installed>& entries = fLoggers->entries;
   const auto found = std::find_if(entries.begin(), entries.end(),
                                   [&](const Installed& held) { return held.logger.get() == logger; });
@@ -92,7 +91,7 @@ void CBaseLogMgr::RemoveLogger(CBaseLogger* logger) {
 
 void CBaseLogMgr::RemoveAllLoggers() {
   std::shared_ptr<const LoggerList> removed;  // released after the mutex
-  StMutexLocker locker(fMutex);
+  StMutexLocker locker(fMutex.get());
   removed = SetLoggers(std::make_shared<const LoggerList>());
 }
 
@@ -130,7 +129,7 @@ void CBaseLogMgr::LogV(const VelmLogStyle* style, CFStringRef source, int errorN
                                  ? LogFormatUTF8(early, sizeof early, format, arguments)
                                  : kLogFormatNotPlain;
 
-  StMutexLocker locker(fMutex);
+  StMutexLocker locker(fMutex.get());
   std::unique_ptr<LineBuffers> nested;
   LineScope scope(*this, nested);
   const LoggerList& loggers = *fLoggers;
@@ -139,16 +138,15 @@ void CBaseLogMgr::LogV(const VelmLogStyle* style, CFStringRef source, int errorN
     return;
   }
   // Other loggers take the line as a string; arguments was read through a copy above.
-  CFStringRef message = CFStringCreateWithFormatAndArguments(nullptr, nullptr, format, arguments);
+  auto message = CFRef<CFStringRef>::Adopt(CFStringCreateWithFormatAndArguments(nullptr, nullptr, format, arguments));
   if (!message) return;
   Emit(effective, source, errorNumber, message, {}, loggers, scope.Buffers());
-  CFRelease(message);
 }
 
 void CBaseLogMgr::LogNoArgs(const VelmLogStyle* style, CFStringRef source, int errorNumber, CFStringRef message) {
   const VelmLogStyle effective = style ? *style : VelmLogGetDefaultLogStyle();
   if (effective.fLevel > kThreshold || !message) return;
-  StMutexLocker locker(fMutex);
+  StMutexLocker locker(fMutex.get());
   std::unique_ptr<LineBuffers> nested;
   LineScope scope(*this, nested);
   Emit(effective, source, errorNumber, message, {}, *fLoggers, scope.Buffers());
@@ -169,7 +167,8 @@ void CBaseLogMgr::Emit(const VelmLogStyle& style, CFStringRef source, int errorN
     }
     BuildUTF8(messageUTF8, errorNumber, newline, buffers);
   }
-  CFStringRef line = loggers.onlyFiles ? nullptr : CreateLine(buffers.head, message, errorNumber, newline);
+  auto line = CFRef<CFStringRef>::Adopt(loggers.onlyFiles ? nullptr
+                                                          : CreateLine(buffers.head, message, errorNumber, newline));
   for (const Installed& entry : loggers.entries) {
     if (entry.file) {
       entry.file->LogUTF8(buffers.utf8.data(), buffers.utf8.size());
@@ -177,7 +176,6 @@ void CBaseLogMgr::Emit(const VelmLogStyle& style, CFStringRef source, int errorN
       entry.logger->Log(line);
     }
   }
-  if (line) CFRelease(line);
 }
 
 // "YYYY-MM-DD H:MM:SS " in local time. The time is rounded to whole seconds once and
@@ -278,11 +276,9 @@ CFStringRef CBaseLogMgr::CreateLine(const LineHead& head, CFStringRef message, i
 
 CFStringRef CBaseLogMgr::CreateMessage(const VelmLogStyle& style, CFStringRef source, int errorNumber,
                                        CFStringRef format, va_list arguments) {
-  CFStringRef message = CFStringCreateWithFormatAndArguments(nullptr, nullptr, format, arguments);
+  auto message = CFRef<CFStringRef>::Adopt(CFStringCreateWithFormatAndArguments(nullptr, nullptr, format, arguments));
   if (!message) return nullptr;
-  CFStringRef line = CreateMessageNoArgs(style, source, errorNumber, message);
-  CFRelease(message);
-  return line;
+  return CreateMessageNoArgs(style, source, errorNumber, message);
 }
 
 CFStringRef CBaseLogMgr::CreateMessageNoArgs(const VelmLogStyle& style, CFStringRef source, int errorNumber,
@@ -296,7 +292,7 @@ void CBaseLogMgr::AddFileLogger(CFURLRef url) {
   CFRef<CFURLRef> path(url);
   if (!path) {
     {
-      StMutexLocker locker(fMutex);
+      StMutexLocker locker(fMutex.get());
       if (!fLoggers->entries.empty()) return;
     }
     CFURLRef found = nullptr;

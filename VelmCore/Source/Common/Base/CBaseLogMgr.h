@@ -131,7 +131,7 @@ class CBaseLogMgr {
   std::shared_ptr<const LoggerList> fLoggers;
   // fLoggers->onlyFiles, readable without the mutex.
   std::atomic<bool> fOnlyFiles{true};
-  __VelmMutex* fMutex;
+  CoreRef<__VelmMutex> fMutex;
   CFRef<CFStringRef> fSource;
   // Indentation counts by thread id, handed out in order of each thread's first indented
   // line; entries are never removed. Touched only under the mutex.

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <cstring>
 
-CBaseLoggerFile::CBaseLoggerFile() : fStream(new CBaseStreamFile(nullptr, CFSTR("a"))) {
+CBaseLoggerFile::CBaseLoggerFile() : fStream(CoreRef<CBaseStreamFile>::Adopt(new CBaseStreamFile(nullptr, CFSTR("a")))) {
   // Unbuffered: each line reaches the file whole in one system call, without a copy
   // through a buffer, so it is flushed when the write returns.
   fStream->SetBuffer(nullptr);
 }
 
-CBaseLoggerFile::~CBaseLoggerFile() { fStream->Release(); }
+CBaseLoggerFile::~CBaseLoggerFile() = default;
 
 void CBaseLoggerFile::SetPath(CFURLRef url) {
   fPath = CFRef<CFURLRef>(url);

@@ -37,7 +37,7 @@ class CBaseLoggerFile : public CBaseLogger {
   static constexpr SInt64 kSizeLimit = 5000000;
 
  private:
-  CBaseStreamFile* fStream;
+  CoreRef<CBaseStreamFile> fStream;
   CFRef<CFURLRef> fPath;
   std::string fBuffer;               // reused for the UTF-8 bytes of each line
   std::vector<UniChar> fUnits;       // reused when a line's units are not stored flat

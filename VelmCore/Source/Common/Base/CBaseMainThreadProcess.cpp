@@ -2,11 +2,9 @@
 
 CBaseMainThreadProcess::CBaseMainThreadProcess(VelmMainThreadProc procedure, void* context,
                                                CFDictionaryRef parameters)
-    : fProcedure(procedure), fContext(context), fParameters(parameters) {}
+    : fProcedure(procedure), fContext(context), fParameters(CFRef<CFDictionaryRef>::Adopt(parameters)) {}
 
-CBaseMainThreadProcess::~CBaseMainThreadProcess() {
-  if (fParameters) CFRelease(fParameters);
-}
+CBaseMainThreadProcess::~CBaseMainThreadProcess() = default;
 
 void CBaseMainThreadProcess::Run() {
   if (fProcedure) fProcedure(fContext, fParameters);

@@ -1,5 +1,6 @@
 #pragma once
 // One procedure waiting for the main thread, with its context and parameters.
+#include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include "VelmCore/CBaseCore.h"
@@ -17,5 +18,5 @@ class CBaseMainThreadProcess : public CBaseCore {
  private:
   VelmMainThreadProc fProcedure;
   void* fContext;
-  CFDictionaryRef fParameters;
+  CFRef<CFDictionaryRef> fParameters;
 };

@@ -1,26 +1,22 @@
 #include "CBasePreferences.h"
 
-CBasePreferences::~CBasePreferences() {
-  if (fIdentifier != nullptr) CFRelease(fIdentifier);
-}
+CBasePreferences::~CBasePreferences() = default;
 
 int CBasePreferences::SetLocation(__VelmProduct*, CFStringRef identifier) {
-  if (identifier != nullptr) CFRetain(identifier);
-  if (fIdentifier != nullptr) CFRelease(fIdentifier);
-  fIdentifier = identifier;
+  fIdentifier = CFRef<CFStringRef>(identifier);
   return 0;
 }
 
 CFPropertyListRef CBasePreferences::CopyAppValue(CFStringRef key) const {
-  if (fIdentifier == nullptr || key == nullptr) return nullptr;
+  if (!fIdentifier || key == nullptr) return nullptr;
   return CFPreferencesCopyAppValue(key, fIdentifier);
 }
 
 void CBasePreferences::SetAppValue(CFStringRef key, CFPropertyListRef value) {
-  if (fIdentifier == nullptr || key == nullptr) return;
+  if (!fIdentifier || key == nullptr) return;
   CFPreferencesSetAppValue(key, value, fIdentifier);
 }
 
 bool CBasePreferences::Synchronize() {
-  return fIdentifier != nullptr && CFPreferencesAppSynchronize(fIdentifier);
+  return fIdentifier && CFPreferencesAppSynchronize(fIdentifier);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Values in the per-application preference store (CFPreferences) of one application
 // identifier. No locking.
+#include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include "VelmCore/VelmCoreExport.h"
@@ -26,5 +27,5 @@ class CBasePreferences {
   bool Synchronize();
 
  private:
-  CFStringRef fIdentifier = nullptr;
+  CFRef<CFStringRef> fIdentifier;
 };

@@ -6,13 +6,9 @@
 #include "StMutexLocker.h"
 #include "VelmCore/VelmErrorStatus.h"
 
-CBaseProgress::CBaseProgress() : fLock(new CBaseMutex()) {}
+CBaseProgress::CBaseProgress() : fLock(CoreRef<__VelmMutex>::Adopt(new CBaseMutex())) {}
 
-CBaseProgress::~CBaseProgress() {
-  if (fStageName) CFRelease(fStageName);
-  if (fTitle) CFRelease(fTitle);
-  fLock->Release();
-}
+CBaseProgress::~CBaseProgress() = default;
 
 void CBaseProgress::SetCB(VelmProgressCB callback, void* context) {
   fContext.store(context);
@@ -47,19 +43,19 @@ int CBaseProgress::UpdateStage(int value) {
 int CBaseProgress::EndStage() { return DoProgress(kVelmProgressCmdEndStage); }
 
 void CBaseProgress::SetCancel(bool cancel) {
-  StMutexLocker locker(fLock);
+  StMutexLocker locker(fLock.get());
   if (fCancel.load() == cancel) return;
   fCancel.store(cancel);
   CallCancelCallbacks(cancel);
 }
 
 void CBaseProgress::AddCancelCallback(VelmProgressCancelCB callback, void* context) {
-  StMutexLocker locker(fLock);
+  StMutexLocker locker(fLock.get());
   fCancelCallbacks.emplace_back(callback, context);
 }
 
 void CBaseProgress::RemoveCancelCallback(VelmProgressCancelCB callback, void* context) {
-  StMutexLocker locker(fLock);
+  StMutexLocker locker(fLock.get());
   const auto found = std::find(fCancelCallbacks.begin(), fCancelCallbacks.end(), std::make_pair(callback, context));
   if (found != fCancelCallbacks.end()) fCancelCallbacks.erase(found);
 }
@@ -73,26 +69,23 @@ void CBaseProgress::CallCancelCallbacks(bool value) {
 }
 
 CFStringRef CBaseProgress::StageName() {
-  StMutexLocker locker(fLock);
+  StMutexLocker locker(fLock.get());
   return fStageName;
 }
 
 void CBaseProgress::SetStageName(CFStringRef name) { ReplaceString(fStageName, name); }
 
 CFStringRef CBaseProgress::Title() {
-  StMutexLocker locker(fLock);
+  StMutexLocker locker(fLock.get());
   return fTitle;
 }
 
 void CBaseProgress::SetTitle(CFStringRef title) { ReplaceString(fTitle, title); }
 
-void CBaseProgress::ReplaceString(CFStringRef& slot, CFStringRef value) {
-  if (value) CFRetain(value);
-  CFStringRef old = nullptr;
+void CBaseProgress::ReplaceString(CFRef<CFStringRef>& slot, CFStringRef value) {
+  CFRef<CFStringRef> held(value);
   {
-    StMutexLocker locker(fLock);
-    old = slot;
-    slot = value;
+    StMutexLocker locker(fLock.get());
+    slot.swap(held);
   }
-  if (old) CFRelease(old);
 }

@@ -2,6 +2,7 @@
 // The object behind __VelmProgress. Announcements call the callback synchronously on the
 // announcing thread, without a lock; the cancel flag and the fields read across threads
 // are atomics. Cancel callbacks run under the object's recursive lock.
+#include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <atomic>
@@ -53,18 +54,19 @@ class CBaseProgress : public CBaseCore {
   void SetTitle(CFStringRef title);
 
  private:
-  // Stores value (retained) in slot under the lock, releasing the previous string.
-  void ReplaceString(CFStringRef& slot, CFStringRef value);
+  // Stores value (retained) in slot under the lock; the previous string is released
+  // after the lock is let go.
+  void ReplaceString(CFRef<CFStringRef>& slot, CFStringRef value);
 
   std::atomic<VelmProgressCB> fCallback{nullptr};
   std::atomic<void*> fContext{nullptr};
   std::atomic<int> fStage{0};
-  CFStringRef fStageName = nullptr;
-  CFStringRef fTitle = nullptr;
+  CFRef<CFStringRef> fStageName;
+  CFRef<CFStringRef> fTitle;
   std::atomic<int> fStageValue{0};
   std::atomic<int> fStageCount{0};
   std::atomic<intptr_t> fRefcon{0};
   std::atomic<bool> fCancel{false};
   std::vector<std::pair<VelmProgressCancelCB, void*>> fCancelCallbacks;
-  __VelmMutex* fLock;
+  CoreRef<__VelmMutex> fLock;
 };

@@ -34,30 +34,27 @@ const CBaseThread::PriorityTable& CBaseThread::ProcessPriorityTable() {
 int CBaseThread::Start(VelmThreadProc procedure, void* context) {
   fContext = context;
   fProcedure = procedure;
-  // Taken here rather than on the new thread, so that the creator may release its own
-  // reference as soon as Start returns.
-  AddRef();
+  // The new thread's reference is taken here rather than on the new thread, so that the
+  // creator may release its own reference as soon as Start returns.
+  CoreRef<CBaseThread> held(this);
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-  const int result = pthread_create(&fThread, &attr, &CBaseThread::ThreadBody, this);
+  const int result = pthread_create(&fThread, &attr, &CBaseThread::ThreadBody, held.get());
   pthread_attr_destroy(&attr);
-  if (result != 0) {
-    Release();
-    return VELM_TRAIL(kVelmErrOutOfMemory);
-  }
+  if (result != 0) return VELM_TRAIL(kVelmErrOutOfMemory);
+  held.release();  // now the new thread's, dropped when ThreadBody returns
   return kVelmNoErr;
 }
 
 void* CBaseThread::ThreadBody(void* self) {
-  auto* thread = static_cast<CBaseThread*>(self);
+  const auto thread = CoreRef<CBaseThread>::Adopt(static_cast<CBaseThread*>(self));
   SetPriority(kVelmThreadPriorityMinimum);
   void* result = nullptr;
   if (thread->fProcedure)
-    result = thread->fProcedure(thread, thread->fContext);
+    result = thread->fProcedure(thread.get(), thread->fContext);
   else
     thread->RunWorkItem();
-  thread->Release();
   return result;
 }
 
