@@ -72,7 +72,7 @@ TEST(BaseTileSet, ItemsHoldTheirImage) {
     EXPECT_EQ(image->RefCount(), 2);
     item->state = 4;
     EXPECT_EQ(item->init(1, 2, 3, 4, 5), 0);
-    EXPECT_EQ(item->image, nullptr);
+    EXPECT_EQ(item->image.get(), nullptr);
     EXPECT_EQ(image->RefCount(), 1);  // given back, not leaked
     EXPECT_EQ(item->state, 0);
     EXPECT_EQ(item->col, 5);

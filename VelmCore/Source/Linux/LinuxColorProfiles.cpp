@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <memory>
+
+#include <CoreFoundation/CFRef.h>
 
 #include "GeneratedColorProfiles.h"
 #include "LinuxFileOps.h"
@@ -45,36 +48,30 @@ int InstallStandardProfiles(const std::string& folder) {
 CFDataRef CreateDisplayP3ICCData() {
   // IEC 61966-2-1 tone curve: ((x + 0.055) / 1.055)^2.4 above 0.04045, x / 12.92 below.
   const cmsFloat64Number params[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
-  cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, params);
+  std::unique_ptr<cmsToneCurve, decltype(&cmsFreeToneCurve)> curve(cmsBuildParametricToneCurve(nullptr, 4, params),
+                                                                   &cmsFreeToneCurve);
   if (curve == nullptr) return nullptr;
-  cmsToneCurve* curves[3] = {curve, curve, curve};
+  cmsToneCurve* curves[3] = {curve.get(), curve.get(), curve.get()};
   const cmsCIExyY white{0.3127, 0.3290, 1.0};
   const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
-  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-  cmsFreeToneCurve(curve);
+  const std::unique_ptr<void, decltype(&cmsCloseProfile)> profile(cmsCreateRGBProfile(&white, &primaries, curves),
+                                                                  &cmsCloseProfile);
+  curve.reset();
   if (profile == nullptr) return nullptr;
-  cmsSetProfileVersion(profile, 2.1);
+  cmsSetProfileVersion(profile.get(), 2.1);
 
-  CFDataRef data = nullptr;
-  if (cmsMLU* description = cmsMLUalloc(nullptr, 1)) {
-    cmsMLUsetASCII(description, "en", "US", "Display P3");
-    cmsWriteTag(profile, cmsSigProfileDescriptionTag, description);
-    cmsMLUfree(description);
+  if (const std::unique_ptr<cmsMLU, decltype(&cmsMLUfree)> description(cmsMLUalloc(nullptr, 1), &cmsMLUfree);
+      description != nullptr) {
+    cmsMLUsetASCII(description.get(), "en", "US", "Display P3");
+    cmsWriteTag(profile.get(), cmsSigProfileDescriptionTag, description.get());
   }
   cmsUInt32Number size = 0;
-  if (cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
-    CFMutableDataRef bytes = CFDataCreateMutable(kCFAllocatorDefault, 0);
-    if (bytes != nullptr) {
-      CFDataSetLength(bytes, static_cast<CFIndex>(size));
-      if (cmsSaveProfileToMem(profile, CFDataGetMutableBytePtr(bytes), &size)) {
-        data = bytes;
-      } else {
-        CFRelease(bytes);
-      }
-    }
-  }
-  cmsCloseProfile(profile);
-  return data;
+  if (!cmsSaveProfileToMem(profile.get(), nullptr, &size) || size == 0) return nullptr;
+  auto bytes = CFRef<CFMutableDataRef>::Adopt(CFDataCreateMutable(kCFAllocatorDefault, 0));
+  if (!bytes) return nullptr;
+  CFDataSetLength(bytes, static_cast<CFIndex>(size));
+  if (!cmsSaveProfileToMem(profile.get(), CFDataGetMutableBytePtr(bytes), &size)) return nullptr;
+  return bytes.release();
 }
 
 }  // namespace LinuxColorProfiles

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <CoreFoundation/CFRef.h>
+
 #include "BaseNetService.h"
 #include "CBaseCoreFile.h"
 #include "VelmCore/VelmFileMgr.h"
@@ -534,9 +536,9 @@ VelmErrorStatus BaseProduct::GetIPCPort(VelmProductIPCPortSrcType source, UInt32
   CFURLRef folder = nullptr;
   VELM_TRY(GetSupportURLInternal(true, true, &folder));
   CFRef<CFURLRef> file = AppendFile(folder, kServerDataFile);
-  CFStringRef version = nullptr;
-  VELM_TRY(ReadServerDataCopy(file, port, pid, &version));
-  CFRef<CFStringRef>::Adopt(version);  // the version is not wanted here
+  CFStringRef versionCopy = nullptr;
+  VELM_TRY(ReadServerDataCopy(file, port, pid, &versionCopy));
+  const auto version = CFRef<CFStringRef>::Adopt(versionCopy);  // not wanted here
   return kVelmNoErr;
 }
 

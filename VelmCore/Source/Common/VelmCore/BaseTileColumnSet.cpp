@@ -2,11 +2,10 @@
 
 #include "VelmRect.h"
 
-BaseTileColumnSet::BaseTileColumnSet() : cells(CFArrayCreateMutable(nullptr, 0, &CBaseCore::sArrayCallbacks)) {}
+BaseTileColumnSet::BaseTileColumnSet()
+    : cells(CFRef<CFMutableArrayRef>::Adopt(CFArrayCreateMutable(nullptr, 0, &CBaseCore::sArrayCallbacks))) {}
 
-BaseTileColumnSet::~BaseTileColumnSet() {
-  if (cells) CFRelease(cells);
-}
+BaseTileColumnSet::~BaseTileColumnSet() = default;
 
 BaseTileSet* BaseTileColumnSet::cell(CFIndex index) const {
   return static_cast<BaseTileSet*>(const_cast<void*>(CFArrayGetValueAtIndex(cells, index)));
@@ -35,12 +34,12 @@ BaseTileItem* BaseTileColumnSet::addTile(int32_t cellRow, int32_t cellCol, int32
   if (found) {
     target = cell(at);
   } else {
-    target = new BaseTileSet;
-    target->row = cellRow;
-    target->col = cellCol;
-    target->flag = 1;
-    CFArrayInsertValueAtIndex(cells, at, target);
-    target->Release();
+    const auto made = CoreRef<BaseTileSet>::Adopt(new BaseTileSet);
+    made->row = cellRow;
+    made->col = cellCol;
+    made->flag = 1;
+    CFArrayInsertValueAtIndex(cells, at, made.get());
+    target = made.get();  // kept alive by the array
   }
   return target->addTile(id, subID, type, row, col);
 }

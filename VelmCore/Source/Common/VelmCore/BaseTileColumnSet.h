@@ -26,5 +26,5 @@ class BaseTileColumnSet : public CBaseCore {
   bool hasIncompleteColumns() const;
 
   // ---- fields ----
-  CFMutableArrayRef cells = nullptr;  // retaining, sorted
+  CFRef<CFMutableArrayRef> cells;  // retaining, sorted
 };

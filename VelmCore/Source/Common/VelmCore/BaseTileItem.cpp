@@ -14,7 +14,9 @@ CFComparisonResult Order(T a, T b) {
 BaseTileItem::BaseTileItem(int32_t newID, int32_t newSubID, BaseTileItemType newType, int32_t newRow, int32_t newCol)
     : row(newRow), col(newCol), id(newID), subID(newSubID), type(newType) {}
 
-BaseTileItem::~BaseTileItem() { setImage(nullptr); }
+BaseTileItem::BaseTileItem() = default;
+
+BaseTileItem::~BaseTileItem() = default;
 
 int BaseTileItem::init(int32_t newID, int32_t newSubID, BaseTileItemType newType, int32_t newRow, int32_t newCol) {
   id = newID;
@@ -28,11 +30,7 @@ int BaseTileItem::init(int32_t newID, int32_t newSubID, BaseTileItemType newType
   return 0;
 }
 
-void BaseTileItem::setImage(__VelmImage* newImage) {
-  if (newImage) newImage->AddRef();
-  if (image) image->Release();
-  image = newImage;
-}
+void BaseTileItem::setImage(__VelmImage* newImage) { image = CoreRef<__VelmImage>(newImage); }
 
 CFComparisonResult BaseTileItem::compare(const void* a, const void* b, void*) {
   const auto* x = static_cast<const BaseTileItem*>(a);

@@ -13,7 +13,7 @@ typedef int32_t BaseTileItemType;
 
 class BaseTileItem : public CBaseCore {
  public:
-  BaseTileItem() = default;
+  BaseTileItem();
   BaseTileItem(int32_t id, int32_t subID, BaseTileItemType type, int32_t row, int32_t col);
   ~BaseTileItem() override;
 
@@ -25,7 +25,7 @@ class BaseTileItem : public CBaseCore {
   static CFComparisonResult compare(const void* a, const void* b, void* context);
 
   // ---- fields, in declaration order ----
-  __VelmImage* image = nullptr;
+  CoreRef<__VelmImage> image;
   int32_t row = -1;
   int32_t col = -1;
   uint8_t flag = 1;

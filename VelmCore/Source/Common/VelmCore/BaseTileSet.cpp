@@ -12,13 +12,12 @@ CFComparisonResult Order(T a, T b) {
 
 }  // namespace
 
-BaseTileSet::BaseTileSet() : items(CFArrayCreateMutable(nullptr, 0, &CBaseCore::sArrayCallbacks)) {}
+BaseTileSet::BaseTileSet()
+    : items(CFRef<CFMutableArrayRef>::Adopt(CFArrayCreateMutable(nullptr, 0, &CBaseCore::sArrayCallbacks))) {}
 
 BaseTileSet::BaseTileSet(int32_t newRow, int32_t newCol, bool newFlag) : flag(newFlag), row(newRow), col(newCol) {}
 
-BaseTileSet::~BaseTileSet() {
-  if (items) CFRelease(items);
-}
+BaseTileSet::~BaseTileSet() = default;
 
 CFIndex BaseTileSet::indexOfTile(BaseTileItem* key, bool* found) const {
   if (found) *found = false;
@@ -41,10 +40,9 @@ BaseTileItem* BaseTileSet::addTile(int32_t id, int32_t subID, BaseTileItemType t
   bool found = false;
   const CFIndex at = indexOfTile(id, subID, type, r, c, &found);
   if (found) return nullptr;
-  auto* item = new BaseTileItem(id, subID, type, r, c);
-  CFArrayInsertValueAtIndex(items, at, item);
-  item->Release();
-  return item;
+  const auto item = CoreRef<BaseTileItem>::Adopt(new BaseTileItem(id, subID, type, r, c));
+  CFArrayInsertValueAtIndex(items, at, item.get());
+  return item.get();  // kept alive by the array
 }
 
 BaseTileItem* BaseTileSet::tile(int32_t id, int32_t subID, BaseTileItemType type, int32_t r, int32_t c) const {

@@ -4,6 +4,7 @@
 // searches. A cell whose state is 2 is incomplete.
 //
 // Threads: no lock; a catalogue is used by one thread at a time.
+#include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include "BaseTileItem.h"
@@ -37,6 +38,6 @@ class BaseTileSet : public CBaseCore {
   uint8_t flag = 0;
   int32_t row = -1;
   int32_t col = -1;
-  CFMutableArrayRef items = nullptr;  // retaining, sorted
+  CFRef<CFMutableArrayRef> items;  // retaining, sorted
   int32_t state = 0;
 };

@@ -35,14 +35,13 @@ void CBaseConnection::SetBroadcaster(CBaseMsgBroadcaster* broadcaster) {
 
 int CBaseConnection::Start(CHTTPMessage* initialRequest) {
   SetInitialRequest(initialRequest);
-  AddRef();  // held by the thread until Run returns
-  return VelmThreadPoolPush(&CBaseConnection::ConnectionThreadCB, this);
+  CoreRef<CBaseConnection> held(this);  // the thread's, dropped when Run returns
+  return VelmThreadPoolPush(&CBaseConnection::ConnectionThreadCB, held.release());
 }
 
 void CBaseConnection::ConnectionThreadCB(void* context) {
-  auto* connection = static_cast<CBaseConnection*>(context);
+  const auto connection = CoreRef<CBaseConnection>::Adopt(static_cast<CBaseConnection*>(context));
   connection->Run();
-  connection->Release();
 }
 
 void CBaseConnection::Run() {

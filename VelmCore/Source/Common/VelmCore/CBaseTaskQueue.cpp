@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 
 #include "Base/StMutexLocker.h"
 #include "VelmErrorStatus.h"
@@ -37,7 +39,7 @@ UInt32 FreeGPUSlotMask(SInt32 count) {
 // reference.
 struct CBaseTaskQueue::TaskRun {
   CBaseTaskQueue* queue;
-  CBaseTask* task;
+  CoreRef<CBaseTask> task;
 };
 
 CBaseTaskQueue::CBaseTaskQueue()
@@ -194,16 +196,16 @@ CBaseTask* CBaseTaskQueue::GetNextTaskCopy() {
           break;
         }
   }
-  CBaseTask* task = TaskAt(queued, index);
-  task->AddRef();
+  CoreRef<CBaseTask> task(TaskAt(queued, index));
   CFDictionaryRemoveValue(fQueuedTasksByKey.get(), task->GetKey());
   CFArrayRemoveValueAtIndex(queued, index);
-  CFArrayAppendValue(fRunningTasks.get(), task);
+  CFArrayAppendValue(fRunningTasks.get(), task.get());
   if (task->GetGPU()) --fQueuedGPUTasks;
-  return task;
+  return task.release();
 }
 
 int CBaseTaskQueue::ScheduleTask(CBaseTask* task) {
+  auto owned = CoreRef<CBaseTask>::Adopt(task);
   if (fMaximumConcurrent + fGPUSlotCount < 2) {
     PreprocessTask(task);
     task->Run();
@@ -211,7 +213,7 @@ int CBaseTaskQueue::ScheduleTask(CBaseTask* task) {
     task->TaskComplete();
     StMutexLocker locker(fQueueLock.get());
     RemoveRunningTask(task);
-    task->Release();
+    owned = nullptr;  // dropped under the lock
     return kVelmNoErr;
   }
   {
@@ -232,21 +234,22 @@ int CBaseTaskQueue::ScheduleTask(CBaseTask* task) {
       fSlotCondition->Wait(fSlotLock.get(), kVelmWaitForever);
     }
   }
-  return VelmThreadPoolPush(&CBaseTaskQueue::TaskEntryPoint, new TaskRun{this, task});
+  return VelmThreadPoolPush(&CBaseTaskQueue::TaskEntryPoint, new TaskRun{this, std::move(owned)});
 }
 
 void CBaseTaskQueue::TaskEntryPoint(void* context) {
-  auto* run = static_cast<TaskRun*>(context);
+  std::unique_ptr<TaskRun> run(static_cast<TaskRun*>(context));
   CBaseTaskQueue* queue = run->queue;
-  CBaseTask* task = run->task;
-  delete run;
+  CoreRef<CBaseTask> task = std::move(run->task);
+  run.reset();
   // See SchedulerEntryPoint.
   CoreRef<CBaseMutex> lock(queue->fQueueLock.get());
   CoreRef<CBaseCondition> done(queue->fSchedulerDone.get());
-  queue->DoTask(task);
+  queue->DoTask(std::move(task));
 }
 
-void CBaseTaskQueue::DoTask(CBaseTask* task) {
+void CBaseTaskQueue::DoTask(CoreRef<CBaseTask> owned) {
+  CBaseTask* task = owned.get();
   const SInt32 slot = task->GetSlot();
   task->Run();
   PostprocessTask(task);
@@ -261,7 +264,7 @@ void CBaseTaskQueue::DoTask(CBaseTask* task) {
   }
   StMutexLocker locker(fQueueLock.get());
   RemoveRunningTask(task);
-  task->Release();
+  owned = nullptr;  // dropped under the lock
 }
 
 void CBaseTaskQueue::RemoveRunningTask(CBaseTask* task) {

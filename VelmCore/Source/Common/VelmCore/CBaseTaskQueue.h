@@ -75,7 +75,7 @@ class CBaseTaskQueue : public CBaseCore {
   void ScheduleTasks();
   CBaseTask* GetNextTaskCopy();
   static void TaskEntryPoint(void* run);
-  void DoTask(CBaseTask* task);
+  void DoTask(CoreRef<CBaseTask> task);
   void SignalAllTasksStop();
   void WaitForRunningTasksToComplete();
   // Under the queue lock.

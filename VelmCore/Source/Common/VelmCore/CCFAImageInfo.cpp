@@ -3,13 +3,11 @@
 #include "Image/CImageRec.h"
 #include "VelmImage.h"
 
-CCFAImageInfo::~CCFAImageInfo() { setImage(nullptr); }
+CCFAImageInfo::CCFAImageInfo() = default;
 
-void CCFAImageInfo::setImage(__VelmImage* newImage) {
-  if (newImage) newImage->AddRef();
-  if (image) image->Release();
-  image = newImage;
-}
+CCFAImageInfo::~CCFAImageInfo() = default;
+
+void CCFAImageInfo::setImage(__VelmImage* newImage) { image = CoreRef<__VelmImage>(newImage); }
 
 VelmErrorStatus CCFAImageInfo::createCopy(CCFAImageInfo*& out, bool shareImage) const {
   auto* copy = new CCFAImageInfo;
@@ -20,11 +18,11 @@ VelmErrorStatus CCFAImageInfo::createCopy(CCFAImageInfo*& out, bool shareImage) 
   copy->fixHotPixels = fixHotPixels;
   if (!image) return kVelmNoErr;
   if (shareImage) {
-    copy->setImage(image);
+    copy->image = image;
     return kVelmNoErr;
   }
   __VelmImage* duplicate = nullptr;
-  VELM_TRY(VelmImageCreateCopy(image, &duplicate));
-  copy->image = duplicate;  // the creation's reference
+  VELM_TRY(VelmImageCreateCopy(image.get(), &duplicate));
+  copy->image = CoreRef<__VelmImage>::Adopt(duplicate);
   return kVelmNoErr;
 }

@@ -12,12 +12,12 @@ class CCFAImageInfo : public CBaseCore {
  public:
   static constexpr int32_t kCurrentVersion = 2;
 
-  CCFAImageInfo() = default;
+  CCFAImageInfo();
   ~CCFAImageInfo() override;
 
   // Retains the new image, releases the old.
   void setImage(__VelmImage* newImage);
-  bool isValid() const { return image != nullptr; }
+  bool isValid() const { return static_cast<bool>(image); }
   // out receives a new record (one reference) at once, with this record's values and either
   // the same image or a copy of it; a failed copy is returned and leaves out without image.
   VelmErrorStatus createCopy(CCFAImageInfo*& out, bool shareImage) const;
@@ -27,7 +27,7 @@ class CCFAImageInfo : public CBaseCore {
   int32_t version = kCurrentVersion;
   int32_t pattern = 0;
   bool fixHotPixels = true;
-  __VelmImage* image = nullptr;
+  CoreRef<__VelmImage> image;
 };
 
 typedef CCFAImageInfo __VelmCFAImageInfo;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <CoreFoundation/CFRef.h>
+
 #include "CBaseMsg.h"
 #include "CBaseResponse.h"
 #include "Base/CBaseStreamMemory.h"
@@ -177,7 +179,7 @@ double CHTTPMessage::GetParamDouble(CFStringRef name) const {
 CFArrayRef CHTTPMessage::GetParamAsArrayCopy(CFStringRef name) const {
   CFTypeRef value = GetParam(name);
   if (value == nullptr) return CFArrayCreate(nullptr, nullptr, 0, &kCFTypeArrayCallBacks);
-  if (CFGetTypeID(value) == CFArrayGetTypeID()) return static_cast<CFArrayRef>(CFRetain(value));
+  if (CFGetTypeID(value) == CFArrayGetTypeID()) return CFRef<CFArrayRef>(static_cast<CFArrayRef>(value)).release();
   return CFArrayCreate(nullptr, &value, 1, &kCFTypeArrayCallBacks);
 }
 

@@ -1,12 +1,8 @@
 #include "LinearImageInfo.h"
 
-LinearImageInfo::~LinearImageInfo() { setProxyData(nullptr); }
+LinearImageInfo::~LinearImageInfo() = default;
 
-void LinearImageInfo::setProxyData(CFDataRef data) {
-  if (data) CFRetain(data);
-  if (proxyData) CFRelease(proxyData);
-  proxyData = data;
-}
+void LinearImageInfo::setProxyData(CFDataRef data) { proxyData = CFRef<CFDataRef>(data); }
 
 VelmErrorStatus LinearImageInfo::createCopy(LinearImageInfo*& out, bool shareData) const {
   auto* copy = new LinearImageInfo;
@@ -14,9 +10,9 @@ VelmErrorStatus LinearImageInfo::createCopy(LinearImageInfo*& out, bool shareDat
   copy->version = version;
   if (!proxyData) return kVelmNoErr;
   if (shareData) {
-    copy->setProxyData(proxyData);
+    copy->proxyData = proxyData;
   } else {
-    copy->proxyData = CFDataCreateCopy(nullptr, proxyData);  // the creation's reference
+    copy->proxyData.reset(CFDataCreateCopy(nullptr, proxyData));
   }
   return kVelmNoErr;
 }

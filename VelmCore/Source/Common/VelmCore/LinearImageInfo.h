@@ -3,6 +3,7 @@
 // stored and copied, never read by the engine.
 //
 // Threads: no lock; a record is filled by one thread before it is shared.
+#include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include "CBaseCore.h"
@@ -22,7 +23,7 @@ class LinearImageInfo : public CBaseCore {
 
   // ---- fields, in order ----
   int32_t version = kCurrentVersion;
-  CFDataRef proxyData = nullptr;
+  CFRef<CFDataRef> proxyData;
 };
 
 typedef LinearImageInfo __VelmLinearImageInfo;

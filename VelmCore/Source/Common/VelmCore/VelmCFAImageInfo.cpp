@@ -29,7 +29,7 @@ bool VelmCFAImageInfoGetFixHotPixels(__VelmCFAImageInfo* info) { return !VELM_MI
 void VelmCFAImageInfoSetFixHotPixels(__VelmCFAImageInfo* info, bool fix) {
   if (!VELM_MISSING(info)) info->fixHotPixels = fix;
 }
-__VelmImage* VelmCFAImageInfoGetImage(__VelmCFAImageInfo* info) { return VELM_MISSING(info) ? nullptr : info->image; }
+__VelmImage* VelmCFAImageInfoGetImage(__VelmCFAImageInfo* info) { return VELM_MISSING(info) ? nullptr : info->image.get(); }
 void VelmCFAImageInfoSetImage(__VelmCFAImageInfo* info, __VelmImage* image) {
   if (!VELM_MISSING(info)) info->setImage(image);
 }

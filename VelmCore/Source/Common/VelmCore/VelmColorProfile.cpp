@@ -6,6 +6,9 @@
 #include "VelmFileMgr.h"
 
 #include <cstdlib>
+#include <memory>
+
+#include <CoreFoundation/CFRef.h>
 
 // Made when the library loads; constant strings are never released.
 #define VELM_CONSTANT(name, text) const CFStringRef name = CFSTR(text)
@@ -41,17 +44,16 @@ VelmErrorStatus VelmColorProfileInitialize(__VelmProduct* product) {
   // into the factory folder, beside any that are there already.
   CFURLRef factory = LCMSColorProfile::sFactoryColorProfileFolder;
   if (!VelmFileMgrPathExists(factory)) VELM_TRAIL(VelmFileMgrCreateDirectory(factory));
-  char* factoryPath = VelmFileMgrGetFileSystemRepresentationUTF8Copy(factory);
+  const std::unique_ptr<char, decltype(&std::free)> factoryPath(VelmFileMgrGetFileSystemRepresentationUTF8Copy(factory),
+                                                                &std::free);
   if (factoryPath != nullptr) {
-    if (const int err = LinuxColorProfiles::InstallStandardProfiles(factoryPath)) VELM_TRAIL(err);
-    std::free(factoryPath);
+    if (const int err = LinuxColorProfiles::InstallStandardProfiles(factoryPath.get())) VELM_TRAIL(err);
   }
-  CFDataRef icc = nullptr;
-  VelmColorProfileGetMonitorICC(&icc);
-  if (icc == nullptr) return VELM_TRAIL(kVelmErrCannotOperate);
-  const VelmErrorStatus err = LCMSColorProfile::SetMonitorICCProfile(icc);
-  CFRelease(icc);
-  VELM_TRY(err);
+  CFDataRef iccCopy = nullptr;
+  VelmColorProfileGetMonitorICC(&iccCopy);
+  const auto icc = CFRef<CFDataRef>::Adopt(iccCopy);
+  if (!icc) return VELM_TRAIL(kVelmErrCannotOperate);
+  VELM_TRY(LCMSColorProfile::SetMonitorICCProfile(icc));
   const struct {
     VelmColorProfileStandardProfile code;
     VelmErrorStatus missing;
@@ -60,9 +62,8 @@ VelmErrorStatus VelmColorProfileInitialize(__VelmProduct* product) {
                    {kVelmColorProfileStandardAdobeRGB1998, kVelmErrBadParameter},
                    {kVelmColorProfileStandardProPhoto, kVelmErrBadParameter}};
   for (const auto& standard : standards) {
-    IImageColorProfile* profile = LCMSColorProfile::CreateStandard(standard.code);
-    if (profile == nullptr) return VELM_TRAIL(standard.missing);
-    profile->Release();
+    const auto profile = CoreRef<IImageColorProfile>::Adopt(LCMSColorProfile::CreateStandard(standard.code));
+    if (!profile) return VELM_TRAIL(standard.missing);
   }
   return kVelmNoErr;
 }
@@ -364,13 +365,11 @@ CFStringRef VelmColorProfileGetPathFromDesc(__VelmColorProfileDesc* desc) {
 }
 
 VelmErrorStatus VelmColorProfileDescMakeFromPath(CFURLRef url, __VelmColorProfileDesc** out) {
-  CImageColorProfileDesc* desc = nullptr;
-  VELM_TRY(LCMSColorProfile::MakeDescFromPath(url, desc));
-  if (out != nullptr) {
-    *out = desc;
-  } else if (desc != nullptr) {
-    desc->Release();
-  }
+  CImageColorProfileDesc* made = nullptr;
+  const VelmErrorStatus err = LCMSColorProfile::MakeDescFromPath(url, made);
+  auto desc = CoreRef<CImageColorProfileDesc>::Adopt(made);
+  VELM_TRY(err);
+  if (out != nullptr) *out = desc.release();
   return kVelmNoErr;
 }
 

@@ -8,13 +8,6 @@
 
 namespace {
 
-void Drop(CFArrayRef& array) {
-  if (array != nullptr) {
-    CFRelease(array);
-    array = nullptr;
-  }
-}
-
 // A new array of the dictionary's keys or values; null when it is empty.
 CFArrayRef CopyEntries(CFDictionaryRef dict, bool keys) {
   const CFIndex count = dict != nullptr ? CFDictionaryGetCount(dict) : 0;
@@ -40,33 +33,24 @@ CFTypeRef OfType(CFTypeRef value, CFTypeID type) {
 VelmDictionary::VelmDictionary()
     : fMutableDictionary(CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
                                                    &kCFTypeDictionaryValueCallBacks)),
-      fDictionary(fMutableDictionary),
-      fKeys(nullptr),
-      fValues(nullptr),
+      fDictionary(CFRef<CFDictionaryRef>::Adopt(fMutableDictionary)),
       fOwns(true) {}
 
 VelmDictionary::VelmDictionary(CFDictionaryRef dict)
     : fMutableDictionary(nullptr),
-      fDictionary(dict != nullptr ? static_cast<CFDictionaryRef>(CFRetain(dict)) : nullptr),
-      fKeys(nullptr),
-      fValues(nullptr),
+      fDictionary(dict),
       fOwns(false) {}
 
 VelmDictionary::VelmDictionary(CFMutableDictionaryRef dict)
-    : fMutableDictionary(dict != nullptr ? (CFRetain(dict), dict) : nullptr),
-      fDictionary(fMutableDictionary),
-      fKeys(nullptr),
-      fValues(nullptr),
+    : fMutableDictionary(dict),
+      fDictionary(dict),
       fOwns(false) {}
 
 VelmDictionary::~VelmDictionary() {
-  Drop(fKeys);
-  Drop(fValues);
+  fKeys.reset();
+  fValues.reset();
   if (fOwns && fMutableDictionary != nullptr) {
     CFDictionaryRemoveAllValues(fMutableDictionary);
-  }
-  if (fDictionary != nullptr) {
-    CFRelease(fDictionary);
   }
 }
 
@@ -79,27 +63,25 @@ CFMutableDictionaryRef VelmDictionary::copyDictionary(CFDictionaryRef dict) {
 }
 
 CFArrayRef VelmDictionary::getKeys() {
-  Drop(fKeys);
-  fKeys = CopyEntries(fDictionary, true);
+  fKeys.reset(CopyEntries(fDictionary, true));
   return fKeys;
 }
 
 CFArrayRef VelmDictionary::getValues() {
-  Drop(fValues);
-  fValues = CopyEntries(fDictionary, false);
+  fValues.reset(CopyEntries(fDictionary, false));
   return fValues;
 }
 
 bool VelmDictionary::containsKey(CFStringRef key) const {
-  return fDictionary != nullptr && key != nullptr && CFDictionaryContainsKey(fDictionary, key);
+  return fDictionary && key != nullptr && CFDictionaryContainsKey(fDictionary, key);
 }
 
 bool VelmDictionary::containsValue(CFTypeRef value) const {
-  return fDictionary != nullptr && value != nullptr && CFDictionaryContainsValue(fDictionary, value);
+  return fDictionary && value != nullptr && CFDictionaryContainsValue(fDictionary, value);
 }
 
 CFTypeRef VelmDictionary::getValue(CFStringRef key) const {
-  if (fDictionary == nullptr || key == nullptr) {
+  if (!fDictionary || key == nullptr) {
     return nullptr;
   }
   return CFDictionaryGetValue(fDictionary, key);

@@ -7,6 +7,7 @@
 // immutable one. Getters answer the default for an absent key (or a value of another
 // kind) and log nothing; a setter on a read-only wrapper logs 1003 and stores nothing.
 // Results are borrowed unless the name says copy. Not thread-safe.
+#include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <stdint.h>
@@ -95,9 +96,10 @@ class VELM_EXPORT VelmDictionary {
   // The dictionary to write to; logs 1003 for a read-only wrapper.
   CFMutableDictionaryRef writable();
 
+  // Null for a read-only wrapper; otherwise the same object as fDictionary, which holds it.
   CFMutableDictionaryRef fMutableDictionary;
-  CFDictionaryRef fDictionary;
-  CFArrayRef fKeys;
-  CFArrayRef fValues;
+  CFRef<CFDictionaryRef> fDictionary;
+  CFRef<CFArrayRef> fKeys;
+  CFRef<CFArrayRef> fValues;
   bool fOwns;
 };

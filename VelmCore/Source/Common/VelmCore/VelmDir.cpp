@@ -28,28 +28,23 @@ VelmDir::VelmDir(const VelmString& base, const VelmString& sub, const VelmString
 }
 
 VelmDir::VelmDir(const VelmDir& other) : fPath(other.fPath) {
-  fURL = other.fURL ? CFURLCopyAbsoluteURL(other.fURL) : nullptr;
+  fURL.reset(other.fURL ? CFURLCopyAbsoluteURL(other.fURL) : nullptr);
   LastError::status = kVelmNoErr;
 }
 
 VelmDir& VelmDir::operator=(const VelmDir& other) {
   if (this != &other) {
-    CFURLRef url = other.fURL ? CFURLCopyAbsoluteURL(other.fURL) : nullptr;
-    if (fURL) CFRelease(fURL);
-    fURL = url;
+    fURL.reset(other.fURL ? CFURLCopyAbsoluteURL(other.fURL) : nullptr);
     fPath = other.fPath;
   }
   LastError::status = kVelmNoErr;
   return *this;
 }
 
-VelmDir::~VelmDir() {
-  if (fURL) CFRelease(fURL);
-}
+VelmDir::~VelmDir() = default;
 
 void VelmDir::SetFromPath(const VelmString& path) {
-  if (fURL) CFRelease(fURL);
-  fURL = VelmCreatePathURL(path, true);
+  fURL.reset(VelmCreatePathURL(path, true));
   fPath = path;
   if (!fPath.endsWith("/", true)) fPath += "/";
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A folder named by a path string, for code that thinks in paths rather than URLs. Every
 // operation records its status in the calling thread's last error (0 for success).
+#include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <deque>
@@ -47,7 +48,7 @@ class VelmDir {
   void SetFromPath(const VelmString& path);
   CFURLRef ChildURL(const VelmString& name, bool isDirectory) const;
 
-  CFURLRef fURL = nullptr;
+  CFRef<CFURLRef> fURL;
   VelmString fPath;
   std::deque<VelmString> fFilters;
 };

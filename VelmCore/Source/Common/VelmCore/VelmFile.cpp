@@ -13,7 +13,7 @@ using LastError = VelmPathLastError<VelmFile>;
 }  // namespace
 
 VelmFile::VelmFile(const VelmString& path) : fMode("r") {
-  fURL = VelmCreatePathURL(path, false);
+  fURL.reset(VelmCreatePathURL(path, false));
   LastError::status = kVelmNoErr;
 }
 
@@ -28,7 +28,7 @@ VelmFile::VelmFile(const VelmString& folder, const VelmString& sub1, const VelmS
   if (!path.endsWith("/", true)) path += "/";
   path += name;
   path += extension;
-  fURL = VelmCreatePathURL(path, false);
+  fURL.reset(VelmCreatePathURL(path, false));
   LastError::status = kVelmNoErr;
 }
 
@@ -37,33 +37,23 @@ VelmFile::VelmFile(const VelmFile& other) : fMode("r") { *this = other; }
 VelmFile& VelmFile::operator=(const VelmFile& other) {
   if (this == &other) return *this;
   close();
-  SetURL(other.fURL ? CFRef<CFURLRef>::Adopt(CFURLCopyAbsoluteURL(other.fURL)).get() : nullptr);
+  fURL.reset(other.fURL ? CFURLCopyAbsoluteURL(other.fURL) : nullptr);
   LastError::status = kVelmNoErr;
   if (other.fOpen) open(other.fMode);
   return *this;
 }
 
-VelmFile::~VelmFile() {
-  close();
-  if (fURL) CFRelease(fURL);
-}
-
-void VelmFile::SetURL(CFURLRef url) {
-  if (url) CFRetain(url);
-  if (fURL) CFRelease(fURL);
-  fURL = url;
-}
+VelmFile::~VelmFile() { close(); }
 
 VelmErrorStatus VelmFile::getLastError() { return LastError::status; }
 
 bool VelmFile::open(const VelmString& mode) {
   if (fOpen) close();
-  fStream = VelmStreamCreateForFile(fURL, mode.toCFString());
-  if (fStream == nullptr) return LastError::Record(kVelmErrOutOfMemory);
+  fStream = CoreRef<__VelmStream>::Adopt(VelmStreamCreateForFile(fURL, mode.toCFString()));
+  if (!fStream) return LastError::Record(kVelmErrOutOfMemory);
   fMode = mode;
-  const VelmErrorStatus status = VelmStreamOpen(fStream);
+  const VelmErrorStatus status = VelmStreamOpen(fStream.get());
   if (status != kVelmNoErr) {
-    VelmStreamRelease(fStream);
     fStream = nullptr;
     return LastError::Record(status);
   }
@@ -73,8 +63,7 @@ bool VelmFile::open(const VelmString& mode) {
 
 void VelmFile::close() {
   if (fOpen) {
-    VelmStreamClose(fStream);
-    VelmStreamRelease(fStream);
+    VelmStreamClose(fStream.get());
     fStream = nullptr;
     fOpen = false;
     fMode = VelmString("");
@@ -102,7 +91,7 @@ bool VelmFile::size(UInt64* out) const {
   if (out) *out = 0;
   if (!fOpen) return LastError::Record(1);
   UInt64 length = 0;
-  const VelmErrorStatus status = VelmStreamGetLength2(fStream, &length);
+  const VelmErrorStatus status = VelmStreamGetLength2(fStream.get(), &length);
   if (status == kVelmNoErr && out) *out = length;
   return LastError::Record(status);
 }
@@ -123,7 +112,7 @@ SInt64 VelmFile::write(const void* buffer, SInt64 count) {
     LastError::Record(kVelmErrCannotOperate);
     return -1;
   }
-  return LastError::Record(VelmStreamWrite(fStream, buffer, count)) ? count : -1;
+  return LastError::Record(VelmStreamWrite(fStream.get(), buffer, count)) ? count : -1;
 }
 
 bool VelmFile::rename(const VelmString& oldPath, const VelmString& newPath) {

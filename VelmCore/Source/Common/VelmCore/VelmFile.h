@@ -1,8 +1,10 @@
 #pragma once
 // A file named by a path string, read and written through a file stream. Every operation
 // records its status in the calling thread's last error (0 for success).
+#include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
+#include "CBaseCore.h"
 #include "VelmCoreExport.h"
 #include "VelmErrorStatus.h"
 #include "VelmStream.h"
@@ -39,10 +41,8 @@ class VelmFile {
   static bool copy(const VelmString& oldPath, const VelmString& newPath);
 
  private:
-  void SetURL(CFURLRef url);
-
-  __VelmStream* fStream = nullptr;
-  CFURLRef fURL = nullptr;
+  CoreRef<__VelmStream> fStream;
+  CFRef<CFURLRef> fURL;
   VelmString fMode;
   bool fOpen = false;
 };

@@ -97,14 +97,10 @@ VelmErrorStatus VelmImageCreateFromStream(__VelmStream* stream, __VelmImage** ou
   if (VELM_MISSING(out)) return kVelmErrBadParameter;
   *out = nullptr;
   if (VELM_MISSING(stream)) return kVelmErrBadParameter;
-  auto* made = new (std::nothrow) CImageRecFile;
+  auto made = CoreRef<CImageRecFile>::Adopt(new (std::nothrow) CImageRecFile);
   if (!made) return VELM_TRAIL(kVelmErrOutOfMemory);
-  const VelmErrorStatus err = made->Initialize(stream);
-  if (err) {
-    made->Release();
-    return err;
-  }
-  *out = made;
+  if (const VelmErrorStatus err = made->Initialize(stream)) return err;
+  *out = made.release();
   return kVelmNoErr;
 }
 

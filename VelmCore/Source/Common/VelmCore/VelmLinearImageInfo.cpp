@@ -18,7 +18,7 @@ void VelmLinearImageInfoSetVersion(__VelmLinearImageInfo* info, int32_t version)
   if (!VELM_MISSING(info)) info->version = version;
 }
 CFDataRef VelmLinearImageInfoGetProxyData(__VelmLinearImageInfo* info) {
-  return VELM_MISSING(info) ? nullptr : info->proxyData;
+  return VELM_MISSING(info) ? nullptr : info->proxyData.get();
 }
 void VelmLinearImageInfoSetProxyData(__VelmLinearImageInfo* info, CFDataRef data) {
   if (!VELM_MISSING(info)) info->setProxyData(data);

@@ -24,17 +24,17 @@ namespace {
 // on another thread never holds a released string.
 struct LocaleState {
   std::mutex mutex;
-  CFStringRef sOverrideDefaultLanguageCode = nullptr;
-  CFStringRef sDefaultLanguageCode = nullptr;
-  CFMutableDictionaryRef sLocaleToTranslationDictionary = nullptr;
-  CFMutableArrayRef sRetired = nullptr;
+  CFRef<CFStringRef> sOverrideDefaultLanguageCode;
+  CFRef<CFStringRef> sDefaultLanguageCode;
+  CFRef<CFMutableDictionaryRef> sLocaleToTranslationDictionary;
+  CFRef<CFMutableArrayRef> sRetired;
 
   void retire(CFTypeRef object) {
     if (object == nullptr) {
       return;
     }
     if (sRetired == nullptr) {
-      sRetired = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
+      sRetired.reset(CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks));
     }
     if (sRetired != nullptr) {
       CFArrayAppendValue(sRetired, object);
@@ -47,7 +47,7 @@ struct LocaleState {
       return sOverrideDefaultLanguageCode;
     }
     if (sDefaultLanguageCode == nullptr) {
-      sDefaultLanguageCode = VelmLocaleCopyPreferredLanguageCode();
+      sDefaultLanguageCode.reset(VelmLocaleCopyPreferredLanguageCode());
     }
     return sDefaultLanguageCode;
   }
@@ -92,14 +92,8 @@ CFStringRef VelmLocaleCopyPreferredLanguageCode(void) {
 void VelmLocaleSetDefaultLanguageCode(CFStringRef code) {
   LocaleState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
-  if (code != nullptr) {
-    CFRetain(code);
-  }
   state.retire(state.sOverrideDefaultLanguageCode);
-  if (state.sOverrideDefaultLanguageCode != nullptr) {
-    CFRelease(state.sOverrideDefaultLanguageCode);
-  }
-  state.sOverrideDefaultLanguageCode = code;
+  state.sOverrideDefaultLanguageCode = CFRef<CFStringRef>(code);
 }
 
 CFStringRef VelmLocaleGetDefaultLanguageCode(void) {
@@ -119,7 +113,7 @@ void VelmLocaleSetString(CFStringRef key, CFStringRef value) {
     return;
   }
   if (state.sLocaleToTranslationDictionary == nullptr) {
-    state.sLocaleToTranslationDictionary = NewStringDictionary();
+    state.sLocaleToTranslationDictionary.reset(NewStringDictionary());
     CFRef<CFMutableDictionaryRef> strings = CFRef<CFMutableDictionaryRef>::Adopt(NewStringDictionary());
     if (state.sLocaleToTranslationDictionary == nullptr || !strings) {
       return;

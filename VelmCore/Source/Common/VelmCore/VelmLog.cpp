@@ -6,6 +6,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <CoreFoundation/CFRef.h>
+
 #include "Base/CBaseLogMgr.h"
 #include "VelmErrorStatus.h"
 
@@ -39,10 +41,9 @@ CFStringRef CreateEventText(int code, const char* file, int line) {
 
 void LogEventText(const VelmLogStyle& style, CFStringRef source, int code, const char* file, int line) {
   if (style.fLevel > CBaseLogMgr::kThreshold) return;
-  CFStringRef text = CreateEventText(code, file, line);
+  const auto text = CFRef<CFStringRef>::Adopt(CreateEventText(code, file, line));
   if (!text) return;
   CBaseLogMgr::GetSharedInstance().LogNoArgs(&style, source, 0, text);
-  CFRelease(text);
 }
 
 // Length of text cut to at most limit bytes without splitting a UTF-8 sequence.
@@ -114,11 +115,10 @@ void VelmLogUTF8(const char* format, ...) {
   va_end(arguments);
   if (length < 0) return;
   const size_t used = CutAtCharacter(sBuffer, static_cast<size_t>(length), sizeof sBuffer - 1);
-  CFStringRef text = CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(sBuffer),
-                                             static_cast<CFIndex>(used), kCFStringEncodingUTF8, false);
+  const auto text = CFRef<CFStringRef>::Adopt(CFStringCreateWithBytes(
+      nullptr, reinterpret_cast<const UInt8*>(sBuffer), static_cast<CFIndex>(used), kCFStringEncodingUTF8, false));
   if (!text) return;
   CBaseLogMgr::GetSharedInstance().LogNoArgs(nullptr, nullptr, 0, text);
-  CFRelease(text);
 }
 
 void VelmLogAddLogger(CBaseLogger* logger) { CBaseLogMgr::GetSharedInstance().AddLogger(logger); }

@@ -141,11 +141,10 @@ pid_t VelmProcessGetPIDWithAppID(CFStringRef bundleIdentifier) {
     auto url = CFRef<CFURLRef>::Adopt(CFURLCreateFromFileSystemRepresentation(
         kCFAllocatorDefault, reinterpret_cast<const UInt8*>(application.bundlePath.data()),
         static_cast<CFIndex>(application.bundlePath.size()), true));
-    CFBundleRef bundle = url ? CFBundleCreate(kCFAllocatorDefault, url) : nullptr;
+    auto bundle = CFRef<CFBundleRef>::Adopt(url ? CFBundleCreate(kCFAllocatorDefault, url) : nullptr);
     CFStringRef identifier = bundle ? CFBundleGetIdentifier(bundle) : nullptr;
     if (identifier && CFStringCompare(identifier, bundleIdentifier, kCFCompareCaseInsensitive) == kCFCompareEqualTo)
       found = application.pid;
-    if (bundle) CFRelease(bundle);
   }
   return found;
 }
@@ -215,7 +214,7 @@ CFStringRef VelmProcessGetAppVersion(void) {
     std::lock_guard<std::mutex> lock(KeptMutex());
     if (sAppVersion == nullptr) {
       if (CFStringRef version = MainBundleString(CFSTR("CFBundleShortVersionString")))
-        sAppVersion = static_cast<CFStringRef>(CFRetain(version));
+        sAppVersion = CFRef<CFStringRef>(version).release();
     }
     if (sAppVersion) return sAppVersion;
   }
@@ -285,7 +284,7 @@ CFStringRef VelmProcessGetBranchName(void) {
   std::lock_guard<std::mutex> lock(KeptMutex());
   if (sBranchName == nullptr) {
     if (CFStringRef value = MainBundleString(CFSTR("VelmSpecialBuild")))
-      sBranchName = static_cast<CFStringRef>(CFRetain(value));
+      sBranchName = CFRef<CFStringRef>(value).release();
   }
   return sBranchName;
 }
@@ -320,9 +319,8 @@ VelmErrorStatus VelmProcessLaunchApplication2(CFURLRef application, CFArrayRef i
   struct stat st;
   if (target.empty() || ::stat(target.c_str(), &st) != 0) return ENOENT;
   if (S_ISDIR(st.st_mode)) {
-    CFBundleRef bundle = CFBundleCreate(kCFAllocatorDefault, application);
+    const auto bundle = CFRef<CFBundleRef>::Adopt(CFBundleCreate(kCFAllocatorDefault, application));
     auto exeURL = CFRef<CFURLRef>::Adopt(bundle ? CFBundleCopyExecutableURL(bundle) : nullptr);
-    if (bundle) CFRelease(bundle);
     executable = PathOf(exeURL);
     if (executable.empty()) return ENOENT;
   } else {

@@ -1,5 +1,7 @@
 #include "VelmProduct.h"
 
+#include <CoreFoundation/CFRef.h>
+
 #include "Base/BaseProduct.h"
 #include "Base/BaseProductMgr.h"
 
@@ -109,7 +111,7 @@ VelmErrorStatus VelmProductGetBundleURLCopy(__VelmProduct* product, CFURLRef* ou
   if (out == nullptr) return VELM_TRAIL(kVelmErrBadParameter);
   CFURLRef url = nullptr;
   VELM_TRY(product->GetLaunchURL(&url));
-  *out = static_cast<CFURLRef>(CFRetain(url));
+  *out = CFRef<CFURLRef>(url).release();
   return kVelmNoErr;
 }
 
@@ -149,9 +151,9 @@ VelmErrorStatus VelmProductWriteHelperServerData2(__VelmProduct* product, UInt16
 
 VelmErrorStatus VelmProductReadHelperServerData(__VelmProduct* product, UInt16* port, UInt32* pid) {
   VELM_NEED_PRODUCT(product);
-  CFStringRef version = nullptr;
-  const VelmErrorStatus status = product->ReadHelperServerDataCopy(port, pid, &version);
-  if (version != nullptr) CFRelease(version);
+  CFStringRef versionCopy = nullptr;
+  const VelmErrorStatus status = product->ReadHelperServerDataCopy(port, pid, &versionCopy);
+  const auto version = CFRef<CFStringRef>::Adopt(versionCopy);  // not wanted here
   return status;
 }
 

@@ -3,6 +3,7 @@
 #include <CoreFoundation/CFRef.h>
 
 #include <string>
+#include <utility>
 
 #include "VelmErrorStatus.h"
 #include "VelmUtilsStrings.h"
@@ -62,14 +63,14 @@ CFMutableStringRef NewStorage(CFStringRef text) {
 
 }  // namespace
 
-VelmString::VelmString() : fStorage(NewStorage(nullptr)) {}
+VelmString::VelmString() : fStorage(CFRef<CFMutableStringRef>::Adopt(NewStorage(nullptr))) {}
 
 VelmString::VelmString(const VelmString& other) : fStorage(nullptr) {
   if (other.fStorage == nullptr) {
     VELM_TRAIL(kVelmErrBadParameter);
     return;
   }
-  fStorage = NewStorage(other.fStorage);
+  fStorage.reset(NewStorage(other.fStorage));
 }
 
 VelmString::VelmString(const unsigned short* chars, int length) : fStorage(nullptr) {
@@ -82,7 +83,7 @@ VelmString::VelmString(const unsigned short* chars, int length) : fStorage(nullp
   }
   CFRef<CFStringRef> text = CFRef<CFStringRef>::Adopt(CFStringCreateWithCharacters(kCFAllocatorDefault, chars, length));
   if (text) {
-    fStorage = NewStorage(text);
+    fStorage.reset(NewStorage(text));
   }
 }
 
@@ -91,7 +92,7 @@ VelmString::VelmString(CFStringRef text) : fStorage(nullptr) {
     VELM_TRAIL(kVelmErrBadParameter);
     return;
   }
-  fStorage = NewStorage(text);
+  fStorage.reset(NewStorage(text));
 }
 
 VelmString::VelmString(const char* utf8) : fStorage(nullptr) {
@@ -102,15 +103,11 @@ VelmString::VelmString(const char* utf8) : fStorage(nullptr) {
   CFRef<CFStringRef> text =
       CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(kCFAllocatorDefault, utf8, kCFStringEncodingUTF8));
   if (text) {
-    fStorage = NewStorage(text);
+    fStorage.reset(NewStorage(text));
   }
 }
 
-VelmString::~VelmString() {
-  if (fStorage != nullptr) {
-    CFRelease(fStorage);
-  }
-}
+VelmString::~VelmString() = default;
 
 VelmString& VelmString::operator=(const VelmString& other) {
   if (other.fStorage == nullptr) {
@@ -120,25 +117,19 @@ VelmString& VelmString::operator=(const VelmString& other) {
   if (&other == this) {
     return *this;
   }
-  CFMutableStringRef copy = NewStorage(other.fStorage);
-  if (copy == nullptr) {
+  auto copy = CFRef<CFMutableStringRef>::Adopt(NewStorage(other.fStorage));
+  if (!copy) {
     VELM_TRAIL(kVelmErrOutOfMemory);
     return *this;
   }
-  if (fStorage != nullptr) {
-    CFRelease(fStorage);
-  }
-  fStorage = copy;
+  fStorage = std::move(copy);
   return *this;
 }
 
 VelmString VelmString::pathSeparator() { return VelmString(CFSTR("/")); }
 
 void VelmString::clear() {
-  if (fStorage != nullptr) {
-    CFRelease(fStorage);
-  }
-  fStorage = NewStorage(nullptr);
+  fStorage.reset(NewStorage(nullptr));
 }
 
 int VelmString::size() const {

@@ -6,6 +6,7 @@
 // 1005 for a null argument) and the operation answers its neutral value: false, 0, null,
 // an empty list. Note that indexOf and lastIndexOf answer 0 after a failure and -1 only
 // when the text does not occur.
+#include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <deque>
@@ -97,7 +98,7 @@ class VELM_EXPORT VelmString {
   // Sets order to -1, 0 or 1; false (logged) when either side cannot be compared.
   bool compareText(CFStringRef other, int* order) const;
 
-  CFMutableStringRef fStorage;
+  CFRef<CFMutableStringRef> fStorage;
 };
 
 // New zero-terminated UTF-16 / UTF-8 copies of a CoreFoundation string, freed by the

@@ -10,12 +10,9 @@ __VelmTile* VelmTileCreate(void) { return new CImageTile; }
 __VelmTile* VelmTileCreateWithInfo(CFDictionaryRef info) { return new CImageTile(info); }
 
 __VelmTile* VelmTileCreateWithParams(int x, int y, int width, int height, int planes, int depth, bool allocate) {
-  CImageTile* tile = new CImageTile(x, y, width, height, planes, depth);
-  if (allocate && tile->Realloc() != kVelmNoErr) {
-    tile->Release();
-    return nullptr;
-  }
-  return tile;
+  auto tile = CoreRef<CImageTile>::Adopt(new CImageTile(x, y, width, height, planes, depth));
+  if (allocate && tile->Realloc() != kVelmNoErr) return nullptr;
+  return tile.release();
 }
 
 void VelmTileRetain(__VelmTile* tile) {

@@ -92,9 +92,9 @@ VelmErrorStatus VelmUtilsReadServerData(CFStringRef product, UInt16* port, UInt3
   CFURLRef found = nullptr;
   VELM_TRY(ServerDataURLCopy(product, &found));
   auto url = CFRef<CFURLRef>::Adopt(found);
-  CFStringRef version = nullptr;
-  VELM_TRY(BaseProduct::ReadServerDataCopy(url, port, pid, &version));
-  if (version != nullptr) CFRelease(version);
+  CFStringRef versionCopy = nullptr;
+  VELM_TRY(BaseProduct::ReadServerDataCopy(url, port, pid, &versionCopy));
+  const auto version = CFRef<CFStringRef>::Adopt(versionCopy);  // not wanted here
   return kVelmNoErr;
 }
 

@@ -75,12 +75,10 @@ CFPropertyListRef VelmUtilsCreatePropertyListFromXMLData(CFAllocatorRef allocato
                                                          CFOptionFlags options, CFStringRef* outError) {
   if (outError != nullptr) *outError = nullptr;
   if (data == nullptr) return nullptr;
-  CFErrorRef error = nullptr;
-  CFPropertyListRef plist = CFPropertyListCreateWithData(allocator, data, options, nullptr, &error);
-  if (error != nullptr) {
-    if (outError != nullptr) *outError = CFErrorCopyDescription(error);
-    CFRelease(error);
-  }
+  CFErrorRef errorCopy = nullptr;
+  CFPropertyListRef plist = CFPropertyListCreateWithData(allocator, data, options, nullptr, &errorCopy);
+  const auto error = CFRef<CFErrorRef>::Adopt(errorCopy);
+  if (error && outError != nullptr) *outError = CFErrorCopyDescription(error);
   return plist;
 }
 

@@ -14,9 +14,8 @@ void Free(void* value) {
   delete static_cast<T*>(value);
 }
 
-void ReleaseObject(void* value) {
-  if (value != nullptr) static_cast<CBaseCore*>(value)->Release();
-}
+// The stored object carries the reference createObjectPtr took.
+void ReleaseObject(void* value) { CoreRef<CBaseCore>::Adopt(static_cast<CBaseCore*>(value)); }
 
 // How the value of each kind is freed, indexed by kind.
 void (*const kFree[])(void*) = {
@@ -97,9 +96,9 @@ bool VelmVariant::isObjectPtr() const { return fKind == kObjectPtr; }
 CBaseCore* VelmVariant::objectPtrValue() const { return static_cast<CBaseCore*>(fValue); }
 
 void VelmVariant::createObjectPtr(CBaseCore* object) {
-  if (object != nullptr) object->AddRef();
+  CoreRef<CBaseCore> held(object);
   clear();
-  fValue = object;
+  fValue = held.release();
   fKind = kObjectPtr;
 }
 
