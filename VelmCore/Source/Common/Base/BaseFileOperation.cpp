@@ -2,17 +2,15 @@
 
 #include <new>
 
+#include "CBaseProgress.h"
+
 BaseFileOperation::BaseFileOperation()
     : fCommands(CFRef<CFMutableArrayRef>::Adopt(
           CFArrayCreateMutable(kCFAllocatorDefault, 0, &CBaseCore::sArrayCallbacks))) {}
 
-BaseFileOperation::~BaseFileOperation() { setProgress(nullptr); }
+BaseFileOperation::~BaseFileOperation() = default;
 
-void BaseFileOperation::setProgress(__VelmProgress* progress) {
-  if (progress) VelmProgressRetain(progress);
-  if (fProgress) VelmProgressRelease(fProgress);
-  fProgress = progress;
-}
+void BaseFileOperation::setProgress(__VelmProgress* progress) { fProgress = CoreRef<__VelmProgress>(progress); }
 
 VelmErrorStatus BaseFileOperation::copyItems(CFArrayRef items, CFURLRef destination) {
   return addCommand(BaseFileOperationCmd::kCopy, items, destination);

@@ -26,7 +26,7 @@ class BaseFileOperation : public CBaseCore {
 
   // Retains the new progress object (may be null) and releases the old one.
   void setProgress(__VelmProgress* progress);
-  __VelmProgress* progress() const { return fProgress; }
+  __VelmProgress* progress() const { return fProgress.get(); }
 
  protected:
   CFArrayRef commands() const { return fCommands; }
@@ -34,6 +34,6 @@ class BaseFileOperation : public CBaseCore {
  private:
   VelmErrorStatus addCommand(SInt32 kind, CFArrayRef items, CFURLRef destination);
 
-  __VelmProgress* fProgress = nullptr;
+  CoreRef<__VelmProgress> fProgress;
   CFRef<CFMutableArrayRef> fCommands;  // retains its BaseFileOperationCmd objects
 };

@@ -599,7 +599,7 @@ VelmErrorStatus VelmImageCreateRotatedImage(__VelmImage* image, int code, __Velm
     case kVelmImageRotate90CCW: return VELM_TRAIL(DrevUtils::Rotate90CCW(image, store, *out));
     case kVelmImageRotate180: return VELM_TRAIL(DrevUtils::Rotate180(image, store, *out));
     default:
-      *out = VelmImageRetain(image);
+      *out = CoreRef<__VelmImage>(image).release();
       return kVelmNoErr;
   }
 }
@@ -649,7 +649,7 @@ VelmErrorStatus VelmImageCreateSharpendImage(__VelmImage* image, void* settings,
   if (VELM_MISSING(out)) return kVelmErrBadParameter;
   const VelmImageSharpenPixelsProc hook = sSharpenHook.load();
   if (!hook) {
-    *out = VelmImageRetain(image);
+    *out = CoreRef<__VelmImage>(image).release();
     return kVelmNoErr;
   }
   *out = nullptr;
