@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include <CoreFoundation/CFRef.h>
+
 #include "ProductTestSupport.h"
 #include "VelmCore/VelmProductConstants.h"
 
@@ -93,13 +95,13 @@ TEST(BaseProductMgr, EveryRowBecomesARecordInTableOrder) {
 }
 
 TEST(BaseProductMgr, CopiesRetainTheirRecords) {
-  CFMutableArrayRef all = Registry()->GetProductsCopy();
-  ASSERT_NE(all, nullptr);
+  auto all = CFRef<CFMutableArrayRef>::Adopt(Registry()->GetProductsCopy());
+  ASSERT_NE(all.get(), nullptr);
   ASSERT_EQ(CFArrayGetCount(all), 31);
   auto* first = static_cast<BaseProduct*>(const_cast<void*>(CFArrayGetValueAtIndex(all, 0)));
   const int count = first->RefCount();
   EXPECT_EQ(count, 3) << "the map, the list and the copy";
-  CFRelease(all);
+  all.reset();
   EXPECT_EQ(first->RefCount(), 2);
   EXPECT_EQ(Text(first->GetName()), "Velm Quorvane");
 }

@@ -12,6 +12,7 @@
 
 #include "Base/BaseProductMgr.h"
 #include "LogCapture.h"
+#include "OutParamTestSupport.h"
 #include "ProductTestSupport.h"
 #include "TestRoot.h"
 #include "VelmCore/VelmFileMgr.h"
@@ -173,39 +174,36 @@ TEST(BaseProduct, SubPathsAndFileNamesMayNotClimbOut) {
     EXPECT_EQ(product->GetSupportFileUrlCopy(true, 1, nullptr, name, false, &url), kVelmErrBadParameter) << bad;
     EXPECT_EQ(url, nullptr);
   }
-  CFURLRef url = nullptr;
-  ASSERT_EQ(product->GetSupportFileUrlCopy(true, 12, nullptr, CFSTR("Intro.mov"), false, &url), 0);
+  CFRef<CFURLRef> url;
+  ASSERT_EQ(product->GetSupportFileUrlCopy(true, 12, nullptr, CFSTR("Intro.mov"), false, Out(url)), 0);
   EXPECT_EQ(PathOf(url), UserMaker() + "/Velm Quorvane 2024/Tutorial/Intro.mov");
-  CFRelease(url);
-  ASSERT_EQ(product->GetSupportFileUrlCopy(true, 17, nullptr, CFSTR("x"), false, &url), 0);
-  EXPECT_EQ(url, nullptr);
+  ASSERT_EQ(product->GetSupportFileUrlCopy(true, 17, nullptr, CFSTR("x"), false, Out(url)), 0);
+  EXPECT_EQ(url.get(), nullptr);
 }
 
 TEST(BaseProduct, PresetPathsCarryThePresetExtension) {
   BaseProduct* sovenn = Product(kVelmProductTesselSovenn);
-  CFURLRef url = nullptr;
-  ASSERT_EQ(sovenn->CreatePresetPath(CFSTR("Portrait"), CFSTR("Soft Light"), true, &url), 0);
+  CFRef<CFURLRef> url;
+  ASSERT_EQ(sovenn->CreatePresetPath(CFSTR("Portrait"), CFSTR("Soft Light"), true, Out(url)), 0);
   EXPECT_EQ(PathOf(url), SharedMaker() + "/Velm Sovenn 2024/FactoryPresets/Portrait/Soft Light.VelmSovenn");
-  CFRelease(url);
-  ASSERT_EQ(sovenn->CreatePresetPath(CFSTR("Portrait"), CFSTR("Mine"), false, &url), 0);
+  ASSERT_EQ(sovenn->CreatePresetPath(CFSTR("Portrait"), CFSTR("Mine"), false, Out(url)), 0);
   EXPECT_EQ(PathOf(url), UserMaker() + "/Velm Sovenn 2024/Presets/Portrait/Mine.VelmSovenn");
-  CFRelease(url);
   EXPECT_FALSE(IsDirectory(UserMaker() + "/Velm Sovenn 2024/Presets/Portrait")) << "nothing is created";
 
-  EXPECT_EQ(sovenn->CreatePresetPath(CFSTR("P"), CFSTR("../../evil"), false, &url), kVelmErrBadParameter);
-  EXPECT_EQ(url, nullptr);
-  EXPECT_EQ(Product(kVelmProductQuorvane)->CreatePresetPath(CFSTR("P"), CFSTR("x"), false, &url),
+  CFURLRef refused = reinterpret_cast<CFURLRef>(1);
+  EXPECT_EQ(sovenn->CreatePresetPath(CFSTR("P"), CFSTR("../../evil"), false, &refused), kVelmErrBadParameter);
+  EXPECT_EQ(refused, nullptr);
+  EXPECT_EQ(Product(kVelmProductQuorvane)->CreatePresetPath(CFSTR("P"), CFSTR("x"), false, Out(url)),
             kVelmErrNotSupported)
       << "a product without a preset extension";
 }
 
 TEST(BaseProduct, LogFileIsNamedAfterTheProductInItsUserFolder) {
   BaseProduct* product = Product(kVelmProductTesselLumatrix, CFSTR("2023"));
-  CFURLRef url = nullptr;
-  ASSERT_EQ(product->GetLogFilePathCopy(&url), 0);
+  CFRef<CFURLRef> url;
+  ASSERT_EQ(product->GetLogFilePathCopy(Out(url)), 0);
   EXPECT_EQ(PathOf(url), UserMaker() + "/Velm Lumatrix 2023/Velm Lumatrix Log.txt");
   EXPECT_TRUE(IsDirectory(UserMaker() + "/Velm Lumatrix 2023"));
-  CFRelease(url);
 }
 
 TEST(BaseProduct, SupportFolderIsCachedOnceFound) {
@@ -247,14 +245,12 @@ TEST(BaseProduct, CachedFoldersAreFilledOnceUnderConcurrentFirstRequests) {
 
 TEST(BaseProduct, ActiveProductsAreThoseWithAnAllUsersFolder) {
   BaseProduct* yarvel = Product(kVelmProductYarvel);
-  CFURLRef url = nullptr;
-  ASSERT_EQ(yarvel->GetSupportUrlCopy(false, 1, nullptr, true, &url), 0);
-  CFRelease(url);
-  CFMutableArrayRef active = BaseProductMgr::GetSharedInstance()->GetActiveProductsCopy();
-  ASSERT_NE(active, nullptr);
+  CFRef<CFURLRef> url;
+  ASSERT_EQ(yarvel->GetSupportUrlCopy(false, 1, nullptr, true, Out(url)), 0);
+  auto active = CFRef<CFMutableArrayRef>::Adopt(BaseProductMgr::GetSharedInstance()->GetActiveProductsCopy());
+  ASSERT_NE(active.get(), nullptr);
   EXPECT_TRUE(CFArrayContainsValue(active, CFRangeMake(0, CFArrayGetCount(active)), yarvel));
   EXPECT_FALSE(CFArrayContainsValue(active, CFRangeMake(0, CFArrayGetCount(active)), Product(kVelmProductIbrelle)));
-  CFRelease(active);
 }
 
 TEST(BaseProduct, LaunchLocationIsTheBundleInTheApplicationsFolder) {
@@ -349,21 +345,20 @@ TEST(BaseProduct, HelperServerDataRoundTripsAndIsPrivate) {
 
   UInt16 port = 0;
   UInt32 pid = 0;
-  CFStringRef version = nullptr;
-  ASSERT_EQ(product->ReadHelperServerDataCopy(&port, &pid, &version), 0);
+  CFRef<CFStringRef> version;
+  ASSERT_EQ(product->ReadHelperServerDataCopy(&port, &pid, Out(version)), 0);
   EXPECT_EQ(port, 40123);
   EXPECT_EQ(pid, static_cast<UInt32>(::getpid()));
-  ASSERT_NE(version, nullptr);
+  ASSERT_NE(version.get(), nullptr);
   EXPECT_EQ(Text(version), "2024.1");
-  CFRelease(version);
 
   ASSERT_EQ(product->WriteHelperServerData(40124, nullptr), 0);
-  ASSERT_EQ(product->ReadHelperServerDataCopy(&port, &pid, &version), 0);
+  ASSERT_EQ(product->ReadHelperServerDataCopy(&port, &pid, Out(version)), 0);
   EXPECT_EQ(port, 40124);
-  EXPECT_EQ(version, nullptr);
+  EXPECT_EQ(version.get(), nullptr);
 
   EXPECT_EQ(product->DeleteHelperServerData(), 0);
-  EXPECT_EQ(product->ReadHelperServerDataCopy(&port, &pid, &version), ENOENT);
+  EXPECT_EQ(product->ReadHelperServerDataCopy(&port, &pid, Out(version)), ENOENT);
   EXPECT_EQ(port, 0);
   EXPECT_EQ(product->DeleteHelperServerData(), 0) << "deleting a missing file is not reported";
 }

@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include <CoreFoundation/CFRef.h>
+
 
 namespace {
 
@@ -56,68 +58,67 @@ TEST(CBaseCore, InitializeAcceptsAnyValue) {
 
 TEST(CBaseCore, ArrayHoldsOneReferencePerEntry) {
   int destroyed = 0;
-  auto* probe = new Probe(1, &destroyed);
-  CFMutableArrayRef array = CFArrayCreateMutable(nullptr, 0, &CBaseCore::sArrayCallbacks);
-  CFArrayAppendValue(array, probe);
-  CFArrayAppendValue(array, probe);
+  auto probe = CoreRef<Probe>::Adopt(new Probe(1, &destroyed));
+  auto array = CFRef<CFMutableArrayRef>::Adopt(CFArrayCreateMutable(nullptr, 0, &CBaseCore::sArrayCallbacks));
+  CFArrayAppendValue(array, probe.get());
+  CFArrayAppendValue(array, probe.get());
   EXPECT_EQ(probe->RefCount(), 3);
   CFArrayRemoveAllValues(array);
   EXPECT_EQ(probe->RefCount(), 1);
 
   // Freeing the array drops its references; the array may hold the last one.
-  CFArrayAppendValue(array, probe);
-  probe->Release();
+  CFArrayAppendValue(array, probe.get());
+  probe = nullptr;
   EXPECT_EQ(destroyed, 0);
-  CFRelease(array);
+  array.reset();
   EXPECT_EQ(destroyed, 1);
 }
 
 TEST(CBaseCore, ArraySearchComparesIdentityOnly) {
   int destroyed = 0;
-  auto* stored = new Probe(5, &destroyed);
-  auto* twin = new Probe(5, &destroyed);
-  CFMutableArrayRef array = CFArrayCreateMutable(nullptr, 0, &CBaseCore::sArrayCallbacks);
-  CFArrayAppendValue(array, stored);
-  const CFRange all = CFRangeMake(0, CFArrayGetCount(array));
-  EXPECT_TRUE(CFArrayContainsValue(array, all, stored));
-  EXPECT_FALSE(CFArrayContainsValue(array, all, twin));
-  EXPECT_EQ(CFArrayGetFirstIndexOfValue(array, all, twin), kCFNotFound);
-  CFRelease(array);
-  stored->Release();
-  twin->Release();
+  {
+    const auto stored = CoreRef<Probe>::Adopt(new Probe(5, &destroyed));
+    const auto twin = CoreRef<Probe>::Adopt(new Probe(5, &destroyed));
+    const auto array =
+        CFRef<CFMutableArrayRef>::Adopt(CFArrayCreateMutable(nullptr, 0, &CBaseCore::sArrayCallbacks));
+    CFArrayAppendValue(array, stored.get());
+    const CFRange all = CFRangeMake(0, CFArrayGetCount(array));
+    EXPECT_TRUE(CFArrayContainsValue(array, all, stored.get()));
+    EXPECT_FALSE(CFArrayContainsValue(array, all, twin.get()));
+    EXPECT_EQ(CFArrayGetFirstIndexOfValue(array, all, twin.get()), kCFNotFound);
+  }
   EXPECT_EQ(destroyed, 2);
 }
 
 TEST(CBaseCore, DictionaryValuesAreRetainedAndReleased) {
   int destroyed = 0;
-  auto* probe = new Probe(1, &destroyed);
-  CFMutableDictionaryRef dict =
-      CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &CBaseCore::sDictionaryValueCallbacks);
-  CFDictionarySetValue(dict, CFSTR("a"), probe);
-  CFDictionarySetValue(dict, CFSTR("b"), probe);
+  auto probe = CoreRef<Probe>::Adopt(new Probe(1, &destroyed));
+  auto dict = CFRef<CFMutableDictionaryRef>::Adopt(
+      CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &CBaseCore::sDictionaryValueCallbacks));
+  CFDictionarySetValue(dict, CFSTR("a"), probe.get());
+  CFDictionarySetValue(dict, CFSTR("b"), probe.get());
   EXPECT_EQ(probe->RefCount(), 3);
   CFDictionaryRemoveValue(dict, CFSTR("a"));
   EXPECT_EQ(probe->RefCount(), 2);
-  CFRelease(dict);
+  dict.reset();
   EXPECT_EQ(probe->RefCount(), 1);
-  probe->Release();
+  probe = nullptr;
   EXPECT_EQ(destroyed, 1);
 }
 
 TEST(CBaseCore, CallbacksDescribeNothingAndNeverCompareEqual) {
   int destroyed = 0;
-  auto* probe = new Probe(1, &destroyed);
+  const auto probe = CoreRef<Probe>::Adopt(new Probe(1, &destroyed));
   EXPECT_EQ(CBaseCore::sArrayCallbacks.version, 0);
-  EXPECT_EQ(CBaseCore::sArrayCallbacks.copyDescription(probe), nullptr);
-  EXPECT_FALSE(CBaseCore::sArrayCallbacks.equal(probe, probe));
+  EXPECT_EQ(CBaseCore::sArrayCallbacks.copyDescription(probe.get()), nullptr);
+  EXPECT_FALSE(CBaseCore::sArrayCallbacks.equal(probe.get(), probe.get()));
   EXPECT_EQ(CBaseCore::sDictionaryValueCallbacks.version, 0);
-  EXPECT_EQ(CBaseCore::sDictionaryValueCallbacks.copyDescription(probe), nullptr);
-  EXPECT_FALSE(CBaseCore::sDictionaryValueCallbacks.equal(probe, probe));
-  EXPECT_EQ(CBaseCore::sArrayCallbacks.retain(nullptr, probe), probe);
+  EXPECT_EQ(CBaseCore::sDictionaryValueCallbacks.copyDescription(probe.get()), nullptr);
+  EXPECT_FALSE(CBaseCore::sDictionaryValueCallbacks.equal(probe.get(), probe.get()));
+  EXPECT_EQ(CBaseCore::sArrayCallbacks.retain(nullptr, probe.get()), probe.get());
   EXPECT_EQ(probe->RefCount(), 2);
-  CBaseCore::sDictionaryValueCallbacks.release(nullptr, probe);
+  CBaseCore::sDictionaryValueCallbacks.release(nullptr, probe.get());
   EXPECT_EQ(probe->RefCount(), 1);
-  probe->Release();
 }
 
 TEST(CBaseCore, HolderReleasesOnEveryPath) {

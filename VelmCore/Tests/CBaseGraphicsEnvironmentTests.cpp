@@ -70,10 +70,10 @@ const char* const kTextReport =
     "          Display Type: Built-In Retina LCD\n"
     "          Resolution: 2880 x 1800 Retina\n";
 
-std::string Name(CFStringRef s) {
-  std::string text = s ? VelmUtilsCFStringToStdString(s) : "<null>";
-  if (s) CFRelease(s);
-  return text;
+// Takes over a copied name.
+std::string Name(CFStringRef copied) {
+  const auto s = CFRef<CFStringRef>::Adopt(copied);
+  return s ? VelmUtilsCFStringToStdString(s) : "<null>";
 }
 
 TEST(CBaseGraphicsEnvironment, XMLReportGivesNameAndMemory) {
@@ -182,8 +182,7 @@ TEST(CBaseGraphicsEnvironment, ThisMachineHasTheFloorAtLeast) {
             VelmUtilsGetVRAMAvaliableInMB());
   EXPECT_EQ(VelmUtilsGetVRAMDedicatedSystemMemoryInMB(), 0u);
   EXPECT_EQ(VelmUtilsGetVRAMSharedSystemMemoryInMB(), 0u);
-  CFStringRef name = VelmUtilsGetVideoCardCopy();
-  if (name) CFRelease(name);
+  const auto name = CFRef<CFStringRef>::Adopt(VelmUtilsGetVideoCardCopy());
 }
 
 }  // namespace

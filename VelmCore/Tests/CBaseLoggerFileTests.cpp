@@ -11,6 +11,7 @@
 #include <CoreFoundation/CFRef.h>
 
 #include "Base/CBaseLogMgr.h"
+#include "OutParamTestSupport.h"
 #include "TestRoot.h"
 #include "VelmCore/VelmLog.h"
 
@@ -82,16 +83,14 @@ TEST(CBaseLoggerFile, AFileThatCannotBeOpenedIsNotInstalled) {
 
 TEST(CBaseLoggerFile, LogFilePathsLieInTheMakerFolder) {
   const std::string maker = TestRoot() + "/home/.local/share/Velm";
-  CFURLRef out = nullptr;
-  ASSERT_EQ(VelmLogGetLogFilePathCopy(nullptr, CFSTR("kestoLog.txt"), &out), 0);
+  CFRef<CFURLRef> out;
+  ASSERT_EQ(VelmLogGetLogFilePathCopy(nullptr, CFSTR("kestoLog.txt"), Out(out)), 0);
   EXPECT_EQ(PathOf(out), maker + "/kestoLog.txt");
-  CFRelease(out);
-  ASSERT_EQ(VelmLogGetLogFilePathCopy(CFSTR("Velm Quorvane 2024"), CFSTR("log.txt"), &out), 0);
+  ASSERT_EQ(VelmLogGetLogFilePathCopy(CFSTR("Velm Quorvane 2024"), CFSTR("log.txt"), Out(out)), 0);
   EXPECT_EQ(PathOf(out), maker + "/Velm Quorvane 2024/log.txt");
   struct stat st;
   EXPECT_EQ(::stat((maker + "/Velm Quorvane 2024").c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
-  CFRelease(out);
 }
 
 TEST(CBaseLoggerFile, TheDefaultLoggerIsInstalledOnceAndOnlyWithoutOthers) {

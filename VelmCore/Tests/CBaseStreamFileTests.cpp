@@ -45,7 +45,7 @@ TEST(CBaseStreamFile, OpeningAMissingFileAnswersErrno) {
 TEST(CBaseStreamFile, PlainChunkReadAtTheEndSucceedsWithFewerBytes) {
   const std::string path = PathFor("short.bin");
   ASSERT_TRUE(VelmTest::WriteFile(path, "abc"));
-  auto* file = new CBaseStreamFile(FileURL(path), CFSTR("rb"));
+  const auto file = CoreRef<CBaseStreamFile>::Adopt(new CBaseStreamFile(FileURL(path), CFSTR("rb")));
   ASSERT_EQ(file->Open(), 0);
   char buffer[10];
   UInt64 count = 10;
@@ -56,7 +56,6 @@ TEST(CBaseStreamFile, PlainChunkReadAtTheEndSucceedsWithFewerBytes) {
   count = 10;
   EXPECT_EQ(file->ReadChunk(buffer, true, count), 1007);
   EXPECT_EQ(count, 3u);
-  file->Release();
 }
 
 TEST(CBaseStreamFile, LengthLeavesThePositionAlone) {
@@ -137,7 +136,7 @@ TEST(CBaseStreamFile, CopyOfAnUnopenedStreamIsUnopened) {
 TEST(CBaseStreamFile, ReadCharAndSkip) {
   const std::string path = PathFor("chars.bin");
   ASSERT_TRUE(VelmTest::WriteFile(path, "a-b"));
-  auto* file = new CBaseStreamFile(FileURL(path), CFSTR("rb"));
+  const auto file = CoreRef<CBaseStreamFile>::Adopt(new CBaseStreamFile(FileURL(path), CFSTR("rb")));
   ASSERT_EQ(file->Open(), 0);
   char c = 0;
   ASSERT_EQ(file->ReadChar(c), 0);
@@ -146,7 +145,6 @@ TEST(CBaseStreamFile, ReadCharAndSkip) {
   ASSERT_EQ(file->ReadChar(c), 0);
   EXPECT_EQ(c, 'b');
   EXPECT_EQ(file->ReadChar(c), 1007);
-  file->Release();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "OutParamTestSupport.h"
 #include "VelmCore/VelmStream.h"
 
 namespace {
@@ -21,10 +22,11 @@ std::string Text(CFDataRef data) {
 
 // An opened memory stream over the given bytes, held for the test.
 struct MemoryStream {
-  explicit MemoryStream(CFDataRef data) : s(new CBaseStreamMemory(data)) { EXPECT_EQ(s->Open(), 0); }
-  ~MemoryStream() { s->Release(); }
-  CBaseStreamMemory* operator->() const { return s; }
-  CBaseStreamMemory* s;
+  explicit MemoryStream(CFDataRef data) : s(CoreRef<CBaseStreamMemory>::Adopt(new CBaseStreamMemory(data))) {
+    EXPECT_EQ(s->Open(), 0);
+  }
+  CBaseStreamMemory* operator->() const { return s.get(); }
+  CoreRef<CBaseStreamMemory> s;
 };
 
 TEST(CBaseStreamMemory, WritingOverTheEndOverwritesThenAppends) {
@@ -115,9 +117,10 @@ TEST(CBaseStreamMemory, CopySharesTheDataButNotTheReadOnlyFlag) {
   m->SetReadOnly(true);
   m->SetByteOrder(1);
   ASSERT_EQ(m->SetPos(3), 0);
-  CBaseStream* copy = nullptr;
-  ASSERT_EQ(m->CreateCopy(copy), 0);
-  auto* memoryCopy = dynamic_cast<CBaseStreamMemory*>(copy);
+  CBaseStream* made = nullptr;
+  ASSERT_EQ(m->CreateCopy(made), 0);
+  const auto copy = CoreRef<CBaseStream>::Adopt(made);
+  auto* memoryCopy = dynamic_cast<CBaseStreamMemory*>(copy.get());
   ASSERT_NE(memoryCopy, nullptr);
   EXPECT_EQ(memoryCopy->GetData(), data.get());
   EXPECT_EQ(copy->GetByteOrder(), 1);
@@ -125,7 +128,6 @@ TEST(CBaseStreamMemory, CopySharesTheDataButNotTheReadOnlyFlag) {
   UInt64 pos = 0;
   copy->GetPos(pos);
   EXPECT_EQ(pos, 3u);
-  copy->Release();
 }
 
 // A block that does not parse leaves the cursor right after its length.
@@ -135,8 +137,8 @@ TEST(CBaseStreamMemory, UnparsablePropertyListBlockKeepsThePositionAfterTheLengt
   ASSERT_EQ(VelmStreamWriteUInt64(stream, 6), 0);
   ASSERT_EQ(VelmStreamWrite(stream, "bogus!", 6), 0);
   ASSERT_EQ(VelmStreamSetPos(stream, 0), 0);
-  CFPropertyListRef plist = nullptr;
-  EXPECT_EQ(VelmStreamReadPropertyListCopy(stream, 0, &plist), 1074);
+  CFRef<CFPropertyListRef> plist;
+  EXPECT_EQ(VelmStreamReadPropertyListCopy(stream, 0, Out(plist)), 1074);
   UInt64 pos = 0;
   VelmStreamGetPos(stream, &pos);
   EXPECT_EQ(pos, 8u);
@@ -147,9 +149,8 @@ TEST(CBaseStreamMemory, UnparsablePropertyListBlockKeepsThePositionAfterTheLengt
   UInt64 end = 0;
   VelmStreamGetPos(stream, &end);
   ASSERT_EQ(VelmStreamSetPos(stream, 0), 0);
-  ASSERT_EQ(VelmStreamReadPropertyListCopy(stream, 0, &plist), 0);
+  ASSERT_EQ(VelmStreamReadPropertyListCopy(stream, 0, Out(plist)), 0);
   EXPECT_TRUE(CFEqual(plist, CFSTR("text")));
-  CFRelease(plist);
   VelmStreamGetPos(stream, &pos);
   EXPECT_EQ(pos, end);
   VelmStreamRelease(stream);

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "OutParamTestSupport.h"
 #include "VelmCore/VelmSocket.h"
 #include "VelmCore/VelmStream.h"
 
@@ -56,14 +57,12 @@ TEST(CBaseStreamSocket, TypedValuesBlocksAndDatesCrossTheConnection) {
   SInt64 value = 0;
   ASSERT_EQ(VelmStreamReadInt64(p.server, &value), 0);
   EXPECT_EQ(value, -5);
-  CFDataRef block = nullptr;
-  ASSERT_EQ(VelmStreamReadBlockCopy(p.server, &block), 0);
+  CFRef<CFDataRef> block;
+  ASSERT_EQ(VelmStreamReadBlockCopy(p.server, Out(block)), 0);
   EXPECT_TRUE(CFEqual(block, payload));
-  CFRelease(block);
-  CFPropertyListRef plist = nullptr;
-  ASSERT_EQ(VelmStreamReadPropertyListCopy(p.server, 0, &plist), 0);
+  CFRef<CFPropertyListRef> plist;
+  ASSERT_EQ(VelmStreamReadPropertyListCopy(p.server, 0, Out(plist)), 0);
   EXPECT_TRUE(CFEqual(plist, CFSTR("plist")));
-  CFRelease(plist);
   ASSERT_EQ(VelmStreamReadDateCopy(p.server, &date), 0);
   CFRef<CFStringRef> shown = CFRef<CFStringRef>::Adopt(VelmDateShow(date));
   EXPECT_TRUE(CFEqual(shown, CFSTR("1970:1:1 0:0:0")));

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <CoreFoundation/CFRef.h>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -109,10 +111,10 @@ bool Eventually(Condition condition) {
   return true;
 }
 
-CFIndex CountOf(CFArrayRef copy) {
-  const CFIndex count = CFArrayGetCount(copy);
-  CFRelease(copy);
-  return count;
+// Takes over a copied array.
+CFIndex CountOf(CFArrayRef copied) {
+  const auto copy = CFRef<CFArrayRef>::Adopt(copied);
+  return CFArrayGetCount(copy);
 }
 
 // A queue owned by the test; stopped before it is released.

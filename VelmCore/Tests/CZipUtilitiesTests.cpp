@@ -4,6 +4,8 @@
 
 #include <ctime>
 
+#include <CoreFoundation/CFRef.h>
+
 namespace {
 
 TEST(CZipUtilities, SetTimeInfoUsesLocalTimeWithZeroBasedMonths) {
@@ -23,10 +25,9 @@ TEST(CZipUtilities, SetTimeInfoUsesLocalTimeWithZeroBasedMonths) {
 
 TEST(CZipUtilities, CFStringArraySearchIgnoresCaseAndSkipsNonStrings) {
   int value = 3;
-  auto number = CFNumberCreate(nullptr, kCFNumberIntType, &value);
-  const void* values[] = {CFSTR("Readme.TXT"), number, CFSTR("ÄRGER.txt")};
-  CFArrayRef names = CFArrayCreate(nullptr, values, 3, &kCFTypeArrayCallBacks);
-  CFRelease(number);
+  const auto number = CFRef<CFNumberRef>::Adopt(CFNumberCreate(nullptr, kCFNumberIntType, &value));
+  const void* values[] = {CFSTR("Readme.TXT"), number.get(), CFSTR("ÄRGER.txt")};
+  const auto names = CFRef<CFArrayRef>::Adopt(CFArrayCreate(nullptr, values, 3, &kCFTypeArrayCallBacks));
   struct Case {
     CFArrayRef names;
     const char* name;
@@ -40,7 +41,6 @@ TEST(CZipUtilities, CFStringArraySearchIgnoresCaseAndSkipsNonStrings) {
     SCOPED_TRACE(c.name ? c.name : "(null)");
     EXPECT_EQ(CZipUtilities::CFStringArraySearch(c.names, c.name), c.found);
   }
-  CFRelease(names);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <CoreFoundation/CFRef.h>
+
 #include "LogCapture.h"
 #include "TestRoot.h"
 #include "VelmCore/VelmUtilsStrings.h"
@@ -34,9 +36,8 @@ TEST(VelmDir, PathsAlwaysEndWithOneSeparator) {
     EXPECT_EQ(Text(dir.getPathString()), c.expected) << c.base << "|" << c.sub << "|" << c.leaf;
   }
   EXPECT_EQ(Text(VelmDir(VelmString("/a/b")).getPathString()), "/a/b/");
-  CFMutableStringRef maker = VelmDir::createSoftwareDirectoryName();
+  const auto maker = CFRef<CFMutableStringRef>::Adopt(VelmDir::createSoftwareDirectoryName());
   EXPECT_EQ(VelmUtilsCFStringToStdString(maker), "Velm");
-  CFRelease(maker);
 }
 
 TEST(VelmDir, EntriesAreFilteredAndSorted) {
@@ -72,8 +73,9 @@ TEST(VelmDir, OperationsReportTheirStatus) {
   EXPECT_TRUE(dir.removePreset(VelmString("p.xml")));  // a missing file is success
 
   VelmTest::WriteFile(root + "/file", "");
-  auto text = CFStringCreateWithCString(nullptr, (root + "/file/sub").c_str(), kCFStringEncodingUTF8);
-  auto url = CFURLCreateWithFileSystemPath(nullptr, text, kCFURLPOSIXPathStyle, true);
+  const auto text =
+      CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, (root + "/file/sub").c_str(), kCFStringEncodingUTF8));
+  const auto url = CFRef<CFURLRef>::Adopt(CFURLCreateWithFileSystemPath(nullptr, text, kCFURLPOSIXPathStyle, true));
   LogCapture log;
   VelmDir::createDirectory(url);
   EXPECT_EQ(VelmDir::getLastError(), ENOTDIR);
@@ -81,8 +83,6 @@ TEST(VelmDir, OperationsReportTheirStatus) {
   EXPECT_NE(log.Lines()[0].find("VelmDir::createDirectoryIfNecessary() - Could not create directory: "),
             std::string::npos);
   EXPECT_NE(log.Lines()[0].find(" Error Number = 20"), std::string::npos);
-  CFRelease(url);
-  CFRelease(text);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 
 TEST(VelmElapsedTime, MarksRecordTimesAndDurationsAndLogThem) {
   LogCapture capture;
-  auto* elapsed = new VelmElapsedTime(true);
+  const auto elapsed = CoreRef<VelmElapsedTime>::Adopt(new VelmElapsedTime(true));
   EXPECT_EQ(elapsed->RefCount(), 1);
   elapsed->mark("load");
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -35,7 +35,6 @@ TEST(VelmElapsedTime, MarksRecordTimesAndDurationsAndLogThem) {
   EXPECT_TRUE(std::regex_match(lines[2], std::regex(StampPattern("Velm") + "Open Total Time [0-9]+\\.[0-9]{6}\n")))
       << lines[2];
   EXPECT_GE(elapsed->totalTime(), items[1].time());
-  elapsed->Release();
 }
 
 TEST(VelmElapsedTime, NotStartedOrStoppedWritesAndRecordsNothing) {

@@ -14,6 +14,7 @@
 #include "Base/CBaseCoreFile.h"
 #include "Base/CBaseFile.h"
 #include "LogCapture.h"
+#include "OutParamTestSupport.h"
 #include "TestRoot.h"
 #include "VelmCore/VelmUtilsStrings.h"
 
@@ -221,10 +222,9 @@ TEST(VelmFileMgrPaths, RepresentationsRoundTrip) {
   EXPECT_EQ(Spelled(replaced), "file:///tmp/dir/other/");
   auto appended = CFRef<CFURLRef>::Adopt(VelmFileMgrCreatePathAppendingPartialPath(URL("/base", true), CFSTR("a/b/c")));
   EXPECT_EQ(Spelled(appended), "file:///base/a/b/c/");
-  CFURLRef sidecar = nullptr;
-  EXPECT_EQ(VelmFileMgrCreateSidecarPathForImage(URL("/p.q/img.CR2"), &sidecar), 0);
+  CFRef<CFURLRef> sidecar;
+  EXPECT_EQ(VelmFileMgrCreateSidecarPathForImage(URL("/p.q/img.CR2"), Out(sidecar)), 0);
   EXPECT_EQ(PathOf(sidecar), "/p.q/img.xmp");
-  CFRelease(sidecar);
 
   LogCapture log;
   EXPECT_EQ(VelmFileMgrGetFileSystemRepresentationCopy(nullptr), nullptr);
@@ -351,10 +351,9 @@ TEST(VelmFileMgrOps, ReplaceIsOneRenameOntoTheTarget) {
   VelmTest::WriteFile(dir + "/new.txt", "new");
   struct stat fresh;
   ASSERT_EQ(::stat((dir + "/new.txt").c_str(), &fresh), 0);
-  CFURLRef out = nullptr;
-  ASSERT_EQ(VelmFileMgrReplaceFileWithFile(URL(dir + "/new.txt"), URL(dir + "/target.txt"), &out), 0);
+  CFRef<CFURLRef> out;
+  ASSERT_EQ(VelmFileMgrReplaceFileWithFile(URL(dir + "/new.txt"), URL(dir + "/target.txt"), Out(out)), 0);
   EXPECT_EQ(PathOf(out), dir + "/target.txt");
-  CFRelease(out);
   struct stat now;
   ASSERT_EQ(::stat((dir + "/target.txt").c_str(), &now), 0);
   EXPECT_EQ(now.st_ino, fresh.st_ino);  // the new file itself, put in place
@@ -370,9 +369,9 @@ TEST(VelmFileMgrOps, ReplaceIsOneRenameOntoTheTarget) {
   EXPECT_FALSE(Exists(dir + "/newfolder"));
 
   LogCapture log;
-  out = reinterpret_cast<CFURLRef>(1);
-  EXPECT_EQ(VelmFileMgrReplaceFileWithFile(URL(dir + "/missing"), URL(dir + "/target.txt"), &out), ENOENT);
-  EXPECT_EQ(out, nullptr);
+  CFURLRef refused = reinterpret_cast<CFURLRef>(1);
+  EXPECT_EQ(VelmFileMgrReplaceFileWithFile(URL(dir + "/missing"), URL(dir + "/target.txt"), &refused), ENOENT);
+  EXPECT_EQ(refused, nullptr);
   EXPECT_EQ(VelmTest::ReadFile(dir + "/target.txt"), "new");
   ASSERT_FALSE(log.Lines().empty());
   EXPECT_NE(log.Lines().back().find("CBaseCoreFile::ReplaceFileWithFile"), std::string::npos);
@@ -391,10 +390,9 @@ TEST(VelmFileMgrOps, ReplaceAcrossFileSystemsStagesBesideTheTarget) {
   ASSERT_EQ(VelmFileMgrReplaceFileWithFile(URL(source), URL(dir + "/target"), nullptr), 0);
   EXPECT_EQ(VelmTest::ReadFile(dir + "/target"), "from elsewhere");
   EXPECT_FALSE(Exists(source));
-  CFArrayRef list = nullptr;
-  ASSERT_EQ(VelmFileMgrGetFolderPathsCopy(URL(dir, true), nullptr, 0, &list), 0);
+  CFRef<CFArrayRef> list;
+  ASSERT_EQ(VelmFileMgrGetFolderPathsCopy(URL(dir, true), nullptr, 0, Out(list)), 0);
   EXPECT_EQ(CFArrayGetCount(list), 1);  // nothing left beside it
-  CFRelease(list);
   ::unlink(source.c_str());
 }
 
@@ -407,10 +405,9 @@ TEST(VelmFileMgrOps, WholeFilesAreWrittenThroughATemporaryFile) {
   const mode_t mask = ::umask(022);
   ::umask(mask);
   EXPECT_EQ(st.st_mode & 0777, 0644u & ~mask);
-  CFDataRef back = nullptr;
-  ASSERT_EQ(VelmFileMgrGetFileContentsCopy(URL(dir + "/new.bin"), &back), 0);
+  CFRef<CFDataRef> back;
+  ASSERT_EQ(VelmFileMgrGetFileContentsCopy(URL(dir + "/new.bin"), Out(back)), 0);
   EXPECT_TRUE(CFEqual(back, data));
-  CFRelease(back);
 
   VelmTest::WriteFile(dir + "/kept", "old");
   ::chmod((dir + "/kept").c_str(), 0600);
@@ -428,15 +425,13 @@ TEST(VelmFileMgrOps, WholeFilesAreWrittenThroughATemporaryFile) {
   ASSERT_EQ(::lstat((dir + "/link").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 
-  CFArrayRef names = nullptr;
-  ASSERT_EQ(VelmFileMgrGetFolderPathsCopy(URL(dir, true), nullptr, 1, &names), 0);
+  CFRef<CFArrayRef> names;
+  ASSERT_EQ(VelmFileMgrGetFolderPathsCopy(URL(dir, true), nullptr, 1, Out(names)), 0);
   EXPECT_EQ(CFArrayGetCount(names), 4);  // no temporary file left behind
-  CFRelease(names);
 
   EXPECT_EQ(VelmFileMgrWriteFileContents(data, URL(dir + "/no/such/folder/f")), ENOENT);
-  back = nullptr;
-  EXPECT_EQ(VelmFileMgrGetFileContentsCopy(URL(dir + "/missing"), &back), ENOENT);
-  EXPECT_EQ(back, nullptr);
+  EXPECT_EQ(VelmFileMgrGetFileContentsCopy(URL(dir + "/missing"), Out(back)), ENOENT);
+  EXPECT_EQ(back.get(), nullptr);
   EXPECT_EQ(CBaseCoreFile::GetFileSize(URL(dir + "/kept")), 3u);
   EXPECT_EQ(CBaseCoreFile::GetFileSize(URL(dir + "/missing")), ~UInt64{0});
 }
@@ -455,33 +450,27 @@ TEST(VelmFileMgrOps, ListingsFilterHiddenEntriesAndSortByName) {
   CFRef<CFURLRef> folder = URL(dir, true);
   const void* jpgValues[] = {CFSTR("JPG")};
   auto jpg = CFRef<CFArrayRef>::Adopt(CFArrayCreate(nullptr, jpgValues, 1, &kCFTypeArrayCallBacks));
-  CFArrayRef out = nullptr;
-  ASSERT_EQ(VelmFileMgrGetFolderContentsCopy(folder, jpg, 1, &out), 0);
+  CFRef<CFArrayRef> out;
+  ASSERT_EQ(VelmFileMgrGetFolderContentsCopy(folder, jpg, 1, Out(out)), 0);
   EXPECT_EQ(Names(out), (std::vector<std::string>{"x.jpg", "y.Jpg"}));
   auto* first = static_cast<const CBaseFile*>(CFArrayGetValueAtIndex(out, 0));
   EXPECT_NE(first->GetModDate(), nullptr);
-  CFRelease(out);
 
   auto none = CFRef<CFArrayRef>::Adopt(CFArrayCreate(nullptr, nullptr, 0, &kCFTypeArrayCallBacks));
-  ASSERT_EQ(VelmFileMgrGetFolderContentsCopy(folder, none, 1, &out), 0);
+  ASSERT_EQ(VelmFileMgrGetFolderContentsCopy(folder, none, 1, Out(out)), 0);
   EXPECT_EQ(CFArrayGetCount(out), 0);
-  CFRelease(out);
 
-  ASSERT_EQ(VelmFileMgrGetFolderContentsCopy(folder, nullptr, 1, &out), 0);
+  ASSERT_EQ(VelmFileMgrGetFolderContentsCopy(folder, nullptr, 1, Out(out)), 0);
   EXPECT_EQ(Names(out), (std::vector<std::string>{"img2", "Img3", "img10", "x.jpg", "y.Jpg", "z.png"}));
-  CFRelease(out);
 
-  ASSERT_EQ(VelmFileMgrGetFolderPathsCopy(folder, nullptr, 1, &out), 0);
+  ASSERT_EQ(VelmFileMgrGetFolderPathsCopy(folder, nullptr, 1, Out(out)), 0);
   ASSERT_EQ(CFArrayGetCount(out), 6);
   EXPECT_EQ(Text(static_cast<CFStringRef>(CFArrayGetValueAtIndex(out, 0))), dir + "/Img3");
   EXPECT_EQ(Text(static_cast<CFStringRef>(CFArrayGetValueAtIndex(out, 1))), dir + "/img10");
-  CFRelease(out);
 
-  out = nullptr;
-  EXPECT_EQ(VelmFileMgrGetFolderContentsCopy(URL(dir + "/missing", true), nullptr, 1, &out), ENOENT);
-  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(VelmFileMgrGetFolderContentsCopy(URL(dir + "/missing", true), nullptr, 1, Out(out)), ENOENT);
+  ASSERT_NE(out.get(), nullptr);
   EXPECT_EQ(CFArrayGetCount(out), 0);
-  CFRelease(out);
 }
 
 TEST(VelmFileMgrOps, TrashAndRestore) {
@@ -489,30 +478,27 @@ TEST(VelmFileMgrOps, TrashAndRestore) {
   const std::string trash = TestRoot() + "/home/.local/share/Trash";
   VelmTest::WriteFile(dir + "/doc.txt", "one");
   EXPECT_TRUE(VelmFileMgrCanRecycleItem(URL(dir + "/doc.txt")));
-  CFURLRef inTrash = nullptr;
-  ASSERT_EQ(VelmFileMgrRecycleItemCopy(URL(dir + "/doc.txt"), &inTrash), 0);
+  CFRef<CFURLRef> inTrash;
+  ASSERT_EQ(VelmFileMgrRecycleItemCopy(URL(dir + "/doc.txt"), Out(inTrash)), 0);
   EXPECT_EQ(PathOf(inTrash), trash + "/files/doc.txt");
   EXPECT_FALSE(Exists(dir + "/doc.txt"));
   const std::string info = VelmTest::ReadFile(trash + "/info/doc.txt.trashinfo");
   EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + dir + "/doc.txt\nDeletionDate=", 0), 0u) << info;
 
   VelmTest::WriteFile(dir + "/doc.txt", "two");
-  CFURLRef second = nullptr;
-  ASSERT_EQ(VelmFileMgrRecycleItemCopy(URL(dir + "/doc.txt"), &second), 0);
+  CFRef<CFURLRef> second;
+  ASSERT_EQ(VelmFileMgrRecycleItemCopy(URL(dir + "/doc.txt"), Out(second)), 0);
   EXPECT_EQ(PathOf(second), trash + "/files/doc.2.txt");
 
   ASSERT_EQ(VelmFileMgrRestoreRecycledItem(URL(dir + "/doc.txt"), inTrash), 0);
   EXPECT_EQ(VelmTest::ReadFile(dir + "/doc.txt"), "one");
   EXPECT_FALSE(Exists(trash + "/info/doc.txt.trashinfo"));
   EXPECT_TRUE(Exists(trash + "/info/doc.2.txt.trashinfo"));
-  CFRelease(inTrash);
-  CFRelease(second);
 
   VelmTest::WriteFile(dir + "/a b%.txt", "");
-  CFURLRef escaped = nullptr;
-  ASSERT_EQ(VelmFileMgrRecycleItemCopy(URL(dir + "/a b%.txt"), &escaped), 0);
+  CFRef<CFURLRef> escaped;
+  ASSERT_EQ(VelmFileMgrRecycleItemCopy(URL(dir + "/a b%.txt"), Out(escaped)), 0);
   EXPECT_NE(VelmTest::ReadFile(trash + "/info/a b%.txt.trashinfo").find("/a%20b%25.txt\n"), std::string::npos);
-  CFRelease(escaped);
 
   LogCapture log;
   EXPECT_EQ(VelmFileMgrRecycleItemCopy(nullptr, nullptr), kVelmErrBadParameter);
@@ -536,11 +522,10 @@ TEST(VelmFileMgrOps, VersionInformationOfBundles) {
                                     "<key>CFBundleName</key><string>Probe</string>"
                                     "<key>CFBundleShortVersionString</key><string>") +
                             c.shortVersion + "</string></dict></plist>\n");
-    CFStringRef name = nullptr;
+    CFRef<CFStringRef> name;
     _VelmVersionInfo info{9, 9, 9};
-    ASSERT_EQ(VelmFileMgrGetFileVersionInfoCopy(URL(bundle, true), &name, &info), 0);
+    ASSERT_EQ(VelmFileMgrGetFileVersionInfoCopy(URL(bundle, true), Out(name), &info), 0);
     EXPECT_EQ(Text(name), "Probe");
-    if (name) CFRelease(name);
     EXPECT_EQ(info.major, c.expected.major);
     EXPECT_EQ(info.minor, c.expected.minor);
     EXPECT_EQ(info.bugFix, c.expected.bugFix);

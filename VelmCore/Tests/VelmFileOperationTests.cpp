@@ -30,7 +30,7 @@ class VelmFileOperationTest : public ::testing::Test {
   CFRef<CFArrayRef> Items(const std::vector<std::string>& paths) {
     auto items = CFRef<CFMutableArrayRef>::Adopt(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
     for (const std::string& path : paths) CFArrayAppendValue(items, URL(path).get());
-    return CFRef<CFArrayRef>::Adopt(static_cast<CFArrayRef>(CFRetain(items.get())));
+    return CFRef<CFArrayRef>::Adopt(items.release());
   }
 
   std::string fFolder;

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <CoreFoundation/CFRef.h>
+
 #include "LogCapture.h"
 #include "VelmCore/VelmThread.h"
 
@@ -260,9 +262,10 @@ TEST(VelmLogDeathTest, IndentationCountsFromZeroAndRestartsAfter100) {
 
 TEST(VelmLog, SourceReplacesVelmUntilCleared) {
   LogCapture capture;
-  CFStringRef source = CFStringCreateWithCString(nullptr, "Kesto App", kCFStringEncodingUTF8);
-  VelmLogSetSource(source);
-  CFRelease(source);  // the log keeps its own reference
+  {
+    const auto source = CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, "Kesto App", kCFStringEncodingUTF8));
+    VelmLogSetSource(source);
+  }  // the log keeps its own reference
   VelmLogNoArgs(CFSTR("one"));
   VelmLogWithParams(4, CFSTR("Own"), 0, CFSTR("two"));
   VelmLogSetSource(nullptr);

@@ -5,6 +5,7 @@
 
 #include "Base/CBaseLogger.h"
 #include "LogCapture.h"
+#include "VelmCore/CBaseCore.h"
 #include "VelmCore/VelmLog.h"
 
 namespace {
@@ -95,15 +96,14 @@ class RefusingLogger : public CBaseLogger {
 };
 
 TEST(VelmLogger, LoggerThatFailsToStartIsNotKept) {
-  auto* logger = new RefusingLogger();
-  VelmLogAddLogger(logger);
+  const auto logger = CoreRef<RefusingLogger>::Adopt(new RefusingLogger());
+  VelmLogAddLogger(logger.get());
   EXPECT_EQ(logger->RefCount(), 1);
   VelmLogNoArgs(CFSTR("unseen"));
-  VelmLogRemoveLogger(logger);
+  VelmLogRemoveLogger(logger.get());
   EXPECT_EQ(logger->fLines, 0);
   EXPECT_EQ(logger->fShutdowns, 0);
-  VelmLoggerSetProcs(logger, nullptr, nullptr);  // not a client logger: left alone
-  logger->Release();
+  VelmLoggerSetProcs(logger.get(), nullptr, nullptr);  // not a client logger: left alone
 }
 
 TEST(VelmLogger, LoggersReceiveLinesInOrderOfAddition) {

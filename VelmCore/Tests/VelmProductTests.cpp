@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "OutParamTestSupport.h"
 #include "ProductTestSupport.h"
 #include "ReportingChild.h"
 #include "TestRoot.h"
@@ -45,10 +46,9 @@ TEST(VelmProduct, ApplicationManagerIsProduct21) {
   EXPECT_EQ(Text(VelmProductGetHelperServiceName(manager)), "com.zaduzorozorez.Velm_Application_Manager.helper");
   EXPECT_EQ(Text(VelmProductGetHelperServiceDisplayName(manager)), "Velm Application Manager Helper");
 
-  CFURLRef log = nullptr;
-  ASSERT_EQ(VelmProductGetLogFilePathCopy(manager, &log), 0);
+  CFRef<CFURLRef> log;
+  ASSERT_EQ(VelmProductGetLogFilePathCopy(manager, Out(log)), 0);
   EXPECT_EQ(PathOf(log), Env("XDG_DATA_HOME") + "/Velm/Velm Application Manager/Velm Application Manager Log.txt");
-  CFRelease(log);
 }
 
 TEST(VelmProduct, LookupsByPlugInAndListing) {
@@ -59,10 +59,10 @@ TEST(VelmProduct, LookupsByPlugInAndListing) {
   EXPECT_EQ(VelmProductGetProductByID(VelmProductIDType::kVelmProductTesselSovenn, kVelmPreviousProductVersionNumber),
             VelmProductGetProduct(kVelmProductTesselSovenn, CFSTR("2023")));
 
-  CFArrayRef all = VelmProductGetProductsCopy();
-  ASSERT_NE(all, nullptr);
+  auto all = CFRef<CFArrayRef>::Adopt(VelmProductGetProductsCopy());
+  ASSERT_NE(all.get(), nullptr);
   EXPECT_EQ(CFArrayGetCount(all), 31);
-  CFRelease(all);
+  all.reset();
   EXPECT_EQ(Text(VelmProductGetName(sovenn)), "Velm Sovenn") << "records outlive the copy";
 }
 
@@ -95,38 +95,34 @@ TEST(VelmProduct, ContentFlagsComeFromTheTable) {
 
 TEST(VelmProduct, FoldersResolveInTheTemporaryRoot) {
   __VelmProduct* quorvane = VelmProductGetProduct(kVelmProductQuorvane, nullptr);
-  CFURLRef url = nullptr;
-  ASSERT_EQ(VelmProductGetKestoUrlCopy(true, false, &url), 0);
+  CFRef<CFURLRef> url;
+  ASSERT_EQ(VelmProductGetKestoUrlCopy(true, false, Out(url)), 0);
   EXPECT_EQ(PathOf(url), Env("XDG_DATA_HOME") + "/Velm");
-  CFRelease(url);
-  ASSERT_EQ(VelmProductGetKestoUrlCopy(false, true, &url), 0);
+  ASSERT_EQ(VelmProductGetKestoUrlCopy(false, true, Out(url)), 0);
   EXPECT_EQ(PathOf(url), Env("XDG_DATA_DIRS") + "/Velm");
-  CFRelease(url);
 
-  ASSERT_EQ(VelmProductGetSupportURLCopy(quorvane, true, kVelmProductSupportBordersSmall, CFSTR("Frames"), true, &url),
-            0);
+  ASSERT_EQ(
+      VelmProductGetSupportURLCopy(quorvane, true, kVelmProductSupportBordersSmall, CFSTR("Frames"), true, Out(url)),
+      0);
   EXPECT_EQ(PathOf(url), Env("XDG_DATA_HOME") + "/Velm/Extras 2024/Borders/Frames/Small");
-  CFRelease(url);
   ASSERT_EQ(VelmProductGetSupportFileUrlCopy(quorvane, false, kVelmProductSupportContent, nullptr, CFSTR("a.png"),
-                                             false, &url),
+                                             false, Out(url)),
             0);
   EXPECT_EQ(PathOf(url), Env("XDG_DATA_DIRS") + "/Velm/Extras 2024/a.png");
-  CFRelease(url);
 
   __VelmProduct* ambrel = VelmProductGetProduct(kVelmProductAmbrel, nullptr);
-  ASSERT_EQ(VelmProductCreatePresetPath(ambrel, CFSTR("Mono"), CFSTR("Deep"), false, &url), 0);
+  ASSERT_EQ(VelmProductCreatePresetPath(ambrel, CFSTR("Mono"), CFSTR("Deep"), false, Out(url)), 0);
   EXPECT_EQ(PathOf(url), Env("XDG_DATA_HOME") + "/Velm/Velm Ambrel AI 2024/Presets/Mono/Deep.VelmAmbrel");
-  CFRelease(url);
 }
 
 TEST(VelmProduct, BundleURLCopyLeavesTheCachedLaunchURL) {
   __VelmProduct* product = VelmProductGetProduct(kVelmProductJastrone, nullptr);
-  CFURLRef copy = reinterpret_cast<CFURLRef>(1);
-  ASSERT_EQ(VelmProductGetBundleURLCopy(product, &copy), 0);
-  ASSERT_NE(copy, nullptr);
+  CFURLRef copied = reinterpret_cast<CFURLRef>(1);
+  ASSERT_EQ(VelmProductGetBundleURLCopy(product, &copied), 0);
+  const auto copy = CFRef<CFURLRef>::Adopt(copied);
+  ASSERT_NE(copy.get(), nullptr);
   const std::string path = PathOf(copy);
   EXPECT_EQ(path, Env("HOME") + "/Applications/Velm Jastrone 2024/Velm Jastrone 2024.app");
-  CFRelease(copy);
   CFURLRef launch = nullptr;
   ASSERT_EQ(VelmProductGetLaunchURL(product, &launch), 0);
   EXPECT_EQ(PathOf(launch), path);
@@ -213,14 +209,13 @@ TEST(VelmProduct, HelperServerDataFunctions) {
   ASSERT_EQ(VelmProductReadHelperServerData(product, &port, &pid), 0);
   EXPECT_EQ(port, 3333);
   EXPECT_EQ(pid, static_cast<UInt32>(::getpid()));
-  CFStringRef version = nullptr;
-  ASSERT_EQ(VelmProductReadHelperServerDataCopy2(product, &port, &pid, &version), 0);
+  CFRef<CFStringRef> version;
+  ASSERT_EQ(VelmProductReadHelperServerDataCopy2(product, &port, &pid, Out(version)), 0);
   EXPECT_EQ(Text(version), "7.1");
-  CFRelease(version);
   ASSERT_EQ(VelmProductWriteHelperServerData(product, 3334), 0);
-  ASSERT_EQ(VelmProductReadHelperServerDataCopy2(product, &port, &pid, &version), 0);
+  ASSERT_EQ(VelmProductReadHelperServerDataCopy2(product, &port, &pid, Out(version)), 0);
   EXPECT_EQ(port, 3334);
-  EXPECT_EQ(version, nullptr);
+  EXPECT_EQ(version.get(), nullptr);
   EXPECT_EQ(VelmProductDeleteHelperServerData(product), 0);
   EXPECT_EQ(VelmProductReadHelperServerData(product, &port, &pid), ENOENT);
   EXPECT_EQ(VelmProductGetHelperIPCPort(product, kVelmProductIPCPortSrcDNSSD, &port), kVelmErrNotSupported);

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <CoreFoundation/CFRef.h>
+
 #include "Base/CBaseProgress.h"
 
 namespace {
@@ -98,7 +100,7 @@ TEST_F(VelmProgressTest, StagesReachTheCallbackWithTheirFields) {
 }
 
 TEST_F(VelmProgressTest, BeginStageResetsValueAndReplacesName) {
-  CFStringRef first = CFStringCreateWithCString(nullptr, "first", kCFStringEncodingUTF8);
+  const auto first = CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, "first", kCFStringEncodingUTF8));
   VelmProgressDoProgressBeginStage(fProgress, 1, first, 5);
   EXPECT_EQ(CFGetRetainCount(first), 2);
   VelmProgressDoProgressUpdateStage(fProgress, 4);
@@ -110,7 +112,6 @@ TEST_F(VelmProgressTest, BeginStageResetsValueAndReplacesName) {
   VelmProgressDoProgressEndStage(fProgress);
   EXPECT_EQ(VelmProgressGetStage(fProgress), 2);
   EXPECT_EQ(VelmProgressGetStageValue(fProgress), 0);
-  CFRelease(first);
 }
 
 TEST_F(VelmProgressTest, SettersAndGetters) {
@@ -118,7 +119,7 @@ TEST_F(VelmProgressTest, SettersAndGetters) {
   VelmProgressSetStageCount(fProgress, 12);
   VelmProgressSetStageValue(fProgress, 6);
   VelmProgressSetRefcon(fProgress, 0x1234);
-  CFStringRef title = CFStringCreateWithCString(nullptr, "Installing", kCFStringEncodingUTF8);
+  const auto title = CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, "Installing", kCFStringEncodingUTF8));
   VelmProgressSetTitle(fProgress, title);
   VelmProgressSetTitle(fProgress, title);  // the same string again stays alive
   EXPECT_EQ(CFGetRetainCount(title), 2);
@@ -127,11 +128,10 @@ TEST_F(VelmProgressTest, SettersAndGetters) {
   EXPECT_EQ(VelmProgressGetStageCount(fProgress), 12);
   EXPECT_EQ(VelmProgressGetStageValue(fProgress), 6);
   EXPECT_EQ(VelmProgressGetRefcon(fProgress), 0x1234);
-  EXPECT_EQ(VelmProgressGetTitle(fProgress), title);
+  EXPECT_EQ(VelmProgressGetTitle(fProgress), title.get());
   VelmProgressSetTitle(fProgress, nullptr);
   EXPECT_EQ(VelmProgressGetTitle(fProgress), nullptr);
   EXPECT_EQ(CFGetRetainCount(title), 1);
-  CFRelease(title);
 }
 
 TEST_F(VelmProgressTest, CallbackAnswering1007CancelsForGood) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "OutParamTestSupport.h"
 #include "TestRoot.h"
 
 namespace {
@@ -374,16 +375,16 @@ TEST_P(VelmStreamKinds, SubStreamsAndDataCopyRestoreThePosition) {
   EXPECT_EQ(std::string(piece, 4), "2345");
   VelmStreamRelease(sub);
 
-  CFDataRef data = nullptr;
-  ASSERT_EQ(VelmStreamCreateCFData(fStream, 8, 2, &data), 0);
+  CFRef<CFDataRef> data;
+  ASSERT_EQ(VelmStreamCreateCFData(fStream, 8, 2, Out(data)), 0);
   EXPECT_EQ(Pos(), 7u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(data)), 2), "89");
-  CFRelease(data);
 
   EXPECT_EQ(VelmStreamCreateSubStream(fStream, 0, 0, &sub), 1005);
   EXPECT_EQ(VelmStreamCreateCFData(fStream, 0, 1, nullptr), 1005);
-  EXPECT_EQ(VelmStreamCreateCFData(fStream, 8, 5, &data), 1007);  // runs past the end
-  EXPECT_EQ(data, nullptr);
+  CFDataRef refused = reinterpret_cast<CFDataRef>(1);
+  EXPECT_EQ(VelmStreamCreateCFData(fStream, 8, 5, &refused), 1007);  // runs past the end
+  EXPECT_EQ(refused, nullptr);
   EXPECT_EQ(Pos(), 7u);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "OutParamTestSupport.h"
 #include "TestRoot.h"
 #include "VelmCore/VelmProcess.h"
 #include "VelmCore/VelmProduct.h"
@@ -116,16 +117,15 @@ TEST(VelmUtilsIPC, CommandLineArgumentsAreReadOnce) {
   const std::string file = ManagerFolder() + "/CmdLineArgs.plist";
   EXPECT_EQ(ModeOf(file), 0600u);
 
-  CFPropertyListRef read = nullptr;
-  ASSERT_EQ(VelmUtilsReadCmdLineArgs(kManager, &read), 0);
-  ASSERT_NE(read, nullptr);
+  CFRef<CFPropertyListRef> read;
+  ASSERT_EQ(VelmUtilsReadCmdLineArgs(kManager, Out(read)), 0);
+  ASSERT_NE(read.get(), nullptr);
   EXPECT_TRUE(CFEqual(read, arguments));
-  CFRelease(read);
   EXPECT_FALSE(Exists(file));
 
-  read = reinterpret_cast<CFPropertyListRef>(1);
-  EXPECT_EQ(VelmUtilsReadCmdLineArgs(kManager, &read), ENOENT);
-  EXPECT_EQ(read, nullptr);
+  CFPropertyListRef missing = reinterpret_cast<CFPropertyListRef>(1);
+  EXPECT_EQ(VelmUtilsReadCmdLineArgs(kManager, &missing), ENOENT);
+  EXPECT_EQ(missing, nullptr);
 }
 
 TEST(VelmUtilsIPC, UnreadableArgumentsStayInPlace) {
@@ -169,16 +169,14 @@ TEST(VelmUtilsIPCSandboxedChild, FoldersOfASandboxedProcess) {
   const std::string data = Env("XDG_DATA_HOME");
   const std::string group = data + "/" + "T4WQ7KX2RM.com.zaduzorozorez" + "/Library/Application Support";
 
-  CFURLRef url = nullptr;
-  ASSERT_EQ(VelmProductGetKestoUrlCopy(true, false, &url), 0);
+  CFRef<CFURLRef> url;
+  ASSERT_EQ(VelmProductGetKestoUrlCopy(true, false, Out(url)), 0);
   char path[1024] = {};
   ASSERT_TRUE(CFURLGetFileSystemRepresentation(url, true, reinterpret_cast<UInt8*>(path), sizeof path));
   EXPECT_EQ(std::string(path), group + "/Velm/user");
-  CFRelease(url);
-  ASSERT_EQ(VelmProductGetKestoUrlCopy(false, false, &url), 0);
+  ASSERT_EQ(VelmProductGetKestoUrlCopy(false, false, Out(url)), 0);
   ASSERT_TRUE(CFURLGetFileSystemRepresentation(url, true, reinterpret_cast<UInt8*>(path), sizeof path));
   EXPECT_EQ(std::string(path), group + "/Velm/global");
-  CFRelease(url);
 
   // The server data stays in the sandboxed support folder; the arguments go where an
   // unsandboxed process looks.
@@ -190,10 +188,9 @@ TEST(VelmUtilsIPCSandboxedChild, FoldersOfASandboxedProcess) {
   EXPECT_TRUE(Exists(outside));
   EXPECT_EQ(outside.find("T4WQ7KX2RM"), std::string::npos);
   EXPECT_EQ(outside.find("Velm/user"), std::string::npos);
-  CFPropertyListRef read = nullptr;
-  ASSERT_EQ(VelmUtilsReadCmdLineArgs(kManager, &read), 0);
+  CFRef<CFPropertyListRef> read;
+  ASSERT_EQ(VelmUtilsReadCmdLineArgs(kManager, Out(read)), 0);
   EXPECT_TRUE(CFEqual(read, arguments));
-  CFRelease(read);
 
   // In the sandbox the automatic port source is DNS-SD, and so is the helper's.
   __VelmProduct* manager = VelmProductGetProduct(kManager, nullptr);

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "OutParamTestSupport.h"
+
 namespace {
 
 std::string Text(CFDataRef data) {
@@ -92,11 +94,10 @@ TEST(VelmUtilsPropertyList, FailuresAnswerTheirCodes) {
 TEST(VelmUtilsPropertyList, XMLParsingReportsTheProblem) {
   CFRef<CFDataRef> broken = CFRef<CFDataRef>::Adopt(
       CFDataCreate(nullptr, reinterpret_cast<const UInt8*>("<plist><dict><key>a</key>"), 26));
-  CFStringRef error = nullptr;
-  EXPECT_EQ(VelmUtilsCreatePropertyListFromXMLData(nullptr, broken, 0, &error), nullptr);
-  ASSERT_NE(error, nullptr);
+  CFRef<CFStringRef> error;
+  EXPECT_EQ(VelmUtilsCreatePropertyListFromXMLData(nullptr, broken, 0, Out(error)), nullptr);
+  ASSERT_NE(error.get(), nullptr);
   EXPECT_GT(CFStringGetLength(error), 0);
-  CFRelease(error);
   EXPECT_EQ(VelmUtilsCreatePropertyListFromXMLData(nullptr, broken, 0, nullptr), nullptr);
 }
 

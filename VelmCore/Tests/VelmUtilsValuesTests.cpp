@@ -214,19 +214,18 @@ TEST(VelmUtilsValues, ValueGetIntReadsStringsAndNumbers) {
 class Counted : public CBaseCore {};
 
 TEST(VelmUtilsValues, CoreObjectCallbacksHoldReferences) {
-  Counted* object = new Counted;
+  const auto object = CoreRef<Counted>::Adopt(new Counted);
   {
     CFRef<CFMutableArrayRef> array =
         CFRef<CFMutableArrayRef>::Adopt(CFArrayCreateMutable(nullptr, 0, VelmUtilsGetArrayCallbacks()));
-    CFArrayAppendValue(array, object);
+    CFArrayAppendValue(array, object.get());
     EXPECT_EQ(object->RefCount(), 2);
     CFRef<CFMutableDictionaryRef> dict = CFRef<CFMutableDictionaryRef>::Adopt(
         CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, VelmUtilsGetDictionaryValueCallbacks()));
-    CFDictionarySetValue(dict, CFSTR("o"), object);
+    CFDictionarySetValue(dict, CFSTR("o"), object.get());
     EXPECT_EQ(object->RefCount(), 3);
   }
   EXPECT_EQ(object->RefCount(), 1);
-  object->Release();
 }
 
 }  // namespace

@@ -99,9 +99,9 @@ TEST(VelmVariant, AssigningAnotherKindFreesTheOldValue) {
 }
 
 TEST(VelmVariant, ObjectsAreHeldByOneReference) {
-  auto* object = new Counted();
+  const auto object = CoreRef<Counted>::Adopt(new Counted());
   {
-    VelmVariant v(object);
+    VelmVariant v(object.get());
     EXPECT_EQ(object->RefCount(), 2);
     VelmVariant copy(v);
     EXPECT_EQ(object->RefCount(), 3);
@@ -112,7 +112,6 @@ TEST(VelmVariant, ObjectsAreHeldByOneReference) {
     EXPECT_EQ(object->RefCount(), 2);
   }
   EXPECT_EQ(object->RefCount(), 1);
-  object->Release();
 
   VelmVariant none(static_cast<CBaseCore*>(nullptr));
   ExpectOnlyKind(none, 22);

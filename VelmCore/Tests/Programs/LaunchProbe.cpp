@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include <CoreFoundation/CFRef.h>
+
 #include "VelmCore/VelmFileMgr.h"
 #include "VelmCore/VelmProcess.h"
 #include "VelmCore/VelmUtilsStrings.h"
@@ -26,17 +28,16 @@ int main(int argc, char** argv) {
 
   std::string report;
   for (int i = 1; i < argc; ++i) report += std::string("arg=") + argv[i] + "\n";
-  CFMutableArrayRef cmdline = VelmProcessGetCmdLineCopy();
+  const auto cmdline = CFRef<CFMutableArrayRef>::Adopt(VelmProcessGetCmdLineCopy());
   report += "cmdline=" + std::to_string(CFArrayGetCount(cmdline)) + "\n";
-  CFRelease(cmdline);
   report += "bcd=" + std::to_string(VelmProcessGetAppVersionBCD()) + "\n";
   report += "build=" + std::to_string(VelmProcessGetBuildNumber()) + "\n";
   report += "buildstring=" + Text(VelmProcessGetBuildString()) + "\n";
   report += std::string("sandboxed=") + (VelmProcessGetSandboxed() ? "1" : "0") + "\n";
-  CFURLRef support = nullptr;
-  VelmFileMgrGetFolderPathCopy(nullptr, 0, nullptr, &support);
+  CFURLRef supportCopy = nullptr;
+  VelmFileMgrGetFolderPathCopy(nullptr, 0, nullptr, &supportCopy);
+  const auto support = CFRef<CFURLRef>::Adopt(supportCopy);
   report += "kind0=" + Text(support ? CFURLGetString(support) : nullptr) + "\n";
-  if (support) CFRelease(support);
   report += "main=" + std::to_string(VelmProcessGetMainThreadID() != 0) + "\n";
 
   {
