@@ -85,6 +85,20 @@ void VelmAppMgrAPI::configure(const QUrl& url, int connectTimeout, __VelmProgres
   fHttp.setConnectTimeout(connectTimeout);
 }
 
+int VelmAppMgrAPI::send(bool post, const QUrl& url, const QJsonDocument& request) {
+  const QByteArray body = request.toJson(QJsonDocument::Compact);
+  if (fLogging >= 2) {
+    VelmLogUTF8("\n%s %s\n%s\n\n", post ? "POST" : "GET", Utf8(url.toDisplayString()).constData(),
+                logText(request).constData());
+  }
+  if (post) {
+    fHttp.post(body);
+  } else {
+    fHttp.getBytes(body);
+  }
+  return fHttp.httpResultCode();
+}
+
 int VelmAppMgrAPI::postBytesImpl(const QUrl& url, const QJsonDocument& request, int connectTimeout,
                                  __VelmProgress* progress, int& httpCode, QJsonObject& reply) {
   QMutexLocker lock(&fMutex);
@@ -92,13 +106,7 @@ int VelmAppMgrAPI::postBytesImpl(const QUrl& url, const QJsonDocument& request, 
   configure(url, connectTimeout, progress);
   // A line of the client's life: later requests carry it once, not again.
   fHttp.setHeader(kVelmHttpContentType, kJsonContentType);
-
-  const QByteArray body = request.toJson(QJsonDocument::Compact);
-  if (fLogging >= 2) {
-    VelmLogUTF8("\nPOST %s\n%s\n\n", Utf8(url.toDisplayString()).constData(), logText(request).constData());
-  }
-  fHttp.post(body);
-  httpCode = fHttp.httpResultCode();
+  httpCode = send(true, url, request);
 
   if (httpCode == 404) {
     if (fLogging >= 1) VelmLogUTF8("404 from URL: %s\n", Utf8(url.path()).constData());
@@ -115,13 +123,7 @@ int VelmAppMgrAPI::getBytesImpl(const QUrl& url, const QJsonDocument& request, i
   QMutexLocker lock(&fMutex);
   httpCode = 0;
   configure(url, connectTimeout, progress);
-
-  const QByteArray body = request.toJson(QJsonDocument::Compact);
-  if (fLogging >= 2) {
-    VelmLogUTF8("\nGET %s\n%s\n\n", Utf8(url.toDisplayString()).constData(), logText(request).constData());
-  }
-  fHttp.getBytes(body);
-  httpCode = fHttp.httpResultCode();
+  httpCode = send(false, url, request);
 
   if (httpCode == 404) {
     if (fLogging >= 1) VelmLogUTF8("HTTP 404 from URL: %s\n", Utf8(url.path()).constData());

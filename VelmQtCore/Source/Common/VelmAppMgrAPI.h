@@ -151,6 +151,9 @@ class VELM_EXPORT VelmAppMgrAPI : public CBaseCore {
   static int statusResult(int httpCode);
   // Attaches progress, the URL and the connect time-out to the HTTP client.
   void configure(const QUrl& url, int connectTimeout, __VelmProgress* progress);
+  // With fMutex held: logs request and sends its compact JSON as a POST, or as the body of a
+  // GET; the answer's HTTP status.
+  int send(bool post, const QUrl& url, const QJsonDocument& request);
   // Compact JSON text of request, and its text for the log with secrets replaced.
   static QByteArray logText(const QJsonDocument& request);
   // Maps the transport error to the exchange's result.
