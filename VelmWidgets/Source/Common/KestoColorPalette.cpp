@@ -3,15 +3,11 @@
 #include <QJsonArray>
 #include <QMetaEnum>
 
+#include "KestoPaletteEntries.h"
+
 QHash<KestoColorPalette::Key, QBrush> KestoColorPalette::mBrushes;
 
 namespace {
-
-// -1 for a name that is not an enumerator.
-template <typename Enum>
-int EnumValue(const QJsonValue& name) {
-  return QMetaEnum::fromType<Enum>().keyToValue(name.toString().toLatin1().constData());
-}
 
 template <typename Enum>
 QString EnumName(int value) {
@@ -64,18 +60,12 @@ bool KestoColorPalette::loadConfig(const QJsonObject& theme) {
   // A theme without colour entries (a missing, broken or empty document) loads nothing.
   if (!entries.isArray() || entries.toArray().isEmpty()) return false;
   const QJsonObject aliases = theme.value(QStringLiteral("color_aliases")).toObject();
-  for (const QJsonValue& element : entries.toArray()) {
-    if (!element.isObject()) return false;
-    const QJsonObject entry = element.toObject();
-    const int group = EnumValue<KestoPalette::PaletteGroup>(entry.value(QStringLiteral("group")));
-    const int role = EnumValue<KestoPalette::PaletteRole>(entry.value(QStringLiteral("role")));
-    if (group < 0 || role < 0) continue;
+  return KestoPaletteEntries::ForEach(entries.toArray(), [&](int group, int role, const QJsonObject& entry) {
     const QColor color = lookupColor(aliases, entry.value(QStringLiteral("color")));
     if (color.isValid()) {
       setColor(static_cast<KestoPalette::PaletteGroup>(group), static_cast<KestoPalette::PaletteRole>(role), color);
     }
-  }
-  return true;
+  });
 }
 
 QColor KestoColorPalette::lookupColor(const QJsonObject& aliases, const QJsonValue& value) const {

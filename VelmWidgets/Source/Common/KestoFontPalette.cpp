@@ -1,20 +1,14 @@
 #include "KestoFontPalette.h"
 
 #include <QJsonArray>
-#include <QMetaEnum>
 
 #include <algorithm>
 
 #include "KestoFont.h"
+#include "KestoPaletteEntries.h"
 #include "VelmDpiUtils.h"
 
 namespace {
-
-// -1 for a name that is not an enumerator.
-template <typename Enum>
-int EnumValue(const QJsonValue& name) {
-  return QMetaEnum::fromType<Enum>().keyToValue(name.toString().toLatin1().constData());
-}
 
 void ApplySize(int size, QFont& font) {
   if (size > 0) {
@@ -28,19 +22,14 @@ bool KestoFontPalette::loadConfig(const QJsonObject& theme) {
   if (!theme.contains(QStringLiteral("font_palette"))) return true;
   const QJsonValue entries = theme.value(QStringLiteral("font_palette"));
   if (!entries.isArray()) return false;
-  for (const QJsonValue& element : entries.toArray()) {
-    if (!element.isObject()) return false;
-    const QJsonObject entry = element.toObject();
-    const int group = EnumValue<KestoPalette::PaletteGroup>(entry.value(QStringLiteral("group")));
-    const int role = EnumValue<KestoPalette::PaletteRole>(entry.value(QStringLiteral("role")));
-    if (group < 0 || role < 0) continue;
+  return KestoPaletteEntries::ForEach(entries.toArray(), [this](int group, int role, const QJsonObject& entry) {
     FontInfo info;
     info.pointSize = entry.value(QStringLiteral("size")).toInt();
     // An unknown weight name counts as no weight.
-    info.weight = std::max(0, EnumValue<QFont::Weight>(entry.value(QStringLiteral("weight"))));
+    info.weight =
+        std::max(0, KestoPaletteEntries::EnumValue<QFont::Weight>(entry.value(QStringLiteral("weight"))));
     if (info.pointSize > 0 || info.weight > 0) fFonts.insert(qMakePair(group, role), info);
-  }
-  return true;
+  });
 }
 
 const KestoFontPalette::FontInfo* KestoFontPalette::find(KestoPalette::PaletteGroup group,
