@@ -4,14 +4,13 @@
 
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "TestRoot.h"
 #include "VelmBookmarkManager.h"
 #include "VelmCore/VelmProcess.h"
@@ -34,14 +33,7 @@ bool RunSandboxed(const std::string& test) {
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::string program = "/proc/self/exe";
-  std::string filter = "--gtest_filter=VelmBookmarkSandboxedChild." + test;
-  char* argv[] = {program.data(), filter.data(), nullptr};
-  pid_t pid = 0;
-  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return false;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return VelmTest::RunOwnTests("VelmBookmarkSandboxedChild." + test, envp.data());
 }
 
 bool InSandboxChild() { return std::getenv(kChildMarker) != nullptr; }

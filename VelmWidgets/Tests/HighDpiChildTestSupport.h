@@ -2,9 +2,6 @@
 // Runs some of this program's tests again in a child process on an off-screen display of
 // device pixel ratio 2 (or of ratio 1 scaled by an environment setting such as
 // QT_SCALE_FACTOR=2) with one 1440 x 900 logical-pixel screen.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <QFile>
 #include <QString>
 
@@ -12,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "TestRoot.h"
 
 extern char** environ;
@@ -35,14 +33,7 @@ inline bool RunSelfWithEnvironment(const std::vector<std::string>& own, const ch
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::string program = "/proc/self/exe";
-  std::string filter = std::string("--gtest_filter=") + gtestFilter;
-  char* argv[] = {program.data(), filter.data(), nullptr};
-  pid_t pid = 0;
-  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return false;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return VelmTest::RunOwnTests(gtestFilter, envp.data());
 }
 
 // Runs the tests matching `gtestFilter` in a child with `marker` set and a screen called

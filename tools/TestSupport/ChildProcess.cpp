@@ -2,6 +2,7 @@
 
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -35,6 +36,14 @@ pid_t SpawnOnSocketPair(const std::vector<std::string>& args, char* const* envp,
   }
   *control = pair[0];
   return pid;
+}
+
+bool RunOwnTests(const std::string& gtestFilter, char* const* envp) {
+  const pid_t pid = SpawnChild({"/proc/self/exe", "--gtest_filter=" + gtestFilter}, envp, -1, -1);
+  if (pid < 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace VelmTest

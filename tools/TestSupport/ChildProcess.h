@@ -1,5 +1,5 @@
 #pragma once
-// Test helper: starts a program as a child process with chosen standard input and output.
+// Test helper: starts a program, or this test program again, as a child process.
 #include <sys/types.h>
 
 #include <string>
@@ -15,5 +15,9 @@ pid_t SpawnChild(const std::vector<std::string>& args, char* const* envp, int st
 // SpawnChild with one end of a new socket pair as the child's standard input and output;
 // *control gets the other end. -1, with nothing left open, when it could not be started.
 pid_t SpawnOnSocketPair(const std::vector<std::string>& args, char* const* envp, int* control);
+
+// Runs the tests of this program that match gtestFilter in a child with envp as its
+// environment (null: this process's); true when the child exits with 0.
+bool RunOwnTests(const std::string& gtestFilter, char* const* envp);
 
 }  // namespace VelmTest
