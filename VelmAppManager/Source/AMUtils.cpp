@@ -105,10 +105,8 @@ bool AMUtils::systemRequirementsSatisfiedWithGUI(const VelmAppMgrAPI::t_Product&
 int AMUtils::getExecutableBuildNumber(const VelmQtPath& bundle, int& build) {
   build = 0;
   const CFRef<CFURLRef> bundleUrl = UrlOf(bundle.path(), true);
-  if (CFBundleRef opened = bundleUrl ? CFBundleCreate(kCFAllocatorDefault, bundleUrl) : nullptr) {
+  if (const auto opened = CFRef<CFBundleRef>::Adopt(bundleUrl ? CFBundleCreate(kCFAllocatorDefault, bundleUrl) : nullptr))
     build = BuildNumberOf(CFBundleGetInfoDictionary(opened));
-    CFRelease(opened);
-  }
   VelmQtPath plistPath(bundle);
   plistPath.append(QStringLiteral("Contents"), true);
   plistPath.append(QStringLiteral("Info.plist"), false);
@@ -131,7 +129,7 @@ int AMUtils::getExecutableIcon(const VelmQtPath& bundle, QImage& icon) {
   // The bundle's own icon: CFBundleIconFile in its resources, with or without ".png".
   QImage image;
   const CFRef<CFURLRef> bundleUrl = UrlOf(bundle.path(), true);
-  if (CFBundleRef opened = bundleUrl ? CFBundleCreate(kCFAllocatorDefault, bundleUrl) : nullptr) {
+  if (const auto opened = CFRef<CFBundleRef>::Adopt(bundleUrl ? CFBundleCreate(kCFAllocatorDefault, bundleUrl) : nullptr)) {
     CFTypeRef iconFile = CFBundleGetValueForInfoDictionaryKey(opened, CFSTR("CFBundleIconFile"));
     if (iconFile != nullptr && CFGetTypeID(iconFile) == CFStringGetTypeID()) {
       const QString file = VelmQtStringUtils::createQStringFromCFStringRef(static_cast<CFStringRef>(iconFile));
@@ -143,7 +141,6 @@ int AMUtils::getExecutableIcon(const VelmQtPath& bundle, QImage& icon) {
         }
       }
     }
-    CFRelease(opened);
   }
   if (image.isNull()) {
     VelmLogUTF8("No icon found for %s.\n", baseName.constData());
@@ -157,10 +154,12 @@ int AMUtils::getExecutableIcon(const VelmQtPath& bundle, QImage& icon) {
                 static_cast<int>(image.format()));
     return kVelmNoErr;
   }
-  CFDataRef pixels = CFDataCreate(kCFAllocatorDefault, rgba.constBits(), rgba.sizeInBytes());
-  if (pixels == nullptr) return VELM_TRAIL(kVelmErrOutOfMemory);
-  icon = QImage(CFDataGetBytePtr(pixels), rgba.width(), rgba.height(), rgba.bytesPerLine(),
-                QImage::Format_RGBA8888_Premultiplied, &AMUtils::cleanupImage, const_cast<__CFData*>(pixels));
+  auto pixels = CFRef<CFDataRef>::Adopt(CFDataCreate(kCFAllocatorDefault, rgba.constBits(), rgba.sizeInBytes()));
+  if (!pixels) return VELM_TRAIL(kVelmErrOutOfMemory);
+  const uchar* bytes = CFDataGetBytePtr(pixels);
+  // The image takes the reference over; cleanupImage releases it.
+  icon = QImage(bytes, rgba.width(), rgba.height(), rgba.bytesPerLine(), QImage::Format_RGBA8888_Premultiplied,
+                &AMUtils::cleanupImage, const_cast<__CFData*>(pixels.release()));
   return kVelmNoErr;
 }
 

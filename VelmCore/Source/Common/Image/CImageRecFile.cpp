@@ -398,7 +398,7 @@ VelmErrorStatus CImageRecFile::Blit2(const _VelmRect& dstRect, CImageRec* src, c
       if (locked) src->UnlockBuffer();
       src->UnlockMutex();
     }
-  } hold{src};
+  } hold{src, false, nullptr, nullptr};
   uint8_t* srcBase = nullptr;
   if (src->IsContiguous()) {
     srcBase = src->LockBuffer();
