@@ -52,6 +52,20 @@ uint16_t Load16(const uint8_t* p) {
 }
 void Store16(uint8_t* p, uint16_t v) { memcpy(p, &v, 2); }
 
+// Reads every row of the image whole, lets edit change it in place and writes it back.
+template <class Edit>
+VelmErrorStatus EditRows(CImageRec& image, const Edit& edit) {
+  Bytes row(image.rowBytes);
+  if (!row) return VELM_TRAIL(kVelmErrOutOfMemory);
+  const _VelmRect& b = image.bounds;
+  for (int y = b.y; y < b.y + b.height; ++y) {
+    VELM_TRY(image.Read(RowRect(b, y), 0, -1, row.get(), -1, kVelmImageIONone));
+    edit(row.get());
+    VELM_TRY(image.Write(RowRect(b, y), 0, -1, row.get(), -1, kVelmImageIONone));
+  }
+  return kVelmNoErr;
+}
+
 // The conversion that decides a transfer of 16-bit samples.
 enum class Conversion { kCopy, kTo16, kTo15, kSwap, kNarrow, kWiden, kSkip };
 
@@ -663,12 +677,9 @@ VelmErrorStatus CImageRec::ConvertToPremultipliedAlpha() {
   if (planeBytes != 1 && planeBytes != 2 && planeBytes != 4) return VELM_TRAIL(kVelmImageErrUnsupportedSample);
   const float full = planeBytes == 1 ? 255.0f : planeBytes == 2 ? 65535.0f : 1.0f;
   const int planes = Planes();
-  Bytes row(rowBytes);
-  if (!row) return VELM_TRAIL(kVelmErrOutOfMemory);
-  for (int y = bounds.y; y < bounds.y + bounds.height; ++y) {
-    VELM_TRY(Read(RowRect(bounds, y), 0, -1, row.get(), -1, kVelmImageIONone));
+  return EditRows(*this, [&](uint8_t* row) {
     for (int x = 0; x < bounds.width; ++x) {
-      uint8_t* pixel = row.get() + x * colBytes;
+      uint8_t* pixel = row + x * colBytes;
       uint8_t* alphaAt = pixel + static_cast<int64_t>(planes - 1) * planeBytes;
       const float alpha = static_cast<float>(GetSample(alphaAt, planeBytes));
       for (int p = 0; p < planes - 1; ++p) {
@@ -678,26 +689,19 @@ VelmErrorStatus CImageRec::ConvertToPremultipliedAlpha() {
       }
       PutSample(alphaAt, planeBytes, full);
     }
-    VELM_TRY(Write(RowRect(bounds, y), 0, -1, row.get(), -1, kVelmImageIONone));
-  }
-  return kVelmNoErr;
+  });
 }
 
 VelmErrorStatus CImageRec::ConvertToMask() {
   if (depth != 16 || Planes() != 4) return VELM_TRAIL(kVelmErrCorruptData);
-  Bytes row(rowBytes);
-  if (!row) return VELM_TRAIL(kVelmErrOutOfMemory);
-  for (int y = bounds.y; y < bounds.y + bounds.height; ++y) {
-    VELM_TRY(Read(RowRect(bounds, y), 0, -1, row.get(), -1, kVelmImageIONone));
+  return EditRows(*this, [&](uint8_t* row) {
     for (int x = 0; x < bounds.width; ++x) {
-      uint8_t* pixel = row.get() + x * colBytes;
+      uint8_t* pixel = row + x * colBytes;
       memcpy(pixel + 2, pixel, 2);
       memcpy(pixel + 4, pixel, 2);
       Store16(pixel + 6, 65535);
     }
-    VELM_TRY(Write(RowRect(bounds, y), 0, -1, row.get(), -1, kVelmImageIONone));
-  }
-  return kVelmNoErr;
+  });
 }
 
 bool CImageRec::Equal(CImageRec* other) {
@@ -718,16 +722,10 @@ namespace {
 
 VelmErrorStatus ConvertSamples(CImageRec* image, uint16_t (*convert)(uint32_t)) {
   if (image->planeBytes != 2) return kVelmNoErr;
-  const _VelmRect& b = image->bounds;
-  const int64_t samples = b.width * static_cast<int64_t>(image->Planes());
-  Bytes row(image->rowBytes);
-  if (!row) return VELM_TRAIL(kVelmErrOutOfMemory);
-  for (int y = b.y; y < b.y + b.height; ++y) {
-    VELM_TRY(image->Read(RowRect(b, y), 0, -1, row.get(), -1, kVelmImageIONone));
-    for (int64_t i = 0; i < samples; ++i) Store16(row.get() + 2 * i, convert(Load16(row.get() + 2 * i)));
-    VELM_TRY(image->Write(RowRect(b, y), 0, -1, row.get(), -1, kVelmImageIONone));
-  }
-  return kVelmNoErr;
+  const int64_t samples = image->bounds.width * static_cast<int64_t>(image->Planes());
+  return EditRows(*image, [&](uint8_t* row) {
+    for (int64_t i = 0; i < samples; ++i) Store16(row + 2 * i, convert(Load16(row + 2 * i)));
+  });
 }
 
 }  // namespace
