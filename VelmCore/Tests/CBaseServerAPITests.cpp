@@ -12,25 +12,12 @@
 #include "Server/ServerMgr.h"
 #include "VelmCore/VelmServer.h"
 #include "VelmCore/VelmSocket.h"
+#include "ServerTestSupport.h"
 
 namespace {
 
-// A closed socket stream aimed at 127.0.0.1:port; reads give up after 5 seconds.
-CoreRef<CBaseStream> StreamTo(UInt16 port) {
-  __VelmSocket* socket = VelmSocketCreate();
-  VelmSocketSetAddressLoopback(socket, port);
-  VelmSocketSetTimeouts(socket, 5, 5);
-  CoreRef<CBaseStream> stream = CoreRef<CBaseStream>::Adopt(VelmStreamCreateForSocket(socket));
-  VelmSocketRelease(socket);
-  return stream;
-}
-
-std::string Text(CFTypeRef value) {
-  if (value == nullptr || CFGetTypeID(value) != CFStringGetTypeID()) return "<none>";
-  char buffer[256];
-  CFStringGetCString(static_cast<CFStringRef>(value), buffer, sizeof buffer, kCFStringEncodingUTF8);
-  return buffer;
-}
+using ServerTest::StreamTo;
+using ServerTest::Text;
 
 class CBaseServerAPITest : public ::testing::Test {
  protected:

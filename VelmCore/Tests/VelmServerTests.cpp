@@ -35,6 +35,7 @@
 #include "Server/ServerMgr.h"
 #include "VelmCore/VelmHttpMessage.h"
 #include "VelmCore/VelmSocket.h"
+#include "ServerTestSupport.h"
 #include "TestRoot.h"
 
 namespace {
@@ -43,11 +44,7 @@ using namespace std::chrono_literals;
 
 // A client socket stream to the server's port on 127.0.0.1; reads give up after 5 seconds.
 CoreRef<CBaseStream> Connect(UInt16 port) {
-  __VelmSocket* socket = VelmSocketCreate();
-  VelmSocketSetAddressLoopback(socket, port);
-  VelmSocketSetTimeouts(socket, 5, 5);
-  CoreRef<CBaseStream> stream = CoreRef<CBaseStream>::Adopt(VelmStreamCreateForSocket(socket));
-  VelmSocketRelease(socket);
+  CoreRef<CBaseStream> stream = ServerTest::StreamTo(port);
   EXPECT_EQ(VelmStreamOpen(stream.get()), 0);
   return stream;
 }
@@ -64,12 +61,7 @@ CoreRef<CHTTPMessage> Exchange(CBaseStream* stream, CHTTPMessage* request) {
   return reply;
 }
 
-std::string Text(CFTypeRef value) {
-  if (value == nullptr || CFGetTypeID(value) != CFStringGetTypeID()) return "<none>";
-  char buffer[256];
-  CFStringGetCString(static_cast<CFStringRef>(value), buffer, sizeof buffer, kCFStringEncodingUTF8);
-  return buffer;
-}
+using ServerTest::Text;
 
 bool WaitUntil(const std::function<bool()>& condition) {
   for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {

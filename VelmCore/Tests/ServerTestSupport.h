@@ -1,0 +1,32 @@
+#pragma once
+// Test helpers of the server suites: client streams to the local server and the text of
+// string values.
+#include <CoreFoundation/CoreFoundation.h>
+
+#include <string>
+
+#include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmSocket.h"
+#include "VelmCore/VelmStream.h"
+
+namespace ServerTest {
+
+// A closed socket stream aimed at 127.0.0.1:port; reads give up after 5 seconds.
+inline CoreRef<CBaseStream> StreamTo(UInt16 port) {
+  __VelmSocket* socket = VelmSocketCreate();
+  VelmSocketSetAddressLoopback(socket, port);
+  VelmSocketSetTimeouts(socket, 5, 5);
+  CoreRef<CBaseStream> stream = CoreRef<CBaseStream>::Adopt(VelmStreamCreateForSocket(socket));
+  VelmSocketRelease(socket);
+  return stream;
+}
+
+// The UTF-8 text of a string value; "<none>" for anything else.
+inline std::string Text(CFTypeRef value) {
+  if (value == nullptr || CFGetTypeID(value) != CFStringGetTypeID()) return "<none>";
+  char buffer[256];
+  CFStringGetCString(static_cast<CFStringRef>(value), buffer, sizeof buffer, kCFStringEncodingUTF8);
+  return buffer;
+}
+
+}  // namespace ServerTest
