@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include <climits>
+#include <cmath>
 
 #include "WarpKernels.h"
 
@@ -122,6 +123,7 @@ struct Gatherer {
   __m256i fill;                      // the fill pixel, when there is one
   bool hasFill;
   __m256i keep;  // the bytes kept of a replicated pixel
+  int64_t below;  // bytes from a pixel's first tap to the lower taps of the pixel below it
 };
 
 // Lanes 0..n-1 set.
@@ -133,8 +135,11 @@ VELM_TARGET_AVX2 inline __m256i ValidLanes(int32_t n) {
 // not inside the image take the fill pixel, or that edge pixel with only the kept bytes.
 VELM_TARGET_AVX2 inline __m256i EdgeTap(const Gatherer& g, __m256i index, __m256i inside, __m256i valid) {
   const __m256i none = _mm256_setzero_si256();
+  // A gather with no lane to read reads nothing: skipped.
   if (g.hasFill) {
-    const __m256i read = _mm256_mask_i32gather_epi32(none, g.base, index, _mm256_and_si256(valid, inside), 4);
+    const __m256i load = _mm256_and_si256(valid, inside);
+    const __m256i read =
+        _mm256_testz_si256(load, load) ? none : _mm256_mask_i32gather_epi32(none, g.base, index, load, 4);
     return _mm256_blendv_epi8(g.fill, read, inside);
   }
   const __m256i read = _mm256_mask_i32gather_epi32(none, g.base, index, valid, 4);
@@ -167,6 +172,13 @@ VELM_TARGET_AVX2 inline void GatherTaps(const Gatherer& g, __m256i cx, __m256i c
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_blendv_epi8(first, row, valid));
     const int64_t down = static_cast<int64_t>(_mm256_cvtsi256_si32(g.rowPixels)) * 4;
     const char* base = reinterpret_cast<const char*>(g.base);
+    // The next row's pixels need about one source row more than this row's: fetched into
+    // the cache now, while this row's loads are waited for.
+    for (int k = 0; k < 8; k += 2) {
+      const uintptr_t later = reinterpret_cast<uintptr_t>(base) + static_cast<uintptr_t>(at[k]) * 4 +
+                              static_cast<uintptr_t>(g.below);
+      _mm_prefetch(reinterpret_cast<const char*>(later), _MM_HINT_T0);
+    }
     for (int r = 0; r < 2; ++r) {
       __m128d quarter[4];
       for (int q = 0; q < 4; ++q) {
@@ -204,16 +216,18 @@ VELM_TARGET_AVX2 inline void GatherTaps(const Gatherer& g, __m256i cx, __m256i c
 }
 
 // Eight pixels at a time, plane by plane: the four taps of each pixel are gathered as
-// whole 4-byte pixels, and each plane is taken out of them, weighted and stored.
-template <bool kEdge>
-VELM_TARGET_AVX2 void BilinearRGBA8(const WarpParams& p, const Gatherer& gatherer, int32_t y, int32_t x, int32_t count,
-                                    uint8_t* o) {
-  const Gatherer g = gatherer;  // a copy that the stores below cannot change
+// whole 4-byte pixels, and each plane is taken out of them, weighted and stored. With
+// kStream, o is 32-byte aligned and whole groups of eight bypass the cache; kScaled: the
+// values are multiplied by the scale (a product with 1 is the value itself).
+template <bool kEdge, bool kStream, bool kScaled>
+VELM_TARGET_AVX2 void BilinearRGBA8Of(const WarpParams& params, const Gatherer& gatherer, int32_t y, int32_t x,
+                                      int32_t count, uint8_t* o) {
+  const WarpParams p = params;  // copies that the stores below cannot change
+  const Gatherer g = gatherer;
   const float fy = static_cast<float>(y);
   const float left = static_cast<float>(p.regionLeft), right = static_cast<float>(p.regionRight - 2);
   const float top = static_cast<float>(p.regionTop), bottom = static_cast<float>(p.regionBottom - 2);
   const __m256 one = _mm256_set1_ps(1.0f), scale = _mm256_set1_ps(p.scale);
-  const bool scaled = p.scale != 1.0f;
   const __m256i picks[4] = {PlanePick(0), PlanePick(1), PlanePick(2), PlanePick(3)};
   for (int32_t i = 0; i < count; i += 8) {
     const int32_t n = count - i < 8 ? count - i : 8;
@@ -235,12 +249,23 @@ VELM_TARGET_AVX2 void BilinearRGBA8(const WarpParams& p, const Gatherer& gathere
       __m256 v = _mm256_add_ps(_mm256_mul_ps(Plane(g00, pick), w00), _mm256_mul_ps(Plane(g10, pick), w10));
       v = _mm256_add_ps(v, _mm256_mul_ps(Plane(g01, pick), w01));
       v = _mm256_add_ps(v, _mm256_mul_ps(Plane(g11, pick), w11));
-      planes[plane] = scaled ? _mm256_mul_ps(v, scale) : v;  // a product with 1 is the value itself
+      planes[plane] = kScaled ? _mm256_mul_ps(v, scale) : v;
     }
-    StorePixels(RoundedPixels(planes), n, o);
+    if (kStream && n == 8) _mm256_stream_si256(reinterpret_cast<__m256i*>(o), RoundedPixels(planes));
+    else StorePixels(RoundedPixels(planes), n, o);
     o += n * 4;
   }
 }
+
+template <bool kEdge, bool kStream = false>
+VELM_TARGET_AVX2 void BilinearRGBA8(const WarpParams& p, const Gatherer& g, int32_t y, int32_t x, int32_t count,
+                                    uint8_t* o) {
+  if (p.scale != 1.0f) BilinearRGBA8Of<kEdge, kStream, true>(p, g, y, x, count, o);
+  else BilinearRGBA8Of<kEdge, kStream, false>(p, g, y, x, count, o);
+}
+
+// The shortest run of pixels whose output is streamed past the cache.
+constexpr int32_t kStreamedRun = 256;
 
 // Whether pixel numbers of rows rows of stride samples fit the gathers' 32-bit indices.
 bool GatherFits(int64_t stride, int64_t rows) { return stride % 4 == 0 && stride / 4 * (rows + 2) < INT32_MAX / 2; }
@@ -257,7 +282,21 @@ VELM_TARGET_AVX2 void WarpRowBilinearRGBA8AVX2(const WarpParams& p, int32_t y, i
   g.rowPixels = _mm256_set1_epi32(static_cast<int32_t>(p.stride / 4));
   g.originX = _mm256_set1_epi32(p.originX);
   g.originY = _mm256_set1_epi32(p.originY);
-  BilinearRGBA8<false>(p, g, y, x, count, static_cast<uint8_t*>(out));
+  // The pixel below is about (b, d) source pixels on; its lower taps one row further.
+  const float limit = 1048576.0f;
+  const int64_t downRows = lrintf(std::fmin(std::fmax(p.d, -limit), limit)) + 1;
+  const int64_t acrossColumns = lrintf(std::fmin(std::fmax(p.b, -limit), limit));
+  g.below = downRows * p.stride + acrossColumns * 4;
+  uint8_t* o = static_cast<uint8_t*>(out);
+  // A long run's output is written past the cache, from its first 32-byte boundary on.
+  if (count >= kStreamedRun && reinterpret_cast<uintptr_t>(o) % 4 == 0) {
+    const int32_t head = static_cast<int32_t>((32 - reinterpret_cast<uintptr_t>(o) % 32) % 32 / 4);
+    BilinearRGBA8<false>(p, g, y, x, head, o);
+    BilinearRGBA8<false, true>(p, g, y, x + head, count - head, o + head * 4);
+    _mm_sfence();
+    return;
+  }
+  BilinearRGBA8<false>(p, g, y, x, count, o);
 }
 
 // The gatherer over the image with its edge mode.
