@@ -134,8 +134,9 @@ TEST_F(AMInstallRoad, InstallUpdateUninstallAndInstallAgain) {
   const qint64 again = Launch(product, 2024);
   ASSERT_GT(again, 0);
   int uninstalled = 0;
-  QObject::connect(Mgr(), &AMInstallMgr::uninstallComplete, Mgr(), [&](AMProduct* p) { uninstalled += p == product; },
-                   Qt::DirectConnection);
+  QObject counting;  // ends the connection with the test; the manager outlives it
+  QObject::connect(Mgr(), &AMInstallMgr::uninstallComplete, &counting,
+                   [&](AMProduct* p) { uninstalled += p == product; }, Qt::DirectConnection);
   EXPECT_EQ(Uninstall(product), Mgr::kInstallDone);
   EXPECT_EQ(uninstalled, 1);
   EXPECT_TRUE(Ended(again)) << "the product was asked to quit first";
@@ -166,7 +167,8 @@ TEST_F(AMInstallRoad, ManagersOwnEntryIsNeverAskedToQuitAndIsConfirmedWithYearZe
   EXPECT_EQ(Updates(6), (std::vector<QString>{"Velm Application Manager"}));
   EXPECT_TRUE(Updates(7).empty()) << "listed only when the catalogue build is above the running one";
   int launched = 0;
-  QObject::connect(Mgr(), &AMInstallMgr::installerLaunched, Mgr(), [&](AMProduct* p) { launched += p == manager; },
+  QObject counting;  // ends the connection with the test; the manager outlives it
+  QObject::connect(Mgr(), &AMInstallMgr::installerLaunched, &counting, [&](AMProduct* p) { launched += p == manager; },
                    Qt::DirectConnection);
   ClearSteps();
   EXPECT_EQ(Install(manager), Mgr::kInstallDone);

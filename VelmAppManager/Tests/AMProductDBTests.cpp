@@ -5,6 +5,7 @@
 #include <CoreFoundation/CFRef.h>
 
 #include <QDir>
+#include <QFile>
 #include <QString>
 
 #include <cstdlib>
@@ -95,7 +96,11 @@ TEST(AMProductDB, LoadsOneRecordPerRegistryProductInRegistryOrder) {
 
   // A launch location that is no bundle: its read fails, is logged, and as the last read
   // (the manager is last in the registry) becomes the result. Loading replaces the list.
-  ASSERT_TRUE(QDir().mkpath(manager->launchPath.path()));
+  // A plain file, not a folder: the process-wide bundle registry keeps what it once read
+  // for a folder, and an earlier test may have installed the manager there.
+  const QString launch = manager->launchPath.path();
+  QDir(launch).removeRecursively();
+  ASSERT_TRUE(VelmTest::WriteFile(launch.toStdString(), "no bundle"));
   LogCapture log;
   EXPECT_NE(db.loadFromVelmCore(), 0);
   EXPECT_NE(log.All().find("Event ("), std::string::npos);
@@ -104,6 +109,8 @@ TEST(AMProductDB, LoadsOneRecordPerRegistryProductInRegistryOrder) {
   EXPECT_EQ(products.back().productId, 21);
   EXPECT_EQ(products.back().build, 0);
   EXPECT_EQ(Find(products, "Velm Lumatrix 2024")->build, 4321);
+  QFile::remove(launch);
+  QDir(QString::fromStdString(home + "/Applications/Velm Lumatrix 2024")).removeRecursively();
 }
 
 TEST(AMProductDB, TheRegistryGivesOneVantorEntryForTheCurrentFlagship) {

@@ -50,8 +50,10 @@ TEST(AMSettings, StoreIsAnIniFileUnderTheUserConfigFolder) {
   EXPECT_EQ(settings.fileName(), configHome + QStringLiteral("/velm.com/") + name + QStringLiteral(".conf"));
   EXPECT_TRUE(settings.fileName().startsWith(QString::fromStdString(VelmTest::TestRoot())));
   ASSERT_TRUE(QFileInfo::exists(settings.fileName()));
-  // Written whole: only the store itself is left in its folder.
-  const QStringList entries = QFileInfo(settings.fileName()).dir().entryList(QDir::Files | QDir::Hidden);
+  // Written whole: of the files named after the store, only the store itself is left (the
+  // folder is shared with the other stores of the process).
+  const QStringList entries =
+      QFileInfo(settings.fileName()).dir().entryList({name + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
   EXPECT_EQ(entries, QStringList{name + QStringLiteral(".conf")});
 }
 

@@ -77,8 +77,10 @@ inline std::string Text(CFStringRef s) {
 }
 
 // Sets the profile folders up (the set-up fails later, on the missing standard files)
-// and empties them.
+// and empties them; the standard singletons are dropped, as in a fresh process, so the
+// next look-up reads the folders again.
 inline void ResetFolders() {
+  LCMSColorProfile::ResetStandardSingletons();
   LCMSColorProfile::Initialize(VelmProductGetProductByID(VelmProductIDType::kVelmProductAppManager, nullptr));
   for (CFURLRef folder : {LCMSColorProfile::sFactoryColorProfileFolder, LCMSColorProfile::sUserColorProfileFolder}) {
     std::error_code ignored;

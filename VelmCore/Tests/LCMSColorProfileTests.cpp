@@ -27,6 +27,8 @@ cmsCIELab ToLab(cmsHPROFILE rgb, double r, double g, double b) {
 class LCMSColorProfileTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetFolders(); }
+  // Singletons loaded from this suite's own files are not left to later suites.
+  void TearDown() override { LCMSColorProfile::ResetStandardSingletons(); }
 };
 
 TEST_F(LCMSColorProfileTest, BuiltInSRGBGivesKnownLabValues) {

@@ -409,6 +409,13 @@ IImageColorProfile* LCMSColorProfile::CreateStandard(VelmColorProfileStandardPro
   return result.release();
 }
 
+void LCMSColorProfile::ResetStandardSingletons() {
+  std::lock_guard<std::recursive_mutex> lock(ProfileMutex());
+  for (std::atomic<LCMSColorProfile*>& singleton : gStandardSingletons) {
+    CoreRef<LCMSColorProfile>::Adopt(singleton.exchange(nullptr, std::memory_order_acq_rel));
+  }
+}
+
 VelmColorProfileStandardProfile LCMSColorProfile::SingletonCode(const IImageColorProfile* profile) {
   for (size_t i = 0; i < kStandardCount; ++i) {
     if (profile != nullptr && gStandardSingletons[i].load(std::memory_order_acquire) == profile) {

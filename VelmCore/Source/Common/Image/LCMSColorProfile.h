@@ -100,6 +100,8 @@ class VELM_EXPORT LCMSColorProfile : public IImageColorProfile {
   static IImageColorProfile* CreateStandard(VelmColorProfileStandardProfile code);
   // The singleton's code when profile is one of the four standard singletons, else 0.
   static VelmColorProfileStandardProfile SingletonCode(const IImageColorProfile* profile);
+  // Drops the singletons' own references, so the next CreateStandard loads them again (tests).
+  static void ResetStandardSingletons();
 
   // Profile folders: factory and user (1001 when either is unset), then the platform one.
   static VelmErrorStatus GetVelmProfilePaths(std::vector<CFRef<CFURLRef>>& out);
