@@ -385,13 +385,16 @@ TEST_F(AMInstallRaces, InstalledScanAgainstUninstallsNeverDeadlocks) {
   AMProduct* product = Product("Velm Sovenn 2024");
   ASSERT_NE(product, nullptr);
   // An uninstaller that ends at once, and a recorded installation that is gone from disk:
-  // every scan drops it and clears the product's state while uninstalls run.
+  // every scan drops it and clears the product's state while uninstalls run. Its executable
+  // has the name an installed uninstaller has, since the process-wide bundle registry keeps
+  // this Info.plist for the folder after the test.
   const QString contents = AMInstallTest::SharedVelm() + "/Remove Velm Sovenn 2024.app/Contents";
+  const QString executable = contents + "/MacOS/Velm Sovenn 2024";
   ASSERT_TRUE(VelmTest::WriteFile((contents + "/Info.plist").toStdString(),
-                                  "<plist version=\"1.0\"><dict><key>CFBundleExecutable</key><string>run</string>"
-                                  "</dict></plist>"));
-  ASSERT_TRUE(VelmTest::WriteFile((contents + "/MacOS/run").toStdString(), "#!/bin/sh\nexit 0\n"));
-  ASSERT_TRUE(QFile::setPermissions(contents + "/MacOS/run", QFile::ReadOwner | QFile::ExeOwner));
+                                  "<plist version=\"1.0\"><dict><key>CFBundleExecutable</key>"
+                                  "<string>Velm Sovenn 2024</string></dict></plist>"));
+  ASSERT_TRUE(VelmTest::WriteFile(executable.toStdString(), "#!/bin/sh\nexit 0\n"));
+  ASSERT_TRUE(QFile::setPermissions(executable, QFile::ReadOwner | QFile::ExeOwner));
   const QString gone = AMInstallTest::Root() + "/gone/Velm Sovenn 2024.app";
   const std::string db = R"({"version":1,"installed":[{"name":"Velm Sovenn 2024","year":2024,"version":202400,)"
                          R"("build":1,"install_path":")" + gone.toStdString() + R"(","executable_path":")" +
