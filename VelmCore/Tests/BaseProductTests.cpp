@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,6 +142,9 @@ TEST(BaseProduct, GermanLanguageSelectsGermanPresetFolders) {
 TEST(BaseProduct, CreateMakesTheFolderAndNullTypesStillMakeTheProductFolder) {
   BaseProduct* product = Product(kVelmProductKalvoren);
   const std::string support = UserMaker() + "/Velm Kalvoren 2024";
+  std::error_code ignored;  // another test of the process may have made it
+  std::filesystem::remove_all(support, ignored);
+  std::filesystem::remove_all(UserMaker() + "/Extras 2024", ignored);
   EXPECT_FALSE(IsDirectory(support));
   EXPECT_EQ(SupportPath(product, 17, nullptr, true, true), "(null)");
   EXPECT_TRUE(IsDirectory(support));
@@ -295,13 +299,14 @@ TEST(BaseProduct, PortSourceOutsideTheRangeIsRefused) {
 
 TEST(BaseProduct, ServerDataFileGivesPortAndPid) {
   BaseProduct* product = Product(kVelmProductBrastic);
+  const std::string file = UserMaker() + "/Velm Brastic 2024/ServerData.plist";
+  ::unlink(file.c_str());  // left by an earlier run of this test in the process
   UInt32 pid = 99;
   UInt16 port = 99;
   EXPECT_EQ(product->GetIPCPort(kVelmProductIPCPortSrcServerData, &pid, &port), ENOENT) << "no file yet";
   EXPECT_EQ(pid, 0u);
   EXPECT_EQ(port, 0);
 
-  const std::string file = UserMaker() + "/Velm Brastic 2024/ServerData.plist";
   struct Case {
     const char* contents;
     UInt16 port;
