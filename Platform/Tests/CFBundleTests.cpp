@@ -208,8 +208,14 @@ TEST(CFBundle, InfoDictionaryAndFolders) {
 }
 
 TEST(CFBundle, OneObjectPerFolderFoundByIdentifier) {
-  const std::string path = MakeBundle("Unique.app", "<key>CFBundleIdentifier</key><string>com.example.unique</string>\n", {});
-  EXPECT_EQ(CFBundleGetBundleWithIdentifier(CFSTR("com.example.unique")), nullptr) << "not created yet";
+  // A folder and identifier of their own on each run: bundles live as long as the process.
+  static int run = 0;
+  const std::string name = "Unique" + std::to_string(++run);
+  const std::string identifier = "com.example.unique" + std::to_string(run);
+  const auto id = CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, identifier.c_str(), kCFStringEncodingUTF8));
+  const std::string path =
+      MakeBundle(name + ".app", "<key>CFBundleIdentifier</key><string>" + identifier + "</string>\n", {});
+  EXPECT_EQ(CFBundleGetBundleWithIdentifier(id), nullptr) << "not created yet";
   CFBundleRef bundle = nullptr;
   {
     const auto made = CFRef<CFBundleRef>::Adopt(CFBundleCreate(nullptr, URL(path)));
@@ -217,11 +223,11 @@ TEST(CFBundle, OneObjectPerFolderFoundByIdentifier) {
     bundle = made.get();
     EXPECT_EQ(CFRef<CFBundleRef>::Adopt(CFBundleCreate(nullptr, URL(path + "/"))).get(), bundle);
     EXPECT_EQ(CFRef<CFBundleRef>::Adopt(CFBundleCreate(nullptr, URL(path + "/Contents/.."))).get(), bundle);
-    EXPECT_EQ(CFBundleGetBundleWithIdentifier(CFSTR("com.example.unique")), bundle);
+    EXPECT_EQ(CFBundleGetBundleWithIdentifier(id), bundle);
     EXPECT_EQ(CFBundleGetBundleWithIdentifier(CFSTR("com.example.other")), nullptr);
   }
   // Every reference given back: the bundle stays alive.
-  EXPECT_EQ(Text(CFBundleGetIdentifier(bundle)), "com.example.unique");
+  EXPECT_EQ(Text(CFBundleGetIdentifier(bundle)), identifier);
 }
 
 TEST(CFBundle, FoldersThatAreNotBundles) {

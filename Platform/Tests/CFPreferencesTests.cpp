@@ -45,11 +45,24 @@ Ref Copy(const char* key, CFStringRef app) {
   return Ref::Adopt(CFPreferencesCopyAppValue((CFStringRef)name.get(), app));
 }
 
+// An identifier no earlier test of the process has used: an application's preferences stay
+// in memory for the life of the process.
+std::string FreshApp(const std::string& base) {
+  static int counter = 0;
+  return base + std::to_string(++counter);
+}
+
+CFRef<CFStringRef> AppRef(const std::string& id) {
+  return CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, id.c_str(), kCFStringEncodingUTF8));
+}
+
 }  // namespace
 
 TEST(CFPreferences, ValuesStayInMemoryUntilSynchronizeWritesTheFileWhole) {
-  CFStringRef app = CFSTR("com.example.prefs");
-  const std::string file = Folder() + "/com.example.prefs.plist";
+  const std::string id = FreshApp("com.example.prefs");
+  const CFRef<CFStringRef> appRef = AppRef(id);
+  CFStringRef app = appRef.get();
+  const std::string file = Folder() + "/" + id + ".plist";
   CFPreferencesSetAppValue(CFSTR("name"), Str("Velm").get(), app);
   CFPreferencesSetAppValue(CFSTR("count"), Int(3).get(), app);
   CFPreferencesSetAppValue(CFSTR("removed"), Int(1).get(), app);
@@ -64,12 +77,14 @@ TEST(CFPreferences, ValuesStayInMemoryUntilSynchronizeWritesTheFileWhole) {
   EXPECT_EQ(CFDictionaryGetCount((CFDictionaryRef)stored.get()), 2);
   EXPECT_TRUE(CFEqual(CFDictionaryGetValue((CFDictionaryRef)stored.get(), CFSTR("count")), Int(3)));
   EXPECT_EQ(VelmTest::ReadFile(file).rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", 0), 0u);
-  for (const auto& name : FolderEntries()) EXPECT_EQ(name.find(".com.example.prefs"), std::string::npos) << name;
+  for (const auto& name : FolderEntries()) EXPECT_EQ(name.find("." + id), std::string::npos) << name;
 }
 
 TEST(CFPreferences, SynchronizeWithoutChangesReadsTheFileAgain) {
-  CFStringRef app = CFSTR("com.example.reload");
-  const std::string file = Folder() + "/com.example.reload.plist";
+  const std::string id = FreshApp("com.example.reload");
+  const CFRef<CFStringRef> appRef = AppRef(id);
+  CFStringRef app = appRef.get();
+  const std::string file = Folder() + "/" + id + ".plist";
   ASSERT_TRUE(VelmTest::WriteFile(file, "<plist><dict><key>mode</key><string>first</string></dict></plist>"));
   EXPECT_TRUE(CFEqual(Copy("mode", app), Str("first")));
   ASSERT_TRUE(VelmTest::WriteFile(file, "<plist><dict><key>mode</key><string>second</string></dict></plist>"));
@@ -109,8 +124,10 @@ TEST(CFPreferences, CorruptFileReadsAsEmptyAndIsReplaced) {
 }
 
 TEST(CFPreferences, FailedWriteKeepsTheChangesPending) {
-  CFStringRef app = CFSTR("com.example.blocked");
-  const std::string file = Folder() + "/com.example.blocked.plist";
+  const std::string id = FreshApp("com.example.blocked");
+  const CFRef<CFStringRef> appRef = AppRef(id);
+  CFStringRef app = appRef.get();
+  const std::string file = Folder() + "/" + id + ".plist";
   ASSERT_TRUE(VelmTest::MakeDirs(file));  // a folder where the file should go
   CFPreferencesSetAppValue(CFSTR("k"), Str("v").get(), app);
   EXPECT_FALSE(CFPreferencesAppSynchronize(app));
@@ -118,7 +135,7 @@ TEST(CFPreferences, FailedWriteKeepsTheChangesPending) {
   ASSERT_EQ(rmdir(file.c_str()), 0);
   EXPECT_TRUE(CFPreferencesAppSynchronize(app));
   EXPECT_TRUE(CFEqual(CFDictionaryGetValue((CFDictionaryRef)ParseFile(file).get(), CFSTR("k")), Str("v")));
-  for (const auto& name : FolderEntries()) EXPECT_EQ(name.find(".com.example.blocked"), std::string::npos) << name;
+  for (const auto& name : FolderEntries()) EXPECT_EQ(name.find("." + id), std::string::npos) << name;
 }
 
 TEST(CFPreferences, IdentifiersThatCannotBeFileNamesAreRefused) {
