@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 namespace {
 
 // Sets Qt's default locale for its lifetime.
@@ -51,14 +55,24 @@ TEST(VelmQtLocale, StandardNames) {
   EXPECT_FALSE(VelmQtLocale::getLocalizedDirectoryLabel(QStandardPaths::PicturesLocation).isEmpty());
 }
 
+// The preferred language is process-wide: checked in a fresh child process, where nothing
+// has initialised it yet.
 TEST(VelmQtLocale, PreferredLanguageIsSetByInitialize) {
-  // Run first in this process (ctest runs each test alone): nothing has initialised it.
-  EXPECT_EQ(VelmQtLocale::preferredLanguage(), QLocale::AnyLanguage);
-  VelmQtLocale::initialize();
-  const QStringList languages = QLocale::system().uiLanguages();
-  const QLocale::Language expected =
-      languages.isEmpty() ? QLocale::system().language() : QLocale(languages.first()).language();
-  EXPECT_EQ(VelmQtLocale::preferredLanguage(), expected);
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const QLocale::Language before = VelmQtLocale::preferredLanguage();
+        VelmQtLocale::initialize();
+        const QStringList languages = QLocale::system().uiLanguages();
+        const QLocale::Language expected =
+            languages.isEmpty() ? QLocale::system().language() : QLocale(languages.first()).language();
+        const QLocale::Language after = VelmQtLocale::preferredLanguage();
+        std::fprintf(stderr, "before %d, after %d, expected %d\n", int(before), int(after), int(expected));
+        std::exit(before == QLocale::AnyLanguage && after == expected ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -99,9 +103,19 @@ TEST(VelmQtPathUtils, MobileRelativePaths) {
   const VelmQtPath inside(Home() + QStringLiteral("/Pictures/a.jpg"), false);
   const VelmQtPath outside(QStringLiteral("/srv/a.jpg"), false);
   VelmQtPath out;
-  // Before initialize the table is empty.
-  EXPECT_EQ(U::createMobileRelativePath(inside, out), 0);
-  EXPECT_EQ(out.path(), inside.path());
+  // Before initialize the table is empty; the table is process-wide, so this is checked
+  // in a fresh child process.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        VelmQtPath unchanged;
+        const int status = U::createMobileRelativePath(inside, unchanged);
+        std::fprintf(stderr, "status %d, path %s\n", status, qPrintable(unchanged.path()));
+        std::exit(status == 0 && unchanged.path() == inside.path() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 
   ASSERT_EQ(U::instance()->initialize(), 0);
   EXPECT_EQ(U::createMobileRelativePath(inside, out), 0);

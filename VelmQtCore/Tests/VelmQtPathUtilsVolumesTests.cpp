@@ -3,6 +3,8 @@
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QFile>
 
 #include "LogCapture.h"
@@ -75,6 +77,10 @@ TEST(VelmQtPathUtilsVolumes, UniqueIdentifiers) {
 
 TEST(VelmQtPathUtilsVolumes, MarkerFileGivesAStableIdentifier) {
   const std::string volume = VelmTest::TestRoot() + "/marked";
+  const std::string renamed = VelmTest::TestRoot() + "/renamed";
+  std::error_code ignored;  // left by an earlier run of this test in the process
+  std::filesystem::remove_all(volume, ignored);
+  std::filesystem::remove_all(renamed, ignored);
   ASSERT_TRUE(VelmTest::MakeDirs(volume));
   unsigned first = 0;
   ASSERT_EQ(U::makeVolumeIDFromFile(Q(volume), first), 0);
@@ -86,7 +92,6 @@ TEST(VelmQtPathUtilsVolumes, MarkerFileGivesAStableIdentifier) {
   ASSERT_EQ(U::makeVolumeIDFromFile(Q(volume), again), 0);
   EXPECT_EQ(again, first);
   // Renaming the volume keeps its identity.
-  const std::string renamed = VelmTest::TestRoot() + "/renamed";
   ASSERT_EQ(::rename(volume.c_str(), renamed.c_str()), 0);
   ASSERT_EQ(U::makeVolumeIDFromFile(Q(renamed), again), 0);
   EXPECT_EQ(again, first);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "QtTestApp.h"
 #include "TestRoot.h"
 #include "VelmKeySequence.h"
@@ -14,6 +16,8 @@ class VelmQtSysInfoTest : public ::testing::Test {
   void SetUp() override {
     VelmQtTest::App();
     fRoot = VelmTest::TestRoot() + "/system-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::error_code ignored;  // a fresh tree, also when the test runs again in the process
+    std::filesystem::remove_all(fRoot, ignored);
     VelmQtSysInfo::setSystemRoot(QString::fromStdString(fRoot));
   }
   void TearDown() override { VelmQtSysInfo::setSystemRoot(QString()); }
