@@ -104,6 +104,8 @@ class InstallEngineTest : public ::testing::Test {
     }
     QDir(Applications()).removeRecursively();
     QDir(SharedVelm()).removeRecursively();
+    // The mock serves the whole process: later tests expect its own catalogue.
+    EXPECT_TRUE(Mock()->SetCatalogue(VelmTest::ReadFile(MainCatalogue())));
   }
 
   static VelmTest::MockCloudServer* Mock() { return AMCloudTest::Mock(); }
