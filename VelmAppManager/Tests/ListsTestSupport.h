@@ -28,6 +28,7 @@
 #include "AMCloudTestSupport.h"
 #include "AMContentsListModel.h"
 #include "AMContentsListWidget.h"
+#include "AMDownloadMgr.h"
 #include "AMInstallMgr.h"
 #include "AMInstalledModel.h"
 #include "AMProductDB.h"
@@ -166,10 +167,11 @@ inline bool FetchCatalogue() {
 }
 
 // The install engine over the shared models against the mock: signed in, the catalogue
-// fetched, the registry view loaded, the cache and the install thread started. True when
-// all of it stands.
+// fetched, the registry view loaded, the cache, the download thread (another test may have
+// stopped it) and the install thread started. True when all of it stands.
 inline bool StartEngine() {
   if (!SignInShared(AMCloudTest::kEmail, AMCloudTest::kPassword) || !FetchCatalogue()) return false;
+  if (AMDownloadMgr::intialize() != 0) return false;
   const std::string support = VelmTest::TestRoot() + "/support";
   if (!VelmTest::MakeDirs(support)) return false;
   const VelmQtPath folder(QString::fromStdString(support), true);
