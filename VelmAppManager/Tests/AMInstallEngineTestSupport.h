@@ -104,8 +104,10 @@ class InstallEngineTest : public ::testing::Test {
     }
     QDir(Applications()).removeRecursively();
     QDir(SharedVelm()).removeRecursively();
-    // The mock serves the whole process: later tests expect its own catalogue.
+    // The mock serves the whole process: later tests expect its own catalogue, and the
+    // shared catalogue its running refresh timer.
     EXPECT_TRUE(Mock()->SetCatalogue(VelmTest::ReadFile(MainCatalogue())));
+    AMProductModel::sharedInstance()->updateTimer().start();
   }
 
   static VelmTest::MockCloudServer* Mock() { return AMCloudTest::Mock(); }

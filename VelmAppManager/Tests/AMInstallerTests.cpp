@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -170,6 +171,9 @@ TEST_F(AMInstallerTest, UnusableInstallersFailWithTheirCodes) {
 TEST_F(AMInstallerTest, DiskImageHandsItsPackageToTheInstaller) {
   const QString volumes = Root() + "/Volumes";
   const QString log = Root() + "/tools.log";
+  QFile::remove(log);  // the stand-ins append: start from no log, also on a second run
+  QFile::remove(log + ".pkg");
+  QDir(volumes).removeRecursively();
   AMInstaller::sVolumesFolder = volumes;
   AMInstaller::sDiskImageProgram = Root() + "/hdiutil";
   AMInstaller::sPackageInstallerProgram = Root() + "/installer";

@@ -268,6 +268,7 @@ TEST(AMUtils, FindsARunningProcessByItsCondensedName) {
   const QString folder = Root() + QStringLiteral("/Velm Probe.app/Contents/MacOS");
   ASSERT_TRUE(QDir().mkpath(folder));
   const QString program = folder + QStringLiteral("/Velm Sleeper");
+  QFile::remove(program);  // left by an earlier run of this test in the process
   ASSERT_TRUE(QFile::link(QStringLiteral("/bin/sleep"), program));
   QProcess child;
   child.start(program, {QStringLiteral("30")});
