@@ -10,6 +10,8 @@ AMEulaDlg::AMEulaDlg() : QDialog(nullptr), fUi(std::make_unique<Ui_AMEulaDlg>())
   connect(fUi->mAccept, &QAbstractButton::clicked, this, &QDialog::accept);
   connect(fUi->mDecline, &QAbstractButton::clicked, this, &QDialog::reject);
   fUi->mTextEdit->setHtml(QString::fromUtf8(getEULA()));
+  // The text is for reading: focus starts on Accept, so the text edit's focus underline stays off it.
+  fUi->mAccept->setFocus();
 }
 
 AMEulaDlg::~AMEulaDlg() = default;

@@ -89,6 +89,10 @@ TEST(AMEulaDlg, ShowsTheCompiledInAgreementAndReportsTheButtonPressed) {
     EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("End-User License Agreement")));
     auto* button = dialog.findChild<KestoButton*>(QString::fromLatin1(c.button));
     ASSERT_NE(button, nullptr);
+    // Focus starts on Accept, not on the text, which would be drawn underlined.
+    EXPECT_EQ(dialog.focusWidget(), dialog.findChild<KestoButton*>(QStringLiteral("mAccept")));
+    dialog.show();
+    EXPECT_FALSE(text->font().underline());
     QTimer::singleShot(0, button, &QAbstractButton::click);
     EXPECT_EQ(dialog.run(), c.accepted);
   }
