@@ -1,13 +1,17 @@
-// Speed of the processing images against OpenCV on one thread, printing for each case the
-// median over the repetitions of the time ratio ours / OpenCV (below 1: ours is faster):
-// - ConvertU16ToF32: copy_to of an 8192 x 8192 uint16 image of 3 channels into flt32,
-//   against cv::Mat::convertTo(CV_32F) (goal: at least as fast).
+// Speed of the processing images against OpenCV, printing for each case the median over the
+// repetitions of the time ratio ours / OpenCV (below 1: ours is faster), both sides on the
+// same number of threads:
+// - ConvertU16ToF32: copy_to of an 8192 x 8192 uint16 image of 3 channels into flt32, which
+//   splits the rows between two threads started for the call, against
+//   cv::Mat::convertTo(CV_32F) of the same halves on two threads started the same way, into
+//   the same warm destination (goal: at least as fast).
 // - MirroredRegion: an image-backed buffer of the 4096 x 4096 region at the top-left corner
 //   of an 8192 x 8192 RGBA 8-bit memory image with 32-pixel margins (mirrored above and
 //   left, read from the image below and right), against cv::copyMakeBorder(BORDER_REFLECT_101)
 //   of the same region of the same pixels into a new matrix, which also takes the pixels
-//   beyond the region from the parent image (goal: within 1.2 times OpenCV's time). Ours is
-//   timed up to the finished buffer; the write-back of its view at release is not.
+//   beyond the region from the parent image (goal: within 1.2 times OpenCV's time), both on
+//   one thread. Ours is timed up to the finished buffer; the write-back of its view at
+//   release is not.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
@@ -15,6 +19,7 @@
 #include <opencv2/core.hpp>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Image/VelmGenImage.h"
@@ -33,7 +38,7 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"ConvertU16ToF32", "cv::Mat::convertTo(CV_32F)", 1.0},
+    {"ConvertU16ToF32", "cv::Mat::convertTo(CV_32F), 2 threads", 1.0},
     {"MirroredRegion", "cv::copyMakeBorder(BORDER_REFLECT_101)", 1.2},
 };
 
@@ -79,12 +84,22 @@ void OursConvert(benchmark::State& state) {
   SetRate(state, kConvertSize);
 }
 
+// The rows split as ours splits them: the first ceil(n / 2) and the rest, each converted on
+// a thread started for the call while the calling thread waits.
 void PeerConvert(benchmark::State& state) {
   ConvertImages& images = Convert();
   const cv::Mat in(kConvertSize, kConvertSize, CV_16UC3, images.source.Address(0, 0));
   cv::Mat out(kConvertSize, kConvertSize, CV_32FC3, images.dest.Address(0, 0));
+  const int half = (kConvertSize + 1) / 2;
+  const auto convert = [&](int first, int end) {
+    cv::Mat rows = out.rowRange(first, end);
+    in.rowRange(first, end).convertTo(rows, CV_32F);
+  };
   for (auto _ : state) {
-    in.convertTo(out, CV_32F);
+    std::thread top(convert, 0, half);
+    std::thread bottom(convert, half, kConvertSize);
+    top.join();
+    bottom.join();
     benchmark::DoNotOptimize(out.data);
   }
   SetRate(state, kConvertSize);

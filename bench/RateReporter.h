@@ -1,14 +1,17 @@
 #pragma once
-// Google Benchmark's console output, plus the rate counter of every run collected by run
-// name so that a program can print its "ours / peer" summary when the runs are done.
+// Google Benchmark's console output with the machine's load average at the start and the
+// end of the run, plus the rate counter of every run collected by run name so that a
+// program can print its "ours / peer" summary when the runs are done.
 // Repetitions of ours and of the peer are paired by their index (they run interleaved), and
 // a case's ratio is the median of the per-repetition ratios.
 #include <benchmark/benchmark.h>
+#include <stdio.h>
 
 #include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -73,9 +76,29 @@ class RateReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
 
+  bool ReportContext(const Context& context) override {
+    const bool ok = ConsoleReporter::ReportContext(context);
+    PrintLoad("start");
+    return ok;
+  }
+
   void Finalize() override {
     ConsoleReporter::Finalize();
     fSummary(*this);
+    PrintLoad("end");
+  }
+
+  // The machine's load average, which other work on a shared machine raises: figures taken
+  // under load are printed with it.
+  static void PrintLoad(const char* when) {
+    double one = -1, five = -1, fifteen = -1;
+    if (FILE* file = fopen("/proc/loadavg", "r")) {
+      if (fscanf(file, "%lf %lf %lf", &one, &five, &fifteen) != 3) one = five = fifteen = -1;
+      fclose(file);
+    }
+    printf("load average at the %s of the run: %.2f %.2f %.2f (1, 5, 15 minutes) on %u processors\n", when, one,
+           five, fifteen, std::thread::hardware_concurrency());
+    fflush(stdout);
   }
 
   // The median rate of the first run whose name starts with prefix and holds part; 0 when

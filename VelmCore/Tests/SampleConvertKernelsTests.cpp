@@ -7,6 +7,8 @@
 #include <limits>
 #include <vector>
 
+#include "VelmAccelerate/BlitKernels.h"
+
 namespace {
 
 // Samples of S with both ends of its range, neighbours of them, and for float NaN, the
@@ -37,30 +39,53 @@ std::vector<S> Samples(size_t n) {
   return samples;
 }
 
+// The vector versions of the row loop, as one signature.
+enum class Kernel { kSSE2, kSSE2Streaming, kAVX2 };
+const char* const kKernelNames[] = {"SSE2", "SSE2 streaming", "AVX2"};
+
 template <typename S>
-void ExpectSameAsReference() {
+void RunKernel(Kernel kernel, const S* in, float* out, int64_t n, float low, float high) {
+  if (kernel == Kernel::kAVX2)
+    SampleConvertRunToFloatAVX2(in, out, n, low, high);
+  else
+    SampleConvertRunToFloatSSE2(in, out, n, low, high, kernel == Kernel::kSSE2Streaming);
+}
+
+// Every length up to five vectors of eight and every misalignment of the eight-sample
+// vectors, for each range.
+template <typename S>
+void ExpectSameAsReference(Kernel kernel) {
   const std::vector<S> in = Samples<S>(64);
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float ranges[][2] = {{0, 255}, {-2, 2147483648.0f}, {-1e30f, 1e30f}, {nan, nan}, {0, -0.0f}, {-INFINITY, INFINITY}};
   for (const auto& range : ranges)
-    for (bool streaming : {false, true})
-      for (int64_t offset = 0; offset < 4; ++offset)
-        for (int64_t n = 0; n <= 40; ++n) {
-          std::vector<float> want(48, 7.0f), got(48, 7.0f);
-          SampleConvertRun(in.data() + offset, want.data() + offset, n, range[0], range[1]);
-          SampleConvertRunToFloatSSE2(in.data() + offset, got.data() + offset, n, range[0], range[1], streaming);
-          ASSERT_EQ(memcmp(want.data(), got.data(), want.size() * sizeof(float)), 0)
-              << "n " << n << " offset " << offset << " streaming " << streaming << " range " << range[0] << ".."
-              << range[1];
-        }
+    for (int64_t offset = 0; offset < 8; ++offset)
+      for (int64_t n = 0; n <= 40; ++n) {
+        std::vector<float> want(48, 7.0f), got(48, 7.0f);
+        SampleConvertRun(in.data() + offset, want.data() + offset, n, range[0], range[1]);
+        RunKernel(kernel, in.data() + offset, got.data() + offset, n, range[0], range[1]);
+        ASSERT_EQ(memcmp(want.data(), got.data(), want.size() * sizeof(float)), 0)
+            << kKernelNames[static_cast<int>(kernel)] << ": n " << n << " offset " << offset << " range " << range[0]
+            << ".." << range[1];
+      }
+}
+
+void ExpectEveryTypeSameAsReference(Kernel kernel) {
+  ExpectSameAsReference<unsigned char>(kernel);
+  ExpectSameAsReference<unsigned short>(kernel);
+  ExpectSameAsReference<short>(kernel);
+  ExpectSameAsReference<int>(kernel);
+  ExpectSameAsReference<float>(kernel);
 }
 
 TEST(SampleConvertKernels, SSE2GivesTheReferenceBitForBit) {
-  ExpectSameAsReference<unsigned char>();
-  ExpectSameAsReference<unsigned short>();
-  ExpectSameAsReference<short>();
-  ExpectSameAsReference<int>();
-  ExpectSameAsReference<float>();
+  ExpectEveryTypeSameAsReference(Kernel::kSSE2);
+  ExpectEveryTypeSameAsReference(Kernel::kSSE2Streaming);
+}
+
+TEST(SampleConvertKernels, AVX2GivesTheReferenceBitForBit) {
+  if (!BlitKernelLevelSupported(BlitKernelLevel::kAVX2)) GTEST_SKIP() << "no AVX2 on this processor";
+  ExpectEveryTypeSameAsReference(Kernel::kAVX2);
 }
 
 }  // namespace

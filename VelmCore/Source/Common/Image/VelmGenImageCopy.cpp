@@ -9,10 +9,23 @@
 #include "VelmGenImageRegion.h"
 #include "VelmRowWorkers.h"
 #include "SampleConvertKernels.h"
+#include "VelmAccelerate/BlitKernels.h"
 
 namespace {
 
+// Destinations of this many bytes and more are larger than the caches.
 constexpr int64_t kStreamingBytes = int64_t{32} << 20;
+
+// The float destinations' row loop: AVX2 with plain stores where the processor has it,
+// else SSE2, which writes destinations larger than the caches around them.
+template <typename S>
+void ConvertRunToFloat(const S* in, float* out, int64_t n, float low, float high, bool large) {
+  static const bool avx2 = BlitKernelLevelSupported(BlitKernelLevel::kAVX2);
+  if (avx2)
+    SampleConvertRunToFloatAVX2(in, out, n, low, high);
+  else
+    SampleConvertRunToFloatSSE2(in, out, n, low, high, large);
+}
 
 // One member of the conversion family: each sample of region is read as a float, clamped
 // to the destination's range (already the source's; a NaN passes) and stored as D. The
@@ -23,8 +36,7 @@ int general_copy_to_timage(const VelmGenImage& source, VelmGenImage& destination
   VelmVolBuffer& to = *destination.buffer;
   const int64_t run = static_cast<int64_t>(region.Width()) * from.channels;
   const float low = to.minValue, high = to.maxValue;
-  // Destinations larger than the caches are written around them.
-  const bool streaming = run * static_cast<int64_t>(sizeof(D)) * region.Height() >= kStreamingBytes;
+  const bool large = run * static_cast<int64_t>(sizeof(D)) * region.Height() >= kStreamingBytes;
   const bool started = VelmRunRowWorkers(
       region.top, region.bottom,
       [&](int first, int end) {
@@ -32,7 +44,7 @@ int general_copy_to_timage(const VelmGenImage& source, VelmGenImage& destination
           const S* in = reinterpret_cast<const S*>(source.Address(row, region.left));
           D* out = reinterpret_cast<D*>(destination.Address(row, region.left));
           if constexpr (std::is_same_v<D, float>)
-            SampleConvertRunToFloatSSE2(in, out, run, low, high, streaming);
+            ConvertRunToFloat(in, out, run, low, high, large);
           else
             SampleConvertRun(in, out, run, low, high);
         }
