@@ -1,17 +1,24 @@
 // The image stream format against zlib, in the same run: 4096 x 4096 tiled images (RGBA 8-bit
 // and RGB 16-bit with photo-like content, gradients with noise; and one flat RGBA 8-bit image)
-// saved to and read from a memory stream, against zlib's compress2 and uncompress at level 1
-// over the same pixels cut into the same 256 x 256 tiles (the peer copies each tile out of the
-// image before compressing it, and into the image after inflating it). Prints MB/s of pixels
-// for each and the median time ratio ours / peer per case (goal: at most 1.1). Both run on the
-// calling thread alone, so the rates are of its processor time, which a busy machine disturbs
-// least.
+// saved to and read from a memory stream, against zlib's deflate and inflate at level 1 over
+// the same pixels cut into the same 256 x 256 tiles, one zlib state reset per tile as ours
+// does. The peer copies each tile out of the image before compressing it, and into the image
+// after inflating it, as ours does. Save: both write into memory grown once before the timed
+// iterations (ours' stream is rewound, the peer's buffer reused). Load: both write into fresh
+// memory, one block per tile allocated and freed every iteration (ours loads a new image
+// each time). Prints MB/s of pixels for each and the median time ratio ours / peer per case
+// (goal: at most 1.1). The flat image is not the same work on both sides: ours stores and
+// reads one pixel per tile where the peer deflates and inflates every tile; its lines are
+// marked so. Both run on the calling thread alone, so the rates are of its processor time,
+// which a busy machine disturbs least.
 #include <CoreFoundation/CFRef.h>
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -92,8 +99,11 @@ __VelmStream* MemoryStream(CFDataRef bytes = nullptr) {
 void SaveOurs(benchmark::State& state, const Case& c) {
   __VelmImage* image = MakeImage(c);
   __VelmStream* stream = MemoryStream();
+  // One save before the timed ones grows the stream's memory, as the peer's buffer is made
+  // before its loop.
+  VelmImageSaveToStream(image, stream);
   for (auto _ : state) {
-    VelmStreamSetPos2(stream, 0);  // the buffer is reused, as the peer's is
+    VelmStreamSetPos2(stream, 0);
     if (VelmImageSaveToStream(image, stream) != 0) {
       state.SkipWithError("save failed");
       break;
@@ -104,17 +114,38 @@ void SaveOurs(benchmark::State& state, const Case& c) {
   VelmImageRelease(image);
 }
 
-// Copies tile (r, c) of the packed image into a 256-pixel-wide tile buffer, or back.
+// Copies tile (r, c) of the packed image into a 256-pixel-wide tile buffer.
 void CutTile(const uint8_t* image, uint8_t* tile, int r, int c, int64_t pixel) {
   for (int y = 0; y < kTile; ++y)
     memcpy(tile + y * kTile * pixel, image + ((int64_t{r} * kTile + y) * kSize + int64_t{c} * kTile) * pixel,
            static_cast<size_t>(kTile * pixel));
 }
-void PasteTile(const uint8_t* tile, uint8_t* image, int r, int c, int64_t pixel) {
-  for (int y = 0; y < kTile; ++y)
-    memcpy(image + ((int64_t{r} * kTile + y) * kSize + int64_t{c} * kTile) * pixel, tile + y * kTile * pixel,
-           static_cast<size_t>(kTile * pixel));
-}
+
+// One zlib state for many tiles, reset before each (deflate level 1, or inflate).
+class ZlibTiles {
+ public:
+  explicit ZlibTiles(bool deflating) : fDeflating(deflating) {
+    fReady = (deflating ? deflateInit(&fStream, 1) : inflateInit(&fStream)) == Z_OK;
+  }
+  ~ZlibTiles() {
+    if (fReady) fDeflating ? deflateEnd(&fStream) : inflateEnd(&fStream);
+  }
+  // Deflates or inflates all of in into out; the bytes written, or -1.
+  int64_t Run(const uint8_t* in, size_t length, uint8_t* out, size_t room) {
+    if (!fReady || (fDeflating ? deflateReset(&fStream) : inflateReset(&fStream)) != Z_OK) return -1;
+    fStream.next_in = const_cast<Bytef*>(in);
+    fStream.avail_in = static_cast<uInt>(length);
+    fStream.next_out = out;
+    fStream.avail_out = static_cast<uInt>(room);
+    if ((fDeflating ? deflate(&fStream, Z_FINISH) : inflate(&fStream, Z_FINISH)) != Z_STREAM_END) return -1;
+    return static_cast<int64_t>(room - fStream.avail_out);
+  }
+
+ private:
+  z_stream fStream{};
+  bool fDeflating;
+  bool fReady = false;
+};
 
 void SavePeer(benchmark::State& state, const Case& c) {
   const std::vector<uint8_t>& image = Pixels(c);
@@ -122,14 +153,15 @@ void SavePeer(benchmark::State& state, const Case& c) {
   const uLong tileBytes = static_cast<uLong>(kTile * kTile * pixel);
   std::vector<uint8_t> tile(tileBytes);
   std::vector<uint8_t> out(static_cast<size_t>(compressBound(tileBytes)) * (kSize / kTile) * (kSize / kTile));
+  ZlibTiles deflater(true);
   for (auto _ : state) {
     size_t used = 0;
     for (int r = 0; r < kSize / kTile; ++r) {
       for (int col = 0; col < kSize / kTile; ++col) {
         CutTile(image.data(), tile.data(), r, col, pixel);
-        uLongf size = static_cast<uLongf>(out.size() - used);
-        if (compress2(out.data() + used, &size, tile.data(), tileBytes, 1) != Z_OK) state.SkipWithError("compress2");
-        used += size;
+        const int64_t size = deflater.Run(tile.data(), tileBytes, out.data() + used, out.size() - used);
+        if (size < 0) state.SkipWithError("deflate");
+        used += static_cast<size_t>(size);
       }
     }
     benchmark::DoNotOptimize(out.data());
@@ -163,28 +195,35 @@ void LoadPeer(benchmark::State& state, const Case& c) {
   const uLong tileBytes = static_cast<uLong>(kTile * kTile * pixel);
   std::vector<uint8_t> tile(tileBytes);
   std::vector<std::vector<uint8_t>> packed;
+  ZlibTiles deflater(true), inflater(false);
   for (int r = 0; r < kSize / kTile; ++r) {
     for (int col = 0; col < kSize / kTile; ++col) {
       CutTile(image.data(), tile.data(), r, col, pixel);
-      uLongf size = compressBound(tileBytes);
-      std::vector<uint8_t> bytes(size);
-      compress2(bytes.data(), &size, tile.data(), tileBytes, 1);
-      bytes.resize(size);
+      std::vector<uint8_t> bytes(compressBound(tileBytes));
+      const int64_t size = deflater.Run(tile.data(), tileBytes, bytes.data(), bytes.size());
+      bytes.resize(static_cast<size_t>(std::max<int64_t>(size, 0)));
       packed.push_back(std::move(bytes));
     }
   }
-  std::vector<uint8_t> target(image.size());
+  std::vector<uint8_t*> blocks(packed.size());
   for (auto _ : state) {
-    size_t index = 0;
-    for (int r = 0; r < kSize / kTile; ++r) {
-      for (int col = 0; col < kSize / kTile; ++col, ++index) {
-        uLongf size = tileBytes;
-        if (uncompress(tile.data(), &size, packed[index].data(), static_cast<uLong>(packed[index].size())) != Z_OK)
-          state.SkipWithError("uncompress");
-        PasteTile(tile.data(), target.data(), r, col, pixel);
-      }
+    // A new image: one block per tile, as ours allocates its tiles.
+    bool ok = true;
+    for (size_t index = 0; ok && index < packed.size(); ++index) {
+      const int64_t size = inflater.Run(packed[index].data(), packed[index].size(), tile.data(), tileBytes);
+      blocks[index] = static_cast<uint8_t*>(malloc(tileBytes));
+      ok = size == static_cast<int64_t>(tileBytes) && blocks[index] != nullptr;
+      if (ok) memcpy(blocks[index], tile.data(), tileBytes);
     }
-    benchmark::DoNotOptimize(target.data());
+    benchmark::DoNotOptimize(blocks.data());
+    for (uint8_t*& block : blocks) {
+      free(block);
+      block = nullptr;
+    }
+    if (!ok) {
+      state.SkipWithError("inflate failed");
+      break;
+    }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * ImageBytes(c));
 }
@@ -208,8 +247,13 @@ int main(int argc, char** argv) {
       for (const Case& c : kCases) {
         const std::string name = std::string(direction) + c.name;
         const std::string ours = "Ours/" + name, peer = "Peer/" + name;
-        printf("%-18s %12.0f %12.0f %16.2f  %s\n", name.c_str(), rates.Rate(ours) / 1e6, rates.Rate(peer) / 1e6,
-               rates.MedianTimeRatio(ours, peer), direction[0] == 's' ? "zlib compress2 level 1" : "zlib uncompress");
+        const bool save = direction[0] == 's';
+        printf("%-18s %12.0f %12.0f %16.2f  %s%s\n", name.c_str(), rates.Rate(ours) / 1e6, rates.Rate(peer) / 1e6,
+               rates.MedianTimeRatio(ours, peer), save ? "zlib deflate level 1" : "zlib inflate",
+               c.content == Content::kFlat
+                   ? (save ? "; not the same work: ours writes one pixel per flat tile, the peer deflates it"
+                           : "; not the same work: ours fills each flat tile from one pixel, the peer inflates it")
+                   : "");
       }
     }
   });
