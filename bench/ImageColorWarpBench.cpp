@@ -3,8 +3,10 @@
 //   profile, relative colorimetric, through VelmColorProfileConvertProfile2 with 1 and 8
 //   threads, against cmsDoTransform of the same pixels with the same formats and flags on
 //   one thread;
-// - colour cube: VelmColorCubeApplyToImage with a cube of the same two profiles on the same
-//   image, against the same direct transform;
+// - colour cube: a cube of the same two profiles made and applied to the same image
+//   (VelmColorCubeCreateFromProfiles, VelmColorCubeApplyToImage) in place, against the same
+//   direct transform in place; both sides make what they apply in every iteration (ours'
+//   conversions and cube make their Little CMS transform per call, as the peer does);
 // - warp: a 4096 x 4096 RGBA8 memory image warped (17 degrees, scale 0.9 about the centre,
 //   edge values) bilinear and bicubic, against cv::warpAffine (INTER_LINEAR, INTER_CUBIC,
 //   BORDER_CONSTANT) on one thread.
@@ -58,7 +60,6 @@ std::vector<uint8_t> Picture(int width, int height) {
 struct ColorSetup {
   __VelmColorProfile* srgb = nullptr;
   __VelmColorProfile* display = nullptr;
-  __VelmColorCube* cube = nullptr;
   CImageRec* memory[2] = {};  // source, destination
   CImageRec* tiled[2] = {};
   CImageRec* cubeImage = nullptr;
@@ -74,7 +75,6 @@ ColorSetup& Color() {
     const CFRef<CFDataRef> icc = CFRef<CFDataRef>::Adopt(made);
     VelmColorProfileSetMonitorICCProfile(icc.get());
     s.display = VelmColorProfileCreateStandard(kVelmColorProfileStandardDisplay);
-    s.cube = VelmColorCubeCreateFromProfiles(s.srgb, s.display, kVelmColorSpaceRGB);
     const _VelmRect bounds{0, 0, kColorWidth, kColorHeight};
     s.peerSource = Picture(kColorWidth, kColorHeight);
     s.peerDestination = s.peerSource;
@@ -111,10 +111,15 @@ void OursConvert(benchmark::State& state, bool tiled, int threads) {
   SetColorRate(state);
 }
 
+// The cube is made from the two profiles and applied each time, as the peer makes and
+// applies its transform each time.
 void OursCube(benchmark::State& state) {
   ColorSetup& s = Color();
   for (auto _ : state) {
-    if (VelmColorCubeApplyToImage(s.cube, s.cubeImage) != 0) {
+    __VelmColorCube* cube = VelmColorCubeCreateFromProfiles(s.srgb, s.display, kVelmColorSpaceRGB);
+    const bool ok = cube != nullptr && VelmColorCubeApplyToImage(cube, s.cubeImage) == 0;
+    VelmColorCubeRelease(cube);
+    if (!ok) {
       state.SkipWithError("cube failed");
       break;
     }
@@ -122,7 +127,8 @@ void OursCube(benchmark::State& state) {
   SetColorRate(state);
 }
 
-// The direct transform with the same formats and flags, one thread.
+// The direct transform with the same formats and flags, one thread, made and deleted each
+// time as ours makes its transform (and its cube) each time.
 void PeerConvert(benchmark::State& state, bool inPlace) {
   ColorSetup& s = Color();
   const uint8_t* in = inPlace ? s.peerInPlace.data() : s.peerSource.data();
