@@ -4,19 +4,23 @@
 // the same pixels cut into the same 256 x 256 tiles, one zlib state reset per tile as ours
 // does. The peer copies each tile out of the image before compressing it, and into the image
 // after inflating it, as ours does. Save: both write into memory grown once before the timed
-// iterations (ours' stream is rewound, the peer's buffer reused). Load: both write into fresh
-// memory, one block per tile allocated and freed every iteration (ours loads a new image
-// each time). Prints MB/s of pixels for each and the median time ratio ours / peer per case
+// iterations (ours' stream is rewound, the peer's buffer reused). Load: both allocate one
+// block per tile and free it every iteration (ours loads a new image each time), from warm
+// memory: the allocator is set to keep tiles on its heap and freed memory in the process,
+// where by default it maps some tiles afresh and returns others depending on what was freed
+// before. Prints MB/s of pixels for each and the median time ratio ours / peer per case
 // (goal: at most 1.1). The flat image is not the same work on both sides: ours stores and
 // reads one pixel per tile where the peer deflates and inflates every tile; its lines are
 // marked so. Both run on the calling thread alone, so the rates are of its processor time,
 // which a busy machine disturbs least.
 #include <CoreFoundation/CFRef.h>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdio.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -231,6 +235,8 @@ void LoadPeer(benchmark::State& state, const Case& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  mallopt(M_MMAP_THRESHOLD, 16 << 20);  // tiles are far smaller
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
   for (const Case& c : kCases) {
     Pixels(c);
     benchmark::RegisterBenchmark((std::string("Ours/save/") + c.name).c_str(), SaveOurs, c)->MinTime(1.0);
