@@ -2,7 +2,7 @@
 // - colour transform: an 8192 x 6144 RGBA8 image (memory and tiled), sRGB to the display
 //   profile, relative colorimetric, through VelmColorProfileConvertProfile2 with 1 and 8
 //   threads, against cmsDoTransform of the same pixels with the same formats and flags on
-//   one thread;
+//   one thread (the 8-thread lines measure how ours scales, not the same threads);
 // - colour cube: a cube of the same two profiles made and applied to the same image
 //   (VelmColorCubeCreateFromProfiles, VelmColorCubeApplyToImage) in place, against the same
 //   direct transform in place; both sides make what they apply in every iteration (ours'
@@ -212,9 +212,11 @@ struct Line {
 
 const Line kLines[] = {
     {"colour memory 1 thread", "Ours/ColorMemory1", "Peer/Color", "ours time <= 1.10 x peer (ratio >= 0.91)"},
-    {"colour memory 8 threads", "Ours/ColorMemory8", "Peer/Color", "peer time / ours >= 6 (ratio >= 6)"},
+    {"colour memory 8 threads", "Ours/ColorMemory8", "Peer/Color",
+     "scaling, the peer on 1 thread: peer time / ours >= 6 (ratio >= 6)"},
     {"colour tiled 1 thread", "Ours/ColorTiled1", "Peer/Color", "ours time <= 1.10 x peer (ratio >= 0.91)"},
-    {"colour tiled 8 threads", "Ours/ColorTiled8", "Peer/Color", "peer time / ours >= 6 (ratio >= 6)"},
+    {"colour tiled 8 threads", "Ours/ColorTiled8", "Peer/Color",
+     "scaling, the peer on 1 thread: peer time / ours >= 6 (ratio >= 6)"},
     {"colour cube", "Ours/Cube", "Peer/CubeInPlace", "ours time <= 1.10 x peer (ratio >= 0.91)"},
     {"warp bilinear", "Ours/WarpBilinear", "Peer/WarpLinear", "at least as fast (ratio >= 1)"},
     {"warp bicubic", "Ours/WarpBicubic", "Peer/WarpCubic", "at least as fast (ratio >= 1)"},
