@@ -31,6 +31,7 @@ void AMDownloadJob::run() {
   VelmHttp* const http = owned.get();
   http->setProgress(fProgress);
   http->setUrl(QUrl(fRec->url));
+  http->setMaxReplyBytes(fRec->maxBytes);
   {
     QMutexLocker lock(&fManager->runningLock());
     fHttp = std::move(owned);
@@ -40,8 +41,13 @@ void AMDownloadJob::run() {
   http->getBytes(QByteArray());
 
   // A transfer that failed or was cancelled part-way has no reply to speak of.
-  fRec->httpCode = http->error() == 0 ? http->httpResultCode() : 0;
+  fRec->error = http->error();
+  fRec->httpCode = fRec->error == 0 ? http->httpResultCode() : 0;
   const QByteArray url = fRec->url.toUtf8();
+  if (fRec->error == VelmHttp::kErrReplyTooLarge) {
+    VelmLogUTF8("Download of %s passed its limit of %lld bytes; stopped.\n", url.constData(),
+                static_cast<long long>(fRec->maxBytes));
+  }
   if (fRec->httpCode == 200) {
     fRec->bytes = http->readAllBytes();
     if (fLogging >= 1)

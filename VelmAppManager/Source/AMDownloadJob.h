@@ -1,7 +1,8 @@
 #pragma once
 // One transfer of the download manager, run on Qt's global thread pool (deleted by the
-// pool after run). It fetches the whole body of its request into memory with VelmHttp and
-// hands the request back to the manager, which calls the completion.
+// pool after run). It fetches the whole body of its request into memory with VelmHttp, at
+// most the request's maxBytes, and hands the request back to the manager, which calls the
+// completion.
 #include <QRunnable>
 #include <memory>
 

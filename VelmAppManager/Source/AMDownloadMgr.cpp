@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "AMCloudAPI.h"
 #include "AMDownloadJob.h"
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmLog.h"
@@ -19,13 +20,6 @@ std::atomic<AMDownloadMgr*> sInstance{nullptr};
 QMutex& InstanceMutex() {
   static QMutex mutex;
   return mutex;
-}
-
-bool IsHttpUrl(const QString& text) {
-  const QUrl url(text, QUrl::StrictMode);
-  if (!url.isValid() || url.host().isEmpty()) return false;
-  const QString scheme = url.scheme().toLower();
-  return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
 // Matches the holder of rec.
@@ -62,7 +56,14 @@ int AMDownloadMgr::intializeInternal() {
 
 int AMDownloadMgr::queue(AMDownloadRec* rec) {
   if (!rec) return VELM_TRAIL(kVelmErrBadParameter);
-  if (rec->url.isEmpty() || !IsHttpUrl(rec->url)) return VELM_TRAIL(kVelmErrBadParameter);
+  if (rec->url.isEmpty()) return VELM_TRAIL(kVelmErrBadParameter);
+  if (!AMCloudAPI::isAcceptableServiceURL(rec->url)) {
+    // Shown without user name, password or query, which may hold secrets.
+    const QString shown =
+        QUrl(rec->url).toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    VelmLogUTF8("Refusing to download %s: only https, or http on this machine.\n", qUtf8Printable(shown));
+    return VELM_TRAIL(kVelmErrBadParameter);
+  }
   const QByteArray url = rec->url.toUtf8();
   {
     QMutexLocker lock(&fQueueLock);

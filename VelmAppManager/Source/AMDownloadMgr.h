@@ -6,9 +6,11 @@
 //
 // A running transfer that receives nothing for the stall time-out (30 s) is cancelled by the
 // progress poll; its completion runs like that of a failed transfer (httpCode 0, cancelled
-// clear). Only http and https URLs are taken. Transfer errors, HTTP errors and cancellation all
-// end a request normally: its completion runs with httpCode not 200 (0 when no whole reply
-// came) and empty bytes. A request withdrawn while it waits is never completed.
+// clear). Only URLs that the service URL rule allows are taken: https, or http on a loopback
+// address. Transfer errors, HTTP errors, a body past the request's maxBytes and cancellation
+// all end a request normally: its completion runs with httpCode not 200 (0 when no whole
+// reply came), the transfer's error and empty bytes. A request withdrawn while it waits is
+// never completed.
 //
 // Locks: the queue lock guards the waiting list; the running lock guards the running
 // list and every running request's job. A request moves from one list to the other under
@@ -51,7 +53,7 @@ class AMDownloadMgr : public QThread {
 
   // Appends rec to the queue (adding one reference) unless a waiting request has the same
   // URL, in which case rec is dropped and never completed. 0, or 1005 for a null request,
-  // an empty URL or a URL that is not http or https.
+  // an empty URL or a URL that is neither https nor http on a loopback address (logged).
   int queue(AMDownloadRec* rec);
   // Withdraws a waiting request (its completion never runs) or cancels the running one
   // (its completion runs with cancelled set); false when the manager does not hold it.

@@ -18,6 +18,9 @@ class AMDownloadRec : public CBaseCore {
  public:
   using Completion = std::function<void(AMDownloadRec*)>;
 
+  // The body limit of a request whose creator knows no size: 8 GiB.
+  static constexpr qint64 kDefaultMaxBytes = qint64(8) << 30;
+
   AMDownloadRec(const QString& url, Completion completion);
   ~AMDownloadRec() override;
 
@@ -31,6 +34,11 @@ class AMDownloadRec : public CBaseCore {
   int httpCode = 0;
   // The reply body, filled only when the status is 200 and the transfer ended well.
   QByteArray bytes;
+  // The largest body taken, set before queuing: a longer one ends the transfer with
+  // VelmHttp::kErrReplyTooLarge in error (an announced length over it, before the body).
+  qint64 maxBytes = kDefaultMaxBytes;
+  // The transfer's error (VelmHttp::error()): 0 until the job ends and when it ended well.
+  int error = 0;
   // The running job, or null; read and written under the manager's running lock.
   AMDownloadJob* job = nullptr;
   // The bytes received at the last poll and since when that count has not grown; under

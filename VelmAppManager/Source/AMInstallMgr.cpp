@@ -19,6 +19,7 @@
 #include "AMUtils.h"
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmLog.h"
+#include "VelmHttp.h"
 
 namespace {
 
@@ -342,6 +343,11 @@ bool AMInstallMgr::handleStart(StateRec* rec) {
   return true;
 }
 
+qint64 AMInstallMgr::maxInstallerBytes(const VelmAppMgrAPI::t_Product& record) {
+  const qint64 size = record.downloads.macSize;
+  return size > 0 ? size : AMDownloadRec::kDefaultMaxBytes;
+}
+
 bool AMInstallMgr::handleDownload(StateRec* rec) {
   AMDownloadMgr* downloads = AMDownloadMgr::sharedInstance();
   if (!downloads) {
@@ -366,6 +372,7 @@ bool AMInstallMgr::handleDownload(StateRec* rec) {
     CoreRef<StateRec> held(rec);  // the completion's reference, released with the request
     download = CoreRef<AMDownloadRec>::Adopt(
         new AMDownloadRec(url, [this, held](AMDownloadRec* done) { downloadDone(held.get(), done); }));
+    download->maxBytes = maxInstallerBytes(rec->record);
     rec->download = download;
   }
   const int status = downloads->queue(download.get());
@@ -413,6 +420,10 @@ void AMInstallMgr::downloadDone(StateRec* rec, AMDownloadRec* download) {
         setState(rec, kInstallFailed, kErrNotFound);
       } else if (download->cancelled.load()) {
         setState(rec, kInstallCancelled, kErrCancelled);
+      } else if (download->error == VelmHttp::kErrReplyTooLarge) {
+        // Another try would be as long: not retried.
+        logLine(rec, "Download for %s passed its size limit.\n");
+        setState(rec, kInstallFailed, kErrDownloadFailed);
       } else if (!download->bytes.isEmpty()) {
         store = true;
       } else {

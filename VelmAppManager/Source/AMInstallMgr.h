@@ -11,7 +11,9 @@
 // A download completion acts only on the download it was made for. Download failures are
 // bounded: an empty reply other than 404 is retried after 1, 2, 4 and 8 s (scaled by
 // setRetryUnitMs), then the record fails with 314; an installer that cannot be stored in
-// the cache fails with 315.
+// the cache fails with 315. An installer body is taken up to maxInstallerBytes; a longer
+// one fails with 314 at once. A URL that the download manager refuses fails with its
+// status (1005).
 //
 // Threads: the install thread runs the state handlers; the GUI thread calls startInstall,
 // uninstall, cancelInstall, getProgress and receives onDownloadProgress (queued); a pool
@@ -152,6 +154,9 @@ class AMInstallMgr : public QThread {
   void setUninstallQuitWaitMs(int ms) { fUninstallQuitWaitMs.store(ms); }
   static constexpr int kMaxRetries = 4;
   static constexpr int kMaxChecksumFailures = 4;
+  // The longest installer body taken: the catalogue's size, or the download manager's
+  // ceiling (8 GiB) when the catalogue gives none.
+  static qint64 maxInstallerBytes(const VelmAppMgrAPI::t_Product& record);
 
  signals:
   void progress(AMProduct* product);

@@ -248,6 +248,7 @@ int AMProductModel::loadIcon(AMProduct* entry) {
   auto rec = CoreRef<AMDownloadRec>::Adopt(new AMDownloadRec(url, [this, hold, key](AMDownloadRec* done) {
     iconDownloaded(hold.get(), key, done->httpCode, done->bytes);
   }));
+  rec->maxBytes = kMaxIconBytes;
   return VELM_TRAIL(manager->queue(rec.get()));
 }
 

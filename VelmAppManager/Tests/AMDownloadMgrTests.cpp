@@ -1,6 +1,6 @@
 // The download manager against the local test server: one transfer at a time in arrival
 // order, a URL never waiting twice, cancel of waiting and running requests, progress
-// reports, and shutdown.
+// reports, the URLs it takes, bodies past their limit, and shutdown.
 #include <gtest/gtest.h>
 
 #include <QThread>
@@ -18,6 +18,7 @@
 #include "AMDownloadRec.h"
 #include "VelmCore/CBaseCore.h"
 #include "LogCapture.h"
+#include "ResidentMemory.h"
 #include "TestHttpServer.h"
 #include "TestRoot.h"
 #include "VelmHttp.h"
@@ -265,6 +266,80 @@ TEST_F(AMDownloadMgrTest, QueueRefusesWhatItCannotFetch) {
   EXPECT_NE(log.All().find("Event (1005)"), std::string::npos);
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(fDone.Count(), 0u);
+}
+
+TEST_F(AMDownloadMgrTest, QueueTakesHttpOnlyOnALoopbackAddressAndHttpsAnywhere) {
+  // With the thread stopped a request that is taken only waits, and is withdrawn: nothing
+  // is sent anywhere, least of all off this machine.
+  ASSERT_EQ(fManager->shutdown(), 0);
+  LogCapture log;
+  struct Case {
+    const char* url;
+    const char* shown;  // in the refusal's log line; null when taken
+  };
+  const Case cases[] = {
+      {"http://192.0.2.10:8080/Installer.zip", "http://192.0.2.10:8080/Installer.zip"},
+      {"HTTP://10.1.2.3/icon.png?token=secret", "http://10.1.2.3/icon.png"},
+      {"http://example.invalid/icon.png", "http://example.invalid/icon.png"},
+      {"http://localhost:9/icon.png", "http://localhost:9/icon.png"},  // a name, not an address
+      {"http://[2001:db8::1]/x", "http://[2001:db8::1]/x"},
+      {"http://user:secret@127.0.0.1:9/x", "http://127.0.0.1:9/x"},  // user info, as for the service URL
+      {"http://127.0.0.1:9/x", nullptr},
+      {"http://127.8.9.10:9/x", nullptr},
+      {"http://[::1]:9/x", nullptr},
+      {"https://192.0.2.10/Installer.zip", nullptr},
+      {"https://downloads.example.invalid/icon.png", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    AMDownloadRec* rec = Make(QString::fromLatin1(c.url));
+    if (c.shown) {
+      EXPECT_EQ(fManager->queue(rec), 1005);
+      EXPECT_EQ(rec->id.load(), 0);
+      EXPECT_EQ(rec->RefCount(), 1);
+      EXPECT_NE(log.All().find(std::string("Refusing to download ") + c.shown +
+                               ": only https, or http on this machine."),
+                std::string::npos)
+          << log.All();
+    } else {
+      EXPECT_EQ(fManager->queue(rec), 0);
+      EXPECT_TRUE(fManager->contains(rec->url));
+      EXPECT_TRUE(fManager->cancel(rec));
+    }
+  }
+  EXPECT_EQ(log.All().find("secret"), std::string::npos) << "user info and queries stay out of the log";
+  EXPECT_EQ(fDone.Count(), 0u);
+}
+
+TEST_F(AMDownloadMgrTest, ABodyPastItsLimitEndsTheRequestInBoundedMemory) {
+  constexpr int64_t kBound = 64 << 20;  // without the limit the endless body passes it in about a second
+  VelmTest::HttpReply endless;
+  endless.bodySize = int64_t(1) << 40;
+  endless.contentLength = false;  // nothing announced: the body is counted as it arrives
+  ASSERT_TRUE(fServer.SetRoute("GET", "/endless", endless));
+  AMDownloadRec* rec = Make(Url("/endless"));
+  EXPECT_EQ(rec->maxBytes, AMDownloadRec::kDefaultMaxBytes);
+  EXPECT_EQ(AMDownloadRec::kDefaultMaxBytes, int64_t(8) << 30);
+  rec->maxBytes = 1 << 20;
+  LogCapture log;
+  VelmTest::ResidentGrowth growth;
+  ASSERT_TRUE(growth.Readable());
+  ASSERT_EQ(fManager->queue(rec), 0);
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  bool within = true;
+  while (fDone.Count() == 0 && std::chrono::steady_clock::now() < deadline && (within = growth.Within(kBound)))
+    std::this_thread::sleep_for(10ms);
+  if (!within) fManager->cancel(rec);
+  ASSERT_TRUE(fDone.WaitFor(1));
+  EXPECT_TRUE(within) << "resident memory grew by " << growth.Largest() << " bytes";
+  const auto entry = fDone.All()[0];
+  EXPECT_EQ(entry.httpCode, 0);
+  EXPECT_TRUE(entry.bytes.isEmpty());
+  EXPECT_FALSE(entry.cancelled);
+  EXPECT_EQ(rec->error, VelmHttp::kErrReplyTooLarge);
+  EXPECT_NE(log.All().find("Download of " + fServer.Url("/endless") + " passed its limit of 1048576 bytes; stopped."),
+            std::string::npos)
+      << log.All();
 }
 
 TEST_F(AMDownloadMgrTest, ReportsProgressOnlyWhenTheTotalIsKnown) {

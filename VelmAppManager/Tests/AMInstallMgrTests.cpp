@@ -19,6 +19,7 @@
 #include "AMInstallEngineTestSupport.h"
 #include "AMUpdateMgr.h"
 #include "AMInstalled.h"
+#include "ResidentMemory.h"
 #include "TestHttpServer.h"
 
 namespace {
@@ -368,6 +369,96 @@ const FaultCase kFaults[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, AMInstallFaults, ::testing::ValuesIn(kFaults),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// -- installer downloads: size and URL ------------------------------------------------
+
+TEST(AMInstallMgrRules, AnInstallerIsTakenUpToItsCatalogueSizeOr8GiB) {
+  const struct {
+    qint64 macSize;
+    qint64 limit;
+  } cases[] = {{5000, 5000}, {5000000000, 5000000000}, {0, qint64(8) << 30}, {-1, qint64(8) << 30}};
+  for (const auto& c : cases) {
+    VelmAppMgrAPI::t_Product record;
+    record.downloads.macSize = c.macSize;
+    EXPECT_EQ(AMInstallMgr::maxInstallerBytes(record), c.limit) << c.macSize;
+  }
+}
+
+class AMInstallDownloads : public InstallEngineTest {
+ protected:
+  void SetUp() override {
+    InstallEngineTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(LoadCatalogue(VelmTest::MockCloudServer::FaultCatalogueFile()));
+  }
+  // A product like the catalogue's, whose installer is at url with that catalogue size;
+  // its state is cleared when the test ends.
+  AMProduct* Elsewhere(const char* name, const QString& url, qint64 macSize) {
+    AMProduct* product = Product(name);
+    if (!product) return nullptr;
+    VelmAppMgrAPI::t_Product record = AMProductModel::sharedInstance()->productRecord(product);
+    record.downloads.macUrl = url;
+    record.downloads.macSize = macSize;
+    auto elsewhere = CoreRef<AMProduct>::Adopt(new AMProduct(record));
+    elsewhere->year = product->year;
+    return Held(std::move(elsewhere));
+  }
+};
+
+TEST_F(AMInstallDownloads, AnInstallerPastItsCatalogueSizeFailsAtOnceInBoundedMemory) {
+  constexpr int64_t kBound = 64 << 20;  // without the limit the endless body passes it in about a second
+  VelmTest::HttpTestServer server;
+  ASSERT_TRUE(server.Start());
+  VelmTest::HttpReply endless;
+  endless.bodySize = int64_t(1) << 40;
+  endless.contentLength = false;  // nothing announced: counted as it arrives
+  ASSERT_TRUE(server.SetRoute("GET", "/Installer.zip", endless));
+  AMProduct* product = Elsewhere("Velm Sovenn 2024", QString::fromStdString(server.Url("/Installer.zip")), 1 << 20);
+  ASSERT_NE(product, nullptr);
+
+  VelmTest::ResidentGrowth growth;
+  ASSERT_TRUE(growth.Readable());
+  ASSERT_EQ(Mgr()->startInstall(product, {}), 0);
+  bool within = true;
+  WaitUntil([&] {
+    const State state = StateOf(product);
+    return !(within = growth.Within(kBound)) || state == Mgr::kInstallFailed || state == Mgr::kInstallDone;
+  });
+  if (!within) server.Stop();  // ends the body that would not stop
+  EXPECT_TRUE(within) << "resident memory grew by " << growth.Largest() << " bytes";
+  int error = 0;
+  EXPECT_TRUE(WaitForState(product, Mgr::kInstallFailed));
+  EXPECT_EQ(StateOf(product, &error), Mgr::kInstallFailed);
+  EXPECT_EQ(error, Mgr::kErrDownloadFailed);
+  EXPECT_EQ(server.Requests().size(), 1u) << "a body past its size is not fetched again";
+  EXPECT_NE(fLog.All().find("Download for Velm Sovenn 2024 passed its size limit."), std::string::npos) << fLog.All();
+  EXPECT_FALSE(QFileInfo::exists(CacheFile(product))) << "nothing of it is kept";
+}
+
+TEST_F(AMInstallDownloads, APlainHttpInstallerOnAnotherHostIsRefusedBeforeAnyConnection) {
+  // A documentation address (192.0.2.0/24): were it ever contacted, nothing would answer.
+  const QString url = QStringLiteral("http://192.0.2.10:8080/files/installers/Sovenn.zip");
+  AMProduct* product = Elsewhere("Velm Sovenn 2024", url, 0);
+  ASSERT_NE(product, nullptr);
+  // Stands in for the network: were the URL taken, libcurl would send its request here.
+  VelmTest::HttpTestServer network;
+  ASSERT_TRUE(network.Start());
+  setenv("http_proxy", network.Url("/").c_str(), 1);
+  AMDownloadMgr::sharedInstance()->setLogging(1);
+  int error = 0;
+  const State state = Install(product, 10000, &error);
+  AMDownloadMgr::sharedInstance()->setLogging(0);
+  unsetenv("http_proxy");
+  EXPECT_TRUE(network.Requests().empty()) << "no request went out";
+  EXPECT_EQ(state, Mgr::kInstallFailed);
+  EXPECT_EQ(error, 1005);  // shown by the row as "Installation Failed. Error: 1005"
+  const std::string log = fLog.All();
+  EXPECT_NE(log.find("Refusing to download " + url.toStdString() + ": only https, or http on this machine."),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Queuing download for URL " + url.toStdString()), std::string::npos) << "never queued";
+  EXPECT_FALSE(AMDownloadMgr::sharedInstance()->contains(url));
+}
 
 // -- races and shut-down ------------------------------------------------------------
 

@@ -21,6 +21,8 @@
 #include "AMProductModel.h"
 #include "AMUtils.h"
 #include "LogCapture.h"
+#include "ResidentMemory.h"
+#include "TestHttpServer.h"
 #include "TestRoot.h"
 
 namespace {
@@ -456,6 +458,70 @@ TEST_F(AMProductModelCloudTest, ADroppedIconRequestReleasesItsEntryAndAFailedOne
   EXPECT_TRUE(fModel->icon("Velm Quorvane", 2024).isNull());
   EXPECT_EQ(iconsArrived.load(), 0);
   EXPECT_FALSE(AMDownloadMgr::sharedInstance()->contains(product.iconUrl));
+}
+
+TEST_F(AMProductModelCloudTest, IconsPastTheirCeilingOrOnPlainHttpElsewhereAreNeitherKeptNorShown) {
+  constexpr int64_t kBound = 64 << 20;  // without the ceiling an endless icon passes it in about a second
+  EXPECT_EQ(AMProductModel::kMaxIconBytes, 4 << 20);
+  VelmTest::HttpTestServer server;
+  ASSERT_TRUE(server.Start());
+  VelmTest::HttpReply endless;
+  endless.bodySize = int64_t(1) << 40;
+  endless.contentLength = false;  // counted as it arrives
+  VelmTest::HttpReply announced = endless;
+  announced.contentLength = true;  // refused from its Content-Length, before the body
+  ASSERT_TRUE(server.SetRoute("GET", "/endless.png", endless));
+  ASSERT_TRUE(server.SetRoute("GET", "/announced.png", announced));
+  Product unannouncedIcon = MakeProduct("Velm Quorvane", "18.0");
+  unannouncedIcon.iconUrl = QString::fromStdString(server.Url("/endless.png"));
+  Product announcedIcon = MakeProduct("Velm Sovenn", "18.0");
+  announcedIcon.iconUrl = QString::fromStdString(server.Url("/announced.png"));
+  Product elsewhere = MakeProduct("Velm Kalvoren", "18.0");
+  elsewhere.iconUrl = "http://192.0.2.10/icon.png";  // refused before any connection
+  // Stands in for the network: were that URL taken, libcurl would send its request here.
+  VelmTest::HttpTestServer network;
+  ASSERT_TRUE(network.Start());
+  setenv("http_proxy", network.Url("/").c_str(), 1);
+  setenv("no_proxy", "127.0.0.1", 1);
+
+  VelmTest::ResidentGrowth growth;
+  ASSERT_TRUE(growth.Readable());
+  EXPECT_EQ(fModel->loadProducts({unannouncedIcon, elsewhere, announcedIcon}), 1005);
+  auto settled = [this] {
+    bool none = true;
+    for (const CoreRef<AMProduct>& entry : fModel->productsCopy()) none = none && entry->RefCount() == 2;
+    return none;
+  };
+  bool within = true;
+  EXPECT_TRUE(WaitUntil([&] { return !(within = growth.Within(kBound)) || settled(); }));
+  if (!within) {
+    EXPECT_EQ(AMDownloadMgr::sharedInstance()->shutdown(), 0);  // cancels the running download
+    server.Stop();
+  }
+  EXPECT_TRUE(within) << "resident memory grew by " << growth.Largest() << " bytes";
+  unsetenv("http_proxy");
+  unsetenv("no_proxy");
+  EXPECT_TRUE(network.Requests().empty()) << "no request went out";
+
+  for (const Product& product : {unannouncedIcon, elsewhere, announcedIcon}) {
+    SCOPED_TRACE(product.name.toStdString());
+    EXPECT_TRUE(fModel->icon(product.name, 2024).isNull());
+    bool cached = true;
+    EXPECT_EQ(AMCache::sharedInstance()->exists(QString::fromLatin1(AMUtils::createAssetKey(product.iconUrl)), cached), 0);
+    EXPECT_FALSE(cached);
+  }
+  std::vector<std::string> paths;
+  for (const auto& request : server.Requests()) paths.push_back(request.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"/endless.png", "/announced.png"}));
+  const std::string log = fLog.All();
+  for (const char* path : {"/endless.png", "/announced.png"}) {
+    EXPECT_NE(log.find("Download of " + server.Url(path) + " passed its limit of 4194304 bytes; stopped."),
+              std::string::npos)
+        << log;
+  }
+  EXPECT_NE(log.find("Refusing to download http://192.0.2.10/icon.png: only https, or http on this machine."),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

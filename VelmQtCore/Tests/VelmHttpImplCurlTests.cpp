@@ -340,6 +340,56 @@ TEST_F(VelmHttpImplCurlTest, HundredMegabyteDownloadArrivesIntact) {
   VelmProgressRelease(progress);
 }
 
+TEST_F(VelmHttpImplCurlTest, ReplyBodiesStopAtTheirLimit) {
+  constexpr qint64 kLimit = 64 * 1024;
+  struct Case {
+    const char* path;
+    int64_t bodySize;    // -1: the raw reply below
+    bool contentLength;  // announced, or ended by the connection
+    int error;
+  };
+  // A header that announces one byte too many, then the connection closes: only libcurl's
+  // own check of the announced length reports it as too long (a transfer that counted the
+  // body alone would end as cut short).
+  HttpReply announced;
+  announced.action = HttpReply::Action::kRaw;
+  announced.raw = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kLimit + 1) + "\r\n\r\n";
+  ASSERT_TRUE(fServer.SetRoute("GET", "/announced", announced));
+  const Case cases[] = {
+      {"/exact", kLimit, true, 0},
+      {"/exact-unannounced", kLimit, false, 0},
+      {"/over", kLimit + 1, true, VelmHttp::kErrReplyTooLarge},
+      {"/over-unannounced", kLimit + 1, false, VelmHttp::kErrReplyTooLarge},
+      {"/long-unannounced", 32 << 20, false, VelmHttp::kErrReplyTooLarge},  // bounded even were the limit lost
+      {"/announced", -1, true, VelmHttp::kErrReplyTooLarge},
+  };
+  VelmHttp http;  // one object: each request starts afresh
+  http.setMaxReplyBytes(kLimit);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (c.bodySize >= 0) {
+      HttpReply reply;
+      reply.bodySize = c.bodySize;
+      reply.contentLength = c.contentLength;
+      ASSERT_TRUE(fServer.SetRoute("GET", c.path, reply));
+    }
+    http.setUrl(Url(fServer, c.path));
+    http.get();
+    EXPECT_EQ(http.error(), c.error);
+    EXPECT_EQ(http.httpResultCode(), c.error == 0 ? 200 : 0);
+    EXPECT_EQ(http.readAllBytes().size(), c.error == 0 ? kLimit : 0);
+  }
+
+  // Without a limit (0, or less) the longer body arrives whole.
+  for (qint64 none : {qint64(0), qint64(-1)}) {
+    http.setMaxReplyBytes(none);
+    http.setUrl(Url(fServer, "/over-unannounced"));
+    http.get();
+    EXPECT_EQ(http.error(), 0);
+    EXPECT_EQ(http.readAllBytes().size(), kLimit + 1);
+  }
+}
+
 struct TlsCase {
   const char* name;
   bool trustTestCa;   // CURL_CA_BUNDLE names the test CA

@@ -5,7 +5,8 @@
 // header lines set with setHeader stay; everything a request adds for itself does not.
 //
 // error(): 0; 1105 host not found; 1081 timed out; 1007 cancelled through the attached
-// progress object; or libcurl's own code. httpResultCode() is the HTTP status (0 when the
+// progress object; 63 (kErrReplyTooLarge) a reply body larger than setMaxReplyBytes allows;
+// or libcurl's own code. httpResultCode() is the HTTP status (0 when the
 // exchange failed). Only http and https URLs are served; TLS peers are always verified.
 //
 // Not synchronised: one thread at a time sets up and runs requests. While a request
@@ -63,6 +64,11 @@ class VELM_EXPORT VelmHttp {
   void setBasicAuthentication(const QString& user, const QString& password);
   // Milliseconds; 0 keeps libcurl's default.
   void setConnectTimeout(int milliseconds);
+  // The largest reply body this and later requests take; 0 or less: no limit. A reply that
+  // announces a longer body is refused before its body, and one whose body grows past the
+  // limit is ended as it does; either way error() is kErrReplyTooLarge and no body is kept.
+  void setMaxReplyBytes(qint64 bytes);
+  static constexpr int kErrReplyTooLarge = 63;  // libcurl's "maximum file size exceeded"
   // Kept for callers. Peers are verified, host name included, whatever it is set to.
   void setIgnoreSSLErrors(bool ignore);
   // Holds one reference on the progress object (null detaches); cancelling it ends a

@@ -57,6 +57,8 @@ void VelmHttpImpl::setBasicAuthentication(const QString& user, const QString& pa
 
 void VelmHttpImpl::setConnectTimeout(int milliseconds) { fConnectTimeout = milliseconds; }
 
+void VelmHttpImpl::setMaxReplyBytes(qint64 bytes) { fMaxReplyBytes = bytes > 0 ? bytes : 0; }
+
 void VelmHttpImpl::setIgnoreSSLErrors(bool ignore) { fIgnoreSSLErrors = ignore; }
 
 void VelmHttpImpl::setVerbose(bool verbose) { fVerbose = verbose; }

@@ -78,6 +78,8 @@ class VelmHttpImpl : public CBaseCore {
   void setBasicAuthentication(const QString& user, const QString& password);
   // Milliseconds; 0 keeps the transport's default.
   void setConnectTimeout(int milliseconds);
+  // The largest reply body taken; 0 or less: no limit.
+  void setMaxReplyBytes(qint64 bytes);
   // Kept for callers; peers are verified, host name included, whatever it says.
   void setIgnoreSSLErrors(bool ignore);
   bool ignoreSSLErrors() const { return fIgnoreSSLErrors; }
@@ -89,6 +91,7 @@ class VelmHttpImpl : public CBaseCore {
   int runKind(VelmHttpRequestKind kind, const QByteArray& body);
 
   int fConnectTimeout = 0;
+  qint64 fMaxReplyBytes = 0;
   VelmHttpRequestKind fRequestKind = kVelmHttpRequestNone;
   QByteArray fRequestBody;
   QIODevice* fUploadDevice = nullptr;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "VelmCore/VelmErrorStatus.h"
+#include "VelmHttp.h"
 #include "VelmHttpPart.h"
 #include "VelmHttpRedact.h"
 #include "VelmQtStringUtils.h"
@@ -23,6 +24,8 @@ constexpr CurlErrorMapping kCurlErrorMap[] = {
     {CURLE_OPERATION_TIMEDOUT, 1081},    // connect or transfer timed out
     {CURLE_ABORTED_BY_CALLBACK, kVelmErrCancelled},
 };
+
+static_assert(VelmHttp::kErrReplyTooLarge == CURLE_FILESIZE_EXCEEDED);
 
 int MapCurlResult(CURLcode result) {
   for (const CurlErrorMapping& m : kCurlErrorMap) {
@@ -144,6 +147,8 @@ bool VelmHttpImplCurl::Configure(const QByteArray& encodedUrl, curl_slist*& head
   curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &VelmHttpImplCurl::WriteCallback);
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+  // Refuses an announced length over the limit; the write callback counts the rest.
+  if (fMaxReplyBytes > 0) curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(fMaxReplyBytes));
 
   if (!fBasicAuthUser.isEmpty() && !fBasicAuthPassword.isEmpty()) {
     curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
@@ -226,6 +231,7 @@ int VelmHttpImplCurl::run() {
   fUploaded = 0;
   fUploadFailed = false;
   fOutOfMemory = false;
+  fReplyTooLarge = false;
   fTrace.clear();
   fTraceDataBytes = 0;
 
@@ -241,6 +247,9 @@ int VelmHttpImplCurl::run() {
     const CURLcode result = curl_easy_perform(fCurl);
     if (fOutOfMemory) {
       fError = kVelmErrOutOfMemory;
+    } else if (fReplyTooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+      fError = CURLE_FILESIZE_EXCEEDED;
+      fReplyBody = QByteArray();  // what arrived goes at once
     } else if (fUploadFailed) {
       fError = CURLE_READ_ERROR;
     } else {
@@ -287,6 +296,11 @@ size_t VelmHttpImplCurl::HeaderCallback(char* data, size_t size, size_t count, v
 size_t VelmHttpImplCurl::WriteCallback(char* data, size_t size, size_t count, void* self) {
   auto* impl = static_cast<VelmHttpImplCurl*>(self);
   const size_t length = size * count;
+  if (impl->fMaxReplyBytes > 0 &&
+      length > static_cast<size_t>(impl->fMaxReplyBytes - impl->fReplyBody.size())) {
+    impl->fReplyTooLarge = true;
+    return 0;  // ends the transfer
+  }
   try {
     if (impl->fReplyBody.isEmpty()) {
       curl_off_t announced = -1;

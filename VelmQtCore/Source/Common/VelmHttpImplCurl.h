@@ -4,7 +4,9 @@
 //
 // Outcome of a request, in error(): 0; 1105 host not found; 1081 timed out; 1007
 // cancelled through the progress object; 1005 a request that cannot be made (upload
-// without a device); otherwise libcurl's own code (7 connection refused, 1 scheme other
+// without a device); 63 a reply body past the limit set with setMaxReplyBytes (an
+// announced length over it is refused by libcurl before the body, a body without one is
+// counted as it arrives); otherwise libcurl's own code (7 connection refused, 1 scheme other
 // than http or https, 60 peer certificate not trusted or not for this host, ...).
 // HTTP error statuses are no transport error: they are in httpResultCode().
 //
@@ -83,6 +85,7 @@ class VelmHttpImplCurl : public VelmHttpImpl {
   quint64 fUploaded = 0;
   bool fUploadFailed = false;
   bool fOutOfMemory = false;
+  bool fReplyTooLarge = false;
   QList<QPair<TraceKind, QByteArray>> fTrace;
   qsizetype fTraceDataBytes = 0;
   std::atomic<int64_t> fExpectedBytes{0};
