@@ -177,6 +177,16 @@ TEST_F(AMInstallRoad, ManagersOwnEntryIsNeverAskedToQuitAndIsConfirmedWithYearZe
   EXPECT_TRUE(AMInstaller::isInstallerRunning(running)) << "no quit request went to the manager";
 }
 
+// The engine over the mock's catalogue of faulty products.
+class FaultCatalogueTest : public InstallEngineTest {
+ protected:
+  void SetUp() override {
+    InstallEngineTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(LoadCatalogue(VelmTest::MockCloudServer::FaultCatalogueFile()));
+  }
+};
+
 // -- faults ------------------------------------------------------------------------
 
 // How a fault case drives the manager.
@@ -205,14 +215,8 @@ void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 constexpr char kChildVariable[] = "VELM_INSTALL_FAULT_CHILD";
 constexpr rlim_t kChildFileLimit = 16 * 1024;  // below the size of every installer
 
-class AMInstallFaults : public InstallEngineTest, public ::testing::WithParamInterface<FaultCase> {
+class AMInstallFaults : public FaultCatalogueTest, public ::testing::WithParamInterface<FaultCase> {
  protected:
-  void SetUp() override {
-    InstallEngineTest::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(LoadCatalogue(VelmTest::MockCloudServer::FaultCatalogueFile()));
-  }
-
   // Runs this very test in a child process with the variable set; true when it passed there.
   static bool PassesInChild() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -384,13 +388,8 @@ TEST(AMInstallMgrRules, AnInstallerIsTakenUpToItsCatalogueSizeOr8GiB) {
   }
 }
 
-class AMInstallDownloads : public InstallEngineTest {
+class AMInstallDownloads : public FaultCatalogueTest {
  protected:
-  void SetUp() override {
-    InstallEngineTest::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(LoadCatalogue(VelmTest::MockCloudServer::FaultCatalogueFile()));
-  }
   // A product like the catalogue's, whose installer is at url with that catalogue size;
   // its state is cleared when the test ends.
   AMProduct* Elsewhere(const char* name, const QString& url, qint64 macSize) {
@@ -462,14 +461,7 @@ TEST_F(AMInstallDownloads, APlainHttpInstallerOnAnotherHostIsRefusedBeforeAnyCon
 
 // -- races and shut-down ------------------------------------------------------------
 
-class AMInstallRaces : public InstallEngineTest {
- protected:
-  void SetUp() override {
-    InstallEngineTest::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(LoadCatalogue(VelmTest::MockCloudServer::FaultCatalogueFile()));
-  }
-};
+class AMInstallRaces : public FaultCatalogueTest {};
 
 TEST_F(AMInstallRaces, InstalledScanAgainstUninstallsNeverDeadlocks) {
   constexpr int kRounds = 200;
