@@ -14,9 +14,15 @@ namespace {
 
 constexpr size_t kHeaderSize = 8;
 constexpr size_t kTrailerSize = 32;
-// Objects referred to from several places are copied for mutable results; this bounds the
-// container slots and copied leaf bytes created to this many per input byte.
-constexpr uint64_t kInflation = 8;
+// The budget's units stand for bytes of memory: every object the reader creates (a copy
+// made per reference included) costs kObjectUnits, each reference a container holds
+// kSlotUnits, and a string or data its characters or bytes. Objects referred to from several
+// places are copied for mutable results; the budget keeps what one input creates linear in
+// its length: kInflation units per input byte, and kAllowance units whatever the length.
+constexpr uint64_t kObjectUnits = 64;
+constexpr uint64_t kSlotUnits = 8;
+constexpr uint64_t kInflation = 16;
+constexpr uint64_t kAllowance = uint64_t{1} << 20;
 
 // Offsets and references may take any width from 1 to 8 bytes (writers pick the smallest).
 bool ValidSize(int size) { return size >= 1 && size <= 8; }
@@ -72,7 +78,7 @@ CFPropertyListRef PropertyListBinaryReader::ReadAll() {
   if (objectCount_ == 0 || objectCount_ > (trailer - tableOffset_) / static_cast<uint64_t>(offsetSize_))
     return Fail("object count out of range");
   if (top >= objectCount_) return Fail("root object out of range");
-  budget_ = kInflation * length_;
+  budget_ = kInflation * length_ + kAllowance;
   onPath_.assign(objectCount_, false);
   cache_.assign(objectCount_, nullptr);
   return ReadObject(top, 0);
@@ -123,6 +129,7 @@ CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
       } else {
         value = static_cast<int64_t>(ReadUnsigned(at, size));  // 8 bytes are signed, fewer unsigned
       }
+      if (!Spend(kObjectUnits)) return Fail("copied leaves expand beyond the allowed size");
       result.reset(plist::MakeInteger(value));
       shareable = true;
       break;
@@ -141,6 +148,7 @@ CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
         const uint64_t bits = ReadUnsigned(at, 8);
         std::memcpy(&value, &bits, sizeof value);
       }
+      if (!Spend(kObjectUnits)) return Fail("copied leaves expand beyond the allowed size");
       result.reset(plist::MakeReal(value));
       shareable = true;
       break;
@@ -150,6 +158,7 @@ CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
       const uint64_t bits = ReadUnsigned(at, 8);
       double value;
       std::memcpy(&value, &bits, sizeof value);
+      if (!Spend(kObjectUnits)) return Fail("copied leaves expand beyond the allowed size");
       result.reset(plist::MakeDate(value));
       shareable = true;
       break;
@@ -158,7 +167,7 @@ CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
       uint64_t count;
       if (!ReadCount(marker, &at, &count)) return nullptr;
       if (!Fits(at, count, 1)) return Fail("data runs past the objects");
-      if (!shareable && !Spend(count)) return Fail("copied leaves expand beyond the allowed size");
+      if (!Spend(kObjectUnits + count)) return Fail("copied leaves expand beyond the allowed size");
       result.reset(plist::MakeData(bytes_ + at, count, options_));
       break;
     }
@@ -168,7 +177,7 @@ CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
       if (!ReadCount(marker, &at, &count)) return nullptr;
       const uint64_t unit = (marker >> 4) == 0x5 ? 1 : 2;
       if (!Fits(at, count, unit)) return Fail("string runs past the objects");
-      if (!shareable && !Spend(2 * count)) return Fail("copied leaves expand beyond the allowed size");
+      if (!Spend(kObjectUnits + 2 * count)) return Fail("copied leaves expand beyond the allowed size");
       std::u16string chars(count, u'\0');
       for (uint64_t i = 0; i < count; ++i)
         chars[i] = static_cast<char16_t>(unit == 1 ? bytes_[at + i] : ReadUnsigned(at + 2 * i, 2));
@@ -204,7 +213,7 @@ CFTypeRef PropertyListBinaryReader::ReadContainer(uint8_t marker, uint64_t at, i
   const uint64_t refs = isDict ? 2 : 1;
   if (count > UINT64_MAX / 2 || !Fits(at, count * refs, static_cast<uint64_t>(refSize_)))
     return Fail("container runs past the objects");
-  if (!Spend(count * refs)) return Fail("shared containers expand beyond the allowed size");
+  if (!Spend(kObjectUnits + count * refs * kSlotUnits)) return Fail("shared containers expand beyond the allowed size");
 
   auto ref = [&](uint64_t i) { return ReadUnsigned(at + i * static_cast<uint64_t>(refSize_), refSize_); };
   const size_t base = held_.size();
@@ -216,8 +225,11 @@ CFTypeRef PropertyListBinaryReader::ReadContainer(uint8_t marker, uint64_t at, i
       CFRef<CFTypeRef> key = CFRef<CFTypeRef>::Adopt(ReadObject(keyIndex, depth + 1));
       if (!key) return nullptr;
       if (CFGetTypeID(key) != CFStringGetTypeID()) return Fail("dictionary key is not a string");
-      if (options_ == kCFPropertyListMutableContainersAndLeaves)  // keys stay immutable
-        key = CFRef<CFTypeRef>::Adopt(CreateString(std::u16string(Chars(static_cast<CFStringRef>(key.get())))));
+      if (options_ == kCFPropertyListMutableContainersAndLeaves) {  // keys stay immutable
+        const std::u16string_view chars = Chars(static_cast<CFStringRef>(key.get()));
+        if (!Spend(kObjectUnits + 2 * chars.size())) return Fail("copied leaves expand beyond the allowed size");
+        key = CFRef<CFTypeRef>::Adopt(CreateString(std::u16string(chars)));
+      }
       held_.push_back(key.release());
     }
     const uint64_t valueIndex = ref(isDict ? count + i : i);

@@ -2,8 +2,9 @@
 // Private: reads a property list in the binary form "bplist00". Every offset, count and
 // object reference is checked against the data before use, containers may not hold
 // themselves, and objects shared by several containers may not inflate the result beyond
-// a fixed multiple of the input: container slots and the bytes of every leaf copied (in
-// the mode with mutable leaves each reference copies its leaf) are taken from one budget.
+// a fixed multiple of the input: every object created (mutable containers copy a shared
+// container for each reference to it, mutable leaves also each leaf), its container slots
+// and the bytes of its characters or data are taken from one budget.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -44,7 +45,7 @@ class PropertyListBinaryReader {
   int refSize_ = 0;
   uint64_t objectCount_ = 0;
   uint64_t tableOffset_ = 0;
-  uint64_t budget_ = 0;  // container slots and copied leaf bytes that may still be created
+  uint64_t budget_ = 0;  // units that objects created from now on may still take
   std::vector<bool> onPath_;
   std::vector<CFRef<CFTypeRef>> cache_;  // shared objects already read
   // Elements read for the containers being built, innermost last (one reference each).

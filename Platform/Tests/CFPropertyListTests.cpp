@@ -6,6 +6,7 @@
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "HostilePropertyLists.h"
+#include "PeakMemory.h"
 #include "TestRoot.h"
 
 namespace {
@@ -610,20 +613,6 @@ std::string QuadraticList(uint32_t size) {
                     0, 4, 1);
 }
 
-// The process's peak resident size in KiB since the last ResetPeak.
-long PeakKiB() {
-  const std::string status = VelmTest::ReadFile("/proc/self/status");
-  const size_t at = status.find("VmHWM:");
-  return at == std::string::npos ? -1 : std::strtol(status.c_str() + at + 6, nullptr, 10);
-}
-
-bool ResetPeak() {
-  FILE* file = std::fopen("/proc/self/clear_refs", "w");
-  if (file == nullptr) return false;
-  const bool written = std::fputs("5", file) >= 0;
-  return std::fclose(file) == 0 && written;
-}
-
 }  // namespace
 
 TEST(CFPropertyList, CopiedLeavesCannotInflateMutableResults) {
@@ -639,12 +628,12 @@ TEST(CFPropertyList, CopiedLeavesCannotInflateMutableResults) {
       {kCFPropertyListMutableContainersAndLeaves, false},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(ResetPeak());
-    const long before = PeakKiB();
+    ASSERT_TRUE(VelmTest::ResetPeak());
+    const long before = VelmTest::PeakKiB();
     CFIndex code = 0;
     std::string why;
     Ref parsed = Parse(bytes, c.options, nullptr, &code, &why);
-    const long grown = PeakKiB() - before;
+    const long grown = VelmTest::PeakKiB() - before;
     // Linear: a few bytes per input byte, far from the square of the input.
     EXPECT_LT(grown, 32 * 1024) << c.options;
     if (c.reads) {
@@ -658,6 +647,64 @@ TEST(CFPropertyList, CopiedLeavesCannotInflateMutableResults) {
       EXPECT_EQ(code, kCFPropertyListReadCorruptError);
       EXPECT_NE(why.find("expand"), std::string::npos) << why;
     }
+  }
+}
+
+TEST(CFPropertyList, SharedEmptyContainersCannotInflateMutableResults) {
+  // 1 MB that would make 255 million mutable arrays: each one created is charged, so the
+  // read stops after a small multiple of the input.
+  const std::string bytes = VelmTest::SharedEmptyArraysList(999683);
+  ASSERT_EQ(bytes.size(), 1000000u);
+  Ref shared = Parse(bytes, kCFPropertyListImmutable);
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(CFArrayGetCount((CFArrayRef)shared.get()), 255);
+  for (CFOptionFlags options : {kCFPropertyListMutableContainers, kCFPropertyListMutableContainersAndLeaves}) {
+    ASSERT_TRUE(VelmTest::ResetPeak());
+    const long before = VelmTest::PeakKiB();
+    const auto start = std::chrono::steady_clock::now();
+    CFIndex code = 0;
+    std::string why;
+    Ref parsed = Parse(bytes, options, nullptr, &code, &why);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long grown = VelmTest::PeakKiB() - before;
+    EXPECT_FALSE(parsed) << options;
+    EXPECT_EQ(code, kCFPropertyListReadCorruptError) << options;
+    EXPECT_NE(why.find("expand"), std::string::npos) << why;
+    EXPECT_LT(grown, 64 * 1024) << options;
+    // A bound on the work, far above what it takes even with the sanitizers.
+    EXPECT_LT(seconds, 10.0) << options;
+  }
+}
+
+TEST(CFPropertyList, EveryObjectCreatedIsCharged) {
+  // One reference a byte to a shared object that a mutable result copies for each: objects
+  // without slots or bytes of their own, which alone once cost nothing, now exhaust the
+  // budget. Read immutable, the object is shared and the list reads.
+  const struct {
+    const char* name;
+    std::vector<std::string> shared;  // object 1, and what it refers to
+    CFOptionFlags options;
+  } cases[] = {
+      {"empty array", {B({0xA0})}, kCFPropertyListMutableContainers},
+      {"empty dictionary", {B({0xD0})}, kCFPropertyListMutableContainers},
+      {"dictionary of a number", {B({0xD1, 2, 3}), B({0x51, 'k'}), B({0x10, 1})},
+       kCFPropertyListMutableContainersAndLeaves},
+  };
+  const uint32_t count = 200000;
+  for (const auto& c : cases) {
+    std::vector<std::string> objects = {
+        B({0xAF, 0x12, int(count >> 24), int((count >> 16) & 0xFF), int((count >> 8) & 0xFF), int(count & 0xFF)}) +
+        std::string(count, '\x01')};
+    objects.insert(objects.end(), c.shared.begin(), c.shared.end());
+    const std::string bytes = BinaryList(objects, 0, 4, 1);
+    Ref immutable = Parse(bytes, kCFPropertyListImmutable);
+    ASSERT_TRUE(immutable) << c.name;
+    EXPECT_EQ(CFArrayGetCount((CFArrayRef)immutable.get()), CFIndex{count}) << c.name;
+    CFIndex code = 0;
+    std::string why;
+    EXPECT_FALSE(Parse(bytes, c.options, nullptr, &code, &why)) << c.name;
+    EXPECT_EQ(code, kCFPropertyListReadCorruptError) << c.name;
+    EXPECT_NE(why.find("expand"), std::string::npos) << c.name << ": " << why;
   }
 }
 

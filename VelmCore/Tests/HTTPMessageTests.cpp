@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,6 +17,8 @@
 #include "VelmCore/VelmSocket.h"
 #include "VelmCore/VelmStream.h"
 #include "VelmCore/VelmUtilsPropertyList.h"
+#include "HostilePropertyLists.h"
+#include "PeakMemory.h"
 
 namespace {
 
@@ -399,6 +402,24 @@ TEST(HTTPMessage, PackedBodiesWithBadLengthsGiveNoContent) {
     EXPECT_EQ(p.message->GetResponse(), nullptr);
     EXPECT_EQ(p.message->GetBaseResponse(), nullptr);
   }
+}
+
+TEST(HTTPMessage, PackedBodyWithAnExpandingListIsRefusedWithinBounds) {
+  // 1 MB of property list that its reading with mutable containers would make into 255
+  // million arrays.
+  const std::string plist = VelmTest::SharedEmptyArraysList(999683);
+  Parsed p(WithBody("GET /server?cmd=message HTTP/1.1", "packed/packed", Packed("abc", plist)), kHTTPMessageRequest);
+  ASSERT_EQ(p.status, 0);
+  ASSERT_TRUE(VelmTest::ResetPeak());
+  const long before = VelmTest::PeakKiB();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(p.message->GetResponse(), nullptr);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(VelmTest::PeakKiB() - before, 64 * 1024);
+  // A bound on the work, far above what it takes even with the sanitizers.
+  EXPECT_LT(seconds, 10.0);
+  ASSERT_NE(p.message->GetParseError(), nullptr);
+  EXPECT_NE(Text(p.message->GetParseError()).find("expand"), std::string::npos) << Text(p.message->GetParseError());
 }
 
 TEST(HTTPMessage, BodiesThatAreNotDictionariesGiveNoContent) {

@@ -3,14 +3,18 @@
 #include <CoreFoundation/CFRef.h>
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -19,6 +23,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,6 +116,56 @@ bool SendText(int fd, const std::string& text) {
   return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
 }
 
+// One response: its head and as many body bytes as its "Content-Length" says; empty when
+// the peer closes (or 5 seconds pass without a byte) first.
+std::string ReadResponse(int fd) {
+  std::string all;
+  char byte;
+  while (all.find("\r\n\r\n") == std::string::npos) {
+    if (::recv(fd, &byte, 1, 0) != 1) return "";
+    all.push_back(byte);
+  }
+  const size_t at = all.find("Content-Length: ");
+  size_t length = at == std::string::npos ? 0 : std::strtoul(all.c_str() + at + 16, nullptr, 10);
+  for (char buffer[4096]; length > 0;) {
+    const ssize_t n = ::recv(fd, buffer, std::min(sizeof buffer, length), 0);
+    if (n <= 0) return "";
+    all.append(buffer, static_cast<size_t>(n));
+    length -= static_cast<size_t>(n);
+  }
+  return all;
+}
+
+// A plain client whose first request has been answered, so that it is a connection; -1 on failure.
+int ConnectedClient(UInt16 port) {
+  const int fd = RawConnect(port);
+  if (fd >= 0 && (!SendText(fd, "GET /status HTTP/1.1\r\n\r\n") || ReadResponse(fd).empty())) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// True when the peer closes (or resets) the connection within 10 seconds; what it still
+// sends is read and dropped.
+bool ClosedByPeer(int fd) {
+  char buffer[4096];
+  for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
+    pollfd descriptor{fd, POLLIN, 0};
+    if (::poll(&descriptor, 1, 100) != 1) continue;
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n == 0) return true;
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return errno == ECONNRESET;
+  }
+  return false;
+}
+
+// True when a byte, or the peer's end, can be read from fd now.
+bool Readable(int fd) {
+  pollfd descriptor{fd, POLLIN, 0};
+  return ::poll(&descriptor, 1, 0) == 1;
+}
+
 int DescriptorOf(CBaseStream* stream) {
   auto* socketStream = dynamic_cast<CBaseStreamSocket*>(stream);
   return socketStream != nullptr && socketStream->GetSocket() != nullptr ? socketStream->GetSocket()->GetDescriptor() : -1;
@@ -141,12 +196,15 @@ struct Seen {
   std::atomic<int> requestResult{0};
   std::atomic<bool> installCallbacks{true};
   std::atomic<__VelmServerConnection*> lastConnection{nullptr};
+  std::atomic<long> lastBodyLength{-1};
 };
 
 int OnRequest(__VelmServerConnection* connection, __VelmHttpMessage* request, void* context) {
   auto* seen = static_cast<Seen*>(context);
   ++seen->requests;
   seen->lastConnection = connection;
+  CFDataRef body = VelmHttpMessageGetRawContent(request);
+  seen->lastBodyLength = body != nullptr ? static_cast<long>(CFDataGetLength(body)) : 0;
   if (seen->requestResult != 0) return seen->requestResult;
   // Echo the path and the number of requests so far.
   __VelmHttpMessage* response = VelmHttpMessageCreateResponse();
@@ -433,17 +491,21 @@ TEST_F(VelmServerTest, IdleClientsHoldNoThreadAndClientsOverTheLimitAreRefused) 
       << log.All();
 }
 
+// What a client sends of a request before it stops.
+struct CutMessage {
+  const char* name;
+  const char* sent;
+};
+constexpr CutMessage kCutMessages[] = {
+    {"part of the request line", "GET /server?cmd=conn"},
+    {"headers without their end", "GET /status HTTP/1.1\r\nContent-Type: text/xml\r\n"},
+    {"body cut short", "GET /status HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc"},
+};
+
 TEST_F(VelmServerTest, FirstRequestsMustArriveWithinTheTimeLimit) {
   Impl()->SetFirstRequestTimeLimit(0.3);
-  const struct {
-    const char* name;
-    const char* sent;
-  } cases[] = {
-      {"silent", ""},
-      {"part of the request line", "GET /server?cmd=conn"},
-      {"headers without their end", "GET /status HTTP/1.1\r\nContent-Type: text/xml\r\n"},
-      {"body cut short", "GET /status HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc"},
-  };
+  std::vector<CutMessage> cases = {{"silent", ""}};
+  cases.insert(cases.end(), std::begin(kCutMessages), std::end(kCutMessages));
   for (const auto& c : cases) {
     const int fd = RawConnect(port);
     ASSERT_GE(fd, 0) << c.name;
@@ -463,8 +525,221 @@ TEST_F(VelmServerTest, FirstRequestsMustArriveWithinTheTimeLimit) {
   EXPECT_TRUE(Exchange(client.get(), Request(CFSTR("status"), nullptr).get()));
 }
 
+TEST_F(VelmServerTest, LaterMessagesMustBeCompleteWithinTheTimeLimitOfTheirFirstByte) {
+  Impl()->SetMessageTimeLimit(0.5);
+  // Silence between messages is allowed, longer than the limit.
+  CoreRef<CBaseStream> patient = Connect(port);
+  ASSERT_TRUE(Exchange(patient.get(), Request(CFSTR("status"), nullptr).get()));
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(Exchange(patient.get(), Request(CFSTR("status"), nullptr).get()));
+
+  for (const auto& c : kCutMessages) {
+    const int fd = ConnectedClient(port);
+    ASSERT_GE(fd, 0) << c.name;
+    ASSERT_TRUE(SendText(fd, c.sent)) << c.name;
+    EXPECT_TRUE(ClosedByPeer(fd)) << c.name;
+    ::close(fd);
+  }
+
+  // A message trickled a byte at a time is timed from its first byte, not from the last.
+  const int fd = ConnectedClient(port);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(SendText(fd, "GET /"));
+  bool closed = false;
+  for (int i = 0; i < 100 && !closed; ++i) {
+    std::this_thread::sleep_for(50ms);
+    closed = !SendText(fd, "a") || (Readable(fd) && ClosedByPeer(fd));
+  }
+  EXPECT_TRUE(closed) << "5 s of trickling";
+  ::close(fd);
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 1; }));
+}
+
+TEST_F(VelmServerTest, SilentClientsWithoutAListenerAreClosedAfterTheIdleTimeLimit) {
+  Impl()->SetIdleTimeLimit(2);
+  CoreRef<CBaseStream> plain = Connect(port);
+  ASSERT_TRUE(Exchange(plain.get(), Request(CFSTR("status"), nullptr).get()));
+  // A client with its listener attached may stay silent.
+  CoreRef<CBaseStream> command = Connect(port);
+  CoreRef<CHTTPMessage> reply = Handshake(command.get(), 0);
+  ASSERT_TRUE(reply);
+  CoreRef<CBaseStream> listener = Connect(port);
+  CoreRef<CHTTPMessage> listen = Request(kURIServer, kCmdConnectListener);
+  listen->SetParam(kParamConnectionID, reply->GetBaseResponse()->GetConnectionID());
+  ASSERT_TRUE(Exchange(listener.get(), listen.get()));
+
+  EXPECT_TRUE(ClosedByPeer(DescriptorOf(plain.get())));
+  EXPECT_EQ(Impl()->GetConnectionCount(), 1);
+  std::this_thread::sleep_for(1s);  // over 2 s of silence in all
+  EXPECT_TRUE(Exchange(command.get(), Request(CFSTR("status"), nullptr).get()));
+}
+
+TEST_F(VelmServerTest, ClientsOfOneUserBeyondTheirShareAreRefused) {
+  Impl()->SetMaxConnections(8);
+  Impl()->SetMaxConnectionsPerUser(4);
+  Impl()->SetFirstRequestTimeLimit(600);  // the silent clients stay until the test closes them
+  LogCapture log;
+  RawClients clients;
+  for (int i = 1; i <= 6; ++i) {
+    clients.fds.push_back(RawConnect(port));
+    ASSERT_GE(clients.fds.back(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Impl()->GetRefusedCount() + Impl()->GetWaitingCount() == i; })) << i;
+  }
+  EXPECT_EQ(Impl()->GetWaitingCount(), 4);
+  EXPECT_EQ(Impl()->GetRefusedCount(), 2);
+  EXPECT_TRUE(ClosedByPeer(clients.fds[5]));
+  EXPECT_NE(log.All().find("refusing clients of user " + std::to_string(::getuid()) + ": 4 of their connections open"),
+            std::string::npos)
+      << log.All();
+
+  // One leaves: a place for the user again, taken by a connection; then none.
+  ::close(clients.fds[0]);
+  clients.fds.erase(clients.fds.begin());
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 3; }));
+  CoreRef<CBaseStream> command = Connect(port);
+  CoreRef<CHTTPMessage> reply = Handshake(command.get(), 0);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->GetBaseResponse()->GetResult(), 0);
+  const int over = RawConnect(port);
+  ASSERT_GE(over, 0);
+  clients.fds.push_back(over);
+  EXPECT_TRUE(ClosedByPeer(over));
+  EXPECT_EQ(Impl()->GetRefusedCount(), 3);
+  // The connection's end gives its place back.
+  command->Close();
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 0; }));
+  clients.fds.push_back(RawConnect(port));
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 4; }));
+  EXPECT_EQ(Impl()->GetRefusedCount(), 3);
+}
+
+// The attack at full size: another user's process holds as many connections as it can.
+TEST_F(VelmServerTest, AnotherUserHoldingItsShareLeavesRoomForOthers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hold the connections as another user";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const uid_t user = nobody->pw_uid;
+  const gid_t group = nobody->pw_gid;
+  const CFIndex cap = Impl()->GetMaxConnections();
+  const CFIndex share = Impl()->GetMaxConnectionsPerUser();
+  ASSERT_EQ(cap, 256);
+  ASSERT_EQ(share, 128);
+  LogCapture log;
+  const UInt16 serverPort = port;
+  VelmTest::ReportingChild other(
+      [&] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0) return false;
+        // Every socket sends a request and waits for its answer, or for its closing.
+        static int held[256];
+        for (int& fd : held) {
+          fd = RawConnect(serverPort);
+          if (fd < 0) return false;
+          char byte;
+          if (SendText(fd, "GET /status HTTP/1.1\r\n\r\n")) ::recv(fd, &byte, 1, MSG_PEEK);
+        }
+        return true;
+      },
+      true);
+  ASSERT_TRUE(other.Succeeded());
+  EXPECT_EQ(Impl()->GetConnectionCount(), share);
+  EXPECT_EQ(Impl()->GetRefusedCount(), cap - share);
+  EXPECT_NE(log.All().find("refusing clients of user " + std::to_string(user)), std::string::npos) << log.All();
+  // A client of this user is served meanwhile.
+  CoreRef<CBaseStream> client = Connect(port);
+  CoreRef<CHTTPMessage> reply = Handshake(client.get(), 0);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->GetBaseResponse()->GetResult(), 0);
+  EXPECT_TRUE(Exchange(client.get(), Request(CFSTR("status"), nullptr).get()));
+  EXPECT_TRUE(other.End());
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 1; }));
+}
+
+TEST_F(VelmServerTest, BodiesBeyondTheBodyBudgetAreAnsweredWith503) {
+  Impl()->SetMaxBodyBytes(1 << 20);
+  // A connected client's body under way holds three quarters of the budget.
+  CoreRef<CBaseStream> uploader = Connect(port);
+  ASSERT_TRUE(Exchange(uploader.get(), Request(CFSTR("status"), nullptr).get()));
+  const std::string body(768 << 10, 'u');
+  const std::string head = "GET /upload HTTP/1.1\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n";
+  ASSERT_EQ(VelmStreamWrite(uploader.get(), head.data(), static_cast<SInt64>(head.size())), 0);
+  ASSERT_EQ(VelmStreamWrite(uploader.get(), body.data(), 100000), 0);
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetBodyBytesInUse() == body.size(); }));
+
+  // A body that does not fit is answered with 503 and its client closed, on a connection
+  // and as a first request.
+  for (bool connected : {true, false}) {
+    const int fd = connected ? ConnectedClient(port) : RawConnect(port);
+    ASSERT_GE(fd, 0) << connected;
+    ASSERT_TRUE(SendText(fd, "GET /upload HTTP/1.1\r\nContent-Length: 524288\r\n\r\n"));
+    const std::string answer = ReadResponse(fd);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 503 OK\r\n", 0), 0u) << answer;
+    EXPECT_NE(answer.find("<integer>1002</integer>"), std::string::npos) << answer;
+    EXPECT_TRUE(ClosedByPeer(fd)) << connected;
+    ::close(fd);
+  }
+  EXPECT_EQ(Impl()->GetBodyBytesInUse(), body.size());
+
+  // The body under way is read whole, and its bytes go back when it has been handled.
+  ASSERT_EQ(VelmStreamWrite(uploader.get(), body.data() + 100000, static_cast<SInt64>(body.size()) - 100000), 0);
+  CoreRef<CHTTPMessage> reply = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageResponse));
+  ASSERT_EQ(reply->Read(uploader.get()), 0);
+  EXPECT_EQ(Text(CFDictionaryGetValue(reply->GetResponse(), CFSTR("path"))), "upload");
+  EXPECT_EQ(seen.lastBodyLength, static_cast<long>(body.size()));
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetBodyBytesInUse() == 0; }));
+  // Room again.
+  const int fd = ConnectedClient(port);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(SendText(fd, "GET /upload HTTP/1.1\r\nContent-Length: 524288\r\n\r\n" + std::string(524288, 'v')));
+  EXPECT_EQ(ReadResponse(fd).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  EXPECT_EQ(seen.lastBodyLength, 524288);
+  ::close(fd);
+}
+
+// The attack scaled down: many connected clients each start a large body and stall.
+TEST_F(VelmServerTest, StalledBodiesHoldNoMoreThanTheBudgetAndEndAtTheTimeLimit) {
+  constexpr int kClients = 20;
+  constexpr size_t kAnnounced = (size_t{1} << 20) - 1;
+  constexpr int kFitting = 4;
+  Impl()->SetMaxBodyBytes(kFitting << 20);
+  Impl()->SetMessageTimeLimit(5);
+  const long residentBefore = ResidentKiB();
+  RawClients clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.fds.push_back(ConnectedClient(port));
+    ASSERT_GE(clients.fds.back(), 0) << i;
+  }
+  const std::string head = "GET /upload HTTP/1.1\r\nContent-Length: " + std::to_string(kAnnounced) + "\r\n\r\n";
+  for (int fd : clients.fds) ASSERT_TRUE(SendText(fd, head));
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetBodyBytesInUse() == kFitting * kAnnounced; }));
+  // Every other client has its 503 and its end.
+  auto answered = [&] {
+    return std::count_if(clients.fds.begin(), clients.fds.end(), [](int fd) { return Readable(fd); });
+  };
+  ASSERT_TRUE(WaitUntil([&] { return answered() == kClients - kFitting; }));
+  const std::string part(kAnnounced / 2, 'p');
+  std::vector<int> underWay;
+  for (int fd : clients.fds) {
+    if (Readable(fd)) {
+      EXPECT_EQ(ReadResponse(fd).rfind("HTTP/1.1 503 OK\r\n", 0), 0u);
+    } else {
+      underWay.push_back(fd);
+      ASSERT_TRUE(SendText(fd, part));
+    }
+  }
+  ASSERT_EQ(underWay.size(), size_t{kFitting});
+  EXPECT_EQ(Impl()->GetBodyBytesInUse(), kFitting * kAnnounced);
+  EXPECT_LT(ResidentKiB() - residentBefore, 32 * 1024);
+  // Not complete within the time limit: closed, and the budget is free again.
+  for (int fd : underWay) EXPECT_TRUE(ClosedByPeer(fd));
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetBodyBytesInUse() == 0; }));
+  EXPECT_EQ(seen.requests, kClients);  // the first requests alone
+}
+
 TEST_F(VelmServerTest, AnnouncedBodiesTakeMemoryOnlyAsTheyArrive) {
   constexpr int kClients = 40;
+  // A body budget that admits every announced body: none is allocated up front even so.
+  Impl()->SetMaxBodyBytes(UInt64{kClients + 1} * CHTTPMessage::kMaxContentLength);
   CBaseThreadPool* pool = CBaseThreadPool::GetSharedInstance();
   WaitUntil([&] { return pool->GetBusyThreadCount() <= 1; });  // the accept loop alone
   const CFIndex busyBefore = pool->GetBusyThreadCount();

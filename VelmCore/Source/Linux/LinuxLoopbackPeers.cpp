@@ -137,3 +137,16 @@ bool LinuxSamePeerProcess(int first, int second) {
   closedir(proc);
   return same;
 }
+
+bool LinuxPeerUser(int descriptor, unsigned* user) {
+  ucred credentials{};
+  socklen_t size = sizeof credentials;
+  if (getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.pid > 0) {
+    *user = static_cast<unsigned>(credentials.uid);
+    return true;
+  }
+  PeerSocket peer;
+  if (!FindPeer(descriptor, &peer)) return false;
+  *user = static_cast<unsigned>(peer.uid);
+  return true;
+}

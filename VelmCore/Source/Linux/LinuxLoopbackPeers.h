@@ -1,5 +1,5 @@
 #pragma once
-// Which process is at the other end of a TCP connection on this machine. Linux gives
+// Which process and user are at the other end of a TCP connection on this machine. Linux gives
 // SO_PEERCRED credentials for local sockets only (a TCP socket reports process 0), so the
 // peer's socket is found in the kernel's socket table (/proc/net/tcp, tcp6 for IPv4-mapped
 // addresses) and its holders among the descriptors of /proc/<pid>/fd. Processes of other
@@ -8,3 +8,7 @@
 // True when one process holds the peer sockets of both connected descriptors: their peers
 // were made by, or handed to, the same process. False when either peer cannot be found.
 bool LinuxSamePeerProcess(int first, int second);
+
+// The user id of the peer of a connected descriptor: for a local socket its process's, for
+// a TCP connection on this machine the owner of its peer socket. False when unknown.
+bool LinuxPeerUser(int descriptor, unsigned* user);

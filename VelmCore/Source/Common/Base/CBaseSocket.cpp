@@ -243,7 +243,31 @@ bool CBaseSocket::SamePeerProcess(const CBaseSocket& a, const CBaseSocket& b) {
   return LinuxSamePeerProcess(a.fSocket.load(), b.fSocket.load());
 }
 
+bool CBaseSocket::GetPeerUser(unsigned& user) const { return LinuxPeerUser(fSocket.load(), &user); }
+
+int CBaseSocket::WaitReadable(int timeoutMs) {
+  if (fReadPosition < fReadAheadCount) return 0;
+  pollfd descriptor{fSocket.load(), POLLIN, 0};
+  for (;;) {
+    const int ready = poll(&descriptor, 1, timeoutMs < 0 ? -1 : timeoutMs);
+    if (ready > 0) return 0;
+    if (ready == 0) return ETIMEDOUT;
+    if (errno != EINTR) return errno;
+  }
+}
+
 ssize_t CBaseSocket::Receive(void* buffer, size_t length, int flags) {
+  if ((flags & MSG_DONTWAIT) == 0 && fReadDeadline != std::chrono::steady_clock::time_point{}) {
+    const auto now = std::chrono::steady_clock::now();
+    const int status = now >= fReadDeadline
+                           ? ETIMEDOUT
+                           : WaitReadable(static_cast<int>(
+                                 std::chrono::ceil<std::chrono::milliseconds>(fReadDeadline - now).count()));
+    if (status != 0) {
+      errno = status;
+      return -1;
+    }
+  }
   ssize_t received;
   do {
     received = recv(fSocket.load(), buffer, length, flags);

@@ -12,6 +12,7 @@
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 
 #include "VelmCore/CBaseCore.h"
@@ -58,6 +59,16 @@ class CBaseSocket : public CBaseCore {
   int GetDescriptor() const { return fSocket.load(); }
   // True when one process holds the peer ends of both connected sockets.
   static bool SamePeerProcess(const CBaseSocket& a, const CBaseSocket& b);
+  // The user id of the process at the other end of a connection on this machine: true when
+  // it could be learnt.
+  bool GetPeerUser(unsigned& user) const;
+
+  // Reads that have to wait give up with ETIMEDOUT once the deadline has passed; the
+  // default (time_point{}) lets them wait as long as the receive time-out allows.
+  void SetReadDeadline(std::chrono::steady_clock::time_point deadline) { fReadDeadline = deadline; }
+  // Waits up to timeoutMs (negative: without a limit) until a byte can be read or the peer
+  // has gone: 0, ETIMEDOUT, or the error number. Bytes already read ahead count at once.
+  int WaitReadable(int timeoutMs);
 
   int ReadChunk(void* buffer, bool readFully, size_t& length);
   int ReadChar(char& out);
@@ -80,6 +91,7 @@ class CBaseSocket : public CBaseCore {
   size_t fReadPosition = 0;
   CFRef<CFDataRef> fPeerAddress;
   sockaddr_in fListenAddress{};
+  std::chrono::steady_clock::time_point fReadDeadline{};
   int fSendTimeout = 0;
   int fReceiveTimeout = 0;
   UInt16 fPort = 0;

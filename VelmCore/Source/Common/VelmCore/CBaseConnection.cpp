@@ -54,7 +54,10 @@ void CBaseConnection::Run() {
   }
   while (goOn) {
     CoreRef<CHTTPMessage> request = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageRequest));
-    if (request->Read(fStream.get()) != kVelmNoErr) break;
+    // The server bounds the wait and the message; a connection without one reads as it comes.
+    if ((fServer != nullptr ? fServer->ReadRequest(*this, *request.get()) : request->Read(fStream.get())) !=
+        kVelmNoErr)
+      break;
     goOn = HandleRequest(*request.get()) == 0;
   }
   ConnectionDidEnd();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 
@@ -28,6 +29,11 @@ constexpr int kFirstBackOffMs = 5;
 constexpr int kLongestBackOffMs = 100;
 // Clients accepted in one go before the loop looks at its waiting clients again.
 constexpr int kAcceptsPerWake = 64;
+constexpr UInt64 kMaxBodyBytes = UInt64{256} << 20;
+// The peer user of a client whose user could not be learnt.
+constexpr long long kUnknownUser = -1;
+// The HTTP status of a request refused for want of room in the body budget.
+constexpr SInt32 kStatusServiceUnavailable = 503;
 
 CFMutableArrayRef NewCoreArray() { return CFArrayCreateMutable(nullptr, 0, &CBaseCore::sArrayCallbacks); }
 
@@ -56,6 +62,15 @@ int MillisecondsUntil(Clock::time_point then, Clock::time_point now) {
   return static_cast<int>(std::min<decltype(wait)>(wait, INT32_MAX));
 }
 
+Clock::time_point After(double seconds) {
+  return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+long long PeerUserOf(const CBaseSocket& socket) {
+  unsigned user = 0;
+  return socket.GetPeerUser(user) ? static_cast<long long>(user) : kUnknownUser;
+}
+
 }  // namespace
 
 // An accepted client until its first request has been read.
@@ -63,7 +78,9 @@ struct CBaseServer::Client {
   CoreRef<CBaseSocket> socket;
   CoreRef<CBaseStream> stream;
   Clock::time_point deadline;
+  long long user = kUnknownUser;
   bool reading = false;      // handed to a pool thread
+  bool connected = false;    // a connection took it over, with its user
   bool complete = false;     // the first request has been read: no time limit any more
   bool interrupted = false;  // its deadline passed while it was being read
 };
@@ -82,9 +99,12 @@ class CBaseServer::AcceptState {
   int backOffMs = 0;
   bool failing = false;
   CFIndex refusedInBurst = 0;
+  CFIndex refusedOfUserInBurst = 0;
 };
 
-CBaseServer::CBaseServer() : fConnections(CFRef<CFMutableArrayRef>::Adopt(NewCoreArray())) {}
+CBaseServer::CBaseServer()
+    : fConnections(CFRef<CFMutableArrayRef>::Adopt(NewCoreArray())),
+      fBodyBudget(std::make_shared<CHTTPBodyBudget>(kMaxBodyBytes)) {}
 
 CBaseServer::~CBaseServer() { Shutdown(); }
 
@@ -109,29 +129,47 @@ void CBaseServer::SetMsgBroacaster(CBaseMsgBroadcaster* broadcaster) {
   fBroadcaster = CoreRef<CBaseMsgBroadcaster>(broadcaster);
 }
 
-void CBaseServer::SetFirstRequestTimeLimit(double seconds) {
-  if (!fConnectionsLock || !(seconds > 0)) return;
+template <class T>
+T CBaseServer::GetLimit(const T& limit) {
+  if (!fConnectionsLock) return limit;
   StMutexLocker locker(fConnectionsLock.get());
-  fFirstRequestTimeLimit = seconds;
+  return limit;
 }
 
-double CBaseServer::GetFirstRequestTimeLimit() {
-  if (!fConnectionsLock) return fFirstRequestTimeLimit;
+template <class T>
+void CBaseServer::SetLimit(T& limit, T value) {
+  if (!fConnectionsLock) return;
   StMutexLocker locker(fConnectionsLock.get());
-  return fFirstRequestTimeLimit;
+  limit = value;
 }
+
+void CBaseServer::SetFirstRequestTimeLimit(double seconds) {
+  if (seconds > 0) SetLimit(fFirstRequestTimeLimit, seconds);
+}
+
+double CBaseServer::GetFirstRequestTimeLimit() { return GetLimit(fFirstRequestTimeLimit); }
 
 void CBaseServer::SetMaxConnections(CFIndex count) {
-  if (!fConnectionsLock || count < 1) return;
-  StMutexLocker locker(fConnectionsLock.get());
-  fMaxConnections = count;
+  if (count >= 1) SetLimit(fMaxConnections, count);
 }
 
-CFIndex CBaseServer::GetMaxConnections() {
-  if (!fConnectionsLock) return fMaxConnections;
-  StMutexLocker locker(fConnectionsLock.get());
-  return fMaxConnections;
+CFIndex CBaseServer::GetMaxConnections() { return GetLimit(fMaxConnections); }
+
+void CBaseServer::SetMaxConnectionsPerUser(CFIndex count) {
+  if (count >= 1) SetLimit(fMaxConnectionsPerUser, count);
 }
+
+CFIndex CBaseServer::GetMaxConnectionsPerUser() { return GetLimit(fMaxConnectionsPerUser); }
+
+void CBaseServer::SetMessageTimeLimit(double seconds) {
+  if (seconds > 0) SetLimit(fMessageTimeLimit, seconds);
+}
+
+void CBaseServer::SetIdleTimeLimit(double seconds) {
+  if (seconds > 0) SetLimit(fIdleTimeLimit, seconds);
+}
+
+void CBaseServer::SetMaxBodyBytes(UInt64 bytes) { fBodyBudget->SetCeiling(bytes); }
 
 int CBaseServer::StartListening(UInt16 port) { return StartListening2(kVelmServerListenAny, port); }
 
@@ -248,6 +286,9 @@ void CBaseServer::Listen() {
   if (state.refusedInBurst > 0)
     VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer refused %ld clients over the limit of %ld"),
                       static_cast<long>(state.refusedInBurst), static_cast<long>(GetMaxConnections()));
+  if (state.refusedOfUserInBurst > 0)
+    VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer refused %ld clients over the limit of %ld per user"),
+                      static_cast<long>(state.refusedOfUserInBurst), static_cast<long>(GetMaxConnectionsPerUser()));
   // Shutdown may destroy the server once the flag is clear; the lock outlives this frame.
   CoreRef<CBaseMutex> lock = fConnectionsLock;
   StMutexLocker locker(lock.get());
@@ -284,22 +325,36 @@ bool CBaseServer::AcceptClients(AcceptState& state) {
   return true;
 }
 
+CFIndex CBaseServer::OpenOfUser(long long user) const {
+  CFIndex open = 0;
+  for (const auto& client : fWaiting) open += !client->connected && client->user == user;
+  for (const auto& entry : fConnectionUsers) open += entry.second == user;
+  return open;
+}
+
 void CBaseServer::Admit(CoreRef<CBaseSocket> socket, AcceptState& state) {
+  const long long user = PeerUserOf(*socket.get());
   CFIndex limit = 0;
+  CFIndex perUser = 0;
   CFIndex refused = 0;
+  CFIndex refusedOfUser = 0;
   {
     StMutexLocker locker(fConnectionsLock.get());
     limit = fMaxConnections;
+    perUser = fMaxConnectionsPerUser;
     const CFIndex open = static_cast<CFIndex>(fWaiting.size()) + CFArrayGetCount(fConnections);
     if (fShuttingDown || open >= limit) {
       ++fRefused;
       refused = ++state.refusedInBurst;
+    } else if (OpenOfUser(user) >= perUser) {
+      ++fRefused;
+      refusedOfUser = ++state.refusedOfUserInBurst;
     } else {
       auto client = std::make_shared<Client>();
       client->socket = socket;
       client->stream = CoreRef<CBaseStream>::Adopt(new CBaseStreamSocket(socket.get()));
-      client->deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                            std::chrono::duration<double>(fFirstRequestTimeLimit));
+      client->deadline = After(fFirstRequestTimeLimit);
+      client->user = user;
       fWaiting.push_back(std::move(client));
     }
   }
@@ -310,6 +365,16 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket, AcceptState& state) {
     VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer refused %ld clients over the limit of %ld"),
                       static_cast<long>(state.refusedInBurst), static_cast<long>(limit));
     state.refusedInBurst = 0;
+  }
+  if (refusedOfUser == 1) {
+    VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
+                      CFSTR("CBaseServer refusing clients of user %lld: %ld of their connections open"), user,
+                      static_cast<long>(perUser));
+  } else if (refusedOfUser == 0 && state.refusedOfUserInBurst > 0) {
+    VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
+                      CFSTR("CBaseServer refused %ld clients over the limit of %ld per user"),
+                      static_cast<long>(state.refusedOfUserInBurst), static_cast<long>(perUser));
+    state.refusedOfUserInBurst = 0;
   }
   // A refused client's socket closes with the last reference, here.
 }
@@ -347,6 +412,44 @@ CFIndex CBaseServer::GetRefusedCount() {
   return fRefused;
 }
 
+void CBaseServer::RefuseBody(CHTTPMessage& request) {
+  CoreRef<CBaseResponse> record = CoreRef<CBaseResponse>::Adopt(new CBaseResponse());
+  record->SetResult(kVelmErrOutOfMemory);
+  CoreRef<CHTTPMessage> response = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageResponse));
+  response->SetResponseCode(kStatusServiceUnavailable);
+  response->SetContent(*record.get());
+  request.SendResponse(*response.get());
+  // The body was not read: the stream cannot go on with the next message. The client sees
+  // the end at once; the descriptor closes with the stream's last reference.
+  if (CBaseSocket* socket = SocketOf(request.GetStream())) socket->Interrupt();
+}
+
+int CBaseServer::ReadWithinBudget(CHTTPMessage& request, __VelmStream* stream) {
+  request.SetBodyBudget(fBodyBudget);
+  const int err = request.Read(stream);
+  if (err == kVelmErrOutOfMemory) RefuseBody(request);
+  return err;
+}
+
+int CBaseServer::ReadRequest(CBaseConnection& connection, CHTTPMessage& request) {
+  __VelmStream* stream = connection.GetStream();
+  // Streams that are not sockets come from the embedding code: no time limits.
+  CBaseSocket* socket = SocketOf(stream);
+  if (socket == nullptr) return ReadWithinBudget(request, stream);
+  const double idle = GetLimit(fIdleTimeLimit);
+  const double limit = GetLimit(fMessageTimeLimit);
+  // Silence between messages: without a listener, for at most the idle time limit.
+  for (;;) {
+    const int waited = socket->WaitReadable(static_cast<int>(std::min(std::ceil(idle * 1000), double{INT32_MAX})));
+    if (waited == 0) break;
+    if (waited != ETIMEDOUT || !connection.GetBroadcastConn()) return waited;
+  }
+  socket->SetReadDeadline(After(limit));
+  const int err = ReadWithinBudget(request, stream);
+  socket->SetReadDeadline(Clock::time_point{});
+  return err;
+}
+
 int CBaseServer::SendResult(CHTTPMessage& request, int result, CFStringRef connectionID) {
   CoreRef<CBaseResponse> response = CoreRef<CBaseResponse>::Adopt(new CBaseResponse());
   response->SetResult(result);
@@ -356,7 +459,7 @@ int CBaseServer::SendResult(CHTTPMessage& request, int result, CFStringRef conne
 
 int CBaseServer::StartConnection(__VelmStream* stream) {
   CoreRef<CHTTPMessage> request = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageRequest));
-  if (int err = request->Read(stream)) return err;
+  if (int err = ReadWithinBudget(*request.get(), stream)) return err;
   FirstRequestRead(stream);
 
   CFStringRef path = request->GetUri();
@@ -437,6 +540,12 @@ CoreRef<CBaseConnection> CBaseServer::CreateConnection(__VelmStream* stream) {
   connection->SetServer(this);
   connection->SetBroadcaster(fBroadcaster.get());
   CFArrayAppendValue(fConnections, static_cast<CBaseCore*>(connection.get()));
+  // A connection over an accepted client's stream counts for the client's user from now on.
+  for (const auto& client : fWaiting) {
+    if (client->stream.get() != stream || client->connected) continue;
+    client->connected = true;
+    fConnectionUsers[connection.get()] = client->user;
+  }
   return connection;
 }
 
@@ -448,6 +557,7 @@ void CBaseServer::RemoveConnection(CBaseConnection* connection) {
   const CFIndex index = CFArrayGetFirstIndexOfValue(fConnections, CFRangeMake(0, CFArrayGetCount(fConnections)),
                                                     static_cast<CBaseCore*>(connection));
   if (index >= 0) CFArrayRemoveValueAtIndex(fConnections, index);
+  fConnectionUsers.erase(connection);
 }
 
 CoreRef<CBaseConnection> CBaseServer::CopyConnectionByID(CFStringRef identifier) {

@@ -9,8 +9,16 @@
 // an idle client holds no thread; a client's first request is read on a pool thread once
 // bytes arrive, and must be complete within the first-request time limit, else the client
 // is dropped. At most the connection limit of clients (waiting or connected) are open at
-// once: beyond it a new client is accepted and closed at once, and the refusals are
-// logged once per burst with their count. Transient accept failures (out of descriptors or
+// once, and at most the per-user limit of them from one peer user (the owner of the peer
+// socket; peers whose user is unknown count as one user): beyond either a new client is
+// accepted and closed at once, and the refusals are logged once per burst with their count.
+//
+// After the first request, a connection waits for its next message without a time limit
+// while its client has a listener attached, else for at most the idle time limit, after
+// which the connection is closed; a message must be complete within the message time limit
+// of its first byte, else the connection is closed. The bodies of the messages being read
+// and handled take their announced length from one body budget for all clients; a body that
+// does not fit is not read: the client is answered with 503 and its connection closed. Transient accept failures (out of descriptors or
 // memory, aborted connections) are logged once per burst and retried after a back-off of
 // up to 100 ms; only Shutdown or the listening socket's own failure ends the loop. A
 // listener connection attaches to a connection only when its peer is the process whose
@@ -21,6 +29,7 @@
 #include <CoreFoundation/CFRef.h>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "CBaseConnection.h"
@@ -72,6 +81,20 @@ class CBaseServer {
   // Clients open at once, waiting or connected (default 256).
   void SetMaxConnections(CFIndex count);
   CFIndex GetMaxConnections();
+  // Clients of one peer user open at once (default 128, half the connection limit).
+  void SetMaxConnectionsPerUser(CFIndex count);
+  CFIndex GetMaxConnectionsPerUser();
+  // A later message must be complete this many seconds after its first byte (default 10).
+  void SetMessageTimeLimit(double seconds);
+  // A connected client without a listener may stay silent between messages this many
+  // seconds (default 300).
+  void SetIdleTimeLimit(double seconds);
+  // Bytes of bodies read and handled at once, across all clients (default 256 MiB).
+  void SetMaxBodyBytes(UInt64 bytes);
+  // Bytes of bodies taken from the body budget now.
+  UInt64 GetBodyBytesInUse() const { return fBodyBudget->GetInUse(); }
+  // Reads the next request of a connection (see above): 0, or the status that ends it.
+  int ReadRequest(CBaseConnection& connection, CHTTPMessage& request);
   // A new connection over the stream, in the list; one reference for the caller.
   CoreRef<CBaseConnection> CreateConnection(__VelmStream* stream);
 
@@ -88,12 +111,25 @@ class CBaseServer {
   bool AcceptClients(AcceptState& state);
   // Admits a new client, or closes it when the limit is reached.
   void Admit(CoreRef<CBaseSocket> socket, AcceptState& state);
+  // A limit read or set under the connections lock (set only once Initialize has made it).
+  template <class T>
+  T GetLimit(const T& limit);
+  template <class T>
+  void SetLimit(T& limit, T value);
+  // Clients of the peer user open now, waiting or connected; under the connections lock.
+  CFIndex OpenOfUser(long long user) const;
   // The first request of the client on stream is complete: no time limit from now on.
   void FirstRequestRead(__VelmStream* stream);
   // Attaches the listener stream to the connection when its peer is the connection's client.
   bool ClaimListener(CBaseConnection& connection, __VelmStream* listener, int direct);
   CoreRef<CBaseConnection> CopyConnectionByID(CFStringRef identifier);
   int SendResult(CHTTPMessage& request, int result, CFStringRef connectionID);
+  // Reads a request with its body taken from the body budget; one whose body does not fit is
+  // refused (RefuseBody) and 1002 returned.
+  int ReadWithinBudget(CHTTPMessage& request, __VelmStream* stream);
+  // Answers a request whose body did not fit in the body budget with 503 and shuts its
+  // socket down.
+  void RefuseBody(CHTTPMessage& request);
   bool IsIdle();
   void WakeAcceptLoop();
 
@@ -110,6 +146,13 @@ class CBaseServer {
   CFIndex fRefused = 0;
   double fFirstRequestTimeLimit = 10.0;
   CFIndex fMaxConnections = 256;
+  CFIndex fMaxConnectionsPerUser = 128;
+  double fMessageTimeLimit = 10.0;
+  double fIdleTimeLimit = 300.0;
+  std::shared_ptr<CHTTPBodyBudget> fBodyBudget;
+  // The peer user of each connection that came from an accepted client (kUnknownUser when
+  // it could not be learnt).
+  std::unordered_map<const CBaseConnection*, long long> fConnectionUsers;
   int fWake = -1;  // eventfd that wakes the accept loop
   bool fAccepting = false;
   bool fShuttingDown = false;

@@ -77,7 +77,18 @@ CHTTPMessage::CHTTPMessage(CFStringRef method, CFStringRef path, CFStringRef com
   if (command != nullptr) SetParamCmd(command);
 }
 
-CHTTPMessage::~CHTTPMessage() = default;
+bool CHTTPBodyBudget::Take(UInt64 bytes) {
+  const UInt64 ceiling = fCeiling.load();
+  UInt64 used = fInUse.load();
+  do {
+    if (bytes > ceiling || used > ceiling - bytes) return false;
+  } while (!fInUse.compare_exchange_weak(used, used + bytes));
+  return true;
+}
+
+CHTTPMessage::~CHTTPMessage() {
+  if (fBodyBudget && fBodyBytesTaken > 0) fBodyBudget->Give(fBodyBytesTaken);
+}
 
 void CHTTPMessage::Init(HTTPMessageType type, CFStringRef method, CFStringRef path) {
   fType = type;
@@ -506,6 +517,13 @@ VelmErrorStatus CHTTPMessage::Read(__VelmStream* stream) {
     if (VelmErrorStatus err = ReadHeaderLine(line)) return err;
   }
   if (fContentLength == 0) return kVelmNoErr;
+  if (fBodyBudget) {
+    // A message read again gives back what its earlier body took.
+    fBodyBudget->Give(fBodyBytesTaken);
+    fBodyBytesTaken = 0;
+    if (!fBodyBudget->Take(static_cast<UInt64>(fContentLength))) return kVelmErrOutOfMemory;
+    fBodyBytesTaken = static_cast<UInt64>(fContentLength);
+  }
   return ReadBody(*stream);
 }
 

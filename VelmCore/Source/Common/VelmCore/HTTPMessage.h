@@ -8,12 +8,17 @@
 //
 // Reading is bounded: at most kMaxHeaderLines header lines of kMaxHeaderBytes in all, and
 // a body of at most kMaxContentLength bytes; a message beyond them is refused with 1006.
-// The body is read as it arrives, never allocated from the announced length alone.
-// A message belongs to one thread at a time.
+// The body is read as it arrives, never allocated from the announced length alone. A
+// message read against a body budget takes its announced length from the budget before
+// reading it (refused with 1002 when the budget does not hold it, the body unread) and gives
+// it back when it is destroyed.
+// A message belongs to one thread at a time; a body budget is shared by any threads.
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
 
 #include "CBaseCore.h"
 #include "VelmErrorStatus.h"
@@ -31,6 +36,24 @@ VELM_EXPORT extern const CFStringRef kContentTypeXML;     // "text/xml; charset=
 VELM_EXPORT extern const CFStringRef kContentTypePacked;  // "packed/packed"
 VELM_EXPORT extern const CFStringRef kContentTypeBinary;  // "application/octet-stream"
 VELM_EXPORT extern const CFStringRef kContentTypeJson;    // "application/json"
+
+// Bytes of message bodies being received, shared by the messages read against it: at most
+// the ceiling at once.
+class CHTTPBodyBudget {
+ public:
+  explicit CHTTPBodyBudget(UInt64 ceiling) : fCeiling(ceiling) {}
+  // Takes bytes: false, and nothing taken, when they do not fit under the ceiling.
+  bool Take(UInt64 bytes);
+  void Give(UInt64 bytes) { fInUse.fetch_sub(bytes); }
+  UInt64 GetInUse() const { return fInUse.load(); }
+  // Takings already made stay; later ones are held to the new ceiling.
+  void SetCeiling(UInt64 ceiling) { fCeiling.store(ceiling); }
+  UInt64 GetCeiling() const { return fCeiling.load(); }
+
+ private:
+  std::atomic<UInt64> fCeiling;
+  std::atomic<UInt64> fInUse{0};
+};
 
 class CHTTPMessage : public CBaseCore {
  public:
@@ -125,6 +148,8 @@ class CHTTPMessage : public CBaseCore {
 
   // Transfer. Read keeps the stream for the responses.
   VelmErrorStatus Read(__VelmStream* stream);
+  // The budget that Read takes the body from (see above); null: none.
+  void SetBodyBudget(std::shared_ptr<CHTTPBodyBudget> budget) { fBodyBudget = std::move(budget); }
   VelmErrorStatus Write(__VelmStream* stream);
   VelmErrorStatus SendResponse(CHTTPMessage& response);
   VelmErrorStatus SendResponse(CBaseResponse& response);
@@ -166,4 +191,6 @@ class CHTTPMessage : public CBaseCore {
   // True while the body was made from the content dictionary being built, so that changes
   // to the dictionary reach the body written next.
   bool fBodyFromContent = false;
+  std::shared_ptr<CHTTPBodyBudget> fBodyBudget;
+  UInt64 fBodyBytesTaken = 0;  // from fBodyBudget, given back by the destructor
 };
