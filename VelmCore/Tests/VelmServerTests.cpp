@@ -613,35 +613,53 @@ TEST_F(VelmServerTest, ClientsOfOneUserBeyondTheirShareAreRefused) {
   EXPECT_EQ(Impl()->GetRefusedCount(), 3);
 }
 
-// The attack at full size: another user's process holds as many connections as it can.
+// The attack at full size: another user's process opens as many connections as the server
+// takes and holds them.
 TEST_F(VelmServerTest, AnotherUserHoldingItsShareLeavesRoomForOthers) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to hold the connections as another user";
   const passwd* nobody = ::getpwnam("nobody");
   ASSERT_NE(nobody, nullptr);
   const uid_t user = nobody->pw_uid;
   const gid_t group = nobody->pw_gid;
+  constexpr int kBatch = 16;
   const CFIndex cap = Impl()->GetMaxConnections();
   const CFIndex share = Impl()->GetMaxConnectionsPerUser();
   ASSERT_EQ(cap, 256);
   ASSERT_EQ(share, 128);
+  Impl()->SetFirstRequestTimeLimit(600);  // the silent clients stay until the child ends
   LogCapture log;
-  const UInt16 serverPort = port;
-  VelmTest::ReportingChild other(
-      [&] {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0) return false;
-        // Every socket sends a request and waits for its answer, or for its closing.
-        static int held[256];
-        for (int& fd : held) {
-          fd = RawConnect(serverPort);
-          if (fd < 0) return false;
-          char byte;
-          if (SendText(fd, "GET /status HTTP/1.1\r\n\r\n")) ::recv(fd, &byte, 1, MSG_PEEK);
-        }
-        return true;
-      },
-      true);
-  ASSERT_TRUE(other.Succeeded());
-  EXPECT_EQ(Impl()->GetConnectionCount(), share);
+  // The child connects a batch, says so, and waits for the go-ahead once the server has
+  // taken or refused it, so that the accept queue never overflows.
+  int batchDone[2], goOn[2];
+  ASSERT_EQ(::pipe(batchDone), 0);
+  ASSERT_EQ(::pipe(goOn), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char byte = 0;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0) ::_exit(1);
+    for (int i = 0; i < 256; ++i) {
+      if (RawConnect(port) < 0) ::_exit(2);  // held until the child is killed
+      if ((i + 1) % kBatch == 0 && (::write(batchDone[1], &byte, 1) != 1 || ::read(goOn[0], &byte, 1) != 1)) ::_exit(3);
+    }
+    ::pause();
+    ::_exit(0);
+  }
+  struct Killer {
+    pid_t pid;
+    ~Killer() {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } killer{child};
+  for (int done = kBatch; done <= cap; done += kBatch) {
+    char byte = 0;
+    ASSERT_EQ(::read(batchDone[0], &byte, 1), 1) << done;
+    ASSERT_TRUE(WaitUntil([&] { return Impl()->GetRefusedCount() + Impl()->GetWaitingCount() == done; })) << done;
+    ASSERT_EQ(::write(goOn[1], &byte, 1), 1);
+  }
+  for (int fd : {batchDone[0], batchDone[1], goOn[0], goOn[1]}) ::close(fd);
+  EXPECT_EQ(Impl()->GetWaitingCount(), share);
   EXPECT_EQ(Impl()->GetRefusedCount(), cap - share);
   EXPECT_NE(log.All().find("refusing clients of user " + std::to_string(user)), std::string::npos) << log.All();
   // A client of this user is served meanwhile.
@@ -650,8 +668,10 @@ TEST_F(VelmServerTest, AnotherUserHoldingItsShareLeavesRoomForOthers) {
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->GetBaseResponse()->GetResult(), 0);
   EXPECT_TRUE(Exchange(client.get(), Request(CFSTR("status"), nullptr).get()));
-  EXPECT_TRUE(other.End());
-  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 1; }));
+  // Once the user's process has gone, so have its clients.
+  ::kill(child, SIGKILL);
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0; }));
+  EXPECT_EQ(Impl()->GetConnectionCount(), 1);
 }
 
 TEST_F(VelmServerTest, BodiesBeyondTheBodyBudgetAreAnsweredWith503) {

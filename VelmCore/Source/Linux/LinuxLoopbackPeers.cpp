@@ -1,11 +1,15 @@
 #include "LinuxLoopbackPeers.h"
 
 #include <dirent.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -49,10 +53,51 @@ bool ParseEndpoint(const char* text, uint32_t* address, unsigned* port) {
   return end != colon + 1;
 }
 
+// Asks the kernel's socket diagnostics for the one IPv4 TCP socket from peer to local: one
+// exchange, whatever the number of sockets. False when it cannot answer.
+bool AskSocketDiagnostics(const sockaddr_in& local, const sockaddr_in& peer, PeerSocket* out) {
+  const int link = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+  if (link < 0) return false;
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } ask{};
+  ask.header.nlmsg_len = sizeof ask;
+  ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  ask.header.nlmsg_flags = NLM_F_REQUEST;
+  ask.request.sdiag_family = AF_INET;
+  ask.request.sdiag_protocol = IPPROTO_TCP;
+  ask.request.idiag_states = ~0U;
+  ask.request.id.idiag_sport = peer.sin_port;
+  ask.request.id.idiag_dport = local.sin_port;
+  ask.request.id.idiag_src[0] = peer.sin_addr.s_addr;
+  ask.request.id.idiag_dst[0] = local.sin_addr.s_addr;
+  ask.request.id.idiag_cookie[0] = ask.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+  alignas(nlmsghdr) char answer[1024];
+  ssize_t length = -1;
+  if (send(link, &ask, sizeof ask, 0) == static_cast<ssize_t>(sizeof ask)) {
+    do {
+      length = recv(link, answer, sizeof answer, 0);
+    } while (length < 0 && errno == EINTR);
+  }
+  close(link);
+  const auto* header = reinterpret_cast<const nlmsghdr*>(answer);
+  if (length < 0 || !NLMSG_OK(header, static_cast<unsigned>(length)) || header->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
+      header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+    return false;
+  const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+  if (found->idiag_inode == 0) return false;
+  out->inode = found->idiag_inode;
+  out->uid = static_cast<uid_t>(found->idiag_uid);
+  return true;
+}
+
 // The socket whose local end is the peer of descriptor and whose remote end is descriptor.
 bool FindPeer(int descriptor, PeerSocket* out) {
   sockaddr_in local{}, peer{};
   if (!Addresses(descriptor, &local, &peer)) return false;
+  if (AskSocketDiagnostics(local, peer, out)) return true;
+  // Without the diagnostics, the socket tables.
   for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
     FILE* file = std::fopen(table, "re");
     if (file == nullptr) continue;

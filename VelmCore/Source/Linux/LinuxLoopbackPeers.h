@@ -1,9 +1,10 @@
 #pragma once
-// Which process and user are at the other end of a TCP connection on this machine. Linux gives
-// SO_PEERCRED credentials for local sockets only (a TCP socket reports process 0), so the
-// peer's socket is found in the kernel's socket table (/proc/net/tcp, tcp6 for IPv4-mapped
-// addresses) and its holders among the descriptors of /proc/<pid>/fd. Processes of other
-// users cannot be seen there, which only ever makes an answer false.
+// Which process and user are at the other end of a TCP connection on this machine. Linux
+// gives SO_PEERCRED credentials for local sockets only (a TCP socket reports process 0), so
+// the peer's socket is asked of the kernel's socket diagnostics (netlink), or else found in
+// its socket table (/proc/net/tcp, tcp6 for IPv4-mapped addresses), and its holders among
+// the descriptors of /proc/<pid>/fd. Processes of other users cannot be seen there, which
+// only ever makes an answer false.
 
 // True when one process holds the peer sockets of both connected descriptors: their peers
 // were made by, or handed to, the same process. False when either peer cannot be found.
