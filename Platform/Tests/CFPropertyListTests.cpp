@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "HostilePropertyLists.h"
-#include "PeakMemory.h"
+#include "ResidentMemory.h"
 #include "TestRoot.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "VelmCore/VelmStream.h"
 #include "VelmCore/VelmUtilsPropertyList.h"
 #include "HostilePropertyLists.h"
-#include "PeakMemory.h"
+#include "ResidentMemory.h"
 
 namespace {
 

@@ -166,6 +166,15 @@ bool Readable(int fd) {
   return ::poll(&descriptor, 1, 0) == 1;
 }
 
+// Kills and reaps a child process when the test ends, however it ends.
+struct ChildKiller {
+  pid_t pid;
+  ~ChildKiller() {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+};
+
 int DescriptorOf(CBaseStream* stream) {
   auto* socketStream = dynamic_cast<CBaseStreamSocket*>(stream);
   return socketStream != nullptr && socketStream->GetSocket() != nullptr ? socketStream->GetSocket()->GetDescriptor() : -1;
@@ -645,13 +654,7 @@ TEST_F(VelmServerTest, AnotherUserHoldingItsShareLeavesRoomForOthers) {
     ::pause();
     ::_exit(0);
   }
-  struct Killer {
-    pid_t pid;
-    ~Killer() {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-  } killer{child};
+  const ChildKiller killer{child};
   for (int done = kBatch; done <= cap; done += kBatch) {
     char byte = 0;
     ASSERT_EQ(::read(batchDone[0], &byte, 1), 1) << done;
@@ -845,13 +848,7 @@ TEST(VelmServer, AcceptLoopSurvivesRunningOutOfDescriptors) {
                              nullptr};
   pid_t pid = -1;
   ASSERT_EQ(::posix_spawn(&pid, VELM_SERVER_PROBE, nullptr, nullptr, arguments, environ), 0);
-  struct Killer {
-    pid_t pid;
-    ~Killer() {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-  } killer{pid};
+  const ChildKiller killer{pid};
   int childPort = 0;
   ASSERT_TRUE(WaitUntil([&] { return std::ifstream(portFile) >> childPort && childPort > 0; }));
   const UInt16 port = static_cast<UInt16>(childPort);

@@ -1,8 +1,15 @@
 #pragma once
-// Test helper: how far the process's resident memory has grown since a starting point,
-// sampled while a test waits for work that could grow it without end.
+// Test helpers: how far the process's resident memory has grown since a starting point,
+// sampled while a test waits for work that could grow it without end; and its peak, which
+// the kernel keeps, reset before one call whose height a test bounds:
+//
+//     ASSERT_TRUE(VelmTest::ResetPeak());
+//     const long before = VelmTest::PeakKiB();
+//     ... the call ...
+//     EXPECT_LT(VelmTest::PeakKiB() - before, 64 * 1024);
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -34,5 +41,22 @@ class ResidentGrowth {
   int64_t fBase;
   int64_t fLargest = 0;
 };
+
+// The peak resident size (VmHWM) in KiB since the last ResetPeak; -1 when unknown.
+inline long PeakKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return -1;
+}
+
+// Sets the peak resident size back to the current one: true when done.
+inline bool ResetPeak() {
+  FILE* file = std::fopen("/proc/self/clear_refs", "we");
+  if (file == nullptr) return false;
+  const bool written = std::fputs("5", file) >= 0;
+  return std::fclose(file) == 0 && written;
+}
 
 }  // namespace VelmTest
