@@ -514,15 +514,20 @@ TEST(VelmImageTransform, TheRecordsBicubicStretchIsTheWarp) {
   Image src = MakeImage({3, 2, 17, 13}, 8, 4, 1);
   FillRandom(src.get(), 21);
   const _VelmRect srcRect{4, 3, 15, 11}, dstRect{1, 2, 37, 23};
+  // Both write dstRect only; the images are cleared first so that comparing them whole
+  // compares what was written.
+  const std::vector<uint8_t> clear(40 * 30 * 4, 0);
   Image stretched = MakeImage({0, 0, 40, 30}, 8, 4, 1);
+  ASSERT_EQ(WriteAll(stretched.get(), clear), 0);
   ASSERT_EQ(src->Blit(srcRect, stretched.get(), dstRect, 1, kVelmBlitModeBicubic, nullptr), 0);
   const float sx = 37.0f / 15.0f, sy = 23.0f / 11.0f;
   Image warped = MakeImage({0, 0, 40, 30}, 8, 4, 1);
+  ASSERT_EQ(WriteAll(warped.get(), clear), 0);
   ASSERT_EQ(VelmImageTransformImageWithMethod(src.get(), warped.get(), dstRect, nullptr, kVelmBlitModeBicubic,
                                               VelmAffineTransformMake(0, sx, sy, 0, 0, 1 - 4 * sx, 2 - 3 * sy)),
             0);
   EXPECT_EQ(ReadAll(stretched.get()), ReadAll(warped.get()));
-  EXPECT_NE(ReadAll(stretched.get()), std::vector<uint8_t>(40 * 30 * 4, 0));
+  EXPECT_NE(ReadAll(stretched.get()), clear);
 }
 
 // ---- OpenCV as a second oracle ----------------------------------------------------------

@@ -1,13 +1,20 @@
 #!/usr/bin/env python3
-"""Fails when a shared library exports a name that none of its public headers declares.
+"""Fails when a shared library exports a name that none of its public headers declares, or
+does not export a name that its interface requires.
 
-usage: velm_check_exports.py NM LIBRARY HEADER_DIR...
+usage: velm_check_exports.py NM LIBRARY [--required FILE] HEADER_DIR...
 
 Every defined dynamic symbol of LIBRARY (nm -D --defined-only, demangled) is reduced to the
 name it belongs to: a function or variable, or a member and its class. The name, and the
 class of a member, must appear as an identifier in a header under one of the HEADER_DIRs
 (searched recursively). Names of the C++ runtime and of the sanitizers are not the
 library's own and pass.
+
+FILE lists the names the library must export, one a line ("#" starts a comment): a
+function or variable ("VelmTileCreate", "kToolTipHTML") or a member with its class and the
+class's template arguments as the demangler writes them ("zRect::Intersection",
+"VelmTypeImage<float>::read", "BaseTileSet::BaseTileSet"). A name is exported when some
+dynamic symbol carries it, whatever its parameters.
 """
 import pathlib
 import re
@@ -66,6 +73,40 @@ def owner_names(symbol):
     return names
 
 
+def qualified_name(symbol):
+    """The symbol's name with its class and template arguments, without parameters, qualifiers
+    or return type: "VelmTypeImage<float>::read" for "VelmTypeImage<float>::read(char const*)"."""
+    name = re.sub(r"\[abi:[^\]]*\]", "", symbol).strip()
+    if any(name.startswith(prefix) for prefix in PREFIXES):
+        return name
+    name = re.sub(r"(\s+(const|volatile|&&|&))+$", "", name)
+    if name.endswith(")"):
+        depth = 0
+        for index in range(len(name) - 1, -1, -1):
+            depth += {")": 1, "(": -1}.get(name[index], 0)
+            if depth == 0:
+                name = name[:index]
+                break
+    # A function template instance starts with its return type; the name follows the last
+    # blank outside template arguments.
+    depth, start = 0, 0
+    for index, ch in enumerate(name):
+        depth += {"<": 1, ">": -1}.get(ch, 0)
+        if ch == " " and depth == 0 and not name[:index].endswith("operator"):
+            start = index + 1
+    return name[start:]
+
+
+def required_names(path):
+    """The names listed in path, one a line, without comments and blank lines."""
+    names = []
+    for line in pathlib.Path(path).read_text().splitlines():
+        line = line.split("#", 1)[0].strip()
+        if line:
+            names.append(line)
+    return names
+
+
 def pasted_names(text):
     """Patterns of the names that the header's macros make by pasting (NAME##Suffix)."""
     patterns = []
@@ -80,6 +121,9 @@ def pasted_names(text):
 
 def main():
     nm, library, header_dirs = sys.argv[1], sys.argv[2], sys.argv[3:]
+    required = []
+    if header_dirs[:1] == ["--required"]:
+        required, header_dirs = required_names(header_dirs[1]), header_dirs[2:]
     identifiers, patterns = set(), []
     for folder in header_dirs:
         for header in pathlib.Path(folder).rglob("*.h"):
@@ -94,22 +138,28 @@ def main():
     listing = subprocess.run([nm, "-D", "--defined-only", "-C", "--format=posix", library],
                              check=True, capture_output=True, text=True).stdout
     undeclared = []
+    exported = set()
     count = 0
     for line in listing.splitlines():
         # posix format: "<name> <type> <value> [<size>]"; names may hold spaces.
         entry = re.match(r"^(.*) [A-Za-z] [0-9a-f]+(?: [0-9a-f]+)?\s*$", line)
         symbol = entry.group(1) if entry else line.strip()
         count += 1
+        exported.add(qualified_name(symbol))
         names = owner_names(symbol)
         if names is None:
             continue
         if not all(declared(n) for n in names):
             undeclared.append(symbol)
-    print(f"{pathlib.Path(library).name}: {count} exported names, {len(undeclared)} undeclared")
+    missing = [name for name in required if name not in exported]
+    print(f"{pathlib.Path(library).name}: {count} exported names, {len(undeclared)} undeclared, "
+          f"{len(required)} required, {len(missing)} not exported")
     for symbol in sorted(set(undeclared)):
         print(f"  not in a public header: {symbol}")
+    for name in missing:
+        print(f"  required but not exported: {name}")
     sys.stdout.flush()
-    return 1 if undeclared else 0
+    return 1 if undeclared or missing else 0
 
 
 if __name__ == "__main__":

@@ -5,7 +5,7 @@
 
 class QWidget;
 
-class CommonTransition {
+class VELM_EXPORT CommonTransition {
  public:
   CommonTransition() = delete;
 

@@ -3,7 +3,7 @@
 #include "KestoComboBoxBase.h"
 #include "VelmCore/VelmCoreExport.h"
 
-class KestoComboBox : public KestoComboBoxBase {
+class VELM_EXPORT KestoComboBox : public KestoComboBoxBase {
   Q_OBJECT
 
  public:

@@ -18,7 +18,7 @@
 
 class QStyleOptionComboBox;
 
-class KestoComboBoxBase : public QComboBox {
+class VELM_EXPORT KestoComboBoxBase : public QComboBox {
   Q_OBJECT
   Q_PROPERTY(BackgroundStyle backgroundStyle READ backgroundStyle WRITE setBackgroundStyle NOTIFY
                  backgroundStyleChanged)

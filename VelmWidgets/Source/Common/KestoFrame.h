@@ -10,7 +10,7 @@
 
 class QStyleOptionFrame;
 
-class KestoFrame : public QFrame {
+class VELM_EXPORT KestoFrame : public QFrame {
   Q_OBJECT
   Q_PROPERTY(CornerShapes cornerShapes READ cornerShapes WRITE setCornerShapes NOTIFY cornerShapesChanged)
   Q_PROPERTY(int cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY cornerRadiusChanged)

@@ -22,7 +22,7 @@ namespace Ui {
 class KestoLabeledComboWidget;
 }
 
-class KestoLabeledComboWidget : public KestoFrame {
+class VELM_EXPORT KestoLabeledComboWidget : public KestoFrame {
   Q_OBJECT
   Q_PROPERTY(QString labelText READ labelText WRITE setLabelText)
   Q_PROPERTY(QString labelObjectName READ labelObjectName WRITE setLabelObjectName)

@@ -15,7 +15,7 @@ class QListView;
 class QTableView;
 class QTreeView;
 
-class KestoSortFilterProxyModel : public QSortFilterProxyModel {
+class VELM_EXPORT KestoSortFilterProxyModel : public QSortFilterProxyModel {
   Q_OBJECT
 
  public:

@@ -13,7 +13,7 @@
 
 class KestoToolTipContent;
 
-class KestoToolTip : public KestoToolTipContentFrame {
+class VELM_EXPORT KestoToolTip : public KestoToolTipContentFrame {
   Q_OBJECT
 
  public:

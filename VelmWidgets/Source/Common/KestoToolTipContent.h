@@ -20,7 +20,7 @@ class KestoToolTipContent;
 // %4 the link text.
 VELM_EXPORT extern const char* const kToolTipHTML;
 
-class KestoToolTipContent : public QObject {
+class VELM_EXPORT KestoToolTipContent : public QObject {
   Q_OBJECT
 
  public:

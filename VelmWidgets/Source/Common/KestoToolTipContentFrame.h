@@ -11,7 +11,7 @@ namespace Ui {
 class KestoToolTipContentFrame;
 }
 
-class KestoToolTipContentFrame : public KestoFrame {
+class VELM_EXPORT KestoToolTipContentFrame : public KestoFrame {
   Q_OBJECT
 
  public:

@@ -13,7 +13,7 @@
 class KestoToolButton;
 class KestoToolTip;
 
-class KestoToolTipFilter : public QObject {
+class VELM_EXPORT KestoToolTipFilter : public QObject {
   Q_OBJECT
 
  public:

@@ -12,10 +12,11 @@
 #include "CBaseCondition.h"
 #include "CBaseFileWatcherItem.h"
 #include "CBaseMutex.h"
+#include "VelmCore/VelmCoreExport.h"
 
 typedef void (*FileWatcherCallback)(CFURLRef path, FileWatcherFlags changes, void* user);
 
-class CBaseFileWatcher {
+class VELM_EXPORT CBaseFileWatcher {
  public:
   // Longest wait for events before the job looks at its running flag again.
   static constexpr int kWaitMs = 5000;

@@ -5,6 +5,7 @@
 #include <CoreFoundation/CFRef.h>
 
 #include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmCoreExport.h"
 
 // Flags of a watched path: kFileWatcherReportChanges reports writes and deletion; without
 // it the path is registered but reports nothing.
@@ -13,7 +14,7 @@ enum : FileWatcherFlags { kFileWatcherReportChanges = 1 };
 // Changes handed to the callback.
 enum : FileWatcherFlags { kFileWatcherDeleted = 1, kFileWatcherWritten = 2 };
 
-class CBaseFileWatcherItem : public CBaseCore {
+class VELM_EXPORT CBaseFileWatcherItem : public CBaseCore {
  public:
   CBaseFileWatcherItem() = default;
   // Closes the watch and releases the path.

@@ -17,7 +17,7 @@
 #include "VelmCore/VelmGeometryTypes.h"
 #include "VelmCore/VelmPreset.h"
 
-class VelmBezierCurve : public CBaseCore, public VelmPreset {
+class VELM_EXPORT VelmBezierCurve : public CBaseCore, public VelmPreset {
  public:
   static const int kVersion;
   static const CFStringRef kVersionKey;

@@ -19,7 +19,7 @@
 #include "VelmVolBuffer.h"
 #include "zRect.h"
 
-class VelmGenImage {
+class VELM_EXPORT VelmGenImage {
  public:
   VelmGenImage();
   VelmGenImage(VelmDataType type, int channels, zRect roi, zRect original, int marginX, int marginY);

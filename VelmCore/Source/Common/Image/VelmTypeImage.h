@@ -11,7 +11,7 @@
 #include "VelmGenImage.h"
 
 template <typename T>
-class VelmTypeImage : public VelmGenImage {
+class VELM_EXPORT VelmTypeImage : public VelmGenImage {
  public:
   static constexpr VelmDataType kType = kVelmDataTypeOf<T>;
 

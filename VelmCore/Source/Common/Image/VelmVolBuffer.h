@@ -25,7 +25,7 @@
 #include "VelmCore/VelmImageTypes.h"
 #include "zRect.h"
 
-class VelmVolBuffer {
+class VELM_EXPORT VelmVolBuffer {
  public:
   VelmVolBuffer();
   ~VelmVolBuffer();

@@ -14,7 +14,7 @@
 #include "VelmCore/VelmGeometryTypes.h"
 #include "VelmImageAccess.h"
 
-class zRect {
+class VELM_EXPORT zRect {
  public:
   int32_t top = 0;
   int32_t left = 0;

@@ -2,10 +2,11 @@
 // A message listener that forwards every message to a plain function; for clients of the
 // core that want to watch the server's broadcasts in-process.
 #include "VelmCore/CBaseMsgListener.h"
+#include "VelmCore/VelmCoreExport.h"
 
 typedef void (*ServerListenerCallback)(void* context, CBaseMsg* message);
 
-class CServerListener : public CBaseMsgListener {
+class VELM_EXPORT CServerListener : public CBaseMsgListener {
  public:
   CServerListener() = default;
   ~CServerListener() override;

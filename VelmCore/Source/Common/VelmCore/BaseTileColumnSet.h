@@ -4,9 +4,10 @@
 //
 // Threads: no lock; a catalogue is used by one thread at a time.
 #include "BaseTileSet.h"
+#include "VelmCoreExport.h"
 #include "VelmGeometryTypes.h"
 
-class BaseTileColumnSet : public CBaseCore {
+class VELM_EXPORT BaseTileColumnSet : public CBaseCore {
  public:
   BaseTileColumnSet();
   ~BaseTileColumnSet() override;

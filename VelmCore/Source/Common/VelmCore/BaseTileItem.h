@@ -6,12 +6,13 @@
 #include <CoreFoundation/CoreFoundation.h>
 
 #include "CBaseCore.h"
+#include "VelmCoreExport.h"
 #include "VelmErrorStatus.h"
 #include "VelmImageTypes.h"
 
 typedef int32_t BaseTileItemType;
 
-class BaseTileItem : public CBaseCore {
+class VELM_EXPORT BaseTileItem : public CBaseCore {
  public:
   BaseTileItem();
   BaseTileItem(int32_t id, int32_t subID, BaseTileItemType type, int32_t row, int32_t col);

@@ -8,8 +8,9 @@
 #include <CoreFoundation/CoreFoundation.h>
 
 #include "BaseTileItem.h"
+#include "VelmCoreExport.h"
 
-class BaseTileSet : public CBaseCore {
+class VELM_EXPORT BaseTileSet : public CBaseCore {
  public:
   static constexpr int32_t kCellSize = 512;
   static constexpr int32_t kStateIncomplete = 2;

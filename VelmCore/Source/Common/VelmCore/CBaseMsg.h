@@ -9,7 +9,7 @@ VELM_EXPORT extern const CFStringRef kParamMsgName;  // "msg_name"
 // Where a message was meant to go; recorded only.
 typedef enum : SInt32 { kBaseMsgDestNone = 0, kBaseMsgDestNamed = 2 } BaseMsgDest;
 
-class CBaseMsg : public CBaseRecord {
+class VELM_EXPORT CBaseMsg : public CBaseRecord {
  public:
   // Empty editable fields.
   CBaseMsg();

@@ -1,10 +1,11 @@
 #pragma once
 // A receiver of the messages that a broadcaster (CBaseMsgBroadcaster) fans out.
 #include "CBaseCore.h"
+#include "VelmCoreExport.h"
 
 class CBaseMsg;
 
-class CBaseMsgListener : public CBaseCore {
+class VELM_EXPORT CBaseMsgListener : public CBaseCore {
  public:
   CBaseMsgListener() = default;
   ~CBaseMsgListener() override;

@@ -7,8 +7,9 @@
 #include <CoreFoundation/CoreFoundation.h>
 
 #include "CBaseCore.h"
+#include "VelmCoreExport.h"
 
-class CBaseRecord : public CBaseCore {
+class VELM_EXPORT CBaseRecord : public CBaseCore {
  public:
   // Empty and editable.
   CBaseRecord();

@@ -12,7 +12,7 @@
 
 class VelmPresetData;
 
-class VelmColor {
+class VELM_EXPORT VelmColor {
  public:
   // Reads as (0, 0, 0, 255).
   VelmColor();

@@ -13,7 +13,7 @@
 // Bits of entryList's filters.
 enum : int { kVelmDirFilterDirs = 1, kVelmDirFilterFiles = 2 };
 
-class VelmDir {
+class VELM_EXPORT VelmDir {
  public:
   explicit VelmDir(const VelmString& path);
   // base, sub and leaf joined with single "/" separators (empty parts left out).

@@ -10,7 +10,7 @@
 #include "VelmStream.h"
 #include "VelmString.h"
 
-class VelmFile {
+class VELM_EXPORT VelmFile {
  public:
   explicit VelmFile(const VelmString& path);
   // folder/sub1/sub2/ + name + extension (which carries its own ".").

@@ -9,7 +9,7 @@
 #include "VelmDictionary.h"
 #include "VelmString.h"
 
-class VelmPresetData : public VelmDictionary {
+class VELM_EXPORT VelmPresetData : public VelmDictionary {
  public:
   VelmPresetData();
   explicit VelmPresetData(CFDictionaryRef dict);

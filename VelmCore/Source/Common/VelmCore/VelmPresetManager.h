@@ -41,7 +41,7 @@ typedef std::deque<VelmPreset*> VelmPresetList;
 // Takes the names a listing found and answers them in the order to show.
 typedef std::function<VelmPresetNameList(VelmPresetNameList)> VelmPresetSortCallback;
 
-class VelmPresetManager : public CBaseCore {
+class VELM_EXPORT VelmPresetManager : public CBaseCore {
  public:
   // "free" and "__exclude".
   static const CFStringRef kFreePreset;

@@ -3,7 +3,7 @@
 // fill its preset data with its own defaults.
 #include "VelmCoreExport.h"
 
-class VelmPresetModule {
+class VELM_EXPORT VelmPresetModule {
  public:
   VelmPresetModule() = default;
   virtual ~VelmPresetModule();

@@ -18,7 +18,7 @@
 
 class CBaseCore;
 
-class VelmVariant {
+class VELM_EXPORT VelmVariant {
  public:
   enum Kind : uint32_t {
     kEmpty = 0,

@@ -4,7 +4,7 @@
 #include "CBaseCore.h"
 #include "VelmCoreExport.h"
 
-class VelmVariantPointerContainer : public CBaseCore {
+class VELM_EXPORT VelmVariantPointerContainer : public CBaseCore {
  public:
   explicit VelmVariantPointerContainer(void* pointer);
   // A new object (count 1) holding the same pointer.
