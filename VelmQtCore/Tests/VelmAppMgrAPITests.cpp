@@ -229,6 +229,61 @@ TEST_F(VelmAppMgrAPITest, LogoutEndsTheSession) {
   EXPECT_EQ(httpCode, 401);
 }
 
+// A restarted mock keeps the sessions of its state folder (never the tokens in the clear);
+// a new folder starts without any, and a log-out ends a kept session.
+TEST_F(VelmAppMgrAPITest, SessionsOutliveARestartOfTheMockInItsStateFolder) {
+  const std::string folder = VelmTest::TestRoot() + "/mock-restarted";
+  const std::string fresh = VelmTest::TestRoot() + "/mock-fresh";
+  struct CaOfSharedMock {
+    ~CaOfSharedMock() { setenv("CURL_CA_BUNDLE", sMock->CaFile().c_str(), 1); }
+  } restoreCa;
+  auto start = [this](MockCloudServer& mock, const std::string& state) {
+    if (!mock.Start(state)) return false;
+    setenv("CURL_CA_BUNDLE", mock.CaFile().c_str(), 1);
+    fApi.setBaseURL(QString::fromStdString(mock.BaseUrl()));
+    return true;
+  };
+  auto catalogueStatus = [this](const QString& session) {
+    Api::t_ProductsResponse response;
+    fApi.products({session, QString(), QStringLiteral("en")}, nullptr, response);
+    return response.httpCode;
+  };
+
+  QString session;
+  {
+    MockCloudServer first;
+    ASSERT_TRUE(start(first, folder));
+    session = SignIn();
+    ASSERT_FALSE(session.isEmpty());
+  }
+  const std::string kept = VelmTest::ReadFile(folder + "/sessions.json");
+  EXPECT_FALSE(kept.empty());
+  EXPECT_EQ(kept.find(session.toStdString()), std::string::npos) << "the token is kept in the clear";
+
+  {
+    MockCloudServer again;
+    ASSERT_TRUE(start(again, folder));
+    EXPECT_EQ(catalogueStatus(session), 200);
+    EXPECT_EQ(catalogueStatus(QStringLiteral("not-a-session")), 401);
+  }
+  {
+    MockCloudServer other;
+    ASSERT_TRUE(start(other, fresh));
+    EXPECT_EQ(catalogueStatus(session), 401);
+  }
+  {
+    MockCloudServer third;
+    ASSERT_TRUE(start(third, folder));
+    int httpCode = 0;
+    ASSERT_EQ(fApi.logout({session}, nullptr, httpCode), 0);
+    EXPECT_EQ(httpCode, 200);
+    EXPECT_EQ(catalogueStatus(session), 401);
+  }
+  MockCloudServer last;
+  ASSERT_TRUE(start(last, folder));
+  EXPECT_EQ(catalogueStatus(session), 401);
+}
+
 TEST_F(VelmAppMgrAPITest, LogoutStatusTable) {
   const StatusCase cases[] = {
       {"400", R"({"kind":"status","status":400})", 1103, 400},

@@ -18,7 +18,10 @@ Serves over HTTPS on 127.0.0.1, under a base path ("/api" by default):
   POST /control/publish {"name"[, "build"]} with the header X-Mock-Token: the token in
                         <state>/control.json; publishes a newer build (see below)
 
-A trailing "/" after each call path is accepted. Accounts and the catalogue come from
+A trailing "/" after each call path is accepted. Sessions live until their log-out or a
+change of accounts, also across restarts: the state folder keeps them (sessions.json, as
+SHA-256 digests of the tokens), so a client signed in before a restart stays signed in; a
+new state folder starts with none. Accounts and the catalogue come from
 JSON files (accounts.json and catalogue.json beside this script by default). Catalogue
 entries are served as written, except:
   * "{base}" in any text becomes "https://127.0.0.1:<port>";
@@ -199,7 +202,9 @@ class MockCloud:
         self.ca_file = certs["ca"]
         self.base_path = base_path.rstrip("/")
         self._lock = threading.Lock()
-        self._sessions = {}  # token -> account
+        self._sessions = {}  # token -> account, signed in during this run
+        self._restored = {}  # token digest -> account, kept from an earlier run
+        self._sessions_file = os.path.join(state_dir, "sessions.json")
         self._faults = {}    # route -> [fault, times left or None]
         self._accounts = []
         self._catalogue = {"products": []}
@@ -208,7 +213,8 @@ class MockCloud:
         self.origin = "https://127.0.0.1:%d" % self.port
         self.base_url = self.origin + self.base_path
         self.telemetry_url = self.origin + "/telemetry"
-        self.set_accounts(accounts)
+        self._accounts = list(accounts.get("accounts", []))
+        self._restore_sessions()
         self.set_catalogue(catalogue)
         for route, method in (("login", "POST"), ("logout", "POST"), ("products", "GET")):
             handler = self._handler(route)
@@ -242,6 +248,42 @@ class MockCloud:
         with self._lock:
             self._accounts = list(accounts.get("accounts", []))
             self._sessions = {}
+            self._restored = {}
+            self._save_sessions()
+
+    # -- sessions, kept in the state folder as a service keeps them across restarts --
+
+    def _restore_sessions(self):
+        """Takes the sessions of an earlier run whose accounts still exist."""
+        try:
+            with open(self._sessions_file, "r", encoding="utf-8") as f:
+                kept = json.load(f)
+        except (OSError, ValueError):
+            return
+        if not isinstance(kept, dict):
+            return
+        with self._lock:
+            for digest, email in kept.items():
+                account = self._account_of(email) if isinstance(email, str) else None
+                if account is not None:
+                    self._restored[digest] = account
+
+    def _save_sessions(self):
+        """Writes every live session, as token digests, whole or not at all (lock held)."""
+        kept = {_token_digest(token): account.get("email", "") for token, account in self._sessions.items()}
+        kept.update({digest: account.get("email", "") for digest, account in self._restored.items()})
+        temporary = self._sessions_file + ".part"
+        with open(os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w", encoding="utf-8") as f:
+            json.dump(kept, f)
+        os.replace(temporary, self._sessions_file)
+
+    def _account_of(self, email):
+        """The account of that e-mail address, in any case (lock held)."""
+        return next((a for a in self._accounts if a.get("email", "").lower() == email.lower()), None)
+
+    def _session_known(self, token):
+        """Lock held."""
+        return token in self._sessions or (bool(token) and _token_digest(token) in self._restored)
 
     def set_catalogue(self, catalogue):
         """Takes a catalogue, generates the files it names and routes them."""
@@ -478,13 +520,13 @@ class MockCloud:
         if body is None or not isinstance(body.get("email"), str) or not isinstance(body.get("passwd"), str):
             return _error(400, "malformed request")
         with self._lock:
-            account = next((a for a in self._accounts
-                            if a.get("email", "").lower() == body["email"].lower()), None)
+            account = self._account_of(body["email"])
             if account is None or not secrets.compare_digest(
                     str(account.get("password", "")).encode("utf-8"), body["passwd"].encode("utf-8")):
                 return _error(401, "unknown account or wrong password")
             token = secrets.token_hex(16)
             self._sessions[token] = account
+            self._save_sessions()
         reply = {"api_version": API_VERSION, "session": token, "user_id": account.get("user_id", 0),
                  "name": account.get("name", ""), "channel": account.get("channel", "release")}
         if "message" in account:
@@ -496,8 +538,12 @@ class MockCloud:
         if body is None or not isinstance(body.get("session"), str):
             return _error(400, "malformed request")
         with self._lock:
-            if self._sessions.pop(body["session"], None) is None:
+            token = body["session"]
+            if not self._session_known(token):
                 return _error(401, "unknown session")
+            self._sessions.pop(token, None)
+            self._restored.pop(_token_digest(token), None)
+            self._save_sessions()
         return _json_reply(200, {"api_version": API_VERSION})
 
     def _products(self, request):
@@ -506,7 +552,7 @@ class MockCloud:
             return _error(400, "malformed request")
         session, auth = body.get("session", ""), body.get("auth", "")
         with self._lock:
-            known = session in self._sessions or (
+            known = self._session_known(session) or (
                 auth and any(a.get("auth_token") == auth for a in self._accounts))
             catalogue = self._catalogue
         if not known:
@@ -540,6 +586,10 @@ class MockCloud:
         served.pop("icon", None)
         served.pop("mac_file", None)
         return served
+
+
+def _token_digest(token):
+    return hashlib.sha256(token.encode("utf-8")).hexdigest()
 
 
 def _json_reply(status, body):
