@@ -153,6 +153,26 @@ const LaunchCase kLaunchCases[] = {
        EXPECT_FALSE(state.value("signInDialog").toBool());
        EXPECT_EQ(RequestCount("/api/login"), 2u);
      }},
+    {"A401OnTheCatalogueKeepsLoadingWhileTheSignInIsUp", NoPrepare, {},
+     [](Root&, App& app) {
+       app.SignIn(false);
+       app.Must({{"cmd", "section"}, {"section", 2}});
+       app.Must({{"cmd", "overlay"}, {"text", ""}});
+       ASSERT_TRUE(Mock()->SetFault("products", R"({"kind":"status","status":401,"times":1})"));
+       app.Run({{"cmd", "refresh"}, {"limit_ms", 5000}});  // ends once the fetch has failed
+       QJsonObject state;
+       for (int tries = 0; tries < 600 && !state.value("signInDialog").toBool(); ++tries) {
+         state = app.Must(Cmd("state"));
+         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+       }
+       ASSERT_TRUE(state.value("signInDialog").toBool());
+       std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the overlay's timer runs meanwhile
+       EXPECT_EQ(app.Must(Cmd("state")).value("overlay").toString(), QStringLiteral("Loading..."));
+       for (const QJsonValue& text : app.Must(Cmd("overlays")).value("overlays").toArray())
+         EXPECT_FALSE(text.toString().contains(QStringLiteral("could not be reached"))) << text.toString().toStdString();
+       app.Must({{"cmd", "signin"}, {"email", kEmail}, {"password", kPassword}});
+       app.Must({{"cmd", "overlay"}, {"text", ""}});
+     }},
     {"OfflineShowsNotConnectedThenLoadingThenTheCatalogue",
      [](Root& root) {
        root.UseMock(true);

@@ -54,6 +54,7 @@ constexpr int kUpdateIntervalMs = 100;
 constexpr int kOfflineIntervalMs = 1000;
 constexpr int kTrayIntervalMs = 60000;
 constexpr int kBringToFrontDelayMs = 500;
+constexpr int kHttpUnauthorized = 401;  // the session expired
 
 QString Tr(const char* text) { return QCoreApplication::translate("AMMainWindow", text); }
 
@@ -347,6 +348,9 @@ QString AMMainWindow::overlayMessage() const { return fOverlay ? fOverlay->messa
 QString AMMainWindow::catalogueFailureText() const {
   const AMProductModel::t_Failure failure = AMProductModel::sharedInstance()->lastFailure();
   if (!failure.failed() || !Reachable()) return QString();
+  // The service answered that the session expired: the sign-in dialog follows, and the
+  // overlay keeps saying that the catalogue is loading.
+  if (failure.httpCode == kHttpUnauthorized) return QString();
   if (failure.httpCode > 0) return Tr("The service could not be reached (HTTP %1). Retrying...").arg(failure.httpCode);
   return Tr("The service could not be reached. Retrying...");
 }

@@ -105,7 +105,8 @@ class AMMainWindow : public KestoMainWindow {
   // One compiled-in image; logged and empty when it does not load.
   static QImage loadImage(const char* path, const char* missingLine);
   void setOverlayMessage(const QString& text);
-  // The failure of the last catalogue fetch as the overlay says it; empty when none.
+  // The failure of the last catalogue fetch as the overlay says it; empty when none, and
+  // for an expired session (HTTP 401), which the sign-in answers.
   QString catalogueFailureText() const;
   void refreshSections();
   void setContentsSection(int section);
