@@ -15,7 +15,7 @@ constexpr int kErrNotFound = 1016;
 AMAvailableDesktopEntry::AMAvailableDesktopEntry(AMProduct* entry, QListWidgetItem* item, QWidget* parent)
     : AMAvailableEntryBase(entry, item, parent),
       fUi(std::make_unique<Ui_AMAvailableDesktopEntry>()),
-      fDriver(this, (fUi->setupUi(this), fUi->mButton), tr("Install"), false,
+      fDriver(this, (fUi->setupUi(this), fUi->mButton), tr("Install"), AMInstallRowDriver::Kind::kInstall,
               [this](const QString& text) { setMessage(text); }) {
   KestoFont::setFont(KestoFont::mainFont(), this);
   fUi->mButton->setText(tr("Install"));
@@ -24,6 +24,8 @@ AMAvailableDesktopEntry::AMAvailableDesktopEntry(AMProduct* entry, QListWidgetIt
   setMessage(QString());
   connect(AMInstallMgr::sharedInstance(), &AMInstallMgr::progress, this, &AMAvailableDesktopEntry::onInstallProgress,
           Qt::QueuedConnection);
+  // A row built while its product installs shows that installation at once.
+  fDriver.update(entry);
 }
 
 AMAvailableDesktopEntry::~AMAvailableDesktopEntry() = default;
@@ -35,6 +37,7 @@ void AMAvailableDesktopEntry::update() {
 
 void AMAvailableDesktopEntry::setMessage(const QString& text) {
   AMListRow::showMessage(this, fUi->mMessage, text);
+  AMListRow::fitItem(this, listItem());
 }
 
 CoreRef<AMProduct> AMAvailableDesktopEntry::catalogueEntry() const {
@@ -54,9 +57,5 @@ void AMAvailableDesktopEntry::onInstallProgress(AMProduct* product) {
 
 void AMAvailableDesktopEntry::updateState() {
   if (!catalogueEntry()) return;
-  if (!fDriver.installing()) {
-    fDriver.showIdle();
-    return;
-  }
   if (fDriver.update(entry())) emit installed(entry());
 }

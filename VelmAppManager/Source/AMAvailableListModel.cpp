@@ -80,6 +80,7 @@ void AMAvailableListModel::onModelUpdated() {
 // otherwise keep an empty icon until the next rebuild).
 void AMAvailableListModel::onProductUpdated(AMProduct* product) {
   if (AMAvailableDesktopEntry* row = rowOf(product)) row->update();
+  if (AMMobileEntry* row = mobileRowOf(product)) row->update();
 }
 
 void AMAvailableListModel::onUninstallComplete(AMProduct*) { setModelDirty(true); }
@@ -98,7 +99,9 @@ void AMAvailableListModel::buildList() {
   }
   for (const CoreRef<AMProduct>& entry : availableMobileProductsCopy(fCatalogue.get())) {
     auto* item = new QListWidgetItem();
-    appendRow(item, new AMMobileEntry(entry.get(), item));
+    auto* row = new AMMobileEntry(entry.get(), item);
+    appendRow(item, row);
+    fMobileRows[entry.get()] = MobileRow{entry, row};
   }
 }
 
@@ -106,6 +109,7 @@ void AMAvailableListModel::clearInternal() {
   for (const auto& [entry, row] : fRows)
     if (row.widget) disconnect(row.widget, nullptr, nullptr, nullptr);
   fRows.clear();
+  fMobileRows.clear();
 }
 
 void AMAvailableListModel::clear() {
@@ -116,6 +120,11 @@ void AMAvailableListModel::clear() {
 AMAvailableDesktopEntry* AMAvailableListModel::rowOf(AMProduct* entry) const {
   const auto found = fRows.find(entry);
   return found == fRows.end() ? nullptr : found->second.widget;
+}
+
+AMMobileEntry* AMAvailableListModel::mobileRowOf(AMProduct* entry) const {
+  const auto found = fMobileRows.find(entry);
+  return found == fMobileRows.end() ? nullptr : found->second.widget;
 }
 
 void AMAvailableListModel::onInstalled(AMProduct* product) {

@@ -7,7 +7,7 @@
 // installed. Rebuilt on changes of the catalogue and the installed-product model while it
 // is the active model.
 //
-// Holds one reference on each entry with a desktop row.
+// Holds one reference on each entry with a row.
 // Threads: GUI thread; engine signals arrive queued.
 #include <QString>
 
@@ -22,6 +22,7 @@
 
 class AMAvailableDesktopEntry;
 class AMInstalledModel;
+class AMMobileEntry;
 class AMProductModel;
 
 // The desktop rows' order: higher years first, then names containing "Lumatrix" (without
@@ -53,6 +54,8 @@ class AMAvailableListModel : public AMContentsListModel {
 
   // The desktop row of an entry, or null.
   AMAvailableDesktopEntry* rowOf(AMProduct* entry) const;
+  // The mobile row of an entry, or null.
+  AMMobileEntry* mobileRowOf(AMProduct* entry) const;
 
  public slots:
   void onModelUpdated();
@@ -70,5 +73,10 @@ class AMAvailableListModel : public AMContentsListModel {
   };
   const CoreRef<AMProductModel> fCatalogue;
   const CoreRef<AMInstalledModel> fInstalled;
+  struct MobileRow {
+    CoreRef<AMProduct> entry;
+    QPointer<AMMobileEntry> widget;
+  };
   std::map<AMProduct*, Row> fRows;
+  std::map<AMProduct*, MobileRow> fMobileRows;
 };

@@ -21,8 +21,11 @@
 #include "ui_AMInstallAppEntry.h"
 
 AMInstallAppEntry::AMInstallAppEntry(AMInstalled* record, QListWidgetItem* item)
-    : fItem(item), fRecord(record), fUi(std::make_unique<Ui_AMInstallAppEntry>()) {
-  fUi->setupUi(this);
+    : fItem(item),
+      fRecord(record),
+      fUi(std::make_unique<Ui_AMInstallAppEntry>()),
+      fDriver(this, (fUi->setupUi(this), fUi->mOpenBtn), tr("Open"), AMInstallRowDriver::Kind::kOpen,
+              [](const QString&) {}) {
   KestoFont::setFont(KestoFont::mainFont(), this);
   AMListRow::showIcon(fUi->mIcon, fRecord->icon);
   AMListRow::setUpSettingsButton(fUi->mSettingsBtn, tr("Open the Settings"));
@@ -30,12 +33,13 @@ AMInstallAppEntry::AMInstallAppEntry(AMInstalled* record, QListWidgetItem* item)
   fUi->mOpenBtn->setText(tr("Open"));
 
   connect(fUi->mSettingsBtn, &QAbstractButton::clicked, this, &AMInstallAppEntry::onSettings);
-  connect(fUi->mOpenBtn, &QAbstractButton::clicked, this, &AMInstallAppEntry::onLaunch);
+  connect(fUi->mOpenBtn, &QAbstractButton::clicked, this, &AMInstallAppEntry::onOpenButton);
   connect(&fButtonTimer, &QTimer::timeout, this, &AMInstallAppEntry::onButtonUpdateTimer);
   // updateOpenButton starts the timer at the pace the catalogue's state asks for.
   updateOpenButton();
   connect(AMInstallMgr::sharedInstance(), &AMInstallMgr::progress, this, &AMInstallAppEntry::onProgress,
           Qt::QueuedConnection);
+  updateState();
 }
 
 AMInstallAppEntry::~AMInstallAppEntry() = default;
@@ -47,7 +51,7 @@ CoreRef<AMProduct> AMInstallAppEntry::catalogueEntry() const {
 void AMInstallAppEntry::updateOpenButton() {
   AMProductModel* catalogue = AMProductModel::sharedInstance();
   if (catalogueEntry()) {
-    fUi->mOpenBtn->setText(tr("Open"));
+    if (!fDriver.busy()) fUi->mOpenBtn->setText(tr("Open"));
     fUi->mOpenBtn->setButtonStyle(KestoButton::LeftAndRightCapButtonStyle);
     fUi->mOpenBtn->setBackgroundButtonRole(KestoPalette::DefaultRole);
   } else if (!catalogue->loading()) {
@@ -57,6 +61,19 @@ void AMInstallAppEntry::updateOpenButton() {
 }
 
 void AMInstallAppEntry::onButtonUpdateTimer() { updateOpenButton(); }
+
+void AMInstallAppEntry::updateState() {
+  if (const CoreRef<AMProduct> entry = catalogueEntry()) fDriver.update(entry.get());
+}
+
+void AMInstallAppEntry::onOpenButton() {
+  const CoreRef<AMProduct> entry = catalogueEntry();
+  if (entry && fDriver.installing()) {
+    fDriver.press(entry.get());
+    return;
+  }
+  onLaunch();
+}
 
 void AMInstallAppEntry::onLaunch() {
   const QByteArray name = fRecord->name.toUtf8();
@@ -74,7 +91,7 @@ void AMInstallAppEntry::onLaunch() {
 QMenu* AMInstallAppEntry::createSettingsMenu() {
   // Without a parent: a rebuild of the list may delete the row while its menu is open.
   QMenu* menu = VelmWidgetsCreateStyledMenu(QString(), nullptr);
-  menu->addAction(tr("Open"), this, &AMInstallAppEntry::onLaunch);
+  menu->addAction(tr("Open"), this, &AMInstallAppEntry::onLaunch)->setEnabled(!fDriver.busy());
   QAction* uninstall = menu->addAction(tr("Uninstall"), this, &AMInstallAppEntry::onUninstall);
   uninstall->setEnabled(!fUninstalling);
   if (const CoreRef<AMProduct> entry = catalogueEntry()) {
@@ -101,6 +118,7 @@ void AMInstallAppEntry::onUninstall() {
 
 void AMInstallAppEntry::onProgress(AMProduct* product) {
   if (!product || product->year != fRecord->year || product->product.name != fRecord->name) return;
+  fDriver.update(product);
   AMInstallMgr::InstallState state{};
   double progress = 0;
   int error = 0;

@@ -6,7 +6,10 @@
 //
 // Holds one reference on its installed record. An uninstall started here disables the
 // Uninstall item until the install manager reports it done or failed; a failure is shown
-// in a warning box with the manager's error code.
+// in a warning box with the manager's error code. While the install manager works on the
+// product (an update being installed, or an uninstall), the Open button shows that work as
+// the Updates row does, from the moment the row is built; a press during the update's
+// download asks to cancel it.
 //
 // Threads: GUI thread; the install manager's progress signal arrives queued.
 #include <QString>
@@ -15,6 +18,7 @@
 
 #include <memory>
 
+#include "AMInstallRowDriver.h"
 #include "VelmCore/CBaseCore.h"
 
 class AMInstalled;
@@ -51,7 +55,14 @@ class AMInstallAppEntry : public QWidget {
   void onButtonUpdateTimer();
   void onProgress(AMProduct* product);
 
+ private slots:
+  // The Open button: opens the product, or while its update downloads, offers the cancel.
+  void onOpenButton();
+
  private:
+  // The Open button for the install manager's state of the product.
+  void updateState();
+
   // The catalogue entry of this product (one reference), or empty.
   CoreRef<AMProduct> catalogueEntry() const;
 
@@ -59,5 +70,6 @@ class AMInstallAppEntry : public QWidget {
   CoreRef<AMInstalled> fRecord;
   std::unique_ptr<Ui_AMInstallAppEntry> fUi;
   QTimer fButtonTimer;
+  AMInstallRowDriver fDriver;
   bool fUninstalling = false;
 };

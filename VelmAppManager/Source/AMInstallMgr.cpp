@@ -215,6 +215,14 @@ bool AMInstallMgr::getProgress(AMProduct* product, InstallState& state, double& 
   return true;
 }
 
+bool AMInstallMgr::retryPending(AMProduct* product) {
+  QMutexLocker list(&fListLock);
+  StateRec* rec = findNoLock(product);
+  if (!rec) return false;
+  QMutexLocker lock(&rec->lock);
+  return rec->state == kInstallDownload && !rec->download && rec->retryTimer.isValid();
+}
+
 void AMInstallMgr::shutdown() {
   fStop.store(true);
   wake();
@@ -402,6 +410,7 @@ void AMInstallMgr::retryOrFail(StateRec* rec, int httpCode, InstallState retrySt
   rec->retryDelay = static_cast<qint64>(fRetryUnitMs.load()) << rec->retries;
   ++rec->retries;
   rec->retryTimer.start();
+  rec->progress = 0;  // the next try downloads from the start
   VelmLogUTF8("Download for %s failed (HTTP status %d); retry %d in %lld ms.\n", name.constData(), httpCode,
               rec->retries, static_cast<long long>(rec->retryDelay));
   if (retryState == kInstallStart) verbose(rec, "Received no data for %s. Transitioning back to start state.\n");

@@ -140,6 +140,9 @@ class AMInstallMgr : public QThread {
   // The product's state, download percent and error; false (state 0, error 0) without a
   // record.
   bool getProgress(AMProduct* product, InstallState& state, double& progress, int& error);
+  // Whether the product's installer download failed and waits for its next try (the
+  // record stays in the download state, its progress back at 0).
+  bool retryPending(AMProduct* product);
   // Sets the stop flag, wakes the thread and waits until it has ended. Every wait inside a
   // pass checks the stop flag, so this returns promptly.
   void shutdown();

@@ -18,38 +18,55 @@ constexpr int kErrorWouldNotQuit = AMInstallMgr::kErrWouldNotQuit;
 
 QString Tr(const char* text) { return QCoreApplication::translate("AMInstallRowDriver", text); }
 
-// What one state of the install manager shows.
+// What one state of the install manager shows. A state under way always names itself, so
+// that a row built in the middle of an installation never shows its idle text.
 struct StateLook {
   int state;
-  const char* text;     // null: the text stays
+  const char* text;  // null: the text stays
   bool pressable;
-  bool ends;            // the installation is no longer running
+  bool installing;   // a running installation (the row's press cancels it)
+  bool busy;         // the manager works on the product
 };
 
+const StateLook kIdleLook = {AMInstallMgr::kInstallNone, nullptr, true, false, false};
+
 const StateLook kLooks[] = {
-    {AMInstallMgr::kInstallCancelled, nullptr, true, true},  // the idle text, see update
-    {AMInstallMgr::kInstallFailed, QT_TRANSLATE_NOOP("AMInstallRowDriver", "Retry"), true, true},
-    {AMInstallMgr::kInstallStart, QT_TRANSLATE_NOOP("AMInstallRowDriver", "Preparing..."), false, false},
-    {AMInstallMgr::kInstallStartUninstall, nullptr, false, false},
-    {AMInstallMgr::kInstallWaitUninstall, nullptr, false, false},
-    {AMInstallMgr::kInstallDownload, nullptr, true, false},  // the percentage, see update
-    {AMInstallMgr::kInstallVerify, QT_TRANSLATE_NOOP("AMInstallRowDriver", "Verifying..."), false, false},
-    {AMInstallMgr::kInstallQuitApp, nullptr, false, false},  // "Waiting..." for updates, see update
-    {AMInstallMgr::kInstallInstall, QT_TRANSLATE_NOOP("AMInstallRowDriver", "Installing..."), false, false},
-    {AMInstallMgr::kInstallCleanup, nullptr, false, false},
-    {AMInstallMgr::kInstallDone, nullptr, true, true},  // see update
+    {AMInstallMgr::kInstallCancelled, nullptr, true, false, false},  // the idle text, see update
+    {AMInstallMgr::kInstallFailed, QT_TRANSLATE_NOOP("AMInstallRowDriver", "Retry"), true, false, false},
+    {AMInstallMgr::kInstallStart, QT_TRANSLATE_NOOP("AMInstallRowDriver", "Preparing..."), false, true, true},
+    {AMInstallMgr::kInstallStartUninstall, nullptr, false, false, true},
+    {AMInstallMgr::kInstallWaitUninstall, nullptr, false, false, true},
+    {AMInstallMgr::kInstallDownload, nullptr, true, true, true},  // the percentage, see update
+    {AMInstallMgr::kInstallVerify, QT_TRANSLATE_NOOP("AMInstallRowDriver", "Verifying..."), false, true, true},
+    // "Waiting..." for updates, see update.
+    {AMInstallMgr::kInstallQuitApp, QT_TRANSLATE_NOOP("AMInstallRowDriver", "Installing..."), false, true, true},
+    {AMInstallMgr::kInstallInstall, QT_TRANSLATE_NOOP("AMInstallRowDriver", "Installing..."), false, true, true},
+    {AMInstallMgr::kInstallCleanup, QT_TRANSLATE_NOOP("AMInstallRowDriver", "Installing..."), false, true, true},
+    {AMInstallMgr::kInstallDone, nullptr, true, false, false},  // see update
 };
+
+const StateLook& LookOf(int state) {
+  for (const StateLook& look : kLooks)
+    if (look.state == state) return look;
+  return kIdleLook;
+}
 
 }  // namespace
 
-AMInstallRowDriver::AMInstallRowDriver(QWidget* row, QAbstractButton* button, QString idleText, bool quitWait,
+AMInstallRowDriver::AMInstallRowDriver(QWidget* row, QAbstractButton* button, QString idleText, Kind kind,
                                        std::function<void(const QString&)> setMessage)
-    : fRow(row), fButton(button), fIdleText(std::move(idleText)), fQuitWait(quitWait),
-      fSetMessage(std::move(setMessage)) {}
+    : fRow(row), fButton(button), fIdleText(std::move(idleText)), fKind(kind), fSetMessage(std::move(setMessage)) {}
+
+void AMInstallRowDriver::showMessage(const QString& text) {
+  if (text == fMessage) return;
+  fMessage = text;
+  fSetMessage(text);
+}
 
 void AMInstallRowDriver::showIdle() {
   fButton->setText(fIdleText);
   fButton->setEnabled(true);
+  showMessage(QString());
 }
 
 void AMInstallRowDriver::press(AMProduct* entry) {
@@ -71,49 +88,58 @@ void AMInstallRowDriver::press(AMProduct* entry) {
   if (status == kVelmNoErr) {
     fButton->setText(Tr("Preparing..."));
     fButton->setEnabled(false);
-    fSetMessage(QString());
+    showMessage(QString());
   }
   fInstalling = true;
 }
 
 bool AMInstallRowDriver::update(AMProduct* entry) {
+  AMInstallMgr* manager = AMInstallMgr::sharedInstance();
   AMInstallMgr::InstallState state{};
   double progress = 0;
   int error = 0;
-  if (!AMInstallMgr::sharedInstance()->getProgress(entry, state, progress, error)) return false;
-  const StateLook* look = nullptr;
-  for (const StateLook& candidate : kLooks)
-    if (candidate.state == state) look = &candidate;
-  if (!look) return false;
-
+  const bool known = manager->getProgress(entry, state, progress, error);
+  const StateLook& look = known ? LookOf(state) : kIdleLook;
   const bool wasInstalling = fInstalling;
-  if (look->text) fButton->setText(Tr(look->text));
-  fButton->setEnabled(look->pressable);
-  if (look->ends) fInstalling = false;
+  fInstalling = look.installing;
+  fBusy = look.busy;
+  if (&look == &kIdleLook) {
+    showIdle();
+    return false;
+  }
+  // Installed rows show an installation only while it runs.
+  if (fKind == Kind::kOpen && !look.busy) {
+    showIdle();
+    return state == AMInstallMgr::kInstallDone && wasInstalling;
+  }
+
+  if (look.text) fButton->setText(Tr(look.text));
+  fButton->setEnabled(look.pressable);
+  QString message;
   switch (state) {
     case AMInstallMgr::kInstallCancelled:
       fButton->setText(fIdleText);
-      if (error == kErrorWouldNotQuit) fSetMessage(Tr("Application is still running and won't quit."));
+      if (error == kErrorWouldNotQuit) message = Tr("Application is still running and won't quit.");
       break;
     case AMInstallMgr::kInstallFailed:
-      fSetMessage(Tr("Installation Failed. Error: %1").arg(error));
+      message = Tr("Installation Failed. Error: %1").arg(error);
       break;
     case AMInstallMgr::kInstallDownload:
-      fInstalling = true;
       fButton->setText(progress > 0 ? Tr("Downloading %1%").arg(static_cast<int>(std::floor(progress)))
                                     : Tr("Downloading..."));
+      if (manager->retryPending(entry)) message = Tr("Download failed. Retrying...");
       break;
     case AMInstallMgr::kInstallQuitApp:
-      if (fQuitWait) fButton->setText(Tr("Waiting..."));
+      if (fKind != Kind::kInstall) fButton->setText(Tr("Waiting..."));
       break;
     case AMInstallMgr::kInstallDone:
-      // The row's own installation is over; a done record from earlier leaves a new row
-      // free to install a later build.
+      // The row's own installation is over and the row waits to go; a done record from
+      // earlier leaves a new row free to install a later build.
       fButton->setEnabled(!wasInstalling);
-      fSetMessage(QString());
-      return true;
+      break;
     default:
       break;
   }
-  return false;
+  showMessage(message);
+  return state == AMInstallMgr::kInstallDone && wasInstalling;
 }

@@ -1,9 +1,13 @@
 #pragma once
-// The install button of the Available and Updates rows and the message under it: a press
-// installs (after the system-requirement check) or, while the installer downloads, asks to
-// cancel; each progress report of the install manager sets the button's text, whether it
-// can be pressed, and the message. The button can be pressed only while idle, after a
-// failure and while downloading (the only state the install manager can cancel).
+// The install button of the Available, Updates and Installed rows and the message under
+// it. Every row shows the install manager's state of its product, from the moment it is
+// built: a row made while an installation of its product runs shows that installation
+// (button text, installing flag, message) at once, never its idle text. A press installs
+// (after the system-requirement check) or, while the installer downloads, asks to cancel;
+// each progress report of the install manager sets the button's text, whether it can be
+// pressed, and the message. The button can be pressed only while idle, after a failure and
+// while downloading (the only state the install manager can cancel). While a failed
+// download waits for its next try, the message says so.
 //
 // Threads: GUI thread.
 #include <QString>
@@ -18,27 +22,40 @@ class AMInstallRowDriver {
  public:
   static constexpr int kQuitTimeoutMs = 10000;
 
-  // row: the parent of the message boxes; idleText: the button's text while idle ("Install"
-  // or "Update", translated); quitWait: whether the wait for the running product shows
-  // "Waiting..."; setMessage shows a message under the button ("" hides it).
-  AMInstallRowDriver(QWidget* row, QAbstractButton* button, QString idleText, bool quitWait,
+  // What the row is for: installing (Available), updating (Updates: the wait for the
+  // running product shows "Waiting..."), or opening an installed product (Installed: an
+  // update of it shows its progress on the button; when none runs, failed or cancelled
+  // included, the button offers its idle text and the row shows no message).
+  enum class Kind { kInstall, kUpdate, kOpen };
+
+  // row: the parent of the message boxes; idleText: the button's text while idle
+  // ("Install", "Update" or "Open", translated); setMessage shows a message under the
+  // button ("" hides it).
+  AMInstallRowDriver(QWidget* row, QAbstractButton* button, QString idleText, Kind kind,
                      std::function<void(const QString&)> setMessage);
 
+  // An installation of the product runs and this row shows it (the row's press cancels).
   bool installing() const { return fInstalling; }
+  // The install manager works on the product (installing or uninstalling it).
+  bool busy() const { return fBusy; }
 
   // The press of the button for the catalogue entry.
   void press(AMProduct* entry);
-  // Applies the install manager's state of the entry; true when the installation is done.
-  // Nothing when the manager has no record of the entry.
+  // Shows the install manager's state of the entry (the idle look when it has no record);
+  // true when the installation this row showed has just been confirmed.
   bool update(AMProduct* entry);
-  // The idle look: the idle text, pressable.
+  // The idle look: the idle text, pressable, no message.
   void showIdle();
 
  private:
+  void showMessage(const QString& text);
+
   QWidget* fRow;
   QAbstractButton* fButton;
   QString fIdleText;
-  bool fQuitWait;
+  Kind fKind;
   std::function<void(const QString&)> fSetMessage;
+  QString fMessage;
   bool fInstalling = false;
+  bool fBusy = false;
 };

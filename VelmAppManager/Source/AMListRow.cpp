@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QLabel>
+#include <QListWidgetItem>
 #include <QPixmap>
 #include <QUrl>
 
@@ -48,6 +49,11 @@ void showMessage(QWidget* row, QLabel* label, const QString& text) {
   label->setMinimumSize(label->sizeHint());
   // The forms' rows are never lower than 60.
   row->setMinimumSize(row->sizeHint().expandedTo(QSize(0, kRowMinimumHeight)));
+}
+
+void fitItem(QWidget* row, QListWidgetItem* item) {
+  row->resize(row->width(), row->minimumHeight());
+  if (item) item->setSizeHint(row->size());
 }
 
 void setUpSettingsButton(KestoToolButton* button, const QString& toolTip) {

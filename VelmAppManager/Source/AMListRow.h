@@ -6,6 +6,7 @@
 #include <QString>
 
 class QLabel;
+class QListWidgetItem;
 class KestoToolButton;
 class QWidget;
 
@@ -24,6 +25,9 @@ void showName(QLabel* label, const QString& name);
 // hides the label. The label and then the row take their size hints as minimum sizes
 // (the row at least kRowMinimumHeight).
 void showMessage(QWidget* row, QLabel* label, const QString& text);
+// Gives the row its least height and its list item the row's size, so that the list keeps
+// room for all of the row (a message under its button included); nothing for a null item.
+void fitItem(QWidget* row, QListWidgetItem* item);
 // Makes the button the rows' settings button: an on/off icon button of the toolkit's
 // Settings image, tinted in every mode and state, not checkable, with the tooltip.
 void setUpSettingsButton(KestoToolButton* button, const QString& toolTip);

@@ -10,7 +10,7 @@ AMMobileEntry::AMMobileEntry(AMProduct* entry, QListWidgetItem* item)
     : fItem(item), fEntry(entry), fUi(std::make_unique<Ui_AMMobileEntry>()) {
   fUi->setupUi(this);
   KestoFont::setFont(KestoFont::mainFont(), this);
-  AMListRow::showIcon(fUi->mIcon, AMProductModel::sharedInstance()->icon(entry->product.name, entry->year));
+  update();
   AMListRow::showName(fUi->mTitle, entry->product.name);
 
   QFont linkFont = KestoFont::extraSmallFont();
@@ -27,6 +27,10 @@ AMMobileEntry::AMMobileEntry(AMProduct* entry, QListWidgetItem* item)
 }
 
 AMMobileEntry::~AMMobileEntry() = default;
+
+void AMMobileEntry::update() {
+  AMListRow::showIcon(fUi->mIcon, AMProductModel::sharedInstance()->icon(fEntry->product.name, fEntry->year));
+}
 
 void AMMobileEntry::onTopLink() { AMListRow::openWebAddress(fEntry->product.downloads.iosUrl); }
 

@@ -18,6 +18,9 @@ class AMMobileEntry : public QWidget {
   AMMobileEntry(AMProduct* entry, QListWidgetItem* item);
   ~AMMobileEntry() override;
 
+  // The icon again (called when the entry's icon arrives).
+  void update();
+
   AMProduct* entry() const { return fEntry.get(); }
   QListWidgetItem* listItem() const { return fItem; }
 

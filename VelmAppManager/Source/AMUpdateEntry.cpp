@@ -36,7 +36,7 @@ AMUpdateEntry::AMUpdateEntry(AMProduct* entry, QListWidgetItem* item, QWidget* p
       fItem(item),
       fEntry(entry),
       fUi(std::make_unique<Ui_AMUpdateEntry>()),
-      fDriver(this, (fUi->setupUi(this), fUi->mButton), tr("Update"), true,
+      fDriver(this, (fUi->setupUi(this), fUi->mButton), tr("Update"), AMInstallRowDriver::Kind::kUpdate,
               [this](const QString& text) { setMessage(text); }) {
   KestoFont::setFont(KestoFont::mainFont(), this);
   fUi->mChanges->setDocument(new NotesDocument(fUi->mChanges));
@@ -77,6 +77,7 @@ AMUpdateEntry::~AMUpdateEntry() = default;
 void AMUpdateEntry::setMessage(const QString& text) {
   fUi->mMessage->setText(text);
   fUi->mMessage->setVisible(!text.isEmpty());
+  fitChanges(true);
 }
 
 void AMUpdateEntry::showNotes() {

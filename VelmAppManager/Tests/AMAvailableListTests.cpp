@@ -11,7 +11,10 @@
 #include "AMAvailableDesktopEntry.h"
 #include "AMAvailableListModel.h"
 #include "AMContentsListWidget.h"
+#include "AMInstallAppEntry.h"
+#include "AMInstalled.h"
 #include "AMMobileEntry.h"
+#include "AMUpdateEntry.h"
 #include "AMUtils.h"
 #include "KestoButton.h"
 #include "KestoFont.h"
@@ -283,6 +286,57 @@ TEST_F(AMAvailableListTest, MobileRowLinksOpenOnlyWebAddresses) {
   EXPECT_EQ(catcher.urls.size(), 2);
 }
 
+// No row shows a form's placeholder where its icon belongs; desktop and mobile rows alike
+// show the icon as soon as it arrives.
+TEST_F(AMAvailableListTest, EveryRowShowsItsIconOnceItArrivesAndNeverAPlaceholder) {
+  Product phone = MakeProduct(QStringLiteral("Velm Quorvane Mobile"), QStringLiteral("18.0.3.31"));
+  phone.mobile = true;
+  LoadCatalogue({MakeProduct(QStringLiteral("Velm Sovenn"), QStringLiteral("18.0.0.1")), phone});
+  Install(QStringLiteral("Velm Ambrel"), 2024);
+  Build();
+  fList->show();
+  const CoreRef<AMProduct> sovenn = CatalogueEntry(QStringLiteral("Velm Sovenn"), 2024);
+  const CoreRef<AMProduct> mobile = CatalogueEntry(QStringLiteral("Velm Quorvane Mobile"), 2024);
+  ASSERT_TRUE(sovenn && mobile);
+  CoreRef<AMInstalled> installed = AMInstalledModel::sharedInstance()->getAllCopy().at(0);
+  installed->icon = QImage();
+
+  // Every kind of row, before any icon came.
+  std::vector<std::unique_ptr<QWidget>> alone;
+  alone.emplace_back(new AMInstallAppEntry(installed.get(), nullptr));
+  alone.emplace_back(new AMUpdateEntry(sovenn.get(), nullptr));
+  std::vector<QWidget*> rows = {fList->itemWidget(fList->item(0)), fList->itemWidget(fList->item(1))};
+  ASSERT_TRUE(qobject_cast<AMAvailableDesktopEntry*>(rows[0]));
+  ASSERT_TRUE(qobject_cast<AMMobileEntry*>(rows[1]));
+  for (const auto& row : alone) rows.push_back(row.get());
+  for (QWidget* row : rows) {
+    auto* icon = row->findChild<KestoLabel*>(QStringLiteral("mIcon"));
+    ASSERT_NE(icon, nullptr) << row->objectName().toStdString();
+    EXPECT_EQ(icon->text(), QString()) << row->objectName().toStdString();
+    EXPECT_TRUE(icon->pixmap().isNull()) << row->objectName().toStdString();
+  }
+
+  // The icons arrive, as the catalogue reports them.
+  const struct {
+    AMProduct* entry;
+    QColor color;
+    int row;
+  } arrivals[] = {{sovenn.get(), Qt::magenta, 0}, {mobile.get(), Qt::cyan, 1}};
+  for (const auto& arrival : arrivals) {
+    arrival.entry->icon = SolidImage(64, arrival.color);
+    AMProductModel::sharedInstance()->emitProductUpdated(arrival.entry);
+  }
+  QCoreApplication::processEvents();
+  for (const auto& arrival : arrivals) {
+    QWidget* row = fList->itemWidget(fList->item(arrival.row));
+    auto* icon = row->findChild<KestoLabel*>(QStringLiteral("mIcon"));
+    ASSERT_EQ(icon->pixmap().size(), QSize(32, 32)) << row->objectName().toStdString();
+    const QPoint center = icon->mapTo(row, QPoint(16, 16));
+    EXPECT_TRUE(ShowsColor(RenderWidget(*row), center.x(), center.y(), arrival.color))
+        << row->objectName().toStdString();
+  }
+}
+
 TEST_F(AMAvailableListTest, InstalledRowLeavesTheList) {
   LoadCatalogue({MakeProduct(QStringLiteral("Velm Sovenn"), QStringLiteral("18.0.0.1")),
                  MakeProduct(QStringLiteral("Velm Ambrel"), QStringLiteral("18.0.0.1"))});
@@ -411,6 +465,110 @@ TEST_F(AMAvailableInstallTest, CancelIsOfferedWhileDownloadingAndConfirmed) {
   EXPECT_EQ(fButton->text(), QStringLiteral("Install"));
   EXPECT_TRUE(fButton->isEnabled());
   EXPECT_TRUE(fMessage->isHidden());
+}
+
+// A rebuild makes new rows; each shows the install manager's state of its product at once:
+// a running download (whose press asks to cancel), a wait before the next try of a failed
+// download, a failure with its message in view, and idle rows beside them.
+TEST_F(AMAvailableInstallTest, RowsBuiltDuringAnInstallationShowItsStateAtOnce) {
+  const CoreRef<AMProduct> entry(Entry());
+  auto rebuilt = [&] {
+    fModel->buildList();
+    AMAvailableDesktopEntry* row = fModel->rowOf(entry.get());
+    EXPECT_NE(row, nullptr);
+    fRow = row;
+    fButton = row ? row->findChild<KestoButton*>(QStringLiteral("mButton")) : nullptr;
+    fMessage = row ? row->findChild<KestoLabel*>(QStringLiteral("mMessage")) : nullptr;
+    return row != nullptr;
+  };
+  auto othersIdle = [&] {
+    for (AMAvailableDesktopEntry* row : Rows<AMAvailableDesktopEntry>(*fList)) {
+      if (!row || row == fRow) continue;
+      EXPECT_EQ(row->findChild<KestoButton*>(QStringLiteral("mButton"))->text(), QStringLiteral("Install"));
+      EXPECT_FALSE(row->installing());
+    }
+  };
+  fList->show();
+  AMDownloadMgr::sharedInstance()->setStallTimeoutMs(AMDownloadMgr::kStallTimeoutMs);
+
+  // Downloading.
+  ASSERT_TRUE(AMCloudTest::Mock()->SetFault("files", R"({"kind":"stall"})"));
+  {
+    BoxAnswer requirements(QMessageBox::Yes);
+    fButton->click();
+  }
+  ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallDownload}));
+  ASSERT_TRUE(rebuilt());
+  EXPECT_EQ(fButton->text(), QStringLiteral("Downloading..."));
+  EXPECT_TRUE(fButton->isEnabled());
+  EXPECT_TRUE(fRow->installing());
+  EXPECT_TRUE(fMessage->isHidden());
+  othersIdle();
+  {
+    BoxAnswer keep(QMessageBox::Cancel);
+    fButton->click();
+    EXPECT_EQ(keep.texts, QStringList{QStringLiteral("Are you sure you want to cancel?")});
+  }
+  EXPECT_EQ(InstallState(entry.get()), AMInstallMgr::kInstallDownload);
+  {
+    BoxAnswer confirm(QMessageBox::Ok);
+    fButton->click();
+  }
+  ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallCancelled}));
+  ASSERT_TRUE(rebuilt());
+  EXPECT_EQ(fButton->text(), QStringLiteral("Install"));
+  EXPECT_FALSE(fRow->installing());
+
+  // Waiting to try a failed download again: the button no longer shows the old percent and
+  // the message says what happens.
+  AMInstallMgr::sharedInstance()->setRetryUnitMs(60000);
+  ASSERT_TRUE(AMCloudTest::Mock()->SetFault("files", R"({"kind":"close"})"));
+  {
+    BoxAnswer requirements(QMessageBox::Yes);
+    fButton->click();
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return AMInstallMgr::sharedInstance()->retryPending(entry.get()); },
+                              AMCloudTest::kWaitMs));
+  QTest::qWait(50);
+  EXPECT_EQ(fButton->text(), QStringLiteral("Downloading..."));
+  EXPECT_EQ(fMessage->text(), QStringLiteral("Download failed. Retrying..."));
+  ASSERT_TRUE(rebuilt());
+  EXPECT_EQ(fButton->text(), QStringLiteral("Downloading..."));
+  EXPECT_TRUE(fButton->isEnabled());
+  EXPECT_FALSE(fMessage->isHidden());
+  EXPECT_EQ(fMessage->text(), QStringLiteral("Download failed. Retrying..."));
+  {
+    BoxAnswer confirm(QMessageBox::Ok);
+    fButton->click();
+  }
+  ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallCancelled}));
+  EXPECT_TRUE(fMessage->isHidden());
+  AMInstallMgr::sharedInstance()->setRetryUnitMs(1);
+
+  // Failed: "Retry" and the message, with room for it in the list.
+  ASSERT_TRUE(AMCloudTest::Mock()->SetFault("files", R"({"kind":"status","status":404})"));
+  {
+    BoxAnswer requirements(QMessageBox::Yes);
+    fButton->click();
+  }
+  ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallFailed}));
+  for (bool fresh : {false, true}) {
+    if (fresh) {
+      ASSERT_TRUE(rebuilt());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fButton->text(), QStringLiteral("Retry")) << fresh;
+    EXPECT_TRUE(fButton->isEnabled());
+    EXPECT_FALSE(fRow->installing());
+    EXPECT_FALSE(fMessage->isHidden());
+    EXPECT_EQ(fMessage->text(), QStringLiteral("Installation Failed. Error: 308"));
+    QListWidgetItem* item = fRow->listItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_GE(item->sizeHint().height(), fRow->sizeHint().height()) << fresh;
+    const QRect where(fMessage->mapTo(fRow, QPoint(0, 0)), fMessage->sizeHint());
+    EXPECT_TRUE(QRect(QPoint(0, 0), item->sizeHint()).contains(where)) << fresh;
+  }
+  othersIdle();
 }
 
 TEST_F(AMAvailableInstallTest, UnmetRequirementsAskAndDecliningStartsNothing) {

@@ -14,6 +14,7 @@
 
 #include "AMContentsListController.h"
 #include "AMContentsListWidget.h"
+#include "AMDownloadMgr.h"
 #include "AMInstallEngineTestSupport.h"
 #include "AMInstallMgr.h"
 #include "AMSectionsListWidget.h"
@@ -327,6 +328,62 @@ TEST_F(AMUpdateRoadTest, UpdateWaitsForTheRunningProductToQuitThenInstalls) {
   // The new build is installed: the next report of the installed model lists no update
   // of it (the manager's own entry may stay).
   ASSERT_TRUE(AMInstallTest::WaitUntil([&] { return RowOf(sovenn) == nullptr; }));
+}
+
+// Rows built while an update of their product downloads show it, in Installed and in
+// Updates alike, and a press of either asks to cancel it; cancelled, both are idle again.
+TEST_F(AMUpdateRoadTest, InstalledAndUpdatesRowsBuiltDuringAnUpdateShowIt) {
+  ASSERT_TRUE(LoadCatalogue(MainCatalogue()));
+  AMProduct* sovenn = Product("Velm Sovenn 2024");
+  ASSERT_NE(sovenn, nullptr);
+  ASSERT_EQ(Install(sovenn), AMInstallMgr::kInstallDone);
+  ASSERT_TRUE(Mock()->Publish("Velm Sovenn 2024"));
+  ASSERT_TRUE(FetchCatalogue(false));
+  AMDownloadMgr::sharedInstance()->setStallTimeoutMs(AMDownloadMgr::kStallTimeoutMs);
+  ASSERT_TRUE(Mock()->SetFault("files", R"({"kind":"stall"})"));
+  ASSERT_EQ(Mgr()->startInstall(sovenn, AMInstallMgr::t_InstallParams()), 0);
+  ASSERT_TRUE(WaitForState(sovenn, AMInstallMgr::kInstallDownload));
+
+  fList = std::make_unique<AMContentsListWidget>(nullptr);
+  fController = std::make_unique<AMContentsListController>(fList.get());
+  const struct {
+    int section;
+    const char* button;
+    const char* idle;
+  } sections[] = {{1, "mOpenBtn", "Open"}, {3, "mButton", "Update"}};
+  auto buttonOf = [this](const char* name) -> KestoButton* {
+    for (int i = 0; i < fList->count(); ++i) {
+      QWidget* row = fList->itemWidget(fList->item(i));
+      auto* label = row ? row->findChild<KestoLabel*>(QStringLiteral("mNameLabel")) : nullptr;
+      if (label && label->text() == QStringLiteral("Velm Sovenn 2024"))
+        return row->findChild<KestoButton*>(QString::fromLatin1(name));
+    }
+    return nullptr;
+  };
+  for (const auto& section : sections) {
+    fController->setSection(section.section);
+    KestoButton* button = buttonOf(section.button);
+    ASSERT_NE(button, nullptr) << section.section;
+    EXPECT_EQ(button->text(), QStringLiteral("Downloading...")) << section.section;
+    EXPECT_TRUE(button->isEnabled());
+    BoxAnswer keep(QMessageBox::Cancel);
+    button->click();
+    EXPECT_EQ(keep.texts, QStringList{QStringLiteral("Are you sure you want to cancel?")}) << section.section;
+    EXPECT_EQ(StateOf(sovenn), AMInstallMgr::kInstallDownload);
+  }
+  {
+    BoxAnswer confirm(QMessageBox::Ok);
+    buttonOf("mButton")->click();
+  }
+  ASSERT_TRUE(WaitForState(sovenn, AMInstallMgr::kInstallCancelled));
+  QTest::qWait(50);
+  for (const auto& section : sections) {
+    fController->setSection(section.section);
+    KestoButton* button = buttonOf(section.button);
+    ASSERT_NE(button, nullptr) << section.section;
+    EXPECT_EQ(button->text(), QString::fromLatin1(section.idle)) << section.section;
+    EXPECT_TRUE(button->isEnabled());
+  }
 }
 
 TEST_F(AMUpdateRoadTest, ProductThatWillNotQuitEndsTheUpdateWithItsMessage) {

@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -27,6 +28,8 @@
 #include <QTimer>
 
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -146,6 +149,41 @@ int CatalogueBuild(const QString& name) {
     if (entry->product.name == name) build = AMProductModel::getBuildFromProduct(entry->product);
   }
   return build;
+}
+
+// The first child of the row of that class with one of the names.
+template <class T>
+T* RowChild(QWidget* row, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    if (T* found = row->findChild<T*>(QString::fromLatin1(name))) return found;
+  }
+  return nullptr;
+}
+
+// What a person reads on one row of the contents list: the name, the button's text and
+// whether it can be pressed, the message under it (and whether the list gives it room to
+// be seen whole), and whether the icon shows a picture (and any text in its place).
+QJsonObject RowLook(QListWidget* list, QListWidgetItem* item) {
+  QJsonObject look;
+  QWidget* row = list->itemWidget(item);
+  if (!row) return look;
+  if (const QLabel* name = RowChild<QLabel>(row, {"mNameLabel", "mTitle"})) look[QStringLiteral("name")] = name->text();
+  if (const QAbstractButton* button = RowChild<QAbstractButton>(row, {"mButton", "mOpenBtn"})) {
+    look[QStringLiteral("button")] = button->text();
+    look[QStringLiteral("enabled")] = button->isEnabled();
+  }
+  if (const QLabel* message = RowChild<QLabel>(row, {"mMessage"})) {
+    const bool shown = !message->isHidden() && !message->text().isEmpty();
+    const QRect where(message->mapTo(list->viewport(), QPoint(0, 0)), message->size());
+    look[QStringLiteral("message")] = shown ? message->text() : QString();
+    look[QStringLiteral("messageReadable")] =
+        shown && list->visualItemRect(item).contains(where) && where.height() >= message->sizeHint().height();
+  }
+  if (const QLabel* icon = RowChild<QLabel>(row, {"mIcon"})) {
+    look[QStringLiteral("icon")] = !icon->pixmap().isNull();
+    look[QStringLiteral("iconText")] = icon->text();
+  }
+  return look;
 }
 
 QJsonArray MenuTitles(const char* name) {
@@ -408,6 +446,40 @@ class Driver : public QObject {
         if (InstalledBuild(name) < 0) return false;
         out[QStringLiteral("build")] = InstalledBuild(name);
         return true;
+      };
+    }
+    if (cmd == QLatin1String("rows")) {
+      // Every row of the section shown, top to bottom, as a person reads it.
+      return [](QJsonObject& out) {
+        AMContentsListWidget* list = Contents();
+        if (!list || !Window()) return false;
+        QJsonArray rows;
+        for (int i = 0; i < list->count(); ++i) rows.append(RowLook(list, list->item(i)));
+        out[QStringLiteral("section")] = Window()->section();
+        out[QStringLiteral("rows")] = rows;
+        return true;
+      };
+    }
+    if (cmd == QLatin1String("press")) {
+      // Presses the button of the named row in the section shown, as a click does; done once
+      // the button has changed its text (or the row has gone).
+      return [name, &phase, pressed = std::make_shared<QPointer<QAbstractButton>>(),
+              before = std::make_shared<QString>()](QJsonObject&) {
+        if (phase == 1) return pressed->isNull() || (*pressed)->text() != *before;
+        AMContentsListWidget* list = Contents();
+        if (!list) return false;
+        for (int i = 0; i < list->count(); ++i) {
+          QWidget* row = list->itemWidget(list->item(i));
+          if (!row || RowLook(list, list->item(i)).value(QStringLiteral("name")).toString() != name) continue;
+          QAbstractButton* button = RowChild<QAbstractButton>(row, {"mButton", "mOpenBtn"});
+          if (!button || !button->isEnabled()) return false;
+          *pressed = button;
+          *before = button->text();
+          Click(button);
+          phase = 1;
+          return false;
+        }
+        return false;
       };
     }
     if (cmd == QLatin1String("open")) {
