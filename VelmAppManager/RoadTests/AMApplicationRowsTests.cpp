@@ -30,6 +30,13 @@ std::map<QString, QJsonObject> ButtonRows(const QJsonArray& rows) {
   return named;
 }
 
+// A returning user's application in the root, signed in, on Available.
+void OpenAvailable(App& app, const Root& root, std::map<std::string, std::string> env = {}) {
+  ASSERT_TRUE(app.Start(root, std::move(env)));
+  app.SignIn(false);
+  app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
+}
+
 struct RateBack {
   ~RateBack() { Mock()->SetRate(0); }
 };
@@ -43,9 +50,7 @@ TEST(AMApplicationRows, ThreeQueuedInstallsKeepEveryRowsStateThroughTheirWholeLi
   Root root("three-queued");
   root.UseMock(true);
   App app;
-  ASSERT_TRUE(app.Start(root));
-  app.SignIn(false);
-  app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
+  ASSERT_NO_FATAL_FAILURE(OpenAvailable(app, root));
   app.Must(Cmd("available"));
 
   ASSERT_TRUE(Mock()->SetRate(kSlowRate));
@@ -121,9 +126,7 @@ TEST(AMApplicationRows, AStoppedServiceMidDownloadEndsInAReadableFailure) {
   root.UseMock(true);
   root.Set(QStringLiteral("ServiceURL"), QString::fromStdString(mock.BaseUrl()));
   App app;
-  ASSERT_TRUE(app.Start(root, {{"CURL_CA_BUNDLE", mock.CaFile()}}));
-  app.SignIn(false);
-  app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
+  ASSERT_NO_FATAL_FAILURE(OpenAvailable(app, root, {{"CURL_CA_BUNDLE", mock.CaFile()}}));
   app.Must(Cmd("available"));
 
   const QString product = QStringLiteral("Velm Jastrone 2024");
@@ -170,9 +173,7 @@ TEST(AMApplicationRows, EveryAvailableRowShowsItsIconAndNoPlaceholder) {
   Root root("icons");
   root.UseMock(true);
   App app;
-  ASSERT_TRUE(app.Start(root));
-  app.SignIn(false);
-  app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
+  ASSERT_NO_FATAL_FAILURE(OpenAvailable(app, root));
   app.Must({{"cmd", "overlay"}, {"text", ""}});
   QJsonArray rows;
   auto allIcons = [&] {

@@ -488,15 +488,18 @@ TEST_F(AMAvailableInstallTest, RowsBuiltDuringAnInstallationShowItsStateAtOnce) 
       EXPECT_FALSE(row->installing());
     }
   };
+  // A press of the row's button; the texts of the message boxes answered on the way.
+  auto press = [&](QMessageBox::StandardButton answer) {
+    BoxAnswer box(answer);
+    fButton->click();
+    return box.texts;
+  };
   fList->show();
   AMDownloadMgr::sharedInstance()->setStallTimeoutMs(AMDownloadMgr::kStallTimeoutMs);
 
   // Downloading.
   ASSERT_TRUE(AMCloudTest::Mock()->SetFault("files", R"({"kind":"stall"})"));
-  {
-    BoxAnswer requirements(QMessageBox::Yes);
-    fButton->click();
-  }
+  press(QMessageBox::Yes);  // in case this machine falls short of the requirements
   ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallDownload}));
   ASSERT_TRUE(rebuilt());
   EXPECT_EQ(fButton->text(), QStringLiteral("Downloading..."));
@@ -504,16 +507,9 @@ TEST_F(AMAvailableInstallTest, RowsBuiltDuringAnInstallationShowItsStateAtOnce) 
   EXPECT_TRUE(fRow->installing());
   EXPECT_TRUE(fMessage->isHidden());
   othersIdle();
-  {
-    BoxAnswer keep(QMessageBox::Cancel);
-    fButton->click();
-    EXPECT_EQ(keep.texts, QStringList{QStringLiteral("Are you sure you want to cancel?")});
-  }
+  EXPECT_EQ(press(QMessageBox::Cancel), QStringList{QStringLiteral("Are you sure you want to cancel?")});
   EXPECT_EQ(InstallState(entry.get()), AMInstallMgr::kInstallDownload);
-  {
-    BoxAnswer confirm(QMessageBox::Ok);
-    fButton->click();
-  }
+  press(QMessageBox::Ok);
   ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallCancelled}));
   ASSERT_TRUE(rebuilt());
   EXPECT_EQ(fButton->text(), QStringLiteral("Install"));
@@ -523,10 +519,7 @@ TEST_F(AMAvailableInstallTest, RowsBuiltDuringAnInstallationShowItsStateAtOnce) 
   // the message says what happens.
   AMInstallMgr::sharedInstance()->setRetryUnitMs(60000);
   ASSERT_TRUE(AMCloudTest::Mock()->SetFault("files", R"({"kind":"close"})"));
-  {
-    BoxAnswer requirements(QMessageBox::Yes);
-    fButton->click();
-  }
+  press(QMessageBox::Yes);  // in case this machine falls short of the requirements
   ASSERT_TRUE(QTest::qWaitFor([&] { return AMInstallMgr::sharedInstance()->retryPending(entry.get()); },
                               AMCloudTest::kWaitMs));
   QTest::qWait(50);
@@ -537,20 +530,14 @@ TEST_F(AMAvailableInstallTest, RowsBuiltDuringAnInstallationShowItsStateAtOnce) 
   EXPECT_TRUE(fButton->isEnabled());
   EXPECT_FALSE(fMessage->isHidden());
   EXPECT_EQ(fMessage->text(), QStringLiteral("Download failed. Retrying..."));
-  {
-    BoxAnswer confirm(QMessageBox::Ok);
-    fButton->click();
-  }
+  press(QMessageBox::Ok);
   ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallCancelled}));
   EXPECT_TRUE(fMessage->isHidden());
   AMInstallMgr::sharedInstance()->setRetryUnitMs(1);
 
   // Failed: "Retry" and the message, with room for it in the list.
   ASSERT_TRUE(AMCloudTest::Mock()->SetFault("files", R"({"kind":"status","status":404})"));
-  {
-    BoxAnswer requirements(QMessageBox::Yes);
-    fButton->click();
-  }
+  press(QMessageBox::Yes);  // in case this machine falls short of the requirements
   ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallFailed}));
   for (bool fresh : {false, true}) {
     if (fresh) {
