@@ -24,6 +24,8 @@ constexpr uint64_t kSlotUnits = 8;
 constexpr uint64_t kInflation = 16;
 constexpr uint64_t kAllowance = uint64_t{1} << 20;
 
+constexpr uint64_t kUnmeasured = UINT64_MAX;
+
 // Offsets and references may take any width from 1 to 8 bytes (writers pick the smallest).
 bool ValidSize(int size) { return size >= 1 && size <= 8; }
 
@@ -80,8 +82,86 @@ CFPropertyListRef PropertyListBinaryReader::ReadAll() {
   if (top >= objectCount_) return Fail("root object out of range");
   budget_ = kInflation * length_ + kAllowance;
   onPath_.assign(objectCount_, false);
+  if (options_ != kCFPropertyListImmutable) {
+    // Measuring reports nothing: the read finds the same faults and says so itself.
+    const std::string earlier = error_;
+    measured_.assign(objectCount_, kUnmeasured);
+    Units units;
+    const bool measured = Measure(top, 0, &units);
+    measured_ = std::vector<uint64_t>();
+    keysMeasured_ = std::vector<bool>();
+    onPath_.assign(objectCount_, false);
+    error_ = earlier;
+    if (measured && units.first > budget_) return Fail("shared containers expand beyond the allowed size");
+  }
   cache_.assign(objectCount_, nullptr);
   return ReadObject(top, 0);
+}
+
+uint64_t PropertyListBinaryReader::Capped(uint64_t a, uint64_t b) const {
+  return a > budget_ || b > budget_ - a ? budget_ + 1 : a + b;
+}
+
+bool PropertyListBinaryReader::Measure(uint64_t index, int depth, Units* units) {
+  if (measured_[index] != kUnmeasured) {
+    *units = {measured_[index], measured_[index]};
+    return true;
+  }
+  const uint64_t offset = ReadUnsigned(tableOffset_ + index * static_cast<uint64_t>(offsetSize_), offsetSize_);
+  if (offset < kHeaderSize || offset >= tableOffset_) return false;
+  const uint8_t marker = bytes_[offset];
+  uint64_t at = offset + 1;
+  const bool leavesShared = options_ != kCFPropertyListMutableContainersAndLeaves;
+  uint64_t count = 0;
+  switch (marker >> 4) {
+    case 0x0:  // true and false are never made
+      *units = {};
+      break;
+    case 0x1:
+    case 0x2:
+    case 0x3:  // numbers and dates are made once
+      *units = {kObjectUnits, 0};
+      break;
+    case 0x4:
+    case 0x5:
+    case 0x6: {
+      const uint64_t unit = (marker >> 4) == 0x6 ? 2 : 1;
+      if (!ReadCount(marker, &at, &count) || !Fits(at, count, unit)) return false;
+      const uint64_t made = kObjectUnits + ((marker >> 4) == 0x4 ? count : 2 * count);
+      *units = {made, leavesShared ? 0 : made};
+      break;
+    }
+    case 0xA:
+    case 0xD: {
+      if (onPath_[index] || depth >= plist::kMaxDepth || !ReadCount(marker, &at, &count)) return false;
+      const bool isDict = (marker >> 4) == 0xD;
+      const uint64_t refs = isDict ? 2 : 1;
+      if (count > UINT64_MAX / 2 || !Fits(at, count * refs, static_cast<uint64_t>(refSize_))) return false;
+      const uint64_t own = kObjectUnits + count * refs * kSlotUnits;
+      Units sum{own, own};
+      onPath_[index] = true;
+      for (uint64_t i = 0; i < count * refs && sum.first <= budget_; ++i) {
+        const uint64_t child = ReadUnsigned(at + i * static_cast<uint64_t>(refSize_), refSize_);
+        Units part;
+        if (child >= objectCount_ || !Measure(child, depth + 1, &part)) return false;
+        // With mutable leaves each key object is read once, then shared (ReadKey).
+        if (isDict && i < count && !leavesShared) {
+          if (keysMeasured_.empty()) keysMeasured_.resize(objectCount_);
+          part = keysMeasured_[child] ? Units{} : Units{part.first, 0};
+          keysMeasured_[child] = true;
+        }
+        sum.first = Capped(sum.first, part.first);
+        sum.again = Capped(sum.again, part.again);
+      }
+      onPath_[index] = false;
+      *units = sum;
+      break;
+    }
+    default:  // refused by the read
+      return false;
+  }
+  measured_[index] = units->again;
+  return true;
 }
 
 bool PropertyListBinaryReader::ReadCount(uint8_t marker, uint64_t* at, uint64_t* count) {
@@ -206,6 +286,23 @@ CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
   return result.release();
 }
 
+CFRef<CFTypeRef> PropertyListBinaryReader::ReadKey(uint64_t index, int depth) {
+  const bool copied = options_ == kCFPropertyListMutableContainersAndLeaves;
+  if (copied && !keys_.empty() && keys_[index]) return keys_[index];
+  CFRef<CFTypeRef> key = CFRef<CFTypeRef>::Adopt(ReadObject(index, depth));
+  if (!key) return key;
+  if (CFGetTypeID(key) != CFStringGetTypeID()) {
+    Fail("dictionary key is not a string");
+    return CFRef<CFTypeRef>();
+  }
+  if (!copied) return key;
+  // Keys stay immutable: one copy of each key object, shared by the dictionaries using it,
+  // in place of the mutable string read (which goes at once: only it is charged).
+  if (keys_.empty()) keys_.resize(objectCount_);
+  keys_[index] = CFRef<CFTypeRef>::Adopt(CreateString(std::u16string(Chars(static_cast<CFStringRef>(key.get())))));
+  return keys_[index];
+}
+
 CFTypeRef PropertyListBinaryReader::ReadContainer(uint8_t marker, uint64_t at, int depth) {
   const bool isDict = (marker >> 4) == 0xD;
   uint64_t count;
@@ -222,14 +319,8 @@ CFTypeRef PropertyListBinaryReader::ReadContainer(uint8_t marker, uint64_t at, i
     if (isDict) {
       const uint64_t keyIndex = ref(i);
       if (keyIndex >= objectCount_) return Fail("object reference out of range");
-      CFRef<CFTypeRef> key = CFRef<CFTypeRef>::Adopt(ReadObject(keyIndex, depth + 1));
+      CFRef<CFTypeRef> key = ReadKey(keyIndex, depth + 1);
       if (!key) return nullptr;
-      if (CFGetTypeID(key) != CFStringGetTypeID()) return Fail("dictionary key is not a string");
-      if (options_ == kCFPropertyListMutableContainersAndLeaves) {  // keys stay immutable
-        const std::u16string_view chars = Chars(static_cast<CFStringRef>(key.get()));
-        if (!Spend(kObjectUnits + 2 * chars.size())) return Fail("copied leaves expand beyond the allowed size");
-        key = CFRef<CFTypeRef>::Adopt(CreateString(std::u16string(chars)));
-      }
       held_.push_back(key.release());
     }
     const uint64_t valueIndex = ref(isDict ? count + i : i);

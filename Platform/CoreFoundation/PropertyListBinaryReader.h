@@ -4,7 +4,9 @@
 // themselves, and objects shared by several containers may not inflate the result beyond
 // a fixed multiple of the input: every object created (mutable containers copy a shared
 // container for each reference to it, mutable leaves also each leaf), its container slots
-// and the bytes of its characters or data are taken from one budget.
+// and the bytes of its characters or data are taken from one budget. For mutable results
+// the objects are first measured without making any, so that an input beyond the budget is
+// refused in time linear in its length, before anything is made.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,9 +26,22 @@ class PropertyListBinaryReader {
   PropertyListBinaryReader(const uint8_t* bytes, size_t length, CFOptionFlags options)
       : bytes_(bytes), length_(length), options_(options) {}
 
+  // What reading an object takes from the budget: the first time, and every later time
+  // (when the leaves it shares have been made already).
+  struct Units {
+    uint64_t first = 0;
+    uint64_t again = 0;
+  };
+
   CFPropertyListRef ReadAll();
+  // The units that reading the object would take, counted as ReadObject spends them (sums
+  // beyond the budget stop at budget + 1); false for data that ReadObject refuses itself.
+  bool Measure(uint64_t index, int depth, Units* units);
+  uint64_t Capped(uint64_t a, uint64_t b) const;
   CFTypeRef ReadObject(uint64_t index, int depth);
   CFTypeRef ReadContainer(uint8_t marker, uint64_t at, int depth);
+  // A dictionary key: a string, immutable whatever the options.
+  CFRef<CFTypeRef> ReadKey(uint64_t index, int depth);
   // The count of a marker (low nibble, or a following integer) and where the payload starts.
   bool ReadCount(uint8_t marker, uint64_t* at, uint64_t* count);
   // Checks that count items of itemSize bytes fit between at and the offset table.
@@ -47,7 +62,10 @@ class PropertyListBinaryReader {
   uint64_t tableOffset_ = 0;
   uint64_t budget_ = 0;  // units that objects created from now on may still take
   std::vector<bool> onPath_;
+  std::vector<uint64_t> measured_;  // Units::again of each object measured, or kUnmeasured
   std::vector<CFRef<CFTypeRef>> cache_;  // shared objects already read
+  std::vector<CFRef<CFTypeRef>> keys_;   // with mutable leaves: the immutable keys made
+  std::vector<bool> keysMeasured_;       // with mutable leaves: the keys Measure has counted
   // Elements read for the containers being built, innermost last (one reference each).
   std::vector<CFTypeRef> held_;
   std::string error_;

@@ -1052,10 +1052,14 @@ TEST(CFPropertyList, LargeListsCrossWithLibplistBothWays) {
   const std::string written(bin, length);
   plist_to_bin_free(bin);
   EXPECT_EQ(written[written.size() - 26], 3) << "offset size in the trailer";
-  std::string why;
-  Ref parsed = Parse(written, kCFPropertyListImmutable, nullptr, nullptr, &why);
-  ASSERT_TRUE(parsed) << why;
-  EXPECT_TRUE(CFEqual(parsed, expected));
+  // Whatever the mutability: the keys shared by every dictionary stay within the budget.
+  for (CFOptionFlags options :
+       {kCFPropertyListImmutable, kCFPropertyListMutableContainers, kCFPropertyListMutableContainersAndLeaves}) {
+    std::string why;
+    Ref parsed = Parse(written, options, nullptr, nullptr, &why);
+    ASSERT_TRUE(parsed) << options << " " << why;
+    EXPECT_TRUE(CFEqual(parsed, expected)) << options;
+  }
 
   const std::string ours = Serialise(expected, kCFPropertyListBinaryFormat_v1_0);
   Libplist back;
