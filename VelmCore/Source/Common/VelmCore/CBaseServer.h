@@ -12,20 +12,22 @@
 // once, and at most the per-user limit of them from one peer user (the owner of the peer
 // socket; peers whose user is unknown count as one user): beyond either a new client is
 // accepted and closed at once, and the refusals are logged once per burst with their count.
+// Transient accept failures (out of descriptors or memory, aborted connections) are logged
+// once per burst and retried after a back-off of up to 100 ms; only Shutdown or the
+// listening socket's own failure ends the loop. A listener connection attaches to a
+// connection only when its peer is the process whose command connection received that
+// identifier.
 //
 // After the first request, a connection waits for its next message without a time limit
 // while its client has a listener attached, else for at most the idle time limit, after
 // which the connection is closed; a message must be complete within the message time limit
 // of its first byte, else the connection is closed. The bodies of the messages being read
-// and handled take their announced length from one body budget for all clients; a body that
-// does not fit is not read: the client is answered with 503 and its connection closed. Transient accept failures (out of descriptors or
-// memory, aborted connections) are logged once per burst and retried after a back-off of
-// up to 100 ms; only Shutdown or the listening socket's own failure ends the loop. A
-// listener connection attaches to a connection only when its peer is the process whose
-// command connection received that identifier.
+// and handled take their announced length from one body budget for all clients; a body
+// that does not fit is not read: the client is answered with 503 and its socket shut down.
 //
-// Locks: the connections lock guards the connections, the waiting clients and the flags;
-// it is taken after a connection's own broadcast lock is released, never while holding it.
+// Locks: the connections lock guards the connections, their users, the waiting clients, the
+// limits and the flags; it is taken after a connection's own broadcast lock is released,
+// never while holding it. The body budget is shared without a lock (CHTTPBodyBudget).
 #include <CoreFoundation/CFRef.h>
 
 #include <memory>
