@@ -1,6 +1,8 @@
 #include "AMApplication.h"
 
+#include <QFont>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QThread>
@@ -56,6 +58,24 @@ CFStringRef NullableCFString(const QString& text) {
 }
 
 AMSettings* Settings() { return AMSettings::sharedInstance(); }
+
+// The application's font has no glyphs for Japanese, Korean or Chinese: those come from
+// Noto Sans CJK (fonts-noto-cjk), the variant of the user-interface language first, so that
+// shared ideographs take that language's shapes.
+void SubstituteEastAsianFonts(QLocale::Language language) {
+  static const struct {
+    QLocale::Language language;
+    const char* family;
+  } kVariants[] = {{QLocale::Japanese, "Noto Sans CJK JP"},
+                   {QLocale::Korean, "Noto Sans CJK KR"},
+                   {QLocale::Chinese, "Noto Sans CJK SC"}};
+  QStringList families;
+  for (const auto& variant : kVariants)
+    if (variant.language == language) families.append(QString::fromLatin1(variant.family));
+  for (const auto& variant : kVariants)
+    if (variant.language != language) families.append(QString::fromLatin1(variant.family));
+  QFont::insertSubstitutions(KestoFont::getFontFamily(), families);
+}
 
 }  // namespace
 
@@ -265,6 +285,7 @@ bool AMApplication::installTranslator(const QString& resource, const char* failu
 void AMApplication::initializeStyling() {
   KestoStyleTheme::loadConfig(QStringLiteral("base"), QStringLiteral("blue"));
   QApplication::setStyle(new KestoStyle());
+  SubstituteEastAsianFonts(QLocale().language());
   QApplication::setFont(KestoFont::mainFont());
 }
 

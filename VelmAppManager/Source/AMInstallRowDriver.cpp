@@ -1,7 +1,6 @@
 #include "AMInstallRowDriver.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
 #include <QWidget>
 
 #include <cmath>
@@ -9,14 +8,13 @@
 #include "AMInstallMgr.h"
 #include "AMProduct.h"
 #include "AMUtils.h"
+#include "KestoButton.h"
 #include "KestoMessageBox.h"
 #include "VelmCore/VelmErrorStatus.h"
 
 namespace {
 
 constexpr int kErrorWouldNotQuit = AMInstallMgr::kErrWouldNotQuit;
-
-QString Tr(const char* text) { return QCoreApplication::translate("AMInstallRowDriver", text); }
 
 // What one state of the install manager shows. A state under way always names itself, so
 // that a row built in the middle of an installation never shows its idle text.
@@ -55,7 +53,15 @@ const StateLook& LookOf(int state) {
 
 AMInstallRowDriver::AMInstallRowDriver(QWidget* row, QAbstractButton* button, QString idleText, Kind kind,
                                        std::function<void(const QString&)> setMessage)
-    : fRow(row), fButton(button), fIdleText(std::move(idleText)), fKind(kind), fSetMessage(std::move(setMessage)) {}
+    : fRow(row), fButton(button), fIdleText(std::move(idleText)), fKind(kind), fSetMessage(std::move(setMessage)),
+      fFormMaximumWidth(button->maximumWidth()) {
+  setButtonText(fButton->text());
+}
+
+void AMInstallRowDriver::setButtonText(const QString& text) {
+  fButton->setText(text);
+  if (auto* styled = qobject_cast<KestoButton*>(fButton)) styled->fitMaximumWidthToText(fFormMaximumWidth);
+}
 
 void AMInstallRowDriver::showMessage(const QString& text) {
   if (text == fMessage) return;
@@ -64,7 +70,7 @@ void AMInstallRowDriver::showMessage(const QString& text) {
 }
 
 void AMInstallRowDriver::showIdle() {
-  fButton->setText(fIdleText);
+  setButtonText(fIdleText);
   fButton->setEnabled(true);
   showMessage(QString());
 }
@@ -72,7 +78,7 @@ void AMInstallRowDriver::showIdle() {
 void AMInstallRowDriver::press(AMProduct* entry) {
   AMInstallMgr* manager = AMInstallMgr::sharedInstance();
   if (fInstalling) {
-    const int answer = KestoMessageBox::question(fRow, Tr("Confirm Cancel"), Tr("Are you sure you want to cancel?"),
+    const int answer = KestoMessageBox::question(fRow, tr("Confirm Cancel"), tr("Are you sure you want to cancel?"),
                                                  QMessageBox::Ok, QMessageBox::Cancel);
     if (answer != QMessageBox::Ok) return;
     VELM_TRAIL(manager->cancelInstall(entry));
@@ -86,7 +92,7 @@ void AMInstallRowDriver::press(AMProduct* entry) {
   parameters.quitTimeout = kQuitTimeoutMs;
   const int status = VELM_TRAIL(manager->startInstall(entry, parameters));
   if (status == kVelmNoErr) {
-    fButton->setText(Tr("Preparing..."));
+    setButtonText(tr("Preparing..."));
     fButton->setEnabled(false);
     showMessage(QString());
   }
@@ -113,24 +119,24 @@ bool AMInstallRowDriver::update(AMProduct* entry) {
     return state == AMInstallMgr::kInstallDone && wasInstalling;
   }
 
-  if (look.text) fButton->setText(Tr(look.text));
+  if (look.text) setButtonText(tr(look.text));
   fButton->setEnabled(look.pressable);
   QString message;
   switch (state) {
     case AMInstallMgr::kInstallCancelled:
-      fButton->setText(fIdleText);
-      if (error == kErrorWouldNotQuit) message = Tr("Application is still running and won't quit.");
+      setButtonText(fIdleText);
+      if (error == kErrorWouldNotQuit) message = tr("Application is still running and won't quit.");
       break;
     case AMInstallMgr::kInstallFailed:
-      message = Tr("Installation Failed. Error: %1").arg(error);
+      message = tr("Installation Failed. Error: %1").arg(error);
       break;
     case AMInstallMgr::kInstallDownload:
-      fButton->setText(progress > 0 ? Tr("Downloading %1%").arg(static_cast<int>(std::floor(progress)))
-                                    : Tr("Downloading..."));
-      if (manager->retryPending(entry)) message = Tr("Download failed. Retrying...");
+      setButtonText(progress > 0 ? tr("Downloading %1%").arg(static_cast<int>(std::floor(progress)))
+                                    : tr("Downloading..."));
+      if (manager->retryPending(entry)) message = tr("Download failed. Retrying...");
       break;
     case AMInstallMgr::kInstallQuitApp:
-      if (fKind != Kind::kInstall) fButton->setText(Tr("Waiting..."));
+      if (fKind != Kind::kInstall) setButtonText(tr("Waiting..."));
       break;
     case AMInstallMgr::kInstallDone:
       // The row's own installation is over and the row waits to go; a done record from

@@ -7,9 +7,11 @@
 // each progress report of the install manager sets the button's text, whether it can be
 // pressed, and the message. The button can be pressed only while idle, after a failure and
 // while downloading (the only state the install manager can cancel). While a failed
-// download waits for its next try, the message says so.
+// download waits for its next try, the message says so. The button keeps its form's width
+// range and widens past the maximum for a longer text.
 //
 // Threads: GUI thread.
+#include <QCoreApplication>
 #include <QString>
 
 #include <functional>
@@ -19,6 +21,8 @@ class QAbstractButton;
 class QWidget;
 
 class AMInstallRowDriver {
+  Q_DECLARE_TR_FUNCTIONS(AMInstallRowDriver)
+
  public:
   static constexpr int kQuitTimeoutMs = 10000;
 
@@ -49,6 +53,7 @@ class AMInstallRowDriver {
 
  private:
   void showMessage(const QString& text);
+  void setButtonText(const QString& text);
 
   QWidget* fRow;
   QAbstractButton* fButton;
@@ -58,4 +63,5 @@ class AMInstallRowDriver {
   QString fMessage;
   bool fInstalling = false;
   bool fBusy = false;
+  int fFormMaximumWidth;
 };

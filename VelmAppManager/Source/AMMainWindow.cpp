@@ -56,8 +56,6 @@ constexpr int kTrayIntervalMs = 60000;
 constexpr int kBringToFrontDelayMs = 500;
 constexpr int kHttpUnauthorized = 401;  // the session expired
 
-QString Tr(const char* text) { return QCoreApplication::translate("AMMainWindow", text); }
-
 AMSettings* Settings() { return AMSettings::sharedInstance(); }
 
 int LoggingLevel() { return Settings() ? Settings()->logging() : 0; }
@@ -72,8 +70,9 @@ VelmQtPath AppDataFolder() {
 
 }  // namespace
 
-const char AMMainWindow::kUserGuideURL[] = "https://www.velm.com/support/appmgr_user_guides.html";
-const char AMMainWindow::kAccountURL[] = "https://www.velm.com/account/";
+const char AMMainWindow::kUserGuideURL[] =
+    QT_TRANSLATE_NOOP("AMMainWindow", "https://www.velm.com/support/appmgr_user_guides.html");
+const char AMMainWindow::kAccountURL[] = QT_TRANSLATE_NOOP("AMMainWindow", "https://www.velm.com/account/");
 
 std::function<Qt::KeyboardModifiers()> AMMainWindow::sKeyboardModifiers = [] {
   return QGuiApplication::keyboardModifiers();
@@ -96,7 +95,7 @@ AMMainWindow::AMMainWindow() : KestoMainWindow(nullptr), fUi(std::make_unique<Ui
     connect(&t.timer, &QTimer::timeout, this, t.slot);
   }
   fBringToFrontTimer.setSingleShot(true);
-  fOfflineText = Tr("Not connected to the internet.");
+  fOfflineText = tr("Not connected to the internet.");
   runSystemCheck();
 }
 
@@ -126,8 +125,8 @@ int AMMainWindow::setupUI(bool minimise) {
   const QString version = VelmQtStringUtils::createQStringFromCFStringRef(VelmProductGetVersion(product)) +
                           QStringLiteral(".") + QString::number(buildDayOfYear(QStringLiteral(__DATE__)));
   const int buildNumber = VelmProcessGetBuildNumber();
-  setWindowTitle(Tr("Velm Application Manager %1").arg(buildNumber));
-  VelmLogUTF8("%s\n", qUtf8Printable(Tr("Velm Application Manager %1 %2").arg(version).arg(buildNumber)));
+  setWindowTitle(tr("Velm Application Manager %1").arg(buildNumber));
+  VelmLogUTF8("%s\n", qUtf8Printable(tr("Velm Application Manager %1 %2").arg(version).arg(buildNumber)));
 
   logStep("Step 2.\n");
   logStep("Step 3.\n");
@@ -169,7 +168,7 @@ int AMMainWindow::setupUI(bool minimise) {
   for (const auto& b : buttons) {
     b.button->initOnOffStyle(loadImage(b.path, b.missingLine), KestoIconPalette::IconTintings(0xff000));
     b.button->setCheckable(false);
-    b.button->setToolTip(Tr(b.toolTip));
+    b.button->setToolTip(tr(b.toolTip));
     if (b.step) logStep(b.step);
   }
 
@@ -182,14 +181,14 @@ int AMMainWindow::setupUI(bool minimise) {
   logStep("Step 12.\n");
   fTrayIcon = new QSystemTrayIcon(this);
   fTrayIcon->setObjectName(QStringLiteral("mTrayIcon"));
-  fTrayIcon->setToolTip(Tr("Velm Application Manager"));
+  fTrayIcon->setToolTip(tr("Velm Application Manager"));
   fTrayIcon->setIcon(QIcon(fTrayPixmap));
   // The tray's menu stands in for the Dock's.
   KestoMenu* trayMenu = VelmWidgetsCreateStyledMenu(QString(), this);
   trayMenu->setObjectName(QStringLiteral("mTrayMenu"));
-  connect(trayMenu->addAction(Tr("Open Velm Application Manager")), &QAction::triggered, this,
+  connect(trayMenu->addAction(tr("Open Velm Application Manager")), &QAction::triggered, this,
           &AMMainWindow::restoreMainWindow);
-  connect(trayMenu->addAction(Tr("Quit")), &QAction::triggered, this, [this] {
+  connect(trayMenu->addAction(tr("Quit")), &QAction::triggered, this, [this] {
     aboutToQuit();
     QCoreApplication::exit(0);
   });
@@ -201,6 +200,8 @@ int AMMainWindow::setupUI(bool minimise) {
   fMenuBar = std::make_unique<AMMenuBar>();
   fMenuBar->initialize(this);
   connect(fUi->mRefreshBtn, &QAbstractButton::clicked, this, &AMMainWindow::onRefresh);
+  // The form's 60 wide, or wider where a translation needs more.
+  fUi->mRefreshBtn->fitMaximumWidthToText(fUi->mRefreshBtn->maximumWidth());
 
   logStep("Step 14.\n");
   // The tray keeps the process reachable; a closed window does not end it.
@@ -264,7 +265,7 @@ int AMMainWindow::buildModels() {
   if (Reachable()) {
     enableMessageOverlay(true);
     // An overlay left from offline times says what happens now.
-    setOverlayMessage(Tr("Loading..."));
+    setOverlayMessage(tr("Loading..."));
     AMCache::sharedInstance()->setLogging(logging);
     VELM_TRAIL(AMCache::sharedInstance()->initialize(folder));
     AMProductModel* catalogue = AMProductModel::sharedInstance();
@@ -281,7 +282,7 @@ int AMMainWindow::buildModels() {
     fInstalledLoaded = true;
   }
   VelmThreadedProgressCmd scan;
-  scan.execute(Tr("Checking Installed"), true, [installed](__VelmProgress*) { return installed->scan(); }, this);
+  scan.execute(tr("Checking Installed"), true, [installed](__VelmProgress*) { return installed->scan(); }, this);
 
   result = VELM_TRAIL(initializeInstallEngine(folder, logging));
   onTrayIconTimer();
@@ -351,8 +352,8 @@ QString AMMainWindow::catalogueFailureText() const {
   // The service answered that the session expired: the sign-in dialog follows, and the
   // overlay keeps saying that the catalogue is loading.
   if (failure.httpCode == kHttpUnauthorized) return QString();
-  if (failure.httpCode > 0) return Tr("The service could not be reached (HTTP %1). Retrying...").arg(failure.httpCode);
-  return Tr("The service could not be reached. Retrying...");
+  if (failure.httpCode > 0) return tr("The service could not be reached (HTTP %1). Retrying...").arg(failure.httpCode);
+  return tr("The service could not be reached. Retrying...");
 }
 
 bool AMMainWindow::notifyUser() { return updatesWaiting(); }
@@ -370,7 +371,7 @@ void AMMainWindow::onOfflineTimer() {
   if (!Reachable()) return;
   fOfflineTimer.stop();
   buildModels();
-  if (fOverlay) setOverlayMessage(Tr("Loading..."));
+  if (fOverlay) setOverlayMessage(tr("Loading..."));
 }
 
 void AMMainWindow::onTrayIconTimer() {
@@ -413,28 +414,28 @@ void AMMainWindow::onRefresh() {
     buildModels();
     return;
   }
-  KestoMessageBox::warning(this, Tr("Not Connected"), Tr("You do not appear to be connected to the internet."),
+  KestoMessageBox::warning(this, tr("Not Connected"), tr("You do not appear to be connected to the internet."),
                            QMessageBox::Ok, QMessageBox::NoButton);
 }
 
-void AMMainWindow::onHelp() { QDesktopServices::openUrl(QUrl(Tr(kUserGuideURL))); }
+void AMMainWindow::onHelp() { QDesktopServices::openUrl(QUrl(tr(kUserGuideURL))); }
 
-void AMMainWindow::onMyAccount() { QDesktopServices::openUrl(QUrl(Tr(kAccountURL))); }
+void AMMainWindow::onMyAccount() { QDesktopServices::openUrl(QUrl(tr(kAccountURL))); }
 
 void AMMainWindow::onSettings() {
   KestoMenu* menu = VelmWidgetsCreateStyledMenu(QString(), this);
   menu->setObjectName(QStringLiteral("mSettingsMenu"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  QAction* welcome = menu->addAction(Tr("Welcome %1").arg(Settings()->displayName()));
+  QAction* welcome = menu->addAction(tr("Welcome %1").arg(Settings()->displayName()));
   welcome->setEnabled(false);
   menu->addSeparator();
-  connect(menu->addAction(Tr("My Acount...")), &QAction::triggered, this, &AMMainWindow::onMyAccount);
-  connect(menu->addAction(Tr("Sign-Out")), &QAction::triggered, this, &AMMainWindow::onSignOut);
+  connect(menu->addAction(tr("My Acount...")), &QAction::triggered, this, &AMMainWindow::onMyAccount);
+  connect(menu->addAction(tr("Sign-Out")), &QAction::triggered, this, &AMMainWindow::onSignOut);
   menu->popup(QCursor::pos());
 }
 
 void AMMainWindow::onSignOut() {
-  const int answer = KestoMessageBox::question(this, Tr("Confirm Sign-Out"), Tr("Are You Sure You Want to Sign-Out?"),
+  const int answer = KestoMessageBox::question(this, tr("Confirm Sign-Out"), tr("Are You Sure You Want to Sign-Out?"),
                                                QMessageBox::Ok, QMessageBox::Cancel);
   if (answer == QMessageBox::Ok) signOut();
 }
@@ -475,8 +476,8 @@ void AMMainWindow::changeLocale(QLocale::Language language) {
   AMSettings* settings = Settings();
   settings->setLanguage(language, false);
   settings->writeSettings();  // a choice of the user survives a kill
-  KestoMessageBox::warning(this, Tr("Restart?"),
-                           Tr("Changing the language will only take effect when the application is restarted."),
+  KestoMessageBox::warning(this, tr("Restart?"),
+                           tr("Changing the language will only take effect when the application is restarted."),
                            QMessageBox::Ok, QMessageBox::NoButton);
 }
 

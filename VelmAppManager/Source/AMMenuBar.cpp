@@ -16,8 +16,6 @@
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("AMMenuBar", text); }
-
 struct t_LanguageItem {
   const char* title;
   QLocale::Language language;
@@ -55,24 +53,24 @@ void AMMenuBar::initialize(AMMainWindow* window) {
 }
 
 void AMMenuBar::buildFileMenu(AMMainWindow* window) {
-  KestoMenu* menu = VelmWidgetsCreateStyledMenu(Tr("File"), fMenuBar);
+  KestoMenu* menu = VelmWidgetsCreateStyledMenu(tr("File"), fMenuBar);
   menu->setObjectName(QStringLiteral("mFileMenu"));
   connect(menu, &QMenu::aboutToShow, this, &AMMenuBar::onValidateFileMenu);
   const AMSettings* settings = AMSettings::sharedInstance();
   if (settings && settings->debug() > 0) {
-    QAction* crash = menu->addAction(Tr("Crash"));
+    QAction* crash = menu->addAction(tr("Crash"));
     crash->setObjectName(QStringLiteral("mCrashAction"));
     connect(crash, &QAction::triggered, [] { throw std::overflow_error("test"); });
   }
   menu->addSeparator();
-  QAction* refresh = menu->addAction(Tr("Refresh"));
+  QAction* refresh = menu->addAction(tr("Refresh"));
   refresh->setObjectName(QStringLiteral("mRefreshAction"));
   connect(refresh, &QAction::triggered, window, &AMMainWindow::onRefresh);
   menu->addSeparator();
-  QAction* signOut = menu->addAction(Tr("Sign-Out..."));
+  QAction* signOut = menu->addAction(tr("Sign-Out..."));
   signOut->setObjectName(QStringLiteral("mSignOutAction"));
   connect(signOut, &QAction::triggered, window, &AMMainWindow::onSignOut);
-  QAction* exit = menu->addAction(Tr("Exit"));
+  QAction* exit = menu->addAction(tr("Exit"));
   exit->setObjectName(QStringLiteral("mExitAction"));
   exit->setShortcut(VelmKeySequence::kExit);
   connect(exit, &QAction::triggered, [] {
@@ -82,7 +80,7 @@ void AMMenuBar::buildFileMenu(AMMainWindow* window) {
 }
 
 void AMMenuBar::buildEditMenu(AMMainWindow* window) {
-  KestoMenu* menu = VelmWidgetsCreateStyledMenu(Tr("Edit"), fMenuBar);
+  KestoMenu* menu = VelmWidgetsCreateStyledMenu(tr("Edit"), fMenuBar);
   menu->setObjectName(QStringLiteral("mEditMenu"));
   connect(menu, &QMenu::aboutToShow, this, &AMMenuBar::onValidateEditMenu);
   const struct {
@@ -92,12 +90,12 @@ void AMMenuBar::buildEditMenu(AMMainWindow* window) {
                    {QT_TRANSLATE_NOOP("AMMenuBar", "Copy"), VelmKeySequence::kCopy},
                    {QT_TRANSLATE_NOOP("AMMenuBar", "Paste"), VelmKeySequence::kPaste}};
   for (const auto& item : editItems) {
-    QAction* action = menu->addAction(Tr(item.title));
+    QAction* action = menu->addAction(tr(item.title));
     action->setShortcut(item.shortcut);
     action->setEnabled(false);
   }
   menu->addSeparator();
-  KestoMenu* languages = VelmWidgetsCreateStyledMenu(Tr("Language"), menu);
+  KestoMenu* languages = VelmWidgetsCreateStyledMenu(tr("Language"), menu);
   languages->setObjectName(QStringLiteral("mLanguageMenu"));
   buildLanguageMenu(languages, window);
   menu->addMenu(languages);
@@ -107,7 +105,7 @@ void AMMenuBar::buildEditMenu(AMMainWindow* window) {
 void AMMenuBar::buildLanguageMenu(QMenu* menu, AMMainWindow* window) {
   fLanguageActions.clear();
   for (const t_LanguageItem& item : kLanguageItems) {
-    QAction* action = menu->addAction(Tr(item.title));
+    QAction* action = menu->addAction(tr(item.title));
     action->setData(static_cast<int>(item.language));
     const QLocale::Language language = item.language;
     connect(action, &QAction::triggered, window, [window, language] { window->changeLocale(language); });

@@ -32,7 +32,7 @@ struct AMSignInDlg::Relay {
 };
 
 const char AMSignInDlg::kTroubleURL[] = "https://support.zaduzorozorez.com/hc/articles/trouble-signing-in";
-const char AMSignInDlg::kAnalyticsURL[] = "https://www.zaduzorozorez.com/go/analytics";
+const char AMSignInDlg::kAnalyticsURL[] = QT_TRANSLATE_NOOP("AMSignInDlg", "https://www.zaduzorozorez.com/go/analytics");
 
 AMSignInDlg::AMSignInDlg(AMCloudAPI* client, QWidget* parent)
     : QDialog(parent), fClient(client), fUi(std::make_unique<Ui_AMSignInDlg>()), fRelay(std::make_shared<Relay>()) {

@@ -1,6 +1,5 @@
 #include "AMUtils.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QStringList>
@@ -17,8 +16,6 @@
 #include "VelmCore/VelmUtilsPropertyList.h"
 
 namespace {
-
-QString Translated(const char* text) { return QCoreApplication::translate("AMUtils", text); }
 
 // Part of a version text read as a decimal number; a missing part is 0.
 int VersionPart(const QStringList& parts, int index) { return index < parts.size() ? parts[index].toInt() : 0; }
@@ -67,7 +64,7 @@ bool AMUtils::systemRequirementsSatisfied(const VelmAppMgrAPI::t_Product& produc
   if (product.osMajor > 0) {
     const QString version = VelmQtSysInfo::osVersion();
     if (!osVersionSatisfies(version, product.osMajor, product.osMinor, product.osPatch)) {
-      reason = Translated("The operating system does not meet minimum requirements.");
+      reason = tr("The operating system does not meet minimum requirements.");
       VelmLogUTF8("Product %s requires OS %d.%d.%d, but %s was found.\n", name.constData(), product.osMajor,
                   product.osMinor, product.osPatch, version.toUtf8().constData());
       return false;
@@ -76,7 +73,7 @@ bool AMUtils::systemRequirementsSatisfied(const VelmAppMgrAPI::t_Product& produc
   if (product.vram >= 1) {
     const qint64 available = static_cast<qint64>(VelmUtilsGetVRAMAvaliableInMB()) * 1000000;
     if (product.vram > available) {
-      reason = Translated("VRAM does not meet minimum requirements.");
+      reason = tr("VRAM does not meet minimum requirements.");
       VelmLogUTF8("Product %s requires vram %ld, but %ld is available.\n", name.constData(),
                   static_cast<long>(product.vram), static_cast<long>(available));
       return false;
@@ -95,8 +92,8 @@ bool AMUtils::systemRequirementsSatisfiedWithGUI(const VelmAppMgrAPI::t_Product&
     return true;
   }
   const QMessageBox::StandardButton answer =
-      KestoMessageBox::question(parent, Translated("System Requirements"),
-                                reason + QStringLiteral("\n\n") + Translated("Do you want to install?"),
+      KestoMessageBox::question(parent, tr("System Requirements"),
+                                reason + QStringLiteral("\n\n") + tr("Do you want to install?"),
                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
   proceed = answer == QMessageBox::Yes;
   return satisfied;

@@ -3,6 +3,7 @@
 // share: cache keys, the system-requirement check of a catalogue product, a product
 // bundle's build number and icon, and finding a running process by name.
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QImage>
 #include <QString>
 
@@ -13,6 +14,8 @@
 class QWidget;
 
 class AMUtils {
+  Q_DECLARE_TR_FUNCTIONS(AMUtils)
+
  public:
   AMUtils() = delete;
 

@@ -2,6 +2,8 @@
 // on each release channel, what the desktop and mobile rows show and how they are laid
 // out, the mobile rows' store links, and a row leaving once its product is installed.
 #include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLayout>
 #include <QPixmap>
 #include <QRegularExpression>
@@ -10,6 +12,7 @@
 
 #include "AMAvailableDesktopEntry.h"
 #include "AMAvailableListModel.h"
+#include "AMInstallRowDriver.h"
 #include "AMContentsListWidget.h"
 #include "AMInstallAppEntry.h"
 #include "AMInstalled.h"
@@ -240,6 +243,37 @@ TEST_F(AMAvailableListTest, DesktopRowShowsIconNameAndButtonInItsForm) {
   EXPECT_GE(row->minimumHeight(), row->sizeHint().height());
   row->setMessage(QString());
   EXPECT_TRUE(message->isHidden());
+}
+
+// The install button keeps the form's width range and widens past its maximum for a text
+// that needs more, as a translation may.
+TEST_F(AMAvailableListTest, InstallButtonWidensForALongerTextAndNarrowsAgain) {
+  const AMCloudTest::ProgramStyle style;
+  const struct {
+    const char* text;
+    bool wider;
+  } cases[] = {{"Installationsprogramm wird heruntergeladen 100%", true}, {"Install", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    layout->addWidget(new QLabel(QStringLiteral("Velm Sovenn 2024"), &row), 1);
+    auto* button = new KestoButton(&row);
+    button->setMinimumSize(60, 20);
+    button->setMaximumWidth(120);
+    layout->addWidget(button);
+    row.resize(700, 60);
+    AMInstallRowDriver driver(&row, button, QString::fromUtf8(c.text), AMInstallRowDriver::Kind::kInstall,
+                              [](const QString&) {});
+    driver.showIdle();
+    row.show();
+    layout->activate();
+    EXPECT_EQ(button->text(), QString::fromUtf8(c.text));
+    EXPECT_EQ(button->minimumWidth(), 60);
+    EXPECT_EQ(button->maximumWidth() > 120, c.wider);
+    EXPECT_GE(button->width(), button->widthForText(button->height())) << "the text is cut off";
+    EXPECT_GE(button->width(), 60);
+  }
 }
 
 TEST_F(AMAvailableListTest, MobileRowLinksOpenOnlyWebAddresses) {

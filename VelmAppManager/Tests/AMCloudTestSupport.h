@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFont>
+#include <QStyle>
 #include <QTest>
 
 #include <chrono>
@@ -14,6 +16,9 @@
 #include <optional>
 
 #include "AMSettings.h"
+#include "KestoFont.h"
+#include "KestoStyle.h"
+#include "KestoStyleTheme.h"
 #include "MockCloudServer.h"
 #include "TestRoot.h"
 #include "VelmCore/VelmProduct.h"
@@ -37,6 +42,30 @@ inline QApplication* App() {
   }();
   return app;
 }
+
+// The program's own style, theme and font while it lives (texts measured as the program
+// draws them); the previous style and font come back at its end.
+class ProgramStyle {
+ public:
+  ProgramStyle() : fStyle(QApplication::style()->name()), fFont(QApplication::font()) {
+    App();
+    KestoFont::loadApplicationFonts();
+    KestoStyleTheme::loadConfig(QStringLiteral("base"), QStringLiteral("blue"));
+    QApplication::setStyle(new KestoStyle());
+    QApplication::setFont(KestoFont::mainFont());
+  }
+  ~ProgramStyle() {
+    QApplication::setStyle(fStyle);
+    QApplication::setFont(fFont);
+    KestoFont::unloadApplicationFonts();
+  }
+  ProgramStyle(const ProgramStyle&) = delete;
+  ProgramStyle& operator=(const ProgramStyle&) = delete;
+
+ private:
+  QString fStyle;
+  QFont fFont;
+};
 
 // The mock service, started on first use and kept for the process; null when it fails.
 inline VelmTest::MockCloudServer* Mock() {

@@ -8,12 +8,15 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTranslator>
 
+#include <algorithm>
 #include <vector>
 
 #include "AMApplication.h"
 #include "AMCloudTestSupport.h"
 #include "AMMenuBar.h"
+#include "KestoButton.h"
 #include "KestoMenuBar.h"
 
 namespace {
@@ -63,6 +66,35 @@ TEST(AMMainWindowBuildDate, DayOfYearOfTheCompilerDate) {
     EXPECT_EQ(AMMainWindow::buildDayOfYear(QString::fromLatin1(c.date)), c.day);
   }
   EXPECT_GT(AMMainWindow::buildDayOfYear(QStringLiteral(__DATE__)), 0);
+}
+
+// Refresh is 60 by 20 as the form gives it, and wider where a language needs more room for
+// its text ("Aktualisieren"), so that no language's text is cut off.
+TEST_F(AMMainWindowTest, RefreshKeepsItsFormSizeAndGrowsToHoldItsTextInEveryLanguage) {
+  const AMCloudTest::ProgramStyle style;
+  for (const AMApplication::t_Language& language : AMApplication::kLanguages) {
+    SCOPED_TRACE(QLocale::languageToString(language.language).toStdString());
+    QTranslator translator;
+    if (language.ownResource) {
+      ASSERT_TRUE(translator.load(QString::fromLatin1(language.ownResource), QString(), QString(), QString()));
+      QCoreApplication::installTranslator(&translator);
+    }
+    {
+      AMMainWindow window;
+      ASSERT_EQ(window.setupUI(false), 0);
+      window.show();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      auto* refresh = window.findChild<KestoButton*>(QStringLiteral("mRefreshBtn"));
+      ASSERT_NE(refresh, nullptr);
+      EXPECT_EQ(refresh->minimumSize(), QSize(60, 20));
+      EXPECT_EQ(refresh->height(), 20);
+      EXPECT_EQ(refresh->width(), std::max(60, refresh->widthForText(20))) << refresh->text().toStdString();
+      // The rounded ends take half the height each; the text has the rest.
+      EXPECT_LE(refresh->fontMetrics().horizontalAdvance(refresh->text()), refresh->width() - refresh->height());
+      window.hide();
+    }
+    QCoreApplication::removeTranslator(&translator);
+  }
 }
 
 TEST_F(AMMainWindowTest, FormMenusAndCrashItemFollowTheDebugSetting) {

@@ -242,6 +242,36 @@ TEST_F(KestoButtonTest, SizeHintIsTheStylesSizeAtItsOwnHeight) {
   }
 }
 
+// A capsule of 20 pixels rounds its ends by 10 each: the text needs its own width plus 20,
+// no more than the hint at the hint's own height. The maximum width follows the text where
+// it needs more than the form's maximum.
+TEST_F(KestoButtonTest, WidthForTextAndAMaximumThatFollowsTheText) {
+  KestoButton button;
+  button.setStyle(fStyle.get());
+  button.setMinimumSize(60, 20);
+  button.setMaximumSize(60, 20);
+  const struct {
+    const char* text;
+    int maximum;  // 0: the text's own width at 20 high
+  } cases[] = {{"OK", 60}, {"Aktualisieren und noch viel mehr", 0}, {"Go", 60}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    button.setText(QString::fromUtf8(c.text));
+    const int needed = button.widthForText(20);
+    EXPECT_EQ(needed, button.fontMetrics().horizontalAdvance(QString::fromUtf8(c.text)) + 20);
+    EXPECT_LE(needed, button.sizeHint().width());
+    button.fitMaximumWidthToText(60);
+    EXPECT_EQ(button.maximumWidth(), c.maximum ? c.maximum : needed);
+    if (c.maximum) {
+      EXPECT_LE(needed, c.maximum);
+    } else {
+      EXPECT_GT(needed, 60);
+    }
+    EXPECT_EQ(button.minimumWidth(), 60);
+    EXPECT_EQ(button.maximumHeight(), 20);
+  }
+}
+
 TEST_F(KestoButtonTest, TabGroupsCapTheirVisibleEnds) {
   QWidget parent;
   std::vector<KestoButton*> all;

@@ -11,6 +11,8 @@
 // network is reachable (the tests write it); VELM_DRIVER_SHIFT=1 holds Shift at launch.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,11 +21,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -38,6 +42,7 @@
 #include "AMContentsListWidget.h"
 #include "AMEulaDlg.h"
 #include "AMInstallAppEntry.h"
+#include "AMInstallMgr.h"
 #include "AMInstalled.h"
 #include "AMInstalledModel.h"
 #include "AMMainWindow.h"
@@ -231,6 +236,104 @@ QJsonObject State() {
   return state;
 }
 
+// -- what a user can read --------------------------------------------------------------
+
+// Whether the text begins with the name of a product of the catalogue or of Installed.
+bool NamesProduct(const QString& text) {
+  if (text.startsWith(QLatin1String("Velm Application Manager"))) return true;
+  for (const CoreRef<AMProduct>& entry : AMProductModel::sharedInstance()->productsCopy())
+    if (!entry->product.name.isEmpty() && text.startsWith(entry->product.name)) return true;
+  for (const CoreRef<AMInstalled>& entry : AMInstalledModel::sharedInstance()->getAllCopy())
+    if (!entry->name.isEmpty() && text.startsWith(entry->name)) return true;
+  return false;
+}
+
+// One text as shown: where, the text (rich text also as plain text), whether its widget
+// cuts it off, the characters the widget's font cannot draw, and whether it names a product.
+void AddText(QJsonArray& texts, const QWidget* widget, const QString& where, const QString& text, bool cut) {
+  if (text.trimmed().isEmpty()) return;
+  const QString plain = Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+  const QFontMetrics metrics(widget->font());
+  QString missing;
+  for (const char32_t c : plain.toUcs4()) {
+    if (c < 0x20 || QChar::isSpace(c) || c == 0x2029 || c == 0xfffc) continue;
+    if (!metrics.inFontUcs4(c)) missing += QString::fromUcs4(&c, 1);
+  }
+  texts.append(QJsonObject{{QStringLiteral("where"), where},
+                           {QStringLiteral("text"), text},
+                           {QStringLiteral("plain"), plain},
+                           {QStringLiteral("cut"), cut},
+                           {QStringLiteral("missing"), missing},
+                           {QStringLiteral("product"), NamesProduct(plain)}});
+}
+
+void AddMenuTexts(QJsonArray& texts, const QMenu* menu, const QString& where) {
+  AddText(texts, menu, where, menu->title(), false);
+  for (const QAction* action : menu->actions()) {
+    if (action->isSeparator()) continue;
+    if (action->menu()) {
+      AddMenuTexts(texts, action->menu(), where + u'/' + action->menu()->objectName());
+    } else {
+      AddText(texts, menu, where, action->text(), false);
+    }
+  }
+}
+
+// The texts of one widget; a label or button is cut when its width (a word-wrapped label:
+// its height) is less than its text needs (a styled button: between its rounded ends).
+void AddWidgetTexts(QJsonArray& texts, const QWidget* widget) {
+  const QString where = QString::fromLatin1(widget->metaObject()->className()) + u' ' + widget->objectName();
+  AddText(texts, widget, where + QStringLiteral(" tooltip"), widget->toolTip(), false);
+  if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+    const bool cut = label->wordWrap() ? label->heightForWidth(label->width()) > label->height()
+                                       : label->minimumSizeHint().width() > label->width();
+    AddText(texts, widget, where, label->text(), cut);
+  } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+    bool cut = false;
+    if (const auto* styled = qobject_cast<const KestoButton*>(widget)) {
+      cut = styled->widthForText(styled->height()) > styled->width();
+    } else if (qobject_cast<const QPushButton*>(widget) || qobject_cast<const QCheckBox*>(widget)) {
+      cut = button->sizeHint().width() > button->width();
+    }
+    AddText(texts, widget, where, button->text(), cut);
+  } else if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+    if (edit->text().isEmpty()) AddText(texts, widget, where + QStringLiteral(" placeholder"), edit->placeholderText(), false);
+  } else if (const auto* list = qobject_cast<const QListWidget*>(widget)) {
+    for (int i = 0; i < list->count(); ++i) {
+      const QListWidgetItem* item = list->item(i);
+      const int room = list->visualItemRect(item).width();
+      AddText(texts, widget, where, item->text(), list->fontMetrics().horizontalAdvance(item->text()) > room);
+    }
+  } else if (const auto* menu = qobject_cast<const QMenu*>(widget)) {
+    AddMenuTexts(texts, menu, where);
+  }
+}
+
+// Every text a user can read now: the shown windows (titles, labels, buttons, list items,
+// empty fields' placeholders, tool tips, open menus), the menu bar's menus and the tray's.
+QJsonArray VisibleTexts() {
+  QJsonArray texts;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible()) continue;
+    AddText(texts, top, QStringLiteral("title"), top->windowTitle(), false);
+    AddWidgetTexts(texts, top);
+    for (const QWidget* child : top->findChildren<QWidget*>()) {
+      if (child->isVisible()) AddWidgetTexts(texts, child);
+    }
+  }
+  if (AMMainWindow* window = Window()) {
+    if (const QMenuBar* bar = window->menuBar()) {
+      for (const QAction* action : bar->actions())
+        if (action->menu()) AddMenuTexts(texts, action->menu(), QStringLiteral("menu bar"));
+    }
+    if (const QSystemTrayIcon* tray = window->trayIcon()) {
+      AddText(texts, window, QStringLiteral("tray tooltip"), tray->toolTip(), false);
+      if (tray->contextMenu()) AddMenuTexts(texts, tray->contextMenu(), QStringLiteral("tray menu"));
+    }
+  }
+  return texts;
+}
+
 // One command: a poll function that returns true once done (filling the answer), called
 // every kPollMs until the limit.
 class Driver : public QObject {
@@ -332,6 +435,66 @@ class Driver : public QObject {
       return [this](QJsonObject& out) {
         out[QStringLiteral("overlays")] = fOverlays;
         return true;
+      };
+    }
+    if (cmd == QLatin1String("texts")) {
+      // Every text a user can read, once the condition holds: "modal" a modal dialog,
+      // "popup" a pop-up menu, "dialog" a visible top-level window of that object name.
+      const QString wait = c.value(QStringLiteral("wait")).toString();
+      const QString dialog = c.value(QStringLiteral("dialog")).toString();
+      return [wait, dialog](QJsonObject& out) {
+        if (wait == QLatin1String("modal") && !QApplication::activeModalWidget()) return false;
+        if (wait == QLatin1String("popup") && !QApplication::activePopupWidget()) return false;
+        if (!dialog.isEmpty() && !FindVisible<QWidget>(dialog)) return false;
+        out[QStringLiteral("texts")] = VisibleTexts();
+        return true;
+      };
+    }
+    if (cmd == QLatin1String("dismiss")) {
+      // Closes the open pop-up menu, else rejects the modal dialog.
+      return [](QJsonObject&) {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+          popup->close();
+          return true;
+        }
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return false;
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        return true;
+      };
+    }
+    if (cmd == QLatin1String("settingsMenu")) {
+      return [](QJsonObject&) {
+        AMMainWindow* window = Window();
+        if (!window) return false;
+        QMetaObject::invokeMethod(window, "onSettings", Qt::QueuedConnection);
+        return true;
+      };
+    }
+    if (cmd == QLatin1String("press")) {
+      // Presses Install on the Available row and answers at once.
+      return [name](QJsonObject&) {
+        AMAvailableDesktopEntry* row = AvailableRow(name);
+        if (!row) return false;
+        Click(row->findChild<KestoButton*>(QStringLiteral("mButton")));
+        return true;
+      };
+    }
+    if (cmd == QLatin1String("row")) {
+      // Waits until the install manager reports the product "downloading" (with progress),
+      // "failed", or until it is "installed".
+      const QString state = c.value(QStringLiteral("state")).toString();
+      return [name, state](QJsonObject&) {
+        if (state == QLatin1String("installed")) return InstalledBuild(name) >= 0;
+        AMAvailableDesktopEntry* row = AvailableRow(name);
+        if (!row) return false;
+        AMInstallMgr::InstallState now{};
+        double progress = 0;
+        int error = 0;
+        if (!AMInstallMgr::sharedInstance()->getProgress(row->entry(), now, progress, error)) return false;
+        if (state == QLatin1String("failed")) return now == AMInstallMgr::kInstallFailed;
+        return now == AMInstallMgr::kInstallDownload && progress > 0 &&
+               row->findChild<KestoButton*>(QStringLiteral("mButton"))->text().contains(u'%');
       };
     }
     if (cmd == QLatin1String("eula")) {

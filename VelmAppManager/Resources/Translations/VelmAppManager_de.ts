@@ -2,22 +2,156 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>AMAvailableDesktopEntry</name>
+    <message>
+        <source>Form</source>
+        <translation>Formular</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Beschriftung</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Installieren</translation>
+    </message>
+</context>
+<context>
+    <name>AMCloudAPI</name>
+    <message>
+        <source>Logging Out...</source>
+        <translation>Abmeldung läuft...</translation>
+    </message>
+</context>
+<context>
+    <name>AMContentsBanner</name>
+    <message>
+        <source>Form</source>
+        <translation>Formular</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Beschriftung</translation>
+    </message>
+</context>
+<context>
+    <name>AMEulaDlg</name>
+    <message>
+        <source>EULA</source>
+        <translation>Lizenzvereinbarung</translation>
+    </message>
+    <message>
+        <source>Accept</source>
+        <translation>Akzeptieren</translation>
+    </message>
+    <message>
+        <source>Decline</source>
+        <translation>Ablehnen</translation>
+    </message>
+</context>
+<context>
+    <name>AMInstallAppEntry</name>
+    <message>
+        <source>Form</source>
+        <translation>Formular</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Beschriftung</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Open the Settings</source>
+        <translation>Einstellungen öffnen</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>Deinstallieren</translation>
+    </message>
+    <message>
+        <source>Tutorials</source>
+        <translation>Anleitungen</translation>
+    </message>
+    <message>
+        <source>Uninstall Failed</source>
+        <translation>Deinstallation fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Uninstall Failed. Error: %1</source>
+        <translation>Deinstallation fehlgeschlagen. Fehler: %1</translation>
+    </message>
+</context>
+<context>
+    <name>AMInstallRowDriver</name>
+    <message>
+        <source>Retry</source>
+        <translation>Wiederholen</translation>
+    </message>
+    <message>
+        <source>Preparing...</source>
+        <translation>Vorbereitung...</translation>
+    </message>
+    <message>
+        <source>Verifying...</source>
+        <translation>Überprüfung...</translation>
+    </message>
+    <message>
+        <source>Installing...</source>
+        <translation>Installation...</translation>
+    </message>
+    <message>
+        <source>Confirm Cancel</source>
+        <translation>Abbrechen bestätigen</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to cancel?</source>
+        <translation>Möchten Sie wirklich abbrechen?</translation>
+    </message>
+    <message>
+        <source>Application is still running and won&apos;t quit.</source>
+        <translation>Die Anwendung läuft noch und lässt sich nicht beenden.</translation>
+    </message>
+    <message>
+        <source>Installation Failed. Error: %1</source>
+        <translation>Installation fehlgeschlagen. Fehler: %1</translation>
+    </message>
+    <message>
+        <source>Downloading %1%</source>
+        <translation>Download %1%</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>Download...</translation>
+    </message>
+    <message>
+        <source>Waiting...</source>
+        <translation>Warten...</translation>
+    </message>
+    <message>
+        <source>Download failed. Retrying...</source>
+        <translation>Download fehlgeschlagen. Neuer Versuch...</translation>
+    </message>
+</context>
+<context>
     <name>AMMainWindow</name>
     <message>
         <source>Velm Application Manager %1</source>
-        <translation>Velm Anwendungsmanager %1</translation>
+        <translation>Velm Application Manager %1</translation>
     </message>
     <message>
         <source>Velm Application Manager %1 %2</source>
-        <translation>Velm Anwendungsmanager %1 %2</translation>
+        <translation>Velm Application Manager %1 %2</translation>
     </message>
     <message>
         <source>Velm Application Manager</source>
-        <translation>Velm Anwendungsmanager</translation>
+        <translation>Velm Application Manager</translation>
     </message>
     <message>
         <source>Open Velm Application Manager</source>
-        <translation>Velm Anwendungsmanager öffnen</translation>
+        <translation>Velm Application Manager öffnen</translation>
     </message>
     <message>
         <source>Quit</source>
@@ -90,6 +224,18 @@
     <message>
         <source>The service could not be reached. Retrying...</source>
         <translation>Der Dienst war nicht erreichbar. Neuer Versuch...</translation>
+    </message>
+    <message>
+        <source>MainWindow</source>
+        <translation>Hauptfenster</translation>
+    </message>
+    <message>
+        <source>https://www.velm.com/support/appmgr_user_guides.html</source>
+        <translation>https://www.velm.com/support/appmgr_user_guides.html</translation>
+    </message>
+    <message>
+        <source>https://www.velm.com/account/</source>
+        <translation>https://www.velm.com/account/</translation>
     </message>
 </context>
 <context>
@@ -180,18 +326,26 @@
     </message>
 </context>
 <context>
-    <name>AMEulaDlg</name>
+    <name>AMMobileEntry</name>
     <message>
-        <source>EULA</source>
-        <translation>EULA</translation>
+        <source>Form</source>
+        <translation>Formular</translation>
     </message>
     <message>
-        <source>Accept</source>
-        <translation>Akzeptieren</translation>
+        <source>Title here</source>
+        <translation>Titel hier</translation>
     </message>
     <message>
-        <source>Decline</source>
-        <translation>Ablehnen</translation>
+        <source>Label</source>
+        <translation>Beschriftung</translation>
+    </message>
+    <message>
+        <source>Get for iOS/iPadOS</source>
+        <translation>Für iOS/iPadOS laden</translation>
+    </message>
+    <message>
+        <source>Get for Android</source>
+        <translation>Für Android laden</translation>
     </message>
 </context>
 <context>
@@ -214,13 +368,6 @@
     <message>
         <source>Updates</source>
         <translation>Updates</translation>
-    </message>
-</context>
-<context>
-    <name>AMCloudAPI</name>
-    <message>
-        <source>Logging Out...</source>
-        <translation>Abmeldung läuft...</translation>
     </message>
 </context>
 <context>
@@ -248,6 +395,207 @@
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Trouble signing-in?</source>
+        <translation>Probleme beim Anmelden?</translation>
+    </message>
+    <message>
+        <source>No internet connection?</source>
+        <translation>Keine Internetverbindung?</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>Textfeld</translation>
+    </message>
+    <message>
+        <source>Help Improve Velm Products</source>
+        <translation>Helfen Sie, Velm-Produkte zu verbessern</translation>
+    </message>
+    <message>
+        <source>https://www.zaduzorozorez.com/go/analytics</source>
+        <translation>https://www.zaduzorozorez.com/go/analytics</translation>
+    </message>
+    <message>
+        <source>Password incorrect, please check your user id and password (-7)</source>
+        <translation>Falsches Passwort. Bitte überprüfen Sie Ihre Benutzer-ID und Ihr Passwort (-7)</translation>
+    </message>
+    <message>
+        <source>Unable to connect to Internet, please check and try again. (-8)</source>
+        <translation>Keine Verbindung zum Internet möglich. Bitte prüfen Sie die Verbindung und versuchen Sie es erneut. (-8)</translation>
+    </message>
+    <message>
+        <source>Unknown return code %1, please contact support. (-13)</source>
+        <translation>Unbekannter Rückgabecode %1. Bitte wenden Sie sich an den Support. (-13)</translation>
+    </message>
+</context>
+<context>
+    <name>AMUpdateEntry</name>
+    <message>
+        <source>Form</source>
+        <translation>Formular</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Beschriftung</translation>
+    </message>
+    <message>
+        <source>Update Available 18.0  •  What&apos;s New</source>
+        <translation>Update verfügbar 18.0  •  Neuerungen</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message>
+        <source>Update Available %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;What&apos;s New&lt;/a&gt;</source>
+        <translation>Update verfügbar %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;Neuerungen&lt;/a&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>AMUtils</name>
+    <message>
+        <source>The operating system does not meet minimum requirements.</source>
+        <translation>Das Betriebssystem erfüllt nicht die Mindestanforderungen.</translation>
+    </message>
+    <message>
+        <source>VRAM does not meet minimum requirements.</source>
+        <translation>Der Grafikspeicher (VRAM) erfüllt nicht die Mindestanforderungen.</translation>
+    </message>
+    <message>
+        <source>System Requirements</source>
+        <translation>Systemanforderungen</translation>
+    </message>
+    <message>
+        <source>Do you want to install?</source>
+        <translation>Möchten Sie installieren?</translation>
+    </message>
+</context>
+<context>
+    <name>CrashReportDialog</name>
+    <message>
+        <source>Report a Problem</source>
+        <translation>Problem melden</translation>
+    </message>
+    <message>
+        <source>%1 quit unexpectedly.</source>
+        <translation>%1 wurde unerwartet beendet.</translation>
+    </message>
+    <message>
+        <source>Would you like to send a crash report to Velm? This will help us identify issues so we can fix them in the future.</source>
+        <translation>Möchten Sie einen Absturzbericht an Velm senden? Damit helfen Sie uns, Probleme zu erkennen und künftig zu beheben.</translation>
+    </message>
+    <message>
+        <source>Your Name (optional)</source>
+        <translation>Ihr Name (optional)</translation>
+    </message>
+    <message>
+        <source>Email Address (optional)</source>
+        <translation>E-Mail-Adresse (optional)</translation>
+    </message>
+    <message>
+        <source>Tell us what you were doing just before the crash (optional)</source>
+        <translation>Beschreiben Sie, was Sie kurz vor dem Absturz getan haben (optional)</translation>
+    </message>
+    <message>
+        <source>Submit</source>
+        <translation>Senden</translation>
+    </message>
+</context>
+<context>
+    <name>KestoLabeledComboWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Formular</translation>
+    </message>
+</context>
+<context>
+    <name>KestoMainWindow</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>Hauptfenster</translation>
+    </message>
+</context>
+<context>
+    <name>KestoMessageBox</name>
+    <message>
+        <source>Don&apos;t show me this message again</source>
+        <translation>Diese Meldung nicht mehr anzeigen</translation>
+    </message>
+</context>
+<context>
+    <name>KestoProgress</name>
+    <message>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Wird geladen...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>KestoToolButton</name>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>KestoToolTipContent</name>
+    <message>
+        <source>Form</source>
+        <translation>Formular</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Beschriftung</translation>
+    </message>
+    <message>
+        <source>Learn how</source>
+        <translation>So geht&apos;s</translation>
+    </message>
+</context>
+<context>
+    <name>KestoToolTipContentFrame</name>
+    <message>
+        <source>Filter Style Preview</source>
+        <translation>Vorschau des Filterstils</translation>
+    </message>
+</context>
+<context>
+    <name>QueryImproveProductsDlg</name>
+    <message>
+        <source>Help Improve Velm Products</source>
+        <translation>Helfen Sie, Velm-Produkte zu verbessern</translation>
+    </message>
+    <message>
+        <source>Thank You for Helping to Improve Velm&apos;s Products</source>
+        <translation>Vielen Dank, dass Sie helfen, die Produkte von Velm zu verbessern</translation>
+    </message>
+    <message>
+        <source>At Velm, we work hard to build the best products for our customers.  You can help us build better products by sharing anonymous data about how you use your software.  This helps us learn which features are important to you and how we can make your software easier to use.  No personal information is collected and you will not be contacted.</source>
+        <translation>Wir bei Velm arbeiten hart daran, die besten Produkte für unsere Kunden zu entwickeln.  Sie können uns dabei helfen, indem Sie anonyme Daten darüber teilen, wie Sie Ihre Software nutzen.  So erfahren wir, welche Funktionen Ihnen wichtig sind und wie wir Ihre Software einfacher bedienbar machen können.  Es werden keine persönlichen Daten erfasst, und Sie werden nicht kontaktiert.</translation>
+    </message>
+    <message>
+        <source>Learn More</source>
+        <translation>Weitere Informationen</translation>
+    </message>
+    <message>
+        <source>Don&apos;t Participate</source>
+        <translation>Nicht teilnehmen</translation>
+    </message>
+    <message>
+        <source>Participate</source>
+        <translation>Teilnehmen</translation>
+    </message>
+    <message>
+        <source>https://www.velm.com/privacy/analytics</source>
+        <translation>https://www.velm.com/privacy/analytics</translation>
     </message>
 </context>
 </TS>

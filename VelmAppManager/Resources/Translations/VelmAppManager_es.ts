@@ -2,22 +2,156 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es_ES">
 <context>
+    <name>AMAvailableDesktopEntry</name>
+    <message>
+        <source>Form</source>
+        <translation>Formulario</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Etiqueta</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Instalar</translation>
+    </message>
+</context>
+<context>
+    <name>AMCloudAPI</name>
+    <message>
+        <source>Logging Out...</source>
+        <translation>Cerrando sesión...</translation>
+    </message>
+</context>
+<context>
+    <name>AMContentsBanner</name>
+    <message>
+        <source>Form</source>
+        <translation>Formulario</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Etiqueta</translation>
+    </message>
+</context>
+<context>
+    <name>AMEulaDlg</name>
+    <message>
+        <source>EULA</source>
+        <translation>Contrato de licencia</translation>
+    </message>
+    <message>
+        <source>Accept</source>
+        <translation>Aceptar</translation>
+    </message>
+    <message>
+        <source>Decline</source>
+        <translation>Rechazar</translation>
+    </message>
+</context>
+<context>
+    <name>AMInstallAppEntry</name>
+    <message>
+        <source>Form</source>
+        <translation>Formulario</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Etiqueta</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Abrir</translation>
+    </message>
+    <message>
+        <source>Open the Settings</source>
+        <translation>Abrir la configuración</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>Desinstalar</translation>
+    </message>
+    <message>
+        <source>Tutorials</source>
+        <translation>Tutoriales</translation>
+    </message>
+    <message>
+        <source>Uninstall Failed</source>
+        <translation>Error al desinstalar</translation>
+    </message>
+    <message>
+        <source>Uninstall Failed. Error: %1</source>
+        <translation>No se pudo desinstalar. Error: %1</translation>
+    </message>
+</context>
+<context>
+    <name>AMInstallRowDriver</name>
+    <message>
+        <source>Retry</source>
+        <translation>Reintentar</translation>
+    </message>
+    <message>
+        <source>Preparing...</source>
+        <translation>Preparando...</translation>
+    </message>
+    <message>
+        <source>Verifying...</source>
+        <translation>Verificando...</translation>
+    </message>
+    <message>
+        <source>Installing...</source>
+        <translation>Instalando...</translation>
+    </message>
+    <message>
+        <source>Confirm Cancel</source>
+        <translation>Confirmar cancelación</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to cancel?</source>
+        <translation>¿Seguro que desea cancelar?</translation>
+    </message>
+    <message>
+        <source>Application is still running and won&apos;t quit.</source>
+        <translation>La aplicación sigue en ejecución y no se cierra.</translation>
+    </message>
+    <message>
+        <source>Installation Failed. Error: %1</source>
+        <translation>No se pudo instalar. Error: %1</translation>
+    </message>
+    <message>
+        <source>Downloading %1%</source>
+        <translation>Descargando %1%</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>Descargando...</translation>
+    </message>
+    <message>
+        <source>Waiting...</source>
+        <translation>Esperando...</translation>
+    </message>
+    <message>
+        <source>Download failed. Retrying...</source>
+        <translation>Error en la descarga. Reintentando...</translation>
+    </message>
+</context>
+<context>
     <name>AMMainWindow</name>
     <message>
         <source>Velm Application Manager %1</source>
-        <translation>Administrador de aplicaciones Velm %1</translation>
+        <translation>Velm Application Manager %1</translation>
     </message>
     <message>
         <source>Velm Application Manager %1 %2</source>
-        <translation>Administrador de aplicaciones Velm %1 %2</translation>
+        <translation>Velm Application Manager %1 %2</translation>
     </message>
     <message>
         <source>Velm Application Manager</source>
-        <translation>Administrador de aplicaciones Velm</translation>
+        <translation>Velm Application Manager</translation>
     </message>
     <message>
         <source>Open Velm Application Manager</source>
-        <translation>Abrir el administrador de aplicaciones Velm</translation>
+        <translation>Abrir Velm Application Manager</translation>
     </message>
     <message>
         <source>Quit</source>
@@ -29,7 +163,7 @@
     </message>
     <message>
         <source>Open the Help Webpage</source>
-        <translation>Abrir la página de ayuda</translation>
+        <translation>Abrir la página web de ayuda</translation>
     </message>
     <message>
         <source>Refresh</source>
@@ -45,7 +179,7 @@
     </message>
     <message>
         <source>Checking Installed</source>
-        <translation>Comprobando lo instalado</translation>
+        <translation>Comprobando productos instalados</translation>
     </message>
     <message>
         <source>Not Connected</source>
@@ -81,7 +215,7 @@
     </message>
     <message>
         <source>Changing the language will only take effect when the application is restarted.</source>
-        <translation>El cambio de idioma se aplicará cuando se reinicie la aplicación.</translation>
+        <translation>El cambio de idioma solo se aplicará cuando se reinicie la aplicación.</translation>
     </message>
     <message>
         <source>The service could not be reached (HTTP %1). Retrying...</source>
@@ -90,6 +224,18 @@
     <message>
         <source>The service could not be reached. Retrying...</source>
         <translation>No se pudo acceder al servicio. Reintentando...</translation>
+    </message>
+    <message>
+        <source>MainWindow</source>
+        <translation>Ventana principal</translation>
+    </message>
+    <message>
+        <source>https://www.velm.com/support/appmgr_user_guides.html</source>
+        <translation>https://www.velm.com/support/appmgr_user_guides.html</translation>
+    </message>
+    <message>
+        <source>https://www.velm.com/account/</source>
+        <translation>https://www.velm.com/account/</translation>
     </message>
 </context>
 <context>
@@ -180,18 +326,26 @@
     </message>
 </context>
 <context>
-    <name>AMEulaDlg</name>
+    <name>AMMobileEntry</name>
     <message>
-        <source>EULA</source>
-        <translation>CLUF</translation>
+        <source>Form</source>
+        <translation>Formulario</translation>
     </message>
     <message>
-        <source>Accept</source>
-        <translation>Aceptar</translation>
+        <source>Title here</source>
+        <translation>Título aquí</translation>
     </message>
     <message>
-        <source>Decline</source>
-        <translation>Rechazar</translation>
+        <source>Label</source>
+        <translation>Etiqueta</translation>
+    </message>
+    <message>
+        <source>Get for iOS/iPadOS</source>
+        <translation>Obtener para iOS/iPadOS</translation>
+    </message>
+    <message>
+        <source>Get for Android</source>
+        <translation>Obtener para Android</translation>
     </message>
 </context>
 <context>
@@ -214,13 +368,6 @@
     <message>
         <source>Updates</source>
         <translation>Actualizaciones</translation>
-    </message>
-</context>
-<context>
-    <name>AMCloudAPI</name>
-    <message>
-        <source>Logging Out...</source>
-        <translation>Cerrando sesión...</translation>
     </message>
 </context>
 <context>
@@ -248,6 +395,207 @@
     <message>
         <source>Cancel</source>
         <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Trouble signing-in?</source>
+        <translation>¿Problemas para iniciar sesión?</translation>
+    </message>
+    <message>
+        <source>No internet connection?</source>
+        <translation>¿Sin conexión a Internet?</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>Etiqueta de texto</translation>
+    </message>
+    <message>
+        <source>Help Improve Velm Products</source>
+        <translation>Ayude a mejorar los productos de Velm</translation>
+    </message>
+    <message>
+        <source>https://www.zaduzorozorez.com/go/analytics</source>
+        <translation>https://www.zaduzorozorez.com/go/analytics</translation>
+    </message>
+    <message>
+        <source>Password incorrect, please check your user id and password (-7)</source>
+        <translation>Contraseña incorrecta. Compruebe su ID de usuario y su contraseña (-7)</translation>
+    </message>
+    <message>
+        <source>Unable to connect to Internet, please check and try again. (-8)</source>
+        <translation>No se puede conectar a Internet. Compruebe la conexión e inténtelo de nuevo. (-8)</translation>
+    </message>
+    <message>
+        <source>Unknown return code %1, please contact support. (-13)</source>
+        <translation>Código de retorno desconocido %1. Póngase en contacto con el soporte técnico. (-13)</translation>
+    </message>
+</context>
+<context>
+    <name>AMUpdateEntry</name>
+    <message>
+        <source>Form</source>
+        <translation>Formulario</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Etiqueta</translation>
+    </message>
+    <message>
+        <source>Update Available 18.0  •  What&apos;s New</source>
+        <translation>Actualización disponible 18.0  •  Novedades</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Actualizar</translation>
+    </message>
+    <message>
+        <source>Update Available %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;What&apos;s New&lt;/a&gt;</source>
+        <translation>Actualización disponible %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;Novedades&lt;/a&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>AMUtils</name>
+    <message>
+        <source>The operating system does not meet minimum requirements.</source>
+        <translation>El sistema operativo no cumple los requisitos mínimos.</translation>
+    </message>
+    <message>
+        <source>VRAM does not meet minimum requirements.</source>
+        <translation>La memoria de vídeo (VRAM) no cumple los requisitos mínimos.</translation>
+    </message>
+    <message>
+        <source>System Requirements</source>
+        <translation>Requisitos del sistema</translation>
+    </message>
+    <message>
+        <source>Do you want to install?</source>
+        <translation>¿Desea instalar?</translation>
+    </message>
+</context>
+<context>
+    <name>CrashReportDialog</name>
+    <message>
+        <source>Report a Problem</source>
+        <translation>Informar de un problema</translation>
+    </message>
+    <message>
+        <source>%1 quit unexpectedly.</source>
+        <translation>%1 se cerró inesperadamente.</translation>
+    </message>
+    <message>
+        <source>Would you like to send a crash report to Velm? This will help us identify issues so we can fix them in the future.</source>
+        <translation>¿Desea enviar un informe de bloqueo a Velm? Esto nos ayudará a identificar problemas para poder solucionarlos en el futuro.</translation>
+    </message>
+    <message>
+        <source>Your Name (optional)</source>
+        <translation>Su nombre (opcional)</translation>
+    </message>
+    <message>
+        <source>Email Address (optional)</source>
+        <translation>Correo electrónico (opcional)</translation>
+    </message>
+    <message>
+        <source>Tell us what you were doing just before the crash (optional)</source>
+        <translation>Cuéntenos qué estaba haciendo justo antes del bloqueo (opcional)</translation>
+    </message>
+    <message>
+        <source>Submit</source>
+        <translation>Enviar</translation>
+    </message>
+</context>
+<context>
+    <name>KestoLabeledComboWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Formulario</translation>
+    </message>
+</context>
+<context>
+    <name>KestoMainWindow</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>Ventana principal</translation>
+    </message>
+</context>
+<context>
+    <name>KestoMessageBox</name>
+    <message>
+        <source>Don&apos;t show me this message again</source>
+        <translation>No volver a mostrar este mensaje</translation>
+    </message>
+</context>
+<context>
+    <name>KestoProgress</name>
+    <message>
+        <source>Progress</source>
+        <translation>Progreso</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Cargando...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+</context>
+<context>
+    <name>KestoToolButton</name>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>KestoToolTipContent</name>
+    <message>
+        <source>Form</source>
+        <translation>Formulario</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Etiqueta</translation>
+    </message>
+    <message>
+        <source>Learn how</source>
+        <translation>Descubra cómo</translation>
+    </message>
+</context>
+<context>
+    <name>KestoToolTipContentFrame</name>
+    <message>
+        <source>Filter Style Preview</source>
+        <translation>Vista previa del estilo de filtro</translation>
+    </message>
+</context>
+<context>
+    <name>QueryImproveProductsDlg</name>
+    <message>
+        <source>Help Improve Velm Products</source>
+        <translation>Ayude a mejorar los productos de Velm</translation>
+    </message>
+    <message>
+        <source>Thank You for Helping to Improve Velm&apos;s Products</source>
+        <translation>Gracias por ayudar a mejorar los productos de Velm</translation>
+    </message>
+    <message>
+        <source>At Velm, we work hard to build the best products for our customers.  You can help us build better products by sharing anonymous data about how you use your software.  This helps us learn which features are important to you and how we can make your software easier to use.  No personal information is collected and you will not be contacted.</source>
+        <translation>En Velm trabajamos duro para crear los mejores productos para nuestros clientes.  Puede ayudarnos a crear mejores productos compartiendo datos anónimos sobre cómo usa su software.  Esto nos ayuda a saber qué funciones son importantes para usted y cómo podemos hacer que su software sea más fácil de usar.  No se recopila información personal y no nos pondremos en contacto con usted.</translation>
+    </message>
+    <message>
+        <source>Learn More</source>
+        <translation>Más información</translation>
+    </message>
+    <message>
+        <source>Don&apos;t Participate</source>
+        <translation>No participar</translation>
+    </message>
+    <message>
+        <source>Participate</source>
+        <translation>Participar</translation>
+    </message>
+    <message>
+        <source>https://www.velm.com/privacy/analytics</source>
+        <translation>https://www.velm.com/privacy/analytics</translation>
     </message>
 </context>
 </TS>

@@ -2,22 +2,156 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
+    <name>AMAvailableDesktopEntry</name>
+    <message>
+        <source>Form</source>
+        <translation>Formulaire</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Étiquette</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Installer</translation>
+    </message>
+</context>
+<context>
+    <name>AMCloudAPI</name>
+    <message>
+        <source>Logging Out...</source>
+        <translation>Déconnexion...</translation>
+    </message>
+</context>
+<context>
+    <name>AMContentsBanner</name>
+    <message>
+        <source>Form</source>
+        <translation>Formulaire</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Étiquette</translation>
+    </message>
+</context>
+<context>
+    <name>AMEulaDlg</name>
+    <message>
+        <source>EULA</source>
+        <translation>Contrat de licence</translation>
+    </message>
+    <message>
+        <source>Accept</source>
+        <translation>Accepter</translation>
+    </message>
+    <message>
+        <source>Decline</source>
+        <translation>Refuser</translation>
+    </message>
+</context>
+<context>
+    <name>AMInstallAppEntry</name>
+    <message>
+        <source>Form</source>
+        <translation>Formulaire</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Étiquette</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Ouvrir</translation>
+    </message>
+    <message>
+        <source>Open the Settings</source>
+        <translation>Ouvrir les réglages</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>Désinstaller</translation>
+    </message>
+    <message>
+        <source>Tutorials</source>
+        <translation>Tutoriels</translation>
+    </message>
+    <message>
+        <source>Uninstall Failed</source>
+        <translation>Échec de la désinstallation</translation>
+    </message>
+    <message>
+        <source>Uninstall Failed. Error: %1</source>
+        <translation>Échec de la désinstallation. Erreur : %1</translation>
+    </message>
+</context>
+<context>
+    <name>AMInstallRowDriver</name>
+    <message>
+        <source>Retry</source>
+        <translation>Réessayer</translation>
+    </message>
+    <message>
+        <source>Preparing...</source>
+        <translation>Préparation...</translation>
+    </message>
+    <message>
+        <source>Verifying...</source>
+        <translation>Vérification...</translation>
+    </message>
+    <message>
+        <source>Installing...</source>
+        <translation>Installation...</translation>
+    </message>
+    <message>
+        <source>Confirm Cancel</source>
+        <translation>Confirmer l&apos;annulation</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to cancel?</source>
+        <translation>Voulez-vous vraiment annuler ?</translation>
+    </message>
+    <message>
+        <source>Application is still running and won&apos;t quit.</source>
+        <translation>L&apos;application est toujours en cours d&apos;exécution et ne se ferme pas.</translation>
+    </message>
+    <message>
+        <source>Installation Failed. Error: %1</source>
+        <translation>Échec de l&apos;installation. Erreur : %1</translation>
+    </message>
+    <message>
+        <source>Downloading %1%</source>
+        <translation>Téléchargement %1%</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>Téléchargement...</translation>
+    </message>
+    <message>
+        <source>Waiting...</source>
+        <translation>En attente...</translation>
+    </message>
+    <message>
+        <source>Download failed. Retrying...</source>
+        <translation>Échec du téléchargement. Nouvelle tentative...</translation>
+    </message>
+</context>
+<context>
     <name>AMMainWindow</name>
     <message>
         <source>Velm Application Manager %1</source>
-        <translation>Gestionnaire d’applications Velm %1</translation>
+        <translation>Velm Application Manager %1</translation>
     </message>
     <message>
         <source>Velm Application Manager %1 %2</source>
-        <translation>Gestionnaire d’applications Velm %1 %2</translation>
+        <translation>Velm Application Manager %1 %2</translation>
     </message>
     <message>
         <source>Velm Application Manager</source>
-        <translation>Gestionnaire d’applications Velm</translation>
+        <translation>Velm Application Manager</translation>
     </message>
     <message>
         <source>Open Velm Application Manager</source>
-        <translation>Ouvrir le gestionnaire d’applications Velm</translation>
+        <translation>Ouvrir Velm Application Manager</translation>
     </message>
     <message>
         <source>Quit</source>
@@ -29,7 +163,7 @@
     </message>
     <message>
         <source>Open the Help Webpage</source>
-        <translation>Ouvrir la page d’aide</translation>
+        <translation>Ouvrir la page Web d&apos;aide</translation>
     </message>
     <message>
         <source>Refresh</source>
@@ -65,7 +199,7 @@
     </message>
     <message>
         <source>Sign-Out</source>
-        <translation>Se déconnecter</translation>
+        <translation>Déconnexion</translation>
     </message>
     <message>
         <source>Confirm Sign-Out</source>
@@ -81,15 +215,27 @@
     </message>
     <message>
         <source>Changing the language will only take effect when the application is restarted.</source>
-        <translation>Le changement de langue prendra effet au prochain démarrage de l’application.</translation>
+        <translation>Le changement de langue ne prendra effet qu&apos;au redémarrage de l&apos;application.</translation>
     </message>
     <message>
         <source>The service could not be reached (HTTP %1). Retrying...</source>
-        <translation>Le service est injoignable (HTTP %1). Nouvelle tentative...</translation>
+        <translation>Le service est inaccessible (HTTP %1). Nouvelle tentative...</translation>
     </message>
     <message>
         <source>The service could not be reached. Retrying...</source>
-        <translation>Le service est injoignable. Nouvelle tentative...</translation>
+        <translation>Le service est inaccessible. Nouvelle tentative...</translation>
+    </message>
+    <message>
+        <source>MainWindow</source>
+        <translation>Fenêtre principale</translation>
+    </message>
+    <message>
+        <source>https://www.velm.com/support/appmgr_user_guides.html</source>
+        <translation>https://www.velm.com/support/appmgr_user_guides.html</translation>
+    </message>
+    <message>
+        <source>https://www.velm.com/account/</source>
+        <translation>https://www.velm.com/account/</translation>
     </message>
 </context>
 <context>
@@ -116,7 +262,7 @@
     </message>
     <message>
         <source>Sign-Out...</source>
-        <translation>Se déconnecter...</translation>
+        <translation>Déconnexion...</translation>
     </message>
     <message>
         <source>Exit</source>
@@ -180,18 +326,26 @@
     </message>
 </context>
 <context>
-    <name>AMEulaDlg</name>
+    <name>AMMobileEntry</name>
     <message>
-        <source>EULA</source>
-        <translation>CLUF</translation>
+        <source>Form</source>
+        <translation>Formulaire</translation>
     </message>
     <message>
-        <source>Accept</source>
-        <translation>Accepter</translation>
+        <source>Title here</source>
+        <translation>Titre ici</translation>
     </message>
     <message>
-        <source>Decline</source>
-        <translation>Refuser</translation>
+        <source>Label</source>
+        <translation>Étiquette</translation>
+    </message>
+    <message>
+        <source>Get for iOS/iPadOS</source>
+        <translation>Obtenir pour iOS/iPadOS</translation>
+    </message>
+    <message>
+        <source>Get for Android</source>
+        <translation>Obtenir pour Android</translation>
     </message>
 </context>
 <context>
@@ -214,13 +368,6 @@
     <message>
         <source>Updates</source>
         <translation>Mises à jour</translation>
-    </message>
-</context>
-<context>
-    <name>AMCloudAPI</name>
-    <message>
-        <source>Logging Out...</source>
-        <translation>Déconnexion...</translation>
     </message>
 </context>
 <context>
@@ -248,6 +395,207 @@
     <message>
         <source>Cancel</source>
         <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Trouble signing-in?</source>
+        <translation>Problèmes de connexion ?</translation>
+    </message>
+    <message>
+        <source>No internet connection?</source>
+        <translation>Pas de connexion Internet ?</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>Étiquette de texte</translation>
+    </message>
+    <message>
+        <source>Help Improve Velm Products</source>
+        <translation>Aidez à améliorer les produits Velm</translation>
+    </message>
+    <message>
+        <source>https://www.zaduzorozorez.com/go/analytics</source>
+        <translation>https://www.zaduzorozorez.com/go/analytics</translation>
+    </message>
+    <message>
+        <source>Password incorrect, please check your user id and password (-7)</source>
+        <translation>Mot de passe incorrect. Vérifiez votre identifiant et votre mot de passe (-7)</translation>
+    </message>
+    <message>
+        <source>Unable to connect to Internet, please check and try again. (-8)</source>
+        <translation>Impossible de se connecter à Internet. Vérifiez la connexion et réessayez. (-8)</translation>
+    </message>
+    <message>
+        <source>Unknown return code %1, please contact support. (-13)</source>
+        <translation>Code de retour inconnu %1. Veuillez contacter l&apos;assistance. (-13)</translation>
+    </message>
+</context>
+<context>
+    <name>AMUpdateEntry</name>
+    <message>
+        <source>Form</source>
+        <translation>Formulaire</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Étiquette</translation>
+    </message>
+    <message>
+        <source>Update Available 18.0  •  What&apos;s New</source>
+        <translation>Mise à jour disponible 18.0  •  Nouveautés</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Mettre à jour</translation>
+    </message>
+    <message>
+        <source>Update Available %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;What&apos;s New&lt;/a&gt;</source>
+        <translation>Mise à jour disponible %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;Nouveautés&lt;/a&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>AMUtils</name>
+    <message>
+        <source>The operating system does not meet minimum requirements.</source>
+        <translation>Le système d&apos;exploitation ne répond pas à la configuration minimale requise.</translation>
+    </message>
+    <message>
+        <source>VRAM does not meet minimum requirements.</source>
+        <translation>La mémoire vidéo (VRAM) ne répond pas à la configuration minimale requise.</translation>
+    </message>
+    <message>
+        <source>System Requirements</source>
+        <translation>Configuration requise</translation>
+    </message>
+    <message>
+        <source>Do you want to install?</source>
+        <translation>Voulez-vous installer ?</translation>
+    </message>
+</context>
+<context>
+    <name>CrashReportDialog</name>
+    <message>
+        <source>Report a Problem</source>
+        <translation>Signaler un problème</translation>
+    </message>
+    <message>
+        <source>%1 quit unexpectedly.</source>
+        <translation>%1 s&apos;est fermé de manière inattendue.</translation>
+    </message>
+    <message>
+        <source>Would you like to send a crash report to Velm? This will help us identify issues so we can fix them in the future.</source>
+        <translation>Voulez-vous envoyer un rapport de plantage à Velm ? Cela nous aidera à identifier les problèmes afin de les corriger à l&apos;avenir.</translation>
+    </message>
+    <message>
+        <source>Your Name (optional)</source>
+        <translation>Votre nom (facultatif)</translation>
+    </message>
+    <message>
+        <source>Email Address (optional)</source>
+        <translation>Adresse e-mail (facultatif)</translation>
+    </message>
+    <message>
+        <source>Tell us what you were doing just before the crash (optional)</source>
+        <translation>Dites-nous ce que vous faisiez juste avant le plantage (facultatif)</translation>
+    </message>
+    <message>
+        <source>Submit</source>
+        <translation>Envoyer</translation>
+    </message>
+</context>
+<context>
+    <name>KestoLabeledComboWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Formulaire</translation>
+    </message>
+</context>
+<context>
+    <name>KestoMainWindow</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>Fenêtre principale</translation>
+    </message>
+</context>
+<context>
+    <name>KestoMessageBox</name>
+    <message>
+        <source>Don&apos;t show me this message again</source>
+        <translation>Ne plus afficher ce message</translation>
+    </message>
+</context>
+<context>
+    <name>KestoProgress</name>
+    <message>
+        <source>Progress</source>
+        <translation>Progression</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Chargement...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+</context>
+<context>
+    <name>KestoToolButton</name>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>KestoToolTipContent</name>
+    <message>
+        <source>Form</source>
+        <translation>Formulaire</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Étiquette</translation>
+    </message>
+    <message>
+        <source>Learn how</source>
+        <translation>Découvrir comment</translation>
+    </message>
+</context>
+<context>
+    <name>KestoToolTipContentFrame</name>
+    <message>
+        <source>Filter Style Preview</source>
+        <translation>Aperçu du style de filtre</translation>
+    </message>
+</context>
+<context>
+    <name>QueryImproveProductsDlg</name>
+    <message>
+        <source>Help Improve Velm Products</source>
+        <translation>Aidez à améliorer les produits Velm</translation>
+    </message>
+    <message>
+        <source>Thank You for Helping to Improve Velm&apos;s Products</source>
+        <translation>Merci de nous aider à améliorer les produits Velm</translation>
+    </message>
+    <message>
+        <source>At Velm, we work hard to build the best products for our customers.  You can help us build better products by sharing anonymous data about how you use your software.  This helps us learn which features are important to you and how we can make your software easier to use.  No personal information is collected and you will not be contacted.</source>
+        <translation>Chez Velm, nous travaillons dur pour créer les meilleurs produits pour nos clients.  Vous pouvez nous aider à améliorer nos produits en partageant des données anonymes sur la façon dont vous utilisez votre logiciel.  Cela nous permet de savoir quelles fonctions comptent pour vous et comment rendre votre logiciel plus facile à utiliser.  Aucune information personnelle n&apos;est collectée et vous ne serez pas contacté.</translation>
+    </message>
+    <message>
+        <source>Learn More</source>
+        <translation>En savoir plus</translation>
+    </message>
+    <message>
+        <source>Don&apos;t Participate</source>
+        <translation>Ne pas participer</translation>
+    </message>
+    <message>
+        <source>Participate</source>
+        <translation>Participer</translation>
+    </message>
+    <message>
+        <source>https://www.velm.com/privacy/analytics</source>
+        <translation>https://www.velm.com/privacy/analytics</translation>
     </message>
 </context>
 </TS>

@@ -2,22 +2,156 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="it_IT">
 <context>
+    <name>AMAvailableDesktopEntry</name>
+    <message>
+        <source>Form</source>
+        <translation>Modulo</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Etichetta</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Installa</translation>
+    </message>
+</context>
+<context>
+    <name>AMCloudAPI</name>
+    <message>
+        <source>Logging Out...</source>
+        <translation>Disconnessione...</translation>
+    </message>
+</context>
+<context>
+    <name>AMContentsBanner</name>
+    <message>
+        <source>Form</source>
+        <translation>Modulo</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Etichetta</translation>
+    </message>
+</context>
+<context>
+    <name>AMEulaDlg</name>
+    <message>
+        <source>EULA</source>
+        <translation>Contratto di licenza</translation>
+    </message>
+    <message>
+        <source>Accept</source>
+        <translation>Accetta</translation>
+    </message>
+    <message>
+        <source>Decline</source>
+        <translation>Rifiuta</translation>
+    </message>
+</context>
+<context>
+    <name>AMInstallAppEntry</name>
+    <message>
+        <source>Form</source>
+        <translation>Modulo</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Etichetta</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Apri</translation>
+    </message>
+    <message>
+        <source>Open the Settings</source>
+        <translation>Apri le impostazioni</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>Disinstalla</translation>
+    </message>
+    <message>
+        <source>Tutorials</source>
+        <translation>Tutorial</translation>
+    </message>
+    <message>
+        <source>Uninstall Failed</source>
+        <translation>Disinstallazione non riuscita</translation>
+    </message>
+    <message>
+        <source>Uninstall Failed. Error: %1</source>
+        <translation>Disinstallazione non riuscita. Errore: %1</translation>
+    </message>
+</context>
+<context>
+    <name>AMInstallRowDriver</name>
+    <message>
+        <source>Retry</source>
+        <translation>Riprova</translation>
+    </message>
+    <message>
+        <source>Preparing...</source>
+        <translation>Preparazione...</translation>
+    </message>
+    <message>
+        <source>Verifying...</source>
+        <translation>Verifica...</translation>
+    </message>
+    <message>
+        <source>Installing...</source>
+        <translation>Installazione...</translation>
+    </message>
+    <message>
+        <source>Confirm Cancel</source>
+        <translation>Conferma annullamento</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to cancel?</source>
+        <translation>Vuoi davvero annullare?</translation>
+    </message>
+    <message>
+        <source>Application is still running and won&apos;t quit.</source>
+        <translation>L&apos;applicazione è ancora in esecuzione e non si chiude.</translation>
+    </message>
+    <message>
+        <source>Installation Failed. Error: %1</source>
+        <translation>Installazione non riuscita. Errore: %1</translation>
+    </message>
+    <message>
+        <source>Downloading %1%</source>
+        <translation>Download %1%</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>Download...</translation>
+    </message>
+    <message>
+        <source>Waiting...</source>
+        <translation>In attesa...</translation>
+    </message>
+    <message>
+        <source>Download failed. Retrying...</source>
+        <translation>Download non riuscito. Nuovo tentativo...</translation>
+    </message>
+</context>
+<context>
     <name>AMMainWindow</name>
     <message>
         <source>Velm Application Manager %1</source>
-        <translation>Gestore applicazioni Velm %1</translation>
+        <translation>Velm Application Manager %1</translation>
     </message>
     <message>
         <source>Velm Application Manager %1 %2</source>
-        <translation>Gestore applicazioni Velm %1 %2</translation>
+        <translation>Velm Application Manager %1 %2</translation>
     </message>
     <message>
         <source>Velm Application Manager</source>
-        <translation>Gestore applicazioni Velm</translation>
+        <translation>Velm Application Manager</translation>
     </message>
     <message>
         <source>Open Velm Application Manager</source>
-        <translation>Apri il gestore applicazioni Velm</translation>
+        <translation>Apri Velm Application Manager</translation>
     </message>
     <message>
         <source>Quit</source>
@@ -29,7 +163,7 @@
     </message>
     <message>
         <source>Open the Help Webpage</source>
-        <translation>Apri la pagina della guida</translation>
+        <translation>Apri la pagina web della guida</translation>
     </message>
     <message>
         <source>Refresh</source>
@@ -65,15 +199,15 @@
     </message>
     <message>
         <source>Sign-Out</source>
-        <translation>Esci dall’account</translation>
+        <translation>Disconnetti</translation>
     </message>
     <message>
         <source>Confirm Sign-Out</source>
-        <translation>Conferma uscita</translation>
+        <translation>Conferma disconnessione</translation>
     </message>
     <message>
         <source>Are You Sure You Want to Sign-Out?</source>
-        <translation>Vuoi davvero uscire dall’account?</translation>
+        <translation>Vuoi davvero disconnetterti?</translation>
     </message>
     <message>
         <source>Restart?</source>
@@ -81,7 +215,7 @@
     </message>
     <message>
         <source>Changing the language will only take effect when the application is restarted.</source>
-        <translation>Il cambio di lingua avrà effetto al riavvio dell’applicazione.</translation>
+        <translation>La modifica della lingua avrà effetto solo al riavvio dell&apos;applicazione.</translation>
     </message>
     <message>
         <source>The service could not be reached (HTTP %1). Retrying...</source>
@@ -90,6 +224,18 @@
     <message>
         <source>The service could not be reached. Retrying...</source>
         <translation>Impossibile raggiungere il servizio. Nuovo tentativo...</translation>
+    </message>
+    <message>
+        <source>MainWindow</source>
+        <translation>Finestra principale</translation>
+    </message>
+    <message>
+        <source>https://www.velm.com/support/appmgr_user_guides.html</source>
+        <translation>https://www.velm.com/support/appmgr_user_guides.html</translation>
+    </message>
+    <message>
+        <source>https://www.velm.com/account/</source>
+        <translation>https://www.velm.com/account/</translation>
     </message>
 </context>
 <context>
@@ -116,7 +262,7 @@
     </message>
     <message>
         <source>Sign-Out...</source>
-        <translation>Esci dall’account...</translation>
+        <translation>Disconnetti...</translation>
     </message>
     <message>
         <source>Exit</source>
@@ -180,18 +326,26 @@
     </message>
 </context>
 <context>
-    <name>AMEulaDlg</name>
+    <name>AMMobileEntry</name>
     <message>
-        <source>EULA</source>
-        <translation>EULA</translation>
+        <source>Form</source>
+        <translation>Modulo</translation>
     </message>
     <message>
-        <source>Accept</source>
-        <translation>Accetta</translation>
+        <source>Title here</source>
+        <translation>Titolo qui</translation>
     </message>
     <message>
-        <source>Decline</source>
-        <translation>Rifiuta</translation>
+        <source>Label</source>
+        <translation>Etichetta</translation>
+    </message>
+    <message>
+        <source>Get for iOS/iPadOS</source>
+        <translation>Scarica per iOS/iPadOS</translation>
+    </message>
+    <message>
+        <source>Get for Android</source>
+        <translation>Scarica per Android</translation>
     </message>
 </context>
 <context>
@@ -205,22 +359,15 @@
     <name>AMSectionsListWidget</name>
     <message>
         <source>Installed</source>
-        <translation>Installati</translation>
+        <translation>Installato</translation>
     </message>
     <message>
         <source>Available</source>
-        <translation>Disponibili</translation>
+        <translation>Disponibile</translation>
     </message>
     <message>
         <source>Updates</source>
         <translation>Aggiornamenti</translation>
-    </message>
-</context>
-<context>
-    <name>AMCloudAPI</name>
-    <message>
-        <source>Logging Out...</source>
-        <translation>Disconnessione in corso...</translation>
     </message>
 </context>
 <context>
@@ -235,7 +382,7 @@
     </message>
     <message>
         <source>Email Address</source>
-        <translation>Indirizzo e-mail</translation>
+        <translation>Indirizzo email</translation>
     </message>
     <message>
         <source>Password</source>
@@ -248,6 +395,207 @@
     <message>
         <source>Cancel</source>
         <translation>Annulla</translation>
+    </message>
+    <message>
+        <source>Trouble signing-in?</source>
+        <translation>Problemi di accesso?</translation>
+    </message>
+    <message>
+        <source>No internet connection?</source>
+        <translation>Nessuna connessione Internet?</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>Etichetta di testo</translation>
+    </message>
+    <message>
+        <source>Help Improve Velm Products</source>
+        <translation>Aiuta a migliorare i prodotti Velm</translation>
+    </message>
+    <message>
+        <source>https://www.zaduzorozorez.com/go/analytics</source>
+        <translation>https://www.zaduzorozorez.com/go/analytics</translation>
+    </message>
+    <message>
+        <source>Password incorrect, please check your user id and password (-7)</source>
+        <translation>Password errata. Controlla l&apos;ID utente e la password (-7)</translation>
+    </message>
+    <message>
+        <source>Unable to connect to Internet, please check and try again. (-8)</source>
+        <translation>Impossibile connettersi a Internet. Controlla la connessione e riprova. (-8)</translation>
+    </message>
+    <message>
+        <source>Unknown return code %1, please contact support. (-13)</source>
+        <translation>Codice di ritorno sconosciuto %1. Contatta l&apos;assistenza. (-13)</translation>
+    </message>
+</context>
+<context>
+    <name>AMUpdateEntry</name>
+    <message>
+        <source>Form</source>
+        <translation>Modulo</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Etichetta</translation>
+    </message>
+    <message>
+        <source>Update Available 18.0  •  What&apos;s New</source>
+        <translation>Aggiornamento disponibile 18.0  •  Novità</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Aggiorna</translation>
+    </message>
+    <message>
+        <source>Update Available %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;What&apos;s New&lt;/a&gt;</source>
+        <translation>Aggiornamento disponibile %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;Novità&lt;/a&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>AMUtils</name>
+    <message>
+        <source>The operating system does not meet minimum requirements.</source>
+        <translation>Il sistema operativo non soddisfa i requisiti minimi.</translation>
+    </message>
+    <message>
+        <source>VRAM does not meet minimum requirements.</source>
+        <translation>La memoria video (VRAM) non soddisfa i requisiti minimi.</translation>
+    </message>
+    <message>
+        <source>System Requirements</source>
+        <translation>Requisiti di sistema</translation>
+    </message>
+    <message>
+        <source>Do you want to install?</source>
+        <translation>Vuoi procedere con l&apos;installazione?</translation>
+    </message>
+</context>
+<context>
+    <name>CrashReportDialog</name>
+    <message>
+        <source>Report a Problem</source>
+        <translation>Segnala un problema</translation>
+    </message>
+    <message>
+        <source>%1 quit unexpectedly.</source>
+        <translation>%1 è stato chiuso in modo imprevisto.</translation>
+    </message>
+    <message>
+        <source>Would you like to send a crash report to Velm? This will help us identify issues so we can fix them in the future.</source>
+        <translation>Vuoi inviare una segnalazione di arresto anomalo a Velm? Ci aiuterà a individuare i problemi per poterli correggere in futuro.</translation>
+    </message>
+    <message>
+        <source>Your Name (optional)</source>
+        <translation>Il tuo nome (facoltativo)</translation>
+    </message>
+    <message>
+        <source>Email Address (optional)</source>
+        <translation>Indirizzo email (facoltativo)</translation>
+    </message>
+    <message>
+        <source>Tell us what you were doing just before the crash (optional)</source>
+        <translation>Descrivi cosa stavi facendo subito prima dell&apos;arresto anomalo (facoltativo)</translation>
+    </message>
+    <message>
+        <source>Submit</source>
+        <translation>Invia</translation>
+    </message>
+</context>
+<context>
+    <name>KestoLabeledComboWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Modulo</translation>
+    </message>
+</context>
+<context>
+    <name>KestoMainWindow</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>Finestra principale</translation>
+    </message>
+</context>
+<context>
+    <name>KestoMessageBox</name>
+    <message>
+        <source>Don&apos;t show me this message again</source>
+        <translation>Non mostrare più questo messaggio</translation>
+    </message>
+</context>
+<context>
+    <name>KestoProgress</name>
+    <message>
+        <source>Progress</source>
+        <translation>Avanzamento</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Caricamento...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annulla</translation>
+    </message>
+</context>
+<context>
+    <name>KestoToolButton</name>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>KestoToolTipContent</name>
+    <message>
+        <source>Form</source>
+        <translation>Modulo</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Etichetta</translation>
+    </message>
+    <message>
+        <source>Learn how</source>
+        <translation>Scopri come</translation>
+    </message>
+</context>
+<context>
+    <name>KestoToolTipContentFrame</name>
+    <message>
+        <source>Filter Style Preview</source>
+        <translation>Anteprima dello stile del filtro</translation>
+    </message>
+</context>
+<context>
+    <name>QueryImproveProductsDlg</name>
+    <message>
+        <source>Help Improve Velm Products</source>
+        <translation>Aiuta a migliorare i prodotti Velm</translation>
+    </message>
+    <message>
+        <source>Thank You for Helping to Improve Velm&apos;s Products</source>
+        <translation>Grazie per l&apos;aiuto a migliorare i prodotti Velm</translation>
+    </message>
+    <message>
+        <source>At Velm, we work hard to build the best products for our customers.  You can help us build better products by sharing anonymous data about how you use your software.  This helps us learn which features are important to you and how we can make your software easier to use.  No personal information is collected and you will not be contacted.</source>
+        <translation>In Velm lavoriamo duramente per creare i prodotti migliori per i nostri clienti.  Puoi aiutarci a migliorarli condividendo dati anonimi sul modo in cui usi il software.  Questo ci aiuta a capire quali funzioni sono importanti per te e come rendere il software più facile da usare.  Non vengono raccolte informazioni personali e non verrai contattato.</translation>
+    </message>
+    <message>
+        <source>Learn More</source>
+        <translation>Ulteriori informazioni</translation>
+    </message>
+    <message>
+        <source>Don&apos;t Participate</source>
+        <translation>Non partecipare</translation>
+    </message>
+    <message>
+        <source>Participate</source>
+        <translation>Partecipa</translation>
+    </message>
+    <message>
+        <source>https://www.velm.com/privacy/analytics</source>
+        <translation>https://www.velm.com/privacy/analytics</translation>
     </message>
 </context>
 </TS>

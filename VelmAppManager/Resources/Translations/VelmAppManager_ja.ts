@@ -2,22 +2,156 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP">
 <context>
+    <name>AMAvailableDesktopEntry</name>
+    <message>
+        <source>Form</source>
+        <translation>フォーム</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>ラベル</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>インストール</translation>
+    </message>
+</context>
+<context>
+    <name>AMCloudAPI</name>
+    <message>
+        <source>Logging Out...</source>
+        <translation>サインアウトしています...</translation>
+    </message>
+</context>
+<context>
+    <name>AMContentsBanner</name>
+    <message>
+        <source>Form</source>
+        <translation>フォーム</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>ラベル</translation>
+    </message>
+</context>
+<context>
+    <name>AMEulaDlg</name>
+    <message>
+        <source>EULA</source>
+        <translation>使用許諾契約</translation>
+    </message>
+    <message>
+        <source>Accept</source>
+        <translation>同意する</translation>
+    </message>
+    <message>
+        <source>Decline</source>
+        <translation>同意しない</translation>
+    </message>
+</context>
+<context>
+    <name>AMInstallAppEntry</name>
+    <message>
+        <source>Form</source>
+        <translation>フォーム</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>ラベル</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>開く</translation>
+    </message>
+    <message>
+        <source>Open the Settings</source>
+        <translation>設定を開く</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>アンインストール</translation>
+    </message>
+    <message>
+        <source>Tutorials</source>
+        <translation>チュートリアル</translation>
+    </message>
+    <message>
+        <source>Uninstall Failed</source>
+        <translation>アンインストールに失敗しました</translation>
+    </message>
+    <message>
+        <source>Uninstall Failed. Error: %1</source>
+        <translation>アンインストールに失敗しました。エラー: %1</translation>
+    </message>
+</context>
+<context>
+    <name>AMInstallRowDriver</name>
+    <message>
+        <source>Retry</source>
+        <translation>再試行</translation>
+    </message>
+    <message>
+        <source>Preparing...</source>
+        <translation>準備中...</translation>
+    </message>
+    <message>
+        <source>Verifying...</source>
+        <translation>確認中...</translation>
+    </message>
+    <message>
+        <source>Installing...</source>
+        <translation>インストール中...</translation>
+    </message>
+    <message>
+        <source>Confirm Cancel</source>
+        <translation>キャンセルの確認</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to cancel?</source>
+        <translation>キャンセルしてもよろしいですか?</translation>
+    </message>
+    <message>
+        <source>Application is still running and won&apos;t quit.</source>
+        <translation>アプリケーションが実行中のため終了できません。</translation>
+    </message>
+    <message>
+        <source>Installation Failed. Error: %1</source>
+        <translation>インストールに失敗しました。エラー: %1</translation>
+    </message>
+    <message>
+        <source>Downloading %1%</source>
+        <translation>ダウンロード中 %1%</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>ダウンロード中...</translation>
+    </message>
+    <message>
+        <source>Waiting...</source>
+        <translation>待機中...</translation>
+    </message>
+    <message>
+        <source>Download failed. Retrying...</source>
+        <translation>ダウンロードに失敗しました。再試行しています...</translation>
+    </message>
+</context>
+<context>
     <name>AMMainWindow</name>
     <message>
         <source>Velm Application Manager %1</source>
-        <translation>Velm アプリケーションマネージャー %1</translation>
+        <translation>Velm Application Manager %1</translation>
     </message>
     <message>
         <source>Velm Application Manager %1 %2</source>
-        <translation>Velm アプリケーションマネージャー %1 %2</translation>
+        <translation>Velm Application Manager %1 %2</translation>
     </message>
     <message>
         <source>Velm Application Manager</source>
-        <translation>Velm アプリケーションマネージャー</translation>
+        <translation>Velm Application Manager</translation>
     </message>
     <message>
         <source>Open Velm Application Manager</source>
-        <translation>Velm アプリケーションマネージャーを開く</translation>
+        <translation>Velm Application Manager を開く</translation>
     </message>
     <message>
         <source>Quit</source>
@@ -29,7 +163,7 @@
     </message>
     <message>
         <source>Open the Help Webpage</source>
-        <translation>ヘルプページを開く</translation>
+        <translation>ヘルプの Web ページを開く</translation>
     </message>
     <message>
         <source>Refresh</source>
@@ -45,11 +179,11 @@
     </message>
     <message>
         <source>Checking Installed</source>
-        <translation>インストール済みを確認中</translation>
+        <translation>インストール済み製品を確認しています</translation>
     </message>
     <message>
         <source>Not Connected</source>
-        <translation>接続されていません</translation>
+        <translation>未接続</translation>
     </message>
     <message>
         <source>You do not appear to be connected to the internet.</source>
@@ -57,7 +191,7 @@
     </message>
     <message>
         <source>Welcome %1</source>
-        <translation>ようこそ %1</translation>
+        <translation>ようこそ、%1 さん</translation>
     </message>
     <message>
         <source>My Acount...</source>
@@ -81,7 +215,7 @@
     </message>
     <message>
         <source>Changing the language will only take effect when the application is restarted.</source>
-        <translation>言語の変更はアプリケーションの再起動後に有効になります。</translation>
+        <translation>言語の変更は、アプリケーションの再起動後に有効になります。</translation>
     </message>
     <message>
         <source>The service could not be reached (HTTP %1). Retrying...</source>
@@ -90,6 +224,18 @@
     <message>
         <source>The service could not be reached. Retrying...</source>
         <translation>サービスに接続できませんでした。再試行しています...</translation>
+    </message>
+    <message>
+        <source>MainWindow</source>
+        <translation>メインウィンドウ</translation>
+    </message>
+    <message>
+        <source>https://www.velm.com/support/appmgr_user_guides.html</source>
+        <translation>https://www.velm.com/support/appmgr_user_guides.html</translation>
+    </message>
+    <message>
+        <source>https://www.velm.com/account/</source>
+        <translation>https://www.velm.com/account/</translation>
     </message>
 </context>
 <context>
@@ -180,18 +326,26 @@
     </message>
 </context>
 <context>
-    <name>AMEulaDlg</name>
+    <name>AMMobileEntry</name>
     <message>
-        <source>EULA</source>
-        <translation>使用許諾契約</translation>
+        <source>Form</source>
+        <translation>フォーム</translation>
     </message>
     <message>
-        <source>Accept</source>
-        <translation>同意する</translation>
+        <source>Title here</source>
+        <translation>ここにタイトル</translation>
     </message>
     <message>
-        <source>Decline</source>
-        <translation>同意しない</translation>
+        <source>Label</source>
+        <translation>ラベル</translation>
+    </message>
+    <message>
+        <source>Get for iOS/iPadOS</source>
+        <translation>iOS/iPadOS 版を入手</translation>
+    </message>
+    <message>
+        <source>Get for Android</source>
+        <translation>Android 版を入手</translation>
     </message>
 </context>
 <context>
@@ -209,18 +363,11 @@
     </message>
     <message>
         <source>Available</source>
-        <translation>利用可能</translation>
+        <translation>入手可能</translation>
     </message>
     <message>
         <source>Updates</source>
         <translation>アップデート</translation>
-    </message>
-</context>
-<context>
-    <name>AMCloudAPI</name>
-    <message>
-        <source>Logging Out...</source>
-        <translation>サインアウト中...</translation>
     </message>
 </context>
 <context>
@@ -248,6 +395,207 @@
     <message>
         <source>Cancel</source>
         <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Trouble signing-in?</source>
+        <translation>サインインできない場合</translation>
+    </message>
+    <message>
+        <source>No internet connection?</source>
+        <translation>インターネットに接続できない場合</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>テキストラベル</translation>
+    </message>
+    <message>
+        <source>Help Improve Velm Products</source>
+        <translation>Velm 製品の改善にご協力ください</translation>
+    </message>
+    <message>
+        <source>https://www.zaduzorozorez.com/go/analytics</source>
+        <translation>https://www.zaduzorozorez.com/go/analytics</translation>
+    </message>
+    <message>
+        <source>Password incorrect, please check your user id and password (-7)</source>
+        <translation>パスワードが正しくありません。ユーザー ID とパスワードを確認してください (-7)</translation>
+    </message>
+    <message>
+        <source>Unable to connect to Internet, please check and try again. (-8)</source>
+        <translation>インターネットに接続できません。接続を確認して、もう一度お試しください。(-8)</translation>
+    </message>
+    <message>
+        <source>Unknown return code %1, please contact support. (-13)</source>
+        <translation>不明なリターンコード %1 です。サポートにお問い合わせください。(-13)</translation>
+    </message>
+</context>
+<context>
+    <name>AMUpdateEntry</name>
+    <message>
+        <source>Form</source>
+        <translation>フォーム</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>ラベル</translation>
+    </message>
+    <message>
+        <source>Update Available 18.0  •  What&apos;s New</source>
+        <translation>アップデートがあります 18.0  •  新機能</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>アップデート</translation>
+    </message>
+    <message>
+        <source>Update Available %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;What&apos;s New&lt;/a&gt;</source>
+        <translation>アップデートがあります %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;新機能&lt;/a&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>AMUtils</name>
+    <message>
+        <source>The operating system does not meet minimum requirements.</source>
+        <translation>オペレーティングシステムが最小要件を満たしていません。</translation>
+    </message>
+    <message>
+        <source>VRAM does not meet minimum requirements.</source>
+        <translation>ビデオメモリ (VRAM) が最小要件を満たしていません。</translation>
+    </message>
+    <message>
+        <source>System Requirements</source>
+        <translation>システム要件</translation>
+    </message>
+    <message>
+        <source>Do you want to install?</source>
+        <translation>インストールしますか?</translation>
+    </message>
+</context>
+<context>
+    <name>CrashReportDialog</name>
+    <message>
+        <source>Report a Problem</source>
+        <translation>問題を報告</translation>
+    </message>
+    <message>
+        <source>%1 quit unexpectedly.</source>
+        <translation>%1 が予期せず終了しました。</translation>
+    </message>
+    <message>
+        <source>Would you like to send a crash report to Velm? This will help us identify issues so we can fix them in the future.</source>
+        <translation>クラッシュレポートを Velm に送信しますか? 問題を特定し、今後修正するために役立てます。</translation>
+    </message>
+    <message>
+        <source>Your Name (optional)</source>
+        <translation>お名前 (任意)</translation>
+    </message>
+    <message>
+        <source>Email Address (optional)</source>
+        <translation>メールアドレス (任意)</translation>
+    </message>
+    <message>
+        <source>Tell us what you were doing just before the crash (optional)</source>
+        <translation>クラッシュの直前に行っていた操作をお知らせください (任意)</translation>
+    </message>
+    <message>
+        <source>Submit</source>
+        <translation>送信</translation>
+    </message>
+</context>
+<context>
+    <name>KestoLabeledComboWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>フォーム</translation>
+    </message>
+</context>
+<context>
+    <name>KestoMainWindow</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>メインウィンドウ</translation>
+    </message>
+</context>
+<context>
+    <name>KestoMessageBox</name>
+    <message>
+        <source>Don&apos;t show me this message again</source>
+        <translation>今後このメッセージを表示しない</translation>
+    </message>
+</context>
+<context>
+    <name>KestoProgress</name>
+    <message>
+        <source>Progress</source>
+        <translation>進行状況</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>読み込み中...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
+    <name>KestoToolButton</name>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>KestoToolTipContent</name>
+    <message>
+        <source>Form</source>
+        <translation>フォーム</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>ラベル</translation>
+    </message>
+    <message>
+        <source>Learn how</source>
+        <translation>方法を見る</translation>
+    </message>
+</context>
+<context>
+    <name>KestoToolTipContentFrame</name>
+    <message>
+        <source>Filter Style Preview</source>
+        <translation>フィルタースタイルのプレビュー</translation>
+    </message>
+</context>
+<context>
+    <name>QueryImproveProductsDlg</name>
+    <message>
+        <source>Help Improve Velm Products</source>
+        <translation>Velm 製品の改善にご協力ください</translation>
+    </message>
+    <message>
+        <source>Thank You for Helping to Improve Velm&apos;s Products</source>
+        <translation>Velm 製品の改善にご協力いただきありがとうございます</translation>
+    </message>
+    <message>
+        <source>At Velm, we work hard to build the best products for our customers.  You can help us build better products by sharing anonymous data about how you use your software.  This helps us learn which features are important to you and how we can make your software easier to use.  No personal information is collected and you will not be contacted.</source>
+        <translation>Velm では、お客様に最高の製品をお届けするために日々努力しています。ソフトウェアの使用状況に関する匿名データを共有していただくことで、より良い製品づくりにご協力いただけます。これにより、お客様にとって重要な機能や、ソフトウェアをより使いやすくする方法を知ることができます。個人情報が収集されることはなく、当社からご連絡することもありません。</translation>
+    </message>
+    <message>
+        <source>Learn More</source>
+        <translation>詳細</translation>
+    </message>
+    <message>
+        <source>Don&apos;t Participate</source>
+        <translation>参加しない</translation>
+    </message>
+    <message>
+        <source>Participate</source>
+        <translation>参加する</translation>
+    </message>
+    <message>
+        <source>https://www.velm.com/privacy/analytics</source>
+        <translation>https://www.velm.com/privacy/analytics</translation>
     </message>
 </context>
 </TS>

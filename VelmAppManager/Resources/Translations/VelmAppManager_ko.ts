@@ -2,22 +2,156 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ko_KR">
 <context>
+    <name>AMAvailableDesktopEntry</name>
+    <message>
+        <source>Form</source>
+        <translation>폼</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>레이블</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>설치</translation>
+    </message>
+</context>
+<context>
+    <name>AMCloudAPI</name>
+    <message>
+        <source>Logging Out...</source>
+        <translation>로그아웃 중...</translation>
+    </message>
+</context>
+<context>
+    <name>AMContentsBanner</name>
+    <message>
+        <source>Form</source>
+        <translation>폼</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>레이블</translation>
+    </message>
+</context>
+<context>
+    <name>AMEulaDlg</name>
+    <message>
+        <source>EULA</source>
+        <translation>최종 사용자 라이선스 계약</translation>
+    </message>
+    <message>
+        <source>Accept</source>
+        <translation>동의</translation>
+    </message>
+    <message>
+        <source>Decline</source>
+        <translation>거부</translation>
+    </message>
+</context>
+<context>
+    <name>AMInstallAppEntry</name>
+    <message>
+        <source>Form</source>
+        <translation>폼</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>레이블</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>열기</translation>
+    </message>
+    <message>
+        <source>Open the Settings</source>
+        <translation>설정 열기</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>제거</translation>
+    </message>
+    <message>
+        <source>Tutorials</source>
+        <translation>튜토리얼</translation>
+    </message>
+    <message>
+        <source>Uninstall Failed</source>
+        <translation>제거 실패</translation>
+    </message>
+    <message>
+        <source>Uninstall Failed. Error: %1</source>
+        <translation>제거하지 못했습니다. 오류: %1</translation>
+    </message>
+</context>
+<context>
+    <name>AMInstallRowDriver</name>
+    <message>
+        <source>Retry</source>
+        <translation>다시 시도</translation>
+    </message>
+    <message>
+        <source>Preparing...</source>
+        <translation>준비 중...</translation>
+    </message>
+    <message>
+        <source>Verifying...</source>
+        <translation>확인 중...</translation>
+    </message>
+    <message>
+        <source>Installing...</source>
+        <translation>설치 중...</translation>
+    </message>
+    <message>
+        <source>Confirm Cancel</source>
+        <translation>취소 확인</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to cancel?</source>
+        <translation>취소하시겠습니까?</translation>
+    </message>
+    <message>
+        <source>Application is still running and won&apos;t quit.</source>
+        <translation>애플리케이션이 아직 실행 중이며 종료되지 않습니다.</translation>
+    </message>
+    <message>
+        <source>Installation Failed. Error: %1</source>
+        <translation>설치하지 못했습니다. 오류: %1</translation>
+    </message>
+    <message>
+        <source>Downloading %1%</source>
+        <translation>다운로드 중 %1%</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>다운로드 중...</translation>
+    </message>
+    <message>
+        <source>Waiting...</source>
+        <translation>대기 중...</translation>
+    </message>
+    <message>
+        <source>Download failed. Retrying...</source>
+        <translation>다운로드하지 못했습니다. 다시 시도하는 중...</translation>
+    </message>
+</context>
+<context>
     <name>AMMainWindow</name>
     <message>
         <source>Velm Application Manager %1</source>
-        <translation>Velm 애플리케이션 관리자 %1</translation>
+        <translation>Velm Application Manager %1</translation>
     </message>
     <message>
         <source>Velm Application Manager %1 %2</source>
-        <translation>Velm 애플리케이션 관리자 %1 %2</translation>
+        <translation>Velm Application Manager %1 %2</translation>
     </message>
     <message>
         <source>Velm Application Manager</source>
-        <translation>Velm 애플리케이션 관리자</translation>
+        <translation>Velm Application Manager</translation>
     </message>
     <message>
         <source>Open Velm Application Manager</source>
-        <translation>Velm 애플리케이션 관리자 열기</translation>
+        <translation>Velm Application Manager 열기</translation>
     </message>
     <message>
         <source>Quit</source>
@@ -29,7 +163,7 @@
     </message>
     <message>
         <source>Open the Help Webpage</source>
-        <translation>도움말 웹페이지 열기</translation>
+        <translation>도움말 웹 페이지 열기</translation>
     </message>
     <message>
         <source>Refresh</source>
@@ -45,7 +179,7 @@
     </message>
     <message>
         <source>Checking Installed</source>
-        <translation>설치된 항목 확인 중</translation>
+        <translation>설치된 제품 확인 중</translation>
     </message>
     <message>
         <source>Not Connected</source>
@@ -57,7 +191,7 @@
     </message>
     <message>
         <source>Welcome %1</source>
-        <translation>환영합니다, %1</translation>
+        <translation>%1님, 환영합니다</translation>
     </message>
     <message>
         <source>My Acount...</source>
@@ -81,7 +215,7 @@
     </message>
     <message>
         <source>Changing the language will only take effect when the application is restarted.</source>
-        <translation>언어 변경은 애플리케이션을 다시 시작해야 적용됩니다.</translation>
+        <translation>언어 변경은 애플리케이션을 다시 시작한 후에 적용됩니다.</translation>
     </message>
     <message>
         <source>The service could not be reached (HTTP %1). Retrying...</source>
@@ -90,6 +224,18 @@
     <message>
         <source>The service could not be reached. Retrying...</source>
         <translation>서비스에 연결할 수 없습니다. 다시 시도하는 중...</translation>
+    </message>
+    <message>
+        <source>MainWindow</source>
+        <translation>기본 창</translation>
+    </message>
+    <message>
+        <source>https://www.velm.com/support/appmgr_user_guides.html</source>
+        <translation>https://www.velm.com/support/appmgr_user_guides.html</translation>
+    </message>
+    <message>
+        <source>https://www.velm.com/account/</source>
+        <translation>https://www.velm.com/account/</translation>
     </message>
 </context>
 <context>
@@ -180,18 +326,26 @@
     </message>
 </context>
 <context>
-    <name>AMEulaDlg</name>
+    <name>AMMobileEntry</name>
     <message>
-        <source>EULA</source>
-        <translation>최종 사용자 라이선스 계약</translation>
+        <source>Form</source>
+        <translation>폼</translation>
     </message>
     <message>
-        <source>Accept</source>
-        <translation>동의</translation>
+        <source>Title here</source>
+        <translation>여기에 제목</translation>
     </message>
     <message>
-        <source>Decline</source>
-        <translation>거부</translation>
+        <source>Label</source>
+        <translation>레이블</translation>
+    </message>
+    <message>
+        <source>Get for iOS/iPadOS</source>
+        <translation>iOS/iPadOS용 받기</translation>
+    </message>
+    <message>
+        <source>Get for Android</source>
+        <translation>Android용 받기</translation>
     </message>
 </context>
 <context>
@@ -217,13 +371,6 @@
     </message>
 </context>
 <context>
-    <name>AMCloudAPI</name>
-    <message>
-        <source>Logging Out...</source>
-        <translation>로그아웃하는 중...</translation>
-    </message>
-</context>
-<context>
     <name>AMSignInDlg</name>
     <message>
         <source>The sign-in service was not found (HTTP 404).</source>
@@ -239,7 +386,7 @@
     </message>
     <message>
         <source>Password</source>
-        <translation>암호</translation>
+        <translation>비밀번호</translation>
     </message>
     <message>
         <source>Sign in</source>
@@ -248,6 +395,207 @@
     <message>
         <source>Cancel</source>
         <translation>취소</translation>
+    </message>
+    <message>
+        <source>Trouble signing-in?</source>
+        <translation>로그인에 문제가 있나요?</translation>
+    </message>
+    <message>
+        <source>No internet connection?</source>
+        <translation>인터넷에 연결되어 있지 않나요?</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>텍스트 레이블</translation>
+    </message>
+    <message>
+        <source>Help Improve Velm Products</source>
+        <translation>Velm 제품 개선에 참여</translation>
+    </message>
+    <message>
+        <source>https://www.zaduzorozorez.com/go/analytics</source>
+        <translation>https://www.zaduzorozorez.com/go/analytics</translation>
+    </message>
+    <message>
+        <source>Password incorrect, please check your user id and password (-7)</source>
+        <translation>비밀번호가 올바르지 않습니다. 사용자 ID와 비밀번호를 확인하세요 (-7)</translation>
+    </message>
+    <message>
+        <source>Unable to connect to Internet, please check and try again. (-8)</source>
+        <translation>인터넷에 연결할 수 없습니다. 연결을 확인한 후 다시 시도하세요. (-8)</translation>
+    </message>
+    <message>
+        <source>Unknown return code %1, please contact support. (-13)</source>
+        <translation>알 수 없는 반환 코드 %1입니다. 지원팀에 문의하세요. (-13)</translation>
+    </message>
+</context>
+<context>
+    <name>AMUpdateEntry</name>
+    <message>
+        <source>Form</source>
+        <translation>폼</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>레이블</translation>
+    </message>
+    <message>
+        <source>Update Available 18.0  •  What&apos;s New</source>
+        <translation>업데이트 사용 가능 18.0  •  새로운 기능</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>업데이트</translation>
+    </message>
+    <message>
+        <source>Update Available %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;What&apos;s New&lt;/a&gt;</source>
+        <translation>업데이트 사용 가능 %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;새로운 기능&lt;/a&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>AMUtils</name>
+    <message>
+        <source>The operating system does not meet minimum requirements.</source>
+        <translation>운영 체제가 최소 요구 사항을 충족하지 않습니다.</translation>
+    </message>
+    <message>
+        <source>VRAM does not meet minimum requirements.</source>
+        <translation>비디오 메모리(VRAM)가 최소 요구 사항을 충족하지 않습니다.</translation>
+    </message>
+    <message>
+        <source>System Requirements</source>
+        <translation>시스템 요구 사항</translation>
+    </message>
+    <message>
+        <source>Do you want to install?</source>
+        <translation>설치하시겠습니까?</translation>
+    </message>
+</context>
+<context>
+    <name>CrashReportDialog</name>
+    <message>
+        <source>Report a Problem</source>
+        <translation>문제 보고</translation>
+    </message>
+    <message>
+        <source>%1 quit unexpectedly.</source>
+        <translation>%1이(가) 예기치 않게 종료되었습니다.</translation>
+    </message>
+    <message>
+        <source>Would you like to send a crash report to Velm? This will help us identify issues so we can fix them in the future.</source>
+        <translation>Velm에 충돌 보고서를 보내시겠습니까? 문제를 파악하여 향후 해결하는 데 도움이 됩니다.</translation>
+    </message>
+    <message>
+        <source>Your Name (optional)</source>
+        <translation>이름(선택 사항)</translation>
+    </message>
+    <message>
+        <source>Email Address (optional)</source>
+        <translation>이메일 주소(선택 사항)</translation>
+    </message>
+    <message>
+        <source>Tell us what you were doing just before the crash (optional)</source>
+        <translation>충돌 직전에 수행하던 작업을 알려 주세요(선택 사항)</translation>
+    </message>
+    <message>
+        <source>Submit</source>
+        <translation>제출</translation>
+    </message>
+</context>
+<context>
+    <name>KestoLabeledComboWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>폼</translation>
+    </message>
+</context>
+<context>
+    <name>KestoMainWindow</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>기본 창</translation>
+    </message>
+</context>
+<context>
+    <name>KestoMessageBox</name>
+    <message>
+        <source>Don&apos;t show me this message again</source>
+        <translation>이 메시지를 다시 표시하지 않음</translation>
+    </message>
+</context>
+<context>
+    <name>KestoProgress</name>
+    <message>
+        <source>Progress</source>
+        <translation>진행률</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>로드 중...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>취소</translation>
+    </message>
+</context>
+<context>
+    <name>KestoToolButton</name>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>KestoToolTipContent</name>
+    <message>
+        <source>Form</source>
+        <translation>폼</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>레이블</translation>
+    </message>
+    <message>
+        <source>Learn how</source>
+        <translation>방법 알아보기</translation>
+    </message>
+</context>
+<context>
+    <name>KestoToolTipContentFrame</name>
+    <message>
+        <source>Filter Style Preview</source>
+        <translation>필터 스타일 미리 보기</translation>
+    </message>
+</context>
+<context>
+    <name>QueryImproveProductsDlg</name>
+    <message>
+        <source>Help Improve Velm Products</source>
+        <translation>Velm 제품 개선에 참여</translation>
+    </message>
+    <message>
+        <source>Thank You for Helping to Improve Velm&apos;s Products</source>
+        <translation>Velm 제품 개선에 도움을 주셔서 감사합니다</translation>
+    </message>
+    <message>
+        <source>At Velm, we work hard to build the best products for our customers.  You can help us build better products by sharing anonymous data about how you use your software.  This helps us learn which features are important to you and how we can make your software easier to use.  No personal information is collected and you will not be contacted.</source>
+        <translation>Velm은 고객에게 최고의 제품을 제공하기 위해 노력하고 있습니다.  소프트웨어 사용 방식에 대한 익명 데이터를 공유하여 더 나은 제품을 만드는 데 도움을 주실 수 있습니다.  이를 통해 어떤 기능이 중요한지, 소프트웨어를 더 쉽게 사용할 수 있는 방법은 무엇인지 알 수 있습니다.  개인 정보는 수집되지 않으며 연락을 드리지도 않습니다.</translation>
+    </message>
+    <message>
+        <source>Learn More</source>
+        <translation>자세히 알아보기</translation>
+    </message>
+    <message>
+        <source>Don&apos;t Participate</source>
+        <translation>참여 안 함</translation>
+    </message>
+    <message>
+        <source>Participate</source>
+        <translation>참여</translation>
+    </message>
+    <message>
+        <source>https://www.velm.com/privacy/analytics</source>
+        <translation>https://www.velm.com/privacy/analytics</translation>
     </message>
 </context>
 </TS>

@@ -2,22 +2,156 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="pt_BR">
 <context>
+    <name>AMAvailableDesktopEntry</name>
+    <message>
+        <source>Form</source>
+        <translation>Formulário</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Rótulo</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Instalar</translation>
+    </message>
+</context>
+<context>
+    <name>AMCloudAPI</name>
+    <message>
+        <source>Logging Out...</source>
+        <translation>Desconectando...</translation>
+    </message>
+</context>
+<context>
+    <name>AMContentsBanner</name>
+    <message>
+        <source>Form</source>
+        <translation>Formulário</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Rótulo</translation>
+    </message>
+</context>
+<context>
+    <name>AMEulaDlg</name>
+    <message>
+        <source>EULA</source>
+        <translation>Contrato de licença</translation>
+    </message>
+    <message>
+        <source>Accept</source>
+        <translation>Aceitar</translation>
+    </message>
+    <message>
+        <source>Decline</source>
+        <translation>Recusar</translation>
+    </message>
+</context>
+<context>
+    <name>AMInstallAppEntry</name>
+    <message>
+        <source>Form</source>
+        <translation>Formulário</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Rótulo</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Abrir</translation>
+    </message>
+    <message>
+        <source>Open the Settings</source>
+        <translation>Abrir as configurações</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>Desinstalar</translation>
+    </message>
+    <message>
+        <source>Tutorials</source>
+        <translation>Tutoriais</translation>
+    </message>
+    <message>
+        <source>Uninstall Failed</source>
+        <translation>Falha na desinstalação</translation>
+    </message>
+    <message>
+        <source>Uninstall Failed. Error: %1</source>
+        <translation>Falha na desinstalação. Erro: %1</translation>
+    </message>
+</context>
+<context>
+    <name>AMInstallRowDriver</name>
+    <message>
+        <source>Retry</source>
+        <translation>Repetir</translation>
+    </message>
+    <message>
+        <source>Preparing...</source>
+        <translation>Preparando...</translation>
+    </message>
+    <message>
+        <source>Verifying...</source>
+        <translation>Verificando...</translation>
+    </message>
+    <message>
+        <source>Installing...</source>
+        <translation>Instalando...</translation>
+    </message>
+    <message>
+        <source>Confirm Cancel</source>
+        <translation>Confirmar cancelamento</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to cancel?</source>
+        <translation>Tem certeza de que deseja cancelar?</translation>
+    </message>
+    <message>
+        <source>Application is still running and won&apos;t quit.</source>
+        <translation>O aplicativo ainda está em execução e não é encerrado.</translation>
+    </message>
+    <message>
+        <source>Installation Failed. Error: %1</source>
+        <translation>Falha na instalação. Erro: %1</translation>
+    </message>
+    <message>
+        <source>Downloading %1%</source>
+        <translation>Baixando %1%</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>Baixando...</translation>
+    </message>
+    <message>
+        <source>Waiting...</source>
+        <translation>Aguardando...</translation>
+    </message>
+    <message>
+        <source>Download failed. Retrying...</source>
+        <translation>Falha no download. Tentando novamente...</translation>
+    </message>
+</context>
+<context>
     <name>AMMainWindow</name>
     <message>
         <source>Velm Application Manager %1</source>
-        <translation>Gerenciador de Aplicativos Velm %1</translation>
+        <translation>Velm Application Manager %1</translation>
     </message>
     <message>
         <source>Velm Application Manager %1 %2</source>
-        <translation>Gerenciador de Aplicativos Velm %1 %2</translation>
+        <translation>Velm Application Manager %1 %2</translation>
     </message>
     <message>
         <source>Velm Application Manager</source>
-        <translation>Gerenciador de Aplicativos Velm</translation>
+        <translation>Velm Application Manager</translation>
     </message>
     <message>
         <source>Open Velm Application Manager</source>
-        <translation>Abrir o Gerenciador de Aplicativos Velm</translation>
+        <translation>Abrir o Velm Application Manager</translation>
     </message>
     <message>
         <source>Quit</source>
@@ -37,7 +171,7 @@
     </message>
     <message>
         <source>Not connected to the internet.</source>
-        <translation>Sem conexão com a internet.</translation>
+        <translation>Sem conexão com a Internet.</translation>
     </message>
     <message>
         <source>Loading...</source>
@@ -45,7 +179,7 @@
     </message>
     <message>
         <source>Checking Installed</source>
-        <translation>Verificando os instalados</translation>
+        <translation>Verificando produtos instalados</translation>
     </message>
     <message>
         <source>Not Connected</source>
@@ -53,7 +187,7 @@
     </message>
     <message>
         <source>You do not appear to be connected to the internet.</source>
-        <translation>Parece que você não está conectado à internet.</translation>
+        <translation>Parece que você não está conectado à Internet.</translation>
     </message>
     <message>
         <source>Welcome %1</source>
@@ -65,15 +199,15 @@
     </message>
     <message>
         <source>Sign-Out</source>
-        <translation>Sair da conta</translation>
+        <translation>Desconectar</translation>
     </message>
     <message>
         <source>Confirm Sign-Out</source>
-        <translation>Confirmar saída</translation>
+        <translation>Confirmar desconexão</translation>
     </message>
     <message>
         <source>Are You Sure You Want to Sign-Out?</source>
-        <translation>Tem certeza de que deseja sair da conta?</translation>
+        <translation>Tem certeza de que deseja se desconectar?</translation>
     </message>
     <message>
         <source>Restart?</source>
@@ -81,7 +215,7 @@
     </message>
     <message>
         <source>Changing the language will only take effect when the application is restarted.</source>
-        <translation>A mudança de idioma só terá efeito quando o aplicativo for reiniciado.</translation>
+        <translation>A alteração do idioma só terá efeito quando o aplicativo for reiniciado.</translation>
     </message>
     <message>
         <source>The service could not be reached (HTTP %1). Retrying...</source>
@@ -90,6 +224,18 @@
     <message>
         <source>The service could not be reached. Retrying...</source>
         <translation>Não foi possível acessar o serviço. Tentando novamente...</translation>
+    </message>
+    <message>
+        <source>MainWindow</source>
+        <translation>Janela principal</translation>
+    </message>
+    <message>
+        <source>https://www.velm.com/support/appmgr_user_guides.html</source>
+        <translation>https://www.velm.com/support/appmgr_user_guides.html</translation>
+    </message>
+    <message>
+        <source>https://www.velm.com/account/</source>
+        <translation>https://www.velm.com/account/</translation>
     </message>
 </context>
 <context>
@@ -108,7 +254,7 @@
     </message>
     <message>
         <source>Crash</source>
-        <translation>Travamento</translation>
+        <translation>Falha</translation>
     </message>
     <message>
         <source>Refresh</source>
@@ -116,7 +262,7 @@
     </message>
     <message>
         <source>Sign-Out...</source>
-        <translation>Sair da conta...</translation>
+        <translation>Desconectar...</translation>
     </message>
     <message>
         <source>Exit</source>
@@ -180,18 +326,26 @@
     </message>
 </context>
 <context>
-    <name>AMEulaDlg</name>
+    <name>AMMobileEntry</name>
     <message>
-        <source>EULA</source>
-        <translation>EULA</translation>
+        <source>Form</source>
+        <translation>Formulário</translation>
     </message>
     <message>
-        <source>Accept</source>
-        <translation>Aceitar</translation>
+        <source>Title here</source>
+        <translation>Título aqui</translation>
     </message>
     <message>
-        <source>Decline</source>
-        <translation>Recusar</translation>
+        <source>Label</source>
+        <translation>Rótulo</translation>
+    </message>
+    <message>
+        <source>Get for iOS/iPadOS</source>
+        <translation>Obter para iOS/iPadOS</translation>
+    </message>
+    <message>
+        <source>Get for Android</source>
+        <translation>Obter para Android</translation>
     </message>
 </context>
 <context>
@@ -205,22 +359,15 @@
     <name>AMSectionsListWidget</name>
     <message>
         <source>Installed</source>
-        <translation>Instalados</translation>
+        <translation>Instalado</translation>
     </message>
     <message>
         <source>Available</source>
-        <translation>Disponíveis</translation>
+        <translation>Disponível</translation>
     </message>
     <message>
         <source>Updates</source>
         <translation>Atualizações</translation>
-    </message>
-</context>
-<context>
-    <name>AMCloudAPI</name>
-    <message>
-        <source>Logging Out...</source>
-        <translation>Saindo...</translation>
     </message>
 </context>
 <context>
@@ -248,6 +395,207 @@
     <message>
         <source>Cancel</source>
         <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Trouble signing-in?</source>
+        <translation>Problemas para entrar?</translation>
+    </message>
+    <message>
+        <source>No internet connection?</source>
+        <translation>Sem conexão com a Internet?</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>Rótulo de texto</translation>
+    </message>
+    <message>
+        <source>Help Improve Velm Products</source>
+        <translation>Ajude a melhorar os produtos Velm</translation>
+    </message>
+    <message>
+        <source>https://www.zaduzorozorez.com/go/analytics</source>
+        <translation>https://www.zaduzorozorez.com/go/analytics</translation>
+    </message>
+    <message>
+        <source>Password incorrect, please check your user id and password (-7)</source>
+        <translation>Senha incorreta. Verifique seu ID de usuário e sua senha (-7)</translation>
+    </message>
+    <message>
+        <source>Unable to connect to Internet, please check and try again. (-8)</source>
+        <translation>Não foi possível conectar à Internet. Verifique a conexão e tente novamente. (-8)</translation>
+    </message>
+    <message>
+        <source>Unknown return code %1, please contact support. (-13)</source>
+        <translation>Código de retorno desconhecido %1. Entre em contato com o suporte. (-13)</translation>
+    </message>
+</context>
+<context>
+    <name>AMUpdateEntry</name>
+    <message>
+        <source>Form</source>
+        <translation>Formulário</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Rótulo</translation>
+    </message>
+    <message>
+        <source>Update Available 18.0  •  What&apos;s New</source>
+        <translation>Atualização disponível 18.0  •  Novidades</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Atualizar</translation>
+    </message>
+    <message>
+        <source>Update Available %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;What&apos;s New&lt;/a&gt;</source>
+        <translation>Atualização disponível %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;Novidades&lt;/a&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>AMUtils</name>
+    <message>
+        <source>The operating system does not meet minimum requirements.</source>
+        <translation>O sistema operacional não atende aos requisitos mínimos.</translation>
+    </message>
+    <message>
+        <source>VRAM does not meet minimum requirements.</source>
+        <translation>A memória de vídeo (VRAM) não atende aos requisitos mínimos.</translation>
+    </message>
+    <message>
+        <source>System Requirements</source>
+        <translation>Requisitos do sistema</translation>
+    </message>
+    <message>
+        <source>Do you want to install?</source>
+        <translation>Deseja instalar?</translation>
+    </message>
+</context>
+<context>
+    <name>CrashReportDialog</name>
+    <message>
+        <source>Report a Problem</source>
+        <translation>Relatar um problema</translation>
+    </message>
+    <message>
+        <source>%1 quit unexpectedly.</source>
+        <translation>%1 foi encerrado inesperadamente.</translation>
+    </message>
+    <message>
+        <source>Would you like to send a crash report to Velm? This will help us identify issues so we can fix them in the future.</source>
+        <translation>Deseja enviar um relatório de falha para a Velm? Isso nos ajudará a identificar problemas para corrigi-los no futuro.</translation>
+    </message>
+    <message>
+        <source>Your Name (optional)</source>
+        <translation>Seu nome (opcional)</translation>
+    </message>
+    <message>
+        <source>Email Address (optional)</source>
+        <translation>Endereço de e-mail (opcional)</translation>
+    </message>
+    <message>
+        <source>Tell us what you were doing just before the crash (optional)</source>
+        <translation>Conte-nos o que você estava fazendo pouco antes da falha (opcional)</translation>
+    </message>
+    <message>
+        <source>Submit</source>
+        <translation>Enviar</translation>
+    </message>
+</context>
+<context>
+    <name>KestoLabeledComboWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Formulário</translation>
+    </message>
+</context>
+<context>
+    <name>KestoMainWindow</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>Janela principal</translation>
+    </message>
+</context>
+<context>
+    <name>KestoMessageBox</name>
+    <message>
+        <source>Don&apos;t show me this message again</source>
+        <translation>Não mostrar esta mensagem novamente</translation>
+    </message>
+</context>
+<context>
+    <name>KestoProgress</name>
+    <message>
+        <source>Progress</source>
+        <translation>Progresso</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Carregando...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+</context>
+<context>
+    <name>KestoToolButton</name>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>KestoToolTipContent</name>
+    <message>
+        <source>Form</source>
+        <translation>Formulário</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Rótulo</translation>
+    </message>
+    <message>
+        <source>Learn how</source>
+        <translation>Saiba como</translation>
+    </message>
+</context>
+<context>
+    <name>KestoToolTipContentFrame</name>
+    <message>
+        <source>Filter Style Preview</source>
+        <translation>Visualização do estilo de filtro</translation>
+    </message>
+</context>
+<context>
+    <name>QueryImproveProductsDlg</name>
+    <message>
+        <source>Help Improve Velm Products</source>
+        <translation>Ajude a melhorar os produtos Velm</translation>
+    </message>
+    <message>
+        <source>Thank You for Helping to Improve Velm&apos;s Products</source>
+        <translation>Obrigado por ajudar a melhorar os produtos da Velm</translation>
+    </message>
+    <message>
+        <source>At Velm, we work hard to build the best products for our customers.  You can help us build better products by sharing anonymous data about how you use your software.  This helps us learn which features are important to you and how we can make your software easier to use.  No personal information is collected and you will not be contacted.</source>
+        <translation>Na Velm, trabalhamos duro para criar os melhores produtos para nossos clientes.  Você pode nos ajudar a criar produtos melhores compartilhando dados anônimos sobre como usa seu software.  Isso nos ajuda a saber quais recursos são importantes para você e como tornar seu software mais fácil de usar.  Nenhuma informação pessoal é coletada e você não será contatado.</translation>
+    </message>
+    <message>
+        <source>Learn More</source>
+        <translation>Saiba mais</translation>
+    </message>
+    <message>
+        <source>Don&apos;t Participate</source>
+        <translation>Não participar</translation>
+    </message>
+    <message>
+        <source>Participate</source>
+        <translation>Participar</translation>
+    </message>
+    <message>
+        <source>https://www.velm.com/privacy/analytics</source>
+        <translation>https://www.velm.com/privacy/analytics</translation>
     </message>
 </context>
 </TS>

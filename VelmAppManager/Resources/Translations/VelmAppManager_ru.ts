@@ -2,22 +2,156 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>AMAvailableDesktopEntry</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Метка</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Установить</translation>
+    </message>
+</context>
+<context>
+    <name>AMCloudAPI</name>
+    <message>
+        <source>Logging Out...</source>
+        <translation>Выход из учетной записи...</translation>
+    </message>
+</context>
+<context>
+    <name>AMContentsBanner</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Метка</translation>
+    </message>
+</context>
+<context>
+    <name>AMEulaDlg</name>
+    <message>
+        <source>EULA</source>
+        <translation>Лицензионное соглашение</translation>
+    </message>
+    <message>
+        <source>Accept</source>
+        <translation>Принять</translation>
+    </message>
+    <message>
+        <source>Decline</source>
+        <translation>Отклонить</translation>
+    </message>
+</context>
+<context>
+    <name>AMInstallAppEntry</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Метка</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Открыть</translation>
+    </message>
+    <message>
+        <source>Open the Settings</source>
+        <translation>Открыть настройки</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>Tutorials</source>
+        <translation>Учебные материалы</translation>
+    </message>
+    <message>
+        <source>Uninstall Failed</source>
+        <translation>Сбой удаления</translation>
+    </message>
+    <message>
+        <source>Uninstall Failed. Error: %1</source>
+        <translation>Не удалось удалить. Ошибка: %1</translation>
+    </message>
+</context>
+<context>
+    <name>AMInstallRowDriver</name>
+    <message>
+        <source>Retry</source>
+        <translation>Повторить</translation>
+    </message>
+    <message>
+        <source>Preparing...</source>
+        <translation>Подготовка...</translation>
+    </message>
+    <message>
+        <source>Verifying...</source>
+        <translation>Проверка...</translation>
+    </message>
+    <message>
+        <source>Installing...</source>
+        <translation>Установка...</translation>
+    </message>
+    <message>
+        <source>Confirm Cancel</source>
+        <translation>Подтверждение отмены</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to cancel?</source>
+        <translation>Вы действительно хотите отменить?</translation>
+    </message>
+    <message>
+        <source>Application is still running and won&apos;t quit.</source>
+        <translation>Приложение все еще работает и не завершается.</translation>
+    </message>
+    <message>
+        <source>Installation Failed. Error: %1</source>
+        <translation>Сбой установки. Ошибка: %1</translation>
+    </message>
+    <message>
+        <source>Downloading %1%</source>
+        <translation>Загрузка %1%</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>Загрузка...</translation>
+    </message>
+    <message>
+        <source>Waiting...</source>
+        <translation>Ожидание...</translation>
+    </message>
+    <message>
+        <source>Download failed. Retrying...</source>
+        <translation>Сбой загрузки. Повторная попытка...</translation>
+    </message>
+</context>
+<context>
     <name>AMMainWindow</name>
     <message>
         <source>Velm Application Manager %1</source>
-        <translation>Менеджер приложений Velm %1</translation>
+        <translation>Velm Application Manager %1</translation>
     </message>
     <message>
         <source>Velm Application Manager %1 %2</source>
-        <translation>Менеджер приложений Velm %1 %2</translation>
+        <translation>Velm Application Manager %1 %2</translation>
     </message>
     <message>
         <source>Velm Application Manager</source>
-        <translation>Менеджер приложений Velm</translation>
+        <translation>Velm Application Manager</translation>
     </message>
     <message>
         <source>Open Velm Application Manager</source>
-        <translation>Открыть менеджер приложений Velm</translation>
+        <translation>Открыть Velm Application Manager</translation>
     </message>
     <message>
         <source>Quit</source>
@@ -29,7 +163,7 @@
     </message>
     <message>
         <source>Open the Help Webpage</source>
-        <translation>Открыть страницу справки</translation>
+        <translation>Открыть веб-страницу справки</translation>
     </message>
     <message>
         <source>Refresh</source>
@@ -45,7 +179,7 @@
     </message>
     <message>
         <source>Checking Installed</source>
-        <translation>Проверка установленных</translation>
+        <translation>Проверка установленных продуктов</translation>
     </message>
     <message>
         <source>Not Connected</source>
@@ -53,7 +187,7 @@
     </message>
     <message>
         <source>You do not appear to be connected to the internet.</source>
-        <translation>Похоже, нет подключения к Интернету.</translation>
+        <translation>Похоже, отсутствует подключение к Интернету.</translation>
     </message>
     <message>
         <source>Welcome %1</source>
@@ -61,11 +195,11 @@
     </message>
     <message>
         <source>My Acount...</source>
-        <translation>Моя учётная запись...</translation>
+        <translation>Моя учетная запись...</translation>
     </message>
     <message>
         <source>Sign-Out</source>
-        <translation>Выйти из учётной записи</translation>
+        <translation>Выйти из учетной записи</translation>
     </message>
     <message>
         <source>Confirm Sign-Out</source>
@@ -73,7 +207,7 @@
     </message>
     <message>
         <source>Are You Sure You Want to Sign-Out?</source>
-        <translation>Вы действительно хотите выйти?</translation>
+        <translation>Вы действительно хотите выйти из учетной записи?</translation>
     </message>
     <message>
         <source>Restart?</source>
@@ -81,7 +215,7 @@
     </message>
     <message>
         <source>Changing the language will only take effect when the application is restarted.</source>
-        <translation>Смена языка вступит в силу после перезапуска приложения.</translation>
+        <translation>Изменение языка вступит в силу только после перезапуска приложения.</translation>
     </message>
     <message>
         <source>The service could not be reached (HTTP %1). Retrying...</source>
@@ -90,6 +224,18 @@
     <message>
         <source>The service could not be reached. Retrying...</source>
         <translation>Служба недоступна. Повторная попытка...</translation>
+    </message>
+    <message>
+        <source>MainWindow</source>
+        <translation>Главное окно</translation>
+    </message>
+    <message>
+        <source>https://www.velm.com/support/appmgr_user_guides.html</source>
+        <translation>https://www.velm.com/support/appmgr_user_guides.html</translation>
+    </message>
+    <message>
+        <source>https://www.velm.com/account/</source>
+        <translation>https://www.velm.com/account/</translation>
     </message>
 </context>
 <context>
@@ -116,7 +262,7 @@
     </message>
     <message>
         <source>Sign-Out...</source>
-        <translation>Выйти...</translation>
+        <translation>Выйти из учетной записи...</translation>
     </message>
     <message>
         <source>Exit</source>
@@ -180,18 +326,26 @@
     </message>
 </context>
 <context>
-    <name>AMEulaDlg</name>
+    <name>AMMobileEntry</name>
     <message>
-        <source>EULA</source>
-        <translation>Лицензионное соглашение</translation>
+        <source>Form</source>
+        <translation>Форма</translation>
     </message>
     <message>
-        <source>Accept</source>
-        <translation>Принять</translation>
+        <source>Title here</source>
+        <translation>Заголовок</translation>
     </message>
     <message>
-        <source>Decline</source>
-        <translation>Отклонить</translation>
+        <source>Label</source>
+        <translation>Метка</translation>
+    </message>
+    <message>
+        <source>Get for iOS/iPadOS</source>
+        <translation>Загрузить для iOS/iPadOS</translation>
+    </message>
+    <message>
+        <source>Get for Android</source>
+        <translation>Загрузить для Android</translation>
     </message>
 </context>
 <context>
@@ -205,22 +359,15 @@
     <name>AMSectionsListWidget</name>
     <message>
         <source>Installed</source>
-        <translation>Установленные</translation>
+        <translation>Установлено</translation>
     </message>
     <message>
         <source>Available</source>
-        <translation>Доступные</translation>
+        <translation>Доступно</translation>
     </message>
     <message>
         <source>Updates</source>
         <translation>Обновления</translation>
-    </message>
-</context>
-<context>
-    <name>AMCloudAPI</name>
-    <message>
-        <source>Logging Out...</source>
-        <translation>Выход...</translation>
     </message>
 </context>
 <context>
@@ -235,7 +382,7 @@
     </message>
     <message>
         <source>Email Address</source>
-        <translation>Адрес эл. почты</translation>
+        <translation>Адрес электронной почты</translation>
     </message>
     <message>
         <source>Password</source>
@@ -248,6 +395,207 @@
     <message>
         <source>Cancel</source>
         <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Trouble signing-in?</source>
+        <translation>Не удается войти?</translation>
+    </message>
+    <message>
+        <source>No internet connection?</source>
+        <translation>Нет подключения к Интернету?</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>Текстовая метка</translation>
+    </message>
+    <message>
+        <source>Help Improve Velm Products</source>
+        <translation>Помогите улучшить продукты Velm</translation>
+    </message>
+    <message>
+        <source>https://www.zaduzorozorez.com/go/analytics</source>
+        <translation>https://www.zaduzorozorez.com/go/analytics</translation>
+    </message>
+    <message>
+        <source>Password incorrect, please check your user id and password (-7)</source>
+        <translation>Неверный пароль. Проверьте идентификатор пользователя и пароль (-7)</translation>
+    </message>
+    <message>
+        <source>Unable to connect to Internet, please check and try again. (-8)</source>
+        <translation>Не удается подключиться к Интернету. Проверьте подключение и повторите попытку. (-8)</translation>
+    </message>
+    <message>
+        <source>Unknown return code %1, please contact support. (-13)</source>
+        <translation>Неизвестный код возврата %1. Обратитесь в службу поддержки. (-13)</translation>
+    </message>
+</context>
+<context>
+    <name>AMUpdateEntry</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Метка</translation>
+    </message>
+    <message>
+        <source>Update Available 18.0  •  What&apos;s New</source>
+        <translation>Доступно обновление 18.0  •  Что нового</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Обновить</translation>
+    </message>
+    <message>
+        <source>Update Available %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;What&apos;s New&lt;/a&gt;</source>
+        <translation>Доступно обновление %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;Что нового&lt;/a&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>AMUtils</name>
+    <message>
+        <source>The operating system does not meet minimum requirements.</source>
+        <translation>Операционная система не соответствует минимальным требованиям.</translation>
+    </message>
+    <message>
+        <source>VRAM does not meet minimum requirements.</source>
+        <translation>Видеопамять (VRAM) не соответствует минимальным требованиям.</translation>
+    </message>
+    <message>
+        <source>System Requirements</source>
+        <translation>Системные требования</translation>
+    </message>
+    <message>
+        <source>Do you want to install?</source>
+        <translation>Выполнить установку?</translation>
+    </message>
+</context>
+<context>
+    <name>CrashReportDialog</name>
+    <message>
+        <source>Report a Problem</source>
+        <translation>Сообщить о проблеме</translation>
+    </message>
+    <message>
+        <source>%1 quit unexpectedly.</source>
+        <translation>Работа %1 неожиданно завершена.</translation>
+    </message>
+    <message>
+        <source>Would you like to send a crash report to Velm? This will help us identify issues so we can fix them in the future.</source>
+        <translation>Отправить отчет о сбое в Velm? Это поможет нам выявить проблемы и исправить их в будущем.</translation>
+    </message>
+    <message>
+        <source>Your Name (optional)</source>
+        <translation>Ваше имя (необязательно)</translation>
+    </message>
+    <message>
+        <source>Email Address (optional)</source>
+        <translation>Адрес электронной почты (необязательно)</translation>
+    </message>
+    <message>
+        <source>Tell us what you were doing just before the crash (optional)</source>
+        <translation>Опишите, что вы делали непосредственно перед сбоем (необязательно)</translation>
+    </message>
+    <message>
+        <source>Submit</source>
+        <translation>Отправить</translation>
+    </message>
+</context>
+<context>
+    <name>KestoLabeledComboWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+</context>
+<context>
+    <name>KestoMainWindow</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>Главное окно</translation>
+    </message>
+</context>
+<context>
+    <name>KestoMessageBox</name>
+    <message>
+        <source>Don&apos;t show me this message again</source>
+        <translation>Больше не показывать это сообщение</translation>
+    </message>
+</context>
+<context>
+    <name>KestoProgress</name>
+    <message>
+        <source>Progress</source>
+        <translation>Ход выполнения</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Загрузка...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>KestoToolButton</name>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>KestoToolTipContent</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Метка</translation>
+    </message>
+    <message>
+        <source>Learn how</source>
+        <translation>Узнать как</translation>
+    </message>
+</context>
+<context>
+    <name>KestoToolTipContentFrame</name>
+    <message>
+        <source>Filter Style Preview</source>
+        <translation>Предпросмотр стиля фильтра</translation>
+    </message>
+</context>
+<context>
+    <name>QueryImproveProductsDlg</name>
+    <message>
+        <source>Help Improve Velm Products</source>
+        <translation>Помогите улучшить продукты Velm</translation>
+    </message>
+    <message>
+        <source>Thank You for Helping to Improve Velm&apos;s Products</source>
+        <translation>Спасибо за помощь в улучшении продуктов Velm</translation>
+    </message>
+    <message>
+        <source>At Velm, we work hard to build the best products for our customers.  You can help us build better products by sharing anonymous data about how you use your software.  This helps us learn which features are important to you and how we can make your software easier to use.  No personal information is collected and you will not be contacted.</source>
+        <translation>В Velm мы стремимся создавать лучшие продукты для наших клиентов.  Вы можете помочь нам сделать продукты лучше, делясь анонимными данными о том, как вы используете программное обеспечение.  Так мы узнаём, какие функции для вас важны и как сделать программы удобнее.  Личная информация не собирается, и с вами не будут связываться.</translation>
+    </message>
+    <message>
+        <source>Learn More</source>
+        <translation>Подробнее</translation>
+    </message>
+    <message>
+        <source>Don&apos;t Participate</source>
+        <translation>Не участвовать</translation>
+    </message>
+    <message>
+        <source>Participate</source>
+        <translation>Участвовать</translation>
+    </message>
+    <message>
+        <source>https://www.velm.com/privacy/analytics</source>
+        <translation>https://www.velm.com/privacy/analytics</translation>
     </message>
 </context>
 </TS>

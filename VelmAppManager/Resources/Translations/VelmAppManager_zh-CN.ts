@@ -2,22 +2,156 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>AMAvailableDesktopEntry</name>
+    <message>
+        <source>Form</source>
+        <translation>窗体</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>标签</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>安装</translation>
+    </message>
+</context>
+<context>
+    <name>AMCloudAPI</name>
+    <message>
+        <source>Logging Out...</source>
+        <translation>正在退出登录...</translation>
+    </message>
+</context>
+<context>
+    <name>AMContentsBanner</name>
+    <message>
+        <source>Form</source>
+        <translation>窗体</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>标签</translation>
+    </message>
+</context>
+<context>
+    <name>AMEulaDlg</name>
+    <message>
+        <source>EULA</source>
+        <translation>最终用户许可协议</translation>
+    </message>
+    <message>
+        <source>Accept</source>
+        <translation>接受</translation>
+    </message>
+    <message>
+        <source>Decline</source>
+        <translation>拒绝</translation>
+    </message>
+</context>
+<context>
+    <name>AMInstallAppEntry</name>
+    <message>
+        <source>Form</source>
+        <translation>窗体</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>标签</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Open the Settings</source>
+        <translation>打开设置</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>卸载</translation>
+    </message>
+    <message>
+        <source>Tutorials</source>
+        <translation>教程</translation>
+    </message>
+    <message>
+        <source>Uninstall Failed</source>
+        <translation>卸载失败</translation>
+    </message>
+    <message>
+        <source>Uninstall Failed. Error: %1</source>
+        <translation>卸载失败。错误：%1</translation>
+    </message>
+</context>
+<context>
+    <name>AMInstallRowDriver</name>
+    <message>
+        <source>Retry</source>
+        <translation>重试</translation>
+    </message>
+    <message>
+        <source>Preparing...</source>
+        <translation>正在准备...</translation>
+    </message>
+    <message>
+        <source>Verifying...</source>
+        <translation>正在验证...</translation>
+    </message>
+    <message>
+        <source>Installing...</source>
+        <translation>正在安装...</translation>
+    </message>
+    <message>
+        <source>Confirm Cancel</source>
+        <translation>确认取消</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to cancel?</source>
+        <translation>确定要取消吗？</translation>
+    </message>
+    <message>
+        <source>Application is still running and won&apos;t quit.</source>
+        <translation>应用程序仍在运行，无法退出。</translation>
+    </message>
+    <message>
+        <source>Installation Failed. Error: %1</source>
+        <translation>安装失败。错误：%1</translation>
+    </message>
+    <message>
+        <source>Downloading %1%</source>
+        <translation>正在下载 %1%</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>正在下载...</translation>
+    </message>
+    <message>
+        <source>Waiting...</source>
+        <translation>正在等待...</translation>
+    </message>
+    <message>
+        <source>Download failed. Retrying...</source>
+        <translation>下载失败。正在重试...</translation>
+    </message>
+</context>
+<context>
     <name>AMMainWindow</name>
     <message>
         <source>Velm Application Manager %1</source>
-        <translation>Velm 应用程序管理器 %1</translation>
+        <translation>Velm Application Manager %1</translation>
     </message>
     <message>
         <source>Velm Application Manager %1 %2</source>
-        <translation>Velm 应用程序管理器 %1 %2</translation>
+        <translation>Velm Application Manager %1 %2</translation>
     </message>
     <message>
         <source>Velm Application Manager</source>
-        <translation>Velm 应用程序管理器</translation>
+        <translation>Velm Application Manager</translation>
     </message>
     <message>
         <source>Open Velm Application Manager</source>
-        <translation>打开 Velm 应用程序管理器</translation>
+        <translation>打开 Velm Application Manager</translation>
     </message>
     <message>
         <source>Quit</source>
@@ -45,7 +179,7 @@
     </message>
     <message>
         <source>Checking Installed</source>
-        <translation>正在检查已安装项</translation>
+        <translation>正在检查已安装的产品</translation>
     </message>
     <message>
         <source>Not Connected</source>
@@ -57,7 +191,7 @@
     </message>
     <message>
         <source>Welcome %1</source>
-        <translation>欢迎 %1</translation>
+        <translation>欢迎，%1</translation>
     </message>
     <message>
         <source>My Acount...</source>
@@ -65,15 +199,15 @@
     </message>
     <message>
         <source>Sign-Out</source>
-        <translation>注销</translation>
+        <translation>退出登录</translation>
     </message>
     <message>
         <source>Confirm Sign-Out</source>
-        <translation>确认注销</translation>
+        <translation>确认退出登录</translation>
     </message>
     <message>
         <source>Are You Sure You Want to Sign-Out?</source>
-        <translation>确定要注销吗？</translation>
+        <translation>确定要退出登录吗？</translation>
     </message>
     <message>
         <source>Restart?</source>
@@ -81,7 +215,7 @@
     </message>
     <message>
         <source>Changing the language will only take effect when the application is restarted.</source>
-        <translation>更改语言将在应用程序重新启动后生效。</translation>
+        <translation>更改的语言将在重新启动应用程序后生效。</translation>
     </message>
     <message>
         <source>The service could not be reached (HTTP %1). Retrying...</source>
@@ -90,6 +224,18 @@
     <message>
         <source>The service could not be reached. Retrying...</source>
         <translation>无法访问服务。正在重试...</translation>
+    </message>
+    <message>
+        <source>MainWindow</source>
+        <translation>主窗口</translation>
+    </message>
+    <message>
+        <source>https://www.velm.com/support/appmgr_user_guides.html</source>
+        <translation>https://www.velm.com/support/appmgr_user_guides.html</translation>
+    </message>
+    <message>
+        <source>https://www.velm.com/account/</source>
+        <translation>https://www.velm.com/account/</translation>
     </message>
 </context>
 <context>
@@ -116,7 +262,7 @@
     </message>
     <message>
         <source>Sign-Out...</source>
-        <translation>注销...</translation>
+        <translation>退出登录...</translation>
     </message>
     <message>
         <source>Exit</source>
@@ -180,18 +326,26 @@
     </message>
 </context>
 <context>
-    <name>AMEulaDlg</name>
+    <name>AMMobileEntry</name>
     <message>
-        <source>EULA</source>
-        <translation>最终用户许可协议</translation>
+        <source>Form</source>
+        <translation>窗体</translation>
     </message>
     <message>
-        <source>Accept</source>
-        <translation>接受</translation>
+        <source>Title here</source>
+        <translation>此处为标题</translation>
     </message>
     <message>
-        <source>Decline</source>
-        <translation>拒绝</translation>
+        <source>Label</source>
+        <translation>标签</translation>
+    </message>
+    <message>
+        <source>Get for iOS/iPadOS</source>
+        <translation>获取 iOS/iPadOS 版</translation>
+    </message>
+    <message>
+        <source>Get for Android</source>
+        <translation>获取 Android 版</translation>
     </message>
 </context>
 <context>
@@ -217,17 +371,10 @@
     </message>
 </context>
 <context>
-    <name>AMCloudAPI</name>
-    <message>
-        <source>Logging Out...</source>
-        <translation>正在注销...</translation>
-    </message>
-</context>
-<context>
     <name>AMSignInDlg</name>
     <message>
         <source>The sign-in service was not found (HTTP 404).</source>
-        <translation>未找到登录服务 (HTTP 404)。</translation>
+        <translation>找不到登录服务 (HTTP 404)。</translation>
     </message>
     <message>
         <source>Sign In</source>
@@ -248,6 +395,207 @@
     <message>
         <source>Cancel</source>
         <translation>取消</translation>
+    </message>
+    <message>
+        <source>Trouble signing-in?</source>
+        <translation>登录遇到问题？</translation>
+    </message>
+    <message>
+        <source>No internet connection?</source>
+        <translation>没有互联网连接？</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>文本标签</translation>
+    </message>
+    <message>
+        <source>Help Improve Velm Products</source>
+        <translation>帮助改进 Velm 产品</translation>
+    </message>
+    <message>
+        <source>https://www.zaduzorozorez.com/go/analytics</source>
+        <translation>https://www.zaduzorozorez.com/go/analytics</translation>
+    </message>
+    <message>
+        <source>Password incorrect, please check your user id and password (-7)</source>
+        <translation>密码不正确，请检查您的用户 ID 和密码 (-7)</translation>
+    </message>
+    <message>
+        <source>Unable to connect to Internet, please check and try again. (-8)</source>
+        <translation>无法连接到互联网，请检查后重试。(-8)</translation>
+    </message>
+    <message>
+        <source>Unknown return code %1, please contact support. (-13)</source>
+        <translation>未知返回代码 %1，请联系技术支持。(-13)</translation>
+    </message>
+</context>
+<context>
+    <name>AMUpdateEntry</name>
+    <message>
+        <source>Form</source>
+        <translation>窗体</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>标签</translation>
+    </message>
+    <message>
+        <source>Update Available 18.0  •  What&apos;s New</source>
+        <translation>有可用更新 18.0  •  新功能</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Update Available %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;What&apos;s New&lt;/a&gt;</source>
+        <translation>有可用更新 %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;新功能&lt;/a&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>AMUtils</name>
+    <message>
+        <source>The operating system does not meet minimum requirements.</source>
+        <translation>操作系统不满足最低要求。</translation>
+    </message>
+    <message>
+        <source>VRAM does not meet minimum requirements.</source>
+        <translation>显存 (VRAM) 不满足最低要求。</translation>
+    </message>
+    <message>
+        <source>System Requirements</source>
+        <translation>系统要求</translation>
+    </message>
+    <message>
+        <source>Do you want to install?</source>
+        <translation>是否要安装？</translation>
+    </message>
+</context>
+<context>
+    <name>CrashReportDialog</name>
+    <message>
+        <source>Report a Problem</source>
+        <translation>报告问题</translation>
+    </message>
+    <message>
+        <source>%1 quit unexpectedly.</source>
+        <translation>%1 意外退出。</translation>
+    </message>
+    <message>
+        <source>Would you like to send a crash report to Velm? This will help us identify issues so we can fix them in the future.</source>
+        <translation>是否要向 Velm 发送崩溃报告？这将帮助我们发现问题，以便在将来修复。</translation>
+    </message>
+    <message>
+        <source>Your Name (optional)</source>
+        <translation>您的姓名（可选）</translation>
+    </message>
+    <message>
+        <source>Email Address (optional)</source>
+        <translation>电子邮件地址（可选）</translation>
+    </message>
+    <message>
+        <source>Tell us what you were doing just before the crash (optional)</source>
+        <translation>请告诉我们崩溃前您在执行什么操作（可选）</translation>
+    </message>
+    <message>
+        <source>Submit</source>
+        <translation>提交</translation>
+    </message>
+</context>
+<context>
+    <name>KestoLabeledComboWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>窗体</translation>
+    </message>
+</context>
+<context>
+    <name>KestoMainWindow</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>主窗口</translation>
+    </message>
+</context>
+<context>
+    <name>KestoMessageBox</name>
+    <message>
+        <source>Don&apos;t show me this message again</source>
+        <translation>不再显示此消息</translation>
+    </message>
+</context>
+<context>
+    <name>KestoProgress</name>
+    <message>
+        <source>Progress</source>
+        <translation>进度</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>正在加载...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>KestoToolButton</name>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>KestoToolTipContent</name>
+    <message>
+        <source>Form</source>
+        <translation>窗体</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>标签</translation>
+    </message>
+    <message>
+        <source>Learn how</source>
+        <translation>了解方法</translation>
+    </message>
+</context>
+<context>
+    <name>KestoToolTipContentFrame</name>
+    <message>
+        <source>Filter Style Preview</source>
+        <translation>滤镜样式预览</translation>
+    </message>
+</context>
+<context>
+    <name>QueryImproveProductsDlg</name>
+    <message>
+        <source>Help Improve Velm Products</source>
+        <translation>帮助改进 Velm 产品</translation>
+    </message>
+    <message>
+        <source>Thank You for Helping to Improve Velm&apos;s Products</source>
+        <translation>感谢您帮助改进 Velm 产品</translation>
+    </message>
+    <message>
+        <source>At Velm, we work hard to build the best products for our customers.  You can help us build better products by sharing anonymous data about how you use your software.  This helps us learn which features are important to you and how we can make your software easier to use.  No personal information is collected and you will not be contacted.</source>
+        <translation>Velm 一直致力于为客户打造最好的产品。您可以共享有关软件使用方式的匿名数据，帮助我们打造更好的产品。这有助于我们了解哪些功能对您很重要，以及如何让软件更易于使用。我们不会收集任何个人信息，也不会与您联系。</translation>
+    </message>
+    <message>
+        <source>Learn More</source>
+        <translation>了解更多</translation>
+    </message>
+    <message>
+        <source>Don&apos;t Participate</source>
+        <translation>不参与</translation>
+    </message>
+    <message>
+        <source>Participate</source>
+        <translation>参与</translation>
+    </message>
+    <message>
+        <source>https://www.velm.com/privacy/analytics</source>
+        <translation>https://www.velm.com/privacy/analytics</translation>
     </message>
 </context>
 </TS>

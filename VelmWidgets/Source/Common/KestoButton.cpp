@@ -3,9 +3,12 @@
 #include <QPainter>
 #include <QStyle>
 
+#include <algorithm>
+
 #include "KestoFont.h"
 #include "KestoLabel.h"
 #include "KestoStyleOptionButton.h"
+#include "KestoStyleTheme.h"
 
 KestoButton::KestoButton(QWidget* parent) : KestoButtonBase(parent) {}
 
@@ -122,16 +125,39 @@ void KestoButton::placeNotificationBadge() {
   fBadge->move(corner.x() - width / 2, mapToParent(QPoint(0, 0)).y() + (height / 3 - height) / 2);
 }
 
-QSize KestoButton::sizeHint() const {
+QSize KestoButton::sizeAtHeight(int height) const {
   ensurePolished();
   KestoStyleOptionButton option;
   initStyleOption(&option);
+  option.rect = height > 0 ? QRect(0, 0, QWIDGETSIZE_MAX, height) : QRect();
+  return style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(), this);
+}
+
+QSize KestoButton::sizeHint() const {
   // The style rounds the ends by half the option's height; measured in the widget's current
   // rectangle, the hint would grow with every resize. Measure at the hint's own height.
-  option.rect = QRect();
-  const int height = style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(), this).height();
+  return sizeAtHeight(sizeAtHeight(0).height());
+}
+
+int KestoButton::widthForText(int height) const {
+  ensurePolished();
+  KestoStyleOptionButton option;
+  initStyleOption(&option);
   option.rect = QRect(0, 0, QWIDGETSIZE_MAX, height);
-  return style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(), this);
+  // The style draws the label between the rounded ends, or inside the padding where a side
+  // is square.
+  const KestoStyleTheme& theme = KestoStyleTheme::instance();
+  const KestoCornerRadii radii = theme.buttonRadii(&option);
+  const QMargins padding = theme.buttonPadding(&option);
+  const int left = std::max(radii.topLeft, radii.bottomLeft);
+  const int right = std::max(radii.topRight, radii.bottomRight);
+  return fontMetrics().horizontalAdvance(text()) + (left > 0 ? left : padding.left()) +
+         (right > 0 ? right : padding.right());
+}
+
+void KestoButton::fitMaximumWidthToText(int formMaximumWidth) {
+  const int height = std::clamp(sizeHint().height(), minimumHeight(), maximumHeight());
+  setMaximumWidth(std::max(formMaximumWidth, widthForText(height)));
 }
 
 void KestoButton::showEvent(QShowEvent* event) {

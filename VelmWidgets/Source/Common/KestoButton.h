@@ -74,6 +74,13 @@ class VELM_EXPORT KestoButton : public KestoButtonBase {
   KestoLabel* notificationBadge() const;
 
   QSize sizeHint() const override;
+  // The width that shows the whole text at that height: the text's own width and the room
+  // of the rounded ends (half the height each) or of the padding where a side is square.
+  int widthForText(int height) const;
+  // Sets the maximum width to the larger of the given one (the form's) and the width the
+  // text needs at the height the button gets: a longer text, as a translation may be,
+  // widens the button; a shorter one gives the form's maximum back.
+  void fitMaximumWidthToText(int formMaximumWidth);
 
  signals:
   void notificationBadgeEnabledChanged();
@@ -94,6 +101,8 @@ class VELM_EXPORT KestoButton : public KestoButtonBase {
  private:
   // Centres the badge on the button's top-right corner, in the parent's coordinates.
   void placeNotificationBadge();
+  // The style's size for the text as a capsule of that height.
+  QSize sizeAtHeight(int height) const;
 
   ButtonStyle fButtonStyle = LeftAndRightCapButtonStyle;
   Qt::Alignment fAlignment = Qt::AlignCenter;
