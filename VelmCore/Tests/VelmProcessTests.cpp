@@ -144,6 +144,16 @@ TEST(VelmProcessLaunch, ArgumentsArePassedAndDocumentsDroppedAndTheEndIsSeen) {
   EXPECT_TRUE(WaitFor([&] { return ::kill(pid, 0) != 0; }));  // reaped, not left a zombie
 }
 
+TEST(VelmProcessLaunch, TheApplicationDoesNotInheritTheLaunchersStandardStreams) {
+  ProbeBundle probe("Streams", Versions("1.0", "1", "com.velm.test.launchprobe.streams"));
+  pid_t pid = 0;
+  ASSERT_EQ(VelmProcessLaunchApplication2(probe.Url(), nullptr, kVelmLaunchNewInstance, &pid), 0);
+  const auto report = probe.Report(pid);
+  ASSERT_FALSE(report.empty());
+  for (const char* stream : {"fd0", "fd1", "fd2"}) EXPECT_EQ(ProbeBundle::Value(report, stream), "/dev/null") << stream;
+  probe.Release(pid);
+}
+
 TEST(VelmProcessLaunch, DocumentsAloneAreOpenedWithTheApplication) {
   ProbeBundle probe("Docs", Versions("1.0", "1"));
   const std::string a = TestRoot() + "/probes/a b.txt", b = TestRoot() + "/probes/c.txt";

@@ -1,6 +1,7 @@
 #include "LinuxProcesses.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
@@ -106,8 +107,18 @@ int Spawn(const std::string& executable, const std::vector<std::string>& argumen
   ::posix_spawnattr_setsigmask(&attributes, &none);
   ::posix_spawnattr_setsigdefault(&attributes, &defaults);
   ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+  // Detached from this process's terminal and log: its standard streams are /dev/null.
+  posix_spawn_file_actions_t streams;
+  if (int err = ::posix_spawn_file_actions_init(&streams)) {
+    ::posix_spawnattr_destroy(&attributes);
+    return err;
+  }
+  ::posix_spawn_file_actions_addopen(&streams, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_addopen(&streams, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  ::posix_spawn_file_actions_addopen(&streams, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t child = 0;
-  int err = ::posix_spawn(&child, executable.c_str(), nullptr, &attributes, argv.data(), environ);
+  int err = ::posix_spawn(&child, executable.c_str(), &streams, &attributes, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&streams);
   ::posix_spawnattr_destroy(&attributes);
   if (err == 0 && pid) *pid = child;
   return err;

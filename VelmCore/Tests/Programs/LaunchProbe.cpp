@@ -1,6 +1,7 @@
 // A program the process tests lay out as a bundle and launch. It writes what it was
-// given and what it knows about itself to $VELM_PROBE_DIR/<pid>.args, then waits until
-// $VELM_PROBE_DIR/<pid>.go exists (at most 60 s) and exits.
+// given and what it knows about itself (its standard streams included) to
+// $VELM_PROBE_DIR/<pid>.args, then waits until $VELM_PROBE_DIR/<pid>.go exists (at most
+// 60 s) and exits.
 #include <unistd.h>
 
 #include <cstdio>
@@ -39,6 +40,11 @@ int main(int argc, char** argv) {
   const auto support = CFRef<CFURLRef>::Adopt(supportCopy);
   report += "kind0=" + Text(support ? CFURLGetString(support) : nullptr) + "\n";
   report += "main=" + std::to_string(VelmProcessGetMainThreadID() != 0) + "\n";
+  for (int fd = 0; fd <= 2; ++fd) {
+    char target[4096] = {};
+    const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+    report += "fd" + std::to_string(fd) + "=" + (length > 0 ? std::string(target, static_cast<size_t>(length)) : "closed") + "\n";
+  }
 
   {
     std::ofstream out(base + ".partial");
