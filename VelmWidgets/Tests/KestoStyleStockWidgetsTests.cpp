@@ -1,19 +1,23 @@
 // The style installed for the whole application, over the framework's widgets and Qt's
 // stock ones: size hints that fit the font and the contents and do not follow the current
 // height, a palette without Fusion's light defaults, an editable combo box's text and a
-// line edit's panel painted once, a visible active menu item, and a picture of every
-// widget in every state for each shipped accent, kept as test output.
+// line edit's panel painted once, a visible active menu item, a picture of every widget in
+// every state for each shipped accent, and a picture of a message box (the application's
+// icon, plain buttons), kept as test output.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,6 +39,7 @@
 #include "KestoLabel.h"
 #include "KestoLabeledComboWidget.h"
 #include "KestoLineEdit.h"
+#include "KestoMessageBox.h"
 #include "KestoSpinBox.h"
 #include "KestoStyle.h"
 #include "KestoStyleOptionLineEdit.h"
@@ -377,6 +382,44 @@ TEST_F(StockWidgetsUnderTheStyle, EveryWidgetInEveryStateForEachAccent) {
           << Kinds()[static_cast<size_t>(row - 1)].name;
     }
   }
+}
+
+TEST_F(StockWidgetsUnderTheStyle, MessageBoxShowsTheApplicationIconAndPlainButtons) {
+  const QIcon previous = QApplication::windowIcon();
+  const QColor mark(200, 30, 160);
+  QPixmap icon(128, 128);
+  icon.fill(mark);
+  QApplication::setWindowIcon(QIcon(icon));
+  // On a desktop whose theme puts icons on dialog buttons.
+  static_cast<KestoStyle*>(QApplication::style())->setBaseStyle(new VelmWidgetsTest::DesktopWithDialogButtonIcons());
+  {
+    KestoMessageBox box(QStringLiteral("Confirm Sign-Out"), QStringLiteral("Are You Sure You Want to Sign-Out?"),
+                        QMessageBox::Ok | QMessageBox::Cancel, nullptr, false);
+    box.setWindowModality(Qt::NonModal);  // shown, not run
+    box.show();
+    QApplication::processEvents();
+    const QImage picture = box.grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.save(OutputFolder() + QStringLiteral("/messagebox-blue.png")));
+
+    // The icon column holds the application's icon, not an empty space.
+    auto* iconLabel = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+    ASSERT_NE(iconLabel, nullptr);
+    ASSERT_TRUE(iconLabel->isVisible());
+    const QRect iconArea(iconLabel->mapTo(&box, QPoint(0, 0)), iconLabel->size());
+    const qreal ratio = picture.devicePixelRatio();
+    const QRect pixels(iconArea.topLeft() * ratio, iconArea.size() * ratio);
+    EXPECT_TRUE(VelmWidgetsTest::AreaHasRgb(picture, pixels, mark)) << "no application icon in the box";
+
+    // The dialog buttons carry their text only.
+    const QList<QAbstractButton*> buttons = box.buttons();
+    ASSERT_EQ(buttons.size(), 2);
+    for (const QAbstractButton* button : buttons) {
+      EXPECT_TRUE(button->icon().isNull()) << button->text().toStdString();
+    }
+    box.hide();
+  }
+  QApplication::setWindowIcon(previous);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "KestoColorPalette.h"
 #include "KestoStyleOptionSpinBox.h"
+#include "StylePainterTestSupport.h"
 #include "TestRoot.h"
 #include "WidgetsTestApp.h"
 
@@ -73,10 +74,14 @@ TEST_F(KestoStyleTest, StyleHints) {
       {QStyle::SH_EtchDisabledText, 0},          {QStyle::SH_DitherDisabledText, 0},
       {QStyle::SH_MenuBar_AltKeyNavigation, 0},  {QStyle::SH_ScrollBar_Transient, 0},
       {QStyle::SH_ListViewExpand_SelectMouseType, 3}, {QStyle::SH_ToolButton_PopupDelay, 300},
+      {QStyle::SH_DialogButtonBox_ButtonsHaveIcons, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(style.styleHint(c.hint), c.expected) << int(c.hint);
   std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
   EXPECT_EQ(style.styleHint(QStyle::SH_Menu_SubMenuPopupDelay), fusion->styleHint(QStyle::SH_Menu_SubMenuPopupDelay));
+  // Dialog buttons stay plain on a desktop whose theme puts icons on them.
+  style.setBaseStyle(new VelmWidgetsTest::DesktopWithDialogButtonIcons());
+  EXPECT_EQ(style.styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons), 0);
 }
 
 TEST_F(KestoStyleTest, PaletteTakesTheThemeColoursInEveryGroup) {

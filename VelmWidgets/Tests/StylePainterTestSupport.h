@@ -1,13 +1,16 @@
 #pragma once
 // Rendering for the painter and widget tests: transparent canvases, a canvas clipped to the
 // control's rectangle as a widget's paint event would be, a widget drawn alone, painted
-// bounds, and colour checks against the theme's state roles.
+// bounds, colour checks against the theme's state roles, and a base style that answers as
+// the desktops whose dialog buttons carry icons.
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QRect>
+#include <QStyleFactory>
 #include <QStyleOption>
 #include <QWidget>
 
@@ -21,6 +24,18 @@
 #include "WidgetsTestApp.h"
 
 namespace VelmWidgetsTest {
+
+// Fusion as a desktop theme that puts icons on dialog buttons makes it answer (the offscreen
+// platform's theme says no), for the style's base.
+class DesktopWithDialogButtonIcons : public QProxyStyle {
+ public:
+  DesktopWithDialogButtonIcons() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
 
 inline QImage Canvas(int width, int height, const QColor& fill = Qt::transparent) {
   QImage image(width, height, QImage::Format_ARGB32_Premultiplied);

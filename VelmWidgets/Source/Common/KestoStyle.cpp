@@ -607,7 +607,8 @@ int KestoStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWid
     case SH_EtchDisabledText:
     case SH_DitherDisabledText:
     case SH_MenuBar_AltKeyNavigation:
-    case SH_ScrollBar_Transient: return 0;
+    case SH_ScrollBar_Transient:
+    case SH_DialogButtonBox_ButtonsHaveIcons: return 0;
     case SH_ListViewExpand_SelectMouseType: return QEvent::MouseButtonRelease;
     case SH_ToolButton_PopupDelay: return 300;
     default: return QProxyStyle::styleHint(hint, option, widget, returnData);
