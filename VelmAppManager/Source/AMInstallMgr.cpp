@@ -4,14 +4,17 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaType>
 #include <QMutexLocker>
+#include <QSet>
 
 #include <vector>
 
 #include "AMCache.h"
 #include "AMDownloadMgr.h"
 #include "AMDownloadRec.h"
+#include "AMInstalled.h"
 #include "AMInstalledModel.h"
 #include "AMInstaller.h"
 #include "AMProduct.h"
@@ -36,6 +39,13 @@ QString InstallerPath(const VelmAppMgrAPI::t_Product& record) {
   VelmQtPath path;
   AMCache::sharedInstance()->createPath(InstallerKey(record), path);
   return path.platformSpecificPath();
+}
+
+// Removes the folder the record's installer was unpacked into; true when it is gone.
+bool RemoveUnpackFolder(const VelmAppMgrAPI::t_Product& record) {
+  const QString unpacked = AMInstaller::unpackFolder(InstallerPath(record));
+  if (!QFileInfo(unpacked).isAbsolute()) return true;  // no cache folder yet
+  return AMInstaller::removeTree(unpacked);
 }
 
 // Cancels a download taken from a record and drops the record's reference on it.
@@ -273,9 +283,56 @@ bool AMInstallMgr::sleepUnlessStopped(int ms) {
 
 void AMInstallMgr::run() {
   while (!stopping()) {
+    // Once per run, as soon as the catalogue tells which builds are installed.
+    if (!fCacheCleaned && AMProductModel::sharedInstance()->loaded() &&
+        !AMCache::sharedInstance()->folder().isEmpty()) {
+      fCacheCleaned = true;
+      cleanCache();
+    }
     fNextDueMs = fIdleWaitMs.load();
     if (!pass()) idleWait(fNextDueMs);
   }
+}
+
+int AMInstallMgr::cleanCache() {
+  const VelmQtPath folder = AMCache::sharedInstance()->folder();
+  if (folder.isEmpty()) return 0;
+  const QString cache = folder.platformSpecificPath();
+  if (!QFileInfo(cache).isAbsolute()) return 0;
+
+  // The installers of records under way are theirs, and so are their unpack folders.
+  QSet<QString> busy;
+  {
+    QMutexLocker list(&fListLock);
+    for (const CoreRef<StateRec>& rec : fRecords) {
+      QMutexLocker lock(&rec->lock);
+      if (UnderWay(rec->state)) busy.insert(InstallerKey(rec->record));
+    }
+  }
+  QStringList doomed;
+  const QStringList unpacked =
+      QDir(cache).entryList({QStringLiteral("*.temp")}, QDir::AllEntries | QDir::System | QDir::Hidden);
+  for (const QString& name : unpacked) {
+    if (!busy.contains(name.chopped(5))) doomed << name;
+  }
+  AMProductModel* catalogue = AMProductModel::sharedInstance();
+  for (const CoreRef<AMProduct>& product : catalogue->productsCopy()) {
+    const VelmAppMgrAPI::t_Product record = catalogue->productRecord(product.get());
+    const QString key = InstallerKey(record);
+    if (busy.contains(key) || !AMCache::isValidKey(key) || !QFileInfo::exists(cache + u'/' + key)) continue;
+    const CoreRef<AMInstalled> entry = installed()->getEntryCopy(record.name, product->year);
+    if (entry && entry->build >= AMProductModel::getBuildFromProduct(record)) doomed << key;
+  }
+  int removed = 0;
+  for (const QString& name : doomed) {
+    if (AMInstaller::removeTree(cache + u'/' + name)) {
+      ++removed;
+    } else {
+      VelmLogUTF8("Could not remove %s from the cache.\n", name.toUtf8().constData());
+    }
+  }
+  if (removed > 0) VelmLogUTF8("Removed %d entries that no installation needs from the cache.\n", removed);
+  return removed;
 }
 
 bool AMInstallMgr::pass() {
@@ -617,6 +674,7 @@ bool AMInstallMgr::handleCleanup(StateRec* rec) {
   VELM_TRAIL(installed()->discover(rec->record.name, year, found));
   if (!found) {
     logLine(rec, "After install, could not find the installed location for %s.\n");
+    if (!RemoveUnpackFolder(rec->record)) logLine(rec, "Could not remove the unpacked installer of %s.\n");
     {
       QMutexLocker lock(&rec->lock);
       setState(rec, kInstallFailed, kErrNotConfirmed);
@@ -644,10 +702,7 @@ bool AMInstallMgr::handleCleanup(StateRec* rec) {
   bool cached = false;
   AMCache::sharedInstance()->exists(key, cached);
   bool removed = !cached || VELM_TRAIL(AMCache::sharedInstance()->remove(key)) == kVelmNoErr;
-  const QString unpacked = InstallerPath(rec->record) + QStringLiteral(".temp");
-  if (!unpacked.startsWith(QStringLiteral(".temp")) && QFile::exists(unpacked)) {
-    removed = QDir(unpacked).removeRecursively() && removed;
-  }
+  removed = RemoveUnpackFolder(rec->record) && removed;
   if (!removed) {
     wake();
     emit progress(product);

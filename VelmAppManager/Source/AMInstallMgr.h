@@ -147,6 +147,12 @@ class AMInstallMgr : public QThread {
   // pass checks the stop flag, so this returns promptly.
   void shutdown();
 
+  // Gives back the space of work that is over: every unpack folder ("<installer>.temp")
+  // and the cached installers of catalogue products installed at their catalogue build,
+  // except those of records under way. The thread runs it once, when the catalogue has
+  // loaded and the cache has its folder. The number of entries removed.
+  int cleanCache();
+
   // Settings for tests: the unit of the retry delays (1000 ms: 1, 2, 4, 8 s), the longest
   // idle wait between passes (1000 ms), how long an uninstall waits for the product to
   // quit (10000 ms) and how long a started installer or uninstaller runs before it is
@@ -220,6 +226,7 @@ class AMInstallMgr : public QThread {
   std::atomic<int> fInstallerSettleMs{1000};
 
   int fNextDueMs = 1000;  // install thread only: the longest wait after this pass
+  bool fCacheCleaned = false;  // install thread only
 
   QMutex fListLock;
   std::list<CoreRef<StateRec>> fRecords;  // in creation order

@@ -58,15 +58,16 @@ int Run(const QString& program, const QStringList& arguments, int timeoutMs) {
 
 QByteArray Utf8(const QString& text) { return text.toUtf8(); }
 
-// Removes path and everything under it; a link is removed, never followed.
-bool RemoveTree(const QString& path) {
+}  // namespace
+
+bool AMInstaller::removeTree(const QString& path) {
   const QFileInfo info(path);
   if (!info.exists() && !info.isSymLink()) return true;
   if (info.isSymLink() || !info.isDir()) return QFile::remove(path);
   return QDir(path).removeRecursively();
 }
 
-}  // namespace
+QString AMInstaller::unpackFolder(const QString& archive) { return archive + QStringLiteral(".temp"); }
 
 int AMInstaller::install(const QString& url, const QString& archive, const QString& catalogueName, Result& result) {
   QString installer;
@@ -89,6 +90,9 @@ int AMInstaller::install(const QString& url, const QString& archive, const QStri
   qint64 pid = 0;
   if (startInstaller(installer, pid) != kVelmNoErr) {
     result.error = kErrLaunch;
+    // Nothing runs from what was unpacked: it goes.
+    const QString unpacked = unpackFolder(archive);
+    if (!removeTree(unpacked)) VelmLogUTF8("Could not remove %s.\n", Utf8(unpacked).constData());
     return VELM_TRAIL(kVelmErrCannotOperate);
   }
   result.pid = pid;
@@ -97,14 +101,18 @@ int AMInstaller::install(const QString& url, const QString& archive, const QStri
 
 int AMInstaller::unzip(const QString& archive, QString& app) {
   app.clear();
-  const QString folder = archive + QStringLiteral(".temp");
+  const QString folder = unpackFolder(archive);
   // What an earlier unpack left there must not be taken for this archive's bundle.
-  if (!RemoveTree(folder)) return VELM_TRAIL(kVelmErrCannotOperate);
+  if (!removeTree(folder)) return VELM_TRAIL(kVelmErrCannotOperate);
   const CoreRef<CUnZipArchive> zip = CoreRef<CUnZipArchive>::Adopt(new CUnZipArchive());
   const bool opened = zip->openArchive(CF(archive).get());
   const int status = opened ? zip->unzipArchive(CF(folder).get()) : -103;
   zip->closeArchive();
-  if (status != 0) return VELM_TRAIL(kVelmErrCannotOperate);
+  if (status != 0) {
+    // A partial tree (a full disk, a refused entry) would only hold the space.
+    removeTree(folder);
+    return VELM_TRAIL(kVelmErrCannotOperate);
+  }
 
   QStringList apps;
   QDirIterator walk(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDirIterator::Subdirectories);

@@ -35,11 +35,17 @@ class AMInstaller {
   };
 
   // Prepares the cached installer (a ".zip" or ".dmg" URL, case ignored; anything else
-  // 1001) and starts it. 0 with result.pid set, or a status with result.error set.
+  // 1001) and starts it. 0 with result.pid set, or a status with result.error set; a
+  // failure leaves no unpack folder behind.
   static int install(const QString& url, const QString& archive, const QString& catalogueName, Result& result);
   // Unpacks archive into "<archive>.temp" (emptied first, left in place); app is the first ".app"
-  // folder found there (sorted walk), empty when none.
+  // folder found there (sorted walk), empty when none. A failed unpack removes its partial tree.
   static int unzip(const QString& archive, QString& app);
+  // The folder unzip unpacks archive into.
+  static QString unpackFolder(const QString& archive);
+  // Removes path and everything under it (a link is removed, never followed); true when
+  // nothing is left there.
+  static bool removeTree(const QString& path);
   // Attaches the image and finds "<volumes>/<name>/<name>.pkg"; 1003 when the tool fails
   // or the volume or package does not appear.
   static int mountDMG(const QString& image, const QString& catalogueName, QString& mountPath, QString& pkg);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -177,6 +178,59 @@ TEST_F(AMInstallRoad, ManagersOwnEntryIsNeverAskedToQuitAndIsConfirmedWithYearZe
   EXPECT_TRUE(AMInstaller::isInstallerRunning(running)) << "no quit request went to the manager";
 }
 
+// Bytes of the files under folder.
+qint64 FolderBytes(const QString& folder) {
+  qint64 bytes = 0;
+  QDirIterator walk(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (walk.hasNext()) bytes += QFileInfo(walk.next()).size();
+  return bytes;
+}
+
+bool Fill(const QString& file, qint64 bytes) {
+  return QDir().mkpath(QFileInfo(file).path()) &&
+         VelmTest::WriteFile(file.toStdString(), std::string(static_cast<size_t>(bytes), 'x'));
+}
+
+TEST_F(AMInstallRoad, StartUpGivesBackTheSpaceOfWorkThatIsOver) {
+  AMProduct* installed = Product(kQuorvane);
+  AMProduct* notInstalled = Product("Velm Jastrone 2024");
+  ASSERT_NE(installed, nullptr);
+  ASSERT_NE(notInstalled, nullptr);
+  ASSERT_EQ(Install(installed), Mgr::kInstallDone);
+
+  // What a kill during the cleanup and failed unpacks leave behind, beside what stays.
+  constexpr qint64 kMiB = 1024 * 1024;
+  const QString cache = AMCache::sharedInstance()->folder().platformSpecificPath();
+  struct {
+    QString file;
+    qint64 bytes;
+    bool stays;
+  } entries[] = {
+      {CacheFile(installed), 3 * kMiB, false},  // the installer of the build that is installed
+      {CacheFile(installed) + ".temp/Setup/Installer.app/Contents/MacOS/Installer", 2 * kMiB, false},
+      {CacheFile(notInstalled) + ".temp/Partial.app/Contents/Resources/part", kMiB, false},
+      {CacheFile(notInstalled), kMiB, true},  // the next try needs no download
+      {cache + "/icon-key", 4096, true},
+  };
+  qint64 freed = 0;
+  for (const auto& entry : entries) {
+    ASSERT_TRUE(Fill(entry.file, entry.bytes)) << entry.file.toStdString();
+    if (!entry.stays) freed += entry.bytes;
+  }
+  const qint64 before = FolderBytes(cache);
+
+  AMInstallMgr engine;  // a second start of the engine, with the catalogue loaded
+  engine.setIdleWaitMs(50);
+  ASSERT_EQ(engine.initialize(fFolder), 0);
+  EXPECT_TRUE(WaitUntil([&] { return FolderBytes(cache) == before - freed; }))
+      << FolderBytes(cache) << " bytes, expected " << before - freed;
+  for (const auto& entry : entries) EXPECT_EQ(QFileInfo::exists(entry.file), entry.stays) << entry.file.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(CacheFile(installed) + ".temp"));
+  EXPECT_FALSE(QFileInfo::exists(CacheFile(notInstalled) + ".temp"));
+  EXPECT_EQ(engine.cleanCache(), 0) << "nothing more to give back";
+  engine.shutdown();
+}
+
 // The engine over the mock's catalogue of faulty products.
 class FaultCatalogueTest : public InstallEngineTest {
  protected:
@@ -338,6 +392,7 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
     EXPECT_TRUE(WaitUntil([&] { return RequestsFor(installer) > c.downloads; }));
     EXPECT_TRUE(WaitForState(product, Mgr::kInstallFailed));
   }
+  EXPECT_FALSE(QFileInfo::exists(CacheFile(product) + ".temp")) << "no unpack folder stays after the work";
   if (c.error == Mgr::kErrMount) {
     EXPECT_NE(fLog.All().find("Disk images cannot be opened here"), std::string::npos);
   }

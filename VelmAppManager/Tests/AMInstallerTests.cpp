@@ -164,6 +164,7 @@ TEST_F(AMInstallerTest, UnusableInstallersFailWithTheirCodes) {
     EXPECT_EQ(AMInstaller::install(c.url, c.archive, "Velm Brastic", result), c.status) << c.url;
     EXPECT_EQ(result.error, c.error) << c.url << " " << c.archive.toStdString();
     EXPECT_EQ(result.pid, 0);
+    EXPECT_FALSE(QFileInfo::exists(c.archive + ".temp")) << "a failure leaves no unpack folder: " << c.url;
   }
   EXPECT_FALSE(QFileInfo::exists(cache + "/escaped.app")) << "nothing written outside the unpack folder";
 }
