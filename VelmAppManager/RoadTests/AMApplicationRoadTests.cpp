@@ -5,6 +5,8 @@
 
 #include <signal.h>
 
+#include <QFileInfo>
+
 #include <functional>
 #include <iostream>
 
@@ -195,7 +197,7 @@ const LaunchCase kLaunchCases[] = {
        EXPECT_GE(offline, 0) << overlays.join(u'|').toStdString();
        EXPECT_GT(loading, offline) << overlays.join(u'|').toStdString() << "\n" << root.ReadLog();
      }},
-    {"QuitEventClosesTheWindowWithoutEndingTheProcess", NoPrepare, {},
+    {"QuitEventClosesTheWindowWithoutEndingTheProcess", NoPrepare, {{"VELM_DRIVER_TRAY", "1"}},
      [](Root&, App& app) {
        app.SignIn(false);
        app.Must({{"cmd", "section"}, {"section", 2}});
@@ -228,7 +230,7 @@ const LaunchCase kLaunchCases[] = {
        EXPECT_TRUE(file.contains(QStringLiteral("Beenden")));
        EXPECT_TRUE(state.value("editMenu").toArray().contains(QStringLiteral("Sprache")));
      }},
-    {"TrayActivationRestoresAndRebuildsHalfASecondLater", NoPrepare, {},
+    {"TrayActivationRestoresAndRebuildsHalfASecondLater", NoPrepare, {{"VELM_DRIVER_TRAY", "1"}},
      [](Root&, App& app) {
        app.SignIn(false);
        app.Must({{"cmd", "section"}, {"section", 2}});
@@ -239,6 +241,16 @@ const LaunchCase kLaunchCases[] = {
        EXPECT_TRUE(restored.value("visible").toBool());
        EXPECT_TRUE(restored.value("bringToFrontTimer").toBool());
        EXPECT_TRUE(WaitFor([&] { return RequestCount("/api/products") > before; })) << "no rebuild";
+     }},
+    {"ConfirmSignOutShowsTheApplicationIconAndPlainButtons", NoPrepare, {},
+     [](Root&, App& app) {
+       app.SignIn(false);
+       const QJsonObject box = app.Must(Cmd("confirmSignOut"));
+       EXPECT_EQ(box.value("title").toString(), QStringLiteral("Confirm Sign-Out"));
+       EXPECT_TRUE(box.value("icon").toBool()) << "an empty icon column";
+       EXPECT_EQ(box.value("buttonIcons").toInt(), 0);
+       app.Must({{"cmd", "messageBox"}, {"button", "Cancel"}});
+       EXPECT_FALSE(app.Must(Cmd("state")).value("signInDialog").toBool()) << "Cancel signed out";
      }},
     {"SignOutBringsTheSignInBackAndSigningInRebuildsTheSections", NoPrepare, {},
      [](Root& root, App& app) {
@@ -290,13 +302,30 @@ const LaunchCase kLaunchCases[] = {
        EXPECT_FALSE(state.value("consentDialog").toBool());
        EXPECT_FALSE(state.value("signInDialog").toBool());
      }},
-    {"MinimizeStartsInTheTrayAndATrayClickBringsTheWindow", NoPrepare, {},
+    {"MinimizeStartsInTheTrayAndATrayClickBringsTheWindow", NoPrepare, {{"VELM_DRIVER_TRAY", "1"}},
      [](Root&, App& app) {
        app.SignIn(false);  // the sign-in still asks
        const QJsonObject started = app.Must({{"cmd", "section"}, {"section", 2}});
        EXPECT_FALSE(started.value("visible").toBool());
        const QJsonObject restored = app.Must(Cmd("tray"));
        EXPECT_TRUE(restored.value("visible").toBool());
+     },
+     {"-minimize"}},
+    {"WithoutATrayMinimizeShowsTheWindowAndClosingQuitsWithInstalledDbSaved", NoPrepare, {},
+     [](Root& root, App& app) {
+       app.SignIn(false);
+       const QJsonObject started = app.Must({{"cmd", "section"}, {"section", 2}});
+       EXPECT_TRUE(started.value("visible").toBool()) << "nothing would bring a window in no tray back";
+       app.Must(Cmd("available"));
+       app.Must({{"cmd", "install"}, {"name", kProduct}});
+       ASSERT_TRUE(VelmTest::WriteFile(root.InstalledDb(), "{\"version\": 1, \"installed\": []}\n"));
+       app.Must(Cmd("close"));
+       EXPECT_EQ(app.WaitExit(), 0);
+       EXPECT_EQ(InstalledEntries(root.InstalledDb()).count(kProduct), 1u) << "not saved at quit";
+       const std::string log = root.ReadLog();
+       for (const char* line : {"Shutting down the install manager.", "Shutting down the downloader."}) {
+         EXPECT_NE(log.find(line), std::string::npos) << line;
+       }
      },
      {"-minimize"}},
     // What a user sees of failures.
@@ -333,6 +362,66 @@ const LaunchCase kLaunchCases[] = {
        EXPECT_EQ(answer.value("message").toString(), QStringLiteral("The sign-in service was not found (HTTP 404)."));
      }},
 };
+
+// -- one instance per session ---------------------------------------------------------
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(AMApplicationInstance, ASecondStartShowsTheRunningWindowAndEnds) {
+  ASSERT_NE(Mock(), nullptr);
+  ASSERT_TRUE(Mock()->ClearFaults());
+  Root root("second-start");
+  root.UseMock(true);
+  App first;
+  ASSERT_TRUE(first.Start(root, {{"VELM_DRIVER_TRAY", "1"}}));
+  first.SignIn(false);
+  first.Must({{"cmd", "section"}, {"section", 2}});
+  const QJsonObject closed = first.Must(Cmd("quitEvent"));  // into the tray
+  ASSERT_FALSE(closed.value("visible").toBool());
+
+  EXPECT_EQ(RunProgram(root, {}, kExitSeconds), 0);
+  const QJsonObject shown = first.Must(Cmd("state"));
+  EXPECT_TRUE(shown.value("visible").toBool()) << "the running one was not asked to show its window";
+  const std::string log = root.ReadLog();
+  EXPECT_EQ(Occurrences(log, "Starting build: "), 1u) << "a second application started";
+  EXPECT_EQ(Occurrences(log, "Another start of the application asked for the window."), 1u);
+
+  // The first still ends as usual, and a start after it runs.
+  first.Must({{"cmd", "action"}, {"name", "mExitAction"}});
+  EXPECT_EQ(first.WaitExit(), 0);
+  App next;
+  ASSERT_TRUE(next.Start(root));
+  EXPECT_TRUE(next.Must(Cmd("state")).value("window").toBool());
+}
+
+TEST(AMApplicationInstance, AKilledInstanceLeavesNoLockThatBlocksTheNextStart) {
+  ASSERT_NE(Mock(), nullptr);
+  ASSERT_TRUE(Mock()->ClearFaults());
+  Root root("killed-instance");
+  root.UseMock(true);
+  {
+    App killed;
+    ASSERT_TRUE(killed.Start(root));
+    killed.SignIn(false);
+    killed.Kill();
+  }
+  // Its lock and socket files stay behind.
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(root.Path() + "/runtime/VelmAppManager.lock")));
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(root.Path() + "/runtime/VelmAppManager.socket")));
+
+  App next;
+  ASSERT_TRUE(next.Start(root)) << "the stale lock blocked the start";
+  const QJsonObject state = next.Must({{"cmd", "section"}, {"section", 2}});
+  EXPECT_TRUE(state.value("window").toBool());
+  EXPECT_FALSE(state.value("signInDialog").toBool());
+  // The new holder answers on the socket the killed one left.
+  EXPECT_EQ(RunProgram(root, {}, kExitSeconds), 0);
+  EXPECT_NE(root.ReadLog().find("Another start of the application asked for the window."), std::string::npos);
+}
 
 class AMApplicationLaunch : public ::testing::TestWithParam<LaunchCase> {};
 

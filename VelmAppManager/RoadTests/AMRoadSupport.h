@@ -115,6 +115,20 @@ class App {
   // Starts the driver in the root; true once it reported ready.
   bool Start(const Root& root, std::map<std::string, std::string> extraEnv = {},
              std::vector<std::string> args = {}) {
+    std::vector<std::string> entries = Environment(root, extraEnv);
+    std::vector<char*> envp;
+    for (std::string& entry : entries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    args.insert(args.begin(), VELM_APPMGR_DRIVER);
+    fPid = VelmTest::SpawnOnSocketPair(args, envp.data(), &fControl);
+    if (fPid < 0) return false;
+    const QJsonObject ready = ReadObject(kAnswerSeconds);
+    return ready.value(QStringLiteral("ready")).toBool();
+  }
+
+  // The environment of a run in the root: this process's, with HOME and every XDG folder
+  // in the root, offscreen, and the mock's trust.
+  static std::vector<std::string> Environment(const Root& root, const std::map<std::string, std::string>& extraEnv) {
     const std::string base = root.Path();
     std::map<std::string, std::string> env = {
         {"HOME", base + "/home"},
@@ -140,14 +154,7 @@ class App {
       if (env.count(entry.substr(0, entry.find('='))) == 0) entries.push_back(entry);
     }
     for (const auto& [key, value] : env) entries.push_back(key + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& entry : entries) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    args.insert(args.begin(), VELM_APPMGR_DRIVER);
-    fPid = VelmTest::SpawnOnSocketPair(args, envp.data(), &fControl);
-    if (fPid < 0) return false;
-    const QJsonObject ready = ReadObject(kAnswerSeconds);
-    return ready.value(QStringLiteral("ready")).toBool();
+    return entries;
   }
 
   pid_t Pid() const { return fPid; }
@@ -258,6 +265,29 @@ inline std::map<std::string, QJsonObject> InstalledEntries(const std::string& pa
     entries[value.toObject().value(QStringLiteral("name")).toString().toStdString()] = value.toObject();
   }
   return entries;
+}
+
+// Runs the program itself (not the driver) in the root with the arguments; its exit status,
+// or -1 when it did not end within the time (it is killed then).
+inline int RunProgram(const Root& root, std::vector<std::string> args, double seconds) {
+  std::vector<std::string> entries = App::Environment(root, {});
+  std::vector<char*> envp;
+  for (std::string& entry : entries) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  args.insert(args.begin(), VELM_APPMGR_PROGRAM);
+  const pid_t pid = VelmTest::SpawnChild(args, envp.data(), -1, -1);
+  if (pid < 0) return -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 inline size_t RequestCount(const std::string& path) {

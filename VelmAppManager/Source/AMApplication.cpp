@@ -23,6 +23,7 @@
 #include "AMProductDB.h"
 #include "AMProductModel.h"
 #include "AMSettings.h"
+#include "AMSingleInstance.h"
 #include <CoreFoundation/CFRef.h>
 #include "KestoFont.h"
 #include "KestoStyle.h"
@@ -161,6 +162,7 @@ int AMApplication::run() {
   }
   checkupAutomaticStartup();
   watchTermination();
+  AMSingleInstance::sharedInstance()->listen(this, [this] { onShowRequested(); });
   postEvent(this, new VelmAppDidFinishLaunchingEvent(fMainWindow.get()), Qt::HighEventPriority);
 
   const int exitCode = exec();
@@ -311,8 +313,9 @@ bool AMApplication::event(QEvent* e) {
     return QApplication::event(e);
   }
   if (type == VelmAppDidFinishLaunchingEvent::kEventType && fMainWindow) {
-    // Started with "-minimize" (the autostart entry), the window stays in the tray.
-    if (!fMinimize) {
+    // Started with "-minimize" (the autostart entry), the window stays in the tray; without
+    // a tray it shows, as a window closed there would leave nothing on screen.
+    if (!fMinimize || !fMainWindow->hasTray()) {
       fMainWindow->show();
       QApplication::setActiveWindow(fMainWindow.get());
     }
@@ -361,6 +364,17 @@ void AMApplication::quitAppMgr() {
 }
 
 void AMApplication::shutdown() { AMCloudAPI::sharedInstance()->shutdown(); }
+
+void AMApplication::onShowRequested() {
+  VelmLogUTF8("Another start of the application asked for the window.\n");
+  if (!fMainWindow) return;
+  fMainWindow->restoreMainWindow();
+  // A dialog of the launch sequence (agreement, sign-in) stays in front of the window.
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    modal->raise();
+    modal->activateWindow();
+  }
+}
 
 void AMApplication::watchTermination() {
   connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { onTerminationRequested(); },

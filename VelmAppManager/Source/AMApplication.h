@@ -4,7 +4,8 @@
 // client, download manager), builds the main window, posts the launch-finished event and
 // runs the event loop; at the loop's end it saves Installed.db and stops the install and
 // download engines. It turns Qt's quit, the frameworks' custom events, the desktop's
-// log-out request and SIGTERM/SIGHUP/SIGINT into window actions.
+// log-out request and SIGTERM/SIGHUP/SIGINT into window actions. A later start of the
+// application in the same session asks it to show its window (AMSingleInstance).
 //
 // Threads: GUI thread only. Signals reach it through a self-pipe read by a socket notifier.
 #include <QApplication>
@@ -80,6 +81,8 @@ class AMApplication : public QApplication {
   // like the log-out notification does.
   void watchTermination();
   void onTerminationRequested();
+  // Another start asked for the window: restored and brought to the front.
+  void onShowRequested();
 
   std::unique_ptr<AMMainWindow> fMainWindow;
   bool fMinimize = false;

@@ -78,6 +78,8 @@ std::function<Qt::KeyboardModifiers()> AMMainWindow::sKeyboardModifiers = [] {
   return QGuiApplication::keyboardModifiers();
 };
 
+std::function<bool()> AMMainWindow::sTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+
 AMMainWindow::AMMainWindow() : KestoMainWindow(nullptr), fUi(std::make_unique<Ui_AMMainWindow>()) {
   fUi->setupUi(this);
   setObjectName(QStringLiteral("AMMainWindow"));  // over the base class's name
@@ -147,6 +149,8 @@ int AMMainWindow::setupUI(bool minimise) {
   fUi->mVelmLogo->setPixmap(logoPixmap.scaled(logoPixmap.size().boundedTo(QSize(48, 48) * logoPixmap.devicePixelRatio()),
                                               Qt::KeepAspectRatio, Qt::SmoothTransformation));
   setWindowIcon(QIcon(QPixmap::fromImage(logo)));
+  // The application's icon too: message boxes and the toolbox's dialogs draw it.
+  QGuiApplication::setWindowIcon(windowIcon());
 
   logStep("Step 7.\n");
   fTrayPixmap = QPixmap::fromImage(loadImage(":/VelmAppManager/AMBadgeLight.png", "Tray pixmap is missing.\n"));
@@ -206,7 +210,7 @@ int AMMainWindow::setupUI(bool minimise) {
   logStep("Step 14.\n");
   // The tray keeps the process reachable; a closed window does not end it.
   QGuiApplication::setQuitOnLastWindowClosed(false);
-  if (minimise) close();
+  if (minimise && hasTray()) close();
   return kVelmNoErr;
 }
 
@@ -494,17 +498,14 @@ void AMMainWindow::restoreMainWindow() {
 }
 
 void AMMainWindow::closeEvent(QCloseEvent* e) {
+  // Without a tray nothing would bring a closed window back: the application quits.
+  if (!hasTray()) aboutToQuit();
   if (fQuitting) {
     KestoMainWindow::closeEvent(e);
     QCoreApplication::quit();
     return;
   }
-  // Into the tray when there is one; otherwise minimised, so the window stays in reach.
-  if (fTrayIcon && QSystemTrayIcon::isSystemTrayAvailable()) {
-    hide();
-  } else {
-    setWindowState(windowState() | Qt::WindowMinimized);
-  }
+  hide();  // into the tray
   e->ignore();
 }
 

@@ -5,7 +5,8 @@
 // sign-in, analytics, first model build), rebuilds the models on sign-in, Refresh, the
 // network's return and a restore from the tray, shows the loading, offline or failure
 // overlay over the contents list, and keeps the process alive in the tray when closed:
-// only a set quitting flag lets a close end the application.
+// only a set quitting flag lets a close end the application. Where the desktop has no
+// tray, a closed window would leave nothing on screen: there closing quits, as File > Exit.
 //
 // Threads: GUI thread only. The cloud client's re-authentication callback may run on a
 // pool thread and only queues onLogin; the contents list's loading signals and the install
@@ -38,6 +39,8 @@ class AMMainWindow : public KestoMainWindow {
 
   // Where the launch sequence reads the keyboard modifiers (tests replace it).
   static std::function<Qt::KeyboardModifiers()> sKeyboardModifiers;
+  // Whether the desktop has a tray (QSystemTrayIcon::isSystemTrayAvailable; tests replace it).
+  static std::function<bool()> sTrayAvailable;
 
   AMMainWindow();
   ~AMMainWindow() override;
@@ -65,6 +68,8 @@ class AMMainWindow : public KestoMainWindow {
   void runSystemCheck();
 
   QSystemTrayIcon* trayIcon() const { return fTrayIcon; }
+  // Whether the window has a tray icon that the desktop shows.
+  bool hasTray() const { return fTrayIcon && sTrayAvailable(); }
   // Whether the tray shows the notify badge.
   bool trayShowsNotify() const { return fTrayNotify; }
   AMMenuBar* menu() const { return fMenuBar.get(); }

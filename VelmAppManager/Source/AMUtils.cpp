@@ -6,6 +6,10 @@
 
 #include <CoreFoundation/CFRef.h>
 
+#include <cstdio>
+
+#include "AMSingleInstance.h"
+
 #include "KestoMessageBox.h"
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmFileMgr.h"
@@ -166,7 +170,15 @@ void AMUtils::cleanupImage(void* data) {
 
 void AMUtils::VelmLogQString(const QString& text) { VelmLogUTF8("%s", text.toUtf8().constData()); }
 
-bool AMUtils::isAppAlreadyRunning() { return false; }
+bool AMUtils::isAppAlreadyRunning() {
+  AMSingleInstance* instance = AMSingleInstance::sharedInstance();
+  if (instance->acquire() != AMSingleInstance::Start::kRunning) return false;
+  if (instance->askRunningToShow(kShowTimeoutMs)) return true;
+  // The running one ended meanwhile: this process starts in its place.
+  if (instance->holdsLock()) return false;
+  std::fprintf(stderr, "The running application manager did not answer.\n");
+  return true;
+}
 
 void AMUtils::runSystemCheckThread() {}
 

@@ -47,7 +47,11 @@ class AMUtils {
   // Writes the text to the log as text, not as a format.
   static void VelmLogQString(const QString& text);
 
-  static bool isAppAlreadyRunning();  // false
+  // Whether another application manager runs in this user session (AMSingleInstance);
+  // when it does, it has been asked to show its window (waiting up to kShowTimeoutMs).
+  // False also when this process now holds the lock, or runs unguarded.
+  static bool isAppAlreadyRunning();
+  static constexpr int kShowTimeoutMs = 20000;
   static void runSystemCheckThread();  // nothing to check here
   static int win32Launch(const VelmQtPath& executable);  // 1025: not on this platform
 

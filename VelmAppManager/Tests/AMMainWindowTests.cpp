@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTranslator>
@@ -18,6 +19,8 @@
 #include "AMMenuBar.h"
 #include "KestoButton.h"
 #include "KestoMenuBar.h"
+#include "KestoMessageBox.h"
+#include "StylePainterTestSupport.h"
 
 namespace {
 
@@ -150,20 +153,64 @@ TEST_F(AMMainWindowTest, LanguageMenuChecksTheStoredLanguageOnly) {
   AMCloudTest::Settings()->setLanguage(QLocale::English, false);
 }
 
-TEST_F(AMMainWindowTest, CloseKeepsTheWindowUnlessQuitting) {
+// The desktop's tray as a test chooses it, and the real answer back at the end.
+class TrayAvailable {
+ public:
+  explicit TrayAvailable(bool available) { AMMainWindow::sTrayAvailable = [available] { return available; }; }
+  ~TrayAvailable() { AMMainWindow::sTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); }; }
+};
+
+TEST_F(AMMainWindowTest, WithATrayCloseKeepsTheWindowUnlessQuitting) {
+  TrayAvailable tray(true);
   AMMainWindow window;
   ASSERT_EQ(window.setupUI(false), 0);
   window.show();
   QCloseEvent keep;
   QCoreApplication::sendEvent(&window, &keep);
   EXPECT_FALSE(keep.isAccepted());
-  EXPECT_TRUE(window.isHidden() || window.isMinimized());
+  EXPECT_TRUE(window.isHidden());
+  EXPECT_FALSE(window.quitting());
 
   window.aboutToQuit();
   EXPECT_TRUE(window.quitting());
   QCloseEvent really;
   QCoreApplication::sendEvent(&window, &really);
   EXPECT_TRUE(really.isAccepted());
+}
+
+TEST_F(AMMainWindowTest, WithoutATrayClosingQuits) {
+  TrayAvailable tray(false);
+  AMMainWindow window;
+  ASSERT_EQ(window.setupUI(false), 0);
+  EXPECT_FALSE(window.hasTray());
+  window.show();
+  QCloseEvent close;
+  QCoreApplication::sendEvent(&window, &close);
+  EXPECT_TRUE(close.isAccepted()) << "nothing would bring a hidden window back";
+  EXPECT_TRUE(window.quitting());
+}
+
+TEST_F(AMMainWindowTest, MinimiseClosesIntoTheTrayOnlyWhenThereIsOne) {
+  for (const bool available : {true, false}) {
+    SCOPED_TRACE(available);
+    TrayAvailable tray(available);
+    AMMainWindow window;
+    ASSERT_EQ(window.setupUI(true), 0);
+    EXPECT_FALSE(window.quitting()) << "a minimised start never quits";
+  }
+}
+
+TEST_F(AMMainWindowTest, TheWindowIconIsTheApplicationsIconThatMessageBoxesShow) {
+  QGuiApplication::setWindowIcon(QIcon());
+  AMMainWindow window;
+  ASSERT_EQ(window.setupUI(false), 0);
+  ASSERT_FALSE(window.windowIcon().isNull());
+  EXPECT_EQ(QGuiApplication::windowIcon().cacheKey(), window.windowIcon().cacheKey());
+  // "Restart?" and "Confirm Sign-Out" draw it in their icon column.
+  KestoMessageBox box(QStringLiteral("Restart?"), QStringLiteral("Text"), QMessageBox::Ok, &window, false);
+  const QImage icon = box.iconPixmap().toImage();
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_TRUE(VelmWidgetsTest::PaintedBounds(icon).isValid()) << "an empty icon column";
 }
 
 }  // namespace

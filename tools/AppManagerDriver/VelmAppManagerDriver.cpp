@@ -8,7 +8,9 @@
 // runs. What the application itself prints goes to standard error.
 //
 // Environment: VELM_DRIVER_ROUTE_TABLE names a route-table file that decides whether the
-// network is reachable (the tests write it); VELM_DRIVER_SHIFT=1 holds Shift at launch.
+// network is reachable (the tests write it); VELM_DRIVER_SHIFT=1 holds Shift at launch;
+// VELM_DRIVER_TRAY=1 makes the window behave as with a tray host (the offscreen platform
+// has none). As the program, a second start in the session shows the first and ends.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -50,6 +52,7 @@
 #include "AMProductModel.h"
 #include "AMSignInDlg.h"
 #include "AMUpdateEntry.h"
+#include "AMUtils.h"
 #include "KestoButton.h"
 #include "VelmDpiUtils.h"
 #include "VelmQuitEvent.h"
@@ -752,6 +755,51 @@ class Driver : public QObject {
         return true;
       };
     }
+    if (cmd == QLatin1String("confirmSignOut")) {
+      // Asks to sign out as the settings menu does; answers once the confirmation shows,
+      // with whether it shows an icon and how many of its buttons carry one.
+      return [&phase](QJsonObject& out) {
+        AMMainWindow* window = Window();
+        if (!window) return false;
+        if (phase++ == 0) QMetaObject::invokeMethod(window, "onSignOut", Qt::QueuedConnection);
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return false;
+        out[QStringLiteral("title")] = box->windowTitle();
+        const QImage icon = box->iconPixmap().toImage();
+        bool painted = false;
+        for (int y = 0; y < icon.height() && !painted; ++y)
+          for (int x = 0; x < icon.width() && !painted; ++x) painted = qAlpha(icon.pixel(x, y)) > 0;
+        out[QStringLiteral("icon")] = painted;
+        int withIcons = 0;
+        for (const QAbstractButton* button : box->buttons()) withIcons += button->icon().isNull() ? 0 : 1;
+        out[QStringLiteral("buttonIcons")] = withIcons;
+        return true;
+      };
+    }
+    if (cmd == QLatin1String("messageBox")) {
+      // Presses the button of that text in the message box that shows; done once it is gone.
+      const QString button = c.value(QStringLiteral("button")).toString();
+      return [button, &phase](QJsonObject&) {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (phase > 0) return box == nullptr || !box->isVisible();
+        if (!box) return false;
+        for (QAbstractButton* candidate : box->buttons()) {
+          if (candidate->text().remove(u'&') != button) continue;
+          ++phase;
+          Click(candidate);
+        }
+        return false;
+      };
+    }
+    if (cmd == QLatin1String("close")) {
+      // Closes the window as its title bar's close button does.
+      return [](QJsonObject&) {
+        AMMainWindow* window = Window();
+        if (!window) return false;
+        QMetaObject::invokeMethod(window, "close", Qt::QueuedConnection);
+        return true;
+      };
+    }
     if (cmd == QLatin1String("tray")) {
       // A click on the tray icon; answers with the state right after it.
       return [](QJsonObject& out) {
@@ -804,10 +852,15 @@ int main(int argc, char* argv[]) {
   if (qgetenv("VELM_DRIVER_SHIFT") == "1") {
     AMMainWindow::sKeyboardModifiers = [] { return Qt::KeyboardModifiers(Qt::ShiftModifier); };
   }
+  if (qgetenv("VELM_DRIVER_TRAY") == "1") AMMainWindow::sTrayAvailable = [] { return true; };
 
   // As the program's own main.
   VelmDpiUtils::setHighDpiEnabled(true);
   VelmDpiUtils::configureDpiForMonitors(false);
+  if (AMUtils::isAppAlreadyRunning()) {
+    WriteLine(QJsonObject{{QStringLiteral("exit"), 0}});
+    return 0;
+  }
   int status = 0;
   {
     AMApplication app(argc, argv);

@@ -1,0 +1,143 @@
+// One application manager per session in the test process: the runtime folder that holds
+// the lock, the lock held by one guard at a time and given up with it, and the show request
+// answered on the socket (two real processes: AMApplicationRoadTests).
+#include "AMSingleInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QThread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+
+#include "AMCloudTestSupport.h"
+#include "TestRoot.h"
+
+namespace {
+
+using Start = AMSingleInstance::Start;
+
+bool SpinUntil(const std::function<bool()>& done, int limitMs = 30000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+mode_t ModeOf(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// XDG_RUNTIME_DIR and TMPDIR for one case, and the test root's back at the end.
+class RuntimeEnvironment : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fRuntime = std::getenv("XDG_RUNTIME_DIR");
+    fTemporary = std::getenv("TMPDIR");
+  }
+  void TearDown() override {
+    ::setenv("XDG_RUNTIME_DIR", fRuntime.c_str(), 1);
+    ::setenv("TMPDIR", fTemporary.c_str(), 1);
+  }
+  std::string fRuntime;
+  std::string fTemporary;
+};
+
+TEST_F(RuntimeEnvironment, TheRuntimeFolderIsOneNoOtherUserMayEnter) {
+  const QString root = QString::fromStdString(VelmTest::TestRoot()) + "/runtime-cases";
+  const QString fallbackName = "/velm-runtime-" + QString::number(::geteuid());
+  const struct {
+    const char* name;
+    mode_t mode;   // of the folder XDG_RUNTIME_DIR names
+    bool link;     // XDG_RUNTIME_DIR is a link to a private folder
+    bool unset;
+    bool used;     // taken as it is; else the fallback in TMPDIR
+  } cases[] = {
+      {"private", 0700, false, false, true},   {"group", 0750, false, false, false},
+      {"everyone", 0777, false, false, false}, {"link", 0700, true, false, false},
+      {"unset", 0700, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString base = root + "/" + c.name;
+    const QString runtime = base + "/runtime";
+    ASSERT_TRUE(QDir().mkpath(base + "/tmp"));
+    if (c.link) {
+      ASSERT_TRUE(QDir().mkpath(base + "/target"));
+      ASSERT_EQ(::chmod(QFile::encodeName(base + "/target").constData(), 0700), 0);
+      ASSERT_TRUE(QFile::link(base + "/target", runtime));
+    } else {
+      ASSERT_TRUE(QDir().mkpath(runtime));
+      ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), c.mode), 0);
+    }
+    if (c.unset) {
+      ::unsetenv("XDG_RUNTIME_DIR");
+    } else {
+      ::setenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime).constData(), 1);
+    }
+    ::setenv("TMPDIR", QFile::encodeName(base + "/tmp").constData(), 1);
+    const QString folder = AMSingleInstance::runtimeFolder();
+    EXPECT_EQ(folder, c.used ? runtime : base + "/tmp" + fallbackName);
+    EXPECT_EQ(ModeOf(folder), 0700u);
+  }
+
+  // A fallback that someone opened up is not used.
+  const QString open = root + "/open";
+  ASSERT_TRUE(QDir().mkpath(open + fallbackName));
+  ASSERT_EQ(::chmod(QFile::encodeName(open + fallbackName).constData(), 0755), 0);
+  ::unsetenv("XDG_RUNTIME_DIR");
+  ::setenv("TMPDIR", QFile::encodeName(open).constData(), 1);
+  EXPECT_EQ(AMSingleInstance::runtimeFolder(), QString());
+  AMSingleInstance unguarded;
+  EXPECT_EQ(unguarded.acquire(), Start::kUnguarded);
+}
+
+TEST(AMSingleInstance, TheHolderIsAskedToShowAndALaterStartTakesOverWhenItEnds) {
+  AMCloudTest::App();
+  auto holder = std::make_unique<AMSingleInstance>();
+  ASSERT_EQ(holder->acquire(), Start::kFirst);
+  EXPECT_EQ(holder->acquire(), Start::kFirst) << "asking again changes nothing";
+  auto owner = std::make_unique<QObject>();
+  int shown = 0;
+  ASSERT_EQ(holder->listen(owner.get(), [&shown] { ++shown; }), 0);
+
+  AMSingleInstance second;
+  EXPECT_EQ(second.acquire(), Start::kRunning);
+  EXPECT_FALSE(second.holdsLock());
+  std::future<bool> asked = std::async(std::launch::async, [&second] { return second.askRunningToShow(20000); });
+  ASSERT_TRUE(SpinUntil([&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  EXPECT_TRUE(asked.get());
+  EXPECT_EQ(shown, 1);
+
+  // A peer that asks for something else is dropped without showing anything.
+  QLocalSocket peer;
+  peer.connectToServer(QDir(AMSingleInstance::runtimeFolder()).filePath(AMSingleInstance::kSocketName));
+  ASSERT_TRUE(SpinUntil([&] { return peer.state() == QLocalSocket::ConnectedState; }));
+  peer.write("quit\n");
+  EXPECT_TRUE(SpinUntil([&] { return peer.state() == QLocalSocket::UnconnectedState; }));
+  EXPECT_EQ(shown, 1);
+
+  // The holder ends: its lock goes with it, and nobody answers any more.
+  owner.reset();
+  holder.reset();
+  EXPECT_FALSE(second.askRunningToShow(2000)) << "no holder answers";
+  EXPECT_TRUE(second.holdsLock()) << "the asking start took the lock over";
+  EXPECT_EQ(second.acquire(), Start::kFirst);
+}
+
+}  // namespace
