@@ -6,37 +6,25 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
-#include <QThread>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <functional>
 #include <future>
 #include <memory>
 #include <string>
 
 #include "AMCloudTestSupport.h"
+#include "AMInstallEngineTestSupport.h"
 #include "TestRoot.h"
 
 namespace {
 
+using AMInstallTest::WaitUntil;
 using Start = AMSingleInstance::Start;
-
-bool SpinUntil(const std::function<bool()>& done, int limitMs = 30000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(5);
-  }
-  return true;
-}
 
 mode_t ModeOf(const QString& path) {
   struct stat st {};
@@ -120,16 +108,16 @@ TEST(AMSingleInstance, TheHolderIsAskedToShowAndALaterStartTakesOverWhenItEnds) 
   EXPECT_EQ(second.acquire(), Start::kRunning);
   EXPECT_FALSE(second.holdsLock());
   std::future<bool> asked = std::async(std::launch::async, [&second] { return second.askRunningToShow(20000); });
-  ASSERT_TRUE(SpinUntil([&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  ASSERT_TRUE(WaitUntil([&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
   EXPECT_TRUE(asked.get());
   EXPECT_EQ(shown, 1);
 
   // A peer that asks for something else is dropped without showing anything.
   QLocalSocket peer;
   peer.connectToServer(QDir(AMSingleInstance::runtimeFolder()).filePath(AMSingleInstance::kSocketName));
-  ASSERT_TRUE(SpinUntil([&] { return peer.state() == QLocalSocket::ConnectedState; }));
+  ASSERT_TRUE(WaitUntil([&] { return peer.state() == QLocalSocket::ConnectedState; }));
   peer.write("quit\n");
-  EXPECT_TRUE(SpinUntil([&] { return peer.state() == QLocalSocket::UnconnectedState; }));
+  EXPECT_TRUE(WaitUntil([&] { return peer.state() == QLocalSocket::UnconnectedState; }));
   EXPECT_EQ(shown, 1);
 
   // The holder ends: its lock goes with it, and nobody answers any more.
