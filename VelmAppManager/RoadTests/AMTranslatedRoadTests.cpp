@@ -1,6 +1,7 @@
-// The main road in German and in Japanese, as a user of those languages reads it: every
-// text on every screen is translated (product names aside), whole (no label or button cuts
-// its text off) and drawable (the font, with its fallbacks, has every character).
+// The main road in each language of the Language menu, as a user of that language reads it:
+// every text on every screen is translated (product names aside), whole (no label or button
+// cuts its text off) and drawable (the font, with its fallbacks, has every character); the
+// East Asian scripts fall back to the Noto Sans CJK variant of the language first.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -65,17 +66,20 @@ bool MatchesAny(const std::vector<QRegularExpression>& patterns, const QString& 
   return false;
 }
 
-// Latin words and not one character of the Japanese scripts.
+// Latin words and not one character of the Japanese, Korean or Chinese scripts.
 bool LooksEnglish(const QString& text) {
   if (text == QLatin1String("OK") || text.contains(u'@') || text.startsWith(QLatin1String("http"))) return false;
   if (!text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}")))) return false;
-  return !text.contains(QRegularExpression(QStringLiteral("[\\x{3040}-\\x{30ff}\\x{3400}-\\x{9fff}\\x{ff00}-\\x{ffef}]")));
+  return !text.contains(QRegularExpression(
+      QStringLiteral("[\\x{1100}-\\x{11ff}\\x{3040}-\\x{30ff}\\x{3130}-\\x{318f}\\x{3400}-\\x{9fff}"
+                     "\\x{ac00}-\\x{d7af}\\x{ff00}-\\x{ffef}]")));
 }
 
 struct Language {
-  const char* setting;  // the Language setting
-  const char* file;     // its catalogue
-  bool ownScript;       // a language that never writes Latin words
+  const char* setting;    // the Language setting
+  const char* file;       // its catalogue
+  bool ownScript;         // a language that writes no Latin words
+  const char* cjkFamily;  // the first font for the East Asian scripts
 };
 
 void PrintTo(const Language& language, std::ostream* os) { *os << language.setting; }
@@ -118,6 +122,9 @@ TEST_P(AMTranslatedRoad, EveryScreenIsTranslatedWholeAndDrawable) {
   root.Set(QStringLiteral("Language"), QString::fromLatin1(language.setting));
   App app;
   ASSERT_TRUE(app.Start(root));
+  const QJsonArray substitutes = app.Must({{"cmd", "state"}}).value("fontSubstitutes").toArray();
+  ASSERT_FALSE(substitutes.isEmpty());
+  EXPECT_EQ(substitutes.first().toString().toLower().toStdString(), QString::fromLatin1(language.cjkFamily).toLower().toStdString());
 
   Check("agreement", app.Must({{"cmd", "texts"}, {"dialog", "AMEulaDlg"}}));
   app.Must({{"cmd", "eula"}, {"accept", true}});
@@ -168,7 +175,16 @@ TEST_P(AMTranslatedRoad, EveryScreenIsTranslatedWholeAndDrawable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, AMTranslatedRoad,
-                         ::testing::Values(Language{"German", "de", false}, Language{"Japanese", "ja", true}),
+                         ::testing::Values(Language{"German", "de", false, "Noto Sans CJK JP"},
+                                           Language{"Japanese", "ja", true, "Noto Sans CJK JP"},
+                                           Language{"Korean", "ko", true, "Noto Sans CJK KR"},
+                                           Language{"Chinese", "zh-CN", true, "Noto Sans CJK SC"},
+                                           Language{"French", "fr", false, "Noto Sans CJK JP"},
+                                           Language{"Spanish", "es", false, "Noto Sans CJK JP"},
+                                           Language{"Italian", "it", false, "Noto Sans CJK JP"},
+                                           Language{"Dutch", "nl", false, "Noto Sans CJK JP"},
+                                           Language{"Portuguese", "pt", false, "Noto Sans CJK JP"},
+                                           Language{"Russian", "ru", false, "Noto Sans CJK JP"}),
                          [](const ::testing::TestParamInfo<Language>& info) {
                            return std::string(info.param.setting);
                          });

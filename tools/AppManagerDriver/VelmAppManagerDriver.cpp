@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -54,6 +55,7 @@
 #include "AMUpdateEntry.h"
 #include "AMUtils.h"
 #include "KestoButton.h"
+#include "KestoFont.h"
 #include "VelmDpiUtils.h"
 #include "VelmQuitEvent.h"
 #include "VelmReachabilityMonitor.h"
@@ -231,6 +233,8 @@ QJsonObject State() {
   state[QStringLiteral("modal")] = modal ? modal->objectName() + u' ' + modal->windowTitle() : QString();
   if (auto* box = qobject_cast<QMessageBox*>(modal)) state[QStringLiteral("modalText")] = box->text();
   state[QStringLiteral("consentDialog")] = FindVisible<QWidget>(QStringLiteral("QueryImproveProductsDlg")) != nullptr;
+  // The fonts that draw what the application's font cannot (Japanese, Korean, Chinese).
+  state[QStringLiteral("fontSubstitutes")] = QJsonArray::fromStringList(QFont::substitutes(KestoFont::getFontFamily()));
   // The Refresh button's text and the room its rounded ends leave for it.
   if (const auto* refresh = window->findChild<QAbstractButton*>(QStringLiteral("mRefreshBtn"))) {
     state[QStringLiteral("refreshTextWidth")] = refresh->fontMetrics().horizontalAdvance(refresh->text());
