@@ -39,11 +39,13 @@ TEST(CMemPool, ReleasedBlocksServeRequestsOfTheirExactSize) {
   pool->ReleaseBlock(nullptr);
   EXPECT_EQ(pool->GetFreeBytes(), freeBytes + 1000);
 
+  // A block of another size is not the released one (it may be one an earlier test left).
   uint8_t* other = pool->GetBlock(1001);
   EXPECT_NE(other, block);
+  const int64_t freeBeforeAgain = pool->GetFreeBytes();
   uint8_t* again = pool->GetBlock(1000);
   EXPECT_EQ(again, block);
-  EXPECT_EQ(pool->GetFreeBytes(), freeBytes);
+  EXPECT_EQ(pool->GetFreeBytes(), freeBeforeAgain - 1000);
   pool->ReleaseBlock(other);
   pool->ReleaseBlock(again);
   EXPECT_EQ(pool->GetUsedBytes(), used);

@@ -26,7 +26,7 @@ class CUnZipArchiveTest : public ::testing::Test {
   void SetUp() override {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     fFolder = TestRoot() + "/unzip/" + info->name();
-    ASSERT_TRUE(VelmTest::MakeDirs(fFolder));
+    ASSERT_TRUE(VelmTest::MakeEmptyDir(fFolder));
     fArchive = fFolder + "/test.zip";
   }
 

@@ -18,7 +18,7 @@ class CZipArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fFolder = TestRoot() + "/zip/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    ASSERT_TRUE(VelmTest::MakeDirs(fFolder));
+    ASSERT_TRUE(VelmTest::MakeEmptyDir(fFolder));
     fArchive = fFolder + "/out.zip";
   }
   std::string fFolder;

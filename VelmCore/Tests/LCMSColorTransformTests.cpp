@@ -162,6 +162,8 @@ TEST_F(LCMSColorTransformTest, ProgressEvery32RowsAndCancel) {
                                            TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, pixels, width * height, 3);
   Image image = MakeStore(kVelmImageDataSourceMemory, {0, 0, width, height}, 8, 3);
   ASSERT_EQ(WriteAll(image.get(), pixels), 0);
+  gProgressCalls = 0;
+  gProgressValues.clear();
   __VelmProgress* progress = VelmProgressCreate();
   VelmProgressSetCB(progress, CancelAt64, nullptr);
   LogCapture log;

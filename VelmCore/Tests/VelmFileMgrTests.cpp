@@ -50,7 +50,7 @@ bool Exists(const std::string& path) {
 // A fresh folder for one test.
 std::string Fresh(const std::string& name) {
   const std::string path = TestRoot() + "/files/" + name;
-  VelmTest::MakeDirs(path);
+  VelmTest::MakeEmptyDir(path);
   return path;
 }
 
@@ -476,6 +476,7 @@ TEST(VelmFileMgrOps, ListingsFilterHiddenEntriesAndSortByName) {
 TEST(VelmFileMgrOps, TrashAndRestore) {
   const std::string dir = Fresh("trash");
   const std::string trash = TestRoot() + "/home/.local/share/Trash";
+  ASSERT_TRUE(VelmTest::MakeEmptyDir(trash));  // the names below start from an empty trash
   VelmTest::WriteFile(dir + "/doc.txt", "one");
   EXPECT_TRUE(VelmFileMgrCanRecycleItem(URL(dir + "/doc.txt")));
   CFRef<CFURLRef> inTrash;

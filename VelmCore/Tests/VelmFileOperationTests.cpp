@@ -23,6 +23,7 @@ class VelmFileOperationTest : public ::testing::Test {
   void SetUp() override {
     fFolder = VelmTest::TestRoot() + "/fileop/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fDestination = fFolder + "/dest";
+    ASSERT_TRUE(VelmTest::MakeEmptyDir(fFolder));
     ASSERT_TRUE(VelmTest::MakeDirs(fDestination));
   }
   void TearDown() override { VelmFileOperationRelease(fOperation); }

@@ -54,6 +54,7 @@ TEST(VelmFile, ReadWriteSizeAndTheLastError) {
 
 TEST(VelmFile, RenameAndCopy) {
   const std::string dir = TestRoot() + "/vfiles/rc";
+  ASSERT_TRUE(VelmTest::MakeEmptyDir(dir));
   VelmTest::WriteFile(dir + "/a", "A");
   EXPECT_TRUE(VelmFile::copy(VelmString((dir + "/a").c_str()), VelmString((dir + "/b").c_str())));
   EXPECT_TRUE(VelmFile::rename(VelmString((dir + "/b").c_str()), VelmString((dir + "/c").c_str())));

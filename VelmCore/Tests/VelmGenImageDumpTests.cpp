@@ -13,11 +13,16 @@
 
 namespace {
 
+// The running test's own folder, with a trailing separator.
 std::string Folder() {
-  const std::string folder = VelmTest::TestRoot() + "/dumps/";
-  VelmTest::MakeDirs(folder);
-  return folder;
+  return VelmTest::TestRoot() + "/dumps/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
 }
+
+// Each test starts with an empty folder of its own.
+class VelmGenImageDump : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(VelmTest::MakeEmptyDir(Folder())); }
+};
 
 // Fills every sample byte of the memory region with a pattern.
 void FillPattern(VelmGenImage& image, unsigned seed) {
@@ -36,7 +41,7 @@ std::string Footer(std::initializer_list<zRect> rects) {
   return bytes;
 }
 
-TEST(VelmGenImageDump, InterleavedDumpOfTheExampleByteForByte) {
+TEST_F(VelmGenImageDump, InterleavedDumpOfTheExampleByteForByte) {
   VelmGenImage image(kVelmDataTypeUInt8, 3, zRect(0, 0, 4, 4), zRect(0, 0, 4, 4), 2, 2);
   ASSERT_EQ(image.buffer->memRoi, zRect(-2, -2, 6, 6));
   FillPattern(image, 7);
@@ -81,7 +86,7 @@ TEST(VelmGenImageDump, InterleavedDumpOfTheExampleByteForByte) {
   EXPECT_EQ(image.write(sub.c_str(), zRect(-3, 0, 2, 2), false, false), 1073) << "outside the memory region";
 }
 
-TEST(VelmGenImageDump, WriteThenReadGivesAnEqualImage) {
+TEST_F(VelmGenImageDump, WriteThenReadGivesAnEqualImage) {
   int n = 0;
   for (int type = kVelmDataTypeUInt8; type <= kVelmDataTypeFlt32; ++type)
     for (bool planar : {true, false})
@@ -112,7 +117,7 @@ TEST(VelmGenImageDump, WriteThenReadGivesAnEqualImage) {
         }
 }
 
-TEST(VelmGenImageDump, NameParser) {
+TEST_F(VelmGenImageDump, NameParser) {
   const struct {
     const char* name;
     int status, type, width, height, channels;
@@ -155,7 +160,7 @@ struct CraftedCase {
   std::string footer;
 };
 
-TEST(VelmGenImageDump, CraftedDumpsAreRefusedBeforeAnythingIsAllocated) {
+TEST_F(VelmGenImageDump, CraftedDumpsAreRefusedBeforeAnythingIsAllocated) {
   const std::string good = Footer({zRect(0, 0, 4, 4), zRect(-2, -2, 6, 6), zRect(0, 0, 4, 4)});
   const CraftedCase cases[] = {
       {"short footer", "c_rgb_uint8_8x8x3.raw", 192, good.substr(0, 40)},
@@ -215,7 +220,7 @@ TEST(VelmGenImageDump, CraftedDumpsAreRefusedBeforeAnythingIsAllocated) {
   EXPECT_EQ(shorts.buffer, before);
 }
 
-TEST(VelmGenImageDump, NamesAndPathsAreChecked) {
+TEST_F(VelmGenImageDump, NamesAndPathsAreChecked) {
   VelmGenImage image(kVelmDataTypeUInt8, 1, zRect(0, 0, 2, 2), zRect(), 0, 0);
   const std::string folder = Folder();
   EXPECT_EQ(image.write(folder.c_str(), "plain", zRect(), false, false), 0);
@@ -255,7 +260,7 @@ std::string ReadAndRemove(const std::string& path) {
   return text;
 }
 
-TEST(VelmGenImageDump, ReportAndPeekTexts) {
+TEST_F(VelmGenImageDump, ReportAndPeekTexts) {
   VelmGenImage image(kVelmDataTypeFlt32, 2, zRect(10, 20, 12, 23), zRect(0, 0, 480, 640), 1, 2);
   const std::string report = Folder() + "report.txt";
   FILE* out = fopen(report.c_str(), "w");

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iterator>
 #include <regex>
@@ -83,6 +84,7 @@ TEST(VelmLog, TimeStampIsTheCurrentLocalTime) {
 // when the variable's text is changed in place.
 TEST(VelmLog, TimeStampFollowsTZFromLineToLine) {
   static char sInPlace[] = "TZ=<+01>-1";
+  std::strcpy(sInPlace, "TZ=<+01>-1");  // as it was before an earlier run changed it
   struct Step {
     const char* zone;  // null: change the text put with putenv in place
     long east;         // seconds east of UTC

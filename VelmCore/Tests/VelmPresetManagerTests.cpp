@@ -334,9 +334,12 @@ TEST(VelmPresetManagerProduct, AnUnknownTypeOrProductLeavesAnEmptyManager) {
 }
 
 TEST(VelmPresetManagerProduct, FavouritesRedirectByCategory) {
-  VelmPresetManager manager(Cirravel(), kVelmPresetManagerTypeFavorites);
   const std::string shared = Env("XDG_DATA_DIRS") + kProductFolder + "/Favorites";
   const std::string mine = Env("XDG_DATA_HOME") + kProductFolder + "/Favorites";
+  // Neither holds what an earlier run of this test wrote.
+  std::filesystem::remove_all(shared);
+  std::filesystem::remove_all(mine);
+  VelmPresetManager manager(Cirravel(), kVelmPresetManagerTypeFavorites);
   EXPECT_TRUE(std::filesystem::is_directory(mine)) << "the user's favourites folder is made";
   EXPECT_EQ(Texts(manager.getCategories()), (Names{"Favorites"}));
 

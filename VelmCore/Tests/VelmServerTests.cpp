@@ -843,6 +843,7 @@ TEST_F(VelmServerTest, ListenersAreClaimedOnlyByTheirConnectionsProcess) {
 // The server runs in its own process limited to 64 descriptors; 100 connections exhaust them.
 TEST(VelmServer, AcceptLoopSurvivesRunningOutOfDescriptors) {
   const std::string portFile = VelmTest::TestRoot() + "/port";
+  ::unlink(portFile.c_str());  // an earlier run's file names a port nobody listens on
   std::string limit = "64";
   char* const arguments[] = {const_cast<char*>(VELM_SERVER_PROBE), limit.data(), const_cast<char*>(portFile.c_str()),
                              nullptr};

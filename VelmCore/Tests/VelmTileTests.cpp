@@ -138,8 +138,8 @@ TEST(VelmTile, NullTilesAreLoggedAndAnsweredWithDefaults) {
 CFStringRef Text(const std::string& s) { return CFStringCreateWithCString(nullptr, s.c_str(), kCFStringEncodingUTF8); }
 
 TEST(VelmTile, DumpsReplaceLinksAndRefuseNamesThatAreNotOneNamePart) {
-  const std::string folder = VelmTest::TestRoot() + "/dumps";
-  ASSERT_TRUE(VelmTest::MakeDirs(folder));
+  const std::string folder = VelmTest::TestRoot() + "/tile-dumps";
+  ASSERT_TRUE(VelmTest::MakeEmptyDir(folder));
   Tile tile = Tile::Adopt(VelmTileCreateWithParams(0, 0, 2, 2, 1, 8, true));
   VelmTileGetDataPtr(tile.get())[3] = 9;
   __VelmImage* image = nullptr;

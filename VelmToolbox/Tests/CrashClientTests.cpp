@@ -38,6 +38,7 @@ class AttachingDelegate : public CrashClientDelegate {
 
 TEST(CrashClientCapture, CrashInChildLeavesOneParsablePendingReport) {
   const std::string folder = TestRoot() + "/capture";
+  ASSERT_TRUE(VelmTest::MakeEmptyDir(folder));  // no report of an earlier run is pending
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

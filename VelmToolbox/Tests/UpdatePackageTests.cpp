@@ -45,8 +45,11 @@ class UpdatePackageTest : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_NE(sServer, nullptr);
-    fFolder = QString::fromStdString(VelmTest::TestRoot()) + "/Downloads";
-    ASSERT_TRUE(QDir().mkpath(fFolder));
+    // A folder of the test's own, without what other tests downloaded into theirs.
+    const std::string folder = VelmTest::TestRoot() + "/Downloads/" +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    ASSERT_TRUE(VelmTest::MakeEmptyDir(folder));
+    fFolder = QString::fromStdString(folder);
   }
 
   QUrl Url(const char* path) { return QUrl(QString::fromStdString(sServer->Url(path))); }

@@ -16,6 +16,8 @@
 #include <QStyleOption>
 #include <QThread>
 
+#include <new>
+
 #include "KestoColorPalette.h"
 #include "KestoStyleOptionSpinBox.h"
 #include "StylePainterTestSupport.h"
@@ -232,7 +234,17 @@ TEST_F(KestoStyleTest, ColoursAreSharedButFontsAreCopied) {
   EXPECT_EQ(style.theme().accentColor(QPalette::Active), QColor(1, 2, 3));
   KestoColorPalette::setColor(KestoPalette::Normal, KestoPalette::Accent, before);
 
-  // Fonts loaded into the theme afterwards are not.
+  // Fonts loaded into the theme afterwards are not. Loading only adds entries, so the
+  // process-wide theme and the shared colour are put back when the test ends.
+  struct Restore {
+    KestoStyleTheme theme{KestoStyleTheme::instance()};
+    QColor color = KestoColorPalette::color(KestoPalette::Highlighted, KestoPalette::SplitterHandle);
+    ~Restore() {
+      KestoStyleTheme::instance().~KestoStyleTheme();
+      new (&KestoStyleTheme::instance()) KestoStyleTheme(theme);
+      KestoColorPalette::setColor(KestoPalette::Highlighted, KestoPalette::SplitterHandle, color);
+    }
+  } restore;
   const QString path = QString::fromStdString(VelmTest::TestRoot()) + QStringLiteral("/fonts.json");
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));

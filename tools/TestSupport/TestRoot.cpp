@@ -45,6 +45,13 @@ bool MakeDirs(const std::string& path) {
   return true;
 }
 
+bool MakeEmptyDir(const std::string& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) == 0 && ::nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) != 0)
+    return false;
+  return MakeDirs(path);
+}
+
 bool WriteFile(const std::string& path, const std::string& contents) {
   auto slash = path.rfind('/');
   if (slash != std::string::npos && slash > 0 && !MakeDirs(path.substr(0, slash))) return false;

@@ -20,5 +20,8 @@ bool WriteFile(const std::string& path, const std::string& contents);
 std::string ReadFile(const std::string& path);
 // Creates a folder and its parents.
 bool MakeDirs(const std::string& path);
+// Makes path an empty folder: whatever an earlier test left there (a run may repeat its
+// tests in one process) is removed first.
+bool MakeEmptyDir(const std::string& path);
 
 }  // namespace VelmTest
