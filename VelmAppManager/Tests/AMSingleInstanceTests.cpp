@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "AMCloudTestSupport.h"
@@ -35,19 +36,31 @@ mode_t ModeOf(const QString& path) {
 class RuntimeEnvironment : public ::testing::Test {
  protected:
   void SetUp() override {
-    fRuntime = std::getenv("XDG_RUNTIME_DIR");
-    fTemporary = std::getenv("TMPDIR");
+    Keep("XDG_RUNTIME_DIR", fRuntime);
+    Keep("TMPDIR", fTemporary);
   }
   void TearDown() override {
-    ::setenv("XDG_RUNTIME_DIR", fRuntime.c_str(), 1);
-    ::setenv("TMPDIR", fTemporary.c_str(), 1);
+    Restore("XDG_RUNTIME_DIR", fRuntime);
+    Restore("TMPDIR", fTemporary);
   }
-  std::string fRuntime;
-  std::string fTemporary;
+  static void Keep(const char* name, std::optional<std::string>& value) {
+    const char* text = std::getenv(name);
+    if (text) value = text;
+  }
+  static void Restore(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  std::optional<std::string> fRuntime;
+  std::optional<std::string> fTemporary;
 };
 
 TEST_F(RuntimeEnvironment, TheRuntimeFolderIsOneNoOtherUserMayEnter) {
   const QString root = QString::fromStdString(VelmTest::TestRoot()) + "/runtime-cases";
+  ASSERT_TRUE(VelmTest::MakeEmptyDir(root.toStdString()));
   const QString fallbackName = "/velm-runtime-" + QString::number(::geteuid());
   const struct {
     const char* name;
@@ -95,8 +108,13 @@ TEST_F(RuntimeEnvironment, TheRuntimeFolderIsOneNoOtherUserMayEnter) {
   EXPECT_EQ(unguarded.acquire(), Start::kUnguarded);
 }
 
-TEST(AMSingleInstance, TheHolderIsAskedToShowAndALaterStartTakesOverWhenItEnds) {
+// A runtime folder of its own: another case of this process may hold the shared lock.
+TEST_F(RuntimeEnvironment, TheHolderIsAskedToShowAndALaterStartTakesOverWhenItEnds) {
   AMCloudTest::App();
+  const std::string runtime = VelmTest::TestRoot() + "/runtime-holder";
+  ASSERT_TRUE(VelmTest::MakeEmptyDir(runtime));
+  ASSERT_EQ(::chmod(runtime.c_str(), 0700), 0);
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   auto holder = std::make_unique<AMSingleInstance>();
   ASSERT_EQ(holder->acquire(), Start::kFirst);
   EXPECT_EQ(holder->acquire(), Start::kFirst) << "asking again changes nothing";
