@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,8 +19,10 @@
 #include "VelmCore/VelmSocket.h"
 #include "VelmCore/VelmStream.h"
 #include "VelmCore/VelmUtilsPropertyList.h"
+#include "HTTPMessageCheck.h"
 #include "HostilePropertyLists.h"
 #include "ResidentMemory.h"
+#include "TestRoot.h"
 
 namespace {
 
@@ -325,6 +329,106 @@ TEST(HTTPMessage, ResponseStartLineAlwaysSaysOK) {
   EXPECT_EQ(back.message->GetResponseCode(), 500);
 }
 
+// The lines of the head Write puts on the stream, without their line ends.
+std::vector<std::string> HeadLines(const std::string& wire) { return Lines(wire.substr(0, wire.find("\r\n\r\n") + 2)); }
+
+// A parameter value that Write escapes to exactly `bytes` bytes: `unit` escapes to
+// `escaped` bytes, and "a" stands as it is.
+std::string EscapesTo(size_t bytes, const std::string& unit, size_t escaped) {
+  std::string value;
+  for (size_t i = 0; i < bytes / escaped; ++i) value += unit;
+  return value + std::string(bytes % escaped, 'a');
+}
+
+// A response with a four-byte body and so two headers of its own.
+Message WithBinaryBody() {
+  Message m = Message::Adopt(new CHTTPMessage());
+  m->SetContentBinary(Bytes("body"));
+  return m;
+}
+
+TEST(HTTPMessage, WriteRefusesAHeadItsReaderWouldRefuse) {
+  constexpr size_t kLongestLine = CBaseStream::kMaxLineLength - 1;  // without its line end
+  const std::string request = "GET /p?v=";                           // then the value
+  const std::string version = " HTTP/1.1";
+  size_t ownHeaderBytes = 0;  // of the two headers of WithBinaryBody
+  for (const std::string& line : HeadLines(Written(WithBinaryBody().get()))) ownHeaderBytes += line.size();
+  ownHeaderBytes -= std::strlen("HTTP/1.1 200 OK");
+
+  auto startLine = [](const std::vector<std::string>& lines) { return lines[0].size(); };
+  auto headerBytes = [](const std::vector<std::string>& lines) {
+    size_t bytes = 0;
+    for (size_t i = 1; i < lines.size(); ++i) bytes += lines[i].size();
+    return bytes;
+  };
+  auto headerLines = [](const std::vector<std::string>& lines) { return lines.size() - 1; };
+  auto query = [&](size_t over, const std::string& unit, size_t escaped) {
+    Message m = Message::Adopt(new CHTTPMessage(nullptr, CFSTR("p"), nullptr));
+    const size_t valueBytes = kLongestLine + over - request.size() - version.size();
+    m->SetParam(CFSTR("v"), Str(EscapesTo(valueBytes, unit, escaped)).get());
+    return m;
+  };
+  struct Case {
+    const char* name;
+    HTTPMessageType type;
+    std::function<Message(size_t over)> make;  // at the reader's bound, or `over` past it
+    std::function<size_t(const std::vector<std::string>&)> measure;
+    size_t bound;
+  } cases[] = {
+      {"long path", kHTTPMessageRequest,
+       [&](size_t over) {
+         const std::string path(kLongestLine + over - std::strlen("GET /") - version.size(), 'a');
+         return Message::Adopt(new CHTTPMessage(nullptr, Str(path).get(), nullptr));
+       },
+       startLine, kLongestLine},
+      {"long query of control bytes", kHTTPMessageRequest, [&](size_t over) { return query(over, "\x02", 3); },
+       startLine, kLongestLine},
+      {"long query of UTF-8", kHTTPMessageRequest, [&](size_t over) { return query(over, "\xC3\xA9", 6); },
+       startLine, kLongestLine},
+      {"long header line", kHTTPMessageResponse,
+       [&](size_t over) {
+         Message m = WithBinaryBody();
+         const size_t valueBytes = CHTTPMessage::kMaxHeaderBytes + over - ownHeaderBytes - std::strlen("X-Long: ");
+         m->SetHeader(CFSTR("X-Long"), Str(std::string(valueBytes, 'x')).get());
+         return m;
+       },
+       headerBytes, CHTTPMessage::kMaxHeaderBytes},
+      {"many header lines", kHTTPMessageResponse,
+       [&](size_t over) {
+         Message m = WithBinaryBody();
+         for (size_t i = 2; i < CHTTPMessage::kMaxHeaderLines + over; ++i)
+           m->SetHeader(Str("X-" + std::to_string(i)).get(), 1);
+         return m;
+       },
+       headerLines, CHTTPMessage::kMaxHeaderLines},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Message atBound = c.make(0);
+    const std::string wire = Written(atBound.get());
+    EXPECT_EQ(c.measure(HeadLines(wire)), c.bound);
+    Parsed back(wire, c.type);
+    ASSERT_EQ(back.status, 0);
+    if (c.type == kHTTPMessageRequest) {
+      EXPECT_TRUE(CFEqual(back.message->GetUri(), atBound->GetUri()));
+      EXPECT_TRUE(CFEqual(back.message->GetParams(), atBound->GetParams()));
+    } else {
+      ASSERT_NE(back.message->GetRawContent(), nullptr);
+      EXPECT_EQ(CFDataGetLength(back.message->GetRawContent()), 4);
+    }
+
+    // One byte or line more: the reader's status, and nothing on the stream.
+    Message over = c.make(1);
+    CoreRef<CBaseStreamMemory> out = CoreRef<CBaseStreamMemory>::Adopt(new CBaseStreamMemory());
+    out->Open();
+    EXPECT_EQ(over->Write(out.get()), 1006);
+    EXPECT_EQ(CFDataGetLength(out->GetData()), 0);
+  }
+  // The reader refuses the same line with the same status.
+  const std::string path(kLongestLine + 1 - std::strlen("GET /") - version.size(), 'a');
+  EXPECT_EQ(Parsed("GET /" + path + version + "\r\n\r\n", kHTTPMessageRequest).status, 1006);
+}
+
 TEST(HTTPMessage, ContentChangesAfterAWriteReachTheNextWrite) {
   Message m = Message::Adopt(new CHTTPMessage());
   m->SetContentInt(CFSTR("result"), 1);
@@ -554,6 +658,28 @@ TEST(HTTPMessage, ResponsesGoToTheStreamTheRequestCameFrom) {
   Message orphan = Message::Adopt(new CHTTPMessage(kHTTPMessageRequest));
   CBaseResponse answer;
   EXPECT_EQ(orphan->SendResponse(answer), -1);
+}
+
+// ---------------------------------------------------------------- the fuzz target's corpus
+
+TEST(HTTPMessage, TheFuzzCorpusPassesTheFuzzTargetsCheck) {
+  const std::string folder = VELM_HTTP_MESSAGE_CORPUS;
+  DIR* dir = opendir(folder.c_str());
+  ASSERT_NE(dir, nullptr) << folder;
+  int accepted = 0, notWritten = 0;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    SCOPED_TRACE(entry->d_name);
+    const std::string contents = VelmTest::ReadFile(folder + "/" + entry->d_name);
+    const auto outcome =
+        VelmHTTPMessageCheck::Check(reinterpret_cast<const uint8_t*>(contents.data()), contents.size());
+    EXPECT_NE(outcome, VelmHTTPMessageCheck::kBroken);
+    accepted += outcome == VelmHTTPMessageCheck::kAccepted;
+    notWritten += outcome == VelmHTTPMessageCheck::kNotWritten;
+  }
+  closedir(dir);
+  EXPECT_GE(accepted, 10);   // requests and responses of every kind
+  EXPECT_GE(notWritten, 3);  // queries whose escapes make the request line too long
 }
 
 }  // namespace

@@ -63,6 +63,13 @@ UInt32 ReadUInt32BigEndian(const UInt8* bytes) {
   return (UInt32{bytes[0]} << 24) | (UInt32{bytes[1]} << 16) | (UInt32{bytes[2]} << 8) | UInt32{bytes[3]};
 }
 
+// The bytes the stream writes for text (UTF-8).
+size_t UTF8Length(CFStringRef text) {
+  CFIndex used = 0;
+  CFStringGetBytes(text, CFRangeMake(0, CFStringGetLength(text)), kCFStringEncodingUTF8, 0, false, nullptr, 0, &used);
+  return static_cast<size_t>(used);
+}
+
 bool IsString(CFTypeRef value) { return value != nullptr && CFGetTypeID(value) == CFStringGetTypeID(); }
 bool IsNumber(CFTypeRef value) { return value != nullptr && CFGetTypeID(value) == CFNumberGetTypeID(); }
 
@@ -407,20 +414,33 @@ VelmErrorStatus CHTTPMessage::Write(__VelmStream* stream) {
     fBodyFromContent = true;
   }
 
+  // The head is measured line by line against the bounds Read keeps, before anything is
+  // written: a message its reader would refuse is refused here with the reader's 1006.
   CFRef<CFMutableStringRef> head = CFRef<CFMutableStringRef>::Adopt(CFStringCreateMutable(nullptr, 0));
   if (fType == kHTTPMessageResponse) {
-    CFStringAppendFormat(head, nullptr, CFSTR("HTTP/1.1 %d OK\r\n"), static_cast<int>(fResponseCode));
+    CFStringAppendFormat(head, nullptr, CFSTR("HTTP/1.1 %d OK"), static_cast<int>(fResponseCode));
   } else {
     CFStringAppendFormat(head, nullptr, CFSTR("%@ /%@"), fMethod ? fMethod.get() : kHTTPMethodGet,
                          fPath ? fPath.get() : CFSTR(""));
     WriteParams(head);
-    CFStringAppend(head, CFSTR(" HTTP/1.1\r\n"));
+    CFStringAppend(head, CFSTR(" HTTP/1.1"));
   }
+  if (UTF8Length(head) >= CBaseStream::kMaxLineLength) return VELM_TRAIL(kVelmErrCorruptData);
+  CFStringAppend(head, CFSTR("\r\n"));
+
   const CFIndex headerCount = CFDictionaryGetCount(fHeaders);
+  if (headerCount > kMaxHeaderLines) return VELM_TRAIL(kVelmErrCorruptData);
   std::vector<const void*> names(static_cast<size_t>(headerCount)), values(static_cast<size_t>(headerCount));
   CFDictionaryGetKeysAndValues(fHeaders, names.data(), values.data());
-  for (size_t i = 0; i < names.size(); ++i)
-    CFStringAppendFormat(head, nullptr, CFSTR("%@: %@\r\n"), names[i], values[i]);
+  size_t headerBytes = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    CFRef<CFStringRef> line =
+        CFRef<CFStringRef>::Adopt(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%@: %@"), names[i], values[i]));
+    headerBytes += UTF8Length(line);
+    if (headerBytes > kMaxHeaderBytes) return VELM_TRAIL(kVelmErrCorruptData);
+    CFStringAppend(head, line);
+    CFStringAppend(head, CFSTR("\r\n"));
+  }
   CFStringAppend(head, CFSTR("\r\n"));
 
   CoreRef<CBaseStreamMemory> block = CoreRef<CBaseStreamMemory>::Adopt(new CBaseStreamMemory());

@@ -11,7 +11,9 @@
 // The body is read as it arrives, never allocated from the announced length alone. A
 // message read against a body budget takes its announced length from the budget before
 // reading it (refused with 1002 when the budget does not hold it, the body unread) and gives
-// it back when it is destroyed.
+// it back when it is destroyed. Writing keeps the reader's bounds on the head: a message
+// whose start line, without its line end, has CBaseStream::kMaxLineLength bytes or more,
+// or whose headers pass the bounds above, is refused with 1006 and nothing is written.
 // A message belongs to one thread at a time; a body budget is shared by any threads.
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
