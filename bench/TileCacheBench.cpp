@@ -5,8 +5,10 @@
 // pread calls and checks the same bytes. The reads start once the write phase is done on
 // both sides (untimed): the peer's file holds every byte, and ours has written its dirty
 // tiles to the swap store (VelmImagePurge). Prints the write and read rates of each, the
-// median time ratio ours / peer, and how far the process's peak resident memory (VmHWM)
-// grew over the budget (goal: at most the budget plus 16 MiB).
+// median over the repetitions of TIME ours / peer (below 1: ours is faster; goals: write
+// <= 1.0, read <= 1.5), the spread of each side's write times over the repetitions
+// (slowest / fastest; goal for ours: under 3), and how far the process's peak resident
+// memory (VmHWM) grew (goal: at most the budget plus 16 MiB).
 #include <CoreFoundation/CFRef.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,36 @@ bool CheckBand(const std::vector<uint32_t>& band, int y0) {
 }
 
 std::string gFolder;
+
+// The console output with the rate summary, plus each repetition's rate of the write runs
+// for their spread.
+class SpreadReporter : public RateReporter {
+ public:
+  using RateReporter::RateReporter;
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type == Run::RT_Aggregate) continue;
+      auto rate = run.counters.find("bytes_per_second");
+      if (rate != run.counters.end() && rate->second.value > 0) fWrites[run.run_name.str()].push_back(rate->second.value);
+    }
+    RateReporter::ReportRuns(runs);
+  }
+
+  // The slowest repetition's time over the fastest's, of the first run whose name starts
+  // with prefix; 0 without runs.
+  double Spread(const std::string& prefix) const {
+    for (const auto& [name, rates] : fWrites) {
+      if (name.rfind(prefix, 0) != 0 || rates.empty()) continue;
+      const auto [low, high] = std::minmax_element(rates.begin(), rates.end());
+      return *high / *low;
+    }
+    return 0.0;
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> fWrites;
+};
 
 void WriteReadOurs(benchmark::State& state, bool reading) {
   std::vector<uint32_t> band(static_cast<size_t>(kBandRows) * kSize);
@@ -163,16 +196,22 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("Ours/read", WriteReadOurs, true)->Iterations(1)->UseRealTime();
   benchmark::RegisterBenchmark("Peer/read", WriteReadPeer, true)->Iterations(1)->UseRealTime();
   RateReporter::Initialize(argc, argv);
-  RateReporter reporter("bytes_per_second", [](const RateReporter& rates) {
-    printf("\n%-8s %12s %12s %16s  %s\n", "case", "ours MB/s", "peer MB/s", "time ours/peer", "peer");
+  SpreadReporter* spread = nullptr;
+  SpreadReporter reporter("bytes_per_second", [&spread](const RateReporter& rates) {
+    printf("\n%-8s %12s %12s %16s %8s  %s\n", "case", "ours MB/s", "peer MB/s", "time ours/peer", "goal",
+           "peer (time ours / peer: below 1, ours is faster)");
     for (const char* name : {"write", "read"}) {
       const std::string ours = std::string("Ours/") + name, peer = std::string("Peer/") + name;
-      printf("%-8s %12.0f %12.0f %16.2f  %s\n", name, rates.Rate(ours) / 1e6, rates.Rate(peer) / 1e6,
-             rates.MedianTimeRatio(ours, peer), "1 MiB pwrite / pread of a 1 GiB file");
+      printf("%-8s %12.0f %12.0f %16.2f %8s  %s\n", name, rates.Rate(ours) / 1e6, rates.Rate(peer) / 1e6,
+             rates.MedianTimeRatio(ours, peer), name[0] == 'w' ? "<= 1.0" : "<= 1.5",
+             "1 MiB pwrite / pread of a 1 GiB file");
     }
+    printf("write time over %zu repetitions, slowest / fastest: ours %.2f (goal: under 3), peer %.2f\n",
+           rates.Repetitions("Ours/write"), spread->Spread("Ours/write"), spread->Spread("Peer/write"));
     printf("peak resident memory (VmHWM) grew by %.1f MiB; cache budget %.0f MiB (goal: growth at most %.0f MiB)\n",
            gPeakGrowth / double(1 << 20), kBudget / (1 << 20), kBudget / (1 << 20) + 16);
   });
+  spread = &reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   VelmImageShutdown();
