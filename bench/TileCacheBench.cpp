@@ -97,40 +97,94 @@ class SpreadReporter : public RateReporter {
   std::map<std::string, std::vector<double>> fWrites;
 };
 
+// Pauses and resumes a benchmark's timing; the warm-up's clock does nothing.
+struct StateClock {
+  benchmark::State& state;
+  void Pause() { state.PauseTiming(); }
+  void Resume() { state.ResumeTiming(); }
+};
+struct NoClock {
+  void Pause() {}
+  void Resume() {}
+};
+
+// One iteration of ours: the image is made, written, with reading purged and read twice
+// with every band checked, and released. False when a transfer or a check failed.
+template <class Clock>
+bool OnceOurs(Clock clock, bool reading, std::vector<uint32_t>& band) {
+  clock.Pause();
+  __VelmImage* image = nullptr;
+  VelmImageCreateWithParams2({0, 0, kSize, kSize}, 8, 4, kVelmColorSpaceRGB, 1, kVelmImageDataSourceFile, &image);
+  clock.Resume();
+  bool ok = image != nullptr;
+  if (!reading) {
+    for (int y = 0; ok && y < kSize; y += kBandRows) {
+      FillBand(band, y);
+      ok = VelmImageWrite(image, {0, y, kSize, kBandRows}, 0, -1, band.data(), 0) == 0;
+    }
+  } else {
+    clock.Pause();
+    for (int y = 0; ok && y < kSize; y += kBandRows) {
+      FillBand(band, y);
+      ok = VelmImageWrite(image, {0, y, kSize, kBandRows}, 0, -1, band.data(), 0) == 0;
+    }
+    // The tiles still in memory go to the swap store too, as the peer's file holds every
+    // byte it wrote: the timed reads write nothing back.
+    ok = ok && VelmImagePurge(image) == 0;
+    clock.Resume();
+    for (int pass = 0; ok && pass < 2; ++pass) {
+      for (int y = 0; ok && y < kSize; y += kBandRows) {
+        ok = VelmImageRead2(image, {0, y, kSize, kBandRows}, 0, -1, band.data(), 0, 0) == 0 && CheckBand(band, y);
+      }
+    }
+  }
+  clock.Pause();
+  if (image) VelmImageRelease(image);
+  gPeakGrowth = std::max(gPeakGrowth, PeakResident() - gPeakBefore);
+  clock.Resume();
+  return ok;
+}
+
+// One iteration of the peer: the file is made, written, with reading read twice with
+// every band checked, and removed. False when a call or a check failed.
+template <class Clock>
+bool OncePeer(Clock clock, bool reading, std::vector<uint32_t>& band) {
+  const std::string path = gFolder + "/peer.bin";
+  const size_t bandBytes = band.size() * 4;
+  clock.Pause();
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  clock.Resume();
+  bool ok = fd >= 0;
+  const auto writeAll = [&] {
+    for (int y = 0; ok && y < kSize; y += kBandRows) {
+      FillBand(band, y);
+      ok = pwrite(fd, band.data(), bandBytes, static_cast<off_t>(y) * kRowBytes) == static_cast<ssize_t>(bandBytes);
+    }
+  };
+  if (!reading) {
+    writeAll();
+  } else {
+    clock.Pause();
+    writeAll();
+    clock.Resume();
+    for (int pass = 0; ok && pass < 2; ++pass) {
+      for (int y = 0; ok && y < kSize; y += kBandRows) {
+        ok = pread(fd, band.data(), bandBytes, static_cast<off_t>(y) * kRowBytes) == static_cast<ssize_t>(bandBytes) &&
+             CheckBand(band, y);
+      }
+    }
+  }
+  clock.Pause();
+  if (fd >= 0) close(fd);
+  unlink(path.c_str());
+  clock.Resume();
+  return ok;
+}
+
 void WriteReadOurs(benchmark::State& state, bool reading) {
   std::vector<uint32_t> band(static_cast<size_t>(kBandRows) * kSize);
   for (auto _ : state) {
-    state.PauseTiming();
-    __VelmImage* image = nullptr;
-    VelmImageCreateWithParams2({0, 0, kSize, kSize}, 8, 4, kVelmColorSpaceRGB, 1, kVelmImageDataSourceFile, &image);
-    state.ResumeTiming();
-    bool ok = image != nullptr;
-    if (!reading) {
-      for (int y = 0; ok && y < kSize; y += kBandRows) {
-        FillBand(band, y);
-        ok = VelmImageWrite(image, {0, y, kSize, kBandRows}, 0, -1, band.data(), 0) == 0;
-      }
-    } else {
-      state.PauseTiming();
-      for (int y = 0; ok && y < kSize; y += kBandRows) {
-        FillBand(band, y);
-        ok = VelmImageWrite(image, {0, y, kSize, kBandRows}, 0, -1, band.data(), 0) == 0;
-      }
-      // The tiles still in memory go to the swap store too, as the peer's file holds every
-      // byte it wrote: the timed reads write nothing back.
-      ok = ok && VelmImagePurge(image) == 0;
-      state.ResumeTiming();
-      for (int pass = 0; ok && pass < 2; ++pass) {
-        for (int y = 0; ok && y < kSize; y += kBandRows) {
-          ok = VelmImageRead2(image, {0, y, kSize, kBandRows}, 0, -1, band.data(), 0, 0) == 0 && CheckBand(band, y);
-        }
-      }
-    }
-    state.PauseTiming();
-    if (image) VelmImageRelease(image);
-    gPeakGrowth = std::max(gPeakGrowth, PeakResident() - gPeakBefore);
-    state.ResumeTiming();
-    if (!ok) {
+    if (!OnceOurs(StateClock{state}, reading, band)) {
       state.SkipWithError("transfer or check failed");
       break;
     }
@@ -140,37 +194,8 @@ void WriteReadOurs(benchmark::State& state, bool reading) {
 
 void WriteReadPeer(benchmark::State& state, bool reading) {
   std::vector<uint32_t> band(static_cast<size_t>(kBandRows) * kSize);
-  const std::string path = gFolder + "/peer.bin";
-  const size_t bandBytes = band.size() * 4;
   for (auto _ : state) {
-    state.PauseTiming();
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    state.ResumeTiming();
-    bool ok = fd >= 0;
-    const auto writeAll = [&] {
-      for (int y = 0; ok && y < kSize; y += kBandRows) {
-        FillBand(band, y);
-        ok = pwrite(fd, band.data(), bandBytes, static_cast<off_t>(y) * kRowBytes) == static_cast<ssize_t>(bandBytes);
-      }
-    };
-    if (!reading) {
-      writeAll();
-    } else {
-      state.PauseTiming();
-      writeAll();
-      state.ResumeTiming();
-      for (int pass = 0; ok && pass < 2; ++pass) {
-        for (int y = 0; ok && y < kSize; y += kBandRows) {
-          ok = pread(fd, band.data(), bandBytes, static_cast<off_t>(y) * kRowBytes) == static_cast<ssize_t>(bandBytes) &&
-               CheckBand(band, y);
-        }
-      }
-    }
-    state.PauseTiming();
-    if (fd >= 0) close(fd);
-    unlink(path.c_str());
-    state.ResumeTiming();
-    if (!ok) {
+    if (!OncePeer(StateClock{state}, reading, band)) {
       state.SkipWithError("pwrite or pread failed");
       break;
     }
@@ -190,6 +215,12 @@ int main(int argc, char** argv) {
   VelmImageSetCacheFolderPath(url);
   VelmImageSetCacheMemAbsolute(kBudget);
   gPeakBefore = PeakResident();
+  // One untimed write of each side first, so that no side's first timed repetition pays
+  // for memory the system hands out for the first time (page cache and heap alike).
+  {
+    std::vector<uint32_t> band(static_cast<size_t>(kBandRows) * kSize);
+    if (!OncePeer(NoClock{}, false, band) || !OnceOurs(NoClock{}, false, band)) return 1;
+  }
 
   benchmark::RegisterBenchmark("Ours/write", WriteReadOurs, false)->Iterations(1)->UseRealTime();
   benchmark::RegisterBenchmark("Peer/write", WriteReadPeer, false)->Iterations(1)->UseRealTime();

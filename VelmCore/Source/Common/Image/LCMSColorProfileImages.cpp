@@ -1,10 +1,11 @@
 // Colour transforms of images for LCMSColorProfile: the row transform on the calling
 // thread and the banded transform on the shared thread pool ("ColorProfile" task queue,
-// up to 8 bands sharing one Little CMS transform while the caller waits). The alpha sample
-// travels in the transform (cmsFLAGS_COPY_ALPHA). Pixels are converted where they lie when
-// both images are memory images, or tiled records with the same tile grid (one record in
-// place included): tile by tile, each tile held under its use lock; otherwise rows go
-// through row buffers.
+// up to 8 bands sharing one Little CMS transform while the caller waits). Pixels are
+// converted where they lie when both images are memory images, or tiled records with the
+// same tile grid (one record in place included): tile by tile, each tile held under its
+// use lock; otherwise rows go through row buffers. The alpha sample is carried row by
+// row right after the row's transform, while the row is in the cache (Little CMS's own
+// alpha copy, cmsFLAGS_COPY_ALPHA, gives the same bytes but costs more: a call a pixel).
 //
 // Lock order for the tiles: the source record's mutex, then the destination's (as a blit
 // takes them), held only while the two tiles are taken; a tile is never held while a
@@ -39,10 +40,9 @@ struct RowJob {
   __VelmImage* dst;
   cmsHTRANSFORM transform;
   int width;
-  // The alpha sample (the last of each pixel) is carried from source to destination by
-  // the transform (made with cmsFLAGS_COPY_ALPHA).
+  // The alpha sample (the last of each pixel) is carried from source to destination.
   bool carryAlpha;
-  int srcPixelBytes, dstPixelBytes;
+  int srcPixelBytes, dstPixelBytes, srcAlphaBytes, dstAlphaBytes;
   // The destination keeps its own alpha where the source has none to carry.
   bool keepDestinationAlpha;
   // Both images' pixels in memory, when both are memory images: rows are converted where
@@ -91,6 +91,51 @@ class DirectMemory {
   uint8_t* fDstBase = nullptr;
 };
 
+// Copies the alpha sample of each of count pixels, converting between 8 and 16 bits as
+// Little CMS converts samples (x 257; rounded / 257). Pixels of one layout are blended a
+// word at a time, which vectorises.
+template <class Word>
+void BlendLastSample(const uint8_t* in, uint8_t* out, int count, int sampleBytes) {
+  uint8_t maskBytes[sizeof(Word)] = {};
+  std::memset(maskBytes + sizeof(Word) - sampleBytes, 0xFF, static_cast<size_t>(sampleBytes));
+  Word mask;
+  std::memcpy(&mask, maskBytes, sizeof mask);
+  for (int i = 0; i < count; ++i) {
+    Word from, to;
+    std::memcpy(&from, in + i * sizeof(Word), sizeof from);
+    std::memcpy(&to, out + i * sizeof(Word), sizeof to);
+    to = static_cast<Word>((to & ~mask) | (from & mask));
+    std::memcpy(out + i * sizeof(Word), &to, sizeof to);
+  }
+}
+
+void CarryAlpha(const RowJob& job, const uint8_t* in, uint8_t* out, int count) {
+  const int srcStep = job.srcPixelBytes, dstStep = job.dstPixelBytes;
+  if (srcStep == dstStep && job.srcAlphaBytes == job.dstAlphaBytes) {
+    if (srcStep == 4) return BlendLastSample<uint32_t>(in, out, count, job.srcAlphaBytes);
+    if (srcStep == 8) return BlendLastSample<uint64_t>(in, out, count, job.srcAlphaBytes);
+    if (srcStep == 2) return BlendLastSample<uint16_t>(in, out, count, job.srcAlphaBytes);
+  }
+  const uint8_t* a = in + (srcStep - job.srcAlphaBytes);
+  uint8_t* b = out + (dstStep - job.dstAlphaBytes);
+  if (job.srcAlphaBytes == 1 && job.dstAlphaBytes == 1) {
+    for (int i = 0; i < count; ++i, a += srcStep, b += dstStep) *b = *a;
+  } else if (job.srcAlphaBytes == 2 && job.dstAlphaBytes == 2) {
+    for (int i = 0; i < count; ++i, a += srcStep, b += dstStep) b[0] = a[0], b[1] = a[1];
+  } else if (job.srcAlphaBytes == 1) {
+    for (int i = 0; i < count; ++i, a += srcStep, b += dstStep) {
+      const uint16_t wide = static_cast<uint16_t>(a[0] * 257);
+      std::memcpy(b, &wide, 2);
+    }
+  } else {
+    for (int i = 0; i < count; ++i, a += srcStep, b += dstStep) {
+      uint16_t wide;
+      std::memcpy(&wide, a, 2);
+      b[0] = static_cast<uint8_t>((wide + 128) / 257);
+    }
+  }
+}
+
 // The row buffers of one thread: rowBytes + 1 bytes of each image.
 struct RowBuffers {
   std::unique_ptr<uint8_t[]> in, out;
@@ -111,12 +156,14 @@ VelmErrorStatus TransformRow(const RowJob& job, RowBuffers& buffers, int x, int 
     uint8_t* out = job.dstBase + (static_cast<int64_t>(y) - job.dstBounds.y) * job.dstRowBytes +
                    (static_cast<int64_t>(x) - job.dstBounds.x) * job.dstPixelBytes;
     cmsDoTransform(job.transform, in, out, static_cast<cmsUInt32Number>(job.width));
+    if (job.carryAlpha && in != out) CarryAlpha(job, in, out, job.width);
     return kVelmNoErr;
   }
   const _VelmRect row{x, y, job.width, 1};
   VELM_TRY(VelmImageRead2(job.src, row, 0, -1, buffers.in.get(), 0, 0));
   if (job.keepDestinationAlpha) VELM_TRY(VelmImageRead2(job.dst, row, 0, -1, buffers.out.get(), 0, 0));
   cmsDoTransform(job.transform, buffers.in.get(), buffers.out.get(), static_cast<cmsUInt32Number>(job.width));
+  if (job.carryAlpha) CarryAlpha(job, buffers.in.get(), buffers.out.get(), job.width);
   VELM_TRY(VelmImageWrite2(job.dst, row, 0, -1, buffers.out.get(), 0, 0));
   return kVelmNoErr;
 }
@@ -144,7 +191,7 @@ CImageRecFile* TilesOf(__VelmImage* image, cmsUInt32Number format) {
   return tiled;
 }
 
-// The job without its transform; the transform carries the alpha when carryAlpha is set.
+// The job without its transform.
 RowJob MakeJob(__VelmImage* src, __VelmImage* dst, int width, cmsUInt32Number srcFormat, cmsUInt32Number dstFormat) {
   RowJob job{};
   job.src = src;
@@ -154,6 +201,8 @@ RowJob MakeJob(__VelmImage* src, __VelmImage* dst, int width, cmsUInt32Number sr
                    T_EXTRA(srcFormat) == 1 && T_EXTRA(dstFormat) == 1;
   job.srcPixelBytes = VelmImageGetColBytes(src);
   job.dstPixelBytes = VelmImageGetColBytes(dst);
+  job.srcAlphaBytes = VelmImageGetPlaneBytes(src);
+  job.dstAlphaBytes = VelmImageGetPlaneBytes(dst);
   // Extra channels of the destination that the transform does not write keep their values.
   job.keepDestinationAlpha = !job.carryAlpha && T_EXTRA(dstFormat) > 0;
   CImageRecFile* srcTiles = TilesOf(src, srcFormat);
@@ -168,10 +217,9 @@ RowJob MakeJob(__VelmImage* src, __VelmImage* dst, int width, cmsUInt32Number sr
 }
 
 cmsHTRANSFORM MakeTransform(IImageColorProfile* srcProfile, cmsUInt32Number srcFormat, IImageColorProfile* dstProfile,
-                            cmsUInt32Number dstFormat, unsigned int lcmsIntent, const RowJob& job) {
+                            cmsUInt32Number dstFormat, unsigned int lcmsIntent) {
   return cmsCreateTransform(srcProfile->GetNativeProfileRef(), srcFormat, dstProfile->GetNativeProfileRef(), dstFormat,
-                            lcmsIntent,
-                            cmsFLAGS_BLACKPOINTCOMPENSATION | (job.carryAlpha ? cmsFLAGS_COPY_ALPHA : 0));
+                            lcmsIntent, cmsFLAGS_BLACKPOINTCOMPENSATION);
 }
 
 // A tile of a record taken with GetNativeTile, released on every path.
@@ -214,10 +262,12 @@ VelmErrorStatus TransformTiles(const RowJob& job, const _VelmRect& rect) {
         return VELM_TRAIL(kVelmImageErrTileNoMemory);
       const _VelmRect part = VelmRectIntersect(rect, out.tile->GetBounds());
       if (VelmRectEmpty(part)) continue;
-      cmsDoTransformLineStride(job.transform, TilePixel(src, from, part.x, part.y),
-                               TilePixel(dst, out.tile, part.x, part.y), static_cast<cmsUInt32Number>(part.width),
-                               static_cast<cmsUInt32Number>(part.height), static_cast<cmsUInt32Number>(from->rowBytes),
-                               static_cast<cmsUInt32Number>(out.tile->rowBytes), 0, 0);
+      const uint8_t* inRow = TilePixel(src, from, part.x, part.y);
+      uint8_t* outRow = TilePixel(dst, out.tile, part.x, part.y);
+      for (int y = 0; y < part.height; ++y, inRow += from->rowBytes, outRow += out.tile->rowBytes) {
+        cmsDoTransform(job.transform, inRow, outRow, static_cast<cmsUInt32Number>(part.width));
+        if (job.carryAlpha && !inPlace) CarryAlpha(job, inRow, outRow, part.width);
+      }
       out.tile->SetDirty(true);
     }
   }
@@ -299,7 +349,7 @@ VelmErrorStatus LCMSColorProfile::TransformImpl(IImageColorProfile* srcProfile, 
   if (!buffers.Make(src, dst)) return VELM_TRAIL(kVelmErrOutOfMemory);
   rect = ClipToImages(rect, src, dst);
   RowJob job = MakeJob(src, dst, rect.width, srcFormat, dstFormat);
-  LCMSTransformHolder transform(MakeTransform(srcProfile, srcFormat, dstProfile, dstFormat, lcmsIntent, job));
+  LCMSTransformHolder transform(MakeTransform(srcProfile, srcFormat, dstProfile, dstFormat, lcmsIntent));
   if (!transform) return VELM_TRAIL(kErrNoTransform);
   job.transform = transform.get();
   // Progress is reported row by row, so the tiles are converted only without it.
@@ -331,7 +381,7 @@ VelmErrorStatus LCMSColorProfile::TransformImpl(IImageColorProfile* srcProfile, 
   cmsUInt32Number srcFormat = 0, dstFormat = 0;
   VELM_TRY(Formats(src, dst, srcFormat, dstFormat));
   RowJob job = MakeJob(src, dst, rect.width, srcFormat, dstFormat);
-  LCMSTransformHolder transform(MakeTransform(srcProfile, srcFormat, dstProfile, dstFormat, lcmsIntent, job));
+  LCMSTransformHolder transform(MakeTransform(srcProfile, srcFormat, dstProfile, dstFormat, lcmsIntent));
   if (!transform) return VELM_TRAIL(kErrNoTransform);
   job.transform = transform.get();
   const DirectMemory direct(src, dst);
