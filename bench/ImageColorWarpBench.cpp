@@ -11,7 +11,8 @@
 //   edge values) bilinear and bicubic, against cv::warpAffine (INTER_LINEAR, INTER_CUBIC,
 //   BORDER_CONSTANT) on one thread.
 // Repetitions are interleaved in random order; the summary prints the median over the
-// repetitions of ours' rate / the peer's (above 1: ours is faster).
+// repetitions of TIME ours / peer (below 1: ours is faster) and each line's goal in the
+// same terms.
 #include <benchmark/benchmark.h>
 
 #include <lcms2.h>
@@ -211,15 +212,15 @@ struct Line {
 };
 
 const Line kLines[] = {
-    {"colour memory 1 thread", "Ours/ColorMemory1", "Peer/Color", "ours time <= 1.10 x peer (ratio >= 0.91)"},
+    {"colour memory 1 thread", "Ours/ColorMemory1", "Peer/Color", "time ratio <= 1.00"},
     {"colour memory 8 threads", "Ours/ColorMemory8", "Peer/Color",
-     "scaling, the peer on 1 thread: peer time / ours >= 6 (ratio >= 6)"},
-    {"colour tiled 1 thread", "Ours/ColorTiled1", "Peer/Color", "ours time <= 1.10 x peer (ratio >= 0.91)"},
+     "scaling, the peer on 1 thread: time ratio <= 0.17 (6 x faster)"},
+    {"colour tiled 1 thread", "Ours/ColorTiled1", "Peer/Color", "time ratio <= 1.05"},
     {"colour tiled 8 threads", "Ours/ColorTiled8", "Peer/Color",
-     "scaling, the peer on 1 thread: peer time / ours >= 6 (ratio >= 6)"},
-    {"colour cube", "Ours/Cube", "Peer/CubeInPlace", "ours time <= 1.10 x peer (ratio >= 0.91)"},
-    {"warp bilinear", "Ours/WarpBilinear", "Peer/WarpLinear", "at least as fast (ratio >= 1)"},
-    {"warp bicubic", "Ours/WarpBicubic", "Peer/WarpCubic", "at least as fast (ratio >= 1)"},
+     "scaling, the peer on 1 thread: time ratio <= 0.17 (6 x faster)"},
+    {"colour cube", "Ours/Cube", "Peer/CubeInPlace", "time ratio <= 1.00"},
+    {"warp bilinear", "Ours/WarpBilinear", "Peer/WarpLinear", "time ratio <= 1.00"},
+    {"warp bicubic", "Ours/WarpBicubic", "Peer/WarpCubic", "time ratio <= 1.00"},
 };
 
 }  // namespace
@@ -250,10 +251,11 @@ int main(int argc, char** argv) {
   }
   RateReporter::Initialize(argc, argv);
   RateReporter reporter("MP/s", [](const RateReporter& rates) {
-    std::printf("\n%-26s %12s %12s %12s  %s\n", "case", "ours MP/s", "peer MP/s", "rate ratio", "goal");
+    std::printf("\n%-26s %12s %12s %15s  %s\n", "case", "ours MP/s", "peer MP/s", "time ours/peer",
+                "goal (time ours / peer, below 1: ours is faster)");
     for (const Line& line : kLines) {
-      std::printf("%-26s %12.1f %12.1f %12.2f  %s\n", line.name, rates.Rate(line.ours), rates.Rate(line.peer),
-                  rates.MedianRateRatio(line.ours, line.peer), line.goal);
+      std::printf("%-26s %12.1f %12.1f %15.2f  %s\n", line.name, rates.Rate(line.ours), rates.Rate(line.peer),
+                  rates.MedianTimeRatio(line.ours, line.peer), line.goal);
     }
   });
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -5,8 +5,10 @@
 // pread calls and checks the same bytes. The reads start once the write phase is done on
 // both sides (untimed): the peer's file holds every byte, and ours has written its dirty
 // tiles to the swap store (VelmImagePurge). Prints the write and read rates of each, the
-// median time ratio ours / peer, and how far the process's peak resident memory (VmHWM)
-// grew over the budget (goal: at most the budget plus 16 MiB).
+// median over the repetitions of TIME ours / peer (below 1: ours is faster; goals: write
+// <= 1.0, read <= 1.5), the spread of each side's write times over the repetitions
+// (slowest / fastest; goal for ours: under 3), and how far the process's peak resident
+// memory (VmHWM) grew (goal: at most the budget plus 16 MiB).
 #include <CoreFoundation/CFRef.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -64,40 +67,124 @@ bool CheckBand(const std::vector<uint32_t>& band, int y0) {
 
 std::string gFolder;
 
+// The console output with the rate summary, plus each repetition's rate of the write runs
+// for their spread.
+class SpreadReporter : public RateReporter {
+ public:
+  using RateReporter::RateReporter;
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type == Run::RT_Aggregate) continue;
+      auto rate = run.counters.find("bytes_per_second");
+      if (rate != run.counters.end() && rate->second.value > 0) fWrites[run.run_name.str()].push_back(rate->second.value);
+    }
+    RateReporter::ReportRuns(runs);
+  }
+
+  // The slowest repetition's time over the fastest's, of the first run whose name starts
+  // with prefix; 0 without runs.
+  double Spread(const std::string& prefix) const {
+    for (const auto& [name, rates] : fWrites) {
+      if (name.rfind(prefix, 0) != 0 || rates.empty()) continue;
+      const auto [low, high] = std::minmax_element(rates.begin(), rates.end());
+      return *high / *low;
+    }
+    return 0.0;
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> fWrites;
+};
+
+// Pauses and resumes a benchmark's timing; the warm-up's clock does nothing.
+struct StateClock {
+  benchmark::State& state;
+  void Pause() { state.PauseTiming(); }
+  void Resume() { state.ResumeTiming(); }
+};
+struct NoClock {
+  void Pause() {}
+  void Resume() {}
+};
+
+// One iteration of ours: the image is made, written, with reading purged and read twice
+// with every band checked, and released. False when a transfer or a check failed.
+template <class Clock>
+bool OnceOurs(Clock clock, bool reading, std::vector<uint32_t>& band) {
+  clock.Pause();
+  __VelmImage* image = nullptr;
+  VelmImageCreateWithParams2({0, 0, kSize, kSize}, 8, 4, kVelmColorSpaceRGB, 1, kVelmImageDataSourceFile, &image);
+  clock.Resume();
+  bool ok = image != nullptr;
+  if (!reading) {
+    for (int y = 0; ok && y < kSize; y += kBandRows) {
+      FillBand(band, y);
+      ok = VelmImageWrite(image, {0, y, kSize, kBandRows}, 0, -1, band.data(), 0) == 0;
+    }
+  } else {
+    clock.Pause();
+    for (int y = 0; ok && y < kSize; y += kBandRows) {
+      FillBand(band, y);
+      ok = VelmImageWrite(image, {0, y, kSize, kBandRows}, 0, -1, band.data(), 0) == 0;
+    }
+    // The tiles still in memory go to the swap store too, as the peer's file holds every
+    // byte it wrote: the timed reads write nothing back.
+    ok = ok && VelmImagePurge(image) == 0;
+    clock.Resume();
+    for (int pass = 0; ok && pass < 2; ++pass) {
+      for (int y = 0; ok && y < kSize; y += kBandRows) {
+        ok = VelmImageRead2(image, {0, y, kSize, kBandRows}, 0, -1, band.data(), 0, 0) == 0 && CheckBand(band, y);
+      }
+    }
+  }
+  clock.Pause();
+  if (image) VelmImageRelease(image);
+  gPeakGrowth = std::max(gPeakGrowth, PeakResident() - gPeakBefore);
+  clock.Resume();
+  return ok;
+}
+
+// One iteration of the peer: the file is made, written, with reading read twice with
+// every band checked, and removed. False when a call or a check failed.
+template <class Clock>
+bool OncePeer(Clock clock, bool reading, std::vector<uint32_t>& band) {
+  const std::string path = gFolder + "/peer.bin";
+  const size_t bandBytes = band.size() * 4;
+  clock.Pause();
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  clock.Resume();
+  bool ok = fd >= 0;
+  const auto writeAll = [&] {
+    for (int y = 0; ok && y < kSize; y += kBandRows) {
+      FillBand(band, y);
+      ok = pwrite(fd, band.data(), bandBytes, static_cast<off_t>(y) * kRowBytes) == static_cast<ssize_t>(bandBytes);
+    }
+  };
+  if (!reading) {
+    writeAll();
+  } else {
+    clock.Pause();
+    writeAll();
+    clock.Resume();
+    for (int pass = 0; ok && pass < 2; ++pass) {
+      for (int y = 0; ok && y < kSize; y += kBandRows) {
+        ok = pread(fd, band.data(), bandBytes, static_cast<off_t>(y) * kRowBytes) == static_cast<ssize_t>(bandBytes) &&
+             CheckBand(band, y);
+      }
+    }
+  }
+  clock.Pause();
+  if (fd >= 0) close(fd);
+  unlink(path.c_str());
+  clock.Resume();
+  return ok;
+}
+
 void WriteReadOurs(benchmark::State& state, bool reading) {
   std::vector<uint32_t> band(static_cast<size_t>(kBandRows) * kSize);
   for (auto _ : state) {
-    state.PauseTiming();
-    __VelmImage* image = nullptr;
-    VelmImageCreateWithParams2({0, 0, kSize, kSize}, 8, 4, kVelmColorSpaceRGB, 1, kVelmImageDataSourceFile, &image);
-    state.ResumeTiming();
-    bool ok = image != nullptr;
-    if (!reading) {
-      for (int y = 0; ok && y < kSize; y += kBandRows) {
-        FillBand(band, y);
-        ok = VelmImageWrite(image, {0, y, kSize, kBandRows}, 0, -1, band.data(), 0) == 0;
-      }
-    } else {
-      state.PauseTiming();
-      for (int y = 0; ok && y < kSize; y += kBandRows) {
-        FillBand(band, y);
-        ok = VelmImageWrite(image, {0, y, kSize, kBandRows}, 0, -1, band.data(), 0) == 0;
-      }
-      // The tiles still in memory go to the swap store too, as the peer's file holds every
-      // byte it wrote: the timed reads write nothing back.
-      ok = ok && VelmImagePurge(image) == 0;
-      state.ResumeTiming();
-      for (int pass = 0; ok && pass < 2; ++pass) {
-        for (int y = 0; ok && y < kSize; y += kBandRows) {
-          ok = VelmImageRead2(image, {0, y, kSize, kBandRows}, 0, -1, band.data(), 0, 0) == 0 && CheckBand(band, y);
-        }
-      }
-    }
-    state.PauseTiming();
-    if (image) VelmImageRelease(image);
-    gPeakGrowth = std::max(gPeakGrowth, PeakResident() - gPeakBefore);
-    state.ResumeTiming();
-    if (!ok) {
+    if (!OnceOurs(StateClock{state}, reading, band)) {
       state.SkipWithError("transfer or check failed");
       break;
     }
@@ -107,37 +194,8 @@ void WriteReadOurs(benchmark::State& state, bool reading) {
 
 void WriteReadPeer(benchmark::State& state, bool reading) {
   std::vector<uint32_t> band(static_cast<size_t>(kBandRows) * kSize);
-  const std::string path = gFolder + "/peer.bin";
-  const size_t bandBytes = band.size() * 4;
   for (auto _ : state) {
-    state.PauseTiming();
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    state.ResumeTiming();
-    bool ok = fd >= 0;
-    const auto writeAll = [&] {
-      for (int y = 0; ok && y < kSize; y += kBandRows) {
-        FillBand(band, y);
-        ok = pwrite(fd, band.data(), bandBytes, static_cast<off_t>(y) * kRowBytes) == static_cast<ssize_t>(bandBytes);
-      }
-    };
-    if (!reading) {
-      writeAll();
-    } else {
-      state.PauseTiming();
-      writeAll();
-      state.ResumeTiming();
-      for (int pass = 0; ok && pass < 2; ++pass) {
-        for (int y = 0; ok && y < kSize; y += kBandRows) {
-          ok = pread(fd, band.data(), bandBytes, static_cast<off_t>(y) * kRowBytes) == static_cast<ssize_t>(bandBytes) &&
-               CheckBand(band, y);
-        }
-      }
-    }
-    state.PauseTiming();
-    if (fd >= 0) close(fd);
-    unlink(path.c_str());
-    state.ResumeTiming();
-    if (!ok) {
+    if (!OncePeer(StateClock{state}, reading, band)) {
       state.SkipWithError("pwrite or pread failed");
       break;
     }
@@ -157,22 +215,34 @@ int main(int argc, char** argv) {
   VelmImageSetCacheFolderPath(url);
   VelmImageSetCacheMemAbsolute(kBudget);
   gPeakBefore = PeakResident();
+  // One untimed write of each side first, so that no side's first timed repetition pays
+  // for memory the system hands out for the first time (page cache and heap alike).
+  {
+    std::vector<uint32_t> band(static_cast<size_t>(kBandRows) * kSize);
+    if (!OncePeer(NoClock{}, false, band) || !OnceOurs(NoClock{}, false, band)) return 1;
+  }
 
   benchmark::RegisterBenchmark("Ours/write", WriteReadOurs, false)->Iterations(1)->UseRealTime();
   benchmark::RegisterBenchmark("Peer/write", WriteReadPeer, false)->Iterations(1)->UseRealTime();
   benchmark::RegisterBenchmark("Ours/read", WriteReadOurs, true)->Iterations(1)->UseRealTime();
   benchmark::RegisterBenchmark("Peer/read", WriteReadPeer, true)->Iterations(1)->UseRealTime();
   RateReporter::Initialize(argc, argv);
-  RateReporter reporter("bytes_per_second", [](const RateReporter& rates) {
-    printf("\n%-8s %12s %12s %16s  %s\n", "case", "ours MB/s", "peer MB/s", "time ours/peer", "peer");
+  SpreadReporter* spread = nullptr;
+  SpreadReporter reporter("bytes_per_second", [&spread](const RateReporter& rates) {
+    printf("\n%-8s %12s %12s %16s %8s  %s\n", "case", "ours MB/s", "peer MB/s", "time ours/peer", "goal",
+           "peer (time ours / peer: below 1, ours is faster)");
     for (const char* name : {"write", "read"}) {
       const std::string ours = std::string("Ours/") + name, peer = std::string("Peer/") + name;
-      printf("%-8s %12.0f %12.0f %16.2f  %s\n", name, rates.Rate(ours) / 1e6, rates.Rate(peer) / 1e6,
-             rates.MedianTimeRatio(ours, peer), "1 MiB pwrite / pread of a 1 GiB file");
+      printf("%-8s %12.0f %12.0f %16.2f %8s  %s\n", name, rates.Rate(ours) / 1e6, rates.Rate(peer) / 1e6,
+             rates.MedianTimeRatio(ours, peer), name[0] == 'w' ? "<= 1.0" : "<= 1.5",
+             "1 MiB pwrite / pread of a 1 GiB file");
     }
+    printf("write time over %zu repetitions, slowest / fastest: ours %.2f (goal: under 3), peer %.2f\n",
+           rates.Repetitions("Ours/write"), spread->Spread("Ours/write"), spread->Spread("Peer/write"));
     printf("peak resident memory (VmHWM) grew by %.1f MiB; cache budget %.0f MiB (goal: growth at most %.0f MiB)\n",
            gPeakGrowth / double(1 << 20), kBudget / (1 << 20), kBudget / (1 << 20) + 16);
   });
+  spread = &reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   VelmImageShutdown();

@@ -90,6 +90,64 @@ TEST_F(LCMSColorCubeTest, CubesEqualDirectTransformsOfTheLattice) {
   adobe->SetGridSize(32);
 }
 
+// The cube object samples its lattice when its data is first read: the bytes equal the
+// cube made at once, with the grid of the creation even when the grid changed before the
+// first read; data set before the first read replaces the cube; a new creation starts again.
+TEST_F(LCMSColorCubeTest, TheCubeIsSampledWhenFirstReadAndEqualsTheCubeMadeAtOnce) {
+  CFDataRef made = nullptr;
+  ASSERT_EQ(LCMSColorProfile::CreateColorCubeFloatImpl(adobe.get(), srgb.get(), kVelmColorSpaceRGB, 32,
+                                                       INTENT_RELATIVE_COLORIMETRIC, made),
+            0);
+  auto eager = CFRef<CFDataRef>::Adopt(made);
+  const std::vector<uint8_t> want = Bytes(CFDataGetBytePtr(eager), CFDataGetLength(eager));
+  ASSERT_EQ(want.size(), 32u * 32 * 32 * 12);
+
+  // Read through the pointer first, then through the data object.
+  __VelmColorCube* cube = VelmColorCubeCreateFromProfiles(adobe.get(), srgb.get(), kVelmColorSpaceRGB);
+  ASSERT_NE(cube, nullptr);
+  const uint8_t* entries = VelmColorCubeGetDataPtr(cube);
+  ASSERT_NE(entries, nullptr);
+  EXPECT_EQ(Bytes(entries, want.size()), want);
+  CFDataRef data = VelmColorCubeGetDataRef(cube);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(CFDataGetBytePtr(data), entries);  // sampled once
+  VelmColorCubeRelease(cube);
+
+  // The grid changes before the first read: the data is still the grid-32 cube.
+  cube = VelmColorCubeCreateFromProfiles(adobe.get(), srgb.get(), kVelmColorSpaceRGB);
+  ASSERT_NE(cube, nullptr);
+  VelmColorCubeSetGridSize(cube, 16);
+  EXPECT_EQ(VelmColorCubeGetDataPtr(cube), nullptr);
+  data = VelmColorCubeGetDataRef(cube);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(Bytes(CFDataGetBytePtr(data), CFDataGetLength(data)), want);
+  VelmColorCubeSetGridSize(cube, 32);
+  EXPECT_EQ(Bytes(VelmColorCubeGetDataPtr(cube), want.size()), want);
+  // A new creation at grid 17 samples anew, and applying never needs the data.
+  VelmColorCubeSetGridSize(cube, 17);
+  ASSERT_EQ(cube->CreateRGBColorCube(adobe.get(), srgb.get(), kVelmColorSpaceRGB), 0);
+  ASSERT_EQ(LCMSColorProfile::CreateColorCubeFloatImpl(adobe.get(), srgb.get(), kVelmColorSpaceRGB, 17,
+                                                       INTENT_RELATIVE_COLORIMETRIC, made),
+            0);
+  auto eager17 = CFRef<CFDataRef>::Adopt(made);
+  data = VelmColorCubeGetDataRef(cube);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(Bytes(CFDataGetBytePtr(data), CFDataGetLength(data)),
+            Bytes(CFDataGetBytePtr(eager17), CFDataGetLength(eager17)));
+  VelmColorCubeRelease(cube);
+
+  // Data set before the first read is the cube's data; a failed creation keeps it.
+  cube = VelmColorCubeCreateFromProfiles(adobe.get(), srgb.get(), kVelmColorSpaceRGB);
+  ASSERT_NE(cube, nullptr);
+  VelmColorCubeSetData(cube, eager17.get());
+  EXPECT_EQ(VelmColorCubeGetDataRef(cube), eager17.get());
+  EXPECT_EQ(VelmColorCubeGetDataPtr(cube), nullptr);  // grid 32, data of 17
+  auto gray = ProfileOf(GrayProfileBytes(2.2));
+  EXPECT_NE(cube->CreateRGBColorCube(srgb.get(), gray.get(), kVelmColorSpaceRGB), 0);
+  EXPECT_EQ(VelmColorCubeGetDataRef(cube), eager17.get());
+  VelmColorCubeRelease(cube);
+}
+
 TEST_F(LCMSColorCubeTest, SoftProofedCubesEqualTheProofingTransform) {
   const int n = 9;
   for (bool gamutCheck : {false, true}) {

@@ -100,6 +100,81 @@ TEST_F(LCMSColorTransformTest, ImageTransformsEqualLittleCMS) {
   EXPECT_EQ(checked, 7 * 2 * 3 * 5 * 2);
 }
 
+// The alpha sample travels with the transform on every path (memory rows, tiles of the
+// same grid, tiles in place, row buffers between unlike stores or grids), between 8 and
+// 16 bits both ways; the colours equal a direct transform, and pixels outside the
+// rectangle stay as they were.
+TEST_F(LCMSColorTransformTest, AlphaTravelsExactlyOnEveryPath) {
+  const int width = 150, height = 1010;
+  const _VelmRect rect{3, 5, 140, 1003};  // across tile edges, rows cut at both ends
+  const VelmColorProfileRenderIntent kRelative = kVelmColorProfileRenderIntentRelativeColorimetric;
+  enum Kind { kMemory, kTiled64, kTiled512 };
+  const auto make = [&](Kind kind, int depth) {
+    if (kind == kMemory) return MakeStore(kVelmImageDataSourceMemory, {0, 0, width, height}, depth, 4, kVelmColorSpaceRGB, 1);
+    auto* tiled = new CImageRecFile(kind == kTiled64 ? 64 : 512);
+    Image image = Image::Adopt(tiled);
+    if (tiled->Initialize({0, 0, width, height}, depth, 4, kVelmColorSpaceRGB, 1, kVelmImageDataSourceFile, true))
+      return Image();
+    return image;
+  };
+  const struct {
+    Kind from, to;
+    bool inPlace;
+  } paths[] = {{kMemory, kMemory, false}, {kMemory, kMemory, true},   {kTiled64, kTiled64, false},
+               {kTiled64, kTiled64, true}, {kTiled64, kTiled512, false}, {kMemory, kTiled64, false},
+               {kTiled64, kMemory, false}};
+  int checked = 0;
+  for (const auto& [fromDepth, toDepth] : {std::pair{8, 8}, std::pair{16, 16}, std::pair{8, 16}, std::pair{16, 8}}) {
+    const int inBytes = fromDepth / 8, outBytes = toDepth / 8;
+    const size_t count = static_cast<size_t>(width) * height;
+    const std::vector<uint8_t> pixels = Pattern(count * 4 * inBytes, fromDepth + toDepth);
+    const std::vector<uint8_t> other = Pattern(count * 4 * outBytes, 91);
+    // Colours of a transform without alpha copying; alpha converted as the samples are.
+    const std::vector<uint8_t> direct =
+        Direct(srgb->GetNativeProfileRef(), inBytes == 1 ? TYPE_RGBA_8 : TYPE_RGBA_16, display->GetNativeProfileRef(),
+               outBytes == 1 ? TYPE_RGBA_8 : TYPE_RGBA_16, LCMSColorProfile::intentToLCMSIntent(kRelative), pixels,
+               count, 4 * outBytes);
+    ASSERT_EQ(direct.size(), other.size());
+    std::vector<uint8_t> want = other;
+    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+      for (int x = rect.x; x < rect.x + rect.width; ++x) {
+        const size_t i = static_cast<size_t>(y) * width + x;
+        std::memcpy(&want[i * 4 * outBytes], &direct[i * 4 * outBytes], 3 * outBytes);
+        uint16_t alpha = 0;
+        std::memcpy(&alpha, &pixels[i * 4 * inBytes + 3 * inBytes], inBytes);
+        if (inBytes == 1 && outBytes == 2) alpha = static_cast<uint16_t>(alpha * 257);
+        if (inBytes == 2 && outBytes == 1) alpha = static_cast<uint16_t>((alpha + 128) / 257);
+        std::memcpy(&want[i * 4 * outBytes + 3 * outBytes], &alpha, outBytes);
+      }
+    }
+    for (const auto& path : paths) {
+      if (path.inPlace && fromDepth != toDepth) continue;
+      for (int threads : {1, 8}) {
+        Image src = make(path.from, fromDepth);
+        Image dst = path.inPlace ? src : make(path.to, toDepth);
+        ASSERT_TRUE(src && dst);
+        ASSERT_EQ(WriteAll(dst.get(), other), 0);
+        ASSERT_EQ(WriteAll(src.get(), pixels), 0);
+        // In place the outside keeps the source's own pixels.
+        std::vector<uint8_t> expected = want;
+        if (path.inPlace) {
+          for (size_t i = 0; i < count; ++i) {
+            const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
+            const bool inside = x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
+            if (!inside) std::memcpy(&expected[i * 4 * outBytes], &pixels[i * 4 * inBytes], 4 * outBytes);
+          }
+        }
+        ASSERT_EQ(srgb->ConvertProfile(display.get(), src.get(), dst.get(), rect, threads, kRelative), 0);
+        ASSERT_EQ(ReadAll(dst.get()), expected) << fromDepth << "->" << toDepth << " from " << path.from << " to "
+                                                << path.to << (path.inPlace ? " in place" : "") << " threads "
+                                                << threads;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, (2 * 7 + 2 * 5) * 2);
+}
+
 TEST_F(LCMSColorTransformTest, ApplyToImageConvertsToTheDisplayInPlace) {
   const int width = 4, height = 1100;
   const std::vector<uint8_t> pixels = Pattern(static_cast<size_t>(width * height * 4), 5);

@@ -8,9 +8,10 @@
 // (ReleaseUse). The record's mutex guards the grid, except while the image is kept resident.
 //
 // Every tile that becomes resident is queued in the shared tile cache (CImageRecMgr), which
-// purges the oldest tiles when its budget is exceeded. A purged tile's memory is freed; a
-// dirty one is saved to the swap store first (a save that fails keeps the memory), and its
-// next use reads it back. Listeners of the cache hear of every purged and freed tile.
+// purges the oldest tiles when its budget is exceeded. A purged tile's memory goes back to
+// the tile block free list (CTileBlockCache) for the next tile; a dirty one is saved to the
+// swap store first (a save that fails keeps the memory), and its next use reads it back.
+// Listeners of the cache hear of every purged and freed tile.
 #include <vector>
 
 #include "CImageRec.h"

@@ -15,6 +15,7 @@
 
 #include "CImageRec.h"
 #include "CImageTile.h"
+#include "CTileBlockCache.h"
 #include "CTileStoreFile.h"
 #include "Base/StMutexLocker.h"
 #include "VelmCore/VelmFileMgr.h"
@@ -28,6 +29,10 @@ namespace {
 int64_t TileBytes(const CImageTile* tile) {
   return static_cast<int64_t>(tile->GetHeight()) * tile->GetRowBytes();
 }
+
+// Room over the budget for tile blocks in flight: a tile gets its memory before the
+// purge it causes gives an older tile's block back.
+constexpr int64_t kTileBlockRoom = int64_t{8} << 20;
 
 CImageTile* TileOf(CBaseNode* node) { return static_cast<CImageTile*>(node); }
 
@@ -56,7 +61,11 @@ CImageRecMgr::~CImageRecMgr() {
 
 CImageRecMgr* CImageRecMgr::GetSharedInstance() {
   static std::once_flag once;
-  std::call_once(once, [] { sInstance = new CImageRecMgr(PhysicalMemoryFigure()); });
+  std::call_once(once, [] {
+    sInstance = new CImageRecMgr(PhysicalMemoryFigure());
+    StMutexLocker lock(sInstance->mutex);
+    sInstance->LimitTileBlocksLocked();
+  });
   return sInstance;
 }
 
@@ -68,11 +77,20 @@ void CImageRecMgr::SetCacheMemPercent(double percent) {
   StMutexLocker lock(mutex);
   const double bytes = std::trunc(percent / 100.0 * static_cast<double>(physicalMemory));
   cacheMem = bytes <= 0 ? 0 : bytes >= 9.2e18 ? INT64_MAX : static_cast<int64_t>(bytes);
+  LimitTileBlocksLocked();
 }
 
 void CImageRecMgr::SetCacheMemAbsolute(int64_t bytes) {
   StMutexLocker lock(mutex);
   cacheMem = bytes;
+  LimitTileBlocksLocked();
+}
+
+void CImageRecMgr::LimitTileBlocksLocked() {
+  // Only the shared manager's tiles take their blocks from the process's free list.
+  if (this != sInstance) return;
+  const int64_t limit = cacheMem <= 0 ? 0 : cacheMem > INT64_MAX - kTileBlockRoom ? INT64_MAX : cacheMem + kTileBlockRoom;
+  CTileBlockCache::Shared().SetLimit(limit);
 }
 
 int64_t CImageRecMgr::GetCacheMem() {

@@ -5,7 +5,8 @@
 // listeners and the marker file of the cache folder.
 //
 // When a newly queued tile pushes the count over the budget, the oldest tiles are purged
-// (dirty ones saved to the swap store first), except those of images kept resident.
+// (dirty ones saved to the swap store first), except those of images kept resident. The
+// shared manager's budget also bounds the tile blocks kept for reuse (CTileBlockCache).
 //
 // Lock order: a record's mutex, then the manager's, then the store's. Purging takes a
 // victim tile's use lock only with a try and never a record's mutex. Listeners run on the
@@ -109,6 +110,8 @@ class CImageRecMgr {
     void* refCon;
   };
   void TakeOut(CImageTile* tile);
+  // The shared manager gives its budget to the tile block free list (CTileBlockCache).
+  void LimitTileBlocksLocked();
 
   static CImageRecMgr* sInstance;
 

@@ -7,6 +7,7 @@
 
 #include "CImageRec.h"
 #include "CMemPool.h"
+#include "CTileBlockCache.h"
 #include "ImageDump.h"
 #include "VelmCore/VelmFileMgr.h"
 #include "VelmCore/VelmProcess.h"
@@ -62,7 +63,9 @@ CImageTile::~CImageTile() { Free(); }
 void CImageTile::FreeBlock() {
   if (!dataPtr) return;
   switch (storageKind) {
-    case kVelmTileStorageMalloc: free(dataPtr); break;
+    case kVelmTileStorageMalloc:
+      CTileBlockCache::Shared().Give(dataPtr, static_cast<size_t>(allocatedBytes));
+      break;
     case kVelmTileStoragePages: VelmProcessFreeVirtualMemory(dataPtr, static_cast<size_t>(allocatedBytes)); break;
     case kVelmTileStoragePool: CMemPool::GetSharedInstance()->ReleaseBlock(dataPtr); break;
     default: break;  // kind 0: dataPtr points into data
@@ -98,7 +101,7 @@ VelmErrorStatus CImageTile::Realloc() {
       break;
     }
     case kVelmTileStorageMalloc:
-      dataPtr = static_cast<uint8_t*>(malloc(bytes > 0 ? static_cast<size_t>(bytes) : 1));
+      dataPtr = static_cast<uint8_t*>(CTileBlockCache::Shared().Take(static_cast<size_t>(bytes)));
       if (!dataPtr) return kVelmImageErrMemFull;
       break;
     case kVelmTileStoragePages:

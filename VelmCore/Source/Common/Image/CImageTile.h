@@ -19,7 +19,7 @@ class CImageRec;
 
 enum VelmTileStorageKind : int32_t {
   kVelmTileStorageData = 0,     // CoreFoundation mutable data
-  kVelmTileStorageMalloc = 1,   // malloc block
+  kVelmTileStorageMalloc = 1,   // malloc block, kept for reuse by CTileBlockCache
   kVelmTileStoragePages = 2,    // virtual-memory pages
   kVelmTileStoragePool = 3      // memory pool block
 };

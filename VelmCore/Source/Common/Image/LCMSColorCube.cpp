@@ -1,5 +1,7 @@
 #include "LCMSColorCube.h"
 
+#include <utility>
+
 #include "LCMSColorProfile.h"
 #include "VelmCore/VelmImage.h"
 
@@ -9,15 +11,34 @@ VelmErrorStatus LCMSColorCube::CreateRGBColorCube(IImageColorProfile* source, II
   fSourceProfile = CoreRef<IImageColorProfile>(source);
   fTargetProfile = CoreRef<IImageColorProfile>(target);
   if (!source->IsValid() || !target->IsValid()) return VELM_TRAIL(kVelmErrCannotMakeValue);
-  CFDataRef cube = nullptr;
-  VELM_TRY(LCMSColorProfile::CreateColorCubeFloatImpl(source, target, space, fGridSize, INTENT_RELATIVE_COLORIMETRIC,
-                                                      cube));
-  SetData(CFRef<CFDataRef>::Adopt(cube));
+  LCMSTransformHolder transform;
+  VELM_TRY(LCMSCreateFloatCubeTransform(source, target, space, fGridSize, INTENT_RELATIVE_COLORIMETRIC, transform));
+  SetData(nullptr);
+  fPendingTransform = std::move(transform);
+  fPendingGrid = fGridSize;
   return kVelmNoErr;
 }
 
+CFDataRef LCMSColorCube::GetData() {
+  if (fPendingTransform) {
+    CFDataRef cube = nullptr;
+    // A cube that cannot be sampled (no memory) reads as no data, as when it was not made.
+    if (VELM_TRAIL(LCMSSampleFloatCube(static_cast<cmsHTRANSFORM>(fPendingTransform.get()), fPendingGrid, cube)) ==
+        kVelmNoErr)
+      fCubeData = CFRef<CFDataRef>::Adopt(cube);
+    fPendingTransform.reset();
+  }
+  return fCubeData.get();
+}
+
+void LCMSColorCube::SetData(CFDataRef data) {
+  fPendingTransform.reset();
+  fCubeData = CFRef<CFDataRef>(data);
+}
+
 const uint8_t* LCMSColorCube::GetColorCubeDataPtr() {
-  return LCMSColorProfile::IsFloatCubeOf(fCubeData, fGridSize) ? CFDataGetBytePtr(fCubeData) : nullptr;
+  CFDataRef data = GetData();
+  return LCMSColorProfile::IsFloatCubeOf(data, fGridSize) ? CFDataGetBytePtr(data) : nullptr;
 }
 
 VelmErrorStatus LCMSColorCube::ConvertRGBToRGB(uint8_t r, uint8_t g, uint8_t b, uint8_t& outR, uint8_t& outG,

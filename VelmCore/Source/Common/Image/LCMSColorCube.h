@@ -1,11 +1,15 @@
 #pragma once
 // The colour cube over Little CMS: holds its source and target profiles (one reference
-// each) and the float cube computed between them. Used by one thread at a time; no locks.
+// each) and the float cube computed between them. CreateRGBColorCube makes the transform
+// (so it fails as an eager cube would); the lattice goes through it the first time the
+// data is read (GetData, GetColorCubeDataPtr), with the grid size of the creation, unless
+// SetData gave other data first. Used by one thread at a time; no locks.
 #include <CoreFoundation/CFRef.h>
 
 #include "VelmCore/CBaseCore.h"
 #include "IImageColorCube.h"
 #include "IImageColorProfile.h"
+#include "LCMSColorProfile.h"
 
 class LCMSColorCube : public IImageColorCube {
  public:
@@ -14,8 +18,8 @@ class LCMSColorCube : public IImageColorCube {
 
   VelmErrorStatus CreateRGBColorCube(IImageColorProfile* source, IImageColorProfile* target,
                                      VelmColorSpaceType space) override;
-  CFDataRef GetData() override { return fCubeData.get(); }
-  void SetData(CFDataRef data) override { fCubeData = CFRef<CFDataRef>(data); }
+  CFDataRef GetData() override;
+  void SetData(CFDataRef data) override;
   const uint8_t* GetColorCubeDataPtr() override;
   VelmErrorStatus ConvertRGBToRGB(uint8_t r, uint8_t g, uint8_t b, uint8_t& outR, uint8_t& outG,
                                   uint8_t& outB) override;
@@ -29,6 +33,9 @@ class LCMSColorCube : public IImageColorCube {
   unsigned int fMode = 0;
   int fGridSize = 32;
   CFRef<CFDataRef> fCubeData;
+  // The cube still to be sampled: its transform and grid size.
+  LCMSTransformHolder fPendingTransform;
+  int fPendingGrid = 0;
   CoreRef<IImageColorProfile> fSourceProfile;
   CoreRef<IImageColorProfile> fTargetProfile;
 };

@@ -189,3 +189,11 @@ class VELM_EXPORT LCMSColorProfile : public IImageColorProfile {
   VelmColorProfileStandardProfile fStandardCode = kVelmColorProfileStandardNone;
   std::recursive_mutex fMutex;
 };
+
+// The float cube of LCMSColorProfile::CreateColorCubeFloatImpl in two steps, for a cube
+// sampled only when it is read: the transform (with the same checks and failures), then
+// the lattice of grid through it into out, a new data object (the same bytes).
+VelmErrorStatus LCMSCreateFloatCubeTransform(IImageColorProfile* srcProfile, IImageColorProfile* dstProfile,
+                                             VelmColorSpaceType space, int grid, unsigned int lcmsIntent,
+                                             LCMSTransformHolder& out);
+VelmErrorStatus LCMSSampleFloatCube(cmsHTRANSFORM transform, int grid, CFDataRef& out);

@@ -75,11 +75,31 @@ VelmErrorStatus LCMSColorProfile::CreateColorCubeFloatImpl(IImageColorProfile* s
                                                            IImageColorProfile* dstProfile, VelmColorSpaceType space,
                                                            int grid, unsigned int lcmsIntent, CFDataRef& out) {
   out = nullptr;
+  LCMSTransformHolder transform;
+  VELM_TRY(LCMSCreateFloatCubeTransform(srcProfile, dstProfile, space, grid, lcmsIntent, transform));
+  VELM_TRY(LCMSSampleFloatCube(transform.get(), grid, out));
+  return kVelmNoErr;
+}
+
+VelmErrorStatus LCMSCreateFloatCubeTransform(IImageColorProfile* srcProfile, IImageColorProfile* dstProfile,
+                                             VelmColorSpaceType space, int grid, unsigned int lcmsIntent,
+                                             LCMSTransformHolder& out) {
+  out.reset();
   VELM_TRY(CheckCubeArguments(srcProfile, dstProfile, space, grid));
+  out.reset(cmsCreateTransform(srcProfile->GetNativeProfileRef(), TYPE_RGB_FLT, dstProfile->GetNativeProfileRef(),
+                               TYPE_RGB_FLT, lcmsIntent, cmsFLAGS_BLACKPOINTCOMPENSATION));
+  if (!out) return VELM_TRAIL(kVelmErrOutOfMemory);
+  return kVelmNoErr;
+}
+
+VelmErrorStatus LCMSSampleFloatCube(cmsHTRANSFORM transform, int grid, CFDataRef& out) {
+  out = nullptr;
+  if (transform == nullptr || !GridInRange(grid)) return VELM_TRAIL(kVelmErrBadParameter);
   CFRef<CFMutableDataRef> data = ZeroedData(EntriesOf(grid) * 12);
   std::unique_ptr<float[]> lattice = FloatLattice(grid);
   if (!data || !lattice) return VELM_TRAIL(kVelmErrOutOfMemory);
-  VELM_TRY(TransformLattice(srcProfile, TYPE_RGB_FLT, dstProfile, TYPE_RGB_FLT, lcmsIntent, lattice.get(), grid, data, out));
+  cmsDoTransform(transform, lattice.get(), CFDataGetMutableBytePtr(data), static_cast<cmsUInt32Number>(EntriesOf(grid)));
+  out = data.release();
   return kVelmNoErr;
 }
 

@@ -1,11 +1,23 @@
 // Colour transforms of images for LCMSColorProfile: the row transform on the calling
 // thread and the banded transform on the shared thread pool ("ColorProfile" task queue,
-// up to 8 bands sharing one Little CMS transform while the caller waits).
+// up to 8 bands sharing one Little CMS transform while the caller waits). Pixels are
+// converted where they lie when both images are memory images, or tiled records with the
+// same tile grid (one record in place included): tile by tile, each tile held under its
+// use lock; otherwise rows go through row buffers. The alpha sample is carried row by
+// row right after the row's transform, while the row is in the cache (Little CMS's own
+// alpha copy, cmsFLAGS_COPY_ALPHA, gives the same bytes but costs more: a call a pixel).
+//
+// Lock order for the tiles: the source record's mutex, then the destination's (as a blit
+// takes them), held only while the two tiles are taken; a tile is never held while a
+// record's mutex is awaited.
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "Base/StMutexLocker.h"
+#include "CImageRecFile.h"
+#include "CImageTile.h"
 #include "VelmCore/CBaseTask.h"
 #include "VelmCore/CBaseTaskQueue.h"
 #include "LCMSColorProfile.h"
@@ -39,6 +51,10 @@ struct RowJob {
   uint8_t* dstBase;
   int64_t srcRowBytes, dstRowBytes;
   _VelmRect srcBounds, dstBounds;
+  // Both images tiled records with the same tile grid (or the same record): rows are
+  // converted in the tiles.
+  CImageRecFile* srcTiles;
+  CImageRecFile* dstTiles;
 };
 
 // The locked buffers of two memory images for the life of a conversion, or none.
@@ -75,22 +91,44 @@ class DirectMemory {
   uint8_t* fDstBase = nullptr;
 };
 
-// Copies the alpha sample of each of count pixels, converting between 8 and 16 bits.
-void CarryAlpha(const RowJob& job, const uint8_t* in, uint8_t* out) {
+// Copies the alpha sample of each of count pixels, converting between 8 and 16 bits as
+// Little CMS converts samples (x 257; rounded / 257). Pixels of one layout are blended a
+// word at a time, which vectorises.
+template <class Word>
+void BlendLastSample(const uint8_t* in, uint8_t* out, int count, int sampleBytes) {
+  uint8_t maskBytes[sizeof(Word)] = {};
+  std::memset(maskBytes + sizeof(Word) - sampleBytes, 0xFF, static_cast<size_t>(sampleBytes));
+  Word mask;
+  std::memcpy(&mask, maskBytes, sizeof mask);
+  for (int i = 0; i < count; ++i) {
+    Word from, to;
+    std::memcpy(&from, in + i * sizeof(Word), sizeof from);
+    std::memcpy(&to, out + i * sizeof(Word), sizeof to);
+    to = static_cast<Word>((to & ~mask) | (from & mask));
+    std::memcpy(out + i * sizeof(Word), &to, sizeof to);
+  }
+}
+
+void CarryAlpha(const RowJob& job, const uint8_t* in, uint8_t* out, int count) {
   const int srcStep = job.srcPixelBytes, dstStep = job.dstPixelBytes;
+  if (srcStep == dstStep && job.srcAlphaBytes == job.dstAlphaBytes) {
+    if (srcStep == 4) return BlendLastSample<uint32_t>(in, out, count, job.srcAlphaBytes);
+    if (srcStep == 8) return BlendLastSample<uint64_t>(in, out, count, job.srcAlphaBytes);
+    if (srcStep == 2) return BlendLastSample<uint16_t>(in, out, count, job.srcAlphaBytes);
+  }
   const uint8_t* a = in + (srcStep - job.srcAlphaBytes);
   uint8_t* b = out + (dstStep - job.dstAlphaBytes);
   if (job.srcAlphaBytes == 1 && job.dstAlphaBytes == 1) {
-    for (int i = 0; i < job.width; ++i, a += srcStep, b += dstStep) *b = *a;
+    for (int i = 0; i < count; ++i, a += srcStep, b += dstStep) *b = *a;
   } else if (job.srcAlphaBytes == 2 && job.dstAlphaBytes == 2) {
-    for (int i = 0; i < job.width; ++i, a += srcStep, b += dstStep) b[0] = a[0], b[1] = a[1];
+    for (int i = 0; i < count; ++i, a += srcStep, b += dstStep) b[0] = a[0], b[1] = a[1];
   } else if (job.srcAlphaBytes == 1) {
-    for (int i = 0; i < job.width; ++i, a += srcStep, b += dstStep) {
+    for (int i = 0; i < count; ++i, a += srcStep, b += dstStep) {
       const uint16_t wide = static_cast<uint16_t>(a[0] * 257);
       std::memcpy(b, &wide, 2);
     }
   } else {
-    for (int i = 0; i < job.width; ++i, a += srcStep, b += dstStep) {
+    for (int i = 0; i < count; ++i, a += srcStep, b += dstStep) {
       uint16_t wide;
       std::memcpy(&wide, a, 2);
       b[0] = static_cast<uint8_t>((wide + 128) / 257);
@@ -112,21 +150,20 @@ struct RowBuffers {
 // (unless 1007) and returned.
 VelmErrorStatus TransformRow(const RowJob& job, RowBuffers& buffers, int x, int y) {
   if (job.dstBase != nullptr) {
-    // In memory: converted where the rows lie. In place, Little CMS leaves the extra
-    // channel as it is, which carries the alpha.
+    // In memory: converted where the rows lie.
     const uint8_t* in = job.srcBase + (static_cast<int64_t>(y) - job.srcBounds.y) * job.srcRowBytes +
                         (static_cast<int64_t>(x) - job.srcBounds.x) * job.srcPixelBytes;
     uint8_t* out = job.dstBase + (static_cast<int64_t>(y) - job.dstBounds.y) * job.dstRowBytes +
                    (static_cast<int64_t>(x) - job.dstBounds.x) * job.dstPixelBytes;
     cmsDoTransform(job.transform, in, out, static_cast<cmsUInt32Number>(job.width));
-    if (job.carryAlpha && in != out) CarryAlpha(job, in, out);
+    if (job.carryAlpha && in != out) CarryAlpha(job, in, out, job.width);
     return kVelmNoErr;
   }
   const _VelmRect row{x, y, job.width, 1};
   VELM_TRY(VelmImageRead2(job.src, row, 0, -1, buffers.in.get(), 0, 0));
   if (job.keepDestinationAlpha) VELM_TRY(VelmImageRead2(job.dst, row, 0, -1, buffers.out.get(), 0, 0));
   cmsDoTransform(job.transform, buffers.in.get(), buffers.out.get(), static_cast<cmsUInt32Number>(job.width));
-  if (job.carryAlpha) CarryAlpha(job, buffers.in.get(), buffers.out.get());
+  if (job.carryAlpha) CarryAlpha(job, buffers.in.get(), buffers.out.get(), job.width);
   VELM_TRY(VelmImageWrite2(job.dst, row, 0, -1, buffers.out.get(), 0, 0));
   return kVelmNoErr;
 }
@@ -140,12 +177,25 @@ VelmErrorStatus Formats(__VelmImage* src, __VelmImage* dst, cmsUInt32Number& src
   return kVelmNoErr;
 }
 
-RowJob MakeJob(__VelmImage* src, __VelmImage* dst, cmsHTRANSFORM transform, int width, cmsUInt32Number srcFormat,
-               cmsUInt32Number dstFormat) {
+// The bytes of a pixel of format, as the rows and tiles hold it.
+int64_t PixelBytesOf(cmsUInt32Number format) {
+  return static_cast<int64_t>(T_BYTES(format)) * (T_CHANNELS(format) + T_EXTRA(format));
+}
+
+// image as a tiled record whose tiles hold pixels of format, or null.
+CImageRecFile* TilesOf(__VelmImage* image, cmsUInt32Number format) {
+  auto* tiled = dynamic_cast<CImageRecFile*>(image);
+  if (tiled == nullptr || tiled->colBytes != PixelBytesOf(format)) return nullptr;
+  StMutexLocker lock(tiled->mutex);
+  if (tiled->tiles.empty() || !tiled->tiles[0] || tiled->tiles[0]->GetColBytes() != tiled->colBytes) return nullptr;
+  return tiled;
+}
+
+// The job without its transform.
+RowJob MakeJob(__VelmImage* src, __VelmImage* dst, int width, cmsUInt32Number srcFormat, cmsUInt32Number dstFormat) {
   RowJob job{};
   job.src = src;
   job.dst = dst;
-  job.transform = transform;
   job.width = width;
   job.carryAlpha = VelmImageGetTransparency(src) > 0 && VelmImageGetTransparency(dst) > 0 &&
                    T_EXTRA(srcFormat) == 1 && T_EXTRA(dstFormat) == 1;
@@ -155,7 +205,73 @@ RowJob MakeJob(__VelmImage* src, __VelmImage* dst, cmsHTRANSFORM transform, int 
   job.dstAlphaBytes = VelmImageGetPlaneBytes(dst);
   // Extra channels of the destination that the transform does not write keep their values.
   job.keepDestinationAlpha = !job.carryAlpha && T_EXTRA(dstFormat) > 0;
+  CImageRecFile* srcTiles = TilesOf(src, srcFormat);
+  CImageRecFile* dstTiles = TilesOf(dst, dstFormat);
+  if (srcTiles != nullptr && dstTiles != nullptr &&
+      (srcTiles == dstTiles || (srcTiles->tileSize == dstTiles->tileSize && srcTiles->bounds.x == dstTiles->bounds.x &&
+                                srcTiles->bounds.y == dstTiles->bounds.y))) {
+    job.srcTiles = srcTiles;
+    job.dstTiles = dstTiles;
+  }
   return job;
+}
+
+cmsHTRANSFORM MakeTransform(IImageColorProfile* srcProfile, cmsUInt32Number srcFormat, IImageColorProfile* dstProfile,
+                            cmsUInt32Number dstFormat, unsigned int lcmsIntent) {
+  return cmsCreateTransform(srcProfile->GetNativeProfileRef(), srcFormat, dstProfile->GetNativeProfileRef(), dstFormat,
+                            lcmsIntent, cmsFLAGS_BLACKPOINTCOMPENSATION);
+}
+
+// A tile of a record taken with GetNativeTile, released on every path.
+struct HeldTile {
+  ~HeldTile() {
+    if (tile != nullptr) tile->ReleaseUse();
+  }
+  CImageTile* tile = nullptr;
+};
+
+// Where the tile's memory holds the pixel (x, y) of image.
+uint8_t* TilePixel(const CImageRecFile& image, CImageTile* tile, int x, int y) {
+  return tile->GetDataPtr() + (static_cast<int64_t>(y) - tile->GetY()) * tile->rowBytes +
+         (static_cast<int64_t>(x) - tile->GetX()) * image.colBytes;
+}
+
+// Transforms rect of the job's tiled records tile by tile, where the pixels lie.
+VelmErrorStatus TransformTiles(const RowJob& job, const _VelmRect& rect) {
+  CImageRecFile& src = *job.srcTiles;
+  CImageRecFile& dst = *job.dstTiles;
+  const bool inPlace = &src == &dst;
+  int firstRow, firstCol, lastRow, lastCol;
+  dst.GetTileRange(rect, firstRow, firstCol, lastRow, lastCol);
+  for (int r = firstRow; r <= lastRow; ++r) {
+    for (int c = firstCol; c <= lastCol; ++c) {
+      HeldTile in, out;
+      {
+        StMutexLocker srcLock(src.mutex);
+        StMutexLocker dstLock(inPlace ? nullptr : dst.mutex);
+        VELM_TRY(src.GetNativeTile(r, c, 0, in.tile));
+        if (inPlace) {
+          out.tile = in.tile;
+          in.tile = nullptr;
+        } else {
+          VELM_TRY(dst.GetNativeTile(r, c, 0, out.tile));
+        }
+      }
+      CImageTile* from = inPlace ? out.tile : in.tile;
+      if (from->GetDataPtr() == nullptr || out.tile->GetDataPtr() == nullptr)
+        return VELM_TRAIL(kVelmImageErrTileNoMemory);
+      const _VelmRect part = VelmRectIntersect(rect, out.tile->GetBounds());
+      if (VelmRectEmpty(part)) continue;
+      const uint8_t* inRow = TilePixel(src, from, part.x, part.y);
+      uint8_t* outRow = TilePixel(dst, out.tile, part.x, part.y);
+      for (int y = 0; y < part.height; ++y, inRow += from->rowBytes, outRow += out.tile->rowBytes) {
+        cmsDoTransform(job.transform, inRow, outRow, static_cast<cmsUInt32Number>(part.width));
+        if (job.carryAlpha && !inPlace) CarryAlpha(job, inRow, outRow, part.width);
+      }
+      out.tile->SetDirty(true);
+    }
+  }
+  return kVelmNoErr;
 }
 
 // rect within both images: rows are read and written whole, at their own place.
@@ -169,6 +285,7 @@ class LCMSColorTransformTask : public CBaseTask {
   LCMSColorTransformTask(const RowJob& job, _VelmRect band, int index) : fJob(job), fBand(band), fIndex(index) {}
 
   int Run() override {
+    if (fJob.srcTiles != nullptr) return fStatus = VELM_TRAIL(TransformTiles(fJob, fBand));
     RowBuffers buffers;
     if (!buffers.Make(fJob.src, fJob.dst)) return fStatus = VELM_TRAIL(kVelmErrOutOfMemory);
     for (int y = fBand.y; y < fBand.y + fBand.height; ++y) {
@@ -230,12 +347,17 @@ VelmErrorStatus LCMSColorProfile::TransformImpl(IImageColorProfile* srcProfile, 
   VELM_TRY(Formats(src, dst, srcFormat, dstFormat));
   RowBuffers buffers;
   if (!buffers.Make(src, dst)) return VELM_TRAIL(kVelmErrOutOfMemory);
-  LCMSTransformHolder transform(cmsCreateTransform(srcProfile->GetNativeProfileRef(), srcFormat,
-                                               dstProfile->GetNativeProfileRef(), dstFormat, lcmsIntent,
-                                               cmsFLAGS_BLACKPOINTCOMPENSATION));
-  if (!transform) return VELM_TRAIL(kErrNoTransform);
   rect = ClipToImages(rect, src, dst);
-  RowJob job = MakeJob(src, dst, transform.get(), rect.width, srcFormat, dstFormat);
+  RowJob job = MakeJob(src, dst, rect.width, srcFormat, dstFormat);
+  LCMSTransformHolder transform(MakeTransform(srcProfile, srcFormat, dstProfile, dstFormat, lcmsIntent));
+  if (!transform) return VELM_TRAIL(kErrNoTransform);
+  job.transform = transform.get();
+  // Progress is reported row by row, so the tiles are converted only without it.
+  if (job.srcTiles != nullptr && progress == nullptr) {
+    if (VelmRectEmpty(rect)) return kVelmNoErr;
+    VELM_TRY(TransformTiles(job, rect));
+    return kVelmNoErr;
+  }
   const DirectMemory direct(src, dst);
   direct.Describe(job);
   for (int y = rect.y; y < rect.y + rect.height; ++y) {
@@ -258,11 +380,10 @@ VelmErrorStatus LCMSColorProfile::TransformImpl(IImageColorProfile* srcProfile, 
   const int bands = threads < kMaxBands ? threads : kMaxBands;
   cmsUInt32Number srcFormat = 0, dstFormat = 0;
   VELM_TRY(Formats(src, dst, srcFormat, dstFormat));
-  LCMSTransformHolder transform(cmsCreateTransform(srcProfile->GetNativeProfileRef(), srcFormat,
-                                               dstProfile->GetNativeProfileRef(), dstFormat, lcmsIntent,
-                                               cmsFLAGS_BLACKPOINTCOMPENSATION));
+  RowJob job = MakeJob(src, dst, rect.width, srcFormat, dstFormat);
+  LCMSTransformHolder transform(MakeTransform(srcProfile, srcFormat, dstProfile, dstFormat, lcmsIntent));
   if (!transform) return VELM_TRAIL(kErrNoTransform);
-  RowJob job = MakeJob(src, dst, transform.get(), rect.width, srcFormat, dstFormat);
+  job.transform = transform.get();
   const DirectMemory direct(src, dst);
   direct.Describe(job);
 
