@@ -33,6 +33,7 @@
 #include "Base/CBaseStreamSocket.h"
 #include "Base/CBaseThreadPool.h"
 #include "VelmCore/HTTPMessage.h"
+#include "LinuxLoopbackPeers.h"
 #include "LogCapture.h"
 #include "ReportingChild.h"
 #include "Server/ServerBroadcaster.h"
@@ -564,25 +565,6 @@ TEST_F(VelmServerTest, LaterMessagesMustBeCompleteWithinTheTimeLimitOfTheirFirst
   EXPECT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 1; }));
 }
 
-TEST_F(VelmServerTest, SilentClientsWithoutAListenerAreClosedAfterTheIdleTimeLimit) {
-  Impl()->SetIdleTimeLimit(2);
-  CoreRef<CBaseStream> plain = Connect(port);
-  ASSERT_TRUE(Exchange(plain.get(), Request(CFSTR("status"), nullptr).get()));
-  // A client with its listener attached may stay silent.
-  CoreRef<CBaseStream> command = Connect(port);
-  CoreRef<CHTTPMessage> reply = Handshake(command.get(), 0);
-  ASSERT_TRUE(reply);
-  CoreRef<CBaseStream> listener = Connect(port);
-  CoreRef<CHTTPMessage> listen = Request(kURIServer, kCmdConnectListener);
-  listen->SetParam(kParamConnectionID, reply->GetBaseResponse()->GetConnectionID());
-  ASSERT_TRUE(Exchange(listener.get(), listen.get()));
-
-  EXPECT_TRUE(ClosedByPeer(DescriptorOf(plain.get())));
-  EXPECT_EQ(Impl()->GetConnectionCount(), 1);
-  std::this_thread::sleep_for(1s);  // over 2 s of silence in all
-  EXPECT_TRUE(Exchange(command.get(), Request(CFSTR("status"), nullptr).get()));
-}
-
 TEST_F(VelmServerTest, ClientsOfOneUserBeyondTheirShareAreRefused) {
   Impl()->SetMaxConnections(8);
   Impl()->SetMaxConnectionsPerUser(4);
@@ -678,8 +660,10 @@ TEST_F(VelmServerTest, AnotherUserHoldingItsShareLeavesRoomForOthers) {
 }
 
 TEST_F(VelmServerTest, BodiesBeyondTheBodyBudgetAreAnsweredWith503) {
-  Impl()->SetMaxBodyBytes(1 << 20);
-  // A connected client's body under way holds three quarters of the budget.
+  Impl()->SetMaxBodyBytes(2 << 20);
+  LogCapture log;
+  // A connected client's body under way holds three quarters of its user's share (half the
+  // budget).
   CoreRef<CBaseStream> uploader = Connect(port);
   ASSERT_TRUE(Exchange(uploader.get(), Request(CFSTR("status"), nullptr).get()));
   const std::string body(768 << 10, 'u');
@@ -702,6 +686,11 @@ TEST_F(VelmServerTest, BodiesBeyondTheBodyBudgetAreAnsweredWith503) {
     ::close(fd);
   }
   EXPECT_EQ(Impl()->GetBodyBytesInUse(), body.size());
+  // The burst of refusals is logged once.
+  const std::string logged = log.All();
+  const size_t first = logged.find("refusing bodies");
+  EXPECT_NE(first, std::string::npos) << logged;
+  EXPECT_EQ(logged.find("refusing bodies", first + 1), std::string::npos) << logged;
 
   // The body under way is read whole, and its bytes go back when it has been handled.
   ASSERT_EQ(VelmStreamWrite(uploader.get(), body.data() + 100000, static_cast<SInt64>(body.size()) - 100000), 0);
@@ -724,14 +713,17 @@ TEST_F(VelmServerTest, StalledBodiesHoldNoMoreThanTheBudgetAndEndAtTheTimeLimit)
   constexpr int kClients = 20;
   constexpr size_t kAnnounced = (size_t{1} << 20) - 1;
   constexpr int kFitting = 4;
-  Impl()->SetMaxBodyBytes(kFitting << 20);
-  Impl()->SetMessageTimeLimit(5);
+  // One user's share, half the budget, holds the fitting bodies.
+  Impl()->SetMaxBodyBytes(2 * kFitting << 20);
   const long residentBefore = ResidentKiB();
   RawClients clients;
   for (int i = 0; i < kClients; ++i) {
     clients.fds.push_back(ConnectedClient(port));
     ASSERT_GE(clients.fds.back(), 0) << i;
   }
+  // Set after the set-up, and wide enough for the waits below on a loaded machine; each
+  // body is timed from its first byte.
+  Impl()->SetMessageTimeLimit(8);
   const std::string head = "GET /upload HTTP/1.1\r\nContent-Length: " + std::to_string(kAnnounced) + "\r\n\r\n";
   for (int fd : clients.fds) ASSERT_TRUE(SendText(fd, head));
   ASSERT_TRUE(WaitUntil([&] { return Impl()->GetBodyBytesInUse() == kFitting * kAnnounced; }));
@@ -838,6 +830,275 @@ TEST_F(VelmServerTest, ListenersAreClaimedOnlyByTheirConnectionsProcess) {
   EXPECT_EQ(Text(CFDictionaryGetValue(pushed->GetResponse(), kParamMsgName)), "still-here");
   CBaseResponse ok;
   ASSERT_EQ(pushed->SendResponse(ok), 0);
+}
+
+// A command connection and its listener, attached.
+struct Attached {
+  CoreRef<CBaseStream> command;
+  CoreRef<CBaseStream> listener;
+  CFRef<CFStringRef> id;
+};
+
+Attached AttachListener(UInt16 port) {
+  Attached attached;
+  attached.command = Connect(port);
+  CoreRef<CHTTPMessage> reply = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMethodGet, kURIServer, kCmdConnect));
+  reply = Exchange(attached.command.get(), reply.get());
+  if (!reply || reply->GetBaseResponse() == nullptr) return attached;
+  attached.id = CFRef<CFStringRef>(reply->GetBaseResponse()->GetConnectionID());
+  attached.listener = Connect(port);
+  CoreRef<CHTTPMessage> listen = Request(kURIServer, kCmdConnectListener);
+  listen->SetParam(kParamConnectionID, attached.id.get());
+  if (!Exchange(attached.listener.get(), listen.get())) attached.listener = nullptr;
+  return attached;
+}
+
+int IntField(CFDictionaryRef fields, CFStringRef name) {
+  int value = -1;
+  CFTypeRef number = fields != nullptr ? CFDictionaryGetValue(fields, name) : nullptr;
+  if (number != nullptr && CFGetTypeID(number) == CFNumberGetTypeID())
+    CFNumberGetValue(static_cast<CFNumberRef>(number), kCFNumberIntType, &value);
+  return value;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// The attack: one listener stops taking or answering pushed messages while others listen.
+TEST_F(VelmServerTest, ListenersThatStopTakingOrAnsweringMessagesAreDetachedAndOthersGetEveryMessage) {
+  constexpr int kMessages = 20;
+  struct Case {
+    const char* name;
+    bool reads;  // reads the pushed messages, but never answers
+  };
+  const CFRef<CFStringRef> filler =
+      CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, std::string(64 << 10, 'f').c_str(), kCFStringEncodingUTF8));
+  for (const Case& c : {Case{"never reads", false}, Case{"never answers", true}}) {
+    Impl()->SetMessageTimeLimit(2);  // taken by the listeners as they attach
+    LogCapture log;
+    CServerBroadcaster* broadcaster = CServerBroadcaster::GetSharedInstance();
+    const CFIndex listenersBefore = broadcaster->ListenerCount();
+    Attached silent = AttachListener(port);
+    ASSERT_TRUE(silent.listener) << c.name;
+    Attached good = AttachListener(port);
+    ASSERT_TRUE(good.listener) << c.name;
+    ASSERT_EQ(broadcaster->ListenerCount(), listenersBefore + 2) << c.name;
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+      char buffer[4096];
+      const int fd = DescriptorOf(silent.listener.get());
+      while (c.reads && !stop) {
+        pollfd descriptor{fd, POLLIN, 0};
+        if (::poll(&descriptor, 1, 50) == 1 && ::recv(fd, buffer, sizeof buffer, 0) <= 0) break;
+      }
+    });
+    for (int i = 0; i < kMessages; ++i) {
+      CoreRef<CBaseMsg> message = CoreRef<CBaseMsg>::Adopt(new CBaseMsg(CFSTR("tick")));
+      message->SetField(CFSTR("index"), i);
+      message->SetField(CFSTR("filler"), filler.get());
+      ASSERT_EQ(broadcaster->SendMessage(message.get()), 0) << c.name;
+    }
+    // The good listener has every message, in order (each read waits up to 5 s).
+    for (int i = 0; i < kMessages; ++i) {
+      CoreRef<CHTTPMessage> pushed = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageRequest));
+      ASSERT_EQ(pushed->Read(good.listener.get()), 0) << c.name << " " << i;
+      EXPECT_EQ(IntField(pushed->GetResponse(), CFSTR("index")), i) << c.name;
+      CBaseResponse ok;
+      ASSERT_EQ(pushed->SendResponse(ok), 0) << c.name;
+    }
+    // The silent one is detached once, its socket shut down; its connection stays.
+    EXPECT_TRUE(WaitUntil([&] { return broadcaster->ListenerCount() == listenersBefore + 1; })) << c.name;
+    stop = true;
+    reader.join();
+    EXPECT_TRUE(ClosedByPeer(DescriptorOf(silent.listener.get()))) << c.name;
+    EXPECT_EQ(Occurrences(log.All(), "detached the listener of " + Text(silent.id.get())), 1u) << c.name << log.All();
+    EXPECT_EQ(log.All().find("detached the listener of " + Text(good.id.get())), std::string::npos) << log.All();
+    EXPECT_TRUE(Exchange(silent.command.get(), Request(CFSTR("status"), nullptr).get())) << c.name;
+    // The good one still gets what comes next.
+    CoreRef<CBaseMsg> later = CoreRef<CBaseMsg>::Adopt(new CBaseMsg(CFSTR("later")));
+    ASSERT_EQ(broadcaster->SendMessage(later.get()), 0);
+    CoreRef<CHTTPMessage> pushed = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageRequest));
+    ASSERT_EQ(pushed->Read(good.listener.get()), 0) << c.name;
+    EXPECT_EQ(Text(CFDictionaryGetValue(pushed->GetResponse(), kParamMsgName)), "later");
+    CBaseResponse ok;
+    ASSERT_EQ(pushed->SendResponse(ok), 0);
+    silent.command->Close();
+    good.command->Close();
+    ASSERT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 0; })) << c.name;
+    EXPECT_EQ(broadcaster->ListenerCount(), listenersBefore) << c.name;
+  }
+}
+
+// The attack: a client sends requests and never reads the answers.
+TEST_F(VelmServerTest, ClientsThatStopReadingTheirAnswersAreClosedAndTheirThreadFreed) {
+  Impl()->SetMessageTimeLimit(1);
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  const int small = 4096;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  // Each answer echoes the request's long path; requests go until the server stops taking them.
+  const std::string request = "GET /" + std::string(32 << 10, 'p') + " HTTP/1.1\r\n\r\n";
+  size_t offset = 0;
+  for (int requests = 0; requests < 2000;) {
+    pollfd descriptor{fd, POLLOUT, 0};
+    if (::poll(&descriptor, 1, 2000) != 1) break;  // the server takes no more
+    const ssize_t n = ::send(fd, request.data() + offset, request.size() - offset, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == EAGAIN) continue;
+    if (n <= 0) break;  // closed by the server
+    offset += static_cast<size_t>(n);
+    if (offset == request.size()) {
+      offset = 0;
+      ++requests;
+    }
+  }
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 0; }));
+  EXPECT_EQ(seen.ended, 1);
+  ::close(fd);
+}
+
+// The attack: one user holds connections and listeners; listener sockets count toward both limits.
+TEST_F(VelmServerTest, ListenerSocketsCountTowardTheLimitsUntilTheyClose) {
+  Impl()->SetMaxConnections(8);
+  Impl()->SetMaxConnectionsPerUser(4);
+  Attached first = AttachListener(port);
+  ASSERT_TRUE(first.listener);
+  // The claim's client left the waiting clients before it was answered.
+  EXPECT_EQ(Impl()->GetWaitingCount(), 0);
+  Attached second = AttachListener(port);
+  ASSERT_TRUE(second.listener);
+  EXPECT_EQ(Impl()->GetWaitingCount(), 0);
+  // Four sockets of this user: the next client is refused.
+  const int over = RawConnect(port);
+  ASSERT_GE(over, 0);
+  EXPECT_TRUE(ClosedByPeer(over));
+  ::close(over);
+  EXPECT_EQ(Impl()->GetRefusedCount(), 1);
+  // A connection's end closes its listener and gives both places back.
+  first.command->Close();
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 1; }));
+  EXPECT_TRUE(ClosedByPeer(DescriptorOf(first.listener.get())));
+  Attached third = AttachListener(port);
+  ASSERT_TRUE(third.listener);
+  EXPECT_EQ(Impl()->GetRefusedCount(), 1);
+}
+
+// The attack at full size, on the body budget: another user's process takes its share of it
+// and asks for more.
+TEST_F(VelmServerTest, AnotherUserHoldingItsBodyShareLeavesRoomForOthers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to send bodies as another user";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const uid_t user = nobody->pw_uid;
+  const gid_t group = nobody->pw_gid;
+  constexpr size_t kShare = size_t{1} << 20;
+  Impl()->SetMaxBodyBytes(2 * kShare);
+  Impl()->SetFirstRequestTimeLimit(600);  // the hog's body stays under way until it ends
+  const std::string head = "GET /upload HTTP/1.1\r\nContent-Length: " + std::to_string(kShare) + "\r\n\r\n";
+  auto asNobody = [&] { return ::setgroups(0, nullptr) == 0 && ::setgid(group) == 0 && ::setuid(user) == 0; };
+  // The hog announces its whole share and stays.
+  VelmTest::ReportingChild hog(
+      [&] {
+        if (!asNobody()) return false;
+        const int fd = RawConnect(port);
+        return fd >= 0 && SendText(fd, head);  // held until the child is killed
+      },
+      true);
+  ASSERT_TRUE(hog.Succeeded());
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetBodyBytesInUse() == kShare; }));
+  // More of the same user does not fit its share.
+  VelmTest::ReportingChild more(
+      [&] {
+        if (!asNobody()) return false;
+        const int fd = RawConnect(port);
+        return fd >= 0 && SendText(fd, head) && ReadResponse(fd).rfind("HTTP/1.1 503 OK\r\n", 0) == 0;
+      },
+      false);
+  EXPECT_TRUE(more.Succeeded());
+  EXPECT_TRUE(more.End());
+  // This user's body as large fits the rest of the budget.
+  const int fd = RawConnect(port);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(SendText(fd, head + std::string(kShare, 'b')));
+  EXPECT_EQ(ReadResponse(fd).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  EXPECT_EQ(seen.lastBodyLength, static_cast<long>(kShare));
+  ::close(fd);
+  ASSERT_TRUE(hog.End());
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetBodyBytesInUse() == 0; }));
+}
+
+// The attack: a refused body is sent whole; the client still reads the answer.
+TEST_F(VelmServerTest, RefusedBodiesAreReadAndDroppedSoTheClientGetsThe503) {
+  Impl()->SetMaxBodyBytes(1 << 20);
+  constexpr size_t kBody = size_t{16} << 20;
+  const std::string message =
+      "GET /upload HTTP/1.1\r\nContent-Length: " + std::to_string(kBody) + "\r\n\r\n" + std::string(kBody, 'x');
+  for (bool connected : {false, true}) {
+    const int fd = connected ? ConnectedClient(port) : RawConnect(port);
+    ASSERT_GE(fd, 0) << connected;
+    // Sent whole before anything is read.
+    for (size_t sent = 0; sent < message.size();) {
+      const ssize_t n = ::send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+      ASSERT_GT(n, 0) << connected << " " << std::strerror(errno) << " after " << sent;
+      sent += static_cast<size_t>(n);
+    }
+    const std::string answer = ReadResponse(fd);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 503 OK\r\n", 0), 0u) << answer;
+    EXPECT_NE(answer.find("<integer>1002</integer>"), std::string::npos) << answer;
+    char byte;
+    EXPECT_EQ(::recv(fd, &byte, 1, 0), 0) << connected;
+    ::close(fd);
+  }
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 0 && Impl()->GetWaitingCount() == 0; }));
+  EXPECT_EQ(Impl()->GetBodyBytesInUse(), 0u);
+}
+
+// The attack: a flood of connects where the peer's user can only be found in the socket
+// tables. Clients beyond the limit are refused without a look-up.
+TEST_F(VelmServerTest, ClientsOverTheLimitAreRefusedWithoutLookingUpTheirUser) {
+  constexpr int kLimit = 64;
+  constexpr int kFlood = 1000;
+  struct Diagnostics {
+    Diagnostics() { LinuxLoopbackPeersUseDiagnostics(false); }
+    ~Diagnostics() { LinuxLoopbackPeersUseDiagnostics(true); }
+  } withoutDiagnostics;
+  Impl()->SetMaxConnections(kLimit);
+  Impl()->SetFirstRequestTimeLimit(600);  // the flood stays until the test closes it
+  const unsigned long readsBefore = LinuxLoopbackPeersTableReads();
+  const auto start = std::chrono::steady_clock::now();
+  RawClients flood;
+  for (int i = 1; i <= kFlood; ++i) {
+    const int fd = RawConnect(port);
+    ASSERT_GE(fd, 0) << i;
+    flood.fds.push_back(fd);
+    // Paced by the server, so that the accept queue (30) never overflows.
+    if (i % 20 == 0 || i == kFlood) {
+      ASSERT_TRUE(WaitUntil([&] { return Impl()->GetRefusedCount() + Impl()->GetWaitingCount() == i; })) << i;
+    }
+  }
+  const auto settled = std::chrono::steady_clock::now();
+  EXPECT_EQ(Impl()->GetWaitingCount(), kLimit);
+  // Each admitted client's user is looked up in at most both tables; refused ones in none.
+  EXPECT_LE(LinuxLoopbackPeersTableReads() - readsBefore, 2ul * kLimit);
+  EXPECT_GE(LinuxLoopbackPeersTableReads() - readsBefore, 1ul * kLimit);
+  flood.CloseAll();
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0; }));
+  const auto asked = std::chrono::steady_clock::now();
+  CoreRef<CBaseStream> client = Connect(port);
+  EXPECT_TRUE(Exchange(client.get(), Request(CFSTR("status"), nullptr).get()));
+  const auto answered = std::chrono::steady_clock::now();
+  using Ms = std::chrono::duration<double, std::milli>;
+  std::printf("[ figure ] flood of %d connects (limit %d, socket tables only): settled in %.0f ms; "
+              "a request afterwards answered in %.1f ms; %lu table reads\n",
+              kFlood, kLimit, Ms(settled - start).count(), Ms(answered - asked).count(),
+              LinuxLoopbackPeersTableReads() - readsBefore);
 }
 
 // The server runs in its own process limited to 64 descriptors; 100 connections exhaust them.

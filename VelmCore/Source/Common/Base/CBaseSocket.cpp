@@ -323,13 +323,29 @@ int CBaseSocket::WriteChunk(const void* buffer, size_t& length) {
   const auto* in = static_cast<const unsigned char*>(buffer);
   const size_t total = length;
   length = 0;
+  const int limitMs = fWriteTimeLimitMs.load();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
   while (length < total) {
-    const ssize_t sent = send(fSocket.load(), in + length, total - length, MSG_NOSIGNAL);
-    if (sent < 0) {
-      if (errno == EINTR) continue;
-      return errno;
+    // With a time limit, sends never block: the wait for room is a poll bounded by the deadline.
+    const ssize_t sent = send(fSocket.load(), in + length, total - length, MSG_NOSIGNAL | (limitMs > 0 ? MSG_DONTWAIT : 0));
+    if (sent >= 0) {
+      length += static_cast<size_t>(sent);
+      continue;
     }
-    length += static_cast<size_t>(sent);
+    if (errno == EINTR) continue;
+    if (limitMs <= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return errno;
+    const auto now = std::chrono::steady_clock::now();
+    int ready = 0;
+    if (now < deadline) {
+      pollfd descriptor{fSocket.load(), POLLOUT, 0};
+      ready = poll(&descriptor, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count()));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0) return errno;
+    }
+    if (ready == 0) {
+      Interrupt();
+      return ETIMEDOUT;
+    }
   }
   return 0;
 }
@@ -348,6 +364,12 @@ int CBaseSocket::Close() {
   fReadAheadCount = fReadPosition = 0;
   fPeerAddress.reset();
   return 0;
+}
+
+int CBaseSocket::ShutdownWrite() {
+  const int descriptor = fSocket.load();
+  if (descriptor < 0) return EBADF;
+  return shutdown(descriptor, SHUT_WR) == 0 || errno == ENOTCONN ? 0 : errno;
 }
 
 int CBaseSocket::Interrupt() {
