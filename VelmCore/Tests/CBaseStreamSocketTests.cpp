@@ -135,3 +135,38 @@ TEST(CBaseStreamSocket, ClosedPeerAndUnsupportedOperations) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CBaseStreamSocket, WritesOverTheTimeLimitFailAndShutTheSocketDown) {
+  StreamPair pair;
+  auto* socketStream = dynamic_cast<CBaseStreamSocket*>(static_cast<CBaseStream*>(pair.server));
+  ASSERT_NE(socketStream, nullptr);
+  CBaseSocket* socket = socketStream->GetSocket();
+  // Within the limit, a write that fits the buffers is done at once.
+  socket->SetWriteTimeLimit(200);
+  const std::string small(1000, 's');
+  size_t length = small.size();
+  ASSERT_EQ(socket->WriteChunk(small.data(), length), 0);
+  EXPECT_EQ(length, small.size());
+  // The client reads nothing: a block larger than every buffer misses the limit.
+  const std::string large(size_t{64} << 20, 'l');
+  length = large.size();
+  EXPECT_EQ(socket->WriteChunk(large.data(), length), ETIMEDOUT);
+  EXPECT_LT(length, large.size());
+  // The socket is shut down: the client reads what was sent, then the end.
+  length = small.size();
+  EXPECT_NE(socket->WriteChunk(small.data(), length), 0);
+  CBaseSocket* client = dynamic_cast<CBaseStreamSocket*>(static_cast<CBaseStream*>(pair.client))->GetSocket();
+  static char buffer[65536];
+  size_t total = 0;
+  int status = 0;
+  for (size_t count = 1; status == 0 && count > 0; total += count) {
+    count = sizeof buffer;
+    status = client->ReadChunk(buffer, false, count);
+  }
+  EXPECT_EQ(status, ENOTCONN);
+  EXPECT_GE(total, small.size());
+}
+
+}  // namespace

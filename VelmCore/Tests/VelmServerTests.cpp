@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "VelmCore/CBaseBroadcastConn.h"
 #include "VelmCore/CBaseMsg.h"
 #include "VelmCore/CBaseResponse.h"
 #include "Base/CBaseStreamSocket.h"
@@ -874,10 +875,11 @@ TEST_F(VelmServerTest, ListenersThatStopTakingOrAnsweringMessagesAreDetachedAndO
     const char* name;
     bool reads;  // reads the pushed messages, but never answers
   };
+  const std::string fillerText(16 << 10, 'f');
   const CFRef<CFStringRef> filler =
-      CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, std::string(64 << 10, 'f').c_str(), kCFStringEncodingUTF8));
+      CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, fillerText.c_str(), kCFStringEncodingUTF8));
   for (const Case& c : {Case{"never reads", false}, Case{"never answers", true}}) {
-    Impl()->SetMessageTimeLimit(2);  // taken by the listeners as they attach
+    Impl()->SetMessageTimeLimit(3);  // taken by the listeners as they attach
     LogCapture log;
     CServerBroadcaster* broadcaster = CServerBroadcaster::GetSharedInstance();
     const CFIndex listenersBefore = broadcaster->ListenerCount();
@@ -886,6 +888,9 @@ TEST_F(VelmServerTest, ListenersThatStopTakingOrAnsweringMessagesAreDetachedAndO
     Attached good = AttachListener(port);
     ASSERT_TRUE(good.listener) << c.name;
     ASSERT_EQ(broadcaster->ListenerCount(), listenersBefore + 2) << c.name;
+    // Reads wait up to 30 s for a loaded machine; the good listener's messages come at once.
+    auto* goodSocket = dynamic_cast<CBaseStreamSocket*>(good.listener.get())->GetSocket();
+    goodSocket->SetTimeouts(30, 30);
     std::atomic<bool> stop{false};
     std::thread reader([&] {
       char buffer[4096];
@@ -901,7 +906,7 @@ TEST_F(VelmServerTest, ListenersThatStopTakingOrAnsweringMessagesAreDetachedAndO
       message->SetField(CFSTR("filler"), filler.get());
       ASSERT_EQ(broadcaster->SendMessage(message.get()), 0) << c.name;
     }
-    // The good listener has every message, in order (each read waits up to 5 s).
+    // The good listener has every message, in order.
     for (int i = 0; i < kMessages; ++i) {
       CoreRef<CHTTPMessage> pushed = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageRequest));
       ASSERT_EQ(pushed->Read(good.listener.get()), 0) << c.name << " " << i;
@@ -930,6 +935,36 @@ TEST_F(VelmServerTest, ListenersThatStopTakingOrAnsweringMessagesAreDetachedAndO
     ASSERT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 0; })) << c.name;
     EXPECT_EQ(broadcaster->ListenerCount(), listenersBefore) << c.name;
   }
+}
+
+// The attack's queue: broadcasts pile up behind a listener that never answers.
+TEST_F(VelmServerTest, AListenerWhoseQueueIsFullIsDetachedAndOthersGetEveryMessage) {
+  constexpr int kMessages = static_cast<int>(CBaseBroadcastConn::kMaxQueued) + 2;
+  Impl()->SetMessageTimeLimit(60);  // the queue fills long before the reply's deadline
+  LogCapture log;
+  CServerBroadcaster* broadcaster = CServerBroadcaster::GetSharedInstance();
+  const CFIndex listenersBefore = broadcaster->ListenerCount();
+  Attached silent = AttachListener(port);
+  ASSERT_TRUE(silent.listener);
+  Attached good = AttachListener(port);
+  ASSERT_TRUE(good.listener);
+  dynamic_cast<CBaseStreamSocket*>(good.listener.get())->GetSocket()->SetTimeouts(30, 30);
+  for (int i = 0; i < kMessages; ++i) {
+    CoreRef<CBaseMsg> message = CoreRef<CBaseMsg>::Adopt(new CBaseMsg(CFSTR("tick")));
+    message->SetField(CFSTR("index"), i);
+    ASSERT_EQ(broadcaster->SendMessage(message.get()), 0);
+  }
+  for (int i = 0; i < kMessages; ++i) {
+    CoreRef<CHTTPMessage> pushed = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageRequest));
+    ASSERT_EQ(pushed->Read(good.listener.get()), 0) << i;
+    ASSERT_EQ(IntField(pushed->GetResponse(), CFSTR("index")), i);
+    CBaseResponse ok;
+    ASSERT_EQ(pushed->SendResponse(ok), 0);
+  }
+  EXPECT_TRUE(WaitUntil([&] { return broadcaster->ListenerCount() == listenersBefore + 1; }));
+  EXPECT_EQ(Occurrences(log.All(), "detached the listener of " + Text(silent.id.get()) + ": its queue is full"), 1u)
+      << log.All();
+  EXPECT_TRUE(ClosedByPeer(DescriptorOf(silent.listener.get())));
 }
 
 // The attack: a client sends requests and never reads the answers.

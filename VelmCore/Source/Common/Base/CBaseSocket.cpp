@@ -327,7 +327,8 @@ int CBaseSocket::WriteChunk(const void* buffer, size_t& length) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
   while (length < total) {
     // With a time limit, sends never block: the wait for room is a poll bounded by the deadline.
-    const ssize_t sent = send(fSocket.load(), in + length, total - length, MSG_NOSIGNAL | (limitMs > 0 ? MSG_DONTWAIT : 0));
+    const int flags = MSG_NOSIGNAL | (limitMs > 0 ? MSG_DONTWAIT : 0);
+    const ssize_t sent = send(fSocket.load(), in + length, total - length, flags);
     if (sent >= 0) {
       length += static_cast<size_t>(sent);
       continue;
@@ -338,7 +339,8 @@ int CBaseSocket::WriteChunk(const void* buffer, size_t& length) {
     int ready = 0;
     if (now < deadline) {
       pollfd descriptor{fSocket.load(), POLLOUT, 0};
-      ready = poll(&descriptor, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count()));
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+      ready = poll(&descriptor, 1, static_cast<int>(left));
       if (ready < 0 && errno == EINTR) continue;
       if (ready < 0) return errno;
     }

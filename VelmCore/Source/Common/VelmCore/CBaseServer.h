@@ -33,9 +33,10 @@
 // burst of refusals is logged once.
 //
 // Locks: the connections lock guards the connections, their users and listeners, the waiting
-// clients, the body shares, the limits and the flags; it is taken after a connection's own
-// broadcast lock (and a listener's lock) is released, never while holding it. The body
-// budget is shared without a lock (CHTTPBodyBudget).
+// clients, the body shares, the limits and the flags. Order: the connections lock, then a
+// listener's own lock (asked whether it is detached); a connection's broadcast lock and a
+// listener's lock are never held while the connections lock is taken. The body budget is
+// shared without a lock (CHTTPBodyBudget).
 #include <CoreFoundation/CFRef.h>
 
 #include <atomic>
