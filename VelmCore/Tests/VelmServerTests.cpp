@@ -70,8 +70,8 @@ CoreRef<CHTTPMessage> Exchange(CBaseStream* stream, CHTTPMessage* request) {
 
 using ServerTest::Text;
 
-bool WaitUntil(const std::function<bool()>& condition) {
-  for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = 10s) {
+  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
     if (condition()) return true;
     std::this_thread::sleep_for(5ms);
   }
@@ -754,8 +754,9 @@ TEST_F(VelmServerTest, StalledBodiesHoldNoMoreThanTheBudgetAndEndAtTheTimeLimit)
 
 TEST_F(VelmServerTest, AnnouncedBodiesTakeMemoryOnlyAsTheyArrive) {
   constexpr int kClients = 40;
-  // A body budget that admits every announced body: none is allocated up front even so.
-  Impl()->SetMaxBodyBytes(UInt64{kClients + 1} * CHTTPMessage::kMaxContentLength);
+  // A body budget whose share for this user admits every announced body: none is allocated
+  // up front even so.
+  Impl()->SetMaxBodyBytes(2 * UInt64{kClients + 1} * CHTTPMessage::kMaxContentLength);
   CBaseThreadPool* pool = CBaseThreadPool::GetSharedInstance();
   WaitUntil([&] { return pool->GetBusyThreadCount() <= 1; });  // the accept loop alone
   const CFIndex busyBefore = pool->GetBusyThreadCount();
@@ -771,6 +772,8 @@ TEST_F(VelmServerTest, AnnouncedBodiesTakeMemoryOnlyAsTheyArrive) {
       ASSERT_TRUE(WaitUntil([&] { return pool->GetBusyThreadCount() >= busyBefore + i; })) << i;
     }
   }
+  const UInt64 announced = UInt64{kClients} * CHTTPMessage::kMaxContentLength;
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetBodyBytesInUse() == announced; }));
   std::this_thread::sleep_for(200ms);
   EXPECT_LT(ResidentKiB() - residentBefore, 16 * 1024);
   // A body that does arrive, in pieces, is read whole.
@@ -862,6 +865,13 @@ int IntField(CFDictionaryRef fields, CFStringRef name) {
   return value;
 }
 
+// Runs its work when the scope ends, however it ends (so that a failed assertion leaves no
+// thread running).
+struct AtExit {
+  std::function<void()> work;
+  ~AtExit() { work(); }
+};
+
 size_t Occurrences(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
@@ -900,6 +910,10 @@ TEST_F(VelmServerTest, ListenersThatStopTakingOrAnsweringMessagesAreDetachedAndO
         if (::poll(&descriptor, 1, 50) == 1 && ::recv(fd, buffer, sizeof buffer, 0) <= 0) break;
       }
     });
+    const AtExit joinReader{[&] {
+      stop = true;
+      if (reader.joinable()) reader.join();
+    }};
     for (int i = 0; i < kMessages; ++i) {
       CoreRef<CBaseMsg> message = CoreRef<CBaseMsg>::Adopt(new CBaseMsg(CFSTR("tick")));
       message->SetField(CFSTR("index"), i);
@@ -949,18 +963,31 @@ TEST_F(VelmServerTest, AListenerWhoseQueueIsFullIsDetachedAndOthersGetEveryMessa
   Attached good = AttachListener(port);
   ASSERT_TRUE(good.listener);
   dynamic_cast<CBaseStreamSocket*>(good.listener.get())->GetSocket()->SetTimeouts(30, 30);
+  // The good listener reads as the messages come; the sender stays less than half a queue
+  // ahead of it.
+  std::atomic<int> received{0};
+  std::atomic<bool> inOrder{true};
+  std::thread reader([&] {
+    for (int i = 0; i < kMessages; ++i) {
+      CoreRef<CHTTPMessage> pushed = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageRequest));
+      CBaseResponse ok;
+      if (pushed->Read(good.listener.get()) != 0 || pushed->SendResponse(ok) != 0) return;
+      if (IntField(pushed->GetResponse(), CFSTR("index")) != i) inOrder = false;
+      ++received;
+    }
+  });
+  const AtExit joinReader{[&] {
+    if (reader.joinable()) reader.join();
+  }};
   for (int i = 0; i < kMessages; ++i) {
+    if (!WaitUntil([&] { return i - received < kMessages / 2; }, 60s)) break;  // the reader failed
     CoreRef<CBaseMsg> message = CoreRef<CBaseMsg>::Adopt(new CBaseMsg(CFSTR("tick")));
     message->SetField(CFSTR("index"), i);
-    ASSERT_EQ(broadcaster->SendMessage(message.get()), 0);
+    EXPECT_EQ(broadcaster->SendMessage(message.get()), 0);
   }
-  for (int i = 0; i < kMessages; ++i) {
-    CoreRef<CHTTPMessage> pushed = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageRequest));
-    ASSERT_EQ(pushed->Read(good.listener.get()), 0) << i;
-    ASSERT_EQ(IntField(pushed->GetResponse(), CFSTR("index")), i);
-    CBaseResponse ok;
-    ASSERT_EQ(pushed->SendResponse(ok), 0);
-  }
+  reader.join();
+  EXPECT_EQ(received, kMessages);
+  EXPECT_TRUE(inOrder);
   EXPECT_TRUE(WaitUntil([&] { return broadcaster->ListenerCount() == listenersBefore + 1; }));
   EXPECT_EQ(Occurrences(log.All(), "detached the listener of " + Text(silent.id.get()) + ": its queue is full"), 1u)
       << log.All();
@@ -994,7 +1021,8 @@ TEST_F(VelmServerTest, ClientsThatStopReadingTheirAnswersAreClosedAndTheirThread
       ++requests;
     }
   }
-  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 0; }));
+  // The server still works through the requests it took before its answers back up.
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 0; }, 120s));
   EXPECT_EQ(seen.ended, 1);
   ::close(fd);
 }

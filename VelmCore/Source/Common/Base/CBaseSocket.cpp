@@ -86,6 +86,7 @@ int CBaseSocket::GetAddrInfo(const char* hostName, char* out) {
 
 void CBaseSocket::SetSocket(int descriptor) {
   CloseDescriptor();
+  fInterrupted.store(false);
   fSocket.store(descriptor);
 }
 
@@ -167,6 +168,7 @@ int CBaseSocket::Open() {
   fReadAheadCount = fReadPosition = 0;
   const int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
   if (descriptor < 0) return errno;
+  fInterrupted.store(false);
   fSocket.store(descriptor);
   if (int err = ApplyTimeouts(descriptor)) return err;
   if (int err = SetIntOption(descriptor, IPPROTO_TCP, TCP_NODELAY, 1)) return err;
@@ -246,6 +248,7 @@ bool CBaseSocket::SamePeerProcess(const CBaseSocket& a, const CBaseSocket& b) {
 bool CBaseSocket::GetPeerUser(unsigned& user) const { return LinuxPeerUser(fSocket.load(), &user); }
 
 int CBaseSocket::WaitReadable(int timeoutMs) {
+  if (fInterrupted.load()) return ENOTCONN;
   if (fReadPosition < fReadAheadCount) return 0;
   pollfd descriptor{fSocket.load(), POLLIN, 0};
   for (;;) {
@@ -279,6 +282,7 @@ int CBaseSocket::ReadChunk(void* buffer, bool readFully, size_t& length) {
   auto* out = static_cast<unsigned char*>(buffer);
   size_t wanted = length;
   length = 0;
+  if (fInterrupted.load()) return ENOTCONN;
 
   // Buffered bytes go first; what the caller does not take stays buffered.
   const size_t buffered = fReadAheadCount - fReadPosition;
@@ -308,6 +312,7 @@ int CBaseSocket::ReadChunk(void* buffer, bool readFully, size_t& length) {
 }
 
 int CBaseSocket::ReadChar(char& out) {
+  if (fInterrupted.load()) return ENOTCONN;
   if (fReadPosition >= fReadAheadCount) {
     fReadPosition = fReadAheadCount = 0;
     const ssize_t received = Receive(fReadAhead, kReadAheadSize, 0);
@@ -377,5 +382,6 @@ int CBaseSocket::ShutdownWrite() {
 int CBaseSocket::Interrupt() {
   const int descriptor = fSocket.load();
   if (descriptor < 0) return 0;
+  fInterrupted.store(true);
   return shutdown(descriptor, SHUT_RDWR) == 0 || errno == ENOTCONN ? 0 : errno;
 }

@@ -82,7 +82,8 @@ class CBaseSocket : public CBaseCore {
   int WriteChunk(const void* buffer, size_t& length);
   int Close();
   // Shuts both directions of a connected socket down, so that a thread blocked reading or
-  // writing it returns at once; the descriptor stays open until Close. 0 or the error number.
+  // writing it returns at once; from then on reads fail with ENOTCONN, also of bytes already
+  // received. The descriptor stays open until Close. 0 or the error number.
   int Interrupt();
 
  private:
@@ -100,6 +101,7 @@ class CBaseSocket : public CBaseCore {
   sockaddr_in fListenAddress{};
   std::chrono::steady_clock::time_point fReadDeadline{};
   std::atomic<int> fWriteTimeLimitMs{0};
+  std::atomic<bool> fInterrupted{false};  // until the next descriptor
   int fSendTimeout = 0;
   int fReceiveTimeout = 0;
   UInt16 fPort = 0;
