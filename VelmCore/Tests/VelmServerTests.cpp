@@ -208,6 +208,7 @@ struct Seen {
   std::atomic<bool> installCallbacks{true};
   std::atomic<__VelmServerConnection*> lastConnection{nullptr};
   std::atomic<long> lastBodyLength{-1};
+  std::atomic<size_t> answerPadding{0};  // when not 0, each answer is a binary body of this many bytes
 };
 
 int OnRequest(__VelmServerConnection* connection, __VelmHttpMessage* request, void* context) {
@@ -221,6 +222,12 @@ int OnRequest(__VelmServerConnection* connection, __VelmHttpMessage* request, vo
   __VelmHttpMessage* response = VelmHttpMessageCreateResponse();
   VelmHttpMessageSetContentString(response, CFSTR("path"), VelmHttpMessageGetUri(request));
   VelmHttpMessageSetContentInt(response, CFSTR("count"), seen->requests);
+  if (const size_t padding = seen->answerPadding) {
+    const std::string bytes(padding, 'p');
+    CFRef<CFDataRef> body = CFRef<CFDataRef>::Adopt(
+        CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()), static_cast<CFIndex>(bytes.size())));
+    VelmHttpMessageSetContentBinary(response, body.get());
+  }
   VelmHttpMessageSendResponse(request, response);
   VelmHttpMessageRelease(response);
   return 0;
@@ -1006,24 +1013,13 @@ TEST_F(VelmServerTest, ClientsThatStopReadingTheirAnswersAreClosedAndTheirThread
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  // Each answer echoes the request's long path; requests go until the server stops taking them.
-  const std::string request = "GET /" + std::string(32 << 10, 'p') + " HTTP/1.1\r\n\r\n";
-  size_t offset = 0;
-  for (int requests = 0; requests < 2000;) {
-    pollfd descriptor{fd, POLLOUT, 0};
-    if (::poll(&descriptor, 1, 2000) != 1) break;  // the server takes no more
-    const ssize_t n = ::send(fd, request.data() + offset, request.size() - offset, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n < 0 && errno == EAGAIN) continue;
-    if (n <= 0) break;  // closed by the server
-    offset += static_cast<size_t>(n);
-    if (offset == request.size()) {
-      offset = 0;
-      ++requests;
-    }
-  }
-  // The server still works through the requests it took before its answers back up.
-  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 0; }, 120s));
-  EXPECT_EQ(seen.ended, 1);
+  // Answers of 1 MiB each: more than every buffer holds.
+  seen.answerPadding = size_t{1} << 20;
+  for (int i = 0; i < 16; ++i) ASSERT_TRUE(SendText(fd, "GET /status HTTP/1.1\r\n\r\n")) << i;
+  EXPECT_TRUE(WaitUntil([&] { return seen.ended == 1; }, 60s));
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 0; }));
+  // Closed at the first answer that did not go out: the requests behind it were not served.
+  EXPECT_LT(seen.requests, 16);
   ::close(fd);
 }
 
