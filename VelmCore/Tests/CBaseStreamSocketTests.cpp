@@ -135,3 +135,47 @@ TEST(CBaseStreamSocket, ClosedPeerAndUnsupportedOperations) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CBaseStreamSocket, WritesOverTheTimeLimitFailAndShutTheSocketDown) {
+  StreamPair pair;
+  auto* socketStream = dynamic_cast<CBaseStreamSocket*>(static_cast<CBaseStream*>(pair.server));
+  ASSERT_NE(socketStream, nullptr);
+  CBaseSocket* socket = socketStream->GetSocket();
+  // Within the limit, a write that fits the buffers is done at once.
+  socket->SetWriteTimeLimit(200);
+  const std::string small(1000, 's');
+  size_t length = small.size();
+  ASSERT_EQ(socket->WriteChunk(small.data(), length), 0);
+  EXPECT_EQ(length, small.size());
+  // The client sends a request and reads nothing: a block larger than every buffer misses
+  // the limit.
+  CBaseSocket* client = dynamic_cast<CBaseStreamSocket*>(static_cast<CBaseStream*>(pair.client))->GetSocket();
+  size_t sent = 3;
+  ASSERT_EQ(client->WriteChunk("abc", sent), 0);
+  ASSERT_EQ(socket->WaitReadable(5000), 0);
+  const std::string large(size_t{64} << 20, 'l');
+  length = large.size();
+  EXPECT_EQ(socket->WriteChunk(large.data(), length), ETIMEDOUT);
+  EXPECT_LT(length, large.size());
+  // The socket is shut down: what the client sent is not read any more, nothing more is
+  // written, and the client reads what was sent, then the end.
+  char request[3];
+  size_t count = sizeof request;
+  EXPECT_EQ(socket->ReadChunk(request, true, count), ENOTCONN);
+  EXPECT_EQ(socket->WaitReadable(0), ENOTCONN);
+  length = small.size();
+  EXPECT_NE(socket->WriteChunk(small.data(), length), 0);
+  static char buffer[65536];
+  size_t total = 0;
+  int status = 0;
+  for (size_t count = 1; status == 0 && count > 0; total += count) {
+    count = sizeof buffer;
+    status = client->ReadChunk(buffer, false, count);
+  }
+  EXPECT_EQ(status, ENOTCONN);
+  EXPECT_GE(total, small.size());
+}
+
+}  // namespace

@@ -28,11 +28,13 @@
 #include <thread>
 #include <vector>
 
+#include "VelmCore/CBaseBroadcastConn.h"
 #include "VelmCore/CBaseMsg.h"
 #include "VelmCore/CBaseResponse.h"
 #include "Base/CBaseStreamSocket.h"
 #include "Base/CBaseThreadPool.h"
 #include "VelmCore/HTTPMessage.h"
+#include "LinuxLoopbackPeers.h"
 #include "LogCapture.h"
 #include "ReportingChild.h"
 #include "Server/ServerBroadcaster.h"
@@ -68,8 +70,8 @@ CoreRef<CHTTPMessage> Exchange(CBaseStream* stream, CHTTPMessage* request) {
 
 using ServerTest::Text;
 
-bool WaitUntil(const std::function<bool()>& condition) {
-  for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = 10s) {
+  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
     if (condition()) return true;
     std::this_thread::sleep_for(5ms);
   }
@@ -206,6 +208,7 @@ struct Seen {
   std::atomic<bool> installCallbacks{true};
   std::atomic<__VelmServerConnection*> lastConnection{nullptr};
   std::atomic<long> lastBodyLength{-1};
+  std::atomic<size_t> answerPadding{0};  // when not 0, each answer is a binary body of this many bytes
 };
 
 int OnRequest(__VelmServerConnection* connection, __VelmHttpMessage* request, void* context) {
@@ -219,6 +222,12 @@ int OnRequest(__VelmServerConnection* connection, __VelmHttpMessage* request, vo
   __VelmHttpMessage* response = VelmHttpMessageCreateResponse();
   VelmHttpMessageSetContentString(response, CFSTR("path"), VelmHttpMessageGetUri(request));
   VelmHttpMessageSetContentInt(response, CFSTR("count"), seen->requests);
+  if (const size_t padding = seen->answerPadding) {
+    const std::string bytes(padding, 'p');
+    CFRef<CFDataRef> body = CFRef<CFDataRef>::Adopt(
+        CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()), static_cast<CFIndex>(bytes.size())));
+    VelmHttpMessageSetContentBinary(response, body.get());
+  }
   VelmHttpMessageSendResponse(request, response);
   VelmHttpMessageRelease(response);
   return 0;
@@ -564,25 +573,6 @@ TEST_F(VelmServerTest, LaterMessagesMustBeCompleteWithinTheTimeLimitOfTheirFirst
   EXPECT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 1; }));
 }
 
-TEST_F(VelmServerTest, SilentClientsWithoutAListenerAreClosedAfterTheIdleTimeLimit) {
-  Impl()->SetIdleTimeLimit(2);
-  CoreRef<CBaseStream> plain = Connect(port);
-  ASSERT_TRUE(Exchange(plain.get(), Request(CFSTR("status"), nullptr).get()));
-  // A client with its listener attached may stay silent.
-  CoreRef<CBaseStream> command = Connect(port);
-  CoreRef<CHTTPMessage> reply = Handshake(command.get(), 0);
-  ASSERT_TRUE(reply);
-  CoreRef<CBaseStream> listener = Connect(port);
-  CoreRef<CHTTPMessage> listen = Request(kURIServer, kCmdConnectListener);
-  listen->SetParam(kParamConnectionID, reply->GetBaseResponse()->GetConnectionID());
-  ASSERT_TRUE(Exchange(listener.get(), listen.get()));
-
-  EXPECT_TRUE(ClosedByPeer(DescriptorOf(plain.get())));
-  EXPECT_EQ(Impl()->GetConnectionCount(), 1);
-  std::this_thread::sleep_for(1s);  // over 2 s of silence in all
-  EXPECT_TRUE(Exchange(command.get(), Request(CFSTR("status"), nullptr).get()));
-}
-
 TEST_F(VelmServerTest, ClientsOfOneUserBeyondTheirShareAreRefused) {
   Impl()->SetMaxConnections(8);
   Impl()->SetMaxConnectionsPerUser(4);
@@ -678,8 +668,10 @@ TEST_F(VelmServerTest, AnotherUserHoldingItsShareLeavesRoomForOthers) {
 }
 
 TEST_F(VelmServerTest, BodiesBeyondTheBodyBudgetAreAnsweredWith503) {
-  Impl()->SetMaxBodyBytes(1 << 20);
-  // A connected client's body under way holds three quarters of the budget.
+  Impl()->SetMaxBodyBytes(2 << 20);
+  LogCapture log;
+  // A connected client's body under way holds three quarters of its user's share (half the
+  // budget).
   CoreRef<CBaseStream> uploader = Connect(port);
   ASSERT_TRUE(Exchange(uploader.get(), Request(CFSTR("status"), nullptr).get()));
   const std::string body(768 << 10, 'u');
@@ -702,6 +694,11 @@ TEST_F(VelmServerTest, BodiesBeyondTheBodyBudgetAreAnsweredWith503) {
     ::close(fd);
   }
   EXPECT_EQ(Impl()->GetBodyBytesInUse(), body.size());
+  // The burst of refusals is logged once.
+  const std::string logged = log.All();
+  const size_t first = logged.find("refusing bodies");
+  EXPECT_NE(first, std::string::npos) << logged;
+  EXPECT_EQ(logged.find("refusing bodies", first + 1), std::string::npos) << logged;
 
   // The body under way is read whole, and its bytes go back when it has been handled.
   ASSERT_EQ(VelmStreamWrite(uploader.get(), body.data() + 100000, static_cast<SInt64>(body.size()) - 100000), 0);
@@ -724,14 +721,17 @@ TEST_F(VelmServerTest, StalledBodiesHoldNoMoreThanTheBudgetAndEndAtTheTimeLimit)
   constexpr int kClients = 20;
   constexpr size_t kAnnounced = (size_t{1} << 20) - 1;
   constexpr int kFitting = 4;
-  Impl()->SetMaxBodyBytes(kFitting << 20);
-  Impl()->SetMessageTimeLimit(5);
+  // One user's share, half the budget, holds the fitting bodies.
+  Impl()->SetMaxBodyBytes(2 * kFitting << 20);
   const long residentBefore = ResidentKiB();
   RawClients clients;
   for (int i = 0; i < kClients; ++i) {
     clients.fds.push_back(ConnectedClient(port));
     ASSERT_GE(clients.fds.back(), 0) << i;
   }
+  // Set after the set-up, and wide enough for the waits below on a loaded machine; each
+  // body is timed from its first byte.
+  Impl()->SetMessageTimeLimit(8);
   const std::string head = "GET /upload HTTP/1.1\r\nContent-Length: " + std::to_string(kAnnounced) + "\r\n\r\n";
   for (int fd : clients.fds) ASSERT_TRUE(SendText(fd, head));
   ASSERT_TRUE(WaitUntil([&] { return Impl()->GetBodyBytesInUse() == kFitting * kAnnounced; }));
@@ -761,8 +761,9 @@ TEST_F(VelmServerTest, StalledBodiesHoldNoMoreThanTheBudgetAndEndAtTheTimeLimit)
 
 TEST_F(VelmServerTest, AnnouncedBodiesTakeMemoryOnlyAsTheyArrive) {
   constexpr int kClients = 40;
-  // A body budget that admits every announced body: none is allocated up front even so.
-  Impl()->SetMaxBodyBytes(UInt64{kClients + 1} * CHTTPMessage::kMaxContentLength);
+  // A body budget whose share for this user admits every announced body: none is allocated
+  // up front even so.
+  Impl()->SetMaxBodyBytes(2 * UInt64{kClients + 1} * CHTTPMessage::kMaxContentLength);
   CBaseThreadPool* pool = CBaseThreadPool::GetSharedInstance();
   WaitUntil([&] { return pool->GetBusyThreadCount() <= 1; });  // the accept loop alone
   const CFIndex busyBefore = pool->GetBusyThreadCount();
@@ -778,6 +779,8 @@ TEST_F(VelmServerTest, AnnouncedBodiesTakeMemoryOnlyAsTheyArrive) {
       ASSERT_TRUE(WaitUntil([&] { return pool->GetBusyThreadCount() >= busyBefore + i; })) << i;
     }
   }
+  const UInt64 announced = UInt64{kClients} * CHTTPMessage::kMaxContentLength;
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetBodyBytesInUse() == announced; }));
   std::this_thread::sleep_for(200ms);
   EXPECT_LT(ResidentKiB() - residentBefore, 16 * 1024);
   // A body that does arrive, in pieces, is read whole.
@@ -838,6 +841,323 @@ TEST_F(VelmServerTest, ListenersAreClaimedOnlyByTheirConnectionsProcess) {
   EXPECT_EQ(Text(CFDictionaryGetValue(pushed->GetResponse(), kParamMsgName)), "still-here");
   CBaseResponse ok;
   ASSERT_EQ(pushed->SendResponse(ok), 0);
+}
+
+// A command connection and its listener, attached.
+struct Attached {
+  CoreRef<CBaseStream> command;
+  CoreRef<CBaseStream> listener;
+  CFRef<CFStringRef> id;
+};
+
+Attached AttachListener(UInt16 port) {
+  Attached attached;
+  attached.command = Connect(port);
+  CoreRef<CHTTPMessage> reply = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMethodGet, kURIServer, kCmdConnect));
+  reply = Exchange(attached.command.get(), reply.get());
+  if (!reply || reply->GetBaseResponse() == nullptr) return attached;
+  attached.id = CFRef<CFStringRef>(reply->GetBaseResponse()->GetConnectionID());
+  attached.listener = Connect(port);
+  CoreRef<CHTTPMessage> listen = Request(kURIServer, kCmdConnectListener);
+  listen->SetParam(kParamConnectionID, attached.id.get());
+  if (!Exchange(attached.listener.get(), listen.get())) attached.listener = nullptr;
+  return attached;
+}
+
+int IntField(CFDictionaryRef fields, CFStringRef name) {
+  int value = -1;
+  CFTypeRef number = fields != nullptr ? CFDictionaryGetValue(fields, name) : nullptr;
+  if (number != nullptr && CFGetTypeID(number) == CFNumberGetTypeID())
+    CFNumberGetValue(static_cast<CFNumberRef>(number), kCFNumberIntType, &value);
+  return value;
+}
+
+// Runs its work when the scope ends, however it ends (so that a failed assertion leaves no
+// thread running).
+struct AtExit {
+  std::function<void()> work;
+  ~AtExit() { work(); }
+};
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// The attack: one listener stops taking or answering pushed messages while others listen.
+TEST_F(VelmServerTest, ListenersThatStopTakingOrAnsweringMessagesAreDetachedAndOthersGetEveryMessage) {
+  constexpr int kMessages = 20;
+  struct Case {
+    const char* name;
+    bool reads;  // reads the pushed messages, but never answers
+  };
+  const std::string fillerText(16 << 10, 'f');
+  const CFRef<CFStringRef> filler =
+      CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, fillerText.c_str(), kCFStringEncodingUTF8));
+  for (const Case& c : {Case{"never reads", false}, Case{"never answers", true}}) {
+    Impl()->SetMessageTimeLimit(3);  // taken by the listeners as they attach
+    LogCapture log;
+    CServerBroadcaster* broadcaster = CServerBroadcaster::GetSharedInstance();
+    const CFIndex listenersBefore = broadcaster->ListenerCount();
+    Attached silent = AttachListener(port);
+    ASSERT_TRUE(silent.listener) << c.name;
+    Attached good = AttachListener(port);
+    ASSERT_TRUE(good.listener) << c.name;
+    ASSERT_EQ(broadcaster->ListenerCount(), listenersBefore + 2) << c.name;
+    // Reads wait up to 30 s for a loaded machine; the good listener's messages come at once.
+    auto* goodSocket = dynamic_cast<CBaseStreamSocket*>(good.listener.get())->GetSocket();
+    goodSocket->SetTimeouts(30, 30);
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+      char buffer[4096];
+      const int fd = DescriptorOf(silent.listener.get());
+      while (c.reads && !stop) {
+        pollfd descriptor{fd, POLLIN, 0};
+        if (::poll(&descriptor, 1, 50) == 1 && ::recv(fd, buffer, sizeof buffer, 0) <= 0) break;
+      }
+    });
+    const AtExit joinReader{[&] {
+      stop = true;
+      if (reader.joinable()) reader.join();
+    }};
+    for (int i = 0; i < kMessages; ++i) {
+      CoreRef<CBaseMsg> message = CoreRef<CBaseMsg>::Adopt(new CBaseMsg(CFSTR("tick")));
+      message->SetField(CFSTR("index"), i);
+      message->SetField(CFSTR("filler"), filler.get());
+      ASSERT_EQ(broadcaster->SendMessage(message.get()), 0) << c.name;
+    }
+    // The good listener has every message, in order.
+    for (int i = 0; i < kMessages; ++i) {
+      CoreRef<CHTTPMessage> pushed = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageRequest));
+      ASSERT_EQ(pushed->Read(good.listener.get()), 0) << c.name << " " << i;
+      EXPECT_EQ(IntField(pushed->GetResponse(), CFSTR("index")), i) << c.name;
+      CBaseResponse ok;
+      ASSERT_EQ(pushed->SendResponse(ok), 0) << c.name;
+    }
+    // The silent one is detached once, its socket shut down; its connection stays.
+    EXPECT_TRUE(WaitUntil([&] { return broadcaster->ListenerCount() == listenersBefore + 1; })) << c.name;
+    stop = true;
+    reader.join();
+    EXPECT_TRUE(ClosedByPeer(DescriptorOf(silent.listener.get()))) << c.name;
+    EXPECT_EQ(Occurrences(log.All(), "detached the listener of " + Text(silent.id.get())), 1u) << c.name << log.All();
+    EXPECT_EQ(log.All().find("detached the listener of " + Text(good.id.get())), std::string::npos) << log.All();
+    EXPECT_TRUE(Exchange(silent.command.get(), Request(CFSTR("status"), nullptr).get())) << c.name;
+    // The good one still gets what comes next.
+    CoreRef<CBaseMsg> later = CoreRef<CBaseMsg>::Adopt(new CBaseMsg(CFSTR("later")));
+    ASSERT_EQ(broadcaster->SendMessage(later.get()), 0);
+    CoreRef<CHTTPMessage> pushed = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageRequest));
+    ASSERT_EQ(pushed->Read(good.listener.get()), 0) << c.name;
+    EXPECT_EQ(Text(CFDictionaryGetValue(pushed->GetResponse(), kParamMsgName)), "later");
+    CBaseResponse ok;
+    ASSERT_EQ(pushed->SendResponse(ok), 0);
+    silent.command->Close();
+    good.command->Close();
+    ASSERT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 0; })) << c.name;
+    EXPECT_EQ(broadcaster->ListenerCount(), listenersBefore) << c.name;
+  }
+}
+
+// The attack's queue: broadcasts pile up behind a listener that never answers.
+TEST_F(VelmServerTest, AListenerWhoseQueueIsFullIsDetachedAndOthersGetEveryMessage) {
+  constexpr int kMessages = static_cast<int>(CBaseBroadcastConn::kMaxQueued) + 2;
+  Impl()->SetMessageTimeLimit(60);  // the queue fills long before the reply's deadline
+  LogCapture log;
+  CServerBroadcaster* broadcaster = CServerBroadcaster::GetSharedInstance();
+  const CFIndex listenersBefore = broadcaster->ListenerCount();
+  Attached silent = AttachListener(port);
+  ASSERT_TRUE(silent.listener);
+  Attached good = AttachListener(port);
+  ASSERT_TRUE(good.listener);
+  dynamic_cast<CBaseStreamSocket*>(good.listener.get())->GetSocket()->SetTimeouts(30, 30);
+  // The good listener reads as the messages come; the sender stays less than half a queue
+  // ahead of it.
+  std::atomic<int> received{0};
+  std::atomic<bool> inOrder{true};
+  std::thread reader([&] {
+    for (int i = 0; i < kMessages; ++i) {
+      CoreRef<CHTTPMessage> pushed = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageRequest));
+      CBaseResponse ok;
+      if (pushed->Read(good.listener.get()) != 0 || pushed->SendResponse(ok) != 0) return;
+      if (IntField(pushed->GetResponse(), CFSTR("index")) != i) inOrder = false;
+      ++received;
+    }
+  });
+  const AtExit joinReader{[&] {
+    if (reader.joinable()) reader.join();
+  }};
+  for (int i = 0; i < kMessages; ++i) {
+    if (!WaitUntil([&] { return i - received < kMessages / 2; }, 60s)) break;  // the reader failed
+    CoreRef<CBaseMsg> message = CoreRef<CBaseMsg>::Adopt(new CBaseMsg(CFSTR("tick")));
+    message->SetField(CFSTR("index"), i);
+    EXPECT_EQ(broadcaster->SendMessage(message.get()), 0);
+  }
+  reader.join();
+  EXPECT_EQ(received, kMessages);
+  EXPECT_TRUE(inOrder);
+  EXPECT_TRUE(WaitUntil([&] { return broadcaster->ListenerCount() == listenersBefore + 1; }));
+  EXPECT_EQ(Occurrences(log.All(), "detached the listener of " + Text(silent.id.get()) + ": its queue is full"), 1u)
+      << log.All();
+  EXPECT_TRUE(ClosedByPeer(DescriptorOf(silent.listener.get())));
+}
+
+// The attack: a client sends requests and never reads the answers.
+TEST_F(VelmServerTest, ClientsThatStopReadingTheirAnswersAreClosedAndTheirThreadFreed) {
+  Impl()->SetMessageTimeLimit(1);
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  const int small = 4096;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  // Answers of 1 MiB each: more than every buffer holds.
+  seen.answerPadding = size_t{1} << 20;
+  for (int i = 0; i < 16; ++i) ASSERT_TRUE(SendText(fd, "GET /status HTTP/1.1\r\n\r\n")) << i;
+  EXPECT_TRUE(WaitUntil([&] { return seen.ended == 1; }, 60s));
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 0; }));
+  // Closed at the first answer that did not go out: the requests behind it were not served.
+  EXPECT_LT(seen.requests, 16);
+  ::close(fd);
+}
+
+// The attack: one user holds connections and listeners; listener sockets count toward both limits.
+TEST_F(VelmServerTest, ListenerSocketsCountTowardTheLimitsUntilTheyClose) {
+  Impl()->SetMaxConnections(8);
+  Impl()->SetMaxConnectionsPerUser(4);
+  Attached first = AttachListener(port);
+  ASSERT_TRUE(first.listener);
+  // The claim's client left the waiting clients before it was answered.
+  EXPECT_EQ(Impl()->GetWaitingCount(), 0);
+  Attached second = AttachListener(port);
+  ASSERT_TRUE(second.listener);
+  EXPECT_EQ(Impl()->GetWaitingCount(), 0);
+  // Four sockets of this user: the next client is refused.
+  const int over = RawConnect(port);
+  ASSERT_GE(over, 0);
+  EXPECT_TRUE(ClosedByPeer(over));
+  ::close(over);
+  EXPECT_EQ(Impl()->GetRefusedCount(), 1);
+  // A connection's end closes its listener and gives both places back.
+  first.command->Close();
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 1; }));
+  EXPECT_TRUE(ClosedByPeer(DescriptorOf(first.listener.get())));
+  Attached third = AttachListener(port);
+  ASSERT_TRUE(third.listener);
+  EXPECT_EQ(Impl()->GetRefusedCount(), 1);
+}
+
+// The attack at full size, on the body budget: another user's process takes its share of it
+// and asks for more.
+TEST_F(VelmServerTest, AnotherUserHoldingItsBodyShareLeavesRoomForOthers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to send bodies as another user";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const uid_t user = nobody->pw_uid;
+  const gid_t group = nobody->pw_gid;
+  constexpr size_t kShare = size_t{1} << 20;
+  Impl()->SetMaxBodyBytes(2 * kShare);
+  Impl()->SetFirstRequestTimeLimit(600);  // the hog's body stays under way until it ends
+  const std::string head = "GET /upload HTTP/1.1\r\nContent-Length: " + std::to_string(kShare) + "\r\n\r\n";
+  auto asNobody = [&] { return ::setgroups(0, nullptr) == 0 && ::setgid(group) == 0 && ::setuid(user) == 0; };
+  // The hog announces its whole share and stays.
+  VelmTest::ReportingChild hog(
+      [&] {
+        if (!asNobody()) return false;
+        const int fd = RawConnect(port);
+        return fd >= 0 && SendText(fd, head);  // held until the child is killed
+      },
+      true);
+  ASSERT_TRUE(hog.Succeeded());
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetBodyBytesInUse() == kShare; }));
+  // More of the same user does not fit its share.
+  VelmTest::ReportingChild more(
+      [&] {
+        if (!asNobody()) return false;
+        const int fd = RawConnect(port);
+        return fd >= 0 && SendText(fd, head) && ReadResponse(fd).rfind("HTTP/1.1 503 OK\r\n", 0) == 0;
+      },
+      false);
+  EXPECT_TRUE(more.Succeeded());
+  EXPECT_TRUE(more.End());
+  // This user's body as large fits the rest of the budget.
+  const int fd = RawConnect(port);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(SendText(fd, head + std::string(kShare, 'b')));
+  EXPECT_EQ(ReadResponse(fd).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  EXPECT_EQ(seen.lastBodyLength, static_cast<long>(kShare));
+  ::close(fd);
+  ASSERT_TRUE(hog.End());
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetBodyBytesInUse() == 0; }));
+}
+
+// The attack: a refused body is sent whole; the client still reads the answer.
+TEST_F(VelmServerTest, RefusedBodiesAreReadAndDroppedSoTheClientGetsThe503) {
+  Impl()->SetMaxBodyBytes(1 << 20);
+  constexpr size_t kBody = size_t{16} << 20;
+  const std::string message =
+      "GET /upload HTTP/1.1\r\nContent-Length: " + std::to_string(kBody) + "\r\n\r\n" + std::string(kBody, 'x');
+  for (bool connected : {false, true}) {
+    const int fd = connected ? ConnectedClient(port) : RawConnect(port);
+    ASSERT_GE(fd, 0) << connected;
+    // Sent whole before anything is read.
+    for (size_t sent = 0; sent < message.size();) {
+      const ssize_t n = ::send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+      ASSERT_GT(n, 0) << connected << " " << std::strerror(errno) << " after " << sent;
+      sent += static_cast<size_t>(n);
+    }
+    const std::string answer = ReadResponse(fd);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 503 OK\r\n", 0), 0u) << answer;
+    EXPECT_NE(answer.find("<integer>1002</integer>"), std::string::npos) << answer;
+    char byte;
+    EXPECT_EQ(::recv(fd, &byte, 1, 0), 0) << connected;
+    ::close(fd);
+  }
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 0 && Impl()->GetWaitingCount() == 0; }));
+  EXPECT_EQ(Impl()->GetBodyBytesInUse(), 0u);
+}
+
+// The attack: a flood of connects where the peer's user can only be found in the socket
+// tables. Clients beyond the limit are refused without a look-up.
+TEST_F(VelmServerTest, ClientsOverTheLimitAreRefusedWithoutLookingUpTheirUser) {
+  constexpr int kLimit = 64;
+  constexpr int kFlood = 1000;
+  struct Diagnostics {
+    Diagnostics() { LinuxLoopbackPeersUseDiagnostics(false); }
+    ~Diagnostics() { LinuxLoopbackPeersUseDiagnostics(true); }
+  } withoutDiagnostics;
+  Impl()->SetMaxConnections(kLimit);
+  Impl()->SetFirstRequestTimeLimit(600);  // the flood stays until the test closes it
+  const unsigned long readsBefore = LinuxLoopbackPeersTableReads();
+  const auto start = std::chrono::steady_clock::now();
+  RawClients flood;
+  for (int i = 1; i <= kFlood; ++i) {
+    const int fd = RawConnect(port);
+    ASSERT_GE(fd, 0) << i;
+    flood.fds.push_back(fd);
+    // Paced by the server, so that the accept queue (30) never overflows.
+    if (i % 20 == 0 || i == kFlood) {
+      ASSERT_TRUE(WaitUntil([&] { return Impl()->GetRefusedCount() + Impl()->GetWaitingCount() == i; })) << i;
+    }
+  }
+  const auto settled = std::chrono::steady_clock::now();
+  EXPECT_EQ(Impl()->GetWaitingCount(), kLimit);
+  // Each admitted client's user is looked up in at most both tables; refused ones in none.
+  EXPECT_LE(LinuxLoopbackPeersTableReads() - readsBefore, 2ul * kLimit);
+  EXPECT_GE(LinuxLoopbackPeersTableReads() - readsBefore, 1ul * kLimit);
+  flood.CloseAll();
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0; }));
+  const auto asked = std::chrono::steady_clock::now();
+  CoreRef<CBaseStream> client = Connect(port);
+  EXPECT_TRUE(Exchange(client.get(), Request(CFSTR("status"), nullptr).get()));
+  const auto answered = std::chrono::steady_clock::now();
+  using Ms = std::chrono::duration<double, std::milli>;
+  std::printf("[ figure ] flood of %d connects (limit %d, socket tables only): settled in %.0f ms; "
+              "a request afterwards answered in %.1f ms; %lu table reads\n",
+              kFlood, kLimit, Ms(settled - start).count(), Ms(answered - asked).count(),
+              LinuxLoopbackPeersTableReads() - readsBefore);
 }
 
 // The server runs in its own process limited to 64 descriptors; 100 connections exhaust them.

@@ -13,10 +13,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
 #include <string>
 
 namespace {
+
+std::atomic<bool> gUseDiagnostics{true};
+std::atomic<unsigned long> gTableReads{0};
 
 // The peer socket of a connected descriptor as the socket table shows it.
 struct PeerSocket {
@@ -96,14 +100,31 @@ bool AskSocketDiagnostics(const sockaddr_in& local, const sockaddr_in& peer, Pee
 bool FindPeer(int descriptor, PeerSocket* out) {
   sockaddr_in local{}, peer{};
   if (!Addresses(descriptor, &local, &peer)) return false;
-  if (AskSocketDiagnostics(local, peer, out)) return true;
-  // Without the diagnostics, the socket tables.
+  if (gUseDiagnostics.load() && AskSocketDiagnostics(local, peer, out)) return true;
+  // Without the diagnostics, the socket tables, read until the socket is found. A line is
+  // parsed only when its local end is the peer's: "   7: 0100007F:C350 ..." in tcp, the
+  // IPv4-mapped form in tcp6.
+  char peerText[2][48];
+  for (int i = 0; i < 2; ++i)
+    std::snprintf(peerText[i], sizeof peerText[i], "%s%08X:%04X", i == 0 ? "" : "0000000000000000FFFF0000",
+                  static_cast<unsigned>(peer.sin_addr.s_addr), static_cast<unsigned>(ntohs(peer.sin_port)));
+  int tableIndex = 0;
   for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    const char* wanted = peerText[tableIndex++];
+    const size_t wantedLength = std::strlen(wanted);
     FILE* file = std::fopen(table, "re");
     if (file == nullptr) continue;
+    gTableReads.fetch_add(1);
+    static thread_local char buffer[1 << 16];
+    std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
     char line[512];
     bool found = false;
     while (!found && std::fgets(line, sizeof line, file) != nullptr) {
+      const char* colon = std::strchr(line, ':');
+      if (colon == nullptr) continue;
+      const char* localStart = colon + 1;
+      while (*localStart == ' ') ++localStart;
+      if (std::strncmp(localStart, wanted, wantedLength) != 0 || localStart[wantedLength] != ' ') continue;
       char localText[64], remoteText[64];
       unsigned long uid = 0, inode = 0;
       if (std::sscanf(line, " %*s %63s %63s %*s %*s %*s %*s %lu %*s %lu", localText, remoteText, &uid, &inode) != 4)
@@ -195,3 +216,7 @@ bool LinuxPeerUser(int descriptor, unsigned* user) {
   *user = static_cast<unsigned>(peer.uid);
   return true;
 }
+
+void LinuxLoopbackPeersUseDiagnostics(bool use) { gUseDiagnostics.store(use); }
+
+unsigned long LinuxLoopbackPeersTableReads() { return gTableReads.load(); }

@@ -13,3 +13,8 @@ bool LinuxSamePeerProcess(int first, int second);
 // The user id of the peer of a connected descriptor: for a local socket its process's, for
 // a TCP connection on this machine the owner of its peer socket. False when unknown.
 bool LinuxPeerUser(int descriptor, unsigned* user);
+
+// For tests: whether the kernel's socket diagnostics are asked (true, the default) or the
+// socket tables are read at once, and how many times a socket table has been read.
+void LinuxLoopbackPeersUseDiagnostics(bool use);
+unsigned long LinuxLoopbackPeersTableReads();

@@ -86,6 +86,7 @@ int CBaseSocket::GetAddrInfo(const char* hostName, char* out) {
 
 void CBaseSocket::SetSocket(int descriptor) {
   CloseDescriptor();
+  fInterrupted.store(false);
   fSocket.store(descriptor);
 }
 
@@ -167,6 +168,7 @@ int CBaseSocket::Open() {
   fReadAheadCount = fReadPosition = 0;
   const int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
   if (descriptor < 0) return errno;
+  fInterrupted.store(false);
   fSocket.store(descriptor);
   if (int err = ApplyTimeouts(descriptor)) return err;
   if (int err = SetIntOption(descriptor, IPPROTO_TCP, TCP_NODELAY, 1)) return err;
@@ -246,6 +248,7 @@ bool CBaseSocket::SamePeerProcess(const CBaseSocket& a, const CBaseSocket& b) {
 bool CBaseSocket::GetPeerUser(unsigned& user) const { return LinuxPeerUser(fSocket.load(), &user); }
 
 int CBaseSocket::WaitReadable(int timeoutMs) {
+  if (fInterrupted.load()) return ENOTCONN;
   if (fReadPosition < fReadAheadCount) return 0;
   pollfd descriptor{fSocket.load(), POLLIN, 0};
   for (;;) {
@@ -279,6 +282,7 @@ int CBaseSocket::ReadChunk(void* buffer, bool readFully, size_t& length) {
   auto* out = static_cast<unsigned char*>(buffer);
   size_t wanted = length;
   length = 0;
+  if (fInterrupted.load()) return ENOTCONN;
 
   // Buffered bytes go first; what the caller does not take stays buffered.
   const size_t buffered = fReadAheadCount - fReadPosition;
@@ -308,6 +312,7 @@ int CBaseSocket::ReadChunk(void* buffer, bool readFully, size_t& length) {
 }
 
 int CBaseSocket::ReadChar(char& out) {
+  if (fInterrupted.load()) return ENOTCONN;
   if (fReadPosition >= fReadAheadCount) {
     fReadPosition = fReadAheadCount = 0;
     const ssize_t received = Receive(fReadAhead, kReadAheadSize, 0);
@@ -323,13 +328,31 @@ int CBaseSocket::WriteChunk(const void* buffer, size_t& length) {
   const auto* in = static_cast<const unsigned char*>(buffer);
   const size_t total = length;
   length = 0;
+  const int limitMs = fWriteTimeLimitMs.load();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
   while (length < total) {
-    const ssize_t sent = send(fSocket.load(), in + length, total - length, MSG_NOSIGNAL);
-    if (sent < 0) {
-      if (errno == EINTR) continue;
-      return errno;
+    // With a time limit, sends never block: the wait for room is a poll bounded by the deadline.
+    const int flags = MSG_NOSIGNAL | (limitMs > 0 ? MSG_DONTWAIT : 0);
+    const ssize_t sent = send(fSocket.load(), in + length, total - length, flags);
+    if (sent >= 0) {
+      length += static_cast<size_t>(sent);
+      continue;
     }
-    length += static_cast<size_t>(sent);
+    if (errno == EINTR) continue;
+    if (limitMs <= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return errno;
+    const auto now = std::chrono::steady_clock::now();
+    int ready = 0;
+    if (now < deadline) {
+      pollfd descriptor{fSocket.load(), POLLOUT, 0};
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+      ready = poll(&descriptor, 1, static_cast<int>(left));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0) return errno;
+    }
+    if (ready == 0) {
+      Interrupt();
+      return ETIMEDOUT;
+    }
   }
   return 0;
 }
@@ -350,8 +373,15 @@ int CBaseSocket::Close() {
   return 0;
 }
 
+int CBaseSocket::ShutdownWrite() {
+  const int descriptor = fSocket.load();
+  if (descriptor < 0) return EBADF;
+  return shutdown(descriptor, SHUT_WR) == 0 || errno == ENOTCONN ? 0 : errno;
+}
+
 int CBaseSocket::Interrupt() {
   const int descriptor = fSocket.load();
   if (descriptor < 0) return 0;
+  fInterrupted.store(true);
   return shutdown(descriptor, SHUT_RDWR) == 0 || errno == ENOTCONN ? 0 : errno;
 }

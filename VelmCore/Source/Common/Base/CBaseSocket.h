@@ -69,13 +69,21 @@ class CBaseSocket : public CBaseCore {
   // Waits up to timeoutMs (negative: without a limit) until a byte can be read or the peer
   // has gone: 0, ETIMEDOUT, or the error number. Bytes already read ahead count at once.
   int WaitReadable(int timeoutMs);
+  // Each WriteChunk must be done within this many milliseconds of its start (0: no limit, the
+  // default). A write that misses it returns ETIMEDOUT and shuts the socket down, since the
+  // peer would otherwise see half a message: later reads and writes fail.
+  void SetWriteTimeLimit(int milliseconds) { fWriteTimeLimitMs.store(milliseconds < 0 ? 0 : milliseconds); }
+  // Shuts the sending direction down: the peer reads what was sent, then the end. 0 or the
+  // error number.
+  int ShutdownWrite();
 
   int ReadChunk(void* buffer, bool readFully, size_t& length);
   int ReadChar(char& out);
   int WriteChunk(const void* buffer, size_t& length);
   int Close();
   // Shuts both directions of a connected socket down, so that a thread blocked reading or
-  // writing it returns at once; the descriptor stays open until Close. 0 or the error number.
+  // writing it returns at once; from then on reads fail with ENOTCONN, also of bytes already
+  // received. The descriptor stays open until Close. 0 or the error number.
   int Interrupt();
 
  private:
@@ -92,6 +100,8 @@ class CBaseSocket : public CBaseCore {
   CFRef<CFDataRef> fPeerAddress;
   sockaddr_in fListenAddress{};
   std::chrono::steady_clock::time_point fReadDeadline{};
+  std::atomic<int> fWriteTimeLimitMs{0};
+  std::atomic<bool> fInterrupted{false};  // until the next descriptor
   int fSendTimeout = 0;
   int fReceiveTimeout = 0;
   UInt16 fPort = 0;

@@ -5,7 +5,9 @@
 #include "VelmThreadPool.h"
 
 CBaseConnection::~CBaseConnection() {
-  if (fBroadcaster && fBroadcastConn) fBroadcaster->RemoveListener(fBroadcastConn.get());
+  if (!fBroadcastConn) return;
+  fBroadcastConn->Detach();
+  if (fBroadcaster) fBroadcaster->RemoveListener(fBroadcastConn.get());
 }
 
 void CBaseConnection::SetID(CFStringRef identifier) { fID = CFRef<CFStringRef>(identifier); }
@@ -19,7 +21,9 @@ void CBaseConnection::SetBroadcastConn(CBaseBroadcastConn* connection) {
     old = fBroadcastConn;
     fBroadcastConn = CoreRef<CBaseBroadcastConn>(connection);
   }
-  if (old && old.get() != connection && fBroadcaster) fBroadcaster->RemoveListener(old.get());
+  if (!old || old.get() == connection) return;
+  old->Detach();
+  if (fBroadcaster) fBroadcaster->RemoveListener(old.get());
 }
 
 CoreRef<CBaseBroadcastConn> CBaseConnection::GetBroadcastConn() const {

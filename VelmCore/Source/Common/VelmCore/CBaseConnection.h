@@ -20,7 +20,7 @@ class CBaseServer;
 class CBaseConnection : public CBaseCore {
  public:
   CBaseConnection() = default;
-  // Removes the broadcast connection from the broadcaster.
+  // Detaches the broadcast connection (out of the broadcaster, its socket shut down).
   ~CBaseConnection() override;
 
   // The connection's thread body: see above.
@@ -38,7 +38,7 @@ class CBaseConnection : public CBaseCore {
   __VelmStream* GetStream() const { return fStream.get(); }
   void SetServer(CBaseServer* server) { fServer = server; }
   CBaseServer* GetServer() const { return fServer; }
-  // Replacing a broadcast connection takes the old one out of the broadcaster.
+  // Replacing a broadcast connection detaches the old one.
   void SetBroadcastConn(CBaseBroadcastConn* connection);
   // Retained for the caller (a listener may be attached from another thread).
   CoreRef<CBaseBroadcastConn> GetBroadcastConn() const;

@@ -34,6 +34,8 @@ constexpr UInt64 kMaxBodyBytes = UInt64{256} << 20;
 constexpr long long kUnknownUser = -1;
 // The HTTP status of a request refused for want of room in the body budget.
 constexpr SInt32 kStatusServiceUnavailable = 503;
+// A refused body is read and dropped in pieces of this many bytes.
+constexpr UInt64 kDrainPieceSize = UInt64{64} << 10;
 
 CFMutableArrayRef NewCoreArray() { return CFArrayCreateMutable(nullptr, 0, &CBaseCore::sArrayCallbacks); }
 
@@ -62,6 +64,9 @@ int MillisecondsUntil(Clock::time_point then, Clock::time_point now) {
   return static_cast<int>(std::min<decltype(wait)>(wait, INT32_MAX));
 }
 
+// Whole milliseconds of a positive limit in seconds, rounded up.
+int MillisecondsOf(double seconds) { return static_cast<int>(std::min(std::ceil(seconds * 1000), double{INT32_MAX})); }
+
 Clock::time_point After(double seconds) {
   return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
@@ -80,7 +85,6 @@ struct CBaseServer::Client {
   Clock::time_point deadline;
   long long user = kUnknownUser;
   bool reading = false;      // handed to a pool thread
-  bool connected = false;    // a connection took it over, with its user
   bool complete = false;     // the first request has been read: no time limit any more
   bool interrupted = false;  // its deadline passed while it was being read
 };
@@ -165,11 +169,36 @@ void CBaseServer::SetMessageTimeLimit(double seconds) {
   if (seconds > 0) SetLimit(fMessageTimeLimit, seconds);
 }
 
-void CBaseServer::SetIdleTimeLimit(double seconds) {
-  if (seconds > 0) SetLimit(fIdleTimeLimit, seconds);
+void CBaseServer::SetMaxBodyBytes(UInt64 bytes) {
+  fBodyBudget->SetCeiling(bytes);
+  if (!fConnectionsLock) return;
+  StMutexLocker locker(fConnectionsLock.get());
+  for (auto& share : fBodyShares) share.second->SetCeiling(bytes / 2);
 }
 
-void CBaseServer::SetMaxBodyBytes(UInt64 bytes) { fBodyBudget->SetCeiling(bytes); }
+std::shared_ptr<CHTTPBodyBudget> CBaseServer::ShareOf(long long user) {
+  std::shared_ptr<CHTTPBodyBudget>& share = fBodyShares[user];
+  if (!share) share = std::make_shared<CHTTPBodyBudget>(fBodyBudget->GetCeiling() / 2, fBodyBudget);
+  return share;
+}
+
+std::shared_ptr<CHTTPBodyBudget> CBaseServer::BudgetOfStream(__VelmStream* stream) {
+  if (fConnectionsLock) {
+    StMutexLocker locker(fConnectionsLock.get());
+    for (const auto& client : fWaiting)
+      if (client->stream.get() == stream) return ShareOf(client->user);
+  }
+  return fBodyBudget;
+}
+
+std::shared_ptr<CHTTPBodyBudget> CBaseServer::BudgetOfConnection(const CBaseConnection& connection) {
+  if (fConnectionsLock) {
+    StMutexLocker locker(fConnectionsLock.get());
+    const auto found = fHeld.find(&connection);
+    if (found != fHeld.end()) return ShareOf(found->second.user);
+  }
+  return fBodyBudget;
+}
 
 int CBaseServer::StartListening(UInt16 port) { return StartListening2(kVelmServerListenAny, port); }
 
@@ -278,8 +307,17 @@ void CBaseServer::Listen() {
       {
         StMutexLocker locker(fConnectionsLock.get());
         polled[i]->reading = true;
+        ++fFirstRequestJobs;
       }
-      VelmThreadPoolPush(&CBaseServer::FirstRequestCallback, new FirstRequest{this, polled[i]});
+      auto job = std::make_unique<FirstRequest>(FirstRequest{this, polled[i]});
+      if (VelmThreadPoolPush(&CBaseServer::FirstRequestCallback, job.get()) == 0) {
+        job.release();
+      } else {
+        // No thread: the client is dropped.
+        StMutexLocker locker(fConnectionsLock.get());
+        --fFirstRequestJobs;
+        fWaiting.erase(std::remove(fWaiting.begin(), fWaiting.end(), polled[i]), fWaiting.end());
+      }
     }
     if (acceptNow && descriptors[1].revents != 0 && !AcceptClients(state)) break;
   }
@@ -325,25 +363,43 @@ bool CBaseServer::AcceptClients(AcceptState& state) {
   return true;
 }
 
+CFIndex CBaseServer::OpenNow() const {
+  CFIndex open = static_cast<CFIndex>(fWaiting.size()) + CFArrayGetCount(fConnections);
+  for (const auto& entry : fHeld) open += entry.second.listener && !entry.second.listener->IsDetached();
+  return open;
+}
+
 CFIndex CBaseServer::OpenOfUser(long long user) const {
   CFIndex open = 0;
-  for (const auto& client : fWaiting) open += !client->connected && client->user == user;
-  for (const auto& entry : fConnectionUsers) open += entry.second == user;
+  for (const auto& client : fWaiting) open += client->user == user;
+  for (const auto& entry : fHeld) {
+    if (entry.second.user != user) continue;
+    open += 1 + (entry.second.listener && !entry.second.listener->IsDetached());
+  }
   return open;
 }
 
 void CBaseServer::Admit(CoreRef<CBaseSocket> socket, AcceptState& state) {
-  const long long user = PeerUserOf(*socket.get());
   CFIndex limit = 0;
   CFIndex perUser = 0;
   CFIndex refused = 0;
   CFIndex refusedOfUser = 0;
+  long long user = kUnknownUser;
+  bool full = false;
+  {
+    // The connection limit first: a refused client costs no look-up of its user.
+    StMutexLocker locker(fConnectionsLock.get());
+    full = fShuttingDown || OpenNow() >= fMaxConnections;
+  }
+  if (!full) {
+    user = PeerUserOf(*socket.get());
+    socket->SetWriteTimeLimit(MillisecondsOf(GetLimit(fMessageTimeLimit)));
+  }
   {
     StMutexLocker locker(fConnectionsLock.get());
     limit = fMaxConnections;
     perUser = fMaxConnectionsPerUser;
-    const CFIndex open = static_cast<CFIndex>(fWaiting.size()) + CFArrayGetCount(fConnections);
-    if (fShuttingDown || open >= limit) {
+    if (full || fShuttingDown || OpenNow() >= limit) {
       ++fRefused;
       refused = ++state.refusedInBurst;
     } else if (OpenOfUser(user) >= perUser) {
@@ -389,6 +445,8 @@ void CBaseServer::FirstRequestCallback(void* context) {
     StMutexLocker locker(lock.get());
     auto& waiting = server->fWaiting;
     waiting.erase(std::remove(waiting.begin(), waiting.end(), job->client), waiting.end());
+    // The last access to the server: Shutdown may end it once the count is 0.
+    --server->fFirstRequestJobs;
   }
   delete job;
 }
@@ -413,40 +471,66 @@ CFIndex CBaseServer::GetRefusedCount() {
 }
 
 void CBaseServer::RefuseBody(CHTTPMessage& request) {
+  if (!fRefusingBodies.exchange(true))
+    VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
+                      CFSTR("CBaseServer refusing bodies: no room in the body budget for %ld bytes"),
+                      static_cast<long>(request.GetContentLength()));
   CoreRef<CBaseResponse> record = CoreRef<CBaseResponse>::Adopt(new CBaseResponse());
   record->SetResult(kVelmErrOutOfMemory);
   CoreRef<CHTTPMessage> response = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageResponse));
   response->SetResponseCode(kStatusServiceUnavailable);
   response->SetContent(*record.get());
-  request.SendResponse(*response.get());
-  // The body was not read: the stream cannot go on with the next message. The client sees
-  // the end at once; the descriptor closes with the stream's last reference.
-  if (CBaseSocket* socket = SocketOf(request.GetStream())) socket->Interrupt();
+  CBaseStream* stream = request.GetStream();
+  CBaseSocket* socket = SocketOf(stream);
+  if (socket == nullptr) {
+    request.SendResponse(*response.get());
+    return;
+  }
+  const double limit = GetLimit(fMessageTimeLimit);
+  socket->SetWriteTimeLimit(MillisecondsOf(limit));
+  // The body was not read: the stream cannot go on with the next message. The answer is
+  // followed by the end of what the server sends; the body the client is still sending is
+  // read and dropped, so that the client is not reset before it has read the answer.
+  if (request.SendResponse(*response.get()) == kVelmNoErr && socket->ShutdownWrite() == 0) {
+    socket->SetReadDeadline(After(limit));
+    std::unique_ptr<char[]> sink(new (std::nothrow) char[kDrainPieceSize]);
+    for (UInt64 left = static_cast<UInt64>(request.GetContentLength()); sink && left > 0;) {
+      UInt64 count = std::min<UInt64>(left, kDrainPieceSize);
+      if (stream->ReadChunk(sink.get(), false, count) != kVelmNoErr || count == 0) break;
+      left -= count;
+    }
+    socket->SetReadDeadline(Clock::time_point{});
+  }
+  // The descriptor closes with the stream's last reference.
+  socket->Interrupt();
 }
 
-int CBaseServer::ReadWithinBudget(CHTTPMessage& request, __VelmStream* stream) {
-  request.SetBodyBudget(fBodyBudget);
+int CBaseServer::ReadWithinBudget(CHTTPMessage& request, __VelmStream* stream,
+                                  std::shared_ptr<CHTTPBodyBudget> budget) {
+  request.SetBodyBudget(std::move(budget));
   const int err = request.Read(stream);
-  if (err == kVelmErrOutOfMemory) RefuseBody(request);
+  if (err == kVelmNoErr && request.GetContentLength() > 0) fRefusingBodies.store(false);
   return err;
 }
 
 int CBaseServer::ReadRequest(CBaseConnection& connection, CHTTPMessage& request) {
   __VelmStream* stream = connection.GetStream();
+  std::shared_ptr<CHTTPBodyBudget> budget = BudgetOfConnection(connection);
   // Streams that are not sockets come from the embedding code: no time limits.
   CBaseSocket* socket = SocketOf(stream);
-  if (socket == nullptr) return ReadWithinBudget(request, stream);
-  const double idle = GetLimit(fIdleTimeLimit);
-  const double limit = GetLimit(fMessageTimeLimit);
-  // Silence between messages: without a listener, for at most the idle time limit.
-  for (;;) {
-    const int waited = socket->WaitReadable(static_cast<int>(std::min(std::ceil(idle * 1000), double{INT32_MAX})));
-    if (waited == 0) break;
-    if (waited != ETIMEDOUT || !connection.GetBroadcastConn()) return waited;
+  if (socket == nullptr) {
+    const int err = ReadWithinBudget(request, stream, std::move(budget));
+    if (err == kVelmErrOutOfMemory) RefuseBody(request);
+    return err;
   }
+  // Silence between messages has no limit; Shutdown wakes the wait.
+  if (int err = socket->WaitReadable(-1)) return err;
+  const double limit = GetLimit(fMessageTimeLimit);
+  socket->SetWriteTimeLimit(MillisecondsOf(limit));
   socket->SetReadDeadline(After(limit));
-  const int err = ReadWithinBudget(request, stream);
+  const int err = ReadWithinBudget(request, stream, std::move(budget));
   socket->SetReadDeadline(Clock::time_point{});
+  if (err == kVelmErrOutOfMemory) RefuseBody(request);
   return err;
 }
 
@@ -459,7 +543,14 @@ int CBaseServer::SendResult(CHTTPMessage& request, int result, CFStringRef conne
 
 int CBaseServer::StartConnection(__VelmStream* stream) {
   CoreRef<CHTTPMessage> request = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageRequest));
-  if (int err = ReadWithinBudget(*request.get(), stream)) return err;
+  if (int err = ReadWithinBudget(*request.get(), stream, BudgetOfStream(stream))) {
+    if (err == kVelmErrOutOfMemory) {
+      // The refusal has time limits of its own.
+      FirstRequestRead(stream);
+      RefuseBody(*request.get());
+    }
+    return err;
+  }
   FirstRequestRead(stream);
 
   CFStringRef path = request->GetUri();
@@ -522,8 +613,24 @@ bool CBaseServer::ClaimListener(CBaseConnection& connection, __VelmStream* liste
   }
   CoreRef<CBaseBroadcastConn> broadcast = CoreRef<CBaseBroadcastConn>::Adopt(new CBaseBroadcastConn());
   broadcast->SetStream(listener);
+  broadcast->SetName(connection.GetID());
+  broadcast->SetTimeLimit(GetLimit(fMessageTimeLimit));
+  {
+    // The client counts as the connection's listener from now on, no longer as waiting.
+    StMutexLocker locker(fConnectionsLock.get());
+    const auto held = fHeld.find(&connection);
+    if (held != fHeld.end()) {
+      held->second.listener = broadcast;
+      fWaiting.erase(std::remove_if(fWaiting.begin(), fWaiting.end(),
+                                    [&](const auto& client) { return client->stream.get() == listener; }),
+                     fWaiting.end());
+    }
+  }
   connection.SetBroadcastConn(broadcast.get());
-  if (direct == 0 && fBroadcaster) fBroadcaster->AddListener(broadcast.get());
+  if (direct == 0 && fBroadcaster) {
+    broadcast->SetBroadcaster(fBroadcaster.get());
+    fBroadcaster->AddListener(broadcast.get());
+  }
   connection.ConnectionStreamAdded(kVelmConnectionListener, listener);
   return true;
 }
@@ -540,11 +647,13 @@ CoreRef<CBaseConnection> CBaseServer::CreateConnection(__VelmStream* stream) {
   connection->SetServer(this);
   connection->SetBroadcaster(fBroadcaster.get());
   CFArrayAppendValue(fConnections, static_cast<CBaseCore*>(connection.get()));
-  // A connection over an accepted client's stream counts for the client's user from now on.
-  for (const auto& client : fWaiting) {
-    if (client->stream.get() != stream || client->connected) continue;
-    client->connected = true;
-    fConnectionUsers[connection.get()] = client->user;
+  // A connection over an accepted client's stream counts for the client's user from now on,
+  // no longer as a waiting client.
+  for (auto it = fWaiting.begin(); it != fWaiting.end(); ++it) {
+    if ((*it)->stream.get() != stream) continue;
+    fHeld[connection.get()] = Held{(*it)->user, nullptr};
+    fWaiting.erase(it);
+    break;
   }
   return connection;
 }
@@ -552,12 +661,14 @@ CoreRef<CBaseConnection> CBaseServer::CreateConnection(__VelmStream* stream) {
 void CBaseServer::RemoveConnection(CBaseConnection* connection) {
   if (connection == nullptr || !fConnectionsLock) return;
   CoreRef<CBaseConnection> keep(connection);  // the list may hold the last reference
+  // The listener ends with its connection.
+  if (CoreRef<CBaseBroadcastConn> listener = connection->GetBroadcastConn()) listener->Detach();
   CoreRef<CBaseMutex> lock = fConnectionsLock;  // Shutdown may end the server once it is empty
   StMutexLocker locker(lock.get());
   const CFIndex index = CFArrayGetFirstIndexOfValue(fConnections, CFRangeMake(0, CFArrayGetCount(fConnections)),
                                                     static_cast<CBaseCore*>(connection));
   if (index >= 0) CFArrayRemoveValueAtIndex(fConnections, index);
-  fConnectionUsers.erase(connection);
+  fHeld.erase(connection);
 }
 
 CoreRef<CBaseConnection> CBaseServer::CopyConnectionByID(CFStringRef identifier) {
@@ -582,7 +693,7 @@ CFIndex CBaseServer::GetConnectionCount() {
 
 bool CBaseServer::IsIdle() {
   StMutexLocker locker(fConnectionsLock.get());
-  return !fAccepting && CFArrayGetCount(fConnections) == 0 && fWaiting.empty();
+  return !fAccepting && CFArrayGetCount(fConnections) == 0 && fWaiting.empty() && fFirstRequestJobs == 0;
 }
 
 int CBaseServer::Shutdown() {

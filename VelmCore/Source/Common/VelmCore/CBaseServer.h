@@ -8,28 +8,38 @@
 // waits with poll on the listening socket and on the clients that have sent nothing yet, so
 // an idle client holds no thread; a client's first request is read on a pool thread once
 // bytes arrive, and must be complete within the first-request time limit, else the client
-// is dropped. At most the connection limit of clients (waiting or connected) are open at
-// once, and at most the per-user limit of them from one peer user (the owner of the peer
-// socket; peers whose user is unknown count as one user): beyond either a new client is
-// accepted and closed at once, and the refusals are logged once per burst with their count.
+// is dropped. At most the connection limit of sockets (clients waiting or connected, and the
+// listener sockets attached to connections) are open at once, and at most the per-user
+// limit of them from one peer user (the owner of the peer socket; peers whose user is
+// unknown count as one user): beyond either a new client is accepted and closed at once, and
+// the refusals are logged once per burst with their count. The connection limit is checked
+// before the peer's user is learnt, so a refused client costs no look-up.
 // Transient accept failures (out of descriptors or memory, aborted connections) are logged
 // once per burst and retried after a back-off of up to 100 ms; only Shutdown or the
 // listening socket's own failure ends the loop. A listener connection attaches to a
 // connection only when its peer is the process whose command connection received that
-// identifier.
+// identifier; its client leaves the waiting clients and counts as a listener before it is
+// answered, until the listener is detached or its connection ends.
 //
-// After the first request, a connection waits for its next message without a time limit
-// while its client has a listener attached, else for at most the idle time limit, after
-// which the connection is closed; a message must be complete within the message time limit
-// of its first byte, else the connection is closed. The bodies of the messages being read
-// and handled take their announced length from one body budget for all clients; a body
-// that does not fit is not read: the client is answered with 503 and its socket shut down.
+// After the first request, a connection waits for its next message without a time limit (a
+// silent client stays connected; the per-user limit bounds what one user holds); a message
+// must be complete within the message time limit of its first byte, else the connection is
+// closed. Every write to a client (answers, and pushes to listeners) must be done within the
+// message time limit, else the client is closed. The bodies of the messages being read and
+// handled take their announced length from the body budget and from their peer user's share
+// of it (half); a body that does not fit is not kept: the client is answered with 503, the
+// sending side is shut, what the client still sends of the body is read and dropped (up to
+// the announced length, for at most the message time limit), and the client is closed; each
+// burst of refusals is logged once.
 //
-// Locks: the connections lock guards the connections, their users, the waiting clients, the
-// limits and the flags; it is taken after a connection's own broadcast lock is released,
-// never while holding it. The body budget is shared without a lock (CHTTPBodyBudget).
+// Locks: the connections lock guards the connections, their users and listeners, the waiting
+// clients, the body shares, the limits and the flags. Order: the connections lock, then a
+// listener's own lock (asked whether it is detached); a connection's broadcast lock and a
+// listener's lock are never held while the connections lock is taken. The body budget is
+// shared without a lock (CHTTPBodyBudget).
 #include <CoreFoundation/CFRef.h>
 
+#include <atomic>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -86,12 +96,11 @@ class CBaseServer {
   // Clients of one peer user open at once (default 128, half the connection limit).
   void SetMaxConnectionsPerUser(CFIndex count);
   CFIndex GetMaxConnectionsPerUser();
-  // A later message must be complete this many seconds after its first byte (default 10).
+  // A later message must be complete this many seconds after its first byte, and a write to
+  // a client done this many seconds after its start (default 10).
   void SetMessageTimeLimit(double seconds);
-  // A connected client without a listener may stay silent between messages this many
-  // seconds (default 300).
-  void SetIdleTimeLimit(double seconds);
-  // Bytes of bodies read and handled at once, across all clients (default 256 MiB).
+  // Bytes of bodies read and handled at once, across all clients (default 256 MiB); one peer
+  // user's share is half of it.
   void SetMaxBodyBytes(UInt64 bytes);
   // Bytes of bodies taken from the body budget now.
   UInt64 GetBodyBytesInUse() const { return fBodyBudget->GetInUse(); }
@@ -118,19 +127,26 @@ class CBaseServer {
   T GetLimit(const T& limit);
   template <class T>
   void SetLimit(T& limit, T value);
-  // Clients of the peer user open now, waiting or connected; under the connections lock.
+  // Sockets open now: waiting clients, connections and attached listeners; under the
+  // connections lock.
+  CFIndex OpenNow() const;
+  // Sockets of the peer user open now, as above; under the connections lock.
   CFIndex OpenOfUser(long long user) const;
+  // The body budget share of the user; under the connections lock.
+  std::shared_ptr<CHTTPBodyBudget> ShareOf(long long user);
+  // The budget for a body read from the stream of a waiting client, or of the connection.
+  std::shared_ptr<CHTTPBodyBudget> BudgetOfStream(__VelmStream* stream);
+  std::shared_ptr<CHTTPBodyBudget> BudgetOfConnection(const CBaseConnection& connection);
   // The first request of the client on stream is complete: no time limit from now on.
   void FirstRequestRead(__VelmStream* stream);
   // Attaches the listener stream to the connection when its peer is the connection's client.
   bool ClaimListener(CBaseConnection& connection, __VelmStream* listener, int direct);
   CoreRef<CBaseConnection> CopyConnectionByID(CFStringRef identifier);
   int SendResult(CHTTPMessage& request, int result, CFStringRef connectionID);
-  // Reads a request with its body taken from the body budget; one whose body does not fit is
-  // refused (RefuseBody) and 1002 returned.
-  int ReadWithinBudget(CHTTPMessage& request, __VelmStream* stream);
-  // Answers a request whose body did not fit in the body budget with 503 and shuts its
-  // socket down.
+  // Reads a request with its body taken from the budget; 1002 when the body does not fit.
+  int ReadWithinBudget(CHTTPMessage& request, __VelmStream* stream, std::shared_ptr<CHTTPBodyBudget> budget);
+  // Answers a request whose body did not fit in the body budget with 503, reads and drops
+  // what the client still sends of its body and shuts the socket down (see above).
   void RefuseBody(CHTTPMessage& request);
   bool IsIdle();
   void WakeAcceptLoop();
@@ -150,11 +166,20 @@ class CBaseServer {
   CFIndex fMaxConnections = 256;
   CFIndex fMaxConnectionsPerUser = 128;
   double fMessageTimeLimit = 10.0;
-  double fIdleTimeLimit = 300.0;
   std::shared_ptr<CHTTPBodyBudget> fBodyBudget;
-  // The peer user of each connection that came from an accepted client (kUnknownUser when
-  // it could not be learnt).
-  std::unordered_map<const CBaseConnection*, long long> fConnectionUsers;
+  // The shares of the body budget, by peer user.
+  std::unordered_map<long long, std::shared_ptr<CHTTPBodyBudget>> fBodyShares;
+  // A refusal of a body was logged, and no body has been taken since.
+  std::atomic<bool> fRefusingBodies{false};
+  // What each connection that came from an accepted client holds: its peer user
+  // (kUnknownUser when it could not be learnt) and its listener, counted until detached.
+  struct Held {
+    long long user;
+    CoreRef<CBaseBroadcastConn> listener;
+  };
+  std::unordered_map<const CBaseConnection*, Held> fHeld;
+  // First requests being served on pool threads: Shutdown waits for them.
+  CFIndex fFirstRequestJobs = 0;
   int fWake = -1;  // eventfd that wakes the accept loop
   bool fAccepting = false;
   bool fShuttingDown = false;

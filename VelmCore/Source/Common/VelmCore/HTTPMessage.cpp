@@ -90,6 +90,10 @@ bool CHTTPBodyBudget::Take(UInt64 bytes) {
   do {
     if (bytes > ceiling || used > ceiling - bytes) return false;
   } while (!fInUse.compare_exchange_weak(used, used + bytes));
+  if (fWhole && !fWhole->Take(bytes)) {
+    fInUse.fetch_sub(bytes);
+    return false;
+  }
   return true;
 }
 

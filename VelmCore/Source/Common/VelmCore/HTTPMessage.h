@@ -40,13 +40,19 @@ VELM_EXPORT extern const CFStringRef kContentTypeBinary;  // "application/octet-
 VELM_EXPORT extern const CFStringRef kContentTypeJson;    // "application/json"
 
 // Bytes of message bodies being received, shared by the messages read against it: at most
-// the ceiling at once.
+// the ceiling at once. A share of a larger budget (the whole) holds its takings to its own
+// ceiling and to the whole's at once.
 class CHTTPBodyBudget {
  public:
-  explicit CHTTPBodyBudget(UInt64 ceiling) : fCeiling(ceiling) {}
-  // Takes bytes: false, and nothing taken, when they do not fit under the ceiling.
+  explicit CHTTPBodyBudget(UInt64 ceiling, std::shared_ptr<CHTTPBodyBudget> whole = nullptr)
+      : fCeiling(ceiling), fWhole(std::move(whole)) {}
+  // Takes bytes: false, and nothing taken, when they do not fit under the ceiling (or the
+  // whole's).
   bool Take(UInt64 bytes);
-  void Give(UInt64 bytes) { fInUse.fetch_sub(bytes); }
+  void Give(UInt64 bytes) {
+    fInUse.fetch_sub(bytes);
+    if (fWhole) fWhole->Give(bytes);
+  }
   UInt64 GetInUse() const { return fInUse.load(); }
   // Takings already made stay; later ones are held to the new ceiling.
   void SetCeiling(UInt64 ceiling) { fCeiling.store(ceiling); }
@@ -55,6 +61,7 @@ class CHTTPBodyBudget {
  private:
   std::atomic<UInt64> fCeiling;
   std::atomic<UInt64> fInUse{0};
+  const std::shared_ptr<CHTTPBodyBudget> fWhole;
 };
 
 class CHTTPMessage : public CBaseCore {
