@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMetaType>
 #include <QMutexLocker>
 #include <QSet>
@@ -47,6 +48,15 @@ bool RemoveUnpackFolder(const VelmAppMgrAPI::t_Product& record) {
   const QString unpacked = AMInstaller::unpackFolder(InstallerPath(record));
   if (!QFileInfo(unpacked).isAbsolute()) return true;  // no cache folder yet
   return AMInstaller::removeTree(unpacked);
+}
+
+// The MD5 of a file in hexadecimal; empty when it cannot be read.
+QString FileMd5(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QString();
+  QCryptographicHash md5(QCryptographicHash::Md5);
+  if (!md5.addData(&file)) return QString();
+  return QString::fromLatin1(md5.result().toHex());
 }
 
 // Removes the record's cached installer; true when none is left.
@@ -323,14 +333,16 @@ int AMInstallMgr::cleanCache() {
   // What the catalogue needs: the icons it names, and the installers of the builds it
   // lists that are not installed at that build.
   QSet<QString> icons;
-  QSet<QString> needed;
+  QHash<QString, QString> needed;  // key -> the catalogue's MD5
   AMProductModel* catalogue = AMProductModel::sharedInstance();
   for (const CoreRef<AMProduct>& product : catalogue->productsCopy()) {
     const VelmAppMgrAPI::t_Product record = catalogue->productRecord(product.get());
     if (!record.iconUrl.isEmpty()) icons.insert(QString::fromLatin1(AMUtils::createAssetKey(record.iconUrl)));
     if (record.downloads.macUrl.isEmpty()) continue;
     const CoreRef<AMInstalled> entry = installed()->getEntryCopy(record.name, product->year);
-    if (!entry || entry->build < AMProductModel::getBuildFromProduct(record)) needed.insert(InstallerKey(record));
+    if (!entry || entry->build < AMProductModel::getBuildFromProduct(record)) {
+      needed.insert(InstallerKey(record), record.downloads.macMd5);
+    }
   }
   const auto beginsWithOneOf = [](const QString& name, const QSet<QString>& keys) {
     const qsizetype dot = name.indexOf(u'.');
@@ -345,7 +357,11 @@ int AMInstallMgr::cleanCache() {
       QDir(cache).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
   for (const QString& name : names) {
     if (busy.contains(name) || beginsWithOneOf(name, busy)) continue;
-    if (needed.contains(name) || icons.contains(name)) continue;
+    if (icons.contains(name)) continue;
+    // A needed installer stays while it still matches its catalogue entry.
+    if (needed.contains(name) && FileMd5(cache + u'/' + name).compare(needed.value(name), Qt::CaseInsensitive) == 0) {
+      continue;
+    }
     // An icon being saved is written beside its entry first.
     if (beginsWithOneOf(name, icons) && !name.endsWith(QStringLiteral(".temp"))) continue;
     doomed << name;

@@ -149,10 +149,11 @@ class AMInstallMgr : public QThread {
   void shutdown();
 
   // Gives back the space of work that is over. The cache keeps the icons the catalogue
-  // names, the installers of the builds it lists that are not installed at that build,
-  // and whatever belongs to records under way (their installers, unpack folders and
-  // saves in progress); every other entry goes: unpack folders ("<installer>.temp"),
-  // installers of installed builds, of older builds and of products no longer listed.
+  // names, the installers of the builds it lists that are not installed at that build
+  // while their MD5 matches the catalogue's, and whatever belongs to records under way
+  // (their installers, unpack folders and saves in progress); every other entry goes:
+  // unpack folders ("<installer>.temp"), installers of installed builds, of older builds,
+  // of products no longer listed and those that no longer match.
   // The thread runs it once, when the catalogue has loaded and the cache has its folder.
   // The number of entries removed.
   int cleanCache();

@@ -196,8 +196,10 @@ bool Fill(const QString& file, qint64 bytes) {
 TEST_F(AMInstallRoad, StartUpGivesBackTheSpaceOfWorkThatIsOver) {
   AMProduct* installed = Product(kQuorvane);
   AMProduct* notInstalled = Product("Velm Jastrone 2024");
+  AMProduct* mismatching = Product("Velm Lumatrix 2024");
   ASSERT_NE(installed, nullptr);
   ASSERT_NE(notInstalled, nullptr);
+  ASSERT_NE(mismatching, nullptr);
   ASSERT_EQ(Install(installed), Mgr::kInstallDone);
   const QString cache = AMCache::sharedInstance()->folder().platformSpecificPath();
   // The catalogue's icons have landed in the cache; they stay.
@@ -221,7 +223,8 @@ TEST_F(AMInstallRoad, StartUpGivesBackTheSpaceOfWorkThatIsOver) {
       {CacheFile(installed), 3 * kMiB, false},  // the installer of the build that is installed
       {CacheFile(installed) + ".temp/Setup/Installer.app/Contents/MacOS/Installer", 2 * kMiB, false},
       {CacheFile(notInstalled) + ".temp/Partial.app/Contents/Resources/part", kMiB, false},
-      {CacheFile(notInstalled), kMiB, true},  // the next try needs no download
+      {CacheFile(notInstalled), 0, true},  // the next try needs no download (the served file)
+      {CacheFile(mismatching), kMiB, false},  // a listed build's, whose MD5 no longer matches
       {cache + "/18_1_3_103_jastrone-2024.zip", kMiB, false},  // an older build, never installed
       {cache + "/18_1_0_7_retired-2024.zip", kMiB, false},     // a product the catalogue no longer lists
       {cache + "/18_1_0_7_retired-2024.zip.temp/Retired.app/x", kMiB, false},
@@ -229,6 +232,11 @@ TEST_F(AMInstallRoad, StartUpGivesBackTheSpaceOfWorkThatIsOver) {
   };
   qint64 freed = 0;
   for (const auto& entry : entries) {
+    if (entry.bytes == 0) {
+      const std::string served = VelmTest::TestRoot() + "/mock-cloud/files" + InstallerPathOf(notInstalled).substr(6);
+      ASSERT_TRUE(QFile::copy(QString::fromStdString(served), entry.file)) << served;
+      continue;
+    }
     ASSERT_TRUE(Fill(entry.file, entry.bytes)) << entry.file.toStdString();
     if (!entry.stays) freed += entry.bytes;
   }
