@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMetaType>
 #include <QMutexLocker>
 #include <QSet>
 
+#include <algorithm>
 #include <vector>
 
 #include "AMCache.h"
@@ -46,6 +48,24 @@ bool RemoveUnpackFolder(const VelmAppMgrAPI::t_Product& record) {
   const QString unpacked = AMInstaller::unpackFolder(InstallerPath(record));
   if (!QFileInfo(unpacked).isAbsolute()) return true;  // no cache folder yet
   return AMInstaller::removeTree(unpacked);
+}
+
+// The MD5 of a file in hexadecimal; empty when it cannot be read.
+QString FileMd5(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QString();
+  QCryptographicHash md5(QCryptographicHash::Md5);
+  if (!md5.addData(&file)) return QString();
+  return QString::fromLatin1(md5.result().toHex());
+}
+
+// Removes the record's cached installer; true when none is left.
+bool RemoveCachedInstaller(const VelmAppMgrAPI::t_Product& record) {
+  AMCache* cache = AMCache::sharedInstance();
+  const QString key = InstallerKey(record);
+  bool cached = false;
+  cache->exists(key, cached);
+  return !cached || VELM_TRAIL(cache->remove(key)) == kVelmNoErr;
 }
 
 // Cancels a download taken from a record and drops the record's reference on it.
@@ -300,7 +320,8 @@ int AMInstallMgr::cleanCache() {
   const QString cache = folder.platformSpecificPath();
   if (!QFileInfo(cache).isAbsolute()) return 0;
 
-  // The installers of records under way are theirs, and so are their unpack folders.
+  // The installers of records under way are theirs, and so is what begins with their
+  // names: the folders they are unpacked into and a save in progress.
   QSet<QString> busy;
   {
     QMutexLocker list(&fListLock);
@@ -309,19 +330,41 @@ int AMInstallMgr::cleanCache() {
       if (UnderWay(rec->state)) busy.insert(InstallerKey(rec->record));
     }
   }
-  QStringList doomed;
-  const QStringList unpacked =
-      QDir(cache).entryList({QStringLiteral("*.temp")}, QDir::AllEntries | QDir::System | QDir::Hidden);
-  for (const QString& name : unpacked) {
-    if (!busy.contains(name.chopped(5))) doomed << name;
-  }
+  // What the catalogue needs: the icons it names, and the installers of the builds it
+  // lists that are not installed at that build.
+  QSet<QString> icons;
+  QHash<QString, QString> needed;  // key -> the catalogue's MD5
   AMProductModel* catalogue = AMProductModel::sharedInstance();
   for (const CoreRef<AMProduct>& product : catalogue->productsCopy()) {
     const VelmAppMgrAPI::t_Product record = catalogue->productRecord(product.get());
-    const QString key = InstallerKey(record);
-    if (busy.contains(key) || !AMCache::isValidKey(key) || !QFileInfo::exists(cache + u'/' + key)) continue;
+    if (!record.iconUrl.isEmpty()) icons.insert(QString::fromLatin1(AMUtils::createAssetKey(record.iconUrl)));
+    if (record.downloads.macUrl.isEmpty()) continue;
     const CoreRef<AMInstalled> entry = installed()->getEntryCopy(record.name, product->year);
-    if (entry && entry->build >= AMProductModel::getBuildFromProduct(record)) doomed << key;
+    if (!entry || entry->build < AMProductModel::getBuildFromProduct(record)) {
+      needed.insert(InstallerKey(record), record.downloads.macMd5);
+    }
+  }
+  const auto beginsWithOneOf = [](const QString& name, const QSet<QString>& keys) {
+    const qsizetype dot = name.indexOf(u'.');
+    for (qsizetype at = dot; at > 0; at = name.indexOf(u'.', at + 1)) {
+      if (keys.contains(name.left(at))) return true;
+    }
+    return false;
+  };
+
+  QStringList doomed;
+  const QStringList names =
+      QDir(cache).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+  for (const QString& name : names) {
+    if (busy.contains(name) || beginsWithOneOf(name, busy)) continue;
+    if (icons.contains(name)) continue;
+    // A needed installer stays while it still matches its catalogue entry.
+    if (needed.contains(name) && FileMd5(cache + u'/' + name).compare(needed.value(name), Qt::CaseInsensitive) == 0) {
+      continue;
+    }
+    // An icon being saved is written beside its entry first.
+    if (beginsWithOneOf(name, icons) && !name.endsWith(QStringLiteral(".temp"))) continue;
+    doomed << name;
   }
   int removed = 0;
   for (const QString& name : doomed) {
@@ -331,7 +374,7 @@ int AMInstallMgr::cleanCache() {
       VelmLogUTF8("Could not remove %s from the cache.\n", name.toUtf8().constData());
     }
   }
-  if (removed > 0) VelmLogUTF8("Removed %d entries that no installation needs from the cache.\n", removed);
+  if (removed > 0) VelmLogUTF8("Removed %d entries that no catalogue build needs from the cache.\n", removed);
   return removed;
 }
 
@@ -410,7 +453,10 @@ bool AMInstallMgr::handleStart(StateRec* rec) {
 
 qint64 AMInstallMgr::maxInstallerBytes(const VelmAppMgrAPI::t_Product& record) {
   const qint64 size = record.downloads.macSize;
-  return size > 0 ? size : AMDownloadRec::kDefaultMaxBytes;
+  const qint64 ceiling = AMDownloadRec::kDefaultMaxBytes;
+  if (size <= 0 || size >= ceiling) return ceiling;
+  // A catalogue size a little low must not fail the install: the MD5 check guards the body.
+  return std::min(ceiling, size + size / 10 + kInstallerSlackBytes);
 }
 
 bool AMInstallMgr::handleDownload(StateRec* rec) {
@@ -653,6 +699,9 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
       error = rec->error;
     }
     VelmLogUTF8("Error  %d installing %s.\n", error, rec->record.name.toUtf8().constData());
+    // An installer that did not unpack or start is of no use to the next try, which
+    // downloads it afresh.
+    if (!RemoveCachedInstaller(rec->record)) logLine(rec, "Could not remove the cached installer for %s.\n");
     wake();
     emit progress(rec->product.get());
     return true;
@@ -675,6 +724,8 @@ bool AMInstallMgr::handleCleanup(StateRec* rec) {
   if (!found) {
     logLine(rec, "After install, could not find the installed location for %s.\n");
     if (!RemoveUnpackFolder(rec->record)) logLine(rec, "Could not remove the unpacked installer of %s.\n");
+    // Nor is one that installed nothing.
+    if (!RemoveCachedInstaller(rec->record)) logLine(rec, "Could not remove the cached installer for %s.\n");
     {
       QMutexLocker lock(&rec->lock);
       setState(rec, kInstallFailed, kErrNotConfirmed);
@@ -698,10 +749,7 @@ bool AMInstallMgr::handleCleanup(StateRec* rec) {
   installed()->setInstallDate(rec->record.name, year, QDate::currentDate());
 
   // The cached installer goes, and the folder it was unpacked into.
-  const QString key = InstallerKey(rec->record);
-  bool cached = false;
-  AMCache::sharedInstance()->exists(key, cached);
-  bool removed = !cached || VELM_TRAIL(AMCache::sharedInstance()->remove(key)) == kVelmNoErr;
+  bool removed = RemoveCachedInstaller(rec->record);
   removed = RemoveUnpackFolder(rec->record) && removed;
   if (!removed) {
     wake();

@@ -13,7 +13,8 @@
 // setRetryUnitMs), then the record fails with 314; an installer that cannot be stored in
 // the cache fails with 315. An installer body is taken up to maxInstallerBytes; a longer
 // one fails with 314 at once. A URL that the download manager refuses fails with its
-// status (1005).
+// status (1005). A cached installer that fails its MD5 check, fails to unpack or start,
+// or installs nothing is removed at once, so the next try downloads it afresh.
 //
 // Threads: the install thread runs the state handlers; the GUI thread calls startInstall,
 // uninstall, cancelInstall, getProgress and receives onDownloadProgress (queued); a pool
@@ -147,10 +148,14 @@ class AMInstallMgr : public QThread {
   // pass checks the stop flag, so this returns promptly.
   void shutdown();
 
-  // Gives back the space of work that is over: every unpack folder ("<installer>.temp")
-  // and the cached installers of catalogue products installed at their catalogue build,
-  // except those of records under way. The thread runs it once, when the catalogue has
-  // loaded and the cache has its folder. The number of entries removed.
+  // Gives back the space of work that is over. The cache keeps the icons the catalogue
+  // names, the installers of the builds it lists that are not installed at that build
+  // while their MD5 matches the catalogue's, and whatever belongs to records under way
+  // (their installers, unpack folders and saves in progress); every other entry goes:
+  // unpack folders ("<installer>.temp"), installers of installed builds, of older builds,
+  // of products no longer listed and those that no longer match.
+  // The thread runs it once, when the catalogue has loaded and the cache has its folder.
+  // The number of entries removed.
   int cleanCache();
 
   // Settings for tests: the unit of the retry delays (1000 ms: 1, 2, 4, 8 s), the longest
@@ -163,8 +168,10 @@ class AMInstallMgr : public QThread {
   void setUninstallQuitWaitMs(int ms) { fUninstallQuitWaitMs.store(ms); }
   static constexpr int kMaxRetries = 4;
   static constexpr int kMaxChecksumFailures = 4;
-  // The longest installer body taken: the catalogue's size, or the download manager's
-  // ceiling (8 GiB) when the catalogue gives none.
+  // The longest installer body taken: the catalogue's size plus a tenth and
+  // kInstallerSlackBytes, at most the download manager's ceiling (8 GiB), which is also
+  // the limit when the catalogue gives no size.
+  static constexpr qint64 kInstallerSlackBytes = qint64(1) << 20;
   static qint64 maxInstallerBytes(const VelmAppMgrAPI::t_Product& record);
 
  signals:

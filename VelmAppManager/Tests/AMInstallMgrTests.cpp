@@ -15,7 +15,9 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <future>
+#include <limits>
 
 #include "AMInstallEngineTestSupport.h"
 #include "AMUpdateMgr.h"
@@ -194,13 +196,25 @@ bool Fill(const QString& file, qint64 bytes) {
 TEST_F(AMInstallRoad, StartUpGivesBackTheSpaceOfWorkThatIsOver) {
   AMProduct* installed = Product(kQuorvane);
   AMProduct* notInstalled = Product("Velm Jastrone 2024");
+  AMProduct* mismatching = Product("Velm Lumatrix 2024");
   ASSERT_NE(installed, nullptr);
   ASSERT_NE(notInstalled, nullptr);
+  ASSERT_NE(mismatching, nullptr);
   ASSERT_EQ(Install(installed), Mgr::kInstallDone);
-
-  // What a kill during the cleanup and failed unpacks leave behind, beside what stays.
-  constexpr qint64 kMiB = 1024 * 1024;
   const QString cache = AMCache::sharedInstance()->folder().platformSpecificPath();
+  // The catalogue's icons have landed in the cache; they stay.
+  QStringList icons;
+  for (const CoreRef<AMProduct>& product : AMProductModel::sharedInstance()->productsCopy()) {
+    const QString url = AMProductModel::sharedInstance()->productRecord(product.get()).iconUrl;
+    if (!url.isEmpty()) icons << cache + u'/' + QString::fromLatin1(AMUtils::createAssetKey(url));
+  }
+  ASSERT_FALSE(icons.isEmpty());
+  ASSERT_TRUE(WaitUntil([&] { return std::all_of(icons.begin(), icons.end(), [](const QString& f) { return QFileInfo::exists(f); }); }));
+
+  // What a kill during the cleanup, failed unpacks and earlier catalogues leave behind,
+  // beside what stays.
+  constexpr qint64 kMiB = 1024 * 1024;
+  const QString retiredIcon = QString::fromLatin1(AMUtils::createAssetKey("https://127.0.0.1:1/files/icons/retired.png"));
   struct {
     QString file;
     qint64 bytes;
@@ -209,11 +223,20 @@ TEST_F(AMInstallRoad, StartUpGivesBackTheSpaceOfWorkThatIsOver) {
       {CacheFile(installed), 3 * kMiB, false},  // the installer of the build that is installed
       {CacheFile(installed) + ".temp/Setup/Installer.app/Contents/MacOS/Installer", 2 * kMiB, false},
       {CacheFile(notInstalled) + ".temp/Partial.app/Contents/Resources/part", kMiB, false},
-      {CacheFile(notInstalled), kMiB, true},  // the next try needs no download
-      {cache + "/icon-key", 4096, true},
+      {CacheFile(notInstalled), 0, true},  // the next try needs no download (the served file)
+      {CacheFile(mismatching), kMiB, false},  // a listed build's, whose MD5 no longer matches
+      {cache + "/18_1_3_103_jastrone-2024.zip", kMiB, false},  // an older build, never installed
+      {cache + "/18_1_0_7_retired-2024.zip", kMiB, false},     // a product the catalogue no longer lists
+      {cache + "/18_1_0_7_retired-2024.zip.temp/Retired.app/x", kMiB, false},
+      {cache + u'/' + retiredIcon, 4096, false},               // an icon no entry names
   };
   qint64 freed = 0;
   for (const auto& entry : entries) {
+    if (entry.bytes == 0) {
+      const std::string served = VelmTest::TestRoot() + "/mock-cloud/files" + InstallerPathOf(notInstalled).substr(6);
+      ASSERT_TRUE(QFile::copy(QString::fromStdString(served), entry.file)) << served;
+      continue;
+    }
     ASSERT_TRUE(Fill(entry.file, entry.bytes)) << entry.file.toStdString();
     if (!entry.stays) freed += entry.bytes;
   }
@@ -225,10 +248,29 @@ TEST_F(AMInstallRoad, StartUpGivesBackTheSpaceOfWorkThatIsOver) {
   EXPECT_TRUE(WaitUntil([&] { return FolderBytes(cache) == before - freed; }))
       << FolderBytes(cache) << " bytes, expected " << before - freed;
   for (const auto& entry : entries) EXPECT_EQ(QFileInfo::exists(entry.file), entry.stays) << entry.file.toStdString();
+  for (const QString& icon : icons) EXPECT_TRUE(QFileInfo::exists(icon)) << icon.toStdString();
   EXPECT_FALSE(QFileInfo::exists(CacheFile(installed) + ".temp"));
   EXPECT_FALSE(QFileInfo::exists(CacheFile(notInstalled) + ".temp"));
+  EXPECT_FALSE(QFileInfo::exists(cache + "/18_1_0_7_retired-2024.zip.temp"));
   EXPECT_EQ(engine.cleanCache(), 0) << "nothing more to give back";
   engine.shutdown();
+
+  // Work under way keeps its installer's unpack folder and a save in progress.
+  AMProduct* downloading = Product("Velm Sovenn 2024");
+  ASSERT_NE(downloading, nullptr);
+  ASSERT_TRUE(Mock()->SetRate(4096));
+  ASSERT_TRUE(Mock()->ClearRequests());
+  ASSERT_EQ(Mgr()->startInstall(downloading, {}), 0);
+  ASSERT_TRUE(Mock()->WaitForRequests(1, 30));
+  const QString busy[] = {CacheFile(downloading) + ".temp/Setup.app/x", CacheFile(downloading) + ".Ab12Cd"};
+  for (const QString& file : busy) ASSERT_TRUE(Fill(file, 4096)) << file.toStdString();
+  ASSERT_TRUE(Fill(cache + "/18_1_2_102_sovenn-2024.zip", 4096));
+  EXPECT_EQ(Mgr()->cleanCache(), 1) << "only the older build's installer";
+  for (const QString& file : busy) EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+  ASSERT_EQ(Mgr()->cancelInstall(downloading), 0);
+  ASSERT_TRUE(Mock()->SetRate(0));
+  EXPECT_EQ(Mgr()->cleanCache(), 2) << "once the work is over, they go";
+  for (const QString& file : busy) EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
 }
 
 // The engine over the mock's catalogue of faulty products.
@@ -385,12 +427,17 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
   if (c.error == Mgr::kErrDownloadFailed) {
     EXPECT_NE(fLog.All().find("giving up after 4 retries"), std::string::npos) << fLog.All();
   }
-  if (c.error == Mgr::kErrChecksum) {
-    EXPECT_FALSE(QFileInfo::exists(CacheFile(product))) << "every mismatching file is removed, the last one too";
+  // A failed installer, a mismatching or unusable one included, stays in no cache.
+  EXPECT_FALSE(QFileInfo::exists(CacheFile(product))) << "no installer stays after the work";
+  if (c.error == Mgr::kErrChecksum || c.error == Mgr::kErrUnzip) {
     // Retry downloads afresh.
     ASSERT_EQ(Mgr()->startInstall(product, {}), 0);
     EXPECT_TRUE(WaitUntil([&] { return RequestsFor(installer) > c.downloads; }));
+    int again = 0;
     EXPECT_TRUE(WaitForState(product, Mgr::kInstallFailed));
+    StateOf(product, &again);
+    EXPECT_EQ(again, c.error);
+    EXPECT_FALSE(QFileInfo::exists(CacheFile(product)));
   }
   EXPECT_FALSE(QFileInfo::exists(CacheFile(product) + ".temp")) << "no unpack folder stays after the work";
   if (c.error == Mgr::kErrMount) {
@@ -412,6 +459,8 @@ const FaultCase kFaults[] = {
     {"StalledTransfer", "Velm Sovenn 2024", R"({"kind":"stall"})", Drive::kInstall, Mgr::kInstallFailed,
      Mgr::kErrDownloadFailed, 5},
     {"WrongMd5", "Velm Kalvoren 2024", nullptr, Drive::kInstall, Mgr::kInstallFailed, Mgr::kErrChecksum, 5},
+    {"InstallerDoesNotUnpack", "Velm Ortheni 2024", nullptr, Drive::kInstall, Mgr::kInstallFailed, Mgr::kErrUnzip,
+     1},
     {"DiskFull", "Velm Sovenn 2024", nullptr, Drive::kDiskFull, Mgr::kInstallFailed, Mgr::kErrCacheSave, 1},
     {"ProductWouldNotQuit", "Velm Jastrone 2024", nullptr, Drive::kUpdateRunning, Mgr::kInstallCancelled,
      Mgr::kErrWouldNotQuit, 0},
@@ -431,11 +480,19 @@ INSTANTIATE_TEST_SUITE_P(Table, AMInstallFaults, ::testing::ValuesIn(kFaults),
 
 // -- installer downloads: size and URL ------------------------------------------------
 
-TEST(AMInstallMgrRules, AnInstallerIsTakenUpToItsCatalogueSizeOr8GiB) {
+TEST(AMInstallMgrRules, AnInstallerIsTakenUpToItsCatalogueSizeWithSlackOr8GiB) {
+  constexpr qint64 kMiB = qint64(1) << 20, kCeiling = qint64(8) << 30;
   const struct {
     qint64 macSize;
     qint64 limit;
-  } cases[] = {{5000, 5000}, {5000000000, 5000000000}, {0, qint64(8) << 30}, {-1, qint64(8) << 30}};
+  } cases[] = {{5000, 5500 + kMiB},
+               {5000000000, 5500000000 + kMiB},
+               {qint64(15) << 29, kCeiling},  // 7.5 GiB: capped
+               {kCeiling - 1, kCeiling},
+               {kCeiling, kCeiling},
+               {std::numeric_limits<qint64>::max(), kCeiling},
+               {0, kCeiling},
+               {-1, kCeiling}};
   for (const auto& c : cases) {
     VelmAppMgrAPI::t_Product record;
     record.downloads.macSize = c.macSize;
@@ -487,6 +544,37 @@ TEST_F(AMInstallDownloads, AnInstallerPastItsCatalogueSizeFailsAtOnceInBoundedMe
   EXPECT_EQ(server.Requests().size(), 1u) << "a body past its size is not fetched again";
   EXPECT_NE(fLog.All().find("Download for Velm Sovenn 2024 passed its size limit."), std::string::npos) << fLog.All();
   EXPECT_FALSE(QFileInfo::exists(CacheFile(product))) << "nothing of it is kept";
+}
+
+TEST_F(AMInstallDownloads, AnInstallerALittleOverItsCatalogueSizeInstalls) {
+  AMProduct* product = Product("Velm Sovenn 2024");
+  ASSERT_NE(product, nullptr);
+  const VelmAppMgrAPI::t_Product record = AMProductModel::sharedInstance()->productRecord(product);
+  ASSERT_GT(record.downloads.macSize, 4096);
+  // The catalogue says 5 % less than the body the server sends; the MD5 is right.
+  AMProduct* low = Elsewhere("Velm Sovenn 2024", record.downloads.macUrl,
+                             record.downloads.macSize - record.downloads.macSize / 20);
+  ASSERT_NE(low, nullptr);
+  ASSERT_TRUE(Mock()->ClearRequests());
+  int error = -1;
+  EXPECT_EQ(Install(low, 10000, &error), Mgr::kInstallDone);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(RequestsFor(InstallerPathOf(product)), 1u);
+}
+
+TEST_F(AMInstallDownloads, AnAnnouncedBodyFarOverItsCatalogueSizeFailsWithoutARetry) {
+  VelmTest::HttpTestServer server;
+  ASSERT_TRUE(server.Start());
+  VelmTest::HttpReply large;
+  large.bodySize = 3 << 20;  // past 1 MiB plus its slack
+  ASSERT_TRUE(server.SetRoute("GET", "/Installer.zip", large));
+  AMProduct* product = Elsewhere("Velm Sovenn 2024", QString::fromStdString(server.Url("/Installer.zip")), 1 << 20);
+  ASSERT_NE(product, nullptr);
+  int error = 0;
+  EXPECT_EQ(Install(product, 10000, &error), Mgr::kInstallFailed);
+  EXPECT_EQ(error, Mgr::kErrDownloadFailed);
+  EXPECT_EQ(server.Requests().size(), 1u);
+  EXPECT_FALSE(QFileInfo::exists(CacheFile(product)));
 }
 
 TEST_F(AMInstallDownloads, APlainHttpInstallerOnAnotherHostIsRefusedBeforeAnyConnection) {

@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QJsonArray>
+#include <QUrl>
 
 #include <algorithm>
 #include <memory>
@@ -282,6 +283,75 @@ TEST_F(VelmAppMgrAPITest, SessionsOutliveARestartOfTheMockInItsStateFolder) {
   MockCloudServer last;
   ASSERT_TRUE(start(last, folder));
   EXPECT_EQ(catalogueStatus(session), 401);
+}
+
+// A restarted mock serves the builds it published before, until a new catalogue is set;
+// a second mock on a state folder in use ends without touching it, and the running one
+// keeps answering over TLS.
+TEST_F(VelmAppMgrAPITest, PublishedBuildsOutliveARestartOfTheMock) {
+  const std::string folder = VelmTest::TestRoot() + "/mock-published";
+  const QString name = QStringLiteral("Velm Quorvane 2024");
+  struct CaOfSharedMock {
+    ~CaOfSharedMock() { setenv("CURL_CA_BUNDLE", sMock->CaFile().c_str(), 1); }
+  } restoreCa;
+  auto start = [this](MockCloudServer& mock, const std::string& state) {
+    if (!mock.Start(state)) return false;
+    setenv("CURL_CA_BUNDLE", mock.CaFile().c_str(), 1);
+    fApi.setBaseURL(QString::fromStdString(mock.BaseUrl()));
+    return true;
+  };
+  // The entry as served: version, installer path, MD5 and size; empty when not served.
+  auto entry = [&]() -> std::vector<std::string> {
+    Api::t_ProductsResponse response;
+    if (fApi.products({QString(), QStringLiteral("mock-auth-token"), QStringLiteral("en")}, nullptr, response) != 0) {
+      return {};
+    }
+    for (const Api::t_Product& product : response.products) {
+      if (product.name != name) continue;
+      return {product.version.toStdString(), QUrl(product.downloads.macUrl).path().toStdString(),
+              product.downloads.macMd5.toStdString(), std::to_string(product.downloads.macSize)};
+    }
+    return {};
+  };
+
+  std::vector<std::string> original, published;
+  {
+    MockCloudServer first;
+    ASSERT_TRUE(start(first, folder));
+    original = entry();
+    ASSERT_EQ(original.size(), 4u);
+    std::string version;
+    ASSERT_TRUE(first.Publish(name.toStdString(), 0, &version));
+    published = entry();
+    ASSERT_EQ(published.size(), 4u);
+    EXPECT_EQ(published[0], version);
+    EXPECT_NE(published[0], original[0]);
+    EXPECT_NE(published[1], original[1]) << "a new installer for the new build";
+  }
+  {
+    MockCloudServer again;
+    ASSERT_TRUE(start(again, folder));
+    EXPECT_EQ(entry(), published) << "the published build outlived the restart";
+
+    const std::string ca = VelmTest::ReadFile(folder + "/certs/ca.pem");
+    const std::string control = VelmTest::ReadFile(folder + "/control.json");
+    ASSERT_FALSE(ca.empty());
+    {
+      MockCloudServer second;
+      EXPECT_FALSE(second.Start(folder)) << "one mock per state folder";
+    }
+    EXPECT_EQ(VelmTest::ReadFile(folder + "/certs/ca.pem"), ca) << "the certificates stay";
+    EXPECT_EQ(VelmTest::ReadFile(folder + "/control.json"), control);
+    setenv("CURL_CA_BUNDLE", again.CaFile().c_str(), 1);
+    EXPECT_EQ(entry(), published) << "the running mock still answers over TLS";
+
+    ASSERT_TRUE(again.SetCatalogue(VelmTest::ReadFile(MockCloudServer::ScriptPath().substr(
+        0, MockCloudServer::ScriptPath().rfind('/')) + "/catalogue.json")));
+    EXPECT_EQ(entry(), original) << "a new catalogue replaces what was published";
+  }
+  MockCloudServer last;
+  ASSERT_TRUE(start(last, folder));
+  EXPECT_EQ(entry(), original);
 }
 
 TEST_F(VelmAppMgrAPITest, LogoutStatusTable) {

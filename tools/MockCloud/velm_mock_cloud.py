@@ -21,7 +21,9 @@ Serves over HTTPS on 127.0.0.1, under a base path ("/api" by default):
 A trailing "/" after each call path is accepted. Sessions live until their log-out or a
 change of accounts, also across restarts: the state folder keeps them (sessions.json, as
 SHA-256 digests of the tokens), so a client signed in before a restart stays signed in; a
-new state folder starts with none. Accounts and the catalogue come from
+new state folder starts with none. Published builds are kept there too (published.json)
+until a new catalogue is set. One mock serves a state folder at a time (it holds
+mock.lock there); another one started on it ends with status 3 and touches nothing. Accounts and the catalogue come from
 JSON files (accounts.json and catalogue.json beside this script by default). Catalogue
 entries are served as written, except:
   * "{base}" in any text becomes "https://127.0.0.1:<port>";
@@ -33,7 +35,8 @@ entries are served as written, except:
   * "{appmgr_build}" in a version becomes the build given by --appmgr-build;
   * "installer": {"padding": bytes, "rate": bytes per second, "faults": [...]} sets how
     its installer is built and served (defaults: --padding, --rate, no faults), and is not
-    sent.
+    sent. The faults are the fake product's switches, and "not-a-zip": an installer that
+    no zip reader unpacks.
 Versions follow the service: "<year - 2006>.<minor>.<patch>.<build>". Files that the
 catalogue names and that are missing are generated in the state folder: installers as
 zips of the fake product (tools/FakeProduct) as "<name>.app", padded with stored
@@ -66,6 +69,7 @@ Clients trust the test CA through CURL_CA_BUNDLE=<ca>.
 import argparse
 import base64
 import datetime
+import fcntl
 import random
 import ssl
 import urllib.error
@@ -130,11 +134,15 @@ def build_of(version):
 
 
 def _installer_bytes(name, version, settings):
-    """A zip of the fake product for the entry, padded with seeded pseudo-random bytes."""
+    """A zip of the fake product for the entry, padded with seeded pseudo-random bytes; with
+    the "not-a-zip" fault, bytes of that size that no zip reader takes."""
     padding = int(settings.get("padding", 0))
     generator = random.Random("%s/%s" % (name, version))
+    faults = [f for f in settings.get("faults", []) if f != "not-a-zip"]
+    if len(faults) != len(settings.get("faults", [])):
+        return b"not a zip archive\n" + generator.randbytes(padding)
     return fake_product.make_installer_zip(
-        name, year_of(version), build_of(version), padding=padding, faults=settings.get("faults", []),
+        name, year_of(version), build_of(version), padding=padding, faults=faults,
         icon_rgb=_colour(name), seed=generator.randbytes)
 
 
@@ -193,9 +201,13 @@ class MockCloud:
         self.appmgr_build = int(appmgr_build)
         self.demo = demo
         self.demo_delay = float(demo_delay)
-        self._demo_started = set()  # names whose newer build is on its way
+        self._demo_started = set()  # names whose newer build is on its way or published
         self._timers = []
         self.control_token = secrets.token_hex(16)
+        os.makedirs(state_dir, exist_ok=True)
+        # One mock per state folder: a second one would replace the certificates and the
+        # control file under the first. Held until the process ends.
+        self._state_lock = _lock_state(state_dir)
         self.files_dir = os.path.join(state_dir, "files")
         os.makedirs(self.files_dir, exist_ok=True)
         certs = base_server.make_certs(os.path.join(state_dir, "certs"))
@@ -205,6 +217,8 @@ class MockCloud:
         self._sessions = {}  # token -> account, signed in during this run
         self._restored = {}  # token digest -> account, kept from an earlier run
         self._sessions_file = os.path.join(state_dir, "sessions.json")
+        self._published = {}  # name in lower case -> what publishing changed in its entry
+        self._published_file = os.path.join(state_dir, "published.json")
         self._faults = {}    # route -> [fault, times left or None]
         self._accounts = []
         self._catalogue = {"products": []}
@@ -215,7 +229,7 @@ class MockCloud:
         self.telemetry_url = self.origin + "/telemetry"
         self._accounts = list(accounts.get("accounts", []))
         self._restore_sessions()
-        self.set_catalogue(catalogue)
+        self._set_catalogue(self._restore_published(catalogue))
         for route, method in (("login", "POST"), ("logout", "POST"), ("products", "GET")):
             handler = self._handler(route)
             for path in ("%s/%s" % (self.base_path, route), "%s/%s/" % (self.base_path, route)):
@@ -243,6 +257,9 @@ class MockCloud:
         for timer in timers:
             timer.cancel()
         self.server.stop()
+        if self._state_lock is not None:
+            os.close(self._state_lock)
+            self._state_lock = None
 
     def set_accounts(self, accounts):
         with self._lock:
@@ -285,7 +302,56 @@ class MockCloud:
         """Lock held."""
         return token in self._sessions or (bool(token) and _token_digest(token) in self._restored)
 
+    # -- published builds, kept in the state folder beside the sessions --
+
+    def _restore_published(self, catalogue):
+        """The catalogue with the builds an earlier run published, where they are newer."""
+        try:
+            with open(self._published_file, "r", encoding="utf-8") as f:
+                kept = json.load(f)
+        except (OSError, ValueError):
+            return catalogue
+        if not isinstance(kept, dict) or not isinstance(kept.get("products"), dict):
+            return catalogue
+        catalogue = json.loads(json.dumps(catalogue))
+        for index, entry in enumerate(catalogue.get("products", [])):
+            if not isinstance(entry, dict):
+                continue
+            key = _text(entry.get("name", ""), "en").lower()
+            changes = kept["products"].get(key)
+            if not isinstance(changes, dict) or not isinstance(changes.get("version"), str):
+                continue
+            if build_of(changes["version"]) <= build_of(self._version(entry)):
+                continue  # the catalogue has caught up
+            entry = dict(entry)
+            for field in ("mac_url", "mac_md5", "mac_size"):
+                entry.pop(field, None)
+            entry.update({k: v for k, v in changes.items() if k in ("version", "updated", "mac_file")})
+            catalogue["products"][index] = entry
+            self._published[key] = changes
+        demo = kept.get("demo", [])
+        if isinstance(demo, list):
+            self._demo_started.update(n for n in demo if isinstance(n, str))
+        return catalogue
+
+    def _save_published(self):
+        """Writes what was published, whole or not at all (lock held)."""
+        kept = {"products": self._published, "demo": sorted(self._demo_started & set(self._published))}
+        temporary = self._published_file + ".part"
+        with open(temporary, "w", encoding="utf-8") as f:
+            json.dump(kept, f, indent=1, sort_keys=True)
+            f.flush()
+            os.fsync(f.fileno())
+        os.replace(temporary, self._published_file)
+
     def set_catalogue(self, catalogue):
+        """Takes a catalogue in place of the current one; what was published is forgotten."""
+        with self._lock:
+            self._published = {}
+            self._save_published()
+        self._set_catalogue(catalogue)
+
+    def _set_catalogue(self, catalogue):
         """Takes a catalogue, generates the files it names and routes them."""
         catalogue = json.loads(json.dumps(catalogue))  # a private copy
         for entry in catalogue.get("products", []):
@@ -406,7 +472,11 @@ class MockCloud:
             catalogue = json.loads(json.dumps(self._catalogue))
             products = catalogue["products"]
             products[products.index(entries[0])] = entry
-        self.set_catalogue(catalogue)
+            self._published[_text(entry.get("name", ""), "en").lower()] = {
+                k: entry[k] for k in ("version", "updated", "mac_file") if k in entry}
+        self._set_catalogue(catalogue)
+        with self._lock:
+            self._save_published()
         return entry["version"]
 
     def _demo_publish_later(self, entry):
@@ -588,6 +658,21 @@ class MockCloud:
         return served
 
 
+class StateInUse(Exception):
+    """Another mock serves the state folder."""
+
+
+def _lock_state(state_dir):
+    """Takes the state folder's lock (mock.lock) for this process: its descriptor."""
+    fd = os.open(os.path.join(state_dir, "mock.lock"), os.O_RDWR | os.O_CREAT | os.O_CLOEXEC, 0o600)
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except OSError:
+        os.close(fd)
+        raise StateInUse("another mock serves the state folder %s" % state_dir)
+    return fd
+
+
 def _token_digest(token):
     return hashlib.sha256(token.encode("utf-8")).hexdigest()
 
@@ -685,9 +770,13 @@ def main(argv):
     state = args.state or tempfile.mkdtemp(prefix="velm-mock-cloud-")
     port = args.port if args.port is not None else (0 if args.control else 8443)
     rate = args.rate if args.rate is not None else (0 if args.control else DEFAULT_RATE)
-    mock = MockCloud(state, _load_json(args.catalogue), _load_json(args.accounts), args.base_path, port,
-                     padding=args.padding, rate=rate, appmgr_build=args.appmgr_build, demo=args.demo,
-                     demo_delay=args.demo_delay).start()
+    try:
+        mock = MockCloud(state, _load_json(args.catalogue), _load_json(args.accounts), args.base_path, port,
+                         padding=args.padding, rate=rate, appmgr_build=args.appmgr_build, demo=args.demo,
+                         demo_delay=args.demo_delay).start()
+    except StateInUse as error:
+        sys.stderr.write("%s; nothing changed there.\n" % error)
+        return 3
     ready = {"ready": True, "port": mock.port, "base_url": mock.base_url, "ca": mock.ca_file,
              "telemetry_url": mock.telemetry_url}
     sys.stdout.write(json.dumps(ready) + "\n")
