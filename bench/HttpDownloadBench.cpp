@@ -4,6 +4,10 @@
 // the body: VelmHttp in memory, as its callers need it, curl in a file (-o $TMPDIR/...); that
 // pair is the headline. Each side's time includes letting the body go again: ours frees it,
 // curl's file is removed. curl discarding the body (-o /dev/null) is shown as context.
+// On a virtual machine that hands free memory back to its host (free page reporting), memory
+// free for more than a couple of seconds costs a host fault per page at its next first
+// touch: a repetition of ours that fills such memory takes seconds instead of a fraction of
+// one. The per-repetition times show which repetitions did.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
