@@ -1,7 +1,8 @@
 // Resampling speed of the built-in blitter against OpenCV's cv::resize (enlargements) and
 // libvips' vips_reduce (reductions, which widens its kernel as ours does), single-threaded,
 // on RGBA images of 8-bit samples. Prints megapixels of output per second and the median
-// ratio ours / peer for each case. OpenCV has no Lanczos-3: its Lanczos row is Lanczos-4.
+// time ratio ours / peer for each case (below 1: ours is faster). OpenCV has no Lanczos-3:
+// its Lanczos row is Lanczos-4.
 #include <benchmark/benchmark.h>
 
 #include "RateReporter.h"
@@ -164,14 +165,14 @@ int main(int argc, char** argv) {
   }
   RateReporter::Initialize(argc, argv);
   // One summary line per case: ours and the peer in megapixels per second (medians of the
-  // repetitions) and the median over the repetitions of the rate ratio (above 1: ours is
-  // faster).
+  // repetitions) and the median over the repetitions of the time ratio ours / peer (below 1:
+  // ours is faster).
   RateReporter reporter("MP/s", [](const RateReporter& rates) {
-    printf("\n%-24s %12s %12s %8s  %s\n", "case", "ours MP/s", "peer MP/s", "ratio", "peer");
+    printf("\n%-24s %12s %12s %16s  %s\n", "case", "ours MP/s", "peer MP/s", "time ours/peer", "peer");
     for (const Case& c : kCases) {
       const std::string ours = std::string("Ours/") + c.name, peer = std::string("Peer/") + c.name;
-      printf("%-24s %12.1f %12.1f %8.2f  %s\n", c.name, rates.Rate(ours), rates.Rate(peer),
-             rates.MedianRateRatio(ours, peer), c.peerName);
+      printf("%-24s %12.1f %12.1f %16.2f  %s\n", c.name, rates.Rate(ours), rates.Rate(peer),
+             rates.MedianTimeRatio(ours, peer), c.peerName);
     }
   });
   benchmark::RunSpecifiedBenchmarks(&reporter);

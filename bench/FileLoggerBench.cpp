@@ -1,6 +1,7 @@
 // Logged lines per second to the file logger against spdlog's file sink, both flushing
 // after every line, from 1 and 8 threads at once.
-// Prints lines/s of each and the rate ratio ours / peer for each case (goal: at least 1).
+// Prints lines/s of each and the time ratio ours / peer for each case (below 1: ours is
+// faster; goal: at most 1).
 // Both write the same line shape to files in one folder. The two sides' repetitions run
 // interleaved in random order and the median of the per-repetition ratios is printed, so
 // that load from elsewhere on the machine falls on both alike.
@@ -78,12 +79,12 @@ int main(int argc, char** argv) {
   }
   RateReporter::Initialize(argc, argv);
   RateReporter reporter("items_per_second", [](const RateReporter& rates) {
-    std::printf("\n%-10s %14s %14s %16s  %s\n", "threads", "ours lines/s", "peer lines/s", "rate ours/peer",
+    std::printf("\n%-10s %14s %14s %16s  %s\n", "threads", "ours lines/s", "peer lines/s", "time ours/peer",
                 "peer (rates: medians of the repetitions; ratio: median of the repetitions' ratios)");
     for (int threads : {1, 8}) {
       const std::string part = "threads:" + std::to_string(threads);
       std::printf("%-10d %14.0f %14.0f %16.2f  spdlog basic_file_sink_mt, flush per line\n", threads,
-                  rates.Rate("Ours/", part), rates.Rate("Peer/", part), rates.MedianRateRatio("Ours/", "Peer/", part));
+                  rates.Rate("Ours/", part), rates.Rate("Peer/", part), rates.MedianTimeRatio("Ours/", "Peer/", part));
     }
   });
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,8 +1,13 @@
 // Downloads one 500 MB body from a loopback server with VelmHttp and with the curl
-// command-line tool (peer), in the same run, and prints the median time ratio over the
-// repetitions and the peak memory of each. Both sides keep the body: VelmHttp in memory,
-// as its callers need it, curl in a file (-o $TMPDIR/...); that pair is the headline. curl
-// discarding the body (-o /dev/null) is shown as context.
+// command-line tool (peer), in the same run, and prints the median time ratio ours / peer
+// over the repetitions (below 1: ours is faster) and the peak memory of each. Both sides keep
+// the body: VelmHttp in memory, as its callers need it, curl in a file (-o $TMPDIR/...); that
+// pair is the headline. Each side's time includes letting the body go again: ours frees it,
+// curl's file is removed. curl discarding the body (-o /dev/null) is shown as context.
+// On a virtual machine that hands free memory back to its host (free page reporting), memory
+// free for more than a couple of seconds costs a host fault per page at its next first
+// touch: a repetition of ours that fills such memory takes seconds instead of a fraction of
+// one. The per-repetition times show which repetitions did.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -106,6 +111,7 @@ void RunCurlTool(benchmark::State& state, const std::string& output, Measure& me
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
+    if (output != "/dev/null") std::remove(output.c_str());  // as ours frees its body
     measure.totalSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ++measure.runs;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -113,11 +119,6 @@ void RunCurlTool(benchmark::State& state, const std::string& output, Measure& me
       break;
     }
     measure.peakKiB = std::max(measure.peakKiB, usage.ru_maxrss);
-    if (output != "/dev/null") {
-      state.PauseTiming();
-      std::remove(output.c_str());
-      state.ResumeTiming();
-    }
   }
   state.SetBytesProcessed(state.iterations() * kBodySize);
   state.counters["peak_MiB"] = static_cast<double>(measure.peakKiB) / 1024.0;
@@ -151,18 +152,19 @@ int main(int argc, char** argv) {
 
   RateReporter::Initialize(argc, argv);
   RateReporter reporter("bytes_per_second", [](const RateReporter& rates) {
-    std::printf("\n500 MB loopback download: mean time, median time ratio over %zu repetitions, peak memory\n",
+    std::printf("\n500 MB loopback download: mean times, median time ratio ours / peer over %zu repetitions (below 1:"
+                " ours is faster), peak memory\n",
                 rates.Repetitions("BM_VelmHttpGet"));
     const struct {
       const char* name;
       const char* run;
       const Measure& peer;
       const char* role;
-    } peers[] = {{"curl -o file", "BM_CurlToolToFile", gCurlFile, "headline: both keep the body"},
+    } peers[] = {{"curl -o file", "BM_CurlToolToFile", gCurlFile, "headline: both keep the body; goal <= 1.00"},
                  {"curl -o /dev/null", "BM_CurlToolDiscard", gCurlDiscard, "context: curl discards the body"}};
     for (const auto& p : peers) {
       if (!gOurs.runs || !p.peer.runs) continue;
-      std::printf("VelmHttp %.3f s / %s %.3f s = %.2f (goal <= 1.20); peak %.0f MiB / %.0f MiB = %.2f  [%s]\n",
+      std::printf("VelmHttp %.3f s, %s %.3f s: time ours/peer %.2f; peak %.0f MiB / %.0f MiB = %.2f  [%s]\n",
                   gOurs.Mean(), p.name, p.peer.Mean(), rates.MedianTimeRatio("BM_VelmHttpGet", p.run),
                   static_cast<double>(gOurs.peakKiB) / 1024.0, static_cast<double>(p.peer.peakKiB) / 1024.0,
                   static_cast<double>(gOurs.peakKiB) / static_cast<double>(p.peer.peakKiB), p.role);

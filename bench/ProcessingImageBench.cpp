@@ -160,10 +160,10 @@ int main(int argc, char** argv) {
   RateReporter::RegisterPair("ConvertU16ToF32", OursConvert, PeerConvert);
   RateReporter::RegisterPair("MirroredRegion", OursRegion, PeerRegion);
   return RateReporter::RunAll(argc, argv, "MP/s", [](const RateReporter& rates) {
-    printf("\n%-20s %12s %12s %12s %6s  %s\n", "case", "ours MP/s", "peer MP/s", "time ratio", "goal", "peer");
+    printf("\n%-20s %12s %12s %16s %6s  %s\n", "case", "ours MP/s", "peer MP/s", "time ours/peer", "goal", "peer");
     for (const Case& c : kCases) {
       const std::string ours = std::string("Ours/") + c.name, peer = std::string("Peer/") + c.name;
-      printf("%-20s %12.1f %12.1f %12.2f %6.2f  %s\n", c.name, rates.Rate(ours), rates.Rate(peer),
+      printf("%-20s %12.1f %12.1f %16.2f %6.2f  %s\n", c.name, rates.Rate(ours), rates.Rate(peer),
              rates.MedianTimeRatio(ours, peer), c.goal, c.peerName);
     }
   });

@@ -1,7 +1,8 @@
 #pragma once
 // Google Benchmark's console output with the machine's load average at the start and the
 // end of the run, plus the rate counter of every run collected by run name so that a
-// program can print its "ours / peer" summary when the runs are done.
+// program can print its "ours / peer" summary when the runs are done. Summaries print time
+// ratios ours / peer (below 1: ours is faster).
 // Repetitions of ours and of the peer are paired by their index (they run interleaved), and
 // a case's ratio is the median of the per-repetition ratios.
 #include <benchmark/benchmark.h>
@@ -111,19 +112,12 @@ class RateReporter : public benchmark::ConsoleReporter {
   // The median over the repetitions of ours' rate divided by the peer's (above 1: ours is
   // faster); 0 when either is missing.
   double MedianRateRatio(const std::string& ours, const std::string& peer, const std::string& part = {}) const {
-    const std::vector<double>* a = Find(ours, part);
-    const std::vector<double>* b = Find(peer, part);
-    if (a == nullptr || b == nullptr) return 0.0;
-    std::vector<double> ratios;
-    for (size_t i = 0; i < a->size() && i < b->size(); ++i)
-      if ((*a)[i] > 0 && (*b)[i] > 0) ratios.push_back((*a)[i] / (*b)[i]);
-    return Median(ratios);
+    return MedianPairRatio(ours, peer, part, false);
   }
   // The median over the repetitions of ours' time divided by the peer's (below 1: ours is
   // faster); 0 when either is missing.
   double MedianTimeRatio(const std::string& ours, const std::string& peer, const std::string& part = {}) const {
-    const double rate = MedianRateRatio(ours, peer, part);
-    return rate > 0 ? 1.0 / rate : 0.0;
+    return MedianPairRatio(ours, peer, part, true);
   }
   // Repetitions of the first run matching prefix and part.
   size_t Repetitions(const std::string& prefix, const std::string& part = {}) const {
@@ -132,6 +126,19 @@ class RateReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  // The median of the per-repetition ratios of ours' rate to the peer's, or with time set,
+  // of ours' time to the peer's (the peer's rate to ours').
+  double MedianPairRatio(const std::string& ours, const std::string& peer, const std::string& part,
+                         bool time) const {
+    const std::vector<double>* a = Find(ours, part);
+    const std::vector<double>* b = Find(peer, part);
+    if (a == nullptr || b == nullptr) return 0.0;
+    std::vector<double> ratios;
+    for (size_t i = 0; i < a->size() && i < b->size(); ++i)
+      if ((*a)[i] > 0 && (*b)[i] > 0) ratios.push_back(time ? (*b)[i] / (*a)[i] : (*a)[i] / (*b)[i]);
+    return Median(ratios);
+  }
+
   const std::vector<double>* Find(const std::string& prefix, const std::string& part) const {
     for (const auto& [name, rates] : fRates) {
       if (name.rfind(prefix, 0) == 0 && name.find(part) != std::string::npos) return &rates;

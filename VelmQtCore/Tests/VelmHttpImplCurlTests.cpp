@@ -9,12 +9,16 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <thread>
 
 #include "HttpTestSupport.h"
 #include "VelmHttp.h"
+#include "VelmHttpBody.h"
 #include "VelmCore/VelmProgress.h"
 
 using VelmHttpTest::Certificates;
@@ -69,6 +73,45 @@ class LoopbackListener {
   int fPort = 0;
   std::vector<int> fFillers;
 };
+
+// Sets the reply body reservation's options for its lifetime.
+class ScopedBodyOptions {
+ public:
+  explicit ScopedBodyOptions(const VelmHttpBody::Options& options) : fOld(VelmHttpBody::TestOptions()) {
+    VelmHttpBody::TestOptions() = options;
+  }
+  ~ScopedBodyOptions() { VelmHttpBody::TestOptions() = fOld; }
+  ScopedBodyOptions(const ScopedBodyOptions&) = delete;
+  ScopedBodyOptions& operator=(const ScopedBodyOptions&) = delete;
+
+ private:
+  VelmHttpBody::Options fOld;
+};
+
+// A pattern of prime length, so that a piece of a body put in the wrong place shows.
+constexpr char kBodyPattern[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXY";
+
+// size bytes repeating kBodyPattern, as the server sends a reply with bodyPattern set.
+std::string PatternBody(size_t size) {
+  std::string body;
+  body.reserve(size);
+  while (body.size() < size) body.append(kBodyPattern, std::min(sizeof kBodyPattern - 1, size - body.size()));
+  return body;
+}
+
+// body in the chunked transfer coding, in pieces of piece bytes.
+std::string Chunked(const std::string& body, size_t piece) {
+  std::string coded;
+  char size[32];
+  for (size_t at = 0; at < body.size(); at += piece) {
+    const size_t length = std::min(piece, body.size() - at);
+    snprintf(size, sizeof size, "%zx\r\n", length);
+    coded += size;
+    coded.append(body, at, length);
+    coded += "\r\n";
+  }
+  return coded + "0\r\n\r\n";
+}
 
 class VelmHttpImplCurlTest : public ::testing::Test {
  protected:
@@ -387,6 +430,79 @@ TEST_F(VelmHttpImplCurlTest, ReplyBodiesStopAtTheirLimit) {
     http.get();
     EXPECT_EQ(http.error(), 0);
     EXPECT_EQ(http.readAllBytes().size(), kLimit + 1);
+  }
+}
+
+// Every reply body arrives byte for byte, over HTTP and HTTPS, whether its length is
+// announced, right or wrong, or not. Bodies of a few MiB take the reservation on 2 MiB pages
+// (its minimum lowered to them); a refused huge-page advice leaves an ordinary reservation.
+TEST_F(VelmHttpImplCurlTest, BodiesArriveWholeWhateverTheirAnnouncedLength) {
+  constexpr int64_t kSize = 5 * 1024 * 1024 + 123;  // over two 2 MiB pages, not whole ones
+  constexpr int64_t kShort = 3 * 1024 * 1024 + 5;
+  constexpr int kPartialFile = 18;  // libcurl: the transfer ended before the announced length
+  const std::string body = PatternBody(kSize);
+  const std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+
+  struct Case {
+    const char* name;
+    HttpReply reply;
+    bool refuseAdvice;
+    bool overTls;   // also over HTTPS (the body's end does not depend on the connection's)
+    int error;
+    int64_t kept;   // bytes of body kept: the first ones sent
+  };
+  auto sized = [](int64_t size, bool contentLength) {
+    HttpReply reply;
+    reply.bodySize = size;
+    reply.bodyPattern = kBodyPattern;
+    reply.contentLength = contentLength;
+    return reply;
+  };
+  auto raw = [](std::string bytes) {
+    HttpReply reply;
+    reply.action = HttpReply::Action::kRaw;
+    reply.raw = std::move(bytes);
+    return reply;
+  };
+  const Case cases[] = {
+      {"announced", sized(kSize, true), false, true, 0, kSize},
+      {"announced, advice refused", sized(kSize, true), true, true, 0, kSize},
+      {"announced, small", sized(1000, true), false, true, 0, 1000},
+      {"chunked", raw(head + "Transfer-Encoding: chunked\r\n\r\n" + Chunked(body, 1024 * 1024 + 7)), false, true, 0,
+       kSize},
+      {"ended by the connection", sized(kSize, false), false, false, 0, kSize},
+      {"announced too short", raw(head + "Content-Length: " + std::to_string(kShort) + "\r\n\r\n" + body), false,
+       false, 0, kShort},
+      {"announced too long",
+       raw(head + "Content-Length: " + std::to_string(kSize + 2 * 1024 * 1024) + "\r\n\r\n" + body), false, false,
+       kPartialFile, kSize},
+      {"empty, announced", sized(0, true), false, true, 0, 0},
+      {"empty, ended by the connection", sized(0, false), false, false, 0, 0},
+  };
+
+  const VelmTest::TestCertificates& certs = Certificates();
+  ASSERT_TRUE(certs.ok);
+  HttpTestServer tls;
+  ASSERT_TRUE(tls.StartTls(certs.serverCert, certs.serverKey));
+  ScopedCaBundle bundle(certs.caFile);
+  for (HttpTestServer* server : {&fServer, &tls}) {
+    VelmHttp http;  // one object: each request starts with a new body
+    for (const Case& c : cases) {
+      if (server == &tls && !c.overTls) continue;
+      SCOPED_TRACE(std::string(c.name) + (server == &tls ? " over HTTPS" : " over HTTP"));
+      VelmHttpBody::Options options;
+      options.hugeMinimum = VelmHttpBody::kHugePageBytes;
+      options.refuseAdvice = c.refuseAdvice;
+      ScopedBodyOptions scoped(options);
+      ASSERT_TRUE(server->SetRoute("GET", "/body", c.reply));
+      http.setUrl(Url(*server, "/body"));
+      http.get();
+      EXPECT_EQ(http.error(), c.error);
+      EXPECT_EQ(http.httpResultCode(), c.error == 0 ? 200 : 0);
+      const QByteArray got = http.readAllBytes();
+      ASSERT_EQ(got.size(), c.kept);
+      EXPECT_TRUE(got == QByteArray::fromRawData(body.data(), c.kept));
+    }
   }
 }
 

@@ -90,15 +90,16 @@ def _reply_body_source(reply):
     if "body_size" in reply:
         size = int(reply["body_size"])
         pattern = reply.get("body_pattern", "0123456789abcdef").encode("utf-8") or b"\0"
-        block = (pattern * (SEND_CHUNK // len(pattern) + 1))[:SEND_CHUNK]
+        # One pattern longer than a chunk, so that a chunk can start at any phase of it.
+        block = pattern * (SEND_CHUNK // len(pattern) + 2)
 
         def repeated():
             left = size
             offset = 0
             while left > 0:
-                # Keep the pattern continuous across blocks.
+                # Keep the pattern continuous across chunks, whatever its length.
                 start = offset % len(pattern)
-                chunk = (block[start:] + block[:start])[: min(left, SEND_CHUNK)]
+                chunk = block[start:start + min(left, SEND_CHUNK)]
                 yield chunk
                 left -= len(chunk)
                 offset += len(chunk)

@@ -8,6 +8,7 @@
 
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmHttp.h"
+#include "VelmHttpBody.h"
 #include "VelmHttpPart.h"
 #include "VelmHttpRedact.h"
 #include "VelmQtStringUtils.h"
@@ -303,10 +304,16 @@ size_t VelmHttpImplCurl::WriteCallback(char* data, size_t size, size_t count, vo
   }
   try {
     if (impl->fReplyBody.isEmpty()) {
+      // The announced length comes from the peer: the reservation is capped by the body
+      // limits, and a body that turns out longer grows as it arrives.
       curl_off_t announced = -1;
       if (curl_easy_getinfo(impl->fCurl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
-          announced > 0)
-        impl->fReplyBody.reserve(static_cast<qsizetype>(std::min(announced, kMaxReserve)));
+          announced > 0) {
+        curl_off_t reserve = std::min(announced, kMaxReserve);
+        if (impl->fMaxReplyBytes > 0) reserve = std::min(reserve, static_cast<curl_off_t>(impl->fMaxReplyBytes));
+        if (reserve > impl->fReplyBody.capacity())
+          impl->fReplyBody = VelmHttpBody::Reserve(static_cast<qsizetype>(reserve));
+      }
     }
     impl->fReplyBody.append(data, static_cast<qsizetype>(length));
   } catch (const std::bad_alloc&) {

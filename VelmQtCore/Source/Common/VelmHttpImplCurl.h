@@ -10,6 +10,10 @@
 // than http or https, 60 peer certificate not trusted or not for this host, ...).
 // HTTP error statuses are no transport error: they are in httpResultCode().
 //
+// The reply body is kept whole in memory. When the reply announces its length, the body is
+// reserved once at its first bytes, on 2 MiB pages when large (VelmHttpBody.h); the
+// reservation is capped by the body limits, as the length comes from the peer.
+//
 // TLS peers are always verified, host name included. Trust is the system store, or the
 // bundle that the CURL_CA_BUNDLE environment variable names (as the curl tool does).
 #include <curl/curl.h>
