@@ -17,6 +17,7 @@
 #include "CrashReportDialog.h"
 #include "CrashReportEventFilter.h"
 #include "KestoMainWindow.h"
+#include "KestoModalDialog.h"
 #include "VelmCrashUserInfoEvent.h"
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmFileMgr.h"
@@ -141,14 +142,16 @@ bool CrashReportController::confirmPendingReports() {
 }
 
 bool CrashReportController::queryUserForAdditionalCrashReportInformation() {
-  CrashReportDialog dialog(productName(), mainWindow_);
-  if (!userName_.isEmpty()) dialog.setUserName(userName_);
-  if (!userEmail_.isEmpty()) dialog.setUserEmail(userEmail_);
+  // The window may go while the dialog runs: the dialog is not on the stack.
+  KestoModalDialog<CrashReportDialog> dialog(productName(), mainWindow_.data());
+  if (!userName_.isEmpty()) dialog->setUserName(userName_);
+  if (!userEmail_.isEmpty()) dialog->setUserEmail(userEmail_);
   didSendCrashReport_ = dialog.exec() == QDialog::Accepted ? true : autoSend_;
   if (!didSendCrashReport_) return false;
-  userName_ = dialog.userName();
-  userEmail_ = dialog.userEmail();
-  const QString text = dialog.description();
+  if (!dialog) return true;  // deleted with its window: what the user typed is gone
+  userName_ = dialog->userName();
+  userEmail_ = dialog->userEmail();
+  const QString text = dialog->description();
   if (!text.isEmpty()) description_ = text;
   return true;
 }
