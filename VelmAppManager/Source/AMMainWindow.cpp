@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QSysInfo>
 #include <QUrl>
 
@@ -247,7 +248,7 @@ int AMMainWindow::appDidFinishLaunching() {
   const int status = buildModels();
   if (status != kVelmNoErr) VELM_TRAIL(status);
   rebuildUI();
-  setSection(kSectionInstalled);
+  offerSection(kSectionInstalled);
   return status;
 }
 
@@ -300,14 +301,26 @@ void AMMainWindow::rebuildUI() {
 }
 
 void AMMainWindow::refreshSections() {
+  // The section shown stays through a rebuild (a user's click during the launch included).
+  const int shown = section();
   fUi->mSections->refreshModel();
   fUi->mContents->refreshModel();
+  if (shown != kSectionNone) {
+    const QScopedValueRollback<bool> keeping(fOffering, true);
+    setSection(shown);
+  }
 }
 
 int AMMainWindow::section() const { return fUi->mSections->section(); }
 
 void AMMainWindow::setSection(int wanted) {
   if (section() != wanted) fUi->mSections->setSection(wanted);
+}
+
+void AMMainWindow::offerSection(int wanted) {
+  if (fUserChoseSection) return;
+  const QScopedValueRollback<bool> offering(fOffering, true);
+  setSection(wanted);
 }
 
 void AMMainWindow::setContentsSection(int section) {
@@ -388,10 +401,11 @@ void AMMainWindow::onBringToFrontUpdateTimer() {
 }
 
 void AMMainWindow::helpTheUser() {
-  setSection(AMInstalledModel::sharedInstance()->count() > 0 ? kSectionInstalled : kSectionAvailable);
+  offerSection(AMInstalledModel::sharedInstance()->count() > 0 ? kSectionInstalled : kSectionAvailable);
 }
 
 void AMMainWindow::onSectionChanged(int section) {
+  if (!fOffering && section != kSectionNone) fUserChoseSection = true;
   setContentsSection(section);
   if (section == kSectionInstalled) {
     enableMessageOverlay(false);
@@ -456,9 +470,11 @@ void AMMainWindow::signOut() {
     QCoreApplication::quit();
     return;
   }
+  // A new sign-in starts afresh: the launch sequence picks the section again.
+  fUserChoseSection = false;
   buildModels();
   rebuildUI();
-  setSection(kSectionInstalled);
+  offerSection(kSectionInstalled);
 }
 
 void AMMainWindow::onLogin() {
@@ -498,14 +514,19 @@ void AMMainWindow::restoreMainWindow() {
 }
 
 void AMMainWindow::closeEvent(QCloseEvent* e) {
-  // Without a tray nothing would bring a closed window back: the application quits.
-  if (!hasTray()) aboutToQuit();
+  // Without a tray nothing would bring a hidden window back: the user's close (from the
+  // window system, spontaneous) quits there; a close of the program's own minimises.
+  if (!hasTray() && e->spontaneous()) aboutToQuit();
   if (fQuitting) {
     KestoMainWindow::closeEvent(e);
     QCoreApplication::quit();
     return;
   }
-  hide();  // into the tray
+  if (hasTray()) {
+    hide();  // into the tray
+  } else {
+    showMinimized();  // stays in the task bar
+  }
   e->ignore();
 }
 
