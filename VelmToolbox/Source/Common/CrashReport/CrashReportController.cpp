@@ -70,10 +70,9 @@ void CrashReportController::startup(const QString& userId, CFStringRef productKe
     return;
   }
 
-  CFShow(productKey_);
+  VelmLog(CFSTR("Crash reporting for %@."), productKey_.get());
   CrashClientLookUpAppSecret(productKey_, productType, editionType, appSecret_);
 
-  CFShow(productKey_);
   const BundleIdentifierMap& bundles = BundleIdentifierMap::instance();
   const BundleIdentifierKey bundleKey(productKey_, productType, editionType);
   if (bundles.contains(bundleKey)) {
