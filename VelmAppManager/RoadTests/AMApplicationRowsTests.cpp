@@ -160,6 +160,7 @@ TEST(AMApplicationRows, RowRemovedWhileItsQuestionIsOpen) {
   ASSERT_TRUE(Mock()->SetRate(0));
   const auto finishing = std::chrono::steady_clock::now();
   while (InstalledEntries(root.InstalledDb()).count(product.toStdString()) == 0 || !rowOf().isEmpty()) {
+    ASSERT_TRUE(app.Run(Cmd("state")).value("ok").toBool()) << "the application ended";
     ASSERT_LT(std::chrono::steady_clock::now() - finishing, std::chrono::seconds(150)) << root.ReadLog();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
