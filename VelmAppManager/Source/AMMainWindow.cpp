@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QScopedValueRollback>
 #include <QSysInfo>
 #include <QUrl>
 
@@ -182,6 +181,7 @@ int AMMainWindow::setupUI(bool minimise) {
   connect(fUi->mSettingsBtn, &QToolButton::clicked, this, &AMMainWindow::onSettings);
   fController = std::make_unique<AMContentsListController>(fUi->mContents);
   connect(fUi->mSections, &AMSectionsListWidget::sectionChanged, this, &AMMainWindow::onSectionChanged);
+  connect(fUi->mSections, &AMSectionsListWidget::sectionChosen, this, [this] { fUserChoseSection = true; });
 
   logStep("Step 12.\n");
   fTrayIcon = new QSystemTrayIcon(this);
@@ -305,22 +305,22 @@ void AMMainWindow::refreshSections() {
   const int shown = section();
   fUi->mSections->refreshModel();
   fUi->mContents->refreshModel();
-  if (shown != kSectionNone) {
-    const QScopedValueRollback<bool> keeping(fOffering, true);
-    setSection(shown);
-  }
+  if (shown != kSectionNone) showSection(shown);
 }
 
 int AMMainWindow::section() const { return fUi->mSections->section(); }
 
 void AMMainWindow::setSection(int wanted) {
+  fUserChoseSection = true;
+  showSection(wanted);
+}
+
+void AMMainWindow::showSection(int wanted) {
   if (section() != wanted) fUi->mSections->setSection(wanted);
 }
 
 void AMMainWindow::offerSection(int wanted) {
-  if (fUserChoseSection) return;
-  const QScopedValueRollback<bool> offering(fOffering, true);
-  setSection(wanted);
+  if (!fUserChoseSection) showSection(wanted);
 }
 
 void AMMainWindow::setContentsSection(int section) {
@@ -405,7 +405,6 @@ void AMMainWindow::helpTheUser() {
 }
 
 void AMMainWindow::onSectionChanged(int section) {
-  if (!fOffering && section != kSectionNone) fUserChoseSection = true;
   setContentsSection(section);
   if (section == kSectionInstalled) {
     enableMessageOverlay(false);

@@ -56,7 +56,7 @@ class AMMainWindow : public KestoMainWindow {
 
   int buildModels();
   void rebuildUI();
-  // Shows the section, as the user's choice.
+  // Shows the section as the user's choice (a click in the sections list is one too).
   void setSection(int section);
   int section() const;
   // Installed when something is installed, else Available; only while the user has chosen
@@ -124,6 +124,8 @@ class AMMainWindow : public KestoMainWindow {
   QString catalogueFailureText() const;
   void refreshSections();
   void setContentsSection(int section);
+  // Shows the section; the user's choice stays as it is.
+  void showSection(int section);
   // Shows the section unless the user has chosen one since the start or the last sign-in.
   void offerSection(int section);
   void logStep(const char* line) const;
@@ -149,7 +151,6 @@ class AMMainWindow : public KestoMainWindow {
   bool fInstalledLoaded = false;  // Installed.db is read at the first build of a run only
   int fContentsSection = 0;
   bool fUserChoseSection = false;  // since the start or the last sign-in
-  bool fOffering = false;          // the program, not the user, sets the section
 };
 
 // The log-out notification's path: sets the window's quitting flag and quits.

@@ -242,14 +242,18 @@ TEST_F(AMMainWindowTest, UsersSectionChoiceStands) {
   ASSERT_EQ(window.setupUI(false), 0);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto* sections = window.findChild<AMSectionsListWidget*>(QStringLiteral("mSections"));
+  ASSERT_NE(sections, nullptr);
+  // The program's own selections and rebuilds, with the list focused, are no choice.
+  window.rebuildUI();
+  sections->setFocus();
+  window.helpTheUser();
   window.rebuildUI();
   const int picked = AMInstalledModel::sharedInstance()->count() > 0 ? 1 : 2;
   window.helpTheUser();
   ASSERT_EQ(window.section(), picked) << "with no choice of the user's the launch picks";
 
   const int chosen = picked == 1 ? 2 : 1;
-  auto* sections = window.findChild<AMSectionsListWidget*>(QStringLiteral("mSections"));
-  ASSERT_NE(sections, nullptr);
   QListWidgetItem* item = sections->item(chosen - 1);
   ASSERT_EQ(item->data(AMSectionsListWidget::kSectionRole).toInt(), chosen);
   QTest::mouseClick(sections->viewport(), Qt::LeftButton, {}, sections->visualItemRect(item).center());
