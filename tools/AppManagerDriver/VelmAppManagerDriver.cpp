@@ -624,9 +624,13 @@ class Driver : public QObject {
       };
     }
     if (cmd == QLatin1String("install")) {
-      // Presses Install on the Available row; done once the product is in Installed.
+      // Goes to Available as a user does and presses Install on the row; done once the
+      // product is in Installed.
       return [name, &phase](QJsonObject& out) {
         if (phase == 0) {
+          AMMainWindow* window = Window();
+          if (!window) return false;
+          if (window->section() != 2) window->setSection(2);
           AMAvailableDesktopEntry* row = AvailableRow(name);
           if (!row) return false;
           row->findChild<KestoButton*>(QStringLiteral("mButton"))->click();
