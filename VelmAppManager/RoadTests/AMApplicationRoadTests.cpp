@@ -168,8 +168,15 @@ const LaunchCase kLaunchCases[] = {
          std::this_thread::sleep_for(std::chrono::milliseconds(50));
        }
        ASSERT_TRUE(state.value("signInDialog").toBool());
-       std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the overlay's timer runs meanwhile
-       EXPECT_EQ(app.Must(Cmd("state")).value("overlay").toString(), QStringLiteral("Loading..."));
+       // The overlay's check of the failed fetch has run twice since, or is not running at
+       // all: nothing else changes the overlay's text while the sign-in is up.
+       const int checks = state.value("overlayChecks").toInt();
+       ASSERT_TRUE(WaitFor([&] {
+         state = app.Must(Cmd("state"));
+         return state.value("overlayChecks").toInt() >= checks + 2 || !state.value("overlayChecking").toBool();
+       })) << "the overlay's check did not run";
+       EXPECT_TRUE(state.value("signInDialog").toBool());
+       EXPECT_EQ(state.value("overlay").toString(), QStringLiteral("Loading..."));
        for (const QJsonValue& text : app.Must(Cmd("overlays")).value("overlays").toArray())
          EXPECT_FALSE(text.toString().contains(QStringLiteral("could not be reached"))) << text.toString().toStdString();
        app.Must({{"cmd", "signin"}, {"email", kEmail}, {"password", kPassword}});
@@ -207,6 +214,37 @@ const LaunchCase kLaunchCases[] = {
        EXPECT_EQ(app.WaitExit(1), -1) << "the process ended";
        app.Must({{"cmd", "action"}, {"name", "mExitAction"}});
        EXPECT_EQ(app.WaitExit(), 0);
+     }},
+    {"WithoutATrayTheQuitEventMinimisesAndKeepsTheProcess", NoPrepare, {},
+     [](Root&, App& app) {
+       app.SignIn(false);
+       app.Must({{"cmd", "section"}, {"section", 2}});
+       const QJsonObject closed = app.Must(Cmd("quitEvent"));
+       EXPECT_TRUE(closed.value("minimized").toBool()) << "still in the task bar";
+       EXPECT_FALSE(closed.value("quitting").toBool());
+       EXPECT_EQ(app.WaitExit(1), -1) << "the process ended";
+       EXPECT_TRUE(app.Must(Cmd("state")).value("minimized").toBool());
+       app.Must(Cmd("close"));  // the user's close quits where there is no tray
+       EXPECT_EQ(app.WaitExit(), 0);
+     }},
+    {"TheUsersSectionStandsThroughLoadingAndBringToFront", NoPrepare, {{"VELM_DRIVER_TRAY", "1"}},
+     [](Root&, App& app) {
+       app.SignIn(false);
+       // Nothing is installed, so the launch would pick Available: the user picks Installed
+       // while the catalogue still loads.
+       const QJsonObject chosen = app.Must({{"cmd", "section"}, {"section", 1}, {"select", true}});
+       EXPECT_EQ(chosen.value("installed").toInt(), 0);
+       // Loading's end: the catalogue is in and the overlay's checks have stopped.
+       QJsonObject state;
+       ASSERT_TRUE(WaitFor([&] {
+         state = app.Must(Cmd("state"));
+         return state.value("catalogueLoaded").toBool() && !state.value("overlayChecking").toBool();
+       }));
+       EXPECT_EQ(state.value("section").toInt(), 1) << "loading's end took the user's section";
+       app.Must(Cmd("quitEvent"));
+       const QJsonObject restored = app.Must(Cmd("tray"));
+       EXPECT_TRUE(restored.value("visible").toBool());
+       EXPECT_EQ(restored.value("section").toInt(), 1) << "the bring-to-front took the user's section";
      }},
     {"RefreshButtonHoldsItsWholeText", NoPrepare, {},
      [](Root&, App& app) {

@@ -117,6 +117,73 @@ TEST(AMApplicationRows, ThreeQueuedInstallsKeepEveryRowsStateThroughTheirWholeLi
   }
 }
 
+// "Confirm Cancel" asked during a download stays open while the installation ends and its
+// row leaves Available; answered afterwards, it cancels nothing: the application runs on,
+// the product is installed, and the window is still on the user's section.
+TEST(AMApplicationRows, RowRemovedWhileItsQuestionIsOpen) {
+  ASSERT_NE(Mock(), nullptr);
+  ASSERT_TRUE(Mock()->ClearFaults());
+  Root root("question-outlives-row");
+  root.UseMock(true);
+  App app;
+  ASSERT_NO_FATAL_FAILURE(OpenAvailable(app, root));
+  app.Must(Cmd("available"));
+
+  const QString product = QStringLiteral("Velm Sovenn 2024");
+  ASSERT_TRUE(Mock()->SetRate(kSlowRate));
+  RateBack rateBack;
+  auto rowOf = [&] {
+    const auto named = ButtonRows(app.Must(Cmd("rows")).value("rows").toArray());
+    return named.count(product) ? named.at(product) : QJsonObject();
+  };
+  app.Must({{"cmd", "press"}, {"name", product}});
+  const auto started = std::chrono::steady_clock::now();
+  while (!QRegularExpression(QStringLiteral("^Downloading \\d+%$")).match(rowOf().value("button").toString()).hasMatch()) {
+    ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(90)) << "no progress shown";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  // The press asks; the question stays while the download runs on (the press command ends
+  // at the next percent).
+  app.Must({{"cmd", "press"}, {"name", product}});
+  QJsonObject state;
+  auto asking = [&] {
+    state = app.Must(Cmd("state"));
+    return state.value("modalText").toString().contains(QStringLiteral("Are you sure you want to cancel?"));
+  };
+  while (!asking()) {
+    ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(150)) << "no question";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(state.value("modal").toString().endsWith(QStringLiteral("Confirm Cancel"))) << state.value("modal").toString().toStdString();
+
+  // The download ends, the product installs and its row goes, the question still open.
+  ASSERT_TRUE(Mock()->SetRate(0));
+  const auto finishing = std::chrono::steady_clock::now();
+  while (InstalledEntries(root.InstalledDb()).count(product.toStdString()) == 0 || !rowOf().isEmpty()) {
+    ASSERT_TRUE(app.Run(Cmd("state")).value("ok").toBool()) << "the application ended";
+    ASSERT_LT(std::chrono::steady_clock::now() - finishing, std::chrono::seconds(150)) << root.ReadLog();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(asking()) << "the question went with its row";
+
+  // The answer comes after the row has gone.
+  app.Must({{"cmd", "messageBox"}, {"button", "OK"}});
+  state = app.Must(Cmd("state"));
+  EXPECT_TRUE(state.value("window").toBool());
+  EXPECT_EQ(state.value("modal").toString(), QString());
+  EXPECT_EQ(state.value("section").toInt(), 2);
+  EXPECT_TRUE(rowOf().isEmpty()) << "the installed product is offered again";
+  app.Must({{"cmd", "section"}, {"section", 1}, {"select", true}});
+  const std::map<QString, QJsonObject> installed = ButtonRows(app.Must(Cmd("rows")).value("rows").toArray());
+  ASSERT_EQ(installed.count(product), 1u);
+  EXPECT_EQ(installed.at(product).value("button").toString(), QStringLiteral("Open"));
+  EXPECT_TRUE(installed.at(product).value("enabled").toBool());
+  EXPECT_EQ(InstalledEntries(root.InstalledDb()).count(product.toStdString()), 1u);
+
+  app.Must({{"cmd", "action"}, {"name", "mExitAction"}});
+  EXPECT_EQ(app.WaitExit(), 0);
+}
+
 // The service stops while an installer downloads: the row says that it tries again, then
 // shows "Retry" with the failure's message, which the list leaves room to read.
 TEST(AMApplicationRows, AStoppedServiceMidDownloadEndsInAReadableFailure) {

@@ -1,6 +1,7 @@
-// The main road in each language of the Language menu, as a user of that language reads it:
-// every text on every screen is translated (product names aside), whole (no label or button
-// cuts its text off) and drawable (the font, with its fallbacks, has every character); the
+// The main road in each language of the Language menu (with the crash-report dialog of an
+// earlier crash at the start), as a user of that language reads it:
+// every text on every screen is translated (product names, the agreement and the update
+// notes aside), whole (no label or button cuts its text off) and drawable (the font, with its fallbacks, has every character); the
 // East Asian scripts fall back to the Noto Sans CJK variant of the language first.
 #include <gtest/gtest.h>
 
@@ -66,19 +67,29 @@ bool MatchesAny(const std::vector<QRegularExpression>& patterns, const QString& 
   return false;
 }
 
-// Latin words and not one character of the Japanese, Korean or Chinese scripts.
+// Latin words and not one character of the Cyrillic, Japanese, Korean or Chinese scripts.
 bool LooksEnglish(const QString& text) {
   if (text == QLatin1String("OK") || text.contains(u'@') || text.startsWith(QLatin1String("http"))) return false;
   if (!text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}")))) return false;
   return !text.contains(QRegularExpression(
-      QStringLiteral("[\\x{1100}-\\x{11ff}\\x{3040}-\\x{30ff}\\x{3130}-\\x{318f}\\x{3400}-\\x{9fff}"
+      QStringLiteral("[\\x{0400}-\\x{04ff}\\x{1100}-\\x{11ff}\\x{3040}-\\x{30ff}\\x{3130}-\\x{318f}\\x{3400}-\\x{9fff}"
                      "\\x{ac00}-\\x{d7af}\\x{ff00}-\\x{ffef}]")));
+}
+
+// Where a text is English in every language on purpose: the agreement, one legal text,
+// and the update notes, the service's own text of the product.
+const char* const kEnglishOnPurpose[] = {"KestoTextEdit mTextEdit", "KestoTextEdit mChanges"};
+
+bool EnglishOnPurpose(const QString& where) {
+  for (const char* place : kEnglishOnPurpose)
+    if (where == QLatin1String(place)) return true;
+  return false;
 }
 
 struct Language {
   const char* setting;    // the Language setting
   const char* file;       // its catalogue
-  bool ownScript;         // a language that writes no Latin words
+  bool ownScript;         // a language that writes no Latin words: any English shows
   const char* cjkFamily;  // the first font for the East Asian scripts
 };
 
@@ -100,6 +111,7 @@ class AMTranslatedRoad : public ::testing::TestWithParam<Language> {
       const QString missing = text.value(QStringLiteral("missing")).toString();
       if (!missing.isEmpty()) fFaults.push_back(at + "no glyph for \"" + missing.toStdString() + "\"");
       if (text.value(QStringLiteral("product")).toBool()) continue;
+      if (EnglishOnPurpose(text.value(QStringLiteral("where")).toString())) continue;
       const bool source = MatchesAny(fCatalogue.sources, raw) || MatchesAny(fCatalogue.sources, plain);
       const bool translation = MatchesAny(fCatalogue.translations, raw) || MatchesAny(fCatalogue.translations, plain);
       if (source && !translation) fFaults.push_back(at + "untranslated");
@@ -120,12 +132,18 @@ TEST_P(AMTranslatedRoad, EveryScreenIsTranslatedWholeAndDrawable) {
   Root root(std::string("translated-") + language.file);
   root.UseMock(false, -1);  // first launch: the agreement and the usage-data question come too
   root.Set(QStringLiteral("Language"), QString::fromLatin1(language.setting));
+  // The report of an earlier crash waits: its dialog comes with the start.
+  ASSERT_TRUE(VelmTest::MakeDirs(root.AppData() + "/CrashReports"));
+  ASSERT_TRUE(VelmTest::WriteFile(root.AppData() + "/CrashReports/1714558830000-7.crash",
+                                  "VelmCrashReport 1\ntime_ms=1714558830000\nsignal=11\npid=7\nbacktrace:\nend\n"));
   App app;
   ASSERT_TRUE(app.Start(root));
   const QJsonArray substitutes = app.Must({{"cmd", "state"}}).value("fontSubstitutes").toArray();
   ASSERT_FALSE(substitutes.isEmpty());
   EXPECT_EQ(substitutes.first().toString().toLower().toStdString(), QString::fromLatin1(language.cjkFamily).toLower().toStdString());
 
+  Check("crash report", app.Must({{"cmd", "texts"}, {"dialog", "CrashReportDialog"}}));
+  app.Must({{"cmd", "dismiss"}});
   Check("agreement", app.Must({{"cmd", "texts"}, {"dialog", "AMEulaDlg"}}));
   app.Must({{"cmd", "eula"}, {"accept", true}});
   Check("sign-in", app.Must({{"cmd", "texts"}, {"dialog", "AMSignInDlg"}}));
@@ -184,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, AMTranslatedRoad,
                                            Language{"Italian", "it", false, "Noto Sans CJK JP"},
                                            Language{"Dutch", "nl", false, "Noto Sans CJK JP"},
                                            Language{"Portuguese", "pt", false, "Noto Sans CJK JP"},
-                                           Language{"Russian", "ru", false, "Noto Sans CJK JP"}),
+                                           Language{"Russian", "ru", true, "Noto Sans CJK JP"}),
                          [](const ::testing::TestParamInfo<Language>& info) {
                            return std::string(info.param.setting);
                          });

@@ -162,7 +162,8 @@ int AMApplication::run() {
   }
   checkupAutomaticStartup();
   watchTermination();
-  AMSingleInstance::sharedInstance()->listen(this, [this] { onShowRequested(); });
+  // Without the socket a second start cannot reach this one; the application still runs.
+  VELM_TRAIL(AMSingleInstance::sharedInstance()->listen(this, [this] { onShowRequested(); }));
   postEvent(this, new VelmAppDidFinishLaunchingEvent(fMainWindow.get()), Qt::HighEventPriority);
 
   const int exitCode = exec();

@@ -48,7 +48,7 @@ CoreRef<AMProduct> AMAvailableDesktopEntry::catalogueEntry() const {
 
 void AMAvailableDesktopEntry::onButton() {
   if (!catalogueEntry()) return;
-  fDriver.press(entry());
+  fDriver.press(entry());  // last: the row may be gone once it returns
 }
 
 void AMAvailableDesktopEntry::onInstallProgress(AMProduct* product) {

@@ -69,7 +69,7 @@ void AMInstallAppEntry::updateState() {
 void AMInstallAppEntry::onOpenButton() {
   const CoreRef<AMProduct> entry = catalogueEntry();
   if (entry && fDriver.installing()) {
-    fDriver.press(entry.get());
+    fDriver.press(entry.get());  // the row may be gone once it returns
     return;
   }
   onLaunch();
@@ -127,6 +127,7 @@ void AMInstallAppEntry::onProgress(AMProduct* product) {
   const bool running = known && error == 0 && state != AMInstallMgr::kInstallDone && !failed;
   if (running || !fUninstalling) return;
   fUninstalling = false;
+  // Last: the box belongs to the window, and the row may be rebuilt while it is open.
   if (failed) {
     KestoMessageBox::warning(this, tr("Uninstall Failed"), tr("Uninstall Failed. Error: %1").arg(error),
                              QMessageBox::Ok, QMessageBox::NoButton);

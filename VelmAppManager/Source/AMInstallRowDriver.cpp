@@ -1,6 +1,7 @@
 #include "AMInstallRowDriver.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QWidget>
 
 #include <cmath>
@@ -77,20 +78,33 @@ void AMInstallRowDriver::showIdle() {
 
 void AMInstallRowDriver::press(AMProduct* entry) {
   AMInstallMgr* manager = AMInstallMgr::sharedInstance();
+  // Each question runs a nested event loop in which the row (and this driver with it) may
+  // be deleted: its installation ends and it leaves its list, or the list is rebuilt. Past
+  // a question only the locals are used until the row is known to exist; the answer acts
+  // on the product, kept alive here, through the install manager.
+  const CoreRef<AMProduct> product(entry);
+  const QPointer<QWidget> row(fRow);
   if (fInstalling) {
     const int answer = KestoMessageBox::question(fRow, tr("Confirm Cancel"), tr("Are you sure you want to cancel?"),
                                                  QMessageBox::Ok, QMessageBox::Cancel);
     if (answer != QMessageBox::Ok) return;
-    VELM_TRAIL(manager->cancelInstall(entry));
-    fInstalling = false;
+    // Only a download can be cancelled; one that ended while the question was open stays.
+    AMInstallMgr::InstallState state{};
+    double progress = 0;
+    int error = 0;
+    if (manager->getProgress(product.get(), state, progress, error) && state == AMInstallMgr::kInstallDownload)
+      VELM_TRAIL(manager->cancelInstall(product.get()));
+    if (row) fInstalling = false;
     return;
   }
   bool proceed = false;
-  AMUtils::systemRequirementsSatisfiedWithGUI(entry->product, proceed, fRow);
+  AMUtils::systemRequirementsSatisfiedWithGUI(product->product, proceed, fRow);
   if (!proceed) return;
   AMInstallMgr::t_InstallParams parameters;
   parameters.quitTimeout = kQuitTimeoutMs;
-  const int status = VELM_TRAIL(manager->startInstall(entry, parameters));
+  const int status = VELM_TRAIL(manager->startInstall(product.get(), parameters));
+  // A row built since shows the installation from the install manager's state.
+  if (!row) return;
   if (status == kVelmNoErr) {
     setButtonText(tr("Preparing..."));
     fButton->setEnabled(false);

@@ -32,7 +32,8 @@ class AMInstallRowDriver {
   // included, the button offers its idle text and the row shows no message).
   enum class Kind { kInstall, kUpdate, kOpen };
 
-  // row: the parent of the message boxes; idleText: the button's text while idle
+  // row: the widget that holds this driver (the driver lives no longer than the row) and
+  // asks the questions; idleText: the button's text while idle
   // ("Install", "Update" or "Open", translated); setMessage shows a message under the
   // button ("" hides it).
   AMInstallRowDriver(QWidget* row, QAbstractButton* button, QString idleText, Kind kind,
@@ -43,7 +44,9 @@ class AMInstallRowDriver {
   // The install manager works on the product (installing or uninstalling it).
   bool busy() const { return fBusy; }
 
-  // The press of the button for the catalogue entry.
+  // The press of the button for the catalogue entry. The row may be deleted while a
+  // question of the press is open; the press then acts on the entry (kept alive meanwhile)
+  // through the install manager only, and the caller must not touch the row afterwards.
   void press(AMProduct* entry);
   // Shows the install manager's state of the entry (the idle look when it has no record);
   // true when the installation this row showed has just been confirmed.

@@ -32,16 +32,18 @@ void showName(QLabel* label, const QString& name) {
   label->setText(name);
 }
 
+QFont messageFont() {
+  QFont font = KestoFont::smallFont();
+  font.setItalic(true);
+  return font;
+}
+
 void showMessage(QWidget* row, QLabel* label, const QString& text) {
-  constexpr int kMessagePointSize = 7;
   if (text.isEmpty()) {
     label->clear();
     label->hide();
   } else {
-    QFont font = label->font();
-    font.setPointSize(kMessagePointSize);
-    font.setItalic(true);
-    label->setFont(font);
+    label->setFont(messageFont());
     label->setText(text);
     label->show();
   }

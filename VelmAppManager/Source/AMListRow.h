@@ -2,6 +2,7 @@
 // Small pieces the list rows share: the product icon drawn at the label's size and the
 // screen's device pixel ratio, the name in the larger font, and opening catalogue
 // addresses (web addresses only). GUI thread only.
+#include <QFont>
 #include <QImage>
 #include <QString>
 
@@ -21,6 +22,8 @@ constexpr int kRowMinimumHeight = 60;
 void showIcon(QLabel* label, const QImage& icon);
 // The product name as plain text in KestoFont::fontPlus().
 void showName(QLabel* label, const QString& name);
+// The font of the message under a row's name: the style's small size, in italics.
+QFont messageFont();
 // A message under the row's name: a non-empty text in small italics, shown; an empty one
 // hides the label. The label and then the row take their size hints as minimum sizes
 // (the row at least kRowMinimumHeight).

@@ -181,6 +181,7 @@ int AMMainWindow::setupUI(bool minimise) {
   connect(fUi->mSettingsBtn, &QToolButton::clicked, this, &AMMainWindow::onSettings);
   fController = std::make_unique<AMContentsListController>(fUi->mContents);
   connect(fUi->mSections, &AMSectionsListWidget::sectionChanged, this, &AMMainWindow::onSectionChanged);
+  connect(fUi->mSections, &AMSectionsListWidget::sectionChosen, this, [this] { fUserChoseSection = true; });
 
   logStep("Step 12.\n");
   fTrayIcon = new QSystemTrayIcon(this);
@@ -247,7 +248,7 @@ int AMMainWindow::appDidFinishLaunching() {
   const int status = buildModels();
   if (status != kVelmNoErr) VELM_TRAIL(status);
   rebuildUI();
-  setSection(kSectionInstalled);
+  offerSection(kSectionInstalled);
   return status;
 }
 
@@ -300,14 +301,26 @@ void AMMainWindow::rebuildUI() {
 }
 
 void AMMainWindow::refreshSections() {
+  // The section shown stays through a rebuild (a user's click during the launch included).
+  const int shown = section();
   fUi->mSections->refreshModel();
   fUi->mContents->refreshModel();
+  if (shown != kSectionNone) showSection(shown);
 }
 
 int AMMainWindow::section() const { return fUi->mSections->section(); }
 
 void AMMainWindow::setSection(int wanted) {
+  fUserChoseSection = true;
+  showSection(wanted);
+}
+
+void AMMainWindow::showSection(int wanted) {
   if (section() != wanted) fUi->mSections->setSection(wanted);
+}
+
+void AMMainWindow::offerSection(int wanted) {
+  if (!fUserChoseSection) showSection(wanted);
 }
 
 void AMMainWindow::setContentsSection(int section) {
@@ -388,7 +401,7 @@ void AMMainWindow::onBringToFrontUpdateTimer() {
 }
 
 void AMMainWindow::helpTheUser() {
-  setSection(AMInstalledModel::sharedInstance()->count() > 0 ? kSectionInstalled : kSectionAvailable);
+  offerSection(AMInstalledModel::sharedInstance()->count() > 0 ? kSectionInstalled : kSectionAvailable);
 }
 
 void AMMainWindow::onSectionChanged(int section) {
@@ -456,9 +469,11 @@ void AMMainWindow::signOut() {
     QCoreApplication::quit();
     return;
   }
+  // A new sign-in starts afresh: the launch sequence picks the section again.
+  fUserChoseSection = false;
   buildModels();
   rebuildUI();
-  setSection(kSectionInstalled);
+  offerSection(kSectionInstalled);
 }
 
 void AMMainWindow::onLogin() {
@@ -498,14 +513,19 @@ void AMMainWindow::restoreMainWindow() {
 }
 
 void AMMainWindow::closeEvent(QCloseEvent* e) {
-  // Without a tray nothing would bring a closed window back: the application quits.
-  if (!hasTray()) aboutToQuit();
+  // Without a tray nothing would bring a hidden window back: the user's close (from the
+  // window system, spontaneous) quits there; a close of the program's own minimises.
+  if (!hasTray() && e->spontaneous()) aboutToQuit();
   if (fQuitting) {
     KestoMainWindow::closeEvent(e);
     QCoreApplication::quit();
     return;
   }
-  hide();  // into the tray
+  if (hasTray()) {
+    hide();  // into the tray
+  } else {
+    showMinimized();  // stays in the task bar
+  }
   e->ignore();
 }
 

@@ -6,7 +6,11 @@
 // network's return and a restore from the tray, shows the loading, offline or failure
 // overlay over the contents list, and keeps the process alive in the tray when closed:
 // only a set quitting flag lets a close end the application. Where the desktop has no
-// tray, a closed window would leave nothing on screen: there closing quits, as File > Exit.
+// tray, a hidden window would leave nothing on screen: there the user's close quits, as
+// File > Exit, and a close of the program's own (a failed launch, VelmQuitEvent) minimises.
+// A section the user chooses stands: the launch sequence, the end of loading and a
+// bring-to-front pick Installed or Available only while the user has chosen none since the
+// start or the last sign-in.
 //
 // Threads: GUI thread only. The cloud client's re-authentication callback may run on a
 // pool thread and only queues onLogin; the contents list's loading signals and the install
@@ -52,8 +56,11 @@ class AMMainWindow : public KestoMainWindow {
 
   int buildModels();
   void rebuildUI();
+  // Shows the section as the user's choice (a click in the sections list is one too).
   void setSection(int section);
   int section() const;
+  // Installed when something is installed, else Available; only while the user has chosen
+  // no section since the start or the last sign-in.
   void helpTheUser();
   bool modelsLoaded() const;
   bool shouldOverlayBeVisible() const;
@@ -74,6 +81,8 @@ class AMMainWindow : public KestoMainWindow {
   bool trayShowsNotify() const { return fTrayNotify; }
   AMMenuBar* menu() const { return fMenuBar.get(); }
   QTimer& bringToFrontTimer() { return fBringToFrontTimer; }
+  // Runs while the overlay waits for the catalogue; each timeout checks it.
+  QTimer& updateTimer() { return fUpdateTimer; }
 
   // The day of the year of a compiler date ("Oct 31 2023", a one-digit day padded with a
   // blank); 0 when it does not parse.
@@ -115,6 +124,10 @@ class AMMainWindow : public KestoMainWindow {
   QString catalogueFailureText() const;
   void refreshSections();
   void setContentsSection(int section);
+  // Shows the section; the user's choice stays as it is.
+  void showSection(int section);
+  // Shows the section unless the user has chosen one since the start or the last sign-in.
+  void offerSection(int section);
   void logStep(const char* line) const;
   void connectInstallEngine();
   int initializeInstallEngine(const VelmQtPath& folder, int logging);
@@ -137,6 +150,7 @@ class AMMainWindow : public KestoMainWindow {
   bool fTrayNotify = false;
   bool fInstalledLoaded = false;  // Installed.db is read at the first build of a run only
   int fContentsSection = 0;
+  bool fUserChoseSection = false;  // since the start or the last sign-in
 };
 
 // The log-out notification's path: sets the window's quitting flag and quits.

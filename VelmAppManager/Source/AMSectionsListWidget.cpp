@@ -1,5 +1,7 @@
 #include "AMSectionsListWidget.h"
 
+#include <QScopedValueRollback>
+
 #include "KestoFont.h"
 
 AMSectionsListWidget::AMSectionsListWidget(QWidget* parent) : QListWidget(parent) {
@@ -44,5 +46,24 @@ void AMSectionsListWidget::onSelectionChanged(const QItemSelection& selected, co
   if (selected.isEmpty()) return;
   const QModelIndexList indexes = selected.indexes();
   if (indexes.isEmpty()) return;
-  if (const QListWidgetItem* chosen = itemFromIndex(indexes.first())) emit sectionChanged(chosen->data(kSectionRole).toInt());
+  const QListWidgetItem* chosen = itemFromIndex(indexes.first());
+  if (!chosen) return;
+  const int section = chosen->data(kSectionRole).toInt();
+  emit sectionChanged(section);
+  if (fUserInput) emit sectionChosen(section);
+}
+
+void AMSectionsListWidget::mousePressEvent(QMouseEvent* event) {
+  const QScopedValueRollback<bool> input(fUserInput, true);
+  QListWidget::mousePressEvent(event);
+}
+
+void AMSectionsListWidget::mouseReleaseEvent(QMouseEvent* event) {
+  const QScopedValueRollback<bool> input(fUserInput, true);
+  QListWidget::mouseReleaseEvent(event);
+}
+
+void AMSectionsListWidget::keyPressEvent(QKeyEvent* event) {
+  const QScopedValueRollback<bool> input(fUserInput, true);
+  QListWidget::keyPressEvent(event);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The list of sections on the left of the main window: Installed (1), Available (2) and
 // Updates (3), each item carrying its number under kSectionRole. Selecting an item
-// announces its section. GUI thread only.
+// announces its section; a selection made by the user's click or key also announces it as
+// chosen. GUI thread only.
 #include <QItemSelection>
 #include <QListWidget>
 
@@ -22,7 +23,17 @@ class AMSectionsListWidget : public QListWidget {
 
  signals:
   void sectionChanged(int section);
+  // After sectionChanged, for a selection of the user's mouse or keyboard.
+  void sectionChosen(int section);
 
  public slots:
   void onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  bool fUserInput = false;  // a user's input event is being handled
 };

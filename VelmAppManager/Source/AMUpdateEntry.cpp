@@ -53,10 +53,7 @@ AMUpdateEntry::AMUpdateEntry(AMProduct* entry, QListWidgetItem* item, QWidget* p
   connect(manager, &AMInstallMgr::installerLaunched, this, &AMUpdateEntry::onInstallerLaunched,
           Qt::QueuedConnection);
 
-  QFont messageFont = fUi->mMessage->font();
-  messageFont.setPointSize(7);
-  messageFont.setItalic(true);
-  fUi->mMessage->setFont(messageFont);
+  fUi->mMessage->setFont(AMListRow::messageFont());
   fUi->mMessage->setTextFormat(Qt::PlainText);
   setMessage(QString());
   fUi->mChanges->clear();
@@ -116,7 +113,7 @@ void AMUpdateEntry::toggleChangeText() {
   fitChanges(true);
 }
 
-void AMUpdateEntry::onButton() { fDriver.press(fEntry.get()); }
+void AMUpdateEntry::onButton() { fDriver.press(fEntry.get()); }  // the row may be gone once it returns
 
 void AMUpdateEntry::onInstallProgress(AMProduct* product) {
   if (product == fEntry.get()) updateState();

@@ -2,6 +2,7 @@
 // on each release channel, what the desktop and mobile rows show and how they are laid
 // out, the mobile rows' store links, and a row leaving once its product is installed.
 #include <QFont>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -237,9 +238,11 @@ TEST_F(AMAvailableListTest, DesktopRowShowsIconNameAndButtonInItsForm) {
 
   row->setMessage(QStringLiteral("Installation Failed. Error: 309"));
   EXPECT_FALSE(message->isHidden());
-  EXPECT_EQ(message->font().pointSize(), 7);
+  // The style's small size: a line as high as the small text of every other form.
+  EXPECT_EQ(message->font().pointSize(), KestoFont::smallFont().pointSize());
   EXPECT_TRUE(message->font().italic());
   EXPECT_EQ(message->minimumSize(), message->sizeHint());
+  EXPECT_GE(message->minimumHeight(), QFontMetrics(KestoFont::smallFont()).height());
   EXPECT_GE(row->minimumHeight(), row->sizeHint().height());
   row->setMessage(QString());
   EXPECT_TRUE(message->isHidden());
@@ -448,8 +451,7 @@ TEST_F(AMAvailableInstallTest, FailedDownloadsShowRetryWithTheErrorCode) {
     fButton->click();
     ASSERT_TRUE(WaitForState(Entry(), {AMInstallMgr::kInstallFailed})) << c.fault;
     // The row hears of the failure through the event loop.
-    for (int tries = 0; tries < 200 && fButton->text() != QStringLiteral("Retry"); ++tries) QTest::qWait(25);
-    EXPECT_EQ(fButton->text(), QStringLiteral("Retry"));
+    EXPECT_TRUE(WaitForText(fButton, QStringLiteral("Retry")));
     EXPECT_TRUE(fButton->isEnabled());
     EXPECT_FALSE(fRow->installing());
     EXPECT_FALSE(fMessage->isHidden());
@@ -556,9 +558,8 @@ TEST_F(AMAvailableInstallTest, RowsBuiltDuringAnInstallationShowItsStateAtOnce) 
   press(QMessageBox::Yes);  // in case this machine falls short of the requirements
   ASSERT_TRUE(QTest::qWaitFor([&] { return AMInstallMgr::sharedInstance()->retryPending(entry.get()); },
                               AMCloudTest::kWaitMs));
-  QTest::qWait(50);
+  EXPECT_TRUE(WaitForText(fMessage, QStringLiteral("Download failed. Retrying...")));
   EXPECT_EQ(fButton->text(), QStringLiteral("Downloading..."));
-  EXPECT_EQ(fMessage->text(), QStringLiteral("Download failed. Retrying..."));
   ASSERT_TRUE(rebuilt());
   EXPECT_EQ(fButton->text(), QStringLiteral("Downloading..."));
   EXPECT_TRUE(fButton->isEnabled());
@@ -606,7 +607,7 @@ TEST_F(AMAvailableInstallTest, UnmetRequirementsAskAndDecliningStartsNothing) {
   EXPECT_TRUE(decline.texts[0].startsWith(QStringLiteral("The operating system does not meet minimum requirements.")))
       << decline.texts[0].toStdString();
   EXPECT_TRUE(decline.texts[0].endsWith(QStringLiteral("Do you want to install?")));
-  QTest::qWait(50);
+  // The press ran whole inside click(), the question's loop included: nothing is pending.
   EXPECT_EQ(InstallState(Entry()), 0);
   EXPECT_FALSE(fRow->installing());
   EXPECT_EQ(fButton->text(), QStringLiteral("Install"));

@@ -8,15 +8,21 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QListWidgetItem>
 #include <QMenuBar>
+#include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QTranslator>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "AMApplication.h"
 #include "AMCloudTestSupport.h"
+#include "AMInstalledModel.h"
 #include "AMMenuBar.h"
+#include "AMSectionsListWidget.h"
 #include "KestoButton.h"
 #include "KestoMenuBar.h"
 #include "KestoMessageBox.h"
@@ -178,26 +184,99 @@ TEST_F(AMMainWindowTest, WithATrayCloseKeepsTheWindowUnlessQuitting) {
   EXPECT_TRUE(really.isAccepted());
 }
 
-TEST_F(AMMainWindowTest, WithoutATrayClosingQuits) {
+// Without a tray a hidden window could not be brought back: the user's close (from the
+// window system) quits; the program's own closes (after a failed launch sequence, and on
+// VelmQuitEvent: both call close()) minimise into the task bar and keep the process.
+TEST_F(AMMainWindowTest, WithoutATrayOnlyTheUsersCloseQuits) {
   TrayAvailable tray(false);
-  AMMainWindow window;
-  ASSERT_EQ(window.setupUI(false), 0);
-  EXPECT_FALSE(window.hasTray());
-  window.show();
-  QCloseEvent close;
-  QCoreApplication::sendEvent(&window, &close);
-  EXPECT_TRUE(close.isAccepted()) << "nothing would bring a hidden window back";
-  EXPECT_TRUE(window.quitting());
+  const struct {
+    const char* name;
+    bool user;
+  } cases[] = {{"the title bar's close", true}, {"the program's close", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AMMainWindow window;
+    ASSERT_EQ(window.setupUI(false), 0);
+    EXPECT_FALSE(window.hasTray());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    if (c.user) {
+      // As the window system delivers it: a spontaneous close event to the window.
+      QCloseEvent close;
+      QSpontaneKeyEvent::setSpontaneous(&close);
+      QCoreApplication::sendEvent(window.windowHandle(), &close);
+      EXPECT_TRUE(close.isAccepted()) << "nothing would bring a hidden window back";
+      EXPECT_TRUE(window.quitting());
+    } else {
+      EXPECT_FALSE(window.close());
+      EXPECT_FALSE(window.quitting());
+      EXPECT_TRUE(window.isVisible()) << "still in the task bar";
+      EXPECT_TRUE(window.isMinimized());
+      window.restoreMainWindow();
+      EXPECT_FALSE(window.isMinimized()) << "a bring-to-front shows it again";
+    }
+  }
 }
 
+// A minimised start (the autostart entry) closes into the tray; without one the window
+// stays on screen.
 TEST_F(AMMainWindowTest, MinimiseClosesIntoTheTrayOnlyWhenThereIsOne) {
   for (const bool available : {true, false}) {
     SCOPED_TRACE(available);
     TrayAvailable tray(available);
     AMMainWindow window;
+    window.show();
     ASSERT_EQ(window.setupUI(true), 0);
     EXPECT_FALSE(window.quitting()) << "a minimised start never quits";
+    EXPECT_EQ(window.isVisible(), !available);
+    EXPECT_FALSE(window.isMinimized());
   }
+}
+
+// The launch picks Installed or Available only while the user has chosen no section: a
+// click stands through the launch's rebuild, loading's end, a hide and show and a
+// bring-to-front.
+TEST_F(AMMainWindowTest, UsersSectionChoiceStands) {
+  TrayAvailable tray(true);
+  AMMainWindow window;
+  ASSERT_EQ(window.setupUI(false), 0);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto* sections = window.findChild<AMSectionsListWidget*>(QStringLiteral("mSections"));
+  ASSERT_NE(sections, nullptr);
+  // The program's own selections and rebuilds, with the list focused, are no choice.
+  window.rebuildUI();
+  sections->setFocus();
+  window.helpTheUser();
+  window.rebuildUI();
+  const int picked = AMInstalledModel::sharedInstance()->count() > 0 ? 1 : 2;
+  window.helpTheUser();
+  ASSERT_EQ(window.section(), picked) << "with no choice of the user's the launch picks";
+
+  const int chosen = picked == 1 ? 2 : 1;
+  QListWidgetItem* item = sections->item(chosen - 1);
+  ASSERT_EQ(item->data(AMSectionsListWidget::kSectionRole).toInt(), chosen);
+  QTest::mouseClick(sections->viewport(), Qt::LeftButton, {}, sections->visualItemRect(item).center());
+  ASSERT_EQ(window.section(), chosen);
+
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } steps[] = {{"the launch's rebuild", [&] { window.rebuildUI(); }},
+               {"loading's end", [&] {
+                  window.onUpdateTimer();
+                  window.helpTheUser();
+                }},
+               {"hide and show", [&] {
+                  window.hide();
+                  window.show();
+                }},
+               {"bring-to-front", [&] { window.restoreMainWindow(); }}};
+  for (const auto& step : steps) {
+    step.act();
+    EXPECT_EQ(window.section(), chosen) << step.what;
+  }
+  window.bringToFrontTimer().stop();
 }
 
 TEST_F(AMMainWindowTest, TheWindowIconIsTheApplicationsIconThatMessageBoxesShow) {

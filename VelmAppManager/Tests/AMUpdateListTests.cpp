@@ -169,7 +169,7 @@ TEST_F(AMUpdateListTest, RowShowsTheUpdateLineInItsForm) {
   EXPECT_EQ(name->font().pointSize(), KestoFont::fontPlus().pointSize());
   EXPECT_EQ(line->font().pointSize(), KestoFont::extraSmallFont().pointSize());
   EXPECT_TRUE(message->isHidden());
-  EXPECT_EQ(message->font().pointSize(), 7);
+  EXPECT_EQ(message->font().pointSize(), KestoFont::smallFont().pointSize());
   EXPECT_TRUE(message->font().italic());
   EXPECT_TRUE(changes->isHidden());
   EXPECT_TRUE(changes->isReadOnly());
@@ -376,12 +376,11 @@ TEST_F(AMUpdateRoadTest, InstalledAndUpdatesRowsBuiltDuringAnUpdateShowIt) {
     buttonOf("mButton")->click();
   }
   ASSERT_TRUE(WaitForState(sovenn, AMInstallMgr::kInstallCancelled));
-  QTest::qWait(50);
   for (const auto& section : sections) {
     fController->setSection(section.section);
     KestoButton* button = buttonOf(section.button);
     ASSERT_NE(button, nullptr) << section.section;
-    EXPECT_EQ(button->text(), QString::fromLatin1(section.idle)) << section.section;
+    EXPECT_TRUE(WaitForText(button, QString::fromLatin1(section.idle))) << section.section;
     EXPECT_TRUE(button->isEnabled());
   }
 }
@@ -415,7 +414,7 @@ TEST_F(AMUpdateRoadTest, ProductThatWillNotQuitEndsTheUpdateWithItsMessage) {
     button->click();
   }
   ASSERT_TRUE(WaitForState(sovenn, AMInstallMgr::kInstallCancelled)) << fTrail->joined().toStdString();
-  QTest::qWait(50);
+  ASSERT_TRUE(WaitForText(message, QStringLiteral("Application is still running and won't quit.")));
   int error = 0;
   StateOf(sovenn, &error);
   EXPECT_EQ(error, AMInstallMgr::kErrWouldNotQuit);

@@ -211,6 +211,15 @@ inline bool WaitForState(AMProduct* entry, std::initializer_list<int> states) {
   return true;
 }
 
+// Waits until the label or button reads the text; the failure tells what it reads.
+template <class Widget>
+::testing::AssertionResult WaitForText(const Widget* widget, const QString& text) {
+  if (QTest::qWaitFor([&] { return widget->text() == text; }, AMCloudTest::kWaitMs))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << widget->objectName().toStdString() << " reads \""
+                                       << widget->text().toStdString() << "\", not \"" << text.toStdString() << "\"";
+}
+
 // The texts a button shows after each progress report of the install manager, each change
 // once (" (disabled)" marks a button that cannot be pressed). Connect it after the rows:
 // queued reports reach the rows first. A report from the install thread or a pool thread

@@ -280,6 +280,39 @@ TEST_F(KestoMessageBoxTest, ButtonSetFormsSetTheDefaultAndAnswerThePressedButton
   EXPECT_FALSE(again.timedOut);
 }
 
+// A row of a list asks, and the row is deleted while its question is open: the box belongs
+// to the row's window and stays for the answer. A box whose window goes answers NoButton.
+TEST_F(KestoMessageBoxTest, StaticFormsOutliveTheAskingWidget) {
+  QWidget window;
+  auto* row = new QWidget(&window);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QPointer<QWidget> askingRow(row);
+  QWidget* owner = nullptr;
+  bool stayedOpen = false;
+  ModalDriver driver({[&](KestoMessageBox* shown) {
+                        owner = shown->parentWidget();
+                        row->deleteLater();
+                      },
+                      [&](KestoMessageBox* shown) {
+                        stayedOpen = askingRow.isNull() && shown->isVisible();
+                        shown->button(QMessageBox::Ok)->click();
+                      }});
+  EXPECT_EQ(KestoMessageBox::question(row, "Confirm Cancel", "Sure?", QMessageBox::Ok, QMessageBox::Cancel),
+            int(QMessageBox::Ok));
+  EXPECT_FALSE(driver.timedOut);
+  EXPECT_EQ(owner, &window);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_TRUE(window.findChildren<KestoMessageBox*>().isEmpty()) << "the box outlived its answer";
+
+  auto* doomed = new QWidget();
+  doomed->show();
+  ModalDriver deleting({[&](KestoMessageBox*) { doomed->deleteLater(); }});
+  EXPECT_EQ(KestoMessageBox::warning(doomed, "W", "Text", QMessageBox::Ok, QMessageBox::Cancel),
+            int(QMessageBox::NoButton));
+  EXPECT_FALSE(deleting.timedOut);
+}
+
 TEST_F(KestoMessageBoxTest, ShowCentresOnTheVisibleParentElseOnTheScreen) {
   QWidget parent;
   parent.setGeometry(120, 90, 600, 400);

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFont>
@@ -29,10 +30,14 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QSystemTrayIcon>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <functional>
 #include <initializer_list>
@@ -72,6 +77,7 @@ constexpr int kPressAgainMs = 3000;
 constexpr int kDefaultLimitMs = 90000;  // generous for sanitizers on two cores
 
 int sControlOut = -1;
+int sOverlayChecks = 0;
 
 void WriteLine(const QJsonObject& object) {
   QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -218,6 +224,10 @@ QJsonObject State() {
   state[QStringLiteral("overlay")] = window->overlayMessage();
   state[QStringLiteral("title")] = window->windowTitle();
   state[QStringLiteral("visible")] = window->isVisible() && !window->isMinimized();
+  state[QStringLiteral("minimized")] = window->isVisible() && window->isMinimized();
+  // How often the window has checked the catalogue's load for its overlay.
+  state[QStringLiteral("overlayChecks")] = sOverlayChecks;
+  state[QStringLiteral("overlayChecking")] = window->updateTimer().isActive();
   state[QStringLiteral("quitting")] = window->quitting();
   state[QStringLiteral("translators")] = app ? app->installedTranslatorCount() : 0;
   state[QStringLiteral("fileMenu")] = MenuTitles("mFileMenu");
@@ -303,8 +313,21 @@ void AddWidgetTexts(QJsonArray& texts, const QWidget* widget) {
       cut = button->sizeHint().width() > button->width();
     }
     AddText(texts, widget, where, button->text(), cut);
+  } else if (const auto* document = qobject_cast<const QTextEdit*>(widget)) {
+    AddText(texts, widget, where, document->toPlainText(), false);
   } else if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
-    if (edit->text().isEmpty()) AddText(texts, widget, where + QStringLiteral(" placeholder"), edit->placeholderText(), false);
+    if (edit->text().isEmpty()) {
+      // The text area as the style lays it out, less the edit's margins and its own 2 pixels
+      // on each side.
+      QStyleOptionFrame option;
+      option.initFrom(edit);
+      option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+      const QMargins margins = edit->textMargins();
+      const int room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() -
+                       margins.left() - margins.right() - 4;
+      const bool cut = edit->fontMetrics().horizontalAdvance(edit->placeholderText()) > room;
+      AddText(texts, widget, where + QStringLiteral(" placeholder"), edit->placeholderText(), cut);
+    }
   } else if (const auto* list = qobject_cast<const QListWidget*>(widget)) {
     for (int i = 0; i < list->count(); ++i) {
       const QListWidgetItem* item = list->item(i);
@@ -317,7 +340,7 @@ void AddWidgetTexts(QJsonArray& texts, const QWidget* widget) {
 }
 
 // Every text a user can read now: the shown windows (titles, labels, buttons, list items,
-// empty fields' placeholders, tool tips, open menus), the menu bar's menus and the tray's.
+// text areas, empty fields' placeholders, tool tips, open menus), the menu bar's menus and the tray's.
 QJsonArray VisibleTexts() {
   QJsonArray texts;
   for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -359,6 +382,7 @@ class Driver : public QObject {
       AMMainWindow* window = Window();
       if (!window) return;
       wait->stop();
+      connect(&window->updateTimer(), &QTimer::timeout, this, [] { ++sOverlayChecks; });
       fOverlays.append(window->overlayMessage());
       connect(window, &AMMainWindow::overlayMessageChanged, this, [this](const QString& text) { fOverlays.append(text); });
     });
@@ -600,9 +624,13 @@ class Driver : public QObject {
       };
     }
     if (cmd == QLatin1String("install")) {
-      // Presses Install on the Available row; done once the product is in Installed.
+      // Goes to Available as a user does and presses Install on the row; done once the
+      // product is in Installed.
       return [name, &phase](QJsonObject& out) {
         if (phase == 0) {
+          AMMainWindow* window = Window();
+          if (!window) return false;
+          if (window->section() != 2) window->setSection(2);
           AMAvailableDesktopEntry* row = AvailableRow(name);
           if (!row) return false;
           row->findChild<KestoButton*>(QStringLiteral("mButton"))->click();
@@ -796,11 +824,20 @@ class Driver : public QObject {
       };
     }
     if (cmd == QLatin1String("close")) {
-      // Closes the window as its title bar's close button does.
+      // Closes the window as its title bar's close button does: through the window system,
+      // whose close event is spontaneous.
       return [](QJsonObject&) {
         AMMainWindow* window = Window();
-        if (!window) return false;
-        QMetaObject::invokeMethod(window, "close", Qt::QueuedConnection);
+        if (!window || !window->windowHandle()) return false;
+        QWindow* handle = window->windowHandle();
+        QMetaObject::invokeMethod(
+            handle,
+            [handle] {
+              QCloseEvent close;
+              QSpontaneKeyEvent::setSpontaneous(&close);
+              QCoreApplication::sendEvent(handle, &close);
+            },
+            Qt::QueuedConnection);
         return true;
       };
     }

@@ -12,6 +12,7 @@
 #include <QShowEvent>
 
 #include "KestoFont.h"
+#include "KestoModalDialog.h"
 #include "VelmQtSysInfo.h"
 #include "VelmWidgetUtils.h"
 
@@ -20,6 +21,10 @@ namespace {
 constexpr Qt::WindowFlags kConstructionFlags = Qt::WindowFlags::fromInt(0x103);  // dialog, fixed size
 constexpr int kInformativeMinimumWidth = 350;
 constexpr int kIconSize = 64;
+
+// The static forms' box belongs to the asking widget's window: a row of a list may be
+// deleted while its question is open, the window outlives the nested loop.
+QWidget* OwnerOf(QWidget* parent) { return parent != nullptr ? parent->window() : nullptr; }
 
 }  // namespace
 
@@ -190,11 +195,12 @@ void KestoMessageBox::hideEvent(QHideEvent* event) {
 
 int KestoMessageBox::runTwoButtonBox(QWidget* parent, const QString& title, const QString& text,
                                      StandardButton button0, StandardButton button1) {
-  KestoMessageBox box(title, text, parent, false);
-  box.addButton(button0, nullptr, nullptr, true);
-  box.addButton(button1, nullptr, nullptr, true);
-  if (button0 != NoButton) box.setDefaultButton(button0);
-  return box.exec();
+  KestoModalDialog<KestoMessageBox> box(title, text, OwnerOf(parent), false);
+  box->addButton(button0, nullptr, nullptr, true);
+  box->addButton(button1, nullptr, nullptr, true);
+  if (button0 != NoButton) box->setDefaultButton(button0);
+  const int answer = box.exec();
+  return box ? answer : int(NoButton);
 }
 
 int KestoMessageBox::warning(QWidget* parent, const QString& title, const QString& text, StandardButton button0,
@@ -215,9 +221,10 @@ int KestoMessageBox::critical(QWidget* parent, const QString& title, const QStri
 
 QMessageBox::StandardButton KestoMessageBox::warning(QWidget* parent, const QString& title, const QString& text,
                                                      StandardButtons buttons, StandardButton defaultButton) {
-  KestoMessageBox box(title, text, buttons, parent, false);
-  box.setDefaultButton(defaultButton);
-  return StandardButton(box.exec());
+  KestoModalDialog<KestoMessageBox> box(title, text, buttons, OwnerOf(parent), false);
+  box->setDefaultButton(defaultButton);
+  const int answer = box.exec();
+  return box ? StandardButton(answer) : NoButton;
 }
 
 QMessageBox::StandardButton KestoMessageBox::question(QWidget* parent, const QString& title, const QString& text,

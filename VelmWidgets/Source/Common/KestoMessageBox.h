@@ -46,7 +46,10 @@ class VELM_EXPORT KestoMessageBox : public QMessageBox {
   void setInformativeText(const QString& text);
 
   // Modal forms; each returns the standard button pressed. The two-button forms add the
-  // buttons in order and make the first (unless NoButton) the default.
+  // buttons in order and make the first (unless NoButton) the default. The box belongs to
+  // the parent's window, so the parent itself may be deleted while the box is open; a box
+  // deleted before an answer (its window went) answers NoButton. The caller may be gone
+  // too when the form returns: see KestoModalDialog.h.
   static int warning(QWidget* parent, const QString& title, const QString& text, StandardButton button0,
                      StandardButton button1);
   static int question(QWidget* parent, const QString& title, const QString& text, StandardButton button0,

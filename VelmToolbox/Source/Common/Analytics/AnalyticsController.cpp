@@ -11,6 +11,7 @@
 
 #include "CrashClient/CrashClient.h"
 #include "CrashReport/CrashClientSetup.h"
+#include "KestoModalDialog.h"
 #include "QueryImproveProductsDlg.h"
 #include "VelmCoreImage/VelmCoreImageHardwareInfo.h"
 #include "VelmCore/VelmErrorStatus.h"
@@ -197,7 +198,8 @@ void AnalyticsController::trackSystemInfo() {
 }
 
 int AnalyticsController::queryUserPrivacy(QWidget* parent) {
-  QueryImproveProductsDlg dialog(parent);
+  // The parent may go while the dialog runs: the dialog is not on the stack.
+  KestoModalDialog<QueryImproveProductsDlg> dialog(parent);
   return dialog.exec() == QDialog::Accepted ? 0 : 1;
 }
 

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QStandardPaths>
 
 #include <CoreFoundation/CFRef.h>
 #include "DownloadProgressDialog.h"
+#include "KestoModalDialog.h"
 #include "UpdateDialog.h"
 #include "UpdatePackage.h"
 #include "UpdateStatusDialog.h"
@@ -120,20 +122,23 @@ void UpdateController::updateData() {
 
 void UpdateController::showUpToDateDialogIfManualUpdate() {
   if (!fManualUpdate) return;
-  UpdateStatusDialog dialog(tr("Your %1 %2 is Up-to-Date!").arg(fChecker.productName(), fChecker.installedVersion()),
-                            fParentWidget);
+  KestoModalDialog<UpdateStatusDialog> dialog(
+      tr("Your %1 %2 is Up-to-Date!").arg(fChecker.productName(), fChecker.installedVersion()), fParentWidget.data());
   dialog.exec();
 }
 
 void UpdateController::showUpgradeDialog() {
-  UpgradeDialog dialog(fChecker, fParentWidget);
-  if (dialog.exec() == QDialog::Accepted) UpdateDialogBase::openLink(fChecker.learnMoreLink());
+  const QString link = fChecker.learnMoreLink();
+  KestoModalDialog<UpgradeDialog> dialog(fChecker, fParentWidget.data());
+  if (dialog.exec() == QDialog::Accepted) UpdateDialogBase::openLink(link);
 }
 
 void UpdateController::showUpdateDialog() {
+  // Each dialog's nested loop may delete the parent window or this controller.
+  const QPointer<UpdateController> self(this);
   {
-    UpdateDialog dialog(fChecker, fInstallNow, fParentWidget);
-    if (dialog.exec() != QDialog::Accepted) return;
+    KestoModalDialog<UpdateDialog> dialog(fChecker, fInstallNow, fParentWidget.data());
+    if (dialog.exec() != QDialog::Accepted || !self) return;
   }
   // A newer offer replaces a background download that was still waiting.
   if (fPackage) {
@@ -161,8 +166,10 @@ void UpdateController::showUpdateDialog() {
   fPackage->download();
   if (!fInstallNow) return;
 
-  DownloadProgressDialog progress(fPackage, fParentWidget);
-  if (progress.exec() == QDialog::Accepted && fPackage && installPackage()) {
+  KestoModalDialog<DownloadProgressDialog> progress(fPackage, fParentWidget.data());
+  const bool accepted = progress.exec() == QDialog::Accepted;
+  if (!self) return;
+  if (accepted && fPackage && installPackage()) {
     QCoreApplication::postEvent(QCoreApplication::instance(), new VelmQuitEvent(), Qt::NormalEventPriority);
   }
   releasePackage();
@@ -175,8 +182,11 @@ void UpdateController::onUpdateDownloadComplete() {
 void UpdateController::shutdown() {
   if (fInstallNow || !fPackage) return;
   if (!fPackage->isDownloaded()) {
-    DownloadProgressDialog progress(fPackage, fParentWidget);
-    if (progress.exec() != QDialog::Accepted || !fPackage) {
+    const QPointer<UpdateController> self(this);
+    KestoModalDialog<DownloadProgressDialog> progress(fPackage, fParentWidget.data());
+    const bool accepted = progress.exec() == QDialog::Accepted;
+    if (!self) return;
+    if (!accepted || !fPackage) {
       releasePackage();
       return;
     }
@@ -224,7 +234,7 @@ void UpdateController::logErrorMessage(const QString& message, int httpStatus, c
 
 void UpdateController::showErrorDialogIfManualUpdate(const QString& message, const QUrl& url) {
   if (!fManualUpdate) return;
-  UpdateStatusDialog dialog(tr("%1. Please try again later.").arg(message), fParentWidget);
-  if (!url.isEmpty()) dialog.setToolTip(url.toString());
+  KestoModalDialog<UpdateStatusDialog> dialog(tr("%1. Please try again later.").arg(message), fParentWidget.data());
+  if (!url.isEmpty()) dialog->setToolTip(url.toString());
   dialog.exec();
 }

@@ -5,6 +5,7 @@
 
 #include "DownloadProgressDialog.h"
 #include "KestoMainWindow.h"
+#include "KestoModalDialog.h"
 #include "UpdateChecker.h"
 #include "UpdateController.h"
 #include "UpdateDialog.h"
@@ -81,26 +82,27 @@ void VelmAutoUpdateTestUI(CFStringRef dialogName) {
     return name.compare(QLatin1String("All"), Qt::CaseInsensitive) == 0 ||
            name.compare(QLatin1String(dialog), Qt::CaseInsensitive) == 0;
   };
+  // The window may go while a dialog runs: the dialogs are not on the stack.
   QWidget* const parent = KestoMainWindow::activeWindow();
   if (wanted("UpdateDialog")) {
     UpdateChecker checker;
     for (const bool installNow : {true, false}) {
-      UpdateDialog dialog(checker, installNow, parent);
+      KestoModalDialog<UpdateDialog> dialog(checker, installNow, parent);
       dialog.exec();
     }
   }
   if (wanted("UpgradeDialog")) {
     UpdateChecker checker;
-    UpgradeDialog dialog(checker, parent);
+    KestoModalDialog<UpgradeDialog> dialog(checker, parent);
     dialog.exec();
   }
   if (wanted("UpdateStatusDialog")) {
-    UpdateStatusDialog dialog(QStringLiteral("<status message>"), parent);
+    KestoModalDialog<UpdateStatusDialog> dialog(QStringLiteral("<status message>"), parent);
     dialog.exec();
   }
   if (wanted("DownloadProgressDialog")) {
     UpdatePackage package(QUrl(QLatin1String(kSamplePackageUrl)), QStringLiteral("<output path>"));
-    DownloadProgressDialog dialog(&package, parent);
+    KestoModalDialog<DownloadProgressDialog> dialog(&package, parent);
     dialog.exec();
   }
 }

@@ -17,6 +17,7 @@
 #include "CrashReportDialog.h"
 #include "CrashReportEventFilter.h"
 #include "KestoMainWindow.h"
+#include "KestoModalDialog.h"
 #include "VelmCrashUserInfoEvent.h"
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmFileMgr.h"
@@ -69,10 +70,9 @@ void CrashReportController::startup(const QString& userId, CFStringRef productKe
     return;
   }
 
-  CFShow(productKey_);
+  VelmLog(CFSTR("Crash reporting for %@."), productKey_.get());
   CrashClientLookUpAppSecret(productKey_, productType, editionType, appSecret_);
 
-  CFShow(productKey_);
   const BundleIdentifierMap& bundles = BundleIdentifierMap::instance();
   const BundleIdentifierKey bundleKey(productKey_, productType, editionType);
   if (bundles.contains(bundleKey)) {
@@ -141,14 +141,16 @@ bool CrashReportController::confirmPendingReports() {
 }
 
 bool CrashReportController::queryUserForAdditionalCrashReportInformation() {
-  CrashReportDialog dialog(productName(), mainWindow_);
-  if (!userName_.isEmpty()) dialog.setUserName(userName_);
-  if (!userEmail_.isEmpty()) dialog.setUserEmail(userEmail_);
+  // The window may go while the dialog runs: the dialog is not on the stack.
+  KestoModalDialog<CrashReportDialog> dialog(productName(), mainWindow_.data());
+  if (!userName_.isEmpty()) dialog->setUserName(userName_);
+  if (!userEmail_.isEmpty()) dialog->setUserEmail(userEmail_);
   didSendCrashReport_ = dialog.exec() == QDialog::Accepted ? true : autoSend_;
   if (!didSendCrashReport_) return false;
-  userName_ = dialog.userName();
-  userEmail_ = dialog.userEmail();
-  const QString text = dialog.description();
+  if (!dialog) return true;  // deleted with its window: what the user typed is gone
+  userName_ = dialog->userName();
+  userEmail_ = dialog->userEmail();
+  const QString text = dialog->description();
   if (!text.isEmpty()) description_ = text;
   return true;
 }

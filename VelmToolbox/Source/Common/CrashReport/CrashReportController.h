@@ -8,12 +8,13 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include "Identifiers/BundleIdentifierKey.h"
 #include "VelmCore/VelmCoreExport.h"
 
-class QMainWindow;
 class CrashReportEventFilter;
 class CrashManagerDelegate;
 
@@ -75,6 +76,6 @@ class CrashReportController {
   QString userEmail_;
   QString description_;
   CrashReportEventFilter* eventFilter_ = nullptr;
-  QMainWindow* mainWindow_ = nullptr;
+  QPointer<QMainWindow> mainWindow_;  // null once the window has gone
   CrashManagerDelegate* delegate_ = nullptr;
 };

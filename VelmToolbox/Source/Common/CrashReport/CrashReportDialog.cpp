@@ -5,10 +5,29 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 #include "KestoLineEdit.h"
 #include "KestoTextEdit.h"
+
+namespace {
+
+// The width at which the line edit's text area holds its placeholder.
+int WidthForPlaceholder(const KestoLineEdit* edit) {
+  constexpr int kLineEditTextMargin = 2;  // QLineEdit's own on each side of the text
+  QStyleOptionFrame option;
+  edit->initStyleOption(&option);
+  const QMargins margins = edit->textMargins();
+  const QFontMetrics metrics = edit->fontMetrics();
+  const QSize text(metrics.horizontalAdvance(edit->placeholderText()) + 2 * kLineEditTextMargin + margins.left() +
+                       margins.right() + 1,
+                   metrics.height());
+  return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, edit).width();
+}
+
+}  // namespace
 
 CrashReportDialog::CrashReportDialog(const QString& productName, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
@@ -61,6 +80,8 @@ CrashReportDialog::CrashReportDialog(const QString& productName, QWidget* parent
   userEmailEdit->setPlaceholderText(tr("Email Address (optional)"));
   descriptionEdit->setPlaceholderText(tr("Tell us what you were doing just before the crash (optional)"));
   buttonBox->button(QDialogButtonBox::Ok)->setText(tr("Submit"));
+  // Each field shows its placeholder whole, in every language.
+  for (KestoLineEdit* edit : {userNameEdit, userEmailEdit}) edit->setMinimumWidth(WidthForPlaceholder(edit));
 
   connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
