@@ -71,6 +71,18 @@ class VelmAppMgrAPITest : public ::testing::Test {
 
   std::vector<HttpRecordedRequest> Requests() { return sMock->Requests(); }
 
+  // Starts a mock of the test's own on state and points the API and the CA bundle at it.
+  bool StartOwnMock(MockCloudServer& mock, const std::string& state) {
+    if (!mock.Start(state)) return false;
+    setenv("CURL_CA_BUNDLE", mock.CaFile().c_str(), 1);
+    fApi.setBaseURL(QString::fromStdString(mock.BaseUrl()));
+    return true;
+  }
+  // Points the CA bundle back at the shared mock when it goes.
+  struct TrustTheSharedMockAgain {
+    ~TrustTheSharedMockAgain() { setenv("CURL_CA_BUNDLE", sMock->CaFile().c_str(), 1); }
+  };
+
   static MockCloudServer* sMock;
   Api& fApi = *new Api();  // released in TearDown, as owners do
   VelmHttpTest::LogCapture fLog;
@@ -235,15 +247,7 @@ TEST_F(VelmAppMgrAPITest, LogoutEndsTheSession) {
 TEST_F(VelmAppMgrAPITest, SessionsOutliveARestartOfTheMockInItsStateFolder) {
   const std::string folder = VelmTest::TestRoot() + "/mock-restarted";
   const std::string fresh = VelmTest::TestRoot() + "/mock-fresh";
-  struct CaOfSharedMock {
-    ~CaOfSharedMock() { setenv("CURL_CA_BUNDLE", sMock->CaFile().c_str(), 1); }
-  } restoreCa;
-  auto start = [this](MockCloudServer& mock, const std::string& state) {
-    if (!mock.Start(state)) return false;
-    setenv("CURL_CA_BUNDLE", mock.CaFile().c_str(), 1);
-    fApi.setBaseURL(QString::fromStdString(mock.BaseUrl()));
-    return true;
-  };
+  TrustTheSharedMockAgain restoreCa;
   auto catalogueStatus = [this](const QString& session) {
     Api::t_ProductsResponse response;
     fApi.products({session, QString(), QStringLiteral("en")}, nullptr, response);
@@ -253,7 +257,7 @@ TEST_F(VelmAppMgrAPITest, SessionsOutliveARestartOfTheMockInItsStateFolder) {
   QString session;
   {
     MockCloudServer first;
-    ASSERT_TRUE(start(first, folder));
+    ASSERT_TRUE(StartOwnMock(first, folder));
     session = SignIn();
     ASSERT_FALSE(session.isEmpty());
   }
@@ -263,25 +267,25 @@ TEST_F(VelmAppMgrAPITest, SessionsOutliveARestartOfTheMockInItsStateFolder) {
 
   {
     MockCloudServer again;
-    ASSERT_TRUE(start(again, folder));
+    ASSERT_TRUE(StartOwnMock(again, folder));
     EXPECT_EQ(catalogueStatus(session), 200);
     EXPECT_EQ(catalogueStatus(QStringLiteral("not-a-session")), 401);
   }
   {
     MockCloudServer other;
-    ASSERT_TRUE(start(other, fresh));
+    ASSERT_TRUE(StartOwnMock(other, fresh));
     EXPECT_EQ(catalogueStatus(session), 401);
   }
   {
     MockCloudServer third;
-    ASSERT_TRUE(start(third, folder));
+    ASSERT_TRUE(StartOwnMock(third, folder));
     int httpCode = 0;
     ASSERT_EQ(fApi.logout({session}, nullptr, httpCode), 0);
     EXPECT_EQ(httpCode, 200);
     EXPECT_EQ(catalogueStatus(session), 401);
   }
   MockCloudServer last;
-  ASSERT_TRUE(start(last, folder));
+  ASSERT_TRUE(StartOwnMock(last, folder));
   EXPECT_EQ(catalogueStatus(session), 401);
 }
 
@@ -291,15 +295,7 @@ TEST_F(VelmAppMgrAPITest, SessionsOutliveARestartOfTheMockInItsStateFolder) {
 TEST_F(VelmAppMgrAPITest, PublishedBuildsOutliveARestartOfTheMock) {
   const std::string folder = VelmTest::TestRoot() + "/mock-published";
   const QString name = QStringLiteral("Velm Quorvane 2024");
-  struct CaOfSharedMock {
-    ~CaOfSharedMock() { setenv("CURL_CA_BUNDLE", sMock->CaFile().c_str(), 1); }
-  } restoreCa;
-  auto start = [this](MockCloudServer& mock, const std::string& state) {
-    if (!mock.Start(state)) return false;
-    setenv("CURL_CA_BUNDLE", mock.CaFile().c_str(), 1);
-    fApi.setBaseURL(QString::fromStdString(mock.BaseUrl()));
-    return true;
-  };
+  TrustTheSharedMockAgain restoreCa;
   // The entry as served: version, installer path, MD5 and size; empty when not served.
   auto entry = [&]() -> std::vector<std::string> {
     Api::t_ProductsResponse response;
@@ -317,7 +313,7 @@ TEST_F(VelmAppMgrAPITest, PublishedBuildsOutliveARestartOfTheMock) {
   std::vector<std::string> original, published;
   {
     MockCloudServer first;
-    ASSERT_TRUE(start(first, folder));
+    ASSERT_TRUE(StartOwnMock(first, folder));
     original = entry();
     ASSERT_EQ(original.size(), 4u);
     std::string version;
@@ -330,7 +326,7 @@ TEST_F(VelmAppMgrAPITest, PublishedBuildsOutliveARestartOfTheMock) {
   }
   {
     MockCloudServer again;
-    ASSERT_TRUE(start(again, folder));
+    ASSERT_TRUE(StartOwnMock(again, folder));
     EXPECT_EQ(entry(), published) << "the published build outlived the restart";
 
     const std::string ca = VelmTest::ReadFile(folder + "/certs/ca.pem");
@@ -350,7 +346,7 @@ TEST_F(VelmAppMgrAPITest, PublishedBuildsOutliveARestartOfTheMock) {
     EXPECT_EQ(entry(), original) << "a new catalogue replaces what was published";
   }
   MockCloudServer last;
-  ASSERT_TRUE(start(last, folder));
+  ASSERT_TRUE(StartOwnMock(last, folder));
   EXPECT_EQ(entry(), original);
 }
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "VelmHttpBody.h"
+#include "HttpBodyTestSupport.h"
 
 namespace {
 
@@ -24,19 +24,6 @@ bool KernelTakesHugePageAdvice() {
   munmap(block, length);
   return taken;
 }
-
-class ScopedBodyOptions {
- public:
-  explicit ScopedBodyOptions(const VelmHttpBody::Options& options) : fOld(VelmHttpBody::TestOptions()) {
-    VelmHttpBody::TestOptions() = options;
-  }
-  ~ScopedBodyOptions() { VelmHttpBody::TestOptions() = fOld; }
-  ScopedBodyOptions(const ScopedBodyOptions&) = delete;
-  ScopedBodyOptions& operator=(const ScopedBodyOptions&) = delete;
-
- private:
-  VelmHttpBody::Options fOld;
-};
 
 // Appends bytes of a 61-byte pattern to body up to size, in pieces of an odd length.
 void Fill(QByteArray& body, std::string& expected, qsizetype size) {

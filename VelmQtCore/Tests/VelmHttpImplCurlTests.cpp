@@ -18,7 +18,7 @@
 
 #include "HttpTestSupport.h"
 #include "VelmHttp.h"
-#include "VelmHttpBody.h"
+#include "HttpBodyTestSupport.h"
 #include "VelmCore/VelmProgress.h"
 
 using VelmHttpTest::Certificates;
@@ -72,20 +72,6 @@ class LoopbackListener {
   int fSocket = -1;
   int fPort = 0;
   std::vector<int> fFillers;
-};
-
-// Sets the reply body reservation's options for its lifetime.
-class ScopedBodyOptions {
- public:
-  explicit ScopedBodyOptions(const VelmHttpBody::Options& options) : fOld(VelmHttpBody::TestOptions()) {
-    VelmHttpBody::TestOptions() = options;
-  }
-  ~ScopedBodyOptions() { VelmHttpBody::TestOptions() = fOld; }
-  ScopedBodyOptions(const ScopedBodyOptions&) = delete;
-  ScopedBodyOptions& operator=(const ScopedBodyOptions&) = delete;
-
- private:
-  VelmHttpBody::Options fOld;
 };
 
 // A pattern of prime length, so that a piece of a body put in the wrong place shows.
