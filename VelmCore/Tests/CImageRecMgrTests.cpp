@@ -195,6 +195,40 @@ TEST_F(CImageRecMgrTest, PurgedTilesComeBackFromTheSwapFileUnchanged) {
   EXPECT_FALSE(Exists(swap));
 }
 
+TEST_F(CImageRecMgrTest, TilesFinishedByBandsGoAtOnceWhenTheCacheIsFull) {
+  // 5 x 3 tiles, edges cut; bands of 5 rows end inside tiles and across tile rows.
+  Tiled image = MakeTiled(4 * kTile + 5, 3 * kTile - 2);
+  const int64_t row = image->rowBytes;
+  const int height = image->bounds.height;
+  const std::vector<uint8_t> pixels = Pattern(static_cast<size_t>(row * height), 5);
+  const auto writeBands = [&](const std::vector<uint8_t>& bytes) {
+    for (int y = 0; y < height; y += 5) {
+      const int rows = std::min(5, height - y);
+      ASSERT_EQ(image->Write({0, y, image->bounds.width, rows}, 0, -1, bytes.data() + y * row, -1, 0), 0);
+    }
+  };
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full ? "full cache" : "room left");
+    ASSERT_EQ(image->Purge(), 0);
+    // A full cache holds one tile row.
+    manager->SetCacheMemAbsolute(full ? 5 * kTileBytes : INT64_MAX);
+    writeBands(pixels);
+    EXPECT_LE(manager->GetCacheMemUsed(), full ? 5 * kTileBytes : 15 * kTileBytes);
+    // With room every tile stays; a full cache saves each tile row once it is finished,
+    // the last one too.
+    EXPECT_EQ(LoadedTiles(image.get()), full ? 0 : 15);
+    EXPECT_EQ(ReadAll(image.get()), pixels);
+  }
+  // Tiles saved that way take changes again: part of a band rewritten, then every band.
+  const std::vector<uint8_t> changed = Pattern(pixels.size(), 6);
+  ASSERT_EQ(image->Write({3, 20, 40, 9}, 0, -1, changed.data() + 20 * row + 3 * 3, row, 0), 0);
+  std::vector<uint8_t> expected = pixels;
+  for (int y = 20; y < 29; ++y) memcpy(expected.data() + y * row + 9, changed.data() + y * row + 9, 40 * 3);
+  EXPECT_EQ(ReadAll(image.get()), expected);
+  writeBands(changed);
+  EXPECT_EQ(ReadAll(image.get()), changed);
+}
+
 TEST_F(CImageRecMgrTest, ThreadsSharingATightBudgetKeepEveryPixel) {
   // Each thread's tiles are purged by the other's queuing while it works on them.
   manager->SetCacheMemAbsolute(3 * kTileBytes);

@@ -323,17 +323,39 @@ VelmErrorStatus CImageRecFile::Transfer(const _VelmRect& rect, int lo, int hi, u
   VELM_TRY(ImageStoreCheckTransfer(*this, rect, lo, hi, buffer));
   const int64_t callerPixel = CallerPixelBytes(lo, hi, flags, writing);
   const int64_t callerRow = rowBytesIn > 0 ? rowBytesIn : rect.width * callerPixel;
-  return ForEachTile(*this, rect, [&](CImageTile* tile, const _VelmRect& part) {
+  // Tiles whose last rows this write filled, across the tile's whole width in the image,
+  // below rows that earlier writes filled.
+  std::vector<CImageTile*> filled;
+  const auto visit = [&](CImageTile* tile, const _VelmRect& part) {
     uint8_t* caller = buffer + (part.x - rect.x) * callerPixel + (part.y - rect.y) * callerRow;
     uint8_t* first = TilePixel(tile, part.x, part.y);
     if (writing) {
       tile->SetDirty(true);
       ImageStoreWriteRows(*this, first, tile->rowBytes, part, lo, hi, caller, callerRow, flags);
+      const _VelmRect inside = VelmRectIntersect(tile->GetBounds(), bounds);
+      if (part.y > inside.y &&
+          VelmRectEqual(VelmRectIntersect(inside, _VelmRect{inside.x, part.y, inside.width, inside.height}), part))
+        filled.push_back(tile);
     } else {
       ImageStoreReadRows(*this, first, tile->rowBytes, part, lo, hi, caller, callerRow, flags);
     }
     return kVelmNoErr;
-  });
+  };
+  VELM_TRY(ForEachTile(*this, rect, visit));
+  // A writer going down the image in bands is done with a tile once it wrote its last
+  // rows. When the cache is full, such a tile is saved now, while its pixels are still in
+  // the processor's caches, and its memory goes to the next tile, instead of the cache
+  // saving an older tile whose pixels went cold long ago. A tile written again later is
+  // read back as after any purge.
+  if (!filled.empty() && !keepResident && CImageRecMgr::GetSharedInstance()->IsFull()) {
+    std::vector<CImageTile*> purged;
+    for (CImageTile* tile : filled) {
+      // One that a later tile of this write pushed out is gone already.
+      if (tile->GetDataPtr() && PurgeTile(tile) == kVelmNoErr) purged.push_back(tile);
+    }
+    RemoveFromCache(purged);
+  }
+  return kVelmNoErr;
 }
 
 VelmErrorStatus CImageRecFile::Read(const _VelmRect& rect, int lo, int hi, uint8_t* buffer, int64_t stride,

@@ -103,6 +103,11 @@ int64_t CImageRecMgr::GetCacheMemUsed() {
   return cacheMemUsed;
 }
 
+bool CImageRecMgr::IsFull() {
+  StMutexLocker lock(mutex);
+  return cacheMemUsed >= cacheMem;
+}
+
 int CImageRecMgr::GetQueuedTileCount() {
   StMutexLocker lock(mutex);
   return tileQueue.Count();

@@ -65,6 +65,8 @@ class CImageRecMgr {
   void SetCacheMemAbsolute(int64_t bytes);
   int64_t GetCacheMem();
   int64_t GetCacheMemUsed();
+  // The queued tiles take the whole budget: a tile that comes in pushes an older one out.
+  bool IsFull();
   int64_t GetPhysicalMemory() const { return physicalMemory; }
   int GetQueuedTileCount();
 
