@@ -1,5 +1,6 @@
 #include "AMSectionsListWidget.h"
 
+#include <QMouseEvent>
 #include <QScopedValueRollback>
 
 #include "KestoFont.h"
@@ -55,7 +56,11 @@ void AMSectionsListWidget::onSelectionChanged(const QItemSelection& selected, co
 
 void AMSectionsListWidget::mousePressEvent(QMouseEvent* event) {
   const QScopedValueRollback<bool> input(fUserInput, true);
+  const QListWidgetItem* pressed = itemAt(event->position().toPoint());
+  const bool shown = pressed != nullptr && pressed == currentItem();
   QListWidget::mousePressEvent(event);
+  // A click on the section already shown changes no selection, yet it is a choice too.
+  if (shown && pressed == currentItem()) emit sectionChosen(section());
 }
 
 void AMSectionsListWidget::mouseReleaseEvent(QMouseEvent* event) {

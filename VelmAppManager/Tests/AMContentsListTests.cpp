@@ -3,6 +3,7 @@
 // caption and overlay are drawn.
 #include <QLayout>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 
@@ -69,6 +70,30 @@ TEST_F(AMContentsListTest, SetSectionSelectsAndAnnouncesKnownSectionsOnly) {
       ASSERT_EQ(sections.selectedItems().size(), 1);
       EXPECT_EQ(sections.selectedItems()[0]->data(AMSectionsListWidget::kSectionRole).toInt(), c.announced);
     }
+  }
+}
+
+// Only the user's click announces a choice; a click on the section already shown does too.
+TEST_F(AMContentsListTest, ClicksAnnounceTheUsersChoiceAndTheProgramsSelectionsDoNot) {
+  AMSectionsListWidget sections(nullptr);
+  sections.refreshModel();
+  sections.resize(200, 120);
+  sections.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&sections));
+  QSignalSpy chosen(&sections, &AMSectionsListWidget::sectionChosen);
+  sections.setSection(1);
+  EXPECT_TRUE(chosen.isEmpty()) << "the program's selection";
+  const struct {
+    int clicked;
+    const char* what;
+  } cases[] = {{2, "another section"}, {2, "the section shown"}, {3, "another section"}};
+  for (const auto& c : cases) {
+    chosen.clear();
+    QListWidgetItem* item = sections.item(c.clicked - 1);
+    QTest::mouseClick(sections.viewport(), Qt::LeftButton, {}, sections.visualItemRect(item).center());
+    EXPECT_EQ(sections.section(), c.clicked) << c.what;
+    ASSERT_FALSE(chosen.isEmpty()) << c.what;
+    EXPECT_EQ(chosen.last()[0].toInt(), c.clicked) << c.what;
   }
 }
 

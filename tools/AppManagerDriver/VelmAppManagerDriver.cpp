@@ -591,7 +591,7 @@ class Driver : public QObject {
       return [=](QJsonObject& out) {
         AMMainWindow* window = Window();
         if (!window) return false;
-        if (select && window->section() != section) window->setSection(section);
+        if (select) window->setSection(section);  // a choice even where the section is shown
         out = State();
         return window->section() == section;
       };
