@@ -940,7 +940,10 @@ TEST_F(VelmServerTest, ListenersThatStopTakingOrAnsweringMessagesAreDetachedAndO
     stop = true;
     reader.join();
     EXPECT_TRUE(ClosedByPeer(DescriptorOf(silent.listener.get()))) << c.name;
-    EXPECT_EQ(Occurrences(log.All(), "detached the listener of " + Text(silent.id.get())), 1u) << c.name << log.All();
+    // The detach is logged right after the listener leaves the broadcaster.
+    const std::string detached = "detached the listener of " + Text(silent.id.get());
+    EXPECT_TRUE(WaitUntil([&] { return Occurrences(log.All(), detached) > 0; })) << c.name;
+    EXPECT_EQ(Occurrences(log.All(), detached), 1u) << c.name << log.All();
     EXPECT_EQ(log.All().find("detached the listener of " + Text(good.id.get())), std::string::npos) << log.All();
     EXPECT_TRUE(Exchange(silent.command.get(), Request(CFSTR("status"), nullptr).get())) << c.name;
     // The good one still gets what comes next.
@@ -996,8 +999,9 @@ TEST_F(VelmServerTest, AListenerWhoseQueueIsFullIsDetachedAndOthersGetEveryMessa
   EXPECT_EQ(received, kMessages);
   EXPECT_TRUE(inOrder);
   EXPECT_TRUE(WaitUntil([&] { return broadcaster->ListenerCount() == listenersBefore + 1; }));
-  EXPECT_EQ(Occurrences(log.All(), "detached the listener of " + Text(silent.id.get()) + ": its queue is full"), 1u)
-      << log.All();
+  const std::string detached = "detached the listener of " + Text(silent.id.get()) + ": its queue is full";
+  EXPECT_TRUE(WaitUntil([&] { return Occurrences(log.All(), detached) > 0; }));  // logged right after
+  EXPECT_EQ(Occurrences(log.All(), detached), 1u) << log.All();
   EXPECT_TRUE(ClosedByPeer(DescriptorOf(silent.listener.get())));
 }
 
