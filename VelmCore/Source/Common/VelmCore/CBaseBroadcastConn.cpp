@@ -84,18 +84,13 @@ void CBaseBroadcastConn::Deliver() {
       }
       message = fQueue.front();
     }
-    const bool pushed = Push(message.get());
+    Push(message.get());  // a failed push detaches, which ends the loop
     std::lock_guard<std::mutex> lock(fLock);
     if (!fQueue.empty()) fQueue.pop_front();
-    if (!pushed) {
-      fQueue.clear();
-      fDelivering = false;
-      return;
-    }
   }
 }
 
-bool CBaseBroadcastConn::Push(CBaseMsg* message) {
+void CBaseBroadcastConn::Push(CBaseMsg* message) {
   CBaseSocket* socket = SocketOf(fStream.get());
   const auto limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(fTimeLimit));
@@ -105,7 +100,7 @@ bool CBaseBroadcastConn::Push(CBaseMsg* message) {
   push->SetContent(message);
   if (int err = push->Write(fStream.get())) {
     Fail(err == ETIMEDOUT ? "it did not take a message within the time limit" : "a message could not be written", err);
-    return false;
+    return;
   }
   CoreRef<CHTTPMessage> reply = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageResponse));
   reply->SetBodyBudget(std::make_shared<CHTTPBodyBudget>(kMaxReplyBytes));
@@ -117,9 +112,7 @@ bool CBaseBroadcastConn::Push(CBaseMsg* message) {
          : err == kVelmErrOutOfMemory ? "its answer was too large"
                                       : "its answer could not be read",
          err);
-    return false;
   }
-  return true;
 }
 
 void CBaseBroadcastConn::Fail(const char* reason, int status) {

@@ -50,8 +50,8 @@ class CBaseBroadcastConn : public CBaseMsgListener {
  private:
   static void DeliverCallback(void* context);
   void Deliver();
-  // One push and its reply: true when the client answered in time.
-  bool Push(CBaseMsg* message);
+  // One push and its reply; detaches when the client misses either.
+  void Push(CBaseMsg* message);
   // Detaches with a log line naming the reason, unless already detached.
   void Fail(const char* reason, int status);
   // Detaches: false when it was already.
