@@ -146,6 +146,17 @@ TEST_F(LCMSColorCubeTest, TheCubeIsSampledWhenFirstReadAndEqualsTheCubeMadeAtOnc
   EXPECT_NE(cube->CreateRGBColorCube(srgb.get(), gray.get(), kVelmColorSpaceRGB), 0);
   EXPECT_EQ(VelmColorCubeGetDataRef(cube), eager17.get());
   VelmColorCubeRelease(cube);
+
+  // A creation that fails before the first read leaves the cube still to be sampled from
+  // the profiles it was made from, not the failed ones.
+  cube = VelmColorCubeCreateFromProfiles(adobe.get(), srgb.get(), kVelmColorSpaceRGB);
+  ASSERT_NE(cube, nullptr);
+  EXPECT_NE(cube->CreateRGBColorCube(srgb.get(), gray.get(), kVelmColorSpaceRGB), 0);
+  EXPECT_NE(cube->CreateRGBColorCube(gray.get(), srgb.get(), kVelmColorSpaceRGB), 0);
+  data = VelmColorCubeGetDataRef(cube);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(Bytes(CFDataGetBytePtr(data), CFDataGetLength(data)), want);
+  VelmColorCubeRelease(cube);
 }
 
 TEST_F(LCMSColorCubeTest, SoftProofedCubesEqualTheProofingTransform) {

@@ -12,27 +12,42 @@ VelmErrorStatus LCMSColorCube::CreateRGBColorCube(IImageColorProfile* source, II
   fTargetProfile = CoreRef<IImageColorProfile>(target);
   if (!source->IsValid() || !target->IsValid()) return VELM_TRAIL(kVelmErrCannotMakeValue);
   LCMSTransformHolder transform;
-  VELM_TRY(LCMSCreateFloatCubeTransform(source, target, space, fGridSize, INTENT_RELATIVE_COLORIMETRIC, transform));
+  VELM_TRY(LCMSPrepareFloatCubeTransform(source, target, space, fGridSize, INTENT_RELATIVE_COLORIMETRIC, transform));
   SetData(nullptr);
   fPendingTransform = std::move(transform);
   fPendingGrid = fGridSize;
+  fPendingSpace = space;
+  fPendingSource = fSourceProfile;
+  fPendingTarget = fTargetProfile;
   return kVelmNoErr;
 }
 
 CFDataRef LCMSColorCube::GetData() {
-  if (fPendingTransform) {
+  if (fPendingGrid > 0) {
+    if (!fPendingTransform)
+      VELM_TRAIL(LCMSCreateFloatCubeTransform(fPendingSource.get(), fPendingTarget.get(), fPendingSpace,
+                                              fPendingGrid, INTENT_RELATIVE_COLORIMETRIC, fPendingTransform));
     CFDataRef cube = nullptr;
-    // A cube that cannot be sampled (no memory) reads as no data, as when it was not made.
-    if (VELM_TRAIL(LCMSSampleFloatCube(static_cast<cmsHTRANSFORM>(fPendingTransform.get()), fPendingGrid, cube)) ==
-        kVelmNoErr)
+    // A cube that cannot be sampled (no memory, a profile whose tables cannot be read)
+    // reads as no data, as when it was not made.
+    if (fPendingTransform &&
+        VELM_TRAIL(LCMSSampleFloatCube(static_cast<cmsHTRANSFORM>(fPendingTransform.get()), fPendingGrid, cube)) ==
+            kVelmNoErr)
       fCubeData = CFRef<CFDataRef>::Adopt(cube);
-    fPendingTransform.reset();
+    ClearPending();
   }
   return fCubeData.get();
 }
 
-void LCMSColorCube::SetData(CFDataRef data) {
+void LCMSColorCube::ClearPending() {
   fPendingTransform.reset();
+  fPendingGrid = 0;
+  fPendingSource = nullptr;
+  fPendingTarget = nullptr;
+}
+
+void LCMSColorCube::SetData(CFDataRef data) {
+  ClearPending();
   fCubeData = CFRef<CFDataRef>(data);
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // The colour cube over Little CMS: holds its source and target profiles (one reference
-// each) and the float cube computed between them. CreateRGBColorCube makes the transform
-// (so it fails as an eager cube would); the lattice goes through it the first time the
-// data is read (GetData, GetColorCubeDataPtr), with the grid size of the creation, unless
-// SetData gave other data first. Used by one thread at a time; no locks.
+// each) and the float cube computed between them. CreateRGBColorCube checks the profiles
+// (LCMSPrepareFloatCubeTransform: it fails as an eager cube would, and makes the transform
+// only for profiles other than plain RGB ones); the transform is made, if it was not, and
+// the lattice goes through it the first time the data is read (GetData,
+// GetColorCubeDataPtr), with the grid size of the creation, unless SetData gave other data
+// first. Applying the cube to an image makes its own transform and reads no data. Used by
+// one thread at a time; no locks.
 #include <CoreFoundation/CFRef.h>
 
 #include "VelmCore/CBaseCore.h"
@@ -33,9 +36,15 @@ class LCMSColorCube : public IImageColorCube {
   unsigned int fMode = 0;
   int fGridSize = 32;
   CFRef<CFDataRef> fCubeData;
-  // The cube still to be sampled: its transform and grid size.
+  void ClearPending();
+
+  // The cube still to be sampled (grid size above 0): its grid size, colour space,
+  // profiles and transform, if made yet.
   LCMSTransformHolder fPendingTransform;
   int fPendingGrid = 0;
+  VelmColorSpaceType fPendingSpace = kVelmColorSpaceRGB;
+  CoreRef<IImageColorProfile> fPendingSource;
+  CoreRef<IImageColorProfile> fPendingTarget;
   CoreRef<IImageColorProfile> fSourceProfile;
   CoreRef<IImageColorProfile> fTargetProfile;
 };

@@ -92,6 +92,29 @@ VelmErrorStatus LCMSCreateFloatCubeTransform(IImageColorProfile* srcProfile, IIm
   return kVelmNoErr;
 }
 
+namespace {
+
+bool PlainRGBProfile(cmsHPROFILE profile, unsigned int lcmsIntent, cmsUInt32Number direction) {
+  const cmsProfileClassSignature kind = cmsGetDeviceClass(profile);
+  return cmsGetColorSpace(profile) == cmsSigRgbData &&
+         (kind == cmsSigInputClass || kind == cmsSigDisplayClass || kind == cmsSigOutputClass ||
+          kind == cmsSigColorSpaceClass) &&
+         cmsIsIntentSupported(profile, lcmsIntent, direction);
+}
+
+}  // namespace
+
+VelmErrorStatus LCMSPrepareFloatCubeTransform(IImageColorProfile* srcProfile, IImageColorProfile* dstProfile,
+                                              VelmColorSpaceType space, int grid, unsigned int lcmsIntent,
+                                              LCMSTransformHolder& out) {
+  out.reset();
+  VELM_TRY(CheckCubeArguments(srcProfile, dstProfile, space, grid));
+  if (PlainRGBProfile(srcProfile->GetNativeProfileRef(), lcmsIntent, LCMS_USED_AS_INPUT) &&
+      PlainRGBProfile(dstProfile->GetNativeProfileRef(), lcmsIntent, LCMS_USED_AS_OUTPUT))
+    return kVelmNoErr;
+  return VELM_TRAIL(LCMSCreateFloatCubeTransform(srcProfile, dstProfile, space, grid, lcmsIntent, out));
+}
+
 VelmErrorStatus LCMSSampleFloatCube(cmsHTRANSFORM transform, int grid, CFDataRef& out) {
   out = nullptr;
   if (transform == nullptr || !GridInRange(grid)) return VELM_TRAIL(kVelmErrBadParameter);
