@@ -1,4 +1,5 @@
-// The tile cache: the budget and oldest-first purging through the tiled records, kept
+// The tile cache: the budget and oldest-first purging through the tiled records, tiles
+// that band writers and readers are done with going first when it is full, kept
 // resident images, purge and reload round trips through real swap files, listeners, the
 // marker file, shutdown and the number formatting of its reports.
 #include <gtest/gtest.h>
@@ -227,6 +228,43 @@ TEST_F(CImageRecMgrTest, TilesFinishedByBandsGoAtOnceWhenTheCacheIsFull) {
   EXPECT_EQ(ReadAll(image.get()), expected);
   writeBands(changed);
   EXPECT_EQ(ReadAll(image.get()), changed);
+}
+
+TEST_F(CImageRecMgrTest, TilesReadToTheirEndByBandsGoWhenTheCacheIsFullAndThoseAboveStay) {
+  // 5 x 4 tiles, the right edge cut; bands of 4 rows, so that each tile row ends a band.
+  Tiled image = MakeTiled(5 * kTile - 3, 4 * kTile);
+  const int64_t row = image->rowBytes;
+  const int width = image->bounds.width, height = image->bounds.height;
+  const std::vector<uint8_t> pixels = Pattern(static_cast<size_t>(row * height), 7);
+  ASSERT_EQ(WriteAll(image.get(), pixels), 0);
+  ASSERT_EQ(image->Purge(), 0);
+  const auto loadedInRow = [&](int r) {
+    int n = 0;
+    for (int c = 0; c < image->tileCols; ++c) n += image->GetTileLoaded(r, c);
+    return n;
+  };
+  const auto readBands = [&] {
+    std::vector<uint8_t> got(pixels.size());
+    for (int y = 0; y < height; y += 4)
+      EXPECT_EQ(image->Read({0, y, width, 4}, 0, -1, got.data() + y * row, -1, 0), 0);
+    return got;
+  };
+  // The cache holds two tile rows: the first row ends while there is room and stays; each
+  // later one fills the cache and goes once it is read, so the next reuses its memory.
+  manager->SetCacheMemAbsolute(10 * kTileBytes);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    EXPECT_EQ(readBands(), pixels);
+    EXPECT_EQ(loadedInRow(0), 5);
+    for (int r = 1; r < 4; ++r) EXPECT_EQ(loadedInRow(r), 0) << "tile row " << r;
+  }
+  // A tile changed since its save keeps its memory when a reader reaches its end.
+  std::vector<uint8_t> expected = pixels;
+  const std::vector<uint8_t> changed = Pattern(static_cast<size_t>(row * 4), 8);
+  ASSERT_EQ(image->Write({0, 3 * kTile, width, 4}, 0, -1, changed.data(), -1, 0), 0);
+  memcpy(expected.data() + 3 * kTile * row, changed.data(), changed.size());
+  EXPECT_EQ(readBands(), expected);
+  EXPECT_EQ(loadedInRow(3), 5);
 }
 
 TEST_F(CImageRecMgrTest, ThreadsSharingATightBudgetKeepEveryPixel) {

@@ -323,33 +323,36 @@ VelmErrorStatus CImageRecFile::Transfer(const _VelmRect& rect, int lo, int hi, u
   VELM_TRY(ImageStoreCheckTransfer(*this, rect, lo, hi, buffer));
   const int64_t callerPixel = CallerPixelBytes(lo, hi, flags, writing);
   const int64_t callerRow = rowBytesIn > 0 ? rowBytesIn : rect.width * callerPixel;
-  // Tiles whose last rows this write filled, across the tile's whole width in the image,
-  // below rows that earlier writes filled.
-  std::vector<CImageTile*> filled;
+  // Tiles whose last rows this transfer wrote or read, across the tile's whole width in
+  // the image, below rows that earlier transfers reached; read ones only when the store
+  // holds their pixels.
+  std::vector<CImageTile*> finished;
   const auto visit = [&](CImageTile* tile, const _VelmRect& part) {
     uint8_t* caller = buffer + (part.x - rect.x) * callerPixel + (part.y - rect.y) * callerRow;
     uint8_t* first = TilePixel(tile, part.x, part.y);
     if (writing) {
       tile->SetDirty(true);
       ImageStoreWriteRows(*this, first, tile->rowBytes, part, lo, hi, caller, callerRow, flags);
-      const _VelmRect inside = VelmRectIntersect(tile->GetBounds(), bounds);
-      if (part.y > inside.y &&
-          VelmRectEqual(VelmRectIntersect(inside, _VelmRect{inside.x, part.y, inside.width, inside.height}), part))
-        filled.push_back(tile);
     } else {
       ImageStoreReadRows(*this, first, tile->rowBytes, part, lo, hi, caller, callerRow, flags);
     }
+    const _VelmRect inside = VelmRectIntersect(tile->GetBounds(), bounds);
+    if (part.y > inside.y && (writing || (!tile->dirty && tile->swapSlot >= 0)) &&
+        VelmRectEqual(VelmRectIntersect(inside, _VelmRect{inside.x, part.y, inside.width, inside.height}), part))
+      finished.push_back(tile);
     return kVelmNoErr;
   };
   VELM_TRY(ForEachTile(*this, rect, visit));
-  // A writer going down the image in bands is done with a tile once it wrote its last
-  // rows. When the cache is full, such a tile is saved now, while its pixels are still in
-  // the processor's caches, and its memory goes to the next tile, instead of the cache
-  // saving an older tile whose pixels went cold long ago. A tile written again later is
-  // read back as after any purge.
-  if (!filled.empty() && !keepResident && CImageRecMgr::GetSharedInstance()->IsFull()) {
+  // A writer or reader going down the image in bands is done with a tile once it reached
+  // its last rows. When the cache is full, such a tile goes now (a written one saved while
+  // its pixels are still in the processor's caches, a read one dropped, the store having
+  // its pixels) and its memory, still warm, goes to the next tile, instead of the cache
+  // dropping an older tile: the tiles above stay, so that a second pass down the image
+  // finds those the cache holds instead of pushing each out just before reaching it. A
+  // tile used again later is read back as after any purge.
+  if (!finished.empty() && !keepResident && CImageRecMgr::GetSharedInstance()->IsFull()) {
     std::vector<CImageTile*> purged;
-    for (CImageTile* tile : filled) {
+    for (CImageTile* tile : finished) {
       // One that a later tile of this write pushed out is gone already.
       if (tile->GetDataPtr() && PurgeTile(tile) == kVelmNoErr) purged.push_back(tile);
     }
