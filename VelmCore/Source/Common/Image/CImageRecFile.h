@@ -12,7 +12,8 @@
 // the tile block free list (CTileBlockCache) for the next tile; a dirty one is saved to the
 // swap store first (a save that fails keeps the memory), and its next use reads it back.
 // While the cache is full, a write that finishes a tile's last rows below rows written
-// before (a writer going down the image in bands) purges that tile at once.
+// before (a writer going down the image in bands) purges that tile at once; so does a read
+// that reaches them, when the tile is unchanged since the swap store took its pixels.
 // Listeners of the cache hear of every purged and freed tile.
 #include <vector>
 
