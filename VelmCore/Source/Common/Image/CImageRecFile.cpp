@@ -353,7 +353,7 @@ VelmErrorStatus CImageRecFile::Transfer(const _VelmRect& rect, int lo, int hi, u
   if (!finished.empty() && !keepResident && CImageRecMgr::GetSharedInstance()->IsFull()) {
     std::vector<CImageTile*> purged;
     for (CImageTile* tile : finished) {
-      // One that a later tile of this write pushed out is gone already.
+      // One that a later tile of this transfer pushed out is gone already.
       if (tile->GetDataPtr() && PurgeTile(tile) == kVelmNoErr) purged.push_back(tile);
     }
     RemoveFromCache(purged);

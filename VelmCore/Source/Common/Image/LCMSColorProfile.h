@@ -201,8 +201,8 @@ VelmErrorStatus LCMSSampleFloatCube(cmsHTRANSFORM transform, int grid, CFDataRef
 // two RGB device profiles (input, display, output or colour space class) that both hold
 // the intent's tables, the arguments are checked and out stays empty, the transform to be
 // made when the cube is sampled; for any other pair the transform is made now, failing as
-// it fails. Building the transform reverses the target's tone curves, which costs as much
-// as a few percent of converting a large image.
+// it fails. Building the transform reverses the target's tone curves, which costs about a
+// hundredth of converting a 50-megapixel image.
 VelmErrorStatus LCMSPrepareFloatCubeTransform(IImageColorProfile* srcProfile, IImageColorProfile* dstProfile,
                                               VelmColorSpaceType space, int grid, unsigned int lcmsIntent,
                                               LCMSTransformHolder& out);
