@@ -78,6 +78,11 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limi
   return condition();
 }
 
+// Makes the calling process (a forked child) the given user, for the tests that act as
+// another user; false when it cannot.
+bool BecomeUser(const passwd& user) {
+  return ::setgroups(0, nullptr) == 0 && ::setgid(user.pw_gid) == 0 && ::setuid(user.pw_uid) == 0;
+}
 
 // A plain client socket connected to 127.0.0.1:port, or -1; reads give up after 5 seconds.
 int RawConnect(UInt16 port, bool wait = true) {
@@ -619,7 +624,6 @@ TEST_F(VelmServerTest, AnotherUserHoldingItsShareLeavesRoomForOthers) {
   const passwd* nobody = ::getpwnam("nobody");
   ASSERT_NE(nobody, nullptr);
   const uid_t user = nobody->pw_uid;
-  const gid_t group = nobody->pw_gid;
   constexpr int kBatch = 16;
   const CFIndex cap = Impl()->GetMaxConnections();
   const CFIndex share = Impl()->GetMaxConnectionsPerUser();
@@ -636,7 +640,7 @@ TEST_F(VelmServerTest, AnotherUserHoldingItsShareLeavesRoomForOthers) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     char byte = 0;
-    if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0) ::_exit(1);
+    if (!BecomeUser(*nobody)) ::_exit(1);
     for (int i = 0; i < 256; ++i) {
       if (RawConnect(port) < 0) ::_exit(2);  // held until the child is killed
       if ((i + 1) % kBatch == 0 && (::write(batchDone[1], &byte, 1) != 1 || ::read(goOn[0], &byte, 1) != 1)) ::_exit(3);
@@ -1059,17 +1063,14 @@ TEST_F(VelmServerTest, AnotherUserHoldingItsBodyShareLeavesRoomForOthers) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to send bodies as another user";
   const passwd* nobody = ::getpwnam("nobody");
   ASSERT_NE(nobody, nullptr);
-  const uid_t user = nobody->pw_uid;
-  const gid_t group = nobody->pw_gid;
   constexpr size_t kShare = size_t{1} << 20;
   Impl()->SetMaxBodyBytes(2 * kShare);
   Impl()->SetFirstRequestTimeLimit(600);  // the hog's body stays under way until it ends
   const std::string head = "GET /upload HTTP/1.1\r\nContent-Length: " + std::to_string(kShare) + "\r\n\r\n";
-  auto asNobody = [&] { return ::setgroups(0, nullptr) == 0 && ::setgid(group) == 0 && ::setuid(user) == 0; };
   // The hog announces its whole share and stays.
   VelmTest::ReportingChild hog(
       [&] {
-        if (!asNobody()) return false;
+        if (!BecomeUser(*nobody)) return false;
         const int fd = RawConnect(port);
         return fd >= 0 && SendText(fd, head);  // held until the child is killed
       },
@@ -1079,7 +1080,7 @@ TEST_F(VelmServerTest, AnotherUserHoldingItsBodyShareLeavesRoomForOthers) {
   // More of the same user does not fit its share.
   VelmTest::ReportingChild more(
       [&] {
-        if (!asNobody()) return false;
+        if (!BecomeUser(*nobody)) return false;
         const int fd = RawConnect(port);
         return fd >= 0 && SendText(fd, head) && ReadResponse(fd).rfind("HTTP/1.1 503 OK\r\n", 0) == 0;
       },

@@ -32,15 +32,6 @@ class GridLock {
   StMutexLocker fLocker;
 };
 
-// A tile handed out by GetNativeTile, released on every path.
-class HeldTile {
- public:
-  ~HeldTile() {
-    if (tile) tile->ReleaseUse();
-  }
-  CImageTile* tile = nullptr;
-};
-
 // Calls visit(tile, part) for each tile that rect touches, part being the tile's share of
 // rect, with the tile held and its memory present. Stops at the first failure, which visit
 // has trailed.
@@ -50,7 +41,7 @@ VelmErrorStatus ForEachTile(CImageRecFile& image, const _VelmRect& rect, Visit v
   image.GetTileRange(rect, firstRow, firstCol, lastRow, lastCol);
   for (int r = firstRow; r <= lastRow; ++r) {
     for (int c = firstCol; c <= lastCol; ++c) {
-      HeldTile held;
+      CImageRecFile::HeldTile held;
       VELM_TRY(image.GetNativeTile(r, c, 0, held.tile));
       if (!held.tile->GetDataPtr()) return VELM_TRAIL(kVelmImageErrTileNoMemory);
       if (VelmErrorStatus err = visit(held.tile, VelmRectIntersect(rect, held.tile->GetBounds()))) return err;

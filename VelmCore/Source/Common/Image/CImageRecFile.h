@@ -68,11 +68,24 @@ class VELM_EXPORT CImageRecFile : public CImageRec {
   VelmErrorStatus AdjustBounds(const _VelmRect& rect, int lo, int hi) override;
   void DumpCoherenceStateTileMap() override;
 
+  // A tile handed out by GetNativeTile, released on every path.
+  struct HeldTile {
+    HeldTile() = default;
+    HeldTile(const HeldTile&) = delete;
+    HeldTile& operator=(const HeldTile&) = delete;
+    ~HeldTile() {
+      if (tile) tile->ReleaseUse();
+    }
+    CImageTile* tile = nullptr;
+  };
+
   int32_t GetIndex(int row, int col) const { return row * tileCols + col; }
   _VelmRect GetRectForTile(int row, int col) const;
   // First row, first col, last row, last col of the tiles that rect touches.
   void GetTileRange(const _VelmRect& rect, int& firstRow, int& firstCol, int& lastRow, int& lastCol) const;
   void ResetTileParents();
+  // Where the memory of the tile (held, with memory) holds the pixel (x, y) of the image.
+  uint8_t* TilePixel(CImageTile* tile, int x, int y) const;
   // A memory image of one tile's size and this image's layout, made on first use; borrowed.
   VelmErrorStatus GetTilePad(CImageRec*& out);
   void FreeTiles();
@@ -91,8 +104,6 @@ class VELM_EXPORT CImageRecFile : public CImageRec {
   VelmErrorStatus Transfer(const _VelmRect& rect, int lo, int hi, uint8_t* buffer, int64_t rowBytes,
                            VelmImageIOFlags flags, bool writing);
   VelmErrorStatus Convert(const _VelmRect& rect, _VelmImageConvertDesc* desc, uint8_t* caller, bool writing);
-  // Where the tile's memory holds the pixel (x, y) of the image.
-  uint8_t* TilePixel(CImageTile* tile, int x, int y) const;
   // Tells the cache's listeners about a tile of this record.
   void SendTileMsg(int32_t type, CImageTile* tile);
   // Takes those of the tiles that are queued out of the cache queue.

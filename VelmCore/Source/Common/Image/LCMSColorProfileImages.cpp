@@ -222,20 +222,6 @@ cmsHTRANSFORM MakeTransform(IImageColorProfile* srcProfile, cmsUInt32Number srcF
                             lcmsIntent, cmsFLAGS_BLACKPOINTCOMPENSATION);
 }
 
-// A tile of a record taken with GetNativeTile, released on every path.
-struct HeldTile {
-  ~HeldTile() {
-    if (tile != nullptr) tile->ReleaseUse();
-  }
-  CImageTile* tile = nullptr;
-};
-
-// Where the tile's memory holds the pixel (x, y) of image.
-uint8_t* TilePixel(const CImageRecFile& image, CImageTile* tile, int x, int y) {
-  return tile->GetDataPtr() + (static_cast<int64_t>(y) - tile->GetY()) * tile->rowBytes +
-         (static_cast<int64_t>(x) - tile->GetX()) * image.colBytes;
-}
-
 // Transforms rect of the job's tiled records tile by tile, where the pixels lie.
 VelmErrorStatus TransformTiles(const RowJob& job, const _VelmRect& rect) {
   CImageRecFile& src = *job.srcTiles;
@@ -245,7 +231,7 @@ VelmErrorStatus TransformTiles(const RowJob& job, const _VelmRect& rect) {
   dst.GetTileRange(rect, firstRow, firstCol, lastRow, lastCol);
   for (int r = firstRow; r <= lastRow; ++r) {
     for (int c = firstCol; c <= lastCol; ++c) {
-      HeldTile in, out;
+      CImageRecFile::HeldTile in, out;
       {
         StMutexLocker srcLock(src.mutex);
         StMutexLocker dstLock(inPlace ? nullptr : dst.mutex);
@@ -262,8 +248,8 @@ VelmErrorStatus TransformTiles(const RowJob& job, const _VelmRect& rect) {
         return VELM_TRAIL(kVelmImageErrTileNoMemory);
       const _VelmRect part = VelmRectIntersect(rect, out.tile->GetBounds());
       if (VelmRectEmpty(part)) continue;
-      const uint8_t* inRow = TilePixel(src, from, part.x, part.y);
-      uint8_t* outRow = TilePixel(dst, out.tile, part.x, part.y);
+      const uint8_t* inRow = src.TilePixel(from, part.x, part.y);
+      uint8_t* outRow = dst.TilePixel(out.tile, part.x, part.y);
       for (int y = 0; y < part.height; ++y, inRow += from->rowBytes, outRow += out.tile->rowBytes) {
         cmsDoTransform(job.transform, inRow, outRow, static_cast<cmsUInt32Number>(part.width));
         if (job.carryAlpha && !inPlace) CarryAlpha(job, inRow, outRow, part.width);
