@@ -668,6 +668,14 @@ VelmErrorStatus CHTTPMessage::ReadMessage(CBaseStream& stream) {
   const VelmErrorStatus startLine = ReadStartLine(line);
   if (startLine != kVelmNoErr && fRefusal == HTTPRefusal::kNone) return startLine;
   if (auto probe = gReadProbe.load()) probe(*this);
+  // The buffer of a long start line is not kept while the headers arrive.
+  if (capacity > kMaxHeaderBytes) {
+    char* small = static_cast<char*>(std::malloc(256));
+    if (small == nullptr) return kVelmErrOutOfMemory;
+    std::free(line);
+    line = small;
+    capacity = 256;
+  }
 
   size_t headerBytes = 0;
   for (int lines = 0;; ++lines) {
