@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <CoreFoundation/CFRef.h>
@@ -35,27 +36,27 @@ const CFStringRef kWholeContentKey = CFSTR("--content--");
 // Escaped in parameter values besides what may never stand in a URL.
 const CFStringRef kEscapedInValues = CFSTR(":/?#[]@!$&'()*+,;=%-._~");
 
-// The words of a line, split at runs of spaces.
-std::vector<std::string> Words(const char* line) {
-  std::vector<std::string> words;
+// The words of a line, split at runs of spaces; views into the line.
+std::vector<std::string_view> Words(const char* line) {
+  std::vector<std::string_view> words;
   const char* p = line;
   while (*p != '\0') {
     while (*p == ' ') ++p;
     const char* start = p;
     while (*p != '\0' && *p != ' ') ++p;
-    if (p > start) words.emplace_back(start, p);
+    if (p > start) words.emplace_back(start, static_cast<size_t>(p - start));
   }
   return words;
 }
 
-CFStringRef NewString(const std::string& text) {
+CFStringRef NewString(std::string_view text) {
   return CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(text.data()),
                                  static_cast<CFIndex>(text.size()), kCFStringEncodingUTF8, false);
 }
 
 // The leading decimal integer of text (an optional sign, then digits), clamped to the
 // 64-bit range; 0 when there are no digits.
-long long LeadingInteger(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+long long LeadingInteger(std::string_view text) { return std::strtoll(std::string(text).c_str(), nullptr, 10); }
 
 CFMutableDictionaryRef NewDictionary() {
   return CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
@@ -576,13 +577,14 @@ VelmErrorStatus CHTTPMessage::SendResponse(CBaseResponse& response) {
 // --- Reading ------------------------------------------------------------------------------
 
 VelmErrorStatus CHTTPMessage::ReadStartLine(const char* line) {
-  const std::vector<std::string> words = Words(line);
+  const std::vector<std::string_view> words = Words(line);
   if (fType == kHTTPMessageRequest) {
     if (words.size() < 2) return kVelmErrCannotMakeValue;
-    const std::string target = words[1].substr(1);
+    const std::string_view target = words[1].substr(1);
     const size_t question = target.find('?');
     // Parameters only when the target splits into exactly two parts at "?".
-    const bool hasQuery = question != std::string::npos && target.find('?', question + 1) == std::string::npos;
+    const bool hasQuery =
+        question != std::string_view::npos && target.find('?', question + 1) == std::string_view::npos;
     // Counted before any is made.
     const CFIndex parameters =
         hasQuery ? 1 + std::count(target.begin() + static_cast<std::ptrdiff_t>(question) + 1, target.end(), '&') : 0;
@@ -606,7 +608,7 @@ VelmErrorStatus CHTTPMessage::ReadStartLine(const char* line) {
     return kVelmNoErr;
   }
   if (words.size() < 2) return kVelmErrCannotMakeValue;
-  fResponseCode = static_cast<SInt32>(std::strtol(words[1].c_str(), nullptr, 10));
+  fResponseCode = static_cast<SInt32>(std::strtol(std::string(words[1]).c_str(), nullptr, 10));
   return kVelmNoErr;
 }
 
@@ -620,11 +622,11 @@ bool CHTTPMessage::TakeHead(size_t lineLength, CFIndex parameters) {
 }
 
 VelmErrorStatus CHTTPMessage::ReadHeaderLine(const char* line) {
-  const std::vector<std::string> words = Words(line);
+  const std::vector<std::string_view> words = Words(line);
   // A recognised header without a value is ignored.
   if (words.size() < 2) return kVelmNoErr;
-  const std::string& name = words[0];
-  const std::string& value = words[1];
+  const std::string_view name = words[0];
+  const std::string_view value = words[1];
   if (name == "Content-Length:") {
     const long long length = LeadingInteger(value);
     if (length > kMaxContentLength) return kVelmErrCorruptData;
