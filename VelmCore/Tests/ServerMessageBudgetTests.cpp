@@ -103,20 +103,8 @@ int OnCreate(__VelmServerConnection* connection, __VelmHttpMessage*, void* conte
 
 class ServerMessageBudgetTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    server = VelmServerCreate();
-    ASSERT_EQ(VelmServerInitialize(server), 0);
-    VelmServerSetConnectionCreateCB(server, &OnCreate, &seen);
-    ASSERT_EQ(VelmServerStartListening(server, kVelmServerListenLoopback, 0), 0);
-    port = VelmServerGetListeningPort(server);
-    ASSERT_NE(port, 0);
-  }
-  void TearDown() override {
-    EXPECT_EQ(VelmServerShutdown(server), 0);
-    VelmServerSetConnectionCreateCB(server, nullptr, nullptr);
-    VelmServerRelease(server);
-  }
-  CServer* Impl() const { return server->GetServer(); }
+  void SetUp() override { ASSERT_NE(port, 0); }
+  CServer* Impl() const { return listening.server->GetServer(); }
 
   // A client whose first request has been answered: a connection.
   std::unique_ptr<Client> Connected() {
@@ -136,9 +124,9 @@ class ServerMessageBudgetTest : public ::testing::Test {
     EXPECT_FALSE(client.Answer());
   }
 
-  __VelmServer* server = nullptr;
-  UInt16 port = 0;
   Seen seen;
+  ServerTest::ListeningServer listening{&OnCreate, &seen};
+  const UInt16 port = listening.port;
 };
 
 // The attack at full size: a start line of as many parameters as it holds, on a connection

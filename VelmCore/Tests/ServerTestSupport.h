@@ -6,6 +6,7 @@
 #include <string>
 
 #include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmServer.h"
 #include "VelmCore/VelmSocket.h"
 #include "VelmCore/VelmStream.h"
 
@@ -28,5 +29,25 @@ inline std::string Text(CFTypeRef value) {
   CFStringGetCString(static_cast<CFStringRef>(value), buffer, sizeof buffer, kCFStringEncodingUTF8);
   return buffer;
 }
+
+// A server listening on 127.0.0.1 with a connection-create callback, shut down and
+// released with its holder.
+struct ListeningServer {
+  ListeningServer(VelmServerRequestCB onCreate, void* context) : server(VelmServerCreate()) {
+    if (VelmServerInitialize(server) != 0) return;
+    VelmServerSetConnectionCreateCB(server, onCreate, context);
+    if (VelmServerStartListening(server, kVelmServerListenLoopback, 0) == 0) port = VelmServerGetListeningPort(server);
+  }
+  ~ListeningServer() {
+    VelmServerShutdown(server);
+    VelmServerSetConnectionCreateCB(server, nullptr, nullptr);
+    VelmServerRelease(server);
+  }
+  ListeningServer(const ListeningServer&) = delete;
+  ListeningServer& operator=(const ListeningServer&) = delete;
+
+  __VelmServer* server;
+  UInt16 port = 0;  // 0 when it does not listen
+};
 
 }  // namespace ServerTest

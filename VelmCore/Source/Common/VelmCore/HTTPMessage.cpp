@@ -484,17 +484,25 @@ CFMutableDictionaryRef CHTTPMessage::ParsePackedBody(FieldBudget* budget) {
 CFDictionaryRef CHTTPMessage::GetResponse() {
   if (fContent) return fContent.get();
   if (!fRawContent) return nullptr;
-  std::unique_ptr<FieldBudget> budget(fBodyBudget ? new FieldBudget(*fBodyBudget) : nullptr);
-  if (fContentType && CFStringHasPrefix(fContentType, kContentTypePacked)) {
-    fContent.reset(ParsePackedBody(budget.get()));
-  } else {
-    CFStringRef error = nullptr;
-    fContent.reset(ParseFields(CFDataGetBytePtr(fRawContent), static_cast<size_t>(CFDataGetLength(fRawContent)),
-                               kCFPropertyListImmutable, &error, budget.get()));
-    fParseError.reset(error);
-    if (!fContent && !fParseError) fParseError = CFRef<CFStringRef>(CFSTR("The body is not a dictionary."));
-  }
+  std::unique_ptr<FieldBudget> budget;
   fContentMutable = false;
+  try {
+    if (fBodyBudget) budget = std::make_unique<FieldBudget>(*fBodyBudget);
+    if (fContentType && CFStringHasPrefix(fContentType, kContentTypePacked)) {
+      fContent.reset(ParsePackedBody(budget.get()));
+    } else {
+      CFStringRef error = nullptr;
+      fContent.reset(ParseFields(CFDataGetBytePtr(fRawContent), static_cast<size_t>(CFDataGetLength(fRawContent)),
+                                 kCFPropertyListImmutable, &error, budget.get()));
+      fParseError.reset(error);
+      if (!fContent && !fParseError) fParseError = CFRef<CFStringRef>(CFSTR("The body is not a dictionary."));
+    }
+  } catch (const std::bad_alloc&) {
+    VELM_TRAIL(kVelmErrOutOfMemory);
+    fContent.reset();
+    fParseError = CFRef<CFStringRef>(CFSTR("Out of memory while the body was read into fields."));
+    return nullptr;
+  }
   if (budget && budget->Refused()) {
     fRefusal = HTTPRefusal::kFields;
     fParseError = CFRef<CFStringRef>(kFieldsRefused);

@@ -171,7 +171,7 @@ class CHTTPMessage : public CBaseCore {
   bool isBinaryContent() const;
   // The content dictionary: the one being built, or the received body parsed (made once).
   // Null without a body, or when the body is not a dictionary (see GetParseError), or when
-  // the body budget does not hold its fields (GetRefusal).
+  // the body budget does not hold its fields (GetRefusal), or an allocation failed.
   CFDictionaryRef GetResponse();
   // True when the body is meant to hold fields: it has no content type, or an XML or packed one.
   bool HasFieldsBody() const;
