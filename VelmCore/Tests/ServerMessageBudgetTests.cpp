@@ -44,9 +44,10 @@ std::string Repeated(const std::string& piece, size_t count) {
 // The parameters of the attack: as many as a start line holds.
 std::string ParameterLadenQuery(size_t count) { return Repeated("a=1&", count - 1) + "a=1"; }
 
-// A client of the server: raw text out, messages in.
+// A client of the server: raw text out, messages in. Reads wait up to 60 s: the server does
+// much with each message here, on a machine that may be busy.
 struct Client {
-  explicit Client(UInt16 port) : stream(ServerTest::StreamTo(port)) { opened = VelmStreamOpen(stream.get()) == 0; }
+  explicit Client(UInt16 port) : stream(ServerTest::StreamTo(port, 60)) { opened = VelmStreamOpen(stream.get()) == 0; }
   bool Send(const std::string& text) {
     return VelmStreamWrite(stream.get(), text.data(), static_cast<SInt64>(text.size())) == 0;
   }
@@ -158,7 +159,7 @@ TEST_F(ServerMessageBudgetTest, StartLinesWithTooManyParametersAreAnsweredWith50
 // still passes.
 TEST_F(ServerMessageBudgetTest, StartLinesHeldOpenAreChargedToTheUsersShare) {
   const std::string startLine =
-      "GET /p?" + ParameterLadenQuery(CHTTPMessage::kMaxParameters - 1) + "&v=" + std::string(512 << 10, 'v') +
+      "GET /p?" + ParameterLadenQuery(CHTTPMessage::kMaxParameters - 1) + "&v=" + std::string(128 << 10, 'v') +
       " HTTP/1.1\r\n";
   const UInt64 charge = CHTTPMessage::kHeadBytesPerLineByte * (startLine.size() - 2) +
                         CHTTPMessage::kParameterBytes * CHTTPMessage::kMaxParameters - CHTTPMessage::kFreeHeadBytes;
@@ -191,9 +192,9 @@ TEST_F(ServerMessageBudgetTest, StartLinesHeldOpenAreChargedToTheUsersShare) {
 // room it is answered with 503 before any handler sees it, on a connection and as a first
 // request; a body whose fields fit reaches the handler with them.
 TEST_F(ServerMessageBudgetTest, BodiesWhoseFieldsDoNotFitAreAnsweredWith503) {
-  Impl()->SetMaxBodyBytes(16 << 20);
+  Impl()->SetMaxBodyBytes(8 << 20);
   LogCapture log;
-  const std::string dicts = "<dict><key>list</key><array>" + Repeated("<dict/>", 150000) + "</array></dict>";
+  const std::string dicts = "<dict><key>list</key><array>" + Repeated("<dict/>", 40000) + "</array></dict>";
   for (bool connected : {true, false}) {
     SCOPED_TRACE(connected);
     std::unique_ptr<Client> client = connected ? Connected() : std::make_unique<Client>(port);

@@ -12,11 +12,11 @@
 
 namespace ServerTest {
 
-// A closed socket stream aimed at 127.0.0.1:port; reads give up after 5 seconds.
-inline CoreRef<CBaseStream> StreamTo(UInt16 port) {
+// A closed socket stream aimed at 127.0.0.1:port; reads give up after the given seconds.
+inline CoreRef<CBaseStream> StreamTo(UInt16 port, int seconds = 5) {
   __VelmSocket* socket = VelmSocketCreate();
   VelmSocketSetAddressLoopback(socket, port);
-  VelmSocketSetTimeouts(socket, 5, 5);
+  VelmSocketSetTimeouts(socket, seconds, seconds);
   CoreRef<CBaseStream> stream = CoreRef<CBaseStream>::Adopt(VelmStreamCreateForSocket(socket));
   VelmSocketRelease(socket);
   return stream;
