@@ -97,13 +97,36 @@ bool ParseReal(std::string_view text, double* value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
+// What the objects of a read take from a budget, in bytes: the object, each slot of a
+// container (with the reader's own slot while the container is built), each character of a
+// string (UTF-16, never more than twice its UTF-8 bytes) and each byte of data. Measured on
+// this library's objects with the allocator's own figures (PropertyListXMLBudgetTests), with
+// room for the allocator's own header of each block.
+constexpr uint64_t kStringBytes = 112;
+constexpr uint64_t kDataBytes = 112;
+constexpr uint64_t kScalarBytes = 64;  // a number or a date
+constexpr uint64_t kArrayBytes = 176;
+constexpr uint64_t kArraySlotBytes = 32;
+constexpr uint64_t kDictionaryBytes = 352;
+constexpr uint64_t kDictionaryEntryBytes = 128;
+
 }  // namespace
 
 CFPropertyListRef PropertyListXMLReader::Read(const uint8_t* bytes, size_t length, CFOptionFlags options,
                                               std::string* error) {
+  return Read(bytes, length, options, error, nullptr);
+}
+
+CFPropertyListRef PropertyListXMLReader::Read(const uint8_t* bytes, size_t length, CFOptionFlags options,
+                                              std::string* error, Budget* budget) {
   std::string converted;
   std::string_view text(reinterpret_cast<const char*>(bytes), length);
   if (length >= 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE))) {
+    // The text converted to UTF-8 takes at most three bytes for every two read.
+    if (budget != nullptr && !budget->Take((length - 2) / 2 * 3)) {
+      *error = "The property list takes more memory than it may";
+      return nullptr;
+    }
     if (!UTF16ToUTF8Text(bytes + 2, length - 2, bytes[0] == 0xFE, &converted)) {
       *error = "The data is not valid UTF-16 text";
       return nullptr;
@@ -112,10 +135,15 @@ CFPropertyListRef PropertyListXMLReader::Read(const uint8_t* bytes, size_t lengt
   } else if (text.substr(0, 3) == "\xEF\xBB\xBF") {
     text.remove_prefix(3);
   }
-  PropertyListXMLReader reader(text, options);
+  PropertyListXMLReader reader(text, options, budget);
   CFPropertyListRef result = reader.ReadDocument();
   if (result == nullptr) *error = reader.error_;
   return result;
+}
+
+bool PropertyListXMLReader::Charge(uint64_t bytes) {
+  if (budget_ == nullptr || budget_->Take(bytes)) return true;
+  return Error("The property list takes more memory than it may");
 }
 
 CFTypeRef PropertyListXMLReader::Fail(const std::string& what) {
@@ -356,6 +384,7 @@ CFTypeRef PropertyListXMLReader::ReadValueOfTag(const Tag& tag, int depth) {
 
 CFTypeRef PropertyListXMLReader::ReadArray(const Tag& tag, int depth) {
   if (depth >= plist::kMaxDepth) return Fail("Property list nests too deeply");
+  if (!Charge(kArrayBytes)) return nullptr;
   std::vector<CFRef<CFTypeRef>> values;
   if (!tag.empty) {
     for (;;) {
@@ -366,7 +395,7 @@ CFTypeRef PropertyListXMLReader::ReadArray(const Tag& tag, int depth) {
         break;
       }
       CFRef<CFTypeRef> value = CFRef<CFTypeRef>::Adopt(ReadValue(depth + 1));
-      if (!value) return nullptr;
+      if (!value || !Charge(kArraySlotBytes)) return nullptr;
       values.push_back(std::move(value));
     }
   }
@@ -375,6 +404,7 @@ CFTypeRef PropertyListXMLReader::ReadArray(const Tag& tag, int depth) {
 
 CFTypeRef PropertyListXMLReader::ReadDictionary(const Tag& tag, int depth) {
   if (depth >= plist::kMaxDepth) return Fail("Property list nests too deeply");
+  if (!Charge(kDictionaryBytes)) return nullptr;
   std::vector<CFRef<CFTypeRef>> keys, values;
   if (!tag.empty) {
     for (;;) {
@@ -390,6 +420,7 @@ CFTypeRef PropertyListXMLReader::ReadDictionary(const Tag& tag, int depth) {
       if (keyTag.name != "key") return Fail("Expected <key> but found <" + std::string(keyTag.name) + ">");
       std::string keyText;
       if (!keyTag.empty && !ReadText("key", &keyText)) return nullptr;
+      if (!Charge(kDictionaryEntryBytes + kStringBytes + 2 * keyText.size())) return nullptr;
       bool ok = false;
       std::u16string keyChars = UTF8ToUTF16(keyText, &ok);
       if (!ok) return Fail("Invalid UTF-8 in <key>");
@@ -409,11 +440,13 @@ CFTypeRef PropertyListXMLReader::ReadScalar(const Tag& tag) {
   std::string content;
   if (!tag.empty && !ReadText(name, &content)) return nullptr;
   if (name == "string") {
+    if (!Charge(kStringBytes + 2 * content.size())) return nullptr;
     bool ok = false;
     std::u16string chars = UTF8ToUTF16(content, &ok);
     if (!ok) return Fail("Invalid UTF-8 in <string>");
     return plist::MakeString(std::move(chars), options_);
   }
+  if (name != "data" && !Charge(kScalarBytes)) return nullptr;
   if (name == "integer") {
     int64_t value = 0;
     if (!ParseInteger(content, &value)) return Fail("Malformed or out-of-range <integer>");
@@ -431,6 +464,7 @@ CFTypeRef PropertyListXMLReader::ReadScalar(const Tag& tag) {
   }
   std::vector<uint8_t> bytes;
   if (!Base64Decode(content, &bytes)) return Fail("Malformed base64 in <data>");
+  if (!Charge(kDataBytes + bytes.size())) return nullptr;
   return plist::MakeData(bytes.data(), bytes.size(), options_);
 }
 

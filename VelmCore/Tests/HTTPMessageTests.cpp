@@ -9,6 +9,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -362,6 +364,9 @@ TEST(HTTPMessage, WriteRefusesAHeadItsReaderWouldRefuse) {
     return bytes;
   };
   auto headerLines = [](const std::vector<std::string>& lines) { return lines.size() - 1; };
+  auto pairs = [](const std::vector<std::string>& lines) {
+    return static_cast<size_t>(1 + std::count(lines[0].begin(), lines[0].end(), '&'));
+  };
   auto query = [&](size_t over, const std::string& unit, size_t escaped) {
     Message m = Message::Adopt(new CHTTPMessage(nullptr, CFSTR("p"), nullptr));
     const size_t valueBytes = kLongestLine + over - request.size() - version.size();
@@ -401,6 +406,16 @@ TEST(HTTPMessage, WriteRefusesAHeadItsReaderWouldRefuse) {
          return m;
        },
        headerLines, CHTTPMessage::kMaxHeaderLines},
+      {"many parameters", kHTTPMessageRequest,
+       [&](size_t over) {
+         Message m = Message::Adopt(new CHTTPMessage(nullptr, CFSTR("p"), nullptr));
+         CFRef<CFMutableArrayRef> values =
+             CFRef<CFMutableArrayRef>::Adopt(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+         for (size_t i = 0; i < CHTTPMessage::kMaxParameters + over; ++i) CFArrayAppendValue(values, CFSTR("1"));
+         m->SetParams(CFSTR("a"), values.get());
+         return m;
+       },
+       pairs, CHTTPMessage::kMaxParameters},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -417,7 +432,7 @@ TEST(HTTPMessage, WriteRefusesAHeadItsReaderWouldRefuse) {
       EXPECT_EQ(CFDataGetLength(back.message->GetRawContent()), 4);
     }
 
-    // One byte or line more: the reader's status, and nothing on the stream.
+    // One byte, line or parameter more: 1006, and nothing on the stream.
     Message over = c.make(1);
     CoreRef<CBaseStreamMemory> out = CoreRef<CBaseStreamMemory>::Adopt(new CBaseStreamMemory());
     out->Open();
@@ -658,6 +673,204 @@ TEST(HTTPMessage, ResponsesGoToTheStreamTheRequestCameFrom) {
   Message orphan = Message::Adopt(new CHTTPMessage(kHTTPMessageRequest));
   CBaseResponse answer;
   EXPECT_EQ(orphan->SendResponse(answer), -1);
+}
+
+// ---------------------------------------------------------------- what a message holds
+
+// A budget without bound for one message, and the message read from wire against it.
+struct Budgeted {
+  explicit Budgeted(const std::string& wire, UInt64 ceiling = UInt64{1} << 40)
+      : budget(std::make_shared<CHTTPBodyBudget>(ceiling)),
+        stream(CoreRef<CBaseStream>::Adopt(VelmStreamCreateForData(Bytes(wire)))),
+        message(Message::Adopt(new CHTTPMessage(kHTTPMessageRequest))) {
+    VelmStreamOpen(stream.get());
+    message->SetBodyBudget(budget);
+    status = message->Read(stream.get());
+  }
+  std::shared_ptr<CHTTPBodyBudget> budget;
+  CoreRef<CBaseStream> stream;
+  Message message;
+  VelmErrorStatus status = 0;
+};
+
+std::string Query(size_t count, const std::string& pair) {
+  std::string query;
+  for (size_t i = 0; i < count; ++i) query += (i == 0 ? "" : "&") + pair;
+  return query;
+}
+
+TEST(HTTPMessage, AStartLineIsChargedToTheBudgetBeyondItsFreeBytes) {
+  const std::string longValue(256 << 10, 'v');
+  struct Case {
+    const char* name;
+    std::string query;
+    size_t parameters;
+  } cases[] = {
+      {"short", "cmd=connect&api-version=3", 2},
+      {"one long value", "v=" + longValue, 1},
+      {"many parameters", Query(CHTTPMessage::kMaxParameters, "a=1"), CHTTPMessage::kMaxParameters},
+      {"many long parameters", Query(CHTTPMessage::kMaxParameters, "name=" + std::string(200, 'x')),
+       CHTTPMessage::kMaxParameters},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string startLine = "GET /p?" + c.query + " HTTP/1.1";
+    const UInt64 held = CHTTPMessage::kHeadBytesPerLineByte * startLine.size() + CHTTPMessage::kParameterBytes * c.parameters;
+    const UInt64 charged = held > CHTTPMessage::kFreeHeadBytes ? held - CHTTPMessage::kFreeHeadBytes : 0;
+    {
+      Budgeted read(startLine + "\r\n\r\n");
+      ASSERT_EQ(read.status, 0);
+      EXPECT_EQ(read.budget->GetInUse(), charged);
+      EXPECT_EQ(read.message->GetBytesTaken(), charged);
+      EXPECT_EQ(read.message->GetRefusal(), HTTPRefusal::kNone);
+      EXPECT_NE(CFDictionaryGetCount(read.message->GetParams()), 0);
+      // Given back with the message.
+      std::shared_ptr<CHTTPBodyBudget> budget = read.budget;
+      read.message = nullptr;
+      EXPECT_EQ(budget->GetInUse(), 0u);
+    }
+    if (charged == 0) continue;
+    // A budget a byte short refuses the head: nothing is made of it, its headers are read
+    // (for the length of its body), its body is not.
+    Budgeted refused(startLine + "\r\nContent-Length: 5\r\n\r\nhello", charged - 1);
+    EXPECT_EQ(refused.status, kVelmErrOutOfMemory);
+    EXPECT_EQ(refused.message->GetRefusal(), HTTPRefusal::kHead);
+    EXPECT_EQ(CFDictionaryGetCount(refused.message->GetParams()), 0);
+    EXPECT_EQ(refused.message->GetUri(), nullptr);
+    EXPECT_EQ(refused.message->GetContentLength(), 5);
+    EXPECT_EQ(refused.message->GetRawContent(), nullptr);
+    EXPECT_EQ(refused.budget->GetInUse(), 0u);
+  }
+}
+
+TEST(HTTPMessage, AStartLineWithTooManyParametersIsRefusedBeforeAnyIsMade) {
+  // The attack: a line of the longest kind, all parameters.
+  const size_t attack = (CBaseStream::kMaxLineLength - 32) / 4;
+  for (size_t count : {static_cast<size_t>(CHTTPMessage::kMaxParameters) + 1, attack}) {
+    SCOPED_TRACE(count);
+    for (bool budgeted : {true, false}) {
+      const std::string wire = "GET /p?" + Query(count, "a=1") + " HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc";
+      Budgeted withBudget(wire);
+      Parsed without(wire, kHTTPMessageRequest);
+      CHTTPMessage& message = budgeted ? *withBudget.message.get() : *without.message.get();
+      EXPECT_EQ(budgeted ? withBudget.status : without.status, kVelmErrOutOfMemory);
+      EXPECT_EQ(message.GetRefusal(), HTTPRefusal::kParameters);
+      EXPECT_EQ(CFDictionaryGetCount(message.GetParams()), 0);
+      EXPECT_EQ(message.GetContentLength(), 3);
+      EXPECT_EQ(withBudget.budget->GetInUse(), 0u);
+    }
+  }
+  // The most a request may have is read.
+  Parsed most("GET /p?" + Query(CHTTPMessage::kMaxParameters, "a=1") + " HTTP/1.1\r\n\r\n", kHTTPMessageRequest);
+  ASSERT_EQ(most.status, 0);
+  CFRef<CFArrayRef> values = CFRef<CFArrayRef>::Adopt(most.message->GetParamAsArrayCopy(CFSTR("a")));
+  EXPECT_EQ(CFArrayGetCount(values), CHTTPMessage::kMaxParameters);
+}
+
+std::string Repeated(const std::string& piece, size_t count) {
+  std::string out;
+  for (size_t i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
+TEST(HTTPMessage, TheFieldsOfABodyAreChargedToTheBudget) {
+  const std::string dicts = "<dict><key>list</key><array>" + Repeated("<dict/>", 20000) + "</array></dict>";
+  const std::string strings = "<dict><key>list</key><array>" + Repeated("<string>a</string>", 20000) + "</array></dict>";
+  struct Case {
+    const char* name;
+    std::string contentType;
+    std::string body;
+  } cases[] = {
+      {"empty dictionaries", "text/xml; charset=UTF8", dicts},
+      {"strings", "text/xml; charset=UTF8", strings},
+      {"packed", "packed/packed", Packed(std::string(100000, 'r'), dicts)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string wire = WithBody("GET /p HTTP/1.1", c.contentType, c.body);
+    UInt64 fieldBytes = 0;
+    {
+      Budgeted read(wire);
+      ASSERT_EQ(read.status, 0);
+      EXPECT_EQ(read.budget->GetInUse(), c.body.size());
+      ASSERT_NE(read.message->GetResponse(), nullptr);
+      fieldBytes = read.budget->GetInUse() - c.body.size();
+      // At least a pointer for every element of the list, and once only.
+      EXPECT_GT(fieldBytes, 20000u * sizeof(void*));
+      ASSERT_NE(read.message->GetResponse(), nullptr);
+      EXPECT_EQ(read.budget->GetInUse(), c.body.size() + fieldBytes);
+      EXPECT_EQ(read.message->GetBytesTaken(), c.body.size() + fieldBytes);
+      std::shared_ptr<CHTTPBodyBudget> budget = read.budget;
+      read.message = nullptr;
+      EXPECT_EQ(budget->GetInUse(), 0u);
+    }
+    // Room for the body and not for its fields: no fields, the refusal, and what was taken
+    // for them back.
+    Budgeted tight(wire, c.body.size() + fieldBytes / 2);
+    ASSERT_EQ(tight.status, 0);
+    EXPECT_EQ(tight.message->GetResponse(), nullptr);
+    EXPECT_EQ(tight.message->GetRefusal(), HTTPRefusal::kFields);
+    EXPECT_NE(Text(tight.message->GetParseError()).find("body budget"), std::string::npos);
+    EXPECT_EQ(tight.budget->GetInUse(), c.body.size());
+    EXPECT_EQ(tight.message->GetBaseResponse(), nullptr);
+  }
+}
+
+TEST(HTTPMessage, ABinaryListIsChargedTheMostItsReaderMayMake) {
+  CFRef<CFMutableDictionaryRef> fields = CFRef<CFMutableDictionaryRef>::Adopt(
+      CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+  CFDictionarySetValue(fields, CFSTR("k"), CFSTR("v"));
+  CFRef<CFDataRef> binary = CFRef<CFDataRef>::Adopt(
+      CFPropertyListCreateData(nullptr, fields, kCFPropertyListBinaryFormat_v1_0, 0, nullptr));
+  const std::string body(reinterpret_cast<const char*>(CFDataGetBytePtr(binary)),
+                         static_cast<size_t>(CFDataGetLength(binary)));
+  const std::string wire = WithBody("GET /p HTTP/1.1", "text/xml", body);
+  Budgeted roomy(wire);
+  ASSERT_NE(roomy.message->GetResponse(), nullptr);
+  EXPECT_EQ(Text(CFDictionaryGetValue(roomy.message->GetResponse(), CFSTR("k"))), "v");
+  EXPECT_GE(roomy.budget->GetInUse(), body.size() + (UInt64{5} << 20));
+  Budgeted tight(wire, UInt64{4} << 20);
+  EXPECT_EQ(tight.message->GetResponse(), nullptr);
+  EXPECT_EQ(tight.message->GetRefusal(), HTTPRefusal::kFields);
+  EXPECT_EQ(tight.budget->GetInUse(), body.size());
+}
+
+TEST(HTTPMessage, WhichBodiesHoldFields) {
+  struct Case {
+    const char* contentType;  // null: none
+    bool fields;
+  } cases[] = {
+      {nullptr, true},           {"text/xml; charset=UTF8", true}, {"packed/packed", true},
+      {"application/octet-stream", false}, {"application/json", false},     {"text/html", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.contentType ? c.contentType : "none");
+    const std::string head = std::string("GET /p HTTP/1.1\r\n") +
+                             (c.contentType ? std::string("Content-Type: ") + c.contentType + "\r\n" : "");
+    Parsed with(head + "Content-Length: 2\r\n\r\nab", kHTTPMessageRequest);
+    EXPECT_EQ(with.message->HasFieldsBody(), c.fields);
+    Parsed without(head + "\r\n", kHTTPMessageRequest);
+    EXPECT_FALSE(without.message->HasFieldsBody());
+  }
+}
+
+TEST(HTTPMessage, AnAllocationFailureWhileReadingEndsTheReadAlone) {
+  CHTTPMessage::SetReadProbeForTesting([](const CHTTPMessage& message) {
+    if (message.GetUri() != nullptr && CFEqual(message.GetUri(), CFSTR("fail"))) throw std::bad_alloc();
+  });
+  const std::string longValue(200 << 10, 'v');
+  Budgeted failing("GET /fail?v=" + longValue + " HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc");
+  Budgeted fine("GET /fine?v=" + longValue + " HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc");
+  CHTTPMessage::SetReadProbeForTesting(nullptr);
+  EXPECT_EQ(failing.status, kVelmErrOutOfMemory);
+  EXPECT_EQ(failing.message->GetRefusal(), HTTPRefusal::kNone);
+  EXPECT_EQ(fine.status, 0);
+  EXPECT_EQ(CFDataGetLength(fine.message->GetRawContent()), 3);
+  // What the failed read took goes back with its message.
+  EXPECT_GT(failing.budget->GetInUse(), 0u);
+  std::shared_ptr<CHTTPBodyBudget> budget = failing.budget;
+  failing.message = nullptr;
+  EXPECT_EQ(budget->GetInUse(), 0u);
 }
 
 // ---------------------------------------------------------------- the fuzz target's corpus

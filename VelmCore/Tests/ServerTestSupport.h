@@ -6,16 +6,17 @@
 #include <string>
 
 #include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmServer.h"
 #include "VelmCore/VelmSocket.h"
 #include "VelmCore/VelmStream.h"
 
 namespace ServerTest {
 
-// A closed socket stream aimed at 127.0.0.1:port; reads give up after 5 seconds.
-inline CoreRef<CBaseStream> StreamTo(UInt16 port) {
+// A closed socket stream aimed at 127.0.0.1:port; reads give up after the given seconds.
+inline CoreRef<CBaseStream> StreamTo(UInt16 port, int seconds = 5) {
   __VelmSocket* socket = VelmSocketCreate();
   VelmSocketSetAddressLoopback(socket, port);
-  VelmSocketSetTimeouts(socket, 5, 5);
+  VelmSocketSetTimeouts(socket, seconds, seconds);
   CoreRef<CBaseStream> stream = CoreRef<CBaseStream>::Adopt(VelmStreamCreateForSocket(socket));
   VelmSocketRelease(socket);
   return stream;
@@ -28,5 +29,25 @@ inline std::string Text(CFTypeRef value) {
   CFStringGetCString(static_cast<CFStringRef>(value), buffer, sizeof buffer, kCFStringEncodingUTF8);
   return buffer;
 }
+
+// A server listening on 127.0.0.1 with a connection-create callback, shut down and
+// released with its holder.
+struct ListeningServer {
+  ListeningServer(VelmServerRequestCB onCreate, void* context) : server(VelmServerCreate()) {
+    if (VelmServerInitialize(server) != 0) return;
+    VelmServerSetConnectionCreateCB(server, onCreate, context);
+    if (VelmServerStartListening(server, kVelmServerListenLoopback, 0) == 0) port = VelmServerGetListeningPort(server);
+  }
+  ~ListeningServer() {
+    VelmServerShutdown(server);
+    VelmServerSetConnectionCreateCB(server, nullptr, nullptr);
+    VelmServerRelease(server);
+  }
+  ListeningServer(const ListeningServer&) = delete;
+  ListeningServer& operator=(const ListeningServer&) = delete;
+
+  __VelmServer* server;
+  UInt16 port = 0;  // 0 when it does not listen
+};
 
 }  // namespace ServerTest

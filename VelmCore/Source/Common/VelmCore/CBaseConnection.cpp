@@ -1,5 +1,7 @@
 #include "CBaseConnection.h"
 
+#include <new>
+
 #include "CBaseServer.h"
 #include "Base/CBaseStreamSocket.h"
 #include "VelmThreadPool.h"
@@ -50,6 +52,17 @@ void CBaseConnection::ConnectionThreadCB(void* context) {
 
 void CBaseConnection::Run() {
   ConnectionDidStart();
+  try {
+    Serve();
+  } catch (const std::bad_alloc&) {
+    // The messages and their memory are gone with the frames unwound.
+    CBaseServer::LogOutOfMemory(GetID(), __FILE__, __LINE__);
+  }
+  ConnectionDidEnd();
+  if (fServer != nullptr) fServer->RemoveConnection(this);
+}
+
+void CBaseConnection::Serve() {
   bool goOn = true;
   if (fInitialRequest) {
     CoreRef<CHTTPMessage> initial = fInitialRequest;
@@ -64,8 +77,6 @@ void CBaseConnection::Run() {
       break;
     goOn = HandleRequest(*request.get()) == 0;
   }
-  ConnectionDidEnd();
-  if (fServer != nullptr) fServer->RemoveConnection(this);
 }
 
 int CBaseConnection::WriteResponse(CHTTPMessage& message) { return message.Write(fStream.get()); }

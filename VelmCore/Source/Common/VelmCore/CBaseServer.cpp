@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <iterator>
+#include <new>
 
 #include "CBaseResponse.h"
 #include "Base/CBaseStreamSocket.h"
@@ -87,6 +89,17 @@ struct CBaseServer::Client {
   bool reading = false;      // handed to a pool thread
   bool complete = false;     // the first request has been read: no time limit any more
   bool interrupted = false;  // its deadline passed while it was being read
+};
+
+// A connection made for a first request leaves the server again when an allocation failure
+// ends the request before the connection has started.
+struct CBaseServer::UnstartedConnection {
+  CBaseServer* server;
+  CBaseConnection* connection;
+  int exceptions = std::uncaught_exceptions();
+  ~UnstartedConnection() {
+    if (std::uncaught_exceptions() > exceptions) server->RemoveConnection(connection);
+  }
 };
 
 // The first request of one client, served on a pool thread.
@@ -438,8 +451,13 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket, AcceptState& state) {
 void CBaseServer::FirstRequestCallback(void* context) {
   auto* job = static_cast<FirstRequest*>(context);
   CBaseServer* server = job->server;
-  // A client whose first request fails is dropped; the server keeps accepting.
-  server->StartConnection(job->client->stream.get());
+  // A client whose first request fails, or runs out of memory, is dropped; the server keeps
+  // accepting.
+  try {
+    server->StartConnection(job->client->stream.get());
+  } catch (const std::bad_alloc&) {
+    LogOutOfMemory(nullptr, __FILE__, __LINE__);
+  }
   CoreRef<CBaseMutex> lock = server->fConnectionsLock;
   {
     StMutexLocker locker(lock.get());
@@ -470,11 +488,39 @@ CFIndex CBaseServer::GetRefusedCount() {
   return fRefused;
 }
 
+void CBaseServer::LogOutOfMemory(CFStringRef client, const char* file, int line) noexcept {
+  try {
+    VelmLogWithParams(kVelmLogLevelError, nullptr, VelmTrail(kVelmErrOutOfMemory, file, line),
+                      CFSTR("CBaseServer ended %@: out of memory while reading or handling its message"),
+                      client != nullptr ? client : CFSTR("a client"));
+  } catch (const std::bad_alloc&) {
+    // Nothing is left to say it with.
+  }
+}
+
 void CBaseServer::RefuseBody(CHTTPMessage& request) {
-  if (!fRefusingBodies.exchange(true))
-    VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
-                      CFSTR("CBaseServer refusing bodies: no room in the body budget for %ld bytes"),
-                      static_cast<long>(request.GetContentLength()));
+  if (!fRefusingBodies.exchange(true)) {
+    const long length = static_cast<long>(request.GetContentLength());
+    switch (request.GetRefusal()) {
+      case HTTPRefusal::kParameters:
+        VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
+                          CFSTR("CBaseServer refusing requests: more than %ld parameters"),
+                          static_cast<long>(CHTTPMessage::kMaxParameters));
+        break;
+      case HTTPRefusal::kHead:
+        VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
+                          CFSTR("CBaseServer refusing requests: no room in the body budget for their start lines"));
+        break;
+      case HTTPRefusal::kFields:
+        VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
+                          CFSTR("CBaseServer refusing bodies: no room in the body budget for the fields of %ld bytes"),
+                          length);
+        break;
+      default:
+        VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
+                          CFSTR("CBaseServer refusing bodies: no room in the body budget for %ld bytes"), length);
+    }
+  }
   CoreRef<CBaseResponse> record = CoreRef<CBaseResponse>::Adopt(new CBaseResponse());
   record->SetResult(kVelmErrOutOfMemory);
   CoreRef<CHTTPMessage> response = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageResponse));
@@ -494,7 +540,9 @@ void CBaseServer::RefuseBody(CHTTPMessage& request) {
   if (request.SendResponse(*response.get()) == kVelmNoErr && socket->ShutdownWrite() == 0) {
     socket->SetReadDeadline(After(limit));
     std::unique_ptr<char[]> sink(new (std::nothrow) char[kDrainPieceSize]);
-    for (UInt64 left = static_cast<UInt64>(request.GetContentLength()); sink && left > 0;) {
+    // A body read already (its fields were refused) has nothing left to drop.
+    const UInt64 unread = request.GetRawContent() != nullptr ? 0 : static_cast<UInt64>(request.GetContentLength());
+    for (UInt64 left = unread; sink && left > 0;) {
       UInt64 count = std::min<UInt64>(left, kDrainPieceSize);
       if (stream->ReadChunk(sink.get(), false, count) != kVelmNoErr || count == 0) break;
       left -= count;
@@ -508,8 +556,13 @@ void CBaseServer::RefuseBody(CHTTPMessage& request) {
 int CBaseServer::ReadWithinBudget(CHTTPMessage& request, __VelmStream* stream,
                                   std::shared_ptr<CHTTPBodyBudget> budget) {
   request.SetBodyBudget(std::move(budget));
-  const int err = request.Read(stream);
-  if (err == kVelmNoErr && request.GetContentLength() > 0) fRefusingBodies.store(false);
+  int err = request.Read(stream);
+  // The fields are made before the request is handled, so that a body whose fields do not fit
+  // is refused as one that does not fit itself.
+  if (err == kVelmNoErr && request.HasFieldsBody() && request.GetResponse() == nullptr &&
+      request.GetRefusal() == HTTPRefusal::kFields)
+    err = kVelmErrOutOfMemory;
+  if (err == kVelmNoErr && request.GetBytesTaken() > 0) fRefusingBodies.store(false);
   return err;
 }
 
@@ -520,7 +573,7 @@ int CBaseServer::ReadRequest(CBaseConnection& connection, CHTTPMessage& request)
   CBaseSocket* socket = SocketOf(stream);
   if (socket == nullptr) {
     const int err = ReadWithinBudget(request, stream, std::move(budget));
-    if (err == kVelmErrOutOfMemory) RefuseBody(request);
+    if (request.GetRefusal() != HTTPRefusal::kNone) RefuseBody(request);
     return err;
   }
   // Silence between messages has no limit; Shutdown wakes the wait.
@@ -530,7 +583,7 @@ int CBaseServer::ReadRequest(CBaseConnection& connection, CHTTPMessage& request)
   socket->SetReadDeadline(After(limit));
   const int err = ReadWithinBudget(request, stream, std::move(budget));
   socket->SetReadDeadline(Clock::time_point{});
-  if (err == kVelmErrOutOfMemory) RefuseBody(request);
+  if (request.GetRefusal() != HTTPRefusal::kNone) RefuseBody(request);
   return err;
 }
 
@@ -544,7 +597,7 @@ int CBaseServer::SendResult(CHTTPMessage& request, int result, CFStringRef conne
 int CBaseServer::StartConnection(__VelmStream* stream) {
   CoreRef<CHTTPMessage> request = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageRequest));
   if (int err = ReadWithinBudget(*request.get(), stream, BudgetOfStream(stream))) {
-    if (err == kVelmErrOutOfMemory) {
+    if (request->GetRefusal() != HTTPRefusal::kNone) {
       // The refusal has time limits of its own.
       FirstRequestRead(stream);
       RefuseBody(*request.get());
@@ -559,6 +612,7 @@ int CBaseServer::StartConnection(__VelmStream* stream) {
     if (CFStringCompare(command, kCmdConnect, 0) == kCFCompareEqualTo) {
       CoreRef<CBaseConnection> connection = CreateConnection(stream);
       if (!connection) return kVelmErrOutOfMemory;
+      const UnstartedConnection unstarted{this, connection.get()};
       // A version mismatch still starts the connection: the client decides to close it.
       const int result = request->GetParamInt(kParamAPIVersion) == fAPIVersion ? 0 : kVelmServerErrAPIVersionMismatch;
       if (int err = SendResult(*request.get(), result, connection->GetID())) {
@@ -592,6 +646,7 @@ int CBaseServer::StartConnection(__VelmStream* stream) {
 
   CoreRef<CBaseConnection> connection = CreateConnection(stream);
   if (!connection) return kVelmErrOutOfMemory;
+  const UnstartedConnection unstarted{this, connection.get()};
   if (int err = connection->Start(request.get())) {
     RemoveConnection(connection.get());
     return err;

@@ -25,12 +25,16 @@
 // silent client stays connected; the per-user limit bounds what one user holds); a message
 // must be complete within the message time limit of its first byte, else the connection is
 // closed. Every write to a client (answers, and pushes to listeners) must be done within the
-// message time limit, else the client is closed. The bodies of the messages being read and
-// handled take their announced length from the body budget and from their peer user's share
-// of it (half); a body that does not fit is not kept: the client is answered with 503, the
-// sending side is shut, what the client still sends of the body is read and dropped (up to
-// the announced length, for at most the message time limit), and the client is closed; each
-// burst of refusals is logged once.
+// message time limit, else the client is closed. The messages being read and handled take
+// what they hold from the body budget and from their peer user's share of it (half): a long
+// start line and its parameters, the body's announced length, and the fields made from a body
+// that holds fields (no content type, XML or packed), which are made before the request is
+// handled (see CHTTPMessage). A message that does not fit, or has more parameters than a
+// request may, is not kept: the client is answered with 503, the sending side is shut, what
+// the client still sends of an unread body is read and dropped (up to the announced length,
+// for at most the message time limit), and the client is closed; each burst of refusals is
+// logged once. An allocation failure while a client's message is read or handled ends that
+// client alone (logged through the failure trail).
 //
 // Locks: the connections lock guards the connections, their users and listeners, the waiting
 // clients, the body shares, the limits and the flags. Order: the connections lock, then a
@@ -108,6 +112,9 @@ class CBaseServer {
   int ReadRequest(CBaseConnection& connection, CHTTPMessage& request);
   // A new connection over the stream, in the list; one reference for the caller.
   CoreRef<CBaseConnection> CreateConnection(__VelmStream* stream);
+  // Logs, through the failure trail, that the client (null: a client not yet connected) was
+  // ended by an allocation failure; says nothing when there is no memory to say it with.
+  static void LogOutOfMemory(CFStringRef client, const char* file, int line) noexcept;
 
  protected:
   void Listen();
@@ -116,6 +123,7 @@ class CBaseServer {
  private:
   struct Client;
   struct FirstRequest;
+  struct UnstartedConnection;
   class AcceptState;
   static void FirstRequestCallback(void* context);
   // Accepts what is waiting; false when the listening socket failed for good.
@@ -143,9 +151,10 @@ class CBaseServer {
   bool ClaimListener(CBaseConnection& connection, __VelmStream* listener, int direct);
   CoreRef<CBaseConnection> CopyConnectionByID(CFStringRef identifier);
   int SendResult(CHTTPMessage& request, int result, CFStringRef connectionID);
-  // Reads a request with its body taken from the budget; 1002 when the body does not fit.
+  // Reads a request with its head, body and fields taken from the budget; 1002 when they do
+  // not fit (the request's refusal says which).
   int ReadWithinBudget(CHTTPMessage& request, __VelmStream* stream, std::shared_ptr<CHTTPBodyBudget> budget);
-  // Answers a request whose body did not fit in the body budget with 503, reads and drops
+  // Answers a request refused for want of room in the body budget with 503, reads and drops
   // what the client still sends of its body and shuts the socket down (see above).
   void RefuseBody(CHTTPMessage& request);
   bool IsIdle();

@@ -1,14 +1,17 @@
 #include "HTTPMessage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <CoreFoundation/CFRef.h>
+#include <CoreFoundation/PropertyListXMLReader.h>
 
 #include "CBaseMsg.h"
 #include "CBaseResponse.h"
@@ -33,27 +36,27 @@ const CFStringRef kWholeContentKey = CFSTR("--content--");
 // Escaped in parameter values besides what may never stand in a URL.
 const CFStringRef kEscapedInValues = CFSTR(":/?#[]@!$&'()*+,;=%-._~");
 
-// The words of a line, split at runs of spaces.
-std::vector<std::string> Words(const char* line) {
-  std::vector<std::string> words;
+// The words of a line, split at runs of spaces; views into the line.
+std::vector<std::string_view> Words(const char* line) {
+  std::vector<std::string_view> words;
   const char* p = line;
   while (*p != '\0') {
     while (*p == ' ') ++p;
     const char* start = p;
     while (*p != '\0' && *p != ' ') ++p;
-    if (p > start) words.emplace_back(start, p);
+    if (p > start) words.emplace_back(start, static_cast<size_t>(p - start));
   }
   return words;
 }
 
-CFStringRef NewString(const std::string& text) {
+CFStringRef NewString(std::string_view text) {
   return CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(text.data()),
                                  static_cast<CFIndex>(text.size()), kCFStringEncodingUTF8, false);
 }
 
 // The leading decimal integer of text (an optional sign, then digits), clamped to the
 // 64-bit range; 0 when there are no digits.
-long long LeadingInteger(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+long long LeadingInteger(std::string_view text) { return std::strtoll(std::string(text).c_str(), nullptr, 10); }
 
 CFMutableDictionaryRef NewDictionary() {
   return CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
@@ -73,7 +76,72 @@ size_t UTF8Length(CFStringRef text) {
 bool IsString(CFTypeRef value) { return value != nullptr && CFGetTypeID(value) == CFStringGetTypeID(); }
 bool IsNumber(CFTypeRef value) { return value != nullptr && CFGetTypeID(value) == CFNumberGetTypeID(); }
 
+// The name=value pairs that parameters write: one per value of a repeated parameter.
+CFIndex PairCount(CFDictionaryRef params) {
+  const CFIndex count = CFDictionaryGetCount(params);
+  std::vector<const void*> values(static_cast<size_t>(count));
+  CFDictionaryGetKeysAndValues(params, nullptr, values.data());
+  CFIndex pairs = 0;
+  for (const void* value : values)
+    pairs += CFGetTypeID(value) == CFArrayGetTypeID() ? CFArrayGetCount(static_cast<CFArrayRef>(value)) : 1;
+  return pairs;
+}
+
+std::atomic<void (*)(const CHTTPMessage&)> gReadProbe{nullptr};
+
+const CFStringRef kFieldsRefused = CFSTR("The body's fields take more memory than the body budget holds.");
+// Fields are taken from the body budget in blocks of this many bytes at least.
+constexpr UInt64 kFieldBlockBytes = UInt64{64} << 10;
+// A binary property list is read by a reader that keeps to a budget of its own (16 units of
+// memory for each byte read, and 1 MiB); our objects take up to five times its units. That
+// most is taken before it reads.
+constexpr UInt64 kBinaryFieldBytesPerByte = 80;
+constexpr UInt64 kBinaryFieldAllowance = UInt64{5} << 20;
+// What the copy of a packed body's fields takes for each entry besides its raw bytes.
+constexpr UInt64 kCopiedEntryBytes = 128;
+
 }  // namespace
+
+// The memory of the fields made from one body, taken from a body budget as the reader makes
+// them, in blocks so that the shared counters are not touched for every object. What is
+// taken goes back when this ends, but for what Keep keeps.
+class CHTTPMessage::FieldBudget final : public cf::PropertyListXMLReader::Budget {
+ public:
+  explicit FieldBudget(CHTTPBodyBudget& budget) : fBudget(budget) {}
+  ~FieldBudget() { fBudget.Give(fTaken); }
+  FieldBudget(const FieldBudget&) = delete;
+  FieldBudget& operator=(const FieldBudget&) = delete;
+
+  bool Take(uint64_t bytes) override {
+    if (bytes > fLeft) {
+      const UInt64 wanted = bytes - fLeft;
+      const UInt64 block = std::max(wanted, kFieldBlockBytes);
+      const UInt64 got = fBudget.Take(block) ? block : fBudget.Take(wanted) ? wanted : 0;
+      if (got == 0) {
+        fRefused = true;
+        return false;
+      }
+      fTaken += got;
+      fLeft += got;
+    }
+    fLeft -= bytes;
+    return true;
+  }
+  bool Refused() const { return fRefused; }
+  // The bytes taken for what was made, which stay taken; the rest goes back now.
+  UInt64 Keep() {
+    fBudget.Give(fLeft);
+    const UInt64 kept = fTaken - fLeft;
+    fTaken = fLeft = 0;
+    return kept;
+  }
+
+ private:
+  CHTTPBodyBudget& fBudget;
+  UInt64 fTaken = 0;
+  UInt64 fLeft = 0;  // of fTaken, not yet spent
+  bool fRefused = false;
+};
 
 CHTTPMessage::CHTTPMessage() { Init(kHTTPMessageResponse, nullptr, nullptr); }
 
@@ -98,8 +166,10 @@ bool CHTTPBodyBudget::Take(UInt64 bytes) {
 }
 
 CHTTPMessage::~CHTTPMessage() {
-  if (fBodyBudget && fBodyBytesTaken > 0) fBodyBudget->Give(fBodyBytesTaken);
+  if (fBodyBudget && GetBytesTaken() > 0) fBodyBudget->Give(GetBytesTaken());
 }
+
+void CHTTPMessage::SetReadProbeForTesting(void (*probe)(const CHTTPMessage& message)) { gReadProbe.store(probe); }
 
 void CHTTPMessage::Init(HTTPMessageType type, CFStringRef method, CFStringRef path) {
   fType = type;
@@ -359,7 +429,32 @@ bool CHTTPMessage::isBinaryContent() const {
   return fContentType && CFStringCompare(fContentType, kContentTypeBinary, 0) == kCFCompareEqualTo;
 }
 
-CFMutableDictionaryRef CHTTPMessage::ParsePackedBody() {
+bool CHTTPMessage::HasFieldsBody() const {
+  return fRawContent && (!fContentType || CFStringHasPrefix(fContentType, CFSTR("text/xml")) ||
+                         CFStringHasPrefix(fContentType, kContentTypePacked));
+}
+
+CFDictionaryRef CHTTPMessage::ParseFields(const UInt8* bytes, size_t length, CFOptionFlags options, CFStringRef* error,
+                                          FieldBudget* budget) {
+  *error = nullptr;
+  CFRef<CFDataRef> data = CFRef<CFDataRef>::Adopt(
+      CFDataCreateWithBytesNoCopy(nullptr, bytes, static_cast<CFIndex>(length), kCFAllocatorNull));
+  CFRef<CFPropertyListRef> list;
+  if (budget == nullptr) {
+    list.reset(VelmUtilsCreatePropertyListFromXMLData(nullptr, data, options, error));
+  } else if (length >= 6 && std::memcmp(bytes, "bplist", 6) == 0) {
+    if (!budget->Take(kBinaryFieldBytesPerByte * length + kBinaryFieldAllowance)) return nullptr;
+    list.reset(VelmUtilsCreatePropertyListFromXMLData(nullptr, data, options, error));
+  } else {
+    std::string why;
+    list.reset(cf::PropertyListXMLReader::Read(bytes, length, options, &why, budget));
+    if (!list) *error = NewString(why);
+  }
+  if (!list || CFGetTypeID(list) != CFDictionaryGetTypeID()) return nullptr;
+  return static_cast<CFDictionaryRef>(list.release());
+}
+
+CFMutableDictionaryRef CHTTPMessage::ParsePackedBody(FieldBudget* budget) {
   const UInt8* bytes = CFDataGetBytePtr(fRawContent);
   const UInt64 length = static_cast<UInt64>(CFDataGetLength(fRawContent));
   // Lengths that run past the body give no content.
@@ -369,15 +464,16 @@ CFMutableDictionaryRef CHTTPMessage::ParsePackedBody() {
   const UInt64 plistLength = ReadUInt32BigEndian(bytes + 4 + rawLength);
   if (plistLength > length - 8 - rawLength) return nullptr;
 
-  CFRef<CFDataRef> plist = CFRef<CFDataRef>::Adopt(CFDataCreateWithBytesNoCopy(
-      nullptr, bytes + 8 + rawLength, static_cast<CFIndex>(plistLength), kCFAllocatorNull));
   CFStringRef error = nullptr;
-  CFRef<CFDictionaryRef> fields = CFRef<CFDictionaryRef>::Adopt(
-      VelmUtilsCreateDictionaryFromXMLData(nullptr, plist, kCFPropertyListMutableContainers, &error));
+  CFRef<CFDictionaryRef> fields = CFRef<CFDictionaryRef>::Adopt(ParseFields(
+      bytes + 8 + rawLength, static_cast<size_t>(plistLength), kCFPropertyListMutableContainers, &error, budget));
   fParseError.reset(error);
   if (!fields) return nullptr;
-  CFMutableDictionaryRef result = CFDictionaryCreateMutableCopy(nullptr, 0, fields);
   // The raw bytes are copied: the dictionary may outlive this message and its body.
+  if (budget != nullptr &&
+      !budget->Take(rawLength + kCopiedEntryBytes * static_cast<UInt64>(CFDictionaryGetCount(fields) + 2)))
+    return nullptr;
+  CFMutableDictionaryRef result = CFDictionaryCreateMutableCopy(nullptr, 0, fields);
   CFRef<CFDataRef> raw =
       CFRef<CFDataRef>::Adopt(CFDataCreate(nullptr, bytes + 4, static_cast<CFIndex>(rawLength)));
   CFDictionarySetValue(result, kRawKey, raw.get());
@@ -388,16 +484,30 @@ CFMutableDictionaryRef CHTTPMessage::ParsePackedBody() {
 CFDictionaryRef CHTTPMessage::GetResponse() {
   if (fContent) return fContent.get();
   if (!fRawContent) return nullptr;
-  if (fContentType && CFStringHasPrefix(fContentType, kContentTypePacked)) {
-    fContent.reset(ParsePackedBody());
-    fContentMutable = false;
-    return fContent.get();
-  }
-  CFStringRef error = nullptr;
-  fContent.reset(VelmUtilsCreateDictionaryFromXMLData(nullptr, fRawContent, kCFPropertyListImmutable, &error));
+  std::unique_ptr<FieldBudget> budget;
   fContentMutable = false;
-  fParseError.reset(error);
-  if (!fContent && !fParseError) fParseError = CFRef<CFStringRef>(CFSTR("The body is not a dictionary."));
+  try {
+    if (fBodyBudget) budget = std::make_unique<FieldBudget>(*fBodyBudget);
+    if (fContentType && CFStringHasPrefix(fContentType, kContentTypePacked)) {
+      fContent.reset(ParsePackedBody(budget.get()));
+    } else {
+      CFStringRef error = nullptr;
+      fContent.reset(ParseFields(CFDataGetBytePtr(fRawContent), static_cast<size_t>(CFDataGetLength(fRawContent)),
+                                 kCFPropertyListImmutable, &error, budget.get()));
+      fParseError.reset(error);
+      if (!fContent && !fParseError) fParseError = CFRef<CFStringRef>(CFSTR("The body is not a dictionary."));
+    }
+  } catch (const std::bad_alloc&) {
+    VELM_TRAIL(kVelmErrOutOfMemory);
+    fContent.reset();
+    fParseError = CFRef<CFStringRef>(CFSTR("Out of memory while the body was read into fields."));
+    return nullptr;
+  }
+  if (budget && budget->Refused()) {
+    fRefusal = HTTPRefusal::kFields;
+    fParseError = CFRef<CFStringRef>(kFieldsRefused);
+  }
+  if (budget && fContent) fFieldBytesTaken += budget->Keep();
   return fContent.get();
 }
 
@@ -424,6 +534,7 @@ VelmErrorStatus CHTTPMessage::Write(__VelmStream* stream) {
   if (fType == kHTTPMessageResponse) {
     CFStringAppendFormat(head, nullptr, CFSTR("HTTP/1.1 %d OK"), static_cast<int>(fResponseCode));
   } else {
+    if (PairCount(fParams) > kMaxParameters) return VELM_TRAIL(kVelmErrCorruptData);
     CFStringAppendFormat(head, nullptr, CFSTR("%@ /%@"), fMethod ? fMethod.get() : kHTTPMethodGet,
                          fPath ? fPath.get() : CFSTR(""));
     WriteParams(head);
@@ -474,34 +585,56 @@ VelmErrorStatus CHTTPMessage::SendResponse(CBaseResponse& response) {
 // --- Reading ------------------------------------------------------------------------------
 
 VelmErrorStatus CHTTPMessage::ReadStartLine(const char* line) {
-  const std::vector<std::string> words = Words(line);
+  const std::vector<std::string_view> words = Words(line);
   if (fType == kHTTPMessageRequest) {
     if (words.size() < 2) return kVelmErrCannotMakeValue;
-    CFRef<CFStringRef> method = CFRef<CFStringRef>::Adopt(NewString(words[0]));
-    const std::string target = words[1].substr(1);
+    const std::string_view target = words[1].substr(1);
     const size_t question = target.find('?');
+    // Parameters only when the target splits into exactly two parts at "?".
+    const bool hasQuery =
+        question != std::string_view::npos && target.find('?', question + 1) == std::string_view::npos;
+    // Counted before any is made.
+    const CFIndex parameters =
+        hasQuery ? 1 + std::count(target.begin() + static_cast<std::ptrdiff_t>(question) + 1, target.end(), '&') : 0;
+    if (parameters > kMaxParameters) {
+      fRefusal = HTTPRefusal::kParameters;
+      return kVelmErrOutOfMemory;
+    }
+    if (!TakeHead(std::strlen(line), parameters)) {
+      fRefusal = HTTPRefusal::kHead;
+      return kVelmErrOutOfMemory;
+    }
+    CFRef<CFStringRef> method = CFRef<CFStringRef>::Adopt(NewString(words[0]));
     CFRef<CFStringRef> path = CFRef<CFStringRef>::Adopt(NewString(target.substr(0, question)));
     if (!method || !path) return kVelmErrCannotMakeValue;
     SetMethod(method);
     fPath = path;
-    // Parameters only when the target splits into exactly two parts at "?".
-    if (question != std::string::npos && target.find('?', question + 1) == std::string::npos) {
+    if (hasQuery) {
       CFRef<CFStringRef> query = CFRef<CFStringRef>::Adopt(NewString(target.substr(question + 1)));
       if (query) StoreParams(query);
     }
     return kVelmNoErr;
   }
   if (words.size() < 2) return kVelmErrCannotMakeValue;
-  fResponseCode = static_cast<SInt32>(std::strtol(words[1].c_str(), nullptr, 10));
+  fResponseCode = static_cast<SInt32>(std::strtol(std::string(words[1]).c_str(), nullptr, 10));
   return kVelmNoErr;
 }
 
+bool CHTTPMessage::TakeHead(size_t lineLength, CFIndex parameters) {
+  if (!fBodyBudget) return true;
+  const UInt64 held = kHeadBytesPerLineByte * lineLength + kParameterBytes * static_cast<UInt64>(parameters);
+  if (held <= kFreeHeadBytes) return true;
+  if (!fBodyBudget->Take(held - kFreeHeadBytes)) return false;
+  fBodyBytesTaken += held - kFreeHeadBytes;
+  return true;
+}
+
 VelmErrorStatus CHTTPMessage::ReadHeaderLine(const char* line) {
-  const std::vector<std::string> words = Words(line);
+  const std::vector<std::string_view> words = Words(line);
   // A recognised header without a value is ignored.
   if (words.size() < 2) return kVelmNoErr;
-  const std::string& name = words[0];
-  const std::string& value = words[1];
+  const std::string_view name = words[0];
+  const std::string_view value = words[1];
   if (name == "Content-Length:") {
     const long long length = LeadingInteger(value);
     if (length > kMaxContentLength) return kVelmErrCorruptData;
@@ -519,7 +652,18 @@ VelmErrorStatus CHTTPMessage::ReadHeaderLine(const char* line) {
 VelmErrorStatus CHTTPMessage::Read(__VelmStream* stream) {
   SetStream(stream);
   if (stream == nullptr) return -1;
+  // A message read again gives back what its earlier head and body took.
+  if (fBodyBudget) fBodyBudget->Give(fBodyBytesTaken);
+  fBodyBytesTaken = 0;
+  fRefusal = HTTPRefusal::kNone;
+  try {
+    return ReadMessage(*stream);
+  } catch (const std::bad_alloc&) {
+    return VELM_TRAIL(kVelmErrOutOfMemory);
+  }
+}
 
+VelmErrorStatus CHTTPMessage::ReadMessage(CBaseStream& stream) {
   size_t capacity = 256;
   char* line = static_cast<char*>(std::malloc(capacity));
   if (line == nullptr) return kVelmErrOutOfMemory;
@@ -528,27 +672,39 @@ VelmErrorStatus CHTTPMessage::Read(__VelmStream* stream) {
     ~Freer() { std::free(p); }
   } freer{line};
 
-  if (VelmErrorStatus err = stream->ReadLine(line, capacity)) return err;
+  if (VelmErrorStatus err = stream.ReadLine(line, capacity)) return err;
   if (line[0] == '\0') return -1;
-  if (VelmErrorStatus err = ReadStartLine(line)) return err;
+  // A refused start line still has its headers read, for the length of its body.
+  const VelmErrorStatus startLine = ReadStartLine(line);
+  if (startLine != kVelmNoErr && fRefusal == HTTPRefusal::kNone) return startLine;
+  if (auto probe = gReadProbe.load()) probe(*this);
+  // The buffer of a long start line is not kept while the headers arrive.
+  if (capacity > kMaxHeaderBytes) {
+    char* small = static_cast<char*>(std::malloc(256));
+    if (small == nullptr) return kVelmErrOutOfMemory;
+    std::free(line);
+    line = small;
+    capacity = 256;
+  }
 
   size_t headerBytes = 0;
   for (int lines = 0;; ++lines) {
-    if (VelmErrorStatus err = stream->ReadLine(line, capacity)) return err;
+    if (VelmErrorStatus err = stream.ReadLine(line, capacity)) return err;
     if (line[0] == '\0') break;
     headerBytes += std::strlen(line);
     if (lines >= kMaxHeaderLines || headerBytes > kMaxHeaderBytes) return kVelmErrCorruptData;
     if (VelmErrorStatus err = ReadHeaderLine(line)) return err;
   }
+  if (fRefusal != HTTPRefusal::kNone) return kVelmErrOutOfMemory;
   if (fContentLength == 0) return kVelmNoErr;
   if (fBodyBudget) {
-    // A message read again gives back what its earlier body took.
-    fBodyBudget->Give(fBodyBytesTaken);
-    fBodyBytesTaken = 0;
-    if (!fBodyBudget->Take(static_cast<UInt64>(fContentLength))) return kVelmErrOutOfMemory;
-    fBodyBytesTaken = static_cast<UInt64>(fContentLength);
+    if (!fBodyBudget->Take(static_cast<UInt64>(fContentLength))) {
+      fRefusal = HTTPRefusal::kBody;
+      return kVelmErrOutOfMemory;
+    }
+    fBodyBytesTaken += static_cast<UInt64>(fContentLength);
   }
-  return ReadBody(*stream);
+  return ReadBody(stream);
 }
 
 VelmErrorStatus CHTTPMessage::ReadBody(CBaseStream& stream) {

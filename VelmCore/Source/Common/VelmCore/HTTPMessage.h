@@ -9,12 +9,25 @@
 // Reading is bounded: at most kMaxHeaderLines header lines of kMaxHeaderBytes in all, and
 // a body of at most kMaxContentLength bytes; a message beyond them is refused with 1006.
 // The body is read as it arrives, never allocated from the announced length alone. A
-// message read against a body budget takes its announced length from the budget before
-// reading it (refused with 1002 when the budget does not hold it, the body unread) and gives
-// it back when it is destroyed. Writing keeps the reader's bounds on the head: a message
-// whose start line, without its line end, has CBaseStream::kMaxLineLength bytes or more,
-// or whose headers pass the bounds above, is refused with 1006 and nothing is written.
-// A message belongs to one thread at a time; a body budget is shared by any threads.
+// start line with more than kMaxParameters parameters is refused with 1002 (GetRefusal) and
+// none of them is made.
+//
+// A message read against a body budget takes from it what it holds, and gives it back when
+// it is destroyed: its head (kHeadBytesPerLineByte bytes for each byte of its start line and
+// kParameterBytes for each parameter, beyond the first kFreeHeadBytes), taken before its
+// parameters are made; its body's announced length, taken before the body is read; and the
+// fields made from the body (GetResponse), taken as the property-list reader makes them.
+// What the budget does not hold is refused with 1002 and not made: the head's parameters
+// and path, the body (unread), or the fields (GetResponse then gives null). A refused head
+// is still read to its end, so that the body's length is known. A message read again
+// gives back what its earlier head and body took.
+//
+// Writing keeps the reader's bounds on the head: a message whose start line, without its
+// line end, has CBaseStream::kMaxLineLength bytes or more, more than kMaxParameters
+// parameters, or whose headers pass the bounds above, is refused with 1006 and nothing is
+// written. An allocation failure while a message is read ends the read with 1002 (no
+// refusal); no exception leaves Read. A message belongs to one thread at a time; a body
+// budget is shared by any threads.
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
@@ -64,11 +77,19 @@ class CHTTPBodyBudget {
   const std::shared_ptr<CHTTPBodyBudget> fWhole;
 };
 
+// What a message read against a body budget was refused for (see CHTTPMessage).
+enum class HTTPRefusal { kNone, kHead, kParameters, kBody, kFields };
+
 class CHTTPMessage : public CBaseCore {
  public:
   static constexpr SInt32 kMaxContentLength = SInt32{64} << 20;
   static constexpr int kMaxHeaderLines = 100;
   static constexpr size_t kMaxHeaderBytes = size_t{64} << 10;
+  static constexpr CFIndex kMaxParameters = 1024;
+  // What a head holds, as charged to a body budget (see above).
+  static constexpr UInt64 kHeadBytesPerLineByte = 4;
+  static constexpr UInt64 kParameterBytes = 256;
+  static constexpr UInt64 kFreeHeadBytes = UInt64{64} << 10;
   // Bodies are read as they arrive, in pieces of at most this many bytes.
   static constexpr size_t kBodyPieceSize = size_t{1} << 20;
 
@@ -149,16 +170,27 @@ class CHTTPMessage : public CBaseCore {
   CFStringRef GetContentType() const { return fContentType.get(); }
   bool isBinaryContent() const;
   // The content dictionary: the one being built, or the received body parsed (made once).
-  // Null without a body, or when the body is not a dictionary (see GetParseError).
+  // Null without a body, or when the body is not a dictionary (see GetParseError), or when
+  // the body budget does not hold its fields (GetRefusal), or an allocation failed.
   CFDictionaryRef GetResponse();
+  // True when the body is meant to hold fields: it has no content type, or an XML or packed one.
+  bool HasFieldsBody() const;
   CFStringRef GetParseError() const { return fParseError.get(); }
   // The body as a response record, made on the first call and kept; null without one.
   CBaseResponse* GetBaseResponse();
 
   // Transfer. Read keeps the stream for the responses.
   VelmErrorStatus Read(__VelmStream* stream);
-  // The budget that Read takes the body from (see above); null: none.
+  // The budget that Read takes the head and body from, and GetResponse the fields (see
+  // above); null: none.
   void SetBodyBudget(std::shared_ptr<CHTTPBodyBudget> budget) { fBodyBudget = std::move(budget); }
+  // What the message was last refused for; kNone when it was not.
+  HTTPRefusal GetRefusal() const { return fRefusal; }
+  // Bytes the message holds from its body budget now.
+  UInt64 GetBytesTaken() const { return fBodyBytesTaken + fFieldBytesTaken; }
+  // Test only: called by every Read once the start line is read. An allocation failure that
+  // it throws stands for one while that message is read.
+  static void SetReadProbeForTesting(void (*probe)(const CHTTPMessage& message));
   VelmErrorStatus Write(__VelmStream* stream);
   VelmErrorStatus SendResponse(CHTTPMessage& response);
   VelmErrorStatus SendResponse(CBaseResponse& response);
@@ -174,10 +206,18 @@ class CHTTPMessage : public CBaseCore {
   void AddParamValue(CFStringRef name, CFStringRef value);
   // The parameter as a single string or number; null when absent or repeated.
   CFTypeRef GetSingleParam(CFStringRef name) const;
+  VelmErrorStatus ReadMessage(CBaseStream& stream);
   VelmErrorStatus ReadStartLine(const char* line);
+  // Takes what the head holds from the budget: false when it does not fit.
+  bool TakeHead(size_t lineLength, CFIndex parameters);
   VelmErrorStatus ReadHeaderLine(const char* line);
   VelmErrorStatus ReadBody(CBaseStream& stream);
-  CFMutableDictionaryRef ParsePackedBody();
+  class FieldBudget;
+  // The dictionary read from bytes, its memory taken from budget when not null; null when the
+  // bytes hold none, with *error (a new string, or null) telling why.
+  static CFDictionaryRef ParseFields(const UInt8* bytes, size_t length, CFOptionFlags options, CFStringRef* error,
+                                     FieldBudget* budget);
+  CFMutableDictionaryRef ParsePackedBody(FieldBudget* budget);
   void WriteParams(CFMutableStringRef out) const;
 
   HTTPMessageType fType = kHTTPMessageResponse;
@@ -201,5 +241,8 @@ class CHTTPMessage : public CBaseCore {
   // to the dictionary reach the body written next.
   bool fBodyFromContent = false;
   std::shared_ptr<CHTTPBodyBudget> fBodyBudget;
-  UInt64 fBodyBytesTaken = 0;  // from fBodyBudget, given back by the destructor
+  // From fBodyBudget, given back by the destructor: for the head and body, and for the fields.
+  UInt64 fBodyBytesTaken = 0;
+  UInt64 fFieldBytesTaken = 0;
+  HTTPRefusal fRefusal = HTTPRefusal::kNone;
 };
