@@ -1,9 +1,14 @@
 #pragma once
-// Test helpers of the server suites: client streams to the local server and the text of
-// string values.
+// Test helpers of the server suites: client streams to the local server, the text of
+// string values, becoming another user and doing without the kernel's socket diagnostics.
 #include <CoreFoundation/CoreFoundation.h>
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <string>
+
+#include "LinuxLoopbackPeers.h"
 
 #include "VelmCore/CBaseCore.h"
 #include "VelmCore/VelmSocket.h"
@@ -27,6 +32,27 @@ inline std::string Text(CFTypeRef value) {
   char buffer[256];
   CFStringGetCString(static_cast<CFStringRef>(value), buffer, sizeof buffer, kCFStringEncodingUTF8);
   return buffer;
+}
+
+// Makes the calling process (a forked child) the given user, for the tests that act as
+// another user; false when it cannot.
+inline bool BecomeUser(const passwd& user) {
+  return ::setgroups(0, nullptr) == 0 && ::setgid(user.pw_gid) == 0 && ::setuid(user.pw_uid) == 0;
+}
+
+// Peers are looked up with the kernel's socket diagnostics or without them (the socket
+// tables only) while it lives; with them again afterwards.
+struct UseDiagnostics {
+  explicit UseDiagnostics(bool use) { LinuxLoopbackPeersUseDiagnostics(use); }
+  ~UseDiagnostics() { LinuxLoopbackPeersUseDiagnostics(true); }
+  UseDiagnostics(const UseDiagnostics&) = delete;
+  UseDiagnostics& operator=(const UseDiagnostics&) = delete;
+};
+
+// The most socket table reads that LinuxPeerUser's look-ups may make in that many seconds
+// (each reads tcp and tcp6 at most).
+inline double MostTableReads(double seconds) {
+  return 2.0 * (kLinuxPeerTableReadBurst + kLinuxPeerTableReadsPerSecond * seconds + 1);
 }
 
 }  // namespace ServerTest

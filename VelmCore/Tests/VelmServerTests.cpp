@@ -78,11 +78,7 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limi
   return condition();
 }
 
-// Makes the calling process (a forked child) the given user, for the tests that act as
-// another user; false when it cannot.
-bool BecomeUser(const passwd& user) {
-  return ::setgroups(0, nullptr) == 0 && ::setgid(user.pw_gid) == 0 && ::setuid(user.pw_uid) == 0;
-}
+using ServerTest::BecomeUser;
 
 // A plain client socket connected to 127.0.0.1:port, or -1; reads give up after 5 seconds.
 int RawConnect(UInt16 port, bool wait = true) {
@@ -1129,10 +1125,7 @@ TEST_F(VelmServerTest, RefusedBodiesAreReadAndDroppedSoTheClientGetsThe503) {
 TEST_F(VelmServerTest, ClientsOverTheLimitAreRefusedWithoutLookingUpTheirUser) {
   constexpr int kLimit = 64;
   constexpr int kFlood = 1000;
-  struct Diagnostics {
-    Diagnostics() { LinuxLoopbackPeersUseDiagnostics(false); }
-    ~Diagnostics() { LinuxLoopbackPeersUseDiagnostics(true); }
-  } withoutDiagnostics;
+  const ServerTest::UseDiagnostics withoutDiagnostics(false);
   Impl()->SetMaxConnections(kLimit);
   Impl()->SetFirstRequestTimeLimit(600);  // the flood stays until the test closes it
   const unsigned long readsBefore = LinuxLoopbackPeersTableReads();
@@ -1149,9 +1142,10 @@ TEST_F(VelmServerTest, ClientsOverTheLimitAreRefusedWithoutLookingUpTheirUser) {
   }
   const auto settled = std::chrono::steady_clock::now();
   EXPECT_EQ(Impl()->GetWaitingCount(), kLimit);
-  // Each admitted client's user is looked up in at most both tables; refused ones in none.
+  // Refused clients are never looked up; admitted ones in at most both tables each, and no
+  // more often than the tables' rate bound allows.
   EXPECT_LE(LinuxLoopbackPeersTableReads() - readsBefore, 2ul * kLimit);
-  EXPECT_GE(LinuxLoopbackPeersTableReads() - readsBefore, 1ul * kLimit);
+  EXPECT_GE(LinuxLoopbackPeersTableReads() - readsBefore, 1ul);
   flood.CloseAll();
   ASSERT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0; }));
   const auto asked = std::chrono::steady_clock::now();
@@ -1163,6 +1157,45 @@ TEST_F(VelmServerTest, ClientsOverTheLimitAreRefusedWithoutLookingUpTheirUser) {
               "a request afterwards answered in %.1f ms; %lu table reads\n",
               kFlood, kLimit, Ms(settled - start).count(), Ms(answered - asked).count(),
               LinuxLoopbackPeersTableReads() - readsBefore);
+}
+
+// The attack: one user's threads connect and close at once, as fast as they can. A client
+// whose peer has gone is closed without a look at the socket tables; without the kernel's
+// diagnostics the tables are read within their rate bound, not once a connect.
+TEST_F(VelmServerTest, AFloodOfClientsThatCloseAtOnceReadsNoSocketTableBeyondItsBound) {
+  constexpr int kThreads = 2;
+  constexpr int kConnectsPerThread = 150;
+  for (bool diagnostics : {true, false}) {
+    const ServerTest::UseDiagnostics use(diagnostics);
+    const unsigned long readsBefore = LinuxLoopbackPeersTableReads();
+    const auto start = std::chrono::steady_clock::now();
+    std::atomic<int> failed{0};
+    std::vector<std::thread> flood;
+    for (int t = 0; t < kThreads; ++t) {
+      flood.emplace_back([&] {
+        for (int i = 0; i < kConnectsPerThread; ++i) {
+          const int fd = RawConnect(port);
+          if (fd < 0) ++failed;
+          if (fd >= 0) ::close(fd);
+        }
+      });
+    }
+    for (std::thread& thread : flood) thread.join();
+    // The accept queue is served in order: once a later client is answered, so is the flood.
+    CoreRef<CBaseStream> client = Connect(port);
+    EXPECT_TRUE(Exchange(client.get(), Request(CFSTR("status"), nullptr).get())) << diagnostics;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const unsigned long reads = LinuxLoopbackPeersTableReads() - readsBefore;
+    EXPECT_EQ(failed.load(), 0) << diagnostics;
+    if (diagnostics) {
+      EXPECT_EQ(reads, 0ul);
+    } else {
+      EXPECT_LE(static_cast<double>(reads), ServerTest::MostTableReads(seconds)) << seconds << " s";
+    }
+    client->Close();
+    EXPECT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0 && Impl()->GetConnectionCount() == 0; }))
+        << diagnostics;
+  }
 }
 
 // The server runs in its own process limited to 64 descriptors; 100 connections exhaust them.

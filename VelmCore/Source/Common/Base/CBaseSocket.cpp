@@ -245,7 +245,7 @@ bool CBaseSocket::SamePeerProcess(const CBaseSocket& a, const CBaseSocket& b) {
   return LinuxSamePeerProcess(a.fSocket.load(), b.fSocket.load());
 }
 
-bool CBaseSocket::GetPeerUser(unsigned& user) const { return LinuxPeerUser(fSocket.load(), &user); }
+int CBaseSocket::GetPeerUser(unsigned& user) const { return LinuxPeerUser(fSocket.load(), &user); }
 
 int CBaseSocket::WaitReadable(int timeoutMs) {
   if (fInterrupted.load()) return ENOTCONN;

@@ -59,9 +59,10 @@ class CBaseSocket : public CBaseCore {
   int GetDescriptor() const { return fSocket.load(); }
   // True when one process holds the peer ends of both connected sockets.
   static bool SamePeerProcess(const CBaseSocket& a, const CBaseSocket& b);
-  // The user id of the process at the other end of a connection on this machine: true when
-  // it could be learnt.
-  bool GetPeerUser(unsigned& user) const;
+  // The user id of the process at the other end of a connection on this machine: 0, ENOTCONN
+  // when the peer has already gone, or another error number when its user cannot be learnt
+  // now (EAGAIN: only a look-up that is rate-bounded could tell).
+  int GetPeerUser(unsigned& user) const;
 
   // Reads that have to wait give up with ETIMEDOUT once the deadline has passed; the
   // default (time_point{}) lets them wait as long as the receive time-out allows.

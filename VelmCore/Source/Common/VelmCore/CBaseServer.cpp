@@ -32,6 +32,8 @@ constexpr int kAcceptsPerWake = 64;
 constexpr UInt64 kMaxBodyBytes = UInt64{256} << 20;
 // The peer user of a client whose user could not be learnt.
 constexpr long long kUnknownUser = -1;
+// Not a user: the client's peer had already gone when it was accepted.
+constexpr long long kGonePeer = -2;
 // The HTTP status of a request refused for want of room in the body budget.
 constexpr SInt32 kStatusServiceUnavailable = 503;
 // A refused body is read and dropped in pieces of this many bytes.
@@ -71,9 +73,12 @@ Clock::time_point After(double seconds) {
   return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
+// The peer's user, kUnknownUser, or kGonePeer; never a read of the socket tables for a peer
+// that has gone, and no more of them than their rate bound (LinuxLoopbackPeers.h) allows.
 long long PeerUserOf(const CBaseSocket& socket) {
   unsigned user = 0;
-  return socket.GetPeerUser(user) ? static_cast<long long>(user) : kUnknownUser;
+  const int err = socket.GetPeerUser(user);
+  return err == 0 ? static_cast<long long>(user) : err == ENOTCONN ? kGonePeer : kUnknownUser;
 }
 
 }  // namespace
@@ -393,6 +398,8 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket, AcceptState& state) {
   }
   if (!full) {
     user = PeerUserOf(*socket.get());
+    // Nobody would read an answer: closed at once, neither counted nor logged.
+    if (user == kGonePeer) return;
     socket->SetWriteTimeLimit(MillisecondsOf(GetLimit(fMessageTimeLimit)));
   }
   {

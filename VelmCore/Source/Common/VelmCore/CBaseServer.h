@@ -13,7 +13,11 @@
 // limit of them from one peer user (the owner of the peer socket; peers whose user is
 // unknown count as one user): beyond either a new client is accepted and closed at once, and
 // the refusals are logged once per burst with their count. The connection limit is checked
-// before the peer's user is learnt, so a refused client costs no look-up.
+// before the peer's user is learnt, so a refused client costs no look-up. A client whose
+// peer has already gone when it is accepted (it ended its stream before sending anything,
+// or no process holds its socket) is closed at once, neither counted nor logged. The
+// machine's socket tables are read only where the kernel's socket diagnostics cannot
+// answer, within the rate bound of LinuxLoopbackPeers.h; past it the user is unknown.
 // Transient accept failures (out of descriptors or memory, aborted connections) are logged
 // once per burst and retried after a back-off of up to 100 ms; only Shutdown or the
 // listening socket's own failure ends the loop. A listener connection attaches to a
