@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "Base/CBaseStream.h"
 #include "ReportingChild.h"
@@ -84,34 +85,33 @@ class Loopback {
   in_port_t fPort = 0;  // network order
 };
 
-// LinuxPeerUser, asked again while the socket tables' rate bound says EAGAIN (10 s at most).
-int PeerUserWithinBound(int fd, unsigned* user) {
-  int result = EAGAIN;
-  for (auto end = std::chrono::steady_clock::now() + 10s; result == EAGAIN && std::chrono::steady_clock::now() < end;) {
-    result = LinuxPeerUser(fd, user);
-    if (result == EAGAIN) std::this_thread::sleep_for(20ms);
-  }
+// LinuxPeerUsersFromTables for one descriptor.
+int PeerUserFromTables(int fd, unsigned* user) {
+  int result = -1;
+  LinuxPeerUsersFromTables(&fd, 1, &result, user);
   return result;
 }
 
-// A peer that has gone by the time it is accepted is known as gone; the socket tables are
-// read for it only where nothing else can tell.
+// A peer that has gone by the time it is accepted is known as gone without a read of the
+// socket tables, unless only they can tell; LinuxPeerUser never reads them.
 TEST(LinuxLoopbackPeers, PeersThatHaveGoneAreKnownWithoutReadingTheSocketTables) {
   struct Case {
     const char* name;
     std::function<void(Fd&)> leave;  // what the client does before it is accepted
-    bool tablesWithoutDiagnostics;   // the socket tables have to tell when there are no diagnostics
+    bool tablesWithoutDiagnostics;   // without the diagnostics only the socket tables can tell
   };
   const Case cases[] = {
       {"closed", [](Fd& client) { client.Close(); }, false},
       {"shut its sending side", [](Fd& client) { ::shutdown(client.Get(), SHUT_WR); }, false},
-      {"reset", [](Fd& client) {
+      {"reset",
+       [](Fd& client) {
          const linger now{1, 0};
          ::setsockopt(client.Get(), SOL_SOCKET, SO_LINGER, &now, sizeof now);
          client.Close();
        },
        false},
-      {"sent a request, then closed", [](Fd& client) {
+      {"sent a request, then closed",
+       [](Fd& client) {
          const std::string request = "GET /status HTTP/1.1\r\n\r\n";
          ::send(client.Get(), request.data(), request.size(), MSG_NOSIGNAL);
          client.Close();
@@ -128,81 +128,91 @@ TEST(LinuxLoopbackPeers, PeersThatHaveGoneAreKnownWithoutReadingTheSocketTables)
       c.leave(client);
       Fd accepted = loopback.Accept();
       ASSERT_GE(accepted.Get(), 0) << c.name;
+      const bool tables = !diagnostics && c.tablesWithoutDiagnostics;
       const unsigned long readsBefore = LinuxLoopbackPeersTableReads();
       unsigned user = 12345;
-      EXPECT_EQ(PeerUserWithinBound(accepted.Get(), &user), ENOTCONN) << c.name << " " << diagnostics;
+      EXPECT_EQ(LinuxPeerUser(accepted.Get(), &user), tables ? EAGAIN : ENOTCONN) << c.name << " " << diagnostics;
+      EXPECT_EQ(LinuxLoopbackPeersTableReads(), readsBefore) << c.name << " " << diagnostics;
+      EXPECT_EQ(PeerUserFromTables(accepted.Get(), &user), ENOTCONN) << c.name << " " << diagnostics;
+      EXPECT_EQ(LinuxLoopbackPeersTableReads() - readsBefore, tables ? 1ul : 0ul) << c.name << " " << diagnostics;
       EXPECT_EQ(user, 12345u) << c.name;
-      if (diagnostics || !c.tablesWithoutDiagnostics) {
-        EXPECT_EQ(LinuxLoopbackPeersTableReads(), readsBefore) << c.name << " " << diagnostics;
-      }
     }
   }
 }
 
 // A live peer is attributed to the owner of its socket: this process's user, and another
-// user's process (as root).
+// user's process (as root); without the diagnostics by the socket tables only.
 TEST(LinuxLoopbackPeers, LivePeersAreAttributedToTheirUser) {
   Loopback loopback;
   ASSERT_TRUE(loopback.Listening());
   const passwd* nobody = ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr;
+  VelmTest::ReportingChild other(
+      [&] {
+        // The connection stays open until the child is killed.
+        return nobody != nullptr && ServerTest::BecomeUser(*nobody) && loopback.Connect().Release() >= 0;
+      },
+      true);
+  Fd fromOther = other.Succeeded() ? loopback.Accept() : Fd();
+  struct Peer {
+    const char* name;
+    int fd;
+    unsigned user;
+  };
+  Fd client = loopback.Connect();
+  ASSERT_GE(client.Get(), 0);
+  Fd accepted = loopback.Accept();
+  ASSERT_GE(accepted.Get(), 0);
+  std::vector<Peer> peers = {{"this user", accepted.Get(), static_cast<unsigned>(::geteuid())}};
+  if (nobody != nullptr) {
+    ASSERT_TRUE(other.Succeeded());
+    ASSERT_GE(fromOther.Get(), 0);
+    peers.push_back({"nobody", fromOther.Get(), static_cast<unsigned>(nobody->pw_uid)});
+  }
   for (bool diagnostics : {true, false}) {
     const ServerTest::UseDiagnostics use(diagnostics);
-    Fd client = loopback.Connect();
-    ASSERT_GE(client.Get(), 0);
-    Fd accepted = loopback.Accept();
-    ASSERT_GE(accepted.Get(), 0);
-    const unsigned long readsBefore = LinuxLoopbackPeersTableReads();
-    unsigned user = 12345;
-    EXPECT_EQ(PeerUserWithinBound(accepted.Get(), &user), 0) << diagnostics;
-    EXPECT_EQ(user, ::geteuid()) << diagnostics;
-    if (diagnostics) {
-      EXPECT_EQ(LinuxLoopbackPeersTableReads(), readsBefore);
+    for (const Peer& peer : peers) {
+      const unsigned long readsBefore = LinuxLoopbackPeersTableReads();
+      unsigned user = 12345;
+      EXPECT_EQ(LinuxPeerUser(peer.fd, &user), diagnostics ? 0 : EAGAIN) << peer.name << " " << diagnostics;
+      if (diagnostics) {
+        EXPECT_EQ(user, peer.user) << peer.name;
+      }
+      EXPECT_EQ(LinuxLoopbackPeersTableReads(), readsBefore) << peer.name << " " << diagnostics;
+      user = 12345;
+      EXPECT_EQ(PeerUserFromTables(peer.fd, &user), 0) << peer.name << " " << diagnostics;
+      EXPECT_EQ(user, peer.user) << peer.name << " " << diagnostics;
     }
-    if (nobody == nullptr) continue;
-    VelmTest::ReportingChild other(
-        [&] {
-          // The connection stays open until the child is killed.
-          return ServerTest::BecomeUser(*nobody) && loopback.Connect().Release() >= 0;
-        },
-        true);
-    ASSERT_TRUE(other.Succeeded()) << diagnostics;
-    Fd fromOther = loopback.Accept();
-    ASSERT_GE(fromOther.Get(), 0) << diagnostics;
-    user = 12345;
-    EXPECT_EQ(PeerUserWithinBound(fromOther.Get(), &user), 0) << diagnostics;
-    EXPECT_EQ(user, nobody->pw_uid) << diagnostics;
-    EXPECT_TRUE(other.End());
   }
 }
 
-// Without the diagnostics, look-ups in a row read the socket tables no more often than
-// their rate bound allows; past it the answer is EAGAIN.
-TEST(LinuxLoopbackPeers, SocketTableReadsAreRateBound) {
-  constexpr int kLookUps = 40;
+// One read of the socket tables serves many peers.
+TEST(LinuxLoopbackPeers, OneReadOfTheSocketTablesServesManyPeers) {
+  constexpr size_t kLive = 20;
   Loopback loopback;
   ASSERT_TRUE(loopback.Listening());
   const ServerTest::UseDiagnostics use(false);
-  const unsigned long readsBefore = LinuxLoopbackPeersTableReads();
-  const auto start = std::chrono::steady_clock::now();
-  int learnt = 0, refused = 0;
-  for (int i = 0; i < kLookUps; ++i) {
-    Fd client = loopback.Connect();
-    ASSERT_GE(client.Get(), 0) << i;
-    Fd accepted = loopback.Accept();
-    ASSERT_GE(accepted.Get(), 0) << i;
-    unsigned user = 12345;
-    const int result = LinuxPeerUser(accepted.Get(), &user);
-    ASSERT_TRUE(result == 0 || result == EAGAIN) << i << " " << result;
-    if (result == 0) {
-      EXPECT_EQ(user, ::geteuid()) << i;
-    }
-    ++(result == 0 ? learnt : refused);
+  std::vector<Fd> clients, accepted;
+  for (size_t i = 0; i < kLive; ++i) {
+    clients.push_back(loopback.Connect());
+    ASSERT_GE(clients.back().Get(), 0) << i;
+    accepted.push_back(loopback.Accept());
+    ASSERT_GE(accepted.back().Get(), 0) << i;
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const unsigned long reads = LinuxLoopbackPeersTableReads() - readsBefore;
-  EXPECT_LE(static_cast<double>(reads), ServerTest::MostTableReads(seconds)) << seconds << " s";
-  EXPECT_GE(learnt, 1);
-  EXPECT_GE(refused, 1) << "40 look-ups in " << seconds << " s";
+  // And one that sent a request and closed: held by no process.
+  ASSERT_TRUE(::send(clients[0].Get(), "GET", 3, MSG_NOSIGNAL) == 3);
+  clients[0].Close();
+  std::vector<int> descriptors;
+  for (const Fd& fd : accepted) descriptors.push_back(fd.Get());
+  std::vector<int> results(kLive, -1);
+  std::vector<unsigned> users(kLive, 12345);
+  const unsigned long readsBefore = LinuxLoopbackPeersTableReads();
+  LinuxPeerUsersFromTables(descriptors.data(), kLive, results.data(), users.data());
+  EXPECT_EQ(LinuxLoopbackPeersTableReads() - readsBefore, 1ul);  // tcp only: every socket was there
+  EXPECT_EQ(results[0], ENOTCONN);
+  for (size_t i = 1; i < kLive; ++i) {
+    EXPECT_EQ(results[i], 0) << i;
+    EXPECT_EQ(users[i], ::geteuid()) << i;
+  }
 }
 
 }  // namespace

@@ -49,10 +49,4 @@ struct UseDiagnostics {
   UseDiagnostics& operator=(const UseDiagnostics&) = delete;
 };
 
-// The most socket table reads that LinuxPeerUser's look-ups may make in that many seconds
-// (each reads tcp and tcp6 at most).
-inline double MostTableReads(double seconds) {
-  return 2.0 * (kLinuxPeerTableReadBurst + kLinuxPeerTableReadsPerSecond * seconds + 1);
-}
-
 }  // namespace ServerTest

@@ -1159,9 +1159,43 @@ TEST_F(VelmServerTest, ClientsOverTheLimitAreRefusedWithoutLookingUpTheirUser) {
               LinuxLoopbackPeersTableReads() - readsBefore);
 }
 
+// Without the kernel's diagnostics a client's user is read from the socket tables before
+// its first request is: a client over its user's share is refused then.
+TEST_F(VelmServerTest, WithoutTheSocketDiagnosticsClientsCountForTheirUserOnceTheTablesAreRead) {
+  const ServerTest::UseDiagnostics use(false);
+  Impl()->SetMaxConnectionsPerUser(2);
+  LogCapture log;
+  const unsigned long readsBefore = LinuxLoopbackPeersTableReads();
+  CoreRef<CBaseStream> first = Connect(port);
+  CoreRef<CHTTPMessage> reply = Handshake(first.get(), 0);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->GetBaseResponse()->GetResult(), 0);
+  const int second = ConnectedClient(port);
+  ASSERT_GE(second, 0);
+  EXPECT_GE(LinuxLoopbackPeersTableReads() - readsBefore, 2ul);
+  // Two of this user's: the third is refused once its user is known (as one of the unknown
+  // user it would be served).
+  const int third = RawConnect(port);
+  ASSERT_GE(third, 0);
+  ASSERT_TRUE(SendText(third, "GET /status HTTP/1.1\r\n\r\n"));
+  EXPECT_TRUE(ClosedByPeer(third));
+  ::close(third);
+  EXPECT_EQ(Impl()->GetRefusedCount(), 1);
+  EXPECT_NE(log.All().find("refusing clients of user " + std::to_string(::getuid()) + ": 2 of their connections open"),
+            std::string::npos)
+      << log.All();
+  // One leaves: room for the user again.
+  ::close(second);
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 1; }));
+  const int again = ConnectedClient(port);
+  EXPECT_GE(again, 0);
+  if (again >= 0) ::close(again);
+}
+
 // The attack: one user's threads connect and close at once, as fast as they can. A client
 // whose peer has gone is closed without a look at the socket tables; without the kernel's
-// diagnostics the tables are read within their rate bound, not once a connect.
+// diagnostics the tables are read off the accept loop in rounds at least 50 ms apart, not
+// once a connect.
 TEST_F(VelmServerTest, AFloodOfClientsThatCloseAtOnceReadsNoSocketTableBeyondItsBound) {
   constexpr int kThreads = 2;
   constexpr int kConnectsPerThread = 150;
@@ -1190,7 +1224,7 @@ TEST_F(VelmServerTest, AFloodOfClientsThatCloseAtOnceReadsNoSocketTableBeyondIts
     if (diagnostics) {
       EXPECT_EQ(reads, 0ul);
     } else {
-      EXPECT_LE(static_cast<double>(reads), ServerTest::MostTableReads(seconds)) << seconds << " s";
+      EXPECT_LE(static_cast<double>(reads), 2 * (1 + seconds / 0.05)) << seconds << " s";
     }
     client->Close();
     EXPECT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0 && Impl()->GetConnectionCount() == 0; }))

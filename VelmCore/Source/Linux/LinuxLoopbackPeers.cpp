@@ -10,37 +10,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
 std::atomic<bool> gUseDiagnostics{true};
 std::atomic<unsigned long> gTableReads{0};
-
-// The rate of LinuxPeerUser's table reads: a bucket of reads, refilled over time.
-std::mutex gReadBucketLock;
-double gReadsLeft = kLinuxPeerTableReadBurst;
-std::chrono::steady_clock::time_point gReadBucketFilled{};
-
-bool TakeTableRead() {
-  std::lock_guard<std::mutex> hold(gReadBucketLock);
-  const auto now = std::chrono::steady_clock::now();
-  const double seconds = std::chrono::duration<double>(now - gReadBucketFilled).count();
-  gReadsLeft = std::min<double>(kLinuxPeerTableReadBurst, gReadsLeft + seconds * kLinuxPeerTableReadsPerSecond);
-  gReadBucketFilled = now;
-  if (gReadsLeft < 1) return false;
-  gReadsLeft -= 1;
-  return true;
-}
 
 // The peer socket of a connected descriptor as the socket table shows it.
 struct PeerSocket {
@@ -145,32 +128,52 @@ Diagnosis AskSocketDiagnostics(const sockaddr_in& local, const sockaddr_in& peer
   return answer;
 }
 
-// The socket whose local end is peer and whose remote end is local, read from the socket
-// tables until it is found: 0, ENOTCONN when no process holds it, ENOENT when not found.
-int ReadTables(const sockaddr_in& local, const sockaddr_in& peer, PeerSocket* out) {
-  // A line is parsed only when its local end is the peer's: "   7: 0100007F:C350 ..." in
-  // tcp, the IPv4-mapped form in tcp6.
-  char peerText[2][48];
-  for (int i = 0; i < 2; ++i)
-    std::snprintf(peerText[i], sizeof peerText[i], "%s%08X:%04X", i == 0 ? "" : "0000000000000000FFFF0000",
-                  static_cast<unsigned>(peer.sin_addr.s_addr), static_cast<unsigned>(ntohs(peer.sin_port)));
-  int tableIndex = 0;
+// A connection whose peer socket is looked for in the socket tables.
+struct Wanted {
+  sockaddr_in local{};
+  sockaddr_in peer{};
+  int result = ENOENT;  // 0 found, ENOTCONN found but held by no process, ENOENT not found
+  PeerSocket socket;
+};
+
+// Reads the socket tables once for all the wanted sockets: each is the socket whose local
+// end is a peer and whose remote end is its local address. tcp6 (IPv4-mapped addresses) is
+// read only for those not in tcp.
+void ReadTables(std::vector<Wanted>& wanted) {
+  // Lines are found by the text of their local end, "0100007F:C350" in "   7: 0100007F:C350
+  // ...", in tcp; in tcp6 it follows the IPv4-mapped prefix.
+  static constexpr char kMappedPrefix[] = "0000000000000000FFFF0000";
+  constexpr size_t kMappedPrefixLength = sizeof kMappedPrefix - 1;
+  std::unordered_map<std::string, std::vector<size_t>> byPeer;
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X:%04X", static_cast<unsigned>(wanted[i].peer.sin_addr.s_addr),
+                  static_cast<unsigned>(ntohs(wanted[i].peer.sin_port)));
+    byPeer[text].push_back(i);
+  }
+  size_t left = wanted.size();
   for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    const char* wanted = peerText[tableIndex++];
-    const size_t wantedLength = std::strlen(wanted);
+    if (left == 0) break;
+    const bool mapped = table[std::strlen(table) - 1] == '6';
     FILE* file = std::fopen(table, "re");
     if (file == nullptr) continue;
     gTableReads.fetch_add(1);
     static thread_local char buffer[1 << 16];
     std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
     char line[512];
-    int result = ENOENT;
-    while (result == ENOENT && std::fgets(line, sizeof line, file) != nullptr) {
+    while (left > 0 && std::fgets(line, sizeof line, file) != nullptr) {
       const char* colon = std::strchr(line, ':');
       if (colon == nullptr) continue;
       const char* localStart = colon + 1;
       while (*localStart == ' ') ++localStart;
-      if (std::strncmp(localStart, wanted, wantedLength) != 0 || localStart[wantedLength] != ' ') continue;
+      if (mapped) {
+        if (std::strncmp(localStart, kMappedPrefix, kMappedPrefixLength) != 0) continue;
+        localStart += kMappedPrefixLength;
+      }
+      const char* localEnd = std::strchr(localStart, ' ');
+      if (localEnd == nullptr) continue;
+      const auto found = byPeer.find(std::string(localStart, localEnd));
+      if (found == byPeer.end()) continue;
       char localText[64], remoteText[64];
       unsigned long uid = 0, inode = 0;
       if (std::sscanf(line, " %*s %63s %63s %*s %*s %*s %*s %lu %*s %lu", localText, remoteText, &uid, &inode) != 4)
@@ -179,23 +182,26 @@ int ReadTables(const sockaddr_in& local, const sockaddr_in& peer, PeerSocket* ou
       unsigned localPort = 0, remotePort = 0;
       if (!ParseEndpoint(localText, &localAddress, &localPort) || !ParseEndpoint(remoteText, &remoteAddress, &remotePort))
         continue;
-      if (localAddress == peer.sin_addr.s_addr && localPort == ntohs(peer.sin_port) &&
-          remoteAddress == local.sin_addr.s_addr && remotePort == ntohs(local.sin_port)) {
-        out->inode = inode;
-        out->uid = static_cast<uid_t>(uid);
-        result = inode != 0 ? 0 : ENOTCONN;
+      for (size_t index : found->second) {
+        Wanted& w = wanted[index];
+        if (w.result != ENOENT || localAddress != w.peer.sin_addr.s_addr || localPort != ntohs(w.peer.sin_port) ||
+            remoteAddress != w.local.sin_addr.s_addr || remotePort != ntohs(w.local.sin_port))
+          continue;
+        w.socket.inode = inode;
+        w.socket.uid = static_cast<uid_t>(uid);
+        w.result = inode != 0 ? 0 : ENOTCONN;
+        --left;
       }
     }
     std::fclose(file);
-    if (result != ENOENT) return result;
   }
-  return ENOENT;
 }
 
-// The socket whose local end is the peer of descriptor and whose remote end is descriptor:
-// 0, ENOTCONN when the peer has gone, EAGAIN when the tables are needed but boundedReads
-// and their rate forbid a read now, another error number when it cannot be found.
-int FindPeer(int descriptor, PeerSocket* out, bool boundedReads) {
+// The socket whose local end is the peer of descriptor and whose remote end is descriptor,
+// from the kernel's socket diagnostics: 0, ENOTCONN when the peer has gone, EAGAIN when only
+// the socket tables can tell (and then *wanted says what to look for in them), another
+// error number when it cannot be found.
+int AskPeer(int descriptor, PeerSocket* out, Wanted* wanted) {
   sockaddr_in local{}, peer{};
   if (int err = Addresses(descriptor, &local, &peer)) return err;
   if (gUseDiagnostics.load()) {
@@ -203,8 +209,19 @@ int FindPeer(int descriptor, PeerSocket* out, bool boundedReads) {
     if (answer == Diagnosis::kFound) return 0;
     if (answer == Diagnosis::kClosed) return ENOTCONN;
   }
-  if (boundedReads && !TakeTableRead()) return EAGAIN;
-  return ReadTables(local, peer, out);
+  wanted->local = local;
+  wanted->peer = peer;
+  return EAGAIN;
+}
+
+// AskPeer, with the socket tables read where they are needed.
+int FindPeer(int descriptor, PeerSocket* out) {
+  std::vector<Wanted> wanted(1);
+  const int asked = AskPeer(descriptor, out, &wanted[0]);
+  if (asked != EAGAIN) return asked;
+  ReadTables(wanted);
+  *out = wanted[0].socket;
+  return wanted[0].result;
 }
 
 bool IsNumber(const char* name) {
@@ -247,7 +264,7 @@ bool LinuxSamePeerProcess(int first, int second) {
     return getsockopt(second, SOL_SOCKET, SO_PEERCRED, &b, &size) == 0 && b.pid > 0 && a.pid == b.pid;
   }
   PeerSocket firstPeer, secondPeer;
-  if (FindPeer(first, &firstPeer, false) != 0 || FindPeer(second, &secondPeer, false) != 0 ||
+  if (FindPeer(first, &firstPeer) != 0 || FindPeer(second, &secondPeer) != 0 ||
       firstPeer.uid != secondPeer.uid)
     return false;
   DIR* proc = opendir("/proc");
@@ -266,7 +283,11 @@ bool LinuxSamePeerProcess(int first, int second) {
   return same;
 }
 
-int LinuxPeerUser(int descriptor, unsigned* user) {
+namespace {
+
+// LinuxPeerUser without the socket tables: EAGAIN when they are needed, and *wanted says
+// what to look for in them.
+int PeerUserWithoutTables(int descriptor, unsigned* user, Wanted* wanted) {
   ucred credentials{};
   socklen_t size = sizeof credentials;
   if (getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.pid > 0) {
@@ -278,9 +299,34 @@ int LinuxPeerUser(int descriptor, unsigned* user) {
   const ssize_t peeked = recv(descriptor, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
   if (peeked == 0 || (peeked < 0 && errno == ECONNRESET)) return ENOTCONN;
   PeerSocket peer;
-  if (int err = FindPeer(descriptor, &peer, true)) return err;
+  if (int err = AskPeer(descriptor, &peer, wanted)) return err;
   *user = static_cast<unsigned>(peer.uid);
   return 0;
+}
+
+}  // namespace
+
+int LinuxPeerUser(int descriptor, unsigned* user) {
+  Wanted unused;
+  return PeerUserWithoutTables(descriptor, user, &unused);
+}
+
+void LinuxPeerUsersFromTables(const int* descriptors, size_t count, int* results, unsigned* users) {
+  std::vector<Wanted> wanted;
+  std::vector<size_t> indexes;
+  for (size_t i = 0; i < count; ++i) {
+    Wanted one;
+    results[i] = PeerUserWithoutTables(descriptors[i], &users[i], &one);
+    if (results[i] != EAGAIN) continue;
+    wanted.push_back(one);
+    indexes.push_back(i);
+  }
+  if (wanted.empty()) return;
+  ReadTables(wanted);
+  for (size_t j = 0; j < wanted.size(); ++j) {
+    results[indexes[j]] = wanted[j].result;
+    if (wanted[j].result == 0) users[indexes[j]] = static_cast<unsigned>(wanted[j].socket.uid);
+  }
 }
 
 void LinuxLoopbackPeersUseDiagnostics(bool use) { gUseDiagnostics.store(use); }

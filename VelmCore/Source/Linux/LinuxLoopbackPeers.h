@@ -6,29 +6,31 @@
 // the descriptors of /proc/<pid>/fd. Processes of other users cannot be seen there, which
 // only ever makes an answer false.
 //
-// Reading the socket tables costs time in proportion to the sockets of the whole machine.
-// LinuxPeerUser reads them only when the diagnostics cannot answer, and at most
-// kLinuxPeerTableReadBurst times at once and kLinuxPeerTableReadsPerSecond times a second
-// on average, in the whole process; beyond that it answers EAGAIN. Thread-safe.
+// Reading the socket tables takes time in proportion to the machine's TCP sockets and hash
+// table (tens of milliseconds): LinuxPeerUser never reads them; LinuxPeerUsersFromTables
+// reads them once for many connections, for callers that can wait. Thread-safe.
 
-// The socket table reads LinuxPeerUser may make: a burst, then a steady rate.
-constexpr unsigned kLinuxPeerTableReadBurst = 4;
-constexpr unsigned kLinuxPeerTableReadsPerSecond = 10;
+#include <cstddef>
 
 // True when one process holds the peer sockets of both connected descriptors: their peers
 // were made by, or handed to, the same process. False when either peer cannot be found.
 bool LinuxSamePeerProcess(int first, int second);
 
 // The user id of the peer of a connected descriptor: for a local socket its process's, for
-// a TCP connection on this machine the owner of its peer socket. 0 with the user; ENOTCONN
-// when the peer has gone, without a look at the socket tables: it ended its stream before
+// a TCP connection on this machine the owner of its peer socket, from the kernel's socket
+// diagnostics. 0 with the user; ENOTCONN when the peer has gone: it ended its stream before
 // sending anything, or no process holds its socket any more; EAGAIN when only the socket
-// tables could tell and reading them now would exceed their rate (see above); another error
-// number when the user cannot be learnt.
+// tables could tell (the diagnostics cannot answer); another error number when the user
+// cannot be learnt.
 int LinuxPeerUser(int descriptor, unsigned* user);
+
+// For each of count descriptors, what LinuxPeerUser says, with the socket tables read where
+// it says EAGAIN: one read of them for all, and then ENOTCONN also for a peer socket that no
+// process holds and ENOENT for one that is not found.
+void LinuxPeerUsersFromTables(const int* descriptors, size_t count, int* results, unsigned* users);
 
 // For tests: whether the kernel's socket diagnostics are asked (true, the default) or the
 // socket tables are read at once, and how many times a socket table has been read (each
-// look-up in the tables reads tcp, then tcp6 when the socket was not in tcp).
+// read of the tables reads tcp, then tcp6 for the sockets not in tcp).
 void LinuxLoopbackPeersUseDiagnostics(bool use);
 unsigned long LinuxLoopbackPeersTableReads();

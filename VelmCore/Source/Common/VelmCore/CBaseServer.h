@@ -44,6 +44,7 @@
 #include <CoreFoundation/CFRef.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -126,6 +127,10 @@ class CBaseServer {
   bool AcceptClients(AcceptState& state);
   // Admits a new client, or closes it when the limit is reached.
   void Admit(CoreRef<CBaseSocket> socket, AcceptState& state);
+  // Reads the users of the clients whose user only the socket tables can tell, in rounds
+  // (on one pool thread at a time), and refuses those over their user's limit.
+  static void ResolveCallback(void* context);
+  void ResolvePeerUsers();
   // A limit read or set under the connections lock (set only once Initialize has made it).
   template <class T>
   T GetLimit(const T& limit);
@@ -186,5 +191,9 @@ class CBaseServer {
   CFIndex fFirstRequestJobs = 0;
   int fWake = -1;  // eventfd that wakes the accept loop
   bool fAccepting = false;
+  // A pool thread runs ResolvePeerUsers (counted in fFirstRequestJobs); its next round
+  // starts no sooner than fResolveAfter.
+  bool fResolving = false;
+  std::chrono::steady_clock::time_point fResolveAfter{};
   bool fShuttingDown = false;
 };
