@@ -1142,16 +1142,17 @@ TEST_F(VelmServerTest, ClientsOverTheLimitAreRefusedWithoutLookingUpTheirUser) {
   }
   const auto settled = std::chrono::steady_clock::now();
   EXPECT_EQ(Impl()->GetWaitingCount(), kLimit);
-  // Refused clients are never looked up; admitted ones in at most both tables each, and no
-  // more often than the tables' rate bound allows.
+  // Refused clients are never looked up; admitted ones are read from the tables in rounds,
+  // once for all the clients waiting for it, off the accept loop.
   EXPECT_LE(LinuxLoopbackPeersTableReads() - readsBefore, 2ul * kLimit);
-  EXPECT_GE(LinuxLoopbackPeersTableReads() - readsBefore, 1ul);
   flood.CloseAll();
   ASSERT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0; }));
   const auto asked = std::chrono::steady_clock::now();
   CoreRef<CBaseStream> client = Connect(port);
   EXPECT_TRUE(Exchange(client.get(), Request(CFSTR("status"), nullptr).get()));
   const auto answered = std::chrono::steady_clock::now();
+  // The last client was read once its user had been read from the tables.
+  EXPECT_GE(LinuxLoopbackPeersTableReads() - readsBefore, 1ul);
   using Ms = std::chrono::duration<double, std::milli>;
   std::printf("[ figure ] flood of %d connects (limit %d, socket tables only): settled in %.0f ms; "
               "a request afterwards answered in %.1f ms; %lu table reads\n",

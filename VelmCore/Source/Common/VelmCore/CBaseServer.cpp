@@ -495,6 +495,7 @@ void CBaseServer::ResolvePeerUsers() {
                                                    std::chrono::milliseconds(kShortestResolvePauseMs),
                                                    std::chrono::milliseconds(kLongestResolvePauseMs));
     long long refusedUser = kUnknownUser;
+    bool logRefusal = false;
     CFIndex perUser = 0;
     {
       StMutexLocker locker(lock.get());
@@ -519,9 +520,11 @@ void CBaseServer::ResolvePeerUsers() {
           }
         }
       }
+      logRefusal = refusedUser != kUnknownUser && !fResolveRefused;
+      fResolveRefused = refusedUser != kUnknownUser;
       WakeAcceptLoop();
     }
-    if (refusedUser != kUnknownUser)
+    if (logRefusal)
       VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
                         CFSTR("CBaseServer refusing clients of user %lld: %ld of their connections open"), refusedUser,
                         static_cast<long>(perUser));

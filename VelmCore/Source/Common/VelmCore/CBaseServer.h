@@ -15,9 +15,12 @@
 // the refusals are logged once per burst with their count. The connection limit is checked
 // before the peer's user is learnt, so a refused client costs no look-up. A client whose
 // peer has already gone when it is accepted (it ended its stream before sending anything,
-// or no process holds its socket) is closed at once, neither counted nor logged. The
-// machine's socket tables are read only where the kernel's socket diagnostics cannot
-// answer, within the rate bound of LinuxLoopbackPeers.h; past it the user is unknown.
+// or no process holds its socket) is closed at once, neither counted nor logged. Where only
+// the machine's socket tables can tell the user (the kernel's socket diagnostics cannot
+// answer), the accept loop does not read them: the client counts as of the unknown user and
+// is not read until a pool thread has read the tables, once for all such clients, in rounds
+// at least 50 ms apart and idle three times as long as they took (at most 1 s); a client
+// then over its user's limit is refused, logged once per burst.
 // Transient accept failures (out of descriptors or memory, aborted connections) are logged
 // once per burst and retried after a back-off of up to 100 ms; only Shutdown or the
 // listening socket's own failure ends the loop. A listener connection attaches to a
@@ -195,5 +198,6 @@ class CBaseServer {
   // starts no sooner than fResolveAfter.
   bool fResolving = false;
   std::chrono::steady_clock::time_point fResolveAfter{};
+  bool fResolveRefused = false;  // the last round refused a client: the burst is logged
   bool fShuttingDown = false;
 };
