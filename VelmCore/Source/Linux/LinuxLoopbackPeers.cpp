@@ -61,6 +61,24 @@ bool ParseEndpoint(const char* text, uint32_t* address, unsigned* port) {
   return end != colon + 1;
 }
 
+// "0100007F:C350" followed by a space, read without a copy: the address as the kernel
+// stores it and the port, as address << 16 | port. False when the text is not of that form.
+bool EndpointKey(const char* text, uint64_t* key) {
+  uint64_t value = 0;
+  for (int i = 0; i < 13; ++i) {
+    const char c = text[i];
+    if (i == 8) {
+      if (c != ':') return false;
+      continue;
+    }
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (digit < 0) return false;
+    value = value << 4 | static_cast<uint64_t>(digit);
+  }
+  *key = value;
+  return text[13] == ' ';
+}
+
 // What the kernel's socket diagnostics said of a socket.
 enum class Diagnosis {
   kFound,        // a process holds it
@@ -144,13 +162,9 @@ void ReadTables(std::vector<Wanted>& wanted) {
   // ...", in tcp; in tcp6 it follows the IPv4-mapped prefix.
   static constexpr char kMappedPrefix[] = "0000000000000000FFFF0000";
   constexpr size_t kMappedPrefixLength = sizeof kMappedPrefix - 1;
-  std::unordered_map<std::string, std::vector<size_t>> byPeer;
-  for (size_t i = 0; i < wanted.size(); ++i) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X:%04X", static_cast<unsigned>(wanted[i].peer.sin_addr.s_addr),
-                  static_cast<unsigned>(ntohs(wanted[i].peer.sin_port)));
-    byPeer[text].push_back(i);
-  }
+  std::unordered_map<uint64_t, std::vector<size_t>> byPeer;
+  for (size_t i = 0; i < wanted.size(); ++i)
+    byPeer[uint64_t{wanted[i].peer.sin_addr.s_addr} << 16 | ntohs(wanted[i].peer.sin_port)].push_back(i);
   size_t left = wanted.size();
   for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
     if (left == 0) break;
@@ -170,9 +184,9 @@ void ReadTables(std::vector<Wanted>& wanted) {
         if (std::strncmp(localStart, kMappedPrefix, kMappedPrefixLength) != 0) continue;
         localStart += kMappedPrefixLength;
       }
-      const char* localEnd = std::strchr(localStart, ' ');
-      if (localEnd == nullptr) continue;
-      const auto found = byPeer.find(std::string(localStart, localEnd));
+      uint64_t key = 0;
+      if (!EndpointKey(localStart, &key)) continue;
+      const auto found = byPeer.find(key);
       if (found == byPeer.end()) continue;
       char localText[64], remoteText[64];
       unsigned long uid = 0, inode = 0;
