@@ -35,8 +35,9 @@ constexpr UInt64 kMaxBodyBytes = UInt64{256} << 20;
 constexpr long long kUnknownUser = -1;
 // Rounds of reading the socket tables for the users of waiting clients: after a round, the
 // next waits this many times as long as it took, at least the shortest pause and at most the
-// longest, so that one user's connects cannot keep the tables read.
-constexpr int kResolvePauseFactor = 3;
+// longest, so that one user's connects cannot keep the tables read (at most half the time of
+// one pool thread, 20 rounds a second).
+constexpr int kResolvePauseFactor = 1;
 constexpr int kShortestResolvePauseMs = 50;
 constexpr int kLongestResolvePauseMs = 1000;
 // The HTTP status of a request refused for want of room in the body budget.

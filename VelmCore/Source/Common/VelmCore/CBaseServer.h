@@ -19,7 +19,7 @@
 // the machine's socket tables can tell the user (the kernel's socket diagnostics cannot
 // answer), the accept loop does not read them: the client counts as of the unknown user and
 // is not read until a pool thread has read the tables, once for all such clients, in rounds
-// at least 50 ms apart and idle three times as long as they took (at most 1 s); a client
+// at least 50 ms apart and idle as long as they took (at most 1 s); a client
 // then over its user's limit is refused, logged once per burst.
 // Transient accept failures (out of descriptors or memory, aborted connections) are logged
 // once per burst and retried after a back-off of up to 100 ms; only Shutdown or the
