@@ -1,9 +1,14 @@
 #pragma once
-// Test helpers of the server suites: client streams to the local server and the text of
-// string values.
+// Test helpers of the server suites: client streams to the local server, the text of
+// string values, becoming another user and doing without the kernel's socket diagnostics.
 #include <CoreFoundation/CoreFoundation.h>
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <string>
+
+#include "LinuxLoopbackPeers.h"
 
 #include "VelmCore/CBaseCore.h"
 #include "VelmCore/VelmServer.h"
@@ -48,6 +53,21 @@ struct ListeningServer {
 
   __VelmServer* server;
   UInt16 port = 0;  // 0 when it does not listen
+};
+
+// Makes the calling process (a forked child) the given user, for the tests that act as
+// another user; false when it cannot.
+inline bool BecomeUser(const passwd& user) {
+  return ::setgroups(0, nullptr) == 0 && ::setgid(user.pw_gid) == 0 && ::setuid(user.pw_uid) == 0;
+}
+
+// Peers are looked up with the kernel's socket diagnostics or without them (the socket
+// tables only) while it lives; with them again afterwards.
+struct UseDiagnostics {
+  explicit UseDiagnostics(bool use) { LinuxLoopbackPeersUseDiagnostics(use); }
+  ~UseDiagnostics() { LinuxLoopbackPeersUseDiagnostics(true); }
+  UseDiagnostics(const UseDiagnostics&) = delete;
+  UseDiagnostics& operator=(const UseDiagnostics&) = delete;
 };
 
 }  // namespace ServerTest

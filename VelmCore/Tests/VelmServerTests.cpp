@@ -78,11 +78,7 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limi
   return condition();
 }
 
-// Makes the calling process (a forked child) the given user, for the tests that act as
-// another user; false when it cannot.
-bool BecomeUser(const passwd& user) {
-  return ::setgroups(0, nullptr) == 0 && ::setgid(user.pw_gid) == 0 && ::setuid(user.pw_uid) == 0;
-}
+using ServerTest::BecomeUser;
 
 // A plain client socket connected to 127.0.0.1:port, or -1; reads give up after 5 seconds.
 int RawConnect(UInt16 port, bool wait = true) {
@@ -1129,10 +1125,7 @@ TEST_F(VelmServerTest, RefusedBodiesAreReadAndDroppedSoTheClientGetsThe503) {
 TEST_F(VelmServerTest, ClientsOverTheLimitAreRefusedWithoutLookingUpTheirUser) {
   constexpr int kLimit = 64;
   constexpr int kFlood = 1000;
-  struct Diagnostics {
-    Diagnostics() { LinuxLoopbackPeersUseDiagnostics(false); }
-    ~Diagnostics() { LinuxLoopbackPeersUseDiagnostics(true); }
-  } withoutDiagnostics;
+  const ServerTest::UseDiagnostics withoutDiagnostics(false);
   Impl()->SetMaxConnections(kLimit);
   Impl()->SetFirstRequestTimeLimit(600);  // the flood stays until the test closes it
   const unsigned long readsBefore = LinuxLoopbackPeersTableReads();
@@ -1149,20 +1142,95 @@ TEST_F(VelmServerTest, ClientsOverTheLimitAreRefusedWithoutLookingUpTheirUser) {
   }
   const auto settled = std::chrono::steady_clock::now();
   EXPECT_EQ(Impl()->GetWaitingCount(), kLimit);
-  // Each admitted client's user is looked up in at most both tables; refused ones in none.
+  // Refused clients are never looked up; admitted ones are read from the tables in rounds,
+  // once for all the clients waiting for it, off the accept loop.
   EXPECT_LE(LinuxLoopbackPeersTableReads() - readsBefore, 2ul * kLimit);
-  EXPECT_GE(LinuxLoopbackPeersTableReads() - readsBefore, 1ul * kLimit);
   flood.CloseAll();
   ASSERT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0; }));
   const auto asked = std::chrono::steady_clock::now();
   CoreRef<CBaseStream> client = Connect(port);
   EXPECT_TRUE(Exchange(client.get(), Request(CFSTR("status"), nullptr).get()));
   const auto answered = std::chrono::steady_clock::now();
+  // The last client was read once its user had been read from the tables.
+  EXPECT_GE(LinuxLoopbackPeersTableReads() - readsBefore, 1ul);
   using Ms = std::chrono::duration<double, std::milli>;
   std::printf("[ figure ] flood of %d connects (limit %d, socket tables only): settled in %.0f ms; "
               "a request afterwards answered in %.1f ms; %lu table reads\n",
               kFlood, kLimit, Ms(settled - start).count(), Ms(answered - asked).count(),
               LinuxLoopbackPeersTableReads() - readsBefore);
+}
+
+// Without the kernel's diagnostics a client's user is read from the socket tables before
+// its first request is: a client over its user's share is refused then.
+TEST_F(VelmServerTest, WithoutTheSocketDiagnosticsClientsCountForTheirUserOnceTheTablesAreRead) {
+  const ServerTest::UseDiagnostics use(false);
+  Impl()->SetMaxConnectionsPerUser(2);
+  LogCapture log;
+  const unsigned long readsBefore = LinuxLoopbackPeersTableReads();
+  CoreRef<CBaseStream> first = Connect(port);
+  CoreRef<CHTTPMessage> reply = Handshake(first.get(), 0);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->GetBaseResponse()->GetResult(), 0);
+  const int second = ConnectedClient(port);
+  ASSERT_GE(second, 0);
+  EXPECT_GE(LinuxLoopbackPeersTableReads() - readsBefore, 2ul);
+  // Two of this user's: the third is refused once its user is known (as one of the unknown
+  // user it would be served).
+  const int third = RawConnect(port);
+  ASSERT_GE(third, 0);
+  ASSERT_TRUE(SendText(third, "GET /status HTTP/1.1\r\n\r\n"));
+  EXPECT_TRUE(ClosedByPeer(third));
+  ::close(third);
+  EXPECT_EQ(Impl()->GetRefusedCount(), 1);
+  EXPECT_NE(log.All().find("refusing clients of user " + std::to_string(::getuid()) + ": 2 of their connections open"),
+            std::string::npos)
+      << log.All();
+  // One leaves: room for the user again.
+  ::close(second);
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 1; }));
+  const int again = ConnectedClient(port);
+  EXPECT_GE(again, 0);
+  if (again >= 0) ::close(again);
+}
+
+// The attack: one user's threads connect and close at once, as fast as they can. A client
+// whose peer has gone is closed without a look at the socket tables; without the kernel's
+// diagnostics the tables are read off the accept loop in rounds at least 50 ms apart, not
+// once a connect.
+TEST_F(VelmServerTest, AFloodOfClientsThatCloseAtOnceReadsNoSocketTableBeyondItsBound) {
+  constexpr int kThreads = 2;
+  constexpr int kConnectsPerThread = 150;
+  for (bool diagnostics : {true, false}) {
+    const ServerTest::UseDiagnostics use(diagnostics);
+    const unsigned long readsBefore = LinuxLoopbackPeersTableReads();
+    const auto start = std::chrono::steady_clock::now();
+    std::atomic<int> failed{0};
+    std::vector<std::thread> flood;
+    for (int t = 0; t < kThreads; ++t) {
+      flood.emplace_back([&] {
+        for (int i = 0; i < kConnectsPerThread; ++i) {
+          const int fd = RawConnect(port);
+          if (fd < 0) ++failed;
+          if (fd >= 0) ::close(fd);
+        }
+      });
+    }
+    for (std::thread& thread : flood) thread.join();
+    // The accept queue is served in order: once a later client is answered, so is the flood.
+    CoreRef<CBaseStream> client = Connect(port);
+    EXPECT_TRUE(Exchange(client.get(), Request(CFSTR("status"), nullptr).get())) << diagnostics;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const unsigned long reads = LinuxLoopbackPeersTableReads() - readsBefore;
+    EXPECT_EQ(failed.load(), 0) << diagnostics;
+    if (diagnostics) {
+      EXPECT_EQ(reads, 0ul);
+    } else {
+      EXPECT_LE(static_cast<double>(reads), 2 * (1 + seconds / 0.05)) << seconds << " s";
+    }
+    client->Close();
+    EXPECT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0 && Impl()->GetConnectionCount() == 0; }))
+        << diagnostics;
+  }
 }
 
 // The server runs in its own process limited to 64 descriptors; 100 connections exhaust them.

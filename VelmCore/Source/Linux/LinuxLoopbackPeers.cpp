@@ -5,6 +5,7 @@
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -28,12 +31,13 @@ struct PeerSocket {
   uid_t uid = 0;
 };
 
-bool Addresses(int descriptor, sockaddr_in* local, sockaddr_in* peer) {
+// 0, ENOTCONN when the connection has been reset, EAFNOSUPPORT when it is not IPv4.
+int Addresses(int descriptor, sockaddr_in* local, sockaddr_in* peer) {
   socklen_t size = sizeof *local;
-  if (getsockname(descriptor, reinterpret_cast<sockaddr*>(local), &size) != 0 || local->sin_family != AF_INET)
-    return false;
+  if (getsockname(descriptor, reinterpret_cast<sockaddr*>(local), &size) != 0) return errno;
   size = sizeof *peer;
-  return getpeername(descriptor, reinterpret_cast<sockaddr*>(peer), &size) == 0 && peer->sin_family == AF_INET;
+  if (getpeername(descriptor, reinterpret_cast<sockaddr*>(peer), &size) != 0) return errno;
+  return local->sin_family == AF_INET && peer->sin_family == AF_INET ? 0 : EAFNOSUPPORT;
 }
 
 // "0100007F:1F90" (tcp) or a 32-digit IPv4-mapped address (tcp6): the address as the kernel
@@ -57,11 +61,35 @@ bool ParseEndpoint(const char* text, uint32_t* address, unsigned* port) {
   return end != colon + 1;
 }
 
-// Asks the kernel's socket diagnostics for the one IPv4 TCP socket from peer to local: one
-// exchange, whatever the number of sockets. False when it cannot answer.
-bool AskSocketDiagnostics(const sockaddr_in& local, const sockaddr_in& peer, PeerSocket* out) {
-  const int link = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-  if (link < 0) return false;
+// "0100007F:C350" followed by a space, read without a copy: the address as the kernel
+// stores it and the port, as address << 16 | port. False when the text is not of that form.
+bool EndpointKey(const char* text, uint64_t* key) {
+  uint64_t value = 0;
+  for (int i = 0; i < 13; ++i) {
+    const char c = text[i];
+    if (i == 8) {
+      if (c != ':') return false;
+      continue;
+    }
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (digit < 0) return false;
+    value = value << 4 | static_cast<uint64_t>(digit);
+  }
+  *key = value;
+  return text[13] == ' ';
+}
+
+// What the kernel's socket diagnostics said of a socket.
+enum class Diagnosis {
+  kFound,        // a process holds it
+  kClosed,       // it exists, but no process holds it (closed, or in TIME_WAIT)
+  kMissing,      // no such socket, or no diagnostics for TCP at all
+  kUnavailable,  // no answer
+};
+
+// One exchange over link for the IPv4 TCP socket whose local end is `from` and whose remote
+// end is `to`: one look-up in the kernel, whatever the number of sockets.
+Diagnosis AskOne(int link, const sockaddr_in& from, const sockaddr_in& to, PeerSocket* out) {
   struct {
     nlmsghdr header;
     inet_diag_req_v2 request;
@@ -72,10 +100,10 @@ bool AskSocketDiagnostics(const sockaddr_in& local, const sockaddr_in& peer, Pee
   ask.request.sdiag_family = AF_INET;
   ask.request.sdiag_protocol = IPPROTO_TCP;
   ask.request.idiag_states = ~0U;
-  ask.request.id.idiag_sport = peer.sin_port;
-  ask.request.id.idiag_dport = local.sin_port;
-  ask.request.id.idiag_src[0] = peer.sin_addr.s_addr;
-  ask.request.id.idiag_dst[0] = local.sin_addr.s_addr;
+  ask.request.id.idiag_sport = from.sin_port;
+  ask.request.id.idiag_dport = to.sin_port;
+  ask.request.id.idiag_src[0] = from.sin_addr.s_addr;
+  ask.request.id.idiag_dst[0] = to.sin_addr.s_addr;
   ask.request.id.idiag_cookie[0] = ask.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
   alignas(nlmsghdr) char answer[1024];
   ssize_t length = -1;
@@ -84,47 +112,82 @@ bool AskSocketDiagnostics(const sockaddr_in& local, const sockaddr_in& peer, Pee
       length = recv(link, answer, sizeof answer, 0);
     } while (length < 0 && errno == EINTR);
   }
-  close(link);
   const auto* header = reinterpret_cast<const nlmsghdr*>(answer);
-  if (length < 0 || !NLMSG_OK(header, static_cast<unsigned>(length)) || header->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
-      header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
-    return false;
+  if (length < 0 || !NLMSG_OK(header, static_cast<unsigned>(length))) return Diagnosis::kUnavailable;
+  if (header->nlmsg_type == NLMSG_ERROR) {
+    if (header->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) return Diagnosis::kUnavailable;
+    const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(header));
+    return error->error == -ENOENT ? Diagnosis::kMissing : Diagnosis::kUnavailable;
+  }
+  if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+    return Diagnosis::kUnavailable;
   const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-  if (found->idiag_inode == 0) return false;
+  // Without a connected socket the kernel may name a listener on the same port instead.
+  if (found->idiag_state == TCP_LISTEN || found->id.idiag_sport != from.sin_port ||
+      found->id.idiag_dport != to.sin_port)
+    return Diagnosis::kMissing;
+  if (found->idiag_inode == 0) return Diagnosis::kClosed;
   out->inode = found->idiag_inode;
   out->uid = static_cast<uid_t>(found->idiag_uid);
-  return true;
+  return Diagnosis::kFound;
 }
 
-// The socket whose local end is the peer of descriptor and whose remote end is descriptor.
-bool FindPeer(int descriptor, PeerSocket* out) {
-  sockaddr_in local{}, peer{};
-  if (!Addresses(descriptor, &local, &peer)) return false;
-  if (gUseDiagnostics.load() && AskSocketDiagnostics(local, peer, out)) return true;
-  // Without the diagnostics, the socket tables, read until the socket is found. A line is
-  // parsed only when its local end is the peer's: "   7: 0100007F:C350 ..." in tcp, the
-  // IPv4-mapped form in tcp6.
-  char peerText[2][48];
-  for (int i = 0; i < 2; ++i)
-    std::snprintf(peerText[i], sizeof peerText[i], "%s%08X:%04X", i == 0 ? "" : "0000000000000000FFFF0000",
-                  static_cast<unsigned>(peer.sin_addr.s_addr), static_cast<unsigned>(ntohs(peer.sin_port)));
-  int tableIndex = 0;
+// Asks the kernel's socket diagnostics for the one IPv4 TCP socket from peer to local.
+Diagnosis AskSocketDiagnostics(const sockaddr_in& local, const sockaddr_in& peer, PeerSocket* out) {
+  const int link = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+  if (link < 0) return Diagnosis::kUnavailable;
+  Diagnosis answer = AskOne(link, peer, local, out);
+  if (answer == Diagnosis::kMissing) {
+    // No such socket, or no diagnostics: the socket of this end exists, so it tells them apart.
+    PeerSocket own;
+    answer = AskOne(link, local, peer, &own) == Diagnosis::kFound ? Diagnosis::kClosed : Diagnosis::kUnavailable;
+  }
+  close(link);
+  return answer;
+}
+
+// A connection whose peer socket is looked for in the socket tables.
+struct Wanted {
+  sockaddr_in local{};
+  sockaddr_in peer{};
+  int result = ENOENT;  // 0 found, ENOTCONN found but held by no process, ENOENT not found
+  PeerSocket socket;
+};
+
+// Reads the socket tables once for all the wanted sockets: each is the socket whose local
+// end is a peer and whose remote end is its local address. tcp6 (IPv4-mapped addresses) is
+// read only for those not in tcp.
+void ReadTables(std::vector<Wanted>& wanted) {
+  // Lines are found by the text of their local end, "0100007F:C350" in "   7: 0100007F:C350
+  // ...", in tcp; in tcp6 it follows the IPv4-mapped prefix.
+  static constexpr char kMappedPrefix[] = "0000000000000000FFFF0000";
+  constexpr size_t kMappedPrefixLength = sizeof kMappedPrefix - 1;
+  std::unordered_map<uint64_t, std::vector<size_t>> byPeer;
+  for (size_t i = 0; i < wanted.size(); ++i)
+    byPeer[uint64_t{wanted[i].peer.sin_addr.s_addr} << 16 | ntohs(wanted[i].peer.sin_port)].push_back(i);
+  size_t left = wanted.size();
   for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    const char* wanted = peerText[tableIndex++];
-    const size_t wantedLength = std::strlen(wanted);
+    if (left == 0) break;
+    const bool mapped = table[std::strlen(table) - 1] == '6';
     FILE* file = std::fopen(table, "re");
     if (file == nullptr) continue;
     gTableReads.fetch_add(1);
     static thread_local char buffer[1 << 16];
     std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
     char line[512];
-    bool found = false;
-    while (!found && std::fgets(line, sizeof line, file) != nullptr) {
+    while (left > 0 && std::fgets(line, sizeof line, file) != nullptr) {
       const char* colon = std::strchr(line, ':');
       if (colon == nullptr) continue;
       const char* localStart = colon + 1;
       while (*localStart == ' ') ++localStart;
-      if (std::strncmp(localStart, wanted, wantedLength) != 0 || localStart[wantedLength] != ' ') continue;
+      if (mapped) {
+        if (std::strncmp(localStart, kMappedPrefix, kMappedPrefixLength) != 0) continue;
+        localStart += kMappedPrefixLength;
+      }
+      uint64_t key = 0;
+      if (!EndpointKey(localStart, &key)) continue;
+      const auto found = byPeer.find(key);
+      if (found == byPeer.end()) continue;
       char localText[64], remoteText[64];
       unsigned long uid = 0, inode = 0;
       if (std::sscanf(line, " %*s %63s %63s %*s %*s %*s %*s %lu %*s %lu", localText, remoteText, &uid, &inode) != 4)
@@ -133,17 +196,46 @@ bool FindPeer(int descriptor, PeerSocket* out) {
       unsigned localPort = 0, remotePort = 0;
       if (!ParseEndpoint(localText, &localAddress, &localPort) || !ParseEndpoint(remoteText, &remoteAddress, &remotePort))
         continue;
-      if (localAddress == peer.sin_addr.s_addr && localPort == ntohs(peer.sin_port) &&
-          remoteAddress == local.sin_addr.s_addr && remotePort == ntohs(local.sin_port) && inode != 0) {
-        out->inode = inode;
-        out->uid = static_cast<uid_t>(uid);
-        found = true;
+      for (size_t index : found->second) {
+        Wanted& w = wanted[index];
+        if (w.result != ENOENT || localAddress != w.peer.sin_addr.s_addr || localPort != ntohs(w.peer.sin_port) ||
+            remoteAddress != w.local.sin_addr.s_addr || remotePort != ntohs(w.local.sin_port))
+          continue;
+        w.socket.inode = inode;
+        w.socket.uid = static_cast<uid_t>(uid);
+        w.result = inode != 0 ? 0 : ENOTCONN;
+        --left;
       }
     }
     std::fclose(file);
-    if (found) return true;
   }
-  return false;
+}
+
+// The socket whose local end is the peer of descriptor and whose remote end is descriptor,
+// from the kernel's socket diagnostics: 0, ENOTCONN when the peer has gone, EAGAIN when only
+// the socket tables can tell (and then *wanted says what to look for in them), another
+// error number when it cannot be found.
+int AskPeer(int descriptor, PeerSocket* out, Wanted* wanted) {
+  sockaddr_in local{}, peer{};
+  if (int err = Addresses(descriptor, &local, &peer)) return err;
+  if (gUseDiagnostics.load()) {
+    const Diagnosis answer = AskSocketDiagnostics(local, peer, out);
+    if (answer == Diagnosis::kFound) return 0;
+    if (answer == Diagnosis::kClosed) return ENOTCONN;
+  }
+  wanted->local = local;
+  wanted->peer = peer;
+  return EAGAIN;
+}
+
+// AskPeer, with the socket tables read where they are needed.
+int FindPeer(int descriptor, PeerSocket* out) {
+  std::vector<Wanted> wanted(1);
+  const int asked = AskPeer(descriptor, out, &wanted[0]);
+  if (asked != EAGAIN) return asked;
+  ReadTables(wanted);
+  *out = wanted[0].socket;
+  return wanted[0].result;
 }
 
 bool IsNumber(const char* name) {
@@ -186,7 +278,8 @@ bool LinuxSamePeerProcess(int first, int second) {
     return getsockopt(second, SOL_SOCKET, SO_PEERCRED, &b, &size) == 0 && b.pid > 0 && a.pid == b.pid;
   }
   PeerSocket firstPeer, secondPeer;
-  if (!FindPeer(first, &firstPeer) || !FindPeer(second, &secondPeer) || firstPeer.uid != secondPeer.uid)
+  if (FindPeer(first, &firstPeer) != 0 || FindPeer(second, &secondPeer) != 0 ||
+      firstPeer.uid != secondPeer.uid)
     return false;
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return false;
@@ -204,17 +297,50 @@ bool LinuxSamePeerProcess(int first, int second) {
   return same;
 }
 
-bool LinuxPeerUser(int descriptor, unsigned* user) {
+namespace {
+
+// LinuxPeerUser without the socket tables: EAGAIN when they are needed, and *wanted says
+// what to look for in them.
+int PeerUserWithoutTables(int descriptor, unsigned* user, Wanted* wanted) {
   ucred credentials{};
   socklen_t size = sizeof credentials;
   if (getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.pid > 0) {
     *user = static_cast<unsigned>(credentials.uid);
-    return true;
+    return 0;
   }
+  // The end of the stream before any byte: the peer has closed, or asks for nothing.
+  char byte;
+  const ssize_t peeked = recv(descriptor, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (peeked == 0 || (peeked < 0 && errno == ECONNRESET)) return ENOTCONN;
   PeerSocket peer;
-  if (!FindPeer(descriptor, &peer)) return false;
+  if (int err = AskPeer(descriptor, &peer, wanted)) return err;
   *user = static_cast<unsigned>(peer.uid);
-  return true;
+  return 0;
+}
+
+}  // namespace
+
+int LinuxPeerUser(int descriptor, unsigned* user) {
+  Wanted unused;
+  return PeerUserWithoutTables(descriptor, user, &unused);
+}
+
+void LinuxPeerUsersFromTables(const int* descriptors, size_t count, int* results, unsigned* users) {
+  std::vector<Wanted> wanted;
+  std::vector<size_t> indexes;
+  for (size_t i = 0; i < count; ++i) {
+    Wanted one;
+    results[i] = PeerUserWithoutTables(descriptors[i], &users[i], &one);
+    if (results[i] != EAGAIN) continue;
+    wanted.push_back(one);
+    indexes.push_back(i);
+  }
+  if (wanted.empty()) return;
+  ReadTables(wanted);
+  for (size_t j = 0; j < wanted.size(); ++j) {
+    results[indexes[j]] = wanted[j].result;
+    if (wanted[j].result == 0) users[indexes[j]] = static_cast<unsigned>(wanted[j].socket.uid);
+  }
 }
 
 void LinuxLoopbackPeersUseDiagnostics(bool use) { gUseDiagnostics.store(use); }

@@ -5,16 +5,32 @@
 // its socket table (/proc/net/tcp, tcp6 for IPv4-mapped addresses), and its holders among
 // the descriptors of /proc/<pid>/fd. Processes of other users cannot be seen there, which
 // only ever makes an answer false.
+//
+// Reading the socket tables takes time in proportion to the machine's TCP sockets and hash
+// table (tens of milliseconds): LinuxPeerUser never reads them; LinuxPeerUsersFromTables
+// reads them once for many connections, for callers that can wait. Thread-safe.
+
+#include <cstddef>
 
 // True when one process holds the peer sockets of both connected descriptors: their peers
 // were made by, or handed to, the same process. False when either peer cannot be found.
 bool LinuxSamePeerProcess(int first, int second);
 
 // The user id of the peer of a connected descriptor: for a local socket its process's, for
-// a TCP connection on this machine the owner of its peer socket. False when unknown.
-bool LinuxPeerUser(int descriptor, unsigned* user);
+// a TCP connection on this machine the owner of its peer socket, from the kernel's socket
+// diagnostics. 0 with the user; ENOTCONN when the peer has gone: it ended its stream before
+// sending anything, or no process holds its socket any more; EAGAIN when only the socket
+// tables could tell (the diagnostics cannot answer); another error number when the user
+// cannot be learnt.
+int LinuxPeerUser(int descriptor, unsigned* user);
+
+// For each of count descriptors, what LinuxPeerUser says, with the socket tables read where
+// it says EAGAIN: one read of them for all, and then ENOTCONN also for a peer socket that no
+// process holds and ENOENT for one that is not found.
+void LinuxPeerUsersFromTables(const int* descriptors, size_t count, int* results, unsigned* users);
 
 // For tests: whether the kernel's socket diagnostics are asked (true, the default) or the
-// socket tables are read at once, and how many times a socket table has been read.
+// socket tables are read at once, and how many times a socket table has been read (each
+// read of the tables reads tcp, then tcp6 for the sockets not in tcp).
 void LinuxLoopbackPeersUseDiagnostics(bool use);
 unsigned long LinuxLoopbackPeersTableReads();

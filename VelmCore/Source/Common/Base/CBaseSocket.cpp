@@ -245,7 +245,17 @@ bool CBaseSocket::SamePeerProcess(const CBaseSocket& a, const CBaseSocket& b) {
   return LinuxSamePeerProcess(a.fSocket.load(), b.fSocket.load());
 }
 
-bool CBaseSocket::GetPeerUser(unsigned& user) const { return LinuxPeerUser(fSocket.load(), &user); }
+int CBaseSocket::GetPeerUser(unsigned& user) const { return LinuxPeerUser(fSocket.load(), &user); }
+
+std::vector<CBaseSocket::PeerUser> CBaseSocket::ReadPeerUsers(const std::vector<CBaseSocket*>& sockets) {
+  std::vector<int> descriptors, results(sockets.size());
+  std::vector<unsigned> users(sockets.size());
+  for (const CBaseSocket* socket : sockets) descriptors.push_back(socket->fSocket.load());
+  LinuxPeerUsersFromTables(descriptors.data(), descriptors.size(), results.data(), users.data());
+  std::vector<PeerUser> found(sockets.size());
+  for (size_t i = 0; i < sockets.size(); ++i) found[i] = PeerUser{results[i], users[i]};
+  return found;
+}
 
 int CBaseSocket::WaitReadable(int timeoutMs) {
   if (fInterrupted.load()) return ENOTCONN;

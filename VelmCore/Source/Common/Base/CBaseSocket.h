@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <vector>
 
 #include "VelmCore/CBaseCore.h"
 #include "VelmCore/VelmSocket.h"
@@ -59,9 +60,19 @@ class CBaseSocket : public CBaseCore {
   int GetDescriptor() const { return fSocket.load(); }
   // True when one process holds the peer ends of both connected sockets.
   static bool SamePeerProcess(const CBaseSocket& a, const CBaseSocket& b);
-  // The user id of the process at the other end of a connection on this machine: true when
-  // it could be learnt.
-  bool GetPeerUser(unsigned& user) const;
+  // The user id of the process at the other end of a connection on this machine, without
+  // reading the machine's socket tables: 0, ENOTCONN when the peer has already gone, EAGAIN
+  // when only the socket tables could tell (see ReadPeerUsers), or another error number when
+  // its user cannot be learnt.
+  int GetPeerUser(unsigned& user) const;
+  struct PeerUser {
+    int result = 0;  // as GetPeerUser's
+    unsigned user = 0;
+  };
+  // GetPeerUser of each socket, with the socket tables read once for all of them where they
+  // are needed. It takes time in proportion to the machine's sockets: never on a thread that
+  // others wait for.
+  static std::vector<PeerUser> ReadPeerUsers(const std::vector<CBaseSocket*>& sockets);
 
   // Reads that have to wait give up with ETIMEDOUT once the deadline has passed; the
   // default (time_point{}) lets them wait as long as the receive time-out allows.

@@ -12,6 +12,7 @@
 #include <exception>
 #include <iterator>
 #include <new>
+#include <thread>
 
 #include "CBaseResponse.h"
 #include "Base/CBaseStreamSocket.h"
@@ -34,6 +35,13 @@ constexpr int kAcceptsPerWake = 64;
 constexpr UInt64 kMaxBodyBytes = UInt64{256} << 20;
 // The peer user of a client whose user could not be learnt.
 constexpr long long kUnknownUser = -1;
+// Rounds of reading the socket tables for the users of waiting clients: after a round, the
+// next waits this many times as long as it took, at least the shortest pause and at most the
+// longest, so that one user's connects cannot keep the tables read (at most half the time of
+// one pool thread, 20 rounds a second).
+constexpr int kResolvePauseFactor = 1;
+constexpr int kShortestResolvePauseMs = 50;
+constexpr int kLongestResolvePauseMs = 1000;
 // The HTTP status of a request refused for want of room in the body budget.
 constexpr SInt32 kStatusServiceUnavailable = 503;
 // A refused body is read and dropped in pieces of this many bytes.
@@ -73,11 +81,6 @@ Clock::time_point After(double seconds) {
   return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
-long long PeerUserOf(const CBaseSocket& socket) {
-  unsigned user = 0;
-  return socket.GetPeerUser(user) ? static_cast<long long>(user) : kUnknownUser;
-}
-
 }  // namespace
 
 // An accepted client until its first request has been read.
@@ -87,6 +90,7 @@ struct CBaseServer::Client {
   Clock::time_point deadline;
   long long user = kUnknownUser;
   bool reading = false;      // handed to a pool thread
+  bool resolving = false;    // its user is being read from the socket tables: not read yet
   bool complete = false;     // the first request has been read: no time limit any more
   bool interrupted = false;  // its deadline passed while it was being read
 };
@@ -288,7 +292,7 @@ void CBaseServer::Listen() {
         } else {
           const int left = MillisecondsUntil(client.deadline, now);
           timeout = timeout < 0 ? left : std::min(timeout, left);
-          if (!client.reading) {
+          if (!client.reading && !client.resolving) {
             descriptors.push_back({client.socket->GetDescriptor(), POLLIN, 0});
             polled.push_back(*it);
           }
@@ -399,13 +403,22 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket, AcceptState& state) {
   CFIndex refusedOfUser = 0;
   long long user = kUnknownUser;
   bool full = false;
+  bool resolve = false;
+  bool startResolver = false;
   {
     // The connection limit first: a refused client costs no look-up of its user.
     StMutexLocker locker(fConnectionsLock.get());
     full = fShuttingDown || OpenNow() >= fMaxConnections;
   }
   if (!full) {
-    user = PeerUserOf(*socket.get());
+    unsigned peer = 0;
+    const int looked = socket->GetPeerUser(peer);
+    // Nobody would read an answer: closed at once, neither counted nor logged.
+    if (looked == ENOTCONN) return;
+    // Only the socket tables can tell: they are read on a pool thread (ResolvePeerUsers),
+    // and until then the client counts as of the unknown user.
+    resolve = looked == EAGAIN;
+    if (looked == 0) user = static_cast<long long>(peer);
     socket->SetWriteTimeLimit(MillisecondsOf(GetLimit(fMessageTimeLimit)));
   }
   {
@@ -424,8 +437,22 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket, AcceptState& state) {
       client->stream = CoreRef<CBaseStream>::Adopt(new CBaseStreamSocket(socket.get()));
       client->deadline = After(fFirstRequestTimeLimit);
       client->user = user;
+      client->resolving = resolve;
       fWaiting.push_back(std::move(client));
+      if (resolve && !fResolving) {
+        fResolving = true;
+        ++fFirstRequestJobs;
+        startResolver = true;
+      }
     }
+  }
+  if (startResolver && VelmThreadPoolPush(&CBaseServer::ResolveCallback, this) != 0) {
+    // No thread: the clients stay of the unknown user.
+    StMutexLocker locker(fConnectionsLock.get());
+    for (const auto& client : fWaiting) client->resolving = false;
+    fResolving = false;
+    --fFirstRequestJobs;
+    WakeAcceptLoop();
   }
   if (refused == 1) {
     VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer refusing clients: %ld connections open"),
@@ -446,6 +473,77 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket, AcceptState& state) {
     state.refusedOfUserInBurst = 0;
   }
   // A refused client's socket closes with the last reference, here.
+}
+
+void CBaseServer::ResolveCallback(void* context) { static_cast<CBaseServer*>(context)->ResolvePeerUsers(); }
+
+void CBaseServer::ResolvePeerUsers() {
+  CoreRef<CBaseMutex> lock = fConnectionsLock;
+  for (;;) {
+    std::vector<std::shared_ptr<Client>> asked;
+    std::vector<CBaseSocket*> sockets;
+    Clock::time_point after;
+    {
+      StMutexLocker locker(lock.get());
+      if (!fShuttingDown) {
+        for (const auto& client : fWaiting) {
+          if (!client->resolving) continue;
+          asked.push_back(client);
+          sockets.push_back(client->socket.get());
+        }
+      }
+      if (asked.empty()) {
+        for (const auto& client : fWaiting) client->resolving = false;
+        fResolving = false;
+        // The last access to the server: Shutdown may end it once the count is 0.
+        --fFirstRequestJobs;
+        return;
+      }
+      after = fResolveAfter;
+    }
+    std::this_thread::sleep_until(after);
+    const Clock::time_point start = Clock::now();
+    const std::vector<CBaseSocket::PeerUser> found = CBaseSocket::ReadPeerUsers(sockets);
+    const Clock::time_point end = Clock::now();
+    const auto pause = std::clamp<Clock::duration>((end - start) * kResolvePauseFactor,
+                                                   std::chrono::milliseconds(kShortestResolvePauseMs),
+                                                   std::chrono::milliseconds(kLongestResolvePauseMs));
+    long long refusedUser = kUnknownUser;
+    bool logRefusal = false;
+    CFIndex perUser = 0;
+    {
+      StMutexLocker locker(lock.get());
+      fResolveAfter = end + pause;
+      perUser = fMaxConnectionsPerUser;
+      for (size_t i = 0; i < asked.size(); ++i) {
+        const auto waiting = std::find(fWaiting.begin(), fWaiting.end(), asked[i]);
+        if (waiting == fWaiting.end()) continue;
+        Client& client = *asked[i];
+        client.resolving = false;
+        if (found[i].result == ENOTCONN) {
+          fWaiting.erase(waiting);
+        } else if (found[i].result == 0) {
+          // Until now of the unknown user.
+          const long long user = static_cast<long long>(found[i].user);
+          if (OpenOfUser(user) >= perUser) {
+            ++fRefused;
+            refusedUser = user;
+            fWaiting.erase(waiting);
+          } else {
+            client.user = user;
+          }
+        }
+      }
+      logRefusal = refusedUser != kUnknownUser && !fResolveRefused;
+      fResolveRefused = refusedUser != kUnknownUser;
+      WakeAcceptLoop();
+    }
+    if (logRefusal)
+      VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
+                        CFSTR("CBaseServer refusing clients of user %lld: %ld of their connections open"), refusedUser,
+                        static_cast<long>(perUser));
+    // The sockets of the clients closed here close with the last reference, here.
+  }
 }
 
 void CBaseServer::FirstRequestCallback(void* context) {

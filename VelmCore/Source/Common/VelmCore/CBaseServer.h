@@ -13,7 +13,14 @@
 // limit of them from one peer user (the owner of the peer socket; peers whose user is
 // unknown count as one user): beyond either a new client is accepted and closed at once, and
 // the refusals are logged once per burst with their count. The connection limit is checked
-// before the peer's user is learnt, so a refused client costs no look-up.
+// before the peer's user is learnt, so a refused client costs no look-up. A client whose
+// peer has already gone when it is accepted (it ended its stream before sending anything,
+// or no process holds its socket) is closed at once, neither counted nor logged. Where only
+// the machine's socket tables can tell the user (the kernel's socket diagnostics cannot
+// answer), the accept loop does not read them: the client counts as of the unknown user and
+// is not read until a pool thread has read the tables, once for all such clients, in rounds
+// at least 50 ms apart and idle as long as they took (at most 1 s); a client
+// then over its user's limit is refused, logged once per burst.
 // Transient accept failures (out of descriptors or memory, aborted connections) are logged
 // once per burst and retried after a back-off of up to 100 ms; only Shutdown or the
 // listening socket's own failure ends the loop. A listener connection attaches to a
@@ -44,6 +51,7 @@
 #include <CoreFoundation/CFRef.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -130,6 +138,10 @@ class CBaseServer {
   bool AcceptClients(AcceptState& state);
   // Admits a new client, or closes it when the limit is reached.
   void Admit(CoreRef<CBaseSocket> socket, AcceptState& state);
+  // Reads the users of the clients whose user only the socket tables can tell, in rounds
+  // (on one pool thread at a time), and refuses those over their user's limit.
+  static void ResolveCallback(void* context);
+  void ResolvePeerUsers();
   // A limit read or set under the connections lock (set only once Initialize has made it).
   template <class T>
   T GetLimit(const T& limit);
@@ -191,5 +203,10 @@ class CBaseServer {
   CFIndex fFirstRequestJobs = 0;
   int fWake = -1;  // eventfd that wakes the accept loop
   bool fAccepting = false;
+  // A pool thread runs ResolvePeerUsers (counted in fFirstRequestJobs); its next round
+  // starts no sooner than fResolveAfter.
+  bool fResolving = false;
+  std::chrono::steady_clock::time_point fResolveAfter{};
+  bool fResolveRefused = false;  // the last round refused a client: the burst is logged
   bool fShuttingDown = false;
 };

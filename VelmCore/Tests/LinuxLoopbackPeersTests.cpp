@@ -1,0 +1,218 @@
+// Learning the user at the other end of a loopback TCP connection, with the kernel's socket
+// diagnostics and with the socket tables only.
+#include "LinuxLoopbackPeers.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "Base/CBaseStream.h"
+#include "ReportingChild.h"
+#include "ServerTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// An owned descriptor.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fFd(fd) {}
+  Fd(Fd&& other) noexcept : fFd(std::exchange(other.fFd, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    std::swap(fFd, other.fFd);
+    return *this;
+  }
+  ~Fd() { Close(); }
+  int Get() const { return fFd; }
+  // Gives the descriptor up: it stays open until the process ends.
+  int Release() { return std::exchange(fFd, -1); }
+  void Close() {
+    if (fFd >= 0) ::close(fFd);
+    fFd = -1;
+  }
+
+ private:
+  int fFd;
+};
+
+// A listening socket on 127.0.0.1.
+class Loopback {
+ public:
+  Loopback() : fListener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(fListener.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::listen(fListener.Get(), 64) == 0 &&
+        ::getsockname(fListener.Get(), reinterpret_cast<sockaddr*>(&address), &size) == 0)
+      fPort = address.sin_port;
+  }
+  bool Listening() const { return fPort != 0; }
+
+  // A client connected to the listener, or an empty holder.
+  Fd Connect() const {
+    Fd client(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = fPort;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(client.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) client.Close();
+    return client;
+  }
+  // The next connection, accepted within 5 seconds, or an empty holder.
+  Fd Accept() const {
+    pollfd waiting{fListener.Get(), POLLIN, 0};
+    if (::poll(&waiting, 1, 5000) != 1) return Fd();
+    return Fd(::accept4(fListener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+  }
+
+ private:
+  Fd fListener;
+  in_port_t fPort = 0;  // network order
+};
+
+// LinuxPeerUsersFromTables for one descriptor.
+int PeerUserFromTables(int fd, unsigned* user) {
+  int result = -1;
+  LinuxPeerUsersFromTables(&fd, 1, &result, user);
+  return result;
+}
+
+// A peer that has gone by the time it is accepted is known as gone without a read of the
+// socket tables, unless only they can tell; LinuxPeerUser never reads them.
+TEST(LinuxLoopbackPeers, PeersThatHaveGoneAreKnownWithoutReadingTheSocketTables) {
+  struct Case {
+    const char* name;
+    std::function<void(Fd&)> leave;  // what the client does before it is accepted
+    bool tablesWithoutDiagnostics;   // without the diagnostics only the socket tables can tell
+  };
+  const Case cases[] = {
+      {"closed", [](Fd& client) { client.Close(); }, false},
+      {"shut its sending side", [](Fd& client) { ::shutdown(client.Get(), SHUT_WR); }, false},
+      {"reset",
+       [](Fd& client) {
+         const linger now{1, 0};
+         ::setsockopt(client.Get(), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+         client.Close();
+       },
+       false},
+      {"sent a request, then closed",
+       [](Fd& client) {
+         const std::string request = "GET /status HTTP/1.1\r\n\r\n";
+         ::send(client.Get(), request.data(), request.size(), MSG_NOSIGNAL);
+         client.Close();
+       },
+       true},
+  };
+  Loopback loopback;
+  ASSERT_TRUE(loopback.Listening());
+  for (bool diagnostics : {true, false}) {
+    const ServerTest::UseDiagnostics use(diagnostics);
+    for (const Case& c : cases) {
+      Fd client = loopback.Connect();
+      ASSERT_GE(client.Get(), 0) << c.name;
+      c.leave(client);
+      Fd accepted = loopback.Accept();
+      ASSERT_GE(accepted.Get(), 0) << c.name;
+      const bool tables = !diagnostics && c.tablesWithoutDiagnostics;
+      const unsigned long readsBefore = LinuxLoopbackPeersTableReads();
+      unsigned user = 12345;
+      EXPECT_EQ(LinuxPeerUser(accepted.Get(), &user), tables ? EAGAIN : ENOTCONN) << c.name << " " << diagnostics;
+      EXPECT_EQ(LinuxLoopbackPeersTableReads(), readsBefore) << c.name << " " << diagnostics;
+      EXPECT_EQ(PeerUserFromTables(accepted.Get(), &user), ENOTCONN) << c.name << " " << diagnostics;
+      EXPECT_EQ(LinuxLoopbackPeersTableReads() - readsBefore, tables ? 1ul : 0ul) << c.name << " " << diagnostics;
+      EXPECT_EQ(user, 12345u) << c.name;
+    }
+  }
+}
+
+// A live peer is attributed to the owner of its socket: this process's user, and another
+// user's process (as root); without the diagnostics by the socket tables only.
+TEST(LinuxLoopbackPeers, LivePeersAreAttributedToTheirUser) {
+  Loopback loopback;
+  ASSERT_TRUE(loopback.Listening());
+  const passwd* nobody = ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr;
+  VelmTest::ReportingChild other(
+      [&] {
+        // The connection stays open until the child is killed.
+        return nobody != nullptr && ServerTest::BecomeUser(*nobody) && loopback.Connect().Release() >= 0;
+      },
+      true);
+  Fd fromOther = other.Succeeded() ? loopback.Accept() : Fd();
+  struct Peer {
+    const char* name;
+    int fd;
+    unsigned user;
+  };
+  Fd client = loopback.Connect();
+  ASSERT_GE(client.Get(), 0);
+  Fd accepted = loopback.Accept();
+  ASSERT_GE(accepted.Get(), 0);
+  std::vector<Peer> peers = {{"this user", accepted.Get(), static_cast<unsigned>(::geteuid())}};
+  if (nobody != nullptr) {
+    ASSERT_TRUE(other.Succeeded());
+    ASSERT_GE(fromOther.Get(), 0);
+    peers.push_back({"nobody", fromOther.Get(), static_cast<unsigned>(nobody->pw_uid)});
+  }
+  for (bool diagnostics : {true, false}) {
+    const ServerTest::UseDiagnostics use(diagnostics);
+    for (const Peer& peer : peers) {
+      const unsigned long readsBefore = LinuxLoopbackPeersTableReads();
+      unsigned user = 12345;
+      EXPECT_EQ(LinuxPeerUser(peer.fd, &user), diagnostics ? 0 : EAGAIN) << peer.name << " " << diagnostics;
+      if (diagnostics) {
+        EXPECT_EQ(user, peer.user) << peer.name;
+      }
+      EXPECT_EQ(LinuxLoopbackPeersTableReads(), readsBefore) << peer.name << " " << diagnostics;
+      user = 12345;
+      EXPECT_EQ(PeerUserFromTables(peer.fd, &user), 0) << peer.name << " " << diagnostics;
+      EXPECT_EQ(user, peer.user) << peer.name << " " << diagnostics;
+    }
+  }
+}
+
+// One read of the socket tables serves many peers.
+TEST(LinuxLoopbackPeers, OneReadOfTheSocketTablesServesManyPeers) {
+  constexpr size_t kLive = 20;
+  Loopback loopback;
+  ASSERT_TRUE(loopback.Listening());
+  const ServerTest::UseDiagnostics use(false);
+  std::vector<Fd> clients, accepted;
+  for (size_t i = 0; i < kLive; ++i) {
+    clients.push_back(loopback.Connect());
+    ASSERT_GE(clients.back().Get(), 0) << i;
+    accepted.push_back(loopback.Accept());
+    ASSERT_GE(accepted.back().Get(), 0) << i;
+  }
+  // And one that sent a request and closed: held by no process.
+  ASSERT_TRUE(::send(clients[0].Get(), "GET", 3, MSG_NOSIGNAL) == 3);
+  clients[0].Close();
+  std::vector<int> descriptors;
+  for (const Fd& fd : accepted) descriptors.push_back(fd.Get());
+  std::vector<int> results(kLive, -1);
+  std::vector<unsigned> users(kLive, 12345);
+  const unsigned long readsBefore = LinuxLoopbackPeersTableReads();
+  LinuxPeerUsersFromTables(descriptors.data(), kLive, results.data(), users.data());
+  EXPECT_EQ(LinuxLoopbackPeersTableReads() - readsBefore, 1ul);  // tcp only: every socket was there
+  EXPECT_EQ(results[0], ENOTCONN);
+  for (size_t i = 1; i < kLive; ++i) {
+    EXPECT_EQ(results[i], 0) << i;
+    EXPECT_EQ(users[i], ::geteuid()) << i;
+  }
+}
+
+}  // namespace
