@@ -307,6 +307,33 @@ TEST_F(AMInstalledUninstallTest, UninstallIsDisabledWhileItRunsAndAFailureIsShow
   EXPECT_EQ(fList->count(), 1);  // still installed
 }
 
+TEST_F(AMInstalledUninstallTest, UninstallIsDisabledWhileAnUpdateOfTheProductRuns) {
+  CoreRef<AMProduct> entry;
+  for (const CoreRef<AMProduct>& candidate : AMProductModel::sharedInstance()->productsCopy()) {
+    if (!entry && !candidate->product.mobile && !candidate->isAppManager) entry = candidate;
+  }
+  ASSERT_TRUE(entry);
+  Install(entry->product.name, entry->year);
+  const auto rows = Build();
+  ASSERT_EQ(rows.size(), 1u);
+  AMInstallAppEntry* row = rows[0];
+  ASSERT_TRUE(AMCloudTest::Mock()->SetFault("files", R"({"kind":"stall"})"));
+  std::unique_ptr<QMenu> stale(row->createSettingsMenu());  // opened before the update began
+  ASSERT_EQ(AMInstallMgr::sharedInstance()->startInstall(entry.get(), {}), 0);
+  ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallDownload}));
+  EXPECT_FALSE(UninstallEnabled(row));
+
+  // Chosen anyway: the engine refuses it, and the row does not wait for an uninstall.
+  ASSERT_EQ(stale->actions()[1]->text(), QStringLiteral("Uninstall"));
+  stale->actions()[1]->trigger();
+  EXPECT_FALSE(row->uninstalling());
+  EXPECT_EQ(InstallState(entry.get()), AMInstallMgr::kInstallDownload);
+
+  ASSERT_EQ(AMInstallMgr::sharedInstance()->cancelInstall(entry.get()), 0);
+  ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallCancelled}));
+  EXPECT_TRUE(UninstallEnabled(row));
+}
+
 class AMInstalledRoadTest : public AMInstallTest::InstallEngineTest {
  protected:
   void SetUp() override {
