@@ -264,7 +264,7 @@ const LaunchCase kLaunchCases[] = {
        const QJsonObject state = app.Must(Cmd("state"));
        EXPECT_EQ(state.value("translators").toInt(), 2);
        const QJsonArray file = state.value("fileMenu").toArray();
-       EXPECT_TRUE(file.contains(QStringLiteral("Aktualisieren"))) << QJsonDocument(file).toJson().toStdString();
+       EXPECT_TRUE(file.contains(QStringLiteral("Neu laden"))) << QJsonDocument(file).toJson().toStdString();
        EXPECT_TRUE(file.contains(QStringLiteral("Beenden")));
        EXPECT_TRUE(state.value("editMenu").toArray().contains(QStringLiteral("Sprache")));
      }},

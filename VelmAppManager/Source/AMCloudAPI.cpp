@@ -43,15 +43,23 @@ const AMCloudAPI::t_Endpoint* AMCloudAPI::endpointForAppMode(int appMode) {
   return nullptr;
 }
 
-bool AMCloudAPI::isAcceptableServiceURL(const QString& url) {
+QString AMCloudAPI::serviceURLRefusal(const QString& url) {
   const QUrl parsed(url, QUrl::StrictMode);
-  if (!parsed.isValid() || parsed.host().isEmpty() || !parsed.userInfo().isEmpty()) return false;
+  if (!parsed.isValid() || parsed.host().isEmpty()) return QStringLiteral("It is not a URL with a host.");
+  if (!parsed.userInfo().isEmpty()) return QStringLiteral("It holds a user name or password.");
   const QString scheme = parsed.scheme().toLower();
-  if (scheme == QLatin1String("https")) return true;
-  if (scheme != QLatin1String("http")) return false;
-  const QHostAddress address(parsed.host());
-  return !address.isNull() && address.isLoopback();
+  if (scheme == QLatin1String("https")) return QString();
+  if (scheme != QLatin1String("http")) return QStringLiteral("Its scheme is \"%1\".").arg(scheme);
+  const QString host = parsed.host();
+  const QHostAddress address(host);
+  const QString rule =
+      QStringLiteral("http is taken only to a loopback address written as a number (such as 127.0.0.1 or ::1)");
+  if (address.isNull()) return QStringLiteral("\"%1\" is a name: %2.").arg(host, rule);
+  if (!address.isLoopback()) return QStringLiteral("%1 is not a loopback address: %2.").arg(host, rule);
+  return QString();
 }
+
+bool AMCloudAPI::isAcceptableServiceURL(const QString& url) { return serviceURLRefusal(url).isEmpty(); }
 
 AMCloudAPI* AMCloudAPI::sharedInstance() {
   static QMutex mutex;
@@ -86,12 +94,14 @@ int AMCloudAPI::initialize(int logging, const QString& languageCode) {
   }
   const QString serviceURL = settings ? settings->serviceURL() : QString();
   if (!serviceURL.isEmpty()) {
-    if (isAcceptableServiceURL(serviceURL)) {
+    const QString refusal = serviceURLRefusal(serviceURL);
+    if (refusal.isEmpty()) {
       fClient->setBaseURL(serviceURL);
       fClient->appendTrailingSlash = false;
       VelmLogUTF8("Talking to the service at %s.\n", qUtf8Printable(serviceURL));
     } else {
-      VelmLogUTF8("Ignoring the service URL %s: only https, or http on this machine.\n", qUtf8Printable(serviceURL));
+      VelmLogUTF8("Ignoring the service URL %s: only https, or http on this machine. %s\n", qUtf8Printable(serviceURL),
+                  qUtf8Printable(refusal));
     }
   }
   return kVelmNoErr;

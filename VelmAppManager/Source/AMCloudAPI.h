@@ -45,6 +45,10 @@ class AMCloudAPI : public CBaseCore {
   // Whether a ServiceURL setting may replace the mode's base URL: https, or http on a
   // loopback address only.
   static bool isAcceptableServiceURL(const QString& url);
+  // Why the URL is not acceptable, in one English sentence for the log (which rule it
+  // breaks: no host, user information, another scheme, or http to a name or to an address
+  // that is not loopback); empty when it is acceptable.
+  static QString serviceURLRefusal(const QString& url);
 
   // The process's instance, created on first use under a static mutex.
   static AMCloudAPI* sharedInstance();

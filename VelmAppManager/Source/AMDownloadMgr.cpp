@@ -57,11 +57,13 @@ int AMDownloadMgr::intializeInternal() {
 int AMDownloadMgr::queue(AMDownloadRec* rec) {
   if (!rec) return VELM_TRAIL(kVelmErrBadParameter);
   if (rec->url.isEmpty()) return VELM_TRAIL(kVelmErrBadParameter);
-  if (!AMCloudAPI::isAcceptableServiceURL(rec->url)) {
+  const QString refusal = AMCloudAPI::serviceURLRefusal(rec->url);
+  if (!refusal.isEmpty()) {
     // Shown without user name, password or query, which may hold secrets.
     const QString shown =
         QUrl(rec->url).toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
-    VelmLogUTF8("Refusing to download %s: only https, or http on this machine.\n", qUtf8Printable(shown));
+    VelmLogUTF8("Refusing to download %s: only https, or http on this machine. %s\n", qUtf8Printable(shown),
+                qUtf8Printable(refusal));
     return VELM_TRAIL(kVelmErrBadParameter);
   }
   const QByteArray url = rec->url.toUtf8();

@@ -93,7 +93,8 @@ QMenu* AMInstallAppEntry::createSettingsMenu() {
   QMenu* menu = VelmWidgetsCreateStyledMenu(QString(), nullptr);
   menu->addAction(tr("Open"), this, &AMInstallAppEntry::onLaunch)->setEnabled(!fDriver.busy());
   QAction* uninstall = menu->addAction(tr("Uninstall"), this, &AMInstallAppEntry::onUninstall);
-  uninstall->setEnabled(!fUninstalling);
+  // The install manager takes no uninstall while it works on the product (an update).
+  uninstall->setEnabled(!fUninstalling && !fDriver.busy());
   if (const CoreRef<AMProduct> entry = catalogueEntry()) {
     const QString tutorial = entry->product.tutorialUrl;
     if (!tutorial.isEmpty())
@@ -109,11 +110,12 @@ void AMInstallAppEntry::onSettings() {
 }
 
 void AMInstallAppEntry::onUninstall() {
+  if (fUninstalling) return;  // a stale menu's item: the uninstall runs
   const CoreRef<AMProduct> entry = catalogueEntry();
   if (!entry) return;
   VelmLogUTF8("Going to uninstall %s.\n", fRecord->name.toUtf8().constData());
-  VELM_TRAIL(AMInstallMgr::sharedInstance()->uninstall(entry.get()));
-  fUninstalling = true;
+  // Refused (1003) when a menu opened before an update began is used: nothing waits then.
+  fUninstalling = VELM_TRAIL(AMInstallMgr::sharedInstance()->uninstall(entry.get())) == kVelmNoErr;
 }
 
 void AMInstallAppEntry::onProgress(AMProduct* product) {

@@ -50,21 +50,13 @@ bool RemoveUnpackFolder(const VelmAppMgrAPI::t_Product& record) {
   return AMInstaller::removeTree(unpacked);
 }
 
-// The MD5 of a file in hexadecimal; empty when it cannot be read.
-QString FileMd5(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return QString();
-  QCryptographicHash md5(QCryptographicHash::Md5);
-  if (!md5.addData(&file)) return QString();
-  return QString::fromLatin1(md5.result().toHex());
-}
-
-// Removes the record's cached installer; true when none is left.
+// Removes the record's cached installer; true when none is left (false, trailed, when the
+// cache cannot tell).
 bool RemoveCachedInstaller(const VelmAppMgrAPI::t_Product& record) {
   AMCache* cache = AMCache::sharedInstance();
   const QString key = InstallerKey(record);
   bool cached = false;
-  cache->exists(key, cached);
+  if (VELM_TRAIL(cache->exists(key, cached)) != kVelmNoErr) return false;
   return !cached || VELM_TRAIL(cache->remove(key)) == kVelmNoErr;
 }
 
@@ -333,7 +325,7 @@ int AMInstallMgr::cleanCache() {
   // What the catalogue needs: the icons it names, and the installers of the builds it
   // lists that are not installed at that build.
   QSet<QString> icons;
-  QHash<QString, QString> needed;  // key -> the catalogue's MD5
+  QHash<QString, VelmAppMgrAPI::t_Product> needed;  // key -> the catalogue's record
   AMProductModel* catalogue = AMProductModel::sharedInstance();
   for (const CoreRef<AMProduct>& product : catalogue->productsCopy()) {
     const VelmAppMgrAPI::t_Product record = catalogue->productRecord(product.get());
@@ -341,7 +333,7 @@ int AMInstallMgr::cleanCache() {
     if (record.downloads.macUrl.isEmpty()) continue;
     const CoreRef<AMInstalled> entry = installed()->getEntryCopy(record.name, product->year);
     if (!entry || entry->build < AMProductModel::getBuildFromProduct(record)) {
-      needed.insert(InstallerKey(record), record.downloads.macMd5);
+      needed.insert(InstallerKey(record), record);
     }
   }
   const auto beginsWithOneOf = [](const QString& name, const QSet<QString>& keys) {
@@ -358,10 +350,10 @@ int AMInstallMgr::cleanCache() {
   for (const QString& name : names) {
     if (busy.contains(name) || beginsWithOneOf(name, busy)) continue;
     if (icons.contains(name)) continue;
-    // A needed installer stays while it still matches its catalogue entry.
-    if (needed.contains(name) && FileMd5(cache + u'/' + name).compare(needed.value(name), Qt::CaseInsensitive) == 0) {
-      continue;
-    }
+    // A needed installer stays while its size fits its catalogue entry; its MD5 is checked
+    // before it is used, so no install waits for this sweep to read every installer.
+    const auto need = needed.constFind(name);
+    if (need != needed.cend() && cachedInstallerFits(*need, QFileInfo(cache + u'/' + name).size())) continue;
     // An icon being saved is written beside its entry first.
     if (beginsWithOneOf(name, icons) && !name.endsWith(QStringLiteral(".temp"))) continue;
     doomed << name;
@@ -457,6 +449,13 @@ qint64 AMInstallMgr::maxInstallerBytes(const VelmAppMgrAPI::t_Product& record) {
   if (size <= 0 || size >= ceiling) return ceiling;
   // A catalogue size a little low must not fail the install: the MD5 check guards the body.
   return std::min(ceiling, size + size / 10 + kInstallerSlackBytes);
+}
+
+bool AMInstallMgr::cachedInstallerFits(const VelmAppMgrAPI::t_Product& record, qint64 size) {
+  const qint64 expected = record.downloads.macSize;
+  if (size <= 0 || size > maxInstallerBytes(record)) return false;
+  if (expected <= 0 || expected >= AMDownloadRec::kDefaultMaxBytes) return true;
+  return size >= expected - expected / 10 - kInstallerSlackBytes;
 }
 
 bool AMInstallMgr::handleDownload(StateRec* rec) {

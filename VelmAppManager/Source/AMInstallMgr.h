@@ -150,10 +150,11 @@ class AMInstallMgr : public QThread {
 
   // Gives back the space of work that is over. The cache keeps the icons the catalogue
   // names, the installers of the builds it lists that are not installed at that build
-  // while their MD5 matches the catalogue's, and whatever belongs to records under way
-  // (their installers, unpack folders and saves in progress); every other entry goes:
-  // unpack folders ("<installer>.temp"), installers of installed builds, of older builds,
-  // of products no longer listed and those that no longer match.
+  // while their size fits the catalogue's (cachedInstallerFits; the verify state checks
+  // the MD5 before use), and whatever belongs to records under way (their installers,
+  // unpack folders and saves in progress); every other entry goes: unpack folders
+  // ("<installer>.temp"), installers of installed builds, of older builds, of products no
+  // longer listed and those whose size does not fit. Reads no file's contents.
   // The thread runs it once, when the catalogue has loaded and the cache has its folder.
   // The number of entries removed.
   int cleanCache();
@@ -173,6 +174,10 @@ class AMInstallMgr : public QThread {
   // the limit when the catalogue gives no size.
   static constexpr qint64 kInstallerSlackBytes = qint64(1) << 20;
   static qint64 maxInstallerBytes(const VelmAppMgrAPI::t_Product& record);
+  // Whether a cached installer of size bytes may be the record's: not empty, at most
+  // maxInstallerBytes, and at least the catalogue's size less the same slack (no lower
+  // bound when the catalogue gives no size).
+  static bool cachedInstallerFits(const VelmAppMgrAPI::t_Product& record, qint64 size);
 
  signals:
   void progress(AMProduct* product);

@@ -164,17 +164,32 @@ TEST(AMCloudAPIEndpoints, ServiceURLMustBeHttpsOrLoopbackHttp) {
   struct Case {
     const char* url;
     bool accepted;
+    const char* refusal;  // the rule it breaks, as the log says it
   };
+  const char* const kName =
+      "\"localhost\" is a name: http is taken only to a loopback address written as a number (such as 127.0.0.1 or "
+      "::1).";
   const Case cases[] = {
-      {"https://cloud.example.com/api", true}, {"https://127.0.0.1:8443/api", true},
-      {"http://127.0.0.1:8080/api", true},     {"http://[::1]:8080/api", true},
-      {"http://cloud.example.com/api", false}, {"http://10.0.0.1/api", false},
-      {"ftp://127.0.0.1/api", false},          {"file:///etc/passwd", false},
-      {"https://user:pw@cloud.example.com", false}, {"not a url", false},
+      {"https://cloud.example.com/api", true, ""},
+      {"https://127.0.0.1:8443/api", true, ""},
+      {"http://127.0.0.1:8080/api", true, ""},
+      {"http://[::1]:8080/api", true, ""},
+      {"http://cloud.example.com/api", false, "\"cloud.example.com\" is a name: http is taken only to"},
+      {"http://localhost:8443/api", false, kName},
+      {"http://10.0.0.1/api", false, "10.0.0.1 is not a loopback address: http is taken only to"},
+      {"ftp://127.0.0.1/api", false, "Its scheme is \"ftp\"."},
+      {"file:///etc/passwd", false, "It is not a URL with a host."},
+      {"https://user:pw@cloud.example.com", false, "It holds a user name or password."},
+      {"not a url", false, "It is not a URL with a host."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
     EXPECT_EQ(AMCloudAPI::isAcceptableServiceURL(QString::fromLatin1(c.url)), c.accepted);
+    const QString refusal = AMCloudAPI::serviceURLRefusal(QString::fromLatin1(c.url));
+    EXPECT_EQ(refusal.isEmpty(), c.accepted);
+    if (!c.accepted) {
+      EXPECT_TRUE(refusal.startsWith(QString::fromLatin1(c.refusal))) << refusal.toStdString();
+    }
   }
 }
 
@@ -186,7 +201,9 @@ TEST_F(AMCloudAPITest, ServiceURLSettingReplacesTheModesBaseURL) {
   };
   const Case cases[] = {
       {MockURL(), true, "Talking to the service at "},
-      {QStringLiteral("http://cloud.example.com/api"), false, "Ignoring the service URL "},
+      {QStringLiteral("http://localhost:8443/api"), false,
+       "Ignoring the service URL http://localhost:8443/api: only https, or http on this machine. \"localhost\" is a "
+       "name: http is taken only to a loopback address written as a number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.serviceURL.toStdString());

@@ -214,6 +214,8 @@ TEST_F(AMInstallRoad, StartUpGivesBackTheSpaceOfWorkThatIsOver) {
   // What a kill during the cleanup, failed unpacks and earlier catalogues leave behind,
   // beside what stays.
   constexpr qint64 kMiB = 1024 * 1024;
+  const qint64 pastItsSize =
+      Mgr::maxInstallerBytes(AMProductModel::sharedInstance()->productRecord(mismatching)) + 1;
   const QString retiredIcon = QString::fromLatin1(AMUtils::createAssetKey("https://127.0.0.1:1/files/icons/retired.png"));
   struct {
     QString file;
@@ -224,7 +226,7 @@ TEST_F(AMInstallRoad, StartUpGivesBackTheSpaceOfWorkThatIsOver) {
       {CacheFile(installed) + ".temp/Setup/Installer.app/Contents/MacOS/Installer", 2 * kMiB, false},
       {CacheFile(notInstalled) + ".temp/Partial.app/Contents/Resources/part", kMiB, false},
       {CacheFile(notInstalled), 0, true},  // the next try needs no download (the served file)
-      {CacheFile(mismatching), kMiB, false},  // a listed build's, whose MD5 no longer matches
+      {CacheFile(mismatching), pastItsSize, false},  // a listed build's, whose size no longer fits
       {cache + "/18_1_3_103_jastrone-2024.zip", kMiB, false},  // an older build, never installed
       {cache + "/18_1_0_7_retired-2024.zip", kMiB, false},     // a product the catalogue no longer lists
       {cache + "/18_1_0_7_retired-2024.zip.temp/Retired.app/x", kMiB, false},
@@ -271,6 +273,24 @@ TEST_F(AMInstallRoad, StartUpGivesBackTheSpaceOfWorkThatIsOver) {
   ASSERT_TRUE(Mock()->SetRate(0));
   EXPECT_EQ(Mgr()->cleanCache(), 2) << "once the work is over, they go";
   for (const QString& file : busy) EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+}
+
+// The start sweep judges a needed installer by its size alone, so no install waits for it
+// to read them all; the MD5 is checked when the installer is used, and a file of the right
+// size with the wrong bytes is then replaced by a fresh download.
+TEST_F(AMInstallRoad, TheStartKeepsAnInstallerOfTheRightSizeAndTheInstallChecksItsMd5) {
+  AMProduct* product = Product("Velm Jastrone 2024");
+  ASSERT_NE(product, nullptr);
+  const VelmAppMgrAPI::t_Product record = AMProductModel::sharedInstance()->productRecord(product);
+  ASSERT_GT(record.downloads.macSize, 0);
+  ASSERT_TRUE(Fill(CacheFile(product), record.downloads.macSize));  // the size, not the bytes
+  EXPECT_EQ(Mgr()->cleanCache(), 0);
+  EXPECT_TRUE(QFileInfo::exists(CacheFile(product)));
+
+  ASSERT_TRUE(Mock()->ClearRequests());
+  EXPECT_EQ(Install(product), Mgr::kInstallDone);
+  EXPECT_EQ(RequestsFor(InstallerPathOf(product)), 1u) << "downloaded afresh after the MD5 check";
+  EXPECT_NE(fLog.All().find("Download Velm Jastrone 2024 failed MD5 hash check."), std::string::npos);
 }
 
 // The engine over the mock's catalogue of faulty products.
@@ -497,6 +517,32 @@ TEST(AMInstallMgrRules, AnInstallerIsTakenUpToItsCatalogueSizeWithSlackOr8GiB) {
     VelmAppMgrAPI::t_Product record;
     record.downloads.macSize = c.macSize;
     EXPECT_EQ(AMInstallMgr::maxInstallerBytes(record), c.limit) << c.macSize;
+  }
+}
+
+TEST(AMInstallMgrRules, ACachedInstallerFitsItsCatalogueSizeWithTheSameSlack) {
+  constexpr qint64 kMiB = qint64(1) << 20, kCeiling = qint64(8) << 30;
+  const struct {
+    qint64 macSize;
+    qint64 size;
+    bool fits;
+  } cases[] = {{5000000, 5000000, true},
+               {5000000, 5500000 + kMiB, true},
+               {5000000, 5500000 + kMiB + 1, false},
+               {5000000, 4500000 - kMiB, true},
+               {5000000, 4500000 - kMiB - 1, false},
+               {5000, 1, true},  // the slack reaches below nothing
+               {5000, 0, false},
+               {0, 1, true},  // no size in the catalogue: up to the ceiling
+               {0, kCeiling, true},
+               {0, kCeiling + 1, false},
+               {-1, 0, false},
+               {kCeiling, kCeiling, true},
+               {kCeiling, 1, true}};
+  for (const auto& c : cases) {
+    VelmAppMgrAPI::t_Product record;
+    record.downloads.macSize = c.macSize;
+    EXPECT_EQ(AMInstallMgr::cachedInstallerFits(record, c.size), c.fits) << c.macSize << " " << c.size;
   }
 }
 

@@ -278,19 +278,27 @@ class AMInstalledUninstallTest : public AMInstalledListTest {
     ADD_FAILURE() << "no Uninstall item";
     return false;
   }
+  // A desktop product of the mock's catalogue, recorded as installed here without its
+  // uninstaller, and its one row; null when either is missing (a failure is added).
+  AMInstallAppEntry* InstalledRow(CoreRef<AMProduct>& entry) {
+    for (const CoreRef<AMProduct>& candidate : AMProductModel::sharedInstance()->productsCopy()) {
+      if (!entry && !candidate->product.mobile && !candidate->isAppManager) entry = candidate;
+    }
+    if (!entry) {
+      ADD_FAILURE() << "no desktop product in the catalogue";
+      return nullptr;
+    }
+    Install(entry->product.name, entry->year);
+    const auto rows = Build();
+    EXPECT_EQ(rows.size(), 1u);
+    return rows.size() == 1 ? rows[0] : nullptr;
+  }
 };
 
 TEST_F(AMInstalledUninstallTest, UninstallIsDisabledWhileItRunsAndAFailureIsShown) {
-  // A product of the mock's catalogue, installed here without its uninstaller.
   CoreRef<AMProduct> entry;
-  for (const CoreRef<AMProduct>& candidate : AMProductModel::sharedInstance()->productsCopy()) {
-    if (!entry && !candidate->product.mobile && !candidate->isAppManager) entry = candidate;
-  }
-  ASSERT_TRUE(entry);
-  Install(entry->product.name, entry->year);
-  const auto rows = Build();
-  ASSERT_EQ(rows.size(), 1u);
-  AMInstallAppEntry* row = rows[0];
+  AMInstallAppEntry* row = InstalledRow(entry);
+  ASSERT_NE(row, nullptr);
   EXPECT_TRUE(UninstallEnabled(row));
 
   BoxAnswer failure(QMessageBox::Ok);
@@ -305,6 +313,27 @@ TEST_F(AMInstalledUninstallTest, UninstallIsDisabledWhileItRunsAndAFailureIsShow
   EXPECT_FALSE(row->uninstalling());
   EXPECT_TRUE(UninstallEnabled(row));
   EXPECT_EQ(fList->count(), 1);  // still installed
+}
+
+TEST_F(AMInstalledUninstallTest, UninstallIsDisabledWhileAnUpdateOfTheProductRuns) {
+  CoreRef<AMProduct> entry;
+  AMInstallAppEntry* row = InstalledRow(entry);
+  ASSERT_NE(row, nullptr);
+  ASSERT_TRUE(AMCloudTest::Mock()->SetFault("files", R"({"kind":"stall"})"));
+  std::unique_ptr<QMenu> stale(row->createSettingsMenu());  // opened before the update began
+  ASSERT_EQ(AMInstallMgr::sharedInstance()->startInstall(entry.get(), {}), 0);
+  ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallDownload}));
+  EXPECT_FALSE(UninstallEnabled(row));
+
+  // Chosen anyway: the engine refuses it, and the row does not wait for an uninstall.
+  ASSERT_EQ(stale->actions()[1]->text(), QStringLiteral("Uninstall"));
+  stale->actions()[1]->trigger();
+  EXPECT_FALSE(row->uninstalling());
+  EXPECT_EQ(InstallState(entry.get()), AMInstallMgr::kInstallDownload);
+
+  ASSERT_EQ(AMInstallMgr::sharedInstance()->cancelInstall(entry.get()), 0);
+  ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallCancelled}));
+  EXPECT_TRUE(UninstallEnabled(row));
 }
 
 class AMInstalledRoadTest : public AMInstallTest::InstallEngineTest {

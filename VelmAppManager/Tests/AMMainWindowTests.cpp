@@ -78,7 +78,7 @@ TEST(AMMainWindowBuildDate, DayOfYearOfTheCompilerDate) {
 }
 
 // Refresh is 60 by 20 as the form gives it, and wider where a language needs more room for
-// its text ("Aktualisieren"), so that no language's text is cut off.
+// its text ("Перезагрузить"), so that no language's text is cut off.
 TEST_F(AMMainWindowTest, RefreshKeepsItsFormSizeAndGrowsToHoldItsTextInEveryLanguage) {
   const AMCloudTest::ProgramStyle style;
   for (const AMApplication::t_Language& language : AMApplication::kLanguages) {

@@ -130,6 +130,40 @@ TEST(AMTranslations, TextsBehindHelpersAndTablesAreCollected) {
   }
 }
 
+// Texts shown side by side with different meanings read differently in every language.
+TEST(AMTranslations, RefreshAndARowsUpdateAreTwoWords) {
+  for (const char* language : kFiles) {
+    QString refresh, menuRefresh, update;
+    for (const Message& message : ReadMessages(Committed(language))) {
+      if (message.source == QLatin1String("Refresh") && message.context == QLatin1String("AMMainWindow"))
+        refresh = message.translation;
+      if (message.source == QLatin1String("Refresh") && message.context == QLatin1String("AMMenuBar"))
+        menuRefresh = message.translation;
+      if (message.source == QLatin1String("Update") && message.context == QLatin1String("AMUpdateEntry"))
+        update = message.translation;
+    }
+    ASSERT_FALSE(refresh.isEmpty() || update.isEmpty()) << language;
+    EXPECT_EQ(menuRefresh, refresh) << language;
+    EXPECT_NE(refresh, update) << language << ": " << refresh.toStdString();
+  }
+}
+
+// French puts a space before ? ! : and ; that must not break: a no-break space keeps the
+// mark with its sentence in a wrapping label (the crash report's question).
+TEST(AMTranslations, FrenchPunctuationStaysWithItsSentence) {
+  int marks = 0;
+  for (const Message& message : ReadMessages(Committed("fr"))) {
+    for (qsizetype at = 1; at < message.translation.size(); ++at) {
+      const QChar mark = message.translation[at];
+      if (mark != u'?' && mark != u'!' && mark != u':' && mark != u';') continue;
+      const QChar before = message.translation[at - 1];
+      if (before == QChar(0x00A0)) ++marks;
+      EXPECT_NE(before, QChar(u' ')) << message.source.toStdString() << " -> " << message.translation.toStdString();
+    }
+  }
+  EXPECT_GE(marks, 9);
+}
+
 TEST(AMTranslations, CompiledCataloguesTranslateEveryCollectedText) {
   AMApplication::initializeResources();
   AMCloudTest::App();

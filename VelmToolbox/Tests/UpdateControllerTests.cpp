@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 
@@ -299,6 +300,57 @@ TEST_F(UpdateControllerTest, UnresolvableDownloadHostEndsTheOffer) {
             QStringLiteral("Could not connect to download server. Please try again later."));
   EXPECT_TRUE(driver.seen()[1].toolTip.isEmpty());
   EXPECT_EQ(controller.package(), nullptr);
+}
+
+// The error box's loop may delete the controller (its owner goes): the controller then
+// touches nothing of itself, on every path that ends in that box.
+TEST_F(UpdateControllerTest, AControllerDeletedWhileItsErrorIsShownIsLeftAlone) {
+  struct Case {
+    const char* label;
+    bool installNow;
+    QJsonObject extra;
+    const char* fault;  // of the installer download
+    QStringList dialogs;
+  } cases[] = {
+      {"host lookup fails", true, QJsonObject{{"mac_url", "https://no-such-host.invalid/files/lumatrix-2024.pkg"}},
+       nullptr, {"UpdateDialog", "UpdateStatusDialog"}},
+      {"install now, download fails", true, QJsonObject{}, R"({"kind":"status","status":404})",
+       {"UpdateDialog", "DownloadProgressDialog", "UpdateStatusDialog"}},
+      {"install on exit, download fails", false, QJsonObject{}, R"({"kind":"status","status":404})",
+       {"UpdateDialog", "UpdateStatusDialog"}},
+  };
+  for (const Case& c : cases) {
+    SetCatalogue(Entry(c.extra));
+    ASSERT_TRUE(sMock->ClearFaults()) << c.label;
+    if (c.fault) {
+      ASSERT_TRUE(sMock->SetFault("files", c.fault)) << c.label;
+    }
+    QPointer<UpdateController> controller = new UpdateController(nullptr, c.installNow);
+    Configure(*controller, "2024.0");
+    VelmToolboxTest::QuitEventCounter quits;
+    DialogDriver driver;
+    driver.push(DialogDriver::Click("mInstallButton"));
+    if (c.installNow && c.fault) driver.push(DialogDriver::Wait());
+    const auto deleteAndClose = [&controller](QDialog* dialog) {
+      delete controller.data();
+      DialogDriver::Click("mOKButton")(dialog);
+    };
+    if (c.installNow) driver.push(deleteAndClose);
+    controller->run(true);
+    if (!c.installNow) {
+      ASSERT_TRUE(VelmToolboxTest::WaitFor([&] { return controller->package() && controller->package()->isDownloaded(); }))
+          << c.label;
+      driver.push(deleteAndClose);
+      controller->shutdown();
+    }
+    ASSERT_TRUE(VelmToolboxTest::WaitFor([&] { return !controller && driver.seen().size() == size_t(c.dialogs.size()); }))
+        << c.label;
+    EXPECT_EQ(driver.classes(), c.dialogs) << c.label;
+    EXPECT_TRUE(driver.seen().back().texts["mMessasge"].endsWith(". Please try again later.")) << c.label;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quits.count, 0) << c.label;
+    EXPECT_TRUE(InstallerArgs().isEmpty()) << c.label;
+  }
 }
 
 TEST(UpdateControllerDates, TextsRoundTrip) {

@@ -167,7 +167,7 @@
     </message>
     <message>
         <source>Refresh</source>
-        <translation>Actualizar</translation>
+        <translation>Recargar</translation>
     </message>
     <message>
         <source>Not connected to the internet.</source>
@@ -258,7 +258,7 @@
     </message>
     <message>
         <source>Refresh</source>
-        <translation>Actualizar</translation>
+        <translation>Recargar</translation>
     </message>
     <message>
         <source>Sign-Out...</source>

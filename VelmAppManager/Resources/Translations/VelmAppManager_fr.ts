@@ -81,7 +81,7 @@
     </message>
     <message>
         <source>Uninstall Failed. Error: %1</source>
-        <translation>Échec de la désinstallation. Erreur : %1</translation>
+        <translation>Échec de la désinstallation. Erreur&#xa0;: %1</translation>
     </message>
 </context>
 <context>
@@ -108,7 +108,7 @@
     </message>
     <message>
         <source>Are you sure you want to cancel?</source>
-        <translation>Voulez-vous vraiment annuler ?</translation>
+        <translation>Voulez-vous vraiment annuler&#xa0;?</translation>
     </message>
     <message>
         <source>Application is still running and won&apos;t quit.</source>
@@ -116,7 +116,7 @@
     </message>
     <message>
         <source>Installation Failed. Error: %1</source>
-        <translation>Échec de l&apos;installation. Erreur : %1</translation>
+        <translation>Échec de l&apos;installation. Erreur&#xa0;: %1</translation>
     </message>
     <message>
         <source>Downloading %1%</source>
@@ -207,11 +207,11 @@
     </message>
     <message>
         <source>Are You Sure You Want to Sign-Out?</source>
-        <translation>Voulez-vous vraiment vous déconnecter ?</translation>
+        <translation>Voulez-vous vraiment vous déconnecter&#xa0;?</translation>
     </message>
     <message>
         <source>Restart?</source>
-        <translation>Redémarrer ?</translation>
+        <translation>Redémarrer&#xa0;?</translation>
     </message>
     <message>
         <source>Changing the language will only take effect when the application is restarted.</source>
@@ -398,11 +398,11 @@
     </message>
     <message>
         <source>Trouble signing-in?</source>
-        <translation>Problèmes de connexion ?</translation>
+        <translation>Problèmes de connexion&#xa0;?</translation>
     </message>
     <message>
         <source>No internet connection?</source>
-        <translation>Pas de connexion Internet ?</translation>
+        <translation>Pas de connexion Internet&#xa0;?</translation>
     </message>
     <message>
         <source>TextLabel</source>
@@ -468,7 +468,7 @@
     </message>
     <message>
         <source>Do you want to install?</source>
-        <translation>Voulez-vous installer ?</translation>
+        <translation>Voulez-vous installer&#xa0;?</translation>
     </message>
 </context>
 <context>
@@ -483,7 +483,7 @@
     </message>
     <message>
         <source>Would you like to send a crash report to Velm? This will help us identify issues so we can fix them in the future.</source>
-        <translation>Voulez-vous envoyer un rapport de plantage à Velm ? Cela nous aidera à identifier les problèmes afin de les corriger à l&apos;avenir.</translation>
+        <translation>Voulez-vous envoyer un rapport de plantage à Velm&#xa0;? Cela nous aidera à identifier les problèmes afin de les corriger à l&apos;avenir.</translation>
     </message>
     <message>
         <source>Your Name (optional)</source>

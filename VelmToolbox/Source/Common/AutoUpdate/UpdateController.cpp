@@ -134,7 +134,8 @@ void UpdateController::showUpgradeDialog() {
 }
 
 void UpdateController::showUpdateDialog() {
-  // Each dialog's nested loop may delete the parent window or this controller.
+  // Each nested loop (the dialogs, the host lookup) may delete the parent window or this
+  // controller; nothing of it is touched once it is gone.
   const QPointer<UpdateController> self(this);
   {
     KestoModalDialog<UpdateDialog> dialog(fChecker, fInstallNow, fParentWidget.data());
@@ -153,10 +154,13 @@ void UpdateController::showUpdateDialog() {
   // The installer is started only when the file matches what the catalogue describes.
   fPackage->setExpectedChecksum(fChecker.downloadMd5(), fChecker.downloadSize());
 
-  if (!fPackage->ping()) {
+  const bool reached = fPackage->ping();
+  if (!self) return;
+  if (!reached) {
     const QString message = tr("Could not connect to download server");
     logErrorMessage(QStringLiteral("%1 '%2'. %3.").arg(message, url.host(), fPackage->errorMessage()), 0, QUrl());
     showErrorDialogIfManualUpdate(message, QUrl());
+    if (!self) return;
     delete fPackage;
     fPackage = nullptr;
     return;
@@ -169,9 +173,9 @@ void UpdateController::showUpdateDialog() {
   KestoModalDialog<DownloadProgressDialog> progress(fPackage, fParentWidget.data());
   const bool accepted = progress.exec() == QDialog::Accepted;
   if (!self) return;
-  if (accepted && fPackage && installPackage()) {
-    QCoreApplication::postEvent(QCoreApplication::instance(), new VelmQuitEvent(), Qt::NormalEventPriority);
-  }
+  const bool started = accepted && fPackage && installPackage();
+  if (!self) return;
+  if (started) QCoreApplication::postEvent(QCoreApplication::instance(), new VelmQuitEvent(), Qt::NormalEventPriority);
   releasePackage();
 }
 
@@ -181,8 +185,8 @@ void UpdateController::onUpdateDownloadComplete() {
 
 void UpdateController::shutdown() {
   if (fInstallNow || !fPackage) return;
+  const QPointer<UpdateController> self(this);
   if (!fPackage->isDownloaded()) {
-    const QPointer<UpdateController> self(this);
     KestoModalDialog<DownloadProgressDialog> progress(fPackage, fParentWidget.data());
     const bool accepted = progress.exec() == QDialog::Accepted;
     if (!self) return;
@@ -192,6 +196,7 @@ void UpdateController::shutdown() {
     }
   }
   installPackage();
+  if (!self) return;
   releasePackage();
 }
 

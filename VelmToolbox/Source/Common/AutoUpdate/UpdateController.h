@@ -74,7 +74,8 @@ class UpdateController : public QObject {
   void showErrorDialogIfManualUpdate(const QString& message, const QUrl& url);
   void logErrorMessage(const QString& message, int httpStatus, const QUrl& url);
   // Checks the finished package and starts its installer; failures are logged and, for
-  // manual runs, shown. Whether the installer was started.
+  // manual runs, shown. Whether the installer was started. The error dialog's loop may
+  // delete this controller: callers check that it still exists before going on.
   bool installPackage();
   void releasePackage();
 

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -64,8 +65,14 @@ bool UpdatePackage::ping() {
     return false;
   }
   const int lookup = QHostInfo::lookupHost(fInputUrl.host(), this, &UpdatePackage::onDownloadServerHostInfo);
+  // The wait's loop may delete this package (with its owner).
+  const QPointer<UpdatePackage> self(this);
   VelmQtEventLoopWait wait(kPingTimeoutMs, this, SIGNAL(downloadServerHostInfo(QHostInfo)));
   wait.exec(QEventLoop::ExcludeUserInputEvents);
+  if (!self) {
+    QHostInfo::abortHostLookup(lookup);
+    return false;
+  }
   if (!fPingOk && fErrorMessage.isEmpty()) {
     QHostInfo::abortHostLookup(lookup);
     fErrorMessage = tr("Host lookup timed out");

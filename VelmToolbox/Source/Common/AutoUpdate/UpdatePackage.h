@@ -34,6 +34,8 @@ class UpdatePackage : public QObject {
   // The catalogue's MD5 (either case) and size (0: not checked) of the installer.
   void setExpectedChecksum(const QString& md5, qint64 size);
 
+  // Whether the download host resolves within kPingTimeoutMs (a nested event loop); false
+  // when the package was deleted meanwhile, and then nothing of it is touched.
   bool ping();
   void download();
   QString installPath();
