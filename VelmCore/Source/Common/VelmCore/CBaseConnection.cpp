@@ -1,7 +1,7 @@
 #include "CBaseConnection.h"
 
 #include "CBaseServer.h"
-#include "Base/CBaseStreamSocket.h"
+#include "Base/ServerSocket.h"
 #include "VelmThreadPool.h"
 
 CBaseConnection::~CBaseConnection() {
@@ -51,6 +51,7 @@ void CBaseConnection::ConnectionThreadCB(void* context) {
 void CBaseConnection::Run() {
   ConnectionDidStart();
   bool goOn = true;
+  int readStatus = kVelmNoErr;
   if (fInitialRequest) {
     CoreRef<CHTTPMessage> initial = fInitialRequest;
     SetInitialRequest(nullptr);
@@ -59,13 +60,14 @@ void CBaseConnection::Run() {
   while (goOn) {
     CoreRef<CHTTPMessage> request = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageRequest));
     // The server bounds the wait and the message; a connection without one reads as it comes.
-    if ((fServer != nullptr ? fServer->ReadRequest(*this, *request.get()) : request->Read(fStream.get())) !=
-        kVelmNoErr)
-      break;
+    readStatus = fServer != nullptr ? fServer->ReadRequest(*this, *request.get()) : request->Read(fStream.get());
+    if (readStatus != kVelmNoErr) break;
     goOn = HandleRequest(*request.get()) == 0;
   }
   ConnectionDidEnd();
-  if (fServer != nullptr) fServer->RemoveConnection(this);
+  if (fServer == nullptr) return;
+  CBaseServer::LogClose(fID.get(), fStream.get(), readStatus);
+  fServer->RemoveConnection(this);
 }
 
 int CBaseConnection::WriteResponse(CHTTPMessage& message) { return message.Write(fStream.get()); }
@@ -76,6 +78,5 @@ int CBaseConnection::Close() {
 }
 
 void CBaseConnection::Interrupt() {
-  if (auto* socketStream = dynamic_cast<CBaseStreamSocket*>(fStream.get()))
-    if (CBaseSocket* socket = socketStream->GetSocket()) socket->Interrupt();
+  if (CBaseSocket* socket = ServerSocket::SocketOf(fStream.get())) socket->Interrupt();
 }
