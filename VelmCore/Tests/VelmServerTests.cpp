@@ -1009,6 +1009,91 @@ TEST_F(VelmServerTest, AListenerWhoseQueueIsFullIsDetachedAndOthersGetEveryMessa
   EXPECT_TRUE(ClosedByPeer(DescriptorOf(silent.listener.get())));
 }
 
+// The text of the first <string> after <key>name</key> in a property-list body; empty
+// when there is none.
+std::string StringField(const std::string& body, const std::string& name) {
+  const size_t key = body.find("<key>" + name + "</key>");
+  const size_t start = key == std::string::npos ? key : body.find("<string>", key);
+  const size_t end = start == std::string::npos ? start : body.find("</string>", start);
+  return end == std::string::npos ? "" : body.substr(start + 8, end - start - 8);
+}
+
+// A new listener's first message is the answer to its claim, even while broadcasts run: a
+// push written first would be taken for the answer by the client. (With a push written
+// first, about one claim in eight read it here; each claim costs two look-ups of the peer,
+// which bounds how many fit in the time limit.)
+TEST_F(VelmServerTest, ClaimsAreAnsweredBeforeAnyPushWhileBroadcastsRun) {
+  constexpr int kClaimers = 2;
+  constexpr int kClaimsEach = 250;
+  constexpr int kInFlight = 32;  // broadcasts ahead of the reading listener
+  CServerBroadcaster* broadcaster = CServerBroadcaster::GetSharedInstance();
+  Attached reader = AttachListener(port);
+  ASSERT_TRUE(reader.listener);
+  dynamic_cast<CBaseStreamSocket*>(reader.listener.get())->GetSocket()->SetTimeouts(30, 30);
+  std::atomic<bool> stop{false};
+  std::atomic<int> received{0};
+  // One listener takes every broadcast; the sender stays a few messages ahead of it, so that
+  // a broadcast is always on its way.
+  std::thread taker([&] {
+    while (!stop) {
+      CoreRef<CHTTPMessage> pushed = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageRequest));
+      CBaseResponse ok;
+      if (pushed->Read(reader.listener.get()) != 0 || pushed->SendResponse(ok) != 0) return;
+      ++received;
+    }
+  });
+  std::thread sender([&] {
+    for (int sent = 0; !stop; ++sent) {
+      while (!stop && sent - received >= kInFlight) std::this_thread::sleep_for(100us);
+      CoreRef<CBaseMsg> message = CoreRef<CBaseMsg>::Adopt(new CBaseMsg(CFSTR("tick")));
+      broadcaster->SendMessage(message.get());
+    }
+  });
+  const AtExit joinThreads{[&] {
+    stop = true;
+    if (sender.joinable()) sender.join();
+    reader.listener->Close();  // ends the taker's read
+    if (taker.joinable()) taker.join();
+  }};
+  std::atomic<int> claims{0}, answeredFirst{0}, pushedFirst{0}, failed{0};
+  std::vector<std::thread> claimers;
+  for (int t = 0; t < kClaimers; ++t) {
+    claimers.emplace_back([&] {
+      for (int i = 0; i < kClaimsEach; ++i) {
+        RawClients pair;
+        pair.fds.push_back(RawConnect(port));
+        if (pair.fds[0] < 0 || !SendText(pair.fds[0], "GET /server?cmd=connect HTTP/1.1\r\n\r\n")) {
+          ++failed;
+          continue;
+        }
+        const std::string id = StringField(ReadResponse(pair.fds[0]), "connection-id");
+        pair.fds.push_back(RawConnect(port));
+        if (id.empty() || pair.fds[1] < 0 ||
+            !SendText(pair.fds[1], "GET /server?cmd=connect_listener&connection-id=" + id + " HTTP/1.1\r\n\r\n")) {
+          ++failed;
+          continue;
+        }
+        const std::string first = ReadResponse(pair.fds[1]);
+        ++claims;
+        if (first.rfind("HTTP/1.1 200 OK\r\n", 0) == 0 && first.find("<integer>0</integer>") != std::string::npos)
+          ++answeredFirst;
+        else if (first.rfind("GET /server?cmd=message", 0) == 0)
+          ++pushedFirst;
+        else
+          ++failed;
+      }
+    });
+  }
+  for (std::thread& claimer : claimers) claimer.join();
+  stop = true;
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(pushedFirst, 0) << "of " << claims << " claims";
+  EXPECT_EQ(answeredFirst, kClaimers * kClaimsEach);
+  EXPECT_GT(received, 0);
+  std::printf("[ figure ] %d claims while %d broadcasts ran: %d answered first, %d read a push first\n",
+              claims.load(), received.load(), answeredFirst.load(), pushedFirst.load());
+}
+
 // The attack: a client sends requests and never reads the answers.
 TEST_F(VelmServerTest, ClientsThatStopReadingTheirAnswersAreClosedAndTheirThreadFreed) {
   Impl()->SetMessageTimeLimit(1);
