@@ -943,11 +943,11 @@ TEST_F(VelmServerTest, ListenersThatStopTakingOrAnsweringMessagesAreDetachedAndO
     return CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, text.c_str(), kCFStringEncodingUTF8));
   };
   const CFRef<CFStringRef> smallFiller = filler(16 << 10);
-  // The first push to the listener that never reads is larger than every socket buffer
-  // between them (at most 4 MiB to send, and a receive buffer made small), so it cannot be
-  // written whole: it misses the write's time limit.
+  // The socket buffers between the server and the listener that never reads are made small,
+  // and its first push is larger than they are: the push cannot be written whole and misses
+  // the write's time limit.
   const Case cases[] = {
-      {"never reads", false, size_t{8} << 20, "it did not take a message within the time limit"},
+      {"never reads", false, size_t{1} << 20, "it did not take a message within the time limit"},
       {"never answers", true, 16 << 10, "it did not answer a message within the time limit"},
   };
   for (const Case& c : cases) {
@@ -966,6 +966,10 @@ TEST_F(VelmServerTest, ListenersThatStopTakingOrAnsweringMessagesAreDetachedAndO
     goodSocket->SetTimeouts(30, 30);
     const int smallBuffer = 4096;
     ::setsockopt(DescriptorOf(silent.listener.get()), SOL_SOCKET, SO_RCVBUF, &smallBuffer, sizeof smallBuffer);
+    auto* silentConnection = static_cast<__VelmServerConnection*>(Impl()->GetConnectionByID(silent.id.get()));
+    ASSERT_NE(silentConnection, nullptr) << c.name;
+    ::setsockopt(DescriptorOf(VelmServerConnectionGetListeningStream(silentConnection)), SOL_SOCKET, SO_SNDBUF,
+                 &smallBuffer, sizeof smallBuffer);
     std::atomic<bool> stop{false};
     std::thread reader([&] {
       char buffer[4096];
@@ -998,11 +1002,11 @@ TEST_F(VelmServerTest, ListenersThatStopTakingOrAnsweringMessagesAreDetachedAndO
     stop = true;
     reader.join();
     // The server closed its socket: it holds the two connections and the good listener. The
-    // listener that reads sees the end; the other one has megabytes to read before it.
+    // silent client sees the end once it reads again.
     EXPECT_TRUE(WaitUntil([&] { return ServerSideSockets(port) == 3; })) << c.name << " " << ServerSideSockets(port);
-    if (c.reads) {
-      EXPECT_TRUE(ClosedByPeer(DescriptorOf(silent.listener.get()))) << c.name;
-    }
+    const int largeBuffer = 1 << 20;
+    ::setsockopt(DescriptorOf(silent.listener.get()), SOL_SOCKET, SO_RCVBUF, &largeBuffer, sizeof largeBuffer);
+    EXPECT_TRUE(ClosedByPeer(DescriptorOf(silent.listener.get()))) << c.name;
     // The detach is logged right after the listener leaves the broadcaster.
     const std::string detached = "detached the listener of " + Text(silent.id.get());
     EXPECT_TRUE(WaitUntil([&] { return Occurrences(log.All(), detached) > 0; })) << c.name;
