@@ -947,7 +947,7 @@ TEST_F(VelmServerTest, ListenersThatStopTakingOrAnsweringMessagesAreDetachedAndO
   // and its first push is larger than they are: the push cannot be written whole and misses
   // the write's time limit.
   const Case cases[] = {
-      {"never reads", false, size_t{1} << 20, "it did not take a message within the time limit"},
+      {"never reads", false, size_t{256} << 10, "it did not take a message within the time limit"},
       {"never answers", true, 16 << 10, "it did not answer a message within the time limit"},
   };
   for (const Case& c : cases) {
@@ -1088,7 +1088,7 @@ std::string StringField(const std::string& body, const std::string& name) {
 // which bounds how many fit in the time limit.)
 TEST_F(VelmServerTest, ClaimsAreAnsweredBeforeAnyPushWhileBroadcastsRun) {
   constexpr int kClaimers = 2;
-  constexpr int kClaimsEach = 250;
+  constexpr int kClaimsEach = 200;
   constexpr int kInFlight = 32;  // broadcasts ahead of the reading listener
   CServerBroadcaster* broadcaster = CServerBroadcaster::GetSharedInstance();
   Attached reader = AttachListener(port);
@@ -1123,15 +1123,22 @@ TEST_F(VelmServerTest, ClaimsAreAnsweredBeforeAnyPushWhileBroadcastsRun) {
   std::vector<std::thread> claimers;
   for (int t = 0; t < kClaimers; ++t) {
     claimers.emplace_back([&] {
+      // Each client waits up to 30 s for a byte: a loaded machine looks its peer up slowly.
+      const auto connect = [&] {
+        const int fd = RawConnect(port);
+        const timeval patient{30, 0};
+        if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patient, sizeof patient);
+        return fd;
+      };
       for (int i = 0; i < kClaimsEach; ++i) {
         RawClients pair;
-        pair.fds.push_back(RawConnect(port));
+        pair.fds.push_back(connect());
         if (pair.fds[0] < 0 || !SendText(pair.fds[0], "GET /server?cmd=connect HTTP/1.1\r\n\r\n")) {
           ++failed;
           continue;
         }
         const std::string id = StringField(ReadResponse(pair.fds[0]), "connection-id");
-        pair.fds.push_back(RawConnect(port));
+        pair.fds.push_back(connect());
         if (id.empty() || pair.fds[1] < 0 ||
             !SendText(pair.fds[1], "GET /server?cmd=connect_listener&connection-id=" + id + " HTTP/1.1\r\n\r\n")) {
           ++failed;

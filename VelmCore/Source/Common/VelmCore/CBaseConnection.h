@@ -2,7 +2,8 @@
 // One command connection of the local message server. Its thread (a pool thread) reads
 // requests from the command stream (through its server, which bounds the wait for each and
 // its time and body) and hands each to HandleRequest until a read fails or a request's
-// handling fails; the connection then leaves its server. A client's listener
+// handling fails; the connection then leaves its server, which logs why when it closed the
+// client (CBaseServer::LogClose). A client's listener
 // connection, when attached, is a broadcast connection that pushes messages to it.
 #include <CoreFoundation/CFRef.h>
 

@@ -29,7 +29,8 @@
 // silent client stays connected; the per-user limit bounds what one user holds); a message
 // must be complete within the message time limit of its first byte, else the connection is
 // closed. Every write to a client (answers, and pushes to listeners) must be done within the
-// message time limit, else the client is closed. The bodies of the messages being read and
+// message time limit, else the client is closed: a message is one write, so a long answer
+// needs a reader that takes it whole within the limit (about 10 MB at 1 MB/s by default). The bodies of the messages being read and
 // handled take their announced length from the body budget and from their peer user's share
 // of it (half); a body that does not fit is not kept: the client is answered with 503, the
 // sending side is shut, what the client still sends of the body is read and dropped (up to
