@@ -548,7 +548,8 @@ TEST_F(VelmServerTest, FirstRequestsMustArriveWithinTheTimeLimit) {
     ::close(fd);
     // Each close is logged with its reason.
     EXPECT_TRUE(WaitUntil([&] {
-      return Occurrences(log.All(), "CBaseServer closed a client: its first request was not complete within the time limit") == 1;
+      return Occurrences(log.All(),
+                         "CBaseServer closed a client: its first request was not complete within the time limit") == 1;
     })) << c.name << log.All();
   }
   EXPECT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0; }));
@@ -888,7 +889,8 @@ int ServerSideSockets(UInt16 port) {
     unsigned long inode = 0;
     if (std::sscanf(line.c_str(), "%*s %63s %63s %7s %*s %*s %*s %*s %*s %lu", address, remote, state, &inode) != 4)
       continue;
-    count += std::strcmp(address, local) == 0 && std::strcmp(state, "0A") != 0 && inodes.count(std::to_string(inode)) > 0;
+    const bool listening = std::strcmp(state, "0A") == 0;
+    count += std::strcmp(address, local) == 0 && !listening && inodes.count(std::to_string(inode)) > 0;
   }
   return count;
 }
@@ -1002,11 +1004,12 @@ TEST_F(VelmServerTest, ListenersThatStopTakingOrAnsweringMessagesAreDetachedAndO
     stop = true;
     reader.join();
     // The server closed its socket: it holds the two connections and the good listener. The
-    // silent client sees the end once it reads again.
+    // client that reads sees the end; the other one would first have to read what is still
+    // on its way through a full window, which takes the kernel's probes of a zero window.
     EXPECT_TRUE(WaitUntil([&] { return ServerSideSockets(port) == 3; })) << c.name << " " << ServerSideSockets(port);
-    const int largeBuffer = 1 << 20;
-    ::setsockopt(DescriptorOf(silent.listener.get()), SOL_SOCKET, SO_RCVBUF, &largeBuffer, sizeof largeBuffer);
-    EXPECT_TRUE(ClosedByPeer(DescriptorOf(silent.listener.get()))) << c.name;
+    if (c.reads) {
+      EXPECT_TRUE(ClosedByPeer(DescriptorOf(silent.listener.get()))) << c.name;
+    }
     // The detach is logged right after the listener leaves the broadcaster.
     const std::string detached = "detached the listener of " + Text(silent.id.get());
     EXPECT_TRUE(WaitUntil([&] { return Occurrences(log.All(), detached) > 0; })) << c.name;
@@ -1186,7 +1189,8 @@ TEST_F(VelmServerTest, ClientsThatStopReadingTheirAnswersAreClosedAndTheirThread
   // Closed at the first answer that did not go out: the requests behind it were not served.
   EXPECT_LT(seen.requests, 16);
   EXPECT_TRUE(WaitUntil([&] {
-    return Occurrences(log.All(), "CBaseServer closed connection-id-0: it did not take an answer within the time limit") == 1;
+    return Occurrences(log.All(),
+                       "CBaseServer closed connection-id-0: it did not take an answer within the time limit") == 1;
   })) << log.All();
   ::close(fd);
 }
@@ -1255,8 +1259,9 @@ TEST_F(VelmServerTest, ClientsClosedForTheirMessagesAreLoggedWithTheReason) {
   std::string tooManyHeaders = "GET /status HTTP/1.1\r\n";
   for (int i = 0; i <= CHTTPMessage::kMaxHeaderLines; ++i) tooManyHeaders += "X-Line: " + std::to_string(i) + "\r\n";
   tooManyHeaders += "\r\n";
-  const std::string tooLargeBody = "GET /upload HTTP/1.1\r\nContent-Length: " +
-                                   std::to_string(static_cast<long long>(CHTTPMessage::kMaxContentLength) + 1) + "\r\n\r\n";
+  const long long beyondLargest = static_cast<long long>(CHTTPMessage::kMaxContentLength) + 1;
+  const std::string tooLargeBody =
+      "GET /upload HTTP/1.1\r\nContent-Length: " + std::to_string(beyondLargest) + "\r\n\r\n";
   struct Case {
     const char* name;
     const std::string& sent;

@@ -30,11 +30,12 @@
 // must be complete within the message time limit of its first byte, else the connection is
 // closed. Every write to a client (answers, and pushes to listeners) must be done within the
 // message time limit, else the client is closed: a message is one write, so a long answer
-// needs a reader that takes it whole within the limit (about 10 MB at 1 MB/s by default). The bodies of the messages being read and
-// handled take their announced length from the body budget and from their peer user's share
-// of it (half); a body that does not fit is not kept: the client is answered with 503, the
-// sending side is shut, what the client still sends of the body is read and dropped (up to
-// the announced length, for at most the message time limit), and the client is closed. The
+// needs a reader that takes it whole within the limit (by default, at 1 MB/s, about 10 MB
+// and what the socket buffers hold). The bodies of the messages being read and handled take
+// their announced length from the body budget and from their peer user's share of it
+// (half); a body that does not fit is not kept: the client is answered with 503, the sending
+// side is shut, what the client still sends of the body is read and dropped (up to the
+// announced length, for at most the message time limit), and the client is closed. The
 // first refusal of a burst is logged; a burst ends after 10 seconds without a refusal
 // (accepted bodies meanwhile do not end it).
 //
@@ -193,8 +194,9 @@ class CBaseServer {
   // The shares of the body budget, by peer user.
   std::unordered_map<long long, std::shared_ptr<CHTTPBodyBudget>> fBodyShares;
   // When the last body was refused (steady clock ticks), or kNoRefusal.
-  static constexpr std::chrono::steady_clock::rep kNoRefusal = std::numeric_limits<std::chrono::steady_clock::rep>::min();
-  std::atomic<std::chrono::steady_clock::rep> fLastBodyRefusal{kNoRefusal};
+  using Ticks = std::chrono::steady_clock::rep;
+  static constexpr Ticks kNoRefusal = std::numeric_limits<Ticks>::min();
+  std::atomic<Ticks> fLastBodyRefusal{kNoRefusal};
   // What each connection that came from an accepted client holds: its peer user
   // (kUnknownUser when it could not be learnt) and its listener, counted until detached.
   struct Held {
