@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -197,6 +198,12 @@ long ResidentKiB() {
   for (std::string line; std::getline(status, line);)
     if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
   return -1;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
 }
 
 // What the test's callbacks saw.
@@ -526,6 +533,7 @@ TEST_F(VelmServerTest, FirstRequestsMustArriveWithinTheTimeLimit) {
   std::vector<CutMessage> cases = {{"silent", ""}};
   cases.insert(cases.end(), std::begin(kCutMessages), std::end(kCutMessages));
   for (const auto& c : cases) {
+    LogCapture log;
     const int fd = RawConnect(port);
     ASSERT_GE(fd, 0) << c.name;
     ASSERT_TRUE(SendText(fd, c.sent)) << c.name;
@@ -534,6 +542,11 @@ TEST_F(VelmServerTest, FirstRequestsMustArriveWithinTheTimeLimit) {
     char byte;
     EXPECT_EQ(::recv(fd, &byte, 1, 0), 0) << c.name << ": closed, not timed out";
     ::close(fd);
+    // Each close is logged with its reason.
+    EXPECT_TRUE(WaitUntil([&] {
+      return Occurrences(log.All(),
+                         "CBaseServer closed a client: its first request was not complete within the time limit") == 1;
+    })) << c.name << log.All();
   }
   EXPECT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0; }));
   EXPECT_EQ(Impl()->GetConnectionCount(), 0);
@@ -553,11 +566,16 @@ TEST_F(VelmServerTest, LaterMessagesMustBeCompleteWithinTheTimeLimitOfTheirFirst
   EXPECT_TRUE(Exchange(patient.get(), Request(CFSTR("status"), nullptr).get()));
 
   for (const auto& c : kCutMessages) {
+    LogCapture log;
     const int fd = ConnectedClient(port);
     ASSERT_GE(fd, 0) << c.name;
     ASSERT_TRUE(SendText(fd, c.sent)) << c.name;
     EXPECT_TRUE(ClosedByPeer(fd)) << c.name;
     ::close(fd);
+    // Each close is logged with its reason.
+    EXPECT_TRUE(WaitUntil([&] {
+      return Occurrences(log.All(), ": its message was not complete within the time limit") == 1;
+    })) << c.name << log.All();
   }
 
   // A message trickled a byte at a time is timed from its first byte, not from the last.
@@ -843,6 +861,36 @@ TEST_F(VelmServerTest, ListenersAreClaimedOnlyByTheirConnectionsProcess) {
   ASSERT_EQ(pushed->SendResponse(ok), 0);
 }
 
+// Sockets this process holds open on the server's side of its clients: descriptors whose
+// local port is the server's port (the listening socket aside).
+int ServerSideSockets(UInt16 port) {
+  std::set<std::string> inodes;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    while (dirent* entry = readdir(dir)) {
+      char target[64] = {};
+      const std::string path = std::string("/proc/self/fd/") + entry->d_name;
+      if (::readlink(path.c_str(), target, sizeof target - 1) > 0 && std::strncmp(target, "socket:[", 8) == 0)
+        inodes.insert(std::string(target + 8, std::strcspn(target + 8, "]")));
+    }
+    closedir(dir);
+  }
+  char local[32];
+  std::snprintf(local, sizeof local, "0100007F:%04X", port);
+  int count = 0;
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the column names
+  while (std::getline(table, line)) {
+    char address[64], remote[64], state[8];
+    unsigned long inode = 0;
+    if (std::sscanf(line.c_str(), "%*s %63s %63s %7s %*s %*s %*s %*s %*s %lu", address, remote, state, &inode) != 4)
+      continue;
+    const bool listening = std::strcmp(state, "0A") == 0;
+    count += std::strcmp(address, local) == 0 && !listening && inodes.count(std::to_string(inode)) > 0;
+  }
+  return count;
+}
+
 // A command connection and its listener, attached.
 struct Attached {
   CoreRef<CBaseStream> command;
@@ -879,23 +927,29 @@ struct AtExit {
   ~AtExit() { work(); }
 };
 
-size_t Occurrences(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 // The attack: one listener stops taking or answering pushed messages while others listen.
 TEST_F(VelmServerTest, ListenersThatStopTakingOrAnsweringMessagesAreDetachedAndOthersGetEveryMessage) {
   constexpr int kMessages = 20;
   struct Case {
     const char* name;
     bool reads;  // reads the pushed messages, but never answers
+    size_t firstFiller;  // bytes of filler in the first message
+    const char* reason;  // logged when it is detached
   };
-  const std::string fillerText(16 << 10, 'f');
-  const CFRef<CFStringRef> filler =
-      CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, fillerText.c_str(), kCFStringEncodingUTF8));
-  for (const Case& c : {Case{"never reads", false}, Case{"never answers", true}}) {
+  const auto filler = [](size_t bytes) {
+    const std::string text(bytes, 'f');
+    return CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, text.c_str(), kCFStringEncodingUTF8));
+  };
+  const CFRef<CFStringRef> smallFiller = filler(16 << 10);
+  // The socket buffers between the server and the listener that never reads are made small,
+  // and its first push is larger than they are: the push cannot be written whole and misses
+  // the write's time limit.
+  const Case cases[] = {
+      {"never reads", false, size_t{256} << 10, "it did not take a message within the time limit"},
+      {"never answers", true, 16 << 10, "it did not answer a message within the time limit"},
+  };
+  for (const Case& c : cases) {
+    const CFRef<CFStringRef> firstFiller = filler(c.firstFiller);
     Impl()->SetMessageTimeLimit(3);  // taken by the listeners as they attach
     LogCapture log;
     CServerBroadcaster* broadcaster = CServerBroadcaster::GetSharedInstance();
@@ -908,6 +962,12 @@ TEST_F(VelmServerTest, ListenersThatStopTakingOrAnsweringMessagesAreDetachedAndO
     // Reads wait up to 30 s for a loaded machine; the good listener's messages come at once.
     auto* goodSocket = dynamic_cast<CBaseStreamSocket*>(good.listener.get())->GetSocket();
     goodSocket->SetTimeouts(30, 30);
+    const int smallBuffer = 4096;
+    ::setsockopt(DescriptorOf(silent.listener.get()), SOL_SOCKET, SO_RCVBUF, &smallBuffer, sizeof smallBuffer);
+    auto* silentConnection = static_cast<__VelmServerConnection*>(Impl()->GetConnectionByID(silent.id.get()));
+    ASSERT_NE(silentConnection, nullptr) << c.name;
+    ::setsockopt(DescriptorOf(VelmServerConnectionGetListeningStream(silentConnection)), SOL_SOCKET, SO_SNDBUF,
+                 &smallBuffer, sizeof smallBuffer);
     std::atomic<bool> stop{false};
     std::thread reader([&] {
       char buffer[4096];
@@ -924,7 +984,7 @@ TEST_F(VelmServerTest, ListenersThatStopTakingOrAnsweringMessagesAreDetachedAndO
     for (int i = 0; i < kMessages; ++i) {
       CoreRef<CBaseMsg> message = CoreRef<CBaseMsg>::Adopt(new CBaseMsg(CFSTR("tick")));
       message->SetField(CFSTR("index"), i);
-      message->SetField(CFSTR("filler"), filler.get());
+      message->SetField(CFSTR("filler"), i == 0 ? firstFiller.get() : smallFiller.get());
       ASSERT_EQ(broadcaster->SendMessage(message.get()), 0) << c.name;
     }
     // The good listener has every message, in order.
@@ -939,11 +999,18 @@ TEST_F(VelmServerTest, ListenersThatStopTakingOrAnsweringMessagesAreDetachedAndO
     EXPECT_TRUE(WaitUntil([&] { return broadcaster->ListenerCount() == listenersBefore + 1; })) << c.name;
     stop = true;
     reader.join();
-    EXPECT_TRUE(ClosedByPeer(DescriptorOf(silent.listener.get()))) << c.name;
+    // The server closed its socket: it holds the two connections and the good listener. The
+    // client that reads sees the end; the other one would first have to read what is still
+    // on its way through a full window, which takes the kernel's probes of a zero window.
+    EXPECT_TRUE(WaitUntil([&] { return ServerSideSockets(port) == 3; })) << c.name << " " << ServerSideSockets(port);
+    if (c.reads) {
+      EXPECT_TRUE(ClosedByPeer(DescriptorOf(silent.listener.get()))) << c.name;
+    }
     // The detach is logged right after the listener leaves the broadcaster.
     const std::string detached = "detached the listener of " + Text(silent.id.get());
     EXPECT_TRUE(WaitUntil([&] { return Occurrences(log.All(), detached) > 0; })) << c.name;
     EXPECT_EQ(Occurrences(log.All(), detached), 1u) << c.name << log.All();
+    EXPECT_EQ(Occurrences(log.All(), detached + ": " + c.reason), 1u) << c.name << log.All();
     EXPECT_EQ(log.All().find("detached the listener of " + Text(good.id.get())), std::string::npos) << log.All();
     EXPECT_TRUE(Exchange(silent.command.get(), Request(CFSTR("status"), nullptr).get())) << c.name;
     // The good one still gets what comes next.
@@ -1005,9 +1072,102 @@ TEST_F(VelmServerTest, AListenerWhoseQueueIsFullIsDetachedAndOthersGetEveryMessa
   EXPECT_TRUE(ClosedByPeer(DescriptorOf(silent.listener.get())));
 }
 
+// The text of the first <string> after <key>name</key> in a property-list body; empty
+// when there is none.
+std::string StringField(const std::string& body, const std::string& name) {
+  const size_t key = body.find("<key>" + name + "</key>");
+  const size_t start = key == std::string::npos ? key : body.find("<string>", key);
+  const size_t end = start == std::string::npos ? start : body.find("</string>", start);
+  return end == std::string::npos ? "" : body.substr(start + 8, end - start - 8);
+}
+
+// A new listener's first message is the answer to its claim, even while broadcasts run: a
+// push written first would be taken for the answer by the client. (With a push written
+// first, about one claim in eight read it here; each claim costs two look-ups of the peer,
+// which bounds how many fit in the time limit.)
+TEST_F(VelmServerTest, ClaimsAreAnsweredBeforeAnyPushWhileBroadcastsRun) {
+  constexpr int kClaimers = 2;
+  constexpr int kClaimsEach = 200;
+  constexpr int kInFlight = 32;  // broadcasts ahead of the reading listener
+  CServerBroadcaster* broadcaster = CServerBroadcaster::GetSharedInstance();
+  Attached reader = AttachListener(port);
+  ASSERT_TRUE(reader.listener);
+  dynamic_cast<CBaseStreamSocket*>(reader.listener.get())->GetSocket()->SetTimeouts(30, 30);
+  std::atomic<bool> stop{false};
+  std::atomic<int> received{0};
+  // One listener takes every broadcast; the sender stays a few messages ahead of it, so that
+  // a broadcast is always on its way.
+  std::thread taker([&] {
+    while (!stop) {
+      CoreRef<CHTTPMessage> pushed = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageRequest));
+      CBaseResponse ok;
+      if (pushed->Read(reader.listener.get()) != 0 || pushed->SendResponse(ok) != 0) return;
+      ++received;
+    }
+  });
+  std::thread sender([&] {
+    for (int sent = 0; !stop; ++sent) {
+      while (!stop && sent - received >= kInFlight) std::this_thread::sleep_for(100us);
+      CoreRef<CBaseMsg> message = CoreRef<CBaseMsg>::Adopt(new CBaseMsg(CFSTR("tick")));
+      broadcaster->SendMessage(message.get());
+    }
+  });
+  const AtExit joinThreads{[&] {
+    stop = true;
+    if (sender.joinable()) sender.join();
+    reader.listener->Close();  // ends the taker's read
+    if (taker.joinable()) taker.join();
+  }};
+  std::atomic<int> claims{0}, answeredFirst{0}, pushedFirst{0}, failed{0};
+  std::vector<std::thread> claimers;
+  for (int t = 0; t < kClaimers; ++t) {
+    claimers.emplace_back([&] {
+      // Each client waits up to 30 s for a byte: a loaded machine looks its peer up slowly.
+      const auto connect = [&] {
+        const int fd = RawConnect(port);
+        const timeval patient{30, 0};
+        if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patient, sizeof patient);
+        return fd;
+      };
+      for (int i = 0; i < kClaimsEach; ++i) {
+        RawClients pair;
+        pair.fds.push_back(connect());
+        if (pair.fds[0] < 0 || !SendText(pair.fds[0], "GET /server?cmd=connect HTTP/1.1\r\n\r\n")) {
+          ++failed;
+          continue;
+        }
+        const std::string id = StringField(ReadResponse(pair.fds[0]), "connection-id");
+        pair.fds.push_back(connect());
+        if (id.empty() || pair.fds[1] < 0 ||
+            !SendText(pair.fds[1], "GET /server?cmd=connect_listener&connection-id=" + id + " HTTP/1.1\r\n\r\n")) {
+          ++failed;
+          continue;
+        }
+        const std::string first = ReadResponse(pair.fds[1]);
+        ++claims;
+        if (first.rfind("HTTP/1.1 200 OK\r\n", 0) == 0 && first.find("<integer>0</integer>") != std::string::npos)
+          ++answeredFirst;
+        else if (first.rfind("GET /server?cmd=message", 0) == 0)
+          ++pushedFirst;
+        else
+          ++failed;
+      }
+    });
+  }
+  for (std::thread& claimer : claimers) claimer.join();
+  stop = true;
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(pushedFirst, 0) << "of " << claims << " claims";
+  EXPECT_EQ(answeredFirst, kClaimers * kClaimsEach);
+  EXPECT_GT(received, 0);
+  std::printf("[ figure ] %d claims while %d broadcasts ran: %d answered first, %d read a push first\n",
+              claims.load(), received.load(), answeredFirst.load(), pushedFirst.load());
+}
+
 // The attack: a client sends requests and never reads the answers.
 TEST_F(VelmServerTest, ClientsThatStopReadingTheirAnswersAreClosedAndTheirThreadFreed) {
   Impl()->SetMessageTimeLimit(1);
+  LogCapture log;
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(fd, 0);
   const int small = 4096;
@@ -1024,6 +1184,10 @@ TEST_F(VelmServerTest, ClientsThatStopReadingTheirAnswersAreClosedAndTheirThread
   EXPECT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 0; }));
   // Closed at the first answer that did not go out: the requests behind it were not served.
   EXPECT_LT(seen.requests, 16);
+  EXPECT_TRUE(WaitUntil([&] {
+    return Occurrences(log.All(),
+                       "CBaseServer closed connection-id-0: it did not take an answer within the time limit") == 1;
+  })) << log.All();
   ::close(fd);
 }
 
@@ -1051,6 +1215,95 @@ TEST_F(VelmServerTest, ListenerSocketsCountTowardTheLimitsUntilTheyClose) {
   Attached third = AttachListener(port);
   ASSERT_TRUE(third.listener);
   EXPECT_EQ(Impl()->GetRefusedCount(), 1);
+}
+
+// The attack: a user's listeners stay silent and are detached, round after round; their
+// sockets close with the detach, so the user holds no more than its share.
+TEST_F(VelmServerTest, DetachedListenersCloseTheirSockets) {
+  constexpr int kShare = 4;
+  Impl()->SetMaxConnectionsPerUser(kShare);
+  Impl()->SetMessageTimeLimit(1);
+  CServerBroadcaster* broadcaster = CServerBroadcaster::GetSharedInstance();
+  const CFIndex listenersBefore = broadcaster->ListenerCount();
+  std::vector<Attached> held;
+  for (int round = 0; round < 2; ++round) {
+    // The user fills its share with command connections and listeners.
+    while (ServerSideSockets(port) + 2 <= kShare) {
+      held.push_back(AttachListener(port));
+      ASSERT_TRUE(held.back().listener) << round;
+    }
+    EXPECT_EQ(ServerSideSockets(port), kShare) << round;
+    // Nothing more gets in.
+    const int over = RawConnect(port);
+    ASSERT_GE(over, 0);
+    EXPECT_TRUE(ClosedByPeer(over)) << round;
+    ::close(over);
+    // A broadcast that nobody answers: every listener is detached and its socket closed.
+    CoreRef<CBaseMsg> message = CoreRef<CBaseMsg>::Adopt(new CBaseMsg(CFSTR("unanswered")));
+    ASSERT_EQ(broadcaster->SendMessage(message.get()), 0);
+    EXPECT_TRUE(WaitUntil([&] { return broadcaster->ListenerCount() == listenersBefore; })) << round;
+    const int connections = static_cast<int>(Impl()->GetConnectionCount());
+    EXPECT_TRUE(WaitUntil([&] { return ServerSideSockets(port) == connections; }))
+        << round << ": " << ServerSideSockets(port) << " sockets for " << connections << " connections";
+  }
+}
+
+// The attack: messages beyond the bounds of a message, or not messages at all, on a new
+// client and on a connection; each close is logged with its reason.
+TEST_F(VelmServerTest, ClientsClosedForTheirMessagesAreLoggedWithTheReason) {
+  const std::string tooLong = "GET /" + std::string(CBaseStream::kMaxLineLength + 16, 'a') + " HTTP/1.1\r\n\r\n";
+  std::string tooManyHeaders = "GET /status HTTP/1.1\r\n";
+  for (int i = 0; i <= CHTTPMessage::kMaxHeaderLines; ++i) tooManyHeaders += "X-Line: " + std::to_string(i) + "\r\n";
+  tooManyHeaders += "\r\n";
+  const long long beyondLargest = static_cast<long long>(CHTTPMessage::kMaxContentLength) + 1;
+  const std::string tooLargeBody =
+      "GET /upload HTTP/1.1\r\nContent-Length: " + std::to_string(beyondLargest) + "\r\n\r\n";
+  struct Case {
+    const char* name;
+    const std::string& sent;
+    const char* reason;
+  };
+  const std::string garbage = "garbage\r\n\r\n";
+  const Case cases[] = {
+      {"a request line too long", tooLong, "its message was too long"},
+      {"too many header lines", tooManyHeaders, "its message was too long"},
+      {"a body beyond the largest", tooLargeBody, "its message was too long"},
+      {"not a request", garbage, "its message could not be read"},
+  };
+  for (const Case& c : cases) {
+    for (bool connected : {false, true}) {
+      LogCapture log;
+      const int fd = connected ? ConnectedClient(port) : RawConnect(port);
+      ASSERT_GE(fd, 0) << c.name;
+      SendText(fd, c.sent);  // the server may close before it has read everything
+      EXPECT_TRUE(ClosedByPeer(fd)) << c.name << " " << connected;
+      ::close(fd);
+      const std::string line = std::string(connected ? ": " : "CBaseServer closed a client: ") + c.reason;
+      EXPECT_TRUE(WaitUntil([&] { return Occurrences(log.All(), line) == 1; }))
+          << c.name << " " << connected << log.All();
+    }
+  }
+}
+
+// The attack: refused bodies alternate with accepted ones; the burst is logged once.
+TEST_F(VelmServerTest, RefusedBodiesAreLoggedOncePerBurst) {
+  Impl()->SetMaxBodyBytes(1 << 20);
+  LogCapture log;
+  const std::string refused = "GET /upload HTTP/1.1\r\nContent-Length: " + std::to_string(2 << 20) + "\r\n\r\n";
+  const std::string accepted = "GET /upload HTTP/1.1\r\nContent-Length: 1024\r\n\r\n" + std::string(1024, 'b');
+  for (int i = 0; i < 4; ++i) {
+    const int fd = RawConnect(port);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(SendText(fd, refused));
+    EXPECT_EQ(ReadResponse(fd).rfind("HTTP/1.1 503 OK\r\n", 0), 0u) << i;
+    ::close(fd);
+    const int next = ConnectedClient(port);
+    ASSERT_GE(next, 0);
+    ASSERT_TRUE(SendText(next, accepted));
+    EXPECT_EQ(ReadResponse(next).rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << i;
+    ::close(next);
+  }
+  EXPECT_EQ(Occurrences(log.All(), "CBaseServer refusing bodies"), 1u) << log.All();
 }
 
 // The attack at full size, on the body budget: another user's process takes its share of it

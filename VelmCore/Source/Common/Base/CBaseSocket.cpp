@@ -87,6 +87,7 @@ int CBaseSocket::GetAddrInfo(const char* hostName, char* out) {
 void CBaseSocket::SetSocket(int descriptor) {
   CloseDescriptor();
   fInterrupted.store(false);
+  fWriteTimeLimitMissed.store(false);
   fSocket.store(descriptor);
 }
 
@@ -169,6 +170,7 @@ int CBaseSocket::Open() {
   const int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
   if (descriptor < 0) return errno;
   fInterrupted.store(false);
+  fWriteTimeLimitMissed.store(false);
   fSocket.store(descriptor);
   if (int err = ApplyTimeouts(descriptor)) return err;
   if (int err = SetIntOption(descriptor, IPPROTO_TCP, TCP_NODELAY, 1)) return err;
@@ -360,6 +362,7 @@ int CBaseSocket::WriteChunk(const void* buffer, size_t& length) {
       if (ready < 0) return errno;
     }
     if (ready == 0) {
+      fWriteTimeLimitMissed.store(true);
       Interrupt();
       return ETIMEDOUT;
     }

@@ -84,6 +84,8 @@ class CBaseSocket : public CBaseCore {
   // default). A write that misses it returns ETIMEDOUT and shuts the socket down, since the
   // peer would otherwise see half a message: later reads and writes fail.
   void SetWriteTimeLimit(int milliseconds) { fWriteTimeLimitMs.store(milliseconds < 0 ? 0 : milliseconds); }
+  // True once a write of this descriptor missed its time limit (and shut the socket down).
+  bool MissedWriteTimeLimit() const { return fWriteTimeLimitMissed.load(); }
   // Shuts the sending direction down: the peer reads what was sent, then the end. 0 or the
   // error number.
   int ShutdownWrite();
@@ -113,6 +115,7 @@ class CBaseSocket : public CBaseCore {
   std::chrono::steady_clock::time_point fReadDeadline{};
   std::atomic<int> fWriteTimeLimitMs{0};
   std::atomic<bool> fInterrupted{false};  // until the next descriptor
+  std::atomic<bool> fWriteTimeLimitMissed{false};  // until the next descriptor
   int fSendTimeout = 0;
   int fReceiveTimeout = 0;
   UInt16 fPort = 0;

@@ -1,26 +1,17 @@
 #include "CBaseBroadcastConn.h"
 
-#include <chrono>
-#include <cmath>
 #include <memory>
 
 #include "CBaseMsg.h"
 #include "CBaseMsgBroadcaster.h"
 #include "Base/CBaseStream.h"
-#include "Base/CBaseStreamSocket.h"
+#include "Base/ServerSocket.h"
 #include "HTTPMessage.h"
 #include "VelmLog.h"
 #include "VelmServer.h"
 #include "VelmThreadPool.h"
 
-namespace {
-
-CBaseSocket* SocketOf(CBaseStream* stream) {
-  auto* socketStream = dynamic_cast<CBaseStreamSocket*>(stream);
-  return socketStream != nullptr ? socketStream->GetSocket() : nullptr;
-}
-
-}  // namespace
+using ServerSocket::SocketOf;
 
 CBaseBroadcastConn::~CBaseBroadcastConn() = default;
 
@@ -47,7 +38,7 @@ void CBaseBroadcastConn::Listen(CBaseMsg* message) {
     overflow = fQueue.size() >= kMaxQueued;
     if (!overflow) {
       fQueue.emplace_back(message);
-      if (fDelivering) return;
+      if (fDelivering || fHolding) return;
       fDelivering = true;
     }
   }
@@ -55,6 +46,25 @@ void CBaseBroadcastConn::Listen(CBaseMsg* message) {
     Fail("its queue is full", 0);
     return;
   }
+  StartDelivery();
+}
+
+void CBaseBroadcastConn::HoldPushes() {
+  std::lock_guard<std::mutex> lock(fLock);
+  fHolding = true;
+}
+
+void CBaseBroadcastConn::ReleasePushes() {
+  {
+    std::lock_guard<std::mutex> lock(fLock);
+    fHolding = false;
+    if (fDetached || fDelivering || fQueue.empty()) return;
+    fDelivering = true;
+  }
+  StartDelivery();
+}
+
+void CBaseBroadcastConn::StartDelivery() {
   CoreRef<CBaseBroadcastConn> held(this);  // the job's, dropped when it ends
   if (VelmThreadPoolPush(&CBaseBroadcastConn::DeliverCallback, held.get()) == 0) {
     held.release();
@@ -76,10 +86,14 @@ void CBaseBroadcastConn::Deliver() {
   for (;;) {
     CoreRef<CBaseMsg> message;
     {
-      std::lock_guard<std::mutex> lock(fLock);
+      std::unique_lock<std::mutex> lock(fLock);
       if (fDetached || fQueue.empty()) {
+        const bool detached = fDetached;
         fQueue.clear();
         fDelivering = false;
+        lock.unlock();
+        // A listener detached during a push closes here, once the push has ended.
+        if (detached) CloseSocket();
         return;
       }
       message = fQueue.front();
@@ -92,10 +106,7 @@ void CBaseBroadcastConn::Deliver() {
 
 void CBaseBroadcastConn::Push(CBaseMsg* message) {
   CBaseSocket* socket = SocketOf(fStream.get());
-  const auto limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(fTimeLimit));
-  if (socket != nullptr)
-    socket->SetWriteTimeLimit(static_cast<int>(std::min(std::ceil(fTimeLimit * 1000), double{INT32_MAX})));
+  if (socket != nullptr) socket->SetWriteTimeLimit(ServerSocket::MillisecondsOf(fTimeLimit));
   CoreRef<CHTTPMessage> push = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMethodGet, kURIServer, kCmdMessage));
   push->SetContent(message);
   if (int err = push->Write(fStream.get())) {
@@ -104,7 +115,7 @@ void CBaseBroadcastConn::Push(CBaseMsg* message) {
   }
   CoreRef<CHTTPMessage> reply = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageResponse));
   reply->SetBodyBudget(std::make_shared<CHTTPBodyBudget>(kMaxReplyBytes));
-  if (socket != nullptr) socket->SetReadDeadline(std::chrono::steady_clock::now() + limit);
+  if (socket != nullptr) socket->SetReadDeadline(ServerSocket::After(fTimeLimit));
   const int err = reply->Read(fStream.get());
   if (socket != nullptr) socket->SetReadDeadline(std::chrono::steady_clock::time_point{});
   if (err != 0) {
@@ -125,14 +136,22 @@ void CBaseBroadcastConn::Detach() { DetachOnce(); }
 
 bool CBaseBroadcastConn::DetachOnce() {
   CoreRef<CBaseMsgBroadcaster> broadcaster;
+  bool delivering = false;
   {
     std::lock_guard<std::mutex> lock(fLock);
     if (fDetached) return false;
     fDetached = true;
     fQueue.clear();
     broadcaster = std::move(fBroadcaster);
+    delivering = fDelivering;
   }
+  // A push under way returns at once; its delivery job closes the socket as it ends.
   if (CBaseSocket* socket = SocketOf(fStream.get())) socket->Interrupt();
   if (broadcaster) broadcaster->RemoveListener(this);
+  if (!delivering) CloseSocket();
   return true;
+}
+
+void CBaseBroadcastConn::CloseSocket() {
+  if (CBaseSocket* socket = SocketOf(fStream.get())) socket->Close();
 }

@@ -7,11 +7,15 @@
 // reply must each be done within the time limit, and the reply's body may hold at most
 // kMaxReplyBytes. A client that misses either, whose push or reply fails, or whose queue
 // overflows is detached: taken out of its broadcaster, its socket shut down and its queue
-// dropped, logged once. Streams that are not sockets (the embedding code's) have no limits.
+// dropped, logged once with the reason. A detached listener's socket is closed at once, or,
+// when a push is under way, by the delivery job as soon as that push has returned (the
+// shut-down socket ends it at once): its descriptor is not held until its connection ends.
+// Streams that are not sockets (the embedding code's) have no limits and are not closed.
 //
 // Threads: Listen runs on the broadcaster's thread, the delivery job on a pool thread, the
 // rest on any thread. fLock guards the queue, the broadcaster and the flags; it is never
-// held while the stream is written or read, nor while the broadcaster is called.
+// held while the stream is written, read or closed, nor while the broadcaster is called.
+// The socket is closed by whoever detaches it while no delivery job runs, else by the job.
 #include <CoreFoundation/CFRef.h>
 
 #include <cstddef>
@@ -41,13 +45,21 @@ class CBaseBroadcastConn : public CBaseMsgListener {
   // The broadcaster that a detached listener leaves; retained until then.
   void SetBroadcaster(CBaseMsgBroadcaster* broadcaster);
 
-  // Queues the message and starts the delivery job when none runs.
+  // Queues the message and starts the delivery job when none runs and pushes are not held.
   void Listen(CBaseMsg* message) override;
-  // Leaves the broadcaster, shuts the socket down and drops the queue; once only.
+  // Holds pushes back: messages are queued, none is written, until ReleasePushes. The server
+  // holds a new listener's pushes until its claim has been answered, so that the answer is
+  // the first message on the stream and no broadcast sent after it is missed.
+  void HoldPushes();
+  void ReleasePushes();
+  // Leaves the broadcaster, shuts the socket down, drops the queue and closes the socket
+  // (see above); once only.
   void Detach();
   bool IsDetached() const;
 
  private:
+  // Hands the delivery job to the pool; fDelivering is already set.
+  void StartDelivery();
   static void DeliverCallback(void* context);
   void Deliver();
   // One push and its reply; detaches when the client misses either.
@@ -56,6 +68,8 @@ class CBaseBroadcastConn : public CBaseMsgListener {
   void Fail(const char* reason, int status);
   // Detaches: false when it was already.
   bool DetachOnce();
+  // Closes the socket of a detached listener once no delivery job uses it.
+  void CloseSocket();
 
   CoreRef<CBaseStream> fStream;
   double fTimeLimit = 10.0;
@@ -64,5 +78,6 @@ class CBaseBroadcastConn : public CBaseMsgListener {
   std::deque<CoreRef<CBaseMsg>> fQueue;
   CoreRef<CBaseMsgBroadcaster> fBroadcaster;
   bool fDelivering = false;
+  bool fHolding = false;
   bool fDetached = false;
 };

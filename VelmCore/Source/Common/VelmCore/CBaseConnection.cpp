@@ -3,7 +3,7 @@
 #include <new>
 
 #include "CBaseServer.h"
-#include "Base/CBaseStreamSocket.h"
+#include "Base/ServerSocket.h"
 #include "VelmThreadPool.h"
 
 CBaseConnection::~CBaseConnection() {
@@ -52,18 +52,22 @@ void CBaseConnection::ConnectionThreadCB(void* context) {
 
 void CBaseConnection::Run() {
   ConnectionDidStart();
+  int readStatus = kVelmNoErr;
   try {
-    Serve();
+    readStatus = Serve();
   } catch (const std::bad_alloc&) {
     // The messages and their memory are gone with the frames unwound.
     CBaseServer::LogOutOfMemory(GetID(), __FILE__, __LINE__);
   }
   ConnectionDidEnd();
-  if (fServer != nullptr) fServer->RemoveConnection(this);
+  if (fServer == nullptr) return;
+  CBaseServer::LogClose(fID.get(), fStream.get(), readStatus);
+  fServer->RemoveConnection(this);
 }
 
-void CBaseConnection::Serve() {
+int CBaseConnection::Serve() {
   bool goOn = true;
+  int readStatus = kVelmNoErr;
   if (fInitialRequest) {
     CoreRef<CHTTPMessage> initial = fInitialRequest;
     SetInitialRequest(nullptr);
@@ -72,11 +76,11 @@ void CBaseConnection::Serve() {
   while (goOn) {
     CoreRef<CHTTPMessage> request = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageRequest));
     // The server bounds the wait and the message; a connection without one reads as it comes.
-    if ((fServer != nullptr ? fServer->ReadRequest(*this, *request.get()) : request->Read(fStream.get())) !=
-        kVelmNoErr)
-      break;
+    readStatus = fServer != nullptr ? fServer->ReadRequest(*this, *request.get()) : request->Read(fStream.get());
+    if (readStatus != kVelmNoErr) break;
     goOn = HandleRequest(*request.get()) == 0;
   }
+  return readStatus;
 }
 
 int CBaseConnection::WriteResponse(CHTTPMessage& message) { return message.Write(fStream.get()); }
@@ -87,6 +91,5 @@ int CBaseConnection::Close() {
 }
 
 void CBaseConnection::Interrupt() {
-  if (auto* socketStream = dynamic_cast<CBaseStreamSocket*>(fStream.get()))
-    if (CBaseSocket* socket = socketStream->GetSocket()) socket->Interrupt();
+  if (CBaseSocket* socket = ServerSocket::SocketOf(fStream.get())) socket->Interrupt();
 }

@@ -3,8 +3,8 @@
 // requests from the command stream (through its server, which bounds the wait for each and
 // its time and body) and hands each to HandleRequest until a read fails or a request's
 // handling fails, or an allocation failure ends either (logged); the connection then leaves
-// its server. A client's listener
-// connection, when attached, is a broadcast connection that pushes messages to it.
+// its server, which logs why when it closed the client (CBaseServer::LogClose). A client's
+// listener connection, when attached, is a broadcast connection that pushes messages to it.
 #include <CoreFoundation/CFRef.h>
 
 #include <mutex>
@@ -57,8 +57,9 @@ class CBaseConnection : public CBaseCore {
 
  private:
   static void ConnectionThreadCB(void* context);
-  // The initial request, then the requests read, until one ends the connection.
-  void Serve();
+  // The initial request, then the requests read, until one ends the connection: the status
+  // of the last read (0 when none failed).
+  int Serve();
 
   CFRef<CFStringRef> fID;
   CoreRef<CBaseStream> fStream;

@@ -16,6 +16,7 @@
 
 #include "CBaseResponse.h"
 #include "Base/CBaseStreamSocket.h"
+#include "Base/ServerSocket.h"
 #include "Base/StMutexLocker.h"
 #include "VelmLog.h"
 #include "VelmSocket.h"
@@ -46,6 +47,9 @@ constexpr int kLongestResolvePauseMs = 1000;
 constexpr SInt32 kStatusServiceUnavailable = 503;
 // A refused body is read and dropped in pieces of this many bytes.
 constexpr UInt64 kDrainPieceSize = UInt64{64} << 10;
+// A burst of body refusals ends after this long without one; the next refusal starts a
+// new burst and is logged.
+constexpr auto kRefusalQuietPeriod = std::chrono::seconds(10);
 
 CFMutableArrayRef NewCoreArray() { return CFArrayCreateMutable(nullptr, 0, &CBaseCore::sArrayCallbacks); }
 
@@ -53,10 +57,9 @@ CBaseCore* CoreAt(CFArrayRef array, CFIndex index) {
   return static_cast<CBaseCore*>(const_cast<void*>(CFArrayGetValueAtIndex(array, index)));
 }
 
-CBaseSocket* SocketOf(CBaseStream* stream) {
-  auto* socketStream = dynamic_cast<CBaseStreamSocket*>(stream);
-  return socketStream != nullptr ? socketStream->GetSocket() : nullptr;
-}
+using ServerSocket::After;
+using ServerSocket::MillisecondsOf;
+using ServerSocket::SocketOf;
 
 // Failures of accept that are the listening socket's own: they end the accept loop. Every
 // other failure (EMFILE, ENFILE, ENOBUFS, ENOMEM, ECONNABORTED, EINTR, EPROTO, EPERM, ...)
@@ -74,11 +77,23 @@ int MillisecondsUntil(Clock::time_point then, Clock::time_point now) {
   return static_cast<int>(std::min<decltype(wait)>(wait, INT32_MAX));
 }
 
-// Whole milliseconds of a positive limit in seconds, rounded up.
-int MillisecondsOf(double seconds) { return static_cast<int>(std::min(std::ceil(seconds * 1000), double{INT32_MAX})); }
-
-Clock::time_point After(double seconds) {
-  return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+// Why the server closed a client, from the status of its last read (0 when no read failed)
+// and its socket; null when the server did not close it (the peer left, Shutdown, or a
+// refused body, which is logged on its own).
+const char* CloseReason(int readStatus, const CBaseSocket* socket, bool firstRequest) {
+  if (socket != nullptr && socket->MissedWriteTimeLimit()) return "it did not take an answer within the time limit";
+  switch (readStatus) {
+    case ETIMEDOUT:
+      return firstRequest ? "its first request was not complete within the time limit"
+                          : "its message was not complete within the time limit";
+    case kVelmErrCorruptData:
+      return "its message was too long";
+    case kVelmErrCannotMakeValue:
+    case -1:
+      return "its message could not be read";
+    default:
+      return nullptr;
+  }
 }
 
 }  // namespace
@@ -265,6 +280,7 @@ void CBaseServer::Listen() {
     Clock::time_point now = Clock::now();
     const bool acceptNow = now >= state.acceptAt;
     int timeout = -1;
+    CFIndex late = 0;
     descriptors.clear();
     polled.clear();
     {
@@ -283,6 +299,7 @@ void CBaseServer::Listen() {
           // by its reader.
           if (!client.reading) {
             it = fWaiting.erase(it);
+            ++late;
             continue;
           }
           if (!client.interrupted) {
@@ -300,6 +317,7 @@ void CBaseServer::Listen() {
         ++it;
       }
     }
+    for (; late > 0; --late) LogClose(nullptr, nullptr, ETIMEDOUT);
     if (!acceptNow) {
       const int left = MillisecondsUntil(state.acceptAt, now);
       timeout = timeout < 0 ? left : std::min(timeout, left);
@@ -327,13 +345,17 @@ void CBaseServer::Listen() {
         ++fFirstRequestJobs;
       }
       auto job = std::make_unique<FirstRequest>(FirstRequest{this, polled[i]});
-      if (VelmThreadPoolPush(&CBaseServer::FirstRequestCallback, job.get()) == 0) {
-        job.release();
+      if (const int err = VelmThreadPoolPush(&CBaseServer::FirstRequestCallback, job.get())) {
+        // No thread: the client is closed.
+        VELM_TRAIL(err);
+        {
+          StMutexLocker locker(fConnectionsLock.get());
+          --fFirstRequestJobs;
+          fWaiting.erase(std::remove(fWaiting.begin(), fWaiting.end(), polled[i]), fWaiting.end());
+        }
+        polled[i]->socket->Close();
       } else {
-        // No thread: the client is dropped.
-        StMutexLocker locker(fConnectionsLock.get());
-        --fFirstRequestJobs;
-        fWaiting.erase(std::remove(fWaiting.begin(), fWaiting.end(), polled[i]), fWaiting.end());
+        job.release();
       }
     }
     if (acceptNow && descriptors[1].revents != 0 && !AcceptClients(state)) break;
@@ -597,7 +619,9 @@ void CBaseServer::LogOutOfMemory(CFStringRef client, const char* file, int line)
 }
 
 void CBaseServer::RefuseBody(CHTTPMessage& request) {
-  if (!fRefusingBodies.exchange(true)) {
+  const Clock::rep now = Clock::now().time_since_epoch().count();
+  const Clock::rep last = fLastBodyRefusal.exchange(now);
+  if (last == kNoRefusal || now - last >= std::chrono::duration_cast<Clock::duration>(kRefusalQuietPeriod).count()) {
     const long length = static_cast<long>(request.GetContentLength());
     switch (request.GetRefusal()) {
       case HTTPRefusal::kParameters:
@@ -660,7 +684,6 @@ int CBaseServer::ReadWithinBudget(CHTTPMessage& request, __VelmStream* stream,
   if (err == kVelmNoErr && request.HasFieldsBody() && request.GetResponse() == nullptr &&
       request.GetRefusal() == HTTPRefusal::kFields)
     err = kVelmErrOutOfMemory;
-  if (err == kVelmNoErr && request.GetBytesTaken() > 0) fRefusingBodies.store(false);
   return err;
 }
 
@@ -700,6 +723,8 @@ int CBaseServer::StartConnection(__VelmStream* stream) {
       FirstRequestRead(stream);
       RefuseBody(*request.get());
     }
+    // A read woken by the accept loop missed the first-request time limit.
+    LogClose(nullptr, stream, FirstRequestInterrupted(stream) ? ETIMEDOUT : err);
     return err;
   }
   FirstRequestRead(stream);
@@ -714,6 +739,7 @@ int CBaseServer::StartConnection(__VelmStream* stream) {
       // A version mismatch still starts the connection: the client decides to close it.
       const int result = request->GetParamInt(kParamAPIVersion) == fAPIVersion ? 0 : kVelmServerErrAPIVersionMismatch;
       if (int err = SendResult(*request.get(), result, connection->GetID())) {
+        LogClose(connection->GetID(), stream, 0);
         RemoveConnection(connection.get());
         return err;
       }
@@ -730,13 +756,24 @@ int CBaseServer::StartConnection(__VelmStream* stream) {
       CoreRef<CBaseConnection> connection;
       if (identifier != nullptr && CFGetTypeID(identifier) == CFStringGetTypeID())
         connection = CopyConnectionByID(static_cast<CFStringRef>(identifier));
-      if (connection && !ClaimListener(*connection.get(), stream, direct)) {
+      CoreRef<CBaseBroadcastConn> listener;
+      if (connection) listener = ClaimListener(*connection.get(), stream, direct);
+      if (connection && !listener) {
         // Somebody else's identifier: the usual answer, and the socket closes after it.
         const int err = SendResult(*request.get(), 0, nullptr);
         stream->Close();
         return err;
       }
-      return SendResult(*request.get(), 0, nullptr);
+      // The answer is the listener's first message: nothing is pushed to it before.
+      const int err = SendResult(*request.get(), 0, nullptr);
+      if (listener && err != kVelmNoErr) {
+        LogClose(connection->GetID(), stream, 0);
+        listener->Detach();
+      } else if (listener) {
+        listener->ReleasePushes();
+        connection->ConnectionStreamAdded(kVelmConnectionListener, stream);
+      }
+      return err;
     }
     // Any other command: no answer; the client's socket closes with its last reference.
     return kVelmNoErr;
@@ -752,7 +789,8 @@ int CBaseServer::StartConnection(__VelmStream* stream) {
   return kVelmNoErr;
 }
 
-bool CBaseServer::ClaimListener(CBaseConnection& connection, __VelmStream* listener, int direct) {
+CoreRef<CBaseBroadcastConn> CBaseServer::ClaimListener(CBaseConnection& connection, __VelmStream* listener,
+                                                       int direct) {
   CBaseSocket* commandSocket = SocketOf(connection.GetStream());
   CBaseSocket* listenerSocket = SocketOf(listener);
   // Streams that are not sockets come from the embedding code itself.
@@ -762,12 +800,13 @@ bool CBaseServer::ClaimListener(CBaseConnection& connection, __VelmStream* liste
     VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
                       CFSTR("CBaseServer refused a listener for %@: its peer is not the connection's client"),
                       connection.GetID());
-    return false;
+    return nullptr;
   }
   CoreRef<CBaseBroadcastConn> broadcast = CoreRef<CBaseBroadcastConn>::Adopt(new CBaseBroadcastConn());
   broadcast->SetStream(listener);
   broadcast->SetName(connection.GetID());
   broadcast->SetTimeLimit(GetLimit(fMessageTimeLimit));
+  broadcast->HoldPushes();  // until the claim is answered
   {
     // The client counts as the connection's listener from now on, no longer as waiting.
     StMutexLocker locker(fConnectionsLock.get());
@@ -784,8 +823,22 @@ bool CBaseServer::ClaimListener(CBaseConnection& connection, __VelmStream* liste
     broadcast->SetBroadcaster(fBroadcaster.get());
     fBroadcaster->AddListener(broadcast.get());
   }
-  connection.ConnectionStreamAdded(kVelmConnectionListener, listener);
-  return true;
+  return broadcast;
+}
+
+bool CBaseServer::FirstRequestInterrupted(__VelmStream* stream) {
+  if (!fConnectionsLock) return false;
+  StMutexLocker locker(fConnectionsLock.get());
+  for (const auto& client : fWaiting)
+    if (client->stream.get() == stream) return client->interrupted;
+  return false;
+}
+
+void CBaseServer::LogClose(CFStringRef name, __VelmStream* stream, int readStatus) {
+  const char* reason = CloseReason(readStatus, SocketOf(stream), name == nullptr);
+  if (reason == nullptr) return;
+  VelmLogWithParams(kVelmLogLevelError, nullptr, readStatus, CFSTR("CBaseServer closed %@: %s"),
+                    name != nullptr ? name : CFSTR("a client"), reason);
 }
 
 CoreRef<CBaseConnection> CBaseServer::CreateConnection(__VelmStream* stream) {

@@ -23,25 +23,38 @@
 // then over its user's limit is refused, logged once per burst.
 // Transient accept failures (out of descriptors or memory, aborted connections) are logged
 // once per burst and retried after a back-off of up to 100 ms; only Shutdown or the
-// listening socket's own failure ends the loop. A listener connection attaches to a
-// connection only when its peer is the process whose command connection received that
-// identifier; its client leaves the waiting clients and counts as a listener before it is
-// answered, until the listener is detached or its connection ends.
+// listening socket's own failure ends the loop; a client for which the pool has no thread
+// is closed. A listener connection attaches to a connection only when its peer is the
+// process whose command connection received that identifier; its client leaves the waiting
+// clients and counts as a listener before it is answered, until the listener is detached
+// (its socket is then closed) or its connection ends. It joins the broadcaster before the
+// answer, so that no broadcast sent after the answer is missed, but its pushes are held
+// back until the answer has been written: the answer is always its first message. A
+// listener whose answer cannot be written is detached.
 //
 // After the first request, a connection waits for its next message without a time limit (a
 // silent client stays connected; the per-user limit bounds what one user holds); a message
 // must be complete within the message time limit of its first byte, else the connection is
 // closed. Every write to a client (answers, and pushes to listeners) must be done within the
-// message time limit, else the client is closed. The messages being read and handled take
-// what they hold from the body budget and from their peer user's share of it (half): a long
-// start line and its parameters, the body's announced length, and the fields made from a body
+// message time limit, else the client is closed: a message is one write, so a long answer
+// needs a reader that takes it whole within the limit (by default, at 1 MB/s, about 10 MB
+// and what the socket buffers hold). The messages being read and handled take what they
+// hold from the body budget and from their peer user's share of it (half): a long start
+// line and its parameters, the body's announced length, and the fields made from a body
 // that holds fields (no content type, XML or packed), which are made before the request is
 // handled (see CHTTPMessage). A message that does not fit, or has more parameters than a
 // request may, is not kept: the client is answered with 503, the sending side is shut, what
 // the client still sends of an unread body is read and dropped (up to the announced length,
-// for at most the message time limit), and the client is closed; each burst of refusals is
-// logged once. An allocation failure while a client's message is read or handled ends that
-// client alone (logged through the failure trail).
+// for at most the message time limit), and the client is closed. The first refusal of a
+// burst is logged; a burst ends after 10 seconds without a refusal (accepted bodies
+// meanwhile do not end it). An allocation failure while a client's message is read or
+// handled ends that client alone (logged through the failure trail).
+//
+// Every close of a client by the server is logged with its reason: "CBaseServer closed
+// <connection or 'a client'>: <reason>" for a missed write time limit, a message (or first
+// request) not complete within its time limit, a message beyond the bounds of CHTTPMessage
+// or one that cannot be read; refusals, refused listeners and detached listeners have lines
+// of their own. A peer that leaves, and Shutdown, are not logged.
 //
 // Locks: the connections lock guards the connections, their users and listeners, the waiting
 // clients, the body shares, the limits and the flags. Order: the connections lock, then a
@@ -52,6 +65,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -123,6 +137,11 @@ class CBaseServer {
   // Logs, through the failure trail, that the client (null: a client not yet connected) was
   // ended by an allocation failure; says nothing when there is no memory to say it with.
   static void LogOutOfMemory(CFStringRef client, const char* file, int line) noexcept;
+  // Logs why the server closed a client (the connection's name, or null for a client still
+  // in its first request) from the status of its last read (0 when none failed) and its
+  // stream; nothing when the server did not close it (the peer left, Shutdown) or the close
+  // is logged elsewhere (a refused body).
+  static void LogClose(CFStringRef name, __VelmStream* stream, int readStatus);
 
  protected:
   void Listen();
@@ -159,8 +178,12 @@ class CBaseServer {
   std::shared_ptr<CHTTPBodyBudget> BudgetOfConnection(const CBaseConnection& connection);
   // The first request of the client on stream is complete: no time limit from now on.
   void FirstRequestRead(__VelmStream* stream);
-  // Attaches the listener stream to the connection when its peer is the connection's client.
-  bool ClaimListener(CBaseConnection& connection, __VelmStream* listener, int direct);
+  // Attaches the listener stream to the connection (and, unless direct, to the broadcaster,
+  // its pushes held back until the claim is answered) when its peer is the connection's
+  // client: the listener, or null.
+  CoreRef<CBaseBroadcastConn> ClaimListener(CBaseConnection& connection, __VelmStream* listener, int direct);
+  // True when the first request on the stream was woken at its time limit.
+  bool FirstRequestInterrupted(__VelmStream* stream);
   CoreRef<CBaseConnection> CopyConnectionByID(CFStringRef identifier);
   int SendResult(CHTTPMessage& request, int result, CFStringRef connectionID);
   // Reads a request with its head, body and fields taken from the budget; 1002 when they do
@@ -190,8 +213,10 @@ class CBaseServer {
   std::shared_ptr<CHTTPBodyBudget> fBodyBudget;
   // The shares of the body budget, by peer user.
   std::unordered_map<long long, std::shared_ptr<CHTTPBodyBudget>> fBodyShares;
-  // A refusal of a body was logged, and no body has been taken since.
-  std::atomic<bool> fRefusingBodies{false};
+  // When the last body was refused (steady clock ticks), or kNoRefusal.
+  using Ticks = std::chrono::steady_clock::rep;
+  static constexpr Ticks kNoRefusal = std::numeric_limits<Ticks>::min();
+  std::atomic<Ticks> fLastBodyRefusal{kNoRefusal};
   // What each connection that came from an accepted client holds: its peer user
   // (kUnknownUser when it could not be learnt) and its listener, counted until detached.
   struct Held {
