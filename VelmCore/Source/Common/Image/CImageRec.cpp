@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ImageDump.h"
+#include "ImageStoreRecord.h"
 #include "Base/StMutexLocker.h"
 #include "VelmCore/VelmAffineTransform.h"
 #include "VelmCore/VelmFileMgr.h"
@@ -340,7 +341,7 @@ VelmErrorStatus CImageRec::GetImage(const _VelmRect& rect, CImageRec* dst) {
 
 VelmErrorStatus CImageRec::Blit(const _VelmRect& srcRect, CImageRec* dst, const _VelmRect& dstRect, int /*option*/,
                                 VelmBlitMode mode, __VelmProgress* progress) {
-  StMutexLocker lock(mutex);
+  const ImageRecordPairLock records(this, dst);
   if (!dst) return VELM_TRAIL(kVelmErrBadParameter);
   if (srcRect.width <= 0 || srcRect.height <= 0 || dstRect.width <= 0 || dstRect.height <= 0) return kVelmNoErr;
   // Pixels move as whole samples of the same layout on both sides.
