@@ -37,6 +37,17 @@ std::vector<uint8_t> Bytes(const void* p, size_t n) {
   return std::vector<uint8_t>(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
 }
 
+// The float cube between two RGB profiles made at once (relative colorimetric); empty when
+// it cannot be made.
+std::vector<uint8_t> EagerCube(IImageColorProfile* from, IImageColorProfile* to, int grid) {
+  CFDataRef made = nullptr;
+  if (LCMSColorProfile::CreateColorCubeFloatImpl(from, to, kVelmColorSpaceRGB, grid, INTENT_RELATIVE_COLORIMETRIC,
+                                                 made) != 0)
+    return {};
+  const auto eager = CFRef<CFDataRef>::Adopt(made);
+  return Bytes(CFDataGetBytePtr(eager), CFDataGetLength(eager));
+}
+
 std::vector<uint8_t> DirectFloatCube(cmsHTRANSFORM t, int n) {
   const std::vector<float> lattice = FloatLattice(n);
   std::vector<float> out(lattice.size());
@@ -97,12 +108,7 @@ TEST_F(LCMSColorCubeTest, CubesEqualDirectTransformsOfTheLattice) {
 // cube made at once, with the grid of the creation even when the grid changed before the
 // first read; data set before the first read replaces the cube; a new creation starts again.
 TEST_F(LCMSColorCubeTest, TheCubeIsSampledWhenFirstReadAndEqualsTheCubeMadeAtOnce) {
-  CFDataRef made = nullptr;
-  ASSERT_EQ(LCMSColorProfile::CreateColorCubeFloatImpl(adobe.get(), srgb.get(), kVelmColorSpaceRGB, 32,
-                                                       INTENT_RELATIVE_COLORIMETRIC, made),
-            0);
-  auto eager = CFRef<CFDataRef>::Adopt(made);
-  const std::vector<uint8_t> want = Bytes(CFDataGetBytePtr(eager), CFDataGetLength(eager));
+  const std::vector<uint8_t> want = EagerCube(adobe.get(), srgb.get(), 32);
   ASSERT_EQ(want.size(), 32u * 32 * 32 * 12);
 
   // Read through the pointer first, then through the data object.
@@ -129,6 +135,7 @@ TEST_F(LCMSColorCubeTest, TheCubeIsSampledWhenFirstReadAndEqualsTheCubeMadeAtOnc
   // A new creation at grid 17 samples anew, and applying never needs the data.
   VelmColorCubeSetGridSize(cube, 17);
   ASSERT_EQ(cube->CreateRGBColorCube(adobe.get(), srgb.get(), kVelmColorSpaceRGB), 0);
+  CFDataRef made = nullptr;
   ASSERT_EQ(LCMSColorProfile::CreateColorCubeFloatImpl(adobe.get(), srgb.get(), kVelmColorSpaceRGB, 17,
                                                        INTENT_RELATIVE_COLORIMETRIC, made),
             0);
@@ -163,12 +170,8 @@ TEST_F(LCMSColorCubeTest, TheCubeIsSampledWhenFirstReadAndEqualsTheCubeMadeAtOnc
 }
 
 TEST_F(LCMSColorCubeTest, ThreadsReadingANewCubeAtOnceAllGetTheOneCubeSampledOnce) {
-  CFDataRef made = nullptr;
-  ASSERT_EQ(LCMSColorProfile::CreateColorCubeFloatImpl(adobe.get(), srgb.get(), kVelmColorSpaceRGB, 32,
-                                                       INTENT_RELATIVE_COLORIMETRIC, made),
-            0);
-  auto eager = CFRef<CFDataRef>::Adopt(made);
-  const std::vector<uint8_t> want = Bytes(CFDataGetBytePtr(eager), CFDataGetLength(eager));
+  const std::vector<uint8_t> want = EagerCube(adobe.get(), srgb.get(), 32);
+  ASSERT_EQ(want.size(), 32u * 32 * 32 * 12);
   constexpr int kReaders = 8;
   for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
