@@ -1,7 +1,8 @@
 // The tile cache: the budget and oldest-first purging through the tiled records, tiles
-// that band writers and readers are done with going first when it is full, kept
-// resident images, purge and reload round trips through real swap files, listeners, the
-// marker file, shutdown and the number formatting of its reports.
+// that band writers and readers are done with going first when it is full (each purged
+// once, a failed save trailed), kept resident images, purge and reload round trips
+// through real swap files, listeners, the marker file, shutdown and the number formatting
+// of its reports.
 #include <gtest/gtest.h>
 
 #include <CoreFoundation/CFRef.h>
@@ -9,8 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Image/CImageRecFile.h"
@@ -84,6 +91,26 @@ void Listen(_VelmImageMsg* message) {
 }
 void ListenToo(_VelmImageMsg* message) { Listen(message); }
 
+// Counts the purges of each tile; when the trigger tile is purged, first runs during on a
+// thread of its own.
+struct PurgeCounter {
+  std::mutex mutex;
+  std::map<CImageTile*, int> purges;
+  CImageTile* trigger = nullptr;
+  std::function<void()> during;
+};
+void CountPurges(_VelmImageMsg* message) {
+  if (message->type != kVelmImageMsgTilePurged) return;
+  auto* counter = static_cast<PurgeCounter*>(message->refCon);
+  std::function<void()> work;
+  {
+    const std::lock_guard<std::mutex> lock(counter->mutex);
+    ++counter->purges[message->tile];
+    if (message->tile == counter->trigger) work = std::exchange(counter->during, nullptr);
+  }
+  if (work) std::thread(work).join();
+}
+
 // The shared manager with a test budget, restored afterwards.
 class CImageRecMgrTest : public ::testing::Test {
  protected:
@@ -95,6 +122,7 @@ class CImageRecMgrTest : public ::testing::Test {
   void TearDown() override {
     manager->UnregisterMsgListener(Listen);
     manager->UnregisterMsgListener(ListenToo);
+    manager->UnregisterMsgListener(CountPurges);
     manager->SetCacheMemAbsolute(budget);
     manager->SetStoreType(kVelmTileStoreTypeFile);
   }
@@ -265,6 +293,82 @@ TEST_F(CImageRecMgrTest, TilesReadToTheirEndByBandsGoWhenTheCacheIsFullAndThoseA
   memcpy(expected.data() + 3 * kTile * row, changed.data(), changed.size());
   EXPECT_EQ(readBands(), expected);
   EXPECT_EQ(loadedInRow(3), 5);
+}
+
+TEST_F(CImageRecMgrTest, TilesAnImagePurgesItselfAreNotPurgedAgainByTheCache) {
+  // Image a purges its two tiles itself: a band writer finishing them while the cache is
+  // full, or Purge. While the second goes, a tile of image b comes in on another thread
+  // and pushes the oldest queued tile, a's first, out of the cache.
+  for (const bool bands : {true, false}) {
+    SCOPED_TRACE(bands ? "band writer" : "Purge");
+    manager->SetCacheMemAbsolute(INT64_MAX);
+    Tiled a = MakeTiled(2 * kTile, kTile);
+    Tiled b = MakeTiled(kTile, kTile);
+    const int64_t row = a->rowBytes;
+    const std::vector<uint8_t> pixels = Pattern(static_cast<size_t>(2 * kTileBytes), 9);
+    // The top halves: both tiles resident, dirty and queued, the first the oldest.
+    ASSERT_EQ(a->Write({0, 0, 2 * kTile, kTile / 2}, 0, -1, pixels.data(), -1, 0), 0);
+    PurgeCounter counter;
+    counter.trigger = a->tiles[1].get();
+    counter.during = [&] { Touch(b.get(), 0, 0); };
+    ASSERT_EQ(manager->RegisterMsgListener(CountPurges, &counter), 0);
+    manager->SetCacheMemAbsolute(2 * kTileBytes);
+    if (bands)
+      ASSERT_EQ(a->Write({0, kTile / 2, 2 * kTile, kTile / 2}, 0, -1, pixels.data() + kTile / 2 * row, -1, 0), 0);
+    else
+      ASSERT_EQ(a->Purge(), 0);
+    ASSERT_EQ(manager->UnregisterMsgListener(CountPurges), 0);
+    EXPECT_EQ(counter.during, nullptr);  // b's tile came in
+    EXPECT_EQ(counter.purges[a->tiles[0].get()], 1);
+    EXPECT_EQ(counter.purges[a->tiles[1].get()], 1);
+    EXPECT_EQ(counter.purges.size(), 2u);
+    EXPECT_EQ(LoadedTiles(a.get()), 0);
+    EXPECT_FALSE(manager->IsQueued(a->tiles[0].get()));
+    EXPECT_FALSE(manager->IsQueued(a->tiles[1].get()));
+    EXPECT_TRUE(manager->IsQueued(b->tiles[0].get()));
+    EXPECT_EQ(manager->GetCacheMemUsed(), kTileBytes);
+    manager->SetCacheMemAbsolute(INT64_MAX);
+    std::vector<uint8_t> got(pixels.size());
+    const int rows = bands ? kTile : kTile / 2;
+    ASSERT_EQ(a->Read({0, 0, 2 * kTile, rows}, 0, -1, got.data(), -1, 0), 0);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + rows * row, pixels.begin()));
+  }
+}
+
+TEST_F(CImageRecMgrTest, ABandWritersFailedSaveIsTrailedAndTheTileKeepsItsPixels) {
+  const struct {
+    const char* name;
+    bool store;
+    VelmErrorStatus code;
+  } cases[] = {{"no swap store", false, kVelmErrNotSupported}, {"swap file cannot be made", true, EISDIR}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    manager->SetStoreType(c.store ? kVelmTileStoreTypeFile : kVelmTileStoreTypeNone);
+    manager->SetCacheMemAbsolute(kTileBytes);
+    Tiled image = MakeTiled(kTile, kTile);
+    std::string blocked;
+    if (c.store) {
+      // A folder where the image's swap file goes.
+      blocked = SwapFile(image.get());
+      ASSERT_TRUE(std::filesystem::create_directories(blocked));
+    }
+    const int64_t row = image->rowBytes;
+    const std::vector<uint8_t> pixels = Pattern(static_cast<size_t>(kTileBytes), 11);
+    ASSERT_EQ(image->Write({0, 0, kTile, kTile / 2}, 0, -1, pixels.data(), -1, 0), 0);
+    LogCapture log;
+    // Its last rows finish the tile while the cache is full: it is saved at once, and fails.
+    ASSERT_EQ(image->Write({0, kTile / 2, kTile, kTile / 2}, 0, -1, pixels.data() + kTile / 2 * row, -1, 0), 0);
+    const std::vector<std::string> lines = log.Lines();
+    const std::string event = "Event (" + std::to_string(c.code) + ") on line";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.find(event) != std::string::npos && line.find("CImageRecFile.cpp") != std::string::npos;
+    })) << log.All();
+    EXPECT_TRUE(image->GetTileLoaded(0, 0));
+    EXPECT_TRUE(image->tiles[0]->dirty);
+    EXPECT_EQ(ReadAll(image.get()), pixels);
+    image = Tiled();
+    if (c.store) std::filesystem::remove(blocked);
+  }
 }
 
 TEST_F(CImageRecMgrTest, ThreadsSharingATightBudgetKeepEveryPixel) {

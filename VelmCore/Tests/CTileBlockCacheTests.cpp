@@ -1,10 +1,13 @@
 // The free list of tile blocks: blocks come back by size within the limit, the oldest go
-// first when the limit or a new size needs room; through the tile cache, purged tiles
-// give their blocks to the next tile and an image's end leaves them for the next image.
+// first when the limit or a new size needs room, and each take or give looks at one block
+// however many are kept; through the tile cache, purged tiles give their blocks to the
+// next tile and an image's end leaves them for the next image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "Image/CImageRecFile.h"
@@ -71,6 +74,56 @@ TEST(CTileBlockCache, GivenBlocksServeTheNextRequestOfTheirSizeWithinTheLimit) {
   cache.Give(over, 600);
   EXPECT_EQ(cache.GetKeptCount(), 0);
   EXPECT_EQ(cache.GetHandedOutBytes(), 0);
+}
+
+TEST(CTileBlockCache, TakingLooksAtOneBlockHoweverManyAreKept) {
+  CTileBlockCache cache;
+  cache.SetLimit(int64_t{1} << 30);
+  constexpr int kMany = 20000;
+  void* big = cache.Take(4096);
+  std::vector<void*> small;
+  for (int i = 0; i < kMany; ++i) small.push_back(cache.Take(64));
+  ASSERT_TRUE(big && std::find(small.begin(), small.end(), nullptr) == small.end());
+  cache.Give(big, 4096);  // the oldest kept
+  for (void* block : small) cache.Give(block, 64);
+  ASSERT_EQ(cache.GetKeptCount(), kMany + 1);
+  EXPECT_EQ(cache.GetExaminedCount(), 0);
+
+  // Each take: the block it hands out, or none when no block of the size is kept.
+  struct Step {
+    size_t size;
+    void* want;  // null: a new block
+  };
+  const Step steps[] = {{4096, big}, {100, nullptr}, {64, small.back()}, {64, small[kMany - 2]}, {4096, nullptr}};
+  int64_t looked = 0;
+  std::vector<std::pair<void*, size_t>> taken;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.size);
+    void* block = cache.Take(step.size);
+    ASSERT_NE(block, nullptr);
+    if (step.want) {
+      EXPECT_EQ(block, step.want);
+      ++looked;
+    }
+    EXPECT_EQ(cache.GetExaminedCount(), looked);
+    taken.emplace_back(block, step.size);
+  }
+  EXPECT_EQ(cache.GetKeptCount(), kMany - 2);
+  for (const auto& [block, size] : taken) cache.Give(block, size);
+  EXPECT_EQ(cache.GetKeptCount(), kMany + 3);
+  EXPECT_EQ(cache.GetExaminedCount(), looked);
+
+  // A lower limit frees the oldest blocks, whatever their sizes, one look each: the ten
+  // oldest of 64 bytes.
+  cache.SetLimit(cache.GetKeptBytes() - 10 * 64);
+  EXPECT_EQ(cache.GetExaminedCount(), looked + 10);
+  EXPECT_EQ(cache.GetKeptCount(), kMany + 3 - 10);
+  // The newest of each size still come first.
+  EXPECT_EQ(cache.Take(4096), taken.back().first);
+  EXPECT_EQ(cache.Take(64), taken[3].first);
+  EXPECT_EQ(cache.GetExaminedCount(), looked + 12);
+  cache.Give(taken.back().first, 4096);
+  cache.Give(taken[3].first, 64);
 }
 
 // The shared cache's budget bounds the shared list; purged tiles hand their blocks on.

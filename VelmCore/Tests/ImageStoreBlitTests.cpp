@@ -1,7 +1,10 @@
 // The pull blit of the contiguous stores: resampling through the blitter, in place or
-// through a read block, the record's dispatch for equal sizes and other filters, clipping.
+// through a read block, the record's dispatch for equal sizes and other filters, clipping;
+// blits between two records in opposite directions at once, on every store.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <tuple>
 
@@ -174,6 +177,49 @@ TEST(ImageStoreBlitFilter, ModesMapOntoTheBlitterFilters) {
   EXPECT_EQ(ImageStoreBlitFilter(kVelmBlitModeLanczos3), kVelmAccelerateBlitLanczos3);
   EXPECT_EQ(ImageStoreBlitFilter(static_cast<VelmBlitMode>(5)), kVelmAccelerateBlitLinear);
   EXPECT_EQ(ImageStoreBlitFilter(static_cast<VelmBlitMode>(-1)), kVelmAccelerateBlitLinear);
+}
+
+// Two threads blit between the same two records in opposite directions, one scaling down
+// and the other up, on each path (the blitter, the record's copy, its nearest stretch) and
+// between the stores: a blit holds both records, so unless every blit takes them in one
+// order, each thread holds one and waits for the other for ever.
+TEST(ImageStoreBlitThreads, OppositeBlitsBetweenTwoRecordsAlwaysFinish) {
+  constexpr int kRounds = 200;
+  const _VelmRect whole{0, 0, 48, 40};
+  const struct {
+    VelmImageDataSourceType x, y;
+  } stores[] = {{kVelmImageDataSourceMemory, kVelmImageDataSourceMemory},
+                {kVelmImageDataSourceMemMap, kVelmImageDataSourceFile},
+                {kVelmImageDataSourceFile, kVelmImageDataSourceMemory},
+                {kVelmImageDataSourceFile, kVelmImageDataSourceFile}};
+  const struct {
+    _VelmRect part;
+    VelmBlitMode mode;
+  } paths[] = {{{3, 2, 24, 20}, kVelmBlitModeBilinear}, {whole, kVelmBlitModeBilinear}, {{0, 5, 30, 17}, kVelmBlitModeNearest}};
+  for (const auto& store : stores) {
+    for (const auto& path : paths) {
+      SCOPED_TRACE(std::string(StoreName(store.x)) + " and " + StoreName(store.y) + ", mode " +
+                   std::to_string(path.mode) + ", part " + std::to_string(path.part.width));
+      Image x = MakeStore(store.x, whole, 8, 4);
+      Image y = MakeStore(store.y, whole, 8, 4);
+      ASSERT_TRUE(x && y);
+      ASSERT_EQ(WriteAll(x.get(), Pattern(48 * 40 * 4, 1)), 0);
+      ASSERT_EQ(WriteAll(y.get(), Pattern(48 * 40 * 4, 2)), 0);
+      std::atomic<int> done{0}, failed{0};
+      const auto blits = [&](CImageRec* dst, _VelmRect dstRect, CImageRec* src, _VelmRect srcRect) {
+        return [&, dst, dstRect, src, srcRect] {
+          for (int i = 0; i < kRounds; ++i) {
+            if (dst->Blit2(dstRect, src, srcRect, 1, path.mode, nullptr) != 0) ++failed;
+            ++done;
+          }
+        };
+      };
+      FinishOrExit({blits(y.get(), path.part, x.get(), whole), blits(x.get(), whole, y.get(), path.part)},
+                   std::chrono::seconds(120), "opposite blits");
+      EXPECT_EQ(done.load(), 2 * kRounds);
+      EXPECT_EQ(failed.load(), 0);
+    }
+  }
 }
 
 }  // namespace

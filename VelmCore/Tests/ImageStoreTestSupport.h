@@ -1,7 +1,14 @@
 #pragma once
-// Helpers of the store tests: records of each store by source type, patterns and whole
-// reads.
+// Helpers of the store tests: records of each store by source type, patterns, whole
+// reads, and threads that must finish.
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "Image/CImageRecFile.h"
@@ -56,6 +63,35 @@ inline std::vector<uint8_t> ReadAll(CImageRec* image, VelmErrorStatus* status = 
 
 inline VelmErrorStatus WriteAll(CImageRec* image, const std::vector<uint8_t>& bytes) {
   return image->Write(image->bounds, 0, -1, bytes.data(), -1, kVelmImageIONone);
+}
+
+// Runs each job on a thread of its own and waits for them all. Jobs still running after
+// the deadline are stuck (a deadlock): the test cannot go on beside them, so the process
+// says so and exits with a failure instead of hanging.
+inline void FinishOrExit(const std::vector<std::function<void()>>& jobs, std::chrono::seconds deadline,
+                         const char* what) {
+  std::mutex mutex;
+  std::condition_variable finished;
+  size_t done = 0;
+  std::vector<std::thread> threads;
+  for (const std::function<void()>& job : jobs) {
+    threads.emplace_back([&, job] {
+      job();
+      const std::lock_guard<std::mutex> lock(mutex);
+      ++done;
+      finished.notify_all();
+    });
+  }
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!finished.wait_for(lock, deadline, [&] { return done == jobs.size(); })) {
+      fprintf(stderr, "%s: %zu of %zu threads still running after %lld s: deadlock\n", what, jobs.size() - done,
+              jobs.size(), static_cast<long long>(deadline.count()));
+      fflush(stderr);
+      std::_Exit(EXIT_FAILURE);
+    }
+  }
+  for (std::thread& thread : threads) thread.join();
 }
 
 }  // namespace VelmStoreTest

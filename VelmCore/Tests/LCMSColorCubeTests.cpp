@@ -1,11 +1,14 @@
 // Colour cubes against Little CMS transforms of lattices the tests build themselves, bit
 // for bit: float and 16-to-8-bit cubes, the profile's own cubes, the cube object, and
-// soft-proofed cubes with gamut marking; the documented cases and the failure table.
+// soft-proofed cubes with gamut marking; the documented cases and the failure table;
+// threads reading a new cube at once.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,6 +35,17 @@ std::vector<float> FloatLattice(int n) {
 
 std::vector<uint8_t> Bytes(const void* p, size_t n) {
   return std::vector<uint8_t>(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+}
+
+// The float cube between two RGB profiles made at once (relative colorimetric); empty when
+// it cannot be made.
+std::vector<uint8_t> EagerCube(IImageColorProfile* from, IImageColorProfile* to, int grid) {
+  CFDataRef made = nullptr;
+  if (LCMSColorProfile::CreateColorCubeFloatImpl(from, to, kVelmColorSpaceRGB, grid, INTENT_RELATIVE_COLORIMETRIC,
+                                                 made) != 0)
+    return {};
+  const auto eager = CFRef<CFDataRef>::Adopt(made);
+  return Bytes(CFDataGetBytePtr(eager), CFDataGetLength(eager));
 }
 
 std::vector<uint8_t> DirectFloatCube(cmsHTRANSFORM t, int n) {
@@ -94,12 +108,7 @@ TEST_F(LCMSColorCubeTest, CubesEqualDirectTransformsOfTheLattice) {
 // cube made at once, with the grid of the creation even when the grid changed before the
 // first read; data set before the first read replaces the cube; a new creation starts again.
 TEST_F(LCMSColorCubeTest, TheCubeIsSampledWhenFirstReadAndEqualsTheCubeMadeAtOnce) {
-  CFDataRef made = nullptr;
-  ASSERT_EQ(LCMSColorProfile::CreateColorCubeFloatImpl(adobe.get(), srgb.get(), kVelmColorSpaceRGB, 32,
-                                                       INTENT_RELATIVE_COLORIMETRIC, made),
-            0);
-  auto eager = CFRef<CFDataRef>::Adopt(made);
-  const std::vector<uint8_t> want = Bytes(CFDataGetBytePtr(eager), CFDataGetLength(eager));
+  const std::vector<uint8_t> want = EagerCube(adobe.get(), srgb.get(), 32);
   ASSERT_EQ(want.size(), 32u * 32 * 32 * 12);
 
   // Read through the pointer first, then through the data object.
@@ -126,6 +135,7 @@ TEST_F(LCMSColorCubeTest, TheCubeIsSampledWhenFirstReadAndEqualsTheCubeMadeAtOnc
   // A new creation at grid 17 samples anew, and applying never needs the data.
   VelmColorCubeSetGridSize(cube, 17);
   ASSERT_EQ(cube->CreateRGBColorCube(adobe.get(), srgb.get(), kVelmColorSpaceRGB), 0);
+  CFDataRef made = nullptr;
   ASSERT_EQ(LCMSColorProfile::CreateColorCubeFloatImpl(adobe.get(), srgb.get(), kVelmColorSpaceRGB, 17,
                                                        INTENT_RELATIVE_COLORIMETRIC, made),
             0);
@@ -157,6 +167,39 @@ TEST_F(LCMSColorCubeTest, TheCubeIsSampledWhenFirstReadAndEqualsTheCubeMadeAtOnc
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(Bytes(CFDataGetBytePtr(data), CFDataGetLength(data)), want);
   VelmColorCubeRelease(cube);
+}
+
+TEST_F(LCMSColorCubeTest, ThreadsReadingANewCubeAtOnceAllGetTheOneCubeSampledOnce) {
+  const std::vector<uint8_t> want = EagerCube(adobe.get(), srgb.get(), 32);
+  ASSERT_EQ(want.size(), 32u * 32 * 32 * 12);
+  constexpr int kReaders = 8;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    __VelmColorCube* cube = VelmColorCubeCreateFromProfiles(adobe.get(), srgb.get(), kVelmColorSpaceRGB);
+    ASSERT_NE(cube, nullptr);
+    // The readers start together, so that each asks before any sampling is done.
+    std::atomic<int> waiting{kReaders};
+    std::vector<const uint8_t*> entries(kReaders, nullptr);
+    std::vector<std::vector<uint8_t>> read(kReaders);
+    std::vector<std::thread> readers;
+    for (int i = 0; i < kReaders; ++i) {
+      readers.emplace_back([&, i] {
+        --waiting;
+        while (waiting.load() > 0) std::this_thread::yield();
+        entries[i] = VelmColorCubeGetDataPtr(cube);
+        if (entries[i] != nullptr) read[i] = Bytes(entries[i], want.size());
+      });
+    }
+    for (std::thread& reader : readers) reader.join();
+    // One sampling: every reader has the data the cube keeps, and it is the whole cube.
+    CFDataRef data = VelmColorCubeGetDataRef(cube);
+    ASSERT_NE(data, nullptr);
+    for (int i = 0; i < kReaders; ++i) {
+      EXPECT_EQ(entries[i], CFDataGetBytePtr(data)) << "reader " << i;
+      EXPECT_EQ(read[i], want) << "reader " << i;
+    }
+    VelmColorCubeRelease(cube);
+  }
 }
 
 TEST_F(LCMSColorCubeTest, SoftProofedCubesEqualTheProofingTransform) {

@@ -2,10 +2,12 @@
 // Little CMS (same profiles, formats, mapped intent, black-point compensation): the row and
 // banded image transforms byte for byte over formats, thread counts, band splits, stores
 // and in-place conversion; single colours and soft proofs; progress and cancel; the
-// failure table.
+// failure table; conversions and blits between two records in opposite directions at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
@@ -388,6 +390,46 @@ TEST_F(LCMSColorTransformTest, FailureTable) {
   EXPECT_EQ(VelmColorProfileApplyToImage(srgb.get(), rgb.get()), 1003);
   EXPECT_EQ(VelmColorProfileConvertColorSoftProofVelmVec3F(srgb.get(), cmyk.get(), 2, nullptr, false, &colour), 1006);
   LCMSColorProfile::sDisplayProfile = std::move(saved);
+}
+
+// Two threads convert between the same two tiled records in opposite directions, tile by
+// tile (both records held while a pair of tiles is taken), and blit between them the same
+// way round: all finish, each taking the two records in the one order of every such
+// operation.
+TEST_F(LCMSColorTransformTest, OppositeConversionsAndBlitsBetweenTwoTiledRecordsAlwaysFinish) {
+  constexpr int kRounds = 200;
+  const _VelmRect whole{0, 0, 64, 48};
+  const auto make = [&](unsigned seed) {
+    auto* tiled = new CImageRecFile(16);
+    Image image = Image::Adopt(tiled);
+    if (tiled->Initialize(whole, 8, 4, kVelmColorSpaceRGB, 1, kVelmImageDataSourceFile, true) ||
+        WriteAll(tiled, Pattern(64 * 48 * 4, seed)))
+      return Image();
+    return image;
+  };
+  Image x = make(1), y = make(2);
+  ASSERT_TRUE(x && y);
+  const std::string from = ColorProfileTest::MakeProfileBytes("wide", ColorProfileTest::kProPhotoPrimaries, 1.8);
+  const std::string to = ColorProfileTest::MakeProfileBytes("adobe", ColorProfileTest::kAdobePrimaries, 2.2);
+  std::atomic<int> done{0}, failed{0};
+  const auto work = [&](CImageRec* src, CImageRec* dst, _VelmRect srcRect, _VelmRect dstRect) {
+    return [&, src, dst, srcRect, dstRect] {
+      // Profile objects of the thread's own: a Little CMS profile serves one thread at a time.
+      const CoreRef<IImageColorProfile> source = ProfileOf(from), target = ProfileOf(to);
+      for (int i = 0; i < kRounds; ++i) {
+        if (source->ConvertProfile(target.get(), src, dst, whole, 1,
+                                   kVelmColorProfileRenderIntentRelativeColorimetric) != 0 ||
+            dst->Blit2(dstRect, src, srcRect, 1, kVelmBlitModeBilinear, nullptr) != 0)
+          ++failed;
+        ++done;
+      }
+    };
+  };
+  const _VelmRect part{5, 3, 40, 30};
+  FinishOrExit({work(x.get(), y.get(), whole, part), work(y.get(), x.get(), part, whole)}, std::chrono::seconds(120),
+               "opposite conversions");
+  EXPECT_EQ(done.load(), 2 * kRounds);
+  EXPECT_EQ(failed.load(), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ImageDump.h"
+#include "ImageStoreRecord.h"
 #include "Base/StMutexLocker.h"
 #include "VelmCore/VelmAffineTransform.h"
 #include "VelmCore/VelmFileMgr.h"
@@ -340,7 +341,7 @@ VelmErrorStatus CImageRec::GetImage(const _VelmRect& rect, CImageRec* dst) {
 
 VelmErrorStatus CImageRec::Blit(const _VelmRect& srcRect, CImageRec* dst, const _VelmRect& dstRect, int /*option*/,
                                 VelmBlitMode mode, __VelmProgress* progress) {
-  StMutexLocker lock(mutex);
+  const ImageRecordPairLock records(this, dst);
   if (!dst) return VELM_TRAIL(kVelmErrBadParameter);
   if (srcRect.width <= 0 || srcRect.height <= 0 || dstRect.width <= 0 || dstRect.height <= 0) return kVelmNoErr;
   // Pixels move as whole samples of the same layout on both sides.
@@ -612,20 +613,38 @@ VelmErrorStatus CImageRec::Resize(_VelmRect rect, VelmResizeMode mode) {
 
 VelmErrorStatus CImageRec::CreateCopy(CImageRec*& out) {
   out = nullptr;
-  StMutexLocker lock(mutex);
-  CImageRec* made = nullptr;
-  _VelmRect rect = bounds;
-  VELM_TRY(CreateInstance(rect, depth, Planes(), colorSpaceType, transparency, true, made));
-  CoreRef<CImageRec> copy = CoreRef<CImageRec>::Adopt(made);
-  copy->type = type;
-  Bytes row(rowBytes);
-  if (!row) return VELM_TRAIL(kVelmErrOutOfMemory);
-  for (int y = bounds.y; y < bounds.y + bounds.height; ++y) {
-    VELM_TRY(Read(RowRect(bounds, y), 0, -1, row.get(), -1, kVelmImageIONone));
-    VELM_TRY(copy->Write(RowRect(bounds, y), 0, -1, row.get(), -1, kVelmImageIONone));
+  // The copy is made with the geometry of the moment, without this record's mutex (a new
+  // record takes its own), then both records are held together, in the one order, while
+  // the pixels move; a geometry changed in between makes the copy again.
+  for (;;) {
+    _VelmRect rect{};
+    int32_t copyDepth = 0, planes = 0, alpha = 0;
+    VelmColorSpaceType space{};
+    {
+      StMutexLocker lock(mutex);
+      rect = bounds;
+      copyDepth = depth;
+      planes = Planes();
+      space = colorSpaceType;
+      alpha = transparency;
+    }
+    CImageRec* made = nullptr;
+    VELM_TRY(CreateInstance(rect, copyDepth, planes, space, alpha, true, made));
+    CoreRef<CImageRec> copy = CoreRef<CImageRec>::Adopt(made);
+    const ImageRecordPairLock records(this, copy.get());
+    if (!VelmRectEqual(rect, bounds) || copyDepth != depth || planes != Planes() || space != colorSpaceType ||
+        alpha != transparency)
+      continue;
+    copy->type = type;
+    Bytes row(rowBytes);
+    if (!row) return VELM_TRAIL(kVelmErrOutOfMemory);
+    for (int y = bounds.y; y < bounds.y + bounds.height; ++y) {
+      VELM_TRY(Read(RowRect(bounds, y), 0, -1, row.get(), -1, kVelmImageIONone));
+      VELM_TRY(copy->Write(RowRect(bounds, y), 0, -1, row.get(), -1, kVelmImageIONone));
+    }
+    out = copy.release();
+    return kVelmNoErr;
   }
-  out = copy.release();
-  return kVelmNoErr;
 }
 
 VelmErrorStatus CImageRec::CreateCrop(_VelmRect rect, CImageRec*& out) {

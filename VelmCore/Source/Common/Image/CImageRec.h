@@ -14,6 +14,11 @@
 //
 // ReadPixels, WritePixels and the helpers around them carry the sample rules, so every
 // store converts samples the same way.
+//
+// Threads: any, each call under the record's (recursive) mutex. An operation on two
+// records (Blit, Blit2, GetImage, the tiled colour conversion) holds both mutexes for its
+// whole work, taken in one global order through ImageRecordPairLock (ImageStoreRecord.h),
+// never one record's mutex and then the other's on its own.
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 

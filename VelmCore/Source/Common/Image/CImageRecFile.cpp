@@ -50,6 +50,17 @@ VelmErrorStatus ForEachTile(CImageRecFile& image, const _VelmRect& rect, Visit v
   return kVelmNoErr;
 }
 
+// Tiles whose use lock the holder took, released together.
+struct UsedTiles {
+  UsedTiles() = default;
+  UsedTiles(const UsedTiles&) = delete;
+  UsedTiles& operator=(const UsedTiles&) = delete;
+  ~UsedTiles() {
+    for (CImageTile* tile : tiles) tile->ReleaseUse();
+  }
+  std::vector<CImageTile*> tiles;
+};
+
 }  // namespace
 
 CImageRecFile::CImageRecFile(int32_t size) : tileSize(size > 0 ? size : kDefaultTileSize) {
@@ -270,33 +281,42 @@ VelmErrorStatus CImageRecFile::SetKeepResident(int keep) {
 VelmErrorStatus CImageRecFile::PurgeTile(CImageTile* tile) {
   if (!tile) return VELM_TRAIL(kVelmErrBadParameter);
   if (!tile->TryAcquireUse()) return kVelmErrCannotOperate;
+  const VelmErrorStatus err = PurgeHeldTile(tile);
+  tile->ReleaseUse();
+  return err;
+}
+
+VelmErrorStatus CImageRecFile::PurgeHeldTile(CImageTile* tile) {
   if (tile->dirty) {
     // Clears dirty on success; on failure the tile keeps its memory and its pixels.
-    const VelmErrorStatus err = CImageRecMgr::GetSharedInstance()->SaveTile(tile);
-    if (err) {
-      tile->ReleaseUse();
-      return err;
-    }
+    if (const VelmErrorStatus err = CImageRecMgr::GetSharedInstance()->SaveTile(tile)) return err;
   }
   SendTileMsg(kVelmImageMsgTilePurged, tile);
   tile->Free();
-  tile->ReleaseUse();
   return kVelmNoErr;
 }
 
 VelmErrorStatus CImageRecFile::Purge() {
   StMutexLocker lock(mutex);
   VelmErrorStatus last = kVelmNoErr;
+  // Purged and busy tiles alike leave the queue; a busy one comes back on its next use.
+  // The purged ones stay held until then, so that the cache cannot purge them again.
   std::vector<CImageTile*> queued;
+  UsedTiles held;
   for (const CoreRef<CImageTile>& tile : tiles) {
     if (!tile || !tile->allocated) continue;
-    last = PurgeTile(tile.get());
-    if (last != kVelmNoErr && last != kVelmErrCannotOperate) return VELM_TRAIL(last);
+    if (!tile->TryAcquireUse()) {
+      last = kVelmErrCannotOperate;
+      queued.push_back(tile.get());
+      continue;
+    }
+    held.tiles.push_back(tile.get());
+    last = PurgeHeldTile(tile.get());
+    if (last != kVelmNoErr) break;
     queued.push_back(tile.get());
   }
-  // Purged and busy tiles alike leave the queue; a busy one comes back on its next use.
   RemoveFromCache(queued);
-  return last;
+  return last == kVelmErrCannotOperate ? last : VELM_TRAIL(last);
 }
 
 uint8_t* CImageRecFile::TilePixel(CImageTile* tile, int x, int y) const {
@@ -342,10 +362,22 @@ VelmErrorStatus CImageRecFile::Transfer(const _VelmRect& rect, int lo, int hi, u
   // finds those the cache holds instead of pushing each out just before reaching it. A
   // tile used again later is read back as after any purge.
   if (!finished.empty() && !keepResident && CImageRecMgr::GetSharedInstance()->IsFull()) {
+    // Each under its use lock until it has left the queue: the cache, which purges without
+    // this record's mutex, finds it busy or gone, so it is purged and announced once. One
+    // in use is left alone; one without memory went already (pushed out by a later tile of
+    // this transfer or by another thread). A failed save keeps the tile with its pixels
+    // and the transfer succeeds.
+    UsedTiles held;
     std::vector<CImageTile*> purged;
     for (CImageTile* tile : finished) {
-      // One that a later tile of this transfer pushed out is gone already.
-      if (tile->GetDataPtr() && PurgeTile(tile) == kVelmNoErr) purged.push_back(tile);
+      if (!tile->TryAcquireUse()) continue;
+      held.tiles.push_back(tile);
+      if (!tile->GetDataPtr()) continue;
+      if (const VelmErrorStatus err = PurgeHeldTile(tile)) {
+        VELM_TRAIL(err);
+        continue;
+      }
+      purged.push_back(tile);
     }
     RemoveFromCache(purged);
   }
@@ -402,7 +434,8 @@ VelmErrorStatus CImageRecFile::Fill(uint8_t value) {
 VelmErrorStatus CImageRecFile::Blit2(const _VelmRect& dstRect, CImageRec* src, const _VelmRect& srcRect, int option,
                                      VelmBlitMode mode, __VelmProgress* progress) {
   if (!src) return VELM_TRAIL(kVelmErrBadParameter);
-  src->LockMutex();
+  // Both records for the whole blit, the dispatch below included.
+  const ImageRecordPairLock records(this, src);
   struct SourceHold {
     CImageRec* src;
     bool locked = false;
@@ -412,7 +445,6 @@ VelmErrorStatus CImageRecFile::Blit2(const _VelmRect& dstRect, CImageRec* src, c
       blitter = nullptr;
       VelmAccelerateFree(block);
       if (locked) src->UnlockBuffer();
-      src->UnlockMutex();
     }
   } hold{src, false, nullptr, nullptr};
   uint8_t* srcBase = nullptr;
@@ -438,7 +470,6 @@ VelmErrorStatus CImageRecFile::Blit2(const _VelmRect& dstRect, CImageRec* src, c
     return VELM_TRAIL(CImageRec::Blit2(dstRect, src, srcRect, option, passed, progress));
   }
 
-  StMutexLocker lock(mutex);
   CBlitter* made = nullptr;
   const VelmErrorStatus created =
       VelmBlitterCreate(_VelmRect{0, 0, srcClip.width, srcClip.height}, _VelmRect{0, 0, dstClip.width, dstClip.height},

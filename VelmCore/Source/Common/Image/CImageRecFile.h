@@ -6,6 +6,12 @@
 //
 // Tiles handed out by GetNativeTile are held under their use lock: the caller releases them
 // (ReleaseUse). The record's mutex guards the grid, except while the image is kept resident.
+// Lock order: the record's mutex (two records' through ImageRecordPairLock), then tiles'
+// use locks, then the tile cache's mutex; the cache takes a tile's use lock only with a
+// try. A tile is purged under its use lock, and the record's own purges (Purge, and a
+// transfer's purge of the tiles it finished) hold the tiles they purged until those have
+// left the cache queue, so the cache never purges them again: listeners hear of each purge
+// once.
 //
 // Every tile that becomes resident is queued in the shared tile cache (CImageRecMgr), which
 // purges the oldest tiles when its budget is exceeded. A purged tile's memory goes back to
@@ -13,8 +19,9 @@
 // swap store first (a save that fails keeps the memory), and its next use reads it back.
 // While the cache is full, a write that finishes a tile's last rows below rows written
 // before (a writer going down the image in bands) purges that tile at once; so does a read
-// that reaches them, when the tile is unchanged since the swap store took its pixels.
-// Listeners of the cache hear of every purged and freed tile.
+// that reaches them, when the tile is unchanged since the swap store took its pixels; such
+// a purge that fails (a save that fails) is trailed and the transfer goes on. Listeners of
+// the cache hear of every purged and freed tile.
 #include <vector>
 
 #include "CImageRec.h"
@@ -104,6 +111,8 @@ class VELM_EXPORT CImageRecFile : public CImageRec {
   VelmErrorStatus Transfer(const _VelmRect& rect, int lo, int hi, uint8_t* buffer, int64_t rowBytes,
                            VelmImageIOFlags flags, bool writing);
   VelmErrorStatus Convert(const _VelmRect& rect, _VelmImageConvertDesc* desc, uint8_t* caller, bool writing);
+  // PurgeTile with the tile's use lock held by the caller; failures untrailed, as PurgeTile's.
+  VelmErrorStatus PurgeHeldTile(CImageTile* tile);
   // Tells the cache's listeners about a tile of this record.
   void SendTileMsg(int32_t type, CImageTile* tile);
   // Takes those of the tiles that are queued out of the cache queue.

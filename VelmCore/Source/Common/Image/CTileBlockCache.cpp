@@ -1,6 +1,8 @@
 #include "CTileBlockCache.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <new>
 
 CTileBlockCache& CTileBlockCache::Shared() {
   // Made once and kept for the life of the process: tiles may go back after static
@@ -10,37 +12,80 @@ CTileBlockCache& CTileBlockCache::Shared() {
 }
 
 CTileBlockCache::~CTileBlockCache() {
-  for (const auto& kept : fKept) free(kept.second);
+  for (Kept* block = fOldest; block;) {
+    Kept* newer = block->newer;
+    free(block);
+    block = newer;
+  }
 }
 
-void CTileBlockCache::TrimLocked(int64_t extra, std::vector<void*>& gone) {
-  size_t drop = 0;
-  while (drop < fKept.size() && fKeptBytes + fHandedOut + extra > fLimit) {
-    fKeptBytes -= static_cast<int64_t>(fKept[drop].first);
-    gone.push_back(fKept[drop].second);
-    ++drop;
+bool CTileBlockCache::KeepLocked(void* memory, size_t size) {
+  SizeList* list = nullptr;
+  try {
+    list = &fBySize[size];
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  fKept.erase(fKept.begin(), fKept.begin() + static_cast<std::ptrdiff_t>(drop));
+  Kept* block = new (memory) Kept{fNewest, nullptr, list->newest, nullptr, size};
+  (fNewest ? fNewest->newer : fOldest) = block;
+  fNewest = block;
+  (list->newest ? list->newest->newerOfSize : list->oldest) = block;
+  list->newest = block;
+  ++fKeptCount;
+  fKeptBytes += static_cast<int64_t>(size);
+  return true;
+}
+
+void CTileBlockCache::UnlinkLocked(Kept* block) {
+  (block->older ? block->older->newer : fOldest) = block->newer;
+  (block->newer ? block->newer->older : fNewest) = block->older;
+  const auto found = fBySize.find(block->size);
+  SizeList& list = found->second;
+  (block->olderOfSize ? block->olderOfSize->newerOfSize : list.oldest) = block->newerOfSize;
+  (block->newerOfSize ? block->newerOfSize->olderOfSize : list.newest) = block->olderOfSize;
+  if (!list.newest) fBySize.erase(found);
+  --fKeptCount;
+  fKeptBytes -= static_cast<int64_t>(block->size);
+  ++fExamined;
+}
+
+CTileBlockCache::Kept* CTileBlockCache::TrimLocked(int64_t extra) {
+  Kept* gone = nullptr;
+  while (fOldest && fKeptBytes + fHandedOut + extra > fLimit) {
+    Kept* block = fOldest;
+    UnlinkLocked(block);
+    block->newer = gone;
+    gone = block;
+  }
+  return gone;
+}
+
+void CTileBlockCache::FreeChain(Kept* chain) {
+  while (chain) {
+    Kept* next = chain->newer;
+    free(chain);
+    chain = next;
+  }
 }
 
 void* CTileBlockCache::Take(size_t size) {
   if (size == 0) size = 1;
-  std::vector<void*> gone;
+  Kept* gone = nullptr;
   {
     std::lock_guard<std::mutex> lock(fMutex);
-    for (size_t i = fKept.size(); i-- > 0;) {
-      if (fKept[i].first != size) continue;
-      void* block = fKept[i].second;
-      fKept.erase(fKept.begin() + static_cast<std::ptrdiff_t>(i));
-      fKeptBytes -= static_cast<int64_t>(size);
+    const auto found = fBySize.find(size);
+    if (found != fBySize.end()) {
+      Kept* block = found->second.newest;
+      UnlinkLocked(block);
       fHandedOut += static_cast<int64_t>(size);
       return block;
     }
     // A new block: kept blocks of other sizes make room for it.
-    TrimLocked(static_cast<int64_t>(size), gone);
+    gone = TrimLocked(static_cast<int64_t>(size));
   }
-  for (void* block : gone) free(block);
-  void* block = malloc(size);
+  FreeChain(gone);
+  // Room for the links it holds while kept.
+  void* block = malloc(std::max(size, sizeof(Kept)));
   if (block) {
     std::lock_guard<std::mutex> lock(fMutex);
     fHandedOut += static_cast<int64_t>(size);
@@ -54,23 +99,19 @@ void CTileBlockCache::Give(void* block, size_t size) {
   {
     std::lock_guard<std::mutex> lock(fMutex);
     fHandedOut -= static_cast<int64_t>(size);
-    if (fKeptBytes + fHandedOut + static_cast<int64_t>(size) <= fLimit) {
-      fKept.emplace_back(size, block);
-      fKeptBytes += static_cast<int64_t>(size);
-      return;
-    }
+    if (fKeptBytes + fHandedOut + static_cast<int64_t>(size) <= fLimit && KeepLocked(block, size)) return;
   }
   free(block);
 }
 
 void CTileBlockCache::SetLimit(int64_t bytes) {
-  std::vector<void*> gone;
+  Kept* gone = nullptr;
   {
     std::lock_guard<std::mutex> lock(fMutex);
     fLimit = bytes > 0 ? bytes : 0;
-    TrimLocked(0, gone);
+    gone = TrimLocked(0);
   }
-  for (void* block : gone) free(block);
+  FreeChain(gone);
 }
 
 int64_t CTileBlockCache::GetLimit() {
@@ -85,10 +126,15 @@ int64_t CTileBlockCache::GetKeptBytes() {
 
 int CTileBlockCache::GetKeptCount() {
   std::lock_guard<std::mutex> lock(fMutex);
-  return static_cast<int>(fKept.size());
+  return fKeptCount;
 }
 
 int64_t CTileBlockCache::GetHandedOutBytes() {
   std::lock_guard<std::mutex> lock(fMutex);
   return fHandedOut;
+}
+
+int64_t CTileBlockCache::GetExaminedCount() {
+  std::lock_guard<std::mutex> lock(fMutex);
+  return fExamined;
 }

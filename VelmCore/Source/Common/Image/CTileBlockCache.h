@@ -8,13 +8,16 @@
 // so eviction and reload reuse blocks instead of returning them to the system and faulting
 // new pages in. Without a limit (0, at start) nothing is kept.
 //
-// Threads: any. One mutex guards the list and the counts; it is a leaf lock (nothing is
+// Kept blocks are grouped by size, and each block carries its own links (in its first
+// bytes, which is why a block is never smaller than a link): Take, Give and the freeing of
+// the oldest block each take constant time, however many blocks are kept.
+//
+// Threads: any. One mutex guards the lists and the counts; it is a leaf lock (nothing is
 // called with it held), so callers may hold the tile cache's or a record's mutex.
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <utility>
-#include <vector>
+#include <unordered_map>
 
 class CTileBlockCache {
  public:
@@ -39,15 +42,42 @@ class CTileBlockCache {
   int64_t GetKeptBytes();
   int GetKeptCount();
   int64_t GetHandedOutBytes();
+  // How many kept blocks Take and the freeing of old blocks have looked at, in all: one
+  // for each block reused or freed, whatever else is kept.
+  int64_t GetExaminedCount();
 
  private:
-  // Takes the oldest kept blocks off the list until kept + handed out + extra fit the
-  // limit; the caller frees them after unlocking.
-  void TrimLocked(int64_t extra, std::vector<void*>& gone);
+  // The links a kept block holds in its first bytes.
+  struct Kept {
+    Kept* older;
+    Kept* newer;         // among all kept blocks
+    Kept* olderOfSize;
+    Kept* newerOfSize;   // among those of its size
+    size_t size;
+  };
+  struct SizeList {
+    Kept* oldest = nullptr;
+    Kept* newest = nullptr;
+  };
+
+  // Keeps block (size bytes) as the newest, of all and of its size; false (nothing kept)
+  // when the size's list cannot be made.
+  bool KeepLocked(void* block, size_t size);
+  // Takes block off both lists.
+  void UnlinkLocked(Kept* block);
+  // Takes the oldest kept blocks off the lists until kept + handed out + extra fit the
+  // limit, and returns them chained through newer; the caller frees them (FreeChain)
+  // after unlocking.
+  Kept* TrimLocked(int64_t extra);
+  static void FreeChain(Kept* chain);
 
   std::mutex fMutex;
-  std::vector<std::pair<size_t, void*>> fKept;  // oldest first
+  Kept* fOldest = nullptr;
+  Kept* fNewest = nullptr;
+  std::unordered_map<size_t, SizeList> fBySize;  // sizes with a block kept
+  int fKeptCount = 0;
   int64_t fLimit = 0;
   int64_t fKeptBytes = 0;
   int64_t fHandedOut = 0;
+  int64_t fExamined = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "ImageStoreRecord.h"
+
 #include "VelmAccelerate/VelmAccelerate.h"
 #include "VelmAccelerate/VelmBlitter.h"
 #include "VelmCore/VelmRect.h"
@@ -15,7 +17,7 @@ VelmAccelerateBlitMode ImageStoreBlitFilter(VelmBlitMode mode) {
 namespace {
 
 // What a pull blit holds, given back on every path: the blitter, the temporary source
-// block, the source's buffer and mutex, and the destination's buffer.
+// block and the two records' buffers.
 class BlitHold {
  public:
   BlitHold(CImageRec* dst, CImageRec* src) : fDst(dst), fSrc(src) {}
@@ -23,7 +25,6 @@ class BlitHold {
     fBlitter = nullptr;
     VelmAccelerateFree(fBlock);
     if (fSrcLocked) fSrc->UnlockBuffer();
-    if (fSrcMutex) fSrc->UnlockMutex();
     if (fDstLocked) fDst->UnlockBuffer();
   }
   BlitHold(const BlitHold&) = delete;
@@ -35,12 +36,11 @@ class BlitHold {
   void* fBlock = nullptr;
   bool fDstLocked = false;
   bool fSrcLocked = false;
-  bool fSrcMutex = false;
 };
 
 bool FitsUInt(int64_t v) { return v >= 0 && v <= UINT_MAX; }
 
-// Steps 5 to 7 under the destination's mutex: the blitter, the source pixels and the blit.
+// Steps 5 to 7: the blitter, the source pixels and the blit.
 VelmErrorStatus Resample(BlitHold& hold, uint8_t* dstBase, uint8_t* srcBase, const _VelmRect& srcClip,
                          const _VelmRect& dstClip, VelmAccelerateBlitMode filter) {
   CImageRec* dst = hold.fDst;
@@ -85,12 +85,12 @@ VelmErrorStatus ImageStoreContiguousBlit2(CImageRec* dst, const _VelmRect& dstRe
                                           const _VelmRect& srcRect, int option, VelmBlitMode mode,
                                           __VelmProgress* progress) {
   if (!dst || !src) return VELM_TRAIL(kVelmErrBadParameter);
+  // Both records for the whole blit, the dispatch below included.
+  const ImageRecordPairLock records(dst, src);
   BlitHold hold(dst, src);
   uint8_t* dstBase = dst->LockBuffer();
   if (!dstBase) return VELM_TRAIL(kVelmErrOutOfMemory);
   hold.fDstLocked = true;
-  src->LockMutex();
-  hold.fSrcMutex = true;
   uint8_t* srcBase = nullptr;
   if (src->IsContiguous()) {
     srcBase = src->LockBuffer();
@@ -116,8 +116,5 @@ VelmErrorStatus ImageStoreContiguousBlit2(CImageRec* dst, const _VelmRect& dstRe
     return VELM_TRAIL(dst->CImageRec::Blit2(dstRect, src, srcRect, option, passed, progress));
   }
 
-  dst->LockMutex();
-  const VelmErrorStatus err = Resample(hold, dstBase, srcBase, srcClip, dstClip, filter);
-  dst->UnlockMutex();
-  return VELM_TRAIL(err);
+  return VELM_TRAIL(Resample(hold, dstBase, srcBase, srcClip, dstClip, filter));
 }

@@ -9,8 +9,9 @@
 // every other mode resamples linearly.
 VelmAccelerateBlitMode ImageStoreBlitFilter(VelmBlitMode mode);
 
-// Blit2 of a contiguous destination (see CImageRec::Blit2): dst is locked whole, the source
-// mutex before the destination's, and the source is read in place when it is contiguous.
+// Blit2 of a contiguous destination (see CImageRec::Blit2): both records' mutexes are held
+// throughout (ImageRecordPairLock), dst's buffer is locked whole, and the source is read in
+// place when it is contiguous.
 VelmErrorStatus ImageStoreContiguousBlit2(CImageRec* dst, const _VelmRect& dstRect, CImageRec* src,
                                           const _VelmRect& srcRect, int option, VelmBlitMode mode,
                                           __VelmProgress* progress);

@@ -1,6 +1,7 @@
 #include "ImageStoreRecord.h"
 
-#include "Base/StMutexLocker.h"
+#include <functional>
+#include <utility>
 
 VelmErrorStatus ImageStoreAdjustBoundsOrKeep(CImageRec& image, const _VelmRect& rect, int lo, int hi) {
   StMutexLocker lock(image.mutex);
@@ -16,4 +17,13 @@ VelmErrorStatus ImageStoreAdjustBoundsOrKeep(CImageRec& image, const _VelmRect& 
     image.rowBytes = oldRow;
   }
   return err;
+}
+
+ImageRecordPairLock::ImageRecordPairLock(CImageRec* a, CImageRec* b) {
+  __VelmMutex* first = a ? a->mutex : nullptr;
+  __VelmMutex* second = b ? b->mutex : nullptr;
+  if (first == second) second = nullptr;
+  if (!first || (second && std::less<__VelmMutex*>()(second, first))) std::swap(first, second);
+  fFirst.LockMutex(first);
+  fSecond.LockMutex(second);
 }

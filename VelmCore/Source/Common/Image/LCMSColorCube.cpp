@@ -13,7 +13,9 @@ VelmErrorStatus LCMSColorCube::CreateRGBColorCube(IImageColorProfile* source, II
   if (!source->IsValid() || !target->IsValid()) return VELM_TRAIL(kVelmErrCannotMakeValue);
   LCMSTransformHolder transform;
   VELM_TRY(LCMSPrepareFloatCubeTransform(source, target, space, fGridSize, INTENT_RELATIVE_COLORIMETRIC, transform));
-  SetData(nullptr);
+  const std::lock_guard<std::mutex> lock(fMutex);
+  ClearPending();
+  fCubeData = CFRef<CFDataRef>();
   fPendingTransform = std::move(transform);
   fPendingGrid = fGridSize;
   fPendingSpace = space;
@@ -23,6 +25,7 @@ VelmErrorStatus LCMSColorCube::CreateRGBColorCube(IImageColorProfile* source, II
 }
 
 CFDataRef LCMSColorCube::GetData() {
+  const std::lock_guard<std::mutex> lock(fMutex);
   if (fPendingGrid > 0) {
     if (!fPendingTransform)
       VELM_TRAIL(LCMSCreateFloatCubeTransform(fPendingSource.get(), fPendingTarget.get(), fPendingSpace,
@@ -47,6 +50,7 @@ void LCMSColorCube::ClearPending() {
 }
 
 void LCMSColorCube::SetData(CFDataRef data) {
+  const std::lock_guard<std::mutex> lock(fMutex);
   ClearPending();
   fCubeData = CFRef<CFDataRef>(data);
 }

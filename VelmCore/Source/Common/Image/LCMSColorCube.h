@@ -5,9 +5,15 @@
 // only for profiles other than plain RGB ones); the transform is made, if it was not, and
 // the lattice goes through it the first time the data is read (GetData,
 // GetColorCubeDataPtr), with the grid size of the creation, unless SetData gave other data
-// first. Applying the cube to an image makes its own transform and reads no data. Used by
-// one thread at a time; no locks.
+// first. Applying the cube to an image makes its own transform and reads no data.
+//
+// Threads: any number may read the data at once (GetData, GetColorCubeDataPtr): fMutex
+// guards the data and the cube still to be sampled, so the first read samples it once and
+// every reader gets the same data, valid until it is replaced. The setters and
+// CreateRGBColorCube replace it: they must not run while a reader uses the data it got.
 #include <CoreFoundation/CFRef.h>
+
+#include <mutex>
 
 #include "VelmCore/CBaseCore.h"
 #include "IImageColorCube.h"
@@ -35,7 +41,10 @@ class LCMSColorCube : public IImageColorCube {
  private:
   unsigned int fMode = 0;
   int fGridSize = 32;
+  // Guards fCubeData and the pending cube below.
+  std::mutex fMutex;
   CFRef<CFDataRef> fCubeData;
+  // With fMutex held.
   void ClearPending();
 
   // The cube still to be sampled (grid size above 0): its grid size, colour space,

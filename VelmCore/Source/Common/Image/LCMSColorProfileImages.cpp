@@ -7,9 +7,9 @@
 // row right after the row's transform, while the row is in the cache (Little CMS's own
 // alpha copy, cmsFLAGS_COPY_ALPHA, gives the same bytes but costs more: a call a pixel).
 //
-// Lock order for the tiles: the source record's mutex, then the destination's (as a blit
-// takes them), held only while the two tiles are taken; a tile is never held while a
-// record's mutex is awaited.
+// Lock order for the tiles: the two records' mutexes through ImageRecordPairLock (the
+// order of every operation that holds two records, blits included), held only while the
+// two tiles are taken; a tile is never held while a record's mutex is awaited.
 #include <cstring>
 #include <memory>
 #include <new>
@@ -18,6 +18,7 @@
 #include "Base/StMutexLocker.h"
 #include "CImageRecFile.h"
 #include "CImageTile.h"
+#include "ImageStoreRecord.h"
 #include "VelmCore/CBaseTask.h"
 #include "VelmCore/CBaseTaskQueue.h"
 #include "LCMSColorProfile.h"
@@ -233,8 +234,7 @@ VelmErrorStatus TransformTiles(const RowJob& job, const _VelmRect& rect) {
     for (int c = firstCol; c <= lastCol; ++c) {
       CImageRecFile::HeldTile in, out;
       {
-        StMutexLocker srcLock(src.mutex);
-        StMutexLocker dstLock(inPlace ? nullptr : dst.mutex);
+        const ImageRecordPairLock records(&src, &dst);
         VELM_TRY(src.GetNativeTile(r, c, 0, in.tile));
         if (inPlace) {
           out.tile = in.tile;
