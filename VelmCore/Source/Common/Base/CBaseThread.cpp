@@ -81,13 +81,20 @@ void CBaseThread::Retire() {
 }
 
 void CBaseThread::RunWorkItem() {
-  StMutexLocker locker(fWorkerLock.get());
-  while (fTask && fThreadPool) {
-    fTask->Run();
+  for (;;) {
+    CoreRef<CBaseThreadPoolTask> task;
+    {
+      StMutexLocker locker(fWorkerLock.get());
+      // The predicate guards against early wake-ups: only a new item or retirement ends the wait.
+      while (!fTask && !fRetired) fCondition->Wait(fWorkerLock.get(), kVelmWaitForever);
+      if (!fTask || fThreadPool == nullptr) return;
+      task = fTask;
+    }
+    // The item runs without the worker's lock, so that what it locks is never ordered after it.
+    task->Run();
+    task = nullptr;
     fTimeWorkCompleted.store(CFAbsoluteTimeGetCurrent(), std::memory_order_relaxed);
     fThreadPool->IdleThread(this);
-    // The predicate guards against early wake-ups: only a new item or retirement ends the wait.
-    while (!fTask && !fRetired) fCondition->Wait(fWorkerLock.get(), kVelmWaitForever);
   }
 }
 

@@ -5,8 +5,8 @@
 // kIdleSeconds, every kMonitorIntervalMs.
 //
 // Locks, always taken in this order: pending lock, workers lock, a worker's own lock. A
-// worker holds its own lock except while it waits for work, and the dispatcher takes the
-// lock of idle workers only.
+// worker holds its own lock only to take or drop its work item, never while the item runs,
+// so an item may take any lock (a task queue's, which is taken before the pending lock).
 #include <CoreFoundation/CoreFoundation.h>
 #include <CoreFoundation/CFRef.h>
 
