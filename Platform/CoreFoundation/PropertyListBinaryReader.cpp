@@ -15,12 +15,12 @@ namespace {
 constexpr size_t kHeaderSize = 8;
 constexpr size_t kTrailerSize = 32;
 // The budget's units stand for bytes of memory: every object the reader creates (a copy
-// made per reference included) costs kObjectUnits, each reference a container holds
-// kSlotUnits, and a string or data its characters or bytes. Objects referred to from several
+// made per reference included) costs plist::kObjectUnits, each reference a container holds
+// plist::kSlotUnits, and a string or data its characters or bytes. Objects referred to from several
 // places are copied for mutable results; the budget keeps what one input creates linear in
 // its length: kInflation units per input byte, and kAllowance units whatever the length.
-constexpr uint64_t kObjectUnits = 64;
-constexpr uint64_t kSlotUnits = 8;
+using plist::kObjectUnits;
+using plist::kSlotUnits;
 constexpr uint64_t kInflation = 16;
 constexpr uint64_t kAllowance = uint64_t{1} << 20;
 
@@ -95,7 +95,12 @@ CFPropertyListRef PropertyListBinaryReader::ReadAll() {
     if (measured && units.first > budget_) return Fail("shared containers expand beyond the allowed size");
   }
   cache_.assign(objectCount_, nullptr);
-  return ReadObject(top, 0);
+  CFRef<CFTypeRef> result = CFRef<CFTypeRef>::Adopt(ReadObject(top, 0));
+  // Whatever reads can be written: shared objects must not expand beyond the write budget.
+  std::string why;
+  if (result && shared_ && !plist::ValidateForWriting(result, kCFPropertyListBinaryFormat_v1_0, &why))
+    return Fail(why);
+  return result.release();
 }
 
 uint64_t PropertyListBinaryReader::Capped(uint64_t a, uint64_t b) const {
@@ -181,7 +186,10 @@ bool PropertyListBinaryReader::ReadCount(uint8_t marker, uint64_t* at, uint64_t*
 }
 
 CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
-  if (cache_[index]) return CFRef<CFTypeRef>(cache_[index]).release();
+  if (cache_[index]) {
+    shared_ = true;
+    return CFRef<CFTypeRef>(cache_[index]).release();
+  }
   const uint64_t offset = ReadUnsigned(tableOffset_ + index * static_cast<uint64_t>(offsetSize_), offsetSize_);
   if (offset < kHeaderSize || offset >= tableOffset_) return Fail("object offset out of range");
   const uint8_t marker = bytes_[offset];
@@ -288,7 +296,10 @@ CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
 
 CFRef<CFTypeRef> PropertyListBinaryReader::ReadKey(uint64_t index, int depth) {
   const bool copied = options_ == kCFPropertyListMutableContainersAndLeaves;
-  if (copied && !keys_.empty() && keys_[index]) return keys_[index];
+  if (copied && !keys_.empty() && keys_[index]) {
+    shared_ = true;
+    return keys_[index];
+  }
   CFRef<CFTypeRef> key = CFRef<CFTypeRef>::Adopt(ReadObject(index, depth));
   if (!key) return key;
   if (CFGetTypeID(key) != CFStringGetTypeID()) {

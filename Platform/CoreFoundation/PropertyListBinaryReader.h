@@ -6,7 +6,9 @@
 // container for each reference to it, mutable leaves also each leaf), its container slots
 // and the bytes of its characters or data are taken from one budget. For mutable results
 // the objects are first measured without making any, so that an input beyond the budget is
-// refused in time linear in its length, before anything is made.
+// refused in time linear in its length, before anything is made. A result that shares
+// objects is then measured as the writers would expand it, and refused beyond their budget
+// (plist::ValidateForWriting), so that whatever reads can be written.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -66,6 +68,7 @@ class PropertyListBinaryReader {
   std::vector<CFRef<CFTypeRef>> cache_;  // shared objects already read
   std::vector<CFRef<CFTypeRef>> keys_;   // with mutable leaves: the immutable keys made
   std::vector<bool> keysMeasured_;       // with mutable leaves: the keys Measure has counted
+  bool shared_ = false;                  // an object read was used again
   // Elements read for the containers being built, innermost last (one reference each).
   std::vector<CFTypeRef> held_;
   std::string error_;

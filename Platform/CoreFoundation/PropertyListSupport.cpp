@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "CFArray.h"
 #include "CFCollections.h"
@@ -19,49 +23,117 @@ namespace {
 
 constexpr double kSecondsFrom1970 = 978307200.0;
 
+// Checks a list once per container however often it is shared, and measures what it
+// holds and what writing it takes (see kWriteInflation).
 class Validator {
  public:
   Validator(CFPropertyListFormat format, std::string* why) : format_(format), why_(why) {}
 
-  bool Check(CFTypeRef value, int depth) {
+  bool Run(CFTypeRef value) {
+    Visit visit;
+    if (!Check(value, 0, &visit)) return false;
+    written_ = visit.written;
+    return true;
+  }
+  uint64_t held() const { return held_; }
+  uint64_t written() const { return written_; }
+
+ private:
+  // What a container (or leaf) takes written out, and the levels of containers in it.
+  struct Visit {
+    uint64_t written = 0;
+    int height = 0;
+  };
+  struct Seen {
+    Visit visit;
+    bool open = true;  // on the path being checked
+  };
+  struct LeafHash {
+    size_t operator()(CFTypeRef leaf) const {
+      switch (KindOf(leaf)) {
+        case Kind::kString:
+          return std::hash<std::u16string_view>()(Chars(static_cast<CFStringRef>(leaf)));
+        case Kind::kData: {
+          const auto data = static_cast<CFDataRef>(leaf);
+          return std::hash<std::string_view>()(
+              std::string_view(reinterpret_cast<const char*>(CFDataGetBytePtr(data)),
+                               static_cast<size_t>(CFDataGetLength(data))));
+        }
+        default:
+          return MixHash(CFHash(leaf));
+      }
+    }
+  };
+  struct LeafEqual {
+    bool operator()(CFTypeRef a, CFTypeRef b) const { return a == b || (KindOf(a) == KindOf(b) && CFEqual(a, b)); }
+  };
+
+  static uint64_t Add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+  bool Check(CFTypeRef value, int depth, Visit* visit) {
     const Kind kind = KindOf(value);
     if (kind == Kind::kInvalid) return Fail(value);
     if (format_ == kCFPropertyListOpenStepFormat && kind != Kind::kString && kind != Kind::kData &&
         kind != Kind::kArray && kind != Kind::kDictionary)
       return Fail(value);
-    if (kind != Kind::kArray && kind != Kind::kDictionary) return true;
-    if (depth >= kMaxDepth) {
-      *why_ = "property list nests deeper than 512 levels";
-      return false;
+    if (kind != Kind::kArray && kind != Kind::kDictionary) {
+      uint64_t units = kObjectUnits;
+      if (kind == Kind::kString) units += 2 * Chars(static_cast<CFStringRef>(value)).size();
+      if (kind == Kind::kData) units += static_cast<uint64_t>(CFDataGetLength(static_cast<CFDataRef>(value)));
+      if (leaves_.insert(value).second) held_ = Add(held_, units);
+      *visit = Visit{units, 0};
+      return true;
     }
-    if (std::find(path_.begin(), path_.end(), value) != path_.end()) {
-      *why_ = "property list contains a container that holds itself";
-      return false;
+    if (depth >= kMaxDepth) return TooDeep();
+    const auto [found, fresh] = containers_.try_emplace(value);
+    Seen& seen = found->second;  // stays in place while the map grows
+    if (!fresh) {
+      if (seen.open) {
+        *why_ = "property list contains a container that holds itself";
+        return false;
+      }
+      if (depth + seen.visit.height > kMaxDepth) return TooDeep();
+      *visit = seen.visit;
+      return true;
     }
-    path_.push_back(value);
-    bool ok = true;
+    std::vector<CFTypeRef> children;  // elements, or keys then values
+    size_t count = 0;
     if (kind == Kind::kArray) {
-      for (CFTypeRef element : ArrayValues(static_cast<CFArrayRef>(value)))
-        if (!(ok = Check(element, depth + 1))) break;
+      children = ArrayValues(static_cast<CFArrayRef>(value));
+      count = children.size();
     } else {
       const auto dict = static_cast<CFDictionaryRef>(value);
-      const CFIndex count = CFDictionaryGetCount(dict);
-      std::vector<const void*> keys(count), values(count);
-      CFDictionaryGetKeysAndValues(dict, keys.data(), values.data());
-      for (CFIndex i = 0; ok && i < count; ++i) {
-        if (CFGetTypeID(keys[i]) != CFStringGetTypeID()) {
-          *why_ = "dictionary keys must be strings";
-          ok = false;
-        } else {
-          ok = Check(values[i], depth + 1);
-        }
-      }
+      count = static_cast<size_t>(CFDictionaryGetCount(dict));
+      children.resize(2 * count);
+      if (count > 0) CFDictionaryGetKeysAndValues(dict, children.data(), children.data() + count);
     }
-    path_.pop_back();
-    return ok;
+    const uint64_t own = kObjectUnits + kSlotUnits * children.size();
+    held_ = Add(held_, own);
+    Visit sum{own, 1};
+    for (size_t i = 0; i < count; ++i) {
+      Visit part;
+      if (kind == Kind::kDictionary) {
+        if (CFGetTypeID(children[i]) != CFStringGetTypeID()) {
+          *why_ = "dictionary keys must be strings";
+          return false;
+        }
+        Check(children[i], depth + 1, &part);  // a string: always valid
+        sum.written = Add(sum.written, part.written);
+      }
+      if (!Check(children[kind == Kind::kDictionary ? count + i : i], depth + 1, &part)) return false;
+      sum.written = Add(sum.written, part.written);
+      if (part.height + 1 > sum.height) sum.height = part.height + 1;
+    }
+    seen = Seen{sum, false};
+    *visit = sum;
+    return true;
   }
 
- private:
+  bool TooDeep() {
+    *why_ = "property list nests deeper than 512 levels";
+    return false;
+  }
+
   bool Fail(CFTypeRef value) {
     std::string typeName = "NULL";
     if (value != nullptr) {
@@ -77,7 +149,10 @@ class Validator {
 
   CFPropertyListFormat format_;
   std::string* why_;
-  std::vector<CFTypeRef> path_;
+  std::unordered_map<CFTypeRef, Seen> containers_;
+  std::unordered_set<CFTypeRef, LeafHash, LeafEqual> leaves_;
+  uint64_t held_ = 0;
+  uint64_t written_ = 0;
 };
 
 // Days since 1970-01-01 of a proleptic Gregorian date.
@@ -145,14 +220,36 @@ Kind KindOf(CFTypeRef value) {
   return Kind::kInvalid;
 }
 
-bool Validate(CFTypeRef value, CFPropertyListFormat format, std::string* why) {
+namespace {
+
+bool Run(CFTypeRef value, CFPropertyListFormat format, std::string* why, bool withinBudget) {
   std::string ignored;
+  std::string* reason = why != nullptr ? why : &ignored;
   if (format != kCFPropertyListXMLFormat_v1_0 && format != kCFPropertyListBinaryFormat_v1_0 &&
       format != kCFPropertyListOpenStepFormat) {
-    (why != nullptr ? *why : ignored) = "unknown property-list format";
+    *reason = "unknown property-list format";
     return false;
   }
-  return Validator(format, why != nullptr ? why : &ignored).Check(value, 0);
+  Validator validator(format, reason);
+  if (!validator.Run(value)) return false;
+  if (!withinBudget) return true;
+  const uint64_t held = validator.held();
+  const uint64_t limit = held > (UINT64_MAX - kWriteAllowance) / kWriteInflation
+                             ? UINT64_MAX
+                             : kWriteInflation * held + kWriteAllowance;
+  if (validator.written() <= limit) return true;
+  *reason = "property list expands beyond the allowed size when written";
+  return false;
+}
+
+}  // namespace
+
+bool Validate(CFTypeRef value, CFPropertyListFormat format, std::string* why) {
+  return Run(value, format, why, false);
+}
+
+bool ValidateForWriting(CFTypeRef value, CFPropertyListFormat format, std::string* why) {
+  return Run(value, format, why, true);
 }
 
 std::vector<CFTypeRef> ArrayValues(CFArrayRef array) {

@@ -18,8 +18,24 @@ constexpr int kMaxDepth = 512;
 enum class Kind { kInvalid, kString, kInteger, kReal, kBoolean, kData, kDate, kArray, kDictionary };
 Kind KindOf(CFTypeRef value);
 
-// True when value can be written in format; otherwise *why tells the reason.
+// True when value can be written in format; otherwise *why tells the reason. Containers
+// shared by several others are checked once: the time is linear in what value holds.
 bool Validate(CFTypeRef value, CFPropertyListFormat format, std::string* why);
+
+// Units of memory, as the binary reader charges them: each object, each reference a
+// container holds (a dictionary entry has two), and a string's UTF-16 units (2 each) or a
+// data's bytes.
+constexpr uint64_t kObjectUnits = 64;
+constexpr uint64_t kSlotUnits = 8;
+// Writing (and deep copying) spells every object out once for each reference to it, so a
+// list that shares objects may expand far beyond what it holds. A list is written only
+// when what that takes stays within kWriteInflation times what it holds (containers once,
+// equal leaves once, as the binary form keeps them) plus kWriteAllowance; the binary reader
+// refuses lists beyond it, so that whatever reads can be written.
+constexpr uint64_t kWriteInflation = 32;
+constexpr uint64_t kWriteAllowance = uint64_t{32} << 20;
+// Validate, and also false, with the reason, for a list beyond the write budget.
+bool ValidateForWriting(CFTypeRef value, CFPropertyListFormat format, std::string* why);
 
 std::vector<CFTypeRef> ArrayValues(CFArrayRef array);
 // Entries ordered by key, comparing UTF-16 units (keys are strings after Validate).
