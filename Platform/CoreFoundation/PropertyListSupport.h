@@ -33,7 +33,7 @@ constexpr uint64_t kSlotUnits = 8;
 // equal leaves once, as the binary form keeps them) plus kWriteAllowance; the binary reader
 // refuses lists beyond it, so that whatever reads can be written.
 constexpr uint64_t kWriteInflation = 32;
-constexpr uint64_t kWriteAllowance = uint64_t{32} << 20;
+constexpr uint64_t kWriteAllowance = uint64_t{4} << 20;
 // Validate, and also false, with the reason, for a list beyond the write budget.
 bool ValidateForWriting(CFTypeRef value, CFPropertyListFormat format, std::string* why);
 

@@ -643,9 +643,9 @@ TEST(CFPropertyList, SharedLeavesCannotInflateAnyResult) {
     CFOptionFlags options;
     bool reads;
   } cases[] = {
-      {2000, kCFPropertyListImmutable, true},
-      {2000, kCFPropertyListMutableContainers, true},
-      {2000, kCFPropertyListMutableContainersAndLeaves, false},
+      {1500, kCFPropertyListImmutable, true},
+      {1500, kCFPropertyListMutableContainers, true},
+      {1500, kCFPropertyListMutableContainersAndLeaves, false},
       {60000, kCFPropertyListImmutable, false},
       {60000, kCFPropertyListMutableContainers, false},
       {60000, kCFPropertyListMutableContainersAndLeaves, false},
