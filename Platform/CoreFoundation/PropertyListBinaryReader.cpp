@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "CFArray.h"
+#include "CFDictionary.h"
 #include "CFNumber.h"
 #include "CFRef.h"
 #include "CFRuntime.h"
@@ -95,11 +97,14 @@ CFPropertyListRef PropertyListBinaryReader::ReadAll() {
     if (measured && units.first > budget_) return Fail("shared containers expand beyond the allowed size");
   }
   cache_.assign(objectCount_, nullptr);
+  written_.assign(objectCount_, 0);
   CFRef<CFTypeRef> result = CFRef<CFTypeRef>::Adopt(ReadObject(top, 0));
   // Whatever reads can be written: shared objects must not expand beyond the write budget.
+  // Most lists fit it on what their containers alone hold; the others are measured.
+  if (!result || !shared_ || (!keysDropped_ && plist::WithinBudget(written_[top], containersHeld_)))
+    return result.release();
   std::string why;
-  if (result && shared_ && !plist::ValidateForWriting(result, kCFPropertyListBinaryFormat_v1_0, &why))
-    return Fail(why);
+  if (!plist::ValidateForWriting(result, kCFPropertyListBinaryFormat_v1_0, &why)) return Fail(why);
   return result.release();
 }
 
@@ -196,6 +201,7 @@ CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
   uint64_t at = offset + 1;
   CFRef<CFTypeRef> result;
   bool shareable = options_ != kCFPropertyListMutableContainersAndLeaves;
+  uint64_t written = kObjectUnits;
   switch (marker >> 4) {
     case 0x0:
       if (marker == 0x08 || marker == 0x09) {
@@ -257,6 +263,7 @@ CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
       if (!Fits(at, count, 1)) return Fail("data runs past the objects");
       if (!Spend(kObjectUnits + count)) return Fail("copied leaves expand beyond the allowed size");
       result.reset(plist::MakeData(bytes_ + at, count, options_));
+      written += count;
       break;
     }
     case 0x5:
@@ -270,6 +277,7 @@ CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
       for (uint64_t i = 0; i < count; ++i)
         chars[i] = static_cast<char16_t>(unit == 1 ? bytes_[at + i] : ReadUnsigned(at + 2 * i, 2));
       result.reset(plist::MakeString(std::move(chars), options_));
+      written += 2 * count;
       break;
     }
     case 0xA:
@@ -277,7 +285,7 @@ CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
       if (onPath_[index]) return Fail("a container holds itself");
       if (depth >= plist::kMaxDepth) return Fail("nesting too deep");
       onPath_[index] = true;
-      result.reset(ReadContainer(marker, at, depth));
+      result.reset(ReadContainer(marker, at, depth, &written));
       onPath_[index] = false;
       if (!result) return nullptr;
       shareable = options_ == kCFPropertyListImmutable;
@@ -290,6 +298,7 @@ CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
     default:
       return Fail("unknown object type");
   }
+  written_[index] = written;
   if (shareable) cache_[index] = result;
   return result.release();
 }
@@ -314,7 +323,7 @@ CFRef<CFTypeRef> PropertyListBinaryReader::ReadKey(uint64_t index, int depth) {
   return keys_[index];
 }
 
-CFTypeRef PropertyListBinaryReader::ReadContainer(uint8_t marker, uint64_t at, int depth) {
+CFTypeRef PropertyListBinaryReader::ReadContainer(uint8_t marker, uint64_t at, int depth, uint64_t* written) {
   const bool isDict = (marker >> 4) == 0xD;
   uint64_t count;
   if (!ReadCount(marker, &at, &count)) return nullptr;
@@ -322,6 +331,8 @@ CFTypeRef PropertyListBinaryReader::ReadContainer(uint8_t marker, uint64_t at, i
   if (count > UINT64_MAX / 2 || !Fits(at, count * refs, static_cast<uint64_t>(refSize_)))
     return Fail("container runs past the objects");
   if (!Spend(kObjectUnits + count * refs * kSlotUnits)) return Fail("shared containers expand beyond the allowed size");
+  uint64_t sum = kObjectUnits + count * refs * kSlotUnits;
+  auto add = [&](uint64_t index) { sum = written_[index] > UINT64_MAX - sum ? UINT64_MAX : sum + written_[index]; };
 
   auto ref = [&](uint64_t i) { return ReadUnsigned(at + i * static_cast<uint64_t>(refSize_), refSize_); };
   const size_t base = held_.size();
@@ -333,16 +344,26 @@ CFTypeRef PropertyListBinaryReader::ReadContainer(uint8_t marker, uint64_t at, i
       CFRef<CFTypeRef> key = ReadKey(keyIndex, depth + 1);
       if (!key) return nullptr;
       held_.push_back(key.release());
+      add(keyIndex);
     }
     const uint64_t valueIndex = ref(isDict ? count + i : i);
     if (valueIndex >= objectCount_) return Fail("object reference out of range");
     CFTypeRef value = ReadObject(valueIndex, depth + 1);
     if (value == nullptr) return nullptr;
     held_.push_back(value);
+    add(valueIndex);
   }
   CFTypeRef result = isDict ? plist::MakeDictionaryAdopting(held_.data() + base, count, options_)
                             : plist::MakeArrayAdopting(held_.data() + base, count, options_);
   held_.resize(base);
+  if (result == nullptr) return nullptr;
+  // Repeated keys leave fewer entries (and the values they drop go): what the containers
+  // hold is then known only by measuring the result.
+  const auto made = static_cast<uint64_t>(isDict ? CFDictionaryGetCount(static_cast<CFDictionaryRef>(result))
+                                                 : CFArrayGetCount(static_cast<CFArrayRef>(result)));
+  if (made != count) keysDropped_ = true;
+  containersHeld_ += kObjectUnits + made * refs * kSlotUnits;
+  *written = sum;
   return result;
 }
 

@@ -24,10 +24,12 @@ namespace {
 constexpr double kSecondsFrom1970 = 978307200.0;
 
 // Checks a list once per container however often it is shared, and measures what it
-// holds and what writing it takes (see kWriteInflation).
+// holds and what writing it takes (see kWriteInflation). Leaves are counted in what it
+// holds only when countLeaves: without them, held is a lower bound that is cheap to take.
 class Validator {
  public:
-  Validator(CFPropertyListFormat format, std::string* why) : format_(format), why_(why) {}
+  Validator(CFPropertyListFormat format, std::string* why, bool countLeaves)
+      : format_(format), why_(why), countLeaves_(countLeaves) {}
 
   bool Run(CFTypeRef value) {
     Visit visit;
@@ -80,7 +82,7 @@ class Validator {
       uint64_t units = kObjectUnits;
       if (kind == Kind::kString) units += 2 * Chars(static_cast<CFStringRef>(value)).size();
       if (kind == Kind::kData) units += static_cast<uint64_t>(CFDataGetLength(static_cast<CFDataRef>(value)));
-      if (leaves_.insert(value).second) held_ = Add(held_, units);
+      if (countLeaves_ && leaves_.insert(value).second) held_ = Add(held_, units);
       *visit = Visit{units, 0};
       return true;
     }
@@ -149,6 +151,7 @@ class Validator {
 
   CFPropertyListFormat format_;
   std::string* why_;
+  bool countLeaves_;
   std::unordered_map<CFTypeRef, Seen> containers_;
   std::unordered_set<CFTypeRef, LeafHash, LeafEqual> leaves_;
   uint64_t held_ = 0;
@@ -220,6 +223,10 @@ Kind KindOf(CFTypeRef value) {
   return Kind::kInvalid;
 }
 
+bool WithinBudget(uint64_t written, uint64_t held) {
+  return held > (UINT64_MAX - kWriteAllowance) / kWriteInflation || written <= kWriteInflation * held + kWriteAllowance;
+}
+
 namespace {
 
 bool Run(CFTypeRef value, CFPropertyListFormat format, std::string* why, bool withinBudget) {
@@ -230,14 +237,13 @@ bool Run(CFTypeRef value, CFPropertyListFormat format, std::string* why, bool wi
     *reason = "unknown property-list format";
     return false;
   }
-  Validator validator(format, reason);
+  Validator validator(format, reason, false);
   if (!validator.Run(value)) return false;
-  if (!withinBudget) return true;
-  const uint64_t held = validator.held();
-  const uint64_t limit = held > (UINT64_MAX - kWriteAllowance) / kWriteInflation
-                             ? UINT64_MAX
-                             : kWriteInflation * held + kWriteAllowance;
-  if (validator.written() <= limit) return true;
+  // Most lists are within the budget on their containers alone; the others are measured
+  // again with their leaves.
+  if (!withinBudget || WithinBudget(validator.written(), validator.held())) return true;
+  Validator exact(format, reason, true);
+  if (exact.Run(value) && WithinBudget(exact.written(), exact.held())) return true;
   *reason = "property list expands beyond the allowed size when written";
   return false;
 }

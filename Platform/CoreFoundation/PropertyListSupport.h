@@ -36,6 +36,8 @@ constexpr uint64_t kWriteInflation = 32;
 constexpr uint64_t kWriteAllowance = uint64_t{4} << 20;
 // Validate, and also false, with the reason, for a list beyond the write budget.
 bool ValidateForWriting(CFTypeRef value, CFPropertyListFormat format, std::string* why);
+// True when writing what takes written units fits the budget of a list holding held units.
+bool WithinBudget(uint64_t written, uint64_t held);
 
 std::vector<CFTypeRef> ArrayValues(CFArrayRef array);
 // Entries ordered by key, comparing UTF-16 units (keys are strings after Validate).
