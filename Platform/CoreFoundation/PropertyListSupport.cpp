@@ -23,13 +23,16 @@ namespace {
 
 constexpr double kSecondsFrom1970 = 978307200.0;
 
+// How the leaves a list holds are counted: not at all (a lower bound, cheap to take),
+// each object once, or equal leaves once.
+enum class Leaves { kNone, kObjects, kValues };
+
 // Checks a list once per container however often it is shared, and measures what it
-// holds and what writing it takes (see kWriteInflation). Leaves are counted in what it
-// holds only when countLeaves: without them, held is a lower bound that is cheap to take.
+// holds and what writing it takes (see kWriteInflation).
 class Validator {
  public:
-  Validator(CFPropertyListFormat format, std::string* why, bool countLeaves)
-      : format_(format), why_(why), countLeaves_(countLeaves) {}
+  Validator(CFPropertyListFormat format, std::string* why, Leaves leaves)
+      : format_(format), why_(why), leaves_(leaves) {}
 
   bool Run(CFTypeRef value) {
     Visit visit;
@@ -82,7 +85,10 @@ class Validator {
       uint64_t units = kObjectUnits;
       if (kind == Kind::kString) units += 2 * Chars(static_cast<CFStringRef>(value)).size();
       if (kind == Kind::kData) units += static_cast<uint64_t>(CFDataGetLength(static_cast<CFDataRef>(value)));
-      if (countLeaves_ && leaves_.insert(value).second) held_ = Add(held_, units);
+      const bool fresh = leaves_ == Leaves::kObjects  ? objects_.insert(value).second
+                         : leaves_ == Leaves::kValues ? values_.insert(value).second
+                                                      : false;
+      if (fresh) held_ = Add(held_, units);
       *visit = Visit{units, 0};
       return true;
     }
@@ -151,9 +157,10 @@ class Validator {
 
   CFPropertyListFormat format_;
   std::string* why_;
-  bool countLeaves_;
+  Leaves leaves_;
   std::unordered_map<CFTypeRef, Seen> containers_;
-  std::unordered_set<CFTypeRef, LeafHash, LeafEqual> leaves_;
+  std::unordered_set<CFTypeRef> objects_;
+  std::unordered_set<CFTypeRef, LeafHash, LeafEqual> values_;
   uint64_t held_ = 0;
   uint64_t written_ = 0;
 };
@@ -237,12 +244,13 @@ bool Run(CFTypeRef value, CFPropertyListFormat format, std::string* why, bool wi
     *reason = "unknown property-list format";
     return false;
   }
-  Validator validator(format, reason, false);
+  Validator validator(format, reason, Leaves::kNone);
   if (!validator.Run(value)) return false;
   // Most lists are within the budget on their containers alone; the others are measured
-  // again with their leaves.
+  // again with their leaves. The binary form keeps equal leaves once, and reads back
+  // sharing them: it is measured so, and what it holds counts them once.
   if (!withinBudget || WithinBudget(validator.written(), validator.held())) return true;
-  Validator exact(format, reason, true);
+  Validator exact(format, reason, format == kCFPropertyListBinaryFormat_v1_0 ? Leaves::kValues : Leaves::kObjects);
   if (exact.Run(value) && WithinBudget(exact.written(), exact.held())) return true;
   *reason = "property list expands beyond the allowed size when written";
   return false;

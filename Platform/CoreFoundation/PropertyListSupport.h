@@ -29,9 +29,11 @@ constexpr uint64_t kObjectUnits = 64;
 constexpr uint64_t kSlotUnits = 8;
 // Writing (and deep copying) spells every object out once for each reference to it, so a
 // list that shares objects may expand far beyond what it holds. A list is written only
-// when what that takes stays within kWriteInflation times what it holds (containers once,
-// equal leaves once, as the binary form keeps them) plus kWriteAllowance; the binary reader
-// refuses lists beyond it, so that whatever reads can be written.
+// when what that takes stays within kWriteInflation times what it holds plus
+// kWriteAllowance. What it holds counts every object once; for the binary form, equal
+// leaves once, as that form keeps them and reads them back shared, so that no binary data
+// written expands beyond the budget when read. The binary reader refuses lists beyond it,
+// so that whatever reads can be written in either form.
 constexpr uint64_t kWriteInflation = 32;
 constexpr uint64_t kWriteAllowance = uint64_t{4} << 20;
 // Validate, and also false, with the reason, for a list beyond the write budget.

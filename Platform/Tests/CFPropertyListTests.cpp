@@ -881,26 +881,33 @@ TEST(CFPropertyList, SharingIsValidatedOncePerContainer) {
 }
 
 TEST(CFPropertyList, SharedObjectsAreNotWrittenBeyondTheBudget) {
+  std::vector<Ref> equalData;
+  for (int i = 0; i < 128; ++i) equalData.push_back(Bytes(std::string(65536, 'd')));
   const struct {
     const char* name;
     Ref value;
-    bool written;
+    bool xml;     // written as XML, and deep copied
+    bool binary;  // written in binary form
   } cases[] = {
       // Writing spells out every reference: 2^20 arrays, and 1024 copies of 64 KB.
-      {"arrays holding the next twice", DoublingArrays(20, Ref(kCFBooleanTrue)), false},
-      {"data shared 1024 times", Array(std::vector<Ref>(1024, Bytes(std::string(65536, 'd')))), false},
+      {"arrays holding the next twice", DoublingArrays(20, Ref(kCFBooleanTrue)), false, false},
+      {"data shared 1024 times", Array(std::vector<Ref>(1024, Bytes(std::string(65536, 'd')))), false, false},
       // Within the budget: fewer levels and fewer references.
-      {"fewer levels", DoublingArrays(12, Ref(kCFBooleanTrue)), true},
-      {"data shared 64 times", Array(std::vector<Ref>(64, Bytes(std::string(65536, 'd')))), true},
+      {"fewer levels", DoublingArrays(12, Ref(kCFBooleanTrue)), true, true},
+      {"data shared 64 times", Array(std::vector<Ref>(64, Bytes(std::string(65536, 'd')))), true, true},
+      // Equal but not shared: XML spells out what the list holds; the binary form would
+      // keep the data once and read back as the shared list, beyond the budget.
+      {"equal data in 128 objects", Array(equalData), true, false},
   };
   for (const auto& c : cases) {
     for (CFPropertyListFormat format : {kCFPropertyListXMLFormat_v1_0, kCFPropertyListBinaryFormat_v1_0}) {
+      const bool written = format == kCFPropertyListXMLFormat_v1_0 ? c.xml : c.binary;
       ASSERT_TRUE(CFPropertyListIsValid(c.value, format)) << c.name;
       CFErrorRef error = nullptr;
       CFRef<CFDataRef> data = CFRef<CFDataRef>::Adopt(CFPropertyListCreateData(nullptr, c.value, format, 0, &error));
       const CFRef<CFErrorRef> heldError = CFRef<CFErrorRef>::Adopt(error);
-      EXPECT_EQ(bool(data), c.written) << c.name << " " << format;
-      if (c.written) {
+      EXPECT_EQ(bool(data), written) << c.name << " " << format;
+      if (written) {
         EXPECT_EQ(error, nullptr);
         EXPECT_TRUE(CFEqual(Parse(Text(data)), c.value)) << c.name << " " << format;
       } else {
@@ -910,10 +917,10 @@ TEST(CFPropertyList, SharedObjectsAreNotWrittenBeyondTheBudget) {
         EXPECT_NE(Text(description).find("expand"), std::string::npos) << Text(description);
       }
     }
-    EXPECT_EQ(bool(CFRef<CFDataRef>::Adopt(CFPropertyListCreateXMLData(nullptr, c.value))), c.written) << c.name;
+    EXPECT_EQ(bool(CFRef<CFDataRef>::Adopt(CFPropertyListCreateXMLData(nullptr, c.value))), c.xml) << c.name;
     // A deep copy spells every reference out as well.
     Ref copy = Ref::Adopt(CFPropertyListCreateDeepCopy(nullptr, c.value, kCFPropertyListMutableContainers));
-    EXPECT_EQ(bool(copy), c.written) << c.name;
+    EXPECT_EQ(bool(copy), c.xml) << c.name;
   }
 }
 
