@@ -37,7 +37,9 @@ CF_EXPORT CFPropertyListRef CFPropertyListCreateWithData(CFAllocatorRef allocato
                                                          CFErrorRef* error);
 // Serialises in XML or binary form; NULL (and an error) when plist is not valid for the
 // format, or when objects it shares would expand it far beyond what it holds (every
-// reference is written out in full). XML dictionaries are written with their keys sorted.
+// reference is written out in full; the binary form also shares equal values, and is not
+// written when reading it back would expand so). XML dictionaries are written with their
+// keys sorted.
 CF_EXPORT CFDataRef CFPropertyListCreateData(CFAllocatorRef allocator, CFPropertyListRef propertyList,
                                              CFPropertyListFormat format, CFOptionFlags options,
                                              CFErrorRef* error);
