@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <functional>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "CFArray.h"
@@ -53,6 +52,47 @@ class Validator {
     Visit visit;
     bool open = true;  // on the path being checked
   };
+  // The containers met: open addressing on their addresses, without an allocation each.
+  class SeenTable {
+   public:
+    // The entry of key (valid while grown() stays the same), and whether it is new.
+    std::pair<Seen*, bool> Insert(CFTypeRef key) {
+      if (2 * (count_ + 1) > slots_.size()) Grow();
+      for (size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
+        if (slots_[i].key == key) return {&slots_[i].seen, false};
+        if (slots_[i].key == nullptr) {
+          slots_[i].key = key;
+          ++count_;
+          return {&slots_[i].seen, true};
+        }
+      }
+    }
+
+   private:
+    struct Slot {
+      CFTypeRef key = nullptr;
+      Seen seen;
+    };
+    size_t Home(CFTypeRef key) const {
+      return static_cast<size_t>((reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ULL) >> (64 - bits_));
+    }
+    void Grow() {
+      ++grown_;
+      std::vector<Slot> old = std::move(slots_);
+      bits_ = old.empty() ? 6 : bits_ + 1;
+      slots_.assign(size_t{1} << bits_, Slot{});
+      count_ = 0;
+      for (const Slot& slot : old)
+        if (slot.key != nullptr) *Insert(slot.key).first = slot.seen;
+    }
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
+    int bits_ = 0;
+    int grown_ = 0;
+
+   public:
+    int grown() const { return grown_; }
+  };
   struct LeafHash {
     size_t operator()(CFTypeRef leaf) const {
       switch (KindOf(leaf)) {
@@ -93,9 +133,10 @@ class Validator {
       return true;
     }
     if (depth >= kMaxDepth) return TooDeep();
-    const auto [found, fresh] = containers_.try_emplace(value);
-    Seen& seen = found->second;  // stays in place while the map grows
+    const auto [found, fresh] = containers_.Insert(value);
+    const int grown = containers_.grown();
     if (!fresh) {
+      const Seen& seen = *found;
       if (seen.open) {
         *why_ = "property list contains a container that holds itself";
         return false;
@@ -132,7 +173,7 @@ class Validator {
       sum.written = Add(sum.written, part.written);
       if (part.height + 1 > sum.height) sum.height = part.height + 1;
     }
-    seen = Seen{sum, false};
+    *(containers_.grown() == grown ? found : containers_.Insert(value).first) = Seen{sum, false};
     *visit = sum;
     return true;
   }
@@ -158,7 +199,7 @@ class Validator {
   CFPropertyListFormat format_;
   std::string* why_;
   Leaves leaves_;
-  std::unordered_map<CFTypeRef, Seen> containers_;
+  SeenTable containers_;
   std::unordered_set<CFTypeRef> objects_;
   std::unordered_set<CFTypeRef, LeafHash, LeafEqual> values_;
   uint64_t held_ = 0;
