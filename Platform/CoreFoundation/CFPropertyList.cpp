@@ -95,7 +95,7 @@ CFDataRef CFPropertyListCreateData(CFAllocatorRef, CFPropertyListRef propertyLis
   std::string why;
   if (format == kCFPropertyListOpenStepFormat) {
     why = "Property lists are not written in the OpenStep format";
-  } else if (cf::plist::Validate(propertyList, format, &why)) {
+  } else if (cf::plist::ValidateForWriting(propertyList, format, &why)) {
     std::string bytes;
     if (format == kCFPropertyListXMLFormat_v1_0)
       cf::PropertyListXMLWriter::Write(propertyList, &bytes);
@@ -110,7 +110,7 @@ CFDataRef CFPropertyListCreateData(CFAllocatorRef, CFPropertyListRef propertyLis
 CFPropertyListRef CFPropertyListCreateDeepCopy(CFAllocatorRef, CFPropertyListRef propertyList,
                                                CFOptionFlags mutabilityOption) {
   if (!ValidOptions(mutabilityOption) ||
-      !cf::plist::Validate(propertyList, kCFPropertyListBinaryFormat_v1_0, nullptr))
+      !cf::plist::ValidateForWriting(propertyList, kCFPropertyListXMLFormat_v1_0, nullptr))
     return nullptr;
   return DeepCopy(propertyList, mutabilityOption);
 }

@@ -29,16 +29,22 @@ enum : CFIndex {
 
 // Parses XML or binary data (the format is detected and reported through format when it
 // is not NULL). Malformed data gives NULL and, when error is not NULL, a new error whose
-// description says what is wrong. Containers nest at most 512 levels.
+// description says what is wrong. Containers nest at most 512 levels, and binary data
+// whose shared objects would expand it beyond what CFPropertyListCreateData writes is
+// refused.
 CF_EXPORT CFPropertyListRef CFPropertyListCreateWithData(CFAllocatorRef allocator, CFDataRef data,
                                                          CFOptionFlags options, CFPropertyListFormat* format,
                                                          CFErrorRef* error);
 // Serialises in XML or binary form; NULL (and an error) when plist is not valid for the
-// format. XML dictionaries are written with their keys sorted.
+// format, or when objects it shares would expand it far beyond what it holds (every
+// reference is written out in full; the binary form also shares equal values, and is not
+// written when reading it back would expand so). XML dictionaries are written with their
+// keys sorted.
 CF_EXPORT CFDataRef CFPropertyListCreateData(CFAllocatorRef allocator, CFPropertyListRef propertyList,
                                              CFPropertyListFormat format, CFOptionFlags options,
                                              CFErrorRef* error);
-// A copy of every container (and, by option, leaf) down the tree.
+// A copy of every container (and, by option, leaf) down the tree; NULL when plist is not
+// valid or would not be written (see CFPropertyListCreateData).
 CF_EXPORT CFPropertyListRef CFPropertyListCreateDeepCopy(CFAllocatorRef allocator, CFPropertyListRef propertyList,
                                                          CFOptionFlags mutabilityOption);
 // True when plist holds only property-list types, dictionary keys are strings, nothing

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "CFArray.h"
+#include "CFDictionary.h"
 #include "CFNumber.h"
 #include "CFRef.h"
 #include "CFRuntime.h"
@@ -15,12 +17,12 @@ namespace {
 constexpr size_t kHeaderSize = 8;
 constexpr size_t kTrailerSize = 32;
 // The budget's units stand for bytes of memory: every object the reader creates (a copy
-// made per reference included) costs kObjectUnits, each reference a container holds
-// kSlotUnits, and a string or data its characters or bytes. Objects referred to from several
+// made per reference included) costs plist::kObjectUnits, each reference a container holds
+// plist::kSlotUnits, and a string or data its characters or bytes. Objects referred to from several
 // places are copied for mutable results; the budget keeps what one input creates linear in
 // its length: kInflation units per input byte, and kAllowance units whatever the length.
-constexpr uint64_t kObjectUnits = 64;
-constexpr uint64_t kSlotUnits = 8;
+using plist::kObjectUnits;
+using plist::kSlotUnits;
 constexpr uint64_t kInflation = 16;
 constexpr uint64_t kAllowance = uint64_t{1} << 20;
 
@@ -95,7 +97,15 @@ CFPropertyListRef PropertyListBinaryReader::ReadAll() {
     if (measured && units.first > budget_) return Fail("shared containers expand beyond the allowed size");
   }
   cache_.assign(objectCount_, nullptr);
-  return ReadObject(top, 0);
+  written_.assign(objectCount_, 0);
+  CFRef<CFTypeRef> result = CFRef<CFTypeRef>::Adopt(ReadObject(top, 0));
+  // Whatever reads can be written: shared objects must not expand beyond the write budget.
+  // Most lists fit it on what their containers alone hold; the others are measured.
+  if (!result || !shared_ || (!keysDropped_ && plist::WithinBudget(written_[top], containersHeld_)))
+    return result.release();
+  std::string why;
+  if (!plist::ValidateForWriting(result, kCFPropertyListBinaryFormat_v1_0, &why)) return Fail(why);
+  return result.release();
 }
 
 uint64_t PropertyListBinaryReader::Capped(uint64_t a, uint64_t b) const {
@@ -181,13 +191,17 @@ bool PropertyListBinaryReader::ReadCount(uint8_t marker, uint64_t* at, uint64_t*
 }
 
 CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
-  if (cache_[index]) return CFRef<CFTypeRef>(cache_[index]).release();
+  if (cache_[index]) {
+    shared_ = true;
+    return CFRef<CFTypeRef>(cache_[index]).release();
+  }
   const uint64_t offset = ReadUnsigned(tableOffset_ + index * static_cast<uint64_t>(offsetSize_), offsetSize_);
   if (offset < kHeaderSize || offset >= tableOffset_) return Fail("object offset out of range");
   const uint8_t marker = bytes_[offset];
   uint64_t at = offset + 1;
   CFRef<CFTypeRef> result;
   bool shareable = options_ != kCFPropertyListMutableContainersAndLeaves;
+  uint64_t written = kObjectUnits;
   switch (marker >> 4) {
     case 0x0:
       if (marker == 0x08 || marker == 0x09) {
@@ -249,6 +263,7 @@ CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
       if (!Fits(at, count, 1)) return Fail("data runs past the objects");
       if (!Spend(kObjectUnits + count)) return Fail("copied leaves expand beyond the allowed size");
       result.reset(plist::MakeData(bytes_ + at, count, options_));
+      written += count;
       break;
     }
     case 0x5:
@@ -262,6 +277,7 @@ CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
       for (uint64_t i = 0; i < count; ++i)
         chars[i] = static_cast<char16_t>(unit == 1 ? bytes_[at + i] : ReadUnsigned(at + 2 * i, 2));
       result.reset(plist::MakeString(std::move(chars), options_));
+      written += 2 * count;
       break;
     }
     case 0xA:
@@ -269,7 +285,7 @@ CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
       if (onPath_[index]) return Fail("a container holds itself");
       if (depth >= plist::kMaxDepth) return Fail("nesting too deep");
       onPath_[index] = true;
-      result.reset(ReadContainer(marker, at, depth));
+      result.reset(ReadContainer(marker, at, depth, &written));
       onPath_[index] = false;
       if (!result) return nullptr;
       shareable = options_ == kCFPropertyListImmutable;
@@ -282,13 +298,17 @@ CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
     default:
       return Fail("unknown object type");
   }
+  written_[index] = written;
   if (shareable) cache_[index] = result;
   return result.release();
 }
 
 CFRef<CFTypeRef> PropertyListBinaryReader::ReadKey(uint64_t index, int depth) {
   const bool copied = options_ == kCFPropertyListMutableContainersAndLeaves;
-  if (copied && !keys_.empty() && keys_[index]) return keys_[index];
+  if (copied && !keys_.empty() && keys_[index]) {
+    shared_ = true;
+    return keys_[index];
+  }
   CFRef<CFTypeRef> key = CFRef<CFTypeRef>::Adopt(ReadObject(index, depth));
   if (!key) return key;
   if (CFGetTypeID(key) != CFStringGetTypeID()) {
@@ -303,7 +323,7 @@ CFRef<CFTypeRef> PropertyListBinaryReader::ReadKey(uint64_t index, int depth) {
   return keys_[index];
 }
 
-CFTypeRef PropertyListBinaryReader::ReadContainer(uint8_t marker, uint64_t at, int depth) {
+CFTypeRef PropertyListBinaryReader::ReadContainer(uint8_t marker, uint64_t at, int depth, uint64_t* written) {
   const bool isDict = (marker >> 4) == 0xD;
   uint64_t count;
   if (!ReadCount(marker, &at, &count)) return nullptr;
@@ -311,6 +331,8 @@ CFTypeRef PropertyListBinaryReader::ReadContainer(uint8_t marker, uint64_t at, i
   if (count > UINT64_MAX / 2 || !Fits(at, count * refs, static_cast<uint64_t>(refSize_)))
     return Fail("container runs past the objects");
   if (!Spend(kObjectUnits + count * refs * kSlotUnits)) return Fail("shared containers expand beyond the allowed size");
+  uint64_t sum = kObjectUnits + count * refs * kSlotUnits;
+  auto add = [&](uint64_t index) { sum = written_[index] > UINT64_MAX - sum ? UINT64_MAX : sum + written_[index]; };
 
   auto ref = [&](uint64_t i) { return ReadUnsigned(at + i * static_cast<uint64_t>(refSize_), refSize_); };
   const size_t base = held_.size();
@@ -322,16 +344,26 @@ CFTypeRef PropertyListBinaryReader::ReadContainer(uint8_t marker, uint64_t at, i
       CFRef<CFTypeRef> key = ReadKey(keyIndex, depth + 1);
       if (!key) return nullptr;
       held_.push_back(key.release());
+      add(keyIndex);
     }
     const uint64_t valueIndex = ref(isDict ? count + i : i);
     if (valueIndex >= objectCount_) return Fail("object reference out of range");
     CFTypeRef value = ReadObject(valueIndex, depth + 1);
     if (value == nullptr) return nullptr;
     held_.push_back(value);
+    add(valueIndex);
   }
   CFTypeRef result = isDict ? plist::MakeDictionaryAdopting(held_.data() + base, count, options_)
                             : plist::MakeArrayAdopting(held_.data() + base, count, options_);
   held_.resize(base);
+  if (result == nullptr) return nullptr;
+  // Repeated keys leave fewer entries (and the values they drop go): what the containers
+  // hold is then known only by measuring the result.
+  const auto made = static_cast<uint64_t>(isDict ? CFDictionaryGetCount(static_cast<CFDictionaryRef>(result))
+                                                 : CFArrayGetCount(static_cast<CFArrayRef>(result)));
+  if (made != count) keysDropped_ = true;
+  containersHeld_ += kObjectUnits + made * refs * kSlotUnits;
+  *written = sum;
   return result;
 }
 

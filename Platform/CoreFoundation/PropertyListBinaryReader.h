@@ -6,7 +6,9 @@
 // container for each reference to it, mutable leaves also each leaf), its container slots
 // and the bytes of its characters or data are taken from one budget. For mutable results
 // the objects are first measured without making any, so that an input beyond the budget is
-// refused in time linear in its length, before anything is made.
+// refused in time linear in its length, before anything is made. A result that shares
+// objects is then measured as the writers would expand it, and refused beyond their budget
+// (plist::ValidateForWriting), so that whatever reads can be written.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,7 +41,9 @@ class PropertyListBinaryReader {
   bool Measure(uint64_t index, int depth, Units* units);
   uint64_t Capped(uint64_t a, uint64_t b) const;
   CFTypeRef ReadObject(uint64_t index, int depth);
-  CFTypeRef ReadContainer(uint8_t marker, uint64_t at, int depth);
+  // *written: what writing the container takes (see plist::kWriteInflation), counted
+  // from the data: an upper bound when keys repeat.
+  CFTypeRef ReadContainer(uint8_t marker, uint64_t at, int depth, uint64_t* written);
   // A dictionary key: a string, immutable whatever the options.
   CFRef<CFTypeRef> ReadKey(uint64_t index, int depth);
   // The count of a marker (low nibble, or a following integer) and where the payload starts.
@@ -66,6 +70,10 @@ class PropertyListBinaryReader {
   std::vector<CFRef<CFTypeRef>> cache_;  // shared objects already read
   std::vector<CFRef<CFTypeRef>> keys_;   // with mutable leaves: the immutable keys made
   std::vector<bool> keysMeasured_;       // with mutable leaves: the keys Measure has counted
+  bool shared_ = false;                  // an object read was used again
+  std::vector<uint64_t> written_;        // what writing each object read takes
+  uint64_t containersHeld_ = 0;          // what the containers made hold (each counted once)
+  bool keysDropped_ = false;             // a dictionary made had fewer entries than its data
   // Elements read for the containers being built, innermost last (one reference each).
   std::vector<CFTypeRef> held_;
   std::string error_;

@@ -12,7 +12,7 @@ namespace cf {
 
 class PropertyListBinaryWriter {
  public:
-  // Appends the encoding of plist, which must have passed plist::Validate.
+  // Appends the encoding of plist, which must have passed plist::ValidateForWriting.
   static void Write(CFPropertyListRef plist, std::string* out);
 
  private:

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <string_view>
+#include <unordered_set>
 
 #include "CFArray.h"
 #include "CFCollections.h"
@@ -19,49 +22,167 @@ namespace {
 
 constexpr double kSecondsFrom1970 = 978307200.0;
 
+// How the leaves a list holds are counted: not at all (a lower bound, cheap to take),
+// each object once, or equal leaves once.
+enum class Leaves { kNone, kObjects, kValues };
+
+// Checks a list once per container however often it is shared, and measures what it
+// holds and what writing it takes (see kWriteInflation).
 class Validator {
  public:
-  Validator(CFPropertyListFormat format, std::string* why) : format_(format), why_(why) {}
+  Validator(CFPropertyListFormat format, std::string* why, Leaves leaves)
+      : format_(format), why_(why), leaves_(leaves) {}
 
-  bool Check(CFTypeRef value, int depth) {
+  bool Run(CFTypeRef value) {
+    Visit visit;
+    if (!Check(value, 0, &visit)) return false;
+    written_ = visit.written;
+    return true;
+  }
+  uint64_t held() const { return held_; }
+  uint64_t written() const { return written_; }
+
+ private:
+  // What a container (or leaf) takes written out, and the levels of containers in it.
+  struct Visit {
+    uint64_t written = 0;
+    int height = 0;
+  };
+  struct Seen {
+    Visit visit;
+    bool open = true;  // on the path being checked
+  };
+  // The containers met: open addressing on their addresses, without an allocation each.
+  class SeenTable {
+   public:
+    // The entry of key (valid while grown() stays the same), and whether it is new.
+    std::pair<Seen*, bool> Insert(CFTypeRef key) {
+      if (2 * (count_ + 1) > slots_.size()) Grow();
+      for (size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
+        if (slots_[i].key == key) return {&slots_[i].seen, false};
+        if (slots_[i].key == nullptr) {
+          slots_[i].key = key;
+          ++count_;
+          return {&slots_[i].seen, true};
+        }
+      }
+    }
+
+   private:
+    struct Slot {
+      CFTypeRef key = nullptr;
+      Seen seen;
+    };
+    size_t Home(CFTypeRef key) const {
+      return static_cast<size_t>((reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ULL) >> (64 - bits_));
+    }
+    void Grow() {
+      ++grown_;
+      std::vector<Slot> old = std::move(slots_);
+      bits_ = old.empty() ? 6 : bits_ + 1;
+      slots_.assign(size_t{1} << bits_, Slot{});
+      count_ = 0;
+      for (const Slot& slot : old)
+        if (slot.key != nullptr) *Insert(slot.key).first = slot.seen;
+    }
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
+    int bits_ = 0;
+    int grown_ = 0;
+
+   public:
+    int grown() const { return grown_; }
+  };
+  struct LeafHash {
+    size_t operator()(CFTypeRef leaf) const {
+      switch (KindOf(leaf)) {
+        case Kind::kString:
+          return std::hash<std::u16string_view>()(Chars(static_cast<CFStringRef>(leaf)));
+        case Kind::kData: {
+          const auto data = static_cast<CFDataRef>(leaf);
+          return std::hash<std::string_view>()(
+              std::string_view(reinterpret_cast<const char*>(CFDataGetBytePtr(data)),
+                               static_cast<size_t>(CFDataGetLength(data))));
+        }
+        default:
+          return MixHash(CFHash(leaf));
+      }
+    }
+  };
+  struct LeafEqual {
+    bool operator()(CFTypeRef a, CFTypeRef b) const { return a == b || (KindOf(a) == KindOf(b) && CFEqual(a, b)); }
+  };
+
+  static uint64_t Add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+  bool Check(CFTypeRef value, int depth, Visit* visit) {
     const Kind kind = KindOf(value);
     if (kind == Kind::kInvalid) return Fail(value);
     if (format_ == kCFPropertyListOpenStepFormat && kind != Kind::kString && kind != Kind::kData &&
         kind != Kind::kArray && kind != Kind::kDictionary)
       return Fail(value);
-    if (kind != Kind::kArray && kind != Kind::kDictionary) return true;
-    if (depth >= kMaxDepth) {
-      *why_ = "property list nests deeper than 512 levels";
-      return false;
+    if (kind != Kind::kArray && kind != Kind::kDictionary) {
+      uint64_t units = kObjectUnits;
+      if (kind == Kind::kString) units += 2 * Chars(static_cast<CFStringRef>(value)).size();
+      if (kind == Kind::kData) units += static_cast<uint64_t>(CFDataGetLength(static_cast<CFDataRef>(value)));
+      const bool fresh = leaves_ == Leaves::kObjects  ? objects_.insert(value).second
+                         : leaves_ == Leaves::kValues ? values_.insert(value).second
+                                                      : false;
+      if (fresh) held_ = Add(held_, units);
+      *visit = Visit{units, 0};
+      return true;
     }
-    if (std::find(path_.begin(), path_.end(), value) != path_.end()) {
-      *why_ = "property list contains a container that holds itself";
-      return false;
+    if (depth >= kMaxDepth) return TooDeep();
+    const auto [found, fresh] = containers_.Insert(value);
+    const int grown = containers_.grown();
+    if (!fresh) {
+      const Seen& seen = *found;
+      if (seen.open) {
+        *why_ = "property list contains a container that holds itself";
+        return false;
+      }
+      if (depth + seen.visit.height > kMaxDepth) return TooDeep();
+      *visit = seen.visit;
+      return true;
     }
-    path_.push_back(value);
-    bool ok = true;
+    std::vector<CFTypeRef> children;  // elements, or keys then values
+    size_t count = 0;
     if (kind == Kind::kArray) {
-      for (CFTypeRef element : ArrayValues(static_cast<CFArrayRef>(value)))
-        if (!(ok = Check(element, depth + 1))) break;
+      children = ArrayValues(static_cast<CFArrayRef>(value));
+      count = children.size();
     } else {
       const auto dict = static_cast<CFDictionaryRef>(value);
-      const CFIndex count = CFDictionaryGetCount(dict);
-      std::vector<const void*> keys(count), values(count);
-      CFDictionaryGetKeysAndValues(dict, keys.data(), values.data());
-      for (CFIndex i = 0; ok && i < count; ++i) {
-        if (CFGetTypeID(keys[i]) != CFStringGetTypeID()) {
-          *why_ = "dictionary keys must be strings";
-          ok = false;
-        } else {
-          ok = Check(values[i], depth + 1);
-        }
-      }
+      count = static_cast<size_t>(CFDictionaryGetCount(dict));
+      children.resize(2 * count);
+      if (count > 0) CFDictionaryGetKeysAndValues(dict, children.data(), children.data() + count);
     }
-    path_.pop_back();
-    return ok;
+    const uint64_t own = kObjectUnits + kSlotUnits * children.size();
+    held_ = Add(held_, own);
+    Visit sum{own, 1};
+    for (size_t i = 0; i < count; ++i) {
+      Visit part;
+      if (kind == Kind::kDictionary) {
+        if (CFGetTypeID(children[i]) != CFStringGetTypeID()) {
+          *why_ = "dictionary keys must be strings";
+          return false;
+        }
+        Check(children[i], depth + 1, &part);  // a string: always valid
+        sum.written = Add(sum.written, part.written);
+      }
+      if (!Check(children[kind == Kind::kDictionary ? count + i : i], depth + 1, &part)) return false;
+      sum.written = Add(sum.written, part.written);
+      if (part.height + 1 > sum.height) sum.height = part.height + 1;
+    }
+    *(containers_.grown() == grown ? found : containers_.Insert(value).first) = Seen{sum, false};
+    *visit = sum;
+    return true;
   }
 
- private:
+  bool TooDeep() {
+    *why_ = "property list nests deeper than 512 levels";
+    return false;
+  }
+
   bool Fail(CFTypeRef value) {
     std::string typeName = "NULL";
     if (value != nullptr) {
@@ -77,7 +198,12 @@ class Validator {
 
   CFPropertyListFormat format_;
   std::string* why_;
-  std::vector<CFTypeRef> path_;
+  Leaves leaves_;
+  SeenTable containers_;
+  std::unordered_set<CFTypeRef> objects_;
+  std::unordered_set<CFTypeRef, LeafHash, LeafEqual> values_;
+  uint64_t held_ = 0;
+  uint64_t written_ = 0;
 };
 
 // Days since 1970-01-01 of a proleptic Gregorian date.
@@ -145,14 +271,40 @@ Kind KindOf(CFTypeRef value) {
   return Kind::kInvalid;
 }
 
-bool Validate(CFTypeRef value, CFPropertyListFormat format, std::string* why) {
+bool WithinBudget(uint64_t written, uint64_t held) {
+  return held > (UINT64_MAX - kWriteAllowance) / kWriteInflation || written <= kWriteInflation * held + kWriteAllowance;
+}
+
+namespace {
+
+bool Run(CFTypeRef value, CFPropertyListFormat format, std::string* why, bool withinBudget) {
   std::string ignored;
+  std::string* reason = why != nullptr ? why : &ignored;
   if (format != kCFPropertyListXMLFormat_v1_0 && format != kCFPropertyListBinaryFormat_v1_0 &&
       format != kCFPropertyListOpenStepFormat) {
-    (why != nullptr ? *why : ignored) = "unknown property-list format";
+    *reason = "unknown property-list format";
     return false;
   }
-  return Validator(format, why != nullptr ? why : &ignored).Check(value, 0);
+  Validator validator(format, reason, Leaves::kNone);
+  if (!validator.Run(value)) return false;
+  // Most lists are within the budget on their containers alone; the others are measured
+  // again with their leaves. The binary form keeps equal leaves once, and reads back
+  // sharing them: it is measured so, and what it holds counts them once.
+  if (!withinBudget || WithinBudget(validator.written(), validator.held())) return true;
+  Validator exact(format, reason, format == kCFPropertyListBinaryFormat_v1_0 ? Leaves::kValues : Leaves::kObjects);
+  if (exact.Run(value) && WithinBudget(exact.written(), exact.held())) return true;
+  *reason = "property list expands beyond the allowed size when written";
+  return false;
+}
+
+}  // namespace
+
+bool Validate(CFTypeRef value, CFPropertyListFormat format, std::string* why) {
+  return Run(value, format, why, false);
+}
+
+bool ValidateForWriting(CFTypeRef value, CFPropertyListFormat format, std::string* why) {
+  return Run(value, format, why, true);
 }
 
 std::vector<CFTypeRef> ArrayValues(CFArrayRef array) {

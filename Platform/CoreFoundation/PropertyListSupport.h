@@ -18,8 +18,28 @@ constexpr int kMaxDepth = 512;
 enum class Kind { kInvalid, kString, kInteger, kReal, kBoolean, kData, kDate, kArray, kDictionary };
 Kind KindOf(CFTypeRef value);
 
-// True when value can be written in format; otherwise *why tells the reason.
+// True when value can be written in format; otherwise *why tells the reason. Containers
+// shared by several others are checked once: the time is linear in what value holds.
 bool Validate(CFTypeRef value, CFPropertyListFormat format, std::string* why);
+
+// Units of memory, as the binary reader charges them: each object, each reference a
+// container holds (a dictionary entry has two), and a string's UTF-16 units (2 each) or a
+// data's bytes.
+constexpr uint64_t kObjectUnits = 64;
+constexpr uint64_t kSlotUnits = 8;
+// Writing (and deep copying) spells every object out once for each reference to it, so a
+// list that shares objects may expand far beyond what it holds. A list is written only
+// when what that takes stays within kWriteInflation times what it holds plus
+// kWriteAllowance. What it holds counts every object once; for the binary form, equal
+// leaves once, as that form keeps them and reads them back shared, so that no binary data
+// written expands beyond the budget when read. The binary reader refuses lists beyond it,
+// so that whatever reads can be written in either form.
+constexpr uint64_t kWriteInflation = 32;
+constexpr uint64_t kWriteAllowance = uint64_t{4} << 20;
+// Validate, and also false, with the reason, for a list beyond the write budget.
+bool ValidateForWriting(CFTypeRef value, CFPropertyListFormat format, std::string* why);
+// True when writing what takes written units fits the budget of a list holding held units.
+bool WithinBudget(uint64_t written, uint64_t held);
 
 std::vector<CFTypeRef> ArrayValues(CFArrayRef array);
 // Entries ordered by key, comparing UTF-16 units (keys are strings after Validate).

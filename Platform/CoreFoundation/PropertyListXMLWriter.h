@@ -8,7 +8,7 @@ namespace cf {
 
 class PropertyListXMLWriter {
  public:
-  // Appends the whole document for plist, which must have passed plist::Validate.
+  // Appends the whole document for plist, which must have passed plist::ValidateForWriting.
   static void Write(CFPropertyListRef plist, std::string* out);
 
  private:

@@ -6,6 +6,7 @@
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -586,19 +587,37 @@ TEST(CFPropertyList, RejectsMalformedBinaryWithAnError) {
   }
 }
 
-TEST(CFPropertyList, SharedContainersCannotInflateMutableResults) {
-  // Each array holds its successor twice: 2^40 elements once expanded.
+namespace {
+
+// Each array holds its successor twice, levels deep, down to a string: 2^levels strings
+// once expanded, from a few bytes a level.
+std::string DoublingArraysList(int levels) {
   std::vector<std::string> objects;
-  for (int i = 0; i < 40; ++i) objects.push_back(B({0xA2, i + 1, i + 1}));
-  objects.push_back(B({0x09}));
-  const std::string bytes = BinaryList(objects);
-  // Immutable results share the containers, as the data does.
-  Ref shared = Parse(bytes, kCFPropertyListImmutable);
-  ASSERT_TRUE(shared);
-  EXPECT_EQ(CFArrayGetValueAtIndex((CFArrayRef)shared.get(), 0), CFArrayGetValueAtIndex((CFArrayRef)shared.get(), 1));
-  std::string why;
-  EXPECT_FALSE(Parse(bytes, kCFPropertyListMutableContainers, nullptr, nullptr, &why));
-  EXPECT_NE(why.find("expand"), std::string::npos) << why;
+  for (int i = 0; i < levels; ++i) objects.push_back(B({0xA2, i + 1, i + 1}));
+  objects.push_back(B({0x5F, 0x10, 0xB4}) + std::string(180, 's'));
+  return BinaryList(objects);
+}
+
+}  // namespace
+
+TEST(CFPropertyList, SharedContainersCannotInflateAnyResult) {
+  // A few levels: immutable results share the containers, as the data does.
+  Ref small = Parse(DoublingArraysList(4), kCFPropertyListImmutable);
+  ASSERT_TRUE(small);
+  EXPECT_EQ(CFArrayGetValueAtIndex((CFArrayRef)small.get(), 0), CFArrayGetValueAtIndex((CFArrayRef)small.get(), 1));
+  // 22 levels (300 bytes) would write hundreds of megabytes, 40 levels terabytes: refused
+  // whatever the mutability, mutable results before anything is made.
+  for (int levels : {22, 40}) {
+    const std::string bytes = DoublingArraysList(levels);
+    for (CFOptionFlags options :
+         {kCFPropertyListImmutable, kCFPropertyListMutableContainers, kCFPropertyListMutableContainersAndLeaves}) {
+      CFIndex code = 0;
+      std::string why;
+      EXPECT_FALSE(Parse(bytes, options, nullptr, &code, &why)) << levels << " " << options;
+      EXPECT_EQ(code, kCFPropertyListReadCorruptError) << levels << " " << options;
+      EXPECT_NE(why.find("expand"), std::string::npos) << why;
+    }
+  }
 }
 
 namespace {
@@ -615,19 +634,25 @@ std::string QuadraticList(uint32_t size) {
 
 }  // namespace
 
-TEST(CFPropertyList, CopiedLeavesCannotInflateMutableResults) {
-  const uint32_t size = 60000;
-  const std::string bytes = QuadraticList(size);
-  ASSERT_LT(bytes.size(), 121000u);
+TEST(CFPropertyList, SharedLeavesCannotInflateAnyResult) {
+  // Mutable leaves are copied for every reference, so even a small list exceeds the read
+  // budget; shared, the leaf reads until writing it out for every reference would exceed
+  // the write budget (60 KB that would write 4.8 GB of XML).
   const struct {
+    uint32_t size;
     CFOptionFlags options;
     bool reads;
   } cases[] = {
-      {kCFPropertyListImmutable, true},
-      {kCFPropertyListMutableContainers, true},
-      {kCFPropertyListMutableContainersAndLeaves, false},
+      {1500, kCFPropertyListImmutable, true},
+      {1500, kCFPropertyListMutableContainers, true},
+      {1500, kCFPropertyListMutableContainersAndLeaves, false},
+      {60000, kCFPropertyListImmutable, false},
+      {60000, kCFPropertyListMutableContainers, false},
+      {60000, kCFPropertyListMutableContainersAndLeaves, false},
   };
   for (const auto& c : cases) {
+    const std::string bytes = QuadraticList(c.size);
+    ASSERT_LT(bytes.size(), 2 * c.size + 1000);
     ASSERT_TRUE(VelmTest::ResetPeak());
     const long before = VelmTest::PeakKiB();
     CFIndex code = 0;
@@ -635,30 +660,30 @@ TEST(CFPropertyList, CopiedLeavesCannotInflateMutableResults) {
     Ref parsed = Parse(bytes, c.options, nullptr, &code, &why);
     const long grown = VelmTest::PeakKiB() - before;
     // Linear: a few bytes per input byte, far from the square of the input.
-    EXPECT_LT(grown, 32 * 1024) << c.options;
+    EXPECT_LT(grown, 32 * 1024) << c.size << " " << c.options;
     if (c.reads) {
       ASSERT_TRUE(parsed) << c.options << " " << why;
-      ASSERT_EQ(CFArrayGetCount((CFArrayRef)parsed.get()), CFIndex{size});
+      ASSERT_EQ(CFArrayGetCount((CFArrayRef)parsed.get()), CFIndex{c.size});
       CFTypeRef first = CFArrayGetValueAtIndex((CFArrayRef)parsed.get(), 0);
-      EXPECT_EQ(CFArrayGetValueAtIndex((CFArrayRef)parsed.get(), size - 1), first) << "the leaf is shared";
-      EXPECT_EQ(CFDataGetLength((CFDataRef)first), CFIndex{size});
+      EXPECT_EQ(CFArrayGetValueAtIndex((CFArrayRef)parsed.get(), c.size - 1), first) << "the leaf is shared";
+      EXPECT_EQ(CFDataGetLength((CFDataRef)first), CFIndex{c.size});
+      EXPECT_FALSE(Serialise(parsed, kCFPropertyListXMLFormat_v1_0).empty()) << c.size << " " << c.options;
     } else {
-      EXPECT_FALSE(parsed);
+      EXPECT_FALSE(parsed) << c.size << " " << c.options;
       EXPECT_EQ(code, kCFPropertyListReadCorruptError);
       EXPECT_NE(why.find("expand"), std::string::npos) << why;
     }
   }
 }
 
-TEST(CFPropertyList, SharedEmptyContainersCannotInflateMutableResults) {
+TEST(CFPropertyList, SharedEmptyContainersCannotInflateAnyResult) {
   // 1 MB that would make 255 million mutable arrays: each one created is charged, so the
-  // read stops after a small multiple of the input.
+  // read stops after a small multiple of the input. Immutable, the three arrays read, and
+  // what writing them would take is measured and refused.
   const std::string bytes = VelmTest::SharedEmptyArraysList(999683);
   ASSERT_EQ(bytes.size(), 1000000u);
-  Ref shared = Parse(bytes, kCFPropertyListImmutable);
-  ASSERT_TRUE(shared);
-  EXPECT_EQ(CFArrayGetCount((CFArrayRef)shared.get()), 255);
-  for (CFOptionFlags options : {kCFPropertyListMutableContainers, kCFPropertyListMutableContainersAndLeaves}) {
+  for (CFOptionFlags options :
+       {kCFPropertyListImmutable, kCFPropertyListMutableContainers, kCFPropertyListMutableContainersAndLeaves}) {
     ASSERT_TRUE(VelmTest::ResetPeak());
     const long before = VelmTest::PeakKiB();
     const auto start = std::chrono::steady_clock::now();
@@ -827,6 +852,123 @@ TEST(CFPropertyList, ContainersHoldingThemselvesAreInvalid) {
   Ref shared = Array({Str("x")});
   Ref twice = Array({shared, shared});
   EXPECT_TRUE(CFPropertyListIsValid(twice, kCFPropertyListXMLFormat_v1_0));
+}
+
+namespace {
+
+// levels arrays, each holding the next twice, down to leaf.
+Ref DoublingArrays(int levels, Ref leaf) {
+  Ref value = leaf;
+  for (int i = 0; i < levels; ++i) value = Array({value, value});
+  return value;
+}
+
+}  // namespace
+
+TEST(CFPropertyList, SharingIsValidatedOncePerContainer) {
+  // 2^100 paths: checked once per container, the list is valid at once.
+  EXPECT_TRUE(CFPropertyListIsValid(DoublingArrays(100, Str("x")), kCFPropertyListXMLFormat_v1_0));
+  // A container met first near the top counts its depth where it is met again: three
+  // levels of arrays fit at depths 509 to 511, not one level lower.
+  for (const auto& [depth, valid] : {std::pair{508, true}, std::pair{509, false}}) {
+    Ref shared = Array({Array({Array({})})});
+    Ref deep = shared;
+    for (int i = 0; i < depth; ++i) deep = Array({deep});
+    Ref root = Array({shared, deep});  // the deep copy sits at depth depth + 1
+    EXPECT_EQ(CFPropertyListIsValid(root, kCFPropertyListBinaryFormat_v1_0), valid) << depth;
+    EXPECT_EQ(Serialise(root, kCFPropertyListBinaryFormat_v1_0).empty(), !valid) << depth;
+  }
+}
+
+TEST(CFPropertyList, SharedObjectsAreNotWrittenBeyondTheBudget) {
+  std::vector<Ref> equalData;
+  for (int i = 0; i < 128; ++i) equalData.push_back(Bytes(std::string(65536, 'd')));
+  const struct {
+    const char* name;
+    Ref value;
+    bool xml;     // written as XML, and deep copied
+    bool binary;  // written in binary form
+  } cases[] = {
+      // Writing spells out every reference: 2^20 arrays, and 1024 copies of 64 KB.
+      {"arrays holding the next twice", DoublingArrays(20, Ref(kCFBooleanTrue)), false, false},
+      {"data shared 1024 times", Array(std::vector<Ref>(1024, Bytes(std::string(65536, 'd')))), false, false},
+      // Within the budget: fewer levels and fewer references.
+      {"fewer levels", DoublingArrays(12, Ref(kCFBooleanTrue)), true, true},
+      {"data shared 64 times", Array(std::vector<Ref>(64, Bytes(std::string(65536, 'd')))), true, true},
+      // Equal but not shared: XML spells out what the list holds; the binary form would
+      // keep the data once and read back as the shared list, beyond the budget.
+      {"equal data in 128 objects", Array(equalData), true, false},
+  };
+  for (const auto& c : cases) {
+    for (CFPropertyListFormat format : {kCFPropertyListXMLFormat_v1_0, kCFPropertyListBinaryFormat_v1_0}) {
+      const bool written = format == kCFPropertyListXMLFormat_v1_0 ? c.xml : c.binary;
+      ASSERT_TRUE(CFPropertyListIsValid(c.value, format)) << c.name;
+      CFErrorRef error = nullptr;
+      CFRef<CFDataRef> data = CFRef<CFDataRef>::Adopt(CFPropertyListCreateData(nullptr, c.value, format, 0, &error));
+      const CFRef<CFErrorRef> heldError = CFRef<CFErrorRef>::Adopt(error);
+      EXPECT_EQ(bool(data), written) << c.name << " " << format;
+      if (written) {
+        EXPECT_EQ(error, nullptr);
+        EXPECT_TRUE(CFEqual(Parse(Text(data)), c.value)) << c.name << " " << format;
+      } else {
+        ASSERT_NE(error, nullptr) << c.name;
+        EXPECT_EQ(CFErrorGetCode(error), kCFPropertyListWriteStreamError);
+        CFRef<CFStringRef> description = CFRef<CFStringRef>::Adopt(CFErrorCopyDescription(error));
+        EXPECT_NE(Text(description).find("expand"), std::string::npos) << Text(description);
+      }
+    }
+    EXPECT_EQ(bool(CFRef<CFDataRef>::Adopt(CFPropertyListCreateXMLData(nullptr, c.value))), c.xml) << c.name;
+    // A deep copy spells every reference out as well.
+    Ref copy = Ref::Adopt(CFPropertyListCreateDeepCopy(nullptr, c.value, kCFPropertyListMutableContainers));
+    EXPECT_EQ(bool(copy), c.xml) << c.name;
+  }
+}
+
+TEST(CFPropertyList, LargeListsOfRealDataReadAndWrite) {
+  // 64 MiB in binary form: records of unique names, numbers, dates and data, with values
+  // that many records share (the keys, a kind, a licence text, a default icon, tags).
+  std::mt19937_64 random(7);
+  auto randomBytes = [&](size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t at = 0; at < size; at += 8) {
+      const uint64_t word = random();
+      std::memcpy(&bytes[at], &word, std::min<size_t>(8, size - at));
+    }
+    return bytes;
+  };
+  const Ref kinds[] = {Str("application"), Str("plug-in"), Str("font"), Str("profile")};
+  const Ref licence = Str(Repeat("Permission is granted to use this software as licensed. ", 8).c_str());
+  const Ref icon = Bytes(randomBytes(4096));
+  std::vector<Ref> tags;
+  for (int i = 0; i < 64; ++i) tags.push_back(Str(("tag-" + std::to_string(i)).c_str()));
+  std::vector<Ref> records;
+  for (int i = 0; i < 36000; ++i) {
+    std::vector<Ref> recordTags;
+    for (int t = 0; t < 6; ++t) recordTags.push_back(tags[(i * 7 + t * 13) % 64]);
+    const std::string name = "com.example.product" + std::to_string(i);
+    records.push_back(Dict({
+        {"name", Str(name.c_str())},
+        {"kind", kinds[i % 4]},
+        {"licence", licence},
+        {"icon", i % 3 == 0 ? icon : Bytes(randomBytes(2600))},
+        {"size", Int(static_cast<int64_t>(random() >> 24))},
+        {"ratio", Real(i / 7.0)},
+        {"installed", Ref(i % 2 == 0 ? kCFBooleanTrue : kCFBooleanFalse)},
+        {"modified", Date(kLeapDay + i)},
+        {"tags", Array(recordTags)},
+    }));
+  }
+  Ref list = Dict({{"records", Array(records)}, {"count", Int(36000)}});
+  const std::string binary = Serialise(list, kCFPropertyListBinaryFormat_v1_0);
+  ASSERT_GE(binary.size(), size_t{64} << 20);
+  ASSERT_LT(binary.size(), size_t{72} << 20);
+  std::string why;
+  Ref parsed = Parse(binary, kCFPropertyListImmutable, nullptr, nullptr, &why);
+  ASSERT_TRUE(parsed) << why;
+  // Written again to the same bytes: every value read back as it was. The binary form
+  // passes the stricter budget (equal values counted once in what the list holds).
+  EXPECT_TRUE(Serialise(parsed, kCFPropertyListBinaryFormat_v1_0) == binary);
+  EXPECT_TRUE(CFPropertyListIsValid(parsed, kCFPropertyListXMLFormat_v1_0));
 }
 
 TEST(CFPropertyList, OpenStepFormatIsNotWritten) {
