@@ -1087,7 +1087,7 @@ std::string StringField(const std::string& body, const std::string& name) {
 // which bounds how many fit in the time limit.)
 TEST_F(VelmServerTest, ClaimsAreAnsweredBeforeAnyPushWhileBroadcastsRun) {
   constexpr int kClaimers = 2;
-  constexpr int kClaimsEach = 200;
+  constexpr int kClaimsEach = 1000;
   constexpr int kInFlight = 32;  // broadcasts ahead of the reading listener
   CServerBroadcaster* broadcaster = CServerBroadcaster::GetSharedInstance();
   Attached reader = AttachListener(port);
@@ -1115,8 +1115,10 @@ TEST_F(VelmServerTest, ClaimsAreAnsweredBeforeAnyPushWhileBroadcastsRun) {
   const AtExit joinThreads{[&] {
     stop = true;
     if (sender.joinable()) sender.join();
-    reader.listener->Close();  // ends the taker's read
+    // Wakes the taker's read; the socket is closed once no thread uses it.
+    dynamic_cast<CBaseStreamSocket*>(reader.listener.get())->GetSocket()->Interrupt();
     if (taker.joinable()) taker.join();
+    reader.listener->Close();
   }};
   std::atomic<int> claims{0}, answeredFirst{0}, pushedFirst{0}, failed{0};
   std::vector<std::thread> claimers;
