@@ -33,6 +33,7 @@
 #include "VelmCore/CBaseMsg.h"
 #include "VelmCore/CBaseResponse.h"
 #include "Base/CBaseStreamSocket.h"
+#include "Base/ServerSocket.h"
 #include "Base/CBaseThreadPool.h"
 #include "VelmCore/HTTPMessage.h"
 #include "LinuxLoopbackPeers.h"
@@ -180,8 +181,8 @@ struct ChildKiller {
 };
 
 int DescriptorOf(CBaseStream* stream) {
-  auto* socketStream = dynamic_cast<CBaseStreamSocket*>(stream);
-  return socketStream != nullptr && socketStream->GetSocket() != nullptr ? socketStream->GetSocket()->GetDescriptor() : -1;
+  CBaseSocket* socket = ServerSocket::SocketOf(stream);
+  return socket != nullptr ? socket->GetDescriptor() : -1;
 }
 
 int ThreadCount() {
@@ -960,7 +961,7 @@ TEST_F(VelmServerTest, ListenersThatStopTakingOrAnsweringMessagesAreDetachedAndO
     ASSERT_TRUE(good.listener) << c.name;
     ASSERT_EQ(broadcaster->ListenerCount(), listenersBefore + 2) << c.name;
     // Reads wait up to 30 s for a loaded machine; the good listener's messages come at once.
-    auto* goodSocket = dynamic_cast<CBaseStreamSocket*>(good.listener.get())->GetSocket();
+    auto* goodSocket = ServerSocket::SocketOf(good.listener.get());
     goodSocket->SetTimeouts(30, 30);
     const int smallBuffer = 4096;
     ::setsockopt(DescriptorOf(silent.listener.get()), SOL_SOCKET, SO_RCVBUF, &smallBuffer, sizeof smallBuffer);
@@ -1039,7 +1040,7 @@ TEST_F(VelmServerTest, AListenerWhoseQueueIsFullIsDetachedAndOthersGetEveryMessa
   ASSERT_TRUE(silent.listener);
   Attached good = AttachListener(port);
   ASSERT_TRUE(good.listener);
-  dynamic_cast<CBaseStreamSocket*>(good.listener.get())->GetSocket()->SetTimeouts(30, 30);
+  ServerSocket::SocketOf(good.listener.get())->SetTimeouts(30, 30);
   // The good listener reads as the messages come; the sender stays less than half a queue
   // ahead of it.
   std::atomic<int> received{0};
@@ -1092,7 +1093,7 @@ TEST_F(VelmServerTest, ClaimsAreAnsweredBeforeAnyPushWhileBroadcastsRun) {
   CServerBroadcaster* broadcaster = CServerBroadcaster::GetSharedInstance();
   Attached reader = AttachListener(port);
   ASSERT_TRUE(reader.listener);
-  dynamic_cast<CBaseStreamSocket*>(reader.listener.get())->GetSocket()->SetTimeouts(30, 30);
+  ServerSocket::SocketOf(reader.listener.get())->SetTimeouts(30, 30);
   std::atomic<bool> stop{false};
   std::atomic<int> received{0};
   // One listener takes every broadcast; the sender stays a few messages ahead of it, so that
@@ -1116,7 +1117,7 @@ TEST_F(VelmServerTest, ClaimsAreAnsweredBeforeAnyPushWhileBroadcastsRun) {
     stop = true;
     if (sender.joinable()) sender.join();
     // Wakes the taker's read; the socket is closed once no thread uses it.
-    dynamic_cast<CBaseStreamSocket*>(reader.listener.get())->GetSocket()->Interrupt();
+    ServerSocket::SocketOf(reader.listener.get())->Interrupt();
     if (taker.joinable()) taker.join();
     reader.listener->Close();
   }};
