@@ -7,8 +7,9 @@
 // Holds one reference on its installed record. An uninstall started here disables the
 // Uninstall item until the install manager reports it done or failed; a failure is shown
 // in a warning box with the manager's error code. The item is disabled as well while the
-// install manager works on the product otherwise (its update), which it could not act on. While the install manager works on the
-// product (an update being installed, or an uninstall), the Open button shows that work as
+// install manager works on the product otherwise (its update), which it could not act on.
+// While the install manager works on the product (an update being installed, or an
+// uninstall), the Open button shows that work as
 // the Updates row does, from the moment the row is built; a press during the update's
 // download asks to cancel it.
 //
