@@ -374,21 +374,29 @@ CFTypeRef MakeArray(const std::vector<CFRef<CFTypeRef>>& values, CFOptionFlags o
   std::vector<const void*> raw;
   raw.reserve(values.size());
   for (const auto& value : values) raw.push_back(value.get());
-  if (options != kCFPropertyListImmutable) {
-    CFMutableArrayRef array = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
-    for (const void* value : raw) CFArrayAppendValue(array, value);
-    return array;
-  }
-  return CFArrayCreate(nullptr, raw.data(), static_cast<CFIndex>(raw.size()), &kCFTypeArrayCallBacks);
+  // Made in one block of its size; the references it takes over are its own once it is made.
+  CFTypeRef array = CreateArrayAdopting(raw.data(), raw.size(), options != kCFPropertyListImmutable);
+  for (const void* value : raw) CFRetain(value);
+  return array;
 }
 
 CFTypeRef MakeDictionary(const std::vector<CFRef<CFTypeRef>>& keys, const std::vector<CFRef<CFTypeRef>>& values,
                          CFOptionFlags options) {
-  CFRef<CFMutableDictionaryRef> dict = CFRef<CFMutableDictionaryRef>::Adopt(
-      CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
-  for (size_t i = 0; i < keys.size() && i < values.size(); ++i) CFDictionarySetValue(dict, keys[i], values[i]);
-  if (options != kCFPropertyListImmutable) return dict.release();
-  return CFDictionaryCreateCopy(nullptr, dict);
+  const size_t count = std::min(keys.size(), values.size());
+  std::vector<CFTypeRef> pairs;
+  pairs.reserve(2 * count);
+  for (size_t i = 0; i < count; ++i) {
+    pairs.push_back(keys[i].get());
+    pairs.push_back(values[i].get());
+  }
+  // Made in one table of its size, taking over a reference of each key and value.
+  for (CFTypeRef item : pairs) CFRetain(item);
+  try {
+    return CreateDictionaryAdopting(pairs.data(), count, options != kCFPropertyListImmutable);
+  } catch (...) {
+    for (CFTypeRef item : pairs) CFRelease(item);
+    throw;
+  }
 }
 
 CFTypeRef MakeArrayAdopting(const CFTypeRef* values, size_t count, CFOptionFlags options) {

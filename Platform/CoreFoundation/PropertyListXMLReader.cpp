@@ -46,7 +46,7 @@ bool UTF16ToUTF8Text(const uint8_t* bytes, size_t length, bool bigEndian, std::s
   auto unit = [&](size_t i) -> uint32_t {
     return bigEndian ? (uint32_t{bytes[i]} << 8) | bytes[i + 1] : (uint32_t{bytes[i + 1]} << 8) | bytes[i];
   };
-  out->reserve(length);
+  out->reserve(length / 2 * 3);  // the most it takes, in one block
   for (size_t i = 0; i < length; i += 2) {
     uint32_t c = unit(i);
     if (cf::IsHighSurrogate(c)) {
@@ -62,6 +62,9 @@ bool UTF16ToUTF8Text(const uint8_t* bytes, size_t length, bool bigEndian, std::s
   }
   return true;
 }
+
+// A name from the text as an error shows it: its first 64 bytes.
+std::string Shown(std::string_view name) { return std::string(name.substr(0, 64)); }
 
 bool ParseInteger(std::string_view text, int64_t* value) {
   text = Trim(text);
@@ -227,7 +230,7 @@ bool PropertyListXMLReader::SkipMisc(bool prolog) {
           if (!EqualsIgnoringCase(value, "UTF-8") && !EqualsIgnoringCase(value, "UTF8") &&
               !EqualsIgnoringCase(value, "US-ASCII") && !EqualsIgnoringCase(value, "ASCII") &&
               !EqualsIgnoringCase(value, "UTF-16"))
-            return Error("Unsupported encoding \"" + std::string(value) + "\"");
+            return Error("Unsupported encoding \"" + Shown(value) + "\"");
         }
       }
       pos_ += end + 2;
@@ -267,7 +270,7 @@ bool PropertyListXMLReader::ReadTag(Tag* tag) {
   tag->empty = false;
   for (;;) {
     while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
-    if (pos_ >= text_.size()) return Error("Unterminated tag <" + std::string(tag->name) + ">");
+    if (pos_ >= text_.size()) return Error("Unterminated tag <" + Shown(tag->name) + ">");
     const char c = text_[pos_];
     if (c == '>') {
       ++pos_;
@@ -280,7 +283,7 @@ bool PropertyListXMLReader::ReadTag(Tag* tag) {
       return true;
     }
     // An attribute: name = "value" (ignored).
-    if (!IsNameStart(c)) return Error("Malformed attribute in tag <" + std::string(tag->name) + ">");
+    if (!IsNameStart(c)) return Error("Malformed attribute in tag <" + Shown(tag->name) + ">");
     while (pos_ < text_.size() && IsNameChar(text_[pos_])) ++pos_;
     while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
     if (pos_ >= text_.size() || text_[pos_] != '=') return Error("Malformed attribute");
@@ -304,7 +307,7 @@ bool PropertyListXMLReader::ReadEndTag(std::string_view name) {
   if (pos_ >= text_.size() || text_[pos_] != '>') return Error("Malformed closing tag");
   ++pos_;
   if (found != name)
-    return Error("Closing tag </" + std::string(found) + "> does not match <" + std::string(name) + ">");
+    return Error("Closing tag </" + Shown(found) + "> does not match <" + std::string(name) + ">");
   return true;
 }
 
@@ -427,7 +430,7 @@ CFTypeRef PropertyListXMLReader::ReadValueOfTag(const Tag& tag, int depth) {
     return CFRef<CFTypeRef>(name == "true" ? kCFBooleanTrue : kCFBooleanFalse).release();
   }
   if (name == "key") return Fail("Found <key> outside a dictionary");
-  return Fail("Unknown tag <" + std::string(name) + ">");
+  return Fail("Unknown tag <" + Shown(name) + ">");
 }
 
 CFTypeRef PropertyListXMLReader::ReadArray(const Tag& tag, int depth) {
@@ -465,7 +468,7 @@ CFTypeRef PropertyListXMLReader::ReadDictionary(const Tag& tag, int depth) {
       if (text_[pos_] != '<') return Fail("Unexpected text inside <dict>");
       Tag keyTag;
       if (!ReadTag(&keyTag)) return nullptr;
-      if (keyTag.name != "key") return Fail("Expected <key> but found <" + std::string(keyTag.name) + ">");
+      if (keyTag.name != "key") return Fail("Expected <key> but found <" + Shown(keyTag.name) + ">");
       std::string storage;
       std::string_view keyText;
       if (!keyTag.empty && !ReadText("key", &storage, &keyText)) return nullptr;

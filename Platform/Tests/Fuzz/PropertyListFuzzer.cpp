@@ -1,14 +1,90 @@
 // libFuzzer target for the property-list readers. Any input must either parse or fail
 // with an error; whatever parses must write in both forms, and a written form must read
 // back and write again to the same bytes.
+//
+// Each input is also read against a memory budget, as the local message server reads its
+// bodies: the heap the read holds at its peak may pass what it charged by a fixed allowance
+// only, a budget of half that charge refuses it, and the read's processor time stays
+// linear in the input's length.
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
+#include <CoreFoundation/PropertyListBinaryReader.h>
+#include <CoreFoundation/PropertyListXMLReader.h>
+
+#include <time.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "HeapMeter.h"
 
 namespace {
+
+// What a read may hold above its charge: the reader itself, its holders and an error's text.
+constexpr int64_t kHeapAllowance = 32 << 10;
+// Far above what a linear read takes here (sanitizers included), far below what a read
+// whose work grows with the square of the input's length takes at a few hundred KiB.
+constexpr double kSecondsPerKiB = 0.002;
+constexpr double kSecondsAtAll = 0.25;
+
+class CountingBudget : public cf::PropertyListXMLReader::Budget {
+ public:
+  explicit CountingBudget(uint64_t ceiling = UINT64_MAX) : ceiling_(ceiling) {}
+  bool Take(uint64_t bytes) override {
+    if (bytes > ceiling_ - taken_) return false;
+    taken_ += bytes;
+    return true;
+  }
+  uint64_t taken_ = 0;
+
+ private:
+  uint64_t ceiling_;
+};
+
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+CFRef<CFTypeRef> ReadWith(const uint8_t* bytes, size_t size, CFOptionFlags options, CountingBudget* budget,
+                          std::string* error) {
+  if (size >= 6 && std::memcmp(bytes, "bplist", 6) == 0)
+    return CFRef<CFTypeRef>::Adopt(cf::PropertyListBinaryReader::Read(bytes, size, options, error, budget));
+  return CFRef<CFTypeRef>::Adopt(cf::PropertyListXMLReader::Read(bytes, size, options, error, budget));
+}
+
+[[noreturn]] void Finding(const char* what, long long measured, long long bound) {
+  std::fprintf(stderr, "PropertyListFuzzer: %s: %lld, more than %lld\n", what, measured, bound);
+  std::abort();
+}
+
+// The budgeted reads' checks; the processor time the first read took goes to *seconds.
+void ReadWithinBudget(const uint8_t* bytes, size_t size, CFOptionFlags options, double* seconds) {
+  std::string error;
+  error.reserve(1024);
+  CountingBudget budget;
+  bool read = false;
+  {
+    const VelmTest::HeapPeak peak;
+    const double start = ThreadSeconds();
+    read = static_cast<bool>(ReadWith(bytes, size, options, &budget, &error));
+    *seconds = ThreadSeconds() - start;
+    const auto bound = static_cast<int64_t>(budget.taken_) + kHeapAllowance;
+    if (peak.Bytes() > bound) Finding("heap held while reading", peak.Bytes(), bound);
+  }
+  if (!read || budget.taken_ < 2) return;
+  CountingBudget half(budget.taken_ / 2);
+  error.clear();
+  const VelmTest::HeapPeak peak;
+  if (ReadWith(bytes, size, options, &half, &error)) Finding("read within half its charge", 0, 0);
+  if (error.find("takes more memory than it may") == std::string::npos) Finding("refusal without its reason", 0, 0);
+  const auto bound = static_cast<int64_t>(half.taken_) + kHeapAllowance;
+  if (peak.Bytes() > bound) Finding("heap held while reading within half the charge", peak.Bytes(), bound);
+}
 
 CFRef<CFDataRef> Write(CFPropertyListRef plist, CFPropertyListFormat format) {
   return CFRef<CFDataRef>::Adopt(CFPropertyListCreateData(nullptr, plist, format, 0, nullptr));
@@ -24,6 +100,12 @@ bool SameBytes(CFDataRef a, CFDataRef b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (size > (1u << 20)) return 0;
   const CFOptionFlags options = size % 3;  // immutable, mutable containers, or containers and leaves
+  double seconds = 0;
+  ReadWithinBudget(bytes, size, options, &seconds);
+  const double limit = kSecondsAtAll + kSecondsPerKiB * static_cast<double>(size) / 1024;
+  if (seconds > limit) Finding("microseconds of processor time to read", static_cast<long long>(seconds * 1e6),
+                               static_cast<long long>(limit * 1e6));
+
   CFRef<CFDataRef> data = CFRef<CFDataRef>::Adopt(
       CFDataCreateWithBytesNoCopy(nullptr, bytes, static_cast<CFIndex>(size), kCFAllocatorNull));
   CFErrorRef error = nullptr;
