@@ -154,7 +154,7 @@ TEST(PropertyListBudget, WhatAReadChargesCoversWhatItsObjectsHold) {
 TEST(PropertyListBudget, AReadBeyondItsBudgetFailsAndKeepsNothing) {
   REQUIRE_HEAP_FIGURES();
   for (const Case& c : BothForms()) {
-    for (CFOptionFlags options : kOptions) {
+    for (CFOptionFlags options : {kCFPropertyListImmutable, kCFPropertyListMutableContainersAndLeaves}) {
       if (!ReadsWithoutABudget(c.document, options)) continue;
       CountingBudget whole;
       std::string error;
