@@ -356,7 +356,8 @@ CFRef<CFTypeRef> PropertyListBinaryReader::ReadKey(uint64_t index, int depth) {
   }
   if (!copied) return key;
   // Keys stay immutable: one copy of each key object, shared by the dictionaries using it,
-  // in place of the mutable string read (which goes at once: only it is charged).
+  // in place of the mutable string read (which goes at once: only it takes units, while
+  // the memory budget is charged for both, as both are held a moment).
   const std::u16string_view chars = Chars(static_cast<CFStringRef>(key.get()));
   if (!Charge(kStringBytes + 2 * chars.size())) return CFRef<CFTypeRef>();
   if (keys_.empty()) keys_.resize(objectCount_);

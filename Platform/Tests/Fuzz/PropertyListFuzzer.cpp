@@ -29,6 +29,8 @@ constexpr int64_t kHeapAllowance = 32 << 10;
 // whose work grows with the square of the input's length takes at a few hundred KiB.
 constexpr double kSecondsPerKiB = 0.002;
 constexpr double kSecondsAtAll = 0.25;
+// Inputs up to this long are also read through the public entry.
+constexpr size_t kPublicReadBytes = 64 << 10;
 
 class CountingBudget : public cf::PropertyListXMLReader::Budget {
  public:
@@ -62,28 +64,30 @@ CFRef<CFTypeRef> ReadWith(const uint8_t* bytes, size_t size, CFOptionFlags optio
   std::abort();
 }
 
-// The budgeted reads' checks; the processor time the first read took goes to *seconds.
-void ReadWithinBudget(const uint8_t* bytes, size_t size, CFOptionFlags options, double* seconds) {
-  std::string error;
-  error.reserve(1024);
+// The budgeted reads' checks; answers what the first read made (or NULL, with the reason in
+// *why), and the processor time it took in *seconds.
+CFRef<CFTypeRef> ReadWithinBudget(const uint8_t* bytes, size_t size, CFOptionFlags options, std::string* why,
+                                  double* seconds) {
   CountingBudget budget;
-  bool read = false;
+  CFRef<CFTypeRef> list;
   {
     const VelmTest::HeapPeak peak;
     const double start = ThreadSeconds();
-    read = static_cast<bool>(ReadWith(bytes, size, options, &budget, &error));
+    list = ReadWith(bytes, size, options, &budget, why);
     *seconds = ThreadSeconds() - start;
     const auto bound = static_cast<int64_t>(budget.taken_) + kHeapAllowance;
     if (peak.Bytes() > bound) Finding("heap held while reading", peak.Bytes(), bound);
   }
-  if (!read || budget.taken_ < 2) return;
+  if (!list || budget.taken_ < 2) return list;
   CountingBudget half(budget.taken_ / 2);
-  error.clear();
+  std::string error;
+  error.reserve(1024);
   const VelmTest::HeapPeak peak;
   if (ReadWith(bytes, size, options, &half, &error)) Finding("read within half its charge", 0, 0);
   if (error.find("takes more memory than it may") == std::string::npos) Finding("refusal without its reason", 0, 0);
   const auto bound = static_cast<int64_t>(half.taken_) + kHeapAllowance;
   if (peak.Bytes() > bound) Finding("heap held while reading within half the charge", peak.Bytes(), bound);
+  return list;
 }
 
 CFRef<CFDataRef> Write(CFPropertyListRef plist, CFPropertyListFormat format) {
@@ -101,21 +105,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (size > (1u << 20)) return 0;
   const CFOptionFlags options = size % 3;  // immutable, mutable containers, or containers and leaves
   double seconds = 0;
-  ReadWithinBudget(bytes, size, options, &seconds);
+  std::string why;
+  why.reserve(1024);
+  CFRef<CFTypeRef> plist = ReadWithinBudget(bytes, size, options, &why, &seconds);
   const double limit = kSecondsAtAll + kSecondsPerKiB * static_cast<double>(size) / 1024;
   if (seconds > limit) Finding("microseconds of processor time to read", static_cast<long long>(seconds * 1e6),
                                static_cast<long long>(limit * 1e6));
-
-  CFRef<CFDataRef> data = CFRef<CFDataRef>::Adopt(
-      CFDataCreateWithBytesNoCopy(nullptr, bytes, static_cast<CFIndex>(size), kCFAllocatorNull));
-  CFErrorRef error = nullptr;
-  CFRef<CFTypeRef> plist = CFRef<CFTypeRef>::Adopt(CFPropertyListCreateWithData(nullptr, data, options, nullptr, &error));
-  const CFRef<CFErrorRef> heldError = CFRef<CFErrorRef>::Adopt(error);
-  if (!plist) {
-    if (error == nullptr) std::abort();  // a failure always says why
-    return 0;
+  if (!plist && why.empty()) std::abort();  // a failure always says why
+  // The public entry reads as the budgeted one does (for short inputs: the long ones' time
+  // goes to the checks above and below).
+  if (size <= kPublicReadBytes) {
+    CFRef<CFDataRef> data = CFRef<CFDataRef>::Adopt(
+        CFDataCreateWithBytesNoCopy(nullptr, bytes, static_cast<CFIndex>(size), kCFAllocatorNull));
+    CFErrorRef error = nullptr;
+    CFRef<CFTypeRef> usual =
+        CFRef<CFTypeRef>::Adopt(CFPropertyListCreateWithData(nullptr, data, options, nullptr, &error));
+    const CFRef<CFErrorRef> heldError = CFRef<CFErrorRef>::Adopt(error);
+    if (static_cast<bool>(usual) == (error != nullptr)) std::abort();  // a failure always says why
+    if (static_cast<bool>(usual) != static_cast<bool>(plist)) std::abort();
   }
-  if (error != nullptr) std::abort();
+  if (!plist) return 0;
   for (CFPropertyListFormat format : {kCFPropertyListXMLFormat_v1_0, kCFPropertyListBinaryFormat_v1_0}) {
     CFRef<CFDataRef> first = Write(plist, format);
     if (!first) std::abort();
