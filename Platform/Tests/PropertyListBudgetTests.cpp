@@ -25,9 +25,9 @@ using VelmTest::HeapInUse;
 // the text of an error.
 constexpr int64_t kReadAllowance = 32 << 10;
 
-#define REQUIRE_HEAP_FIGURES()                                                                          \
-  if (!VelmTest::HeapInUseWorks())                                                                        \
-  GTEST_SKIP() << "The allocator of this build gives no figures of what is held (neither the "            \
+#define REQUIRE_HEAP_FIGURES()                                                                \
+  if (!VelmTest::HeapInUseWorks())                                                              \
+  GTEST_SKIP() << "The allocator of this build gives no figures of what is held (neither the "  \
                   "sanitizers' nor glibc's); the charges cannot be compared with it"
 
 // Counts what is taken, up to a ceiling.
@@ -103,14 +103,13 @@ std::string Binary(const std::string& xml) {
               : std::string();
 }
 
-// Every case in both forms.
-std::vector<Case> BothForms() {
-  std::vector<Case> cases;
-  for (Case& c : Cases()) {
-    std::string binary = Binary(c.document);
-    cases.push_back({c.name, std::move(c.document)});
-    cases.push_back({c.name, std::move(binary)});
-  }
+enum class Form { kXML, kBinary };
+
+// Every case in the form.
+std::vector<Case> CasesIn(Form form) {
+  std::vector<Case> cases = Cases();
+  if (form == Form::kBinary)
+    for (Case& c : cases) c.document = Binary(c.document);
   return cases;
 }
 
@@ -122,11 +121,12 @@ bool ReadsWithoutABudget(const std::string& document, CFOptionFlags options) {
   return static_cast<bool>(CFRef<CFPropertyListRef>::Adopt(ReadWith(document, options, nullptr, &error)));
 }
 
-std::string Describe(const Case& c) { return std::string(c.name) + (c.document.compare(0, 6, "bplist") == 0 ? " (binary)" : " (XML)"); }
+std::string Describe(const Case& c) {
+  return std::string(c.name) + (c.document.compare(0, 6, "bplist") == 0 ? " (binary)" : " (XML)");
+}
 
-TEST(PropertyListBudget, WhatAReadChargesCoversWhatItsObjectsHold) {
-  REQUIRE_HEAP_FIGURES();
-  for (const Case& c : BothForms()) {
+void ExpectChargesCoverWhatObjectsHold(Form form) {
+  for (const Case& c : CasesIn(form)) {
     ASSERT_FALSE(c.document.empty()) << c.name;
     for (CFOptionFlags options : kOptions) {
       std::string error;
@@ -151,9 +151,8 @@ TEST(PropertyListBudget, WhatAReadChargesCoversWhatItsObjectsHold) {
   }
 }
 
-TEST(PropertyListBudget, AReadBeyondItsBudgetFailsAndKeepsNothing) {
-  REQUIRE_HEAP_FIGURES();
-  for (const Case& c : BothForms()) {
+void ExpectReadsBeyondTheBudgetToFail(Form form) {
+  for (const Case& c : CasesIn(form)) {
     for (CFOptionFlags options : {kCFPropertyListImmutable, kCFPropertyListMutableContainersAndLeaves}) {
       if (!ReadsWithoutABudget(c.document, options)) continue;
       CountingBudget whole;
@@ -177,6 +176,26 @@ TEST(PropertyListBudget, AReadBeyondItsBudgetFailsAndKeepsNothing) {
       }
     }
   }
+}
+
+TEST(PropertyListBudget, WhatAReadChargesCoversWhatItsObjectsHold) {
+  REQUIRE_HEAP_FIGURES();
+  ExpectChargesCoverWhatObjectsHold(Form::kXML);
+}
+
+TEST(PropertyListBudget, WhatABinaryReadChargesCoversWhatItsObjectsHold) {
+  REQUIRE_HEAP_FIGURES();
+  ExpectChargesCoverWhatObjectsHold(Form::kBinary);
+}
+
+TEST(PropertyListBudget, AReadBeyondItsBudgetFailsAndKeepsNothing) {
+  REQUIRE_HEAP_FIGURES();
+  ExpectReadsBeyondTheBudgetToFail(Form::kXML);
+}
+
+TEST(PropertyListBudget, ABinaryReadBeyondItsBudgetFailsAndKeepsNothing) {
+  REQUIRE_HEAP_FIGURES();
+  ExpectReadsBeyondTheBudgetToFail(Form::kBinary);
 }
 
 TEST(PropertyListBudget, TextIsReadWhereItStandsOrChargedBeforeItIsCopied) {

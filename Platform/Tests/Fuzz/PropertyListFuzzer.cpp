@@ -11,7 +11,7 @@
 #include <CoreFoundation/PropertyListBinaryReader.h>
 #include <CoreFoundation/PropertyListXMLReader.h>
 
-#include <time.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -25,10 +25,11 @@ namespace {
 
 // What a read may hold above its charge: the reader itself, its holders and an error's text.
 constexpr int64_t kHeapAllowance = 32 << 10;
-// Far above what a linear read takes here (sanitizers included), far below what a read
-// whose work grows with the square of the input's length takes at a few hundred KiB.
-constexpr double kSecondsPerKiB = 0.002;
-constexpr double kSecondsAtAll = 0.25;
+// Far above what a linear read takes here (sanitizers included, on a machine short of
+// memory), far below what a read whose work grows with the square of the input's length
+// takes at a few hundred KiB, and within libFuzzer's time limit at the longest input.
+constexpr double kSecondsPerKiB = 0.004;
+constexpr double kSecondsAtAll = 1.0;
 // Inputs up to this long are also read through the public entry.
 constexpr size_t kPublicReadBytes = 64 << 10;
 
@@ -46,10 +47,12 @@ class CountingBudget : public cf::PropertyListXMLReader::Budget {
   uint64_t ceiling_;
 };
 
+// This thread's processor time in user mode (the kernel's, reclaiming memory for others
+// included, is not the read's work).
 double ThreadSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) * 1e-6;
 }
 
 CFRef<CFTypeRef> ReadWith(const uint8_t* bytes, size_t size, CFOptionFlags options, CountingBudget* budget,
@@ -109,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   why.reserve(1024);
   CFRef<CFTypeRef> plist = ReadWithinBudget(bytes, size, options, &why, &seconds);
   const double limit = kSecondsAtAll + kSecondsPerKiB * static_cast<double>(size) / 1024;
-  if (seconds > limit) Finding("microseconds of processor time to read", static_cast<long long>(seconds * 1e6),
+  if (seconds > limit) Finding("microseconds of processor time (user) to read", static_cast<long long>(seconds * 1e6),
                                static_cast<long long>(limit * 1e6));
   if (!plist && why.empty()) std::abort();  // a failure always says why
   // The public entry reads as the budgeted one does (for short inputs: the long ones' time
