@@ -42,11 +42,8 @@ std::string Base64Encode(const uint8_t* bytes, size_t length) {
   return out;
 }
 
-bool Base64Decode(std::string_view text, std::vector<uint8_t>* out) {
-  out->clear();
-  out->reserve(text.size() / 4 * 3 + 3);
-  uint32_t acc = 0;
-  int count = 0;  // sextets in acc
+bool Base64DecodedLength(std::string_view text, size_t* length) {
+  size_t sextets = 0;
   size_t padding = 0;
   for (unsigned char c : text) {
     if (c == '=') {
@@ -56,29 +53,45 @@ bool Base64Decode(std::string_view text, std::vector<uint8_t>* out) {
     const int v = SextetOf(c);
     if (v == -1) continue;
     if (v == -2 || padding > 0) return false;
-    acc = (acc << 6) | static_cast<uint32_t>(v);
-    if (++count == 4) {
-      out->push_back(static_cast<uint8_t>(acc >> 16));
-      out->push_back(static_cast<uint8_t>(acc >> 8));
-      out->push_back(static_cast<uint8_t>(acc));
-      acc = 0;
-      count = 0;
-    }
+    ++sextets;
   }
-  switch (count) {
+  switch (sextets % 4) {
     case 0:
-      return padding == 0;
+      if (padding != 0) return false;
+      break;
     case 1:
       return false;
     case 2:
       if (padding != 0 && padding != 2) return false;
-      out->push_back(static_cast<uint8_t>(acc >> 4));
-      return true;
+      break;
     default:  // 3
       if (padding != 0 && padding != 1) return false;
-      out->push_back(static_cast<uint8_t>(acc >> 10));
-      out->push_back(static_cast<uint8_t>(acc >> 2));
-      return true;
+      break;
+  }
+  *length = sextets / 4 * 3 + (sextets % 4 == 0 ? 0 : sextets % 4 - 1);
+  return true;
+}
+
+void Base64DecodeInto(std::string_view text, uint8_t* out) {
+  uint32_t acc = 0;
+  int count = 0;  // sextets in acc
+  for (unsigned char c : text) {
+    const int v = c == '=' ? -1 : SextetOf(c);
+    if (v < 0) continue;
+    acc = (acc << 6) | static_cast<uint32_t>(v);
+    if (++count == 4) {
+      *out++ = static_cast<uint8_t>(acc >> 16);
+      *out++ = static_cast<uint8_t>(acc >> 8);
+      *out++ = static_cast<uint8_t>(acc);
+      acc = 0;
+      count = 0;
+    }
+  }
+  if (count == 2) {
+    *out = static_cast<uint8_t>(acc >> 4);
+  } else if (count == 3) {
+    *out++ = static_cast<uint8_t>(acc >> 10);
+    *out = static_cast<uint8_t>(acc >> 2);
   }
 }
 

@@ -28,6 +28,22 @@ constexpr uint64_t kAllowance = uint64_t{1} << 20;
 
 constexpr uint64_t kUnmeasured = UINT64_MAX;
 
+// The memory budget's charge for the reader's tables: bytes per object of the data (the
+// shared objects and what writing each takes, with mutable results what measuring each
+// found, with mutable leaves the keys made, and a few bits), and once for their blocks.
+constexpr uint64_t kTableBytesPerObject = 16;
+constexpr uint64_t kMeasuredBytesPerObject = 9;
+constexpr uint64_t kKeyBytesPerObject = 8;
+constexpr uint64_t kTableAllowance = 512;
+
+using plist::kArrayBytes;
+using plist::kArraySlotBytes;
+using plist::kDataBytes;
+using plist::kDictionaryBytes;
+using plist::kDictionaryEntryBytes;
+using plist::kScalarBytes;
+using plist::kStringBytes;
+
 // Offsets and references may take any width from 1 to 8 bytes (writers pick the smallest).
 bool ValidSize(int size) { return size >= 1 && size <= 8; }
 
@@ -35,7 +51,12 @@ bool ValidSize(int size) { return size >= 1 && size <= 8; }
 
 CFPropertyListRef PropertyListBinaryReader::Read(const uint8_t* bytes, size_t length, CFOptionFlags options,
                                                  std::string* error) {
-  PropertyListBinaryReader reader(bytes, length, options);
+  return Read(bytes, length, options, error, nullptr);
+}
+
+CFPropertyListRef PropertyListBinaryReader::Read(const uint8_t* bytes, size_t length, CFOptionFlags options,
+                                                 std::string* error, Budget* memory) {
+  PropertyListBinaryReader reader(bytes, length, options, memory);
   CFPropertyListRef result = reader.ReadAll();
   for (CFTypeRef held : reader.held_) CFRelease(held);  // left by a failure
   if (result == nullptr) *error = reader.error_;
@@ -64,6 +85,11 @@ bool PropertyListBinaryReader::Spend(uint64_t units) {
   return true;
 }
 
+bool PropertyListBinaryReader::Charge(uint64_t bytes) {
+  if (memory_ == nullptr || memory_->Take(bytes)) return true;
+  return Error("the property list takes more memory than it may");
+}
+
 bool PropertyListBinaryReader::Fits(uint64_t at, uint64_t count, uint64_t itemSize) const {
   return at <= tableOffset_ && count <= (tableOffset_ - at) / itemSize;
 }
@@ -83,6 +109,10 @@ CFPropertyListRef PropertyListBinaryReader::ReadAll() {
     return Fail("object count out of range");
   if (top >= objectCount_) return Fail("root object out of range");
   budget_ = kInflation * length_ + kAllowance;
+  uint64_t perObject = kTableBytesPerObject;
+  if (options_ != kCFPropertyListImmutable) perObject += kMeasuredBytesPerObject;
+  if (options_ == kCFPropertyListMutableContainersAndLeaves) perObject += kKeyBytesPerObject;
+  if (!Charge(objectCount_ * perObject + kTableAllowance)) return nullptr;
   onPath_.assign(objectCount_, false);
   if (options_ != kCFPropertyListImmutable) {
     // Measuring reports nothing: the read finds the same faults and says so itself.
@@ -103,6 +133,9 @@ CFPropertyListRef PropertyListBinaryReader::ReadAll() {
   // Most lists fit it on what their containers alone hold; the others are measured.
   if (!result || !shared_ || (!keysDropped_ && plist::WithinBudget(written_[top], containersHeld_)))
     return result.release();
+  if (!Charge(containersMade_ * plist::kCheckContainerBytes + leavesMade_ * plist::kCheckLeafBytes +
+              slotsMade_ * plist::kCheckSlotBytes + plist::kCheckAllowance))
+    return nullptr;
   std::string why;
   if (!plist::ValidateForWriting(result, kCFPropertyListBinaryFormat_v1_0, &why)) return Fail(why);
   return result.release();
@@ -224,6 +257,7 @@ CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
         value = static_cast<int64_t>(ReadUnsigned(at, size));  // 8 bytes are signed, fewer unsigned
       }
       if (!Spend(kObjectUnits)) return Fail("copied leaves expand beyond the allowed size");
+      if (!Charge(kScalarBytes)) return nullptr;
       result.reset(plist::MakeInteger(value));
       shareable = true;
       break;
@@ -243,6 +277,7 @@ CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
         std::memcpy(&value, &bits, sizeof value);
       }
       if (!Spend(kObjectUnits)) return Fail("copied leaves expand beyond the allowed size");
+      if (!Charge(kScalarBytes)) return nullptr;
       result.reset(plist::MakeReal(value));
       shareable = true;
       break;
@@ -253,6 +288,7 @@ CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
       double value;
       std::memcpy(&value, &bits, sizeof value);
       if (!Spend(kObjectUnits)) return Fail("copied leaves expand beyond the allowed size");
+      if (!Charge(kScalarBytes)) return nullptr;
       result.reset(plist::MakeDate(value));
       shareable = true;
       break;
@@ -262,6 +298,7 @@ CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
       if (!ReadCount(marker, &at, &count)) return nullptr;
       if (!Fits(at, count, 1)) return Fail("data runs past the objects");
       if (!Spend(kObjectUnits + count)) return Fail("copied leaves expand beyond the allowed size");
+      if (!Charge(kDataBytes + count)) return nullptr;
       result.reset(plist::MakeData(bytes_ + at, count, options_));
       written += count;
       break;
@@ -273,6 +310,7 @@ CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
       const uint64_t unit = (marker >> 4) == 0x5 ? 1 : 2;
       if (!Fits(at, count, unit)) return Fail("string runs past the objects");
       if (!Spend(kObjectUnits + 2 * count)) return Fail("copied leaves expand beyond the allowed size");
+      if (!Charge(kStringBytes + 2 * count)) return nullptr;
       std::u16string chars(count, u'\0');
       for (uint64_t i = 0; i < count; ++i)
         chars[i] = static_cast<char16_t>(unit == 1 ? bytes_[at + i] : ReadUnsigned(at + 2 * i, 2));
@@ -298,6 +336,7 @@ CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
     default:
       return Fail("unknown object type");
   }
+  if ((marker >> 4) != 0x0 && (marker >> 4) != 0xA && (marker >> 4) != 0xD) ++leavesMade_;
   written_[index] = written;
   if (shareable) cache_[index] = result;
   return result.release();
@@ -317,9 +356,13 @@ CFRef<CFTypeRef> PropertyListBinaryReader::ReadKey(uint64_t index, int depth) {
   }
   if (!copied) return key;
   // Keys stay immutable: one copy of each key object, shared by the dictionaries using it,
-  // in place of the mutable string read (which goes at once: only it is charged).
+  // in place of the mutable string read (which goes at once: only it takes units, while
+  // the memory budget is charged for both, as both are held a moment).
+  const std::u16string_view chars = Chars(static_cast<CFStringRef>(key.get()));
+  if (!Charge(kStringBytes + 2 * chars.size())) return CFRef<CFTypeRef>();
   if (keys_.empty()) keys_.resize(objectCount_);
-  keys_[index] = CFRef<CFTypeRef>::Adopt(CreateString(std::u16string(Chars(static_cast<CFStringRef>(key.get())))));
+  keys_[index] = CFRef<CFTypeRef>::Adopt(CreateString(std::u16string(chars)));
+  ++leavesMade_;
   return keys_[index];
 }
 
@@ -331,6 +374,9 @@ CFTypeRef PropertyListBinaryReader::ReadContainer(uint8_t marker, uint64_t at, i
   if (count > UINT64_MAX / 2 || !Fits(at, count * refs, static_cast<uint64_t>(refSize_)))
     return Fail("container runs past the objects");
   if (!Spend(kObjectUnits + count * refs * kSlotUnits)) return Fail("shared containers expand beyond the allowed size");
+  // Within the unit budget, count is far below the range of the products.
+  if (!Charge(isDict ? kDictionaryBytes + count * kDictionaryEntryBytes : kArrayBytes + count * kArraySlotBytes))
+    return nullptr;
   uint64_t sum = kObjectUnits + count * refs * kSlotUnits;
   auto add = [&](uint64_t index) { sum = written_[index] > UINT64_MAX - sum ? UINT64_MAX : sum + written_[index]; };
 
@@ -363,6 +409,8 @@ CFTypeRef PropertyListBinaryReader::ReadContainer(uint8_t marker, uint64_t at, i
                                                  : CFArrayGetCount(static_cast<CFArrayRef>(result)));
   if (made != count) keysDropped_ = true;
   containersHeld_ += kObjectUnits + made * refs * kSlotUnits;
+  ++containersMade_;
+  slotsMade_ += count * refs;
   *written = sum;
   return result;
 }

@@ -9,6 +9,11 @@
 // refused in time linear in its length, before anything is made. A result that shares
 // objects is then measured as the writers would expand it, and refused beyond their budget
 // (plist::ValidateForWriting), so that whatever reads can be written.
+//
+// A read may also be given a memory budget, as the XML reader is: the bytes of every object
+// it makes, of its own tables (per object of the data) and of the check of what writing the
+// result takes are taken from it before they are allocated, and a read that the budget does
+// not hold fails.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,6 +21,7 @@
 
 #include "CFBase.h"
 #include "CFRef.h"
+#include "PropertyListXMLReader.h"
 
 namespace cf {
 
@@ -23,10 +29,16 @@ class PropertyListBinaryReader {
  public:
   // The parsed list (owned by the caller) or NULL with the reason in *error.
   static CFPropertyListRef Read(const uint8_t* bytes, size_t length, CFOptionFlags options, std::string* error);
+  // The same, with the memory the read takes charged to memory (see above). The entry the
+  // local message server reads its bodies' fields with.
+  using Budget = PropertyListXMLReader::Budget;
+  __attribute__((visibility("default"))) static CFPropertyListRef Read(const uint8_t* bytes, size_t length,
+                                                                       CFOptionFlags options, std::string* error,
+                                                                       Budget* memory);
 
  private:
-  PropertyListBinaryReader(const uint8_t* bytes, size_t length, CFOptionFlags options)
-      : bytes_(bytes), length_(length), options_(options) {}
+  PropertyListBinaryReader(const uint8_t* bytes, size_t length, CFOptionFlags options, Budget* memory)
+      : bytes_(bytes), length_(length), options_(options), memory_(memory) {}
 
   // What reading an object takes from the budget: the first time, and every later time
   // (when the leaves it shares have been made already).
@@ -53,6 +65,9 @@ class PropertyListBinaryReader {
   uint64_t ReadUnsigned(uint64_t at, int size) const;
   // Takes units from the budget; false when it does not hold them.
   bool Spend(uint64_t units);
+  // Takes bytes from the memory budget (when there is one); false, with the problem
+  // recorded, when it does not hold them.
+  bool Charge(uint64_t bytes);
   // Record the first problem; Fail answers NULL, Error false.
   CFTypeRef Fail(const std::string& what);
   bool Error(const std::string& what);
@@ -60,6 +75,7 @@ class PropertyListBinaryReader {
   const uint8_t* bytes_;
   size_t length_;
   CFOptionFlags options_;
+  Budget* memory_ = nullptr;
   int offsetSize_ = 0;
   int refSize_ = 0;
   uint64_t objectCount_ = 0;
@@ -76,6 +92,11 @@ class PropertyListBinaryReader {
   bool keysDropped_ = false;             // a dictionary made had fewer entries than its data
   // Elements read for the containers being built, innermost last (one reference each).
   std::vector<CFTypeRef> held_;
+  // What was made, for the charge of checking the result: containers, other objects, and
+  // the references the containers hold.
+  uint64_t containersMade_ = 0;
+  uint64_t leavesMade_ = 0;
+  uint64_t slotsMade_ = 0;
   std::string error_;
 };
 

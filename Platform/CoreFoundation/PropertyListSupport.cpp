@@ -26,8 +26,9 @@ constexpr double kSecondsFrom1970 = 978307200.0;
 // each object once, or equal leaves once.
 enum class Leaves { kNone, kObjects, kValues };
 
-// Checks a list once per container however often it is shared, and measures what it
-// holds and what writing it takes (see kWriteInflation).
+// Checks a list once per container and measures each leaf object once, however often they
+// are shared, and measures what it holds and what writing it takes (see kWriteInflation):
+// the time is linear in what the list holds.
 class Validator {
  public:
   Validator(CFPropertyListFormat format, std::string* why, Leaves leaves)
@@ -93,24 +94,32 @@ class Validator {
    public:
     int grown() const { return grown_; }
   };
-  struct LeafHash {
-    size_t operator()(CFTypeRef leaf) const {
-      switch (KindOf(leaf)) {
-        case Kind::kString:
-          return std::hash<std::u16string_view>()(Chars(static_cast<CFStringRef>(leaf)));
-        case Kind::kData: {
-          const auto data = static_cast<CFDataRef>(leaf);
-          return std::hash<std::string_view>()(
-              std::string_view(reinterpret_cast<const char*>(CFDataGetBytePtr(data)),
-                               static_cast<size_t>(CFDataGetLength(data))));
-        }
-        default:
-          return MixHash(CFHash(leaf));
+  // A leaf counted by value, with its hash taken once: a set's lookups never hash content again.
+  struct Leaf {
+    CFTypeRef value;
+    size_t hash;
+  };
+  static size_t HashOf(CFTypeRef leaf) {
+    switch (KindOf(leaf)) {
+      case Kind::kString:
+        return std::hash<std::u16string_view>()(Chars(static_cast<CFStringRef>(leaf)));
+      case Kind::kData: {
+        const auto data = static_cast<CFDataRef>(leaf);
+        return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(CFDataGetBytePtr(data)),
+                                                              static_cast<size_t>(CFDataGetLength(data))));
       }
+      default:
+        return MixHash(CFHash(leaf));
     }
+  }
+  struct LeafHash {
+    size_t operator()(const Leaf& leaf) const { return leaf.hash; }
   };
   struct LeafEqual {
-    bool operator()(CFTypeRef a, CFTypeRef b) const { return a == b || (KindOf(a) == KindOf(b) && CFEqual(a, b)); }
+    bool operator()(const Leaf& a, const Leaf& b) const {
+      return a.value == b.value ||
+             (a.hash == b.hash && KindOf(a.value) == KindOf(b.value) && CFEqual(a.value, b.value));
+    }
   };
 
   static uint64_t Add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
@@ -125,9 +134,10 @@ class Validator {
       uint64_t units = kObjectUnits;
       if (kind == Kind::kString) units += 2 * Chars(static_cast<CFStringRef>(value)).size();
       if (kind == Kind::kData) units += static_cast<uint64_t>(CFDataGetLength(static_cast<CFDataRef>(value)));
-      const bool fresh = leaves_ == Leaves::kObjects  ? objects_.insert(value).second
-                         : leaves_ == Leaves::kValues ? values_.insert(value).second
-                                                      : false;
+      // Each leaf object is measured once, however often it is shared; by value, its
+      // content is hashed that once too.
+      bool fresh = leaves_ != Leaves::kNone && objects_.insert(value).second;
+      if (fresh && leaves_ == Leaves::kValues) fresh = values_.insert(Leaf{value, HashOf(value)}).second;
       if (fresh) held_ = Add(held_, units);
       *visit = Visit{units, 0};
       return true;
@@ -201,7 +211,7 @@ class Validator {
   Leaves leaves_;
   SeenTable containers_;
   std::unordered_set<CFTypeRef> objects_;
-  std::unordered_set<CFTypeRef, LeafHash, LeafEqual> values_;
+  std::unordered_set<Leaf, LeafHash, LeafEqual> values_;
   uint64_t held_ = 0;
   uint64_t written_ = 0;
 };
@@ -364,21 +374,29 @@ CFTypeRef MakeArray(const std::vector<CFRef<CFTypeRef>>& values, CFOptionFlags o
   std::vector<const void*> raw;
   raw.reserve(values.size());
   for (const auto& value : values) raw.push_back(value.get());
-  if (options != kCFPropertyListImmutable) {
-    CFMutableArrayRef array = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
-    for (const void* value : raw) CFArrayAppendValue(array, value);
-    return array;
-  }
-  return CFArrayCreate(nullptr, raw.data(), static_cast<CFIndex>(raw.size()), &kCFTypeArrayCallBacks);
+  // Made in one block of its size; the references it takes over are its own once it is made.
+  CFTypeRef array = CreateArrayAdopting(raw.data(), raw.size(), options != kCFPropertyListImmutable);
+  for (const void* value : raw) CFRetain(value);
+  return array;
 }
 
 CFTypeRef MakeDictionary(const std::vector<CFRef<CFTypeRef>>& keys, const std::vector<CFRef<CFTypeRef>>& values,
                          CFOptionFlags options) {
-  CFRef<CFMutableDictionaryRef> dict = CFRef<CFMutableDictionaryRef>::Adopt(
-      CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
-  for (size_t i = 0; i < keys.size() && i < values.size(); ++i) CFDictionarySetValue(dict, keys[i], values[i]);
-  if (options != kCFPropertyListImmutable) return dict.release();
-  return CFDictionaryCreateCopy(nullptr, dict);
+  const size_t count = std::min(keys.size(), values.size());
+  std::vector<CFTypeRef> pairs;
+  pairs.reserve(2 * count);
+  for (size_t i = 0; i < count; ++i) {
+    pairs.push_back(keys[i].get());
+    pairs.push_back(values[i].get());
+  }
+  // Made in one table of its size, taking over a reference of each key and value.
+  for (CFTypeRef item : pairs) CFRetain(item);
+  try {
+    return CreateDictionaryAdopting(pairs.data(), count, options != kCFPropertyListImmutable);
+  } catch (...) {
+    for (CFTypeRef item : pairs) CFRelease(item);
+    throw;
+  }
 }
 
 CFTypeRef MakeArrayAdopting(const CFTypeRef* values, size_t count, CFOptionFlags options) {

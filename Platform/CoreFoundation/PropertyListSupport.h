@@ -38,6 +38,26 @@ constexpr uint64_t kWriteInflation = 32;
 constexpr uint64_t kWriteAllowance = uint64_t{4} << 20;
 // Validate, and also false, with the reason, for a list beyond the write budget.
 bool ValidateForWriting(CFTypeRef value, CFPropertyListFormat format, std::string* why);
+// The most memory ValidateForWriting takes while it runs, in bytes: for each container and
+// each other object the list holds (each counted once however often it is shared), for
+// each reference its containers hold, and once.
+constexpr uint64_t kCheckContainerBytes = 416;
+constexpr uint64_t kCheckLeafBytes = 128;
+constexpr uint64_t kCheckSlotBytes = 8;
+constexpr uint64_t kCheckAllowance = uint64_t{8} << 10;
+
+// What the objects a reader makes take from a memory budget, in bytes: the object, each
+// slot of a container (with the reader's own slot while the container is built), each
+// character of a string (UTF-16) and each byte of data. Measured on this library's
+// objects with the allocator's own figures (PropertyListBudgetTests), with room for the
+// allocator's own header of each block.
+constexpr uint64_t kStringBytes = 112;
+constexpr uint64_t kDataBytes = 112;
+constexpr uint64_t kScalarBytes = 64;  // a number or a date
+constexpr uint64_t kArrayBytes = 176;
+constexpr uint64_t kArraySlotBytes = 32;
+constexpr uint64_t kDictionaryBytes = 352;
+constexpr uint64_t kDictionaryEntryBytes = 128;  // besides its key, when the key is made
 // True when writing what takes written units fits the budget of a list holding held units.
 bool WithinBudget(uint64_t written, uint64_t held);
 

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "Base64.h"
+#include "CFData.h"
 #include "CFNumber.h"
 #include "CFRef.h"
 #include "CFRuntime.h"
@@ -42,7 +46,7 @@ bool UTF16ToUTF8Text(const uint8_t* bytes, size_t length, bool bigEndian, std::s
   auto unit = [&](size_t i) -> uint32_t {
     return bigEndian ? (uint32_t{bytes[i]} << 8) | bytes[i + 1] : (uint32_t{bytes[i + 1]} << 8) | bytes[i];
   };
-  out->reserve(length);
+  out->reserve(length / 2 * 3);  // the most it takes, in one block
   for (size_t i = 0; i < length; i += 2) {
     uint32_t c = unit(i);
     if (cf::IsHighSurrogate(c)) {
@@ -58,6 +62,9 @@ bool UTF16ToUTF8Text(const uint8_t* bytes, size_t length, bool bigEndian, std::s
   }
   return true;
 }
+
+// A name from the text as an error shows it: its first 64 bytes.
+std::string Shown(std::string_view name) { return std::string(name.substr(0, 64)); }
 
 bool ParseInteger(std::string_view text, int64_t* value) {
   text = Trim(text);
@@ -97,18 +104,34 @@ bool ParseReal(std::string_view text, double* value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
-// What the objects of a read take from a budget, in bytes: the object, each slot of a
-// container (with the reader's own slot while the container is built), each character of a
-// string (UTF-16, never more than twice its UTF-8 bytes) and each byte of data. Measured on
-// this library's objects with the allocator's own figures (PropertyListXMLBudgetTests), with
-// room for the allocator's own header of each block.
-constexpr uint64_t kStringBytes = 112;
-constexpr uint64_t kDataBytes = 112;
-constexpr uint64_t kScalarBytes = 64;  // a number or a date
-constexpr uint64_t kArrayBytes = 176;
-constexpr uint64_t kArraySlotBytes = 32;
-constexpr uint64_t kDictionaryBytes = 352;
-constexpr uint64_t kDictionaryEntryBytes = 128;
+// Data decoded from base64 straight into its one block of size bytes.
+CFTypeRef MakeDecodedData(std::string_view text, size_t size, CFOptionFlags options) {
+  if (options == kCFPropertyListMutableContainersAndLeaves) {
+    CFMutableDataRef data = CFDataCreateMutable(nullptr, 0);
+    CFDataSetLength(data, static_cast<CFIndex>(size));
+    if (CFDataGetLength(data) != static_cast<CFIndex>(size)) {
+      CFRelease(data);
+      throw std::bad_alloc();
+    }
+    Base64DecodeInto(text, CFDataGetMutableBytePtr(data));
+    return data;
+  }
+  if (size == 0) return CFDataCreate(nullptr, nullptr, 0);
+  std::unique_ptr<UInt8, decltype(&std::free)> bytes(static_cast<UInt8*>(std::malloc(size)), &std::free);
+  if (!bytes) throw std::bad_alloc();
+  Base64DecodeInto(text, bytes.get());
+  CFDataRef data = CFDataCreateWithBytesNoCopy(nullptr, bytes.get(), static_cast<CFIndex>(size), kCFAllocatorMalloc);
+  bytes.release();  // the data frees it
+  return data;
+}
+
+using plist::kArrayBytes;
+using plist::kArraySlotBytes;
+using plist::kDataBytes;
+using plist::kDictionaryBytes;
+using plist::kDictionaryEntryBytes;
+using plist::kScalarBytes;
+using plist::kStringBytes;
 
 }  // namespace
 
@@ -207,7 +230,7 @@ bool PropertyListXMLReader::SkipMisc(bool prolog) {
           if (!EqualsIgnoringCase(value, "UTF-8") && !EqualsIgnoringCase(value, "UTF8") &&
               !EqualsIgnoringCase(value, "US-ASCII") && !EqualsIgnoringCase(value, "ASCII") &&
               !EqualsIgnoringCase(value, "UTF-16"))
-            return Error("Unsupported encoding \"" + std::string(value) + "\"");
+            return Error("Unsupported encoding \"" + Shown(value) + "\"");
         }
       }
       pos_ += end + 2;
@@ -247,7 +270,7 @@ bool PropertyListXMLReader::ReadTag(Tag* tag) {
   tag->empty = false;
   for (;;) {
     while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
-    if (pos_ >= text_.size()) return Error("Unterminated tag <" + std::string(tag->name) + ">");
+    if (pos_ >= text_.size()) return Error("Unterminated tag <" + Shown(tag->name) + ">");
     const char c = text_[pos_];
     if (c == '>') {
       ++pos_;
@@ -260,7 +283,7 @@ bool PropertyListXMLReader::ReadTag(Tag* tag) {
       return true;
     }
     // An attribute: name = "value" (ignored).
-    if (!IsNameStart(c)) return Error("Malformed attribute in tag <" + std::string(tag->name) + ">");
+    if (!IsNameStart(c)) return Error("Malformed attribute in tag <" + Shown(tag->name) + ">");
     while (pos_ < text_.size() && IsNameChar(text_[pos_])) ++pos_;
     while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
     if (pos_ >= text_.size() || text_[pos_] != '=') return Error("Malformed attribute");
@@ -284,7 +307,7 @@ bool PropertyListXMLReader::ReadEndTag(std::string_view name) {
   if (pos_ >= text_.size() || text_[pos_] != '>') return Error("Malformed closing tag");
   ++pos_;
   if (found != name)
-    return Error("Closing tag </" + std::string(found) + "> does not match <" + std::string(name) + ">");
+    return Error("Closing tag </" + Shown(found) + "> does not match <" + std::string(name) + ">");
   return true;
 }
 
@@ -323,30 +346,57 @@ bool PropertyListXMLReader::ReadReference(std::string* out) {
   return Error("Unknown entity &" + std::string(name) + ";");
 }
 
-bool PropertyListXMLReader::ReadText(std::string_view name, std::string* out) {
+bool PropertyListXMLReader::ReadText(std::string_view name, std::string* storage, std::string_view* out) {
+  size_t next = text_.find_first_of("<&", pos_);
+  if (next != std::string_view::npos && text_.substr(next, 2) == "</") {
+    *out = text_.substr(pos_, next - pos_);
+    pos_ = next;
+    return ReadEndTag(name);
+  }
+  // Resolved text is never longer than what it is read from: up to the closing tag, past
+  // references, sections and comments.
+  size_t end = pos_;
+  while ((end = text_.find_first_of("<&", end)) != std::string_view::npos) {
+    const std::string_view rest = text_.substr(end);
+    if (rest.substr(0, 9) == "<![CDATA[") {
+      end = text_.find("]]>", end + 9);
+    } else if (rest.substr(0, 4) == "<!--") {
+      end = text_.find("-->", end + 4);
+    } else if (rest[0] == '&') {
+      ++end;
+      continue;
+    } else {
+      break;
+    }
+    if (end == std::string_view::npos) break;
+  }
+  const size_t span = (end == std::string_view::npos ? text_.size() : end) - pos_;
+  if (!Charge(span)) return false;
+  storage->reserve(span);
   for (;;) {
-    const size_t next = text_.find_first_of("<&", pos_);
+    next = text_.find_first_of("<&", pos_);
     if (next == std::string_view::npos) {
       pos_ = text_.size();
       return Error("Unterminated <" + std::string(name) + ">");
     }
-    out->append(text_.substr(pos_, next - pos_));
+    storage->append(text_.substr(pos_, next - pos_));
     pos_ = next;
     if (text_[pos_] == '&') {
-      if (!ReadReference(out)) return false;
+      if (!ReadReference(storage)) return false;
       continue;
     }
     const std::string_view rest = text_.substr(pos_);
     if (rest.substr(0, 9) == "<![CDATA[") {
-      const size_t end = rest.find("]]>", 9);
-      if (end == std::string_view::npos) return Error("Unterminated CDATA section");
-      out->append(rest.substr(9, end - 9));
-      pos_ += end + 3;
+      const size_t close = rest.find("]]>", 9);
+      if (close == std::string_view::npos) return Error("Unterminated CDATA section");
+      storage->append(rest.substr(9, close - 9));
+      pos_ += close + 3;
     } else if (rest.substr(0, 4) == "<!--") {
-      const size_t end = rest.find("-->", 4);
-      if (end == std::string_view::npos) return Error("Unterminated comment");
-      pos_ += end + 3;
+      const size_t close = rest.find("-->", 4);
+      if (close == std::string_view::npos) return Error("Unterminated comment");
+      pos_ += close + 3;
     } else if (rest.substr(0, 2) == "</") {
+      *out = *storage;
       return ReadEndTag(name);
     } else {
       return Error("Unexpected element inside <" + std::string(name) + ">");
@@ -372,14 +422,15 @@ CFTypeRef PropertyListXMLReader::ReadValueOfTag(const Tag& tag, int depth) {
     return ReadScalar(tag);
   if (name == "true" || name == "false") {
     if (!tag.empty) {
-      std::string content;
-      if (!ReadText(name, &content)) return nullptr;
+      std::string storage;
+      std::string_view content;
+      if (!ReadText(name, &storage, &content)) return nullptr;
       if (!Trim(content).empty()) return Fail("Unexpected text inside <" + std::string(name) + ">");
     }
     return CFRef<CFTypeRef>(name == "true" ? kCFBooleanTrue : kCFBooleanFalse).release();
   }
   if (name == "key") return Fail("Found <key> outside a dictionary");
-  return Fail("Unknown tag <" + std::string(name) + ">");
+  return Fail("Unknown tag <" + Shown(name) + ">");
 }
 
 CFTypeRef PropertyListXMLReader::ReadArray(const Tag& tag, int depth) {
@@ -417,16 +468,17 @@ CFTypeRef PropertyListXMLReader::ReadDictionary(const Tag& tag, int depth) {
       if (text_[pos_] != '<') return Fail("Unexpected text inside <dict>");
       Tag keyTag;
       if (!ReadTag(&keyTag)) return nullptr;
-      if (keyTag.name != "key") return Fail("Expected <key> but found <" + std::string(keyTag.name) + ">");
-      std::string keyText;
-      if (!keyTag.empty && !ReadText("key", &keyText)) return nullptr;
+      if (keyTag.name != "key") return Fail("Expected <key> but found <" + Shown(keyTag.name) + ">");
+      std::string storage;
+      std::string_view keyText;
+      if (!keyTag.empty && !ReadText("key", &storage, &keyText)) return nullptr;
       if (!Charge(kDictionaryEntryBytes + kStringBytes + 2 * keyText.size())) return nullptr;
       bool ok = false;
       std::u16string keyChars = UTF8ToUTF16(keyText, &ok);
       if (!ok) return Fail("Invalid UTF-8 in <key>");
       keys.push_back(CFRef<CFTypeRef>::Adopt(CreateString(std::move(keyChars))));
       if (!SkipMisc(false)) return nullptr;
-      if (AtEndTag()) return Fail("Key \"" + keyText.substr(0, 64) + "\" has no value");
+      if (AtEndTag()) return Fail("Key \"" + std::string(keyText.substr(0, 64)) + "\" has no value");
       CFRef<CFTypeRef> value = CFRef<CFTypeRef>::Adopt(ReadValue(depth + 1));
       if (!value) return nullptr;
       values.push_back(std::move(value));
@@ -437,8 +489,9 @@ CFTypeRef PropertyListXMLReader::ReadDictionary(const Tag& tag, int depth) {
 
 CFTypeRef PropertyListXMLReader::ReadScalar(const Tag& tag) {
   const std::string_view name = tag.name;
-  std::string content;
-  if (!tag.empty && !ReadText(name, &content)) return nullptr;
+  std::string storage;
+  std::string_view content;
+  if (!tag.empty && !ReadText(name, &storage, &content)) return nullptr;
   if (name == "string") {
     if (!Charge(kStringBytes + 2 * content.size())) return nullptr;
     bool ok = false;
@@ -462,10 +515,10 @@ CFTypeRef PropertyListXMLReader::ReadScalar(const Tag& tag) {
     if (!plist::ParseDate(Trim(content), &at)) return Fail("Malformed <date>");
     return plist::MakeDate(at);
   }
-  std::vector<uint8_t> bytes;
-  if (!Base64Decode(content, &bytes)) return Fail("Malformed base64 in <data>");
-  if (!Charge(kDataBytes + bytes.size())) return nullptr;
-  return plist::MakeData(bytes.data(), bytes.size(), options_);
+  size_t size = 0;
+  if (!Base64DecodedLength(content, &size)) return Fail("Malformed base64 in <data>");
+  if (!Charge(kDataBytes + size)) return nullptr;
+  return MakeDecodedData(content, size, options_);
 }
 
 }  // namespace cf

@@ -6,8 +6,9 @@
 // A read may be given a budget: the memory of every object it makes (the object, each slot of
 // a container, the characters of a string and the bytes of data, and the text converted from
 // UTF-16) is taken from it, in bytes, before the object is made, and a read that the budget
-// does not hold fails. The charges cover what the objects hold once made, and the slots the
-// reader keeps while it builds a container.
+// does not hold fails. The charges cover what the objects hold once made, the slots the
+// reader keeps while it builds a container, and the copy of an element's text where it has
+// references or sections to resolve (other text, and data's base64, is read where it stands).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -59,8 +60,9 @@ class PropertyListXMLReader {
   bool ReadTag(Tag* tag);
   // At "</": reads the closing tag and checks its name.
   bool ReadEndTag(std::string_view name);
-  // Character data up to the closing tag of name, with references resolved.
-  bool ReadText(std::string_view name, std::string* out);
+  // Character data up to the closing tag of name, with references resolved: *out views the
+  // text itself when it has nothing to resolve, else storage, which is charged first.
+  bool ReadText(std::string_view name, std::string* storage, std::string_view* out);
   bool ReadReference(std::string* out);
   bool AtEndTag() const { return text_.substr(pos_, 2) == "</"; }
 

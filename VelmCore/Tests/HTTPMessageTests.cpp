@@ -816,23 +816,52 @@ TEST(HTTPMessage, TheFieldsOfABodyAreChargedToTheBudget) {
   }
 }
 
-TEST(HTTPMessage, ABinaryListIsChargedTheMostItsReaderMayMake) {
+namespace {
+
+std::string Serialised(CFPropertyListRef list, CFPropertyListFormat format) {
+  CFRef<CFDataRef> data = CFRef<CFDataRef>::Adopt(CFPropertyListCreateData(nullptr, list, format, 0, nullptr));
+  return std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(data)), static_cast<size_t>(CFDataGetLength(data)));
+}
+
+}  // namespace
+
+TEST(HTTPMessage, ABinaryListIsChargedWhatItsReaderMakes) {
   CFRef<CFMutableDictionaryRef> fields = CFRef<CFMutableDictionaryRef>::Adopt(
       CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
   CFDictionarySetValue(fields, CFSTR("k"), CFSTR("v"));
-  CFRef<CFDataRef> binary = CFRef<CFDataRef>::Adopt(
-      CFPropertyListCreateData(nullptr, fields, kCFPropertyListBinaryFormat_v1_0, 0, nullptr));
-  const std::string body(reinterpret_cast<const char*>(CFDataGetBytePtr(binary)),
-                         static_cast<size_t>(CFDataGetLength(binary)));
+  const std::string body = Serialised(fields, kCFPropertyListBinaryFormat_v1_0);
   const std::string wire = WithBody("GET /p HTTP/1.1", "text/xml", body);
   Budgeted roomy(wire);
   ASSERT_NE(roomy.message->GetResponse(), nullptr);
   EXPECT_EQ(Text(CFDictionaryGetValue(roomy.message->GetResponse(), CFSTR("k"))), "v");
-  EXPECT_GE(roomy.budget->GetInUse(), body.size() + (UInt64{5} << 20));
-  Budgeted tight(wire, UInt64{4} << 20);
+  const UInt64 fieldBytes = roomy.budget->GetInUse() - body.size();
+  EXPECT_GT(fieldBytes, 0u);
+  EXPECT_LT(fieldBytes, UInt64{4} << 10);
+  Budgeted tight(wire, body.size() + fieldBytes / 2);
   EXPECT_EQ(tight.message->GetResponse(), nullptr);
   EXPECT_EQ(tight.message->GetRefusal(), HTTPRefusal::kFields);
   EXPECT_EQ(tight.budget->GetInUse(), body.size());
+
+  // 150,000 strings, 3.5 MB in binary form: within a user's share as in XML, and charged
+  // about as much.
+  std::vector<CFRef<CFStringRef>> strings;
+  std::vector<const void*> items;
+  for (int i = 0; i < 150000; ++i) {
+    strings.push_back(CFRef<CFStringRef>::Adopt(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("item number %d"), i)));
+    items.push_back(strings.back().get());
+  }
+  CFRef<CFArrayRef> array = CFRef<CFArrayRef>::Adopt(
+      CFArrayCreate(nullptr, items.data(), static_cast<CFIndex>(items.size()), &kCFTypeArrayCallBacks));
+  CFDictionarySetValue(fields, CFSTR("items"), array.get());
+  UInt64 charged[2] = {};
+  for (CFPropertyListFormat format : {kCFPropertyListXMLFormat_v1_0, kCFPropertyListBinaryFormat_v1_0}) {
+    const std::string large = Serialised(fields, format);
+    Budgeted read(WithBody("GET /p HTTP/1.1", "text/xml", large), UInt64{128} << 20);
+    ASSERT_NE(read.message->GetResponse(), nullptr) << format;
+    EXPECT_TRUE(CFEqual(read.message->GetResponse(), fields.get())) << format;
+    charged[format == kCFPropertyListBinaryFormat_v1_0] = read.budget->GetInUse() - large.size();
+  }
+  EXPECT_LE(charged[1], charged[0] + charged[0] / 4);
 }
 
 TEST(HTTPMessage, WhichBodiesHoldFields) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <CoreFoundation/CFRef.h>
+#include <CoreFoundation/PropertyListBinaryReader.h>
 #include <CoreFoundation/PropertyListXMLReader.h>
 
 #include "CBaseMsg.h"
@@ -92,11 +93,6 @@ std::atomic<void (*)(const CHTTPMessage&)> gReadProbe{nullptr};
 const CFStringRef kFieldsRefused = CFSTR("The body's fields take more memory than the body budget holds.");
 // Fields are taken from the body budget in blocks of this many bytes at least.
 constexpr UInt64 kFieldBlockBytes = UInt64{64} << 10;
-// A binary property list is read by a reader that keeps to a budget of its own (16 units of
-// memory for each byte read, and 1 MiB); our objects take up to five times its units. That
-// most is taken before it reads.
-constexpr UInt64 kBinaryFieldBytesPerByte = 80;
-constexpr UInt64 kBinaryFieldAllowance = UInt64{5} << 20;
 // What the copy of a packed body's fields takes for each entry besides its raw bytes.
 constexpr UInt64 kCopiedEntryBytes = 128;
 
@@ -443,8 +439,9 @@ CFDictionaryRef CHTTPMessage::ParseFields(const UInt8* bytes, size_t length, CFO
   if (budget == nullptr) {
     list.reset(VelmUtilsCreatePropertyListFromXMLData(nullptr, data, options, error));
   } else if (length >= 6 && std::memcmp(bytes, "bplist", 6) == 0) {
-    if (!budget->Take(kBinaryFieldBytesPerByte * length + kBinaryFieldAllowance)) return nullptr;
-    list.reset(VelmUtilsCreatePropertyListFromXMLData(nullptr, data, options, error));
+    std::string why;
+    list.reset(cf::PropertyListBinaryReader::Read(bytes, length, options, &why, budget));
+    if (!list) *error = NewString(why);
   } else {
     std::string why;
     list.reset(cf::PropertyListXMLReader::Read(bytes, length, options, &why, budget));

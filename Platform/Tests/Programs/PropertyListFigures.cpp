@@ -1,0 +1,94 @@
+// Prints how long the property-list readers take, and what they charge to a memory budget,
+// on lists made to cost them: one data object that a list refers to for every element, and
+// data of white space. Run from a Release tree:
+//   VelmPropertyListFigures [leaf KiB, default 512]
+#include <CoreFoundation/CFRef.h>
+#include <CoreFoundation/CoreFoundation.h>
+#include <CoreFoundation/PropertyListBinaryReader.h>
+#include <CoreFoundation/PropertyListXMLReader.h>
+
+#include <time.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+double ProcessorSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+class CountingBudget : public cf::PropertyListXMLReader::Budget {
+ public:
+  bool Take(uint64_t bytes) override {
+    taken_ += bytes;
+    return true;
+  }
+  uint64_t taken_ = 0;
+};
+
+void AppendBigEndian(std::string* out, uint64_t value, int bytes) {
+  for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out->push_back(static_cast<char>(value >> shift));
+}
+
+// An array of size references (one byte each) to one data object of size bytes.
+std::string SharedLeafList(uint32_t size) {
+  std::string out = "bplist00";
+  const uint64_t array = out.size();
+  out += "\xAF\x12";
+  AppendBigEndian(&out, size, 4);
+  out.append(size, '\x01');
+  const uint64_t data = out.size();
+  out += "\x4F\x12";
+  AppendBigEndian(&out, size, 4);
+  out.append(size, 'x');
+  const uint64_t table = out.size();
+  AppendBigEndian(&out, array, 4);
+  AppendBigEndian(&out, data, 4);
+  out.append(6, '\0');
+  out += "\x04\x01";
+  AppendBigEndian(&out, 2, 8);
+  AppendBigEndian(&out, 0, 8);
+  AppendBigEndian(&out, table, 8);
+  return out;
+}
+
+void Figure(const char* name, const std::string& bytes) {
+  const char* const kOptionNames[] = {"immutable", "mutable containers", "mutable containers and leaves"};
+  for (CFOptionFlags options : {kCFPropertyListImmutable, kCFPropertyListMutableContainers,
+                                kCFPropertyListMutableContainersAndLeaves}) {
+    CountingBudget budget;
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ProcessorSeconds();
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    CFRef<CFTypeRef> list = CFRef<CFTypeRef>::Adopt(
+        bytes.compare(0, 6, "bplist") == 0 ? cf::PropertyListBinaryReader::Read(data, bytes.size(), options, &error, &budget)
+                                           : cf::PropertyListXMLReader::Read(data, bytes.size(), options, &error, &budget));
+    list.reset();  // freeing is part of the work
+    const double cpuMs = (ProcessorSeconds() - cpuStart) * 1e3;
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%s, %zu bytes, %s: %s in %.1f ms (%.1f ms of processor time), %.1f KiB charged%s%s\n", name,
+                bytes.size(), kOptionNames[options], error.empty() ? "read" : "refused", ms, cpuMs,
+                static_cast<double>(budget.taken_) / 1024, error.empty() ? "" : ": ", error.c_str());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long kib = argc > 1 ? std::atol(argv[1]) : 512;
+  if (kib <= 0 || kib > (1 << 20)) {
+    std::fprintf(stderr, "usage: VelmPropertyListFigures [leaf KiB, 1 to 1048576]\n");
+    return 2;
+  }
+  const auto size = static_cast<uint32_t>(kib * 1024);
+  Figure("shared leaf list", SharedLeafList(size));
+  Figure("data of white space", "<data>" + std::string(2 * size, ' ') + "</data>");
+  return 0;
+}
