@@ -152,6 +152,7 @@ struct Wanted {
   sockaddr_in peer{};
   int result = ENOENT;  // 0 found, ENOTCONN found but held by no process, ENOENT not found
   PeerSocket socket;
+  bool bytesWaiting = false;  // the peer sent bytes not read yet
 };
 
 // Reads the socket tables once for all the wanted sockets: each is the socket whose local
@@ -312,8 +313,9 @@ int PeerUserWithoutTables(int descriptor, unsigned* user, Wanted* wanted) {
   char byte;
   const ssize_t peeked = recv(descriptor, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
   if (peeked == 0 || (peeked < 0 && errno == ECONNRESET)) return ENOTCONN;
+  wanted->bytesWaiting = peeked > 0;
   PeerSocket peer;
-  if (int err = AskPeer(descriptor, &peer, wanted)) return err;
+  if (int err = AskPeer(descriptor, &peer, wanted)) return err == ENOTCONN && peeked > 0 ? EPIPE : err;
   *user = static_cast<unsigned>(peer.uid);
   return 0;
 }
@@ -338,7 +340,7 @@ void LinuxPeerUsersFromTables(const int* descriptors, size_t count, int* results
   if (wanted.empty()) return;
   ReadTables(wanted);
   for (size_t j = 0; j < wanted.size(); ++j) {
-    results[indexes[j]] = wanted[j].result;
+    results[indexes[j]] = wanted[j].result == ENOTCONN && wanted[j].bytesWaiting ? EPIPE : wanted[j].result;
     if (wanted[j].result == 0) users[indexes[j]] = static_cast<unsigned>(wanted[j].socket.uid);
   }
 }

@@ -19,14 +19,15 @@ bool LinuxSamePeerProcess(int first, int second);
 // The user id of the peer of a connected descriptor: for a local socket its process's, for
 // a TCP connection on this machine the owner of its peer socket, from the kernel's socket
 // diagnostics. 0 with the user; ENOTCONN when the peer has gone: it ended its stream before
-// sending anything, or no process holds its socket any more; EAGAIN when only the socket
-// tables could tell (the diagnostics cannot answer); another error number when the user
-// cannot be learnt.
+// sending anything, or no process holds its socket any more; EPIPE when no process holds
+// it any more but what the peer sent is still to be read (a request sent before the close);
+// EAGAIN when only the socket tables could tell (the diagnostics cannot answer); another
+// error number when the user cannot be learnt.
 int LinuxPeerUser(int descriptor, unsigned* user);
 
 // For each of count descriptors, what LinuxPeerUser says, with the socket tables read where
-// it says EAGAIN: one read of them for all, and then ENOTCONN also for a peer socket that no
-// process holds and ENOENT for one that is not found.
+// it says EAGAIN: one read of them for all, and then ENOTCONN (EPIPE) also for a peer socket
+// that no process holds and ENOENT for one that is not found.
 void LinuxPeerUsersFromTables(const int* descriptors, size_t count, int* results, unsigned* users);
 
 // For tests: whether the kernel's socket diagnostics are asked (true, the default) or the

@@ -61,7 +61,8 @@ class CBaseSocket : public CBaseCore {
   // True when one process holds the peer ends of both connected sockets.
   static bool SamePeerProcess(const CBaseSocket& a, const CBaseSocket& b);
   // The user id of the process at the other end of a connection on this machine, without
-  // reading the machine's socket tables: 0, ENOTCONN when the peer has already gone, EAGAIN
+  // reading the machine's socket tables: 0, ENOTCONN when the peer has already gone (EPIPE
+  // when it left bytes to be read), EAGAIN
   // when only the socket tables could tell (see ReadPeerUsers), or another error number when
   // its user cannot be learnt.
   int GetPeerUser(unsigned& user) const;

@@ -67,6 +67,7 @@
 #include <chrono>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -143,6 +144,13 @@ class CBaseServer {
   // is logged elsewhere (a refused body).
   static void LogClose(CFStringRef name, __VelmStream* stream, int readStatus);
 
+  // Test only: called with every request once its bytes are in, before its fields are made.
+  static void SetFieldsProbeForTesting(void (*probe)(const CHTTPMessage& request));
+  // Test only: called at each step below; an allocation failure it throws stands for one
+  // there (the accept loop's pass, a client's admission, a round of the socket tables).
+  enum class Step { kAccept, kAdmit, kResolve };
+  static void SetAllocationProbeForTesting(void (*probe)(Step step));
+
  protected:
   void Listen();
   static void ListenCallback(void* context);
@@ -176,8 +184,9 @@ class CBaseServer {
   // The budget for a body read from the stream of a waiting client, or of the connection.
   std::shared_ptr<CHTTPBodyBudget> BudgetOfStream(__VelmStream* stream);
   std::shared_ptr<CHTTPBodyBudget> BudgetOfConnection(const CBaseConnection& connection);
-  // The first request of the client on stream is complete: no time limit from now on.
-  void FirstRequestRead(__VelmStream* stream);
+  // The first request of the client on stream is complete: no time limit from now on. False
+  // when the accept loop had already woken it at its time limit.
+  bool FirstRequestRead(__VelmStream* stream);
   // Attaches the listener stream to the connection (and, unless direct, to the broadcaster,
   // its pushes held back until the claim is answered) when its peer is the connection's
   // client: the listener, or null.
@@ -189,6 +198,9 @@ class CBaseServer {
   // Reads a request with its head, body and fields taken from the budget; 1002 when they do
   // not fit (the request's refusal says which).
   int ReadWithinBudget(CHTTPMessage& request, __VelmStream* stream, std::shared_ptr<CHTTPBodyBudget> budget);
+  // Makes the fields of a request read whole, one request of a budget at a time: 1002 when
+  // they do not fit.
+  int MakeFields(CHTTPMessage& request, const CHTTPBodyBudget* budget);
   // Answers a request refused for want of room in the body budget with 503, reads and drops
   // what the client still sends of its body and shuts the socket down (see above).
   void RefuseBody(CHTTPMessage& request);
@@ -213,6 +225,8 @@ class CBaseServer {
   std::shared_ptr<CHTTPBodyBudget> fBodyBudget;
   // The shares of the body budget, by peer user.
   std::unordered_map<long long, std::shared_ptr<CHTTPBodyBudget>> fBodyShares;
+  // Held while the fields of a request are made, by the budget (share) it reads against.
+  std::unordered_map<const CHTTPBodyBudget*, std::shared_ptr<std::mutex>> fFieldLocks;
   // When the last body was refused (steady clock ticks), or kNoRefusal.
   using Ticks = std::chrono::steady_clock::rep;
   static constexpr Ticks kNoRefusal = std::numeric_limits<Ticks>::min();
