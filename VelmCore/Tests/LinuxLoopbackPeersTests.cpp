@@ -200,7 +200,7 @@ TEST(LinuxLoopbackPeers, OneReadOfTheSocketTablesServesManyPeers) {
     accepted.push_back(loopback.Accept());
     ASSERT_GE(accepted.back().Get(), 0) << i;
   }
-  // And one that sent a request and closed: held by no process.
+  // And one that sent a request and closed: held by no process, its request still to be read.
   ASSERT_TRUE(::send(clients[0].Get(), "GET", 3, MSG_NOSIGNAL) == 3);
   clients[0].Close();
   std::vector<int> descriptors;
@@ -210,7 +210,7 @@ TEST(LinuxLoopbackPeers, OneReadOfTheSocketTablesServesManyPeers) {
   const unsigned long readsBefore = LinuxLoopbackPeersTableReads();
   LinuxPeerUsersFromTables(descriptors.data(), kLive, results.data(), users.data());
   EXPECT_EQ(LinuxLoopbackPeersTableReads() - readsBefore, 1ul);  // tcp only: every socket was there
-  EXPECT_EQ(results[0], ENOTCONN);
+  EXPECT_EQ(results[0], EPIPE);
   for (size_t i = 1; i < kLive; ++i) {
     EXPECT_EQ(results[i], 0) << i;
     EXPECT_EQ(users[i], ::geteuid()) << i;
