@@ -1495,6 +1495,59 @@ TEST_F(VelmServerTest, ClientsNotYetPlacedCountForNoUsersShare) {
   EXPECT_GT(Impl()->GetRefusedCount(), 0);
 }
 
+// Without the kernel's diagnostics, a listener's claim is checked against the peers learnt
+// when its socket and its connection's were placed: the claims themselves read no socket
+// table, and a claim of another process's connection is still refused.
+TEST_F(VelmServerTest, ClaimsReadNoSocketTableBeyondTheRoundsThatPlacedTheirClients) {
+  constexpr int kClaims = 4;
+  const ServerTest::UseDiagnostics use(false);
+  std::vector<CoreRef<CBaseStream>> commands, listeners;
+  std::vector<CFRef<CFStringRef>> ids;
+  for (int i = 0; i < kClaims; ++i) {
+    commands.push_back(Connect(port));
+    CoreRef<CHTTPMessage> reply = Handshake(commands.back().get(), 0);
+    ASSERT_TRUE(reply);
+    ids.push_back(CFRef<CFStringRef>(reply->GetBaseResponse()->GetConnectionID()));
+    listeners.push_back(Connect(port));
+  }
+  // Once the listeners' clients are placed, no round is under way.
+  unsigned long reads = LinuxLoopbackPeersTableReads();
+  for (auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(500ms);
+    const unsigned long now = LinuxLoopbackPeersTableReads();
+    if (now == reads) break;
+    reads = now;
+  }
+  for (int i = 0; i < kClaims; ++i) {
+    CoreRef<CHTTPMessage> listen = Request(kURIServer, kCmdConnectListener);
+    listen->SetParam(kParamConnectionID, ids[i].get());
+    EXPECT_TRUE(Exchange(listeners[i].get(), listen.get())) << i;
+    EXPECT_NE(VelmServerConnectionGetListeningStream(
+                  static_cast<__VelmServerConnection*>(Impl()->GetConnectionByID(ids[i].get()))),
+              nullptr)
+        << i;
+  }
+  EXPECT_EQ(LinuxLoopbackPeersTableReads(), reads);
+  // Another process claiming one of them is refused: the usual answer, then a closed socket.
+  LogCapture log;
+  std::vector<int> inherited;
+  for (int i = 0; i < kClaims; ++i) {
+    inherited.push_back(DescriptorOf(commands[i].get()));
+    inherited.push_back(DescriptorOf(listeners[i].get()));
+  }
+  const std::string claim = "GET /server?cmd=connect_listener&connection-id=" + Text(ids[0].get()) + " HTTP/1.1\r\n\r\n";
+  VelmTest::ReportingChild other(
+      [&] {
+        for (int fd : inherited) ::close(fd);  // the child holds none of the rightful clients' sockets
+        const int fd = RawConnect(port);
+        return fd >= 0 && SendText(fd, claim) && ReadToEnd(fd).rfind("HTTP/1.1 200 OK\r\n", 0) == 0;
+      },
+      false);
+  EXPECT_TRUE(other.Succeeded());
+  EXPECT_TRUE(other.End());
+  EXPECT_TRUE(WaitUntil([&] { return log.All().find("refused a listener") != std::string::npos; })) << log.All();
+}
+
 // A request sent by a peer that closed at once, before the server took its connection, is
 // still read and handled (its answer may find nobody), with the diagnostics and without.
 TEST_F(VelmServerTest, ARequestLeftBehindByAPeerThatHasGoneIsServed) {

@@ -127,6 +127,7 @@ struct CBaseServer::Client {
   CoreRef<CBaseStream> stream;
   Clock::time_point deadline;
   long long user = kUnknownUser;
+  unsigned long peerSocket = 0;  // as learnt with the user; 0 when not known
   bool reading = false;      // handed to a pool thread
   bool resolving = false;    // its user is being read from the socket tables: not read yet
   bool complete = false;     // the first request has been read: no time limit any more
@@ -466,6 +467,7 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket, AcceptState& state) {
   CFIndex refused = 0;
   CFIndex refusedOfUser = 0;
   long long user = kUnknownUser;
+  unsigned long peerSocket = 0;
   bool full = false;
   bool resolve = false;
   bool startResolver = false;
@@ -476,7 +478,7 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket, AcceptState& state) {
   }
   if (!full) {
     unsigned peer = 0;
-    const int looked = socket->GetPeerUser(peer);
+    const int looked = socket->GetPeerUser(peer, &peerSocket);
     // Nobody would read an answer: closed at once, neither counted nor logged.
     if (looked == ENOTCONN) return;
     // Only the socket tables can tell: they are read on a pool thread (ResolvePeerUsers),
@@ -502,6 +504,7 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket, AcceptState& state) {
       client->stream = CoreRef<CBaseStream>::Adopt(new CBaseStreamSocket(socket.get()));
       client->deadline = After(fFirstRequestTimeLimit);
       client->user = user;
+      client->peerSocket = peerSocket;
       client->resolving = resolve;
       fWaiting.push_back(std::move(client));
       if (resolve && !fResolving) {
@@ -601,6 +604,7 @@ void CBaseServer::ResolvePeerUsers() {
             fWaiting.erase(waiting);
           } else {
             client.user = user;
+            client.peerSocket = found[i].socket;
             client.resolving = false;
           }
         }
@@ -904,8 +908,7 @@ CoreRef<CBaseBroadcastConn> CBaseServer::ClaimListener(CBaseConnection& connecti
   CBaseSocket* listenerSocket = SocketOf(listener);
   // Streams that are not sockets come from the embedding code itself.
   if ((commandSocket != nullptr || listenerSocket != nullptr) &&
-      (commandSocket == nullptr || listenerSocket == nullptr ||
-       !CBaseSocket::SamePeerProcess(*commandSocket, *listenerSocket))) {
+      (commandSocket == nullptr || listenerSocket == nullptr || !SamePeerProcess(connection, listener))) {
     VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
                       CFSTR("CBaseServer refused a listener for %@: its peer is not the connection's client"),
                       connection.GetID());
@@ -933,6 +936,31 @@ CoreRef<CBaseBroadcastConn> CBaseServer::ClaimListener(CBaseConnection& connecti
     fBroadcaster->AddListener(broadcast.get());
   }
   return broadcast;
+}
+
+bool CBaseServer::SamePeerProcess(const CBaseConnection& connection, __VelmStream* listener) {
+  bool placed = false;
+  long long commandUser = kUnknownUser, listenerUser = kUnknownUser;
+  unsigned long commandPeer = 0, listenerPeer = 0;
+  {
+    StMutexLocker locker(fConnectionsLock.get());
+    const auto held = fHeld.find(&connection);
+    const auto waiting = std::find_if(fWaiting.begin(), fWaiting.end(),
+                                      [&](const auto& client) { return client->stream.get() == listener; });
+    if (held != fHeld.end() && waiting != fWaiting.end()) {
+      placed = true;
+      commandUser = held->second.user;
+      commandPeer = held->second.peerSocket;
+      listenerUser = (*waiting)->user;
+      listenerPeer = (*waiting)->peerSocket;
+    }
+  }
+  // Sockets the server accepted were placed before their first request was read: the peers
+  // learnt then are asked for, and the socket tables are not read again.
+  if (placed)
+    return commandUser == listenerUser && commandUser != kUnknownUser &&
+           CBaseSocket::SamePeerProcess(static_cast<unsigned>(commandUser), commandPeer, listenerPeer);
+  return CBaseSocket::SamePeerProcess(*SocketOf(connection.GetStream()), *SocketOf(listener));
 }
 
 bool CBaseServer::FirstRequestInterrupted(__VelmStream* stream) {
@@ -966,7 +994,7 @@ CoreRef<CBaseConnection> CBaseServer::CreateConnection(__VelmStream* stream) {
   // no longer as a waiting client.
   for (auto it = fWaiting.begin(); it != fWaiting.end(); ++it) {
     if ((*it)->stream.get() != stream) continue;
-    fHeld[connection.get()] = Held{(*it)->user, nullptr};
+    fHeld[connection.get()] = Held{(*it)->user, (*it)->peerSocket, nullptr};
     fWaiting.erase(it);
     break;
   }

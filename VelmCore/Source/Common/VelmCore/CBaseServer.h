@@ -191,6 +191,9 @@ class CBaseServer {
   // its pushes held back until the claim is answered) when its peer is the connection's
   // client: the listener, or null.
   CoreRef<CBaseBroadcastConn> ClaimListener(CBaseConnection& connection, __VelmStream* listener, int direct);
+  // True when one process holds the peers of the connection's socket and of the listener
+  // client's (both sockets).
+  bool SamePeerProcess(const CBaseConnection& connection, __VelmStream* listener);
   // True when the first request on the stream was woken at its time limit.
   bool FirstRequestInterrupted(__VelmStream* stream);
   CoreRef<CBaseConnection> CopyConnectionByID(CFStringRef identifier);
@@ -235,6 +238,7 @@ class CBaseServer {
   // (kUnknownUser when it could not be learnt) and its listener, counted until detached.
   struct Held {
     long long user;
+    unsigned long peerSocket;  // the peer's socket, learnt with its user; 0 when not known
     CoreRef<CBaseBroadcastConn> listener;
   };
   std::unordered_map<const CBaseConnection*, Held> fHeld;
