@@ -195,6 +195,46 @@ TEST_F(ServerMessageBudgetTest, StartLinesHeldOpenAreChargedToTheUsersShare) {
   EXPECT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() == 0; }));
 }
 
+// The attacks of the memory figures at a small size, each message held open on a client of
+// its own by one user: a head of one parameter made of "=", a start line of one-letter words,
+// and bodies held before their last byte. What they hold is charged while they are held,
+// another client is served meanwhile, each is answered once it ends, and the share is whole
+// again afterwards.
+TEST_F(ServerMessageBudgetTest, HeldMessagesAreChargedAndAnsweredOnceTheyEnd) {
+  struct Case {
+    const char* name;
+    std::string held;
+    std::string ending;
+    int clients;
+  };
+  const std::string bodyRequest = XmlRequest("fields", "<array>" + Repeated("<dict/>", 20000) + "</array> ");
+  const Case cases[] = {
+      {"equals", "GET /p?a=" + std::string(64 << 10, '=') + " HTTP/1.1\r\nX-Slow: 1\r\n", "\r\n", 4},
+      {"words", "GET /p" + Repeated(" a", 32 << 10) + " HTTP/1.1\r\nX-Slow: 1\r\n", "\r\n", 4},
+      {"held bodies", bodyRequest.substr(0, bodyRequest.size() - 1), " ", 3},
+  };
+  Impl()->SetMessageTimeLimit(120);  // the messages stay unfinished until the test ends them
+  std::unique_ptr<Client> bystander = Connected();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::unique_ptr<Client>> held;
+    for (int i = 0; i < c.clients; ++i) {
+      held.push_back(Connected());
+      ASSERT_TRUE(held.back()->Send(c.held));
+    }
+    EXPECT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() > 0; }));
+    EXPECT_EQ(bystander->Ask(kStatus), 200);
+    for (auto& client : held) {
+      ASSERT_TRUE(client->Send(c.ending));
+      CoreRef<CHTTPMessage> reply = client->Answer();
+      ASSERT_TRUE(reply);
+      EXPECT_TRUE(reply->GetResponseCode() == 200 || reply->GetResponseCode() == 503) << reply->GetResponseCode();
+    }
+    held.clear();
+    EXPECT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() == 0; }));
+  }
+}
+
 // A body of empty dictionaries makes some fifty times its size in fields: beyond the share's
 // room it is answered with 503 before any handler sees it, on a connection and as a first
 // request; a body whose fields fit reaches the handler with them.
