@@ -127,7 +127,8 @@ struct CBaseServer::Client {
   CoreRef<CBaseStream> stream;
   Clock::time_point deadline;
   long long user = kUnknownUser;
-  unsigned long peerSocket = 0;  // as learnt with the user; 0 when not known
+  // The peer's socket, learnt with the user; 0 when not known.
+  unsigned long peerSocket = 0;
   bool reading = false;      // handed to a pool thread
   bool resolving = false;    // its user is being read from the socket tables: not read yet
   bool complete = false;     // the first request has been read: no time limit any more

@@ -68,11 +68,11 @@
 // have lines of their own. A peer that leaves, and Shutdown, are not logged.
 //
 // Locks: the connections lock guards the connections, their users and listeners, the waiting
-// clients, the body shares, the limits and the flags. Order: the connections lock, then a
-// listener's own lock (asked whether it is detached); a connection's broadcast lock and a
-// listener's lock are never held while the connections lock is taken. A share's fields lock
-// is taken with no other lock held, and none is taken under it. The body budget is shared
-// without a lock (CHTTPBodyBudget).
+// clients, the body shares (and their fields locks), the limits and the flags. Order: the
+// connections lock, then a listener's own lock (asked whether it is detached); a
+// connection's broadcast lock and a listener's lock are never held while the connections lock
+// is taken. A share's fields lock is taken with no other lock held, and none is taken under
+// it. The body budget is shared without a lock (CHTTPBodyBudget).
 #include <CoreFoundation/CFRef.h>
 
 #include <atomic>
