@@ -374,13 +374,13 @@ void CBaseServer::Listen() {
         }
         if (const int err = VelmThreadPoolPush(&CBaseServer::FirstRequestCallback, job.get())) {
           // No thread: the client is closed.
-          LogNoThread(nullptr, VELM_TRAIL(err));
           {
             StMutexLocker locker(fConnectionsLock.get());
             --fFirstRequestJobs;
             fWaiting.erase(std::remove(fWaiting.begin(), fWaiting.end(), polled[i]), fWaiting.end());
           }
           polled[i]->socket->Close();
+          LogNoThread(nullptr, VELM_TRAIL(err));
         } else {
           job.release();
         }
