@@ -1457,10 +1457,13 @@ TEST_F(VelmServerTest, ClientsNotYetPlacedCountForNoUsersShare) {
   const passwd* nobody = ::getpwnam("nobody");
   ASSERT_NE(nobody, nullptr);
   const ServerTest::UseDiagnostics use(false);
-  constexpr CFIndex kShare = 4;
+  constexpr CFIndex kShare = 2;
   constexpr size_t kHeld = 16;  // the other user's clients open at once, the oldest closed first
   constexpr int kOwnClients = 20;
   Impl()->SetMaxConnectionsPerUser(kShare);
+  // Room for what the other user's closed clients hold until a round sees them gone, however
+  // long rounds take on a busy machine: the connection limit is not what is tried here.
+  Impl()->SetMaxConnections(512);
   Impl()->SetFirstRequestTimeLimit(600);
   int started[2];
   ASSERT_EQ(::pipe(started), 0);
@@ -1478,7 +1481,7 @@ TEST_F(VelmServerTest, ClientsNotYetPlacedCountForNoUsersShare) {
       }
       const char byte = 0;
       if (connects == kHeld && ::write(started[1], &byte, 1) != 1) ::_exit(2);
-      std::this_thread::sleep_for(1ms);
+      std::this_thread::sleep_for(10ms);
     }
   }
   const ChildKiller killer{child};
@@ -1490,6 +1493,8 @@ TEST_F(VelmServerTest, ClientsNotYetPlacedCountForNoUsersShare) {
     const int fd = ConnectedClient(port);
     EXPECT_GE(fd, 0) << i;
     if (fd >= 0) ::close(fd);
+    // This user's share is free again before the next.
+    ASSERT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 0; })) << i;
   }
   // The other user did go beyond its share.
   EXPECT_GT(Impl()->GetRefusedCount(), 0);
