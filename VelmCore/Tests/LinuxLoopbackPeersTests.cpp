@@ -93,30 +93,32 @@ int PeerUserFromTables(int fd, unsigned* user) {
 }
 
 // A peer that has gone by the time it is accepted is known as gone without a read of the
-// socket tables, unless only they can tell; LinuxPeerUser never reads them.
+// socket tables, unless only they can tell; LinuxPeerUser never reads them. One that left a
+// request behind is told apart (EPIPE): the request is still to be read.
 TEST(LinuxLoopbackPeers, PeersThatHaveGoneAreKnownWithoutReadingTheSocketTables) {
   struct Case {
     const char* name;
     std::function<void(Fd&)> leave;  // what the client does before it is accepted
     bool tablesWithoutDiagnostics;   // without the diagnostics only the socket tables can tell
+    int gone;                        // what is said once it is known
   };
   const Case cases[] = {
-      {"closed", [](Fd& client) { client.Close(); }, false},
-      {"shut its sending side", [](Fd& client) { ::shutdown(client.Get(), SHUT_WR); }, false},
+      {"closed", [](Fd& client) { client.Close(); }, false, ENOTCONN},
+      {"shut its sending side", [](Fd& client) { ::shutdown(client.Get(), SHUT_WR); }, false, ENOTCONN},
       {"reset",
        [](Fd& client) {
          const linger now{1, 0};
          ::setsockopt(client.Get(), SOL_SOCKET, SO_LINGER, &now, sizeof now);
          client.Close();
        },
-       false},
+       false, ENOTCONN},
       {"sent a request, then closed",
        [](Fd& client) {
          const std::string request = "GET /status HTTP/1.1\r\n\r\n";
          ::send(client.Get(), request.data(), request.size(), MSG_NOSIGNAL);
          client.Close();
        },
-       true},
+       true, EPIPE},
   };
   Loopback loopback;
   ASSERT_TRUE(loopback.Listening());
@@ -131,9 +133,9 @@ TEST(LinuxLoopbackPeers, PeersThatHaveGoneAreKnownWithoutReadingTheSocketTables)
       const bool tables = !diagnostics && c.tablesWithoutDiagnostics;
       const unsigned long readsBefore = LinuxLoopbackPeersTableReads();
       unsigned user = 12345;
-      EXPECT_EQ(LinuxPeerUser(accepted.Get(), &user), tables ? EAGAIN : ENOTCONN) << c.name << " " << diagnostics;
+      EXPECT_EQ(LinuxPeerUser(accepted.Get(), &user), tables ? EAGAIN : c.gone) << c.name << " " << diagnostics;
       EXPECT_EQ(LinuxLoopbackPeersTableReads(), readsBefore) << c.name << " " << diagnostics;
-      EXPECT_EQ(PeerUserFromTables(accepted.Get(), &user), ENOTCONN) << c.name << " " << diagnostics;
+      EXPECT_EQ(PeerUserFromTables(accepted.Get(), &user), c.gone) << c.name << " " << diagnostics;
       EXPECT_EQ(LinuxLoopbackPeersTableReads() - readsBefore, tables ? 1ul : 0ul) << c.name << " " << diagnostics;
       EXPECT_EQ(user, 12345u) << c.name;
     }
@@ -198,7 +200,7 @@ TEST(LinuxLoopbackPeers, OneReadOfTheSocketTablesServesManyPeers) {
     accepted.push_back(loopback.Accept());
     ASSERT_GE(accepted.back().Get(), 0) << i;
   }
-  // And one that sent a request and closed: held by no process.
+  // And one that sent a request and closed: held by no process, its request still to be read.
   ASSERT_TRUE(::send(clients[0].Get(), "GET", 3, MSG_NOSIGNAL) == 3);
   clients[0].Close();
   std::vector<int> descriptors;
@@ -208,7 +210,7 @@ TEST(LinuxLoopbackPeers, OneReadOfTheSocketTablesServesManyPeers) {
   const unsigned long readsBefore = LinuxLoopbackPeersTableReads();
   LinuxPeerUsersFromTables(descriptors.data(), kLive, results.data(), users.data());
   EXPECT_EQ(LinuxLoopbackPeersTableReads() - readsBefore, 1ul);  // tcp only: every socket was there
-  EXPECT_EQ(results[0], ENOTCONN);
+  EXPECT_EQ(results[0], EPIPE);
   for (size_t i = 1; i < kLive; ++i) {
     EXPECT_EQ(results[i], 0) << i;
     EXPECT_EQ(users[i], ::geteuid()) << i;

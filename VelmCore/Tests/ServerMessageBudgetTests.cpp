@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "VelmCore/CBaseResponse.h"
+#include "VelmCore/CBaseServer.h"
 #include "VelmCore/HTTPMessage.h"
 #include "VelmCore/VelmHttpMessage.h"
 #include "VelmCore/VelmServer.h"
@@ -39,6 +40,12 @@ std::string Repeated(const std::string& piece, size_t count) {
   out.reserve(piece.size() * count);
   for (size_t i = 0; i < count; ++i) out += piece;
   return out;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
 }
 
 // The parameters of the attack: as many as a start line holds.
@@ -188,6 +195,46 @@ TEST_F(ServerMessageBudgetTest, StartLinesHeldOpenAreChargedToTheUsersShare) {
   EXPECT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() == 0; }));
 }
 
+// The attacks of the memory figures at a small size, each message held open on a client of
+// its own by one user: a head of one parameter made of "=", a start line of one-letter words,
+// and bodies held before their last byte. What they hold is charged while they are held,
+// another client is served meanwhile, each is answered once it ends, and the share is whole
+// again afterwards.
+TEST_F(ServerMessageBudgetTest, HeldMessagesAreChargedAndAnsweredOnceTheyEnd) {
+  struct Case {
+    const char* name;
+    std::string held;
+    std::string ending;
+    int clients;
+  };
+  const std::string bodyRequest = XmlRequest("fields", "<array>" + Repeated("<dict/>", 20000) + "</array> ");
+  const Case cases[] = {
+      {"equals", "GET /p?a=" + std::string(64 << 10, '=') + " HTTP/1.1\r\nX-Slow: 1\r\n", "\r\n", 4},
+      {"words", "GET /p" + Repeated(" a", 32 << 10) + " HTTP/1.1\r\nX-Slow: 1\r\n", "\r\n", 4},
+      {"held bodies", bodyRequest.substr(0, bodyRequest.size() - 1), " ", 3},
+  };
+  Impl()->SetMessageTimeLimit(120);  // the messages stay unfinished until the test ends them
+  std::unique_ptr<Client> bystander = Connected();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::unique_ptr<Client>> held;
+    for (int i = 0; i < c.clients; ++i) {
+      held.push_back(Connected());
+      ASSERT_TRUE(held.back()->Send(c.held));
+    }
+    EXPECT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() > 0; }));
+    EXPECT_EQ(bystander->Ask(kStatus), 200);
+    for (auto& client : held) {
+      ASSERT_TRUE(client->Send(c.ending));
+      CoreRef<CHTTPMessage> reply = client->Answer();
+      ASSERT_TRUE(reply);
+      EXPECT_TRUE(reply->GetResponseCode() == 200 || reply->GetResponseCode() == 503) << reply->GetResponseCode();
+    }
+    held.clear();
+    EXPECT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() == 0; }));
+  }
+}
+
 // A body of empty dictionaries makes some fifty times its size in fields: beyond the share's
 // room it is answered with 503 before any handler sees it, on a connection and as a first
 // request; a body whose fields fit reaches the handler with them.
@@ -238,7 +285,126 @@ TEST_F(ServerMessageBudgetTest, AnAllocationFailureEndsItsClientAlone) {
     }
   }
   EXPECT_TRUE(WaitFor([&] { return Impl()->GetConnectionCount() == 1 && Impl()->GetWaitingCount() == 0; }));
-  EXPECT_NE(log.All().find("out of memory while reading or handling its message"), std::string::npos) << log.All();
+  // Each client ended is logged once, whether its message was being read or handled.
+  EXPECT_EQ(Occurrences(log.All(), "out of memory while reading or handling its message"), 4u) << log.All();
+}
+
+// An allocation failure of the accept loop, of a client's admission or of a round of the
+// socket tables ends at most the client it was for, is logged, and the server goes on.
+TEST_F(ServerMessageBudgetTest, AllocationFailuresOfTheAcceptLoopAndTheResolverEndOneClientAtMost) {
+  struct Case {
+    CBaseServer::Step step;
+    bool diagnostics;  // without them every client waits for a round of the socket tables
+    bool answered;     // the client is served all the same (the loop tries again)
+    const char* logged;
+  };
+  const Case cases[] = {
+      {CBaseServer::Step::kAccept, true, true, "CBaseServer::Listen out of memory; retrying with a back-off"},
+      {CBaseServer::Step::kAdmit, true, false, "CBaseServer ended a client: out of memory"},
+      {CBaseServer::Step::kResolve, false, false, "CBaseServer ended a client: out of memory"},
+  };
+  static std::atomic<int> failAt{-1};
+  CBaseServer::SetAllocationProbeForTesting([](CBaseServer::Step step) {
+    int want = static_cast<int>(step);
+    if (failAt.compare_exchange_strong(want, -1)) throw std::bad_alloc();
+  });
+  struct ProbeRemover {
+    ~ProbeRemover() {
+      CBaseServer::SetAllocationProbeForTesting(nullptr);
+      failAt = -1;
+    }
+  } remover;
+  std::unique_ptr<Client> bystander = Connected();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.step));
+    const ServerTest::UseDiagnostics use(c.diagnostics);
+    LogCapture log;
+    failAt = static_cast<int>(c.step);
+    Client client(port);
+    ASSERT_TRUE(client.opened);
+    EXPECT_EQ(client.Ask(kStatus), c.answered ? 200 : 0);
+    EXPECT_EQ(failAt, -1);  // the failure happened
+    EXPECT_TRUE(WaitFor([&] { return log.All().find(c.logged) != std::string::npos; })) << log.All();
+    EXPECT_EQ(bystander->Ask(kStatus), 200);
+    std::unique_ptr<Client> next = Connected();
+  }
+  EXPECT_TRUE(WaitFor([&] { return Impl()->GetConnectionCount() == 1 && Impl()->GetWaitingCount() == 0; }));
+}
+
+// The time limit of a first request is its bytes': one that arrived in time is answered
+// however long its fields then take to make (a busy machine), and handled once.
+TEST_F(ServerMessageBudgetTest, AFirstRequestWhoseBytesArrivedInTimeIsAnswered) {
+  constexpr double kLimit = 1;
+  Impl()->SetFirstRequestTimeLimit(kLimit);
+  CBaseServer::SetFieldsProbeForTesting([](const CHTTPMessage& request) {
+    if (request.GetUri() != nullptr && CFEqual(request.GetUri(), CFSTR("slow")))
+      std::this_thread::sleep_for(std::chrono::duration<double>(2 * kLimit));
+  });
+  struct ProbeRemover {
+    ~ProbeRemover() { CBaseServer::SetFieldsProbeForTesting(nullptr); }
+  } remover;
+  LogCapture log;
+  Client client(port);
+  ASSERT_TRUE(client.opened);
+  const int before = seen.requests;
+  EXPECT_EQ(client.Ask(XmlRequest("slow", "<dict><key>a</key><string>b</string></dict>")), 200);
+  EXPECT_EQ(seen.requests, before + 1);
+  EXPECT_EQ(seen.withFields, 1);
+  EXPECT_EQ(log.All().find("CBaseServer closed"), std::string::npos) << log.All();
+}
+
+// Realistic bodies of one user at once, each of whose fields fit the share alone but not two
+// at a time: their fields are made one at a time, so that they do not all fail together
+// each holding part of the share. The first is served; every one is answered.
+TEST_F(ServerMessageBudgetTest, BodiesOfOneUserAtOnceAreNotAllRefused) {
+  constexpr int kBodies = 3;
+  const std::string body = "<dict><key>list</key><array>" + Repeated("<string>abcdefgh</string>", 20000) + "</array></dict>";
+  const std::string request = XmlRequest("list", body);
+  // What one such request holds while it is handled.
+  UInt64 cost = 0;
+  {
+    auto budget = std::make_shared<CHTTPBodyBudget>(UInt64{1} << 32);
+    CFRef<CFDataRef> bytes = CFRef<CFDataRef>::Adopt(
+        CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(request.data()), static_cast<CFIndex>(request.size())));
+    CoreRef<CBaseStream> stream = CoreRef<CBaseStream>::Adopt(VelmStreamCreateForData(bytes.get()));
+    ASSERT_EQ(VelmStreamOpen(stream.get()), 0);
+    CoreRef<CHTTPMessage> message = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageRequest));
+    message->SetBodyBudget(budget);
+    ASSERT_EQ(message->Read(stream.get()), 0);
+    ASSERT_NE(message->GetResponse(), nullptr);
+    cost = budget->GetInUse();
+  }
+  const UInt64 fields = cost - body.size();
+  ASSERT_GT(fields, body.size());
+  // The share holds every body and one request's fields, not two requests' fields.
+  const UInt64 share = kBodies * body.size() + fields + fields / 2;
+  Impl()->SetMaxBodyBytes(2 * share);
+  // Every body is in before any fields are made.
+  static std::atomic<int> arrived{0};
+  arrived = 0;
+  CBaseServer::SetFieldsProbeForTesting([](const CHTTPMessage&) {
+    ++arrived;
+    for (auto end = std::chrono::steady_clock::now() + 10s; arrived < kBodies && std::chrono::steady_clock::now() < end;)
+      std::this_thread::sleep_for(5ms);
+  });
+  struct ProbeRemover {
+    ~ProbeRemover() { CBaseServer::SetFieldsProbeForTesting(nullptr); }
+  } remover;
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int i = 0; i < kBodies; ++i) clients.push_back(Connected());
+  for (auto& client : clients) ASSERT_TRUE(client->Send(request));
+  int served = 0, refused = 0;
+  for (auto& client : clients) {
+    CoreRef<CHTTPMessage> reply = client->Answer();
+    ASSERT_TRUE(reply);
+    served += reply->GetResponseCode() == 200;
+    refused += reply->GetResponseCode() == 503;
+  }
+  EXPECT_GE(served, 1);
+  EXPECT_EQ(served + refused, kBodies);
+  EXPECT_EQ(seen.withFields, served);
+  clients.clear();
+  EXPECT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() == 0; }));
 }
 
 }  // namespace

@@ -1449,6 +1449,126 @@ TEST_F(VelmServerTest, WithoutTheSocketDiagnosticsClientsCountForTheirUserOnceTh
   if (again >= 0) ::close(again);
 }
 
+// Without the kernel's diagnostics a client waits for a round of the socket tables before its
+// user is known, and meanwhile counts for no user's share: another user that keeps connecting
+// (beyond its share, refused once the tables are read) never gets this user's clients refused.
+TEST_F(VelmServerTest, ClientsNotYetPlacedCountForNoUsersShare) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const ServerTest::UseDiagnostics use(false);
+  constexpr CFIndex kShare = 2;
+  constexpr size_t kHeld = 16;  // the other user's clients open at once, the oldest closed first
+  constexpr int kOwnClients = 20;
+  Impl()->SetMaxConnectionsPerUser(kShare);
+  // Room for what the other user's closed clients hold until a round sees them gone, however
+  // long rounds take on a busy machine: the connection limit is not what is tried here.
+  Impl()->SetMaxConnections(512);
+  Impl()->SetFirstRequestTimeLimit(600);
+  int started[2];
+  ASSERT_EQ(::pipe(started), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!BecomeUser(*nobody)) ::_exit(1);
+    std::vector<int> held;
+    for (size_t connects = 1;; ++connects) {
+      const int fd = RawConnect(port);
+      if (fd >= 0) held.push_back(fd);
+      if (held.size() > kHeld) {
+        ::close(held.front());
+        held.erase(held.begin());
+      }
+      const char byte = 0;
+      if (connects == kHeld && ::write(started[1], &byte, 1) != 1) ::_exit(2);
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+  const ChildKiller killer{child};
+  char byte = 0;
+  ASSERT_EQ(::read(started[0], &byte, 1), 1);
+  ::close(started[0]);
+  ::close(started[1]);
+  for (int i = 0; i < kOwnClients; ++i) {
+    const int fd = ConnectedClient(port);
+    EXPECT_GE(fd, 0) << i;
+    if (fd >= 0) ::close(fd);
+    // This user's share is free again before the next.
+    ASSERT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 0; })) << i;
+  }
+  // The other user did go beyond its share.
+  EXPECT_GT(Impl()->GetRefusedCount(), 0);
+}
+
+// Without the kernel's diagnostics, a listener's claim is checked against the peers learnt
+// when its socket and its connection's were placed: the claims themselves read no socket
+// table, and a claim of another process's connection is still refused.
+TEST_F(VelmServerTest, ClaimsReadNoSocketTableBeyondTheRoundsThatPlacedTheirClients) {
+  constexpr int kClaims = 4;
+  const ServerTest::UseDiagnostics use(false);
+  std::vector<CoreRef<CBaseStream>> commands, listeners;
+  std::vector<CFRef<CFStringRef>> ids;
+  for (int i = 0; i < kClaims; ++i) {
+    commands.push_back(Connect(port));
+    CoreRef<CHTTPMessage> reply = Handshake(commands.back().get(), 0);
+    ASSERT_TRUE(reply);
+    ids.push_back(CFRef<CFStringRef>(reply->GetBaseResponse()->GetConnectionID()));
+    listeners.push_back(Connect(port));
+  }
+  // Once the listeners' clients are placed, no round is under way.
+  unsigned long reads = LinuxLoopbackPeersTableReads();
+  for (auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(500ms);
+    const unsigned long now = LinuxLoopbackPeersTableReads();
+    if (now == reads) break;
+    reads = now;
+  }
+  for (int i = 0; i < kClaims; ++i) {
+    CoreRef<CHTTPMessage> listen = Request(kURIServer, kCmdConnectListener);
+    listen->SetParam(kParamConnectionID, ids[i].get());
+    EXPECT_TRUE(Exchange(listeners[i].get(), listen.get())) << i;
+    EXPECT_NE(VelmServerConnectionGetListeningStream(
+                  static_cast<__VelmServerConnection*>(Impl()->GetConnectionByID(ids[i].get()))),
+              nullptr)
+        << i;
+  }
+  EXPECT_EQ(LinuxLoopbackPeersTableReads(), reads);
+  // Another process claiming one of them is refused: the usual answer, then a closed socket.
+  LogCapture log;
+  std::vector<int> inherited;
+  for (int i = 0; i < kClaims; ++i) {
+    inherited.push_back(DescriptorOf(commands[i].get()));
+    inherited.push_back(DescriptorOf(listeners[i].get()));
+  }
+  const std::string claim = "GET /server?cmd=connect_listener&connection-id=" + Text(ids[0].get()) + " HTTP/1.1\r\n\r\n";
+  VelmTest::ReportingChild other(
+      [&] {
+        for (int fd : inherited) ::close(fd);  // the child holds none of the rightful clients' sockets
+        const int fd = RawConnect(port);
+        return fd >= 0 && SendText(fd, claim) && ReadToEnd(fd).rfind("HTTP/1.1 200 OK\r\n", 0) == 0;
+      },
+      false);
+  EXPECT_TRUE(other.Succeeded());
+  EXPECT_TRUE(other.End());
+  EXPECT_TRUE(WaitUntil([&] { return log.All().find("refused a listener") != std::string::npos; })) << log.All();
+}
+
+// A request sent by a peer that closed at once, before the server took its connection, is
+// still read and handled (its answer may find nobody), with the diagnostics and without.
+TEST_F(VelmServerTest, ARequestLeftBehindByAPeerThatHasGoneIsServed) {
+  for (bool diagnostics : {true, false}) {
+    SCOPED_TRACE(diagnostics);
+    const ServerTest::UseDiagnostics use(diagnostics);
+    const int before = seen.requests;
+    const int fd = RawConnect(port);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(SendText(fd, "GET /left-behind HTTP/1.1\r\n\r\n"));
+    ::close(fd);
+    EXPECT_TRUE(WaitUntil([&] { return seen.requests == before + 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 0 && Impl()->GetWaitingCount() == 0; }));
+  }
+}
+
 // The attack: one user's threads connect and close at once, as fast as they can. A client
 // whose peer has gone is closed without a look at the socket tables; without the kernel's
 // diagnostics the tables are read off the accept loop in rounds at least 50 ms apart, not

@@ -152,6 +152,7 @@ struct Wanted {
   sockaddr_in peer{};
   int result = ENOENT;  // 0 found, ENOTCONN found but held by no process, ENOENT not found
   PeerSocket socket;
+  bool bytesWaiting = false;  // the peer sent bytes not read yet
 };
 
 // Reads the socket tables once for all the wanted sockets: each is the socket whose local
@@ -281,6 +282,11 @@ bool LinuxSamePeerProcess(int first, int second) {
   if (FindPeer(first, &firstPeer) != 0 || FindPeer(second, &secondPeer) != 0 ||
       firstPeer.uid != secondPeer.uid)
     return false;
+  return LinuxProcessHoldsSockets(static_cast<unsigned>(firstPeer.uid), firstPeer.inode, secondPeer.inode);
+}
+
+bool LinuxProcessHoldsSockets(unsigned user, unsigned long first, unsigned long second) {
+  if (first == 0 || second == 0) return false;
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return false;
   bool same = false;
@@ -290,8 +296,8 @@ bool LinuxSamePeerProcess(int first, int second) {
     if (!IsNumber(entry->d_name)) continue;
     const std::string process = std::string("/proc/") + entry->d_name;
     struct stat info {};
-    if (stat(process.c_str(), &info) != 0 || info.st_uid != firstPeer.uid) continue;
-    same = HeldSockets(process, firstPeer.inode, secondPeer.inode) == 3;
+    if (stat(process.c_str(), &info) != 0 || info.st_uid != static_cast<uid_t>(user)) continue;
+    same = HeldSockets(process, first, second) == 3;
   }
   closedir(proc);
   return same;
@@ -301,7 +307,7 @@ namespace {
 
 // LinuxPeerUser without the socket tables: EAGAIN when they are needed, and *wanted says
 // what to look for in them.
-int PeerUserWithoutTables(int descriptor, unsigned* user, Wanted* wanted) {
+int PeerUserWithoutTables(int descriptor, unsigned* user, unsigned long* socket, Wanted* wanted) {
   ucred credentials{};
   socklen_t size = sizeof credentials;
   if (getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.pid > 0) {
@@ -312,25 +318,28 @@ int PeerUserWithoutTables(int descriptor, unsigned* user, Wanted* wanted) {
   char byte;
   const ssize_t peeked = recv(descriptor, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
   if (peeked == 0 || (peeked < 0 && errno == ECONNRESET)) return ENOTCONN;
+  wanted->bytesWaiting = peeked > 0;
   PeerSocket peer;
-  if (int err = AskPeer(descriptor, &peer, wanted)) return err;
+  if (int err = AskPeer(descriptor, &peer, wanted)) return err == ENOTCONN && peeked > 0 ? EPIPE : err;
   *user = static_cast<unsigned>(peer.uid);
+  if (socket != nullptr) *socket = peer.inode;
   return 0;
 }
 
 }  // namespace
 
-int LinuxPeerUser(int descriptor, unsigned* user) {
+int LinuxPeerUser(int descriptor, unsigned* user, unsigned long* socket) {
   Wanted unused;
-  return PeerUserWithoutTables(descriptor, user, &unused);
+  return PeerUserWithoutTables(descriptor, user, socket, &unused);
 }
 
-void LinuxPeerUsersFromTables(const int* descriptors, size_t count, int* results, unsigned* users) {
+void LinuxPeerUsersFromTables(const int* descriptors, size_t count, int* results, unsigned* users,
+                              unsigned long* sockets) {
   std::vector<Wanted> wanted;
   std::vector<size_t> indexes;
   for (size_t i = 0; i < count; ++i) {
     Wanted one;
-    results[i] = PeerUserWithoutTables(descriptors[i], &users[i], &one);
+    results[i] = PeerUserWithoutTables(descriptors[i], &users[i], sockets != nullptr ? &sockets[i] : nullptr, &one);
     if (results[i] != EAGAIN) continue;
     wanted.push_back(one);
     indexes.push_back(i);
@@ -338,8 +347,10 @@ void LinuxPeerUsersFromTables(const int* descriptors, size_t count, int* results
   if (wanted.empty()) return;
   ReadTables(wanted);
   for (size_t j = 0; j < wanted.size(); ++j) {
-    results[indexes[j]] = wanted[j].result;
-    if (wanted[j].result == 0) users[indexes[j]] = static_cast<unsigned>(wanted[j].socket.uid);
+    results[indexes[j]] = wanted[j].result == ENOTCONN && wanted[j].bytesWaiting ? EPIPE : wanted[j].result;
+    if (wanted[j].result != 0) continue;
+    users[indexes[j]] = static_cast<unsigned>(wanted[j].socket.uid);
+    if (sockets != nullptr) sockets[indexes[j]] = wanted[j].socket.inode;
   }
 }
 

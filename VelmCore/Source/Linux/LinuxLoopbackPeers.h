@@ -16,18 +16,25 @@
 // were made by, or handed to, the same process. False when either peer cannot be found.
 bool LinuxSamePeerProcess(int first, int second);
 
+// True when one process of the user holds both sockets, named by their inode numbers (as
+// LinuxPeerUser gives them); false when either is 0.
+bool LinuxProcessHoldsSockets(unsigned user, unsigned long first, unsigned long second);
+
 // The user id of the peer of a connected descriptor: for a local socket its process's, for
 // a TCP connection on this machine the owner of its peer socket, from the kernel's socket
 // diagnostics. 0 with the user; ENOTCONN when the peer has gone: it ended its stream before
-// sending anything, or no process holds its socket any more; EAGAIN when only the socket
-// tables could tell (the diagnostics cannot answer); another error number when the user
-// cannot be learnt.
-int LinuxPeerUser(int descriptor, unsigned* user);
+// sending anything, or no process holds its socket any more; EPIPE when no process holds
+// it any more but what the peer sent is still to be read (a request sent before the close);
+// EAGAIN when only the socket tables could tell (the diagnostics cannot answer); another
+// error number when the user cannot be learnt. With the user, *socket (when not null) gets
+// the peer socket's inode number (0 for a local socket).
+int LinuxPeerUser(int descriptor, unsigned* user, unsigned long* socket = nullptr);
 
 // For each of count descriptors, what LinuxPeerUser says, with the socket tables read where
-// it says EAGAIN: one read of them for all, and then ENOTCONN also for a peer socket that no
-// process holds and ENOENT for one that is not found.
-void LinuxPeerUsersFromTables(const int* descriptors, size_t count, int* results, unsigned* users);
+// it says EAGAIN: one read of them for all, and then ENOTCONN (EPIPE) also for a peer socket
+// that no process holds and ENOENT for one that is not found.
+void LinuxPeerUsersFromTables(const int* descriptors, size_t count, int* results, unsigned* users,
+                              unsigned long* sockets = nullptr);
 
 // For tests: whether the kernel's socket diagnostics are asked (true, the default) or the
 // socket tables are read at once, and how many times a socket table has been read (each

@@ -247,15 +247,22 @@ bool CBaseSocket::SamePeerProcess(const CBaseSocket& a, const CBaseSocket& b) {
   return LinuxSamePeerProcess(a.fSocket.load(), b.fSocket.load());
 }
 
-int CBaseSocket::GetPeerUser(unsigned& user) const { return LinuxPeerUser(fSocket.load(), &user); }
+bool CBaseSocket::SamePeerProcess(unsigned user, unsigned long a, unsigned long b) {
+  return LinuxProcessHoldsSockets(user, a, b);
+}
+
+int CBaseSocket::GetPeerUser(unsigned& user, unsigned long* peerSocket) const {
+  return LinuxPeerUser(fSocket.load(), &user, peerSocket);
+}
 
 std::vector<CBaseSocket::PeerUser> CBaseSocket::ReadPeerUsers(const std::vector<CBaseSocket*>& sockets) {
   std::vector<int> descriptors, results(sockets.size());
   std::vector<unsigned> users(sockets.size());
+  std::vector<unsigned long> peerSockets(sockets.size());
   for (const CBaseSocket* socket : sockets) descriptors.push_back(socket->fSocket.load());
-  LinuxPeerUsersFromTables(descriptors.data(), descriptors.size(), results.data(), users.data());
+  LinuxPeerUsersFromTables(descriptors.data(), descriptors.size(), results.data(), users.data(), peerSockets.data());
   std::vector<PeerUser> found(sockets.size());
-  for (size_t i = 0; i < sockets.size(); ++i) found[i] = PeerUser{results[i], users[i]};
+  for (size_t i = 0; i < sockets.size(); ++i) found[i] = PeerUser{results[i], users[i], peerSockets[i]};
   return found;
 }
 

@@ -60,14 +60,18 @@ class CBaseSocket : public CBaseCore {
   int GetDescriptor() const { return fSocket.load(); }
   // True when one process holds the peer ends of both connected sockets.
   static bool SamePeerProcess(const CBaseSocket& a, const CBaseSocket& b);
+  // True when one process of the user holds both peer sockets, as GetPeerUser named them.
+  static bool SamePeerProcess(unsigned user, unsigned long a, unsigned long b);
   // The user id of the process at the other end of a connection on this machine, without
-  // reading the machine's socket tables: 0, ENOTCONN when the peer has already gone, EAGAIN
-  // when only the socket tables could tell (see ReadPeerUsers), or another error number when
-  // its user cannot be learnt.
-  int GetPeerUser(unsigned& user) const;
+  // reading the machine's socket tables: 0, ENOTCONN when the peer has already gone (EPIPE
+  // when it left bytes to be read), EAGAIN when only the socket tables could tell (see
+  // ReadPeerUsers), or another error number when its user cannot be learnt.
+  // With the user, *peerSocket (when not null) names the peer socket (0: not known).
+  int GetPeerUser(unsigned& user, unsigned long* peerSocket = nullptr) const;
   struct PeerUser {
     int result = 0;  // as GetPeerUser's
     unsigned user = 0;
+    unsigned long socket = 0;
   };
   // GetPeerUser of each socket, with the socket tables read once for all of them where they
   // are needed. It takes time in proportion to the machine's sockets: never on a thread that

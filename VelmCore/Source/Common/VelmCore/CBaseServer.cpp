@@ -51,6 +51,29 @@ constexpr UInt64 kDrainPieceSize = UInt64{64} << 10;
 // new burst and is logged.
 constexpr auto kRefusalQuietPeriod = std::chrono::seconds(10);
 
+std::atomic<void (*)(const CHTTPMessage&)> gFieldsProbe{nullptr};
+std::atomic<void (*)(CBaseServer::Step)> gAllocationProbe{nullptr};
+
+void ProbeAllocation(CBaseServer::Step step) {
+  if (auto* probe = gAllocationProbe.load()) probe(step);
+}
+
+// An allocation failure of the accept loop itself: no client is ended; the loop backs off.
+void LogAcceptLoopOutOfMemory() noexcept {
+  try {
+    VelmLogWithParams(kVelmLogLevelError, nullptr, VELM_TRAIL(kVelmErrOutOfMemory),
+                      CFSTR("CBaseServer::Listen out of memory; retrying with a back-off"));
+  } catch (const std::bad_alloc&) {
+    // Nothing is left to say it with.
+  }
+}
+
+// A client the server closes for want of a pool thread to serve it.
+void LogNoThread(CFStringRef client, int err) {
+  VelmLogWithParams(kVelmLogLevelError, nullptr, err, CFSTR("CBaseServer closed %@: %s"),
+                    client != nullptr ? client : CFSTR("a client"), "no thread was free to serve it");
+}
+
 CFMutableArrayRef NewCoreArray() { return CFArrayCreateMutable(nullptr, 0, &CBaseCore::sArrayCallbacks); }
 
 CBaseCore* CoreAt(CFArrayRef array, CFIndex index) {
@@ -104,6 +127,8 @@ struct CBaseServer::Client {
   CoreRef<CBaseStream> stream;
   Clock::time_point deadline;
   long long user = kUnknownUser;
+  // The peer's socket, learnt with the user; 0 when not known.
+  unsigned long peerSocket = 0;
   bool reading = false;      // handed to a pool thread
   bool resolving = false;    // its user is being read from the socket tables: not read yet
   bool complete = false;     // the first request has been read: no time limit any more
@@ -277,95 +302,108 @@ void CBaseServer::Listen() {
   std::vector<pollfd> descriptors;
   std::vector<std::shared_ptr<Client>> polled;
   for (;;) {
-    Clock::time_point now = Clock::now();
-    const bool acceptNow = now >= state.acceptAt;
-    int timeout = -1;
-    CFIndex late = 0;
-    descriptors.clear();
-    polled.clear();
-    {
-      StMutexLocker locker(fConnectionsLock.get());
-      if (fShuttingDown) break;
-      descriptors.push_back({fWake, POLLIN, 0});
-      if (acceptNow) descriptors.push_back({fSocket->GetDescriptor(), POLLIN, 0});
-      for (auto it = fWaiting.begin(); it != fWaiting.end();) {
-        Client& client = **it;
-        if (client.complete) {
-          ++it;
-          continue;
-        }
-        if (now >= client.deadline) {
-          // Too slow: an idle client is dropped here, one being read is woken and dropped
-          // by its reader.
-          if (!client.reading) {
-            it = fWaiting.erase(it);
-            ++late;
-            continue;
-          }
-          if (!client.interrupted) {
-            client.interrupted = true;
-            client.socket->Interrupt();
-          }
-        } else {
-          const int left = MillisecondsUntil(client.deadline, now);
-          timeout = timeout < 0 ? left : std::min(timeout, left);
-          if (!client.reading && !client.resolving) {
-            descriptors.push_back({client.socket->GetDescriptor(), POLLIN, 0});
-            polled.push_back(*it);
-          }
-        }
-        ++it;
-      }
-    }
-    for (; late > 0; --late) LogClose(nullptr, nullptr, ETIMEDOUT);
-    if (!acceptNow) {
-      const int left = MillisecondsUntil(state.acceptAt, now);
-      timeout = timeout < 0 ? left : std::min(timeout, left);
-    }
-    const int ready = poll(descriptors.data(), descriptors.size(), timeout);
-    if (ready < 0) {
-      if (errno != EINTR) VelmThreadSleep(kLongestBackOffMs);
-      continue;
-    }
-    if (descriptors[0].revents != 0) {
-      uint64_t count = 0;
-      if (read(fWake, &count, sizeof count) < 0) count = 0;
-    }
-    {
-      StMutexLocker locker(fConnectionsLock.get());
-      if (fShuttingDown) break;
-    }
-    // Clients with bytes (or a hang-up) to read go to pool threads.
-    const size_t firstClient = acceptNow ? 2 : 1;
-    for (size_t i = 0; i < polled.size(); ++i) {
-      if (descriptors[firstClient + i].revents == 0) continue;
+    try {
+      Clock::time_point now = Clock::now();
+      const bool acceptNow = now >= state.acceptAt;
+      int timeout = -1;
+      CFIndex late = 0;
+      descriptors.clear();
+      polled.clear();
       {
         StMutexLocker locker(fConnectionsLock.get());
-        polled[i]->reading = true;
-        ++fFirstRequestJobs;
+        if (fShuttingDown) break;
+        descriptors.push_back({fWake, POLLIN, 0});
+        if (acceptNow) descriptors.push_back({fSocket->GetDescriptor(), POLLIN, 0});
+        for (auto it = fWaiting.begin(); it != fWaiting.end();) {
+          Client& client = **it;
+          if (client.complete) {
+            ++it;
+            continue;
+          }
+          if (now >= client.deadline) {
+            // Too slow: an idle client is dropped here, one being read is woken and dropped
+            // by its reader.
+            if (!client.reading) {
+              it = fWaiting.erase(it);
+              ++late;
+              continue;
+            }
+            if (!client.interrupted) {
+              client.interrupted = true;
+              client.socket->Interrupt();
+            }
+          } else {
+            const int left = MillisecondsUntil(client.deadline, now);
+            timeout = timeout < 0 ? left : std::min(timeout, left);
+            if (!client.reading && !client.resolving) {
+              descriptors.push_back({client.socket->GetDescriptor(), POLLIN, 0});
+              polled.push_back(*it);
+            }
+          }
+          ++it;
+        }
       }
-      auto job = std::make_unique<FirstRequest>(FirstRequest{this, polled[i]});
-      if (const int err = VelmThreadPoolPush(&CBaseServer::FirstRequestCallback, job.get())) {
-        // No thread: the client is closed.
-        VELM_TRAIL(err);
+      for (; late > 0; --late) LogClose(nullptr, nullptr, ETIMEDOUT);
+      if (!acceptNow) {
+        const int left = MillisecondsUntil(state.acceptAt, now);
+        timeout = timeout < 0 ? left : std::min(timeout, left);
+      }
+      const int ready = poll(descriptors.data(), descriptors.size(), timeout);
+      if (ready < 0) {
+        if (errno != EINTR) VelmThreadSleep(kLongestBackOffMs);
+        continue;
+      }
+      if (descriptors[0].revents != 0) {
+        uint64_t count = 0;
+        if (read(fWake, &count, sizeof count) < 0) count = 0;
+      }
+      {
+        StMutexLocker locker(fConnectionsLock.get());
+        if (fShuttingDown) break;
+      }
+      // Clients with bytes (or a hang-up) to read go to pool threads.
+      const size_t firstClient = acceptNow ? 2 : 1;
+      for (size_t i = 0; i < polled.size(); ++i) {
+        if (descriptors[firstClient + i].revents == 0) continue;
+        ProbeAllocation(Step::kAccept);
+        auto job = std::make_unique<FirstRequest>(FirstRequest{this, polled[i]});
         {
           StMutexLocker locker(fConnectionsLock.get());
-          --fFirstRequestJobs;
-          fWaiting.erase(std::remove(fWaiting.begin(), fWaiting.end(), polled[i]), fWaiting.end());
+          polled[i]->reading = true;
+          ++fFirstRequestJobs;
         }
-        polled[i]->socket->Close();
-      } else {
-        job.release();
+        if (const int err = VelmThreadPoolPush(&CBaseServer::FirstRequestCallback, job.get())) {
+          // No thread: the client is closed.
+          {
+            StMutexLocker locker(fConnectionsLock.get());
+            --fFirstRequestJobs;
+            fWaiting.erase(std::remove(fWaiting.begin(), fWaiting.end(), polled[i]), fWaiting.end());
+          }
+          polled[i]->socket->Close();
+          LogNoThread(nullptr, VELM_TRAIL(err));
+        } else {
+          job.release();
+        }
       }
+      if (acceptNow && descriptors[1].revents != 0 && !AcceptClients(state)) break;
+    } catch (const std::bad_alloc&) {
+      // What was being done is done again on the next pass; a client past its time limit
+      // is dropped as usual.
+      LogAcceptLoopOutOfMemory();
+      VelmThreadSleep(kLongestBackOffMs);
     }
-    if (acceptNow && descriptors[1].revents != 0 && !AcceptClients(state)) break;
   }
-  if (state.refusedInBurst > 0)
-    VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer refused %ld clients over the limit of %ld"),
-                      static_cast<long>(state.refusedInBurst), static_cast<long>(GetMaxConnections()));
-  if (state.refusedOfUserInBurst > 0)
-    VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer refused %ld clients over the limit of %ld per user"),
-                      static_cast<long>(state.refusedOfUserInBurst), static_cast<long>(GetMaxConnectionsPerUser()));
+  try {
+    if (state.refusedInBurst > 0)
+      VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer refused %ld clients over the limit of %ld"),
+                        static_cast<long>(state.refusedInBurst), static_cast<long>(GetMaxConnections()));
+    if (state.refusedOfUserInBurst > 0)
+      VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
+                        CFSTR("CBaseServer refused %ld clients over the limit of %ld per user"),
+                        static_cast<long>(state.refusedOfUserInBurst), static_cast<long>(GetMaxConnectionsPerUser()));
+  } catch (const std::bad_alloc&) {
+    // The counts go unsaid.
+  }
   // Shutdown may destroy the server once the flag is clear; the lock outlives this frame.
   CoreRef<CBaseMutex> lock = fConnectionsLock;
   StMutexLocker locker(lock.get());
@@ -397,7 +435,12 @@ bool CBaseServer::AcceptClients(AcceptState& state) {
     }
     state.failing = false;
     state.backOffMs = 0;
-    Admit(CoreRef<CBaseSocket>::Adopt(accepted), state);
+    try {
+      Admit(CoreRef<CBaseSocket>::Adopt(accepted), state);
+    } catch (const std::bad_alloc&) {
+      // The client's socket has closed with its last reference.
+      LogOutOfMemory(nullptr, __FILE__, __LINE__);
+    }
   }
   return true;
 }
@@ -410,7 +453,8 @@ CFIndex CBaseServer::OpenNow() const {
 
 CFIndex CBaseServer::OpenOfUser(long long user) const {
   CFIndex open = 0;
-  for (const auto& client : fWaiting) open += client->user == user;
+  // A client not placed yet counts for nobody.
+  for (const auto& client : fWaiting) open += !client->resolving && client->user == user;
   for (const auto& entry : fHeld) {
     if (entry.second.user != user) continue;
     open += 1 + (entry.second.listener && !entry.second.listener->IsDetached());
@@ -424,6 +468,7 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket, AcceptState& state) {
   CFIndex refused = 0;
   CFIndex refusedOfUser = 0;
   long long user = kUnknownUser;
+  unsigned long peerSocket = 0;
   bool full = false;
   bool resolve = false;
   bool startResolver = false;
@@ -434,11 +479,11 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket, AcceptState& state) {
   }
   if (!full) {
     unsigned peer = 0;
-    const int looked = socket->GetPeerUser(peer);
+    const int looked = socket->GetPeerUser(peer, &peerSocket);
     // Nobody would read an answer: closed at once, neither counted nor logged.
     if (looked == ENOTCONN) return;
     // Only the socket tables can tell: they are read on a pool thread (ResolvePeerUsers),
-    // and until then the client counts as of the unknown user.
+    // and until then the client counts for no user's share (the connection limit holds it).
     resolve = looked == EAGAIN;
     if (looked == 0) user = static_cast<long long>(peer);
     socket->SetWriteTimeLimit(MillisecondsOf(GetLimit(fMessageTimeLimit)));
@@ -450,15 +495,17 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket, AcceptState& state) {
     if (full || fShuttingDown || OpenNow() >= limit) {
       ++fRefused;
       refused = ++state.refusedInBurst;
-    } else if (OpenOfUser(user) >= perUser) {
+    } else if (!resolve && OpenOfUser(user) >= perUser) {
       ++fRefused;
       refusedOfUser = ++state.refusedOfUserInBurst;
     } else {
+      ProbeAllocation(Step::kAdmit);
       auto client = std::make_shared<Client>();
       client->socket = socket;
       client->stream = CoreRef<CBaseStream>::Adopt(new CBaseStreamSocket(socket.get()));
       client->deadline = After(fFirstRequestTimeLimit);
       client->user = user;
+      client->peerSocket = peerSocket;
       client->resolving = resolve;
       fWaiting.push_back(std::move(client));
       if (resolve && !fResolving) {
@@ -469,7 +516,7 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket, AcceptState& state) {
     }
   }
   if (startResolver && VelmThreadPoolPush(&CBaseServer::ResolveCallback, this) != 0) {
-    // No thread: the clients stay of the unknown user.
+    // No thread: the clients stay of the unknown user (and count as such from now on).
     StMutexLocker locker(fConnectionsLock.get());
     for (const auto& client : fWaiting) client->resolving = false;
     fResolving = false;
@@ -502,69 +549,88 @@ void CBaseServer::ResolveCallback(void* context) { static_cast<CBaseServer*>(con
 void CBaseServer::ResolvePeerUsers() {
   CoreRef<CBaseMutex> lock = fConnectionsLock;
   for (;;) {
-    std::vector<std::shared_ptr<Client>> asked;
-    std::vector<CBaseSocket*> sockets;
-    Clock::time_point after;
-    {
-      StMutexLocker locker(lock.get());
-      if (!fShuttingDown) {
-        for (const auto& client : fWaiting) {
-          if (!client->resolving) continue;
-          asked.push_back(client);
-          sockets.push_back(client->socket.get());
+    try {
+      std::vector<std::shared_ptr<Client>> asked;
+      std::vector<CBaseSocket*> sockets;
+      Clock::time_point after;
+      {
+        StMutexLocker locker(lock.get());
+        if (!fShuttingDown) {
+          for (const auto& client : fWaiting) {
+            if (!client->resolving) continue;
+            asked.push_back(client);
+            sockets.push_back(client->socket.get());
+          }
         }
+        if (asked.empty()) {
+          for (const auto& client : fWaiting) client->resolving = false;
+          fResolving = false;
+          // The last access to the server: Shutdown may end it once the count is 0.
+          --fFirstRequestJobs;
+          return;
+        }
+        after = fResolveAfter;
       }
-      if (asked.empty()) {
-        for (const auto& client : fWaiting) client->resolving = false;
-        fResolving = false;
-        // The last access to the server: Shutdown may end it once the count is 0.
-        --fFirstRequestJobs;
-        return;
-      }
-      after = fResolveAfter;
-    }
-    std::this_thread::sleep_until(after);
-    const Clock::time_point start = Clock::now();
-    const std::vector<CBaseSocket::PeerUser> found = CBaseSocket::ReadPeerUsers(sockets);
-    const Clock::time_point end = Clock::now();
-    const auto pause = std::clamp<Clock::duration>((end - start) * kResolvePauseFactor,
-                                                   std::chrono::milliseconds(kShortestResolvePauseMs),
-                                                   std::chrono::milliseconds(kLongestResolvePauseMs));
-    long long refusedUser = kUnknownUser;
-    bool logRefusal = false;
-    CFIndex perUser = 0;
-    {
-      StMutexLocker locker(lock.get());
-      fResolveAfter = end + pause;
-      perUser = fMaxConnectionsPerUser;
-      for (size_t i = 0; i < asked.size(); ++i) {
-        const auto waiting = std::find(fWaiting.begin(), fWaiting.end(), asked[i]);
-        if (waiting == fWaiting.end()) continue;
-        Client& client = *asked[i];
-        client.resolving = false;
-        if (found[i].result == ENOTCONN) {
-          fWaiting.erase(waiting);
-        } else if (found[i].result == 0) {
-          // Until now of the unknown user.
-          const long long user = static_cast<long long>(found[i].user);
+      std::this_thread::sleep_until(after);
+      const Clock::time_point start = Clock::now();
+      ProbeAllocation(Step::kResolve);
+      const std::vector<CBaseSocket::PeerUser> found = CBaseSocket::ReadPeerUsers(sockets);
+      const Clock::time_point end = Clock::now();
+      const auto pause = std::clamp<Clock::duration>((end - start) * kResolvePauseFactor,
+                                                     std::chrono::milliseconds(kShortestResolvePauseMs),
+                                                     std::chrono::milliseconds(kLongestResolvePauseMs));
+      long long refusedUser = kUnknownUser;
+      bool refusedAny = false;
+      bool logRefusal = false;
+      CFIndex perUser = 0;
+      {
+        StMutexLocker locker(lock.get());
+        fResolveAfter = end + pause;
+        perUser = fMaxConnectionsPerUser;
+        for (size_t i = 0; i < asked.size(); ++i) {
+          const auto waiting = std::find(fWaiting.begin(), fWaiting.end(), asked[i]);
+          if (waiting == fWaiting.end()) continue;
+          Client& client = *asked[i];
+          if (found[i].result == ENOTCONN) {
+            fWaiting.erase(waiting);
+            continue;
+          }
+          // Until now of no user; a client whose user cannot be learnt (a request left behind
+          // by a peer that has gone, say) is of the unknown user.
+          const long long user = found[i].result == 0 ? static_cast<long long>(found[i].user) : kUnknownUser;
           if (OpenOfUser(user) >= perUser) {
             ++fRefused;
             refusedUser = user;
+            refusedAny = true;
             fWaiting.erase(waiting);
           } else {
             client.user = user;
+            client.peerSocket = found[i].socket;
+            client.resolving = false;
           }
         }
+        logRefusal = refusedAny && !fResolveRefused;
+        fResolveRefused = refusedAny;
+        WakeAcceptLoop();
       }
-      logRefusal = refusedUser != kUnknownUser && !fResolveRefused;
-      fResolveRefused = refusedUser != kUnknownUser;
-      WakeAcceptLoop();
+      if (logRefusal)
+        VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
+                          CFSTR("CBaseServer refusing clients of user %lld: %ld of their connections open"),
+                          refusedUser, static_cast<long>(perUser));
+      // The sockets of the clients closed here close with the last reference, here.
+    } catch (const std::bad_alloc&) {
+      // The clients waiting to be placed end.
+      CFIndex ended = 0;
+      {
+        StMutexLocker locker(lock.get());
+        const auto unplaced = std::remove_if(fWaiting.begin(), fWaiting.end(),
+                                             [](const auto& client) { return client->resolving; });
+        ended = static_cast<CFIndex>(fWaiting.end() - unplaced);
+        fWaiting.erase(unplaced, fWaiting.end());
+        WakeAcceptLoop();
+      }
+      for (; ended > 0; --ended) LogOutOfMemory(nullptr, __FILE__, __LINE__);
     }
-    if (logRefusal)
-      VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
-                        CFSTR("CBaseServer refusing clients of user %lld: %ld of their connections open"), refusedUser,
-                        static_cast<long>(perUser));
-    // The sockets of the clients closed here close with the last reference, here.
   }
 }
 
@@ -589,11 +655,15 @@ void CBaseServer::FirstRequestCallback(void* context) {
   delete job;
 }
 
-void CBaseServer::FirstRequestRead(__VelmStream* stream) {
-  if (!fConnectionsLock) return;
+bool CBaseServer::FirstRequestRead(__VelmStream* stream) {
+  if (!fConnectionsLock) return true;
   StMutexLocker locker(fConnectionsLock.get());
-  for (const auto& client : fWaiting)
-    if (client->stream.get() == stream) client->complete = true;
+  for (const auto& client : fWaiting) {
+    if (client->stream.get() != stream) continue;
+    client->complete = true;
+    return !client->interrupted;
+  }
+  return true;
 }
 
 CFIndex CBaseServer::GetWaitingCount() {
@@ -607,6 +677,10 @@ CFIndex CBaseServer::GetRefusedCount() {
   StMutexLocker locker(fConnectionsLock.get());
   return fRefused;
 }
+
+void CBaseServer::SetFieldsProbeForTesting(void (*probe)(const CHTTPMessage& request)) { gFieldsProbe.store(probe); }
+
+void CBaseServer::SetAllocationProbeForTesting(void (*probe)(Step step)) { gAllocationProbe.store(probe); }
 
 void CBaseServer::LogOutOfMemory(CFStringRef client, const char* file, int line) noexcept {
   try {
@@ -677,14 +751,30 @@ void CBaseServer::RefuseBody(CHTTPMessage& request) {
 
 int CBaseServer::ReadWithinBudget(CHTTPMessage& request, __VelmStream* stream,
                                   std::shared_ptr<CHTTPBodyBudget> budget) {
+  const CHTTPBodyBudget* fieldsBudget = budget.get();
   request.SetBodyBudget(std::move(budget));
-  int err = request.Read(stream);
+  const int err = request.Read(stream);
+  return err != kVelmNoErr ? err : MakeFields(request, fieldsBudget);
+}
+
+int CBaseServer::MakeFields(CHTTPMessage& request, const CHTTPBodyBudget* budget) {
   // The fields are made before the request is handled, so that a body whose fields do not fit
   // is refused as one that does not fit itself.
-  if (err == kVelmNoErr && request.HasFieldsBody() && request.GetResponse() == nullptr &&
-      request.GetRefusal() == HTTPRefusal::kFields)
-    err = kVelmErrOutOfMemory;
-  return err;
+  if (!request.HasFieldsBody() || request.GetRawContent() == nullptr) return kVelmNoErr;
+  if (auto* probe = gFieldsProbe.load()) probe(request);
+  // One request's fields at a time per share: bodies of one user that would each fit alone
+  // do not all fail together, each holding part of the share.
+  std::shared_ptr<std::mutex> fieldsLock;
+  if (budget != nullptr && fConnectionsLock) {
+    StMutexLocker locker(fConnectionsLock.get());
+    std::shared_ptr<std::mutex>& lock = fFieldLocks[budget];
+    if (!lock) lock = std::make_shared<std::mutex>();
+    fieldsLock = lock;
+  }
+  std::unique_lock<std::mutex> making;
+  if (fieldsLock) making = std::unique_lock<std::mutex>(*fieldsLock);
+  if (request.GetResponse() == nullptr && request.GetRefusal() == HTTPRefusal::kFields) return kVelmErrOutOfMemory;
+  return kVelmNoErr;
 }
 
 int CBaseServer::ReadRequest(CBaseConnection& connection, CHTTPMessage& request) {
@@ -694,7 +784,11 @@ int CBaseServer::ReadRequest(CBaseConnection& connection, CHTTPMessage& request)
   CBaseSocket* socket = SocketOf(stream);
   if (socket == nullptr) {
     const int err = ReadWithinBudget(request, stream, std::move(budget));
-    if (request.GetRefusal() != HTTPRefusal::kNone) RefuseBody(request);
+    if (request.GetRefusal() != HTTPRefusal::kNone) {
+      RefuseBody(request);
+    } else if (err == kVelmErrOutOfMemory) {
+      LogOutOfMemory(connection.GetID(), __FILE__, __LINE__);
+    }
     return err;
   }
   // Silence between messages has no limit; Shutdown wakes the wait.
@@ -704,7 +798,11 @@ int CBaseServer::ReadRequest(CBaseConnection& connection, CHTTPMessage& request)
   socket->SetReadDeadline(After(limit));
   const int err = ReadWithinBudget(request, stream, std::move(budget));
   socket->SetReadDeadline(Clock::time_point{});
-  if (request.GetRefusal() != HTTPRefusal::kNone) RefuseBody(request);
+  if (request.GetRefusal() != HTTPRefusal::kNone) {
+    RefuseBody(request);
+  } else if (err == kVelmErrOutOfMemory) {
+    LogOutOfMemory(connection.GetID(), __FILE__, __LINE__);
+  }
   return err;
 }
 
@@ -717,24 +815,35 @@ int CBaseServer::SendResult(CHTTPMessage& request, int result, CFStringRef conne
 
 int CBaseServer::StartConnection(__VelmStream* stream) {
   CoreRef<CHTTPMessage> request = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageRequest));
-  if (int err = ReadWithinBudget(*request.get(), stream, BudgetOfStream(stream))) {
+  const std::shared_ptr<CHTTPBodyBudget> budget = BudgetOfStream(stream);
+  request->SetBodyBudget(budget);
+  int err = request->Read(stream);
+  // The time limit is the bytes': once they are all in, the fields are made without one. A
+  // read the accept loop woke just after its last byte cannot be answered any more.
+  if (err == kVelmNoErr) err = FirstRequestRead(stream) ? MakeFields(*request.get(), budget.get()) : ETIMEDOUT;
+  if (err != kVelmNoErr) {
     if (request->GetRefusal() != HTTPRefusal::kNone) {
       // The refusal has time limits of its own.
       FirstRequestRead(stream);
       RefuseBody(*request.get());
+    } else if (err == kVelmErrOutOfMemory) {
+      LogOutOfMemory(nullptr, __FILE__, __LINE__);
+      return err;
     }
     // A read woken by the accept loop missed the first-request time limit.
     LogClose(nullptr, stream, FirstRequestInterrupted(stream) ? ETIMEDOUT : err);
     return err;
   }
-  FirstRequestRead(stream);
 
   CFStringRef path = request->GetUri();
   CFStringRef command = request->GetParamCmd();
   if (path != nullptr && command != nullptr && CFStringCompare(path, kURIServer, 0) == kCFCompareEqualTo) {
     if (CFStringCompare(command, kCmdConnect, 0) == kCFCompareEqualTo) {
       CoreRef<CBaseConnection> connection = CreateConnection(stream);
-      if (!connection) return kVelmErrOutOfMemory;
+      if (!connection) {
+        LogOutOfMemory(nullptr, __FILE__, __LINE__);
+        return kVelmErrOutOfMemory;
+      }
       const UnstartedConnection unstarted{this, connection.get()};
       // A version mismatch still starts the connection: the client decides to close it.
       const int result = request->GetParamInt(kParamAPIVersion) == fAPIVersion ? 0 : kVelmServerErrAPIVersionMismatch;
@@ -745,6 +854,7 @@ int CBaseServer::StartConnection(__VelmStream* stream) {
       }
       connection->ConnectionStreamAdded(kVelmConnectionCommand, stream);
       if (int err = connection->Start(nullptr)) {
+        LogNoThread(connection->GetID(), err);
         RemoveConnection(connection.get());
         return err;
       }
@@ -780,9 +890,13 @@ int CBaseServer::StartConnection(__VelmStream* stream) {
   }
 
   CoreRef<CBaseConnection> connection = CreateConnection(stream);
-  if (!connection) return kVelmErrOutOfMemory;
+  if (!connection) {
+    LogOutOfMemory(nullptr, __FILE__, __LINE__);
+    return kVelmErrOutOfMemory;
+  }
   const UnstartedConnection unstarted{this, connection.get()};
   if (int err = connection->Start(request.get())) {
+    LogNoThread(connection->GetID(), err);
     RemoveConnection(connection.get());
     return err;
   }
@@ -795,8 +909,7 @@ CoreRef<CBaseBroadcastConn> CBaseServer::ClaimListener(CBaseConnection& connecti
   CBaseSocket* listenerSocket = SocketOf(listener);
   // Streams that are not sockets come from the embedding code itself.
   if ((commandSocket != nullptr || listenerSocket != nullptr) &&
-      (commandSocket == nullptr || listenerSocket == nullptr ||
-       !CBaseSocket::SamePeerProcess(*commandSocket, *listenerSocket))) {
+      (commandSocket == nullptr || listenerSocket == nullptr || !SamePeerProcess(connection, listener))) {
     VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
                       CFSTR("CBaseServer refused a listener for %@: its peer is not the connection's client"),
                       connection.GetID());
@@ -824,6 +937,31 @@ CoreRef<CBaseBroadcastConn> CBaseServer::ClaimListener(CBaseConnection& connecti
     fBroadcaster->AddListener(broadcast.get());
   }
   return broadcast;
+}
+
+bool CBaseServer::SamePeerProcess(const CBaseConnection& connection, __VelmStream* listener) {
+  bool placed = false;
+  long long commandUser = kUnknownUser, listenerUser = kUnknownUser;
+  unsigned long commandPeer = 0, listenerPeer = 0;
+  {
+    StMutexLocker locker(fConnectionsLock.get());
+    const auto held = fHeld.find(&connection);
+    const auto waiting = std::find_if(fWaiting.begin(), fWaiting.end(),
+                                      [&](const auto& client) { return client->stream.get() == listener; });
+    if (held != fHeld.end() && waiting != fWaiting.end()) {
+      placed = true;
+      commandUser = held->second.user;
+      commandPeer = held->second.peerSocket;
+      listenerUser = (*waiting)->user;
+      listenerPeer = (*waiting)->peerSocket;
+    }
+  }
+  // Sockets the server accepted were placed before their first request was read: the peers
+  // learnt then are asked for, and the socket tables are not read again.
+  if (placed)
+    return commandUser == listenerUser && commandUser != kUnknownUser &&
+           CBaseSocket::SamePeerProcess(static_cast<unsigned>(commandUser), commandPeer, listenerPeer);
+  return CBaseSocket::SamePeerProcess(*SocketOf(connection.GetStream()), *SocketOf(listener));
 }
 
 bool CBaseServer::FirstRequestInterrupted(__VelmStream* stream) {
@@ -857,7 +995,7 @@ CoreRef<CBaseConnection> CBaseServer::CreateConnection(__VelmStream* stream) {
   // no longer as a waiting client.
   for (auto it = fWaiting.begin(); it != fWaiting.end(); ++it) {
     if ((*it)->stream.get() != stream) continue;
-    fHeld[connection.get()] = Held{(*it)->user, nullptr};
+    fHeld[connection.get()] = Held{(*it)->user, (*it)->peerSocket, nullptr};
     fWaiting.erase(it);
     break;
   }

@@ -7,25 +7,32 @@
 // the bounds of CHTTPMessage; writes never raise SIGPIPE. The accept loop (one pool thread)
 // waits with poll on the listening socket and on the clients that have sent nothing yet, so
 // an idle client holds no thread; a client's first request is read on a pool thread once
-// bytes arrive, and must be complete within the first-request time limit, else the client
-// is dropped. At most the connection limit of sockets (clients waiting or connected, and the
-// listener sockets attached to connections) are open at once, and at most the per-user
-// limit of them from one peer user (the owner of the peer socket; peers whose user is
-// unknown count as one user): beyond either a new client is accepted and closed at once, and
-// the refusals are logged once per burst with their count. The connection limit is checked
-// before the peer's user is learnt, so a refused client costs no look-up. A client whose
-// peer has already gone when it is accepted (it ended its stream before sending anything,
-// or no process holds its socket) is closed at once, neither counted nor logged. Where only
-// the machine's socket tables can tell the user (the kernel's socket diagnostics cannot
-// answer), the accept loop does not read them: the client counts as of the unknown user and
-// is not read until a pool thread has read the tables, once for all such clients, in rounds
-// at least 50 ms apart and idle as long as they took (at most 1 s); a client
-// then over its user's limit is refused, logged once per burst.
+// bytes arrive, and its bytes must all be in within the first-request time limit, else the
+// client is dropped (its fields are made afterwards, without a limit). At most the
+// connection limit of sockets (clients waiting or connected, and the listener sockets
+// attached to connections) are open at once, and at most the per-user limit of them from
+// one peer user (the owner of the peer socket; peers whose user is unknown count as one
+// user; a client not placed yet counts for no user): beyond either a new client is accepted
+// and closed at once, and the refusals are logged once per burst with their count. The
+// connection limit is checked before the peer's user is learnt, so a refused client costs no
+// look-up. A client whose peer has already gone when it is accepted (it ended its stream
+// before sending anything, or no process holds its socket) is closed at once, neither
+// counted nor logged, unless it left bytes to read: a request sent before the close is read and answered (the answer may
+// find nobody) as of the unknown user. Where only the machine's socket tables can tell the
+// user (the kernel's socket diagnostics cannot answer), the accept loop does not read them:
+// the client is not placed yet (it counts against the connection limit and no user's share)
+// and is not read until a pool thread has read the tables, once for all such clients, in
+// rounds at least 50 ms apart and idle as long as they took (at most 1 s); a client then over
+// its user's limit is refused, logged once per burst.
 // Transient accept failures (out of descriptors or memory, aborted connections) are logged
 // once per burst and retried after a back-off of up to 100 ms; only Shutdown or the
 // listening socket's own failure ends the loop; a client for which the pool has no thread
-// is closed. A listener connection attaches to a connection only when its peer is the
-// process whose command connection received that identifier; its client leaves the waiting
+// is closed. An allocation failure of the accept loop is logged and the loop backs off and
+// goes on; one while a client is admitted, or in a round of the socket tables, ends the
+// clients it was for (logged); none ends the process. A listener connection attaches to a
+// connection only when its peer is the process whose command connection received that
+// identifier (asked with the peer sockets learnt when both clients were placed, so a claim
+// reads no socket table); its client leaves the waiting
 // clients and counts as a listener before it is answered, until the listener is detached
 // (its socket is then closed) or its connection ends. It joins the broadcaster before the
 // answer, so that no broadcast sent after the answer is missed, but its pushes are held
@@ -42,10 +49,12 @@
 // hold from the body budget and from their peer user's share of it (half): a long start
 // line and its parameters, the body's announced length, and the fields made from a body
 // that holds fields (no content type, XML or packed), which are made before the request is
-// handled (see CHTTPMessage). A message that does not fit, or has more parameters than a
-// request may, is not kept: the client is answered with 503, the sending side is shut, what
-// the client still sends of an unread body is read and dropped (up to the announced length,
-// for at most the message time limit), and the client is closed. The first refusal of a
+// handled (see CHTTPMessage), those of one share's messages one message at a time, so that
+// bodies of one user at once do not all fail each holding part of the share. A message that
+// does not fit, or has more parameters than a request may, is not kept: the client is
+// answered with 503, the sending side is shut, what the client still sends of an unread body
+// is read and dropped (up to the announced length, for at most the message time limit), and
+// the client is closed. The first refusal of a
 // burst is logged; a burst ends after 10 seconds without a refusal (accepted bodies
 // meanwhile do not end it). An allocation failure while a client's message is read or
 // handled ends that client alone (logged through the failure trail).
@@ -53,20 +62,24 @@
 // Every close of a client by the server is logged with its reason: "CBaseServer closed
 // <connection or 'a client'>: <reason>" for a missed write time limit, a message (or first
 // request) not complete within its time limit, a message beyond the bounds of CHTTPMessage
-// or one that cannot be read; refusals, refused listeners and detached listeners have lines
-// of their own. A peer that leaves, and Shutdown, are not logged.
+// or one that cannot be read, and "... no thread was free to serve it"; a client ended by an
+// allocation failure is logged as "CBaseServer ended <connection or 'a client'>: out of memory
+// while reading or handling its message"; refusals, refused listeners and detached listeners
+// have lines of their own. A peer that leaves, and Shutdown, are not logged.
 //
 // Locks: the connections lock guards the connections, their users and listeners, the waiting
-// clients, the body shares, the limits and the flags. Order: the connections lock, then a
-// listener's own lock (asked whether it is detached); a connection's broadcast lock and a
-// listener's lock are never held while the connections lock is taken. The body budget is
-// shared without a lock (CHTTPBodyBudget).
+// clients, the body shares (and their fields locks), the limits and the flags. Order: the
+// connections lock, then a listener's own lock (asked whether it is detached); a
+// connection's broadcast lock and a listener's lock are never held while the connections lock
+// is taken. A share's fields lock is taken with no other lock held, and none is taken under
+// it. The body budget is shared without a lock (CHTTPBodyBudget).
 #include <CoreFoundation/CFRef.h>
 
 #include <atomic>
 #include <chrono>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -143,6 +156,13 @@ class CBaseServer {
   // is logged elsewhere (a refused body).
   static void LogClose(CFStringRef name, __VelmStream* stream, int readStatus);
 
+  // Test only: called with every request once its bytes are in, before its fields are made.
+  static void SetFieldsProbeForTesting(void (*probe)(const CHTTPMessage& request));
+  // Test only: called at each step below; an allocation failure it throws stands for one
+  // there (the accept loop's pass, a client's admission, a round of the socket tables).
+  enum class Step { kAccept, kAdmit, kResolve };
+  static void SetAllocationProbeForTesting(void (*probe)(Step step));
+
  protected:
   void Listen();
   static void ListenCallback(void* context);
@@ -176,12 +196,16 @@ class CBaseServer {
   // The budget for a body read from the stream of a waiting client, or of the connection.
   std::shared_ptr<CHTTPBodyBudget> BudgetOfStream(__VelmStream* stream);
   std::shared_ptr<CHTTPBodyBudget> BudgetOfConnection(const CBaseConnection& connection);
-  // The first request of the client on stream is complete: no time limit from now on.
-  void FirstRequestRead(__VelmStream* stream);
+  // The first request of the client on stream is complete: no time limit from now on. False
+  // when the accept loop had already woken it at its time limit.
+  bool FirstRequestRead(__VelmStream* stream);
   // Attaches the listener stream to the connection (and, unless direct, to the broadcaster,
   // its pushes held back until the claim is answered) when its peer is the connection's
   // client: the listener, or null.
   CoreRef<CBaseBroadcastConn> ClaimListener(CBaseConnection& connection, __VelmStream* listener, int direct);
+  // True when one process holds the peers of the connection's socket and of the listener
+  // client's (both sockets).
+  bool SamePeerProcess(const CBaseConnection& connection, __VelmStream* listener);
   // True when the first request on the stream was woken at its time limit.
   bool FirstRequestInterrupted(__VelmStream* stream);
   CoreRef<CBaseConnection> CopyConnectionByID(CFStringRef identifier);
@@ -189,6 +213,9 @@ class CBaseServer {
   // Reads a request with its head, body and fields taken from the budget; 1002 when they do
   // not fit (the request's refusal says which).
   int ReadWithinBudget(CHTTPMessage& request, __VelmStream* stream, std::shared_ptr<CHTTPBodyBudget> budget);
+  // Makes the fields of a request read whole, one request of a budget at a time: 1002 when
+  // they do not fit.
+  int MakeFields(CHTTPMessage& request, const CHTTPBodyBudget* budget);
   // Answers a request refused for want of room in the body budget with 503, reads and drops
   // what the client still sends of its body and shuts the socket down (see above).
   void RefuseBody(CHTTPMessage& request);
@@ -213,6 +240,8 @@ class CBaseServer {
   std::shared_ptr<CHTTPBodyBudget> fBodyBudget;
   // The shares of the body budget, by peer user.
   std::unordered_map<long long, std::shared_ptr<CHTTPBodyBudget>> fBodyShares;
+  // Held while the fields of a request are made, by the budget (share) it reads against.
+  std::unordered_map<const CHTTPBodyBudget*, std::shared_ptr<std::mutex>> fFieldLocks;
   // When the last body was refused (steady clock ticks), or kNoRefusal.
   using Ticks = std::chrono::steady_clock::rep;
   static constexpr Ticks kNoRefusal = std::numeric_limits<Ticks>::min();
@@ -221,6 +250,7 @@ class CBaseServer {
   // (kUnknownUser when it could not be learnt) and its listener, counted until detached.
   struct Held {
     long long user;
+    unsigned long peerSocket;  // the peer's socket, learnt with its user; 0 when not known
     CoreRef<CBaseBroadcastConn> listener;
   };
   std::unordered_map<const CBaseConnection*, Held> fHeld;
