@@ -30,7 +30,12 @@
 // (its socket is then closed) or its connection ends. It joins the broadcaster before the
 // answer, so that no broadcast sent after the answer is missed, but its pushes are held
 // back until the answer has been written: the answer is always its first message. A
-// listener whose answer cannot be written is detached.
+// listener whose answer cannot be written, or for which memory runs out before it is
+// answered, is detached: a claim is made whole or undone. Claims are made one at a time, so
+// a listener replaced by a later claim of its connection is detached and leaves the
+// broadcaster. A listener's socket is closed only once no thread uses it (see
+// CBaseBroadcastConn): a detach while the claim's answer is written lets the answer out
+// first. A listener's answers to pushes are read within its user's share of the body budget.
 //
 // After the first request, a connection waits for its next message without a time limit (a
 // silent client stays connected; the per-user limit bounds what one user holds); a message
@@ -59,14 +64,17 @@
 // Locks: the connections lock guards the connections, their users and listeners, the waiting
 // clients, the body shares, the limits and the flags. Order: the connections lock, then a
 // listener's own lock (asked whether it is detached); a connection's broadcast lock and a
-// listener's lock are never held while the connections lock is taken. The body budget is
-// shared without a lock (CHTTPBodyBudget).
+// listener's lock are never held while the connections lock is taken. The claim lock (one
+// claim at a time) comes before all of them and the broadcaster's: it is held while a new
+// listener joins the broadcaster and its connection, and never taken under another lock.
+// The body budget is shared without a lock (CHTTPBodyBudget).
 #include <CoreFoundation/CFRef.h>
 
 #include <atomic>
 #include <chrono>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -224,6 +232,7 @@ class CBaseServer {
     CoreRef<CBaseBroadcastConn> listener;
   };
   std::unordered_map<const CBaseConnection*, Held> fHeld;
+  std::mutex fClaimLock;  // one listener claim at a time
   // First requests being served on pool threads: Shutdown waits for them.
   CFIndex fFirstRequestJobs = 0;
   int fWake = -1;  // eventfd that wakes the accept loop
