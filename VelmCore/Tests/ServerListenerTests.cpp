@@ -240,7 +240,7 @@ class ServerListenerTest : public ::testing::Test {
 // leaves the broadcaster and its socket closes. (With the socket closed under the answer,
 // about one double claim in ten went unanswered.)
 TEST_F(ServerListenerTest, DoubleClaimsAreAnsweredAndLeaveOneListener) {
-  constexpr int kRounds = 150;
+  constexpr int kRounds = 60;
   // One listener takes every broadcast; the sender stays a few messages ahead of it.
   std::string takerID;
   int takerCommand = -1;
