@@ -1,17 +1,37 @@
 #include "CBaseBroadcastConn.h"
 
+#include <atomic>
 #include <memory>
+#include <new>
 
 #include "CBaseMsg.h"
 #include "CBaseMsgBroadcaster.h"
+#include "CBaseServer.h"
 #include "Base/CBaseStream.h"
 #include "Base/ServerSocket.h"
 #include "HTTPMessage.h"
+#include "ServerAllocationProbe.h"
 #include "VelmLog.h"
 #include "VelmServer.h"
 #include "VelmThreadPool.h"
 
 using ServerSocket::SocketOf;
+
+namespace ServerAllocationProbe {
+
+namespace {
+std::atomic<Probe> gProbe{nullptr};
+}  // namespace
+
+void Set(Probe probe) { gProbe.store(probe); }
+
+void At(Step step, CFStringRef name) {
+  if (Probe probe = gProbe.load()) probe(step, name);
+}
+
+}  // namespace ServerAllocationProbe
+
+using ServerAllocationProbe::Step;
 
 CBaseBroadcastConn::~CBaseBroadcastConn() = default;
 
@@ -32,15 +52,20 @@ bool CBaseBroadcastConn::IsDetached() const {
 void CBaseBroadcastConn::Listen(CBaseMsg* message) {
   if (!fStream || message == nullptr) return;
   bool overflow = false;
-  {
+  try {
     std::lock_guard<std::mutex> lock(fLock);
     if (fDetached) return;
     overflow = fQueue.size() >= kMaxQueued;
     if (!overflow) {
+      ServerAllocationProbe::At(Step::kQueue, fName.get());
       fQueue.emplace_back(message);
       if (fDelivering || fHolding) return;
       fDelivering = true;
+      ++fUsers;
     }
+  } catch (const std::bad_alloc&) {
+    FailOutOfMemory(__LINE__);
+    return;
   }
   if (overflow) {
     Fail("its queue is full", 0);
@@ -51,30 +76,51 @@ void CBaseBroadcastConn::Listen(CBaseMsg* message) {
 
 void CBaseBroadcastConn::HoldPushes() {
   std::lock_guard<std::mutex> lock(fLock);
+  if (fHolding) return;
   fHolding = true;
+  ++fUsers;
 }
 
 void CBaseBroadcastConn::ReleasePushes() {
+  bool close = false;
+  bool deliver = false;
   {
     std::lock_guard<std::mutex> lock(fLock);
+    if (!fHolding) return;
     fHolding = false;
-    if (fDetached || fDelivering || fQueue.empty()) return;
-    fDelivering = true;
+    deliver = !fDetached && !fDelivering && !fQueue.empty();
+    // The claim's use of the socket passes to the delivery job, or ends.
+    if (deliver)
+      fDelivering = true;
+    else
+      close = LetGoLocked();
   }
-  StartDelivery();
+  if (close) CloseSocket();
+  if (deliver) StartDelivery();
 }
 
 void CBaseBroadcastConn::StartDelivery() {
   CoreRef<CBaseBroadcastConn> held(this);  // the job's, dropped when it ends
-  if (VelmThreadPoolPush(&CBaseBroadcastConn::DeliverCallback, held.get()) == 0) {
-    held.release();
-  } else {
-    {
-      std::lock_guard<std::mutex> lock(fLock);
-      fDelivering = false;
-    }
-    Fail("no thread could deliver to it", 0);
+  int err = 0;
+  try {
+    err = VelmThreadPoolPush(&CBaseBroadcastConn::DeliverCallback, held.get());
+  } catch (const std::bad_alloc&) {
+    err = kVelmErrOutOfMemory;
   }
+  if (err == 0) {
+    held.release();
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(fLock);
+    fDelivering = false;
+  }
+  // The job's use of the socket passes to the detach.
+  if (err == kVelmErrOutOfMemory)
+    FailOutOfMemory(__LINE__);
+  else
+    Fail("no thread could deliver to it", 0);
+  LetGo();
 }
 
 void CBaseBroadcastConn::DeliverCallback(void* context) {
@@ -88,23 +134,28 @@ void CBaseBroadcastConn::Deliver() {
     {
       std::unique_lock<std::mutex> lock(fLock);
       if (fDetached || fQueue.empty()) {
-        const bool detached = fDetached;
         fQueue.clear();
         fDelivering = false;
+        const bool close = LetGoLocked();
         lock.unlock();
         // A listener detached during a push closes here, once the push has ended.
-        if (detached) CloseSocket();
+        if (close) CloseSocket();
         return;
       }
       message = fQueue.front();
     }
-    Push(message.get());  // a failed push detaches, which ends the loop
+    try {
+      Push(message.get());  // a failed push detaches, which ends the loop
+    } catch (const std::bad_alloc&) {
+      FailOutOfMemory(__LINE__);
+    }
     std::lock_guard<std::mutex> lock(fLock);
     if (!fQueue.empty()) fQueue.pop_front();
   }
 }
 
 void CBaseBroadcastConn::Push(CBaseMsg* message) {
+  ServerAllocationProbe::At(Step::kPush, fName.get());
   CBaseSocket* socket = SocketOf(fStream.get());
   if (socket != nullptr) socket->SetWriteTimeLimit(ServerSocket::MillisecondsOf(fTimeLimit));
   CoreRef<CHTTPMessage> push = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMethodGet, kURIServer, kCmdMessage));
@@ -114,7 +165,8 @@ void CBaseBroadcastConn::Push(CBaseMsg* message) {
     return;
   }
   CoreRef<CHTTPMessage> reply = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageResponse));
-  reply->SetBodyBudget(std::make_shared<CHTTPBodyBudget>(kMaxReplyBytes));
+  // Within the client user's share, and no more than a reply may hold.
+  reply->SetBodyBudget(std::make_shared<CHTTPBodyBudget>(kMaxReplyBytes, fReplyBudget));
   if (socket != nullptr) socket->SetReadDeadline(ServerSocket::After(fTimeLimit));
   const int err = reply->Read(fStream.get());
   if (socket != nullptr) socket->SetReadDeadline(std::chrono::steady_clock::time_point{});
@@ -132,24 +184,47 @@ void CBaseBroadcastConn::Fail(const char* reason, int status) {
                     fName ? fName.get() : CFSTR("a connection"), reason);
 }
 
+void CBaseBroadcastConn::FailOutOfMemory(int line) noexcept {
+  if (DetachOnce()) CBaseServer::LogOutOfMemory(fName ? fName.get() : CFSTR("a listener"), __FILE__, line);
+}
+
 void CBaseBroadcastConn::Detach() { DetachOnce(); }
 
 bool CBaseBroadcastConn::DetachOnce() {
   CoreRef<CBaseMsgBroadcaster> broadcaster;
-  bool delivering = false;
+  bool answering = false;
   {
     std::lock_guard<std::mutex> lock(fLock);
     if (fDetached) return false;
     fDetached = true;
     fQueue.clear();
     broadcaster = std::move(fBroadcaster);
-    delivering = fDelivering;
+    answering = fHolding;
+    ++fUsers;  // this thread's, while it shuts the socket down
   }
-  // A push under way returns at once; its delivery job closes the socket as it ends.
-  if (CBaseSocket* socket = SocketOf(fStream.get())) socket->Interrupt();
+  // A push under way returns at once; the claim's answer is let go out first.
+  if (!answering) {
+    if (CBaseSocket* socket = SocketOf(fStream.get())) socket->Interrupt();
+  }
   if (broadcaster) broadcaster->RemoveListener(this);
-  if (!delivering) CloseSocket();
+  LetGo();
   return true;
+}
+
+bool CBaseBroadcastConn::LetGoLocked() {
+  --fUsers;
+  if (!fDetached || fUsers > 0 || fClosed) return false;
+  fClosed = true;
+  return true;
+}
+
+void CBaseBroadcastConn::LetGo() {
+  bool close = false;
+  {
+    std::lock_guard<std::mutex> lock(fLock);
+    close = LetGoLocked();
+  }
+  if (close) CloseSocket();
 }
 
 void CBaseBroadcastConn::CloseSocket() {

@@ -4,28 +4,40 @@
 // is awaited and discarded. Messages wait in a queue of the listener's own (at most
 // kMaxQueued) and are pushed in the order received by a delivery job on a pool thread, so a
 // slow client delays no other listener. Over a socket, each push's write and the client's
-// reply must each be done within the time limit, and the reply's body may hold at most
-// kMaxReplyBytes. A client that misses either, whose push or reply fails, or whose queue
-// overflows is detached: taken out of its broadcaster, its socket shut down and its queue
-// dropped, logged once with the reason. A detached listener's socket is closed at once, or,
-// when a push is under way, by the delivery job as soon as that push has returned (the
-// shut-down socket ends it at once): its descriptor is not held until its connection ends.
-// Streams that are not sockets (the embedding code's) have no limits and are not closed.
+// reply must each be done within the time limit; the reply is read within the client user's
+// share of the body budget (SetReplyBudget), its head and body charged as any message's,
+// and its charge may be at most kMaxReplyBytes. A client that misses either, whose push or
+// reply fails, whose queue overflows, or for which memory runs out while a message is
+// queued or pushed is detached: taken out of its broadcaster, its socket shut down and its
+// queue dropped, logged once with the reason (running out of memory through the failure
+// trail, CBaseServer::LogOutOfMemory). Streams that are not sockets (the embedding code's)
+// have no limits and are not closed.
+//
+// The socket has users: the claim's thread while it writes the claim's answer (HoldPushes to
+// ReleasePushes), the delivery job, and a detaching thread while it shuts the socket down. A
+// detached listener's socket is closed by the user that lets go last, never while another
+// may still use the descriptor, and not held until its connection ends. A detach during a
+// push shuts the socket down, so the push returns at once; a detach while the claim's answer
+// is written lets the answer go out first (its write has the time limit), then the socket
+// is closed.
 //
 // Threads: Listen runs on the broadcaster's thread, the delivery job on a pool thread, the
-// rest on any thread. fLock guards the queue, the broadcaster and the flags; it is never
-// held while the stream is written, read or closed, nor while the broadcaster is called.
-// The socket is closed by whoever detaches it while no delivery job runs, else by the job.
+// rest on any thread. fLock guards the queue, the broadcaster, the users and the flags; it
+// is never held while the stream is written, read or closed, nor while the broadcaster is
+// called.
 #include <CoreFoundation/CFRef.h>
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 #include "CBaseMsg.h"
 #include "CBaseMsgBroadcaster.h"
 #include "CBaseMsgListener.h"
 #include "Base/CBaseStream.h"
+
+class CHTTPBodyBudget;
 
 class CBaseBroadcastConn : public CBaseMsgListener {
  public:
@@ -44,16 +56,20 @@ class CBaseBroadcastConn : public CBaseMsgListener {
   void SetName(CFStringRef name);
   // The broadcaster that a detached listener leaves; retained until then.
   void SetBroadcaster(CBaseMsgBroadcaster* broadcaster);
+  // Set before the listener is registered: the budget (the client user's share) that the
+  // client's replies are read within; none: only kMaxReplyBytes bounds them.
+  void SetReplyBudget(std::shared_ptr<CHTTPBodyBudget> budget) { fReplyBudget = std::move(budget); }
 
   // Queues the message and starts the delivery job when none runs and pushes are not held.
   void Listen(CBaseMsg* message) override;
   // Holds pushes back: messages are queued, none is written, until ReleasePushes. The server
-  // holds a new listener's pushes until its claim has been answered, so that the answer is
-  // the first message on the stream and no broadcast sent after it is missed.
+  // holds a new listener's pushes while its thread writes the claim's answer (it uses the
+  // socket until ReleasePushes), so that the answer is the first message on the stream and
+  // no broadcast sent after it is missed. ReleasePushes after a detach lets the socket go.
   void HoldPushes();
   void ReleasePushes();
   // Leaves the broadcaster, shuts the socket down, drops the queue and closes the socket
-  // (see above); once only.
+  // once nobody uses it (see above); once only.
   void Detach();
   bool IsDetached() const;
 
@@ -66,9 +82,14 @@ class CBaseBroadcastConn : public CBaseMsgListener {
   void Push(CBaseMsg* message);
   // Detaches with a log line naming the reason, unless already detached.
   void Fail(const char* reason, int status);
+  // Detaches after an allocation failure, logged through the failure trail.
+  void FailOutOfMemory(int line) noexcept;
   // Detaches: false when it was already.
   bool DetachOnce();
-  // Closes the socket of a detached listener once no delivery job uses it.
+  // A user of the socket lets go; under fLock. True when the caller is to close the socket:
+  // the listener is detached and nobody else uses it.
+  bool LetGoLocked();
+  void LetGo();
   void CloseSocket();
 
   CoreRef<CBaseStream> fStream;
@@ -77,7 +98,10 @@ class CBaseBroadcastConn : public CBaseMsgListener {
   mutable std::mutex fLock;
   std::deque<CoreRef<CBaseMsg>> fQueue;
   CoreRef<CBaseMsgBroadcaster> fBroadcaster;
+  std::shared_ptr<CHTTPBodyBudget> fReplyBudget;
+  int fUsers = 0;  // users of the socket now (see above)
   bool fDelivering = false;
   bool fHolding = false;
   bool fDetached = false;
+  bool fClosed = false;
 };

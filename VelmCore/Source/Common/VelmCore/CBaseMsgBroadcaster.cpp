@@ -1,8 +1,11 @@
 #include "CBaseMsgBroadcaster.h"
 
+#include <new>
+
 #include "CBaseMsg.h"
 #include "CBaseMsgListener.h"
 #include "CBaseMsgTask.h"
+#include "ServerAllocationProbe.h"
 #include "Base/StMutexLocker.h"
 #include "VelmErrorStatus.h"
 
@@ -48,19 +51,29 @@ CFIndex CBaseMsgBroadcaster::ListenerCount() {
 
 int CBaseMsgBroadcaster::SendMessage(CBaseMsg* message) {
   if (message == nullptr) return VELM_TRAIL(kVelmErrBadParameter);
-  CoreRef<CBaseMsgTask> task = CoreRef<CBaseMsgTask>::Adopt(new CBaseMsgTask(message));
-  CoreRef<CBaseTaskQueue> queue;
-  {
-    StMutexLocker locker(fLock.get());
-    if (!fQueue) return VELM_TRAIL(kVelmErrCannotOperate);
-    queue = fQueue;
-    const CFIndex count = CFArrayGetCount(fListeners);
-    for (CFIndex i = 0; i < count; ++i) {
-      auto* core = static_cast<CBaseCore*>(const_cast<void*>(CFArrayGetValueAtIndex(fListeners, i)));
-      task->AddListener(static_cast<CBaseMsgListener*>(core));
+  try {
+    CoreRef<CBaseMsgTask> task = CoreRef<CBaseMsgTask>::Adopt(new CBaseMsgTask(message));
+    CoreRef<CBaseTaskQueue> queue;
+    {
+      StMutexLocker locker(fLock.get());
+      if (!fQueue) return VELM_TRAIL(kVelmErrCannotOperate);
+      queue = fQueue;
+      const CFIndex count = CFArrayGetCount(fListeners);
+      for (CFIndex i = 0; i < count; ++i) {
+        auto* core = static_cast<CBaseCore*>(const_cast<void*>(CFArrayGetValueAtIndex(fListeners, i)));
+        task->AddListener(static_cast<CBaseMsgListener*>(core));
+      }
+    }
+    ServerAllocationProbe::At(ServerAllocationProbe::Step::kBroadcast, nullptr);
+    queue->Push(task.get());
+  } catch (const std::bad_alloc&) {
+    // The message is dropped; the trail says so when there is memory to say it with.
+    try {
+      return VELM_TRAIL(kVelmErrOutOfMemory);
+    } catch (const std::bad_alloc&) {
+      return kVelmErrOutOfMemory;
     }
   }
-  queue->Push(task.get());
   return kVelmNoErr;
 }
 

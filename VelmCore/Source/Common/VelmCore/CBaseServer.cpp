@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "CBaseResponse.h"
+#include "ServerAllocationProbe.h"
 #include "Base/CBaseStreamSocket.h"
 #include "Base/ServerSocket.h"
 #include "Base/StMutexLocker.h"
@@ -869,19 +870,38 @@ int CBaseServer::StartConnection(__VelmStream* stream) {
       CoreRef<CBaseBroadcastConn> listener;
       if (connection) listener = ClaimListener(*connection.get(), stream, direct);
       if (connection && !listener) {
-        // Somebody else's identifier: the usual answer, and the socket closes after it.
+        // Somebody else's identifier: the usual answer, then the end; the descriptor closes
+        // with the client's last reference.
         const int err = SendResult(*request.get(), 0, nullptr);
-        stream->Close();
+        if (CBaseSocket* socket = SocketOf(stream))
+          socket->Interrupt();
+        else
+          stream->Close();
         return err;
       }
+      // Until the answer is written this thread uses the listener's socket (its pushes are
+      // held); an allocation failure meanwhile undoes the claim: the listener is detached.
+      struct Answering {
+        CBaseBroadcastConn* listener;
+        int exceptions = std::uncaught_exceptions();
+        ~Answering() {
+          if (listener == nullptr || std::uncaught_exceptions() <= exceptions) return;
+          listener->Detach();
+          listener->ReleasePushes();
+        }
+      } answering{listener.get()};
+      if (listener) ServerAllocationProbe::At(ServerAllocationProbe::Step::kClaimAnswer, connection->GetID());
       // The answer is the listener's first message: nothing is pushed to it before.
       const int err = SendResult(*request.get(), 0, nullptr);
       if (listener && err != kVelmNoErr) {
         LogClose(connection->GetID(), stream, 0);
         listener->Detach();
       } else if (listener) {
-        listener->ReleasePushes();
         connection->ConnectionStreamAdded(kVelmConnectionListener, stream);
+      }
+      if (listener) {
+        answering.listener = nullptr;
+        listener->ReleasePushes();
       }
       return err;
     }
@@ -915,11 +935,21 @@ CoreRef<CBaseBroadcastConn> CBaseServer::ClaimListener(CBaseConnection& connecti
                       connection.GetID());
     return nullptr;
   }
+  // Whatever can run out of memory comes before the listener is attached anywhere.
   CoreRef<CBaseBroadcastConn> broadcast = CoreRef<CBaseBroadcastConn>::Adopt(new CBaseBroadcastConn());
   broadcast->SetStream(listener);
   broadcast->SetName(connection.GetID());
   broadcast->SetTimeLimit(GetLimit(fMessageTimeLimit));
+  // The listener's client is the connection's process: its user's share.
+  broadcast->SetReplyBudget(BudgetOfConnection(connection));
   broadcast->HoldPushes();  // until the claim is answered
+  // One claim at a time: a listener joins the broadcaster before it can replace (and detach)
+  // another, or be replaced.
+  std::lock_guard<std::mutex> claiming(fClaimLock);
+  if (direct == 0 && fBroadcaster) {
+    broadcast->SetBroadcaster(fBroadcaster.get());
+    fBroadcaster->AddListener(broadcast.get());
+  }
   {
     // The client counts as the connection's listener from now on, no longer as waiting.
     StMutexLocker locker(fConnectionsLock.get());
@@ -931,11 +961,8 @@ CoreRef<CBaseBroadcastConn> CBaseServer::ClaimListener(CBaseConnection& connecti
                      fWaiting.end());
     }
   }
+  // Detaches the listener it replaces.
   connection.SetBroadcastConn(broadcast.get());
-  if (direct == 0 && fBroadcaster) {
-    broadcast->SetBroadcaster(fBroadcaster.get());
-    fBroadcaster->AddListener(broadcast.get());
-  }
   return broadcast;
 }
 

@@ -37,7 +37,12 @@
 // (its socket is then closed) or its connection ends. It joins the broadcaster before the
 // answer, so that no broadcast sent after the answer is missed, but its pushes are held
 // back until the answer has been written: the answer is always its first message. A
-// listener whose answer cannot be written is detached.
+// listener whose answer cannot be written, or for which memory runs out before it is
+// answered, is detached: a claim is made whole or undone. Claims are made one at a time, so
+// a listener replaced by a later claim of its connection is detached and leaves the
+// broadcaster. A listener's socket is closed only once no thread uses it (see
+// CBaseBroadcastConn): a detach while the claim's answer is written lets the answer out
+// first. A listener's answers to pushes are read within its user's share of the body budget.
 //
 // After the first request, a connection waits for its next message without a time limit (a
 // silent client stays connected; the per-user limit bounds what one user holds); a message
@@ -71,8 +76,10 @@
 // clients, the body shares (and their fields locks), the limits and the flags. Order: the
 // connections lock, then a listener's own lock (asked whether it is detached); a
 // connection's broadcast lock and a listener's lock are never held while the connections lock
-// is taken. A share's fields lock is taken with no other lock held, and none is taken under
-// it. The body budget is shared without a lock (CHTTPBodyBudget).
+// is taken. The claim lock (one claim at a time) comes before all of them and the
+// broadcaster's: it is held while a new listener joins the broadcaster and its connection,
+// and never taken under another lock. A share's fields lock is taken with no other lock held,
+// and none is taken under it. The body budget is shared without a lock (CHTTPBodyBudget).
 #include <CoreFoundation/CFRef.h>
 
 #include <atomic>
@@ -254,6 +261,7 @@ class CBaseServer {
     CoreRef<CBaseBroadcastConn> listener;
   };
   std::unordered_map<const CBaseConnection*, Held> fHeld;
+  std::mutex fClaimLock;  // one listener claim at a time
   // First requests being served on pool threads: Shutdown waits for them.
   CFIndex fFirstRequestJobs = 0;
   int fWake = -1;  // eventfd that wakes the accept loop

@@ -582,6 +582,11 @@ VelmErrorStatus CHTTPMessage::SendResponse(CBaseResponse& response) {
 // --- Reading ------------------------------------------------------------------------------
 
 VelmErrorStatus CHTTPMessage::ReadStartLine(const char* line) {
+  // A response's head is taken before its words are made.
+  if (fType != kHTTPMessageRequest && !TakeHead(std::strlen(line), 0)) {
+    fRefusal = HTTPRefusal::kHead;
+    return kVelmErrOutOfMemory;
+  }
   const std::vector<std::string_view> words = Words(line);
   if (fType == kHTTPMessageRequest) {
     if (words.size() < 2) return kVelmErrCannotMakeValue;

@@ -1,0 +1,497 @@
+// Listeners of the local server: claims made at once, answers to pushes read within their
+// user's share, and allocation failures on the claim, queue, push and broadcast paths.
+#include <CoreFoundation/CFRef.h>
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <new>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "VelmCore/CBaseMsg.h"
+#include "VelmCore/ServerAllocationProbe.h"
+#include "VelmCore/VelmHttpMessage.h"
+#include "VelmCore/VelmServer.h"
+#include "LogCapture.h"
+#include "Server/Server.h"
+#include "Server/ServerBroadcaster.h"
+#include "Server/ServerMgr.h"
+#include "ServerTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = 30s) {
+  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return condition();
+}
+
+// A plain client socket connected to 127.0.0.1:port, or -1; reads give up after 30 seconds
+// (a loaded machine looks peers up slowly).
+int RawConnect(UInt16 port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  timeval limit{30, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool SendText(int fd, const std::string& text) {
+  for (size_t sent = 0; sent < text.size();) {
+    const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// One message (an answer, or a pushed request): its head and as many body bytes as its
+// "Content-Length" says; empty when the peer ends first.
+std::string ReadMessage(int fd) {
+  std::string all;
+  char byte;
+  while (all.find("\r\n\r\n") == std::string::npos) {
+    if (::recv(fd, &byte, 1, 0) != 1) return "";
+    all.push_back(byte);
+  }
+  const size_t at = all.find("Content-Length: ");
+  size_t length = at == std::string::npos ? 0 : std::strtoul(all.c_str() + at + 16, nullptr, 10);
+  for (char buffer[4096]; length > 0;) {
+    const ssize_t n = ::recv(fd, buffer, std::min(sizeof buffer, length), 0);
+    if (n <= 0) return "";
+    all.append(buffer, static_cast<size_t>(n));
+    length -= static_cast<size_t>(n);
+  }
+  return all;
+}
+
+bool IsClaimAnswer(const std::string& message) {
+  return message.rfind("HTTP/1.1 200 OK\r\n", 0) == 0 && message.find("<integer>0</integer>") != std::string::npos;
+}
+
+bool IsPush(const std::string& message) { return message.rfind("GET /server?cmd=message", 0) == 0; }
+
+// True when the peer ends (or resets) the connection within 30 seconds; what it still sends
+// is read and dropped.
+bool ClosedByPeer(int fd) {
+  char buffer[4096];
+  for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
+    pollfd descriptor{fd, POLLIN, 0};
+    if (::poll(&descriptor, 1, 100) != 1) continue;
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n == 0) return true;
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return errno == ECONNRESET;
+  }
+  return false;
+}
+
+// True when the peer ends (or resets) either connection within 30 seconds; what it sends
+// meanwhile is read and dropped.
+bool EitherClosedByPeer(int a, int b) {
+  char buffer[4096];
+  for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
+    pollfd descriptors[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+    if (::poll(descriptors, 2, 100) < 1) continue;
+    for (const pollfd& descriptor : descriptors) {
+      if (descriptor.revents == 0) continue;
+      const ssize_t n = ::recv(descriptor.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n == 0 || (n < 0 && errno == ECONNRESET)) return true;
+    }
+  }
+  return false;
+}
+
+// Sockets this process holds open on the server's side of its clients (the listening
+// socket aside).
+int ServerSideSockets(UInt16 port) {
+  std::set<std::string> inodes;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    while (dirent* entry = readdir(dir)) {
+      char target[64] = {};
+      const std::string path = std::string("/proc/self/fd/") + entry->d_name;
+      if (::readlink(path.c_str(), target, sizeof target - 1) > 0 && std::strncmp(target, "socket:[", 8) == 0)
+        inodes.insert(std::string(target + 8, std::strcspn(target + 8, "]")));
+    }
+    closedir(dir);
+  }
+  char local[32];
+  std::snprintf(local, sizeof local, "0100007F:%04X", port);
+  int count = 0;
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the column names
+  while (std::getline(table, line)) {
+    char address[64], remote[64], state[8];
+    unsigned long inode = 0;
+    if (std::sscanf(line.c_str(), "%*s %63s %63s %7s %*s %*s %*s %*s %*s %lu", address, remote, state, &inode) != 4)
+      continue;
+    count += std::strcmp(address, local) == 0 && std::strcmp(state, "0A") != 0 && inodes.count(std::to_string(inode)) > 0;
+  }
+  return count;
+}
+
+// The text of the first <string> after <key>name</key>; empty when there is none.
+std::string StringField(const std::string& body, const std::string& name) {
+  const size_t key = body.find("<key>" + name + "</key>");
+  const size_t start = key == std::string::npos ? key : body.find("<string>", key);
+  const size_t end = start == std::string::npos ? start : body.find("</string>", start);
+  return end == std::string::npos ? "" : body.substr(start + 8, end - start - 8);
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Plain client sockets, closed together.
+struct RawClients {
+  std::vector<int> fds;
+  ~RawClients() {
+    for (int fd : fds)
+      if (fd >= 0) ::close(fd);
+  }
+};
+
+// Runs its work when the scope ends, however it ends.
+struct AtExit {
+  std::function<void()> work;
+  ~AtExit() { work(); }
+};
+
+int OnRequest(__VelmServerConnection*, __VelmHttpMessage* request, void*) {
+  __VelmHttpMessage* response = VelmHttpMessageCreateResponse();
+  VelmHttpMessageSendResponse(request, response);
+  VelmHttpMessageRelease(response);
+  return 0;
+}
+
+int OnCreate(__VelmServerConnection* connection, __VelmHttpMessage*, void*) {
+  VelmServerConnectionCallbacks callbacks{nullptr, &OnRequest, nullptr};
+  VelmServerConnectionSetCallbacks(connection, &callbacks, nullptr);
+  return 0;
+}
+
+const std::string kPushAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+
+std::string ClaimText(const std::string& id) {
+  return "GET /server?cmd=connect_listener&connection-id=" + id + " HTTP/1.1\r\n\r\n";
+}
+
+class ServerListenerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(port, 0);
+    listenersBefore = broadcaster->ListenerCount();
+  }
+  CServer* Impl() const { return listening.server->GetServer(); }
+
+  // A command connection: its socket and identifier (empty on failure).
+  std::string Connect(int& fd) {
+    fd = RawConnect(port);
+    if (fd < 0 || !SendText(fd, "GET /server?cmd=connect HTTP/1.1\r\n\r\n")) return "";
+    return StringField(ReadMessage(fd), "connection-id");
+  }
+  // A listener claimed for the identifier whose answer came first, or -1.
+  int Claim(const std::string& id) {
+    const int fd = RawConnect(port);
+    if (fd >= 0 && SendText(fd, ClaimText(id)) && IsClaimAnswer(ReadMessage(fd))) return fd;
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  void Broadcast(CFStringRef name) {
+    CoreRef<CBaseMsg> message = CoreRef<CBaseMsg>::Adopt(new CBaseMsg(name));
+    ASSERT_EQ(broadcaster->SendMessage(message.get()), 0);
+  }
+
+  ServerTest::ListeningServer listening{&OnCreate, nullptr};
+  const UInt16 port = listening.port;
+  CServerBroadcaster* broadcaster = CServerBroadcaster::GetSharedInstance();
+  CFIndex listenersBefore = 0;
+};
+
+// The attack: two claims of one connection at once, while broadcasts run, some connections
+// reset as their claims are answered. Every claim is answered first; the replaced listener
+// leaves the broadcaster and its socket closes. (With the socket closed under the answer,
+// about one double claim in ten went unanswered.)
+TEST_F(ServerListenerTest, DoubleClaimsAreAnsweredAndLeaveOneListener) {
+  constexpr int kRounds = 60;
+  // One listener takes every broadcast; the sender stays a few messages ahead of it.
+  std::string takerID;
+  int takerCommand = -1;
+  takerID = Connect(takerCommand);
+  ASSERT_FALSE(takerID.empty());
+  const int taker = Claim(takerID);
+  ASSERT_GE(taker, 0);
+  RawClients takerSockets{{takerCommand, taker}};
+  std::atomic<bool> stop{false};
+  std::atomic<int> received{0};
+  std::thread takerThread([&] {
+    while (!stop) {
+      if (!IsPush(ReadMessage(taker)) || !SendText(taker, kPushAnswer)) return;
+      ++received;
+    }
+  });
+  std::thread sender([&] {
+    for (int sent = 0; !stop; ++sent) {
+      while (!stop && sent - received >= 8) std::this_thread::sleep_for(100us);
+      CoreRef<CBaseMsg> message = CoreRef<CBaseMsg>::Adopt(new CBaseMsg(CFSTR("tick")));
+      broadcaster->SendMessage(message.get());
+    }
+  });
+  const AtExit joinThreads{[&] {
+    stop = true;
+    if (sender.joinable()) sender.join();
+    ::shutdown(taker, SHUT_RDWR);  // wakes the taker's read
+    if (takerThread.joinable()) takerThread.join();
+  }};
+  std::atomic<int> answered{0}, unanswered{0};
+  for (int round = 0; round < kRounds; ++round) {
+    RawClients sockets;
+    int command = -1;
+    const std::string id = Connect(command);
+    sockets.fds.push_back(command);
+    ASSERT_FALSE(id.empty()) << round;
+    // Every third round, the command connection is reset while its claims are answered.
+    const bool reset = round % 3 == 2;
+    int claims[2] = {-1, -1};
+    std::thread claimers[2];
+    for (int i = 0; i < 2; ++i) {
+      claims[i] = RawConnect(port);
+      sockets.fds.push_back(claims[i]);
+      claimers[i] = std::thread([&, i] {
+        if (claims[i] >= 0 && SendText(claims[i], ClaimText(id)) && IsClaimAnswer(ReadMessage(claims[i])))
+          ++answered;
+        else
+          ++unanswered;
+      });
+    }
+    if (reset) {
+      const linger abort{1, 0};
+      ::setsockopt(command, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+      ::close(command);
+      sockets.fds[0] = -1;
+    }
+    for (std::thread& claimer : claimers) claimer.join();
+    if (!reset) {
+      // One listener of the two is left, in the broadcaster.
+      ASSERT_TRUE(WaitUntil([&] { return broadcaster->ListenerCount() == listenersBefore + 2; }))
+          << round << ": " << broadcaster->ListenerCount() - listenersBefore;
+      EXPECT_TRUE(EitherClosedByPeer(claims[0], claims[1])) << round;
+    }
+  }
+  EXPECT_EQ(answered, 2 * kRounds);
+  EXPECT_EQ(unanswered, 0);
+  // Every connection but the taker's has ended: its listener left the broadcaster, and no
+  // socket of theirs is open.
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 1; })) << Impl()->GetConnectionCount();
+  EXPECT_TRUE(WaitUntil([&] { return broadcaster->ListenerCount() == listenersBefore + 1; }))
+      << broadcaster->ListenerCount() - listenersBefore;
+  EXPECT_TRUE(WaitUntil([&] { return ServerSideSockets(port) == 2; })) << ServerSideSockets(port);
+  EXPECT_GT(received, 0);
+  std::printf("[ figure ] %d double claims while %d broadcasts ran: %d of %d claims answered\n", kRounds,
+              received.load(), answered.load(), 2 * kRounds);
+}
+
+// The attack at a small size: listeners answer pushes with long status lines or bodies.
+// Answers are read within their user's share, their heads charged: what does not fit
+// detaches the listener, and every charge is given back.
+TEST_F(ServerListenerTest, AnswersToPushesAreReadWithinTheUsersShare) {
+  // A share of 32 KiB: less than a reply may hold.
+  Impl()->SetMaxBodyBytes(64 << 10);
+  struct Case {
+    const char* name;
+    std::string answer;
+    bool detached;
+  };
+  const std::string words = [] {
+    std::string line;
+    for (int i = 0; i < (128 << 10); ++i) line += "a ";
+    return line;
+  }();
+  const Case cases[] = {
+      {"a short answer", kPushAnswer, false},
+      {"a status line of 256 KiB of one-letter words", "HTTP/1.1 200 " + words + "\r\nContent-Length: 0\r\n\r\n",
+       true},
+      {"a body of 48 KiB", "HTTP/1.1 200 OK\r\nContent-Length: 49152\r\n\r\n" + std::string(48 << 10, 'b'), true},
+  };
+  LogCapture log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int command = -1;
+    const std::string id = Connect(command);
+    RawClients sockets{{command}};
+    ASSERT_FALSE(id.empty());
+    const int listener = Claim(id);
+    sockets.fds.push_back(listener);
+    ASSERT_GE(listener, 0);
+    const CFIndex attached = broadcaster->ListenerCount();
+    Broadcast(CFSTR("first"));
+    ASSERT_TRUE(IsPush(ReadMessage(listener)));
+    ASSERT_TRUE(SendText(listener, c.answer));
+    const std::string line = "detached the listener of " + id + ": its answer was too large";
+    if (c.detached) {
+      EXPECT_TRUE(WaitUntil([&] { return broadcaster->ListenerCount() == attached - 1; }));
+      EXPECT_TRUE(ClosedByPeer(listener));
+      EXPECT_TRUE(WaitUntil([&] { return Occurrences(log.All(), line) == 1; })) << log.All();
+    } else {
+      // Still attached: it gets the next message.
+      Broadcast(CFSTR("second"));
+      const std::string next = ReadMessage(listener);
+      EXPECT_NE(next.find("second"), std::string::npos) << next;
+      EXPECT_TRUE(SendText(listener, kPushAnswer));
+      EXPECT_EQ(broadcaster->ListenerCount(), attached);
+      EXPECT_EQ(Occurrences(log.All(), line), 0u);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return Impl()->GetBodyBytesInUse() == 0; })) << Impl()->GetBodyBytesInUse();
+  }
+}
+
+// Where a test makes an allocation fail: a step, for one listener (by its connection's
+// identifier) or, with an empty name, for any.
+std::atomic<int> gFailStep{-1};
+std::atomic<int> gFailures{0};
+char gFailName[64];
+
+void FailAt(ServerAllocationProbe::Step step, CFStringRef name) {
+  if (static_cast<int>(step) != gFailStep.load()) return;
+  if (gFailName[0] != '\0' && (name == nullptr || ServerTest::Text(name) != gFailName)) return;
+  if (gFailures.fetch_sub(1) <= 0) return;
+  throw std::bad_alloc();
+}
+
+// Makes the next count allocations at the step fail while it lives.
+struct FailingStep {
+  FailingStep(ServerAllocationProbe::Step step, const std::string& name, int count = 1) {
+    std::snprintf(gFailName, sizeof gFailName, "%s", name.c_str());
+    gFailures = count;
+    gFailStep = static_cast<int>(step);
+    ServerAllocationProbe::Set(&FailAt);
+  }
+  ~FailingStep() {
+    ServerAllocationProbe::Set(nullptr);
+    gFailStep = -1;
+  }
+};
+
+// An allocation failure after a claim undoes it: the client gets no answer, the listener is
+// detached, not counted and closed; the connection claims again and hears broadcasts.
+TEST_F(ServerListenerTest, AnAllocationFailureAfterAClaimUndoesIt) {
+  LogCapture log;
+  int command = -1;
+  const std::string id = Connect(command);
+  RawClients sockets{{command}};
+  ASSERT_FALSE(id.empty());
+  {
+    const FailingStep failing(ServerAllocationProbe::Step::kClaimAnswer, id);
+    const int fd = RawConnect(port);
+    sockets.fds.push_back(fd);
+    ASSERT_TRUE(SendText(fd, ClaimText(id)));
+    EXPECT_EQ(ReadMessage(fd), "");
+    EXPECT_TRUE(ClosedByPeer(fd));
+  }
+  EXPECT_EQ(broadcaster->ListenerCount(), listenersBefore);
+  EXPECT_TRUE(WaitUntil([&] { return ServerSideSockets(port) == 1; })) << ServerSideSockets(port);
+  EXPECT_TRUE(WaitUntil([&] { return log.All().find("out of memory") != std::string::npos; })) << log.All();
+  const int listener = Claim(id);
+  sockets.fds.push_back(listener);
+  ASSERT_GE(listener, 0);
+  EXPECT_EQ(broadcaster->ListenerCount(), listenersBefore + 1);
+  Broadcast(CFSTR("after"));
+  EXPECT_TRUE(IsPush(ReadMessage(listener)));
+  EXPECT_TRUE(SendText(listener, kPushAnswer));
+}
+
+// An allocation failure while a message is queued for a listener, or pushed to it, ends
+// that listener alone (logged); the others get every message, and the process goes on.
+TEST_F(ServerListenerTest, AnAllocationFailureWhileAMessageIsQueuedOrPushedEndsThatListenerAlone) {
+  const struct {
+    const char* name;
+    ServerAllocationProbe::Step step;
+  } cases[] = {{"queued", ServerAllocationProbe::Step::kQueue}, {"pushed", ServerAllocationProbe::Step::kPush}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    RawClients sockets;
+    int commands[2] = {-1, -1};
+    std::string ids[2];
+    int listeners[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+      ids[i] = Connect(commands[i]);
+      sockets.fds.push_back(commands[i]);
+      ASSERT_FALSE(ids[i].empty());
+      listeners[i] = Claim(ids[i]);
+      sockets.fds.push_back(listeners[i]);
+      ASSERT_GE(listeners[i], 0);
+    }
+    {
+      const FailingStep failing(c.step, ids[0]);
+      Broadcast(CFSTR("one"));
+      const std::string pushed = ReadMessage(listeners[1]);
+      EXPECT_NE(pushed.find("one"), std::string::npos) << pushed;
+      EXPECT_TRUE(SendText(listeners[1], kPushAnswer));
+      EXPECT_TRUE(ClosedByPeer(listeners[0]));
+    }
+    EXPECT_TRUE(WaitUntil([&] { return broadcaster->ListenerCount() == listenersBefore + 1; }));
+    EXPECT_TRUE(WaitUntil([&] {
+      return Occurrences(log.All(), "CBaseServer ended " + ids[0] + ": out of memory") == 1;
+    })) << log.All();
+    Broadcast(CFSTR("two"));
+    const std::string pushed = ReadMessage(listeners[1]);
+    EXPECT_NE(pushed.find("two"), std::string::npos) << pushed;
+    EXPECT_TRUE(SendText(listeners[1], kPushAnswer));
+    // Both connections end; the next case starts from none.
+    for (int fd : commands) ::shutdown(fd, SHUT_RDWR);
+    EXPECT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return broadcaster->ListenerCount() == listenersBefore; }));
+  }
+}
+
+// An allocation failure while a message is handed to the broadcaster drops that message
+// (1002); the next one reaches the listeners.
+TEST_F(ServerListenerTest, AnAllocationFailureWhileAMessageIsBroadcastDropsIt) {
+  int command = -1;
+  const std::string id = Connect(command);
+  RawClients sockets{{command}};
+  ASSERT_FALSE(id.empty());
+  const int listener = Claim(id);
+  sockets.fds.push_back(listener);
+  ASSERT_GE(listener, 0);
+  {
+    const FailingStep failing(ServerAllocationProbe::Step::kBroadcast, "");
+    CoreRef<CBaseMsg> dropped = CoreRef<CBaseMsg>::Adopt(new CBaseMsg(CFSTR("dropped")));
+    EXPECT_EQ(broadcaster->SendMessage(dropped.get()), kVelmErrOutOfMemory);
+  }
+  Broadcast(CFSTR("kept"));
+  const std::string pushed = ReadMessage(listener);
+  EXPECT_NE(pushed.find("kept"), std::string::npos) << pushed;
+  EXPECT_EQ(pushed.find("dropped"), std::string::npos) << pushed;
+  EXPECT_TRUE(SendText(listener, kPushAnswer));
+}
+
+}  // namespace
