@@ -26,7 +26,8 @@ class AMMobileEntry;
 class AMProductModel;
 
 // The desktop rows' order: higher years first, then names containing "Lumatrix" (without
-// regard to case), then the names in QString order.
+// regard to case), then the names in QString order. Reads the records directly: for
+// entries that no catalogue merge changes meanwhile.
 bool ProductSort(AMProduct* a, AMProduct* b);
 
 class AMAvailableListModel : public AMContentsListModel {
