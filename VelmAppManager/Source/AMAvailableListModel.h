@@ -8,7 +8,8 @@
 // is the active model.
 //
 // Holds one reference on each entry with a row.
-// Threads: GUI thread; engine signals arrive queued.
+// Threads: GUI thread; engine signals arrive queued. Catalogue records are read through
+// the catalogue's productRecord, a copy made under its mutex.
 #include <QString>
 
 #include <QPointer>
