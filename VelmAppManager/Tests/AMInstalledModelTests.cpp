@@ -344,8 +344,8 @@ TEST_F(AMInstalledModelTest, ProductGoneFromDiskIsDroppedAndItsPendingInstallCle
 // (it runs on another thread while the GUI reads), and changing it does not reach the model.
 TEST_F(AMInstalledModelTest, LookupsHandOutCopiesThatScansAndChangesNeverTouch) {
   const std::string quorvane = MakeBundle(fFolder, "Velm Quorvane", 11);
-  fRegistry->addProduct(MakeRecord("Velm Quorvane", 2024, quorvane));
-  fRegistry->addProduct(MakeRecord("Velm Sovenn", 2023, MakeBundle(fFolder, "Velm Sovenn", 5)));
+  fRegistry->addProduct(MakeRecord("Velm Quorvane", 2024, quorvane, 7, 11));
+  fRegistry->addProduct(MakeRecord("Velm Sovenn", 2023, MakeBundle(fFolder, "Velm Sovenn", 5), 8, 5));
   ASSERT_EQ(fModel->scan(), 0);
   ASSERT_TRUE(fModel->setInstallDate("Velm Quorvane", 2024, QDate(2024, 3, 9)));
 
@@ -358,7 +358,7 @@ TEST_F(AMInstalledModelTest, LookupsHandOutCopiesThatScansAndChangesNeverTouch) 
                                                   fModel->getDataCopy(product.get()), all[0]};
   for (const CoreRef<AMInstalled>& copy : held) {
     ASSERT_NE(copy.get(), nullptr);
-    EXPECT_EQ(copy->RefCount(), 1);
+    EXPECT_EQ(copy->RefCount(), copy.get() == all[0].get() ? 2 : 1) << "held by this test alone";
     EXPECT_EQ(AMInstalledModel::toJson(*copy.get()), AMInstalledModel::toJson(*all[0].get()));
     EXPECT_TRUE(copy->present);
     EXPECT_EQ(copy->build, 11);
