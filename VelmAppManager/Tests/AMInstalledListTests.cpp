@@ -191,7 +191,8 @@ TEST_F(AMInstalledListTest, ModelHandedInDrivesTheRowsInsteadOfTheSharedOne) {
 // report any shared read). Counted rounds, no clock.
 TEST_F(AMInstalledListTest, ListsRebuildWhileScansAndMergesRunOnOtherThreads) {
   constexpr int kProducts = 4;
-  constexpr int kScanRounds = 25;
+  constexpr int kScanRounds = 30;
+  constexpr int kReadsPerRound = 50;
   constexpr int kMergeRounds = 200;
   constexpr int kMinGuiRounds = 25;
   // In the Installed list's order.
@@ -256,6 +257,15 @@ TEST_F(AMInstalledListTest, ListsRebuildWhileScansAndMergesRunOnOtherThreads) {
         AMUpdateMgr::createUpdatableList(installed.get(), AMProductModel::sharedInstance(), 1);
     good = good && updates.size() == static_cast<size_t>(kProducts);
     for (size_t i = 0; good && i < updates.size(); ++i) good = updates[i]->year == 2024;
+    // What the rows and the updatable list read, many times over: names, builds and icons.
+    for (int read = 0; good && read < kReadsPerRound; ++read) {
+      const std::vector<CoreRef<AMInstalled>> entries = installed->getAllCopy();
+      good = entries.size() == static_cast<size_t>(kProducts);
+      for (const CoreRef<AMInstalled>& entry : entries) {
+        const QImage icon = entry->icon;
+        good = good && entry->build == 1 && icon.size() == QSize(64, 64);
+      }
+    }
     if (!good) ++badRounds;
     QCoreApplication::processEvents();
     FlushDeletes();
