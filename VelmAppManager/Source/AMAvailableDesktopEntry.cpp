@@ -31,8 +31,10 @@ AMAvailableDesktopEntry::AMAvailableDesktopEntry(AMProduct* entry, QListWidgetIt
 AMAvailableDesktopEntry::~AMAvailableDesktopEntry() = default;
 
 void AMAvailableDesktopEntry::update() {
-  AMListRow::showIcon(fUi->mIcon, AMProductModel::sharedInstance()->icon(entry()->product.name, entry()->year));
-  AMListRow::showName(fUi->mNameLabel, entry()->product.name);
+  AMProductModel* catalogue = AMProductModel::sharedInstance();
+  const QString name = catalogue->productRecord(entry()).name;
+  AMListRow::showIcon(fUi->mIcon, catalogue->icon(name, entry()->year));
+  AMListRow::showName(fUi->mNameLabel, name);
 }
 
 void AMAvailableDesktopEntry::setMessage(const QString& text) {
@@ -41,7 +43,8 @@ void AMAvailableDesktopEntry::setMessage(const QString& text) {
 }
 
 CoreRef<AMProduct> AMAvailableDesktopEntry::catalogueEntry() const {
-  CoreRef<AMProduct> found = AMProductModel::sharedInstance()->productCopy(entry()->product);
+  AMProductModel* catalogue = AMProductModel::sharedInstance();
+  CoreRef<AMProduct> found = catalogue->productCopy(catalogue->productRecord(entry()).name, entry()->year);
   if (!found) VELM_TRAIL(kErrNotFound);
   return found;
 }
@@ -52,7 +55,9 @@ void AMAvailableDesktopEntry::onButton() {
 }
 
 void AMAvailableDesktopEntry::onInstallProgress(AMProduct* product) {
-  if (product && product->year == entry()->year && product->product.name == entry()->product.name) updateState();
+  if (!product || product->year != entry()->year) return;
+  AMProductModel* catalogue = AMProductModel::sharedInstance();
+  if (catalogue->productRecord(product).name == catalogue->productRecord(entry()).name) updateState();
 }
 
 void AMAvailableDesktopEntry::updateState() {

@@ -3,7 +3,8 @@
 // installs it and then shows the installation's progress; a failure shows its error code
 // under the name. Announces installed(entry) once the installation is done.
 //
-// Threads: GUI thread; the install manager's progress signal arrives queued.
+// Threads: GUI thread; the install manager's progress signal arrives queued. Catalogue
+// records (a merge may replace them on a pool thread) are read through productRecord.
 #include <QString>
 
 #include <memory>

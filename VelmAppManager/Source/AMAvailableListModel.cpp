@@ -3,6 +3,7 @@
 #include <QListWidget>
 
 #include <algorithm>
+#include <utility>
 
 #include "AMAvailableDesktopEntry.h"
 #include "AMInstallMgr.h"
@@ -50,24 +51,30 @@ std::vector<CoreRef<AMProduct>> AMAvailableListModel::availableDesktopProductsCo
   if (!installed) installed = AMInstalledModel::sharedInstance();
   const AMSettings* settings = AMSettings::sharedInstance();
   const bool prerelease = offersPrerelease(settings ? settings->channel() : QString());
-  std::vector<CoreRef<AMProduct>> offered;
+  // Sorted by names copied under the catalogue's mutex: a merge may replace a record meanwhile.
+  std::vector<std::pair<CoreRef<AMProduct>, QString>> offered;
   for (CoreRef<AMProduct>& entry : catalogue->productsCopy()) {
-    const VelmAppMgrAPI::t_Product& record = entry->product;
+    const VelmAppMgrAPI::t_Product record = catalogue->productRecord(entry.get());
     // The record's visible flag is the catalogue's "ignore" negated.
     const bool wanted = !record.mobile && !entry->isAppManager && record.visible && !record.developer &&
                         (!record.prerelease || prerelease) && !installed->contains(entry.get());
-    if (wanted) offered.push_back(std::move(entry));
+    if (wanted) offered.emplace_back(std::move(entry), record.name);
   }
-  std::sort(offered.begin(), offered.end(),
-            [](const CoreRef<AMProduct>& a, const CoreRef<AMProduct>& b) { return ProductSort(a.get(), b.get()); });
-  return offered;
+  std::sort(offered.begin(), offered.end(), [](const auto& a, const auto& b) {
+    return AMProductOrderKey(a.first->year, a.second) < AMProductOrderKey(b.first->year, b.second);
+  });
+  std::vector<CoreRef<AMProduct>> sorted;
+  sorted.reserve(offered.size());
+  for (auto& [entry, name] : offered) sorted.push_back(std::move(entry));
+  return sorted;
 }
 
 std::vector<CoreRef<AMProduct>> AMAvailableListModel::availableMobileProductsCopy(AMProductModel* catalogue) {
   if (!catalogue) catalogue = AMProductModel::sharedInstance();
   std::vector<CoreRef<AMProduct>> mobile;
   for (CoreRef<AMProduct>& entry : catalogue->productsCopy()) {
-    if (entry->product.mobile && entry->product.visible) mobile.push_back(std::move(entry));
+    const VelmAppMgrAPI::t_Product record = catalogue->productRecord(entry.get());
+    if (record.mobile && record.visible) mobile.push_back(std::move(entry));
   }
   return mobile;
 }

@@ -8,7 +8,8 @@
 // is the active model.
 //
 // Holds one reference on each entry with a row.
-// Threads: GUI thread; engine signals arrive queued.
+// Threads: GUI thread; engine signals arrive queued. Catalogue records are read through
+// the catalogue's productRecord, a copy made under its mutex.
 #include <QString>
 
 #include <QPointer>
@@ -26,7 +27,8 @@ class AMMobileEntry;
 class AMProductModel;
 
 // The desktop rows' order: higher years first, then names containing "Lumatrix" (without
-// regard to case), then the names in QString order.
+// regard to case), then the names in QString order. Reads the records directly: for
+// entries that no catalogue merge changes meanwhile.
 bool ProductSort(AMProduct* a, AMProduct* b);
 
 class AMAvailableListModel : public AMContentsListModel {

@@ -96,7 +96,7 @@ QMenu* AMInstallAppEntry::createSettingsMenu() {
   // The install manager takes no uninstall while it works on the product (an update).
   uninstall->setEnabled(!fUninstalling && !fDriver.busy());
   if (const CoreRef<AMProduct> entry = catalogueEntry()) {
-    const QString tutorial = entry->product.tutorialUrl;
+    const QString tutorial = AMProductModel::sharedInstance()->productRecord(entry.get()).tutorialUrl;
     if (!tutorial.isEmpty())
       menu->addAction(tr("Tutorials"), this, [tutorial] { AMListRow::openWebAddress(tutorial); });
   }
@@ -119,7 +119,9 @@ void AMInstallAppEntry::onUninstall() {
 }
 
 void AMInstallAppEntry::onProgress(AMProduct* product) {
-  if (!product || product->year != fRecord->year || product->product.name != fRecord->name) return;
+  if (!product || product->year != fRecord->year ||
+      AMProductModel::sharedInstance()->productRecord(product).name != fRecord->name)
+    return;
   fDriver.update(product);
   AMInstallMgr::InstallState state{};
   double progress = 0;

@@ -4,7 +4,8 @@
 // catalogue has a tutorial address) Tutorials. The Open button is re-checked against the
 // catalogue every 500 ms while the catalogue loads, every 60000 ms otherwise.
 //
-// Holds one reference on its installed record. An uninstall started here disables the
+// Holds one reference on its installed record, a copy that the installed-product model
+// handed out and no other thread changes. An uninstall started here disables the
 // Uninstall item until the install manager reports it done or failed; a failure is shown
 // in a warning box with the manager's error code. The item is disabled as well while the
 // install manager works on the product otherwise (its update), which it could not act on.
@@ -13,7 +14,8 @@
 // the Updates row does, from the moment the row is built; a press during the update's
 // download asks to cancel it.
 //
-// Threads: GUI thread; the install manager's progress signal arrives queued.
+// Threads: GUI thread; the install manager's progress signal arrives queued, its product
+// kept alive until delivered; catalogue records are read through productRecord.
 #include <QString>
 #include <QTimer>
 #include <QWidget>

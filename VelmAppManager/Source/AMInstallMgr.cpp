@@ -203,7 +203,7 @@ int AMInstallMgr::cancelInstall(AMProduct* product) {
   }
   CancelDownload(std::move(download));
   wake();
-  emit progress(product);
+  announce(&AMInstallMgr::progress, product);
   return kVelmNoErr;
 }
 
@@ -265,10 +265,18 @@ void AMInstallMgr::onDownloadProgress(AMDownloadRec* download, unsigned long tot
     }
   }
   if (!product) return;
-  emit progress(product.get());
+  announce(&AMInstallMgr::progress, product.get());
 }
 
 // -- the thread --------------------------------------------------------------------
+
+void AMInstallMgr::announce(void (AMInstallMgr::*signal)(AMProduct*), AMProduct* product) {
+  emit(this->*signal)(product);
+  // Queued receivers get the bare pointer later: a reference rides this object's thread's
+  // queue behind the signal, so the entry outlives its delivery even when its record and
+  // catalogue entry are gone by then.
+  if (product) QMetaObject::invokeMethod(this, [held = CoreRef<AMProduct>(product)] {}, Qt::QueuedConnection);
+}
 
 void AMInstallMgr::wake() {
   QMutexLocker lock(&fWaitLock);
@@ -439,7 +447,7 @@ bool AMInstallMgr::handleStart(StateRec* rec) {
     if (cached) verbose(rec, "Skipping to verify state for %s.\n");
     setState(rec, cached ? kInstallVerify : kInstallDownload);
   }
-  emit progress(rec->product.get());
+  announce(&AMInstallMgr::progress, rec->product.get());
   return true;
 }
 
@@ -495,7 +503,7 @@ bool AMInstallMgr::handleDownload(StateRec* rec) {
         setState(rec, kInstallFailed, VELM_TRAIL(status));
       }
     }
-    emit progress(rec->product.get());
+    announce(&AMInstallMgr::progress, rec->product.get());
     return true;
   }
   return false;
@@ -564,7 +572,7 @@ void AMInstallMgr::downloadDone(StateRec* rec, AMDownloadRec* download) {
     }
   }
   detached = nullptr;
-  emit progress(rec->product.get());
+  announce(&AMInstallMgr::progress, rec->product.get());
   wake();
 }
 
@@ -602,7 +610,7 @@ bool AMInstallMgr::handleVerify(StateRec* rec) {
     }
   }
   wake();
-  emit progress(rec->product.get());
+  announce(&AMInstallMgr::progress, rec->product.get());
   return false;
 }
 
@@ -613,7 +621,7 @@ bool AMInstallMgr::handleQuitApp(StateRec* rec) {
       QMutexLocker lock(&rec->lock);
       setState(rec, kInstallInstall);
     }
-    emit progress(product);
+    announce(&AMInstallMgr::progress, product);
     return true;
   }
   VelmQtPath executable;
@@ -627,7 +635,7 @@ bool AMInstallMgr::handleQuitApp(StateRec* rec) {
         QMutexLocker lock(&rec->lock);
         setState(rec, kInstallInstall);
       }
-      emit progress(product);
+      announce(&AMInstallMgr::progress, product);
       return true;
     }
     QMutexLocker lock(&rec->lock);
@@ -658,7 +666,7 @@ bool AMInstallMgr::handleQuitApp(StateRec* rec) {
     installed()->findVelmRegistryCopy(rec->record.name, product->year, registered);
     if (!registered.displayName.isEmpty()) VELM_TRAIL(AMUtils::sendQuitHTTP(registered));
   }
-  if (moved) emit progress(product);
+  if (moved) announce(&AMInstallMgr::progress, product);
   return moved;
 }
 
@@ -680,7 +688,7 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
       setState(rec, kInstallCleanup);
     }
     wake();
-    emit progress(rec->product.get());
+    announce(&AMInstallMgr::progress, rec->product.get());
     return true;
   }
 
@@ -702,7 +710,7 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
     // downloads it afresh.
     if (!RemoveCachedInstaller(rec->record)) logLine(rec, "Could not remove the cached installer for %s.\n");
     wake();
-    emit progress(rec->product.get());
+    announce(&AMInstallMgr::progress, rec->product.get());
     return true;
   }
   {
@@ -711,7 +719,7 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
     if (!result.mountPath.isEmpty()) rec->mountPath.setPath(result.mountPath, true);
     rec->installTimer.start();
   }
-  emit installerLaunched(rec->product.get());
+  announce(&AMInstallMgr::installerLaunched, rec->product.get());
   return false;
 }
 
@@ -730,7 +738,7 @@ bool AMInstallMgr::handleCleanup(StateRec* rec) {
       setState(rec, kInstallFailed, kErrNotConfirmed);
     }
     wake();
-    emit progress(product);
+    announce(&AMInstallMgr::progress, product);
     return true;
   }
 
@@ -752,7 +760,7 @@ bool AMInstallMgr::handleCleanup(StateRec* rec) {
   removed = RemoveUnpackFolder(rec->record) && removed;
   if (!removed) {
     wake();
-    emit progress(product);
+    announce(&AMInstallMgr::progress, product);
     return false;  // tried again on a later pass
   }
   {
@@ -760,8 +768,8 @@ bool AMInstallMgr::handleCleanup(StateRec* rec) {
     setState(rec, kInstallDone);
   }
   wake();
-  emit installComplete(product);
-  emit progress(product);
+  announce(&AMInstallMgr::installComplete, product);
+  announce(&AMInstallMgr::progress, product);
   return true;
 }
 
@@ -803,7 +811,7 @@ bool AMInstallMgr::handleStartUninstall(StateRec* rec) {
         QMutexLocker lock(&rec->lock);
         setState(rec, kInstallFailed, kErrWouldNotQuit);
       }
-      emit progress(product);
+      announce(&AMInstallMgr::progress, product);
       return true;
     }
   }
@@ -822,7 +830,7 @@ bool AMInstallMgr::handleStartUninstall(StateRec* rec) {
       setState(rec, kInstallFailed, result.error != 0 ? result.error : status);
     }
   }
-  emit progress(product);
+  announce(&AMInstallMgr::progress, product);
   return true;
 }
 
@@ -852,9 +860,9 @@ bool AMInstallMgr::handleWaitUninstall(StateRec* rec) {
       QMutexLocker lock(&rec->lock);
       setState(rec, kInstallDone);
     }
-    emit uninstallComplete(product);
+    announce(&AMInstallMgr::uninstallComplete, product);
   }
   wake();
-  emit progress(product);
+  announce(&AMInstallMgr::progress, product);
   return true;
 }

@@ -19,7 +19,10 @@
 // Threads: the install thread runs the state handlers; the GUI thread calls startInstall,
 // uninstall, cancelInstall, getProgress and receives onDownloadProgress (queued); a pool
 // thread runs the download completion; the installed-product scan calls clearState from a
-// worker thread. The signals are emitted from the install thread or a pool thread.
+// worker thread. The signals are emitted from the install thread, the GUI thread or a pool
+// thread; each keeps its product alive until the thread this object lives in (the GUI
+// thread) has delivered it, so a queued receiver may read the product's year and
+// isAppManager (its record through the catalogue's productRecord).
 //
 // Locks: the list lock guards the list of records, each record's lock guards its fields.
 // Lock order: list lock, then a record's lock. The handlers and the completion take only a
@@ -223,6 +226,9 @@ class AMInstallMgr : public QThread {
   // failed with 314 when the retries are used up. Called with the record's lock held.
   void retryOrFail(StateRec* rec, int httpCode, InstallState retryState);
 
+  // Emits one of the product signals and keeps the product until this object's thread has
+  // delivered what was queued before.
+  void announce(void (AMInstallMgr::*signal)(AMProduct*), AMProduct* product);
   void setState(StateRec* rec, InstallState state, int error = 0);  // record lock held
   void logLine(StateRec* rec, const char* format);                   // the product's name in %s
   void verbose(StateRec* rec, const char* format);                   // only when logging

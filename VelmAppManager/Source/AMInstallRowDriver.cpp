@@ -8,6 +8,7 @@
 
 #include "AMInstallMgr.h"
 #include "AMProduct.h"
+#include "AMProductModel.h"
 #include "AMUtils.h"
 #include "KestoButton.h"
 #include "KestoMessageBox.h"
@@ -98,7 +99,8 @@ void AMInstallRowDriver::press(AMProduct* entry) {
     return;
   }
   bool proceed = false;
-  AMUtils::systemRequirementsSatisfiedWithGUI(product->product, proceed, fRow);
+  AMUtils::systemRequirementsSatisfiedWithGUI(AMProductModel::sharedInstance()->productRecord(product.get()), proceed,
+                                              fRow);
   if (!proceed) return;
   AMInstallMgr::t_InstallParams parameters;
   parameters.quitTimeout = kQuitTimeoutMs;

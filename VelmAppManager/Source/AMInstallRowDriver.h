@@ -10,7 +10,7 @@
 // download waits for its next try, the message says so. The button keeps its form's width
 // range and widens past the maximum for a longer text.
 //
-// Threads: GUI thread.
+// Threads: GUI thread; the product's record is read through the catalogue's productRecord.
 #include <QCoreApplication>
 #include <QString>
 

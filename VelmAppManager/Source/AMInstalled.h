@@ -1,7 +1,8 @@
 #pragma once
 // One product of the maker installed on this machine, as the installed-product model
-// records it. Shared by reference between the model, the list rows and the install
-// engine; an entry is identified by its name (compared without regard to case) and year.
+// records it; an entry is identified by its name (compared without regard to case) and year.
+// The model's own entries never leave it: its scans change them under its mutex, and its
+// lookups hand out copies made under that mutex, which the caller alone holds and may change.
 //
 // icon and present live only in memory; every other field is stored in Installed.db.
 #include <QDate>
@@ -15,6 +16,9 @@ class AMInstalled : public CBaseCore {
  public:
   AMInstalled();
   ~AMInstalled() override;
+
+  // A new entry with the same fields, held for the caller (the count of the new one).
+  CoreRef<AMInstalled> copy() const;
 
   // Same product: names equal without regard to case, and equal years.
   bool matches(const QString& otherName, int otherYear) const;
@@ -30,4 +34,7 @@ class AMInstalled : public CBaseCore {
   int id = 0;                // registry product id
   QDate installDate;         // invalid unless the manager installed the product
   bool present = false;      // the executable was seen on disk in this run; not stored
+
+ private:
+  AMInstalled(const AMInstalled& other);
 };

@@ -32,7 +32,7 @@ void AMInstalledListModel::buildList() {
   listWidget()->clear();
   for (const CoreRef<AMInstalled>& record : records) {
     auto* item = new QListWidgetItem();
-    appendRow(item, new AMInstallAppEntry(record.get(), item));  // the row keeps its own reference
+    appendRow(item, new AMInstallAppEntry(record.get(), item));  // the row keeps the copy
   }
 }
 

@@ -3,7 +3,8 @@
 // first, the flagship first within a year, then by name. Rebuilt on every change of the
 // installed-product model while it is the active model.
 //
-// Threads: GUI thread; the installed-product model's signal arrives queued.
+// Threads: GUI thread; the installed-product model's signal arrives queued. The rows are
+// built from the model's copies of its entries, which its scans on other threads never touch.
 #include "AMContentsListModel.h"
 #include "VelmCore/CBaseCore.h"
 

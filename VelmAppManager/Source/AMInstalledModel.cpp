@@ -80,6 +80,11 @@ AMProductModel* AMInstalledModel::catalogue() const {
   return fCatalogue ? fCatalogue : AMProductModel::sharedInstance();
 }
 
+QString AMInstalledModel::catalogueName(const AMProduct* product) const {
+  // A merge may replace the record on a pool thread: read it under the catalogue's mutex.
+  return catalogue()->productRecord(product).name;
+}
+
 void AMInstalledModel::setInstallStateClearer(InstallStateClearer clearer) {
   QMutexLocker lock(&fMutex);
   fClearer = std::move(clearer);
@@ -303,7 +308,7 @@ bool AMInstalledModel::remove(const QString& name, int year) {
 bool AMInstalledModel::getExecutablePath(AMProduct* product, VelmQtPath& out) {
   if (!product) return false;
   AMProductDB::t_Product record;
-  findVelmRegistryCopy(product->product.name, product->year, record);
+  findVelmRegistryCopy(catalogueName(product), product->year, record);
   if (record.displayName.isEmpty() || !Exists(record.launchPath)) return false;
   out = record.launchPath;
   return true;
@@ -400,21 +405,25 @@ bool AMInstalledModel::contains(const QString& name, int year) {
 }
 
 bool AMInstalledModel::contains(AMProduct* product) {
-  return product && contains(product->product.name, product->year);
+  return product && contains(catalogueName(product), product->year);
 }
 
 CoreRef<AMInstalled> AMInstalledModel::getEntryCopy(const QString& name, int year) {
   QMutexLocker lock(&fMutex);
-  return CoreRef<AMInstalled>(findNoLock(name, year));
+  const AMInstalled* entry = findNoLock(name, year);
+  return entry ? entry->copy() : nullptr;
 }
 
 CoreRef<AMInstalled> AMInstalledModel::getDataCopy(AMProduct* product) {
-  return product ? getEntryCopy(product->product.name, product->year) : nullptr;
+  return product ? getEntryCopy(catalogueName(product), product->year) : nullptr;
 }
 
 std::vector<CoreRef<AMInstalled>> AMInstalledModel::getAllCopy() {
+  std::vector<CoreRef<AMInstalled>> copies;
   QMutexLocker lock(&fMutex);
-  return fEntries;
+  copies.reserve(fEntries.size());
+  for (const CoreRef<AMInstalled>& entry : fEntries) copies.push_back(entry->copy());
+  return copies;
 }
 
 void AMInstalledModel::clear() {

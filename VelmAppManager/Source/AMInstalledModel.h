@@ -10,11 +10,14 @@
 // reports 1006, keeping the entries it had.
 //
 // Threads: scan runs on a worker thread, discover, remove and getExecutablePath on the
-// install thread, load, save and the lookups on the GUI thread. The entry list is guarded
-// by the model mutex in every operation; modelUpdated is emitted after it is released.
-// The disk scan calls the catalogue model's lookup while it holds the model mutex, so the
-// catalogue's lock comes after this one; the install-state clearer runs after the mutex is
-// released.
+// install thread, load, save and the lookups on the GUI thread. The entry list and every
+// entry's fields are guarded by the model mutex in every operation; the entries never
+// leave the model: the lookups hand out copies made under the mutex (the icon included),
+// so no other thread reads an entry a scan changes. modelUpdated is emitted after the
+// mutex is released. The disk scan calls the catalogue model's lookup while it holds the
+// model mutex, so the catalogue's lock comes after this one; a catalogue entry's name is
+// read (under the catalogue's lock) before this mutex is taken; the install-state clearer
+// runs after the mutex is released.
 #include <QDate>
 #include <QJsonObject>
 #include <QMutex>
@@ -95,7 +98,8 @@ class AMInstalledModel : public QObject, public CBaseCore {
   bool populated();
   bool contains(const QString& name, int year);
   bool contains(AMProduct* product);
-  // Lookups holding one reference for the caller; null (empty) when nothing matches.
+  // Copies of the entries, made under the mutex and held for the caller alone; null
+  // (empty) when nothing matches.
   CoreRef<AMInstalled> getEntryCopy(const QString& name, int year);
   CoreRef<AMInstalled> getDataCopy(AMProduct* product);
   std::vector<CoreRef<AMInstalled>> getAllCopy();
@@ -114,6 +118,8 @@ class AMInstalledModel : public QObject, public CBaseCore {
  private:
   AMProductDB* registry() const;
   AMProductModel* catalogue() const;
+  // The name of the catalogue entry, copied under the catalogue's mutex.
+  QString catalogueName(const AMProduct* product) const;
   // Called with the mutex held.
   AMInstalled* findNoLock(const QString& name, int year) const;
   // Reads icon and build of the entry from the bundle at from; logs failures and keeps

@@ -11,7 +11,7 @@ AMMobileEntry::AMMobileEntry(AMProduct* entry, QListWidgetItem* item)
   fUi->setupUi(this);
   KestoFont::setFont(KestoFont::mainFont(), this);
   update();
-  AMListRow::showName(fUi->mTitle, entry->product.name);
+  AMListRow::showName(fUi->mTitle, AMProductModel::sharedInstance()->productRecord(entry).name);
 
   QFont linkFont = KestoFont::extraSmallFont();
   linkFont.setUnderline(true);
@@ -29,9 +29,14 @@ AMMobileEntry::AMMobileEntry(AMProduct* entry, QListWidgetItem* item)
 AMMobileEntry::~AMMobileEntry() = default;
 
 void AMMobileEntry::update() {
-  AMListRow::showIcon(fUi->mIcon, AMProductModel::sharedInstance()->icon(fEntry->product.name, fEntry->year));
+  AMProductModel* catalogue = AMProductModel::sharedInstance();
+  AMListRow::showIcon(fUi->mIcon, catalogue->icon(catalogue->productRecord(fEntry.get()).name, fEntry->year));
 }
 
-void AMMobileEntry::onTopLink() { AMListRow::openWebAddress(fEntry->product.downloads.iosUrl); }
+void AMMobileEntry::onTopLink() {
+  AMListRow::openWebAddress(AMProductModel::sharedInstance()->productRecord(fEntry.get()).downloads.iosUrl);
+}
 
-void AMMobileEntry::onBottomLink() { AMListRow::openWebAddress(fEntry->product.downloads.androidUrl); }
+void AMMobileEntry::onBottomLink() {
+  AMListRow::openWebAddress(AMProductModel::sharedInstance()->productRecord(fEntry.get()).downloads.androidUrl);
+}

@@ -1,6 +1,7 @@
 #pragma once
 // A mobile row of the Available section: the product's icon and name and two links to its
-// store pages. Holds one reference on its catalogue entry. GUI thread only.
+// store pages. Holds one reference on its catalogue entry, whose record it reads through
+// the catalogue's productRecord (a merge may replace it on a pool thread). GUI thread only.
 #include <QWidget>
 
 #include <memory>

@@ -4,6 +4,11 @@
 // fills the fields (under its own mutex); the atomic reference count governs the lifetime
 // across the GUI thread, the install thread and the pool threads.
 //
+// year and isAppManager are set before the entry is published and never change. product
+// and icon change after it under the model mutex (a merge replaces the record, an icon
+// download sets the icon): other code reads them only through the model's productRecord
+// and icon, which copy them under that mutex.
+//
 // Two entries are the same product when their names are equal without regard to case and
 // their years are equal.
 #include <QImage>

@@ -10,8 +10,10 @@
 // icon completions run on Qt's global pool; the install thread and the installed-product
 // scan call the lookups too. The entry list, and every entry's product and icon, are
 // written under the model mutex; lookups hand out references so entries stay valid outside
-// it. modelUpdated and productUpdated are emitted from pool threads, after the mutex is
-// released; receivers on the GUI thread get them queued.
+// it, and an entry's record and icon are read only through productRecord and icon, copies
+// made under the mutex (year and isAppManager never change). modelUpdated and
+// productUpdated are emitted from pool threads, after the mutex is released; receivers on
+// the GUI thread get them queued and use productUpdated's entry only to find their row.
 //
 // The model must outlive the fetches and icon downloads it starts (the shared instance
 // lives until the process ends); its cloud client, cache and download manager must outlive

@@ -41,8 +41,9 @@ AMUpdateEntry::AMUpdateEntry(AMProduct* entry, QListWidgetItem* item, QWidget* p
   KestoFont::setFont(KestoFont::mainFont(), this);
   fUi->mChanges->setDocument(new NotesDocument(fUi->mChanges));
   fUi->mChanges->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  AMListRow::showIcon(fUi->mIcon, AMProductModel::sharedInstance()->icon(entry->product.name, entry->year));
-  AMListRow::showName(fUi->mNameLabel, entry->product.name);
+  const VelmAppMgrAPI::t_Product record = AMProductModel::sharedInstance()->productRecord(entry);
+  AMListRow::showIcon(fUi->mIcon, AMProductModel::sharedInstance()->icon(record.name, entry->year));
+  AMListRow::showName(fUi->mNameLabel, record.name);
   fUi->mUpdateLabel->setFont(KestoFont::extraSmallFont());
   fUi->mButton->setText(tr("Update"));
 
@@ -65,7 +66,7 @@ AMUpdateEntry::AMUpdateEntry(AMProduct* entry, QListWidgetItem* item, QWidget* p
   fUi->mUpdateLabel->setTextFormat(Qt::RichText);
   fUi->mUpdateLabel->setText(
       tr("Update Available %1  %2  <a style=\"color: %3\" href=\"#whatsnew\">What's New</a>")
-          .arg(entry->product.version.toHtmlEscaped(), QStringLiteral("\u2022"), VelmTheme::toString(textColor)));
+          .arg(record.version.toHtmlEscaped(), QStringLiteral("\u2022"), VelmTheme::toString(textColor)));
   updateState();
 }
 
@@ -78,7 +79,8 @@ void AMUpdateEntry::setMessage(const QString& text) {
 }
 
 void AMUpdateEntry::showNotes() {
-  fUi->mChanges->document()->setMarkdown(fEntry->product.updateText, kNotesMarkdown);
+  fUi->mChanges->document()->setMarkdown(AMProductModel::sharedInstance()->productRecord(fEntry.get()).updateText,
+                                         kNotesMarkdown);
 }
 
 void AMUpdateEntry::fitChanges(bool fitItem) {
@@ -92,8 +94,9 @@ void AMUpdateEntry::fitChanges(bool fitItem) {
 }
 
 void AMUpdateEntry::update() {
-  AMListRow::showIcon(fUi->mIcon, AMProductModel::sharedInstance()->icon(fEntry->product.name, fEntry->year));
-  AMListRow::showName(fUi->mNameLabel, fEntry->product.name);
+  const QString name = AMProductModel::sharedInstance()->productRecord(fEntry.get()).name;
+  AMListRow::showIcon(fUi->mIcon, AMProductModel::sharedInstance()->icon(name, fEntry->year));
+  AMListRow::showName(fUi->mNameLabel, name);
   showNotes();
   fitChanges(false);
 }
@@ -106,7 +109,7 @@ void AMUpdateEntry::toggleChangeText() {
   if (fUi->mChanges->isVisibleTo(this)) {
     fUi->mChanges->clear();
     fUi->mChanges->hide();
-  } else if (!fEntry->product.updateText.isEmpty()) {
+  } else if (!AMProductModel::sharedInstance()->productRecord(fEntry.get()).updateText.isEmpty()) {
     showNotes();
     fUi->mChanges->show();
   }

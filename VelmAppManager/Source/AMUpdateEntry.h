@@ -6,7 +6,8 @@
 //
 // Holds one reference on its catalogue entry. The notes are rendered as Markdown without
 // raw HTML, following no link and loading no image.
-// Threads: GUI thread; the install manager's signals arrive queued.
+// Threads: GUI thread; the install manager's signals arrive queued. The entry's record
+// (a merge may replace it on a pool thread) is read through the catalogue's productRecord.
 #include <QString>
 #include <QWidget>
 

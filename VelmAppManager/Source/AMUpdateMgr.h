@@ -2,7 +2,8 @@
 // Which products have an update: installed products whose catalogue entry (same name and
 // year) has an installer URL and a higher build than the installed one, then the
 // application manager itself when the catalogue offers a build above the running one.
-// Stateless; callable from any thread (the models lock themselves).
+// Stateless; callable from any thread: it reads copies of the installed entries and of the
+// catalogue records, each made under its model's lock.
 #include <QObject>
 
 #include <vector>

@@ -8,12 +8,16 @@
 #include <QPixmap>
 #include <QSignalSpy>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "AMContentsListWidget.h"
 #include "AMInstallEngineTestSupport.h"
 #include "AMInstallAppEntry.h"
 #include "AMInstalledListModel.h"
+#include "AMUpdateMgr.h"
 #include "HighDpiChildTestSupport.h"
 #include "KestoButton.h"
 #include "KestoFont.h"
@@ -179,6 +183,107 @@ TEST_F(AMInstalledListTest, ModelHandedInDrivesTheRowsInsteadOfTheSharedOne) {
   EXPECT_EQ(names(), QStringList{QStringLiteral("Velm Sovenn")});
   // The list model holds the model it reads.
   EXPECT_EQ(installed->RefCount(), 2);
+}
+
+// The GUI thread rebuilds the Installed rows and the updatable list while scans rewrite every
+// entry's build, presence and icon on other threads and merges replace the catalogue's
+// records: what the GUI reads are copies made under each model's lock (the sanitizers
+// report any shared read). Counted rounds, no clock.
+TEST_F(AMInstalledListTest, ListsRebuildWhileScansAndMergesRunOnOtherThreads) {
+  constexpr int kProducts = 4;
+  constexpr int kScanRounds = 30;
+  constexpr int kReadsPerRound = 50;
+  constexpr int kMergeRounds = 200;
+  constexpr int kMinGuiRounds = 25;
+  // In the Installed list's order.
+  const QString names[kProducts] = {QStringLiteral("Velm Lumatrix"), QStringLiteral("Velm Ambrel"),
+                                    QStringLiteral("Velm Quorvane"), QStringLiteral("Velm Sovenn")};
+  const auto registry = CoreRef<AMProductDB>::Adopt(new AMProductDB());
+  const auto installed = CoreRef<AMInstalledModel>::Adopt(new AMInstalledModel(registry.get()));
+  std::vector<AMProductDB::t_Product> records;
+  std::vector<Product> offers;
+  for (const QString& name : names) {
+    records.push_back(InstalledRecord(name, 2024, 1, Qt::green));
+    registry->addProduct(records.back());
+    bool changed = false;
+    ASSERT_EQ(installed->addProduct(records.back(), changed), 0);
+    offers.push_back(MakeProduct(name, QStringLiteral("18.0.0.1000")));
+  }
+  LoadCatalogue(offers);
+  NewList(500, 400);
+  fModel = CoreRef<AMInstalledListModel>::Adopt(new AMInstalledListModel(fList.get(), installed.get()));
+  fList->setContentsModel(fModel.get());
+
+  std::atomic<int> finished{0};
+  std::vector<std::thread> threads;
+  // Two scanners: the registry and disk scans, and the refresh of a known product.
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kScanRounds; ++round) {
+        installed->scan();
+        bool changed = false;
+        installed->addProduct(records[static_cast<size_t>(round + t) % records.size()], changed);
+      }
+      ++finished;
+    });
+  }
+  // Catalogue merges, each offer newer than the last (four-digit builds compare as text).
+  threads.emplace_back([&] {
+    for (int round = 1; round <= kMergeRounds; ++round) {
+      std::vector<Product> newer = offers;
+      for (Product& offer : newer) offer.version = QStringLiteral("18.0.0.%1").arg(1000 + round);
+      AMProductModel::sharedInstance()->loadProducts(newer);
+    }
+    ++finished;
+  });
+
+  // No assertion returns from this loop before the threads are joined.
+  int guiRounds = 0;
+  int badRounds = 0;
+  for (; finished.load() < static_cast<int>(threads.size()) || guiRounds < kMinGuiRounds; ++guiRounds) {
+    fModel->buildList();
+    const auto rows = Rows<AMInstallAppEntry>(*fList);
+    bool good = rows.size() == static_cast<size_t>(kProducts);
+    for (size_t i = 0; good && i < rows.size(); ++i) {
+      const AMInstalled* record = rows[i] ? rows[i]->record() : nullptr;
+      good = record && record->name == names[i] && record->year == 2024 && record->build == 1 && record->present &&
+             record->icon.size() == QSize(64, 64);
+    }
+    if (good) {
+      const std::unique_ptr<QMenu> menu(rows[0]->createSettingsMenu());
+      good = menu->actions().size() == 2;  // Open and Uninstall: no tutorial address
+    }
+    const std::vector<CoreRef<AMProduct>> updates =
+        AMUpdateMgr::createUpdatableList(installed.get(), AMProductModel::sharedInstance(), 1);
+    good = good && updates.size() == static_cast<size_t>(kProducts);
+    for (size_t i = 0; good && i < updates.size(); ++i) good = updates[i]->year == 2024;
+    // What the rows and the updatable list read, many times over: names, builds and icons.
+    for (int read = 0; good && read < kReadsPerRound; ++read) {
+      const std::vector<CoreRef<AMInstalled>> entries = installed->getAllCopy();
+      good = entries.size() == static_cast<size_t>(kProducts);
+      for (const CoreRef<AMInstalled>& entry : entries) {
+        const QImage icon = entry->icon;
+        good = good && entry->build == 1 && icon.size() == QSize(64, 64);
+      }
+    }
+    if (!good) ++badRounds;
+    QCoreApplication::processEvents();
+    FlushDeletes();
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(badRounds, 0) << "of " << guiRounds << " rounds";
+  EXPECT_GE(guiRounds, kMinGuiRounds);
+
+  // Afterwards: the last merge's build is offered for every product, the entries unchanged.
+  const std::vector<CoreRef<AMProduct>> updates =
+      AMUpdateMgr::createUpdatableList(installed.get(), AMProductModel::sharedInstance(), 1);
+  ASSERT_EQ(updates.size(), static_cast<size_t>(kProducts));
+  for (const CoreRef<AMProduct>& update : updates) {
+    EXPECT_EQ(AMProductModel::getBuildFromProduct(AMProductModel::sharedInstance()->productRecord(update.get())),
+              1000 + kMergeRounds);
+  }
+  EXPECT_EQ(installed->count(), kProducts);
+  fList->setContentsModel(nullptr);
 }
 
 TEST_F(AMInstalledListTest, OpenButtonRechecksFasterOnlyWhileTheCatalogueLoads) {

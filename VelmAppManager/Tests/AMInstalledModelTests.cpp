@@ -118,11 +118,7 @@ TEST_F(AMInstalledModelTest, EntriesSurviveASaveAndALoadFieldByField) {
   EXPECT_EQ(fModel->addProduct(MakeRecord("Velm Quorvane", 2024, bundle), changed), 0);
   EXPECT_TRUE(changed);
   EXPECT_EQ(fModel->addProduct(MakeRecord("Velm Sovenn", 2023, MakeBundle(fFolder, "Velm Sovenn", 5)), changed), 0);
-  {
-    const CoreRef<AMInstalled> entry = fModel->getEntryCopy("velm quorvane", 2024);
-    ASSERT_NE(entry.get(), nullptr);
-    entry->installDate = QDate(2024, 3, 9);
-  }
+  EXPECT_TRUE(fModel->setInstallDate("velm quorvane", 2024, QDate(2024, 3, 9)));
   ASSERT_EQ(fModel->save(), 0);
 
   // The file as written.
@@ -344,6 +340,51 @@ TEST_F(AMInstalledModelTest, ProductGoneFromDiskIsDroppedAndItsPendingInstallCle
 
 // -- discovery, removal, lookups ---------------------------------------------------------
 
+// What a lookup hands out is a copy the caller alone holds: a later scan does not change it
+// (it runs on another thread while the GUI reads), and changing it does not reach the model.
+TEST_F(AMInstalledModelTest, LookupsHandOutCopiesThatScansAndChangesNeverTouch) {
+  const std::string quorvane = MakeBundle(fFolder, "Velm Quorvane", 11);
+  fRegistry->addProduct(MakeRecord("Velm Quorvane", 2024, quorvane, 7, 11));
+  fRegistry->addProduct(MakeRecord("Velm Sovenn", 2023, MakeBundle(fFolder, "Velm Sovenn", 5), 8, 5));
+  ASSERT_EQ(fModel->scan(), 0);
+  ASSERT_TRUE(fModel->setInstallDate("Velm Quorvane", 2024, QDate(2024, 3, 9)));
+
+  CoreRef<AMProduct> product = CoreRef<AMProduct>::Adopt(new AMProduct());
+  product->product.name = "Velm Quorvane";
+  product->year = 2024;
+  const std::vector<CoreRef<AMInstalled>> all = fModel->getAllCopy();
+  ASSERT_EQ(all.size(), 2u);
+  const std::vector<CoreRef<AMInstalled>> held = {fModel->getEntryCopy("velm quorvane", 2024),
+                                                  fModel->getDataCopy(product.get()), all[0]};
+  for (const CoreRef<AMInstalled>& copy : held) {
+    ASSERT_NE(copy.get(), nullptr);
+    EXPECT_EQ(copy->RefCount(), copy.get() == all[0].get() ? 2 : 1) << "held by this test alone";
+    EXPECT_EQ(AMInstalledModel::toJson(*copy.get()), AMInstalledModel::toJson(*all[0].get()));
+    EXPECT_TRUE(copy->present);
+    EXPECT_EQ(copy->build, 11);
+  }
+  EXPECT_NE(held[0].get(), held[1].get());
+  EXPECT_NE(held[0].get(), held[2].get());
+  EXPECT_EQ(all[1]->name, "Velm Sovenn");
+
+  // A higher build on disk: the scan changes the model's entry, not the copies out.
+  ASSERT_TRUE(VelmTest::WriteFile(quorvane + "/Contents/Info.plist", InfoPlist(12)));
+  ASSERT_EQ(fModel->scan(), 0);
+  for (const CoreRef<AMInstalled>& copy : held) EXPECT_EQ(copy->build, 11);
+  EXPECT_EQ(fModel->getEntryCopy("Velm Quorvane", 2024)->build, 12);
+
+  // A copy changed by its holder leaves the model as it was.
+  held[0]->build = 99;
+  held[0]->installDate = QDate();
+  held[0]->present = false;
+  const CoreRef<AMInstalled> fresh = fModel->getEntryCopy("Velm Quorvane", 2024);
+  ASSERT_NE(fresh.get(), nullptr);
+  EXPECT_EQ(fresh->build, 12);
+  EXPECT_EQ(fresh->installDate, QDate(2024, 3, 9));
+  EXPECT_TRUE(fresh->present);
+  product = nullptr;
+}
+
 TEST_F(AMInstalledModelTest, DiscoverAddsAConfirmedInstallation) {
   struct Case {
     const char* name;
@@ -400,7 +441,8 @@ TEST_F(AMInstalledModelTest, RemoveLookupsAndExecutablePath) {
   EXPECT_TRUE(fModel->contains(product.get()));
   const CoreRef<AMInstalled> data = fModel->getDataCopy(product.get());
   ASSERT_NE(data.get(), nullptr);
-  EXPECT_EQ(data->RefCount(), 2);
+  EXPECT_EQ(data->RefCount(), 1);  // a copy: the caller's alone
+  EXPECT_EQ(data->name, "Velm Quorvane");
   VelmQtPath executable;
   EXPECT_TRUE(fModel->getExecutablePath(product.get(), executable));
   EXPECT_EQ(executable.path(), QString::fromStdString(bundle));
@@ -412,7 +454,8 @@ TEST_F(AMInstalledModelTest, RemoveLookupsAndExecutablePath) {
   EXPECT_EQ(updated.count(), 1);
   EXPECT_FALSE(fModel->contains(product.get()));
   EXPECT_EQ(fModel->getDataCopy(product.get()).get(), nullptr);
-  EXPECT_EQ(data->RefCount(), 1);  // the model let its reference go
+  EXPECT_EQ(data->RefCount(), 1);
+  EXPECT_EQ(data->name, "Velm Quorvane");  // the removal leaves the copy as it was
 
   ASSERT_TRUE(QDir(QString::fromStdString(bundle)).removeRecursively());
   EXPECT_FALSE(fModel->getExecutablePath(product.get(), executable));
