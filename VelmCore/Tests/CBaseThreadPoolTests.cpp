@@ -259,9 +259,11 @@ TEST(CBaseThreadPool, PushDoesNotWaitWhileAWorkerIsBeingMade) {
 }
 
 // An item may take a lock that its holders keep while they push and read the pool: that
-// lock comes before the pool's own, which no item runs under. Were an item run under one
-// of them, this would deadlock (the holder's push, or the hand-out of its item, would wait
-// for the blocked item).
+// lock comes before the pool's own, which no item runs under. Were an item run under the
+// pending lock or the workers lock, this would deadlock (the holder's push, or the hand-out
+// of its item, would wait for the blocked item); under its worker's own lock, the orders
+// taken here would close a cycle (worker lock, outer, workers lock) that the thread
+// sanitizer reports.
 TEST(CBaseThreadPool, AnItemMayTakeALockHeldByThoseWhoPush) {
   struct Shared {
     std::mutex outer;
