@@ -80,7 +80,7 @@ TEST(AMApplicationRoad, TheMainRoadFromTheAgreementToFileExit) {
   EXPECT_FALSE(notes.value("notes").toString().trimmed().isEmpty());
 
   // Update asks the running product to quit and installs the new build.
-  const QJsonObject updated = app.Must({{"cmd", "update"}, {"name", kProduct}, {"limit_ms", 140000}});
+  const QJsonObject updated = app.Must({{"cmd", "update"}, {"name", kProduct}});
   EXPECT_GT(updated.value("build").toInt(), firstBuild);
   EXPECT_TRUE(WaitFor([&] { return ::kill(productPid, 0) != 0; })) << "the old build still runs";
 
@@ -163,7 +163,7 @@ const LaunchCase kLaunchCases[] = {
        ASSERT_TRUE(Mock()->SetFault("products", R"({"kind":"status","status":401,"times":1})"));
        app.Run({{"cmd", "refresh"}, {"limit_ms", 5000}});  // ends once the fetch has failed
        QJsonObject state;
-       for (int tries = 0; tries < 600 && !state.value("signInDialog").toBool(); ++tries) {
+       for (int tries = 0; tries < 4800 && !state.value("signInDialog").toBool(); ++tries) {  // 4 minutes at least
          state = app.Must(Cmd("state"));
          std::this_thread::sleep_for(std::chrono::milliseconds(50));
        }

@@ -14,7 +14,8 @@ namespace {
 using namespace AMRoad;
 
 constexpr int kSlowRate = 24 * 1024;  // bytes per second: each small installer takes seconds
-constexpr double kLimitSeconds = 180;
+// Only catches a hang: the sanitised application at a load of 20 on 2 cores is slow.
+constexpr auto kLimit = std::chrono::seconds(300);
 
 QJsonObject Cmd(const char* name) { return QJsonObject{{"cmd", name}}; }
 
@@ -64,7 +65,7 @@ TEST(AMApplicationRows, ThreeQueuedInstallsKeepEveryRowsStateThroughTheirWholeLi
   std::set<QString> gone;
   int snapshots = 0;
   int afterRemovals = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kLimitSeconds);
+  const auto deadline = std::chrono::steady_clock::now() + kLimit;
   while (gone.size() < static_cast<size_t>(pressed.size()) && std::chrono::steady_clock::now() < deadline) {
     const QJsonObject answer = app.Must(Cmd("rows"));
     const QJsonArray rows = answer.value("rows").toArray();
@@ -104,7 +105,7 @@ TEST(AMApplicationRows, ThreeQueuedInstallsKeepEveryRowsStateThroughTheirWholeLi
     return true;
   };
   const auto saving = std::chrono::steady_clock::now();
-  while (!allSaved() && std::chrono::steady_clock::now() - saving < std::chrono::seconds(60)) {
+  while (!allSaved() && std::chrono::steady_clock::now() - saving < kLimit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_TRUE(allSaved()) << root.ReadLog();
@@ -139,7 +140,7 @@ TEST(AMApplicationRows, RowRemovedWhileItsQuestionIsOpen) {
   app.Must({{"cmd", "press"}, {"name", product}});
   const auto started = std::chrono::steady_clock::now();
   while (!QRegularExpression(QStringLiteral("^Downloading \\d+%$")).match(rowOf().value("button").toString()).hasMatch()) {
-    ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(90)) << "no progress shown";
+    ASSERT_LT(std::chrono::steady_clock::now() - started, kLimit) << "no progress shown";
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   // The press asks; the question stays while the download runs on (the press command ends
@@ -151,7 +152,7 @@ TEST(AMApplicationRows, RowRemovedWhileItsQuestionIsOpen) {
     return state.value("modalText").toString().contains(QStringLiteral("Are you sure you want to cancel?"));
   };
   while (!asking()) {
-    ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(150)) << "no question";
+    ASSERT_LT(std::chrono::steady_clock::now() - started, kLimit) << "no question";
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_TRUE(state.value("modal").toString().endsWith(QStringLiteral("Confirm Cancel"))) << state.value("modal").toString().toStdString();
@@ -161,7 +162,7 @@ TEST(AMApplicationRows, RowRemovedWhileItsQuestionIsOpen) {
   const auto finishing = std::chrono::steady_clock::now();
   while (InstalledEntries(root.InstalledDb()).count(product.toStdString()) == 0 || !rowOf().isEmpty()) {
     ASSERT_TRUE(app.Run(Cmd("state")).value("ok").toBool()) << "the application ended";
-    ASSERT_LT(std::chrono::steady_clock::now() - finishing, std::chrono::seconds(150)) << root.ReadLog();
+    ASSERT_LT(std::chrono::steady_clock::now() - finishing, kLimit) << root.ReadLog();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_TRUE(asking()) << "the question went with its row";
@@ -207,7 +208,7 @@ TEST(AMApplicationRows, AStoppedServiceMidDownloadEndsInAReadableFailure) {
   };
   const auto started = std::chrono::steady_clock::now();
   while (!QRegularExpression(QStringLiteral("^Downloading [1-9]\\d*%$")).match(rowOf().value("button").toString()).hasMatch()) {
-    ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(90)) << "no progress shown";
+    ASSERT_LT(std::chrono::steady_clock::now() - started, kLimit) << "no progress shown";
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   mock.Stop();
@@ -224,7 +225,7 @@ TEST(AMApplicationRows, AStoppedServiceMidDownloadEndsInAReadableFailure) {
       sawRetrying = true;
       EXPECT_EQ(row.value("button").toString(), QStringLiteral("Downloading...")) << "the last percent stays";
     }
-    ASSERT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(120)) << Show(rows).toStdString();
+    ASSERT_LT(std::chrono::steady_clock::now() - stopped, kLimit) << Show(rows).toStdString();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_TRUE(sawRetrying) << "the wait before the next try said nothing";
@@ -252,7 +253,7 @@ TEST(AMApplicationRows, EveryAvailableRowShowsItsIconAndNoPlaceholder) {
     return true;
   };
   const auto started = std::chrono::steady_clock::now();
-  while (!allIcons() && std::chrono::steady_clock::now() - started < std::chrono::seconds(60)) {
+  while (!allIcons() && std::chrono::steady_clock::now() - started < kLimit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   bool mobile = false;

@@ -34,8 +34,11 @@ namespace AMRoad {
 
 inline constexpr char kEmail[] = "developer@example.com";
 inline constexpr char kPassword[] = "velm-mock";
-inline constexpr double kAnswerSeconds = 150;  // above the driver's own command limit
-inline constexpr double kExitSeconds = 120;
+// Limits that only catch a hang: the sanitised application at a load of 20 on 2 cores
+// takes minutes where an idle machine takes seconds.
+inline constexpr int kCommandLimitMs = 240000;  // the driver's limit of a command that names none
+inline constexpr double kAnswerSeconds = 300;   // above the driver's command limit
+inline constexpr double kExitSeconds = 240;
 
 // A /proc/net/route text with or without a default route.
 inline std::string RouteTable(bool online) {
@@ -161,7 +164,7 @@ class App {
 
   // Sends a command and waits for its answer; an empty object when none came.
   QJsonObject Run(QJsonObject command) {
-    QByteArray line = QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n';
+    QByteArray line = QJsonDocument(WithLimit(command)).toJson(QJsonDocument::Compact) + '\n';
     if (fControl < 0 || ::send(fControl, line.constData(), static_cast<size_t>(line.size()), MSG_NOSIGNAL) != line.size()) {
       return QJsonObject();
     }
@@ -169,7 +172,7 @@ class App {
   }
   // Sends a command without waiting for its answer.
   bool Send(QJsonObject command) {
-    QByteArray line = QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n';
+    QByteArray line = QJsonDocument(WithLimit(command)).toJson(QJsonDocument::Compact) + '\n';
     return fControl >= 0 &&
            ::send(fControl, line.constData(), static_cast<size_t>(line.size()), MSG_NOSIGNAL) == line.size();
   }
@@ -216,6 +219,12 @@ class App {
   }
 
  private:
+  // The command with kCommandLimitMs unless it names its own limit.
+  static QJsonObject WithLimit(QJsonObject command) {
+    if (!command.contains(QStringLiteral("limit_ms"))) command[QStringLiteral("limit_ms")] = kCommandLimitMs;
+    return command;
+  }
+
   QJsonObject ReadObject(double seconds) {
     std::string line;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -168,7 +168,7 @@ TEST_P(AMTranslatedRoad, EveryScreenIsTranslatedWholeAndDrawable) {
   app.Must({{"cmd", "row"}, {"name", kProduct}, {"state", "downloading"}});
   Check("Available, downloading and failed", app.Must({{"cmd", "texts"}}));
   ASSERT_TRUE(Mock()->SetRate(0));
-  app.Must({{"cmd", "row"}, {"name", kProduct}, {"state", "installed"}, {"limit_ms", 140000}});
+  app.Must({{"cmd", "row"}, {"name", kProduct}, {"state", "installed"}});
 
   app.Must({{"cmd", "section"}, {"section", 1}, {"select", true}});
   Check("Installed", app.Must({{"cmd", "texts"}}));

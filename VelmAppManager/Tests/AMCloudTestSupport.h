@@ -29,7 +29,7 @@ inline constexpr char kEmail[] = "developer@example.com";
 inline constexpr char kPassword[] = "velm-mock";
 inline constexpr int kUserId = 4242;
 inline constexpr char kDisplayName[] = "Mock Developer";
-inline constexpr int kWaitMs = 60000;  // generous for sanitizers on two cores
+inline constexpr int kWaitMs = 120000;  // catches a hang only: sanitizers at a load of 20 on 2 cores
 
 // The process's application, offscreen; made once.
 inline QApplication* App() {

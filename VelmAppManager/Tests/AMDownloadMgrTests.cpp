@@ -26,7 +26,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-constexpr auto kWait = 30s;  // generous for the sanitizers; the waits end as soon as they can
+constexpr auto kWait = 120s;  // sanitizers at a load of 20 on 2 cores; the waits end as soon as they can
 
 // Completions seen, in order, with what each request held when it completed.
 struct Completions {

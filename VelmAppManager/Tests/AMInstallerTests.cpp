@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 30000;  // generous for the sanitizers; waits end as soon as they can
+constexpr int kWaitMs = 120000;  // sanitizers at a load of 20 on 2 cores; waits end as soon as they can
 
 QString Root() { return QString::fromStdString(VelmTest::TestRoot()); }
 

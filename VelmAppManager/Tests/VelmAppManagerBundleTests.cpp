@@ -31,11 +31,11 @@ TEST(VelmAppManagerBundle, ProgramStartsAndKeepsRunning) {
   program.setProcessEnvironment(environment);
   program.setProcessChannelMode(QProcess::ForwardedChannels);
   program.start(kBundle + QStringLiteral("/Contents/MacOS/VelmAppManager"), {QStringLiteral("-minimize")});
-  ASSERT_TRUE(program.waitForStarted(10000));
+  ASSERT_TRUE(program.waitForStarted(120000));
   // Still running after two seconds: its libraries loaded and its event loop runs.
   EXPECT_FALSE(program.waitForFinished(2000)) << "exit code " << program.exitCode();
   program.kill();
-  program.waitForFinished(10000);
+  program.waitForFinished(120000);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kBound = 20s;
+constexpr auto kBound = 120s;  // catches a hang only: a sanitised build at a load of 20 on 2 cores
 
 struct Change {
   std::string path;

@@ -19,6 +19,10 @@ namespace {
 using ServerTest::StreamTo;
 using ServerTest::Text;
 
+// Reads from the server give up only after this: its workers run at the lowest priority,
+// slow to answer on a busy machine (a load of 20 on 2 cores).
+constexpr int kServerAnswerSeconds = 60;
+
 class CBaseServerAPITest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -39,8 +43,8 @@ class CBaseServerAPITest : public ::testing::Test {
 };
 
 TEST_F(CBaseServerAPITest, ConnectsAndReceivesPushedMessages) {
-  client->SetCmdStream(StreamTo(port).get());
-  client->SetMsgStream(StreamTo(port).get());
+  client->SetCmdStream(StreamTo(port, kServerAnswerSeconds).get());
+  client->SetMsgStream(StreamTo(port, kServerAnswerSeconds).get());
   ASSERT_EQ(client->Connect(0), 0);
   EXPECT_EQ(Text(client->GetConnectionID()), "connection-id-0");
   ASSERT_NE(server->GetServer()->GetConnectionByID(client->GetConnectionID()), nullptr);
@@ -61,8 +65,8 @@ TEST_F(CBaseServerAPITest, ConnectsAndReceivesPushedMessages) {
 }
 
 TEST_F(CBaseServerAPITest, AnotherProtocolVersionIsRefused) {
-  client->SetCmdStream(StreamTo(port).get());
-  client->SetMsgStream(StreamTo(port).get());
+  client->SetCmdStream(StreamTo(port, kServerAnswerSeconds).get());
+  client->SetMsgStream(StreamTo(port, kServerAnswerSeconds).get());
   EXPECT_EQ(client->Connect(1), kVelmServerErrAPIVersionMismatch);
   EXPECT_EQ(client->GetCmdStream(), nullptr);
   EXPECT_EQ(client->GetMsgStream(), nullptr);
@@ -70,7 +74,7 @@ TEST_F(CBaseServerAPITest, AnotherProtocolVersionIsRefused) {
 }
 
 TEST_F(CBaseServerAPITest, WithoutAMessageStreamOnlyTheCommandConnectionOpens) {
-  client->SetCmdStream(StreamTo(port).get());
+  client->SetCmdStream(StreamTo(port, kServerAnswerSeconds).get());
   ASSERT_EQ(client->Connect(0), 0);
   EXPECT_NE(client->GetConnectionID(), nullptr);
   CBaseConnection* connection = server->GetServer()->GetConnectionByID(client->GetConnectionID());

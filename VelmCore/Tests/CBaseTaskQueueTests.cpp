@@ -19,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kBound = 30s;
+constexpr auto kBound = 240s;  // catches a hang only: a sanitised build at a load of 20 on 2 cores
 
 // A shared log of what the tasks did, which tests wait on.
 class Journal {

@@ -17,7 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kBound = 30s;
+// Catches a hang only: generous enough for a sanitised build at a load of 20 on 2 cores.
+constexpr auto kBound = 240s;
 
 // A count that threads raise and others wait on, with a bound.
 class Counter {
@@ -82,6 +83,63 @@ void RecordAndWait(void* context) {
 void CountOnce(void* context) { static_cast<Counter*>(context)->Add(); }
 
 CBaseThreadPool* Pool() { return CBaseThreadPool::GetSharedInstance(); }
+
+// Holds the dispatcher in the pool's worker-start probe until opened. Static storage: a
+// dispatcher may still be leaving the probe when a test ends.
+class StartGate {
+ public:
+  void Close() {
+    std::lock_guard<std::mutex> lock(fMutex);
+    fOpen = false;
+    fEntered = 0;
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(fMutex);
+    fOpen = true;
+    fChanged.notify_all();
+  }
+  int Entered() {
+    std::lock_guard<std::mutex> lock(fMutex);
+    return fEntered;
+  }
+  // The probe's body, on the dispatcher's thread.
+  void Pass() {
+    std::unique_lock<std::mutex> lock(fMutex);
+    ++fEntered;
+    fChanged.notify_all();
+    fChanged.wait_for(lock, kBound, [&] { return fOpen; });
+  }
+
+ private:
+  std::mutex fMutex;
+  std::condition_variable fChanged;
+  bool fOpen = true;
+  int fEntered = 0;
+};
+
+StartGate gStartGate;
+// Raised when the dispatcher enters the probe, as the items of the test raise it when they start.
+std::atomic<Counter*> gStartGateEntered{nullptr};
+
+void HoldWorkerStart() {
+  if (Counter* entered = gStartGateEntered.load()) entered->Add();
+  gStartGate.Pass();
+}
+
+// Installs the probe for one test; opens the gate and removes the probe when it ends.
+class WorkerStartHeld {
+ public:
+  explicit WorkerStartHeld(Counter* entered) {
+    gStartGate.Close();
+    gStartGateEntered = entered;
+    CBaseThreadPool::SetWorkerStartProbeForTesting(&HoldWorkerStart);
+  }
+  ~WorkerStartHeld() {
+    CBaseThreadPool::SetWorkerStartProbeForTesting(nullptr);
+    gStartGateEntered = nullptr;
+    gStartGate.Open();
+  }
+};
 
 // Pushes one item and waits until its worker has gone idle again.
 void RunOneItemToIdle() {
@@ -164,6 +222,79 @@ TEST(CBaseThreadPool, IdleWorkersEndAfterTwentySecondsNotBefore) {
   Counter done;
   ASSERT_EQ(VelmThreadPoolPush(&CountOnce, &done), 0);
   EXPECT_TRUE(done.WaitFor(1));
+}
+
+// The dispatcher makes a new worker's thread holding none of the pool's locks: while it is
+// held inside that, Push and the counts return and the item waits for the next worker.
+TEST(CBaseThreadPool, PushDoesNotWaitWhileAWorkerIsBeingMade) {
+  Record held;
+  Counter later;
+  Counter returned;
+  std::atomic<CFIndex> workers{-1};
+  std::thread pusher;
+  int pushed = 0;
+  {
+    WorkerStartHeld probe(&held.started);
+    // Blocking items take the idle workers; the first one that needs a new worker stops the
+    // dispatcher in the probe.
+    while (gStartGate.Entered() == 0) {
+      ASSERT_EQ(VelmThreadPoolPush(&RecordAndWait, &held), 0);
+      ++pushed;
+      ASSERT_TRUE(held.started.WaitFor(pushed)) << pushed;
+    }
+    pusher = std::thread([&] {
+      EXPECT_EQ(VelmThreadPoolPush(&CountOnce, &later), 0);
+      workers = Pool()->GetThreadCount();
+      returned.Add();
+    });
+    EXPECT_TRUE(returned.WaitFor(1)) << "Push waited on thread creation";
+    EXPECT_EQ(later.Value(), 0);  // the line waits behind the worker being made
+    gStartGate.Open();
+    EXPECT_TRUE(later.WaitFor(1));
+  }
+  pusher.join();
+  EXPECT_GE(workers, pushed);
+  held.release.Add();
+  EXPECT_TRUE(held.finished.WaitFor(pushed));
+}
+
+// An item may take a lock that its holders keep while they push and read the pool: that
+// lock comes before the pool's own, which no item runs under. Were an item run under the
+// pending lock or the workers lock, this would deadlock (the holder's push, or the hand-out
+// of its item, would wait for the blocked item); under its worker's own lock, the orders
+// taken here would close a cycle (worker lock, outer, workers lock) that the thread
+// sanitizer reports.
+TEST(CBaseThreadPool, AnItemMayTakeALockHeldByThoseWhoPush) {
+  struct Shared {
+    std::mutex outer;
+    Counter started;
+    Counter done;
+  } shared;
+  auto takesOuter = [](void* context) {
+    auto* self = static_cast<Shared*>(context);
+    self->started.Add();
+    std::lock_guard<std::mutex> lock(self->outer);
+    // Pushing under the outer lock orders it before the pending lock here too.
+    VelmThreadPoolPush([](void* c) { static_cast<Shared*>(c)->done.Add(); }, self);
+  };
+
+  Counter ran;
+  Counter holderDone;
+  std::unique_lock<std::mutex> holding(shared.outer);
+  ASSERT_EQ(VelmThreadPoolPush(takesOuter, &shared), 0);
+  ASSERT_TRUE(shared.started.WaitFor(1));
+  // The item now waits for the outer lock (or is about to); its holder pushes more work,
+  // reads the pool and sees that work run, all while holding the lock.
+  std::thread holder([&] {
+    EXPECT_EQ(VelmThreadPoolPush(&CountOnce, &ran), 0);
+    EXPECT_GE(Pool()->GetBusyThreadCount(), 1);
+    EXPECT_TRUE(ran.WaitFor(1));
+    holderDone.Add();
+  });
+  EXPECT_TRUE(holderDone.WaitFor(1)) << "the holder of the outer lock waited for the item";
+  holding.unlock();
+  EXPECT_TRUE(shared.done.WaitFor(1));
+  holder.join();
 }
 
 TEST(CBaseThreadPool, ItemsMayPushFurtherItems) {

@@ -215,7 +215,7 @@ TEST(ImageStoreBlitThreads, OppositeBlitsBetweenTwoRecordsAlwaysFinish) {
         };
       };
       FinishOrExit({blits(y.get(), path.part, x.get(), whole), blits(x.get(), whole, y.get(), path.part)},
-                   std::chrono::seconds(120), "opposite blits");
+                   std::chrono::seconds(240), "opposite blits");
       EXPECT_EQ(done.load(), 2 * kRounds);
       EXPECT_EQ(failed.load(), 0);
     }

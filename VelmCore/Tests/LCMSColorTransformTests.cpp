@@ -426,7 +426,7 @@ TEST_F(LCMSColorTransformTest, OppositeConversionsAndBlitsBetweenTwoTiledRecords
     };
   };
   const _VelmRect part{5, 3, 40, 30};
-  FinishOrExit({work(x.get(), y.get(), whole, part), work(y.get(), x.get(), part, whole)}, std::chrono::seconds(120),
+  FinishOrExit({work(x.get(), y.get(), whole, part), work(y.get(), x.get(), part, whole)}, std::chrono::seconds(240),
                "opposite conversions");
   EXPECT_EQ(done.load(), 2 * kRounds);
   EXPECT_EQ(failed.load(), 0);

@@ -31,7 +31,7 @@ CFRef<CFURLRef> URL(const std::string& path, bool isDirectory = false) {
 }
 
 template <class Predicate>
-bool WaitFor(Predicate done, std::chrono::milliseconds limit = 30000ms) {
+bool WaitFor(Predicate done, std::chrono::milliseconds limit = 120000ms) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;

@@ -72,7 +72,7 @@ CoreRef<CHTTPMessage> Exchange(CBaseStream* stream, CHTTPMessage* request) {
 
 using ServerTest::Text;
 
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = 10s) {
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = 120s) {
   for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
     if (condition()) return true;
     std::this_thread::sleep_for(5ms);
@@ -151,11 +151,11 @@ int ConnectedClient(UInt16 port) {
   return fd;
 }
 
-// True when the peer closes (or resets) the connection within 10 seconds; what it still
+// True when the peer closes (or resets) the connection within 120 seconds; what it still
 // sends is read and dropped.
 bool ClosedByPeer(int fd) {
   char buffer[4096];
-  for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
+  for (auto end = std::chrono::steady_clock::now() + 120s; std::chrono::steady_clock::now() < end;) {
     pollfd descriptor{fd, POLLIN, 0};
     if (::poll(&descriptor, 1, 100) != 1) continue;
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);

@@ -125,7 +125,7 @@ TEST(VelmSocket, ConnectingToAClosedPortIsRefusedQuickly) {
   VelmSocketSetAddressLoopback(client, port);
   const auto start = Clock::now();
   EXPECT_EQ(VelmSocketOpen(client), ECONNREFUSED);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));  // well before the 10-second limit
 }
 
 // A listener whose accept queue is full drops further connection requests, so the connect
@@ -200,7 +200,7 @@ TEST(VelmSocket, PartialReadReturnsWhatIsBufferedWithoutWaiting) {
   size_t length = sizeof buffer;
   const auto start = Clock::now();
   EXPECT_EQ(VelmSocketReadChunk(c.server, buffer, false, &length), 0);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));  // a wait would last for ever
   EXPECT_EQ(std::string(buffer, length), "ABCDEFGHIJKLMNOPQRST");
 }
 

@@ -9,14 +9,21 @@
 #include <atomic>
 #include <cstdio>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "Base/CBaseThread.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Catches a hang only: generous enough for a sanitised build at a load of 20 on 2 cores.
+constexpr auto kHangLimit = std::chrono::seconds(240);
 
 int CurrentNice() {
   return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
@@ -73,7 +80,7 @@ TEST(VelmThread, RunsProcedureOnceOnItsOwnThreadAtMinimumLevel) {
   EXPECT_EQ(VelmThreadRelease(thread), 1);
   record.mayReturn.set_value();
   record.returned.get_future().wait();
-  for (auto start = Clock::now(); !destroyed && Clock::now() - start < std::chrono::seconds(10);)
+  for (auto start = Clock::now(); !destroyed && Clock::now() - start < kHangLimit;)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
   EXPECT_EQ(record.runs, 1);
@@ -95,9 +102,79 @@ TEST(VelmThread, StartingTwiceRunsTwoThreads) {
   ASSERT_EQ(VelmThreadStart(thread, procedure, &runs), 0);
   ASSERT_EQ(VelmThreadStart(thread, procedure, &runs), 0);
   VelmThreadRelease(thread);
-  for (auto start = Clock::now(); runs < 2 && Clock::now() - start < std::chrono::seconds(10);)
+  for (auto start = Clock::now(); runs < 2 && Clock::now() - start < kHangLimit;)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(runs, 2);
+}
+
+// One object started twice in a row, many times over: each start's thread runs that
+// start's procedure with that start's context, once.
+struct DoubleStartRun {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int ran = 0;
+  void Ran() {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++ran;
+    changed.notify_all();
+  }
+  bool WaitFor(int count) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, kHangLimit, [&] { return ran >= count; });
+  }
+};
+
+struct DoubleStartSlot {
+  DoubleStartRun* run = nullptr;
+  std::atomic<int> byFirst{0};
+  std::atomic<int> bySecond{0};
+  std::atomic<__VelmThread*> seen{nullptr};
+};
+
+void* FirstStartProcedure(__VelmThread* thread, void* context) {
+  auto* slot = static_cast<DoubleStartSlot*>(context);
+  slot->seen = thread;
+  ++slot->byFirst;
+  slot->run->Ran();
+  return nullptr;
+}
+
+void* SecondStartProcedure(__VelmThread* thread, void* context) {
+  auto* slot = static_cast<DoubleStartSlot*>(context);
+  slot->seen = thread;
+  ++slot->bySecond;
+  slot->run->Ran();
+  return nullptr;
+}
+
+TEST(VelmThread, EachStartRunsItsOwnProcedureWithItsOwnContext) {
+  constexpr int kObjects = 100;  // started threads run at the minimum priority: slow on a busy machine
+  DoubleStartRun run;
+  const auto slots = std::make_unique<DoubleStartSlot[]>(2 * kObjects);
+  std::vector<__VelmThread*> objects(kObjects, nullptr);
+  // The threads started use the slots: wait for every one of them whatever happens.
+  int starts = 0;
+  for (int i = 0; i < kObjects && starts == 2 * i; ++i) {
+    slots[2 * i].run = &run;
+    slots[2 * i + 1].run = &run;
+    objects[i] = VelmThreadCreate();
+    starts += VelmThreadStart(objects[i], &FirstStartProcedure, &slots[2 * i]) == 0;
+    starts += starts == 2 * i + 1 && VelmThreadStart(objects[i], &SecondStartProcedure, &slots[2 * i + 1]) == 0;
+  }
+  ASSERT_TRUE(run.WaitFor(starts));
+  EXPECT_EQ(starts, 2 * kObjects);
+  int wrong = 0;
+  for (int i = 0; i < starts / 2; ++i) {
+    const DoubleStartSlot& first = slots[2 * i];
+    const DoubleStartSlot& second = slots[2 * i + 1];
+    const bool right = first.byFirst == 1 && first.bySecond == 0 && first.seen == objects[i] &&
+                       second.byFirst == 0 && second.bySecond == 1 && second.seen == objects[i];
+    if (!right && ++wrong <= 3) ADD_FAILURE() << "object " << i << ": first start ran " << first.byFirst << "/"
+                                             << first.bySecond << ", second " << second.bySecond << "/"
+                                             << second.byFirst << " (own procedure/other procedure)";
+  }
+  EXPECT_EQ(wrong, 0);
+  for (__VelmThread* object : objects) VelmThreadRelease(object);  // null past a failed start
 }
 
 TEST(VelmThread, RetainAndReleaseCount) {

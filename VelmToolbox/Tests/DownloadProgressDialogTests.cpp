@@ -66,7 +66,7 @@ TEST(DownloadProgressDialog, AFinishedDownloadEndsTheDialogAtOnce) {
   UpdatePackage package(QUrl("file:///not/a/download.pkg"), Folder());
   QSignalSpy complete(&package, &UpdatePackage::downloadComplete);
   package.download();  // refused address: completes at once
-  ASSERT_TRUE(VelmToolboxTest::WaitFor([&] { return package.isDownloaded(); }, 5000));
+  ASSERT_TRUE(VelmToolboxTest::WaitFor([&] { return package.isDownloaded(); }));
   DownloadProgressDialog dialog(&package);
   VelmToolboxTest::DialogDriver driver;
   driver.push(VelmToolboxTest::DialogDriver::Wait());
@@ -94,7 +94,7 @@ TEST(DownloadProgressDialog, CancelStopsTheDownloadBeforeClosing) {
       << package.httpStatus() << " " << package.errorMessage().toStdString() << " " << complete.count() << " "
       << driver.seen().size();
   // The stalled transfer ends because it was cancelled, not because the server answered.
-  ASSERT_TRUE(VelmToolboxTest::WaitFor([&] { return complete.count() > 0; }, 15000));
+  ASSERT_TRUE(VelmToolboxTest::WaitFor([&] { return complete.count() > 0; }));
   EXPECT_NE(package.httpStatus(), 200);
   EXPECT_FALSE(QFile::exists(Folder() + "/lumatrix-2024.zip"));
 }

@@ -21,8 +21,9 @@ inline QApplication* App() {
   return app;
 }
 
-// Processes events until done() is true or timeoutMs has passed; done()'s last answer.
-inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
+// Processes events until done() is true or timeoutMs has passed; done()'s last answer. The
+// default only catches a hang: a sanitised build at a load of 20 on 2 cores is slow.
+inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 120000) {
   QElapsedTimer timer;
   timer.start();
   while (!done() && timer.elapsed() < timeoutMs) {

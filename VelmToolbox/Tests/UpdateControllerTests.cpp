@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -163,7 +166,7 @@ TEST_F(UpdateControllerTest, InstallNowDownloadsVerifiesStartsTheInstallerAndQui
   const QString installer = fDownloads + "/lumatrix-2024.pkg";
   EXPECT_TRUE(QFile::exists(installer));
   EXPECT_EQ(InstallerArgs(), installer);
-  ASSERT_TRUE(VelmToolboxTest::WaitFor([&] { return quits.count > 0; }, 5000));
+  ASSERT_TRUE(VelmToolboxTest::WaitFor([&] { return quits.count > 0; }));
   EXPECT_EQ(quits.count, 1);
   EXPECT_EQ(controller.package(), nullptr);
   EXPECT_EQ(Q(controller.downloadVersion()), QStringLiteral("2024.1.1"));
@@ -350,6 +353,106 @@ TEST_F(UpdateControllerTest, AControllerDeletedWhileItsErrorIsShownIsLeftAlone) 
     QCoreApplication::processEvents();
     EXPECT_EQ(quits.count, 0) << c.label;
     EXPECT_TRUE(InstallerArgs().isEmpty()) << c.label;
+  }
+}
+
+// Runs an action once, in the first event loop that runs while the controller holds a
+// package: the host lookup of the offer just accepted (nothing between the package's making
+// and that lookup runs a loop). A queued call that queues itself again until then is always
+// ahead of the lookup's answer in the queue.
+class OnFirstPackage {
+ public:
+  OnFirstPackage(UpdateController& controller, std::function<void()> action)
+      : fController(controller), fAction(std::move(action)) {
+    queue();
+  }
+  ~OnFirstPackage() { *fAlive = false; }
+  bool ran = false;
+  QPointer<UpdatePackage> package;  // the package the action saw
+
+ private:
+  void queue() {
+    QMetaObject::invokeMethod(
+        qApp,
+        [this, alive = fAlive] {
+          if (!*alive) return;
+          if (!fController.package()) return queue();
+          package = fController.package();
+          ran = true;
+          fAction();
+        },
+        Qt::QueuedConnection);
+  }
+  UpdateController& fController;
+  std::function<void()> fAction;
+  std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
+};
+
+// Inside the host lookup's loop the package may be released (shutdown) or replaced (a newer
+// offer accepted): the controller then leaves it alone, and the newer offer's package is
+// downloaded once and installed.
+TEST_F(UpdateControllerTest, APackageReleasedOrReplacedDuringItsHostLookupIsLeftAlone) {
+  struct Case {
+    const char* label;
+    bool installNow;
+    bool newerOffer;  // else shutdown
+    QStringList dialogs;
+    int downloads;
+    int quits;
+  } cases[] = {
+      {"shutdown cancels", false, false, {"UpdateDialog", "DownloadProgressDialog"}, 0, 0},
+      {"newer offer, install on exit", false, true, {"UpdateDialog", "UpdateDialog"}, 1, 0},
+      {"newer offer, install now", true, true, {"UpdateDialog", "UpdateDialog", "DownloadProgressDialog"}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_TRUE(sMock->ClearRequests());
+    QDir(fDownloads).removeRecursively();
+    QFile::remove(fArgsFile);
+    UpdateController controller(nullptr, c.installNow);
+    Configure(controller, "2024.0");
+    VelmToolboxTest::QuitEventCounter quits;
+    DialogDriver driver;
+    driver.push(DialogDriver::Click("mInstallButton"));
+    if (c.newerOffer) {
+      driver.push(DialogDriver::Click("mInstallButton"));
+      if (c.installNow) driver.push(DialogDriver::Wait());
+    } else {
+      driver.push(DialogDriver::Click("mCancelButton"));  // the progress dialog of shutdown
+    }
+    OnFirstPackage inLookup(controller, [&] {
+      if (c.newerOffer)
+        controller.onFeedDownloadComplete(UpdateChecker::kUpdateAvailable);
+      else
+        controller.shutdown();
+    });
+    ASSERT_TRUE(RunAndSettle(controller, true));
+    ASSERT_TRUE(inLookup.ran);
+    EXPECT_EQ(driver.classes(), c.dialogs);
+    if (inLookup.package) {
+      EXPECT_NE(controller.package(), inLookup.package.data());
+    }
+    // The first package is deleted, with its download if it had started one.
+    EXPECT_TRUE(VelmToolboxTest::WaitFor([&] { return inLookup.package.isNull(); }));
+
+    if (c.newerOffer && !c.installNow) {
+      UpdatePackage* newer = controller.package();
+      ASSERT_NE(newer, nullptr);
+      ASSERT_TRUE(VelmToolboxTest::WaitFor([&] { return newer->isDownloaded(); }));
+      controller.shutdown();
+    }
+    EXPECT_EQ(controller.package(), nullptr);
+    EXPECT_EQ(FileRequests(), c.downloads);
+    EXPECT_EQ(InstallerArgs(), c.downloads ? fDownloads + "/lumatrix-2024.pkg" : QString());
+    if (c.quits) {
+      EXPECT_TRUE(VelmToolboxTest::WaitFor([&] { return quits.count >= c.quits; }));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quits.count, c.quits);
+    // A later shutdown finds nothing to do.
+    const size_t seen = driver.seen().size();
+    controller.shutdown();
+    EXPECT_EQ(driver.seen().size(), seen);
   }
 }
 

@@ -62,7 +62,7 @@ TEST(UpdateStatusDialog, ToolTipOnlyWhileAltIsHeld) {
   // Without a tool tip nothing shows, Alt or not; a shown one is hidden.
   dialog.setToolTip(QString());
   EXPECT_TRUE(AskForToolTip(dialog));
-  EXPECT_TRUE(VelmToolboxTest::WaitFor([] { return !QToolTip::isVisible(); }, 5000));
+  EXPECT_TRUE(VelmToolboxTest::WaitFor([] { return !QToolTip::isVisible(); }));
   QTest::keyRelease(&dialog, Qt::Key_Alt, Qt::NoModifier);
   EXPECT_FALSE(QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier);
 }

@@ -1,5 +1,8 @@
 #include "CBaseThread.h"
 
+#include <pthread.h>
+
+#include <memory>
 #include <mutex>
 
 #include "CBaseThreadPool.h"
@@ -31,30 +34,42 @@ const CBaseThread::PriorityTable& CBaseThread::ProcessPriorityTable() {
   return table;
 }
 
+namespace {
+
+// What one start hands its new thread: the thread object's reference and the procedure
+// and context of that start, so that starting one object twice runs each pair once.
+struct StartRecord {
+  CoreRef<CBaseThread> thread;
+  VelmThreadProc procedure;
+  void* context;
+};
+
+}  // namespace
+
 int CBaseThread::Start(VelmThreadProc procedure, void* context) {
-  fContext = context;
-  fProcedure = procedure;
+  fContext.store(context, std::memory_order_relaxed);
   // The new thread's reference is taken here rather than on the new thread, so that the
   // creator may release its own reference as soon as Start returns.
-  CoreRef<CBaseThread> held(this);
+  auto record = std::make_unique<StartRecord>(StartRecord{CoreRef<CBaseThread>(this), procedure, context});
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-  const int result = pthread_create(&fThread, &attr, &CBaseThread::ThreadBody, held.get());
+  pthread_t thread;
+  const int result = pthread_create(&thread, &attr, &CBaseThread::ThreadBody, record.get());
   pthread_attr_destroy(&attr);
   if (result != 0) return VELM_TRAIL(kVelmErrOutOfMemory);
-  held.release();  // now the new thread's, dropped when ThreadBody returns
+  record.release();  // now the new thread's, dropped when ThreadBody returns
   return kVelmNoErr;
 }
 
-void* CBaseThread::ThreadBody(void* self) {
-  const auto thread = CoreRef<CBaseThread>::Adopt(static_cast<CBaseThread*>(self));
+void* CBaseThread::ThreadBody(void* start) {
+  const std::unique_ptr<StartRecord> record(static_cast<StartRecord*>(start));
   SetPriority(kVelmThreadPriorityMinimum);
   void* result = nullptr;
-  if (thread->fProcedure)
-    result = thread->fProcedure(thread.get(), thread->fContext);
+  if (record->procedure)
+    result = record->procedure(record->thread.get(), record->context);
   else
-    thread->RunWorkItem();
+    record->thread->RunWorkItem();
   return result;
 }
 

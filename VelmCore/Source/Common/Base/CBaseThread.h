@@ -2,8 +2,6 @@
 // A detached thread behind the handle __VelmThread, and the process's thread priority
 // levels. A thread object started without a procedure is a worker of the thread pool
 // (CBaseThreadPool): it runs work items handed to it until the pool retires it.
-#include <pthread.h>
-
 #include <atomic>
 #include <cstddef>
 
@@ -22,7 +20,9 @@ class CBaseThread : public CBaseCore {
 
   // Starts a detached thread that sets its own priority to the minimum level and runs
   // procedure(this, context), or the worker loop RunWorkItem when procedure is null. The
-  // thread holds a reference on this object while it runs.
+  // thread holds a reference on this object while it runs. Each start runs its own
+  // procedure and context, also when one object is started again (from any thread) before
+  // an earlier start's thread has begun.
   // 0, or 1002 (trailed) when the system cannot make the thread.
   int Start(VelmThreadProc procedure, void* context);
 
@@ -41,7 +41,8 @@ class CBaseThread : public CBaseCore {
   // the pool and waits for the next item, until it is retired while idle.
   void RunWorkItem();
 
-  void* Context() const { return fContext; }
+  // The context of the latest start.
+  void* Context() const { return fContext.load(std::memory_order_relaxed); }
 
   static size_t GetCurrentThreadStackSize();
   static void* GetCurrentThreadBaseAddress();
@@ -74,11 +75,9 @@ class CBaseThread : public CBaseCore {
   static int GetPriority();
 
  private:
-  static void* ThreadBody(void* self);
+  static void* ThreadBody(void* start);
 
-  pthread_t fThread{};
-  void* fContext = nullptr;
-  VelmThreadProc fProcedure = nullptr;
+  std::atomic<void*> fContext{nullptr};
   // Pool-worker state, guarded by fWorkerLock.
   CoreRef<CBaseThreadPoolTask> fTask;
   CBaseThreadPool* fThreadPool = nullptr;

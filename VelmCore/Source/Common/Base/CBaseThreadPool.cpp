@@ -23,6 +23,8 @@ void RemoveValue(CFMutableArrayRef array, const void* value) {
 
 }  // namespace
 
+std::atomic<void (*)()> CBaseThreadPool::sWorkerStartProbe{nullptr};
+
 CBaseThreadPool::CBaseThreadPool()
     : fAllThreads(CFRef<CFMutableArrayRef>::Adopt(MakeArray())),
       fIdleThreads(CFRef<CFMutableArrayRef>::Adopt(MakeArray())),
@@ -72,39 +74,51 @@ void* CBaseThreadPool::MonitorIdleThreadsProc(__VelmThread*, void* context) {
 }
 
 void CBaseThreadPool::Run() {
-  StMutexLocker locker(fPendingLock.get());
   for (;;) {
-    bool refused = false;
-    while (CFArrayGetCount(fPending.get()) > 0) {
-      CoreRef<CBaseThreadPoolTask> item(
+    CoreRef<CBaseThreadPoolTask> item;
+    {
+      StMutexLocker locker(fPendingLock.get());
+      while (CFArrayGetCount(fPending.get()) == 0) fPendingCondition->Wait(fPendingLock.get(), kVelmWaitForever);
+      item = CoreRef<CBaseThreadPoolTask>(
           static_cast<CBaseThreadPoolTask*>(const_cast<void*>(CFArrayGetValueAtIndex(fPending.get(), 0))));
-      // An item no worker could take stays first in line and is tried again shortly.
-      if (RunTask(item.get()) != kVelmNoErr) {
-        refused = true;
-        break;
-      }
-      CFArrayRemoveValueAtIndex(fPending.get(), 0);
     }
-    fPendingCondition->Wait(fPendingLock.get(), refused ? kRetryMs : kVelmWaitForever);
+    // Only this loop removes items, so the first one stays first while it is handed out
+    // without the pending lock.
+    const bool handed = RunTask(item.get()) == kVelmNoErr;
+    StMutexLocker locker(fPendingLock.get());
+    if (handed) {
+      CFArrayRemoveValueAtIndex(fPending.get(), 0);
+    } else {
+      // An item no worker could take stays first in line and is tried again shortly.
+      fPendingCondition->Wait(fPendingLock.get(), kRetryMs);
+    }
   }
 }
 
 int CBaseThreadPool::RunTask(CBaseThreadPoolTask* item) {
-  StMutexLocker locker(fThreadsLock.get());
-  if (CFArrayGetCount(fIdleThreads.get()) > 0) {
-    CoreRef<CBaseThread> worker(static_cast<CBaseThread*>(const_cast<void*>(CFArrayGetValueAtIndex(fIdleThreads.get(), 0))));
-    CFArrayRemoveValueAtIndex(fIdleThreads.get(), 0);
-    CFArrayAppendValue(fBusyThreads.get(), worker.get());
+  CoreRef<CBaseThread> worker;
+  {
+    StMutexLocker locker(fThreadsLock.get());
+    if (CFArrayGetCount(fIdleThreads.get()) > 0) {
+      worker = CoreRef<CBaseThread>(
+          static_cast<CBaseThread*>(const_cast<void*>(CFArrayGetValueAtIndex(fIdleThreads.get(), 0))));
+      CFArrayRemoveValueAtIndex(fIdleThreads.get(), 0);
+      CFArrayAppendValue(fBusyThreads.get(), worker.get());
+      worker->SetTask(item);
+      worker->Signal();
+      return kVelmNoErr;
+    }
+    // Listed as busy before its thread exists: it reports itself idle only once it ran item.
+    worker = CoreRef<CBaseThread>::Adopt(new CBaseThread());
+    worker->SetThreadPool(this);
     worker->SetTask(item);
-    worker->Signal();
-    return kVelmNoErr;
+    CFArrayAppendValue(fAllThreads.get(), worker.get());
+    CFArrayAppendValue(fBusyThreads.get(), worker.get());
   }
-  CoreRef<CBaseThread> worker = CoreRef<CBaseThread>::Adopt(new CBaseThread());
-  worker->SetThreadPool(this);
-  worker->SetTask(item);
-  CFArrayAppendValue(fAllThreads.get(), worker.get());
-  CFArrayAppendValue(fBusyThreads.get(), worker.get());
+  // The thread is made without the pool's locks, so that Push and the workers never wait on it.
+  if (void (*probe)() = sWorkerStartProbe.load()) probe();
   if (VelmErrorStatus err = worker->Start(nullptr, nullptr)) {
+    StMutexLocker locker(fThreadsLock.get());
     RemoveValue(fAllThreads.get(), worker.get());
     RemoveValue(fBusyThreads.get(), worker.get());
     worker->SetTask(nullptr);
@@ -112,6 +126,8 @@ int CBaseThreadPool::RunTask(CBaseThreadPoolTask* item) {
   }
   return kVelmNoErr;
 }
+
+void CBaseThreadPool::SetWorkerStartProbeForTesting(void (*probe)()) { sWorkerStartProbe.store(probe); }
 
 void CBaseThreadPool::IdleThread(CBaseThread* worker) {
   StMutexLocker locker(fThreadsLock.get());

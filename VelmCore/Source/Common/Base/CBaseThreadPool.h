@@ -4,11 +4,18 @@
 // never waits for another piece of work. A monitor ends workers idle for more than
 // kIdleSeconds, every kMonitorIntervalMs.
 //
-// Locks, always taken in this order: pending lock, workers lock, a worker's own lock. A
-// worker holds its own lock only to take or drop its work item, never while the item runs,
-// so an item may take any lock (a task queue's, which is taken before the pending lock).
+// Threads: the dispatcher hands pending work out in push order; the monitor ends idle
+// workers; Push and the counts may be called from any thread.
+// Locks: the pending lock is held alone, to queue work, to wait for it and to take it off
+// the line, never while the dispatcher hands it out; the workers lock is taken before a
+// worker's own lock. The dispatcher makes a new worker's thread holding no lock, so neither
+// Push nor a worker that finished its item waits on thread creation. A worker holds its
+// own lock only to take or drop its work item, never while the item runs, so an item may
+// take any lock (a task queue's, which is taken before the pending lock).
 #include <CoreFoundation/CoreFoundation.h>
 #include <CoreFoundation/CFRef.h>
+
+#include <atomic>
 
 #include "CBaseCondition.h"
 #include "VelmCore/CBaseCore.h"
@@ -43,6 +50,9 @@ class CBaseThreadPool : public CBaseCore {
   CFIndex GetIdleThreadCount();
   CFIndex GetBusyThreadCount();
 
+  // Called by the dispatcher just before it starts a new worker's thread (null: none).
+  static void SetWorkerStartProbeForTesting(void (*probe)());
+
  private:
   CBaseThreadPool();
   ~CBaseThreadPool() override;
@@ -67,4 +77,5 @@ class CBaseThreadPool : public CBaseCore {
   CoreRef<CBaseThread> fDispatcherThread;
   CoreRef<CBaseThread> fMonitorThread;
   CoreRef<CBaseCondition> fPendingCondition;
+  static std::atomic<void (*)()> sWorkerStartProbe;
 };

@@ -135,7 +135,9 @@ void UpdateController::showUpgradeDialog() {
 
 void UpdateController::showUpdateDialog() {
   // Each nested loop (the dialogs, the host lookup) may delete the parent window or this
-  // controller; nothing of it is touched once it is gone.
+  // controller, and shutdown() or a newer offer inside it may release the package or put
+  // another in its place: after each one, nothing is touched once the controller is gone,
+  // and a package that is no longer this offer's is left alone.
   const QPointer<UpdateController> self(this);
   {
     KestoModalDialog<UpdateDialog> dialog(fChecker, fInstallNow, fParentWidget.data());
@@ -150,33 +152,33 @@ void UpdateController::showUpdateDialog() {
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
   QDir().mkpath(folder);
   const QUrl url(fChecker.downloadURL());
-  fPackage = new UpdatePackage(url, folder, this);
+  const QPointer<UpdatePackage> package = new UpdatePackage(url, folder, this);
+  fPackage = package;
   // The installer is started only when the file matches what the catalogue describes.
-  fPackage->setExpectedChecksum(fChecker.downloadMd5(), fChecker.downloadSize());
+  package->setExpectedChecksum(fChecker.downloadMd5(), fChecker.downloadSize());
 
-  const bool reached = fPackage->ping();
-  if (!self) return;
+  const bool reached = package->ping();
+  if (!self || !isCurrentPackage(package)) return;
   if (!reached) {
     const QString message = tr("Could not connect to download server");
-    logErrorMessage(QStringLiteral("%1 '%2'. %3.").arg(message, url.host(), fPackage->errorMessage()), 0, QUrl());
-    showErrorDialogIfManualUpdate(message, QUrl());
-    if (!self) return;
+    logErrorMessage(QStringLiteral("%1 '%2'. %3.").arg(message, url.host(), package->errorMessage()), 0, QUrl());
     delete fPackage;
     fPackage = nullptr;
+    showErrorDialogIfManualUpdate(message, QUrl());
     return;
   }
 
-  connect(fPackage, &UpdatePackage::downloadComplete, this, &UpdateController::onUpdateDownloadComplete);
-  fPackage->download();
+  connect(package, &UpdatePackage::downloadComplete, this, &UpdateController::onUpdateDownloadComplete);
+  package->download();
   if (!fInstallNow) return;
 
-  KestoModalDialog<DownloadProgressDialog> progress(fPackage, fParentWidget.data());
+  KestoModalDialog<DownloadProgressDialog> progress(package, fParentWidget.data());
   const bool accepted = progress.exec() == QDialog::Accepted;
-  if (!self) return;
-  const bool started = accepted && fPackage && installPackage();
+  if (!self || !isCurrentPackage(package)) return;
+  const bool started = accepted && installPackage();
   if (!self) return;
   if (started) QCoreApplication::postEvent(QCoreApplication::instance(), new VelmQuitEvent(), Qt::NormalEventPriority);
-  releasePackage();
+  if (isCurrentPackage(package)) releasePackage();
 }
 
 void UpdateController::onUpdateDownloadComplete() {
@@ -186,18 +188,22 @@ void UpdateController::onUpdateDownloadComplete() {
 void UpdateController::shutdown() {
   if (fInstallNow || !fPackage) return;
   const QPointer<UpdateController> self(this);
-  if (!fPackage->isDownloaded()) {
-    KestoModalDialog<DownloadProgressDialog> progress(fPackage, fParentWidget.data());
+  const QPointer<UpdatePackage> package = fPackage;
+  if (!package->isDownloaded()) {
+    KestoModalDialog<DownloadProgressDialog> progress(package, fParentWidget.data());
     const bool accepted = progress.exec() == QDialog::Accepted;
-    if (!self) return;
-    if (!accepted || !fPackage) {
+    if (!self || !isCurrentPackage(package)) return;
+    if (!accepted) {
       releasePackage();
       return;
     }
   }
   installPackage();
-  if (!self) return;
-  releasePackage();
+  if (self && isCurrentPackage(package)) releasePackage();
+}
+
+bool UpdateController::isCurrentPackage(const QPointer<UpdatePackage>& package) const {
+  return package && fPackage == package;
 }
 
 bool UpdateController::installPackage() {

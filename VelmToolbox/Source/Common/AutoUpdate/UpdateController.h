@@ -7,7 +7,9 @@
 // The host keeps the offered version and the last-modified and publication dates between
 // runs through the setters and getters; the controller stores nothing itself. Error and
 // up-to-date dialogs are shown only for checks the user asked for; errors are always
-// logged. GUI thread only.
+// logged. GUI thread only. The dialogs and the host lookup run nested event loops, inside
+// which the controller may be deleted, shut down or handed a newer offer: after each one it
+// goes on only with the package it was working on, if that is still its package.
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
@@ -78,6 +80,9 @@ class UpdateController : public QObject {
   // delete this controller: callers check that it still exists before going on.
   bool installPackage();
   void releasePackage();
+  // Whether package still exists and is the one this controller works on: a nested loop
+  // may have released it or put a newer offer's in its place.
+  bool isCurrentPackage(const QPointer<UpdatePackage>& package) const;
 
   bool fInstallNow;
   QPointer<QWidget> fParentWidget;
