@@ -264,6 +264,8 @@ int AMMainWindow::appDidFinishLaunching() {
   if (status != kVelmNoErr) VELM_TRAIL(status);
   rebuildUI();
   offerSection(kSectionInstalled);
+  // The catalogue may have loaded before the sections were listed: loading's pick is now.
+  if (!fUpdateTimer.isActive()) helpTheUser();
   return status;
 }
 
@@ -504,6 +506,7 @@ void AMMainWindow::signOut() {
   buildModels();
   rebuildUI();
   offerSection(kSectionInstalled);
+  if (!fUpdateTimer.isActive()) helpTheUser();  // as at the start
 }
 
 void AMMainWindow::onLogin() {

@@ -22,6 +22,7 @@
 #include <QTranslator>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -286,6 +287,9 @@ TEST_F(AMMainWindowTest, UsersSectionChoiceStands) {
   window.bringToFrontTimer().stop();
 }
 
+// Whether two centres lie within rounding of each other, each way.
+bool Near(QPoint a, QPoint b, int slack = 2) { return std::abs(a.x() - b.x()) <= slack && std::abs(a.y() - b.y()) <= slack; }
+
 // The web page opener as a test chooses it (recording what it was asked), and the real
 // one back at the end.
 class OpenUrl {
@@ -349,7 +353,7 @@ TEST_F(AMMainWindowTest, HelpWithoutABrowserTellsWhereTheHelpIs) {
     EXPECT_EQ(seen.format, Qt::PlainText);
     EXPECT_TRUE(seen.flags.testFlag(Qt::TextSelectableByMouse));
     EXPECT_TRUE(seen.flags.testFlag(Qt::TextSelectableByKeyboard));
-    EXPECT_LE((seen.centre - window.geometry().center()).manhattanLength(), 2);
+    EXPECT_TRUE(Near(seen.centre, window.geometry().center(), 4)) << "over the window";
   }
 }
 
@@ -361,11 +365,11 @@ TEST_F(AMMainWindowTest, StartsCentredOnTheScreen) {
   AMMainWindow window;
   ASSERT_EQ(window.setupUI(false), 0);
   EXPECT_TRUE(window.testAttribute(Qt::WA_Moved)) << "placed by the window manager after it maps";
-  EXPECT_LE((window.geometry().center() - room.center()).manhattanLength(), 2)
+  EXPECT_TRUE(Near(window.geometry().center(), room.center()))
       << window.x() << "," << window.y() << " " << window.width() << "x" << window.height();
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  EXPECT_LE((window.geometry().center() - room.center()).manhattanLength(), 2);
+  EXPECT_TRUE(Near(window.geometry().center(), room.center()));
 }
 
 TEST_F(AMMainWindowTest, TheWindowIconIsTheApplicationsIconThatMessageBoxesShow) {

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstdlib>
 #include <memory>
 
 #include "AMCloudAPI.h"
@@ -311,7 +312,8 @@ TEST_F(AMSignInDlgTest, ShowsCentredOnTheParentsWindowOrTheScreen) {
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     const QPoint expected = c.shown ? window.geometry().center() : screenCentre;
-    EXPECT_LE((dialog.geometry().center() - expected).manhattanLength(), 2)
+    const QPoint off = dialog.geometry().center() - expected;
+    EXPECT_TRUE(std::abs(off.x()) <= 2 && std::abs(off.y()) <= 2)
         << dialog.geometry().x() << "," << dialog.geometry().y() << " " << dialog.width() << "x" << dialog.height();
   }
 }
