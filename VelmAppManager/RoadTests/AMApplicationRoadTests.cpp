@@ -398,18 +398,15 @@ const LaunchCase kLaunchCases[] = {
     {"AFailedInstallEndsTheInstallCommandAtOnceWithTheRowsErrorLine", NoPrepare, {},
      [](Root& root, App& app) {
        app.SignIn(false);
-       app.Must(Cmd("available"));
-       const char kInstaller[] = "/files/installers/jastrone-2024.zip";
+       app.Must(Cmd("available"));  // every icon is in: the files' faults meet the installer alone
        const struct {
          const char* what;
          QJsonObject fault;
          const char* message;
          int code;
        } cases[] = {
-           {"not found", {{"kind", "status"}, {"status", 404}, {"path", kInstaller}}, "Installation Failed. Error: 308",
-            308},
-           {"corrupted (fails its MD5 check)",
-            {{"kind", "reply"}, {"status", 200}, {"body", "not the installer"}, {"path", kInstaller}},
+           {"not found", {{"kind", "status"}, {"status", 404}}, "Installation Failed. Error: 308", 308},
+           {"corrupted (fails its MD5 check)", {{"kind", "reply"}, {"status", 200}, {"body", "not the installer"}},
             "Installation Failed. Error: 307", 307},
        };
        for (const auto& c : cases) {
