@@ -7,8 +7,10 @@
 
 #include <QFileInfo>
 
+#include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <utility>
 
 #include "AMRoadSupport.h"
 
@@ -392,6 +394,96 @@ const LaunchCase kLaunchCases[] = {
        App again;
        ASSERT_TRUE(again.Start(root));
        again.Must({{"cmd", "overlay"}, {"text", "The service could not be reached. Retrying..."}});
+     }},
+    {"AFailedInstallEndsTheInstallCommandAtOnceWithTheRowsErrorLine", NoPrepare, {},
+     [](Root& root, App& app) {
+       app.SignIn(false);
+       app.Must(Cmd("available"));  // every icon is in: the files' faults meet the installer alone
+       const struct {
+         const char* what;
+         QJsonObject fault;
+         const char* message;
+         int code;
+       } cases[] = {
+           {"not found", {{"kind", "status"}, {"status", 404}}, "Installation Failed. Error: 308", 308},
+           {"corrupted (fails its MD5 check)", {{"kind", "reply"}, {"status", 200}, {"body", "not the installer"}},
+            "Installation Failed. Error: 307", 307},
+       };
+       for (const auto& c : cases) {
+         SCOPED_TRACE(c.what);
+         ASSERT_TRUE(Mock()->SetFault("files", QJsonDocument(c.fault).toJson(QJsonDocument::Compact).toStdString()));
+         // Far beyond the test's wait for an answer: only the failure ends the command in time.
+         const QJsonObject answer = app.Run({{"cmd", "install"}, {"name", kProduct}, {"limit_ms", 3600000}});
+         ASSERT_FALSE(answer.isEmpty()) << "no answer: the command waited on past the failure";
+         EXPECT_FALSE(answer.value("ok").toBool());
+         EXPECT_EQ(answer.value("error").toString(), QStringLiteral("installation failed"));
+         EXPECT_EQ(answer.value("message").toString(), QString::fromLatin1(c.message))
+             << QJsonDocument(answer).toJson().toStdString();
+         EXPECT_EQ(answer.value("code").toInt(), c.code);
+         ASSERT_TRUE(Mock()->ClearFaults());
+       }
+       EXPECT_EQ(InstalledEntries(root.InstalledDb()).count(kProduct), 0u);
+       // The row offers Retry, and Retry installs.
+       EXPECT_TRUE(app.Must({{"cmd", "install"}, {"name", kProduct}}).value("build").toInt() > 0);
+     }},
+    {"ARefusedServiceURLSaysSoInTheOverlayWithTheRuleItBreaks", NoPrepare, {},
+     [](Root& root, App& app) {
+       app.SignIn(false);
+       app.Must({{"cmd", "action"}, {"name", "mExitAction"}});
+       ASSERT_EQ(app.WaitExit(), 0);
+       // The session is kept; the service URL breaks a rule, and the mode has no service of
+       // its own to fall back on.
+       root.Set("ServiceURL", "http://cloud.example.com/api");
+       root.Set("AppMode", 5);
+       App again;
+       ASSERT_TRUE(again.Start(root));
+       again.Must({{"cmd", "overlay"},
+                   {"text",
+                    "The service address in the settings was not used: http is taken only to this computer's address "
+                    "written as a number (127.0.0.1 or ::1), not to the name \"cloud.example.com\"."}});
+       for (const QJsonValue& text : again.Must(Cmd("overlays")).value("overlays").toArray())
+         EXPECT_FALSE(text.toString().contains(QStringLiteral("could not be reached"))) << text.toString().toStdString();
+     }},
+    {"EverySignInShowsOverTheMiddleOfTheWindow", NoPrepare, {},
+     [](Root&, App& app) {
+       auto centre = [](const QJsonValue& place) {
+         const QJsonArray r = place.toArray();
+         return std::pair<int, int>(r[0].toInt() + r[2].toInt() / 2, r[1].toInt() + r[3].toInt() / 2);
+       };
+       auto near = [](std::pair<int, int> a, std::pair<int, int> b) {
+         return std::abs(a.first - b.first) <= 2 && std::abs(a.second - b.second) <= 2;
+       };
+       for (const char* when : {"the start, signed out", "after a sign-out"}) {
+         SCOPED_TRACE(when);
+         QJsonObject state;
+         ASSERT_TRUE(WaitFor([&] {
+           state = app.Must(Cmd("state"));
+           return state.value("signInDialog").toBool();
+         }));
+         const std::string shown = QJsonDocument(state).toJson(QJsonDocument::Compact).toStdString();
+         EXPECT_TRUE(near(centre(state.value("signInGeometry")), centre(state.value("windowGeometry")))) << shown;
+         EXPECT_TRUE(near(centre(state.value("windowGeometry")), centre(state.value("screenGeometry")))) << shown;
+         app.Must({{"cmd", "signin"}, {"email", kEmail}, {"password", kPassword}});
+         app.Must({{"cmd", "section"}, {"section", 2}});
+         app.Must(Cmd("signout"));
+       }
+     }},
+    {"HelpWithoutABrowserTellsTheAddressToCopy", NoPrepare, {{"VELM_DRIVER_NO_BROWSER", "1"}},
+     [](Root&, App& app) {
+       app.SignIn(false);
+       app.Must({{"cmd", "click"}, {"name", "mHelpBtn"}});
+       QJsonObject state;
+       ASSERT_TRUE(WaitFor([&] {
+         state = app.Must(Cmd("state"));
+         return !state.value("modal").toString().isEmpty();
+       }));
+       EXPECT_TRUE(state.value("modalText").toString().contains(QStringLiteral("No web browser could be opened.")))
+           << state.value("modalText").toString().toStdString();
+       EXPECT_EQ(state.value("modalInformative").toString(),
+                 QStringLiteral("https://www.velm.com/support/appmgr_user_guides.html"));
+       EXPECT_TRUE(state.value("modalInformativeSelectable").toBool());
+       app.Must({{"cmd", "messageBox"}, {"button", "OK"}});
+       EXPECT_EQ(app.Must(Cmd("state")).value("modal").toString(), QString());
      }},
     {"A404AtSignInShowsAMessage", NoPrepare, {},
      [](Root&, App& app) {

@@ -43,20 +43,85 @@ const AMCloudAPI::t_Endpoint* AMCloudAPI::endpointForAppMode(int appMode) {
   return nullptr;
 }
 
-QString AMCloudAPI::serviceURLRefusal(const QString& url) {
+namespace {
+
+// The rule a service URL breaks, with the part of the URL that breaks it.
+struct Refusal {
+  enum Rule { kNone, kNoHost, kUserInfo, kScheme, kHostName, kNotLoopback } rule = kNone;
+  QString part;  // the scheme or the host
+};
+
+Refusal RefusalOf(const QString& url) {
   const QUrl parsed(url, QUrl::StrictMode);
-  if (!parsed.isValid() || parsed.host().isEmpty()) return QStringLiteral("It is not a URL with a host.");
-  if (!parsed.userInfo().isEmpty()) return QStringLiteral("It holds a user name or password.");
+  if (!parsed.isValid() || parsed.host().isEmpty()) return {Refusal::kNoHost, QString()};
+  if (!parsed.userInfo().isEmpty()) return {Refusal::kUserInfo, QString()};
   const QString scheme = parsed.scheme().toLower();
-  if (scheme == QLatin1String("https")) return QString();
-  if (scheme != QLatin1String("http")) return QStringLiteral("Its scheme is \"%1\".").arg(scheme);
+  if (scheme == QLatin1String("https")) return {};
+  if (scheme != QLatin1String("http")) return {Refusal::kScheme, scheme};
   const QString host = parsed.host();
   const QHostAddress address(host);
+  if (address.isNull()) return {Refusal::kHostName, host};
+  if (!address.isLoopback()) return {Refusal::kNotLoopback, host};
+  return {};
+}
+
+}  // namespace
+
+QString AMCloudAPI::serviceURLRefusal(const QString& url) {
+  const Refusal refusal = RefusalOf(url);
   const QString rule =
       QStringLiteral("http is taken only to a loopback address written as a number (such as 127.0.0.1 or ::1)");
-  if (address.isNull()) return QStringLiteral("\"%1\" is a name: %2.").arg(host, rule);
-  if (!address.isLoopback()) return QStringLiteral("%1 is not a loopback address: %2.").arg(host, rule);
+  switch (refusal.rule) {
+    case Refusal::kNone:
+      return QString();
+    case Refusal::kNoHost:
+      return QStringLiteral("It is not a URL with a host.");
+    case Refusal::kUserInfo:
+      return QStringLiteral("It holds a user name or password.");
+    case Refusal::kScheme:
+      return QStringLiteral("Its scheme is \"%1\".").arg(refusal.part);
+    case Refusal::kHostName:
+      return QStringLiteral("\"%1\" is a name: %2.").arg(refusal.part, rule);
+    case Refusal::kNotLoopback:
+      return QStringLiteral("%1 is not a loopback address: %2.").arg(refusal.part, rule);
+  }
   return QString();
+}
+
+QString AMCloudAPI::serviceURLRefusalShown(const QString& url) {
+  const Refusal refusal = RefusalOf(url);
+  switch (refusal.rule) {
+    case Refusal::kNone:
+      return QString();
+    case Refusal::kNoHost:
+      return QCoreApplication::translate(
+          "AMCloudAPI", "The service address in the settings was not used: it is not a web address with a host.");
+    case Refusal::kUserInfo:
+      return QCoreApplication::translate(
+          "AMCloudAPI", "The service address in the settings was not used: it holds a user name or password.");
+    case Refusal::kScheme:
+      return QCoreApplication::translate("AMCloudAPI",
+                                         "The service address in the settings was not used: it begins with \"%1\", "
+                                         "and only https is taken (http only to this computer).")
+          .arg(refusal.part);
+    case Refusal::kHostName:
+      return QCoreApplication::translate("AMCloudAPI",
+                                         "The service address in the settings was not used: http is taken only to "
+                                         "this computer's address written as a number (127.0.0.1 or ::1), not to "
+                                         "the name \"%1\".")
+          .arg(refusal.part);
+    case Refusal::kNotLoopback:
+      return QCoreApplication::translate("AMCloudAPI",
+                                         "The service address in the settings was not used: http is taken only to "
+                                         "this computer (127.0.0.1 or ::1), and %1 is another one.")
+          .arg(refusal.part);
+  }
+  return QString();
+}
+
+QString AMCloudAPI::refusedServiceURLShown() {
+  const QString url = Settings() ? Settings()->serviceURL() : QString();
+  return url.isEmpty() ? QString() : serviceURLRefusalShown(url);
 }
 
 bool AMCloudAPI::isAcceptableServiceURL(const QString& url) { return serviceURLRefusal(url).isEmpty(); }

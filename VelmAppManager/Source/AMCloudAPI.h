@@ -49,6 +49,12 @@ class AMCloudAPI : public CBaseCore {
   // breaks: no host, user information, another scheme, or http to a name or to an address
   // that is not loopback); empty when it is acceptable.
   static QString serviceURLRefusal(const QString& url);
+  // The same refusal as the window tells it, in the user's language (the address in the
+  // settings was not used, and the rule it breaks); empty when the URL is acceptable.
+  static QString serviceURLRefusalShown(const QString& url);
+  // Why the ServiceURL setting was not taken, as serviceURLRefusalShown tells it; empty
+  // when the setting is empty or taken.
+  static QString refusedServiceURLShown();
 
   // The process's instance, created on first use under a static mutex.
   static AMCloudAPI* sharedInstance();

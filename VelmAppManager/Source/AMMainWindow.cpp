@@ -6,9 +6,13 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QSysInfo>
 #include <QUrl>
+
+#include <algorithm>
 
 #include "AMAnalytics.h"
 #include "AMCache.h"
@@ -31,6 +35,7 @@
 #include "KestoLabel.h"
 #include "KestoMenu.h"
 #include "KestoMessageBox.h"
+#include "KestoModalDialog.h"
 #include "KestoToolButton.h"
 #include "ui_AMMainWindow.h"
 #include "VelmCore/VelmErrorStatus.h"
@@ -79,6 +84,8 @@ std::function<Qt::KeyboardModifiers()> AMMainWindow::sKeyboardModifiers = [] {
 };
 
 std::function<bool()> AMMainWindow::sTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+
+std::function<bool(const QUrl&)> AMMainWindow::sOpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
 AMMainWindow::AMMainWindow() : KestoMainWindow(nullptr), fUi(std::make_unique<Ui_AMMainWindow>()) {
   fUi->setupUi(this);
@@ -208,6 +215,14 @@ int AMMainWindow::setupUI(bool minimise) {
   // The form's 60 wide, or wider where a translation needs more.
   fUi->mRefreshBtn->fitMaximumWidthToText(fUi->mRefreshBtn->maximumWidth());
 
+  // A place of its own, centred on the screen: a window manager places a window that has
+  // none only once it is mapped, after the dialogs of the start have been centred on it.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect room = screen->availableGeometry();
+    move(QPoint(std::max(room.left(), room.center().x() - width() / 2),
+                std::max(room.top(), room.center().y() - height() / 2)));
+  }
+
   logStep("Step 14.\n");
   // The tray keeps the process reachable; a closed window does not end it.
   QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -249,6 +264,8 @@ int AMMainWindow::appDidFinishLaunching() {
   if (status != kVelmNoErr) VELM_TRAIL(status);
   rebuildUI();
   offerSection(kSectionInstalled);
+  // The catalogue may have loaded before the sections were listed: loading's pick is now.
+  if (!fUpdateTimer.isActive()) helpTheUser();
   return status;
 }
 
@@ -369,6 +386,9 @@ QString AMMainWindow::catalogueFailureText() const {
   // The service answered that the session expired: the sign-in dialog follows, and the
   // overlay keeps saying that the catalogue is loading.
   if (failure.httpCode == kHttpUnauthorized) return QString();
+  // A refused service URL leaves the client on the mode's own service: the refusal is the
+  // reason, not the state of a service.
+  if (const QString refused = AMCloudAPI::refusedServiceURLShown(); !refused.isEmpty()) return refused;
   if (failure.httpCode > 0) return tr("The service could not be reached (HTTP %1). Retrying...").arg(failure.httpCode);
   return tr("The service could not be reached. Retrying...");
 }
@@ -435,7 +455,19 @@ void AMMainWindow::onRefresh() {
                            QMessageBox::Ok, QMessageBox::NoButton);
 }
 
-void AMMainWindow::onHelp() { QDesktopServices::openUrl(QUrl(tr(kUserGuideURL))); }
+void AMMainWindow::onHelp() {
+  const QUrl guide(tr(kUserGuideURL));
+  if (sOpenUrl(guide)) return;
+  // No web browser took the page: the user learns where the help is, as text to copy.
+  VelmLogUTF8("No web browser opened %s.\n", guide.toString().toUtf8().constData());
+  KestoModalDialog<KestoMessageBox> box(tr("Help"), tr("No web browser could be opened. The help is at this address:"),
+                                        guide.toString(), QMessageBox::Ok, this, false);
+  if (auto* address = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+    address->setTextFormat(Qt::PlainText);
+    address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  }
+  box.exec();
+}
 
 void AMMainWindow::onMyAccount() { QDesktopServices::openUrl(QUrl(tr(kAccountURL))); }
 
@@ -474,6 +506,7 @@ void AMMainWindow::signOut() {
   buildModels();
   rebuildUI();
   offerSection(kSectionInstalled);
+  if (!fUpdateTimer.isActive()) helpTheUser();  // as at the start
 }
 
 void AMMainWindow::onLogin() {

@@ -4,8 +4,10 @@
 // tray icon whose badge shows when updates wait. It runs the launch sequence (agreement,
 // sign-in, analytics, first model build), rebuilds the models on sign-in, Refresh, the
 // network's return and a restore from the tray, shows the loading, offline or failure
-// overlay over the contents list, and keeps the process alive in the tray when closed:
-// only a set quitting flag lets a close end the application. Where the desktop has no
+// overlay over the contents list (a refused service URL named with the rule it breaks),
+// opens the user guide in the browser or, when none takes it, tells its address in a box
+// to copy it from, starts centred on the screen, and keeps the process alive in the tray
+// when closed: only a set quitting flag lets a close end the application. Where the desktop has no
 // tray, a hidden window would leave nothing on screen: there the user's close quits, as
 // File > Exit, and a close of the program's own (a failed launch, VelmQuitEvent) minimises.
 // A section the user chooses stands: the launch sequence, the end of loading and a
@@ -27,6 +29,7 @@
 #include "KestoMainWindow.h"
 
 class AMContentsListController;
+class QUrl;
 class AMMenuBar;
 class AMProduct;
 class AMProgressWidget;
@@ -45,6 +48,9 @@ class AMMainWindow : public KestoMainWindow {
   static std::function<Qt::KeyboardModifiers()> sKeyboardModifiers;
   // Whether the desktop has a tray (QSystemTrayIcon::isSystemTrayAvailable; tests replace it).
   static std::function<bool()> sTrayAvailable;
+  // Opens a web page in the user's browser (QDesktopServices::openUrl; tests replace it):
+  // false when none took it.
+  static std::function<bool(const QUrl&)> sOpenUrl;
 
   AMMainWindow();
   ~AMMainWindow() override;

@@ -1,6 +1,6 @@
 #pragma once
 // The overlay that covers the contents list while it loads or while the network is
-// missing: a centred message in the theme's window colours. The main window keeps it the
+// missing: a centred message, wrapped where it is long, in the theme's window colours. The main window keeps it the
 // size of the contents list. GUI thread only.
 #include <QString>
 #include <QWidget>

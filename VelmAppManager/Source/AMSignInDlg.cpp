@@ -1,9 +1,11 @@
 #include "AMSignInDlg.h"
 
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QUrl>
 
 #include "AMCloudAPI.h"
@@ -99,22 +101,41 @@ void AMSignInDlg::onLoginDoneSignal(int status, int httpStatus, const QString& s
   if (httpStatus == kHttpNotFound) {
     LogServerCode(httpStatus);
     fUi->errorText->setText(tr("The sign-in service was not found (HTTP 404)."));
-    return;
-  }
-  if (httpStatus == kHttpUnauthorized) {
+  } else if (httpStatus == kHttpUnauthorized) {
     fErrorCode = kLoginRejected;
     fUi->errorText->setText(tr("Password incorrect, please check your user id and password (-7)"));
     LogServerCode(httpStatus);
+  } else {
+    if (status == kCouldNotConnect) {
+      fUi->errorText->setText(tr("Unable to connect to Internet, please check and try again. (-8)"));
+    } else {
+      fErrorCode = kLoginRejected;
+      fUi->errorText->setTextFormat(Qt::PlainText);
+      fUi->errorText->setText(tr("Unknown return code %1, please contact support. (-13)").arg(httpStatus));
+    }
+    if (httpStatus != kHttpOK) LogServerCode(httpStatus);
+  }
+  // Refused, the service URL left the client on the mode's own service: that is why the
+  // sign-in failed.
+  if (const QString refused = AMCloudAPI::refusedServiceURLShown(); !refused.isEmpty()) {
+    fUi->errorText->setTextFormat(Qt::PlainText);
+    fUi->errorText->setText(refused);
+  }
+}
+
+void AMSignInDlg::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  // Over the middle of the main window while it shows, else of the screen.
+  QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+  QPoint centre;
+  if (owner && owner->isVisible() && !owner->isMinimized()) {
+    centre = owner->geometry().center();
+  } else if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+    centre = screen->availableGeometry().center();
+  } else {
     return;
   }
-  if (status == kCouldNotConnect) {
-    fUi->errorText->setText(tr("Unable to connect to Internet, please check and try again. (-8)"));
-  } else {
-    fErrorCode = kLoginRejected;
-    fUi->errorText->setTextFormat(Qt::PlainText);
-    fUi->errorText->setText(tr("Unknown return code %1, please contact support. (-13)").arg(httpStatus));
-  }
-  if (httpStatus != kHttpOK) LogServerCode(httpStatus);
+  move(centre - QPoint(width() / 2, height() / 2));
 }
 
 void AMSignInDlg::fitErrorText() {

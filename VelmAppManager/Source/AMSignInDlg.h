@@ -1,8 +1,10 @@
 #pragma once
 // The modal sign-in dialog: e-mail and password, a Sign in button that starts a log-in job
-// of the cloud session client per press, the outcome in the error line, and acceptance on
-// the first successful reply. The reply reaches the dialog through a queued signal; a
-// reply that arrives after the dialog is gone is dropped.
+// of the cloud session client per press, the outcome in the error line (a refused service
+// URL named with the rule it breaks), and acceptance on the first successful reply. The
+// reply reaches the dialog through a queued signal; a reply that arrives after the dialog
+// is gone is dropped. It shows centred on its parent's window while that shows, else on
+// the screen. GUI thread, but for loginDone.
 #include <QDialog>
 #include <QString>
 
@@ -54,6 +56,9 @@ class AMSignInDlg : public QDialog {
   void quitClicked();
   void helpImproveClicked();
   void validateCredentials();
+
+ protected:
+  void showEvent(QShowEvent* e) override;
 
  private:
   // Shared with the log-in completions: the dialog while it lives, null after.

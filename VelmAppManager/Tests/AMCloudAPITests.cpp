@@ -165,22 +165,36 @@ TEST(AMCloudAPIEndpoints, ServiceURLMustBeHttpsOrLoopbackHttp) {
     const char* url;
     bool accepted;
     const char* refusal;  // the rule it breaks, as the log says it
+    const char* shown;    // and as the window tells it
   };
   const char* const kName =
       "\"localhost\" is a name: http is taken only to a loopback address written as a number (such as 127.0.0.1 or "
       "::1).";
+  const char* const kNoHost =
+      "The service address in the settings was not used: it is not a web address with a host.";
+  const char* const kNameShown =
+      "The service address in the settings was not used: http is taken only to this computer's address written as "
+      "a number (127.0.0.1 or ::1), not to the name \"%1\".";
+  const std::string cloudName = QString::fromLatin1(kNameShown).arg("cloud.example.com").toStdString();
+  const std::string localName = QString::fromLatin1(kNameShown).arg("localhost").toStdString();
   const Case cases[] = {
-      {"https://cloud.example.com/api", true, ""},
-      {"https://127.0.0.1:8443/api", true, ""},
-      {"http://127.0.0.1:8080/api", true, ""},
-      {"http://[::1]:8080/api", true, ""},
-      {"http://cloud.example.com/api", false, "\"cloud.example.com\" is a name: http is taken only to"},
-      {"http://localhost:8443/api", false, kName},
-      {"http://10.0.0.1/api", false, "10.0.0.1 is not a loopback address: http is taken only to"},
-      {"ftp://127.0.0.1/api", false, "Its scheme is \"ftp\"."},
-      {"file:///etc/passwd", false, "It is not a URL with a host."},
-      {"https://user:pw@cloud.example.com", false, "It holds a user name or password."},
-      {"not a url", false, "It is not a URL with a host."},
+      {"https://cloud.example.com/api", true, "", ""},
+      {"https://127.0.0.1:8443/api", true, "", ""},
+      {"http://127.0.0.1:8080/api", true, "", ""},
+      {"http://[::1]:8080/api", true, "", ""},
+      {"http://cloud.example.com/api", false, "\"cloud.example.com\" is a name: http is taken only to",
+       cloudName.c_str()},
+      {"http://localhost:8443/api", false, kName, localName.c_str()},
+      {"http://10.0.0.1/api", false, "10.0.0.1 is not a loopback address: http is taken only to",
+       "The service address in the settings was not used: http is taken only to this computer (127.0.0.1 or ::1), "
+       "and 10.0.0.1 is another one."},
+      {"ftp://127.0.0.1/api", false, "Its scheme is \"ftp\".",
+       "The service address in the settings was not used: it begins with \"ftp\", and only https is taken (http "
+       "only to this computer)."},
+      {"file:///etc/passwd", false, "It is not a URL with a host.", kNoHost},
+      {"https://user:pw@cloud.example.com", false, "It holds a user name or password.",
+       "The service address in the settings was not used: it holds a user name or password."},
+      {"not a url", false, "It is not a URL with a host.", kNoHost},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
@@ -190,7 +204,27 @@ TEST(AMCloudAPIEndpoints, ServiceURLMustBeHttpsOrLoopbackHttp) {
     if (!c.accepted) {
       EXPECT_TRUE(refusal.startsWith(QString::fromLatin1(c.refusal))) << refusal.toStdString();
     }
+    EXPECT_EQ(AMCloudAPI::serviceURLRefusalShown(QString::fromLatin1(c.url)).toStdString(), c.shown);
   }
+}
+
+// The window tells why the ServiceURL setting was not taken, and nothing for an empty or a
+// taken one.
+TEST(AMCloudAPIEndpoints, RefusedServiceURLShownFollowsTheSetting) {
+  AMCloudTest::App();
+  ASSERT_NE(AMCloudTest::Settings(), nullptr);
+  const QString kept = AMCloudTest::Settings()->serviceURL();
+  const struct {
+    const char* setting;
+    bool refused;
+  } cases[] = {{"", false}, {"https://cloud.example.com/api", false}, {"http://cloud.example.com/api", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    AMCloudTest::Settings()->setServiceURL(QString::fromLatin1(c.setting));
+    const QString shown = AMCloudAPI::refusedServiceURLShown();
+    EXPECT_EQ(shown, c.refused ? AMCloudAPI::serviceURLRefusalShown(QString::fromLatin1(c.setting)) : QString());
+  }
+  AMCloudTest::Settings()->setServiceURL(kept);
 }
 
 TEST_F(AMCloudAPITest, ServiceURLSettingReplacesTheModesBaseURL) {

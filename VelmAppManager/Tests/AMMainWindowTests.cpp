@@ -5,16 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QListWidgetItem>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QtTest/qtestspontaneevent.h>
 #include <QTranslator>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -277,6 +285,91 @@ TEST_F(AMMainWindowTest, UsersSectionChoiceStands) {
     EXPECT_EQ(window.section(), chosen) << step.what;
   }
   window.bringToFrontTimer().stop();
+}
+
+// Whether two centres lie within rounding of each other, each way.
+bool Near(QPoint a, QPoint b, int slack = 2) { return std::abs(a.x() - b.x()) <= slack && std::abs(a.y() - b.y()) <= slack; }
+
+// The web page opener as a test chooses it (recording what it was asked), and the real
+// one back at the end.
+class OpenUrl {
+ public:
+  explicit OpenUrl(bool opens) {
+    AMMainWindow::sOpenUrl = [this, opens](const QUrl& url) {
+      asked.append(url);
+      return opens;
+    };
+  }
+  ~OpenUrl() { AMMainWindow::sOpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); }; }
+  QList<QUrl> asked;
+};
+
+// Help opens the user guide; where no browser takes it, a box tells its address as text to
+// select and copy, over the window.
+TEST_F(AMMainWindowTest, HelpWithoutABrowserTellsWhereTheHelpIs) {
+  const QString guide = QString::fromLatin1(AMMainWindow::kUserGuideURL);
+  for (const bool opens : {true, false}) {
+    SCOPED_TRACE(opens ? "a browser" : "no browser");
+    OpenUrl opener(opens);
+    AMMainWindow window;
+    ASSERT_EQ(window.setupUI(false), 0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    struct Seen {
+      bool box = false;
+      QString title, text, address;
+      Qt::TextInteractionFlags flags;
+      Qt::TextFormat format = Qt::AutoText;
+      QPoint centre;
+    } seen;
+    // The box runs its own loop: it is read, and closed, from inside it.
+    QTimer reader;
+    reader.setInterval(10);
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      seen.box = true;
+      seen.title = box->windowTitle();
+      seen.text = box->text();
+      seen.centre = box->geometry().center();
+      if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        seen.address = label->text();
+        seen.flags = label->textInteractionFlags();
+        seen.format = label->textFormat();
+      }
+      box->button(QMessageBox::Ok)->click();
+    });
+    reader.start();
+    window.onHelp();
+    reader.stop();
+    ASSERT_EQ(opener.asked.size(), 1);
+    EXPECT_EQ(opener.asked.first(), QUrl(guide));
+    EXPECT_EQ(seen.box, !opens);
+    if (opens) continue;
+    EXPECT_EQ(seen.title, QStringLiteral("Help"));
+    EXPECT_TRUE(seen.text.contains(QStringLiteral("No web browser could be opened. The help is at this address:")))
+        << seen.text.toStdString();
+    EXPECT_EQ(seen.address, guide);
+    EXPECT_EQ(seen.format, Qt::PlainText);
+    EXPECT_TRUE(seen.flags.testFlag(Qt::TextSelectableByMouse));
+    EXPECT_TRUE(seen.flags.testFlag(Qt::TextSelectableByKeyboard));
+    EXPECT_TRUE(Near(seen.centre, window.geometry().center(), 4)) << "over the window";
+  }
+}
+
+// The window has a place of its own before it first shows, centred on the screen, so that
+// a window manager does not move it from under the dialogs centred on it at the start.
+TEST_F(AMMainWindowTest, StartsCentredOnTheScreen) {
+  TrayAvailable tray(true);
+  const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+  AMMainWindow window;
+  ASSERT_EQ(window.setupUI(false), 0);
+  EXPECT_TRUE(window.testAttribute(Qt::WA_Moved)) << "placed by the window manager after it maps";
+  EXPECT_TRUE(Near(window.geometry().center(), room.center()))
+      << window.x() << "," << window.y() << " " << window.width() << "x" << window.height();
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_TRUE(Near(window.geometry().center(), room.center()));
 }
 
 TEST_F(AMMainWindowTest, TheWindowIconIsTheApplicationsIconThatMessageBoxesShow) {

@@ -5,14 +5,17 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 
+#include <cstdlib>
 #include <memory>
 
 #include "AMCloudAPI.h"
@@ -250,6 +253,69 @@ TEST_F(AMSignInDlgTest, ReplyOf404SaysTheServiceWasNotFoundAndKeepsTheErrorCode)
   EXPECT_EQ(fDialog->errorCode(), 0);
   EXPECT_NE(fLog.All().find("Login Error - Server return code  404.\n"), std::string::npos) << fLog.All();
   EXPECT_EQ(fDialog->result(), 0);
+}
+
+// With the ServiceURL setting refused, the client talks to the mode's own service: every
+// failed sign-in names the refusal, the error code stays as the reply makes it.
+TEST_F(AMSignInDlgTest, ARefusedServiceURLIsNamedInTheErrorLine) {
+  const QString kept = Settings()->serviceURL();
+  Settings()->setServiceURL(QStringLiteral("http://cloud.example.com/api"));
+  const QString refused = AMCloudAPI::serviceURLRefusalShown(QStringLiteral("http://cloud.example.com/api"));
+  const struct {
+    int status;
+    int http;
+    int errorCode;
+  } cases[] = {{VelmAppMgrAPI::kErrHostNotFound, 0, 0}, {VelmAppMgrAPI::kErrHttpFailure, 404, 0},
+               {VelmAppMgrAPI::kErrUnauthorized, 401, 1089}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.http);
+    fDialog = std::make_unique<AMSignInDlg>(fApi.get(), nullptr);
+    fDialog->show();
+    fDialog->onLoginDoneSignal(c.status, c.http, QString(), 0, QString());
+    EXPECT_EQ(ErrorText(), refused);
+    EXPECT_EQ(fDialog->errorCode(), c.errorCode);
+    EXPECT_EQ(fDialog->result(), 0);
+  }
+  Settings()->setServiceURL(kept);
+  ASSERT_FALSE(refused.isEmpty());
+}
+
+// The dialog shows over the middle of its parent's window while that shows (wherever it
+// is), else over the middle of the screen.
+TEST_F(AMSignInDlgTest, ShowsCentredOnTheParentsWindowOrTheScreen) {
+  const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+  const struct {
+    const char* name;
+    bool parent;
+    QRect window;  // the parent's window
+    bool shown;
+    bool child;  // the parent is a widget inside that window
+  } cases[] = {
+      {"visible window at the origin", true, QRect(0, 0, 800, 600), true, false},
+      {"visible window moved", true, QRect(313, 171, 800, 600), true, false},
+      {"a widget of a visible window", true, QRect(211, 97, 900, 640), true, true},
+      {"hidden window", true, QRect(313, 171, 800, 600), false, false},
+      {"no parent", false, QRect(), false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.setGeometry(c.window);
+    QWidget* inside = new QWidget(&window);
+    inside->setGeometry(0, 0, 40, 30);
+    if (c.shown) {
+      window.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    QWidget* parent = !c.parent ? nullptr : c.child ? inside : &window;
+    AMSignInDlg dialog(fApi.get(), parent);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QPoint expected = c.shown ? window.geometry().center() : screenCentre;
+    const QPoint off = dialog.geometry().center() - expected;
+    EXPECT_TRUE(std::abs(off.x()) <= 2 && std::abs(off.y()) <= 2)
+        << dialog.geometry().x() << "," << dialog.geometry().y() << " " << dialog.width() << "x" << dialog.height();
+  }
 }
 
 TEST_F(AMSignInDlgTest, NextPressClearsTheErrorLine) {

@@ -3,14 +3,18 @@
 //
 // Control channel: standard input and output carry one JSON object per line. The driver
 // prints {"ready": true} first; each command line is answered by one line once its
-// condition holds ({"ok": true, ...}) or its time limit has passed ({"ok": false,
-// "error": ...}). Commands run one at a time, on the GUI thread, also while a modal dialog
-// runs. What the application itself prints goes to standard error.
+// condition holds ({"ok": true, ...}), once it can no longer hold (install: the row shows
+// that the installation failed; {"ok": false, "error": ..., "message": the row's error
+// line}) or once its time limit has passed ({"ok": false, "error": ...}). Commands run one
+// at a time, on the GUI thread, also while a modal dialog runs. What the application itself
+// prints goes to standard error.
 //
 // Environment: VELM_DRIVER_ROUTE_TABLE names a route-table file that decides whether the
 // network is reachable (the tests write it); VELM_DRIVER_SHIFT=1 holds Shift at launch;
 // VELM_DRIVER_TRAY=1 makes the window behave as with a tray host (the offscreen platform
-// has none). As the program, a second start in the session shows the first and ends.
+// has none); VELM_DRIVER_NO_BROWSER=1 makes every web page fail to open, as on a machine
+// without a browser. As the program, a second start in the session shows the first and
+// ends.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -29,6 +33,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -36,6 +41,7 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 
@@ -167,6 +173,21 @@ int CatalogueBuild(const QString& name) {
   return build;
 }
 
+// The install manager's error for that product when its installation has failed; 0 while
+// it has not (or there is no such product).
+int InstallFailure(const QString& name) {
+  for (const CoreRef<AMProduct>& entry : AMProductModel::sharedInstance()->productsCopy()) {
+    if (entry->product.name != name) continue;
+    AMInstallMgr::InstallState state{};
+    double progress = 0;
+    int error = 0;
+    if (AMInstallMgr::sharedInstance()->getProgress(entry.get(), state, progress, error) &&
+        state == AMInstallMgr::kInstallFailed)
+      return error != 0 ? error : -1;
+  }
+  return 0;
+}
+
 // The first child of the row of that class with one of the names.
 template <class T>
 T* RowChild(QWidget* row, std::initializer_list<const char*> names) {
@@ -241,7 +262,20 @@ QJsonObject State() {
   state[QStringLiteral("eulaDialog")] = FindVisible<AMEulaDlg>(QStringLiteral("AMEulaDlg")) != nullptr;
   QWidget* modal = QApplication::activeModalWidget();
   state[QStringLiteral("modal")] = modal ? modal->objectName() + u' ' + modal->windowTitle() : QString();
-  if (auto* box = qobject_cast<QMessageBox*>(modal)) state[QStringLiteral("modalText")] = box->text();
+  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    state[QStringLiteral("modalText")] = box->text();
+    state[QStringLiteral("modalInformative")] = box->informativeText();
+    const auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    state[QStringLiteral("modalInformativeSelectable")] =
+        informative && informative->textInteractionFlags().testFlag(Qt::TextSelectableByMouse);
+  }
+  // Where the window and the sign-in show, and the screen's room, as [x, y, width, height].
+  auto place = [](const QRect& r) { return QJsonArray{r.x(), r.y(), r.width(), r.height()}; };
+  state[QStringLiteral("windowGeometry")] = place(window->geometry());
+  if (const AMSignInDlg* signIn = FindVisible<AMSignInDlg>(QStringLiteral("AMSignInDlg")))
+    state[QStringLiteral("signInGeometry")] = place(signIn->geometry());
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    state[QStringLiteral("screenGeometry")] = place(screen->availableGeometry());
   state[QStringLiteral("consentDialog")] = FindVisible<QWidget>(QStringLiteral("QueryImproveProductsDlg")) != nullptr;
   // The fonts that draw what the application's font cannot (Japanese, Korean, Chinese).
   state[QStringLiteral("fontSubstitutes")] = QJsonArray::fromStringList(QFont::substitutes(KestoFont::getFontFamily()));
@@ -416,6 +450,7 @@ class Driver : public QObject {
     fPoll = makePoll(command);
     fPhase = 0;
     fAnswer = QJsonObject();
+    fFailure.clear();
     fLimit = command.value(QStringLiteral("limit_ms")).toInt(kDefaultLimitMs);
     fSince.invalidate();
     fClock.start();
@@ -433,6 +468,8 @@ class Driver : public QObject {
     done = fPoll(fAnswer);
     if (done) {
       finish(true, QString());
+    } else if (!fFailure.isEmpty()) {
+      finish(false, fFailure);
     } else if (fClock.elapsed() > fLimit) {
       finish(false, QStringLiteral("time limit in ") + fCommand);
     }
@@ -491,6 +528,16 @@ class Driver : public QObject {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog) return false;
         QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        return true;
+      };
+    }
+    if (cmd == QLatin1String("click")) {
+      // Clicks the window's visible button of that object name (mHelpBtn...); answers at once.
+      return [name](QJsonObject&) {
+        AMMainWindow* window = Window();
+        QAbstractButton* button = window ? window->findChild<QAbstractButton*>(name) : nullptr;
+        if (!button || !button->isVisible()) return false;
+        Click(button);
         return true;
       };
     }
@@ -625,8 +672,9 @@ class Driver : public QObject {
     }
     if (cmd == QLatin1String("install")) {
       // Goes to Available as a user does and presses Install on the row; done once the
-      // product is in Installed.
-      return [name, &phase](QJsonObject& out) {
+      // product is in Installed, failed as soon as the row shows that the installation
+      // failed (with the row's error line and the install manager's code).
+      return [name, &phase, this](QJsonObject& out) {
         if (phase == 0) {
           AMMainWindow* window = Window();
           if (!window) return false;
@@ -637,11 +685,24 @@ class Driver : public QObject {
           phase = 1;
           return false;
         }
-        if (AMAvailableDesktopEntry* row = AvailableRow(name)) {
+        AMAvailableDesktopEntry* row = AvailableRow(name);
+        if (row) {
           const QString text = row->findChild<KestoButton*>(QStringLiteral("mButton"))->text();
           if (text.contains(u'%')) out[QStringLiteral("progress")] = text;
         }
-        if (InstalledBuild(name) < 0) return false;
+        if (InstalledBuild(name) < 0) {
+          if (const int error = InstallFailure(name)) {
+            // The row takes the failure from a queued signal: it offers Retry at once.
+            if (row && row->findChild<KestoButton*>(QStringLiteral("mButton"))->text() !=
+                           QCoreApplication::translate("AMInstallRowDriver", "Retry"))
+              return false;
+            const QLabel* message = row ? row->findChild<QLabel*>(QStringLiteral("mMessage")) : nullptr;
+            out[QStringLiteral("message")] = message ? message->text() : QString();
+            out[QStringLiteral("code")] = error;
+            fFailure = QStringLiteral("installation failed");
+          }
+          return false;
+        }
         out[QStringLiteral("build")] = InstalledBuild(name);
         return true;
       };
@@ -870,6 +931,7 @@ class Driver : public QObject {
   Poll fPoll;
   int fPhase = 0;
   QJsonObject fAnswer;
+  QString fFailure;  // set by a poll whose condition can no longer hold
   int fLimit = kDefaultLimitMs;
   QElapsedTimer fClock;
   QElapsedTimer fSince;
@@ -894,6 +956,7 @@ int main(int argc, char* argv[]) {
     AMMainWindow::sKeyboardModifiers = [] { return Qt::KeyboardModifiers(Qt::ShiftModifier); };
   }
   if (qgetenv("VELM_DRIVER_TRAY") == "1") AMMainWindow::sTrayAvailable = [] { return true; };
+  if (qgetenv("VELM_DRIVER_NO_BROWSER") == "1") AMMainWindow::sOpenUrl = [](const QUrl&) { return false; };
 
   // As the program's own main.
   VelmDpiUtils::setHighDpiEnabled(true);

@@ -22,6 +22,26 @@
         <source>Logging Out...</source>
         <translation>Abmeldung läuft...</translation>
     </message>
+    <message>
+        <source>The service address in the settings was not used: it is not a web address with a host.</source>
+        <translation>Die Dienstadresse in den Einstellungen wurde nicht verwendet: Sie ist keine Webadresse mit einem Host.</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: it holds a user name or password.</source>
+        <translation>Die Dienstadresse in den Einstellungen wurde nicht verwendet: Sie enthält einen Benutzernamen oder ein Passwort.</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: it begins with &quot;%1&quot;, and only https is taken (http only to this computer).</source>
+        <translation>Die Dienstadresse in den Einstellungen wurde nicht verwendet: Sie beginnt mit „%1“, verwendet wird aber nur https (http nur zu diesem Computer).</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: http is taken only to this computer&apos;s address written as a number (127.0.0.1 or ::1), not to the name &quot;%1&quot;.</source>
+        <translation>Die Dienstadresse in den Einstellungen wurde nicht verwendet: http wird nur zur Adresse dieses Computers in Ziffern (127.0.0.1 oder ::1) verwendet, nicht zum Namen „%1“.</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: http is taken only to this computer (127.0.0.1 or ::1), and %1 is another one.</source>
+        <translation>Die Dienstadresse in den Einstellungen wurde nicht verwendet: http wird nur zu diesem Computer (127.0.0.1 oder ::1) verwendet, und %1 ist ein anderer.</translation>
+    </message>
 </context>
 <context>
     <name>AMContentsBanner</name>
@@ -236,6 +256,14 @@
     <message>
         <source>https://www.velm.com/account/</source>
         <translation>https://www.velm.com/account/</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>No web browser could be opened. The help is at this address:</source>
+        <translation>Es konnte kein Webbrowser geöffnet werden. Die Hilfe finden Sie unter dieser Adresse:</translation>
     </message>
 </context>
 <context>

@@ -22,6 +22,26 @@
         <source>Logging Out...</source>
         <translation>Cerrando sesión...</translation>
     </message>
+    <message>
+        <source>The service address in the settings was not used: it is not a web address with a host.</source>
+        <translation>No se ha usado la dirección del servicio de la configuración: no es una dirección web con un host.</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: it holds a user name or password.</source>
+        <translation>No se ha usado la dirección del servicio de la configuración: contiene un nombre de usuario o una contraseña.</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: it begins with &quot;%1&quot;, and only https is taken (http only to this computer).</source>
+        <translation>No se ha usado la dirección del servicio de la configuración: empieza por «%1», y solo se acepta https (http solo hacia este ordenador).</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: http is taken only to this computer&apos;s address written as a number (127.0.0.1 or ::1), not to the name &quot;%1&quot;.</source>
+        <translation>No se ha usado la dirección del servicio de la configuración: http solo se acepta hacia la dirección de este ordenador escrita en cifras (127.0.0.1 o ::1), no hacia el nombre «%1».</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: http is taken only to this computer (127.0.0.1 or ::1), and %1 is another one.</source>
+        <translation>No se ha usado la dirección del servicio de la configuración: http solo se acepta hacia este ordenador (127.0.0.1 o ::1), y %1 es otro.</translation>
+    </message>
 </context>
 <context>
     <name>AMContentsBanner</name>
@@ -236,6 +256,14 @@
     <message>
         <source>https://www.velm.com/account/</source>
         <translation>https://www.velm.com/account/</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Ayuda</translation>
+    </message>
+    <message>
+        <source>No web browser could be opened. The help is at this address:</source>
+        <translation>No se ha podido abrir ningún navegador web. La ayuda está en esta dirección:</translation>
     </message>
 </context>
 <context>

@@ -22,6 +22,26 @@
         <source>Logging Out...</source>
         <translation>Déconnexion...</translation>
     </message>
+    <message>
+        <source>The service address in the settings was not used: it is not a web address with a host.</source>
+        <translation>L&apos;adresse du service indiquée dans les réglages n&apos;a pas été utilisée&#xa0;: ce n&apos;est pas une adresse web avec un nom d&apos;hôte.</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: it holds a user name or password.</source>
+        <translation>L&apos;adresse du service indiquée dans les réglages n&apos;a pas été utilisée&#xa0;: elle contient un nom d&apos;utilisateur ou un mot de passe.</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: it begins with &quot;%1&quot;, and only https is taken (http only to this computer).</source>
+        <translation>L&apos;adresse du service indiquée dans les réglages n&apos;a pas été utilisée&#xa0;: elle commence par «&#xa0;%1&#xa0;», et seul https est accepté (http uniquement vers cet ordinateur).</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: http is taken only to this computer&apos;s address written as a number (127.0.0.1 or ::1), not to the name &quot;%1&quot;.</source>
+        <translation>L&apos;adresse du service indiquée dans les réglages n&apos;a pas été utilisée&#xa0;: http n&apos;est accepté que vers l&apos;adresse de cet ordinateur écrite en chiffres (127.0.0.1 ou&#xa0;::1), pas vers le nom «&#xa0;%1&#xa0;».</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: http is taken only to this computer (127.0.0.1 or ::1), and %1 is another one.</source>
+        <translation>L&apos;adresse du service indiquée dans les réglages n&apos;a pas été utilisée&#xa0;: http n&apos;est accepté que vers cet ordinateur (127.0.0.1 ou&#xa0;::1), et %1 en est un autre.</translation>
+    </message>
 </context>
 <context>
     <name>AMContentsBanner</name>
@@ -236,6 +256,14 @@
     <message>
         <source>https://www.velm.com/account/</source>
         <translation>https://www.velm.com/account/</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Aide</translation>
+    </message>
+    <message>
+        <source>No web browser could be opened. The help is at this address:</source>
+        <translation>Aucun navigateur web n&apos;a pu être ouvert. L&apos;aide se trouve à cette adresse&#xa0;:</translation>
     </message>
 </context>
 <context>

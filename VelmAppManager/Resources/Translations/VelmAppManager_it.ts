@@ -22,6 +22,26 @@
         <source>Logging Out...</source>
         <translation>Disconnessione...</translation>
     </message>
+    <message>
+        <source>The service address in the settings was not used: it is not a web address with a host.</source>
+        <translation>L&apos;indirizzo del servizio nelle impostazioni non è stato usato: non è un indirizzo web con un host.</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: it holds a user name or password.</source>
+        <translation>L&apos;indirizzo del servizio nelle impostazioni non è stato usato: contiene un nome utente o una password.</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: it begins with &quot;%1&quot;, and only https is taken (http only to this computer).</source>
+        <translation>L&apos;indirizzo del servizio nelle impostazioni non è stato usato: inizia con «%1», e si accetta solo https (http solo verso questo computer).</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: http is taken only to this computer&apos;s address written as a number (127.0.0.1 or ::1), not to the name &quot;%1&quot;.</source>
+        <translation>L&apos;indirizzo del servizio nelle impostazioni non è stato usato: http si accetta solo verso l&apos;indirizzo di questo computer scritto in cifre (127.0.0.1 o ::1), non verso il nome «%1».</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: http is taken only to this computer (127.0.0.1 or ::1), and %1 is another one.</source>
+        <translation>L&apos;indirizzo del servizio nelle impostazioni non è stato usato: http si accetta solo verso questo computer (127.0.0.1 o ::1), e %1 è un altro computer.</translation>
+    </message>
 </context>
 <context>
     <name>AMContentsBanner</name>
@@ -236,6 +256,14 @@
     <message>
         <source>https://www.velm.com/account/</source>
         <translation>https://www.velm.com/account/</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Guida</translation>
+    </message>
+    <message>
+        <source>No web browser could be opened. The help is at this address:</source>
+        <translation>Impossibile aprire un browser web. La guida si trova a questo indirizzo:</translation>
     </message>
 </context>
 <context>

@@ -22,6 +22,26 @@
         <source>Logging Out...</source>
         <translation>サインアウトしています...</translation>
     </message>
+    <message>
+        <source>The service address in the settings was not used: it is not a web address with a host.</source>
+        <translation>設定のサービス アドレスは使用されませんでした。ホスト名を含む Web アドレスではありません。</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: it holds a user name or password.</source>
+        <translation>設定のサービス アドレスは使用されませんでした。ユーザー名またはパスワードが含まれています。</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: it begins with &quot;%1&quot;, and only https is taken (http only to this computer).</source>
+        <translation>設定のサービス アドレスは使用されませんでした。「%1」で始まっていますが、使用できるのは https だけです (http はこのコンピューターへの接続のみ)。</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: http is taken only to this computer&apos;s address written as a number (127.0.0.1 or ::1), not to the name &quot;%1&quot;.</source>
+        <translation>設定のサービス アドレスは使用されませんでした。http を使用できるのは数字で書かれたこのコンピューターのアドレス (127.0.0.1 または ::1) への接続だけで、名前「%1」には使用できません。</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: http is taken only to this computer (127.0.0.1 or ::1), and %1 is another one.</source>
+        <translation>設定のサービス アドレスは使用されませんでした。http を使用できるのはこのコンピューター (127.0.0.1 または ::1) への接続だけですが、%1 は別のコンピューターです。</translation>
+    </message>
 </context>
 <context>
     <name>AMContentsBanner</name>
@@ -236,6 +256,14 @@
     <message>
         <source>https://www.velm.com/account/</source>
         <translation>https://www.velm.com/account/</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>ヘルプ</translation>
+    </message>
+    <message>
+        <source>No web browser could be opened. The help is at this address:</source>
+        <translation>Web ブラウザーを開けませんでした。ヘルプは次のアドレスにあります。</translation>
     </message>
 </context>
 <context>

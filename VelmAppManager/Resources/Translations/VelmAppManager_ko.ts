@@ -22,6 +22,26 @@
         <source>Logging Out...</source>
         <translation>로그아웃 중...</translation>
     </message>
+    <message>
+        <source>The service address in the settings was not used: it is not a web address with a host.</source>
+        <translation>설정의 서비스 주소를 사용하지 않았습니다. 호스트 이름이 있는 웹 주소가 아닙니다.</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: it holds a user name or password.</source>
+        <translation>설정의 서비스 주소를 사용하지 않았습니다. 사용자 이름이나 암호가 들어 있습니다.</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: it begins with &quot;%1&quot;, and only https is taken (http only to this computer).</source>
+        <translation>설정의 서비스 주소를 사용하지 않았습니다. 주소가 “%1”(으)로 시작하지만 https만 사용할 수 있습니다(http는 이 컴퓨터로만).</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: http is taken only to this computer&apos;s address written as a number (127.0.0.1 or ::1), not to the name &quot;%1&quot;.</source>
+        <translation>설정의 서비스 주소를 사용하지 않았습니다. http는 숫자로 쓴 이 컴퓨터의 주소(127.0.0.1 또는 ::1)로만 사용할 수 있으며 이름 “%1”에는 사용할 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: http is taken only to this computer (127.0.0.1 or ::1), and %1 is another one.</source>
+        <translation>설정의 서비스 주소를 사용하지 않았습니다. http는 이 컴퓨터(127.0.0.1 또는 ::1)로만 사용할 수 있는데 %1은(는) 다른 컴퓨터입니다.</translation>
+    </message>
 </context>
 <context>
     <name>AMContentsBanner</name>
@@ -236,6 +256,14 @@
     <message>
         <source>https://www.velm.com/account/</source>
         <translation>https://www.velm.com/account/</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>도움말</translation>
+    </message>
+    <message>
+        <source>No web browser could be opened. The help is at this address:</source>
+        <translation>웹 브라우저를 열 수 없습니다. 도움말은 다음 주소에 있습니다.</translation>
     </message>
 </context>
 <context>

@@ -22,6 +22,26 @@
         <source>Logging Out...</source>
         <translation>Afmelden...</translation>
     </message>
+    <message>
+        <source>The service address in the settings was not used: it is not a web address with a host.</source>
+        <translation>Het serviceadres in de instellingen is niet gebruikt: het is geen webadres met een host.</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: it holds a user name or password.</source>
+        <translation>Het serviceadres in de instellingen is niet gebruikt: het bevat een gebruikersnaam of wachtwoord.</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: it begins with &quot;%1&quot;, and only https is taken (http only to this computer).</source>
+        <translation>Het serviceadres in de instellingen is niet gebruikt: het begint met &apos;%1&apos;, en alleen https wordt geaccepteerd (http alleen naar deze computer).</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: http is taken only to this computer&apos;s address written as a number (127.0.0.1 or ::1), not to the name &quot;%1&quot;.</source>
+        <translation>Het serviceadres in de instellingen is niet gebruikt: http wordt alleen geaccepteerd naar het adres van deze computer in cijfers (127.0.0.1 of ::1), niet naar de naam &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: http is taken only to this computer (127.0.0.1 or ::1), and %1 is another one.</source>
+        <translation>Het serviceadres in de instellingen is niet gebruikt: http wordt alleen geaccepteerd naar deze computer (127.0.0.1 of ::1), en %1 is een andere computer.</translation>
+    </message>
 </context>
 <context>
     <name>AMContentsBanner</name>
@@ -236,6 +256,14 @@
     <message>
         <source>https://www.velm.com/account/</source>
         <translation>https://www.velm.com/account/</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>No web browser could be opened. The help is at this address:</source>
+        <translation>Er kon geen webbrowser worden geopend. De help staat op dit adres:</translation>
     </message>
 </context>
 <context>

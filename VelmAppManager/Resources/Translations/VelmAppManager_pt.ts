@@ -22,6 +22,26 @@
         <source>Logging Out...</source>
         <translation>Desconectando...</translation>
     </message>
+    <message>
+        <source>The service address in the settings was not used: it is not a web address with a host.</source>
+        <translation>O endereço do serviço nas configurações não foi usado: não é um endereço da web com um host.</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: it holds a user name or password.</source>
+        <translation>O endereço do serviço nas configurações não foi usado: contém um nome de usuário ou uma senha.</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: it begins with &quot;%1&quot;, and only https is taken (http only to this computer).</source>
+        <translation>O endereço do serviço nas configurações não foi usado: começa com &quot;%1&quot;, e só é aceito https (http apenas para este computador).</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: http is taken only to this computer&apos;s address written as a number (127.0.0.1 or ::1), not to the name &quot;%1&quot;.</source>
+        <translation>O endereço do serviço nas configurações não foi usado: http só é aceito para o endereço deste computador escrito em números (127.0.0.1 ou ::1), não para o nome &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: http is taken only to this computer (127.0.0.1 or ::1), and %1 is another one.</source>
+        <translation>O endereço do serviço nas configurações não foi usado: http só é aceito para este computador (127.0.0.1 ou ::1), e %1 é outro computador.</translation>
+    </message>
 </context>
 <context>
     <name>AMContentsBanner</name>
@@ -236,6 +256,14 @@
     <message>
         <source>https://www.velm.com/account/</source>
         <translation>https://www.velm.com/account/</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Ajuda</translation>
+    </message>
+    <message>
+        <source>No web browser could be opened. The help is at this address:</source>
+        <translation>Não foi possível abrir um navegador da web. A ajuda está neste endereço:</translation>
     </message>
 </context>
 <context>

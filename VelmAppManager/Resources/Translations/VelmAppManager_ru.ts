@@ -22,6 +22,26 @@
         <source>Logging Out...</source>
         <translation>Выход из учетной записи...</translation>
     </message>
+    <message>
+        <source>The service address in the settings was not used: it is not a web address with a host.</source>
+        <translation>Адрес службы из настроек не использован: это не веб-адрес с именем узла.</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: it holds a user name or password.</source>
+        <translation>Адрес службы из настроек не использован: он содержит имя пользователя или пароль.</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: it begins with &quot;%1&quot;, and only https is taken (http only to this computer).</source>
+        <translation>Адрес службы из настроек не использован: он начинается с «%1», а допускается только https (http — только к этому компьютеру).</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: http is taken only to this computer&apos;s address written as a number (127.0.0.1 or ::1), not to the name &quot;%1&quot;.</source>
+        <translation>Адрес службы из настроек не использован: http допускается только к адресу этого компьютера, записанному цифрами (127.0.0.1 или ::1), но не к имени «%1».</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: http is taken only to this computer (127.0.0.1 or ::1), and %1 is another one.</source>
+        <translation>Адрес службы из настроек не использован: http допускается только к этому компьютеру (127.0.0.1 или ::1), а %1 — другой компьютер.</translation>
+    </message>
 </context>
 <context>
     <name>AMContentsBanner</name>
@@ -236,6 +256,14 @@
     <message>
         <source>https://www.velm.com/account/</source>
         <translation>https://www.velm.com/account/</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Справка</translation>
+    </message>
+    <message>
+        <source>No web browser could be opened. The help is at this address:</source>
+        <translation>Не удалось открыть веб-браузер. Справка находится по этому адресу:</translation>
     </message>
 </context>
 <context>

@@ -22,6 +22,26 @@
         <source>Logging Out...</source>
         <translation>正在退出登录...</translation>
     </message>
+    <message>
+        <source>The service address in the settings was not used: it is not a web address with a host.</source>
+        <translation>未使用设置中的服务地址：它不是带有主机名的网址。</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: it holds a user name or password.</source>
+        <translation>未使用设置中的服务地址：它包含用户名或密码。</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: it begins with &quot;%1&quot;, and only https is taken (http only to this computer).</source>
+        <translation>未使用设置中的服务地址：它以“%1”开头，而只接受 https（http 仅限连接本机）。</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: http is taken only to this computer&apos;s address written as a number (127.0.0.1 or ::1), not to the name &quot;%1&quot;.</source>
+        <translation>未使用设置中的服务地址：http 仅可用于以数字书写的本机地址（127.0.0.1 或 ::1），不可用于名称“%1”。</translation>
+    </message>
+    <message>
+        <source>The service address in the settings was not used: http is taken only to this computer (127.0.0.1 or ::1), and %1 is another one.</source>
+        <translation>未使用设置中的服务地址：http 仅可用于本机（127.0.0.1 或 ::1），而 %1 是另一台计算机。</translation>
+    </message>
 </context>
 <context>
     <name>AMContentsBanner</name>
@@ -236,6 +256,14 @@
     <message>
         <source>https://www.velm.com/account/</source>
         <translation>https://www.velm.com/account/</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>帮助</translation>
+    </message>
+    <message>
+        <source>No web browser could be opened. The help is at this address:</source>
+        <translation>无法打开网页浏览器。帮助位于以下地址：</translation>
     </message>
 </context>
 <context>
