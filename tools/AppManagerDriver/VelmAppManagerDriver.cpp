@@ -135,9 +135,14 @@ QList<Row*> Rows() {
   return rows;
 }
 
+// A catalogue entry's record, copied under the catalogue's lock.
+VelmAppMgrAPI::t_Product Record(const AMProduct* entry) {
+  return AMProductModel::sharedInstance()->productRecord(entry);
+}
+
 AMAvailableDesktopEntry* AvailableRow(const QString& name) {
   for (AMAvailableDesktopEntry* row : Rows<AMAvailableDesktopEntry>()) {
-    if (row->entry() && row->entry()->product.name == name) return row;
+    if (row->entry() && Record(row->entry()).name == name) return row;
   }
   return nullptr;
 }
@@ -151,7 +156,7 @@ AMInstallAppEntry* InstalledRow(const QString& name) {
 
 AMUpdateEntry* UpdateRow(const QString& name) {
   for (AMUpdateEntry* row : Rows<AMUpdateEntry>()) {
-    if (row->entry() && row->entry()->product.name == name) return row;
+    if (row->entry() && Record(row->entry()).name == name) return row;
   }
   return nullptr;
 }
@@ -168,7 +173,8 @@ int InstalledBuild(const QString& name) {
 int CatalogueBuild(const QString& name) {
   int build = -1;
   for (const CoreRef<AMProduct>& entry : AMProductModel::sharedInstance()->productsCopy()) {
-    if (entry->product.name == name) build = AMProductModel::getBuildFromProduct(entry->product);
+    const VelmAppMgrAPI::t_Product record = Record(entry.get());
+    if (record.name == name) build = AMProductModel::getBuildFromProduct(record);
   }
   return build;
 }
@@ -177,7 +183,7 @@ int CatalogueBuild(const QString& name) {
 // it has not (or there is no such product).
 int InstallFailure(const QString& name) {
   for (const CoreRef<AMProduct>& entry : AMProductModel::sharedInstance()->productsCopy()) {
-    if (entry->product.name != name) continue;
+    if (Record(entry.get()).name != name) continue;
     AMInstallMgr::InstallState state{};
     double progress = 0;
     int error = 0;
@@ -292,8 +298,10 @@ QJsonObject State() {
 // Whether the text begins with the name of a product of the catalogue or of Installed.
 bool NamesProduct(const QString& text) {
   if (text.startsWith(QLatin1String("Velm Application Manager"))) return true;
-  for (const CoreRef<AMProduct>& entry : AMProductModel::sharedInstance()->productsCopy())
-    if (!entry->product.name.isEmpty() && text.startsWith(entry->product.name)) return true;
+  for (const CoreRef<AMProduct>& entry : AMProductModel::sharedInstance()->productsCopy()) {
+    const QString product = Record(entry.get()).name;
+    if (!product.isEmpty() && text.startsWith(product)) return true;
+  }
   for (const CoreRef<AMInstalled>& entry : AMInstalledModel::sharedInstance()->getAllCopy())
     if (!entry->name.isEmpty() && text.startsWith(entry->name)) return true;
   return false;
@@ -664,7 +672,7 @@ class Driver : public QObject {
         for (AMAvailableDesktopEntry* row : rows) {
           const QLabel* icon = row->findChild<QLabel*>(QStringLiteral("mIcon"));
           if (!icon || icon->pixmap().isNull()) return false;
-          names.append(row->entry()->product.name);
+          names.append(Record(row->entry()).name);
         }
         out[QStringLiteral("names")] = names;
         return true;
