@@ -1,6 +1,7 @@
 #include "AMSettings.h"
 
 #include <QSettings>
+#include <QThread>
 #include <QUuid>
 
 #include <atomic>
@@ -45,8 +46,28 @@ std::mutex sSharedMutex;
 
 const char* const AMSettings::kOrganizationName = "velm.com";
 
+// The shared QSettings on the thread it lives on; on any other thread a QSettings of its own
+// over the same file, synced when it goes. A QSettings object serves one thread at a time,
+// and the objects of one file share its contents within the process.
+class AMSettings::Store {
+ public:
+  explicit Store(const AMSettings& owner) : fSettings(owner.mSettings.get()) {
+    if (QThread::currentThread() != fSettings->thread()) {
+      fOwn = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                         QString::fromLatin1(kOrganizationName), owner.mApplicationName);
+      fSettings = fOwn.get();
+    }
+  }
+  QSettings* operator->() const { return fSettings; }
+
+ private:
+  QSettings* fSettings;
+  std::unique_ptr<QSettings> fOwn;
+};
+
 AMSettings::AMSettings(const QString& applicationName)
-    : mSettings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+    : mApplicationName(applicationName),
+      mSettings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                             QString::fromLatin1(kOrganizationName), applicationName)) {}
 
 AMSettings::~AMSettings() = default;
@@ -66,13 +87,13 @@ AMSettings* AMSettings::sharedInstance() { return sShared.load(); }
 
 void AMSettings::readSettings() {}
 
-void AMSettings::writeSettings() { mSettings->sync(); }
+void AMSettings::writeSettings() { Store(*this)->sync(); }
 
-QString AMSettings::fileName() const { return mSettings->fileName(); }
+QString AMSettings::fileName() const { return Store(*this)->fileName(); }
 
 QLocale::Language AMSettings::language() const {
   const QString fallback = QLocale::languageToString(VelmQtLocale::preferredLanguage());
-  const QString stored = mSettings->value(kLanguageKey, fallback).toString();
+  const QString stored = Store(*this)->value(kLanguageKey, fallback).toString();
   for (const QLocale::Language candidate : kTranslatedLanguages) {
     if (stored == QLocale::languageToString(candidate)) return candidate;
   }
@@ -84,40 +105,41 @@ void AMSettings::setLanguage(QLocale::Language language, bool runOnly) {
     mRunLanguage = language;
     return;
   }
-  mSettings->setValue(kLanguageKey, QLocale::languageToString(language));
+  Store(*this)->setValue(kLanguageKey, QLocale::languageToString(language));
 }
 
 int AMSettings::analyticsPrivacyState() const {
-  return mSettings->value(kAnalyticsPrivacyStateKey, kPrivacyAsk).toInt();
+  return Store(*this)->value(kAnalyticsPrivacyStateKey, kPrivacyAsk).toInt();
 }
 
 void AMSettings::setAnalyticsPrivacyState(int state) {
   // Only participate (0) or declined (1) are ever chosen.
   if (state != 0 && state != 1) return;
-  mSettings->setValue(kAnalyticsPrivacyStateKey, state);
+  Store(*this)->setValue(kAnalyticsPrivacyStateKey, state);
 }
 
 QString AMSettings::analyticsUUID() {
   const QString fresh = QUuid::createUuid().toString(QUuid::WithoutBraces);
-  const QString stored = mSettings->value(kAnalyticsUUIDKey, fresh).toString();
-  if (stored == fresh) mSettings->setValue(kAnalyticsUUIDKey, fresh);
+  const Store store(*this);
+  const QString stored = store->value(kAnalyticsUUIDKey, fresh).toString();
+  if (stored == fresh) store->setValue(kAnalyticsUUIDKey, fresh);
   return stored;
 }
 
-QString AMSettings::crashReportUserName() const { return mSettings->value(kCrashReportUserNameKey).toString(); }
-void AMSettings::setCrashReportUserName(const QString& name) { mSettings->setValue(kCrashReportUserNameKey, name); }
-QString AMSettings::crashReportUserEmail() const { return mSettings->value(kCrashReportUserEmailKey).toString(); }
-void AMSettings::setCrashReportUserEmail(const QString& email) { mSettings->setValue(kCrashReportUserEmailKey, email); }
+QString AMSettings::crashReportUserName() const { return Store(*this)->value(kCrashReportUserNameKey).toString(); }
+void AMSettings::setCrashReportUserName(const QString& name) { Store(*this)->setValue(kCrashReportUserNameKey, name); }
+QString AMSettings::crashReportUserEmail() const { return Store(*this)->value(kCrashReportUserEmailKey).toString(); }
+void AMSettings::setCrashReportUserEmail(const QString& email) { Store(*this)->setValue(kCrashReportUserEmailKey, email); }
 
 bool AMSettings::analyticsEnabled() const {
   if (!VelmQtSysInfo::isDebugBuild()) return true;
-  return mSettings->value(kAnalyticsEnabledKey).toBool();
+  return Store(*this)->value(kAnalyticsEnabledKey).toBool();
 }
 
 // The session token is stored sealed with the user's credential key (Base64 of the sealed
 // bytes); a value that does not open reads as no session.
 QString AMSettings::session() const {
-  const QString stored = mSettings->value(kSessionKey).toString();
+  const QString stored = Store(*this)->value(kSessionKey).toString();
   if (stored.isEmpty()) return QString();
   const auto sealed =
       QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
@@ -131,7 +153,7 @@ QString AMSettings::session() const {
 
 void AMSettings::setSession(const QString& session) {
   if (session.isEmpty()) {
-    mSettings->setValue(kSessionKey, QString());
+    Store(*this)->setValue(kSessionKey, QString());
     return;
   }
   QByteArray key;
@@ -139,24 +161,24 @@ void AMSettings::setSession(const QString& session) {
   if (VELM_TRAIL(VelmCredentialKey::userKey(true, key)) != 0 ||
       VELM_TRAIL(VelmCredentialKey::seal(key, session.toUtf8(), sealed)) != 0) {
     // Never stored in the clear: without a key the session is not kept.
-    mSettings->remove(kSessionKey);
+    Store(*this)->remove(kSessionKey);
     return;
   }
-  mSettings->setValue(kSessionKey, QString::fromLatin1(sealed.toBase64()));
+  Store(*this)->setValue(kSessionKey, QString::fromLatin1(sealed.toBase64()));
 }
-int AMSettings::appMode() const { return mSettings->value(kAppModeKey).toInt(); }
-void AMSettings::setAppMode(int mode) { mSettings->setValue(kAppModeKey, mode); }
-int AMSettings::logging() const { return mSettings->value(kLoggingKey).toInt(); }
-void AMSettings::setLogging(int level) { mSettings->setValue(kLoggingKey, level); }
-int AMSettings::debug() const { return mSettings->value(kDebugKey).toInt(); }
-void AMSettings::setDebug(int value) { mSettings->setValue(kDebugKey, value); }
-QString AMSettings::displayName() const { return mSettings->value(kDisplayNameKey).toString(); }
-void AMSettings::setDisplayName(const QString& name) { mSettings->setValue(kDisplayNameKey, name); }
-int AMSettings::userID() const { return mSettings->value(kUserIDKey).toInt(); }
-void AMSettings::setUserID(int id) { mSettings->setValue(kUserIDKey, id); }
-bool AMSettings::acceptedEULA() const { return mSettings->value(kAcceptedEULAKey).toBool(); }
-void AMSettings::setAcceptedEULA(bool accepted) { mSettings->setValue(kAcceptedEULAKey, accepted); }
-QString AMSettings::channel() const { return mSettings->value(kChannelKey).toString(); }
-void AMSettings::setChannel(const QString& channel) { mSettings->setValue(kChannelKey, channel); }
-QString AMSettings::serviceURL() const { return mSettings->value(kServiceURLKey).toString(); }
-void AMSettings::setServiceURL(const QString& url) { mSettings->setValue(kServiceURLKey, url); }
+int AMSettings::appMode() const { return Store(*this)->value(kAppModeKey).toInt(); }
+void AMSettings::setAppMode(int mode) { Store(*this)->setValue(kAppModeKey, mode); }
+int AMSettings::logging() const { return Store(*this)->value(kLoggingKey).toInt(); }
+void AMSettings::setLogging(int level) { Store(*this)->setValue(kLoggingKey, level); }
+int AMSettings::debug() const { return Store(*this)->value(kDebugKey).toInt(); }
+void AMSettings::setDebug(int value) { Store(*this)->setValue(kDebugKey, value); }
+QString AMSettings::displayName() const { return Store(*this)->value(kDisplayNameKey).toString(); }
+void AMSettings::setDisplayName(const QString& name) { Store(*this)->setValue(kDisplayNameKey, name); }
+int AMSettings::userID() const { return Store(*this)->value(kUserIDKey).toInt(); }
+void AMSettings::setUserID(int id) { Store(*this)->setValue(kUserIDKey, id); }
+bool AMSettings::acceptedEULA() const { return Store(*this)->value(kAcceptedEULAKey).toBool(); }
+void AMSettings::setAcceptedEULA(bool accepted) { Store(*this)->setValue(kAcceptedEULAKey, accepted); }
+QString AMSettings::channel() const { return Store(*this)->value(kChannelKey).toString(); }
+void AMSettings::setChannel(const QString& channel) { Store(*this)->setValue(kChannelKey, channel); }
+QString AMSettings::serviceURL() const { return Store(*this)->value(kServiceURLKey).toString(); }
+void AMSettings::setServiceURL(const QString& url) { Store(*this)->setValue(kServiceURLKey, url); }

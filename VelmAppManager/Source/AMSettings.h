@@ -3,9 +3,15 @@
 // native store, user scope (an INI file under $XDG_CONFIG_HOME/<organisation>/, which
 // QSettings rewrites whole through a temporary file). One typed accessor pair per key;
 // a missing key reads as the default of its type unless noted.
+//
+// Threads: any thread may read and write the settings. The shared QSettings is used on the
+// thread it was made on (the GUI thread); other threads (the sign-in job) use a QSettings of
+// their own over the same file for each call, which the process's objects of that file see at
+// once. The run language is atomic.
 #include <QLocale>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class QSettings;
@@ -80,6 +86,8 @@ class AMSettings {
   explicit AMSettings(const QString& applicationName);
 
  private:
+  class Store;
+  const QString mApplicationName;
   std::unique_ptr<QSettings> mSettings;
-  QLocale::Language mRunLanguage = QLocale::English;
+  std::atomic<QLocale::Language> mRunLanguage{QLocale::English};
 };

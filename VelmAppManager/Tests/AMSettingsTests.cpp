@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <thread>
 
 #include "TestRoot.h"
 #include "VelmCore/VelmProduct.h"
@@ -253,6 +254,45 @@ TEST(AMSettings, SessionThatDoesNotOpenReadsAsNone) {
     RawStore(name).setValue(QStringLiteral("Session"), QString::fromLatin1(value));
     EXPECT_EQ(AMSettings(name).session(), QString());
   }
+}
+
+
+// The sign-in job stores its values on a pool thread while the GUI thread reads the same
+// settings: each side sees the other's values at once, and the file gets them.
+TEST(AMSettings, ValuesWrittenOnAnotherThreadAreSeenAtOnceAndReachTheFile) {
+  const QString name = FreshStoreName();
+  AMSettings settings(name);
+  settings.setDisplayName(QStringLiteral("gui"));
+  constexpr int kRounds = 200;
+  std::atomic<int> written{0};
+  std::thread writer([&] {
+    EXPECT_EQ(settings.displayName(), QStringLiteral("gui"));
+    for (int i = 0; i < kRounds; ++i) {
+      settings.setChannel(QStringLiteral("channel-%1").arg(i));
+      settings.setUserID(i);
+      written.store(i + 1);
+    }
+  });
+  int seen = 0;
+  while (seen < kRounds) {
+    const int done = written.load();
+    if (done == 0) {
+      std::this_thread::yield();
+      continue;
+    }
+    // Whatever the writer has finished is there; nothing is ever half a value.
+    EXPECT_GE(settings.userID(), done - 1);
+    EXPECT_TRUE(settings.channel().startsWith(QStringLiteral("channel-")));
+    settings.setDisplayName(QStringLiteral("gui-%1").arg(done));
+    seen = done;
+  }
+  writer.join();
+  EXPECT_EQ(settings.channel(), QStringLiteral("channel-%1").arg(kRounds - 1));
+  settings.writeSettings();
+  QSettings raw = RawStore(name);
+  EXPECT_EQ(raw.value(QStringLiteral("channel")).toString(), QStringLiteral("channel-%1").arg(kRounds - 1));
+  EXPECT_EQ(raw.value(QStringLiteral("UserID")).toInt(), kRounds - 1);
+  EXPECT_EQ(raw.value(QStringLiteral("DisplayName")).toString(), settings.displayName());
 }
 
 }  // namespace
