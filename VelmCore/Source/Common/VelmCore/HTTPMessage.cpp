@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -36,27 +37,45 @@ const CFStringRef kWholeContentKey = CFSTR("--content--");
 // Escaped in parameter values besides what may never stand in a URL.
 const CFStringRef kEscapedInValues = CFSTR(":/?#[]@!$&'()*+,;=%-._~");
 
-// The words of a line, split at runs of spaces; views into the line.
-std::vector<std::string_view> Words(const char* line) {
-  std::vector<std::string_view> words;
-  const char* p = line;
-  while (*p != '\0') {
-    while (*p == ' ') ++p;
-    const char* start = p;
-    while (*p != '\0' && *p != ' ') ++p;
-    if (p > start) words.emplace_back(start, static_cast<size_t>(p - start));
+// The first two words of a line, split at runs of spaces (views into the line); count is
+// how many there are, at most two. No word past the second is looked at.
+struct FirstWords {
+  explicit FirstWords(std::string_view line) {
+    size_t p = 0;
+    while (count < 2) {
+      while (p < line.size() && line[p] == ' ') ++p;
+      const size_t start = p;
+      while (p < line.size() && line[p] != ' ') ++p;
+      if (p == start) break;
+      words[count++] = line.substr(start, p - start);
+    }
   }
-  return words;
-}
+  std::string_view words[2];
+  size_t count = 0;
+};
 
 CFStringRef NewString(std::string_view text) {
   return CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(text.data()),
                                  static_cast<CFIndex>(text.size()), kCFStringEncodingUTF8, false);
 }
 
-// The leading decimal integer of text (an optional sign, then digits), clamped to the
-// 64-bit range; 0 when there are no digits.
-long long LeadingInteger(std::string_view text) { return std::strtoll(std::string(text).c_str(), nullptr, 10); }
+// The leading decimal integer of text as strtoll reads it (white space, an optional sign,
+// then digits), clamped to the 64-bit range; 0 when there are no digits. Nothing is copied.
+long long LeadingInteger(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  constexpr unsigned long long kMost = std::numeric_limits<long long>::max();
+  const unsigned long long bound = negative ? kMost + 1 : kMost;
+  unsigned long long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    const unsigned digit = static_cast<unsigned>(text[i] - '0');
+    value = value > (bound - digit) / 10 ? bound : value * 10 + digit;
+  }
+  if (!negative) return static_cast<long long>(value);
+  return value == kMost + 1 ? std::numeric_limits<long long>::min() : -static_cast<long long>(value);
+}
 
 CFMutableDictionaryRef NewDictionary() {
   return CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
@@ -166,7 +185,8 @@ bool CHTTPBodyBudget::Take(UInt64 bytes) {
 }
 
 CHTTPMessage::~CHTTPMessage() {
-  if (fBodyBudget && GetBytesTaken() > 0) fBodyBudget->Give(GetBytesTaken());
+  fHeadAndBody.GiveBack();
+  fFields.GiveBack();
 }
 
 void CHTTPMessage::SetReadProbeForTesting(void (*probe)(const CHTTPMessage& message)) { gReadProbe.store(probe); }
@@ -290,17 +310,24 @@ void CHTTPMessage::AddParamValue(CFStringRef name, CFStringRef value) {
   }
 }
 
-void CHTTPMessage::StoreParams(CFStringRef query) {
-  CFRef<CFArrayRef> pieces = CFRef<CFArrayRef>::Adopt(CFStringCreateArrayBySeparatingStrings(nullptr, query, CFSTR("&")));
-  const CFIndex count = pieces ? CFArrayGetCount(pieces) : 0;
-  for (CFIndex i = 0; i < count; ++i) {
-    CFStringRef piece = static_cast<CFStringRef>(CFArrayGetValueAtIndex(pieces, i));
-    CFRef<CFArrayRef> pair = CFRef<CFArrayRef>::Adopt(CFStringCreateArrayBySeparatingStrings(nullptr, piece, CFSTR("=")));
-    if (!pair || CFArrayGetCount(pair) != 2) continue;
-    CFStringRef name = static_cast<CFStringRef>(CFArrayGetValueAtIndex(pair, 0));
+void CHTTPMessage::StoreParams(std::string_view query) {
+  // A query that does not decode gives no parameters.
+  if (CFRef<CFStringRef>::Adopt(NewString(query)).get() == nullptr) return;
+  // Pieces between "&"; a piece is a pair when one "=" splits it, else it is dropped before
+  // anything is made of it.
+  for (size_t start = 0; start <= query.size();) {
+    size_t end = query.find('&', start);
+    if (end == std::string_view::npos) end = query.size();
+    const std::string_view piece = query.substr(start, end - start);
+    start = end + 1;
+    const size_t equals = piece.find('=');
+    if (equals == std::string_view::npos || piece.find('=', equals + 1) != std::string_view::npos) continue;
+    CFRef<CFStringRef> name = CFRef<CFStringRef>::Adopt(NewString(piece.substr(0, equals)));
+    CFRef<CFStringRef> escaped = CFRef<CFStringRef>::Adopt(NewString(piece.substr(equals + 1)));
+    if (!name || !escaped) continue;
     // An escape that does not decode drops the pair.
-    CFRef<CFStringRef> value = CFRef<CFStringRef>::Adopt(CFURLCreateStringByReplacingPercentEscapes(
-        nullptr, static_cast<CFStringRef>(CFArrayGetValueAtIndex(pair, 1)), CFSTR("")));
+    CFRef<CFStringRef> value =
+        CFRef<CFStringRef>::Adopt(CFURLCreateStringByReplacingPercentEscapes(nullptr, escaped, CFSTR("")));
     if (value) AddParamValue(name, value.get());
   }
 }
@@ -507,7 +534,12 @@ CFDictionaryRef CHTTPMessage::GetResponse() {
     fRefusal = HTTPRefusal::kFields;
     fParseError = CFRef<CFStringRef>(kFieldsRefused);
   }
-  if (budget && fContent) fFieldBytesTaken += budget->Keep();
+  if (budget && fContent) {
+    // Fields are made once: what they hold stays with the budget they were made against.
+    fFields.GiveBack();
+    fFields.from = fBodyBudget;
+    fFields.bytes = budget->Keep();
+  }
   return fContent.get();
 }
 
@@ -584,11 +616,94 @@ VelmErrorStatus CHTTPMessage::SendResponse(CBaseResponse& response) {
 
 // --- Reading ------------------------------------------------------------------------------
 
-VelmErrorStatus CHTTPMessage::ReadStartLine(const char* line) {
-  const std::vector<std::string_view> words = Words(line);
+namespace {
+
+// A line of a head as it arrives, in a buffer that doubles as it grows, up to the line's
+// bound.
+class HeadLine {
+ public:
+  HeadLine() = default;
+  ~HeadLine() { std::free(fBytes); }
+  HeadLine(const HeadLine&) = delete;
+  HeadLine& operator=(const HeadLine&) = delete;
+
+  // The line up to its first NUL, if any.
+  std::string_view View() const {
+    const void* nul = fLength > 0 ? std::memchr(fBytes, '\0', fLength) : nullptr;
+    return {fBytes, nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - fBytes) : fLength};
+  }
+  size_t Length() const { return fLength; }
+  size_t Capacity() const { return fCapacity; }
+  void Release() {
+    std::free(fBytes);
+    fBytes = nullptr;
+    fCapacity = fLength = 0;
+  }
+
+  // Reads up to the end of a line (CR LF) and keeps the line without them; a line of limit
+  // bytes or more is 1006. Before the buffer grows, room(capacity, grown) is asked for the
+  // bytes it holds while it grows; when it says no, the line is refused: the rest is read
+  // and dropped, and refused is set.
+  template <class Room>
+  VelmErrorStatus Read(CBaseStream& stream, size_t limit, Room&& room, bool& refused) {
+    fLength = 0;
+    refused = false;
+    char last = '\0';
+    for (size_t length = 0;; ++length) {
+      char c;
+      if (VelmErrorStatus err = stream.ReadChar(c)) return err;
+      if (c == '\n' && length > 0 && last == '\r') {
+        if (!refused) fLength = length - 1;
+        return kVelmNoErr;
+      }
+      if (length >= limit) return VELM_TRAIL(kVelmErrCorruptData);
+      if (!refused && length == fCapacity) {
+        const size_t grown = std::min(std::max<size_t>(2 * fCapacity, 256), limit);
+        if (room(fCapacity, grown)) {
+          char* bytes = static_cast<char*>(std::realloc(fBytes, grown));
+          if (bytes == nullptr) return VELM_TRAIL(kVelmErrOutOfMemory);
+          fBytes = bytes;
+          fCapacity = grown;
+        } else {
+          refused = true;
+        }
+      }
+      if (!refused) fBytes[length] = c;
+      last = c;
+    }
+  }
+
+ private:
+  char* fBytes = nullptr;
+  size_t fCapacity = 0;
+  size_t fLength = 0;
+};
+
+std::atomic<bool (*)(size_t)> gBodyAllocationProbe{nullptr};
+
+}  // namespace
+
+bool CHTTPMessage::Taken::Take(const std::shared_ptr<CHTTPBodyBudget>& budget, UInt64 count) {
+  // What is held stays with the budget it came from.
+  if (bytes == 0) from = budget;
+  if (!from->Take(count)) return false;
+  bytes += count;
+  return true;
+}
+
+void CHTTPMessage::Taken::GiveBack() {
+  if (from && bytes > 0) from->Give(bytes);
+  bytes = 0;
+  from.reset();
+}
+
+void CHTTPMessage::SetBodyAllocationProbeForTesting(bool (*fails)(size_t bytes)) { gBodyAllocationProbe.store(fails); }
+
+VelmErrorStatus CHTTPMessage::ReadStartLine(std::string_view line, size_t length) {
+  const FirstWords first(line);
+  if (first.count < 2) return kVelmErrCannotMakeValue;
   if (fType == kHTTPMessageRequest) {
-    if (words.size() < 2) return kVelmErrCannotMakeValue;
-    const std::string_view target = words[1].substr(1);
+    const std::string_view target = first.words[1].substr(1);
     const size_t question = target.find('?');
     // Parameters only when the target splits into exactly two parts at "?".
     const bool hasQuery =
@@ -600,41 +715,35 @@ VelmErrorStatus CHTTPMessage::ReadStartLine(const char* line) {
       fRefusal = HTTPRefusal::kParameters;
       return kVelmErrOutOfMemory;
     }
-    if (!TakeHead(std::strlen(line), parameters)) {
+    if (!TakeHead(kHeadBytesPerLineByte * length + kParameterBytes * static_cast<UInt64>(parameters))) {
       fRefusal = HTTPRefusal::kHead;
       return kVelmErrOutOfMemory;
     }
-    CFRef<CFStringRef> method = CFRef<CFStringRef>::Adopt(NewString(words[0]));
+    CFRef<CFStringRef> method = CFRef<CFStringRef>::Adopt(NewString(first.words[0]));
     CFRef<CFStringRef> path = CFRef<CFStringRef>::Adopt(NewString(target.substr(0, question)));
     if (!method || !path) return kVelmErrCannotMakeValue;
     SetMethod(method);
     fPath = path;
-    if (hasQuery) {
-      CFRef<CFStringRef> query = CFRef<CFStringRef>::Adopt(NewString(target.substr(question + 1)));
-      if (query) StoreParams(query);
-    }
+    if (hasQuery) StoreParams(target.substr(question + 1));
     return kVelmNoErr;
   }
-  if (words.size() < 2) return kVelmErrCannotMakeValue;
-  fResponseCode = static_cast<SInt32>(std::strtol(std::string(words[1]).c_str(), nullptr, 10));
+  fResponseCode = static_cast<SInt32>(LeadingInteger(first.words[1]));
   return kVelmNoErr;
 }
 
-bool CHTTPMessage::TakeHead(size_t lineLength, CFIndex parameters) {
-  if (!fBodyBudget) return true;
-  const UInt64 held = kHeadBytesPerLineByte * lineLength + kParameterBytes * static_cast<UInt64>(parameters);
-  if (held <= kFreeHeadBytes) return true;
-  if (!fBodyBudget->Take(held - kFreeHeadBytes)) return false;
-  fBodyBytesTaken += held - kFreeHeadBytes;
-  return true;
+bool CHTTPMessage::TakeHead(UInt64 held) {
+  if (!fBodyBudget || held <= kFreeHeadBytes) return true;
+  // The head is taken before the body: all that is held so far is the head's.
+  const UInt64 wanted = held - kFreeHeadBytes;
+  return wanted <= fHeadAndBody.bytes || fHeadAndBody.Take(fBodyBudget, wanted - fHeadAndBody.bytes);
 }
 
-VelmErrorStatus CHTTPMessage::ReadHeaderLine(const char* line) {
-  const std::vector<std::string_view> words = Words(line);
+VelmErrorStatus CHTTPMessage::ReadHeaderLine(std::string_view line) {
+  const FirstWords first(line);
   // A recognised header without a value is ignored.
-  if (words.size() < 2) return kVelmNoErr;
-  const std::string_view name = words[0];
-  const std::string_view value = words[1];
+  if (first.count < 2) return kVelmNoErr;
+  const std::string_view name = first.words[0];
+  const std::string_view value = first.words[1];
   if (name == "Content-Length:") {
     const long long length = LeadingInteger(value);
     if (length > kMaxContentLength) return kVelmErrCorruptData;
@@ -653,8 +762,7 @@ VelmErrorStatus CHTTPMessage::Read(__VelmStream* stream) {
   SetStream(stream);
   if (stream == nullptr) return -1;
   // A message read again gives back what its earlier head and body took.
-  if (fBodyBudget) fBodyBudget->Give(fBodyBytesTaken);
-  fBodyBytesTaken = 0;
+  fHeadAndBody.GiveBack();
   fRefusal = HTTPRefusal::kNone;
   try {
     return ReadMessage(*stream);
@@ -664,66 +772,68 @@ VelmErrorStatus CHTTPMessage::Read(__VelmStream* stream) {
 }
 
 VelmErrorStatus CHTTPMessage::ReadMessage(CBaseStream& stream) {
-  size_t capacity = 256;
-  char* line = static_cast<char*>(std::malloc(capacity));
-  if (line == nullptr) return kVelmErrOutOfMemory;
-  struct Freer {
-    char*& p;
-    ~Freer() { std::free(p); }
-  } freer{line};
-
-  if (VelmErrorStatus err = stream.ReadLine(line, capacity)) return err;
-  if (line[0] == '\0') return -1;
-  // A refused start line still has its headers read, for the length of its body.
-  const VelmErrorStatus startLine = ReadStartLine(line);
-  if (startLine != kVelmNoErr && fRefusal == HTTPRefusal::kNone) return startLine;
-  if (auto probe = gReadProbe.load()) probe(*this);
-  // The buffer of a long start line is not kept while the headers arrive.
-  if (capacity > kMaxHeaderBytes) {
-    char* small = static_cast<char*>(std::malloc(256));
-    if (small == nullptr) return kVelmErrOutOfMemory;
-    std::free(line);
-    line = small;
-    capacity = 256;
+  HeadLine line;
+  // The start line is taken from the budget as it arrives: all that its buffer holds while it
+  // grows (the old bytes and the new), beyond the free head bytes.
+  bool refused = false;
+  if (VelmErrorStatus err = line.Read(
+          stream, CBaseStream::kMaxLineLength,
+          [this](size_t capacity, size_t grown) { return TakeHead(UInt64{capacity} + grown); }, refused))
+    return err;
+  if (refused) {
+    fRefusal = HTTPRefusal::kHead;
+  } else {
+    if (line.View().empty()) return -1;
+    // A refused start line still has its headers read, for the length of its body.
+    const VelmErrorStatus startLine = ReadStartLine(line.View(), line.Length());
+    if (startLine != kVelmNoErr && fRefusal == HTTPRefusal::kNone) return startLine;
   }
+  if (auto probe = gReadProbe.load()) probe(*this);
+  // A refused head holds nothing, and the buffer of a long start line is not kept while the
+  // headers arrive.
+  if (fRefusal != HTTPRefusal::kNone || line.Capacity() > kMaxHeaderBytes) line.Release();
+  if (fRefusal != HTTPRefusal::kNone) fHeadAndBody.GiveBack();
 
+  // Each header line is read only as far as the header bytes left allow.
   size_t headerBytes = 0;
   for (int lines = 0;; ++lines) {
-    if (VelmErrorStatus err = stream.ReadLine(line, capacity)) return err;
-    if (line[0] == '\0') break;
-    headerBytes += std::strlen(line);
+    if (VelmErrorStatus err = line.Read(
+            stream, kMaxHeaderBytes - headerBytes + 1, [](size_t, size_t) { return true; }, refused))
+      return err;
+    if (line.View().empty()) break;
+    headerBytes += line.Length();
     if (lines >= kMaxHeaderLines || headerBytes > kMaxHeaderBytes) return kVelmErrCorruptData;
-    if (VelmErrorStatus err = ReadHeaderLine(line)) return err;
+    if (VelmErrorStatus err = ReadHeaderLine(line.View())) return err;
   }
   if (fRefusal != HTTPRefusal::kNone) return kVelmErrOutOfMemory;
   if (fContentLength == 0) return kVelmNoErr;
-  if (fBodyBudget) {
-    if (!fBodyBudget->Take(static_cast<UInt64>(fContentLength))) {
-      fRefusal = HTTPRefusal::kBody;
-      return kVelmErrOutOfMemory;
-    }
-    fBodyBytesTaken += static_cast<UInt64>(fContentLength);
+  if (fBodyBudget && !fHeadAndBody.Take(fBodyBudget, static_cast<UInt64>(fContentLength))) {
+    fRefusal = HTTPRefusal::kBody;
+    return kVelmErrOutOfMemory;
   }
   return ReadBody(stream);
 }
 
 VelmErrorStatus CHTTPMessage::ReadBody(CBaseStream& stream) {
-  // The announced length is only a bound: memory is taken as the bytes arrive, a piece at a
-  // time, so a peer that announces much and sends little costs little.
+  // The body's buffer is the announced length, taken from the budget already: it holds what
+  // it is charged. Its pages are touched only as the bytes arrive, a piece at a time.
   const size_t length = static_cast<size_t>(fContentLength);
-  const size_t pieceSize = length < kBodyPieceSize ? length : kBodyPieceSize;
-  std::unique_ptr<UInt8[]> piece(new (std::nothrow) UInt8[pieceSize]);
-  CFRef<CFMutableDataRef> body = CFRef<CFMutableDataRef>::Adopt(CFDataCreateMutable(nullptr, 0));
-  if (!piece || !body) return kVelmErrOutOfMemory;
+  auto fails = gBodyAllocationProbe.load();
+  std::unique_ptr<UInt8, decltype(&std::free)> bytes(
+      fails != nullptr && fails(length) ? nullptr : static_cast<UInt8*>(std::malloc(length)), &std::free);
+  if (!bytes) return VELM_TRAIL(kVelmErrOutOfMemory);
   for (size_t received = 0; received < length;) {
-    UInt64 count = static_cast<UInt64>(std::min(pieceSize, length - received));
-    if (VelmErrorStatus err = stream.ReadChunk(piece.get(), false, count)) return err;
+    UInt64 count = static_cast<UInt64>(std::min(kBodyPieceSize, length - received));
+    if (VelmErrorStatus err = stream.ReadChunk(bytes.get() + received, false, count)) return err;
     // A stream with nothing left delivers nothing: the body was cut short.
     if (count == 0) return kVelmErrCancelled;
-    CFDataAppendBytes(body, piece.get(), static_cast<CFIndex>(count));
     received += static_cast<size_t>(count);
   }
-  fRawContent.reset(body.release());
+  CFRef<CFDataRef> body = CFRef<CFDataRef>::Adopt(
+      CFDataCreateWithBytesNoCopy(nullptr, bytes.get(), static_cast<CFIndex>(length), kCFAllocatorMalloc));
+  if (!body) return VELM_TRAIL(kVelmErrOutOfMemory);
+  bytes.release();
+  fRawContent = body;
   return kVelmNoErr;
 }
 

@@ -34,6 +34,7 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <string_view>
 
 #include "CBaseCore.h"
 #include "VelmErrorStatus.h"
@@ -187,10 +188,12 @@ class CHTTPMessage : public CBaseCore {
   // What the message was last refused for; kNone when it was not.
   HTTPRefusal GetRefusal() const { return fRefusal; }
   // Bytes the message holds from its body budget now.
-  UInt64 GetBytesTaken() const { return fBodyBytesTaken + fFieldBytesTaken; }
+  UInt64 GetBytesTaken() const { return fHeadAndBody.bytes + fFields.bytes; }
   // Test only: called by every Read once the start line is read. An allocation failure that
   // it throws stands for one while that message is read.
   static void SetReadProbeForTesting(void (*probe)(const CHTTPMessage& message));
+  // Test only: asked before a body's buffer is allocated; true stands for a failed allocation.
+  static void SetBodyAllocationProbeForTesting(bool (*fails)(size_t bytes));
   VelmErrorStatus Write(__VelmStream* stream);
   VelmErrorStatus SendResponse(CHTTPMessage& response);
   VelmErrorStatus SendResponse(CBaseResponse& response);
@@ -202,15 +205,17 @@ class CHTTPMessage : public CBaseCore {
 
  private:
   void Init(HTTPMessageType type, CFStringRef method, CFStringRef path);
-  void StoreParams(CFStringRef query);
+  void StoreParams(std::string_view query);
   void AddParamValue(CFStringRef name, CFStringRef value);
   // The parameter as a single string or number; null when absent or repeated.
   CFTypeRef GetSingleParam(CFStringRef name) const;
   VelmErrorStatus ReadMessage(CBaseStream& stream);
-  VelmErrorStatus ReadStartLine(const char* line);
-  // Takes what the head holds from the budget: false when it does not fit.
-  bool TakeHead(size_t lineLength, CFIndex parameters);
-  VelmErrorStatus ReadHeaderLine(const char* line);
+  // length: the line's bytes as received.
+  VelmErrorStatus ReadStartLine(std::string_view line, size_t length);
+  // Takes from the budget what the head holds (held bytes, beyond the free head bytes), less
+  // what it took already: false, and nothing more taken, when it does not fit.
+  bool TakeHead(UInt64 held);
+  VelmErrorStatus ReadHeaderLine(std::string_view line);
   VelmErrorStatus ReadBody(CBaseStream& stream);
   class FieldBudget;
   // The dictionary read from bytes, its memory taken from budget when not null; null when the
@@ -241,8 +246,17 @@ class CHTTPMessage : public CBaseCore {
   // to the dictionary reach the body written next.
   bool fBodyFromContent = false;
   std::shared_ptr<CHTTPBodyBudget> fBodyBudget;
-  // From fBodyBudget, given back by the destructor: for the head and body, and for the fields.
-  UInt64 fBodyBytesTaken = 0;
-  UInt64 fFieldBytesTaken = 0;
+  // Bytes taken from a budget, given back to that budget.
+  struct Taken {
+    std::shared_ptr<CHTTPBodyBudget> from;
+    UInt64 bytes = 0;
+    // Takes count more from budget (from the budget held so far, while something is held).
+    bool Take(const std::shared_ptr<CHTTPBodyBudget>& budget, UInt64 count);
+    void GiveBack();
+  };
+  // For the head and body, given back when the message is read again; for the fields. Both
+  // are given back by the destructor.
+  Taken fHeadAndBody;
+  Taken fFields;
   HTTPRefusal fRefusal = HTTPRefusal::kNone;
 };
