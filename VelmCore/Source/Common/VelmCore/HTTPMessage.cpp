@@ -77,6 +77,65 @@ long long LeadingInteger(std::string_view text) {
   return value == kMost + 1 ? std::numeric_limits<long long>::min() : -static_cast<long long>(value);
 }
 
+// True when text is UTF-8 as strings take it: no overlong forms, surrogates or code points
+// past U+10FFFF. Nothing is made.
+bool IsUTF8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    UInt32 c = *p;
+    int extra = 0;
+    UInt32 least = 0;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      extra = 1, least = 0x80, c &= 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2, least = 0x800, c &= 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3, least = 0x10000, c &= 0x07;
+    } else {
+      return false;
+    }
+    if (end - p <= extra) return false;
+    for (int i = 1; i <= extra; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+      c = (c << 6) | (p[i] & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    p += extra + 1;
+  }
+  return true;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The text with its percent escapes decoded; null when an escape is not two hex digits or
+// the bytes are not UTF-8. Holds at most the text's bytes beside the string it makes.
+CFStringRef NewUnescapedString(std::string_view text) {
+  if (text.find('%') == std::string_view::npos) return NewString(text);
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      bytes.push_back(text[i]);
+      continue;
+    }
+    const int high = i + 2 < text.size() ? HexDigit(text[i + 1]) : -1;
+    const int low = high >= 0 ? HexDigit(text[i + 2]) : -1;
+    if (low < 0) return nullptr;
+    bytes.push_back(static_cast<char>(high * 16 + low));
+    i += 2;
+  }
+  return NewString(bytes);
+}
+
 CFMutableDictionaryRef NewDictionary() {
   return CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
 }
@@ -312,7 +371,7 @@ void CHTTPMessage::AddParamValue(CFStringRef name, CFStringRef value) {
 
 void CHTTPMessage::StoreParams(std::string_view query) {
   // A query that does not decode gives no parameters.
-  if (CFRef<CFStringRef>::Adopt(NewString(query)).get() == nullptr) return;
+  if (!IsUTF8(query)) return;
   // Pieces between "&"; a piece is a pair when one "=" splits it, else it is dropped before
   // anything is made of it.
   for (size_t start = 0; start <= query.size();) {
@@ -323,12 +382,9 @@ void CHTTPMessage::StoreParams(std::string_view query) {
     const size_t equals = piece.find('=');
     if (equals == std::string_view::npos || piece.find('=', equals + 1) != std::string_view::npos) continue;
     CFRef<CFStringRef> name = CFRef<CFStringRef>::Adopt(NewString(piece.substr(0, equals)));
-    CFRef<CFStringRef> escaped = CFRef<CFStringRef>::Adopt(NewString(piece.substr(equals + 1)));
-    if (!name || !escaped) continue;
     // An escape that does not decode drops the pair.
-    CFRef<CFStringRef> value =
-        CFRef<CFStringRef>::Adopt(CFURLCreateStringByReplacingPercentEscapes(nullptr, escaped, CFSTR("")));
-    if (value) AddParamValue(name, value.get());
+    CFRef<CFStringRef> value = CFRef<CFStringRef>::Adopt(NewUnescapedString(piece.substr(equals + 1)));
+    if (name && value) AddParamValue(name, value.get());
   }
 }
 
@@ -616,11 +672,9 @@ VelmErrorStatus CHTTPMessage::SendResponse(CBaseResponse& response) {
 
 // --- Reading ------------------------------------------------------------------------------
 
-namespace {
-
 // A line of a head as it arrives, in a buffer that doubles as it grows, up to the line's
 // bound.
-class HeadLine {
+class CHTTPMessage::HeadLine {
  public:
   HeadLine() = default;
   ~HeadLine() { std::free(fBytes); }
@@ -638,6 +692,14 @@ class HeadLine {
     std::free(fBytes);
     fBytes = nullptr;
     fCapacity = fLength = 0;
+  }
+  // Gives back the buffer's room beyond the line (while it moves, it holds both).
+  void Fit() {
+    if (fLength == 0 || fLength >= fCapacity) return;
+    if (char* bytes = static_cast<char*>(std::realloc(fBytes, fLength))) {
+      fBytes = bytes;
+      fCapacity = fLength;
+    }
   }
 
   // Reads up to the end of a line (CR LF) and keeps the line without them; a line of limit
@@ -679,6 +741,8 @@ class HeadLine {
   size_t fLength = 0;
 };
 
+namespace {
+
 std::atomic<bool (*)(size_t)> gBodyAllocationProbe{nullptr};
 
 }  // namespace
@@ -699,35 +763,42 @@ void CHTTPMessage::Taken::GiveBack() {
 
 void CHTTPMessage::SetBodyAllocationProbeForTesting(bool (*fails)(size_t bytes)) { gBodyAllocationProbe.store(fails); }
 
-VelmErrorStatus CHTTPMessage::ReadStartLine(std::string_view line, size_t length) {
-  const FirstWords first(line);
+VelmErrorStatus CHTTPMessage::ReadStartLine(HeadLine& headLine) {
+  const FirstWords first(headLine.View());
   if (first.count < 2) return kVelmErrCannotMakeValue;
-  if (fType == kHTTPMessageRequest) {
-    const std::string_view target = first.words[1].substr(1);
-    const size_t question = target.find('?');
-    // Parameters only when the target splits into exactly two parts at "?".
-    const bool hasQuery =
-        question != std::string_view::npos && target.find('?', question + 1) == std::string_view::npos;
-    // Counted before any is made.
-    const CFIndex parameters =
-        hasQuery ? 1 + std::count(target.begin() + static_cast<std::ptrdiff_t>(question) + 1, target.end(), '&') : 0;
-    if (parameters > kMaxParameters) {
-      fRefusal = HTTPRefusal::kParameters;
-      return kVelmErrOutOfMemory;
-    }
-    if (!TakeHead(kHeadBytesPerLineByte * length + kParameterBytes * static_cast<UInt64>(parameters))) {
-      fRefusal = HTTPRefusal::kHead;
-      return kVelmErrOutOfMemory;
-    }
-    CFRef<CFStringRef> method = CFRef<CFStringRef>::Adopt(NewString(first.words[0]));
-    CFRef<CFStringRef> path = CFRef<CFStringRef>::Adopt(NewString(target.substr(0, question)));
-    if (!method || !path) return kVelmErrCannotMakeValue;
-    SetMethod(method);
-    fPath = path;
-    if (hasQuery) StoreParams(target.substr(question + 1));
+  if (fType == kHTTPMessageResponse) {
+    fResponseCode = static_cast<SInt32>(LeadingInteger(first.words[1]));
     return kVelmNoErr;
   }
-  fResponseCode = static_cast<SInt32>(LeadingInteger(first.words[1]));
+  const std::string_view target = first.words[1].substr(1);
+  const size_t question = target.find('?');
+  // Parameters only when the target splits into exactly two parts at "?".
+  const bool hasQuery = question != std::string_view::npos && target.find('?', question + 1) == std::string_view::npos;
+  // Counted before any is made.
+  const CFIndex parameters =
+      hasQuery ? 1 + std::count(target.begin() + static_cast<std::ptrdiff_t>(question) + 1, target.end(), '&') : 0;
+  if (parameters > kMaxParameters) {
+    fRefusal = HTTPRefusal::kParameters;
+    return kVelmErrOutOfMemory;
+  }
+  if (!TakeHead(kHeadBytesPerLineByte * headLine.Length() + kParameterBytes * static_cast<UInt64>(parameters))) {
+    fRefusal = HTTPRefusal::kHead;
+    return kVelmErrOutOfMemory;
+  }
+  // What is made from the line is held beside it: the line keeps no more room than it needs.
+  const size_t methodAt = static_cast<size_t>(first.words[0].data() - headLine.View().data());
+  const size_t targetAt = static_cast<size_t>(target.data() - headLine.View().data());
+  const size_t methodLength = first.words[0].size(), targetLength = target.size();
+  headLine.Fit();
+  const std::string_view line = headLine.View();
+  const std::string_view method = line.substr(methodAt, methodLength);
+  const std::string_view path = line.substr(targetAt, hasQuery ? question : targetLength);
+  CFRef<CFStringRef> methodString = CFRef<CFStringRef>::Adopt(NewString(method));
+  CFRef<CFStringRef> pathString = CFRef<CFStringRef>::Adopt(NewString(path));
+  if (!methodString || !pathString) return kVelmErrCannotMakeValue;
+  SetMethod(methodString);
+  fPath = pathString;
+  if (hasQuery) StoreParams(line.substr(targetAt + question + 1, targetLength - question - 1));
   return kVelmNoErr;
 }
 
@@ -785,7 +856,7 @@ VelmErrorStatus CHTTPMessage::ReadMessage(CBaseStream& stream) {
   } else {
     if (line.View().empty()) return -1;
     // A refused start line still has its headers read, for the length of its body.
-    const VelmErrorStatus startLine = ReadStartLine(line.View(), line.Length());
+    const VelmErrorStatus startLine = ReadStartLine(line);
     if (startLine != kVelmNoErr && fRefusal == HTTPRefusal::kNone) return startLine;
   }
   if (auto probe = gReadProbe.load()) probe(*this);

@@ -210,8 +210,8 @@ class CHTTPMessage : public CBaseCore {
   // The parameter as a single string or number; null when absent or repeated.
   CFTypeRef GetSingleParam(CFStringRef name) const;
   VelmErrorStatus ReadMessage(CBaseStream& stream);
-  // length: the line's bytes as received.
-  VelmErrorStatus ReadStartLine(std::string_view line, size_t length);
+  class HeadLine;
+  VelmErrorStatus ReadStartLine(HeadLine& line);
   // Takes from the budget what the head holds (held bytes, beyond the free head bytes), less
   // what it took already: false, and nothing more taken, when it does not fit.
   bool TakeHead(UInt64 held);
