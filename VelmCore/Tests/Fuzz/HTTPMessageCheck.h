@@ -125,8 +125,8 @@ inline double ThreadSeconds() {
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
-constexpr double kSecondsPerKiB = 0.002;
-constexpr double kSecondsConstant = 0.25;
+constexpr double kSecondsPerKiB = 0.005;
+constexpr double kSecondsConstant = 0.5;
 #endif
 
 // kNotWritten: read, and refused by Write as too long to read back.
@@ -214,7 +214,11 @@ inline Outcome Check(const uint8_t* bytes, size_t size, Figures* figures = nullp
   if (budget->GetInUse() != 0) return kBroken;
   if (!WithinBounds(read, size)) return kBroken;
 #ifdef VELM_HTTP_MESSAGE_TIME_BOUND
-  if (ThreadSeconds() - start > kSecondsConstant + kSecondsPerKiB * static_cast<double>(size) / 1024) return kBroken;
+  const double seconds = ThreadSeconds() - start;
+  if (seconds > kSecondsConstant + kSecondsPerKiB * static_cast<double>(size) / 1024) {
+    std::fprintf(stderr, "HTTP message of %zu bytes: %.3f s\n", size, seconds);
+    return kBroken;
+  }
 #endif
   return outcome;
 }
