@@ -975,7 +975,8 @@ TEST(HTTPMessage, HostileStartLinesHoldNoMoreThanTheirCharge) {
 }
 
 // The announced length is the body's buffer, taken before it is read: the buffer holds what
-// it is charged, in one allocation, whatever the pieces the bytes arrive in.
+// it is charged, in one allocation made when the first bytes arrive, whatever the pieces the
+// bytes arrive in.
 TEST(HTTPMessage, ABodysBufferIsItsChargedLength) {
   for (size_t length : {size_t{1}, size_t{1000}, size_t{600} << 10, 3 * CHTTPMessage::kBodyPieceSize / 2 + 7,
                         (size_t{2} << 20) + 1}) {
@@ -995,6 +996,14 @@ TEST(HTTPMessage, ABodysBufferIsItsChargedLength) {
     if (!read.figures.measured) continue;
     EXPECT_LE(read.figures.peakHeap, static_cast<int64_t>(length + (16 << 10)));
     EXPECT_LT(read.figures.allocations, 32u);
+  }
+  // A body announced and not sent has no buffer made for it.
+  Measured silent("PUT /p HTTP/1.1\r\nContent-Length: 16777217\r\n\r\n", kHTTPMessageRequest);
+  EXPECT_NE(silent.status, 0);
+  EXPECT_EQ(silent.message->GetRawContent(), nullptr);
+  EXPECT_EQ(silent.budget->GetInUse(), 16777217u);
+  if (silent.figures.measured) {
+    EXPECT_LT(silent.figures.peakHeap, int64_t{64} << 10);
   }
 }
 

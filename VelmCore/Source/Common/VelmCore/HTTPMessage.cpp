@@ -887,16 +887,23 @@ VelmErrorStatus CHTTPMessage::ReadMessage(CBaseStream& stream) {
 
 VelmErrorStatus CHTTPMessage::ReadBody(CBaseStream& stream) {
   // The body's buffer is the announced length, taken from the budget already: it holds what
-  // it is charged. Its pages are touched only as the bytes arrive, a piece at a time.
+  // it is charged. It is made once the first bytes arrive, and its pages are touched only as
+  // the rest arrives, a piece at a time: a peer that announces much and sends little holds
+  // little besides its charge.
   const size_t length = static_cast<size_t>(fContentLength);
+  UInt8 first[4096];
+  UInt64 count = std::min<UInt64>(sizeof first, length);
+  if (VelmErrorStatus err = stream.ReadChunk(first, false, count)) return err;
+  // A stream with nothing left delivers nothing: the body was cut short.
+  if (count == 0) return kVelmErrCancelled;
   auto fails = gBodyAllocationProbe.load();
   std::unique_ptr<UInt8, decltype(&std::free)> bytes(
       fails != nullptr && fails(length) ? nullptr : static_cast<UInt8*>(std::malloc(length)), &std::free);
   if (!bytes) return VELM_TRAIL(kVelmErrOutOfMemory);
-  for (size_t received = 0; received < length;) {
-    UInt64 count = static_cast<UInt64>(std::min(kBodyPieceSize, length - received));
+  std::memcpy(bytes.get(), first, static_cast<size_t>(count));
+  for (size_t received = static_cast<size_t>(count); received < length;) {
+    count = static_cast<UInt64>(std::min(kBodyPieceSize, length - received));
     if (VelmErrorStatus err = stream.ReadChunk(bytes.get() + received, false, count)) return err;
-    // A stream with nothing left delivers nothing: the body was cut short.
     if (count == 0) return kVelmErrCancelled;
     received += static_cast<size_t>(count);
   }

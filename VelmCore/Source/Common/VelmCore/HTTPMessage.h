@@ -9,8 +9,9 @@
 // Reading is bounded: at most kMaxHeaderLines header lines of kMaxHeaderBytes in all (a
 // header line is read no further than the bytes left), and a body of at most
 // kMaxContentLength bytes; a message beyond them is refused with 1006. A body's buffer is
-// its announced length, allocated once (against a budget, once the length is taken from it)
-// and filled as the bytes arrive: its pages are touched only then. A start line with more
+// its announced length, allocated once when its first bytes arrive (against a budget, the
+// length is taken from it before) and filled as the rest arrives: its pages are touched
+// only then. A start line with more
 // than kMaxParameters parameters is refused with 1002 (GetRefusal) and none of them is
 // made. Nothing is made of a start line's words past the second, nor of a query piece that
 // is not one name=value pair.
