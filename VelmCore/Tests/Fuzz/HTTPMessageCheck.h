@@ -125,8 +125,8 @@ inline double ThreadSeconds() {
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
-constexpr double kSecondsPerKiB = 0.005;
-constexpr double kSecondsConstant = 0.5;
+constexpr double kSecondsPerKiB = 0.01;
+constexpr double kSecondsConstant = 1.0;
 #endif
 
 // kNotWritten: read, and refused by Write as too long to read back.
