@@ -10,9 +10,10 @@
 // sanitizers' allocation hooks (in a build without them nothing is measured): the heap that
 // reading it and making its fields holds at its peak must stay within what it took from the
 // budget at its peak and kAllowance, and the budget must be whole again once the message is
-// gone. Work must be linear in the input: at most kAllocationsPerByte allocations and
-// kAllocatedPerByte bytes allocated for each byte, beyond a constant; the fuzz target also
-// bounds the thread's time (VELM_HTTP_MESSAGE_TIME_BOUND).
+// gone. Reading must be linear work in the input: at most kAllocationsPerByte allocations
+// and kAllocatedPerByte bytes allocated for each byte, beyond a constant (and the charge: a
+// body's buffer is its announced length); the fuzz target also bounds the thread's time for
+// the whole check (VELM_HTTP_MESSAGE_TIME_BOUND).
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
