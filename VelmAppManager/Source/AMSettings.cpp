@@ -97,7 +97,8 @@ QLocale::Language AMSettings::language() const {
   for (const QLocale::Language candidate : kTranslatedLanguages) {
     if (stored == QLocale::languageToString(candidate)) return candidate;
   }
-  return mRunLanguage != QLocale::AnyLanguage ? mRunLanguage : QLocale::English;
+  const QLocale::Language run = mRunLanguage.load();
+  return run != QLocale::AnyLanguage ? run : QLocale::English;
 }
 
 void AMSettings::setLanguage(QLocale::Language language, bool runOnly) {

@@ -133,6 +133,36 @@ TEST(HTTPMessage, QueryPiecesAreDecodedOrSkipped) {
   }
 }
 
+// Values decode as URL escapes do; a query that is not UTF-8, even in a piece that is
+// dropped, gives no parameters.
+TEST(HTTPMessage, ParameterValuesDecodeAsURLEscapesDo) {
+  const char* values[] = {
+      "plain",      "%41%42",       "%c3%A9x",     "%00",        "%",          "%4",         "a%4g",
+      "%C3",        "%C3x",         "%A9",         "%C3%A9%A9",  "%E2%82%AC",  "%E2%82",     "%F0%9D%84%9E",
+      "%F0%9D%84",  "%F8%80%80%80", "%C0%80",      "%ED%A0%80",  "%F4%90%80%80", "\xC3\xA9%20", "%2525",
+      "+",
+  };
+  for (const char* value : values) {
+    SCOPED_TRACE(value);
+    Parsed p(std::string("GET /p?v=") + value + "&w=1 HTTP/1.1\r\n\r\n", kHTTPMessageRequest);
+    ASSERT_EQ(p.status, 0);
+    CFRef<CFStringRef> expected =
+        CFRef<CFStringRef>::Adopt(CFURLCreateStringByReplacingPercentEscapes(nullptr, Str(value), CFSTR("")));
+    CFTypeRef read = p.message->GetParam(CFSTR("v"));
+    if (!expected)
+      EXPECT_EQ(read, nullptr);
+    else
+      EXPECT_TRUE(read != nullptr && CFEqual(read, expected.get()));
+    EXPECT_EQ(Text(p.message->GetParam(CFSTR("w"))), "1");
+  }
+  for (const char* query : {"a=1&\xFF", "a=1&b=\xC3", "\xED\xA0\x80&a=1", "a=1&v=%C3\xA9"}) {
+    SCOPED_TRACE(query);
+    Parsed p(std::string("GET /p?") + query + " HTTP/1.1\r\n\r\n", kHTTPMessageRequest);
+    ASSERT_EQ(p.status, 0);
+    EXPECT_EQ(CFDictionaryGetCount(p.message->GetParams()), 0);
+  }
+}
+
 TEST(HTTPMessage, RepeatedParameterBecomesAnArray) {
   Parsed p("GET /p?a=1&a=2&a=3&b=7 HTTP/1.1\r\n\r\n", kHTTPMessageRequest);
   ASSERT_EQ(p.status, 0);
@@ -182,6 +212,13 @@ TEST(HTTPMessage, StartLineFailures) {
   } cases[] = {
       {"HTTP/1.1 404 Not Found\r\n\r\n", kHTTPMessageResponse, 0, 404},
       {"HTTP/1.1   201\r\n\r\n", kHTTPMessageResponse, 0, 201},
+      // The code is read as strtol reads it, clamped and then cut to 32 bits.
+      {"HTTP/1.1 +0000000000000000000000204\r\n\r\n", kHTTPMessageResponse, 0, 204},
+      {"HTTP/1.1 \t-7x\r\n\r\n", kHTTPMessageResponse, 0, -7},
+      {"HTTP/1.1 99999999999999999999\r\n\r\n", kHTTPMessageResponse, 0, -1},
+      {"HTTP/1.1 -99999999999999999999\r\n\r\n", kHTTPMessageResponse, 0, 0},
+      {"HTTP/1.1 4294967496\r\n\r\n", kHTTPMessageResponse, 0, 200},
+      {"HTTP/1.1 OK\r\n\r\n", kHTTPMessageResponse, 0, 0},
       {"HTTP/1.1\r\n\r\n", kHTTPMessageResponse, 1026, 200},
       {"GET\r\n\r\n", kHTTPMessageRequest, 1026, 200},
       {"\r\n\r\n", kHTTPMessageRequest, -1, 200},
@@ -900,6 +937,198 @@ TEST(HTTPMessage, AnAllocationFailureWhileReadingEndsTheReadAlone) {
   std::shared_ptr<CHTTPBodyBudget> budget = failing.budget;
   failing.message = nullptr;
   EXPECT_EQ(budget->GetInUse(), 0u);
+}
+
+// What reading a message held on this thread at its peak, and in how many allocations,
+// against what it took from its budget at its peak (the sanitizers' allocation hooks; not
+// measured without them).
+struct Measured {
+  Measured(const std::string& wire, HTTPMessageType type, UInt64 ceiling = UInt64{1} << 40)
+      : budget(std::make_shared<CHTTPBodyBudget>(ceiling)),
+        stream(CoreRef<CBaseStream>::Adopt(VelmStreamCreateForData(Bytes(wire)))),
+        message(Message::Adopt(new CHTTPMessage(type))) {
+    VelmStreamOpen(stream.get());
+    message->SetBodyBudget(budget);
+    VelmHTTPMessageCheck::HeapMeter meter(budget.get());
+    status = message->Read(stream.get());
+    figures = meter.Get();
+  }
+  std::shared_ptr<CHTTPBodyBudget> budget;
+  CoreRef<CBaseStream> stream;
+  Message message;
+  VelmErrorStatus status = 0;
+  VelmHTTPMessageCheck::Figures figures;
+};
+
+// Hostile start lines make nothing per "=" or per word, hold no more than they are charged
+// (beyond the free head bytes), and take a number of allocations that does not grow with
+// their length.
+TEST(HTTPMessage, HostileStartLinesHoldNoMoreThanTheirCharge) {
+  // A line of about length bytes: prefix, then unit repeated, then suffix.
+  auto filled = [](size_t length, const std::string& prefix, const std::string& unit, const std::string& suffix) {
+    std::string line = prefix;
+    while (line.size() + unit.size() + suffix.size() <= length) line += unit;
+    return line + suffix;
+  };
+  struct Case {
+    const char* name;
+    HTTPMessageType type;
+    std::function<std::string(size_t)> line;
+    CFIndex parameters;  // stored
+  } cases[] = {
+      {"one parameter of \"=\"", kHTTPMessageRequest,
+       [&](size_t length) { return filled(length, "GET /p?a=", "=", " HTTP/1.1"); }, 0},
+      {"pieces of \"=\"", kHTTPMessageRequest,
+       [&](size_t length) {
+         const std::string piece = filled((length - 32) / CHTTPMessage::kMaxParameters - 1, "a", "=", "");
+         return "GET /p?" + piece + Repeated("&" + piece, CHTTPMessage::kMaxParameters - 1) + " HTTP/1.1";
+       },
+       0},
+      {"one-letter words", kHTTPMessageRequest, [&](size_t length) { return filled(length, "GET /p?v=1", " a", ""); }, 1},
+      {"escaped UTF-8", kHTTPMessageRequest,
+       [&](size_t length) { return filled(length, "GET /p?v=", "%C3%A9", " HTTP/1.1"); }, 1},
+      {"a status line of one-letter words", kHTTPMessageResponse,
+       [&](size_t length) { return filled(length, "HTTP/1.1 200", " a", ""); }, 0},
+  };
+  for (const Case& c : cases) {
+    for (size_t length : {size_t{100} << 10, size_t{300} << 10, CBaseStream::kMaxLineLength - 64}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(length));
+      Measured read(c.line(length) + "\r\n\r\n", c.type);
+      ASSERT_EQ(read.status, 0);
+      EXPECT_EQ(CFDictionaryGetCount(read.message->GetParams()), c.parameters);
+      if (!read.figures.measured) continue;
+      EXPECT_LE(read.figures.peakHeap, static_cast<int64_t>(read.figures.peakCharge + CHTTPMessage::kFreeHeadBytes));
+      EXPECT_LT(read.figures.allocations, 64u);
+    }
+  }
+}
+
+// The announced length is the body's buffer, taken before it is read: the buffer holds what
+// it is charged, in one allocation made when the first bytes arrive, whatever the pieces the
+// bytes arrive in.
+TEST(HTTPMessage, ABodysBufferIsItsChargedLength) {
+  for (size_t length : {size_t{1}, size_t{1000}, size_t{600} << 10, 3 * CHTTPMessage::kBodyPieceSize / 2 + 7,
+                        (size_t{2} << 20) + 1}) {
+    SCOPED_TRACE(length);
+    std::string body(length, 'b');
+    body.back() = 'e';
+    Measured read("PUT /p HTTP/1.1\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                      std::to_string(length) + "\r\n\r\n" + body,
+                  kHTTPMessageRequest);
+    ASSERT_EQ(read.status, 0);
+    EXPECT_EQ(read.budget->GetInUse(), length);
+    CFDataRef content = read.message->GetRawContent();
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(content)),
+                          static_cast<size_t>(CFDataGetLength(content))),
+              body);
+    if (!read.figures.measured) continue;
+    EXPECT_LE(read.figures.peakHeap, static_cast<int64_t>(length + (16 << 10)));
+    EXPECT_LT(read.figures.allocations, 32u);
+  }
+  // A body announced and not sent has no buffer made for it.
+  Measured silent("PUT /p HTTP/1.1\r\nContent-Length: 16777217\r\n\r\n", kHTTPMessageRequest);
+  EXPECT_NE(silent.status, 0);
+  EXPECT_EQ(silent.message->GetRawContent(), nullptr);
+  EXPECT_EQ(silent.budget->GetInUse(), 16777217u);
+  if (silent.figures.measured) {
+    EXPECT_LT(silent.figures.peakHeap, int64_t{64} << 10);
+  }
+}
+
+// An allocation failure for a body's buffer fails the read with 1002, keeps no body, and the
+// budget is whole again with the message.
+TEST(HTTPMessage, ABodyThatCannotBeAllocatedFailsTheRead) {
+  CHTTPMessage::SetBodyAllocationProbeForTesting([](size_t bytes) { return bytes == 25165824; });
+  struct ProbeRemover {
+    ~ProbeRemover() { CHTTPMessage::SetBodyAllocationProbeForTesting(nullptr); }
+  } remover;
+  for (const char* type : {"application/octet-stream", "text/xml"}) {
+    SCOPED_TRACE(type);
+    const std::string head = std::string("PUT /p HTTP/1.1\r\nContent-Type: ") + type + "\r\nContent-Length: ";
+    Budgeted failing(head + "25165824\r\n\r\n" + std::string(16 << 20, 'b'));
+    EXPECT_EQ(failing.status, kVelmErrOutOfMemory);
+    EXPECT_EQ(failing.message->GetRefusal(), HTTPRefusal::kNone);
+    EXPECT_EQ(failing.message->GetRawContent(), nullptr);
+    EXPECT_EQ(failing.message->GetResponse(), nullptr);
+    std::shared_ptr<CHTTPBodyBudget> budget = failing.budget;
+    failing.message = nullptr;
+    EXPECT_EQ(budget->GetInUse(), 0u);
+    // Another length is read whole.
+    Budgeted fine(head + "25165823\r\n\r\n" + std::string(25165823, 'b'));
+    ASSERT_EQ(fine.status, 0);
+    EXPECT_EQ(CFDataGetLength(fine.message->GetRawContent()), 25165823);
+  }
+}
+
+// A start line is taken from the budget while it arrives, before it ends: all its buffer
+// holds while it grows, beyond the free head bytes. One that does not fit is refused as it
+// arrives; the rest of it is dropped unkept, and its headers are still read.
+TEST(HTTPMessage, AStartLineIsChargedAsItArrives) {
+  const std::string arriving = "GET /p?v=" + std::string(300000 - 9, 'v');  // no end yet
+  for (HTTPMessageType type : {kHTTPMessageRequest, kHTTPMessageResponse}) {
+    SCOPED_TRACE(type);
+    Measured read(arriving, type);
+    EXPECT_EQ(read.status, 1007);  // the stream ended within the line
+    // Grown from 256 KiB to 512 KiB: both held at once.
+    const UInt64 charged = (UInt64{256} << 10) + (UInt64{512} << 10) - CHTTPMessage::kFreeHeadBytes;
+    EXPECT_EQ(read.budget->GetInUse(), charged);
+    EXPECT_EQ(read.message->GetBytesTaken(), charged);
+    if (read.figures.measured) {
+      EXPECT_LE(read.figures.peakHeap, static_cast<int64_t>(charged + CHTTPMessage::kFreeHeadBytes));
+    }
+    std::shared_ptr<CHTTPBodyBudget> budget = read.budget;
+    read.message = nullptr;
+    EXPECT_EQ(budget->GetInUse(), 0u);
+  }
+  // A budget without room for the line's next growth.
+  for (HTTPMessageType type : {kHTTPMessageRequest, kHTTPMessageResponse}) {
+    SCOPED_TRACE(type);
+    const std::string line = type == kHTTPMessageRequest ? "GET /p?v=" + std::string(300000, 'v') + " HTTP/1.1"
+                                                         : "HTTP/1.1 200 " + std::string(300000, 'v');
+    Measured refused(line + "\r\nContent-Length: 5\r\n\r\nhello", type, 100000);
+    EXPECT_EQ(refused.status, kVelmErrOutOfMemory);
+    EXPECT_EQ(refused.message->GetRefusal(), HTTPRefusal::kHead);
+    EXPECT_EQ(refused.message->GetUri(), nullptr);
+    EXPECT_EQ(CFDictionaryGetCount(refused.message->GetParams()), 0);
+    EXPECT_EQ(refused.message->GetContentLength(), 5);
+    EXPECT_EQ(refused.message->GetRawContent(), nullptr);
+    EXPECT_EQ(refused.budget->GetInUse(), 0u);
+    if (refused.figures.measured) {
+      EXPECT_LT(refused.figures.peakHeap, int64_t{256} << 10);
+    }
+  }
+  // A line past the longest one is 1006 however it is charged.
+  Measured tooLong("GET /p?v=" + std::string(CBaseStream::kMaxLineLength, 'v') + " HTTP/1.1\r\n\r\n",
+                   kHTTPMessageRequest, 1000);
+  EXPECT_EQ(tooLong.status, kVelmErrCorruptData);
+}
+
+// What a message took stays with the budget it was taken from: a budget set after a read
+// holds what is taken later (the fields, the next read), and each gets back its own.
+TEST(HTTPMessage, ABudgetSetAfterAReadGetsBackOnlyWhatItGave) {
+  const std::string value(100 << 10, 'v');
+  const std::string body = "<dict><key>list</key><array>" + Repeated("<dict/>", 20000) + "</array></dict>";
+  const std::string wire = WithBody("GET /p?v=" + value + " HTTP/1.1", "text/xml", body);
+  Budgeted read(wire);
+  ASSERT_EQ(read.status, 0);
+  const UInt64 headAndBody = read.budget->GetInUse();
+  EXPECT_GT(headAndBody, body.size());
+  auto later = std::make_shared<CHTTPBodyBudget>(UInt64{1} << 40);
+  read.message->SetBodyBudget(later);
+  ASSERT_NE(read.message->GetResponse(), nullptr);
+  EXPECT_EQ(read.budget->GetInUse(), headAndBody);
+  const UInt64 fields = later->GetInUse();
+  EXPECT_GT(fields, 0u);
+  EXPECT_EQ(read.message->GetBytesTaken(), headAndBody + fields);
+  // Read again: the earlier head and body go back to their budget, the new ones come from the later.
+  CoreRef<CBaseStream> again = CoreRef<CBaseStream>::Adopt(VelmStreamCreateForData(Bytes(wire)));
+  VelmStreamOpen(again.get());
+  ASSERT_EQ(read.message->Read(again.get()), 0);
+  EXPECT_EQ(read.budget->GetInUse(), 0u);
+  EXPECT_EQ(later->GetInUse(), fields + headAndBody);
+  read.message = nullptr;
+  EXPECT_EQ(later->GetInUse(), 0u);
 }
 
 // ---------------------------------------------------------------- the fuzz target's corpus

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -37,27 +38,104 @@ const CFStringRef kWholeContentKey = CFSTR("--content--");
 // Escaped in parameter values besides what may never stand in a URL.
 const CFStringRef kEscapedInValues = CFSTR(":/?#[]@!$&'()*+,;=%-._~");
 
-// The words of a line, split at runs of spaces; views into the line.
-std::vector<std::string_view> Words(const char* line) {
-  std::vector<std::string_view> words;
-  const char* p = line;
-  while (*p != '\0') {
-    while (*p == ' ') ++p;
-    const char* start = p;
-    while (*p != '\0' && *p != ' ') ++p;
-    if (p > start) words.emplace_back(start, static_cast<size_t>(p - start));
+// The first two words of a line, split at runs of spaces (views into the line); count is
+// how many there are, at most two. No word past the second is looked at.
+struct FirstWords {
+  explicit FirstWords(std::string_view line) {
+    size_t p = 0;
+    while (count < 2) {
+      while (p < line.size() && line[p] == ' ') ++p;
+      const size_t start = p;
+      while (p < line.size() && line[p] != ' ') ++p;
+      if (p == start) break;
+      words[count++] = line.substr(start, p - start);
+    }
   }
-  return words;
-}
+  std::string_view words[2];
+  size_t count = 0;
+};
 
 CFStringRef NewString(std::string_view text) {
   return CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(text.data()),
                                  static_cast<CFIndex>(text.size()), kCFStringEncodingUTF8, false);
 }
 
-// The leading decimal integer of text (an optional sign, then digits), clamped to the
-// 64-bit range; 0 when there are no digits.
-long long LeadingInteger(std::string_view text) { return std::strtoll(std::string(text).c_str(), nullptr, 10); }
+// The leading decimal integer of text as strtoll reads it (white space, an optional sign,
+// then digits), clamped to the 64-bit range; 0 when there are no digits. Nothing is copied.
+long long LeadingInteger(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  constexpr unsigned long long kMost = std::numeric_limits<long long>::max();
+  const unsigned long long bound = negative ? kMost + 1 : kMost;
+  unsigned long long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    const unsigned digit = static_cast<unsigned>(text[i] - '0');
+    value = value > (bound - digit) / 10 ? bound : value * 10 + digit;
+  }
+  if (!negative) return static_cast<long long>(value);
+  return value == kMost + 1 ? std::numeric_limits<long long>::min() : -static_cast<long long>(value);
+}
+
+// True when text is UTF-8 as strings take it: no overlong forms, surrogates or code points
+// past U+10FFFF. Nothing is made.
+bool IsUTF8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    UInt32 c = *p;
+    int extra = 0;
+    UInt32 least = 0;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      extra = 1, least = 0x80, c &= 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2, least = 0x800, c &= 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3, least = 0x10000, c &= 0x07;
+    } else {
+      return false;
+    }
+    if (end - p <= extra) return false;
+    for (int i = 1; i <= extra; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+      c = (c << 6) | (p[i] & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    p += extra + 1;
+  }
+  return true;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The text with its percent escapes decoded; null when an escape is not two hex digits or
+// the bytes are not UTF-8. Holds at most the text's bytes beside the string it makes.
+CFStringRef NewUnescapedString(std::string_view text) {
+  if (text.find('%') == std::string_view::npos) return NewString(text);
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      bytes.push_back(text[i]);
+      continue;
+    }
+    const int high = i + 2 < text.size() ? HexDigit(text[i + 1]) : -1;
+    const int low = high >= 0 ? HexDigit(text[i + 2]) : -1;
+    if (low < 0) return nullptr;
+    bytes.push_back(static_cast<char>(high * 16 + low));
+    i += 2;
+  }
+  return NewString(bytes);
+}
 
 CFMutableDictionaryRef NewDictionary() {
   return CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
@@ -162,7 +240,8 @@ bool CHTTPBodyBudget::Take(UInt64 bytes) {
 }
 
 CHTTPMessage::~CHTTPMessage() {
-  if (fBodyBudget && GetBytesTaken() > 0) fBodyBudget->Give(GetBytesTaken());
+  fHeadAndBody.GiveBack();
+  fFields.GiveBack();
 }
 
 void CHTTPMessage::SetReadProbeForTesting(void (*probe)(const CHTTPMessage& message)) { gReadProbe.store(probe); }
@@ -286,18 +365,22 @@ void CHTTPMessage::AddParamValue(CFStringRef name, CFStringRef value) {
   }
 }
 
-void CHTTPMessage::StoreParams(CFStringRef query) {
-  CFRef<CFArrayRef> pieces = CFRef<CFArrayRef>::Adopt(CFStringCreateArrayBySeparatingStrings(nullptr, query, CFSTR("&")));
-  const CFIndex count = pieces ? CFArrayGetCount(pieces) : 0;
-  for (CFIndex i = 0; i < count; ++i) {
-    CFStringRef piece = static_cast<CFStringRef>(CFArrayGetValueAtIndex(pieces, i));
-    CFRef<CFArrayRef> pair = CFRef<CFArrayRef>::Adopt(CFStringCreateArrayBySeparatingStrings(nullptr, piece, CFSTR("=")));
-    if (!pair || CFArrayGetCount(pair) != 2) continue;
-    CFStringRef name = static_cast<CFStringRef>(CFArrayGetValueAtIndex(pair, 0));
+void CHTTPMessage::StoreParams(std::string_view query) {
+  // A query that does not decode gives no parameters.
+  if (!IsUTF8(query)) return;
+  // Pieces between "&"; a piece is a pair when one "=" splits it, else it is dropped before
+  // anything is made of it.
+  for (size_t start = 0; start <= query.size();) {
+    size_t end = query.find('&', start);
+    if (end == std::string_view::npos) end = query.size();
+    const std::string_view piece = query.substr(start, end - start);
+    start = end + 1;
+    const size_t equals = piece.find('=');
+    if (equals == std::string_view::npos || piece.find('=', equals + 1) != std::string_view::npos) continue;
+    CFRef<CFStringRef> name = CFRef<CFStringRef>::Adopt(NewString(piece.substr(0, equals)));
     // An escape that does not decode drops the pair.
-    CFRef<CFStringRef> value = CFRef<CFStringRef>::Adopt(CFURLCreateStringByReplacingPercentEscapes(
-        nullptr, static_cast<CFStringRef>(CFArrayGetValueAtIndex(pair, 1)), CFSTR("")));
-    if (value) AddParamValue(name, value.get());
+    CFRef<CFStringRef> value = CFRef<CFStringRef>::Adopt(NewUnescapedString(piece.substr(equals + 1)));
+    if (name && value) AddParamValue(name, value.get());
   }
 }
 
@@ -504,7 +587,12 @@ CFDictionaryRef CHTTPMessage::GetResponse() {
     fRefusal = HTTPRefusal::kFields;
     fParseError = CFRef<CFStringRef>(kFieldsRefused);
   }
-  if (budget && fContent) fFieldBytesTaken += budget->Keep();
+  if (budget && fContent) {
+    // Fields are made once: what they hold stays with the budget they were made against.
+    fFields.GiveBack();
+    fFields.from = fBodyBudget;
+    fFields.bytes = budget->Keep();
+  }
   return fContent.get();
 }
 
@@ -581,62 +669,149 @@ VelmErrorStatus CHTTPMessage::SendResponse(CBaseResponse& response) {
 
 // --- Reading ------------------------------------------------------------------------------
 
-VelmErrorStatus CHTTPMessage::ReadStartLine(const char* line) {
-  // A response's head is taken before its words are made.
-  if (fType != kHTTPMessageRequest && !TakeHead(std::strlen(line), 0)) {
-    fRefusal = HTTPRefusal::kHead;
-    return kVelmErrOutOfMemory;
-  }
-  const std::vector<std::string_view> words = Words(line);
-  if (fType == kHTTPMessageRequest) {
-    if (words.size() < 2) return kVelmErrCannotMakeValue;
-    const std::string_view target = words[1].substr(1);
-    const size_t question = target.find('?');
-    // Parameters only when the target splits into exactly two parts at "?".
-    const bool hasQuery =
-        question != std::string_view::npos && target.find('?', question + 1) == std::string_view::npos;
-    // Counted before any is made.
-    const CFIndex parameters =
-        hasQuery ? 1 + std::count(target.begin() + static_cast<std::ptrdiff_t>(question) + 1, target.end(), '&') : 0;
-    if (parameters > kMaxParameters) {
-      fRefusal = HTTPRefusal::kParameters;
-      return kVelmErrOutOfMemory;
-    }
-    if (!TakeHead(std::strlen(line), parameters)) {
-      fRefusal = HTTPRefusal::kHead;
-      return kVelmErrOutOfMemory;
-    }
-    CFRef<CFStringRef> method = CFRef<CFStringRef>::Adopt(NewString(words[0]));
-    CFRef<CFStringRef> path = CFRef<CFStringRef>::Adopt(NewString(target.substr(0, question)));
-    if (!method || !path) return kVelmErrCannotMakeValue;
-    SetMethod(method);
-    fPath = path;
-    if (hasQuery) {
-      CFRef<CFStringRef> query = CFRef<CFStringRef>::Adopt(NewString(target.substr(question + 1)));
-      if (query) StoreParams(query);
-    }
-    return kVelmNoErr;
-  }
-  if (words.size() < 2) return kVelmErrCannotMakeValue;
-  fResponseCode = static_cast<SInt32>(std::strtol(std::string(words[1]).c_str(), nullptr, 10));
-  return kVelmNoErr;
-}
+// A line of a head as it arrives, in a buffer that doubles as it grows, up to the line's
+// bound.
+class CHTTPMessage::HeadLine {
+ public:
+  HeadLine() = default;
+  ~HeadLine() { std::free(fBytes); }
+  HeadLine(const HeadLine&) = delete;
+  HeadLine& operator=(const HeadLine&) = delete;
 
-bool CHTTPMessage::TakeHead(size_t lineLength, CFIndex parameters) {
-  if (!fBodyBudget) return true;
-  const UInt64 held = kHeadBytesPerLineByte * lineLength + kParameterBytes * static_cast<UInt64>(parameters);
-  if (held <= kFreeHeadBytes) return true;
-  if (!fBodyBudget->Take(held - kFreeHeadBytes)) return false;
-  fBodyBytesTaken += held - kFreeHeadBytes;
+  // The line up to its first NUL, if any.
+  std::string_view View() const {
+    const void* nul = fLength > 0 ? std::memchr(fBytes, '\0', fLength) : nullptr;
+    return {fBytes, nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - fBytes) : fLength};
+  }
+  size_t Length() const { return fLength; }
+  size_t Capacity() const { return fCapacity; }
+  void Release() {
+    std::free(fBytes);
+    fBytes = nullptr;
+    fCapacity = fLength = 0;
+  }
+  // Gives back the buffer's room beyond the line (while it moves, it holds both).
+  void Fit() {
+    if (fLength == 0 || fLength >= fCapacity) return;
+    if (char* bytes = static_cast<char*>(std::realloc(fBytes, fLength))) {
+      fBytes = bytes;
+      fCapacity = fLength;
+    }
+  }
+
+  // Reads up to the end of a line (CR LF) and keeps the line without them; a line of limit
+  // bytes or more is 1006. Before the buffer grows, room(capacity, grown) is asked for the
+  // bytes it holds while it grows; when it says no, the line is refused: the rest is read
+  // and dropped, and refused is set.
+  template <class Room>
+  VelmErrorStatus Read(CBaseStream& stream, size_t limit, Room&& room, bool& refused) {
+    fLength = 0;
+    refused = false;
+    char last = '\0';
+    for (size_t length = 0;; ++length) {
+      char c;
+      if (VelmErrorStatus err = stream.ReadChar(c)) return err;
+      if (c == '\n' && length > 0 && last == '\r') {
+        if (!refused) fLength = length - 1;
+        return kVelmNoErr;
+      }
+      if (length >= limit) return VELM_TRAIL(kVelmErrCorruptData);
+      if (!refused && length == fCapacity) {
+        const size_t grown = std::min(std::max<size_t>(2 * fCapacity, 256), limit);
+        if (room(fCapacity, grown)) {
+          char* bytes = static_cast<char*>(std::realloc(fBytes, grown));
+          if (bytes == nullptr) return VELM_TRAIL(kVelmErrOutOfMemory);
+          fBytes = bytes;
+          fCapacity = grown;
+        } else {
+          refused = true;
+        }
+      }
+      if (!refused) fBytes[length] = c;
+      last = c;
+    }
+  }
+
+ private:
+  char* fBytes = nullptr;
+  size_t fCapacity = 0;
+  size_t fLength = 0;
+};
+
+namespace {
+
+std::atomic<bool (*)(size_t)> gBodyAllocationProbe{nullptr};
+
+}  // namespace
+
+bool CHTTPMessage::Taken::Take(const std::shared_ptr<CHTTPBodyBudget>& budget, UInt64 count) {
+  // What is held stays with the budget it came from.
+  if (bytes == 0) from = budget;
+  if (!from->Take(count)) return false;
+  bytes += count;
   return true;
 }
 
-VelmErrorStatus CHTTPMessage::ReadHeaderLine(const char* line) {
-  const std::vector<std::string_view> words = Words(line);
+void CHTTPMessage::Taken::GiveBack() {
+  if (from && bytes > 0) from->Give(bytes);
+  bytes = 0;
+  from.reset();
+}
+
+void CHTTPMessage::SetBodyAllocationProbeForTesting(bool (*fails)(size_t bytes)) { gBodyAllocationProbe.store(fails); }
+
+VelmErrorStatus CHTTPMessage::ReadStartLine(HeadLine& headLine) {
+  const FirstWords first(headLine.View());
+  if (first.count < 2) return kVelmErrCannotMakeValue;
+  if (fType == kHTTPMessageResponse) {
+    fResponseCode = static_cast<SInt32>(LeadingInteger(first.words[1]));
+    return kVelmNoErr;
+  }
+  const std::string_view target = first.words[1].substr(1);
+  const size_t question = target.find('?');
+  // Parameters only when the target splits into exactly two parts at "?".
+  const bool hasQuery = question != std::string_view::npos && target.find('?', question + 1) == std::string_view::npos;
+  // Counted before any is made.
+  const CFIndex parameters =
+      hasQuery ? 1 + std::count(target.begin() + static_cast<std::ptrdiff_t>(question) + 1, target.end(), '&') : 0;
+  if (parameters > kMaxParameters) {
+    fRefusal = HTTPRefusal::kParameters;
+    return kVelmErrOutOfMemory;
+  }
+  if (!TakeHead(kHeadBytesPerLineByte * headLine.Length() + kParameterBytes * static_cast<UInt64>(parameters))) {
+    fRefusal = HTTPRefusal::kHead;
+    return kVelmErrOutOfMemory;
+  }
+  // What is made from the line is held beside it: the line keeps no more room than it needs.
+  const size_t methodAt = static_cast<size_t>(first.words[0].data() - headLine.View().data());
+  const size_t targetAt = static_cast<size_t>(target.data() - headLine.View().data());
+  const size_t methodLength = first.words[0].size(), targetLength = target.size();
+  headLine.Fit();
+  const std::string_view line = headLine.View();
+  const std::string_view method = line.substr(methodAt, methodLength);
+  const std::string_view path = line.substr(targetAt, hasQuery ? question : targetLength);
+  CFRef<CFStringRef> methodString = CFRef<CFStringRef>::Adopt(NewString(method));
+  CFRef<CFStringRef> pathString = CFRef<CFStringRef>::Adopt(NewString(path));
+  if (!methodString || !pathString) return kVelmErrCannotMakeValue;
+  SetMethod(methodString);
+  fPath = pathString;
+  if (hasQuery) StoreParams(line.substr(targetAt + question + 1, targetLength - question - 1));
+  return kVelmNoErr;
+}
+
+bool CHTTPMessage::TakeHead(UInt64 held) {
+  if (!fBodyBudget || held <= kFreeHeadBytes) return true;
+  // The head is taken before the body: all that is held so far is the head's.
+  const UInt64 wanted = held - kFreeHeadBytes;
+  return wanted <= fHeadAndBody.bytes || fHeadAndBody.Take(fBodyBudget, wanted - fHeadAndBody.bytes);
+}
+
+VelmErrorStatus CHTTPMessage::ReadHeaderLine(std::string_view line) {
+  const FirstWords first(line);
   // A recognised header without a value is ignored.
-  if (words.size() < 2) return kVelmNoErr;
-  const std::string_view name = words[0];
-  const std::string_view value = words[1];
+  if (first.count < 2) return kVelmNoErr;
+  const std::string_view name = first.words[0];
+  const std::string_view value = first.words[1];
   if (name == "Content-Length:") {
     const long long length = LeadingInteger(value);
     if (length > kMaxContentLength) return kVelmErrCorruptData;
@@ -655,8 +830,7 @@ VelmErrorStatus CHTTPMessage::Read(__VelmStream* stream) {
   SetStream(stream);
   if (stream == nullptr) return -1;
   // A message read again gives back what its earlier head and body took.
-  if (fBodyBudget) fBodyBudget->Give(fBodyBytesTaken);
-  fBodyBytesTaken = 0;
+  fHeadAndBody.GiveBack();
   fRefusal = HTTPRefusal::kNone;
   try {
     return ReadMessage(*stream);
@@ -666,66 +840,75 @@ VelmErrorStatus CHTTPMessage::Read(__VelmStream* stream) {
 }
 
 VelmErrorStatus CHTTPMessage::ReadMessage(CBaseStream& stream) {
-  size_t capacity = 256;
-  char* line = static_cast<char*>(std::malloc(capacity));
-  if (line == nullptr) return kVelmErrOutOfMemory;
-  struct Freer {
-    char*& p;
-    ~Freer() { std::free(p); }
-  } freer{line};
-
-  if (VelmErrorStatus err = stream.ReadLine(line, capacity)) return err;
-  if (line[0] == '\0') return -1;
-  // A refused start line still has its headers read, for the length of its body.
-  const VelmErrorStatus startLine = ReadStartLine(line);
-  if (startLine != kVelmNoErr && fRefusal == HTTPRefusal::kNone) return startLine;
-  if (auto probe = gReadProbe.load()) probe(*this);
-  // The buffer of a long start line is not kept while the headers arrive.
-  if (capacity > kMaxHeaderBytes) {
-    char* small = static_cast<char*>(std::malloc(256));
-    if (small == nullptr) return kVelmErrOutOfMemory;
-    std::free(line);
-    line = small;
-    capacity = 256;
+  HeadLine line;
+  // The start line is taken from the budget as it arrives: all that its buffer holds while it
+  // grows (the old bytes and the new), beyond the free head bytes.
+  bool refused = false;
+  if (VelmErrorStatus err = line.Read(
+          stream, CBaseStream::kMaxLineLength,
+          [this](size_t capacity, size_t grown) { return TakeHead(UInt64{capacity} + grown); }, refused))
+    return err;
+  if (refused) {
+    fRefusal = HTTPRefusal::kHead;
+  } else {
+    if (line.View().empty()) return -1;
+    // A refused start line still has its headers read, for the length of its body.
+    const VelmErrorStatus startLine = ReadStartLine(line);
+    if (startLine != kVelmNoErr && fRefusal == HTTPRefusal::kNone) return startLine;
   }
+  if (auto probe = gReadProbe.load()) probe(*this);
+  // A refused head holds nothing, and the buffer of a long start line is not kept while the
+  // headers arrive.
+  if (fRefusal != HTTPRefusal::kNone || line.Capacity() > kMaxHeaderBytes) line.Release();
+  if (fRefusal != HTTPRefusal::kNone) fHeadAndBody.GiveBack();
 
+  // Each header line is read only as far as the header bytes left allow.
   size_t headerBytes = 0;
   for (int lines = 0;; ++lines) {
-    if (VelmErrorStatus err = stream.ReadLine(line, capacity)) return err;
-    if (line[0] == '\0') break;
-    headerBytes += std::strlen(line);
+    if (VelmErrorStatus err = line.Read(
+            stream, kMaxHeaderBytes - headerBytes + 1, [](size_t, size_t) { return true; }, refused))
+      return err;
+    if (line.View().empty()) break;
+    headerBytes += line.Length();
     if (lines >= kMaxHeaderLines || headerBytes > kMaxHeaderBytes) return kVelmErrCorruptData;
-    if (VelmErrorStatus err = ReadHeaderLine(line)) return err;
+    if (VelmErrorStatus err = ReadHeaderLine(line.View())) return err;
   }
   if (fRefusal != HTTPRefusal::kNone) return kVelmErrOutOfMemory;
   if (fContentLength == 0) return kVelmNoErr;
-  if (fBodyBudget) {
-    if (!fBodyBudget->Take(static_cast<UInt64>(fContentLength))) {
-      fRefusal = HTTPRefusal::kBody;
-      return kVelmErrOutOfMemory;
-    }
-    fBodyBytesTaken += static_cast<UInt64>(fContentLength);
+  if (fBodyBudget && !fHeadAndBody.Take(fBodyBudget, static_cast<UInt64>(fContentLength))) {
+    fRefusal = HTTPRefusal::kBody;
+    return kVelmErrOutOfMemory;
   }
   return ReadBody(stream);
 }
 
 VelmErrorStatus CHTTPMessage::ReadBody(CBaseStream& stream) {
-  // The announced length is only a bound: memory is taken as the bytes arrive, a piece at a
-  // time, so a peer that announces much and sends little costs little.
+  // The body's buffer is the announced length, taken from the budget already: it holds what
+  // it is charged. It is made once the first bytes arrive, and its pages are touched only as
+  // the rest arrives, a piece at a time: a peer that announces much and sends little holds
+  // little besides its charge.
   const size_t length = static_cast<size_t>(fContentLength);
-  const size_t pieceSize = length < kBodyPieceSize ? length : kBodyPieceSize;
-  std::unique_ptr<UInt8[]> piece(new (std::nothrow) UInt8[pieceSize]);
-  CFRef<CFMutableDataRef> body = CFRef<CFMutableDataRef>::Adopt(CFDataCreateMutable(nullptr, 0));
-  if (!piece || !body) return kVelmErrOutOfMemory;
-  for (size_t received = 0; received < length;) {
-    UInt64 count = static_cast<UInt64>(std::min(pieceSize, length - received));
-    if (VelmErrorStatus err = stream.ReadChunk(piece.get(), false, count)) return err;
-    // A stream with nothing left delivers nothing: the body was cut short.
+  UInt8 first[4096];
+  UInt64 count = std::min<UInt64>(sizeof first, length);
+  if (VelmErrorStatus err = stream.ReadChunk(first, false, count)) return err;
+  // A stream with nothing left delivers nothing: the body was cut short.
+  if (count == 0) return kVelmErrCancelled;
+  auto fails = gBodyAllocationProbe.load();
+  std::unique_ptr<UInt8, decltype(&std::free)> bytes(
+      fails != nullptr && fails(length) ? nullptr : static_cast<UInt8*>(std::malloc(length)), &std::free);
+  if (!bytes) return VELM_TRAIL(kVelmErrOutOfMemory);
+  std::memcpy(bytes.get(), first, static_cast<size_t>(count));
+  for (size_t received = static_cast<size_t>(count); received < length;) {
+    count = static_cast<UInt64>(std::min(kBodyPieceSize, length - received));
+    if (VelmErrorStatus err = stream.ReadChunk(bytes.get() + received, false, count)) return err;
     if (count == 0) return kVelmErrCancelled;
-    CFDataAppendBytes(body, piece.get(), static_cast<CFIndex>(count));
     received += static_cast<size_t>(count);
   }
-  fRawContent.reset(body.release());
+  CFRef<CFDataRef> body = CFRef<CFDataRef>::Adopt(
+      CFDataCreateWithBytesNoCopy(nullptr, bytes.get(), static_cast<CFIndex>(length), kCFAllocatorMalloc));
+  if (!body) return VELM_TRAIL(kVelmErrOutOfMemory);
+  bytes.release();
+  fRawContent = body;
   return kVelmNoErr;
 }
 

@@ -6,34 +6,44 @@
 // block; only what the local protocol uses is implemented (no chunked bodies, no table of
 // received headers, no reason phrase other than "OK").
 //
-// Reading is bounded: at most kMaxHeaderLines header lines of kMaxHeaderBytes in all, and
-// a body of at most kMaxContentLength bytes; a message beyond them is refused with 1006.
-// The body is read as it arrives, never allocated from the announced length alone. A
-// start line with more than kMaxParameters parameters is refused with 1002 (GetRefusal) and
-// none of them is made.
+// Reading is bounded: at most kMaxHeaderLines header lines of kMaxHeaderBytes in all (a
+// header line is read no further than the bytes left), and a body of at most
+// kMaxContentLength bytes; a message beyond them is refused with 1006. A body's buffer is
+// its announced length, allocated once when its first bytes arrive (against a budget, the
+// length is taken from it before) and filled as the rest arrives: its pages are touched
+// only then. A start line with more
+// than kMaxParameters parameters is refused with 1002 (GetRefusal) and none of them is
+// made. Nothing is made of a start line's words past the second, nor of a query piece that
+// is not one name=value pair.
 //
 // A message read against a body budget takes from it what it holds, and gives it back when
-// it is destroyed: its head (kHeadBytesPerLineByte bytes for each byte of its start line and
-// kParameterBytes for each parameter, beyond the first kFreeHeadBytes), taken before its
-// parameters are made; its body's announced length, taken before the body is read; and the
-// fields made from the body (GetResponse), taken as the property-list reader makes them.
-// What the budget does not hold is refused with 1002 and not made: the head's parameters
-// and path, the body (unread), or the fields (GetResponse then gives null). A refused head
-// is still read to its end, so that the body's length is known. A message read again
-// gives back what its earlier head and body took.
+// it is destroyed: its start line while it arrives (all that its buffer holds while it
+// grows, its old bytes and its new, beyond the first kFreeHeadBytes), taken before the
+// buffer grows; a request's head once its start line is read (kHeadBytesPerLineByte bytes
+// for each byte of the line and kParameterBytes for each parameter, beyond the first
+// kFreeHeadBytes, less what the line took as it arrived), taken before its parameters are
+// made; its body's announced length, taken before the body is read; and the fields made
+// from the body (GetResponse), taken as the property-list reader makes them. What the
+// budget does not hold is refused with 1002 and not made: the start line (the rest of it is
+// read and dropped), the head's parameters and path, the body (unread), or the fields
+// (GetResponse then gives null). A refused head is still read to its end, so that the
+// body's length is known, and holds nothing. A message read again gives back what its
+// earlier head and body took. What a message took goes back to the budget it was taken
+// from, whatever budget is set later.
 //
 // Writing keeps the reader's bounds on the head: a message whose start line, without its
 // line end, has CBaseStream::kMaxLineLength bytes or more, more than kMaxParameters
 // parameters, or whose headers pass the bounds above, is refused with 1006 and nothing is
-// written. An allocation failure while a message is read ends the read with 1002 (no
-// refusal); no exception leaves Read. A message belongs to one thread at a time; a body
-// budget is shared by any threads.
+// written. An allocation failure while a message is read (the body's buffer included) ends
+// the read with 1002 (no refusal), never with a body cut short; no exception leaves Read.
+// A message belongs to one thread at a time; a body budget is shared by any threads.
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <string_view>
 
 #include "CBaseCore.h"
 #include "VelmErrorStatus.h"
@@ -182,15 +192,17 @@ class CHTTPMessage : public CBaseCore {
   // Transfer. Read keeps the stream for the responses.
   VelmErrorStatus Read(__VelmStream* stream);
   // The budget that Read takes the head and body from, and GetResponse the fields (see
-  // above); null: none.
+  // above); null: none. What was taken before stays with the budget it came from.
   void SetBodyBudget(std::shared_ptr<CHTTPBodyBudget> budget) { fBodyBudget = std::move(budget); }
   // What the message was last refused for; kNone when it was not.
   HTTPRefusal GetRefusal() const { return fRefusal; }
   // Bytes the message holds from its body budget now.
-  UInt64 GetBytesTaken() const { return fBodyBytesTaken + fFieldBytesTaken; }
+  UInt64 GetBytesTaken() const { return fHeadAndBody.bytes + fFields.bytes; }
   // Test only: called by every Read once the start line is read. An allocation failure that
   // it throws stands for one while that message is read.
   static void SetReadProbeForTesting(void (*probe)(const CHTTPMessage& message));
+  // Test only: asked before a body's buffer is allocated; true stands for a failed allocation.
+  static void SetBodyAllocationProbeForTesting(bool (*fails)(size_t bytes));
   VelmErrorStatus Write(__VelmStream* stream);
   VelmErrorStatus SendResponse(CHTTPMessage& response);
   VelmErrorStatus SendResponse(CBaseResponse& response);
@@ -202,15 +214,17 @@ class CHTTPMessage : public CBaseCore {
 
  private:
   void Init(HTTPMessageType type, CFStringRef method, CFStringRef path);
-  void StoreParams(CFStringRef query);
+  void StoreParams(std::string_view query);
   void AddParamValue(CFStringRef name, CFStringRef value);
   // The parameter as a single string or number; null when absent or repeated.
   CFTypeRef GetSingleParam(CFStringRef name) const;
   VelmErrorStatus ReadMessage(CBaseStream& stream);
-  VelmErrorStatus ReadStartLine(const char* line);
-  // Takes what the head holds from the budget: false when it does not fit.
-  bool TakeHead(size_t lineLength, CFIndex parameters);
-  VelmErrorStatus ReadHeaderLine(const char* line);
+  class HeadLine;
+  VelmErrorStatus ReadStartLine(HeadLine& line);
+  // Takes from the budget what the head holds (held bytes, beyond the free head bytes), less
+  // what it took already: false, and nothing more taken, when it does not fit.
+  bool TakeHead(UInt64 held);
+  VelmErrorStatus ReadHeaderLine(std::string_view line);
   VelmErrorStatus ReadBody(CBaseStream& stream);
   class FieldBudget;
   // The dictionary read from bytes, its memory taken from budget when not null; null when the
@@ -241,8 +255,17 @@ class CHTTPMessage : public CBaseCore {
   // to the dictionary reach the body written next.
   bool fBodyFromContent = false;
   std::shared_ptr<CHTTPBodyBudget> fBodyBudget;
-  // From fBodyBudget, given back by the destructor: for the head and body, and for the fields.
-  UInt64 fBodyBytesTaken = 0;
-  UInt64 fFieldBytesTaken = 0;
+  // Bytes taken from a budget, given back to that budget.
+  struct Taken {
+    std::shared_ptr<CHTTPBodyBudget> from;
+    UInt64 bytes = 0;
+    // Takes count more from budget (from the budget held so far, while something is held).
+    bool Take(const std::shared_ptr<CHTTPBodyBudget>& budget, UInt64 count);
+    void GiveBack();
+  };
+  // For the head and body, given back when the message is read again; for the fields. Both
+  // are given back by the destructor.
+  Taken fHeadAndBody;
+  Taken fFields;
   HTTPRefusal fRefusal = HTTPRefusal::kNone;
 };
