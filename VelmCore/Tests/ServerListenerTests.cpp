@@ -34,81 +34,22 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = 30s) {
-  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return condition();
-}
+using ServerTest::ClosedByPeer;
+using ServerTest::Occurrences;
+using ServerTest::ReadMessage;
+using ServerTest::SendText;
+using ServerTest::ServerSideSockets;
+using ServerTest::WaitUntil;
 
 // A plain client socket connected to 127.0.0.1:port, or -1; reads give up after 30 seconds
 // (a loaded machine looks peers up slowly).
-int RawConnect(UInt16 port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  timeval limit{30, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-bool SendText(int fd, const std::string& text) {
-  for (size_t sent = 0; sent < text.size();) {
-    const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    sent += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// One message (an answer, or a pushed request): its head and as many body bytes as its
-// "Content-Length" says; empty when the peer ends first.
-std::string ReadMessage(int fd) {
-  std::string all;
-  char byte;
-  while (all.find("\r\n\r\n") == std::string::npos) {
-    if (::recv(fd, &byte, 1, 0) != 1) return "";
-    all.push_back(byte);
-  }
-  const size_t at = all.find("Content-Length: ");
-  size_t length = at == std::string::npos ? 0 : std::strtoul(all.c_str() + at + 16, nullptr, 10);
-  for (char buffer[4096]; length > 0;) {
-    const ssize_t n = ::recv(fd, buffer, std::min(sizeof buffer, length), 0);
-    if (n <= 0) return "";
-    all.append(buffer, static_cast<size_t>(n));
-    length -= static_cast<size_t>(n);
-  }
-  return all;
-}
+int RawConnect(UInt16 port) { return ServerTest::RawConnect(port, true, 30); }
 
 bool IsClaimAnswer(const std::string& message) {
   return message.rfind("HTTP/1.1 200 OK\r\n", 0) == 0 && message.find("<integer>0</integer>") != std::string::npos;
 }
 
 bool IsPush(const std::string& message) { return message.rfind("GET /server?cmd=message", 0) == 0; }
-
-// True when the peer ends (or resets) the connection within 30 seconds; what it still sends
-// is read and dropped.
-bool ClosedByPeer(int fd) {
-  char buffer[4096];
-  for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
-    pollfd descriptor{fd, POLLIN, 0};
-    if (::poll(&descriptor, 1, 100) != 1) continue;
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (n == 0) return true;
-    if (n < 0 && errno != EAGAIN && errno != EINTR) return errno == ECONNRESET;
-  }
-  return false;
-}
 
 // True when the peer ends (or resets) either connection within 30 seconds; what it sends
 // meanwhile is read and dropped.
@@ -126,47 +67,12 @@ bool EitherClosedByPeer(int a, int b) {
   return false;
 }
 
-// Sockets this process holds open on the server's side of its clients (the listening
-// socket aside).
-int ServerSideSockets(UInt16 port) {
-  std::set<std::string> inodes;
-  if (DIR* dir = opendir("/proc/self/fd")) {
-    while (dirent* entry = readdir(dir)) {
-      char target[64] = {};
-      const std::string path = std::string("/proc/self/fd/") + entry->d_name;
-      if (::readlink(path.c_str(), target, sizeof target - 1) > 0 && std::strncmp(target, "socket:[", 8) == 0)
-        inodes.insert(std::string(target + 8, std::strcspn(target + 8, "]")));
-    }
-    closedir(dir);
-  }
-  char local[32];
-  std::snprintf(local, sizeof local, "0100007F:%04X", port);
-  int count = 0;
-  std::ifstream table("/proc/net/tcp");
-  std::string line;
-  std::getline(table, line);  // the column names
-  while (std::getline(table, line)) {
-    char address[64], remote[64], state[8];
-    unsigned long inode = 0;
-    if (std::sscanf(line.c_str(), "%*s %63s %63s %7s %*s %*s %*s %*s %*s %lu", address, remote, state, &inode) != 4)
-      continue;
-    count += std::strcmp(address, local) == 0 && std::strcmp(state, "0A") != 0 && inodes.count(std::to_string(inode)) > 0;
-  }
-  return count;
-}
-
 // The text of the first <string> after <key>name</key>; empty when there is none.
 std::string StringField(const std::string& body, const std::string& name) {
   const size_t key = body.find("<key>" + name + "</key>");
   const size_t start = key == std::string::npos ? key : body.find("<string>", key);
   const size_t end = start == std::string::npos ? start : body.find("</string>", start);
   return end == std::string::npos ? "" : body.substr(start + 8, end - start - 8);
-}
-
-size_t Occurrences(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
 }
 
 // Plain client sockets, closed together.

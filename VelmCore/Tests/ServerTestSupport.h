@@ -2,11 +2,26 @@
 // Test helpers of the server suites: client streams to the local server, the text of
 // string values, becoming another user and doing without the kernel's socket diagnostics.
 #include <CoreFoundation/CoreFoundation.h>
+#include <arpa/inet.h>
+#include <dirent.h>
 #include <grp.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "LinuxLoopbackPeers.h"
 
@@ -69,5 +84,111 @@ struct UseDiagnostics {
   UseDiagnostics(const UseDiagnostics&) = delete;
   UseDiagnostics& operator=(const UseDiagnostics&) = delete;
 };
+
+// Waits, checking every 5 ms, until the condition holds or the limit passes: the condition.
+inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(120)) {
+  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return condition();
+}
+
+// A plain client socket connected to 127.0.0.1:port (in progress when not wait), or -1;
+// reads give up after the given seconds.
+inline int RawConnect(UInt16 port, bool wait = true, int seconds = 5) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (wait ? 0 : SOCK_NONBLOCK), 0);
+  if (fd < 0) return -1;
+  timeval limit{seconds, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && (wait || errno != EINPROGRESS)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+inline bool SendText(int fd, const std::string& text) {
+  for (size_t sent = 0; sent < text.size();) {
+    const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// One message (an answer, or a pushed request): its head and as many body bytes as its
+// "Content-Length" says; empty when the peer ends (or the socket's read limit passes) first.
+inline std::string ReadMessage(int fd) {
+  std::string all;
+  char byte;
+  while (all.find("\r\n\r\n") == std::string::npos) {
+    if (::recv(fd, &byte, 1, 0) != 1) return "";
+    all.push_back(byte);
+  }
+  const size_t at = all.find("Content-Length: ");
+  size_t length = at == std::string::npos ? 0 : std::strtoul(all.c_str() + at + 16, nullptr, 10);
+  for (char buffer[4096]; length > 0;) {
+    const ssize_t n = ::recv(fd, buffer, std::min(sizeof buffer, length), 0);
+    if (n <= 0) return "";
+    all.append(buffer, static_cast<size_t>(n));
+    length -= static_cast<size_t>(n);
+  }
+  return all;
+}
+
+// True when the peer ends (or resets) the connection within 120 seconds; what it still
+// sends is read and dropped.
+inline bool ClosedByPeer(int fd) {
+  char buffer[4096];
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120); std::chrono::steady_clock::now() < end;) {
+    pollfd descriptor{fd, POLLIN, 0};
+    if (::poll(&descriptor, 1, 100) != 1) continue;
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n == 0) return true;
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return errno == ECONNRESET;
+  }
+  return false;
+}
+
+// Sockets this process holds open on the server's side of its clients: descriptors whose
+// local port is the server's port (the listening socket aside).
+inline int ServerSideSockets(UInt16 port) {
+  std::set<std::string> inodes;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    while (dirent* entry = readdir(dir)) {
+      char target[64] = {};
+      const std::string path = std::string("/proc/self/fd/") + entry->d_name;
+      if (::readlink(path.c_str(), target, sizeof target - 1) > 0 && std::strncmp(target, "socket:[", 8) == 0)
+        inodes.insert(std::string(target + 8, std::strcspn(target + 8, "]")));
+    }
+    closedir(dir);
+  }
+  char local[32];
+  std::snprintf(local, sizeof local, "0100007F:%04X", port);
+  int count = 0;
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the column names
+  while (std::getline(table, line)) {
+    char address[64], remote[64], state[8];
+    unsigned long inode = 0;
+    if (std::sscanf(line.c_str(), "%*s %63s %63s %7s %*s %*s %*s %*s %*s %lu", address, remote, state, &inode) != 4)
+      continue;
+    const bool listening = std::strcmp(state, "0A") == 0;
+    count += std::strcmp(address, local) == 0 && !listening && inodes.count(std::to_string(inode)) > 0;
+  }
+  return count;
+}
+
+inline size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
 
 }  // namespace ServerTest

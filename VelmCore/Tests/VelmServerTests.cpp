@@ -72,32 +72,14 @@ CoreRef<CHTTPMessage> Exchange(CBaseStream* stream, CHTTPMessage* request) {
 
 using ServerTest::Text;
 
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = 120s) {
-  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return condition();
-}
-
 using ServerTest::BecomeUser;
-
-// A plain client socket connected to 127.0.0.1:port, or -1; reads give up after 5 seconds.
-int RawConnect(UInt16 port, bool wait = true) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (wait ? 0 : SOCK_NONBLOCK), 0);
-  if (fd < 0) return -1;
-  timeval limit{5, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && (wait || errno != EINPROGRESS)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
+using ServerTest::ClosedByPeer;
+using ServerTest::Occurrences;
+using ServerTest::RawConnect;
+using ServerTest::SendText;
+using ServerTest::ServerSideSockets;
+using ServerTest::WaitUntil;
+using ServerTest::ReadMessage;
 
 // Plain client sockets, closed together.
 struct RawClients {
@@ -117,52 +99,14 @@ std::string ReadToEnd(int fd) {
   return all;
 }
 
-bool SendText(int fd, const std::string& text) {
-  return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
-}
-
-// One response: its head and as many body bytes as its "Content-Length" says; empty when
-// the peer closes (or 5 seconds pass without a byte) first.
-std::string ReadResponse(int fd) {
-  std::string all;
-  char byte;
-  while (all.find("\r\n\r\n") == std::string::npos) {
-    if (::recv(fd, &byte, 1, 0) != 1) return "";
-    all.push_back(byte);
-  }
-  const size_t at = all.find("Content-Length: ");
-  size_t length = at == std::string::npos ? 0 : std::strtoul(all.c_str() + at + 16, nullptr, 10);
-  for (char buffer[4096]; length > 0;) {
-    const ssize_t n = ::recv(fd, buffer, std::min(sizeof buffer, length), 0);
-    if (n <= 0) return "";
-    all.append(buffer, static_cast<size_t>(n));
-    length -= static_cast<size_t>(n);
-  }
-  return all;
-}
-
 // A plain client whose first request has been answered, so that it is a connection; -1 on failure.
 int ConnectedClient(UInt16 port) {
   const int fd = RawConnect(port);
-  if (fd >= 0 && (!SendText(fd, "GET /status HTTP/1.1\r\n\r\n") || ReadResponse(fd).empty())) {
+  if (fd >= 0 && (!SendText(fd, "GET /status HTTP/1.1\r\n\r\n") || ReadMessage(fd).empty())) {
     ::close(fd);
     return -1;
   }
   return fd;
-}
-
-// True when the peer closes (or resets) the connection within 120 seconds; what it still
-// sends is read and dropped.
-bool ClosedByPeer(int fd) {
-  char buffer[4096];
-  for (auto end = std::chrono::steady_clock::now() + 120s; std::chrono::steady_clock::now() < end;) {
-    pollfd descriptor{fd, POLLIN, 0};
-    if (::poll(&descriptor, 1, 100) != 1) continue;
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (n == 0) return true;
-    if (n < 0 && errno != EAGAIN && errno != EINTR) return errno == ECONNRESET;
-  }
-  return false;
 }
 
 // True when a byte, or the peer's end, can be read from fd now.
@@ -199,12 +143,6 @@ long ResidentKiB() {
   for (std::string line; std::getline(status, line);)
     if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
   return -1;
-}
-
-size_t Occurrences(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
 }
 
 // What the test's callbacks saw.
@@ -706,7 +644,7 @@ TEST_F(VelmServerTest, BodiesBeyondTheBodyBudgetAreAnsweredWith503) {
     const int fd = connected ? ConnectedClient(port) : RawConnect(port);
     ASSERT_GE(fd, 0) << connected;
     ASSERT_TRUE(SendText(fd, "GET /upload HTTP/1.1\r\nContent-Length: 524288\r\n\r\n"));
-    const std::string answer = ReadResponse(fd);
+    const std::string answer = ReadMessage(fd);
     EXPECT_EQ(answer.rfind("HTTP/1.1 503 OK\r\n", 0), 0u) << answer;
     EXPECT_NE(answer.find("<integer>1002</integer>"), std::string::npos) << answer;
     EXPECT_TRUE(ClosedByPeer(fd)) << connected;
@@ -730,7 +668,7 @@ TEST_F(VelmServerTest, BodiesBeyondTheBodyBudgetAreAnsweredWith503) {
   const int fd = ConnectedClient(port);
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(SendText(fd, "GET /upload HTTP/1.1\r\nContent-Length: 524288\r\n\r\n" + std::string(524288, 'v')));
-  EXPECT_EQ(ReadResponse(fd).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  EXPECT_EQ(ReadMessage(fd).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
   EXPECT_EQ(seen.lastBodyLength, 524288);
   ::close(fd);
 }
@@ -763,7 +701,7 @@ TEST_F(VelmServerTest, StalledBodiesHoldNoMoreThanTheBudgetAndEndAtTheTimeLimit)
   std::vector<int> underWay;
   for (int fd : clients.fds) {
     if (Readable(fd)) {
-      EXPECT_EQ(ReadResponse(fd).rfind("HTTP/1.1 503 OK\r\n", 0), 0u);
+      EXPECT_EQ(ReadMessage(fd).rfind("HTTP/1.1 503 OK\r\n", 0), 0u);
     } else {
       underWay.push_back(fd);
       ASSERT_TRUE(SendText(fd, part));
@@ -860,36 +798,6 @@ TEST_F(VelmServerTest, ListenersAreClaimedOnlyByTheirConnectionsProcess) {
   EXPECT_EQ(Text(CFDictionaryGetValue(pushed->GetResponse(), kParamMsgName)), "still-here");
   CBaseResponse ok;
   ASSERT_EQ(pushed->SendResponse(ok), 0);
-}
-
-// Sockets this process holds open on the server's side of its clients: descriptors whose
-// local port is the server's port (the listening socket aside).
-int ServerSideSockets(UInt16 port) {
-  std::set<std::string> inodes;
-  if (DIR* dir = opendir("/proc/self/fd")) {
-    while (dirent* entry = readdir(dir)) {
-      char target[64] = {};
-      const std::string path = std::string("/proc/self/fd/") + entry->d_name;
-      if (::readlink(path.c_str(), target, sizeof target - 1) > 0 && std::strncmp(target, "socket:[", 8) == 0)
-        inodes.insert(std::string(target + 8, std::strcspn(target + 8, "]")));
-    }
-    closedir(dir);
-  }
-  char local[32];
-  std::snprintf(local, sizeof local, "0100007F:%04X", port);
-  int count = 0;
-  std::ifstream table("/proc/net/tcp");
-  std::string line;
-  std::getline(table, line);  // the column names
-  while (std::getline(table, line)) {
-    char address[64], remote[64], state[8];
-    unsigned long inode = 0;
-    if (std::sscanf(line.c_str(), "%*s %63s %63s %7s %*s %*s %*s %*s %*s %lu", address, remote, state, &inode) != 4)
-      continue;
-    const bool listening = std::strcmp(state, "0A") == 0;
-    count += std::strcmp(address, local) == 0 && !listening && inodes.count(std::to_string(inode)) > 0;
-  }
-  return count;
 }
 
 // A command connection and its listener, attached.
@@ -1139,14 +1047,14 @@ TEST_F(VelmServerTest, ClaimsAreAnsweredBeforeAnyPushWhileBroadcastsRun) {
           ++failed;
           continue;
         }
-        const std::string id = StringField(ReadResponse(pair.fds[0]), "connection-id");
+        const std::string id = StringField(ReadMessage(pair.fds[0]), "connection-id");
         pair.fds.push_back(connect());
         if (id.empty() || pair.fds[1] < 0 ||
             !SendText(pair.fds[1], "GET /server?cmd=connect_listener&connection-id=" + id + " HTTP/1.1\r\n\r\n")) {
           ++failed;
           continue;
         }
-        const std::string first = ReadResponse(pair.fds[1]);
+        const std::string first = ReadMessage(pair.fds[1]);
         ++claims;
         if (first.rfind("HTTP/1.1 200 OK\r\n", 0) == 0 && first.find("<integer>0</integer>") != std::string::npos)
           ++answeredFirst;
@@ -1298,12 +1206,12 @@ TEST_F(VelmServerTest, RefusedBodiesAreLoggedOncePerBurst) {
     const int fd = RawConnect(port);
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(SendText(fd, refused));
-    EXPECT_EQ(ReadResponse(fd).rfind("HTTP/1.1 503 OK\r\n", 0), 0u) << i;
+    EXPECT_EQ(ReadMessage(fd).rfind("HTTP/1.1 503 OK\r\n", 0), 0u) << i;
     ::close(fd);
     const int next = ConnectedClient(port);
     ASSERT_GE(next, 0);
     ASSERT_TRUE(SendText(next, accepted));
-    EXPECT_EQ(ReadResponse(next).rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << i;
+    EXPECT_EQ(ReadMessage(next).rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << i;
     ::close(next);
   }
   EXPECT_EQ(Occurrences(log.All(), "CBaseServer refusing bodies"), 1u) << log.All();
@@ -1334,7 +1242,7 @@ TEST_F(VelmServerTest, AnotherUserHoldingItsBodyShareLeavesRoomForOthers) {
       [&] {
         if (!BecomeUser(*nobody)) return false;
         const int fd = RawConnect(port);
-        return fd >= 0 && SendText(fd, head) && ReadResponse(fd).rfind("HTTP/1.1 503 OK\r\n", 0) == 0;
+        return fd >= 0 && SendText(fd, head) && ReadMessage(fd).rfind("HTTP/1.1 503 OK\r\n", 0) == 0;
       },
       false);
   EXPECT_TRUE(more.Succeeded());
@@ -1343,7 +1251,7 @@ TEST_F(VelmServerTest, AnotherUserHoldingItsBodyShareLeavesRoomForOthers) {
   const int fd = RawConnect(port);
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(SendText(fd, head + std::string(kShare, 'b')));
-  EXPECT_EQ(ReadResponse(fd).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  EXPECT_EQ(ReadMessage(fd).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
   EXPECT_EQ(seen.lastBodyLength, static_cast<long>(kShare));
   ::close(fd);
   ASSERT_TRUE(hog.End());
@@ -1365,7 +1273,7 @@ TEST_F(VelmServerTest, RefusedBodiesAreReadAndDroppedSoTheClientGetsThe503) {
       ASSERT_GT(n, 0) << connected << " " << std::strerror(errno) << " after " << sent;
       sent += static_cast<size_t>(n);
     }
-    const std::string answer = ReadResponse(fd);
+    const std::string answer = ReadMessage(fd);
     EXPECT_EQ(answer.rfind("HTTP/1.1 503 OK\r\n", 0), 0u) << answer;
     EXPECT_NE(answer.find("<integer>1002</integer>"), std::string::npos) << answer;
     char byte;
