@@ -2,6 +2,7 @@
 // Test helper: the heap a piece of work holds, with what works in the build at hand. Under a
 // sanitizer (AddressSanitizer, ThreadSanitizer) its allocator's figures and malloc and free
 // hooks; otherwise glibc's mallinfo2, which knows what is held but not the peak.
+#include <CoreFoundation/PropertyListXMLReader.h>
 #include <malloc.h>
 
 #include <atomic>
@@ -77,6 +78,21 @@ class HeapPeak {
  private:
   bool works_ = false;
   int64_t start_ = 0;
+};
+
+// A property-list memory budget that counts what is taken, up to a ceiling.
+class CountingBudget : public cf::PropertyListXMLReader::Budget {
+ public:
+  explicit CountingBudget(uint64_t ceiling = UINT64_MAX) : ceiling_(ceiling) {}
+  bool Take(uint64_t bytes) override {
+    if (bytes > ceiling_ - taken_) return false;
+    taken_ += bytes;
+    return true;
+  }
+  uint64_t taken_ = 0;
+
+ private:
+  uint64_t ceiling_;
 };
 
 }  // namespace VelmTest

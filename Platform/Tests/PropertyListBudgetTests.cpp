@@ -30,20 +30,7 @@ constexpr int64_t kReadAllowance = 32 << 10;
   GTEST_SKIP() << "The allocator of this build gives no figures of what is held (neither the "  \
                   "sanitizers' nor glibc's); the charges cannot be compared with it"
 
-// Counts what is taken, up to a ceiling.
-class CountingBudget : public cf::PropertyListXMLReader::Budget {
- public:
-  explicit CountingBudget(uint64_t ceiling = UINT64_MAX) : ceiling_(ceiling) {}
-  bool Take(uint64_t bytes) override {
-    if (bytes > ceiling_ - taken_) return false;
-    taken_ += bytes;
-    return true;
-  }
-  uint64_t taken_ = 0;
-
- private:
-  uint64_t ceiling_;
-};
+using VelmTest::CountingBudget;
 
 std::string Repeat(const std::string& piece, int count) {
   std::string out;

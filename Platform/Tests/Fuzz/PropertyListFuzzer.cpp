@@ -33,19 +33,7 @@ constexpr double kSecondsAtAll = 1.0;
 // Inputs up to this long are also read through the public entry.
 constexpr size_t kPublicReadBytes = 64 << 10;
 
-class CountingBudget : public cf::PropertyListXMLReader::Budget {
- public:
-  explicit CountingBudget(uint64_t ceiling = UINT64_MAX) : ceiling_(ceiling) {}
-  bool Take(uint64_t bytes) override {
-    if (bytes > ceiling_ - taken_) return false;
-    taken_ += bytes;
-    return true;
-  }
-  uint64_t taken_ = 0;
-
- private:
-  uint64_t ceiling_;
-};
+using VelmTest::CountingBudget;
 
 // This thread's processor time in user mode (the kernel's, reclaiming memory for others
 // included, is not the read's work).
