@@ -1,5 +1,6 @@
 #include "UpdatePackage.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -64,15 +65,19 @@ bool UpdatePackage::ping() {
     fErrorMessage = tr("Invalid download address");
     return false;
   }
-  const int lookup = QHostInfo::lookupHost(fInputUrl.host(), this, &UpdatePackage::onDownloadServerHostInfo);
-  // The wait's loop may delete this package (with its owner).
+  // The wait's loop may delete this package (with its owner). The answer goes through the
+  // application object, which outlives the lookup: Qt keeps the slot of a lookup whose
+  // receiver is gone for good.
   const QPointer<UpdatePackage> self(this);
+  QObject* context = QCoreApplication::instance() ? QCoreApplication::instance() : static_cast<QObject*>(this);
+  const int lookup = QHostInfo::lookupHost(fInputUrl.host(), context, [self](const QHostInfo& info) {
+    if (self) self->onDownloadServerHostInfo(info);
+  });
   VelmQtEventLoopWait wait(kPingTimeoutMs, this, SIGNAL(downloadServerHostInfo(QHostInfo)));
   wait.exec(QEventLoop::ExcludeUserInputEvents);
-  if (!self) {
-    QHostInfo::abortHostLookup(lookup);
-    return false;
-  }
+  // A package deleted meanwhile leaves its lookup to end by itself (an aborted one keeps its
+  // slot for good).
+  if (!self) return false;
   if (!fPingOk && fErrorMessage.isEmpty()) {
     QHostInfo::abortHostLookup(lookup);
     fErrorMessage = tr("Host lookup timed out");
