@@ -1,5 +1,6 @@
 #include "CBaseServer.h"
 
+#include <malloc.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -694,6 +695,10 @@ void CBaseServer::LogOutOfMemory(CFStringRef client, const char* file, int line)
 }
 
 void CBaseServer::RefuseBody(CHTTPMessage& request) {
+  // The fields made before the refusal are freed by now, but glibc keeps what each thread's
+  // arena freed resident: seven refused 16 MiB bodies on seven pool threads would hold
+  // twice their share. Give it back.
+  if (request.GetRefusal() == HTTPRefusal::kFields) malloc_trim(0);
   const Clock::rep now = Clock::now().time_since_epoch().count();
   const Clock::rep last = fLastBodyRefusal.exchange(now);
   if (last == kNoRefusal || now - last >= std::chrono::duration_cast<Clock::duration>(kRefusalQuietPeriod).count()) {
