@@ -166,17 +166,27 @@ class InstallEngineTest : public ::testing::Test {
         timeoutMs);
     return StateOf(product) == state;
   }
+  // The install thread reports a finished state just after the record takes it: until the
+  // last step reported is the record's state (or the time limit).
+  void WaitForLastStep(AMProduct* product) {
+    WaitUntil([&] {
+      const std::vector<Step> steps = Steps(product);
+      return !steps.empty() && steps.back().state == StateOf(product);
+    });
+  }
   // Starts an installation and waits until the record has finished.
   State Install(AMProduct* product, int quitTimeout = 10000, int* error = nullptr) {
     AMInstallMgr::t_InstallParams params;
     params.quitTimeout = quitTimeout;
     if (Mgr()->startInstall(product, params) != 0) return AMInstallMgr::kInstallNone;
     WaitForState(product, AMInstallMgr::kInstallDone);
+    WaitForLastStep(product);
     return StateOf(product, error);
   }
   State Uninstall(AMProduct* product, int* error = nullptr) {
     if (Mgr()->uninstall(product) != 0) return AMInstallMgr::kInstallNone;
     WaitForState(product, AMInstallMgr::kInstallDone);
+    WaitForLastStep(product);
     return StateOf(product, error);
   }
 
