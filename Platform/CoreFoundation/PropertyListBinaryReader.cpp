@@ -30,9 +30,10 @@ constexpr uint64_t kUnmeasured = UINT64_MAX;
 
 // The memory budget's charge for the reader's tables: bytes per object of the data (the
 // shared objects and what writing each takes, with mutable results what measuring each
-// found, with mutable leaves the keys made, and a few bits), and once for their blocks.
-constexpr uint64_t kTableBytesPerObject = 16;
-constexpr uint64_t kMeasuredBytesPerObject = 9;
+// found, with mutable leaves the keys made; the byte beyond the two tables of pointers pays
+// for the bits of the path being read), and once for their blocks.
+constexpr uint64_t kTableBytesPerObject = 17;
+constexpr uint64_t kMeasuredBytesPerObject = 8;
 constexpr uint64_t kKeyBytesPerObject = 8;
 constexpr uint64_t kTableAllowance = 512;
 

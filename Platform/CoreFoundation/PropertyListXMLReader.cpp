@@ -104,21 +104,22 @@ bool ParseReal(std::string_view text, double* value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
-// Data decoded from base64 straight into its one block of size bytes.
+// Data decoded from base64 straight into its one block of size bytes; null when the block
+// cannot be had.
 CFTypeRef MakeDecodedData(std::string_view text, size_t size, CFOptionFlags options) {
   if (options == kCFPropertyListMutableContainersAndLeaves) {
     CFMutableDataRef data = CFDataCreateMutable(nullptr, 0);
     CFDataSetLength(data, static_cast<CFIndex>(size));
     if (CFDataGetLength(data) != static_cast<CFIndex>(size)) {
       CFRelease(data);
-      throw std::bad_alloc();
+      return nullptr;
     }
     Base64DecodeInto(text, CFDataGetMutableBytePtr(data));
     return data;
   }
   if (size == 0) return CFDataCreate(nullptr, nullptr, 0);
   std::unique_ptr<UInt8, decltype(&std::free)> bytes(static_cast<UInt8*>(std::malloc(size)), &std::free);
-  if (!bytes) throw std::bad_alloc();
+  if (!bytes) return nullptr;
   Base64DecodeInto(text, bytes.get());
   CFDataRef data = CFDataCreateWithBytesNoCopy(nullptr, bytes.get(), static_cast<CFIndex>(size), kCFAllocatorMalloc);
   bytes.release();  // the data frees it
@@ -518,7 +519,8 @@ CFTypeRef PropertyListXMLReader::ReadScalar(const Tag& tag) {
   size_t size = 0;
   if (!Base64DecodedLength(content, &size)) return Fail("Malformed base64 in <data>");
   if (!Charge(kDataBytes + size)) return nullptr;
-  return MakeDecodedData(content, size, options_);
+  if (CFTypeRef data = MakeDecodedData(content, size, options_)) return data;
+  return Fail("Out of memory for <data>");
 }
 
 }  // namespace cf

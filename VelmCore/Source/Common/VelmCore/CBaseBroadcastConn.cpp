@@ -101,12 +101,7 @@ void CBaseBroadcastConn::ReleasePushes() {
 
 void CBaseBroadcastConn::StartDelivery() {
   CoreRef<CBaseBroadcastConn> held(this);  // the job's, dropped when it ends
-  int err = 0;
-  try {
-    err = VelmThreadPoolPush(&CBaseBroadcastConn::DeliverCallback, held.get());
-  } catch (const std::bad_alloc&) {
-    err = kVelmErrOutOfMemory;
-  }
+  const int err = VelmThreadPoolPush(&CBaseBroadcastConn::DeliverCallback, held.get());
   if (err == 0) {
     held.release();
     return;
