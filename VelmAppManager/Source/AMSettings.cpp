@@ -53,8 +53,8 @@ class AMSettings::Store {
  public:
   explicit Store(const AMSettings& owner) : fSettings(owner.mSettings.get()) {
     if (QThread::currentThread() != fSettings->thread()) {
-      fOwn = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                         QString::fromLatin1(kOrganizationName), owner.mApplicationName);
+      fOwn = std::make_unique<QSettings>(fSettings->format(), fSettings->scope(), fSettings->organizationName(),
+                                         fSettings->applicationName());
       fSettings = fOwn.get();
     }
   }
@@ -66,8 +66,7 @@ class AMSettings::Store {
 };
 
 AMSettings::AMSettings(const QString& applicationName)
-    : mApplicationName(applicationName),
-      mSettings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+    : mSettings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                             QString::fromLatin1(kOrganizationName), applicationName)) {}
 
 AMSettings::~AMSettings() = default;

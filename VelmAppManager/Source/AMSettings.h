@@ -87,7 +87,6 @@ class AMSettings {
 
  private:
   class Store;
-  const QString mApplicationName;
   std::unique_ptr<QSettings> mSettings;
   std::atomic<QLocale::Language> mRunLanguage{QLocale::English};
 };

@@ -258,12 +258,10 @@ TEST(CBaseThreadPool, PushDoesNotWaitWhileAWorkerIsBeingMade) {
   EXPECT_TRUE(held.finished.WaitFor(pushed));
 }
 
-// An item may take a lock that its holders keep while they push and read the pool: that
-// lock comes before the pool's own, which no item runs under. Were an item run under the
-// pending lock or the workers lock, this would deadlock (the holder's push, or the hand-out
-// of its item, would wait for the blocked item); under its worker's own lock, the orders
-// taken here would close a cycle (worker lock, outer, workers lock) that the thread
-// sanitizer reports.
+// An item may wait for a lock that the test keeps while another thread pushes, reads the
+// pool and sees its own item run: no item runs under the pool's locks. Were an item run
+// under the pending lock or the workers lock, this would deadlock (the push, or the hand-out
+// of the new item, would wait for the blocked item).
 TEST(CBaseThreadPool, AnItemMayTakeALockHeldByThoseWhoPush) {
   struct Shared {
     std::mutex outer;
@@ -283,8 +281,8 @@ TEST(CBaseThreadPool, AnItemMayTakeALockHeldByThoseWhoPush) {
   std::unique_lock<std::mutex> holding(shared.outer);
   ASSERT_EQ(VelmThreadPoolPush(takesOuter, &shared), 0);
   ASSERT_TRUE(shared.started.WaitFor(1));
-  // The item now waits for the outer lock (or is about to); its holder pushes more work,
-  // reads the pool and sees that work run, all while holding the lock.
+  // The item now waits for the outer lock (or is about to); while the test holds it, another
+  // thread pushes more work, reads the pool and sees that work run.
   std::thread holder([&] {
     EXPECT_EQ(VelmThreadPoolPush(&CountOnce, &ran), 0);
     EXPECT_GE(Pool()->GetBusyThreadCount(), 1);

@@ -45,6 +45,7 @@
 #include "VelmCore/VelmHttpMessage.h"
 #include "VelmCore/VelmSocket.h"
 #include "ServerTestSupport.h"
+#include "ResidentMemory.h"
 #include "TestRoot.h"
 
 namespace {
@@ -139,10 +140,18 @@ int ThreadCount() {
 }
 
 long ResidentKiB() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  return -1;
+  const int64_t bytes = VelmTest::ResidentBytes();
+  return bytes < 0 ? -1 : static_cast<long>(bytes / 1024);
+}
+
+// The process's resident memory has grown by less than limitKiB since before, where the
+// growth is measured.
+void ExpectResidentGrowthBelow(long before, long limitKiB) {
+  if (!VelmTest::kResidentGrowthIsMeasured) {
+    VelmTest::NoteResidentGrowthUnmeasured();
+    return;
+  }
+  EXPECT_LT(ResidentKiB() - before, limitKiB);
 }
 
 // What the test's callbacks saw.
@@ -709,7 +718,7 @@ TEST_F(VelmServerTest, StalledBodiesHoldNoMoreThanTheBudgetAndEndAtTheTimeLimit)
   }
   ASSERT_EQ(underWay.size(), size_t{kFitting});
   EXPECT_EQ(Impl()->GetBodyBytesInUse(), kFitting * kAnnounced);
-  EXPECT_LT(ResidentKiB() - residentBefore, 32 * 1024);
+  ExpectResidentGrowthBelow(residentBefore, 32 * 1024);
   // Not complete within the time limit: closed, and the budget is free again.
   for (int fd : underWay) EXPECT_TRUE(ClosedByPeer(fd));
   EXPECT_TRUE(WaitUntil([&] { return Impl()->GetBodyBytesInUse() == 0; }));
@@ -739,7 +748,7 @@ TEST_F(VelmServerTest, AnnouncedBodiesTakeMemoryOnlyAsTheyArrive) {
   const UInt64 announced = UInt64{kClients} * CHTTPMessage::kMaxContentLength;
   EXPECT_TRUE(WaitUntil([&] { return Impl()->GetBodyBytesInUse() == announced; }));
   std::this_thread::sleep_for(200ms);
-  EXPECT_LT(ResidentKiB() - residentBefore, 16 * 1024);
+  ExpectResidentGrowthBelow(residentBefore, 16 * 1024);
   // A body that does arrive, in pieces, is read whole.
   const std::string body(3 * CHTTPMessage::kBodyPieceSize / 2 + 7, 'b');
   CoreRef<CBaseStream> client = Connect(port);

@@ -16,6 +16,29 @@
 
 namespace VelmTest {
 
+// Under the thread sanitizer every byte touched also has its shadow resident, several times
+// its size: growth of resident memory says nothing about the program there.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kResidentGrowthIsMeasured = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kResidentGrowthIsMeasured = false;
+#else
+constexpr bool kResidentGrowthIsMeasured = true;
+#endif
+#else
+constexpr bool kResidentGrowthIsMeasured = true;
+#endif
+
+// Says once per process, where the growth is not measured, that a check was left out.
+inline void NoteResidentGrowthUnmeasured() {
+  static const bool said = [] {
+    std::printf("[   NOTE   ] resident growth not checked: the thread sanitizer's shadow counts in it\n");
+    return true;
+  }();
+  (void)said;
+}
+
 // VmRSS of /proc/self/status in bytes; -1 when it cannot be read.
 inline int64_t ResidentBytes() {
   std::ifstream status("/proc/self/status");
@@ -29,8 +52,13 @@ inline int64_t ResidentBytes() {
 class ResidentGrowth {
  public:
   ResidentGrowth() : fBase(ResidentBytes()) {}
-  // Samples once; true while the largest growth so far is at most bound bytes.
+  // Samples once; true while the largest growth so far is at most bound bytes (always true
+  // where the growth is not measured).
   bool Within(int64_t bound) {
+    if (!kResidentGrowthIsMeasured) {
+      NoteResidentGrowthUnmeasured();
+      return true;
+    }
     fLargest = std::max(fLargest, ResidentBytes() - fBase);
     return fLargest <= bound;
   }

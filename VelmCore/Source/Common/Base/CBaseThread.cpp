@@ -47,7 +47,6 @@ struct StartRecord {
 }  // namespace
 
 int CBaseThread::Start(VelmThreadProc procedure, void* context) {
-  fContext.store(context, std::memory_order_relaxed);
   // The new thread's reference is taken here rather than on the new thread, so that the
   // creator may release its own reference as soon as Start returns.
   auto record = std::make_unique<StartRecord>(StartRecord{CoreRef<CBaseThread>(this), procedure, context});

@@ -41,9 +41,6 @@ class CBaseThread : public CBaseCore {
   // the pool and waits for the next item, until it is retired while idle.
   void RunWorkItem();
 
-  // The context of the latest start.
-  void* Context() const { return fContext.load(std::memory_order_relaxed); }
-
   static size_t GetCurrentThreadStackSize();
   static void* GetCurrentThreadBaseAddress();
 
@@ -77,7 +74,6 @@ class CBaseThread : public CBaseCore {
  private:
   static void* ThreadBody(void* start);
 
-  std::atomic<void*> fContext{nullptr};
   // Pool-worker state, guarded by fWorkerLock.
   CoreRef<CBaseThreadPoolTask> fTask;
   CBaseThreadPool* fThreadPool = nullptr;

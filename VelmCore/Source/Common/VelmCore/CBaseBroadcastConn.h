@@ -68,8 +68,8 @@ class CBaseBroadcastConn : public CBaseMsgListener {
   // no broadcast sent after it is missed. ReleasePushes after a detach lets the socket go.
   void HoldPushes();
   void ReleasePushes();
-  // Leaves the broadcaster, shuts the socket down, drops the queue and closes the socket
-  // once nobody uses it (see above); once only.
+  // Leaves the broadcaster, shuts the socket down (not while the claim's answer is written),
+  // drops the queue and closes the socket once nobody uses it (see above); once only.
   void Detach();
   bool IsDetached() const;
 

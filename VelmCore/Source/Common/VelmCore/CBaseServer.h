@@ -17,8 +17,8 @@
 // connection limit is checked before the peer's user is learnt, so a refused client costs no
 // look-up. A client whose peer has already gone when it is accepted (it ended its stream
 // before sending anything, or no process holds its socket) is closed at once, neither
-// counted nor logged, unless it left bytes to read: a request sent before the close is read and answered (the answer may
-// find nobody) as of the unknown user. Where only the machine's socket tables can tell the
+// counted nor logged, unless it left bytes to read: a request sent before the close is read
+// and answered (the answer may find nobody) as of the unknown user. Where only the machine's socket tables can tell the
 // user (the kernel's socket diagnostics cannot answer), the accept loop does not read them:
 // the client is not placed yet (it counts against the connection limit and no user's share)
 // and is not read until a pool thread has read the tables, once for all such clients, in

@@ -683,6 +683,7 @@ class CHTTPMessage::HeadLine {
     const void* nul = fLength > 0 ? std::memchr(fBytes, '\0', fLength) : nullptr;
     return {fBytes, nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - fBytes) : fLength};
   }
+  const char* Data() const { return fBytes; }
   size_t Length() const { return fLength; }
   size_t Capacity() const { return fCapacity; }
   void Release() {
@@ -761,7 +762,8 @@ void CHTTPMessage::Taken::GiveBack() {
 void CHTTPMessage::SetBodyAllocationProbeForTesting(bool (*fails)(size_t bytes)) { gBodyAllocationProbe.store(fails); }
 
 VelmErrorStatus CHTTPMessage::ReadStartLine(HeadLine& headLine) {
-  const FirstWords first(headLine.View());
+  const std::string_view read = headLine.View();  // scanned for a NUL once
+  const FirstWords first(read);
   if (first.count < 2) return kVelmErrCannotMakeValue;
   if (fType == kHTTPMessageResponse) {
     fResponseCode = static_cast<SInt32>(LeadingInteger(first.words[1]));
@@ -783,11 +785,11 @@ VelmErrorStatus CHTTPMessage::ReadStartLine(HeadLine& headLine) {
     return kVelmErrOutOfMemory;
   }
   // What is made from the line is held beside it: the line keeps no more room than it needs.
-  const size_t methodAt = static_cast<size_t>(first.words[0].data() - headLine.View().data());
-  const size_t targetAt = static_cast<size_t>(target.data() - headLine.View().data());
+  const size_t methodAt = static_cast<size_t>(first.words[0].data() - read.data());
+  const size_t targetAt = static_cast<size_t>(target.data() - read.data());
   const size_t methodLength = first.words[0].size(), targetLength = target.size();
   headLine.Fit();
-  const std::string_view line = headLine.View();
+  const std::string_view line(headLine.Data(), read.size());
   const std::string_view method = line.substr(methodAt, methodLength);
   const std::string_view path = line.substr(targetAt, hasQuery ? question : targetLength);
   CFRef<CFStringRef> methodString = CFRef<CFStringRef>::Adopt(NewString(method));

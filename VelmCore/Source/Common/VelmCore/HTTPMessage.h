@@ -11,10 +11,9 @@
 // kMaxContentLength bytes; a message beyond them is refused with 1006. A body's buffer is
 // its announced length, allocated once when its first bytes arrive (against a budget, the
 // length is taken from it before) and filled as the rest arrives: its pages are touched
-// only then. A start line with more
-// than kMaxParameters parameters is refused with 1002 (GetRefusal) and none of them is
-// made. Nothing is made of a start line's words past the second, nor of a query piece that
-// is not one name=value pair.
+// only then. A start line with more than kMaxParameters parameters is refused with 1002
+// (GetRefusal) and none of them is made. Nothing is made of a start line's words past the
+// second, nor of a query piece that is not one name=value pair.
 //
 // A message read against a body budget takes from it what it holds, and gives it back when
 // it is destroyed: its start line while it arrives (all that its buffer holds while it

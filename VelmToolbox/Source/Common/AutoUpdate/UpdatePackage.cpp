@@ -75,8 +75,9 @@ bool UpdatePackage::ping() {
   });
   VelmQtEventLoopWait wait(kPingTimeoutMs, this, SIGNAL(downloadServerHostInfo(QHostInfo)));
   wait.exec(QEventLoop::ExcludeUserInputEvents);
-  // A package deleted meanwhile leaves its lookup to end by itself (an aborted one keeps its
-  // slot for good).
+  // A package deleted meanwhile leaves its lookup to end by itself: an aborted lookup keeps
+  // its slot until the process ends. A lookup past its time is aborted all the same, so that
+  // its late answer never reaches the package.
   if (!self) return false;
   if (!fPingOk && fErrorMessage.isEmpty()) {
     QHostInfo::abortHostLookup(lookup);
