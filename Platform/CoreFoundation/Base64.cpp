@@ -76,8 +76,8 @@ void Base64DecodeInto(std::string_view text, uint8_t* out) {
   uint32_t acc = 0;
   int count = 0;  // sextets in acc
   for (unsigned char c : text) {
-    const int v = c == '=' ? -1 : SextetOf(c);
-    if (v < 0) continue;
+    const int v = SextetOf(c);
+    if (v < 0) continue;  // white space and padding
     acc = (acc << 6) | static_cast<uint32_t>(v);
     if (++count == 4) {
       *out++ = static_cast<uint8_t>(acc >> 16);

@@ -66,6 +66,9 @@ bool UTF16ToUTF8Text(const uint8_t* bytes, size_t length, bool bigEndian, std::s
 // A name from the text as an error shows it: its first 64 bytes.
 std::string Shown(std::string_view name) { return std::string(name.substr(0, 64)); }
 
+// Why a read beyond its budget failed.
+constexpr char kOverBudget[] = "The property list takes more memory than it may";
+
 bool ParseInteger(std::string_view text, int64_t* value) {
   text = Trim(text);
   bool negative = false;
@@ -148,7 +151,7 @@ CFPropertyListRef PropertyListXMLReader::Read(const uint8_t* bytes, size_t lengt
   if (length >= 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE))) {
     // The text converted to UTF-8 takes at most three bytes for every two read.
     if (budget != nullptr && !budget->Take((length - 2) / 2 * 3)) {
-      *error = "The property list takes more memory than it may";
+      *error = kOverBudget;
       return nullptr;
     }
     if (!UTF16ToUTF8Text(bytes + 2, length - 2, bytes[0] == 0xFE, &converted)) {
@@ -167,7 +170,7 @@ CFPropertyListRef PropertyListXMLReader::Read(const uint8_t* bytes, size_t lengt
 
 bool PropertyListXMLReader::Charge(uint64_t bytes) {
   if (budget_ == nullptr || budget_->Take(bytes)) return true;
-  return Error("The property list takes more memory than it may");
+  return Error(kOverBudget);
 }
 
 CFTypeRef PropertyListXMLReader::Fail(const std::string& what) {
@@ -479,7 +482,7 @@ CFTypeRef PropertyListXMLReader::ReadDictionary(const Tag& tag, int depth) {
       if (!ok) return Fail("Invalid UTF-8 in <key>");
       keys.push_back(CFRef<CFTypeRef>::Adopt(CreateString(std::move(keyChars))));
       if (!SkipMisc(false)) return nullptr;
-      if (AtEndTag()) return Fail("Key \"" + std::string(keyText.substr(0, 64)) + "\" has no value");
+      if (AtEndTag()) return Fail("Key \"" + Shown(keyText) + "\" has no value");
       CFRef<CFTypeRef> value = CFRef<CFTypeRef>::Adopt(ReadValue(depth + 1));
       if (!value) return nullptr;
       values.push_back(std::move(value));

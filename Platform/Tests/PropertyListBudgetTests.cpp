@@ -140,6 +140,7 @@ void ExpectChargesCoverWhatObjectsHold(Form form) {
 
 void ExpectReadsBeyondTheBudgetToFail(Form form) {
   for (const Case& c : CasesIn(form)) {
+    ASSERT_FALSE(c.document.empty()) << c.name;
     for (CFOptionFlags options : {kCFPropertyListImmutable, kCFPropertyListMutableContainersAndLeaves}) {
       if (!ReadsWithoutABudget(c.document, options)) continue;
       CountingBudget whole;
@@ -189,7 +190,6 @@ TEST(PropertyListBudget, TextIsReadWhereItStandsOrChargedBeforeItIsCopied) {
   // Elements whose text is long beside what they make: white space around nothing, base64
   // in lines, and text with references or sections to resolve. None holds more than its
   // charge while it is read.
-  REQUIRE_HEAP_FIGURES();
   if (!VelmTest::HeapPeak::Works()) GTEST_SKIP() << "No malloc hooks in this build (sanitizer builds have them)";
   const std::string lines = Repeat("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4v\n", 16384);
   const struct {

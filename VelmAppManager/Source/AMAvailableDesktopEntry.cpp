@@ -56,6 +56,10 @@ void AMAvailableDesktopEntry::onButton() {
 
 void AMAvailableDesktopEntry::onInstallProgress(AMProduct* product) {
   if (!product || product->year != entry()->year) return;
+  if (product == entry()) {
+    updateState();
+    return;
+  }
   AMProductModel* catalogue = AMProductModel::sharedInstance();
   if (catalogue->productRecord(product).name == catalogue->productRecord(entry()).name) updateState();
 }

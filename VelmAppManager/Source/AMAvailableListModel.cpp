@@ -57,7 +57,7 @@ std::vector<CoreRef<AMProduct>> AMAvailableListModel::availableDesktopProductsCo
     const VelmAppMgrAPI::t_Product record = catalogue->productRecord(entry.get());
     // The record's visible flag is the catalogue's "ignore" negated.
     const bool wanted = !record.mobile && !entry->isAppManager && record.visible && !record.developer &&
-                        (!record.prerelease || prerelease) && !installed->contains(entry.get());
+                        (!record.prerelease || prerelease) && !installed->contains(record.name, entry->year);
     if (wanted) offered.emplace_back(std::move(entry), record.name);
   }
   std::sort(offered.begin(), offered.end(), [](const auto& a, const auto& b) {

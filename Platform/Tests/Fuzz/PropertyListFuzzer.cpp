@@ -74,7 +74,8 @@ CFRef<CFTypeRef> ReadWithinBudget(const uint8_t* bytes, size_t size, CFOptionFla
   std::string error;
   error.reserve(1024);
   const VelmTest::HeapPeak peak;
-  if (ReadWith(bytes, size, options, &half, &error)) Finding("read within half its charge", 0, 0);
+  if (ReadWith(bytes, size, options, &half, &error)) Finding("read within half its charge", static_cast<long long>(budget.taken_),
+                                                            static_cast<long long>(half.taken_));
   if (error.find("takes more memory than it may") == std::string::npos) Finding("refusal without its reason", 0, 0);
   const auto bound = static_cast<int64_t>(half.taken_) + kHeapAllowance;
   if (peak.Bytes() > bound) Finding("heap held while reading within half the charge", peak.Bytes(), bound);

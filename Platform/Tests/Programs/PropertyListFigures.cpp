@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "HeapMeter.h"
+
 namespace {
 
 double ProcessorSeconds() {
@@ -23,14 +25,7 @@ double ProcessorSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-class CountingBudget : public cf::PropertyListXMLReader::Budget {
- public:
-  bool Take(uint64_t bytes) override {
-    taken_ += bytes;
-    return true;
-  }
-  uint64_t taken_ = 0;
-};
+using VelmTest::CountingBudget;
 
 void AppendBigEndian(std::string* out, uint64_t value, int bytes) {
   for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out->push_back(static_cast<char>(value >> shift));
