@@ -75,20 +75,8 @@ std::string StringField(const std::string& body, const std::string& name) {
   return end == std::string::npos ? "" : body.substr(start + 8, end - start - 8);
 }
 
-// Plain client sockets, closed together.
-struct RawClients {
-  std::vector<int> fds;
-  ~RawClients() {
-    for (int fd : fds)
-      if (fd >= 0) ::close(fd);
-  }
-};
-
-// Runs its work when the scope ends, however it ends.
-struct AtExit {
-  std::function<void()> work;
-  ~AtExit() { work(); }
-};
+using ServerTest::AtExit;
+using ServerTest::RawClients;
 
 int OnRequest(__VelmServerConnection*, __VelmHttpMessage* request, void*) {
   __VelmHttpMessage* response = VelmHttpMessageCreateResponse();

@@ -22,6 +22,7 @@
 #include "Server/Server.h"
 #include "Server/ServerMgr.h"
 #include "ServerTestSupport.h"
+#include "VelmCore/ServerAllocationProbe.h"
 
 namespace {
 
@@ -293,24 +294,24 @@ TEST_F(ServerMessageBudgetTest, AnAllocationFailureEndsItsClientAlone) {
 // socket tables ends at most the client it was for, is logged, and the server goes on.
 TEST_F(ServerMessageBudgetTest, AllocationFailuresOfTheAcceptLoopAndTheResolverEndOneClientAtMost) {
   struct Case {
-    CBaseServer::Step step;
+    ServerAllocationProbe::Step step;
     bool diagnostics;  // without them every client waits for a round of the socket tables
     bool answered;     // the client is served all the same (the loop tries again)
     const char* logged;
   };
   const Case cases[] = {
-      {CBaseServer::Step::kAccept, true, true, "CBaseServer::Listen out of memory; retrying with a back-off"},
-      {CBaseServer::Step::kAdmit, true, false, "CBaseServer ended a client: out of memory"},
-      {CBaseServer::Step::kResolve, false, false, "CBaseServer ended a client: out of memory"},
+      {ServerAllocationProbe::Step::kAccept, true, true, "CBaseServer::Listen out of memory; retrying with a back-off"},
+      {ServerAllocationProbe::Step::kAdmit, true, false, "CBaseServer ended a client: out of memory"},
+      {ServerAllocationProbe::Step::kResolve, false, false, "CBaseServer ended a client: out of memory"},
   };
   static std::atomic<int> failAt{-1};
-  CBaseServer::SetAllocationProbeForTesting([](CBaseServer::Step step) {
+  ServerAllocationProbe::Set([](ServerAllocationProbe::Step step, CFStringRef) {
     int want = static_cast<int>(step);
     if (failAt.compare_exchange_strong(want, -1)) throw std::bad_alloc();
   });
   struct ProbeRemover {
     ~ProbeRemover() {
-      CBaseServer::SetAllocationProbeForTesting(nullptr);
+      ServerAllocationProbe::Set(nullptr);
       failAt = -1;
     }
   } remover;

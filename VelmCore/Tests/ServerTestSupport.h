@@ -22,6 +22,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "LinuxLoopbackPeers.h"
 
@@ -190,5 +191,22 @@ inline size_t Occurrences(const std::string& text, const std::string& part) {
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
 }
+
+// Plain client sockets, closed together.
+struct RawClients {
+  std::vector<int> fds;
+  ~RawClients() { CloseAll(); }
+  void CloseAll() {
+    for (int fd : fds)
+      if (fd >= 0) ::close(fd);
+    fds.clear();
+  }
+};
+
+// Runs its work when the scope ends, however it ends.
+struct AtExit {
+  std::function<void()> work;
+  ~AtExit() { work(); }
+};
 
 }  // namespace ServerTest

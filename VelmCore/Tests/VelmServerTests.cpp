@@ -82,15 +82,7 @@ using ServerTest::ServerSideSockets;
 using ServerTest::WaitUntil;
 using ServerTest::ReadMessage;
 
-// Plain client sockets, closed together.
-struct RawClients {
-  std::vector<int> fds;
-  ~RawClients() { CloseAll(); }
-  void CloseAll() {
-    for (int fd : fds) ::close(fd);
-    fds.clear();
-  }
-};
+using ServerTest::RawClients;
 
 // Everything the peer sends until it closes (or 5 seconds pass without a byte).
 std::string ReadToEnd(int fd) {
@@ -838,12 +830,9 @@ int IntField(CFDictionaryRef fields, CFStringRef name) {
   return value;
 }
 
-// Runs its work when the scope ends, however it ends (so that a failed assertion leaves no
-// thread running).
-struct AtExit {
-  std::function<void()> work;
-  ~AtExit() { work(); }
-};
+// AtExit runs its work however the test ends, so that a failed assertion leaves no thread
+// running.
+using ServerTest::AtExit;
 
 // The attack: one listener stops taking or answering pushed messages while others listen.
 TEST_F(VelmServerTest, ListenersThatStopTakingOrAnsweringMessagesAreDetachedAndOthersGetEveryMessage) {

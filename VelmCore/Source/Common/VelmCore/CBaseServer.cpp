@@ -54,11 +54,6 @@ constexpr UInt64 kDrainPieceSize = UInt64{64} << 10;
 constexpr auto kRefusalQuietPeriod = std::chrono::seconds(10);
 
 std::atomic<void (*)(const CHTTPMessage&)> gFieldsProbe{nullptr};
-std::atomic<void (*)(CBaseServer::Step)> gAllocationProbe{nullptr};
-
-void ProbeAllocation(CBaseServer::Step step) {
-  if (auto* probe = gAllocationProbe.load()) probe(step);
-}
 
 // An allocation failure of the accept loop itself: no client is ended; the loop backs off.
 void LogAcceptLoopOutOfMemory() noexcept {
@@ -367,7 +362,7 @@ void CBaseServer::Listen() {
       const size_t firstClient = acceptNow ? 2 : 1;
       for (size_t i = 0; i < polled.size(); ++i) {
         if (descriptors[firstClient + i].revents == 0) continue;
-        ProbeAllocation(Step::kAccept);
+        ServerAllocationProbe::At(ServerAllocationProbe::Step::kAccept, nullptr);
         auto job = std::make_unique<FirstRequest>(FirstRequest{this, polled[i]});
         {
           StMutexLocker locker(fConnectionsLock.get());
@@ -501,7 +496,7 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket, AcceptState& state) {
       ++fRefused;
       refusedOfUser = ++state.refusedOfUserInBurst;
     } else {
-      ProbeAllocation(Step::kAdmit);
+      ServerAllocationProbe::At(ServerAllocationProbe::Step::kAdmit, nullptr);
       auto client = std::make_shared<Client>();
       client->socket = socket;
       client->stream = CoreRef<CBaseStream>::Adopt(new CBaseStreamSocket(socket.get()));
@@ -575,7 +570,7 @@ void CBaseServer::ResolvePeerUsers() {
       }
       std::this_thread::sleep_until(after);
       const Clock::time_point start = Clock::now();
-      ProbeAllocation(Step::kResolve);
+      ServerAllocationProbe::At(ServerAllocationProbe::Step::kResolve, nullptr);
       const std::vector<CBaseSocket::PeerUser> found = CBaseSocket::ReadPeerUsers(sockets);
       const Clock::time_point end = Clock::now();
       const auto pause = std::clamp<Clock::duration>((end - start) * kResolvePauseFactor,
@@ -682,7 +677,6 @@ CFIndex CBaseServer::GetRefusedCount() {
 
 void CBaseServer::SetFieldsProbeForTesting(void (*probe)(const CHTTPMessage& request)) { gFieldsProbe.store(probe); }
 
-void CBaseServer::SetAllocationProbeForTesting(void (*probe)(Step step)) { gAllocationProbe.store(probe); }
 
 void CBaseServer::LogOutOfMemory(CFStringRef client, const char* file, int line) noexcept {
   try {

@@ -165,10 +165,6 @@ class CBaseServer {
 
   // Test only: called with every request once its bytes are in, before its fields are made.
   static void SetFieldsProbeForTesting(void (*probe)(const CHTTPMessage& request));
-  // Test only: called at each step below; an allocation failure it throws stands for one
-  // there (the accept loop's pass, a client's admission, a round of the socket tables).
-  enum class Step { kAccept, kAdmit, kResolve };
-  static void SetAllocationProbeForTesting(void (*probe)(Step step));
 
  protected:
   void Listen();
