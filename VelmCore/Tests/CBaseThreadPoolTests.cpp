@@ -69,6 +69,7 @@ struct Record {
   Counter finished;
   std::atomic<uint32_t> threadID{0};
   std::atomic<int> runs{0};
+  std::atomic<int> pushed{0};
 };
 
 void RecordAndWait(void* context) {
@@ -81,6 +82,29 @@ void RecordAndWait(void* context) {
 }
 
 void CountOnce(void* context) { static_cast<Counter*>(context)->Add(); }
+
+// Pushes one item that records itself and waits for the record's release.
+int PushRecordAndWait(Record& record) {
+  const int err = VelmThreadPoolPush(&RecordAndWait, &record);
+  if (err == 0) ++record.pushed;
+  return err;
+}
+
+// Releases a record's items when the test ends, however it ends, and waits until every item
+// pushed has finished: no item may outlive the stack objects it uses.
+class ReleasedAtEnd {
+ public:
+  explicit ReleasedAtEnd(Record& record) : fRecord(record) {}
+  ~ReleasedAtEnd() {
+    fRecord.release.Add();
+    EXPECT_TRUE(fRecord.finished.WaitFor(fRecord.pushed.load())) << "items still running";
+  }
+  ReleasedAtEnd(const ReleasedAtEnd&) = delete;
+  ReleasedAtEnd& operator=(const ReleasedAtEnd&) = delete;
+
+ private:
+  Record& fRecord;
+};
 
 CBaseThreadPool* Pool() { return CBaseThreadPool::GetSharedInstance(); }
 
@@ -102,11 +126,17 @@ class StartGate {
     std::lock_guard<std::mutex> lock(fMutex);
     return fEntered;
   }
-  // The probe's body, on the dispatcher's thread.
-  void Pass() {
+  // The probe's body, on the dispatcher's thread. The entry is counted before entered is
+  // raised, so whoever wakes on entered already sees the dispatcher held.
+  void Pass(Counter* entered) {
     std::unique_lock<std::mutex> lock(fMutex);
     ++fEntered;
     fChanged.notify_all();
+    if (entered) {
+      lock.unlock();
+      entered->Add();
+      lock.lock();
+    }
     fChanged.wait_for(lock, kBound, [&] { return fOpen; });
   }
 
@@ -121,10 +151,7 @@ StartGate gStartGate;
 // Raised when the dispatcher enters the probe, as the items of the test raise it when they start.
 std::atomic<Counter*> gStartGateEntered{nullptr};
 
-void HoldWorkerStart() {
-  if (Counter* entered = gStartGateEntered.load()) entered->Add();
-  gStartGate.Pass();
-}
+void HoldWorkerStart() { gStartGate.Pass(gStartGateEntered.load()); }
 
 // Installs the probe for one test; opens the gate and removes the probe when it ends.
 class WorkerStartHeld {
@@ -138,6 +165,10 @@ class WorkerStartHeld {
     CBaseThreadPool::SetWorkerStartProbeForTesting(nullptr);
     gStartGateEntered = nullptr;
     gStartGate.Open();
+    // The one dispatcher hands items out in turn: once a later item has run, it has left any
+    // call of the probe it had begun, and the next test's closed gate cannot catch it.
+    Counter passed;
+    if (VelmThreadPoolPush(&CountOnce, &passed) == 0) passed.WaitFor(1);
   }
 };
 
@@ -161,7 +192,8 @@ TEST(CBaseThreadPool, SharedInstanceIsMadeOnceUnderRacingFirstCalls) {
 
 TEST(CBaseThreadPool, PushReturnsAtOnceAndRunsTheItemOnceOnAnotherThread) {
   Record record;
-  ASSERT_EQ(VelmThreadPoolPush(&RecordAndWait, &record), 0);
+  ReleasedAtEnd released(record);
+  ASSERT_EQ(PushRecordAndWait(record), 0);
   // The item cannot finish before it is released: the push did not wait for it.
   EXPECT_EQ(record.finished.Value(), 0);
   ASSERT_TRUE(record.started.WaitFor(1));
@@ -176,7 +208,8 @@ TEST(CBaseThreadPool, RejectsAMissingProcedure) { EXPECT_NE(VelmThreadPoolPush(n
 TEST(CBaseThreadPool, HundredBlockingItemsRunAtTheSameTime) {
   constexpr int kItems = 100;
   Record record;
-  for (int i = 0; i < kItems; ++i) ASSERT_EQ(VelmThreadPoolPush(&RecordAndWait, &record), 0);
+  ReleasedAtEnd released(record);
+  for (int i = 0; i < kItems; ++i) ASSERT_EQ(PushRecordAndWait(record), 0);
   // Every item is running at once before any of them is allowed to finish.
   EXPECT_TRUE(record.started.WaitFor(kItems));
   EXPECT_GE(Pool()->GetBusyThreadCount(), kItems);
@@ -199,7 +232,8 @@ TEST(CBaseThreadPool, AnIdleWorkerTakesTheNextItem) {
 TEST(CBaseThreadPool, IdleWorkersEndAfterTwentySecondsNotBefore) {
   constexpr int kItems = 3;
   Record record;
-  for (int i = 0; i < kItems; ++i) ASSERT_EQ(VelmThreadPoolPush(&RecordAndWait, &record), 0);
+  ReleasedAtEnd released(record);
+  for (int i = 0; i < kItems; ++i) ASSERT_EQ(PushRecordAndWait(record), 0);
   ASSERT_TRUE(record.started.WaitFor(kItems));
   record.release.Add();
   ASSERT_TRUE(record.finished.WaitFor(kItems));
@@ -231,18 +265,19 @@ TEST(CBaseThreadPool, PushDoesNotWaitWhileAWorkerIsBeingMade) {
   Counter later;
   Counter returned;
   std::atomic<CFIndex> workers{-1};
-  std::thread pusher;
-  int pushed = 0;
+  // Destroyed in reverse: the pusher is joined, the gate opened, then every held item released
+  // and waited for, however the test ends.
+  ReleasedAtEnd released(held);
+  std::jthread pusher;
   {
     WorkerStartHeld probe(&held.started);
     // Blocking items take the idle workers; the first one that needs a new worker stops the
-    // dispatcher in the probe.
+    // dispatcher in the probe, which raises started once the gate has counted it.
     while (gStartGate.Entered() == 0) {
-      ASSERT_EQ(VelmThreadPoolPush(&RecordAndWait, &held), 0);
-      ++pushed;
-      ASSERT_TRUE(held.started.WaitFor(pushed)) << pushed;
+      ASSERT_EQ(PushRecordAndWait(held), 0);
+      ASSERT_TRUE(held.started.WaitFor(held.pushed)) << held.pushed;
     }
-    pusher = std::thread([&] {
+    pusher = std::jthread([&] {
       EXPECT_EQ(VelmThreadPoolPush(&CountOnce, &later), 0);
       workers = Pool()->GetThreadCount();
       returned.Add();
@@ -253,9 +288,7 @@ TEST(CBaseThreadPool, PushDoesNotWaitWhileAWorkerIsBeingMade) {
     EXPECT_TRUE(later.WaitFor(1));
   }
   pusher.join();
-  EXPECT_GE(workers, pushed);
-  held.release.Add();
-  EXPECT_TRUE(held.finished.WaitFor(pushed));
+  EXPECT_GE(workers, held.pushed);
 }
 
 // An item may wait for a lock that the test keeps while another thread pushes, reads the
@@ -267,19 +300,35 @@ TEST(CBaseThreadPool, AnItemMayTakeALockHeldByThoseWhoPush) {
     std::mutex outer;
     Counter started;
     Counter done;
+    Counter finished;
   } shared;
   auto takesOuter = [](void* context) {
     auto* self = static_cast<Shared*>(context);
     self->started.Add();
-    std::lock_guard<std::mutex> lock(self->outer);
-    // Pushing under the outer lock orders it before the pending lock here too.
-    VelmThreadPoolPush([](void* c) { static_cast<Shared*>(c)->done.Add(); }, self);
+    {
+      std::lock_guard<std::mutex> lock(self->outer);
+      // Pushing under the outer lock orders it before the pending lock here too.
+      VelmThreadPoolPush([](void* c) { static_cast<Shared*>(c)->done.Add(); }, self);
+    }
+    // Raised last, once the item has let go of the test's mutex.
+    self->finished.Add();
   };
 
   Counter ran;
   Counter holderDone;
   std::unique_lock<std::mutex> holding(shared.outer);
+  // However the test ends, the item and the one it pushes are done with shared before it goes.
+  struct Drained {
+    std::unique_lock<std::mutex>& holding;
+    Shared& shared;
+    bool pushed = false;
+    ~Drained() {
+      if (holding.owns_lock()) holding.unlock();
+      if (pushed) EXPECT_TRUE(shared.finished.WaitFor(1) && shared.done.WaitFor(1));
+    }
+  } drained{holding, shared};
   ASSERT_EQ(VelmThreadPoolPush(takesOuter, &shared), 0);
+  drained.pushed = true;
   ASSERT_TRUE(shared.started.WaitFor(1));
   // The item now waits for the outer lock (or is about to); while the test holds it, another
   // thread pushes more work, reads the pool and sees that work run.
@@ -292,6 +341,7 @@ TEST(CBaseThreadPool, AnItemMayTakeALockHeldByThoseWhoPush) {
   EXPECT_TRUE(holderDone.WaitFor(1)) << "the holder of the outer lock waited for the item";
   holding.unlock();
   EXPECT_TRUE(shared.done.WaitFor(1));
+  EXPECT_TRUE(shared.finished.WaitFor(1));
   holder.join();
 }
 
