@@ -217,16 +217,25 @@ TEST(CBaseThreadPool, HundredBlockingItemsRunAtTheSameTime) {
   EXPECT_TRUE(record.finished.WaitFor(kItems));
 }
 
+std::atomic<int> gWorkersMade{0};
+void CountWorkerMade() { ++gWorkersMade; }
+
 TEST(CBaseThreadPool, AnIdleWorkerTakesTheNextItem) {
   RunOneItemToIdle();
-  const CFIndex workers = Pool()->GetThreadCount();
+  // Counts the workers the dispatcher makes. The pool's thread count is no measure: the monitor
+  // may end workers left idle by earlier tests meanwhile.
+  gWorkersMade = 0;
+  CBaseThreadPool::SetWorkerStartProbeForTesting(&CountWorkerMade);
+  struct Uninstalled {
+    ~Uninstalled() { CBaseThreadPool::SetWorkerStartProbeForTesting(nullptr); }
+  } uninstalled;
   for (int i = 0; i < 5; ++i) {
     Counter done;
     ASSERT_EQ(VelmThreadPoolPush(&CountOnce, &done), 0);
     ASSERT_TRUE(done.WaitFor(1));
     ASSERT_TRUE(Eventually([&] { return Pool()->GetIdleThreadCount() >= 1; }));
   }
-  EXPECT_EQ(Pool()->GetThreadCount(), workers);
+  EXPECT_EQ(gWorkersMade.load(), 0);
 }
 
 TEST(CBaseThreadPool, IdleWorkersEndAfterTwentySecondsNotBefore) {
@@ -235,19 +244,22 @@ TEST(CBaseThreadPool, IdleWorkersEndAfterTwentySecondsNotBefore) {
   ReleasedAtEnd released(record);
   for (int i = 0; i < kItems; ++i) ASSERT_EQ(PushRecordAndWait(record), 0);
   ASSERT_TRUE(record.started.WaitFor(kItems));
+  // The workers finish after this time and are idle before the next one, however long each
+  // step takes on a loaded machine.
+  const CFAbsoluteTime releasedAt = CFAbsoluteTimeGetCurrent();
   record.release.Add();
   ASSERT_TRUE(record.finished.WaitFor(kItems));
   ASSERT_TRUE(Eventually([&] { return Pool()->GetBusyThreadCount() == 0; }));
-  const CFAbsoluteTime now = CFAbsoluteTimeGetCurrent();
+  const CFAbsoluteTime idle = CFAbsoluteTimeGetCurrent();
 
-  // Idle for about 19 s: every worker that just finished survives.
-  Pool()->RemoveUnusedThreads(now + 19.0);
+  // Idle for at most 19 s: every worker that just finished survives.
+  Pool()->RemoveUnusedThreads(releasedAt + 19.0);
   const CFIndex survivors = Pool()->GetIdleThreadCount();
   EXPECT_GE(survivors, kItems);
   const int threadsBefore = ProcessThreadCount();
 
-  // Idle for about 25 s: all of them are ended, and their threads exit.
-  Pool()->RemoveUnusedThreads(now + 25.0);
+  // Idle for at least 25 s: all of them are ended, and their threads exit.
+  Pool()->RemoveUnusedThreads(idle + 25.0);
   EXPECT_EQ(Pool()->GetIdleThreadCount(), 0);
   EXPECT_EQ(Pool()->GetThreadCount(), Pool()->GetBusyThreadCount());
   EXPECT_TRUE(Eventually([&] { return ProcessThreadCount() <= threadsBefore - survivors; }));
