@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "Base/TestProbe.h"
 #include "VelmCore/VelmThread.h"
 #include "VelmCore/VelmThreadPool.h"
 
@@ -121,7 +122,8 @@ StartGate gStartGate;
 // Raised when the dispatcher enters the probe, as the items of the test raise it when they start.
 std::atomic<Counter*> gStartGateEntered{nullptr};
 
-void HoldWorkerStart() {
+void HoldWorkerStart(TestProbe::Step step, CFStringRef) {
+  if (step != TestProbe::Step::kWorkerStart) return;
   if (Counter* entered = gStartGateEntered.load()) entered->Add();
   gStartGate.Pass();
 }
@@ -132,10 +134,10 @@ class WorkerStartHeld {
   explicit WorkerStartHeld(Counter* entered) {
     gStartGate.Close();
     gStartGateEntered = entered;
-    CBaseThreadPool::SetWorkerStartProbeForTesting(&HoldWorkerStart);
+    TestProbe::Set(&HoldWorkerStart);
   }
   ~WorkerStartHeld() {
-    CBaseThreadPool::SetWorkerStartProbeForTesting(nullptr);
+    TestProbe::Set(nullptr);
     gStartGateEntered = nullptr;
     gStartGate.Open();
   }

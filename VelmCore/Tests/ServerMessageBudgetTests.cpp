@@ -22,7 +22,7 @@
 #include "Server/Server.h"
 #include "Server/ServerMgr.h"
 #include "ServerTestSupport.h"
-#include "VelmCore/ServerAllocationProbe.h"
+#include "TestProbeSupport.h"
 
 namespace {
 
@@ -268,63 +268,59 @@ TEST_F(ServerMessageBudgetTest, BodiesWhoseFieldsDoNotFitAreAnsweredWith503) {
 // An allocation failure while a client's message is read or handled ends that client, with
 // no answer, and the server serves the others.
 TEST_F(ServerMessageBudgetTest, AnAllocationFailureEndsItsClientAlone) {
-  CHTTPMessage::SetReadProbeForTesting([](const CHTTPMessage& message) {
-    if (message.GetUri() != nullptr && CFEqual(message.GetUri(), CFSTR("fail-reading"))) throw std::bad_alloc();
+  const TestProbeSupport::ProbeSet probe([](TestProbe::Step step, CFStringRef name) {
+    const std::string path = TestProbeSupport::NameText(name);
+    if ((step == TestProbe::Step::kStartLine && path == "fail-reading") ||
+        (step == TestProbe::Step::kFields && path == "fail-fields"))
+      throw std::bad_alloc();
   });
-  struct ProbeRemover {
-    ~ProbeRemover() { CHTTPMessage::SetReadProbeForTesting(nullptr); }
-  } remover;
   LogCapture log;
   std::unique_ptr<Client> bystander = Connected();
-  for (const char* path : {"fail-reading", "fail-handling"}) {
+  const std::string fields = "<dict><key>a</key><string>b</string></dict>";
+  const std::string requests[] = {"GET /fail-reading HTTP/1.1\r\n\r\n", "GET /fail-handling HTTP/1.1\r\n\r\n",
+                                  XmlRequest("fail-fields", fields)};
+  const int handled = seen.requests;
+  for (const std::string& request : requests) {
     for (bool connected : {true, false}) {
-      SCOPED_TRACE(std::string(path) + (connected ? " on a connection" : " as a first request"));
+      SCOPED_TRACE(request.substr(0, request.find(' ', 4)) + (connected ? " on a connection" : " as a first request"));
       std::unique_ptr<Client> client = connected ? Connected() : std::make_unique<Client>(port);
-      ASSERT_TRUE(client->Send("GET /" + std::string(path) + " HTTP/1.1\r\n\r\n"));
+      ASSERT_TRUE(client->Send(request));
       EXPECT_FALSE(client->Answer());
       EXPECT_EQ(bystander->Ask(kStatus), 200);
     }
   }
+  // No handler saw a request whose fields could not be made, nor of course one not read.
+  EXPECT_EQ(seen.requests, handled + 9);  // the status requests of three connections and six of the bystander
   EXPECT_TRUE(WaitFor([&] { return Impl()->GetConnectionCount() == 1 && Impl()->GetWaitingCount() == 0; }));
-  // Each client ended is logged once, whether its message was being read or handled.
-  EXPECT_EQ(Occurrences(log.All(), "out of memory while reading or handling its message"), 4u) << log.All();
+  // Each client ended is logged once, whether its message was being read, made or handled.
+  EXPECT_EQ(Occurrences(log.All(), "out of memory while reading or handling its message"), 6u) << log.All();
+  EXPECT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() == 0; }));
 }
 
 // An allocation failure of the accept loop, of a client's admission or of a round of the
 // socket tables ends at most the client it was for, is logged, and the server goes on.
 TEST_F(ServerMessageBudgetTest, AllocationFailuresOfTheAcceptLoopAndTheResolverEndOneClientAtMost) {
   struct Case {
-    ServerAllocationProbe::Step step;
+    TestProbe::Step step;
     bool diagnostics;  // without them every client waits for a round of the socket tables
     bool answered;     // the client is served all the same (the loop tries again)
     const char* logged;
   };
   const Case cases[] = {
-      {ServerAllocationProbe::Step::kAccept, true, true, "CBaseServer::Listen out of memory; retrying with a back-off"},
-      {ServerAllocationProbe::Step::kAdmit, true, false, "CBaseServer ended a client: out of memory"},
-      {ServerAllocationProbe::Step::kResolve, false, false, "CBaseServer ended a client: out of memory"},
+      {TestProbe::Step::kAccept, true, true, "CBaseServer::Listen out of memory; retrying with a back-off"},
+      {TestProbe::Step::kAdmit, true, false, "CBaseServer ended a client: out of memory"},
+      {TestProbe::Step::kResolve, false, false, "CBaseServer ended a client: out of memory"},
   };
-  static std::atomic<int> failAt{-1};
-  ServerAllocationProbe::Set([](ServerAllocationProbe::Step step, CFStringRef) {
-    int want = static_cast<int>(step);
-    if (failAt.compare_exchange_strong(want, -1)) throw std::bad_alloc();
-  });
-  struct ProbeRemover {
-    ~ProbeRemover() {
-      ServerAllocationProbe::Set(nullptr);
-      failAt = -1;
-    }
-  } remover;
   std::unique_ptr<Client> bystander = Connected();
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.step));
     const ServerTest::UseDiagnostics use(c.diagnostics);
     LogCapture log;
-    failAt = static_cast<int>(c.step);
+    const TestProbeSupport::FailingStep failing(c.step, "");
     Client client(port);
     ASSERT_TRUE(client.opened);
     EXPECT_EQ(client.Ask(kStatus), c.answered ? 200 : 0);
-    EXPECT_EQ(failAt, -1);  // the failure happened
+    EXPECT_EQ(TestProbeSupport::FailingStep::Left(), 0);  // the failure happened
     EXPECT_TRUE(WaitFor([&] { return log.All().find(c.logged) != std::string::npos; })) << log.All();
     EXPECT_EQ(bystander->Ask(kStatus), 200);
     std::unique_ptr<Client> next = Connected();
@@ -337,13 +333,10 @@ TEST_F(ServerMessageBudgetTest, AllocationFailuresOfTheAcceptLoopAndTheResolverE
 TEST_F(ServerMessageBudgetTest, AFirstRequestWhoseBytesArrivedInTimeIsAnswered) {
   constexpr double kLimit = 1;
   Impl()->SetFirstRequestTimeLimit(kLimit);
-  CBaseServer::SetFieldsProbeForTesting([](const CHTTPMessage& request) {
-    if (request.GetUri() != nullptr && CFEqual(request.GetUri(), CFSTR("slow")))
+  const TestProbeSupport::ProbeSet probe([](TestProbe::Step step, CFStringRef name) {
+    if (step == TestProbe::Step::kRequestRead && TestProbeSupport::NameText(name) == "slow")
       std::this_thread::sleep_for(std::chrono::duration<double>(2 * kLimit));
   });
-  struct ProbeRemover {
-    ~ProbeRemover() { CBaseServer::SetFieldsProbeForTesting(nullptr); }
-  } remover;
   LogCapture log;
   Client client(port);
   ASSERT_TRUE(client.opened);
@@ -383,14 +376,12 @@ TEST_F(ServerMessageBudgetTest, BodiesOfOneUserAtOnceAreNotAllRefused) {
   // Every body is in before any fields are made.
   static std::atomic<int> arrived{0};
   arrived = 0;
-  CBaseServer::SetFieldsProbeForTesting([](const CHTTPMessage&) {
+  const TestProbeSupport::ProbeSet probe([](TestProbe::Step step, CFStringRef) {
+    if (step != TestProbe::Step::kRequestRead) return;
     ++arrived;
     for (auto end = std::chrono::steady_clock::now() + 10s; arrived < kBodies && std::chrono::steady_clock::now() < end;)
       std::this_thread::sleep_for(5ms);
   });
-  struct ProbeRemover {
-    ~ProbeRemover() { CBaseServer::SetFieldsProbeForTesting(nullptr); }
-  } remover;
   std::vector<std::unique_ptr<Client>> clients;
   for (int i = 0; i < kBodies; ++i) clients.push_back(Connected());
   for (auto& client : clients) ASSERT_TRUE(client->Send(request));

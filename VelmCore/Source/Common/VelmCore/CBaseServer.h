@@ -73,7 +73,7 @@
 // have lines of their own. A peer that leaves, and Shutdown, are not logged.
 //
 // Locks: the connections lock guards the connections, their users and listeners, the waiting
-// clients, the body shares (and their fields locks), the limits and the flags. Order: the
+// clients, the body shares, the limits and the flags. Order: the
 // connections lock, then a listener's own lock (asked whether it is detached); a
 // connection's broadcast lock and a listener's lock are never held while the connections lock
 // is taken. The claim lock (one claim at a time) comes before all of them and the
@@ -163,9 +163,6 @@ class CBaseServer {
   // is logged elsewhere (a refused body).
   static void LogClose(CFStringRef name, __VelmStream* stream, int readStatus);
 
-  // Test only: called with every request once its bytes are in, before its fields are made.
-  static void SetFieldsProbeForTesting(void (*probe)(const CHTTPMessage& request));
-
  protected:
   void Listen();
   static void ListenCallback(void* context);
@@ -218,7 +215,7 @@ class CBaseServer {
   int ReadWithinBudget(CHTTPMessage& request, __VelmStream* stream, std::shared_ptr<CHTTPBodyBudget> budget);
   // Makes the fields of a request read whole, one request of a budget at a time: 1002 when
   // they do not fit.
-  int MakeFields(CHTTPMessage& request, const CHTTPBodyBudget* budget);
+  int MakeFields(CHTTPMessage& request, CHTTPBodyBudget* budget);
   // Answers a request refused for want of room in the body budget with 503, reads and drops
   // what the client still sends of its body and shuts the socket down (see above).
   void RefuseBody(CHTTPMessage& request);
@@ -243,8 +240,6 @@ class CBaseServer {
   std::shared_ptr<CHTTPBodyBudget> fBodyBudget;
   // The shares of the body budget, by peer user.
   std::unordered_map<long long, std::shared_ptr<CHTTPBodyBudget>> fBodyShares;
-  // Held while the fields of a request are made, by the budget (share) it reads against.
-  std::unordered_map<const CHTTPBodyBudget*, std::shared_ptr<std::mutex>> fFieldLocks;
   // When the last body was refused (steady clock ticks), or kNoRefusal.
   using Ticks = std::chrono::steady_clock::rep;
   static constexpr Ticks kNoRefusal = std::numeric_limits<Ticks>::min();

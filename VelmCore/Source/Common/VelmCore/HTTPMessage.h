@@ -26,9 +26,10 @@
 // budget does not hold is refused with 1002 and not made: the start line (the rest of it is
 // read and dropped), the head's parameters and path, the body (unread), or the fields
 // (GetResponse then gives null). A refused head is still read to its end, so that the
-// body's length is known, and holds nothing. A message read again gives back what its
-// earlier head and body took. What a message took goes back to the budget it was taken
-// from, whatever budget is set later.
+// body's length is known, and holds nothing. A message read again starts empty: nothing of
+// the earlier message stays (its start line, parameters, headers, body, fields and record),
+// and what the earlier message took goes back. What a message took goes back to the budget
+// it was taken from, whatever budget is set later.
 //
 // Writing keeps the reader's bounds on the head: a message whose start line, without its
 // line end, has CBaseStream::kMaxLineLength bytes or more, more than kMaxParameters
@@ -42,6 +43,7 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string_view>
 
 #include "CBaseCore.h"
@@ -79,8 +81,12 @@ class CHTTPBodyBudget {
   // Takings already made stay; later ones are held to the new ceiling.
   void SetCeiling(UInt64 ceiling) { fCeiling.store(ceiling); }
   UInt64 GetCeiling() const { return fCeiling.load(); }
+  // Held while the messages read against this budget make what they make one at a time (their
+  // fields, see CBaseServer): taken with no other lock held, and none is taken under it.
+  std::mutex& FieldsLock() { return fFieldsLock; }
 
  private:
+  std::mutex fFieldsLock;
   std::atomic<UInt64> fCeiling;
   std::atomic<UInt64> fInUse{0};
   const std::shared_ptr<CHTTPBodyBudget> fWhole;
@@ -182,6 +188,10 @@ class CHTTPMessage : public CBaseCore {
   // Null without a body, or when the body is not a dictionary (see GetParseError), or when
   // the body budget does not hold its fields (GetRefusal), or an allocation failed.
   CFDictionaryRef GetResponse();
+  // Makes the content dictionary from the received body, when it is not made yet (see
+  // GetResponse): 0, also for a body that holds none, or 1002 when the body budget does not
+  // hold the fields (GetRefusal says so) or an allocation failed.
+  VelmErrorStatus MakeResponse();
   // True when the body is meant to hold fields: it has no content type, or an XML or packed one.
   bool HasFieldsBody() const;
   CFStringRef GetParseError() const { return fParseError.get(); }
@@ -197,11 +207,6 @@ class CHTTPMessage : public CBaseCore {
   HTTPRefusal GetRefusal() const { return fRefusal; }
   // Bytes the message holds from its body budget now.
   UInt64 GetBytesTaken() const { return fHeadAndBody.bytes + fFields.bytes; }
-  // Test only: called by every Read once the start line is read. An allocation failure that
-  // it throws stands for one while that message is read.
-  static void SetReadProbeForTesting(void (*probe)(const CHTTPMessage& message));
-  // Test only: asked before a body's buffer is allocated; true stands for a failed allocation.
-  static void SetBodyAllocationProbeForTesting(bool (*fails)(size_t bytes));
   VelmErrorStatus Write(__VelmStream* stream);
   VelmErrorStatus SendResponse(CHTTPMessage& response);
   VelmErrorStatus SendResponse(CBaseResponse& response);
@@ -217,13 +222,25 @@ class CHTTPMessage : public CBaseCore {
   void AddParamValue(CFStringRef name, CFStringRef value);
   // The parameter as a single string or number; null when absent or repeated.
   CFTypeRef GetSingleParam(CFStringRef name) const;
+  // Makes the message empty, as a new one of its type, for a read: false when its tables
+  // could not be made.
+  bool Clear();
   VelmErrorStatus ReadMessage(CBaseStream& stream);
   class HeadLine;
-  VelmErrorStatus ReadStartLine(HeadLine& line);
+  // What a head being read holds: what its start line and header values made (a request's
+  // start line counts its own line in its charge), and the buffer of the line being read, of
+  // which the start line's length is counted already.
+  struct HeadHeld {
+    UInt64 made = 0;
+    UInt64 lineCovered = 0;
+    UInt64 buffer = 0;
+    UInt64 Total() const;
+  };
+  VelmErrorStatus ReadStartLine(HeadLine& line, HeadHeld& held);
   // Takes from the budget what the head holds (held bytes, beyond the free head bytes), less
   // what it took already: false, and nothing more taken, when it does not fit.
   bool TakeHead(UInt64 held);
-  VelmErrorStatus ReadHeaderLine(std::string_view line);
+  VelmErrorStatus ReadHeaderLine(std::string_view line, HeadHeld& held);
   VelmErrorStatus ReadBody(CBaseStream& stream);
   class FieldBudget;
   // The dictionary read from bytes, its memory taken from budget when not null; null when the
