@@ -1,6 +1,8 @@
 #include "VelmCore/HTTPMessage.h"
 
 #include <CoreFoundation/CFRef.h>
+#include <CoreFoundation/PropertyListBinaryReader.h>
+#include <CoreFoundation/PropertyListXMLReader.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -901,6 +903,49 @@ TEST(HTTPMessage, ABinaryListIsChargedWhatItsReaderMakes) {
     charged[format == kCFPropertyListBinaryFormat_v1_0] = read.budget->GetInUse() - large.size();
   }
   EXPECT_LE(charged[1], charged[0] + charged[0] / 4);
+}
+
+// The reasons a body holds no fields reach the message whole: a name quoted from the body is
+// cut where a character starts, so the reason is text; and a budget's refusal reads alike
+// from either reader.
+TEST(HTTPMessage, ParseErrorsAreTextAndTheBudgetsReasonIsOne) {
+  const std::string cutInAnAccent = std::string(63, 'n') + "\xC3\xA9" + "n";
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* reason;
+  } cases[] = {
+      {"a key without a value", "<dict><key>" + cutInAnAccent + "</key></dict>", "has no value"},
+      {"an encoding", "<?xml version=\"1.0\" encoding=\"" + cutInAnAccent + "\"?><dict/>", "Unsupported encoding"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Budgeted read(WithBody("GET /p HTTP/1.1", "text/xml", c.body));
+    ASSERT_EQ(read.status, 0);
+    EXPECT_EQ(read.message->GetResponse(), nullptr);
+    const std::string reason = Text(read.message->GetParseError());
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    EXPECT_NE(reason.find(std::string(63, 'n')), std::string::npos) << reason;
+  }
+  // A list the budget does not hold, in either form.
+  CFRef<CFMutableDictionaryRef> fields = CFRef<CFMutableDictionaryRef>::Adopt(
+      CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+  CFDictionarySetValue(fields, CFSTR("k"), CFSTR("some value"));
+  const std::string xml = XmlOf(fields);
+  CFRef<CFDataRef> binary = CFRef<CFDataRef>::Adopt(
+      CFPropertyListCreateData(nullptr, fields, kCFPropertyListBinaryFormat_v1_0, 0, nullptr));
+  struct Tiny final : cf::PropertyListXMLReader::Budget {
+    bool Take(uint64_t bytes) override { return bytes <= 8; }
+  } tiny;
+  std::string xmlWhy, binaryWhy;
+  CFRef<CFPropertyListRef> none = CFRef<CFPropertyListRef>::Adopt(cf::PropertyListXMLReader::Read(
+      reinterpret_cast<const UInt8*>(xml.data()), xml.size(), kCFPropertyListImmutable, &xmlWhy, &tiny));
+  EXPECT_FALSE(none);
+  none.reset(cf::PropertyListBinaryReader::Read(CFDataGetBytePtr(binary), static_cast<size_t>(CFDataGetLength(binary)),
+                                                kCFPropertyListImmutable, &binaryWhy, &tiny));
+  EXPECT_FALSE(none);
+  EXPECT_EQ(xmlWhy, cf::PropertyListXMLReader::Budget::kRefusal);
+  EXPECT_EQ(binaryWhy, cf::PropertyListXMLReader::Budget::kRefusal);
 }
 
 TEST(HTTPMessage, WhichBodiesHoldFields) {
