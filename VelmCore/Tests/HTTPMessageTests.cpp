@@ -1273,6 +1273,52 @@ TEST(HTTPMessage, AMessageReadAgainStartsEmpty) {
   }
 }
 
+// An answer to a request read against a budget takes from it what writing it makes (the body
+// made from its fields, and the block written) beyond the free answer bytes while it is
+// written; one that does not fit is not written, and nothing more is answered to that
+// request. Short answers cost nothing.
+TEST(HTTPMessage, AnswersAreChargedToTheRequestsBudgetWhileWritten) {
+  CFRef<CFMutableArrayRef> items =
+      CFRef<CFMutableArrayRef>::Adopt(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+  for (int i = 0; i < 20000; ++i) CFArrayAppendValue(items, CFSTR("an item of the answer"));
+  struct Case {
+    const char* name;
+    bool large;
+    bool fits;
+  } cases[] = {{"short", false, false}, {"large, fitting", true, true}, {"large, not fitting", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // What the request holds, then the answer on the stream it came from.
+    CoreRef<CBaseStreamMemory> wire = CoreRef<CBaseStreamMemory>::Adopt(new CBaseStreamMemory(Bytes("GET /p HTTP/1.1\r\n\r\n")));
+    wire->Open();
+    auto budget = std::make_shared<CHTTPBodyBudget>(c.fits ? UInt64{1} << 30 : 100000);
+    Message request = Message::Adopt(new CHTTPMessage(kHTTPMessageRequest));
+    request->SetBodyBudget(budget);
+    ASSERT_EQ(request->Read(wire.get()), 0);
+    CoreRef<CBaseStreamMemory> out = CoreRef<CBaseStreamMemory>::Adopt(new CBaseStreamMemory());
+    out->Open();
+    request->SetStream(out.get());
+    Message answer = Message::Adopt(new CHTTPMessage(kHTTPMessageResponse));
+    answer->SetContentValue(CFSTR("items"), c.large ? static_cast<CFTypeRef>(items.get()) : CFSTR("few"));
+    const VelmErrorStatus status = request->SendResponse(*answer.get());
+    const CFIndex written = CFDataGetLength(out->GetData());
+    if (!c.large || c.fits) {
+      EXPECT_EQ(status, 0);
+      EXPECT_GT(written, 0);
+      EXPECT_EQ(request->GetRefusal(), HTTPRefusal::kNone);
+    } else {
+      EXPECT_EQ(status, kVelmErrOutOfMemory);
+      EXPECT_EQ(written, 0);
+      EXPECT_EQ(request->GetRefusal(), HTTPRefusal::kAnswer);
+      // Nothing more is answered.
+      CBaseResponse record;
+      EXPECT_EQ(request->SendResponse(record), kVelmErrOutOfMemory);
+      EXPECT_EQ(CFDataGetLength(out->GetData()), 0);
+    }
+    EXPECT_EQ(budget->GetInUse(), 0u);
+  }
+}
+
 // ---------------------------------------------------------------- the fuzz target's corpus
 
 TEST(HTTPMessage, TheFuzzCorpusPassesTheFuzzTargetsCheck) {

@@ -81,10 +81,11 @@ std::string XmlRequest(const std::string& path, const std::string& body) {
          std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-// What the handler saw.
+// What the handler saw, and the document it answers "document" with.
 struct Seen {
   std::atomic<int> requests{0};
   std::atomic<int> withFields{0};
+  CFRef<CFDataRef> document;
 };
 
 CFStringRef PathOf(__VelmHttpMessage* request) {
@@ -99,6 +100,8 @@ int OnRequest(__VelmServerConnection*, __VelmHttpMessage* request, void* context
   seen->withFields += VelmHttpMessageGetContent(request) != nullptr;
   __VelmHttpMessage* response = VelmHttpMessageCreateResponse();
   VelmHttpMessageSetContentString(response, CFSTR("path"), PathOf(request));
+  if (CFEqual(PathOf(request), CFSTR("document")) && seen->document)
+    VelmHttpMessageSetContentBinary(response, seen->document.get());
   VelmHttpMessageSendResponse(request, response);
   VelmHttpMessageRelease(response);
   return 0;
@@ -234,6 +237,57 @@ TEST_F(ServerMessageBudgetTest, HeldMessagesAreChargedAndAnsweredOnceTheyEnd) {
     held.clear();
     EXPECT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() == 0; }));
   }
+}
+
+// Answers that wait for their readers: what writing each makes (the block written) is held
+// from its user's share until its reader has taken it. An answer beyond the share's room is
+// not written: its client is answered with 503 and closed, and the others are served; the
+// share is whole again once the answers are read.
+TEST_F(ServerMessageBudgetTest, AnswersWaitingForTheirReadersAreChargedToTheUsersShare) {
+  // A document of 12 MiB, answered as it is: far more than the socket buffers take unread.
+  const std::vector<UInt8> bytes(12 << 20, 0x5A);
+  seen.document.reset(CFDataCreate(nullptr, bytes.data(), static_cast<CFIndex>(bytes.size())));
+  Impl()->SetMessageTimeLimit(120);  // the readers take their answers when the test says
+  LogCapture log;
+  const std::string ask = "GET /document HTTP/1.1\r\n\r\n";
+  // What one answer holds while it waits.
+  std::unique_ptr<Client> first = Connected();
+  ASSERT_TRUE(first->Send(ask));
+  ASSERT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() > 0; }));
+  const UInt64 charge = Impl()->GetBodyBytesInUse();
+  CoreRef<CHTTPMessage> answer = first->Answer();
+  ASSERT_TRUE(answer);
+  ASSERT_EQ(answer->GetResponseCode(), 200);
+  const UInt64 body = static_cast<UInt64>(CFDataGetLength(answer->GetRawContent()));
+  EXPECT_EQ(body, bytes.size());
+  // The block written (the head and the body), beyond the free bytes.
+  EXPECT_GE(charge, body - CHTTPMessage::kFreeAnswerBytes);
+  EXPECT_LE(charge, body + 1024 - CHTTPMessage::kFreeAnswerBytes);
+  EXPECT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() == 0; }));
+
+  // A share of two answers and a half.
+  Impl()->SetMaxBodyBytes(2 * (2 * charge + charge / 2));
+  std::vector<std::unique_ptr<Client>> readers;
+  for (int i = 1; i <= 2; ++i) {
+    readers.push_back(Connected());
+    ASSERT_TRUE(readers.back()->Send(ask));
+    ASSERT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() == i * charge; })) << i;
+  }
+  std::unique_ptr<Client> over = Connected();
+  ASSERT_TRUE(over->Send(ask));
+  ExpectRefused(*over);
+  EXPECT_EQ(Impl()->GetBodyBytesInUse(), 2 * charge);
+  // Short answers still pass meanwhile.
+  std::unique_ptr<Client> other = Connected();
+  EXPECT_EQ(other->Ask(kStatus), 200);
+  for (auto& reader : readers) {
+    CoreRef<CHTTPMessage> reply = reader->Answer();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->GetResponseCode(), 200);
+    EXPECT_EQ(static_cast<UInt64>(CFDataGetLength(reply->GetRawContent())), body);
+  }
+  EXPECT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() == 0; }));
+  EXPECT_NE(log.All().find("CBaseServer refusing answers: no room in the body budget"), std::string::npos) << log.All();
 }
 
 // A body of empty dictionaries makes some fifty times its size in fields: beyond the share's

@@ -684,11 +684,15 @@ void CBaseServer::LogOutOfMemory(CFStringRef client, const char* file, int line)
   }
 }
 
+void CBaseServer::RefuseAnswer(CHTTPMessage& request) {
+  if (request.GetRefusal() == HTTPRefusal::kAnswer) RefuseBody(request);
+}
+
 void CBaseServer::RefuseBody(CHTTPMessage& request) {
   // The fields made before the refusal are freed by now, but glibc keeps what each thread's
   // arena freed resident: seven refused 16 MiB bodies on seven pool threads would hold
   // twice their share. Give it back.
-  if (request.GetRefusal() == HTTPRefusal::kFields) malloc_trim(0);
+  if (request.GetRefusal() == HTTPRefusal::kFields || request.GetRefusal() == HTTPRefusal::kAnswer) malloc_trim(0);
   const Clock::rep now = Clock::now().time_since_epoch().count();
   const Clock::rep last = fLastBodyRefusal.exchange(now);
   if (last == kNoRefusal || now - last >= std::chrono::duration_cast<Clock::duration>(kRefusalQuietPeriod).count()) {
@@ -708,6 +712,10 @@ void CBaseServer::RefuseBody(CHTTPMessage& request) {
                           CFSTR("CBaseServer refusing bodies: no room in the body budget for the fields of %ld bytes"),
                           length);
         break;
+      case HTTPRefusal::kAnswer:
+        VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
+                          CFSTR("CBaseServer refusing answers: no room in the body budget while they are written"));
+        break;
       default:
         VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
                           CFSTR("CBaseServer refusing bodies: no room in the body budget for %ld bytes"), length);
@@ -720,8 +728,9 @@ void CBaseServer::RefuseBody(CHTTPMessage& request) {
   response->SetContent(*record.get());
   CBaseStream* stream = request.GetStream();
   CBaseSocket* socket = SocketOf(stream);
+  // Written as it is: the answer that was refused, if any, is not.
   if (socket == nullptr) {
-    request.SendResponse(*response.get());
+    response->Write(stream);
     return;
   }
   const double limit = GetLimit(fMessageTimeLimit);
@@ -729,7 +738,7 @@ void CBaseServer::RefuseBody(CHTTPMessage& request) {
   // The body was not read: the stream cannot go on with the next message. The answer is
   // followed by the end of what the server sends; the body the client is still sending is
   // read and dropped, so that the client is not reset before it has read the answer.
-  if (request.SendResponse(*response.get()) == kVelmNoErr && socket->ShutdownWrite() == 0) {
+  if (response->Write(stream) == kVelmNoErr && socket->ShutdownWrite() == 0) {
     socket->SetReadDeadline(After(limit));
     std::unique_ptr<char[]> sink(new (std::nothrow) char[kDrainPieceSize]);
     // A body read already (its fields were refused) has nothing left to drop.
@@ -761,7 +770,7 @@ int CBaseServer::MakeFields(CHTTPMessage& request, CHTTPBodyBudget* budget) {
   // One request's fields at a time per share: bodies of one user that would each fit alone
   // do not all fail together, each holding part of the share.
   std::unique_lock<std::mutex> making;
-  if (budget != nullptr) making = std::unique_lock<std::mutex>(budget->FieldsLock());
+  if (budget != nullptr) making = std::unique_lock<std::mutex>(budget->MakingLock());
   // 1002: refused (the request's refusal says so), or an allocation failed; either ends the
   // client before any handler sees the request.
   return request.MakeResponse();

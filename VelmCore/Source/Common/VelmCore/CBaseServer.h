@@ -152,6 +152,9 @@ class CBaseServer {
   UInt64 GetBodyBytesInUse() const { return fBodyBudget->GetInUse(); }
   // Reads the next request of a connection (see above): 0, or the status that ends it.
   int ReadRequest(CBaseConnection& connection, CHTTPMessage& request);
+  // After a request was handled: when an answer to it did not fit in the body budget (its
+  // refusal is kAnswer), answers it with 503 and closes its client (see above).
+  void RefuseAnswer(CHTTPMessage& request);
   // A new connection over the stream, in the list; one reference for the caller.
   CoreRef<CBaseConnection> CreateConnection(__VelmStream* stream);
   // Logs, through the failure trail, that the client (null: a client not yet connected) was

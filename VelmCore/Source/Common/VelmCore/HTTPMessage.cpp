@@ -1,11 +1,14 @@
 #include "HTTPMessage.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -166,6 +169,9 @@ CFIndex PairCount(CFDictionaryRef params) {
     pairs += CFGetTypeID(value) == CFArrayGetTypeID() ? CFArrayGetCount(static_cast<CFArrayRef>(value)) : 1;
   return pairs;
 }
+
+// An answer at least this long gives its memory back to the system once written.
+constexpr UInt64 kTrimmedAnswerBytes = UInt64{1} << 20;
 
 // What a header value's string takes from the budget with the head: as a field's string does,
 // 112 bytes and 2 for each of its bytes (a character at most).
@@ -614,10 +620,21 @@ CBaseResponse* CHTTPMessage::GetBaseResponse() {
 
 // --- Writing ------------------------------------------------------------------------------
 
-VelmErrorStatus CHTTPMessage::Write(__VelmStream* stream) {
+VelmErrorStatus CHTTPMessage::Write(__VelmStream* stream) { return Write(stream, nullptr, nullptr); }
+
+VelmErrorStatus CHTTPMessage::Write(__VelmStream* stream, const std::shared_ptr<CHTTPBodyBudget>& budget,
+                                    bool* refused) {
+  // What writing makes (the body made from the content dictionary, and the block written)
+  // is taken from the budget, beyond the free answer bytes, before the block is made, and
+  // held until the block is written. The body's length is known once it is made: the bodies
+  // of one budget's messages are made one at a time.
+  std::unique_lock<std::mutex> making;
+  UInt64 made = 0;
   if (!fRawContent || fBodyFromContent) {
+    if (budget) making = std::unique_lock<std::mutex>(budget->MakingLock());
     SetContent(static_cast<CFDictionaryRef>(CreateContentInfo()));
     fBodyFromContent = true;
+    if (fRawContent) made += static_cast<UInt64>(CFDataGetLength(fRawContent));
   }
 
   // The head is measured line by line against the bounds Read keeps, before anything is
@@ -650,6 +667,13 @@ VelmErrorStatus CHTTPMessage::Write(__VelmStream* stream) {
   }
   CFStringAppend(head, CFSTR("\r\n"));
 
+  made += UTF8Length(head) + (fRawContent ? static_cast<UInt64>(CFDataGetLength(fRawContent)) : 0);
+  Taken taken;
+  if (budget && made > kFreeAnswerBytes && !taken.Take(budget, made - kFreeAnswerBytes)) {
+    if (refused != nullptr) *refused = true;
+    return kVelmErrOutOfMemory;
+  }
+  if (making.owns_lock()) making.unlock();
   CoreRef<CBaseStreamMemory> block = CoreRef<CBaseStreamMemory>::Adopt(new CBaseStreamMemory());
   block->Open();
   VelmErrorStatus status = block->WriteString(head);
@@ -665,13 +689,25 @@ VelmErrorStatus CHTTPMessage::Write(__VelmStream* stream) {
 }
 
 VelmErrorStatus CHTTPMessage::SendResponse(CHTTPMessage& response) {
-  return response.Write(fStream.get());
+  // After an answer that did not fit, nothing more is written: its server answers for it.
+  if (fRefusal == HTTPRefusal::kAnswer) return kVelmErrOutOfMemory;
+  bool refused = false;
+  const VelmErrorStatus status = response.Write(fStream.get(), fBodyBudget, &refused);
+  if (refused) {
+    fRefusal = HTTPRefusal::kAnswer;
+  } else if (fBodyBudget && status != -1 && response.GetRawContent() != nullptr &&
+             static_cast<UInt64>(CFDataGetLength(response.GetRawContent())) >= kTrimmedAnswerBytes) {
+    // The allocator keeps what the pool threads' arenas freed resident: a long answer's
+    // memory goes back to the system once it is written (or its reader has gone).
+    malloc_trim(0);
+  }
+  return status;
 }
 
 VelmErrorStatus CHTTPMessage::SendResponse(CBaseResponse& response) {
   CoreRef<CHTTPMessage> message = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageResponse));
   message->SetContent(response);
-  return message->Write(fStream.get());
+  return SendResponse(*message.get());
 }
 
 // --- Reading ------------------------------------------------------------------------------

@@ -81,19 +81,20 @@ class CHTTPBodyBudget {
   // Takings already made stay; later ones are held to the new ceiling.
   void SetCeiling(UInt64 ceiling) { fCeiling.store(ceiling); }
   UInt64 GetCeiling() const { return fCeiling.load(); }
-  // Held while the messages read against this budget make what they make one at a time (their
-  // fields, see CBaseServer): taken with no other lock held, and none is taken under it.
-  std::mutex& FieldsLock() { return fFieldsLock; }
+  // Held while a message read against this budget makes what such messages make one at a
+  // time: the fields of its body (see CBaseServer), the body of an answer to it. Taken with
+  // no lock of the server held, and none is taken under it.
+  std::mutex& MakingLock() { return fMakingLock; }
 
  private:
-  std::mutex fFieldsLock;
+  std::mutex fMakingLock;
   std::atomic<UInt64> fCeiling;
   std::atomic<UInt64> fInUse{0};
   const std::shared_ptr<CHTTPBodyBudget> fWhole;
 };
 
 // What a message read against a body budget was refused for (see CHTTPMessage).
-enum class HTTPRefusal { kNone, kHead, kParameters, kBody, kFields };
+enum class HTTPRefusal { kNone, kHead, kParameters, kBody, kFields, kAnswer };
 
 class CHTTPMessage : public CBaseCore {
  public:
@@ -105,6 +106,8 @@ class CHTTPMessage : public CBaseCore {
   static constexpr UInt64 kHeadBytesPerLineByte = 4;
   static constexpr UInt64 kParameterBytes = 256;
   static constexpr UInt64 kFreeHeadBytes = UInt64{64} << 10;
+  // What an answer holds while it is written beyond this is taken from its request's budget.
+  static constexpr UInt64 kFreeAnswerBytes = UInt64{64} << 10;
   // Bodies are read as they arrive, in pieces of at most this many bytes.
   static constexpr size_t kBodyPieceSize = size_t{1} << 20;
 
@@ -208,6 +211,11 @@ class CHTTPMessage : public CBaseCore {
   // Bytes the message holds from its body budget now.
   UInt64 GetBytesTaken() const { return fHeadAndBody.bytes + fFields.bytes; }
   VelmErrorStatus Write(__VelmStream* stream);
+  // Writes an answer to this request on the stream it was read from. With a body budget, what
+  // writing the answer makes (the body made from its content dictionary, and the block written)
+  // is taken from it beyond kFreeAnswerBytes until the answer is written (or fails); an answer
+  // that does not fit is not written: 1002, and the request's refusal is kAnswer, after which
+  // no answer to it is written.
   VelmErrorStatus SendResponse(CHTTPMessage& response);
   VelmErrorStatus SendResponse(CBaseResponse& response);
 
@@ -249,6 +257,9 @@ class CHTTPMessage : public CBaseCore {
                                      FieldBudget* budget);
   CFMutableDictionaryRef ParsePackedBody(FieldBudget* budget);
   void WriteParams(CFMutableStringRef out) const;
+  // Write, with what it makes taken from budget when not null (see SendResponse); *refused is
+  // set when that does not fit.
+  VelmErrorStatus Write(__VelmStream* stream, const std::shared_ptr<CHTTPBodyBudget>& budget, bool* refused);
 
   HTTPMessageType fType = kHTTPMessageResponse;
   CFRef<CFStringRef> fHost;
@@ -278,6 +289,10 @@ class CHTTPMessage : public CBaseCore {
     // Takes count more from budget (from the budget held so far, while something is held).
     bool Take(const std::shared_ptr<CHTTPBodyBudget>& budget, UInt64 count);
     void GiveBack();
+    Taken() = default;
+    ~Taken() { GiveBack(); }
+    Taken(const Taken&) = delete;
+    Taken& operator=(const Taken&) = delete;
   };
   // For the head and body, given back when the message is read again; for the fields. Both
   // are given back by the destructor.
