@@ -3,9 +3,11 @@
 // a message beyond it is answered with 503; an allocation failure ends its client alone.
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <new>
 #include <string>
@@ -23,6 +25,11 @@
 #include "Server/ServerMgr.h"
 #include "ServerTestSupport.h"
 #include "TestProbeSupport.h"
+
+extern "C" {
+// The sanitizers' allocator figure (its header is not installed with GCC); null without one.
+size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+}
 
 namespace {
 
@@ -199,40 +206,61 @@ TEST_F(ServerMessageBudgetTest, StartLinesHeldOpenAreChargedToTheUsersShare) {
   EXPECT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() == 0; }));
 }
 
+// The heap the process holds now: the sanitizers' allocator figure, or glibc's.
+int64_t HeapInUse() {
+  if (__sanitizer_get_current_allocated_bytes != nullptr)
+    return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<int64_t>(info.uordblks + info.hblkhd);
+}
+
 // The attacks of the memory figures at a small size, each message held open on a client of
 // its own by one user: a head of one parameter made of "=", a start line of one-letter words,
-// and bodies held before their last byte. What they hold is charged while they are held,
-// another client is served meanwhile, each is answered once it ends, and the share is whole
-// again afterwards.
+// and bodies held before their last byte. While they are held, each is charged what its head
+// (beyond the free head bytes) and its announced body take, and the server's heap holds no
+// more than the charges and, for each client, its free head bytes and its connection's own
+// objects; another client is served meanwhile, each is answered once it ends, and the share
+// is whole again afterwards.
 TEST_F(ServerMessageBudgetTest, HeldMessagesAreChargedAndAnsweredOnceTheyEnd) {
   struct Case {
     const char* name;
-    std::string held;
+    std::string startLine;
+    std::string rest;  // after the start line, held
+    UInt64 parameters;
+    UInt64 body;
     std::string ending;
     int clients;
   };
-  const std::string bodyRequest = XmlRequest("fields", "<array>" + Repeated("<dict/>", 20000) + "</array> ");
+  const std::string body = "<array>" + Repeated("<dict/>", 20000) + "</array> ";
+  const std::string bodyHead = "Content-Type: text/xml; charset=UTF8\r\nContent-Length: " + std::to_string(body.size()) +
+                               "\r\n\r\n";
   const Case cases[] = {
-      {"equals", "GET /p?a=" + std::string(64 << 10, '=') + " HTTP/1.1\r\nX-Slow: 1\r\n", "\r\n", 4},
-      {"words", "GET /p" + Repeated(" a", 32 << 10) + " HTTP/1.1\r\nX-Slow: 1\r\n", "\r\n", 4},
-      {"held bodies", bodyRequest.substr(0, bodyRequest.size() - 1), " ", 3},
+      {"equals", "GET /p?a=" + std::string(64 << 10, '=') + " HTTP/1.1", "X-Slow: 1\r\n", 1, 0, "\r\n", 4},
+      {"words", "GET /p" + Repeated(" a", 32 << 10) + " HTTP/1.1", "X-Slow: 1\r\n", 0, 0, "\r\n", 4},
+      {"held bodies", "GET /fields HTTP/1.1", bodyHead + body.substr(0, body.size() - 1), 0, body.size(), " ", 3},
   };
   Impl()->SetMessageTimeLimit(120);  // the messages stay unfinished until the test ends them
   std::unique_ptr<Client> bystander = Connected();
+  constexpr int64_t kPerClient = int64_t{192} << 10;  // a connection's own objects, with room
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const UInt64 head = CHTTPMessage::kHeadBytesPerLineByte * c.startLine.size() + CHTTPMessage::kParameterBytes * c.parameters;
+    const UInt64 charge = (head > CHTTPMessage::kFreeHeadBytes ? head - CHTTPMessage::kFreeHeadBytes : 0) + c.body;
     std::vector<std::unique_ptr<Client>> held;
-    for (int i = 0; i < c.clients; ++i) {
-      held.push_back(Connected());
-      ASSERT_TRUE(held.back()->Send(c.held));
-    }
-    EXPECT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() > 0; }));
+    for (int i = 0; i < c.clients; ++i) held.push_back(Connected());
+    const int64_t before = HeapInUse();
+    for (auto& client : held) ASSERT_TRUE(client->Send(c.startLine + "\r\n" + c.rest));
+    EXPECT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() == c.clients * charge; }))
+        << Impl()->GetBodyBytesInUse() << " for " << c.clients << " x " << charge;
+    const int64_t grown = HeapInUse() - before;
+    EXPECT_LE(grown, static_cast<int64_t>(c.clients * (charge + CHTTPMessage::kFreeHeadBytes)) + c.clients * kPerClient)
+        << "charged " << Impl()->GetBodyBytesInUse();
     EXPECT_EQ(bystander->Ask(kStatus), 200);
     for (auto& client : held) {
       ASSERT_TRUE(client->Send(c.ending));
       CoreRef<CHTTPMessage> reply = client->Answer();
       ASSERT_TRUE(reply);
-      EXPECT_TRUE(reply->GetResponseCode() == 200 || reply->GetResponseCode() == 503) << reply->GetResponseCode();
+      EXPECT_EQ(reply->GetResponseCode(), 200);
     }
     held.clear();
     EXPECT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() == 0; }));
