@@ -51,18 +51,21 @@
 // message time limit, else the client is closed: a message is one write, so a long answer
 // needs a reader that takes it whole within the limit (by default, at 1 MB/s, about 10 MB
 // and what the socket buffers hold). The messages being read and handled take what they
-// hold from the body budget and from their peer user's share of it (half): a long start
-// line and its parameters, the body's announced length, and the fields made from a body
-// that holds fields (no content type, XML or packed), which are made before the request is
-// handled (see CHTTPMessage), those of one share's messages one message at a time, so that
-// bodies of one user at once do not all fail each holding part of the share. A message that
-// does not fit, or has more parameters than a request may, is not kept: the client is
-// answered with 503, the sending side is shut, what the client still sends of an unread body
-// is read and dropped (up to the announced length, for at most the message time limit), and
-// the client is closed. The first refusal of a
-// burst is logged; a burst ends after 10 seconds without a refusal (accepted bodies
-// meanwhile do not end it). An allocation failure while a client's message is read or
-// handled ends that client alone (logged through the failure trail).
+// hold from the body budget and from their peer user's share of it (half): a long head (its
+// start line, parameters and header lines), the body's announced length, and the fields
+// made from a body that holds fields (no content type, XML or packed), which are made before
+// the request is handled (see CHTTPMessage), those of one share's messages one message at a
+// time, so that bodies of one user at once do not all fail each holding part of the share;
+// and an answer, while it is written, what writing it makes (see
+// CHTTPMessage::SendResponse). A message that does not fit, or has more parameters than a
+// request may, is not kept: the client is answered with 503, the sending side is shut, what
+// the client still sends of an unread body is read and dropped (up to the announced length,
+// for at most the message time limit), and the client is closed; an answer that does not
+// fit is not written, and its client is answered and closed alike once the request has been
+// handled. The first refusal of a burst is logged; a burst ends after 10 seconds without a
+// refusal (accepted bodies meanwhile do not end it). An allocation failure while a client's
+// message is read, its fields are made or it is handled ends that client alone, unanswered
+// (logged through the failure trail).
 //
 // Every close of a client by the server is logged with its reason: "CBaseServer closed
 // <connection or 'a client'>: <reason>" for a missed write time limit, a message (or first
@@ -78,8 +81,9 @@
 // connection's broadcast lock and a listener's lock are never held while the connections lock
 // is taken. The claim lock (one claim at a time) comes before all of them and the
 // broadcaster's: it is held while a new listener joins the broadcaster and its connection,
-// and never taken under another lock. A share's fields lock is taken with no other lock held,
-// and none is taken under it. The body budget is shared without a lock (CHTTPBodyBudget).
+// and never taken under another lock. A share's making lock (CHTTPBodyBudget) is taken with
+// no lock of the server held, and none is taken under it. The body budget is shared without
+// a lock (CHTTPBodyBudget).
 #include <CoreFoundation/CFRef.h>
 
 #include <atomic>

@@ -21,7 +21,9 @@
 // buffer grows; a request's head once its start line is read (kHeadBytesPerLineByte bytes
 // for each byte of the line and kParameterBytes for each parameter, beyond the first
 // kFreeHeadBytes, less what the line took as it arrived), taken before its parameters are
-// made; its body's announced length, taken before the body is read; and the fields made
+// made; its header lines with the head (the line's buffer while it grows, beyond what the
+// start line's charge counts for its own line, and the strings made of "Host" and
+// "Content-Type" values, each before it is made); its body's announced length, taken before the body is read; and the fields made
 // from the body (GetResponse), taken as the property-list reader makes them. What the
 // budget does not hold is refused with 1002 and not made: the start line (the rest of it is
 // read and dropped), the head's parameters and path, the body (unread), or the fields
