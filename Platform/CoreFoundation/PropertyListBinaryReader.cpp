@@ -88,7 +88,8 @@ bool PropertyListBinaryReader::Spend(uint64_t units) {
 
 bool PropertyListBinaryReader::Charge(uint64_t bytes) {
   if (memory_ == nullptr || memory_->Take(bytes)) return true;
-  return Error("the property list takes more memory than it may");
+  if (error_.empty()) error_ = Budget::kRefusal;
+  return false;
 }
 
 bool PropertyListBinaryReader::Fits(uint64_t at, uint64_t count, uint64_t itemSize) const {

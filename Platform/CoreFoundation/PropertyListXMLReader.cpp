@@ -63,11 +63,12 @@ bool UTF16ToUTF8Text(const uint8_t* bytes, size_t length, bool bigEndian, std::s
   return true;
 }
 
-// A name from the text as an error shows it: its first 64 bytes.
-std::string Shown(std::string_view name) { return std::string(name.substr(0, 64)); }
-
-// Why a read beyond its budget failed.
-constexpr char kOverBudget[] = "The property list takes more memory than it may";
+// A name from the text as an error shows it: its first 64 bytes, cut where a character starts.
+std::string Shown(std::string_view name) {
+  size_t cut = std::min<size_t>(name.size(), 64);
+  while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(name.substr(0, cut));
+}
 
 bool ParseInteger(std::string_view text, int64_t* value) {
   text = Trim(text);
@@ -151,7 +152,7 @@ CFPropertyListRef PropertyListXMLReader::Read(const uint8_t* bytes, size_t lengt
   if (length >= 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE))) {
     // The text converted to UTF-8 takes at most three bytes for every two read.
     if (budget != nullptr && !budget->Take((length - 2) / 2 * 3)) {
-      *error = kOverBudget;
+      *error = Budget::kRefusal;
       return nullptr;
     }
     if (!UTF16ToUTF8Text(bytes + 2, length - 2, bytes[0] == 0xFE, &converted)) {
@@ -170,7 +171,8 @@ CFPropertyListRef PropertyListXMLReader::Read(const uint8_t* bytes, size_t lengt
 
 bool PropertyListXMLReader::Charge(uint64_t bytes) {
   if (budget_ == nullptr || budget_->Take(bytes)) return true;
-  return Error(kOverBudget);
+  if (error_.empty()) error_ = Budget::kRefusal;
+  return false;
 }
 
 CFTypeRef PropertyListXMLReader::Fail(const std::string& what) {

@@ -24,6 +24,9 @@ class PropertyListXMLReader {
   // does not hold bytes. Used by one read at a time.
   class Budget {
    public:
+    // Why a read that its budget does not hold fails, in both readers' words alike.
+    static constexpr char kRefusal[] = "The property list takes more memory than it may";
+
     virtual bool Take(uint64_t bytes) = 0;
 
    protected:

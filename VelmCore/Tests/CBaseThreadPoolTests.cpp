@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "Base/TestProbe.h"
+#include "TestProbeSupport.h"
 #include "VelmCore/VelmThread.h"
 #include "VelmCore/VelmThreadPool.h"
 
@@ -151,7 +153,9 @@ StartGate gStartGate;
 // Raised when the dispatcher enters the probe, as the items of the test raise it when they start.
 std::atomic<Counter*> gStartGateEntered{nullptr};
 
-void HoldWorkerStart() { gStartGate.Pass(gStartGateEntered.load()); }
+void HoldWorkerStart(TestProbe::Step step, CFStringRef) {
+  if (step == TestProbe::Step::kWorkerStart) gStartGate.Pass(gStartGateEntered.load());
+}
 
 // Installs the probe for one test; opens the gate and removes the probe when it ends.
 class WorkerStartHeld {
@@ -159,10 +163,10 @@ class WorkerStartHeld {
   explicit WorkerStartHeld(Counter* entered) {
     gStartGate.Close();
     gStartGateEntered = entered;
-    CBaseThreadPool::SetWorkerStartProbeForTesting(&HoldWorkerStart);
+    TestProbe::Set(&HoldWorkerStart);
   }
   ~WorkerStartHeld() {
-    CBaseThreadPool::SetWorkerStartProbeForTesting(nullptr);
+    TestProbe::Set(nullptr);
     gStartGateEntered = nullptr;
     gStartGate.Open();
     // The one dispatcher hands items out in turn: once a later item has run, it has left any
@@ -218,17 +222,16 @@ TEST(CBaseThreadPool, HundredBlockingItemsRunAtTheSameTime) {
 }
 
 std::atomic<int> gWorkersMade{0};
-void CountWorkerMade() { ++gWorkersMade; }
+void CountWorkerMade(TestProbe::Step step, CFStringRef) {
+  if (step == TestProbe::Step::kWorkerStart) ++gWorkersMade;
+}
 
 TEST(CBaseThreadPool, AnIdleWorkerTakesTheNextItem) {
   RunOneItemToIdle();
   // Counts the workers the dispatcher makes. The pool's thread count is no measure: the monitor
   // may end workers left idle by earlier tests meanwhile.
   gWorkersMade = 0;
-  CBaseThreadPool::SetWorkerStartProbeForTesting(&CountWorkerMade);
-  struct Uninstalled {
-    ~Uninstalled() { CBaseThreadPool::SetWorkerStartProbeForTesting(nullptr); }
-  } uninstalled;
+  TestProbeSupport::ProbeSet counting(&CountWorkerMade);
   for (int i = 0; i < 5; ++i) {
     Counter done;
     ASSERT_EQ(VelmThreadPoolPush(&CountOnce, &done), 0);

@@ -1,6 +1,8 @@
 #include "VelmCore/HTTPMessage.h"
 
 #include <CoreFoundation/CFRef.h>
+#include <CoreFoundation/PropertyListBinaryReader.h>
+#include <CoreFoundation/PropertyListXMLReader.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,7 @@
 #include "HTTPMessageCheck.h"
 #include "HostilePropertyLists.h"
 #include "ResidentMemory.h"
+#include "TestProbeSupport.h"
 #include "TestRoot.h"
 
 namespace {
@@ -901,6 +905,49 @@ TEST(HTTPMessage, ABinaryListIsChargedWhatItsReaderMakes) {
   EXPECT_LE(charged[1], charged[0] + charged[0] / 4);
 }
 
+// The reasons a body holds no fields reach the message whole: a name quoted from the body is
+// cut where a character starts, so the reason is text; and a budget's refusal reads alike
+// from either reader.
+TEST(HTTPMessage, ParseErrorsAreTextAndTheBudgetsReasonIsOne) {
+  const std::string cutInAnAccent = std::string(63, 'n') + "\xC3\xA9" + "n";
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* reason;
+  } cases[] = {
+      {"a key without a value", "<dict><key>" + cutInAnAccent + "</key></dict>", "has no value"},
+      {"an encoding", "<?xml version=\"1.0\" encoding=\"" + cutInAnAccent + "\"?><dict/>", "Unsupported encoding"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Budgeted read(WithBody("GET /p HTTP/1.1", "text/xml", c.body));
+    ASSERT_EQ(read.status, 0);
+    EXPECT_EQ(read.message->GetResponse(), nullptr);
+    const std::string reason = Text(read.message->GetParseError());
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    EXPECT_NE(reason.find(std::string(63, 'n')), std::string::npos) << reason;
+  }
+  // A list the budget does not hold, in either form.
+  CFRef<CFMutableDictionaryRef> fields = CFRef<CFMutableDictionaryRef>::Adopt(
+      CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+  CFDictionarySetValue(fields, CFSTR("k"), CFSTR("some value"));
+  const std::string xml = XmlOf(fields);
+  CFRef<CFDataRef> binary = CFRef<CFDataRef>::Adopt(
+      CFPropertyListCreateData(nullptr, fields, kCFPropertyListBinaryFormat_v1_0, 0, nullptr));
+  struct Tiny final : cf::PropertyListXMLReader::Budget {
+    bool Take(uint64_t bytes) override { return bytes <= 8; }
+  } tiny;
+  std::string xmlWhy, binaryWhy;
+  CFRef<CFPropertyListRef> none = CFRef<CFPropertyListRef>::Adopt(cf::PropertyListXMLReader::Read(
+      reinterpret_cast<const UInt8*>(xml.data()), xml.size(), kCFPropertyListImmutable, &xmlWhy, &tiny));
+  EXPECT_FALSE(none);
+  none.reset(cf::PropertyListBinaryReader::Read(CFDataGetBytePtr(binary), static_cast<size_t>(CFDataGetLength(binary)),
+                                                kCFPropertyListImmutable, &binaryWhy, &tiny));
+  EXPECT_FALSE(none);
+  EXPECT_EQ(xmlWhy, cf::PropertyListXMLReader::Budget::kRefusal);
+  EXPECT_EQ(binaryWhy, cf::PropertyListXMLReader::Budget::kRefusal);
+}
+
 TEST(HTTPMessage, WhichBodiesHoldFields) {
   struct Case {
     const char* contentType;  // null: none
@@ -921,21 +968,21 @@ TEST(HTTPMessage, WhichBodiesHoldFields) {
 }
 
 TEST(HTTPMessage, AnAllocationFailureWhileReadingEndsTheReadAlone) {
-  CHTTPMessage::SetReadProbeForTesting([](const CHTTPMessage& message) {
-    if (message.GetUri() != nullptr && CFEqual(message.GetUri(), CFSTR("fail"))) throw std::bad_alloc();
-  });
   const std::string longValue(200 << 10, 'v');
-  Budgeted failing("GET /fail?v=" + longValue + " HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc");
-  Budgeted fine("GET /fine?v=" + longValue + " HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc");
-  CHTTPMessage::SetReadProbeForTesting(nullptr);
-  EXPECT_EQ(failing.status, kVelmErrOutOfMemory);
-  EXPECT_EQ(failing.message->GetRefusal(), HTTPRefusal::kNone);
-  EXPECT_EQ(fine.status, 0);
-  EXPECT_EQ(CFDataGetLength(fine.message->GetRawContent()), 3);
+  std::optional<Budgeted> failing, fine;
+  {
+    const TestProbeSupport::FailingStep failingStep(TestProbe::Step::kStartLine, "fail", 2);
+    failing.emplace("GET /fail?v=" + longValue + " HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc");
+    fine.emplace("GET /fine?v=" + longValue + " HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc");
+  }
+  EXPECT_EQ(failing->status, kVelmErrOutOfMemory);
+  EXPECT_EQ(failing->message->GetRefusal(), HTTPRefusal::kNone);
+  EXPECT_EQ(fine->status, 0);
+  EXPECT_EQ(CFDataGetLength(fine->message->GetRawContent()), 3);
   // What the failed read took goes back with its message.
-  EXPECT_GT(failing.budget->GetInUse(), 0u);
-  std::shared_ptr<CHTTPBodyBudget> budget = failing.budget;
-  failing.message = nullptr;
+  EXPECT_GT(failing->budget->GetInUse(), 0u);
+  std::shared_ptr<CHTTPBodyBudget> budget = failing->budget;
+  failing->message = nullptr;
   EXPECT_EQ(budget->GetInUse(), 0u);
 }
 
@@ -1036,17 +1083,55 @@ TEST(HTTPMessage, ABodysBufferIsItsChargedLength) {
   }
 }
 
+// Header lines are taken from the budget with the head: their buffer as it grows and the
+// strings made of their values. What a head holds stays within its charge and its free bytes
+// (and a message's own objects); a budget a byte short of its charge refuses it, and the
+// refused head holds nothing.
+TEST(HTTPMessage, HeaderLinesAreChargedWithTheHead) {
+  const std::string kilobytes60(60 << 10, 'h');
+  struct Case {
+    const char* name;
+    std::string startLine;
+    std::string headers;
+  } cases[] = {
+      {"one long line", "GET /p HTTP/1.1", "X-Long: " + kilobytes60 + "\r\n"},
+      {"a long host", "GET /p HTTP/1.1", "Host: " + kilobytes60 + "\r\n"},
+      {"a host and a type", "GET /p HTTP/1.1",
+       "Host: " + std::string(30 << 10, 'h') + "\r\nContent-Type: " + std::string(30 << 10, 't') + "\r\n"},
+      {"many lines", "GET /p HTTP/1.1", Repeated("Content-Type: " + std::string(600, 't') + "\r\n", 99)},
+      {"after a long start line", "GET /p?v=" + std::string(200 << 10, 'v') + " HTTP/1.1",
+       "Host: " + kilobytes60 + "\r\n"},
+      {"a long status line", "HTTP/1.1 200 " + std::string(40 << 10, 's'), "Content-Type: " + kilobytes60 + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HTTPMessageType type = c.startLine.rfind("HTTP/", 0) == 0 ? kHTTPMessageResponse : kHTTPMessageRequest;
+    const std::string wire = c.startLine + "\r\n" + c.headers + "Content-Length: 3\r\n\r\nabc";
+    Measured read(wire, type);
+    ASSERT_EQ(read.status, 0);
+    const UInt64 charged = read.message->GetBytesTaken() - 3;
+    EXPECT_GT(charged, 0u);
+    if (read.figures.measured) {
+      EXPECT_LE(read.figures.peakHeap,
+                static_cast<int64_t>(read.figures.peakCharge + CHTTPMessage::kFreeHeadBytes + (16 << 10)));
+    }
+    Measured refused(wire, type, charged - 1);
+    EXPECT_EQ(refused.status, kVelmErrOutOfMemory);
+    EXPECT_EQ(refused.message->GetRefusal(), HTTPRefusal::kHead);
+    EXPECT_EQ(refused.message->GetHost(), nullptr);
+    EXPECT_EQ(refused.message->GetRawContent(), nullptr);
+    EXPECT_EQ(refused.budget->GetInUse(), 0u);
+  }
+}
+
 // An allocation failure for a body's buffer fails the read with 1002, keeps no body, and the
 // budget is whole again with the message.
 TEST(HTTPMessage, ABodyThatCannotBeAllocatedFailsTheRead) {
-  CHTTPMessage::SetBodyAllocationProbeForTesting([](size_t bytes) { return bytes == 25165824; });
-  struct ProbeRemover {
-    ~ProbeRemover() { CHTTPMessage::SetBodyAllocationProbeForTesting(nullptr); }
-  } remover;
+  const TestProbeSupport::FailingStep failingStep(TestProbe::Step::kBodyBuffer, "fail", 2);
   for (const char* type : {"application/octet-stream", "text/xml"}) {
     SCOPED_TRACE(type);
-    const std::string head = std::string("PUT /p HTTP/1.1\r\nContent-Type: ") + type + "\r\nContent-Length: ";
-    Budgeted failing(head + "25165824\r\n\r\n" + std::string(16 << 20, 'b'));
+    const std::string headers = std::string(" HTTP/1.1\r\nContent-Type: ") + type + "\r\nContent-Length: ";
+    Budgeted failing("PUT /fail" + headers + "25165824\r\n\r\n" + std::string(16 << 20, 'b'));
     EXPECT_EQ(failing.status, kVelmErrOutOfMemory);
     EXPECT_EQ(failing.message->GetRefusal(), HTTPRefusal::kNone);
     EXPECT_EQ(failing.message->GetRawContent(), nullptr);
@@ -1054,8 +1139,8 @@ TEST(HTTPMessage, ABodyThatCannotBeAllocatedFailsTheRead) {
     std::shared_ptr<CHTTPBodyBudget> budget = failing.budget;
     failing.message = nullptr;
     EXPECT_EQ(budget->GetInUse(), 0u);
-    // Another length is read whole.
-    Budgeted fine(head + "25165823\r\n\r\n" + std::string(25165823, 'b'));
+    // Another request is read whole.
+    Budgeted fine("PUT /fine" + headers + "25165823\r\n\r\n" + std::string(25165823, 'b'));
     ASSERT_EQ(fine.status, 0);
     EXPECT_EQ(CFDataGetLength(fine.message->GetRawContent()), 25165823);
   }
@@ -1121,14 +1206,117 @@ TEST(HTTPMessage, ABudgetSetAfterAReadGetsBackOnlyWhatItGave) {
   const UInt64 fields = later->GetInUse();
   EXPECT_GT(fields, 0u);
   EXPECT_EQ(read.message->GetBytesTaken(), headAndBody + fields);
-  // Read again: the earlier head and body go back to their budget, the new ones come from the later.
+  // Read again: the earlier head, body and fields go back to their budgets, the new head and
+  // body come from the later.
   CoreRef<CBaseStream> again = CoreRef<CBaseStream>::Adopt(VelmStreamCreateForData(Bytes(wire)));
   VelmStreamOpen(again.get());
   ASSERT_EQ(read.message->Read(again.get()), 0);
   EXPECT_EQ(read.budget->GetInUse(), 0u);
-  EXPECT_EQ(later->GetInUse(), fields + headAndBody);
+  EXPECT_EQ(later->GetInUse(), headAndBody);
   read.message = nullptr;
   EXPECT_EQ(later->GetInUse(), 0u);
+}
+
+// A message read again is the message read last, as a new object reads it: nothing of the
+// earlier one stays, whatever was made of it (fields, record), and the budget holds what the
+// later one takes alone.
+TEST(HTTPMessage, AMessageReadAgainStartsEmpty) {
+  const std::string megabyte(1 << 20, 'm');
+  const std::string fields = "<dict><key>first</key><string>1</string></dict>";
+  struct Case {
+    const char* name;
+    std::string first;
+    std::string second;
+  } cases[] = {
+      {"bodiless after a body", WithBody("PUT /a?x=1 HTTP/1.1", "text/xml", fields), "GET /b HTTP/1.1\r\n\r\n"},
+      {"Content-Length: 0 after a 1 MiB body", WithBody("PUT /a HTTP/1.1", "application/octet-stream", megabyte),
+       "PUT /b HTTP/1.1\r\nContent-Length: 0\r\n\r\n"},
+      {"parameters not merged", "GET /p?a=1&b=2&a=5 HTTP/1.1\r\n\r\n", "GET /p?a=3 HTTP/1.1\r\n\r\n"},
+      {"fields not kept", WithBody("GET /p HTTP/1.1", "text/xml", fields),
+       WithBody("GET /q HTTP/1.1", "text/xml", "<dict><key>second</key><string>2</string></dict>")},
+      {"headers not kept",
+       "GET /p HTTP/1.1\r\nHost: here\r\nContent-Type: packed/packed\r\nTransfer-encoding: chunked\r\n\r\n",
+       "GET /q HTTP/1.1\r\nContent-Length: 7\r\n\r\n<dict/>"},
+      {"a refusal not kept", "GET /p?" + Query(CHTTPMessage::kMaxParameters + 1, "a=1") + " HTTP/1.1\r\n\r\n",
+       "GET /p?b=1 HTTP/1.1\r\n\r\n"},
+      {"a long head's charge not kept", "GET /p?v=" + std::string(300 << 10, 'v') + " HTTP/1.1\r\n\r\n",
+       "GET /p?v=1 HTTP/1.1\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Budgeted again(c.first);
+    (void)again.message->GetResponse();
+    (void)again.message->GetBaseResponse();
+    CoreRef<CBaseStream> second = CoreRef<CBaseStream>::Adopt(VelmStreamCreateForData(Bytes(c.second)));
+    VelmStreamOpen(second.get());
+    const VelmErrorStatus status = again.message->Read(second.get());
+    Budgeted fresh(c.second);
+    ASSERT_EQ(status, fresh.status);
+    CHTTPMessage& read = *again.message.get();
+    CHTTPMessage& expected = *fresh.message.get();
+    auto same = [](CFTypeRef a, CFTypeRef b) { return a == b || (a != nullptr && b != nullptr && CFEqual(a, b)); };
+    EXPECT_TRUE(same(read.GetMethod(), expected.GetMethod()));
+    EXPECT_TRUE(same(read.GetUri(), expected.GetUri())) << Text(read.GetUri());
+    EXPECT_TRUE(same(read.GetParams(), expected.GetParams()));
+    EXPECT_TRUE(same(read.GetHost(), expected.GetHost()));
+    EXPECT_TRUE(same(read.GetContentType(), expected.GetContentType()));
+    EXPECT_EQ(read.IsChunked(), expected.IsChunked());
+    EXPECT_EQ(read.GetContentLength(), expected.GetContentLength());
+    EXPECT_TRUE(same(read.GetRawContent(), expected.GetRawContent()));
+    EXPECT_EQ(read.GetRefusal(), expected.GetRefusal());
+    EXPECT_EQ(again.budget->GetInUse(), fresh.budget->GetInUse());
+    EXPECT_TRUE(same(read.GetResponse(), expected.GetResponse()));
+    EXPECT_TRUE(same(read.GetParseError(), expected.GetParseError()));
+    EXPECT_EQ(read.GetBaseResponse() == nullptr, expected.GetBaseResponse() == nullptr);
+    EXPECT_EQ(again.budget->GetInUse(), fresh.budget->GetInUse());
+    EXPECT_EQ(read.GetBytesTaken(), expected.GetBytesTaken());
+  }
+}
+
+// An answer to a request read against a budget takes from it what writing it makes (the body
+// made from its fields, and the block written) beyond the free answer bytes while it is
+// written; one that does not fit is not written, and nothing more is answered to that
+// request. Short answers cost nothing.
+TEST(HTTPMessage, AnswersAreChargedToTheRequestsBudgetWhileWritten) {
+  CFRef<CFMutableArrayRef> items =
+      CFRef<CFMutableArrayRef>::Adopt(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+  for (int i = 0; i < 20000; ++i) CFArrayAppendValue(items, CFSTR("an item of the answer"));
+  struct Case {
+    const char* name;
+    bool large;
+    bool fits;
+  } cases[] = {{"short", false, false}, {"large, fitting", true, true}, {"large, not fitting", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // What the request holds, then the answer on the stream it came from.
+    CoreRef<CBaseStreamMemory> wire = CoreRef<CBaseStreamMemory>::Adopt(new CBaseStreamMemory(Bytes("GET /p HTTP/1.1\r\n\r\n")));
+    wire->Open();
+    auto budget = std::make_shared<CHTTPBodyBudget>(c.fits ? UInt64{1} << 30 : 100000);
+    Message request = Message::Adopt(new CHTTPMessage(kHTTPMessageRequest));
+    request->SetBodyBudget(budget);
+    ASSERT_EQ(request->Read(wire.get()), 0);
+    CoreRef<CBaseStreamMemory> out = CoreRef<CBaseStreamMemory>::Adopt(new CBaseStreamMemory());
+    out->Open();
+    request->SetStream(out.get());
+    Message answer = Message::Adopt(new CHTTPMessage(kHTTPMessageResponse));
+    answer->SetContentValue(CFSTR("items"), c.large ? static_cast<CFTypeRef>(items.get()) : CFSTR("few"));
+    const VelmErrorStatus status = request->SendResponse(*answer.get());
+    const CFIndex written = CFDataGetLength(out->GetData());
+    if (!c.large || c.fits) {
+      EXPECT_EQ(status, 0);
+      EXPECT_GT(written, 0);
+      EXPECT_EQ(request->GetRefusal(), HTTPRefusal::kNone);
+    } else {
+      EXPECT_EQ(status, kVelmErrOutOfMemory);
+      EXPECT_EQ(written, 0);
+      EXPECT_EQ(request->GetRefusal(), HTTPRefusal::kAnswer);
+      // Nothing more is answered.
+      CBaseResponse record;
+      EXPECT_EQ(request->SendResponse(record), kVelmErrOutOfMemory);
+      EXPECT_EQ(CFDataGetLength(out->GetData()), 0);
+    }
+    EXPECT_EQ(budget->GetInUse(), 0u);
+  }
 }
 
 // ---------------------------------------------------------------- the fuzz target's corpus

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "VelmCore/CBaseMsg.h"
-#include "VelmCore/ServerAllocationProbe.h"
+#include "TestProbeSupport.h"
 #include "VelmCore/VelmHttpMessage.h"
 #include "VelmCore/VelmServer.h"
 #include "LogCapture.h"
@@ -266,32 +266,7 @@ TEST_F(ServerListenerTest, AnswersToPushesAreReadWithinTheUsersShare) {
   }
 }
 
-// Where a test makes an allocation fail: a step, for one listener (by its connection's
-// identifier) or, with an empty name, for any.
-std::atomic<int> gFailStep{-1};
-std::atomic<int> gFailures{0};
-char gFailName[64];
-
-void FailAt(ServerAllocationProbe::Step step, CFStringRef name) {
-  if (static_cast<int>(step) != gFailStep.load()) return;
-  if (gFailName[0] != '\0' && (name == nullptr || ServerTest::Text(name) != gFailName)) return;
-  if (gFailures.fetch_sub(1) <= 0) return;
-  throw std::bad_alloc();
-}
-
-// Makes the next count allocations at the step fail while it lives.
-struct FailingStep {
-  FailingStep(ServerAllocationProbe::Step step, const std::string& name, int count = 1) {
-    std::snprintf(gFailName, sizeof gFailName, "%s", name.c_str());
-    gFailures = count;
-    gFailStep = static_cast<int>(step);
-    ServerAllocationProbe::Set(&FailAt);
-  }
-  ~FailingStep() {
-    ServerAllocationProbe::Set(nullptr);
-    gFailStep = -1;
-  }
-};
+using TestProbeSupport::FailingStep;
 
 // An allocation failure after a claim undoes it: the client gets no answer, the listener is
 // detached, not counted and closed; the connection claims again and hears broadcasts.
@@ -302,7 +277,7 @@ TEST_F(ServerListenerTest, AnAllocationFailureAfterAClaimUndoesIt) {
   RawClients sockets{{command}};
   ASSERT_FALSE(id.empty());
   {
-    const FailingStep failing(ServerAllocationProbe::Step::kClaimAnswer, id);
+    const FailingStep failing(TestProbe::Step::kClaimAnswer, id);
     const int fd = RawConnect(port);
     sockets.fds.push_back(fd);
     ASSERT_TRUE(SendText(fd, ClaimText(id)));
@@ -326,8 +301,8 @@ TEST_F(ServerListenerTest, AnAllocationFailureAfterAClaimUndoesIt) {
 TEST_F(ServerListenerTest, AnAllocationFailureWhileAMessageIsQueuedOrPushedEndsThatListenerAlone) {
   const struct {
     const char* name;
-    ServerAllocationProbe::Step step;
-  } cases[] = {{"queued", ServerAllocationProbe::Step::kQueue}, {"pushed", ServerAllocationProbe::Step::kPush}};
+    TestProbe::Step step;
+  } cases[] = {{"queued", TestProbe::Step::kQueue}, {"pushed", TestProbe::Step::kPush}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     LogCapture log;
@@ -377,7 +352,7 @@ TEST_F(ServerListenerTest, AnAllocationFailureWhileAMessageIsBroadcastDropsIt) {
   sockets.fds.push_back(listener);
   ASSERT_GE(listener, 0);
   {
-    const FailingStep failing(ServerAllocationProbe::Step::kBroadcast, "");
+    const FailingStep failing(TestProbe::Step::kBroadcast, "");
     CoreRef<CBaseMsg> dropped = CoreRef<CBaseMsg>::Adopt(new CBaseMsg(CFSTR("dropped")));
     EXPECT_EQ(broadcaster->SendMessage(dropped.get()), kVelmErrOutOfMemory);
   }

@@ -3,9 +3,11 @@
 // a message beyond it is answered with 503; an allocation failure ends its client alone.
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <new>
 #include <string>
@@ -22,7 +24,12 @@
 #include "Server/Server.h"
 #include "Server/ServerMgr.h"
 #include "ServerTestSupport.h"
-#include "VelmCore/ServerAllocationProbe.h"
+#include "TestProbeSupport.h"
+
+extern "C" {
+// The sanitizers' allocator figure (its header is not installed with GCC); null without one.
+size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+}
 
 namespace {
 
@@ -81,10 +88,11 @@ std::string XmlRequest(const std::string& path, const std::string& body) {
          std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-// What the handler saw.
+// What the handler saw, and the document it answers "document" with.
 struct Seen {
   std::atomic<int> requests{0};
   std::atomic<int> withFields{0};
+  CFRef<CFDataRef> document;
 };
 
 CFStringRef PathOf(__VelmHttpMessage* request) {
@@ -99,6 +107,8 @@ int OnRequest(__VelmServerConnection*, __VelmHttpMessage* request, void* context
   seen->withFields += VelmHttpMessageGetContent(request) != nullptr;
   __VelmHttpMessage* response = VelmHttpMessageCreateResponse();
   VelmHttpMessageSetContentString(response, CFSTR("path"), PathOf(request));
+  if (CFEqual(PathOf(request), CFSTR("document")) && seen->document)
+    VelmHttpMessageSetContentBinary(response, seen->document.get());
   VelmHttpMessageSendResponse(request, response);
   VelmHttpMessageRelease(response);
   return 0;
@@ -196,44 +206,116 @@ TEST_F(ServerMessageBudgetTest, StartLinesHeldOpenAreChargedToTheUsersShare) {
   EXPECT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() == 0; }));
 }
 
+// The heap the process holds now: the sanitizers' allocator figure, or glibc's.
+int64_t HeapInUse() {
+  if (__sanitizer_get_current_allocated_bytes != nullptr)
+    return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<int64_t>(info.uordblks + info.hblkhd);
+}
+
 // The attacks of the memory figures at a small size, each message held open on a client of
 // its own by one user: a head of one parameter made of "=", a start line of one-letter words,
-// and bodies held before their last byte. What they hold is charged while they are held,
-// another client is served meanwhile, each is answered once it ends, and the share is whole
-// again afterwards.
+// and bodies held before their last byte. While they are held, each is charged what its head
+// (beyond the free head bytes) and its announced body take, and the server's heap holds no
+// more than the charges and, for each client, its free head bytes and its connection's own
+// objects; another client is served meanwhile, each is answered once it ends, and the share
+// is whole again afterwards.
 TEST_F(ServerMessageBudgetTest, HeldMessagesAreChargedAndAnsweredOnceTheyEnd) {
   struct Case {
     const char* name;
-    std::string held;
+    std::string startLine;
+    std::string rest;  // after the start line, held
+    UInt64 parameters;
+    UInt64 body;
     std::string ending;
     int clients;
   };
-  const std::string bodyRequest = XmlRequest("fields", "<array>" + Repeated("<dict/>", 20000) + "</array> ");
+  const std::string body = "<array>" + Repeated("<dict/>", 20000) + "</array> ";
+  const std::string bodyHead = "Content-Type: text/xml; charset=UTF8\r\nContent-Length: " + std::to_string(body.size()) +
+                               "\r\n\r\n";
   const Case cases[] = {
-      {"equals", "GET /p?a=" + std::string(64 << 10, '=') + " HTTP/1.1\r\nX-Slow: 1\r\n", "\r\n", 4},
-      {"words", "GET /p" + Repeated(" a", 32 << 10) + " HTTP/1.1\r\nX-Slow: 1\r\n", "\r\n", 4},
-      {"held bodies", bodyRequest.substr(0, bodyRequest.size() - 1), " ", 3},
+      {"equals", "GET /p?a=" + std::string(64 << 10, '=') + " HTTP/1.1", "X-Slow: 1\r\n", 1, 0, "\r\n", 4},
+      {"words", "GET /p" + Repeated(" a", 32 << 10) + " HTTP/1.1", "X-Slow: 1\r\n", 0, 0, "\r\n", 4},
+      {"held bodies", "GET /fields HTTP/1.1", bodyHead + body.substr(0, body.size() - 1), 0, body.size(), " ", 3},
   };
   Impl()->SetMessageTimeLimit(120);  // the messages stay unfinished until the test ends them
   std::unique_ptr<Client> bystander = Connected();
+  constexpr int64_t kPerClient = int64_t{192} << 10;  // a connection's own objects, with room
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const UInt64 head = CHTTPMessage::kHeadBytesPerLineByte * c.startLine.size() + CHTTPMessage::kParameterBytes * c.parameters;
+    const UInt64 charge = (head > CHTTPMessage::kFreeHeadBytes ? head - CHTTPMessage::kFreeHeadBytes : 0) + c.body;
     std::vector<std::unique_ptr<Client>> held;
-    for (int i = 0; i < c.clients; ++i) {
-      held.push_back(Connected());
-      ASSERT_TRUE(held.back()->Send(c.held));
-    }
-    EXPECT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() > 0; }));
+    for (int i = 0; i < c.clients; ++i) held.push_back(Connected());
+    const int64_t before = HeapInUse();
+    for (auto& client : held) ASSERT_TRUE(client->Send(c.startLine + "\r\n" + c.rest));
+    EXPECT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() == c.clients * charge; }))
+        << Impl()->GetBodyBytesInUse() << " for " << c.clients << " x " << charge;
+    const int64_t grown = HeapInUse() - before;
+    EXPECT_LE(grown, static_cast<int64_t>(c.clients * (charge + CHTTPMessage::kFreeHeadBytes)) + c.clients * kPerClient)
+        << "charged " << Impl()->GetBodyBytesInUse();
     EXPECT_EQ(bystander->Ask(kStatus), 200);
     for (auto& client : held) {
       ASSERT_TRUE(client->Send(c.ending));
       CoreRef<CHTTPMessage> reply = client->Answer();
       ASSERT_TRUE(reply);
-      EXPECT_TRUE(reply->GetResponseCode() == 200 || reply->GetResponseCode() == 503) << reply->GetResponseCode();
+      EXPECT_EQ(reply->GetResponseCode(), 200);
     }
     held.clear();
     EXPECT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() == 0; }));
   }
+}
+
+// Answers that wait for their readers: what writing each makes (the block written) is held
+// from its user's share until its reader has taken it. An answer beyond the share's room is
+// not written: its client is answered with 503 and closed, and the others are served; the
+// share is whole again once the answers are read.
+TEST_F(ServerMessageBudgetTest, AnswersWaitingForTheirReadersAreChargedToTheUsersShare) {
+  // A document of 12 MiB, answered as it is: far more than the socket buffers take unread.
+  const std::vector<UInt8> bytes(12 << 20, 0x5A);
+  seen.document.reset(CFDataCreate(nullptr, bytes.data(), static_cast<CFIndex>(bytes.size())));
+  Impl()->SetMessageTimeLimit(120);  // the readers take their answers when the test says
+  LogCapture log;
+  const std::string ask = "GET /document HTTP/1.1\r\n\r\n";
+  // What one answer holds while it waits.
+  std::unique_ptr<Client> first = Connected();
+  ASSERT_TRUE(first->Send(ask));
+  ASSERT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() > 0; }));
+  const UInt64 charge = Impl()->GetBodyBytesInUse();
+  CoreRef<CHTTPMessage> answer = first->Answer();
+  ASSERT_TRUE(answer);
+  ASSERT_EQ(answer->GetResponseCode(), 200);
+  const UInt64 body = static_cast<UInt64>(CFDataGetLength(answer->GetRawContent()));
+  EXPECT_EQ(body, bytes.size());
+  // The block written (the head and the body), beyond the free bytes.
+  EXPECT_GE(charge, body - CHTTPMessage::kFreeAnswerBytes);
+  EXPECT_LE(charge, body + 1024 - CHTTPMessage::kFreeAnswerBytes);
+  EXPECT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() == 0; }));
+
+  // A share of two answers and a half.
+  Impl()->SetMaxBodyBytes(2 * (2 * charge + charge / 2));
+  std::vector<std::unique_ptr<Client>> readers;
+  for (int i = 1; i <= 2; ++i) {
+    readers.push_back(Connected());
+    ASSERT_TRUE(readers.back()->Send(ask));
+    ASSERT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() == i * charge; })) << i;
+  }
+  std::unique_ptr<Client> over = Connected();
+  ASSERT_TRUE(over->Send(ask));
+  ExpectRefused(*over);
+  EXPECT_EQ(Impl()->GetBodyBytesInUse(), 2 * charge);
+  // Short answers still pass meanwhile.
+  std::unique_ptr<Client> other = Connected();
+  EXPECT_EQ(other->Ask(kStatus), 200);
+  for (auto& reader : readers) {
+    CoreRef<CHTTPMessage> reply = reader->Answer();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->GetResponseCode(), 200);
+    EXPECT_EQ(static_cast<UInt64>(CFDataGetLength(reply->GetRawContent())), body);
+  }
+  EXPECT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() == 0; }));
+  EXPECT_NE(log.All().find("CBaseServer refusing answers: no room in the body budget"), std::string::npos) << log.All();
 }
 
 // A body of empty dictionaries makes some fifty times its size in fields: beyond the share's
@@ -268,63 +350,59 @@ TEST_F(ServerMessageBudgetTest, BodiesWhoseFieldsDoNotFitAreAnsweredWith503) {
 // An allocation failure while a client's message is read or handled ends that client, with
 // no answer, and the server serves the others.
 TEST_F(ServerMessageBudgetTest, AnAllocationFailureEndsItsClientAlone) {
-  CHTTPMessage::SetReadProbeForTesting([](const CHTTPMessage& message) {
-    if (message.GetUri() != nullptr && CFEqual(message.GetUri(), CFSTR("fail-reading"))) throw std::bad_alloc();
+  const TestProbeSupport::ProbeSet probe([](TestProbe::Step step, CFStringRef name) {
+    const std::string path = TestProbeSupport::NameText(name);
+    if ((step == TestProbe::Step::kStartLine && path == "fail-reading") ||
+        (step == TestProbe::Step::kFields && path == "fail-fields"))
+      throw std::bad_alloc();
   });
-  struct ProbeRemover {
-    ~ProbeRemover() { CHTTPMessage::SetReadProbeForTesting(nullptr); }
-  } remover;
   LogCapture log;
   std::unique_ptr<Client> bystander = Connected();
-  for (const char* path : {"fail-reading", "fail-handling"}) {
+  const std::string fields = "<dict><key>a</key><string>b</string></dict>";
+  const std::string requests[] = {"GET /fail-reading HTTP/1.1\r\n\r\n", "GET /fail-handling HTTP/1.1\r\n\r\n",
+                                  XmlRequest("fail-fields", fields)};
+  const int handled = seen.requests;
+  for (const std::string& request : requests) {
     for (bool connected : {true, false}) {
-      SCOPED_TRACE(std::string(path) + (connected ? " on a connection" : " as a first request"));
+      SCOPED_TRACE(request.substr(0, request.find(' ', 4)) + (connected ? " on a connection" : " as a first request"));
       std::unique_ptr<Client> client = connected ? Connected() : std::make_unique<Client>(port);
-      ASSERT_TRUE(client->Send("GET /" + std::string(path) + " HTTP/1.1\r\n\r\n"));
+      ASSERT_TRUE(client->Send(request));
       EXPECT_FALSE(client->Answer());
       EXPECT_EQ(bystander->Ask(kStatus), 200);
     }
   }
+  // No handler saw a request whose fields could not be made, nor of course one not read.
+  EXPECT_EQ(seen.requests, handled + 9);  // the status requests of three connections and six of the bystander
   EXPECT_TRUE(WaitFor([&] { return Impl()->GetConnectionCount() == 1 && Impl()->GetWaitingCount() == 0; }));
-  // Each client ended is logged once, whether its message was being read or handled.
-  EXPECT_EQ(Occurrences(log.All(), "out of memory while reading or handling its message"), 4u) << log.All();
+  // Each client ended is logged once, whether its message was being read, made or handled.
+  EXPECT_EQ(Occurrences(log.All(), "out of memory while reading or handling its message"), 6u) << log.All();
+  EXPECT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() == 0; }));
 }
 
 // An allocation failure of the accept loop, of a client's admission or of a round of the
 // socket tables ends at most the client it was for, is logged, and the server goes on.
 TEST_F(ServerMessageBudgetTest, AllocationFailuresOfTheAcceptLoopAndTheResolverEndOneClientAtMost) {
   struct Case {
-    ServerAllocationProbe::Step step;
+    TestProbe::Step step;
     bool diagnostics;  // without them every client waits for a round of the socket tables
     bool answered;     // the client is served all the same (the loop tries again)
     const char* logged;
   };
   const Case cases[] = {
-      {ServerAllocationProbe::Step::kAccept, true, true, "CBaseServer::Listen out of memory; retrying with a back-off"},
-      {ServerAllocationProbe::Step::kAdmit, true, false, "CBaseServer ended a client: out of memory"},
-      {ServerAllocationProbe::Step::kResolve, false, false, "CBaseServer ended a client: out of memory"},
+      {TestProbe::Step::kAccept, true, true, "CBaseServer::Listen out of memory; retrying with a back-off"},
+      {TestProbe::Step::kAdmit, true, false, "CBaseServer ended a client: out of memory"},
+      {TestProbe::Step::kResolve, false, false, "CBaseServer ended a client: out of memory"},
   };
-  static std::atomic<int> failAt{-1};
-  ServerAllocationProbe::Set([](ServerAllocationProbe::Step step, CFStringRef) {
-    int want = static_cast<int>(step);
-    if (failAt.compare_exchange_strong(want, -1)) throw std::bad_alloc();
-  });
-  struct ProbeRemover {
-    ~ProbeRemover() {
-      ServerAllocationProbe::Set(nullptr);
-      failAt = -1;
-    }
-  } remover;
   std::unique_ptr<Client> bystander = Connected();
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.step));
     const ServerTest::UseDiagnostics use(c.diagnostics);
     LogCapture log;
-    failAt = static_cast<int>(c.step);
+    const TestProbeSupport::FailingStep failing(c.step, "");
     Client client(port);
     ASSERT_TRUE(client.opened);
     EXPECT_EQ(client.Ask(kStatus), c.answered ? 200 : 0);
-    EXPECT_EQ(failAt, -1);  // the failure happened
+    EXPECT_EQ(TestProbeSupport::FailingStep::Left(), 0);  // the failure happened
     EXPECT_TRUE(WaitFor([&] { return log.All().find(c.logged) != std::string::npos; })) << log.All();
     EXPECT_EQ(bystander->Ask(kStatus), 200);
     std::unique_ptr<Client> next = Connected();
@@ -337,13 +415,10 @@ TEST_F(ServerMessageBudgetTest, AllocationFailuresOfTheAcceptLoopAndTheResolverE
 TEST_F(ServerMessageBudgetTest, AFirstRequestWhoseBytesArrivedInTimeIsAnswered) {
   constexpr double kLimit = 1;
   Impl()->SetFirstRequestTimeLimit(kLimit);
-  CBaseServer::SetFieldsProbeForTesting([](const CHTTPMessage& request) {
-    if (request.GetUri() != nullptr && CFEqual(request.GetUri(), CFSTR("slow")))
+  const TestProbeSupport::ProbeSet probe([](TestProbe::Step step, CFStringRef name) {
+    if (step == TestProbe::Step::kRequestRead && TestProbeSupport::NameText(name) == "slow")
       std::this_thread::sleep_for(std::chrono::duration<double>(2 * kLimit));
   });
-  struct ProbeRemover {
-    ~ProbeRemover() { CBaseServer::SetFieldsProbeForTesting(nullptr); }
-  } remover;
   LogCapture log;
   Client client(port);
   ASSERT_TRUE(client.opened);
@@ -383,14 +458,12 @@ TEST_F(ServerMessageBudgetTest, BodiesOfOneUserAtOnceAreNotAllRefused) {
   // Every body is in before any fields are made.
   static std::atomic<int> arrived{0};
   arrived = 0;
-  CBaseServer::SetFieldsProbeForTesting([](const CHTTPMessage&) {
+  const TestProbeSupport::ProbeSet probe([](TestProbe::Step step, CFStringRef) {
+    if (step != TestProbe::Step::kRequestRead) return;
     ++arrived;
     for (auto end = std::chrono::steady_clock::now() + 10s; arrived < kBodies && std::chrono::steady_clock::now() < end;)
       std::this_thread::sleep_for(5ms);
   });
-  struct ProbeRemover {
-    ~ProbeRemover() { CBaseServer::SetFieldsProbeForTesting(nullptr); }
-  } remover;
   std::vector<std::unique_ptr<Client>> clients;
   for (int i = 0; i < kBodies; ++i) clients.push_back(Connected());
   for (auto& client : clients) ASSERT_TRUE(client->Send(request));

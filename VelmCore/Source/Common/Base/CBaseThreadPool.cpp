@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "StMutexLocker.h"
+#include "TestProbe.h"
 #include "VelmCore/VelmErrorStatus.h"
 
 namespace {
@@ -22,8 +23,6 @@ void RemoveValue(CFMutableArrayRef array, const void* value) {
 }
 
 }  // namespace
-
-std::atomic<void (*)()> CBaseThreadPool::sWorkerStartProbe{nullptr};
 
 CBaseThreadPool::CBaseThreadPool()
     : fAllThreads(CFRef<CFMutableArrayRef>::Adopt(MakeArray())),
@@ -116,7 +115,7 @@ int CBaseThreadPool::RunTask(CBaseThreadPoolTask* item) {
     CFArrayAppendValue(fBusyThreads.get(), worker.get());
   }
   // The thread is made without the pool's locks, so that Push and the workers never wait on it.
-  if (void (*probe)() = sWorkerStartProbe.load()) probe();
+  TestProbe::At(TestProbe::Step::kWorkerStart, nullptr);
   if (VelmErrorStatus err = worker->Start(nullptr, nullptr)) {
     StMutexLocker locker(fThreadsLock.get());
     RemoveValue(fAllThreads.get(), worker.get());
@@ -126,8 +125,6 @@ int CBaseThreadPool::RunTask(CBaseThreadPoolTask* item) {
   }
   return kVelmNoErr;
 }
-
-void CBaseThreadPool::SetWorkerStartProbeForTesting(void (*probe)()) { sWorkerStartProbe.store(probe); }
 
 void CBaseThreadPool::IdleThread(CBaseThread* worker) {
   StMutexLocker locker(fThreadsLock.get());

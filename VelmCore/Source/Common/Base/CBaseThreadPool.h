@@ -15,8 +15,6 @@
 #include <CoreFoundation/CoreFoundation.h>
 #include <CoreFoundation/CFRef.h>
 
-#include <atomic>
-
 #include "CBaseCondition.h"
 #include "VelmCore/CBaseCore.h"
 #include "CBaseMutex.h"
@@ -50,9 +48,6 @@ class CBaseThreadPool : public CBaseCore {
   CFIndex GetIdleThreadCount();
   CFIndex GetBusyThreadCount();
 
-  // Called by the dispatcher just before it starts a new worker's thread (null: none).
-  static void SetWorkerStartProbeForTesting(void (*probe)());
-
  private:
   CBaseThreadPool();
   ~CBaseThreadPool() override;
@@ -77,5 +72,4 @@ class CBaseThreadPool : public CBaseCore {
   CoreRef<CBaseThread> fDispatcherThread;
   CoreRef<CBaseThread> fMonitorThread;
   CoreRef<CBaseCondition> fPendingCondition;
-  static std::atomic<void (*)()> sWorkerStartProbe;
 };

@@ -9,29 +9,15 @@
 #include "CBaseServer.h"
 #include "Base/CBaseStream.h"
 #include "Base/ServerSocket.h"
+#include "Base/TestProbe.h"
 #include "HTTPMessage.h"
-#include "ServerAllocationProbe.h"
 #include "VelmLog.h"
 #include "VelmServer.h"
 #include "VelmThreadPool.h"
 
 using ServerSocket::SocketOf;
 
-namespace ServerAllocationProbe {
-
-namespace {
-std::atomic<Probe> gProbe{nullptr};
-}  // namespace
-
-void Set(Probe probe) { gProbe.store(probe); }
-
-void At(Step step, CFStringRef name) {
-  if (Probe probe = gProbe.load()) probe(step, name);
-}
-
-}  // namespace ServerAllocationProbe
-
-using ServerAllocationProbe::Step;
+using TestProbe::Step;
 
 CBaseBroadcastConn::~CBaseBroadcastConn() = default;
 
@@ -57,7 +43,7 @@ void CBaseBroadcastConn::Listen(CBaseMsg* message) {
     if (fDetached) return;
     overflow = fQueue.size() >= kMaxQueued;
     if (!overflow) {
-      ServerAllocationProbe::At(Step::kQueue, fName.get());
+      TestProbe::At(Step::kQueue, fName.get());
       fQueue.emplace_back(message);
       if (fDelivering || fHolding) return;
       fDelivering = true;
@@ -150,7 +136,7 @@ void CBaseBroadcastConn::Deliver() {
 }
 
 void CBaseBroadcastConn::Push(CBaseMsg* message) {
-  ServerAllocationProbe::At(Step::kPush, fName.get());
+  TestProbe::At(Step::kPush, fName.get());
   CBaseSocket* socket = SocketOf(fStream.get());
   if (socket != nullptr) socket->SetWriteTimeLimit(ServerSocket::MillisecondsOf(fTimeLimit));
   CoreRef<CHTTPMessage> push = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMethodGet, kURIServer, kCmdMessage));

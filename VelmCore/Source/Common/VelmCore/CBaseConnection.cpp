@@ -68,17 +68,25 @@ void CBaseConnection::Run() {
 int CBaseConnection::Serve() {
   bool goOn = true;
   int readStatus = kVelmNoErr;
+  // An answer that did not fit in the body budget ends the connection (its server answers
+  // for it).
+  auto handle = [this](CHTTPMessage& request) {
+    const bool handled = HandleRequest(request) == 0;
+    if (request.GetRefusal() != HTTPRefusal::kAnswer) return handled;
+    if (fServer != nullptr) fServer->RefuseAnswer(request);
+    return false;
+  };
   if (fInitialRequest) {
     CoreRef<CHTTPMessage> initial = fInitialRequest;
     SetInitialRequest(nullptr);
-    goOn = HandleRequest(*initial.get()) == 0;
+    goOn = handle(*initial.get());
   }
   while (goOn) {
     CoreRef<CHTTPMessage> request = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageRequest));
     // The server bounds the wait and the message; a connection without one reads as it comes.
     readStatus = fServer != nullptr ? fServer->ReadRequest(*this, *request.get()) : request->Read(fStream.get());
     if (readStatus != kVelmNoErr) break;
-    goOn = HandleRequest(*request.get()) == 0;
+    goOn = handle(*request.get());
   }
   return readStatus;
 }

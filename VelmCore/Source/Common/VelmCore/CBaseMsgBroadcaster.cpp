@@ -5,8 +5,8 @@
 #include "CBaseMsg.h"
 #include "CBaseMsgListener.h"
 #include "CBaseMsgTask.h"
-#include "ServerAllocationProbe.h"
 #include "Base/StMutexLocker.h"
+#include "Base/TestProbe.h"
 #include "VelmErrorStatus.h"
 
 CBaseMsgBroadcaster::CBaseMsgBroadcaster()
@@ -64,7 +64,7 @@ int CBaseMsgBroadcaster::SendMessage(CBaseMsg* message) {
         task->AddListener(static_cast<CBaseMsgListener*>(core));
       }
     }
-    ServerAllocationProbe::At(ServerAllocationProbe::Step::kBroadcast, nullptr);
+    TestProbe::At(TestProbe::Step::kBroadcast, nullptr);
     queue->Push(task.get());
   } catch (const std::bad_alloc&) {
     // The message is dropped; the trail says so when there is memory to say it with.

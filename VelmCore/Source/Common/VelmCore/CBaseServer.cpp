@@ -16,10 +16,10 @@
 #include <thread>
 
 #include "CBaseResponse.h"
-#include "ServerAllocationProbe.h"
 #include "Base/CBaseStreamSocket.h"
 #include "Base/ServerSocket.h"
 #include "Base/StMutexLocker.h"
+#include "Base/TestProbe.h"
 #include "VelmLog.h"
 #include "VelmSocket.h"
 #include "VelmThread.h"
@@ -52,8 +52,6 @@ constexpr UInt64 kDrainPieceSize = UInt64{64} << 10;
 // A burst of body refusals ends after this long without one; the next refusal starts a
 // new burst and is logged.
 constexpr auto kRefusalQuietPeriod = std::chrono::seconds(10);
-
-std::atomic<void (*)(const CHTTPMessage&)> gFieldsProbe{nullptr};
 
 // An allocation failure of the accept loop itself: no client is ended; the loop backs off.
 void LogAcceptLoopOutOfMemory() noexcept {
@@ -362,7 +360,7 @@ void CBaseServer::Listen() {
       const size_t firstClient = acceptNow ? 2 : 1;
       for (size_t i = 0; i < polled.size(); ++i) {
         if (descriptors[firstClient + i].revents == 0) continue;
-        ServerAllocationProbe::At(ServerAllocationProbe::Step::kAccept, nullptr);
+        TestProbe::At(TestProbe::Step::kAccept, nullptr);
         auto job = std::make_unique<FirstRequest>(FirstRequest{this, polled[i]});
         {
           StMutexLocker locker(fConnectionsLock.get());
@@ -496,7 +494,7 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket, AcceptState& state) {
       ++fRefused;
       refusedOfUser = ++state.refusedOfUserInBurst;
     } else {
-      ServerAllocationProbe::At(ServerAllocationProbe::Step::kAdmit, nullptr);
+      TestProbe::At(TestProbe::Step::kAdmit, nullptr);
       auto client = std::make_shared<Client>();
       client->socket = socket;
       client->stream = CoreRef<CBaseStream>::Adopt(new CBaseStreamSocket(socket.get()));
@@ -570,7 +568,7 @@ void CBaseServer::ResolvePeerUsers() {
       }
       std::this_thread::sleep_until(after);
       const Clock::time_point start = Clock::now();
-      ServerAllocationProbe::At(ServerAllocationProbe::Step::kResolve, nullptr);
+      TestProbe::At(TestProbe::Step::kResolve, nullptr);
       const std::vector<CBaseSocket::PeerUser> found = CBaseSocket::ReadPeerUsers(sockets);
       const Clock::time_point end = Clock::now();
       const auto pause = std::clamp<Clock::duration>((end - start) * kResolvePauseFactor,
@@ -675,8 +673,6 @@ CFIndex CBaseServer::GetRefusedCount() {
   return fRefused;
 }
 
-void CBaseServer::SetFieldsProbeForTesting(void (*probe)(const CHTTPMessage& request)) { gFieldsProbe.store(probe); }
-
 
 void CBaseServer::LogOutOfMemory(CFStringRef client, const char* file, int line) noexcept {
   try {
@@ -688,11 +684,15 @@ void CBaseServer::LogOutOfMemory(CFStringRef client, const char* file, int line)
   }
 }
 
+void CBaseServer::RefuseAnswer(CHTTPMessage& request) {
+  if (request.GetRefusal() == HTTPRefusal::kAnswer) RefuseBody(request);
+}
+
 void CBaseServer::RefuseBody(CHTTPMessage& request) {
   // The fields made before the refusal are freed by now, but glibc keeps what each thread's
   // arena freed resident: seven refused 16 MiB bodies on seven pool threads would hold
   // twice their share. Give it back.
-  if (request.GetRefusal() == HTTPRefusal::kFields) malloc_trim(0);
+  if (request.GetRefusal() == HTTPRefusal::kFields || request.GetRefusal() == HTTPRefusal::kAnswer) malloc_trim(0);
   const Clock::rep now = Clock::now().time_since_epoch().count();
   const Clock::rep last = fLastBodyRefusal.exchange(now);
   if (last == kNoRefusal || now - last >= std::chrono::duration_cast<Clock::duration>(kRefusalQuietPeriod).count()) {
@@ -712,6 +712,10 @@ void CBaseServer::RefuseBody(CHTTPMessage& request) {
                           CFSTR("CBaseServer refusing bodies: no room in the body budget for the fields of %ld bytes"),
                           length);
         break;
+      case HTTPRefusal::kAnswer:
+        VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
+                          CFSTR("CBaseServer refusing answers: no room in the body budget while they are written"));
+        break;
       default:
         VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
                           CFSTR("CBaseServer refusing bodies: no room in the body budget for %ld bytes"), length);
@@ -724,8 +728,9 @@ void CBaseServer::RefuseBody(CHTTPMessage& request) {
   response->SetContent(*record.get());
   CBaseStream* stream = request.GetStream();
   CBaseSocket* socket = SocketOf(stream);
+  // Written as it is: the answer that was refused, if any, is not.
   if (socket == nullptr) {
-    request.SendResponse(*response.get());
+    response->Write(stream);
     return;
   }
   const double limit = GetLimit(fMessageTimeLimit);
@@ -733,7 +738,7 @@ void CBaseServer::RefuseBody(CHTTPMessage& request) {
   // The body was not read: the stream cannot go on with the next message. The answer is
   // followed by the end of what the server sends; the body the client is still sending is
   // read and dropped, so that the client is not reset before it has read the answer.
-  if (request.SendResponse(*response.get()) == kVelmNoErr && socket->ShutdownWrite() == 0) {
+  if (response->Write(stream) == kVelmNoErr && socket->ShutdownWrite() == 0) {
     socket->SetReadDeadline(After(limit));
     std::unique_ptr<char[]> sink(new (std::nothrow) char[kDrainPieceSize]);
     // A body read already (its fields were refused) has nothing left to drop.
@@ -751,30 +756,24 @@ void CBaseServer::RefuseBody(CHTTPMessage& request) {
 
 int CBaseServer::ReadWithinBudget(CHTTPMessage& request, __VelmStream* stream,
                                   std::shared_ptr<CHTTPBodyBudget> budget) {
-  const CHTTPBodyBudget* fieldsBudget = budget.get();
+  CHTTPBodyBudget* fieldsBudget = budget.get();
   request.SetBodyBudget(std::move(budget));
   const int err = request.Read(stream);
   return err != kVelmNoErr ? err : MakeFields(request, fieldsBudget);
 }
 
-int CBaseServer::MakeFields(CHTTPMessage& request, const CHTTPBodyBudget* budget) {
+int CBaseServer::MakeFields(CHTTPMessage& request, CHTTPBodyBudget* budget) {
   // The fields are made before the request is handled, so that a body whose fields do not fit
   // is refused as one that does not fit itself.
   if (!request.HasFieldsBody() || request.GetRawContent() == nullptr) return kVelmNoErr;
-  if (auto* probe = gFieldsProbe.load()) probe(request);
+  TestProbe::At(TestProbe::Step::kRequestRead, request.GetUri());
   // One request's fields at a time per share: bodies of one user that would each fit alone
   // do not all fail together, each holding part of the share.
-  std::shared_ptr<std::mutex> fieldsLock;
-  if (budget != nullptr && fConnectionsLock) {
-    StMutexLocker locker(fConnectionsLock.get());
-    std::shared_ptr<std::mutex>& lock = fFieldLocks[budget];
-    if (!lock) lock = std::make_shared<std::mutex>();
-    fieldsLock = lock;
-  }
   std::unique_lock<std::mutex> making;
-  if (fieldsLock) making = std::unique_lock<std::mutex>(*fieldsLock);
-  if (request.GetResponse() == nullptr && request.GetRefusal() == HTTPRefusal::kFields) return kVelmErrOutOfMemory;
-  return kVelmNoErr;
+  if (budget != nullptr) making = std::unique_lock<std::mutex>(budget->MakingLock());
+  // 1002: refused (the request's refusal says so), or an allocation failed; either ends the
+  // client before any handler sees the request.
+  return request.MakeResponse();
 }
 
 int CBaseServer::ReadRequest(CBaseConnection& connection, CHTTPMessage& request) {
@@ -889,7 +888,7 @@ int CBaseServer::StartConnection(__VelmStream* stream) {
           listener->ReleasePushes();
         }
       } answering{listener.get()};
-      if (listener) ServerAllocationProbe::At(ServerAllocationProbe::Step::kClaimAnswer, connection->GetID());
+      if (listener) TestProbe::At(TestProbe::Step::kClaimAnswer, connection->GetID());
       // The answer is the listener's first message: nothing is pushed to it before.
       const int err = SendResult(*request.get(), 0, nullptr);
       if (listener && err != kVelmNoErr) {

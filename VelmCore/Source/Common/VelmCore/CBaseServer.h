@@ -51,18 +51,21 @@
 // message time limit, else the client is closed: a message is one write, so a long answer
 // needs a reader that takes it whole within the limit (by default, at 1 MB/s, about 10 MB
 // and what the socket buffers hold). The messages being read and handled take what they
-// hold from the body budget and from their peer user's share of it (half): a long start
-// line and its parameters, the body's announced length, and the fields made from a body
-// that holds fields (no content type, XML or packed), which are made before the request is
-// handled (see CHTTPMessage), those of one share's messages one message at a time, so that
-// bodies of one user at once do not all fail each holding part of the share. A message that
-// does not fit, or has more parameters than a request may, is not kept: the client is
-// answered with 503, the sending side is shut, what the client still sends of an unread body
-// is read and dropped (up to the announced length, for at most the message time limit), and
-// the client is closed. The first refusal of a
-// burst is logged; a burst ends after 10 seconds without a refusal (accepted bodies
-// meanwhile do not end it). An allocation failure while a client's message is read or
-// handled ends that client alone (logged through the failure trail).
+// hold from the body budget and from their peer user's share of it (half): a long head (its
+// start line, parameters and header lines), the body's announced length, and the fields
+// made from a body that holds fields (no content type, XML or packed), which are made before
+// the request is handled (see CHTTPMessage), those of one share's messages one message at a
+// time, so that bodies of one user at once do not all fail each holding part of the share;
+// and an answer, while it is written, what writing it makes (see
+// CHTTPMessage::SendResponse). A message that does not fit, or has more parameters than a
+// request may, is not kept: the client is answered with 503, the sending side is shut, what
+// the client still sends of an unread body is read and dropped (up to the announced length,
+// for at most the message time limit), and the client is closed; an answer that does not
+// fit is not written, and its client is answered and closed alike once the request has been
+// handled. The first refusal of a burst is logged; a burst ends after 10 seconds without a
+// refusal (accepted bodies meanwhile do not end it). An allocation failure while a client's
+// message is read, its fields are made or it is handled ends that client alone, unanswered
+// (logged through the failure trail).
 //
 // Every close of a client by the server is logged with its reason: "CBaseServer closed
 // <connection or 'a client'>: <reason>" for a missed write time limit, a message (or first
@@ -73,13 +76,14 @@
 // have lines of their own. A peer that leaves, and Shutdown, are not logged.
 //
 // Locks: the connections lock guards the connections, their users and listeners, the waiting
-// clients, the body shares (and their fields locks), the limits and the flags. Order: the
+// clients, the body shares, the limits and the flags. Order: the
 // connections lock, then a listener's own lock (asked whether it is detached); a
 // connection's broadcast lock and a listener's lock are never held while the connections lock
 // is taken. The claim lock (one claim at a time) comes before all of them and the
 // broadcaster's: it is held while a new listener joins the broadcaster and its connection,
-// and never taken under another lock. A share's fields lock is taken with no other lock held,
-// and none is taken under it. The body budget is shared without a lock (CHTTPBodyBudget).
+// and never taken under another lock. A share's making lock (CHTTPBodyBudget) is taken with
+// no lock of the server held, and none is taken under it. The body budget is shared without
+// a lock (CHTTPBodyBudget).
 #include <CoreFoundation/CFRef.h>
 
 #include <atomic>
@@ -152,6 +156,9 @@ class CBaseServer {
   UInt64 GetBodyBytesInUse() const { return fBodyBudget->GetInUse(); }
   // Reads the next request of a connection (see above): 0, or the status that ends it.
   int ReadRequest(CBaseConnection& connection, CHTTPMessage& request);
+  // After a request was handled: when an answer to it did not fit in the body budget (its
+  // refusal is kAnswer), answers it with 503 and closes its client (see above).
+  void RefuseAnswer(CHTTPMessage& request);
   // A new connection over the stream, in the list; one reference for the caller.
   CoreRef<CBaseConnection> CreateConnection(__VelmStream* stream);
   // Logs, through the failure trail, that the client (null: a client not yet connected) was
@@ -162,9 +169,6 @@ class CBaseServer {
   // stream; nothing when the server did not close it (the peer left, Shutdown) or the close
   // is logged elsewhere (a refused body).
   static void LogClose(CFStringRef name, __VelmStream* stream, int readStatus);
-
-  // Test only: called with every request once its bytes are in, before its fields are made.
-  static void SetFieldsProbeForTesting(void (*probe)(const CHTTPMessage& request));
 
  protected:
   void Listen();
@@ -218,7 +222,7 @@ class CBaseServer {
   int ReadWithinBudget(CHTTPMessage& request, __VelmStream* stream, std::shared_ptr<CHTTPBodyBudget> budget);
   // Makes the fields of a request read whole, one request of a budget at a time: 1002 when
   // they do not fit.
-  int MakeFields(CHTTPMessage& request, const CHTTPBodyBudget* budget);
+  int MakeFields(CHTTPMessage& request, CHTTPBodyBudget* budget);
   // Answers a request refused for want of room in the body budget with 503, reads and drops
   // what the client still sends of its body and shuts the socket down (see above).
   void RefuseBody(CHTTPMessage& request);
@@ -243,8 +247,6 @@ class CBaseServer {
   std::shared_ptr<CHTTPBodyBudget> fBodyBudget;
   // The shares of the body budget, by peer user.
   std::unordered_map<long long, std::shared_ptr<CHTTPBodyBudget>> fBodyShares;
-  // Held while the fields of a request are made, by the budget (share) it reads against.
-  std::unordered_map<const CHTTPBodyBudget*, std::shared_ptr<std::mutex>> fFieldLocks;
   // When the last body was refused (steady clock ticks), or kNoRefusal.
   using Ticks = std::chrono::steady_clock::rep;
   static constexpr Ticks kNoRefusal = std::numeric_limits<Ticks>::min();

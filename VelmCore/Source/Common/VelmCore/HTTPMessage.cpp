@@ -1,11 +1,14 @@
 #include "HTTPMessage.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -18,6 +21,7 @@
 #include "CBaseMsg.h"
 #include "CBaseResponse.h"
 #include "Base/CBaseStreamMemory.h"
+#include "Base/TestProbe.h"
 #include "VelmUtilsPropertyList.h"
 
 const CFStringRef kHTTPMethodGet = CFSTR("GET");
@@ -166,7 +170,13 @@ CFIndex PairCount(CFDictionaryRef params) {
   return pairs;
 }
 
-std::atomic<void (*)(const CHTTPMessage&)> gReadProbe{nullptr};
+// An answer at least this long gives its memory back to the system once written.
+constexpr UInt64 kTrimmedAnswerBytes = UInt64{1} << 20;
+
+// What a header value's string takes from the budget with the head: as a field's string does,
+// 112 bytes and 2 for each of its bytes (a character at most).
+constexpr UInt64 kHeaderValueBytes = 112;
+constexpr UInt64 kHeaderValueBytesPerByte = 2;
 
 const CFStringRef kFieldsRefused = CFSTR("The body's fields take more memory than the body budget holds.");
 // Fields are taken from the body budget in blocks of this many bytes at least.
@@ -243,8 +253,6 @@ CHTTPMessage::~CHTTPMessage() {
   fHeadAndBody.GiveBack();
   fFields.GiveBack();
 }
-
-void CHTTPMessage::SetReadProbeForTesting(void (*probe)(const CHTTPMessage& message)) { gReadProbe.store(probe); }
 
 void CHTTPMessage::Init(HTTPMessageType type, CFStringRef method, CFStringRef path) {
   fType = type;
@@ -562,11 +570,16 @@ CFMutableDictionaryRef CHTTPMessage::ParsePackedBody(FieldBudget* budget) {
 }
 
 CFDictionaryRef CHTTPMessage::GetResponse() {
-  if (fContent) return fContent.get();
-  if (!fRawContent) return nullptr;
+  MakeResponse();
+  return fContent.get();
+}
+
+VelmErrorStatus CHTTPMessage::MakeResponse() {
+  if (fContent || !fRawContent) return kVelmNoErr;
   std::unique_ptr<FieldBudget> budget;
   fContentMutable = false;
   try {
+    TestProbe::At(TestProbe::Step::kFields, fPath.get());
     if (fBodyBudget) budget = std::make_unique<FieldBudget>(*fBodyBudget);
     if (fContentType && CFStringHasPrefix(fContentType, kContentTypePacked)) {
       fContent.reset(ParsePackedBody(budget.get()));
@@ -578,14 +591,14 @@ CFDictionaryRef CHTTPMessage::GetResponse() {
       if (!fContent && !fParseError) fParseError = CFRef<CFStringRef>(CFSTR("The body is not a dictionary."));
     }
   } catch (const std::bad_alloc&) {
-    VELM_TRAIL(kVelmErrOutOfMemory);
     fContent.reset();
     fParseError = CFRef<CFStringRef>(CFSTR("Out of memory while the body was read into fields."));
-    return nullptr;
+    return VELM_TRAIL(kVelmErrOutOfMemory);
   }
   if (budget && budget->Refused()) {
     fRefusal = HTTPRefusal::kFields;
     fParseError = CFRef<CFStringRef>(kFieldsRefused);
+    return kVelmErrOutOfMemory;
   }
   if (budget && fContent) {
     // Fields are made once: what they hold stays with the budget they were made against.
@@ -593,7 +606,7 @@ CFDictionaryRef CHTTPMessage::GetResponse() {
     fFields.from = fBodyBudget;
     fFields.bytes = budget->Keep();
   }
-  return fContent.get();
+  return kVelmNoErr;
 }
 
 CBaseResponse* CHTTPMessage::GetBaseResponse() {
@@ -607,10 +620,21 @@ CBaseResponse* CHTTPMessage::GetBaseResponse() {
 
 // --- Writing ------------------------------------------------------------------------------
 
-VelmErrorStatus CHTTPMessage::Write(__VelmStream* stream) {
+VelmErrorStatus CHTTPMessage::Write(__VelmStream* stream) { return Write(stream, nullptr, nullptr); }
+
+VelmErrorStatus CHTTPMessage::Write(__VelmStream* stream, const std::shared_ptr<CHTTPBodyBudget>& budget,
+                                    bool* refused) {
+  // What writing makes (the body made from the content dictionary, and the block written)
+  // is taken from the budget, beyond the free answer bytes, before the block is made, and
+  // held until the block is written. The body's length is known once it is made: the bodies
+  // of one budget's messages are made one at a time.
+  std::unique_lock<std::mutex> making;
+  UInt64 made = 0;
   if (!fRawContent || fBodyFromContent) {
+    if (budget) making = std::unique_lock<std::mutex>(budget->MakingLock());
     SetContent(static_cast<CFDictionaryRef>(CreateContentInfo()));
     fBodyFromContent = true;
+    if (fRawContent) made += static_cast<UInt64>(CFDataGetLength(fRawContent));
   }
 
   // The head is measured line by line against the bounds Read keeps, before anything is
@@ -643,6 +667,13 @@ VelmErrorStatus CHTTPMessage::Write(__VelmStream* stream) {
   }
   CFStringAppend(head, CFSTR("\r\n"));
 
+  made += UTF8Length(head) + (fRawContent ? static_cast<UInt64>(CFDataGetLength(fRawContent)) : 0);
+  Taken taken;
+  if (budget && made > kFreeAnswerBytes && !taken.Take(budget, made - kFreeAnswerBytes)) {
+    if (refused != nullptr) *refused = true;
+    return kVelmErrOutOfMemory;
+  }
+  if (making.owns_lock()) making.unlock();
   CoreRef<CBaseStreamMemory> block = CoreRef<CBaseStreamMemory>::Adopt(new CBaseStreamMemory());
   block->Open();
   VelmErrorStatus status = block->WriteString(head);
@@ -658,13 +689,25 @@ VelmErrorStatus CHTTPMessage::Write(__VelmStream* stream) {
 }
 
 VelmErrorStatus CHTTPMessage::SendResponse(CHTTPMessage& response) {
-  return response.Write(fStream.get());
+  // After an answer that did not fit, nothing more is written: its server answers for it.
+  if (fRefusal == HTTPRefusal::kAnswer) return kVelmErrOutOfMemory;
+  bool refused = false;
+  const VelmErrorStatus status = response.Write(fStream.get(), fBodyBudget, &refused);
+  if (refused) {
+    fRefusal = HTTPRefusal::kAnswer;
+  } else if (fBodyBudget && status != -1 && response.GetRawContent() != nullptr &&
+             static_cast<UInt64>(CFDataGetLength(response.GetRawContent())) >= kTrimmedAnswerBytes) {
+    // The allocator keeps what the pool threads' arenas freed resident: a long answer's
+    // memory goes back to the system once it is written (or its reader has gone).
+    malloc_trim(0);
+  }
+  return status;
 }
 
 VelmErrorStatus CHTTPMessage::SendResponse(CBaseResponse& response) {
   CoreRef<CHTTPMessage> message = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageResponse));
   message->SetContent(response);
-  return message->Write(fStream.get());
+  return SendResponse(*message.get());
 }
 
 // --- Reading ------------------------------------------------------------------------------
@@ -685,6 +728,8 @@ class CHTTPMessage::HeadLine {
   }
   const char* Data() const { return fBytes; }
   size_t Length() const { return fLength; }
+  // The bytes of the last line read, kept or dropped.
+  size_t Arrived() const { return fArrived; }
   size_t Capacity() const { return fCapacity; }
   void Release() {
     std::free(fBytes);
@@ -706,14 +751,15 @@ class CHTTPMessage::HeadLine {
   // and dropped, and refused is set.
   template <class Room>
   VelmErrorStatus Read(CBaseStream& stream, size_t limit, Room&& room, bool& refused) {
-    fLength = 0;
+    fLength = fArrived = 0;
     refused = false;
     char last = '\0';
     for (size_t length = 0;; ++length) {
       char c;
       if (VelmErrorStatus err = stream.ReadChar(c)) return err;
       if (c == '\n' && length > 0 && last == '\r') {
-        if (!refused) fLength = length - 1;
+        fArrived = length - 1;
+        if (!refused) fLength = fArrived;
         return kVelmNoErr;
       }
       if (length >= limit) return VELM_TRAIL(kVelmErrCorruptData);
@@ -737,13 +783,8 @@ class CHTTPMessage::HeadLine {
   char* fBytes = nullptr;
   size_t fCapacity = 0;
   size_t fLength = 0;
+  size_t fArrived = 0;
 };
-
-namespace {
-
-std::atomic<bool (*)(size_t)> gBodyAllocationProbe{nullptr};
-
-}  // namespace
 
 bool CHTTPMessage::Taken::Take(const std::shared_ptr<CHTTPBodyBudget>& budget, UInt64 count) {
   // What is held stays with the budget it came from.
@@ -759,9 +800,7 @@ void CHTTPMessage::Taken::GiveBack() {
   from.reset();
 }
 
-void CHTTPMessage::SetBodyAllocationProbeForTesting(bool (*fails)(size_t bytes)) { gBodyAllocationProbe.store(fails); }
-
-VelmErrorStatus CHTTPMessage::ReadStartLine(HeadLine& headLine) {
+VelmErrorStatus CHTTPMessage::ReadStartLine(HeadLine& headLine, HeadHeld& held) {
   const std::string_view read = headLine.View();  // scanned for a NUL once
   const FirstWords first(read);
   if (first.count < 2) return kVelmErrCannotMakeValue;
@@ -780,7 +819,10 @@ VelmErrorStatus CHTTPMessage::ReadStartLine(HeadLine& headLine) {
     fRefusal = HTTPRefusal::kParameters;
     return kVelmErrOutOfMemory;
   }
-  if (!TakeHead(kHeadBytesPerLineByte * headLine.Length() + kParameterBytes * static_cast<UInt64>(parameters))) {
+  // The line's buffer is counted in its charge.
+  held.made = kHeadBytesPerLineByte * headLine.Length() + kParameterBytes * static_cast<UInt64>(parameters);
+  held.lineCovered = headLine.Length();
+  if (!TakeHead(held.made)) {
     fRefusal = HTTPRefusal::kHead;
     return kVelmErrOutOfMemory;
   }
@@ -808,7 +850,11 @@ bool CHTTPMessage::TakeHead(UInt64 held) {
   return wanted <= fHeadAndBody.bytes || fHeadAndBody.Take(fBodyBudget, wanted - fHeadAndBody.bytes);
 }
 
-VelmErrorStatus CHTTPMessage::ReadHeaderLine(std::string_view line) {
+UInt64 CHTTPMessage::HeadHeld::Total() const {
+  return made + (buffer > lineCovered ? buffer - lineCovered : 0);
+}
+
+VelmErrorStatus CHTTPMessage::ReadHeaderLine(std::string_view line, HeadHeld& held) {
   const FirstWords first(line);
   // A recognised header without a value is ignored.
   if (first.count < 2) return kVelmNoErr;
@@ -818,31 +864,59 @@ VelmErrorStatus CHTTPMessage::ReadHeaderLine(std::string_view line) {
     const long long length = LeadingInteger(value);
     if (length > kMaxContentLength) return kVelmErrCorruptData;
     fContentLength = length < 0 ? 0 : static_cast<SInt32>(length);
-  } else if (name == "Host:") {
-    fHost.reset(NewString(value));
-  } else if (name == "Transfer-encoding:") {
-    fChunked = value == "chunked";
-  } else if (name == "Content-Type:") {
-    fContentType.reset(NewString(value));
+    return kVelmNoErr;
   }
+  if (name == "Transfer-encoding:") {
+    fChunked = value == "chunked";
+    return kVelmNoErr;
+  }
+  CFRef<CFStringRef>* kept = name == "Host:" ? &fHost : name == "Content-Type:" ? &fContentType : nullptr;
+  // A refused head makes nothing; a value is taken from the budget with the head before its
+  // string is made.
+  if (kept == nullptr || fRefusal != HTTPRefusal::kNone) return kVelmNoErr;
+  held.made += kHeaderValueBytes + kHeaderValueBytesPerByte * value.size();
+  if (!TakeHead(held.Total())) {
+    fRefusal = HTTPRefusal::kHead;
+    return kVelmNoErr;
+  }
+  kept->reset(NewString(value));
   return kVelmNoErr;
 }
 
 VelmErrorStatus CHTTPMessage::Read(__VelmStream* stream) {
   SetStream(stream);
   if (stream == nullptr) return -1;
-  // A message read again gives back what its earlier head and body took.
-  fHeadAndBody.GiveBack();
-  fRefusal = HTTPRefusal::kNone;
   try {
+    if (!Clear()) return VELM_TRAIL(kVelmErrOutOfMemory);
     return ReadMessage(*stream);
   } catch (const std::bad_alloc&) {
     return VELM_TRAIL(kVelmErrOutOfMemory);
   }
 }
 
+bool CHTTPMessage::Clear() {
+  // What the earlier message took goes back to the budget it came from.
+  fHeadAndBody.GiveBack();
+  fFields.GiveBack();
+  fRefusal = HTTPRefusal::kNone;
+  fHost.reset();
+  fPathComponents.reset();
+  fRawContent.reset();
+  fContentType.reset();
+  fChunked = false;
+  fContentLength = 0;
+  fParseError.reset();
+  fBaseResponse = nullptr;
+  fContent.reset();
+  fContentMutable = false;
+  fBodyFromContent = false;
+  Init(fType, nullptr, nullptr);
+  return fHeaders && fParams;
+}
+
 VelmErrorStatus CHTTPMessage::ReadMessage(CBaseStream& stream) {
   HeadLine line;
+  HeadHeld held;
   // The start line is taken from the budget as it arrives: all that its buffer holds while it
   // grows (the old bytes and the new), beyond the free head bytes.
   bool refused = false;
@@ -855,27 +929,47 @@ VelmErrorStatus CHTTPMessage::ReadMessage(CBaseStream& stream) {
   } else {
     if (line.View().empty()) return -1;
     // A refused start line still has its headers read, for the length of its body.
-    const VelmErrorStatus startLine = ReadStartLine(line);
+    const VelmErrorStatus startLine = ReadStartLine(line, held);
     if (startLine != kVelmNoErr && fRefusal == HTTPRefusal::kNone) return startLine;
   }
-  if (auto probe = gReadProbe.load()) probe(*this);
+  TestProbe::At(TestProbe::Step::kStartLine, fPath.get());
   // A refused head holds nothing, and the buffer of a long start line is not kept while the
   // headers arrive.
   if (fRefusal != HTTPRefusal::kNone || line.Capacity() > kMaxHeaderBytes) line.Release();
   if (fRefusal != HTTPRefusal::kNone) fHeadAndBody.GiveBack();
 
-  // Each header line is read only as far as the header bytes left allow.
+  // The header lines are taken from the budget with the head: the line's buffer while it grows
+  // (its old and new room) beyond what the start line's charge counts for its own line, and
+  // the strings made of their values. Each line is read only as far as the header bytes left
+  // allow.
+  if (fRefusal != HTTPRefusal::kNone) held = HeadHeld{};
+  held.buffer = line.Capacity();
+  auto room = [&](size_t capacity, size_t grown) {
+    held.buffer = UInt64{capacity} + grown;
+    if (TakeHead(held.Total())) return true;
+    // The line is dropped as it arrives; the head holds nothing once read.
+    held.buffer = capacity;
+    fRefusal = HTTPRefusal::kHead;
+    return false;
+  };
   size_t headerBytes = 0;
   for (int lines = 0;; ++lines) {
-    if (VelmErrorStatus err = line.Read(
-            stream, kMaxHeaderBytes - headerBytes + 1, [](size_t, size_t) { return true; }, refused))
-      return err;
-    if (line.View().empty()) break;
-    headerBytes += line.Length();
+    if (VelmErrorStatus err = line.Read(stream, kMaxHeaderBytes - headerBytes + 1, room, refused)) return err;
+    held.buffer = line.Capacity();
+    // A line that the budget did not hold was dropped: it counts, and is not looked at.
+    if (!refused && line.View().empty()) break;
+    headerBytes += line.Arrived();
     if (lines >= kMaxHeaderLines || headerBytes > kMaxHeaderBytes) return kVelmErrCorruptData;
-    if (VelmErrorStatus err = ReadHeaderLine(line.View())) return err;
+    if (refused) continue;
+    if (VelmErrorStatus err = ReadHeaderLine(line.View(), held)) return err;
   }
-  if (fRefusal != HTTPRefusal::kNone) return kVelmErrOutOfMemory;
+  if (fRefusal != HTTPRefusal::kNone) {
+    // A refused head holds nothing: what it made before it was refused goes too.
+    fHost.reset();
+    fContentType.reset();
+    fHeadAndBody.GiveBack();
+    return kVelmErrOutOfMemory;
+  }
   if (fContentLength == 0) return kVelmNoErr;
   if (fBodyBudget && !fHeadAndBody.Take(fBodyBudget, static_cast<UInt64>(fContentLength))) {
     fRefusal = HTTPRefusal::kBody;
@@ -895,9 +989,8 @@ VelmErrorStatus CHTTPMessage::ReadBody(CBaseStream& stream) {
   if (VelmErrorStatus err = stream.ReadChunk(first, false, count)) return err;
   // A stream with nothing left delivers nothing: the body was cut short.
   if (count == 0) return kVelmErrCancelled;
-  auto fails = gBodyAllocationProbe.load();
-  std::unique_ptr<UInt8, decltype(&std::free)> bytes(
-      fails != nullptr && fails(length) ? nullptr : static_cast<UInt8*>(std::malloc(length)), &std::free);
+  TestProbe::At(TestProbe::Step::kBodyBuffer, fPath.get());
+  std::unique_ptr<UInt8, decltype(&std::free)> bytes(static_cast<UInt8*>(std::malloc(length)), &std::free);
   if (!bytes) return VELM_TRAIL(kVelmErrOutOfMemory);
   std::memcpy(bytes.get(), first, static_cast<size_t>(count));
   for (size_t received = static_cast<size_t>(count); received < length;) {

@@ -21,14 +21,17 @@
 // buffer grows; a request's head once its start line is read (kHeadBytesPerLineByte bytes
 // for each byte of the line and kParameterBytes for each parameter, beyond the first
 // kFreeHeadBytes, less what the line took as it arrived), taken before its parameters are
-// made; its body's announced length, taken before the body is read; and the fields made
+// made; its header lines with the head (the line's buffer while it grows, beyond what the
+// start line's charge counts for its own line, and the strings made of "Host" and
+// "Content-Type" values, each before it is made); its body's announced length, taken before the body is read; and the fields made
 // from the body (GetResponse), taken as the property-list reader makes them. What the
 // budget does not hold is refused with 1002 and not made: the start line (the rest of it is
 // read and dropped), the head's parameters and path, the body (unread), or the fields
 // (GetResponse then gives null). A refused head is still read to its end, so that the
-// body's length is known, and holds nothing. A message read again gives back what its
-// earlier head and body took. What a message took goes back to the budget it was taken
-// from, whatever budget is set later.
+// body's length is known, and holds nothing. A message read again starts empty: nothing of
+// the earlier message stays (its start line, parameters, headers, body, fields and record),
+// and what the earlier message took goes back. What a message took goes back to the budget
+// it was taken from, whatever budget is set later.
 //
 // Writing keeps the reader's bounds on the head: a message whose start line, without its
 // line end, has CBaseStream::kMaxLineLength bytes or more, more than kMaxParameters
@@ -42,6 +45,7 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string_view>
 
 #include "CBaseCore.h"
@@ -79,15 +83,20 @@ class CHTTPBodyBudget {
   // Takings already made stay; later ones are held to the new ceiling.
   void SetCeiling(UInt64 ceiling) { fCeiling.store(ceiling); }
   UInt64 GetCeiling() const { return fCeiling.load(); }
+  // Held while a message read against this budget makes what such messages make one at a
+  // time: the fields of its body (see CBaseServer), the body of an answer to it. Taken with
+  // no lock of the server held, and none is taken under it.
+  std::mutex& MakingLock() { return fMakingLock; }
 
  private:
+  std::mutex fMakingLock;
   std::atomic<UInt64> fCeiling;
   std::atomic<UInt64> fInUse{0};
   const std::shared_ptr<CHTTPBodyBudget> fWhole;
 };
 
 // What a message read against a body budget was refused for (see CHTTPMessage).
-enum class HTTPRefusal { kNone, kHead, kParameters, kBody, kFields };
+enum class HTTPRefusal { kNone, kHead, kParameters, kBody, kFields, kAnswer };
 
 class CHTTPMessage : public CBaseCore {
  public:
@@ -99,6 +108,8 @@ class CHTTPMessage : public CBaseCore {
   static constexpr UInt64 kHeadBytesPerLineByte = 4;
   static constexpr UInt64 kParameterBytes = 256;
   static constexpr UInt64 kFreeHeadBytes = UInt64{64} << 10;
+  // What an answer holds while it is written beyond this is taken from its request's budget.
+  static constexpr UInt64 kFreeAnswerBytes = UInt64{64} << 10;
   // Bodies are read as they arrive, in pieces of at most this many bytes.
   static constexpr size_t kBodyPieceSize = size_t{1} << 20;
 
@@ -182,6 +193,10 @@ class CHTTPMessage : public CBaseCore {
   // Null without a body, or when the body is not a dictionary (see GetParseError), or when
   // the body budget does not hold its fields (GetRefusal), or an allocation failed.
   CFDictionaryRef GetResponse();
+  // Makes the content dictionary from the received body, when it is not made yet (see
+  // GetResponse): 0, also for a body that holds none, or 1002 when the body budget does not
+  // hold the fields (GetRefusal says so) or an allocation failed.
+  VelmErrorStatus MakeResponse();
   // True when the body is meant to hold fields: it has no content type, or an XML or packed one.
   bool HasFieldsBody() const;
   CFStringRef GetParseError() const { return fParseError.get(); }
@@ -197,12 +212,12 @@ class CHTTPMessage : public CBaseCore {
   HTTPRefusal GetRefusal() const { return fRefusal; }
   // Bytes the message holds from its body budget now.
   UInt64 GetBytesTaken() const { return fHeadAndBody.bytes + fFields.bytes; }
-  // Test only: called by every Read once the start line is read. An allocation failure that
-  // it throws stands for one while that message is read.
-  static void SetReadProbeForTesting(void (*probe)(const CHTTPMessage& message));
-  // Test only: asked before a body's buffer is allocated; true stands for a failed allocation.
-  static void SetBodyAllocationProbeForTesting(bool (*fails)(size_t bytes));
   VelmErrorStatus Write(__VelmStream* stream);
+  // Writes an answer to this request on the stream it was read from. With a body budget, what
+  // writing the answer makes (the body made from its content dictionary, and the block written)
+  // is taken from it beyond kFreeAnswerBytes until the answer is written (or fails); an answer
+  // that does not fit is not written: 1002, and the request's refusal is kAnswer, after which
+  // no answer to it is written.
   VelmErrorStatus SendResponse(CHTTPMessage& response);
   VelmErrorStatus SendResponse(CBaseResponse& response);
 
@@ -217,13 +232,25 @@ class CHTTPMessage : public CBaseCore {
   void AddParamValue(CFStringRef name, CFStringRef value);
   // The parameter as a single string or number; null when absent or repeated.
   CFTypeRef GetSingleParam(CFStringRef name) const;
+  // Makes the message empty, as a new one of its type, for a read: false when its tables
+  // could not be made.
+  bool Clear();
   VelmErrorStatus ReadMessage(CBaseStream& stream);
   class HeadLine;
-  VelmErrorStatus ReadStartLine(HeadLine& line);
+  // What a head being read holds: what its start line and header values made (a request's
+  // start line counts its own line in its charge), and the buffer of the line being read, of
+  // which the start line's length is counted already.
+  struct HeadHeld {
+    UInt64 made = 0;
+    UInt64 lineCovered = 0;
+    UInt64 buffer = 0;
+    UInt64 Total() const;
+  };
+  VelmErrorStatus ReadStartLine(HeadLine& line, HeadHeld& held);
   // Takes from the budget what the head holds (held bytes, beyond the free head bytes), less
   // what it took already: false, and nothing more taken, when it does not fit.
   bool TakeHead(UInt64 held);
-  VelmErrorStatus ReadHeaderLine(std::string_view line);
+  VelmErrorStatus ReadHeaderLine(std::string_view line, HeadHeld& held);
   VelmErrorStatus ReadBody(CBaseStream& stream);
   class FieldBudget;
   // The dictionary read from bytes, its memory taken from budget when not null; null when the
@@ -232,6 +259,9 @@ class CHTTPMessage : public CBaseCore {
                                      FieldBudget* budget);
   CFMutableDictionaryRef ParsePackedBody(FieldBudget* budget);
   void WriteParams(CFMutableStringRef out) const;
+  // Write, with what it makes taken from budget when not null (see SendResponse); *refused is
+  // set when that does not fit.
+  VelmErrorStatus Write(__VelmStream* stream, const std::shared_ptr<CHTTPBodyBudget>& budget, bool* refused);
 
   HTTPMessageType fType = kHTTPMessageResponse;
   CFRef<CFStringRef> fHost;
@@ -261,6 +291,10 @@ class CHTTPMessage : public CBaseCore {
     // Takes count more from budget (from the budget held so far, while something is held).
     bool Take(const std::shared_ptr<CHTTPBodyBudget>& budget, UInt64 count);
     void GiveBack();
+    Taken() = default;
+    ~Taken() { GiveBack(); }
+    Taken(const Taken&) = delete;
+    Taken& operator=(const Taken&) = delete;
   };
   // For the head and body, given back when the message is read again; for the fields. Both
   // are given back by the destructor.
