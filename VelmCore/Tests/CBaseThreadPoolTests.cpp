@@ -339,7 +339,9 @@ TEST(CBaseThreadPool, AnItemMayTakeALockHeldByThoseWhoPush) {
     bool pushed = false;
     ~Drained() {
       if (holding.owns_lock()) holding.unlock();
-      if (pushed) EXPECT_TRUE(shared.finished.WaitFor(1) && shared.done.WaitFor(1));
+      if (pushed) {
+        EXPECT_TRUE(shared.finished.WaitFor(1) && shared.done.WaitFor(1));
+      }
     }
   } drained{holding, shared};
   ASSERT_EQ(VelmThreadPoolPush(takesOuter, &shared), 0);
