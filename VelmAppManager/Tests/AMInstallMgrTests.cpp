@@ -77,7 +77,7 @@ class AMInstallRoad : public InstallEngineTest {
 TEST_F(AMInstallRoad, InstallUpdateUninstallAndInstallAgain) {
   AMProduct* product = Product(kQuorvane);
   ASSERT_NE(product, nullptr);
-  const int build = AMProductModel::getBuildFromProduct(product->product);
+  const int build = AMProductModel::getBuildFromProduct(product->productRecord());
   // Slow enough that the download reports its progress more than once.
   ASSERT_TRUE(Mock()->SetRate(16 * 1024));
 

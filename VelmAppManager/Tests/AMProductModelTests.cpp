@@ -256,7 +256,9 @@ TEST_F(AMProductModelTest, LookupsAnswerWhileAMergeReadsAnIconFromTheCache) {
   EXPECT_EQ(::write(writer, bytes.constData(), size_t(bytes.size())), bytes.size());
   ::close(writer);
   merge.join();
-  if (answered) EXPECT_EQ(lookup.get(), 0u);  // asked before the merge added anything
+  if (answered) {
+    EXPECT_EQ(lookup.get(), 0u);  // asked before the merge added anything
+  }
   EXPECT_EQ(merged.load(), 0);
   EXPECT_EQ(model->icon(product.name, 2024).size(), QSize(16, 16));
 }

@@ -116,7 +116,11 @@ TEST_F(KestoProgressMgrTest, ShortWorkEndsTheModalLoopWithoutEverShowingTheDialo
     qint64 to;    // ... and at most this when it took the update
   };
   std::vector<Span> updates;
-  StartWorker([this, token, &ahead, &behind, &updates](__VelmProgress* progress) {
+  // The work begins once the modal loop runs, however long the GUI thread takes to get there.
+  std::atomic<bool> looping{false};
+  StartWorker([this, token, &ahead, &behind, &updates, &looping](__VelmProgress* progress) {
+    QDeadlineTimer limit(20000);
+    while (!looping.load() && !limit.hasExpired()) std::this_thread::sleep_for(milliseconds(1));
     VelmProgressDoProgressBeginStage(progress, 0, Str("Reading").get(), 10);
     for (int i = 1; i <= 10; ++i) {
       const qint64 from = behind.elapsed();
@@ -130,6 +134,10 @@ TEST_F(KestoProgressMgrTest, ShortWorkEndsTheModalLoopWithoutEverShowingTheDialo
     fManager->endProgress(token);
   });
   DialogSampler sampler(fManager);
+  QTimer::singleShot(0, &fContext, [&sampler, &looping]() {
+    sampler.Sample();  // the hidden dialog, seen from within the loop
+    looping = true;
+  });
   ModalWatchdog watchdog(fManager, 20000);
   EXPECT_EQ(fManager->runProgress(token), QDialog::Accepted);
   ASSERT_TRUE(fWorker->wait(QDeadlineTimer(20000)));
