@@ -32,9 +32,10 @@ endfunction()
 # Adds a GoogleTest executable for one module: every *.cpp in DIR, linked with the
 # test-support main and the given libraries. Tests are discovered when ctest runs, under
 # stable names (no parameter values). Suites whose names end in "Child" run only inside a
-# child process that another test starts, so they are not listed.
+# child process that another test starts, so they are not listed. ENVIRONMENT_MODIFICATION
+# is handed to every test of the suite (CTest's property of that name).
 function(velm_add_test_suite NAME DIR)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;ENVIRONMENT_MODIFICATION" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -46,10 +47,14 @@ function(velm_add_test_suite NAME DIR)
   # A suite that holds a library's objects exports what the library exports, so that
   # lookups by name in the running program find them as they find the library's.
   set_target_properties(${NAME} PROPERTIES ENABLE_EXPORTS ON)
+  set(_properties TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_ENVIRONMENT_MODIFICATION)
+    list(APPEND _properties ENVIRONMENT_MODIFICATION ${ARG_ENVIRONMENT_MODIFICATION})
+  endif()
   gtest_discover_tests(${NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     TEST_FILTER "-*Child.*"
     NO_PRETTY_VALUES
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    PROPERTIES ${_properties})
 endfunction()

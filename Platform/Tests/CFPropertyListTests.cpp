@@ -660,7 +660,9 @@ TEST(CFPropertyList, SharedLeavesCannotInflateAnyResult) {
     Ref parsed = Parse(bytes, c.options, nullptr, &code, &why);
     const long grown = VelmTest::PeakKiB() - before;
     // Linear: a few bytes per input byte, far from the square of the input.
-    EXPECT_LT(grown, 32 * 1024) << c.size << " " << c.options;
+    if (VelmTest::ResidentGrowthChecked()) {
+      EXPECT_LT(grown, 32 * 1024) << c.size << " " << c.options;
+    }
     if (c.reads) {
       ASSERT_TRUE(parsed) << c.options << " " << why;
       ASSERT_EQ(CFArrayGetCount((CFArrayRef)parsed.get()), CFIndex{c.size});
@@ -695,7 +697,9 @@ TEST(CFPropertyList, SharedEmptyContainersCannotInflateAnyResult) {
     EXPECT_FALSE(parsed) << options;
     EXPECT_EQ(code, kCFPropertyListReadCorruptError) << options;
     EXPECT_NE(why.find("expand"), std::string::npos) << why;
-    EXPECT_LT(grown, 64 * 1024) << options;
+    if (VelmTest::ResidentGrowthChecked()) {
+      EXPECT_LT(grown, 64 * 1024) << options;
+    }
     // A bound on the work, far above what it takes even with the sanitizers.
     EXPECT_LT(seconds, 10.0) << options;
   }

@@ -32,7 +32,7 @@ AMAvailableDesktopEntry::~AMAvailableDesktopEntry() = default;
 
 void AMAvailableDesktopEntry::update() {
   AMProductModel* catalogue = AMProductModel::sharedInstance();
-  const QString name = catalogue->productRecord(entry()).name;
+  const QString name = entry()->productRecord().name;
   AMListRow::showIcon(fUi->mIcon, catalogue->icon(name, entry()->year));
   AMListRow::showName(fUi->mNameLabel, name);
 }
@@ -44,7 +44,7 @@ void AMAvailableDesktopEntry::setMessage(const QString& text) {
 
 CoreRef<AMProduct> AMAvailableDesktopEntry::catalogueEntry() const {
   AMProductModel* catalogue = AMProductModel::sharedInstance();
-  CoreRef<AMProduct> found = catalogue->productCopy(catalogue->productRecord(entry()).name, entry()->year);
+  CoreRef<AMProduct> found = catalogue->productCopy(entry()->productRecord().name, entry()->year);
   if (!found) VELM_TRAIL(kErrNotFound);
   return found;
 }
@@ -60,8 +60,7 @@ void AMAvailableDesktopEntry::onInstallProgress(AMProduct* product) {
     updateState();
     return;
   }
-  AMProductModel* catalogue = AMProductModel::sharedInstance();
-  if (catalogue->productRecord(product).name == catalogue->productRecord(entry()).name) updateState();
+  if (product->productRecord().name == entry()->productRecord().name) updateState();
 }
 
 void AMAvailableDesktopEntry::updateState() {

@@ -20,10 +20,6 @@ const QString kReleaseChannel = QStringLiteral("release");
 
 }  // namespace
 
-bool ProductSort(AMProduct* a, AMProduct* b) {
-  return AMProductOrderKey(a->year, a->product.name) < AMProductOrderKey(b->year, b->product.name);
-}
-
 AMAvailableListModel::AMAvailableListModel(AMContentsListWidget* list, AMProductModel* catalogue,
                                            AMInstalledModel* installed)
     : AMContentsListModel(list),
@@ -51,10 +47,10 @@ std::vector<CoreRef<AMProduct>> AMAvailableListModel::availableDesktopProductsCo
   if (!installed) installed = AMInstalledModel::sharedInstance();
   const AMSettings* settings = AMSettings::sharedInstance();
   const bool prerelease = offersPrerelease(settings ? settings->channel() : QString());
-  // Sorted by names copied under the catalogue's mutex: a merge may replace a record meanwhile.
+  // Sorted by names copied from the records: a merge may replace a record meanwhile.
   std::vector<std::pair<CoreRef<AMProduct>, QString>> offered;
   for (CoreRef<AMProduct>& entry : catalogue->productsCopy()) {
-    const VelmAppMgrAPI::t_Product record = catalogue->productRecord(entry.get());
+    const VelmAppMgrAPI::t_Product record = entry->productRecord();
     // The record's visible flag is the catalogue's "ignore" negated.
     const bool wanted = !record.mobile && !entry->isAppManager && record.visible && !record.developer &&
                         (!record.prerelease || prerelease) && !installed->contains(record.name, entry->year);
@@ -73,7 +69,7 @@ std::vector<CoreRef<AMProduct>> AMAvailableListModel::availableMobileProductsCop
   if (!catalogue) catalogue = AMProductModel::sharedInstance();
   std::vector<CoreRef<AMProduct>> mobile;
   for (CoreRef<AMProduct>& entry : catalogue->productsCopy()) {
-    const VelmAppMgrAPI::t_Product record = catalogue->productRecord(entry.get());
+    const VelmAppMgrAPI::t_Product record = entry->productRecord();
     if (record.mobile && record.visible) mobile.push_back(std::move(entry));
   }
   return mobile;

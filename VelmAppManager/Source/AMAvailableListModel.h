@@ -26,11 +26,6 @@ class AMInstalledModel;
 class AMMobileEntry;
 class AMProductModel;
 
-// The desktop rows' order: higher years first, then names containing "Lumatrix" (without
-// regard to case), then the names in QString order. Reads the records directly: for
-// entries that no catalogue merge changes meanwhile.
-bool ProductSort(AMProduct* a, AMProduct* b);
-
 class AMAvailableListModel : public AMContentsListModel {
   Q_OBJECT
 
@@ -45,7 +40,7 @@ class AMAvailableListModel : public AMContentsListModel {
   // Forgets every desktop row and its entry's reference.
   void clearInternal();
 
-  // The entries of the catalogue that get desktop rows, in ProductSort order; mobile
+  // The entries of the catalogue that get desktop rows, in the lists' order (AMProductOrder.h); mobile
   // entries not marked ignored, in catalogue order. Each held for the caller; null models
   // stand for the shared ones.
   static std::vector<CoreRef<AMProduct>> availableDesktopProductsCopy(AMProductModel* catalogue = nullptr,

@@ -96,7 +96,7 @@ QMenu* AMInstallAppEntry::createSettingsMenu() {
   // The install manager takes no uninstall while it works on the product (an update).
   uninstall->setEnabled(!fUninstalling && !fDriver.busy());
   if (const CoreRef<AMProduct> entry = catalogueEntry()) {
-    const QString tutorial = AMProductModel::sharedInstance()->productRecord(entry.get()).tutorialUrl;
+    const QString tutorial = entry->productRecord().tutorialUrl;
     if (!tutorial.isEmpty())
       menu->addAction(tr("Tutorials"), this, [tutorial] { AMListRow::openWebAddress(tutorial); });
   }
@@ -120,7 +120,7 @@ void AMInstallAppEntry::onUninstall() {
 
 void AMInstallAppEntry::onProgress(AMProduct* product) {
   if (!product || product->year != fRecord->year ||
-      AMProductModel::sharedInstance()->productRecord(product).name != fRecord->name)
+      product->productRecord().name != fRecord->name)
     return;
   fDriver.update(product);
   AMInstallMgr::InstallState state{};

@@ -139,8 +139,8 @@ AMInstallMgr::StateRec* AMInstallMgr::findNoLock(AMProduct* product) const {
 
 int AMInstallMgr::begin(AMProduct* product, InstallState state, int quitTimeout) {
   if (!product) return VELM_TRAIL(kVelmErrBadParameter);
-  // Taken before the list lock: the catalogue's lock never nests inside ours.
-  const VelmAppMgrAPI::t_Product record = AMProductModel::sharedInstance()->productRecord(product);
+  // Copied before the list lock is taken: nothing of the entry is read under it.
+  const VelmAppMgrAPI::t_Product record = product->productRecord();
   const QByteArray name = record.name.toUtf8();
   {
     QMutexLocker list(&fListLock);
@@ -336,7 +336,7 @@ int AMInstallMgr::cleanCache() {
   QHash<QString, VelmAppMgrAPI::t_Product> needed;  // key -> the catalogue's record
   AMProductModel* catalogue = AMProductModel::sharedInstance();
   for (const CoreRef<AMProduct>& product : catalogue->productsCopy()) {
-    const VelmAppMgrAPI::t_Product record = catalogue->productRecord(product.get());
+    const VelmAppMgrAPI::t_Product record = product->productRecord();
     if (!record.iconUrl.isEmpty()) icons.insert(QString::fromLatin1(AMUtils::createAssetKey(record.iconUrl)));
     if (record.downloads.macUrl.isEmpty()) continue;
     const CoreRef<AMInstalled> entry = installed()->getEntryCopy(record.name, product->year);

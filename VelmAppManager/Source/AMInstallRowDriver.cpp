@@ -99,7 +99,7 @@ void AMInstallRowDriver::press(AMProduct* entry) {
     return;
   }
   bool proceed = false;
-  AMUtils::systemRequirementsSatisfiedWithGUI(AMProductModel::sharedInstance()->productRecord(product.get()), proceed,
+  AMUtils::systemRequirementsSatisfiedWithGUI(product->productRecord(), proceed,
                                               fRow);
   if (!proceed) return;
   AMInstallMgr::t_InstallParams parameters;

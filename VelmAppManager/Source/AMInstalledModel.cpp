@@ -81,8 +81,8 @@ AMProductModel* AMInstalledModel::catalogue() const {
 }
 
 QString AMInstalledModel::catalogueName(const AMProduct* product) const {
-  // A merge may replace the record on a pool thread: read it under the catalogue's mutex.
-  return catalogue()->productRecord(product).name;
+  // A merge may replace the record on a pool thread: the entry hands out a copy.
+  return product ? product->productRecord().name : QString();
 }
 
 void AMInstalledModel::setInstallStateClearer(InstallStateClearer clearer) {

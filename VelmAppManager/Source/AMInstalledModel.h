@@ -16,7 +16,7 @@
 // so no other thread reads an entry a scan changes. modelUpdated is emitted after the
 // mutex is released. The disk scan calls the catalogue model's lookup while it holds the
 // model mutex, so the catalogue's lock comes after this one; a catalogue entry's name is
-// read (under the catalogue's lock) before this mutex is taken; the install-state clearer
+// copied (under the entry's own lock) before this mutex is taken; the install-state clearer
 // runs after the mutex is released.
 #include <QDate>
 #include <QJsonObject>
@@ -118,7 +118,7 @@ class AMInstalledModel : public QObject, public CBaseCore {
  private:
   AMProductDB* registry() const;
   AMProductModel* catalogue() const;
-  // The name of the catalogue entry, copied under the catalogue's mutex.
+  // The name of the catalogue entry (copied under the entry's lock); empty for none.
   QString catalogueName(const AMProduct* product) const;
   // Called with the mutex held.
   AMInstalled* findNoLock(const QString& name, int year) const;

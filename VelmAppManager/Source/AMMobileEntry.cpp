@@ -11,7 +11,7 @@ AMMobileEntry::AMMobileEntry(AMProduct* entry, QListWidgetItem* item)
   fUi->setupUi(this);
   KestoFont::setFont(KestoFont::mainFont(), this);
   update();
-  AMListRow::showName(fUi->mTitle, AMProductModel::sharedInstance()->productRecord(entry).name);
+  AMListRow::showName(fUi->mTitle, entry->productRecord().name);
 
   QFont linkFont = KestoFont::extraSmallFont();
   linkFont.setUnderline(true);
@@ -30,13 +30,13 @@ AMMobileEntry::~AMMobileEntry() = default;
 
 void AMMobileEntry::update() {
   AMProductModel* catalogue = AMProductModel::sharedInstance();
-  AMListRow::showIcon(fUi->mIcon, catalogue->icon(catalogue->productRecord(fEntry.get()).name, fEntry->year));
+  AMListRow::showIcon(fUi->mIcon, catalogue->icon(fEntry->productRecord().name, fEntry->year));
 }
 
 void AMMobileEntry::onTopLink() {
-  AMListRow::openWebAddress(AMProductModel::sharedInstance()->productRecord(fEntry.get()).downloads.iosUrl);
+  AMListRow::openWebAddress(fEntry->productRecord().downloads.iosUrl);
 }
 
 void AMMobileEntry::onBottomLink() {
-  AMListRow::openWebAddress(AMProductModel::sharedInstance()->productRecord(fEntry.get()).downloads.androidUrl);
+  AMListRow::openWebAddress(fEntry->productRecord().downloads.androidUrl);
 }

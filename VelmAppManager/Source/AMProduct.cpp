@@ -1,10 +1,32 @@
 #include "AMProduct.h"
 
+#include <QMutexLocker>
+
 const QString AMProduct::kAppManagerSku = QStringLiteral("QZTK-APPMGR1");
 
 AMProduct::AMProduct() = default;
 
 AMProduct::AMProduct(const VelmAppMgrAPI::t_Product& product)
-    : product(product), isAppManager(product.sku == kAppManagerSku) {}
+    : isAppManager(product.sku == kAppManagerSku), fProduct(product) {}
 
 AMProduct::~AMProduct() = default;
+
+VelmAppMgrAPI::t_Product AMProduct::productRecord() const {
+  QMutexLocker lock(&fMutex);
+  return fProduct;
+}
+
+void AMProduct::setProductRecord(const VelmAppMgrAPI::t_Product& product) {
+  QMutexLocker lock(&fMutex);
+  fProduct = product;
+}
+
+QImage AMProduct::icon() const {
+  QMutexLocker lock(&fMutex);
+  return fIcon;
+}
+
+void AMProduct::setIcon(const QImage& icon) {
+  QMutexLocker lock(&fMutex);
+  fIcon = icon;
+}

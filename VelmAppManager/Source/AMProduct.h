@@ -1,17 +1,19 @@
 #pragma once
 // One entry of the cloud catalogue, shared by reference between the catalogue model, the
-// list rows, the install manager and the updatable-products list. The catalogue model
-// fills the fields (under its own mutex); the atomic reference count governs the lifetime
-// across the GUI thread, the install thread and the pool threads.
+// list rows, the install manager and the updatable-products list. The atomic reference
+// count governs the lifetime across the GUI thread, the install thread and the pool threads.
 //
-// year and isAppManager are set before the entry is published and never change. product
-// and icon change after it under the model mutex (a merge replaces the record, an icon
-// download sets the icon): other code reads them only through the model's productRecord
-// and icon, which copy them under that mutex.
+// Threads: year and isAppManager are set before the entry is published and never change.
+// The catalogue record and the icon change after it (a merge replaces the record, an icon
+// download sets the icon), so they are private to the entry's own mutex: they are read only
+// as copies made under it (productRecord, icon) and written only through setProductRecord
+// and setIcon. The mutex is held for the copy alone and nothing is called under it, so it
+// nests inside any other lock (the catalogue model takes it under its own).
 //
 // Two entries are the same product when their names are equal without regard to case and
 // their years are equal.
 #include <QImage>
+#include <QMutex>
 #include <QString>
 
 #include "VelmCore/CBaseCore.h"
@@ -27,8 +29,18 @@ class AMProduct : public CBaseCore {
   explicit AMProduct(const VelmAppMgrAPI::t_Product& product);
   ~AMProduct() override;
 
-  VelmAppMgrAPI::t_Product product;
-  QImage icon;             // null until the catalogue model has loaded it
+  // A copy of the catalogue record.
+  VelmAppMgrAPI::t_Product productRecord() const;
+  void setProductRecord(const VelmAppMgrAPI::t_Product& product);
+  // A copy of the icon: null until the catalogue model has loaded it.
+  QImage icon() const;
+  void setIcon(const QImage& icon);
+
   int year = 0;            // the catalogue year of the entry
   bool isAppManager = false;
+
+ private:
+  mutable QMutex fMutex;
+  VelmAppMgrAPI::t_Product fProduct;  // under fMutex
+  QImage fIcon;                       // under fMutex
 };

@@ -4,6 +4,8 @@
 #include <QMutexLocker>
 #include <QStringList>
 
+#include <map>
+
 #include "AMCache.h"
 #include "AMCloudAPI.h"
 #include "AMDownloadMgr.h"
@@ -31,7 +33,7 @@ int Decimal(const QString& text) {
 }
 
 bool SameName(const AMProduct* entry, const QString& name) {
-  return entry->product.name.compare(name, Qt::CaseInsensitive) == 0;
+  return entry->productRecord().name.compare(name, Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
@@ -144,16 +146,10 @@ CoreRef<AMProduct> AMProductModel::productCopy(const VelmAppMgrAPI::t_Product& p
   return productCopy(product.name, getYearFromProduct(product));
 }
 
-VelmAppMgrAPI::t_Product AMProductModel::productRecord(const AMProduct* entry) const {
-  if (!entry) return {};
-  QMutexLocker lock(&fMutex);
-  return entry->product;
-}
-
 CoreRef<AMProduct> AMProductModel::appMgrProductCopy() {
   QMutexLocker lock(&fMutex);
   for (const CoreRef<AMProduct>& entry : fEntries) {
-    if (entry->product.sku == kManagerCode) return entry;
+    if (entry->productRecord().sku == kManagerCode) return entry;
   }
   return {};
 }
@@ -161,7 +157,7 @@ CoreRef<AMProduct> AMProductModel::appMgrProductCopy() {
 QImage AMProductModel::icon(const QString& name, int year) {
   QMutexLocker lock(&fMutex);
   const AMProduct* entry = getProductNoLock(name, year);
-  return entry ? entry->icon : QImage();
+  return entry ? entry->icon() : QImage();
 }
 
 int AMProductModel::getYearFromProduct(const VelmAppMgrAPI::t_Product& product) {
@@ -185,15 +181,41 @@ bool AMProductModel::contains(const VelmAppMgrAPI::t_Product& product) const {
 AMProduct* AMProductModel::newer(const VelmAppMgrAPI::t_Product& product) const {
   AMProduct* entry = getProductNoLock(product.name, getYearFromProduct(product));
   if (!entry) return nullptr;
-  const VelmAppMgrAPI::t_Product& current = entry->product;
+  const VelmAppMgrAPI::t_Product current = entry->productRecord();
   const bool isNewer = current.updated < product.updated || current.releaseDate < product.releaseDate ||
                        current.version < product.version;
   return isNewer ? entry : nullptr;
 }
 
+AMProductModel::CachedIcon AMProductModel::readCachedIcon(const QString& url) const {
+  CachedIcon icon;
+  const QString key = QString::fromLatin1(AMUtils::createAssetKey(url));
+  icon.status = VELM_TRAIL(cache()->exists(key, icon.cached));
+  if (icon.status != kVelmNoErr || !icon.cached) return icon;
+  QByteArray bytes;
+  icon.status = cache()->load(key, bytes);
+  if (icon.status == kVelmNoErr && !bytes.isEmpty()) icon.image.loadFromData(bytes);
+  return icon;
+}
+
 int AMProductModel::loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& products) {
+  // The icons of the entries this answer adds or replaces are read from the cache before
+  // the mutex is taken: the GUI thread waits on it, so it is never held over the disk.
+  std::map<QString, CachedIcon> icons;  // by icon URL
+  {
+    QMutexLocker lock(&fMutex);
+    for (const VelmAppMgrAPI::t_Product& product : products) {
+      if (!product.iconUrl.isEmpty() && (!contains(product) || newer(product))) {
+        icons.emplace(product.iconUrl, CachedIcon());
+      }
+    }
+  }
+  for (auto& [url, icon] : icons) icon = readCachedIcon(url);
+
   int result = kVelmNoErr;
   bool changed = false;
+  std::vector<CoreRef<AMProduct>> toDownload;  // entries whose icon is not in the cache
+  std::vector<CoreRef<AMProduct>> unread;      // changed by another merge in between: not read above
   {
     QMutexLocker lock(&fMutex);
     for (const VelmAppMgrAPI::t_Product& product : products) {
@@ -213,33 +235,50 @@ int AMProductModel::loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& pr
           VelmLogUTF8("Updating product %s %s.\n", product.name.toUtf8().constData(),
                       product.version.toUtf8().constData());
         }
-        entry->product = product;
+        entry->setProductRecord(product);
       } else {
         continue;
       }
       changed = true;
-      if (const int status = loadIcon(entry)) result = status;
+      if (product.iconUrl.isEmpty()) continue;  // nothing to show, nothing to fetch
+      const auto read = icons.find(product.iconUrl);
+      if (read == icons.end()) {
+        unread.emplace_back(entry);
+      } else if (!useCachedIcon(entry, read->second, result)) {
+        toDownload.emplace_back(entry);
+      }
     }
     fLoaded.store(true);
+  }
+  for (const CoreRef<AMProduct>& entry : unread) {
+    const CachedIcon icon = readCachedIcon(entry->productRecord().iconUrl);
+    if (!useCachedIcon(entry.get(), icon, result)) {
+      toDownload.push_back(entry);
+    } else if (!icon.image.isNull()) {
+      emit productUpdated(entry.get());
+    }
+  }
+  for (const CoreRef<AMProduct>& entry : toDownload) {
+    if (const int status = queueIcon(entry.get())) result = status;
   }
   if (changed) emit modelUpdated();
   return result;
 }
 
-int AMProductModel::loadIcon(AMProduct* entry) {
-  const QString url = entry->product.iconUrl;
-  if (url.isEmpty()) return kVelmNoErr;  // nothing to show, nothing to fetch
-  const QString key = QString::fromLatin1(AMUtils::createAssetKey(url));
-  bool cached = false;
-  if (const int status = cache()->exists(key, cached)) return VELM_TRAIL(status);
-  if (cached) {
-    QByteArray bytes;
-    const int status = cache()->load(key, bytes);
-    QImage image;
-    if (status == kVelmNoErr && !bytes.isEmpty() && image.loadFromData(bytes)) entry->icon = image;
-    return status;
+bool AMProductModel::useCachedIcon(AMProduct* entry, const CachedIcon& icon, int& result) {
+  if (icon.status != kVelmNoErr) {
+    result = icon.status;
+    return true;
   }
+  if (!icon.cached) return false;
+  if (!icon.image.isNull()) entry->setIcon(icon.image);
+  return true;
+}
 
+int AMProductModel::queueIcon(AMProduct* entry) {
+  const QString url = entry->productRecord().iconUrl;
+  if (url.isEmpty()) return kVelmNoErr;
+  const QString key = QString::fromLatin1(AMUtils::createAssetKey(url));
   AMDownloadMgr* manager = downloads();
   if (!manager) return VELM_TRAIL(kVelmErrCannotOperate);
   // The request holds one reference on the entry, released with the request, whether it
@@ -255,10 +294,6 @@ int AMProductModel::loadIcon(AMProduct* entry) {
 void AMProductModel::iconDownloaded(AMProduct* entry, const QString& key, int httpCode, const QByteArray& bytes) {
   if (httpCode != 200) return;
   VELM_TRAIL(cache()->save(key, bytes));
-  const QImage image = QImage::fromData(bytes);
-  {
-    QMutexLocker lock(&fMutex);
-    entry->icon = image;
-  }
+  entry->setIcon(QImage::fromData(bytes));
   emit productUpdated(entry);
 }

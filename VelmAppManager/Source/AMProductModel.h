@@ -8,12 +8,14 @@
 //
 // Threads: buildAsync, onUpdateTimer and most lookups run on the GUI thread; merges and
 // icon completions run on Qt's global pool; the install thread and the installed-product
-// scan call the lookups too. The entry list, and every entry's product and icon, are
-// written under the model mutex; lookups hand out references so entries stay valid outside
-// it, and an entry's record and icon are read only through productRecord and icon, copies
-// made under the mutex (year and isAppManager never change). modelUpdated and
-// productUpdated are emitted from pool threads, after the mutex is released; receivers on
-// the GUI thread get them queued and use productUpdated's entry only to find their row.
+// scan call the lookups too. The entry list is guarded by the model mutex, and a merge
+// decides and replaces records under it; an entry's record and icon are guarded by the
+// entry's own lock (AMProduct), taken under the model mutex where both are held. Lookups
+// hand out references so entries stay valid outside the mutex. The mutex is never held over
+// disk or network work: a merge reads the icons of the entries it will add or replace from
+// the cache first, takes the mutex to merge, and queues icon downloads after it. modelUpdated
+// and productUpdated are emitted from pool threads, after the mutex is released; receivers
+// on the GUI thread get them queued and use productUpdated's entry only to find their row.
 //
 // The model must outlive the fetches and icon downloads it starts (the shared instance
 // lives until the process ends); its cloud client, cache and download manager must outlive
@@ -96,9 +98,6 @@ class AMProductModel : public QObject, public CBaseCore {
   CoreRef<AMProduct> productCopy(const VelmAppMgrAPI::t_Product& product);
   // The first entry whose sku is the manager code, held for the caller; empty when none.
   CoreRef<AMProduct> appMgrProductCopy();
-  // A copy of the entry's catalogue record, taken under the model mutex (a merge may
-  // replace it meanwhile on another thread).
-  VelmAppMgrAPI::t_Product productRecord(const AMProduct* entry) const;
   // A copy of the icon of the first entry of that name and year; null when none.
   QImage icon(const QString& name, int year);
 
@@ -133,8 +132,20 @@ class AMProductModel : public QObject, public CBaseCore {
   // The entry of the same name and year that the record is newer than; null otherwise.
   AMProduct* newer(const VelmAppMgrAPI::t_Product& product) const;
   AMProduct* getProductNoLock(const QString& name, int year) const;
-  // The icon from the cache, or a queued download; called with the mutex held.
-  int loadIcon(AMProduct* entry);
+  // An icon as the cache holds it: the status of the failing cache call, whether the cache
+  // holds it, and its image (null when it does not decode). Reads the disk: never called
+  // with the mutex held.
+  struct CachedIcon {
+    int status = 0;
+    bool cached = false;
+    QImage image;
+  };
+  CachedIcon readCachedIcon(const QString& url) const;
+  // Gives the entry the cached icon; false when the cache does not hold it (it is to be
+  // downloaded). A failed cache call sets result and counts as done.
+  static bool useCachedIcon(AMProduct* entry, const CachedIcon& icon, int& result);
+  // Queues the download of the entry's icon: the download manager's status.
+  int queueIcon(AMProduct* entry);
   // Completion of an icon download (pool thread).
   void iconDownloaded(AMProduct* entry, const QString& key, int httpCode, const QByteArray& bytes);
   qint64 now() const;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "VelmToolbox/VelmCredentialKey.h"
 #include "VelmCore/VelmErrorStatus.h"
@@ -46,24 +47,22 @@ std::mutex sSharedMutex;
 
 const char* const AMSettings::kOrganizationName = "velm.com";
 
-// The shared QSettings on the thread it lives on; on any other thread a QSettings of its own
-// over the same file, synced when it goes. A QSettings object serves one thread at a time,
-// and the objects of one file share its contents within the process.
-class AMSettings::Store {
- public:
-  explicit Store(const AMSettings& owner) : fSettings(owner.mSettings.get()) {
-    if (QThread::currentThread() != fSettings->thread()) {
-      fOwn = std::make_unique<QSettings>(fSettings->format(), fSettings->scope(), fSettings->organizationName(),
-                                         fSettings->applicationName());
-      fSettings = fOwn.get();
-    }
+// The shared QSettings on the thread it lives on; on any other thread that thread's own
+// QSettings over the same file, made on its first use there and kept with the settings. A
+// QSettings object serves one thread at a time, and the objects of one file share its
+// unsaved changes within the process, so a value set through one is seen at once through
+// the others, and a sync of any of them writes them all.
+QSettings& AMSettings::store() const {
+  if (QThread::currentThread() == mSettings->thread()) return *mSettings;
+  std::lock_guard<std::mutex> lock(mThreadSettingsMutex);
+  std::unique_ptr<QSettings>& own = mThreadSettings[std::this_thread::get_id()];
+  // A thread that reuses the id of one that ended gets a QSettings of its own thread.
+  if (!own || own->thread() != QThread::currentThread()) {
+    own = std::make_unique<QSettings>(mSettings->format(), mSettings->scope(), mSettings->organizationName(),
+                                      mSettings->applicationName());
   }
-  QSettings* operator->() const { return fSettings; }
-
- private:
-  QSettings* fSettings;
-  std::unique_ptr<QSettings> fOwn;
-};
+  return *own;
+}
 
 AMSettings::AMSettings(const QString& applicationName)
     : mSettings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
@@ -86,13 +85,13 @@ AMSettings* AMSettings::sharedInstance() { return sShared.load(); }
 
 void AMSettings::readSettings() {}
 
-void AMSettings::writeSettings() { Store(*this)->sync(); }
+void AMSettings::writeSettings() { store().sync(); }
 
-QString AMSettings::fileName() const { return Store(*this)->fileName(); }
+QString AMSettings::fileName() const { return store().fileName(); }
 
 QLocale::Language AMSettings::language() const {
   const QString fallback = QLocale::languageToString(VelmQtLocale::preferredLanguage());
-  const QString stored = Store(*this)->value(kLanguageKey, fallback).toString();
+  const QString stored = store().value(kLanguageKey, fallback).toString();
   for (const QLocale::Language candidate : kTranslatedLanguages) {
     if (stored == QLocale::languageToString(candidate)) return candidate;
   }
@@ -105,41 +104,41 @@ void AMSettings::setLanguage(QLocale::Language language, bool runOnly) {
     mRunLanguage = language;
     return;
   }
-  Store(*this)->setValue(kLanguageKey, QLocale::languageToString(language));
+  store().setValue(kLanguageKey, QLocale::languageToString(language));
 }
 
 int AMSettings::analyticsPrivacyState() const {
-  return Store(*this)->value(kAnalyticsPrivacyStateKey, kPrivacyAsk).toInt();
+  return store().value(kAnalyticsPrivacyStateKey, kPrivacyAsk).toInt();
 }
 
 void AMSettings::setAnalyticsPrivacyState(int state) {
   // Only participate (0) or declined (1) are ever chosen.
   if (state != 0 && state != 1) return;
-  Store(*this)->setValue(kAnalyticsPrivacyStateKey, state);
+  store().setValue(kAnalyticsPrivacyStateKey, state);
 }
 
 QString AMSettings::analyticsUUID() {
   const QString fresh = QUuid::createUuid().toString(QUuid::WithoutBraces);
-  const Store store(*this);
-  const QString stored = store->value(kAnalyticsUUIDKey, fresh).toString();
-  if (stored == fresh) store->setValue(kAnalyticsUUIDKey, fresh);
+  QSettings& settings = store();
+  const QString stored = settings.value(kAnalyticsUUIDKey, fresh).toString();
+  if (stored == fresh) settings.setValue(kAnalyticsUUIDKey, fresh);
   return stored;
 }
 
-QString AMSettings::crashReportUserName() const { return Store(*this)->value(kCrashReportUserNameKey).toString(); }
-void AMSettings::setCrashReportUserName(const QString& name) { Store(*this)->setValue(kCrashReportUserNameKey, name); }
-QString AMSettings::crashReportUserEmail() const { return Store(*this)->value(kCrashReportUserEmailKey).toString(); }
-void AMSettings::setCrashReportUserEmail(const QString& email) { Store(*this)->setValue(kCrashReportUserEmailKey, email); }
+QString AMSettings::crashReportUserName() const { return store().value(kCrashReportUserNameKey).toString(); }
+void AMSettings::setCrashReportUserName(const QString& name) { store().setValue(kCrashReportUserNameKey, name); }
+QString AMSettings::crashReportUserEmail() const { return store().value(kCrashReportUserEmailKey).toString(); }
+void AMSettings::setCrashReportUserEmail(const QString& email) { store().setValue(kCrashReportUserEmailKey, email); }
 
 bool AMSettings::analyticsEnabled() const {
   if (!VelmQtSysInfo::isDebugBuild()) return true;
-  return Store(*this)->value(kAnalyticsEnabledKey).toBool();
+  return store().value(kAnalyticsEnabledKey).toBool();
 }
 
 // The session token is stored sealed with the user's credential key (Base64 of the sealed
 // bytes); a value that does not open reads as no session.
 QString AMSettings::session() const {
-  const QString stored = Store(*this)->value(kSessionKey).toString();
+  const QString stored = store().value(kSessionKey).toString();
   if (stored.isEmpty()) return QString();
   const auto sealed =
       QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
@@ -153,7 +152,7 @@ QString AMSettings::session() const {
 
 void AMSettings::setSession(const QString& session) {
   if (session.isEmpty()) {
-    Store(*this)->setValue(kSessionKey, QString());
+    store().setValue(kSessionKey, QString());
     return;
   }
   QByteArray key;
@@ -161,24 +160,24 @@ void AMSettings::setSession(const QString& session) {
   if (VELM_TRAIL(VelmCredentialKey::userKey(true, key)) != 0 ||
       VELM_TRAIL(VelmCredentialKey::seal(key, session.toUtf8(), sealed)) != 0) {
     // Never stored in the clear: without a key the session is not kept.
-    Store(*this)->remove(kSessionKey);
+    store().remove(kSessionKey);
     return;
   }
-  Store(*this)->setValue(kSessionKey, QString::fromLatin1(sealed.toBase64()));
+  store().setValue(kSessionKey, QString::fromLatin1(sealed.toBase64()));
 }
-int AMSettings::appMode() const { return Store(*this)->value(kAppModeKey).toInt(); }
-void AMSettings::setAppMode(int mode) { Store(*this)->setValue(kAppModeKey, mode); }
-int AMSettings::logging() const { return Store(*this)->value(kLoggingKey).toInt(); }
-void AMSettings::setLogging(int level) { Store(*this)->setValue(kLoggingKey, level); }
-int AMSettings::debug() const { return Store(*this)->value(kDebugKey).toInt(); }
-void AMSettings::setDebug(int value) { Store(*this)->setValue(kDebugKey, value); }
-QString AMSettings::displayName() const { return Store(*this)->value(kDisplayNameKey).toString(); }
-void AMSettings::setDisplayName(const QString& name) { Store(*this)->setValue(kDisplayNameKey, name); }
-int AMSettings::userID() const { return Store(*this)->value(kUserIDKey).toInt(); }
-void AMSettings::setUserID(int id) { Store(*this)->setValue(kUserIDKey, id); }
-bool AMSettings::acceptedEULA() const { return Store(*this)->value(kAcceptedEULAKey).toBool(); }
-void AMSettings::setAcceptedEULA(bool accepted) { Store(*this)->setValue(kAcceptedEULAKey, accepted); }
-QString AMSettings::channel() const { return Store(*this)->value(kChannelKey).toString(); }
-void AMSettings::setChannel(const QString& channel) { Store(*this)->setValue(kChannelKey, channel); }
-QString AMSettings::serviceURL() const { return Store(*this)->value(kServiceURLKey).toString(); }
-void AMSettings::setServiceURL(const QString& url) { Store(*this)->setValue(kServiceURLKey, url); }
+int AMSettings::appMode() const { return store().value(kAppModeKey).toInt(); }
+void AMSettings::setAppMode(int mode) { store().setValue(kAppModeKey, mode); }
+int AMSettings::logging() const { return store().value(kLoggingKey).toInt(); }
+void AMSettings::setLogging(int level) { store().setValue(kLoggingKey, level); }
+int AMSettings::debug() const { return store().value(kDebugKey).toInt(); }
+void AMSettings::setDebug(int value) { store().setValue(kDebugKey, value); }
+QString AMSettings::displayName() const { return store().value(kDisplayNameKey).toString(); }
+void AMSettings::setDisplayName(const QString& name) { store().setValue(kDisplayNameKey, name); }
+int AMSettings::userID() const { return store().value(kUserIDKey).toInt(); }
+void AMSettings::setUserID(int id) { store().setValue(kUserIDKey, id); }
+bool AMSettings::acceptedEULA() const { return store().value(kAcceptedEULAKey).toBool(); }
+void AMSettings::setAcceptedEULA(bool accepted) { store().setValue(kAcceptedEULAKey, accepted); }
+QString AMSettings::channel() const { return store().value(kChannelKey).toString(); }
+void AMSettings::setChannel(const QString& channel) { store().setValue(kChannelKey, channel); }
+QString AMSettings::serviceURL() const { return store().value(kServiceURLKey).toString(); }
+void AMSettings::setServiceURL(const QString& url) { store().setValue(kServiceURLKey, url); }

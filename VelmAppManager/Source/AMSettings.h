@@ -5,14 +5,21 @@
 // a missing key reads as the default of its type unless noted.
 //
 // Threads: any thread may read and write the settings. The shared QSettings is used on the
-// thread it was made on (the GUI thread); other threads (the sign-in job) use a QSettings of
-// their own over the same file for each call, which the process's objects of that file see at
-// once. The run language is atomic.
+// thread it was made on (the GUI thread); every other thread (the sign-in job) uses one
+// QSettings of its own over the same file, made on its first call there and kept until the
+// settings go (one per thread that ever used them; a thread id reused after its thread ended
+// gets a fresh one). Values set on any thread are seen at once by the process's objects of
+// that file; the file is written when a QSettings syncs (writeSettings, the GUI thread's own
+// update, or the end of the settings), not on every set. mThreadSettingsMutex guards only the
+// table of those objects; it is taken alone. The run language is atomic.
 #include <QLocale>
 #include <QString>
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 class QSettings;
 class BaseProduct;
@@ -86,7 +93,11 @@ class AMSettings {
   explicit AMSettings(const QString& applicationName);
 
  private:
-  class Store;
+  // The QSettings of the calling thread.
+  QSettings& store() const;
+
   std::unique_ptr<QSettings> mSettings;
+  mutable std::mutex mThreadSettingsMutex;
+  mutable std::map<std::thread::id, std::unique_ptr<QSettings>> mThreadSettings;
   std::atomic<QLocale::Language> mRunLanguage{QLocale::English};
 };

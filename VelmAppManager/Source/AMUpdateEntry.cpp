@@ -41,7 +41,7 @@ AMUpdateEntry::AMUpdateEntry(AMProduct* entry, QListWidgetItem* item, QWidget* p
   KestoFont::setFont(KestoFont::mainFont(), this);
   fUi->mChanges->setDocument(new NotesDocument(fUi->mChanges));
   fUi->mChanges->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  const VelmAppMgrAPI::t_Product record = AMProductModel::sharedInstance()->productRecord(entry);
+  const VelmAppMgrAPI::t_Product record = entry->productRecord();
   AMListRow::showIcon(fUi->mIcon, AMProductModel::sharedInstance()->icon(record.name, entry->year));
   AMListRow::showName(fUi->mNameLabel, record.name);
   fUi->mUpdateLabel->setFont(KestoFont::extraSmallFont());
@@ -79,7 +79,7 @@ void AMUpdateEntry::setMessage(const QString& text) {
 }
 
 void AMUpdateEntry::showNotes() {
-  fUi->mChanges->document()->setMarkdown(AMProductModel::sharedInstance()->productRecord(fEntry.get()).updateText,
+  fUi->mChanges->document()->setMarkdown(fEntry->productRecord().updateText,
                                          kNotesMarkdown);
 }
 
@@ -94,7 +94,7 @@ void AMUpdateEntry::fitChanges(bool fitItem) {
 }
 
 void AMUpdateEntry::update() {
-  const QString name = AMProductModel::sharedInstance()->productRecord(fEntry.get()).name;
+  const QString name = fEntry->productRecord().name;
   AMListRow::showIcon(fUi->mIcon, AMProductModel::sharedInstance()->icon(name, fEntry->year));
   AMListRow::showName(fUi->mNameLabel, name);
   showNotes();
@@ -109,7 +109,7 @@ void AMUpdateEntry::toggleChangeText() {
   if (fUi->mChanges->isVisibleTo(this)) {
     fUi->mChanges->clear();
     fUi->mChanges->hide();
-  } else if (!AMProductModel::sharedInstance()->productRecord(fEntry.get()).updateText.isEmpty()) {
+  } else if (!fEntry->productRecord().updateText.isEmpty()) {
     showNotes();
     fUi->mChanges->show();
   }

@@ -27,13 +27,13 @@ std::vector<CoreRef<AMProduct>> AMUpdateMgr::createUpdatableList(AMInstalledMode
     CoreRef<AMProduct> offer = catalogue->productCopy(entry->name, entry->year);
     // The manager's own entry is decided below, by the running program's build.
     if (offer && !offer->isAppManager) {
-      const VelmAppMgrAPI::t_Product record = catalogue->productRecord(offer.get());
+      const VelmAppMgrAPI::t_Product record = offer->productRecord();
       if (HasInstaller(record) && AMProductModel::getBuildFromProduct(record) > entry->build)
         updates.push_back(std::move(offer));
     }
   }
   if (CoreRef<AMProduct> own = catalogue->appMgrProductCopy()) {
-    if (AMProductModel::getBuildFromProduct(catalogue->productRecord(own.get())) > runningBuild)
+    if (AMProductModel::getBuildFromProduct(own->productRecord()) > runningBuild)
       updates.push_back(std::move(own));
   }
   return updates;

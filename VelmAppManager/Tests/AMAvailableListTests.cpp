@@ -18,6 +18,7 @@
 #include "AMInstallAppEntry.h"
 #include "AMInstalled.h"
 #include "AMMobileEntry.h"
+#include "AMProductOrder.h"
 #include "AMUpdateEntry.h"
 #include "AMUtils.h"
 #include "KestoButton.h"
@@ -30,7 +31,8 @@ using namespace ListsTest;
 
 namespace {
 
-TEST(AMAvailableListOrder, ProductSortPutsNewerYearsThenTheFlagshipThenNames) {
+// The order both lists sort by.
+TEST(AMProductOrder, KeyPutsNewerYearsThenTheFlagshipThenNames) {
   struct Case {
     const char* name;
     const char* version;  // year = first part + 2006
@@ -39,21 +41,20 @@ TEST(AMAvailableListOrder, ProductSortPutsNewerYearsThenTheFlagshipThenNames) {
                   {"Velm Quorvane", "16"}};
   const char* expected[] = {"VELM LUMATRIX 2024", "Velm Ambrel 2024",   "Velm Sovenn 2024",  "Velm ambrel 2024",
                             "Velm Lumatrix 2023", "Velm Sovenn 2023",   "Velm Quorvane 2022"};
-  std::vector<CoreRef<AMProduct>> held;
-  std::vector<AMProduct*> entries;
+  std::vector<std::pair<int, QString>> entries;
   for (const Case& c : shuffled) {
-    auto* entry = new AMProduct(MakeProduct(QString::fromLatin1(c.name), QString::fromLatin1(c.version)));
-    entry->year = AMProductModel::getYearFromProduct(entry->product);
-    held.push_back(CoreRef<AMProduct>::Adopt(entry));
-    entries.push_back(entry);
+    const VelmAppMgrAPI::t_Product product = MakeProduct(QString::fromLatin1(c.name), QString::fromLatin1(c.version));
+    entries.emplace_back(AMProductModel::getYearFromProduct(product), product.name);
   }
-  std::sort(entries.begin(), entries.end(), ProductSort);
+  const auto before = [](const std::pair<int, QString>& a, const std::pair<int, QString>& b) {
+    return AMProductOrderKey(a.first, a.second) < AMProductOrderKey(b.first, b.second);
+  };
+  std::sort(entries.begin(), entries.end(), before);
   ASSERT_EQ(entries.size(), std::size(expected));
   for (size_t i = 0; i < entries.size(); ++i) {
-    EXPECT_EQ(entries[i]->product.name + QLatin1Char(' ') + QString::number(entries[i]->year),
-              QString::fromLatin1(expected[i]))
+    EXPECT_EQ(entries[i].second + QLatin1Char(' ') + QString::number(entries[i].first), QString::fromLatin1(expected[i]))
         << i;
-    EXPECT_FALSE(ProductSort(entries[i], entries[i]));
+    EXPECT_FALSE(before(entries[i], entries[i]));
   }
 }
 
@@ -81,9 +82,9 @@ class AMAvailableListTest : public ListTest {
     for (int i = 0; i < fList->count(); ++i) {
       QWidget* row = fList->itemWidget(fList->item(i));
       if (auto* desktop = qobject_cast<AMAvailableDesktopEntry*>(row)) {
-        names << desktop->entry()->product.name + QLatin1Char(' ') + QString::number(desktop->entry()->year);
+        names << desktop->entry()->productRecord().name + QLatin1Char(' ') + QString::number(desktop->entry()->year);
       } else if (auto* mobile = qobject_cast<AMMobileEntry*>(row)) {
-        names << mobile->entry()->product.name + QStringLiteral(" (mobile)");
+        names << mobile->entry()->productRecord().name + QStringLiteral(" (mobile)");
       }
     }
     return names;
@@ -143,7 +144,7 @@ TEST_F(AMAvailableListTest, OffersWhatCanBeInstalledHereInOrderOnEachChannel) {
     EXPECT_EQ(RowNames(), c.rows) << c.channel;
   }
   for (const CoreRef<AMProduct>& entry : AMAvailableListModel::availableMobileProductsCopy())
-    EXPECT_TRUE(entry->product.mobile);
+    EXPECT_TRUE(entry->productRecord().mobile);
 }
 
 TEST_F(AMAvailableListTest, ReadsAndFollowsTheModelsItIsGiven) {
@@ -201,7 +202,7 @@ TEST_F(AMAvailableListTest, TheMocksTwoAccountsSeeTheirChannelsEntries) {
 
 TEST_F(AMAvailableListTest, DesktopRowShowsIconNameAndButtonInItsForm) {
   LoadCatalogue({MakeProduct(QStringLiteral("Velm Sovenn"), QStringLiteral("18.0.0.1"))});
-  CatalogueEntry(QStringLiteral("Velm Sovenn"), 2024)->icon = SolidImage(128, Qt::magenta);
+  CatalogueEntry(QStringLiteral("Velm Sovenn"), 2024)->setIcon(SolidImage(128, Qt::magenta));
   Build();
   ASSERT_EQ(fList->count(), 1);
   auto* row = qobject_cast<AMAvailableDesktopEntry*>(fList->itemWidget(fList->item(0)));
@@ -360,7 +361,7 @@ TEST_F(AMAvailableListTest, EveryRowShowsItsIconOnceItArrivesAndNeverAPlaceholde
     int row;
   } arrivals[] = {{sovenn.get(), Qt::magenta, 0}, {mobile.get(), Qt::cyan, 1}};
   for (const auto& arrival : arrivals) {
-    arrival.entry->icon = SolidImage(64, arrival.color);
+    arrival.entry->setIcon(SolidImage(64, arrival.color));
     AMProductModel::sharedInstance()->emitProductUpdated(arrival.entry);
   }
   QCoreApplication::processEvents();
@@ -597,7 +598,7 @@ TEST_F(AMAvailableInstallTest, UnmetRequirementsAskAndDecliningStartsNothing) {
   // The mock's entry that asks for an operating system no machine has.
   AMAvailableDesktopEntry* yarvel = nullptr;
   for (AMAvailableDesktopEntry* row : Rows<AMAvailableDesktopEntry>(*fList))
-    if (row && row->entry()->product.name == QStringLiteral("Yarvel 2024")) yarvel = row;
+    if (row && row->entry()->productRecord().name == QStringLiteral("Yarvel 2024")) yarvel = row;
   ASSERT_NE(yarvel, nullptr);
   fRow = yarvel;
   fButton = yarvel->findChild<KestoButton*>(QStringLiteral("mButton"));
@@ -617,7 +618,7 @@ TEST_F(AMAvailableInstallTest, UnmetRequirementsAskAndDecliningStartsNothing) {
 TEST_F(AMAvailableInstallTest, InstallShowsEachStateAndTheRowLeavesWhenDone) {
   ASSERT_TRUE(AMCloudTest::Mock()->SetRate(32 * 1024));  // a download of a few seconds
   const CoreRef<AMProduct> entry(Entry());
-  const QString name = entry->product.name;
+  const QString name = entry->productRecord().name;
   {
     BoxAnswer requirements(QMessageBox::Yes);
     fButton->click();
@@ -646,7 +647,7 @@ TEST_F(AMAvailableInstallTest, InstallShowsEachStateAndTheRowLeavesWhenDone) {
 
 TEST_F(AMAvailableInstallTest, CachedInstallerIsVerifiedAndInstalledWithoutADownload) {
   // The installer is in the cache already, as the mock serves it.
-  const VelmAppMgrAPI::t_Product& record = Entry()->product;
+  const VelmAppMgrAPI::t_Product record = Entry()->productRecord();
   const QString file = record.downloads.macUrl.section(QLatin1Char('/'), -1);
   QFile served(QString::fromStdString(VelmTest::TestRoot()) + QStringLiteral("/mock-cloud/files/installers/") + file);
   ASSERT_TRUE(served.open(QIODevice::ReadOnly)) << served.fileName().toStdString();

@@ -204,7 +204,7 @@ class InstallEngineTest : public ::testing::Test {
   // The registry's record of a catalogue entry.
   static AMProductDB::t_Product Registered(AMProduct* product, int year) {
     AMProductDB::t_Product record;
-    Installed()->findVelmRegistryCopy(product->product.name, year, record);
+    Installed()->findVelmRegistryCopy(product->productRecord().name, year, record);
     return record;
   }
   static QString LaunchPath(AMProduct* product, int year) {
@@ -239,12 +239,12 @@ class InstallEngineTest : public ::testing::Test {
   }
   static std::string PathOf(const QString& url) { return QUrl(url).path().toStdString(); }
   static std::string InstallerPathOf(AMProduct* product) {
-    return PathOf(AMProductModel::sharedInstance()->productRecord(product).downloads.macUrl);
+    return PathOf(product->productRecord().downloads.macUrl);
   }
   static QString CacheFile(AMProduct* product) {
     VelmQtPath path;
     AMCache::sharedInstance()->createPath(
-        AMUtils::createHashForInstaller(AMProductModel::sharedInstance()->productRecord(product), true), path);
+        AMUtils::createHashForInstaller(product->productRecord(), true), path);
     return path.platformSpecificPath();
   }
 

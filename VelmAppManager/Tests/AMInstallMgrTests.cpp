@@ -40,7 +40,7 @@ const std::vector<int> kInstallRoad = {6, 7, 8, 9, 10, 11};
 
 std::vector<QString> Names(const std::vector<CoreRef<AMProduct>>& products) {
   std::vector<QString> names;
-  for (const CoreRef<AMProduct>& product : products) names.push_back(product->product.name);
+  for (const CoreRef<AMProduct>& product : products) names.push_back(product->productRecord().name);
   return names;
 }
 
@@ -77,7 +77,7 @@ class AMInstallRoad : public InstallEngineTest {
 TEST_F(AMInstallRoad, InstallUpdateUninstallAndInstallAgain) {
   AMProduct* product = Product(kQuorvane);
   ASSERT_NE(product, nullptr);
-  const int build = AMProductModel::getBuildFromProduct(product->product);
+  const int build = AMProductModel::getBuildFromProduct(product->productRecord());
   // Slow enough that the download reports its progress more than once.
   ASSERT_TRUE(Mock()->SetRate(16 * 1024));
 
@@ -205,7 +205,7 @@ TEST_F(AMInstallRoad, StartUpGivesBackTheSpaceOfWorkThatIsOver) {
   // The catalogue's icons have landed in the cache; they stay.
   QStringList icons;
   for (const CoreRef<AMProduct>& product : AMProductModel::sharedInstance()->productsCopy()) {
-    const QString url = AMProductModel::sharedInstance()->productRecord(product.get()).iconUrl;
+    const QString url = product->productRecord().iconUrl;
     if (!url.isEmpty()) icons << cache + u'/' + QString::fromLatin1(AMUtils::createAssetKey(url));
   }
   ASSERT_FALSE(icons.isEmpty());
@@ -215,7 +215,7 @@ TEST_F(AMInstallRoad, StartUpGivesBackTheSpaceOfWorkThatIsOver) {
   // beside what stays.
   constexpr qint64 kMiB = 1024 * 1024;
   const qint64 pastItsSize =
-      Mgr::maxInstallerBytes(AMProductModel::sharedInstance()->productRecord(mismatching)) + 1;
+      Mgr::maxInstallerBytes(mismatching->productRecord()) + 1;
   const QString retiredIcon = QString::fromLatin1(AMUtils::createAssetKey("https://127.0.0.1:1/files/icons/retired.png"));
   struct {
     QString file;
@@ -281,7 +281,7 @@ TEST_F(AMInstallRoad, StartUpGivesBackTheSpaceOfWorkThatIsOver) {
 TEST_F(AMInstallRoad, TheStartKeepsAnInstallerOfTheRightSizeAndTheInstallChecksItsMd5) {
   AMProduct* product = Product("Velm Jastrone 2024");
   ASSERT_NE(product, nullptr);
-  const VelmAppMgrAPI::t_Product record = AMProductModel::sharedInstance()->productRecord(product);
+  const VelmAppMgrAPI::t_Product record = product->productRecord();
   ASSERT_GT(record.downloads.macSize, 0);
   ASSERT_TRUE(Fill(CacheFile(product), record.downloads.macSize));  // the size, not the bytes
   EXPECT_EQ(Mgr()->cleanCache(), 0);
@@ -377,7 +377,7 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
       ASSERT_TRUE(stopped.Start());
       const int port = stopped.Port();
       stopped.Stop();
-      VelmAppMgrAPI::t_Product record = AMProductModel::sharedInstance()->productRecord(product);
+      VelmAppMgrAPI::t_Product record = product->productRecord();
       record.downloads.macUrl = QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(QString::fromStdString(installer));
       CoreRef<AMProduct> elsewhere = CoreRef<AMProduct>::Adopt(new AMProduct(record));
       elsewhere->year = product->year;
@@ -432,7 +432,7 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
       break;
     case Drive::kUninstallWithoutUninstaller: {
       ASSERT_EQ(Install(product), Mgr::kInstallDone);
-      const QString uninstaller = AMInstallTest::SharedVelm() + "/" + AMInstaller::uninstallerName(product->product.name, 2024);
+      const QString uninstaller = AMInstallTest::SharedVelm() + "/" + AMInstaller::uninstallerName(product->productRecord().name, 2024);
       ASSERT_TRUE(QDir(uninstaller).removeRecursively());
       state = Uninstall(product, &error);
       EXPECT_TRUE(Installed()->contains(product)) << "the product stays recorded";
@@ -553,7 +553,7 @@ class AMInstallDownloads : public FaultCatalogueTest {
   AMProduct* Elsewhere(const char* name, const QString& url, qint64 macSize) {
     AMProduct* product = Product(name);
     if (!product) return nullptr;
-    VelmAppMgrAPI::t_Product record = AMProductModel::sharedInstance()->productRecord(product);
+    VelmAppMgrAPI::t_Product record = product->productRecord();
     record.downloads.macUrl = url;
     record.downloads.macSize = macSize;
     auto elsewhere = CoreRef<AMProduct>::Adopt(new AMProduct(record));
@@ -595,7 +595,7 @@ TEST_F(AMInstallDownloads, AnInstallerPastItsCatalogueSizeFailsAtOnceInBoundedMe
 TEST_F(AMInstallDownloads, AnInstallerALittleOverItsCatalogueSizeInstalls) {
   AMProduct* product = Product("Velm Sovenn 2024");
   ASSERT_NE(product, nullptr);
-  const VelmAppMgrAPI::t_Product record = AMProductModel::sharedInstance()->productRecord(product);
+  const VelmAppMgrAPI::t_Product record = product->productRecord();
   ASSERT_GT(record.downloads.macSize, 4096);
   // The catalogue says 5 % less than the body the server sends; the MD5 is right.
   AMProduct* low = Elsewhere("Velm Sovenn 2024", record.downloads.macUrl,

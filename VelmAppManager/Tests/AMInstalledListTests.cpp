@@ -279,7 +279,7 @@ TEST_F(AMInstalledListTest, ListsRebuildWhileScansAndMergesRunOnOtherThreads) {
       AMUpdateMgr::createUpdatableList(installed.get(), AMProductModel::sharedInstance(), 1);
   ASSERT_EQ(updates.size(), static_cast<size_t>(kProducts));
   for (const CoreRef<AMProduct>& update : updates) {
-    EXPECT_EQ(AMProductModel::getBuildFromProduct(AMProductModel::sharedInstance()->productRecord(update.get())),
+    EXPECT_EQ(AMProductModel::getBuildFromProduct(update->productRecord()),
               1000 + kMergeRounds);
   }
   EXPECT_EQ(installed->count(), kProducts);
@@ -387,13 +387,13 @@ class AMInstalledUninstallTest : public AMInstalledListTest {
   // uninstaller, and its one row; null when either is missing (a failure is added).
   AMInstallAppEntry* InstalledRow(CoreRef<AMProduct>& entry) {
     for (const CoreRef<AMProduct>& candidate : AMProductModel::sharedInstance()->productsCopy()) {
-      if (!entry && !candidate->product.mobile && !candidate->isAppManager) entry = candidate;
+      if (!entry && !candidate->productRecord().mobile && !candidate->isAppManager) entry = candidate;
     }
     if (!entry) {
       ADD_FAILURE() << "no desktop product in the catalogue";
       return nullptr;
     }
-    Install(entry->product.name, entry->year);
+    Install(entry->productRecord().name, entry->year);
     const auto rows = Build();
     EXPECT_EQ(rows.size(), 1u);
     return rows.size() == 1 ? rows[0] : nullptr;

@@ -321,7 +321,7 @@ TEST_F(AMInstalledModelTest, ProductGoneFromDiskIsDroppedAndItsPendingInstallCle
   std::vector<int> countsSeen;
   // The clearer runs after the model's lock is released, so it may read the model.
   fModel->setInstallStateClearer([&](AMProduct* product) {
-    cleared.push_back(product->product.name);
+    cleared.push_back(product->productRecord().name);
     countsSeen.push_back(fModel->count());
   });
 
@@ -349,8 +349,9 @@ TEST_F(AMInstalledModelTest, LookupsHandOutCopiesThatScansAndChangesNeverTouch) 
   ASSERT_EQ(fModel->scan(), 0);
   ASSERT_TRUE(fModel->setInstallDate("Velm Quorvane", 2024, QDate(2024, 3, 9)));
 
-  CoreRef<AMProduct> product = CoreRef<AMProduct>::Adopt(new AMProduct());
-  product->product.name = "Velm Quorvane";
+  VelmAppMgrAPI::t_Product record;
+  record.name = "Velm Quorvane";
+  CoreRef<AMProduct> product = CoreRef<AMProduct>::Adopt(new AMProduct(record));
   product->year = 2024;
   const std::vector<CoreRef<AMInstalled>> all = fModel->getAllCopy();
   ASSERT_EQ(all.size(), 2u);
@@ -435,8 +436,9 @@ TEST_F(AMInstalledModelTest, RemoveLookupsAndExecutablePath) {
   bool changed = false;
   ASSERT_EQ(fModel->addProduct(MakeRecord("Velm Quorvane", 2024, bundle), changed), 0);
 
-  CoreRef<AMProduct> product = CoreRef<AMProduct>::Adopt(new AMProduct());
-  product->product.name = "VELM QUORVANE";
+  VelmAppMgrAPI::t_Product record;
+  record.name = "VELM QUORVANE";
+  CoreRef<AMProduct> product = CoreRef<AMProduct>::Adopt(new AMProduct(record));
   product->year = 2024;
   EXPECT_TRUE(fModel->contains(product.get()));
   const CoreRef<AMInstalled> data = fModel->getDataCopy(product.get());

@@ -4,14 +4,24 @@
 // or a download.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AMCache.h"
@@ -29,6 +39,12 @@ namespace {
 
 using namespace AMCloudTest;
 using Product = VelmAppMgrAPI::t_Product;
+
+QImage SolidIcon() {
+  QImage image(16, 16, QImage::Format_ARGB32);
+  image.fill(Qt::darkGreen);
+  return image;
+}
 
 Product MakeProduct(const QString& name, const QString& version, const QString& sku = QString()) {
   Product product;
@@ -53,7 +69,7 @@ bool WaitUntil(Cond cond, int timeoutMs = kWaitMs) {
 std::vector<QString> Names(AMProductModel* model) {
   std::vector<QString> names;
   for (const CoreRef<AMProduct>& entry : model->productsCopy())
-    names.push_back(entry->product.name + QLatin1Char(' ') + entry->product.version);
+    names.push_back(entry->productRecord().name + QLatin1Char(' ') + entry->productRecord().version);
   return names;
 }
 
@@ -121,7 +137,7 @@ TEST_F(AMProductModelTest, MergeAddsNewNamesInOrderWithYearAndManagerFlag) {
   EXPECT_FALSE(fModel->productCopy("Velm Sovenn", 2024));  // its year is 2023
   const CoreRef<AMProduct> sovenn = fModel->productCopy(MakeProduct("velm sovenn", "17.9"));
   ASSERT_TRUE(sovenn);
-  EXPECT_EQ(sovenn->product.name, QStringLiteral("Velm Sovenn"));
+  EXPECT_EQ(sovenn->productRecord().name, QStringLiteral("Velm Sovenn"));
 }
 
 TEST_F(AMProductModelTest, AKnownNameIsReplacedOnlyByANewerRecordOfTheSameYear) {
@@ -160,7 +176,7 @@ TEST_F(AMProductModelTest, AKnownNameIsReplacedOnlyByANewerRecordOfTheSameYear) 
     EXPECT_EQ(updated.count(), c.replaced ? 1 : 0);
     const std::vector<CoreRef<AMProduct>> entries = fModel->productsCopy();
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0]->product.updateText == "incoming", c.replaced);
+    EXPECT_EQ(entries[0]->productRecord().updateText == "incoming", c.replaced);
     EXPECT_EQ(entries[0]->year, 2024);  // the year stays with the entry
   }
 }
@@ -198,6 +214,54 @@ TEST_F(AMProductModelTest, UpdateTimeZeroRestoresTheDefaultAgeLimit) {
 }
 
 // -- fetching through the cloud session client -------------------------------------
+
+// A merge reads the icons it needs from the cache before it takes the catalogue's lock:
+// while that read is held up (the cache entry is a FIFO nobody writes yet), a lookup, what
+// the GUI thread does, answers.
+TEST_F(AMProductModelTest, LookupsAnswerWhileAMergeReadsAnIconFromTheCache) {
+  const std::string base = VelmTest::TestRoot() + "/held-cache";
+  QDir(QString::fromStdString(base)).removeRecursively();
+  ASSERT_TRUE(VelmTest::MakeDirs(base));
+  auto cache = CoreRef<AMCache>::Adopt(new AMCache());
+  ASSERT_EQ(cache->initialize(VelmQtPath(QString::fromStdString(base), true)), 0);
+  auto model = CoreRef<AMProductModel>::Adopt(new AMProductModel(nullptr, cache.get()));
+  model->updateTimer().stop();
+  Product product = MakeProduct(QStringLiteral("Velm Sovenn"), QStringLiteral("18.0.0.1"));
+  product.iconUrl = QStringLiteral("https://127.0.0.1:1/icons/sovenn.png");
+  VelmQtPath entryPath;
+  ASSERT_EQ(cache->createPath(QString::fromLatin1(AMUtils::createAssetKey(product.iconUrl)), entryPath), 0);
+  const std::string fifo = entryPath.path().toStdString();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+
+  std::atomic<int> merged{-1};
+  std::thread merge([&] { merged = model->loadProducts({product}); });
+  // The merge has the entry open for reading once a writer can open it without waiting.
+  int writer = -1;
+  const bool reading =
+      WaitUntil([&] { return (writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }, 20000);
+  EXPECT_TRUE(reading) << "the merge never read the cached icon: " << std::strerror(errno);
+  if (!reading) {
+    merge.join();
+    return;
+  }
+  std::future<size_t> lookup = std::async(std::launch::async, [&] { return model->productsCopy().size(); });
+  const bool answered = lookup.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  EXPECT_TRUE(answered) << "a lookup waited for the merge's cache read";
+  EXPECT_EQ(merged.load(), -1);  // still reading
+
+  QBuffer png;
+  png.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(SolidIcon().save(&png, "PNG"));
+  const QByteArray bytes = png.data();
+  EXPECT_EQ(::write(writer, bytes.constData(), size_t(bytes.size())), bytes.size());
+  ::close(writer);
+  merge.join();
+  if (answered) {
+    EXPECT_EQ(lookup.get(), 0u);  // asked before the merge added anything
+  }
+  EXPECT_EQ(merged.load(), 0);
+  EXPECT_EQ(model->icon(product.name, 2024).size(), QSize(16, 16));
+}
 
 class AMProductModelCloudTest : public ::testing::Test {
  protected:
@@ -367,15 +431,15 @@ TEST_F(AMProductModelCloudTest, IconsAreDownloadedOnceThenComeFromTheCache) {
   auto allIcons = [this] {
     bool all = true;
     for (const CoreRef<AMProduct>& entry : fModel->productsCopy())
-      all = all && !fModel->icon(entry->product.name, entry->year).isNull();
+      all = all && !fModel->icon(entry->productRecord().name, entry->year).isNull();
     return all;
   };
   EXPECT_TRUE(WaitUntil(allIcons));
   EXPECT_GE(iconsArrived.load(), 1);
   for (const CoreRef<AMProduct>& entry : entries) {
     bool cached = false;
-    EXPECT_EQ(AMCache::sharedInstance()->exists(QString::fromLatin1(AMUtils::createAssetKey(entry->product.iconUrl)), cached), 0);
-    EXPECT_TRUE(cached) << entry->product.name.toStdString();
+    EXPECT_EQ(AMCache::sharedInstance()->exists(QString::fromLatin1(AMUtils::createAssetKey(entry->productRecord().iconUrl)), cached), 0);
+    EXPECT_TRUE(cached) << entry->productRecord().name.toStdString();
   }
   entries.clear();
   // Every download let its reference on the entry go.
@@ -392,7 +456,7 @@ TEST_F(AMProductModelCloudTest, IconsAreDownloadedOnceThenComeFromTheCache) {
   ASSERT_EQ(second->buildAsync(), 0);
   ASSERT_TRUE(WaitUntil([&second] { return !second->loading(); }));
   for (const CoreRef<AMProduct>& entry : second->productsCopy())
-    EXPECT_FALSE(second->icon(entry->product.name, entry->year).isNull()) << entry->product.name.toStdString();
+    EXPECT_FALSE(second->icon(entry->productRecord().name, entry->year).isNull()) << entry->productRecord().name.toStdString();
   for (const auto& request : Mock()->Requests()) EXPECT_EQ(request.path.rfind("/files/", 0), std::string::npos);
   second = nullptr;
 }
@@ -417,9 +481,9 @@ TEST_F(AMProductModelCloudTest, AModelOverItsOwnCacheStoresDownloadedIconsThere)
   });
   EXPECT_TRUE(settled) << "icon downloads still hold catalogue entries";
   for (const CoreRef<AMProduct>& entry : own->productsCopy()) {
-    SCOPED_TRACE(entry->product.name.toStdString());
-    EXPECT_FALSE(own->icon(entry->product.name, entry->year).isNull());
-    const QString key = QString::fromLatin1(AMUtils::createAssetKey(entry->product.iconUrl));
+    SCOPED_TRACE(entry->productRecord().name.toStdString());
+    EXPECT_FALSE(own->icon(entry->productRecord().name, entry->year).isNull());
+    const QString key = QString::fromLatin1(AMUtils::createAssetKey(entry->productRecord().iconUrl));
     bool inOwn = false;
     bool inShared = true;
     EXPECT_EQ(cache->exists(key, inOwn), 0);

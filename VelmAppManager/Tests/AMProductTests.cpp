@@ -20,8 +20,8 @@ TEST(AMProduct, KnowsTheApplicationManagerBySku) {
     record.version = "18.1.0.123";
     CoreRef<AMProduct> entry = CoreRef<AMProduct>::Adopt(new AMProduct(record));
     EXPECT_EQ(entry->isAppManager, c.isAppManager);
-    EXPECT_EQ(entry->product.version, "18.1.0.123");
-    EXPECT_TRUE(entry->icon.isNull());
+    EXPECT_EQ(entry->productRecord().version, "18.1.0.123");
+    EXPECT_TRUE(entry->icon().isNull());
     EXPECT_EQ(entry->year, 0);
   }
 }
@@ -34,7 +34,10 @@ TEST(AMProduct, SharedReferencesKeepTheEntryAlive) {
     EXPECT_EQ(entry->RefCount(), 2);
   }
   EXPECT_EQ(entry->RefCount(), 1);
-  entry->product.name = "still alive";
+  VelmAppMgrAPI::t_Product record;
+  record.name = "still alive";
+  entry->setProductRecord(record);
+  EXPECT_EQ(entry->productRecord().name, "still alive");
   EXPECT_EQ(entry->Release(), 0);
 }
 

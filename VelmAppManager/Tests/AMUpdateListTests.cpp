@@ -57,7 +57,7 @@ class AMUpdateListTest : public ListTest {
 
   QStringList RowNames() {
     QStringList names;
-    for (AMUpdateEntry* row : Rows<AMUpdateEntry>(*fList)) names << row->entry()->product.name;
+    for (AMUpdateEntry* row : Rows<AMUpdateEntry>(*fList)) names << row->entry()->productRecord().name;
     return names;
   }
 
@@ -142,7 +142,7 @@ TEST_F(AMUpdateListTest, RowShowsTheUpdateLineInItsForm) {
   Install(QStringLiteral("Velm Sovenn"), 2024, 1);
   Product sovenn = MakeProduct(QStringLiteral("Velm Sovenn"), QStringLiteral("18.0.0.5"));
   LoadCatalogue({sovenn});
-  CatalogueEntry(QStringLiteral("Velm Sovenn"), 2024)->icon = SolidImage(32, Qt::cyan);
+  CatalogueEntry(QStringLiteral("Velm Sovenn"), 2024)->setIcon(SolidImage(32, Qt::cyan));
   const auto rows = Build();
   ASSERT_EQ(rows.size(), 1u);
   AMUpdateEntry* row = rows[0];
@@ -283,7 +283,7 @@ class AMUpdateRoadTest : public AMInstallTest::InstallEngineTest {
     EXPECT_EQ(Install(product), AMInstallMgr::kInstallDone);
     const qint64 pid = Launch(product, 2024);
     EXPECT_NE(pid, 0);
-    EXPECT_TRUE(Mock()->Publish(product->product.name.toStdString()));
+    EXPECT_TRUE(Mock()->Publish(product->productRecord().name.toStdString()));
     EXPECT_TRUE(FetchCatalogue(false));
     fList = std::make_unique<AMContentsListWidget>(nullptr);
     fController = std::make_unique<AMContentsListController>(fList.get());

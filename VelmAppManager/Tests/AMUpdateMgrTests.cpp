@@ -82,7 +82,7 @@ class AMUpdateMgrTest : public ::testing::Test {
   std::vector<QString> Updates(int runningBuild) {
     std::vector<QString> names;
     for (const CoreRef<AMProduct>& product : AMUpdateMgr::createUpdatableList(fInstalled.get(), fCatalogue.get(), runningBuild)) {
-      names.push_back(product->product.name);
+      names.push_back(product->productRecord().name);
       EXPECT_GE(product->RefCount(), 2) << "the caller's reference";
     }
     return names;

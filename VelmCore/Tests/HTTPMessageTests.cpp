@@ -575,7 +575,9 @@ TEST(HTTPMessage, PackedBodyWithAnExpandingListIsRefusedWithinBounds) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(p.message->GetResponse(), nullptr);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(VelmTest::PeakKiB() - before, 64 * 1024);
+  if (VelmTest::ResidentGrowthChecked()) {
+    EXPECT_LT(VelmTest::PeakKiB() - before, 64 * 1024);
+  }
   // A bound on the work, far above what it takes even with the sanitizers.
   EXPECT_LT(seconds, 10.0);
   ASSERT_NE(p.message->GetParseError(), nullptr);

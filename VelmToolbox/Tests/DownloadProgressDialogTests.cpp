@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 
 #include "MockCloudServer.h"
+#include "MockCloudTrust.h"
 #include "TestRoot.h"
 #include "ToolboxTestApp.h"
 #include "UpdateDialogDriver.h"
@@ -77,7 +78,7 @@ TEST(DownloadProgressDialog, CancelStopsTheDownloadBeforeClosing) {
   VelmToolboxTest::App();
   VelmTest::MockCloudServer mock;
   ASSERT_TRUE(mock.Start(VelmTest::TestRoot() + "/mock-progress"));
-  setenv("CURL_CA_BUNDLE", mock.CaFile().c_str(), 1);
+  ASSERT_TRUE(VelmToolboxTest::TrustMock(mock));
   ASSERT_TRUE(mock.SetFault("files", R"({"kind":"stall"})"));
 
   // An installer the mock serves, so that the stall (not a 404 of an unknown file) answers.

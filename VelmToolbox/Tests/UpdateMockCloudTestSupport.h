@@ -1,6 +1,6 @@
 #pragma once
 // A suite fixture for the update checks against the mock cloud service: one server for the
-// suite, trusted by curl, holding the account whose token is the checker's anonymous one;
+// suite, trusted by curl (MockCloudTrust.h), holding the account whose token is the checker's anonymous one;
 // faults and recorded requests cleared before every test.
 #include <gtest/gtest.h>
 
@@ -8,9 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cstdlib>
-
 #include "MockCloudServer.h"
+#include "MockCloudTrust.h"
 #include "TestRoot.h"
 #include "ToolboxTestApp.h"
 #include "AutoUpdate/UpdateChecker.h"
@@ -24,7 +23,7 @@ class UpdateMockCloudTest : public ::testing::Test {
     App();
     sMock = new VelmTest::MockCloudServer();
     ASSERT_TRUE(sMock->Start(VelmTest::TestRoot() + folder));
-    setenv("CURL_CA_BUNDLE", sMock->CaFile().c_str(), 1);
+    ASSERT_TRUE(TrustMock(*sMock));
     const QJsonObject account{{"email", "anonymous@example.com"}, {"password", "x"},
                               {"auth_token", QLatin1String(UpdateCheckerThread::kAnonymousAuth)}};
     ASSERT_TRUE(sMock->SetAccounts(

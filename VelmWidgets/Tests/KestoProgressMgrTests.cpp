@@ -103,11 +103,29 @@ TEST_F(KestoProgressMgrTest, OnlyTheOutermostBeginMakesTheDialogAndHandsOutAToke
 TEST_F(KestoProgressMgrTest, ShortWorkEndsTheModalLoopWithoutEverShowingTheDialog) {
   fManager->setTitle("Importing");
   int token = 0;
+  // The throttle's window opens inside beginProgress. Each update is timed with a clock
+  // started before that (ahead of the manager's) and one started after it (behind), so what
+  // the manager must drop and what it may pass is known however slow this process runs.
+  QElapsedTimer ahead;
+  ahead.start();
   fManager->beginProgress(fWindow.get(), token);
-  StartWorker([this, token](__VelmProgress* progress) {
+  QElapsedTimer behind;
+  behind.start();
+  struct Span {
+    qint64 from;  // the manager's clock read at least this ...
+    qint64 to;    // ... and at most this when it took the update
+  };
+  std::vector<Span> updates;
+  // The work begins once the modal loop runs, however long the GUI thread takes to get there.
+  std::atomic<bool> looping{false};
+  StartWorker([this, token, &ahead, &behind, &updates, &looping](__VelmProgress* progress) {
+    QDeadlineTimer limit(20000);
+    while (!looping.load() && !limit.hasExpired()) std::this_thread::sleep_for(milliseconds(1));
     VelmProgressDoProgressBeginStage(progress, 0, Str("Reading").get(), 10);
     for (int i = 1; i <= 10; ++i) {
+      const qint64 from = behind.elapsed();
       VelmProgressDoProgressUpdateStage(progress, i);
+      updates.push_back({from, ahead.elapsed()});
       std::this_thread::sleep_for(milliseconds(20));
     }
     VelmProgressSetTitle(progress, Str("Own title").get());
@@ -116,8 +134,13 @@ TEST_F(KestoProgressMgrTest, ShortWorkEndsTheModalLoopWithoutEverShowingTheDialo
     fManager->endProgress(token);
   });
   DialogSampler sampler(fManager);
+  QTimer::singleShot(0, &fContext, [&sampler, &looping]() {
+    sampler.Sample();  // the hidden dialog, seen from within the loop
+    looping = true;
+  });
   ModalWatchdog watchdog(fManager, 20000);
   EXPECT_EQ(fManager->runProgress(token), QDialog::Accepted);
+  ASSERT_TRUE(fWorker->wait(QDeadlineTimer(20000)));
   EXPECT_FALSE(watchdog.fired);
   EXPECT_TRUE(sampler.samples.sawDialog);
   EXPECT_DOUBLE_EQ(sampler.samples.maxOpacity, 0.0);
@@ -135,8 +158,17 @@ TEST_F(KestoProgressMgrTest, ShortWorkEndsTheModalLoopWithoutEverShowingTheDialo
   EXPECT_EQ(second.fTitle, "Own title");
   EXPECT_EQ(second.fStageName, "Writing");
   EXPECT_EQ(fMessages.back().fCommand, kVelmProgressCmdEndStage);
-  // Updates within the first 500 ms are dropped for the normal type.
-  EXPECT_EQ(CountMessages(kVelmProgressCmdUpdateStage), 0);
+  // Updates within the first 500 ms are dropped for the normal type: none passes when all
+  // came within them (the usual case), and one at least when one came surely after them.
+  ASSERT_EQ(updates.size(), 10u);
+  int mayPass = 0;
+  bool mustPass = false;
+  for (const Span& span : updates) {
+    mayPass += span.to > 500 ? 1 : 0;
+    mustPass = mustPass || span.from > 500;
+  }
+  EXPECT_LE(CountMessages(kVelmProgressCmdUpdateStage), mayPass);
+  EXPECT_GE(CountMessages(kVelmProgressCmdUpdateStage), mustPass ? 1 : 0);
 }
 
 struct ShowCase {

@@ -2,6 +2,7 @@
 // the modal dialog, its result comes back, cancel reaches it as 1007, nested begins count.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include <atomic>
@@ -144,6 +145,67 @@ TEST_F(VelmThreadedProgressCmdTest, NestedBeginsInsideTheFunctionOnlyCount) {
   // A second command after it begins afresh.
   VelmThreadedProgressCmd again;
   EXPECT_EQ(again.execute("Again", false, [](__VelmProgress*) { return 1; }, nullptr), 1);
+}
+
+// Holds the GUI thread back for a while when the progress dialog is first shown, which
+// exec() does on entering the modal loop; then notes that the loop has begun.
+class HoldAtModalStart : public QObject {
+ public:
+  explicit HoldAtModalStart(int holdMs) : fHoldMs(holdMs) { QCoreApplication::instance()->installEventFilter(this); }
+  ~HoldAtModalStart() override { QCoreApplication::instance()->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && qobject_cast<KestoProgressBaseDlg*>(watched) != nullptr && !begun.load()) {
+      std::this_thread::sleep_for(milliseconds(fHoldMs));
+      begun = true;
+    }
+    return false;
+  }
+  std::atomic<bool> begun{false};
+
+ private:
+  int fHoldMs;
+};
+
+TEST_F(VelmThreadedProgressCmdTest, TheWorkerStartsOnlyOnceTheModalRunHasBegun) {
+  for (const bool indeterminate : {false, true}) {
+    SCOPED_TRACE(indeterminate);
+    HoldAtModalStart hold(300);
+    DialogSampler sampler(fManager);
+    ModalWatchdog watchdog(fManager, 20000);
+    std::atomic<bool> begunFirst{false};
+    std::atomic<int> innerToken{-1};
+    VelmThreadedProgressCmd cmd;
+    cmd.setCancelEnabled(true);
+    const int result = cmd.execute(
+        "Held", indeterminate,
+        [&](__VelmProgress* progress) {
+          begunFirst = hold.begun.load();
+          // A nested begin at once, then work long enough for the dialog to show.
+          int token = -1;
+          fManager->beginProgress(nullptr, token);
+          innerToken = token;
+          int err = VelmProgressDoProgressBeginStage(progress, 0, nullptr, 26);
+          for (int i = 1; err == 0 && i <= 26; ++i) {  // about 2.6 s
+            std::this_thread::sleep_for(milliseconds(100));
+            err = VelmProgressDoProgressUpdateStage(progress, i);
+          }
+          fManager->endProgress(token);
+          return err == 0 ? 3 : err;
+        },
+        fWindow.get());
+    EXPECT_TRUE(begunFirst.load()) << "the function ran before the modal loop began";
+    EXPECT_EQ(result, 3);
+    EXPECT_EQ(innerToken.load(), 0);
+    EXPECT_FALSE(watchdog.fired);
+    // The outermost run was taken for what it is: its dialog came up over the long work.
+    EXPECT_GE(sampler.samples.firstOpaqueMs, 0) << "the dialog never showed";
+    EXPECT_TRUE(sampler.samples.visibleWhenOpaque);
+    // And the manager is idle after.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fManager->progressRunning());
+    EXPECT_EQ(fManager->currentDialog(), nullptr);
+    EXPECT_TRUE(cmd.isFinished());
+  }
 }
 
 }  // namespace

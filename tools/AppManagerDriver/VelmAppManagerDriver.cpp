@@ -135,9 +135,9 @@ QList<Row*> Rows() {
   return rows;
 }
 
-// A catalogue entry's record, copied under the catalogue's lock.
+// A catalogue entry's record, copied under the entry's lock.
 VelmAppMgrAPI::t_Product Record(const AMProduct* entry) {
-  return AMProductModel::sharedInstance()->productRecord(entry);
+  return entry->productRecord();
 }
 
 AMAvailableDesktopEntry* AvailableRow(const QString& name) {

@@ -6,7 +6,9 @@
 //     ASSERT_TRUE(VelmTest::ResetPeak());
 //     const long before = VelmTest::PeakKiB();
 //     ... the call ...
-//     EXPECT_LT(VelmTest::PeakKiB() - before, 64 * 1024);
+//     if (VelmTest::ResidentGrowthChecked()) {
+//       EXPECT_LT(VelmTest::PeakKiB() - before, 64 * 1024);
+//     }
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +39,17 @@ inline void NoteResidentGrowthUnmeasured() {
     return true;
   }();
   (void)said;
+}
+
+// Whether a check of resident growth (or of the peak) is made in this build; says once
+// when it is not:
+//
+//     if (VelmTest::ResidentGrowthChecked()) {
+//       EXPECT_LT(VelmTest::PeakKiB() - before, 64 * 1024);
+//     }
+inline bool ResidentGrowthChecked() {
+  if (!kResidentGrowthIsMeasured) NoteResidentGrowthUnmeasured();
+  return kResidentGrowthIsMeasured;
 }
 
 // VmRSS of /proc/self/status in bytes; -1 when it cannot be read.

@@ -1,5 +1,7 @@
 #include "VelmThreadedProgressCmd.h"
 
+#include <QTimer>
+
 VelmThreadedProgressCmd::~VelmThreadedProgressCmd() {
   // execute() joins the worker; this only guards an object destroyed without it.
   wait();
@@ -11,11 +13,21 @@ int VelmThreadedProgressCmd::execute(const QString& title, bool indeterminate, F
   manager->setTitle(title);
   manager->beginProgress(parent, fToken, KestoProgressTypeNormal);
   manager->setCancelEnabled(fCancelEnabled);
-  start(QThread::InheritPriority);
+  // The worker starts from the first turn of the modal loop: runProgress has then taken this
+  // run for the outermost one, and a begin the function makes can only nest in it.
+  QTimer starter;
+  starter.setSingleShot(true);
+  connect(&starter, &QTimer::timeout, this, [this]() { start(QThread::InheritPriority); });
+  starter.start(0);
   if (indeterminate) {
     manager->runProgressIndeterminate(title, fToken);
   } else {
     manager->runProgress(fToken);
+  }
+  // No modal loop ran (this run nests in another one): the worker starts now.
+  if (starter.isActive()) {
+    starter.stop();
+    start(QThread::InheritPriority);
   }
   manager->endProgress(fToken);
   wait();

@@ -3,6 +3,11 @@
 // modal dialog, and hands the function's result back as if the call had been synchronous.
 // The function gets the manager's progress object for its stages and learns of a cancel as
 // 1007. One object serves one execute(); build it on the stack, without a parent.
+//
+// Threads: execute runs on the GUI thread; the worker starts from the first turn of the
+// dialog's modal loop (at once when the run nests in another and no loop runs), so that a
+// begin the function makes always nests in this run. fResult is written by the worker and
+// read after it has been joined.
 #include <QString>
 #include <QThread>
 
