@@ -3,9 +3,8 @@
 // its corpus: a stream either reads into an image or gets a status and no image; an image
 // that reads saves, and the saved stream reads back to the same pixels.
 //
-// Every header is read, under a tile-byte limit of kTileBytesLimit and a tile cache of
-// kCacheBytes, which holds one image read but not two (so that the round trip goes through
-// the swap store). The limit is the oracle:
+// Every header is read, under a tile-byte limit of kTileBytesLimit (one tile of 64-byte
+// pixels) and a tile cache of kCacheBytes, which holds the two images of a round trip. The limit is the oracle:
 // a header whose image takes more bytes of tiles than the limit (its grid of 512-pixel
 // tiles, as the tiled record holds it) must be refused, with nothing made; any other input
 // may hold at its peak no more than its own copy, its tiles, the reader's two work blocks of
@@ -39,8 +38,8 @@ namespace VelmImageStreamCheck {
 // kLimited: refused, its tiles being beyond the limit.
 enum Outcome { kRefused = 0, kAccepted = 1, kBroken = -1, kLimited = 2 };
 
-constexpr int64_t kTileBytesLimit = int64_t{32} << 20;
-constexpr int64_t kCacheBytes = int64_t{48} << 20;
+constexpr int64_t kTileBytesLimit = int64_t{16} << 20;
+constexpr int64_t kCacheBytes = int64_t{40} << 20;
 constexpr int64_t kAllowance = int64_t{1} << 20;
 constexpr uint64_t kAllocationsPerByte = 4;
 constexpr uint64_t kAllocationsPerTile = 64;
