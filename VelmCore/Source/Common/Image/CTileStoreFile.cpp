@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -84,7 +85,7 @@ VelmErrorStatus CTileStoreFile::GetInfoForImage(CImageRec* image, CTileStoreItem
     try {
       auto made = CoreRef<CTileStoreItemInfo>::Adopt(new CTileStoreItemInfo);
       made->Initialize(image, GetStorePath(true));
-      itemList.reserve(itemList.size() + 1);
+      if (itemList.size() == itemList.capacity()) itemList.reserve(std::max<size_t>(8, 2 * itemList.size()));
       items.emplace(image, made.get());
       item = made.get();
       itemList.push_back(std::move(made));
