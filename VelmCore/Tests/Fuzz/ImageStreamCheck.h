@@ -1,7 +1,8 @@
 #pragma once
 // The property the image stream fuzz target checks, shared with the unit test that replays
 // its corpus: a stream either reads into an image or gets a status and no image; an image
-// that reads saves, and the saved stream reads back to the same pixels.
+// that reads saves, and the saved stream reads back to the same pixels, which it keeps
+// through the swap store when purged.
 //
 // Every header is read, under a tile-byte limit of kTileBytesLimit (one tile of 64-byte
 // pixels) and a tile cache of kCacheBytes, which holds the two images of a round trip. The limit is the oracle:
@@ -225,7 +226,9 @@ inline Outcome CheckImage(const uint8_t* bytes, size_t size, const Announced& an
     __VelmImage* back = ReadImage(CFDataGetBytePtr(saved), static_cast<size_t>(CFDataGetLength(saved)), again);
     if (again == kVelmNoErr && back) {
       const std::vector<uint8_t> first = Pixels(image);
-      if (!first.empty() && first == Pixels(back) && VelmRectEqual(VelmImageGetBounds(image), VelmImageGetBounds(back)))
+      // Purged, the tiles go through the swap store and come back the same.
+      if (!first.empty() && first == Pixels(back) && VelmRectEqual(VelmImageGetBounds(image), VelmImageGetBounds(back)) &&
+          VelmImagePurge(back) == kVelmNoErr && first == Pixels(back))
         outcome = kAccepted;
     }
     if (back) VelmImageRelease(back);
