@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "Image/ImageStream.h"
@@ -366,13 +370,142 @@ TEST(ImageStream, DamagedStreamsGetAStatusAndNoImage) {
   }
 }
 
+// ---------------------------------------------------------------- the tile-byte limit
+
+// The reader's limit while it lives; the earlier one after.
+class TileBytesLimit {
+ public:
+  explicit TileBytesLimit(int64_t bytes) : fEarlier(VelmImageGetStreamTileBytesLimit()) {
+    VelmImageSetStreamTileBytesLimit(bytes);
+  }
+  ~TileBytesLimit() { VelmImageSetStreamTileBytesLimit(fEarlier); }
+  TileBytesLimit(const TileBytesLimit&) = delete;
+  TileBytesLimit& operator=(const TileBytesLimit&) = delete;
+
+ private:
+  int64_t fEarlier;
+};
+
+// The header and one empty raw record (all zeros) per 256-pixel tile.
+std::vector<uint8_t> EmptyRecords(int width, int height, int depth, int space, int planes) {
+  std::vector<uint8_t> bytes = Builder().Header(width, height, depth, space, 0, planes).Bytes();
+  const size_t records = static_cast<size_t>((width + 255) / 256) * static_cast<size_t>((height + 255) / 256);
+  bytes.resize(bytes.size() + 16 * records, 0);
+  return bytes;
+}
+
+struct LimitCase {
+  const char* name;
+  int64_t limit;  // 0: the default
+  std::vector<uint8_t> bytes;
+  VelmErrorStatus status;
+};
+
+TEST(ImageStream, TheTilesAnImageTakesAreBoundedBeforeAnythingIsMade) {
+  // Empty raw records of 8-bit gray, or of 32-bit samples in that many planes.
+  auto empty = [](int width, int height, int planes) {
+    Builder b;
+    b.Header(width, height, planes == 1 ? 8 : 32, 2, 0, planes);
+    for (int i = 0, n = ((width + 255) / 256) * ((height + 255) / 256); i < n; ++i)
+      b.Record(0, 0, 0, {});
+    return b.Bytes();
+  };
+  const int64_t oneTile = 512 * 512;  // the tiled record's tile of 1-byte pixels
+  const std::vector<LimitCase> cases = {
+      {"one tile at the limit", oneTile, empty(512, 512, 1), 0},
+      {"one column more takes a second tile", oneTile, empty(513, 512, 1), 1002},
+      {"one row more takes a second tile", 2 * oneTile - 1, empty(512, 513, 1), 1002},
+      {"a pixel of 64 bytes at the limit", 64 * oneTile, empty(1, 1, 16), 0},
+      {"a pixel of 68 bytes beyond it", 64 * oneTile, empty(1, 1, 17), 1002},
+      // Empty records of a 5120 x 5120 image of 64-byte pixels: 6,428 bytes announce 1.6 GiB.
+      {"400 empty records of 64-byte pixels", 0, EmptyRecords(5120, 5120, 32, 2, 16), 1002},
+      // 1 MiB of records of a 16,777,216 x 256 gray image: 8 GiB.
+      {"65,536 empty records of 8-bit gray", 0, EmptyRecords(16777216, 256, 8, 1, 1), 1002},
+  };
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TileBytesLimit limit(c.limit);
+    MemoryStream stream(c.bytes);
+    __VelmImage* out = reinterpret_cast<__VelmImage*>(8);
+    LogCapture log;
+    EXPECT_EQ(VelmImageCreateFromStream(stream.get(), &out), c.status);
+    Image image = Image::Adopt(out);
+    if (c.status == 0) {
+      ASSERT_TRUE(image);
+      int32_t width = 0;
+      memcpy(&width, c.bytes.data() + 4, 4);
+      EXPECT_EQ(image->bounds.width, width);
+      continue;
+    }
+    EXPECT_FALSE(image);
+    EXPECT_EQ(stream.Position(), 28);  // nothing past the header was read
+    EXPECT_NE(log.All().find("beyond the tile-byte limit of " + std::to_string(VelmImageGetStreamTileBytesLimit())),
+              std::string::npos);
+    EXPECT_NE(log.All().find("Event (1002)"), std::string::npos);
+  }
+}
+
+TEST(ImageStream, TheTileByteLimitIsOneGiBUnlessSet) {
+  const TileBytesLimit restore(0);
+  EXPECT_EQ(VelmImageGetStreamTileBytesLimit(), int64_t{1} << 30);
+  VelmImageSetStreamTileBytesLimit(5);
+  EXPECT_EQ(VelmImageGetStreamTileBytesLimit(), 5);
+  for (int64_t reset : {int64_t{0}, int64_t{-3}}) {
+    VelmImageSetStreamTileBytesLimit(reset);
+    EXPECT_EQ(VelmImageGetStreamTileBytesLimit(), int64_t{1} << 30);
+  }
+}
+
+// The 1 MiB stream of 65,536 empty records, its limit lifted, read in a child process under
+// a 2 GiB address-space limit: its tiles run out of memory, and the reader answers with an
+// error status instead of ending the process. Under a sanitizer the limit counts from the
+// address space the child holds at its start, and the sanitizer's allocator answers null.
+TEST(ImageStream, RunningOutOfAddressSpaceIsAStatusNotAnEnd) {
+  const std::string output = VelmTest::TestRoot() + "/address-limit.txt";
+  std::vector<std::string> environment;
+  bool asan = false, tsan = false;
+  for (char** entry = environ; *entry; ++entry) {
+    std::string text = *entry;
+    if (text.rfind("ASAN_OPTIONS=", 0) == 0) {
+      text += ":allocator_may_return_null=1:detect_leaks=0";
+      asan = true;
+    } else if (text.rfind("TSAN_OPTIONS=", 0) == 0) {
+      text += ":allocator_may_return_null=1";
+      tsan = true;
+    }
+    environment.push_back(text);
+  }
+  if (!asan) environment.push_back("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0");
+  if (!tsan) environment.push_back("TSAN_OPTIONS=allocator_may_return_null=1");
+  std::vector<char*> env;
+  for (std::string& text : environment) env.push_back(text.data());
+  env.push_back(nullptr);
+  char* const arguments[] = {const_cast<char*>(VELM_IMAGE_STREAM_FIGURES), const_cast<char*>("address-limit"),
+                             const_cast<char*>("2048"), nullptr};
+  posix_spawn_file_actions_t actions;
+  ASSERT_EQ(posix_spawn_file_actions_init(&actions), 0);
+  ASSERT_EQ(posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 0);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, VELM_IMAGE_STREAM_FIGURES, &actions, nullptr, arguments, env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ASSERT_EQ(spawned, 0);
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+  const std::string printed = VelmTest::ReadFile(output);
+  ASSERT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << (WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0);
+  EXPECT_EQ(WEXITSTATUS(wstatus), 0) << printed;
+  ASSERT_EQ(printed.rfind("status ", 0), 0u) << printed;
+  const int status = std::atoi(printed.c_str() + 7);
+  EXPECT_TRUE(status == kVelmErrOutOfMemory || status == kVelmImageErrMemFull) << printed;
+}
+
 // ---------------------------------------------------------------- the fuzz target's corpus
 
 TEST(ImageStream, TheFuzzCorpusPassesTheFuzzTargetsCheck) {
   const std::string folder = VELM_IMAGE_STREAM_CORPUS;
   DIR* dir = opendir(folder.c_str());
   ASSERT_NE(dir, nullptr);
-  int accepted = 0, refused = 0;
+  int accepted = 0, refused = 0, limited = 0;
   while (dirent* entry = readdir(dir)) {
     if (entry->d_name[0] == '.') continue;
     SCOPED_TRACE(entry->d_name);
@@ -381,10 +514,12 @@ TEST(ImageStream, TheFuzzCorpusPassesTheFuzzTargetsCheck) {
     EXPECT_NE(outcome, VelmImageStreamCheck::kBroken);
     accepted += outcome == VelmImageStreamCheck::kAccepted;
     refused += outcome == VelmImageStreamCheck::kRefused;
+    limited += outcome == VelmImageStreamCheck::kLimited;
   }
   closedir(dir);
   EXPECT_GE(accepted, 6);  // the seeds of every kind
   EXPECT_GE(refused, 1);   // another version
+  EXPECT_GE(limited, 2);   // empty records of large images of both shapes
 }
 
 }  // namespace

@@ -175,6 +175,9 @@ TEST_F(VelmGenImageDump, CraftedDumpsAreRefusedBeforeAnythingIsAllocated) {
        Footer({zRect(2, 2, 2, 2), zRect(-2, -2, 6, 6), zRect(0, 0, 8, 8)})},
       {"original short of the roi", "c_rgb_uint8_8x8x3.raw", 192,
        Footer({zRect(0, 0, 4, 4), zRect(-2, -2, 6, 6), zRect(0, 0, 3, 3)})},
+      // Its margins would make a memory region of 3996 x 3996 pixels out of 48 bytes.
+      {"processing rectangle turned inside out", "c_rgb_uint8_4x4x3.raw", 48,
+       Footer({zRect(1000, 1000, -996, -996), zRect(0, 0, 4, 4), zRect(0, 0, 4, 4)})},
       {"margins beyond the int range", "c_rgb_uint8_8x8x3.raw", 192,
        Footer({zRect(INT32_MAX - 1, 0, INT32_MAX, 4), zRect(INT32_MIN, -2, -3, 6), zRect()})},
       {"huge sizes", "c_rgb_flt32_2000000000x2000000000x4.raw", 16, good},

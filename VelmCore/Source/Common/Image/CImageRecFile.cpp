@@ -105,16 +105,27 @@ VelmErrorStatus CImageRecFile::SetupTiles(const _VelmRect& rect) {
   if (rows * cols > INT32_MAX || static_cast<int64_t>(rect.x) + cols * tileSize > INT32_MAX ||
       static_cast<int64_t>(rect.y) + rows * tileSize > INT32_MAX)
     return VELM_TRAIL(kVelmErrBadParameter);
+  if (!tiles.empty()) FreeTiles();
+  // A grid that cannot be had whole is not kept in part.
+  std::vector<CoreRef<CImageTile>> made;
+  try {
+    made.resize(static_cast<size_t>(rows * cols));
+  } catch (const std::bad_alloc&) {
+    return VELM_TRAIL(kVelmErrOutOfMemory);
+  }
+  tiles.swap(made);
   tileRows = static_cast<int32_t>(rows);
   tileCols = static_cast<int32_t>(cols);
   tileCount = tileRows * tileCols;
-  tiles.assign(static_cast<size_t>(tileCount), nullptr);
   for (int r = 0; r < tileRows; ++r) {
     for (int c = 0; c < tileCols; ++c) {
       const _VelmRect at = GetRectForTile(r, c);
       auto tile =
           CoreRef<CImageTile>::Adopt(new (std::nothrow) CImageTile(at.x, at.y, tileSize, tileSize, Planes(), depth));
-      if (!tile) return VELM_TRAIL(kVelmErrOutOfMemory);
+      if (!tile) {
+        FreeTiles();
+        return VELM_TRAIL(kVelmErrOutOfMemory);
+      }
       tile->storageKind = kVelmTileStorageMalloc;
       tile->parent = this;
       tile->row = r;
@@ -132,28 +143,22 @@ void CImageRecFile::SendTileMsg(int32_t msgType, CImageTile* tile) {
 
 void CImageRecFile::RemoveFromCache(const std::vector<CImageTile*>& gone) {
   if (gone.empty()) return;
-  auto array =
-      CFRef<CFMutableArrayRef>::Adopt(CFArrayCreateMutable(nullptr, static_cast<CFIndex>(gone.size()), nullptr));
-  if (!array) return;
-  for (CImageTile* tile : gone) {
-    if (tile) CFArrayAppendValue(array, tile);
-  }
-  CImageRecMgr::GetSharedInstance()->RemoveTiles(array);
+  CImageRecMgr::GetSharedInstance()->RemoveTiles(gone.data(), gone.size());
 }
 
 void CImageRecFile::FreeTiles() {
+  // Allocates nothing: it is the clean-up of every failure, an allocation's included.
   StMutexLocker lock(mutex);
-  // No tile may stay in the cache queue once it is gone.
-  std::vector<CImageTile*> gone;
-  gone.reserve(tiles.size());
-  for (const CoreRef<CImageTile>& tile : tiles) gone.push_back(tile.get());
-  RemoveFromCache(gone);
+  CImageRecMgr* manager = CImageRecMgr::GetSharedInstance();
   for (CoreRef<CImageTile>& tile : tiles) {
     if (!tile) continue;
-    SendTileMsg(kVelmImageMsgTileFreed, tile.get());
+    // No tile may stay in the cache queue once it is gone.
+    CImageTile* const gone = tile.get();
+    manager->RemoveTiles(&gone, 1);
+    SendTileMsg(kVelmImageMsgTileFreed, gone);
     tile = nullptr;
   }
-  tiles.clear();
+  std::vector<CoreRef<CImageTile>>().swap(tiles);
   tileCount = tileRows = tileCols = 0;
 }
 
@@ -303,6 +308,12 @@ VelmErrorStatus CImageRecFile::Purge() {
   // The purged ones stay held until then, so that the cache cannot purge them again.
   std::vector<CImageTile*> queued;
   UsedTiles held;
+  try {
+    queued.reserve(tiles.size());
+    held.tiles.reserve(tiles.size());
+  } catch (const std::bad_alloc&) {
+    return VELM_TRAIL(kVelmErrOutOfMemory);
+  }
   for (const CoreRef<CImageTile>& tile : tiles) {
     if (!tile || !tile->allocated) continue;
     if (!tile->TryAcquireUse()) {
@@ -336,8 +347,17 @@ VelmErrorStatus CImageRecFile::Transfer(const _VelmRect& rect, int lo, int hi, u
   const int64_t callerRow = rowBytesIn > 0 ? rowBytesIn : rect.width * callerPixel;
   // Tiles whose last rows this transfer wrote or read, across the tile's whole width in
   // the image, below rows that earlier transfers reached; read ones only when the store
-  // holds their pixels.
+  // holds their pixels. Room for every tile the transfer touches is had first: without it
+  // the transfer goes on and leaves its tiles to the cache.
   std::vector<CImageTile*> finished;
+  bool noting = true;
+  try {
+    int firstRow, firstCol, lastRow, lastCol;
+    GetTileRange(rect, firstRow, firstCol, lastRow, lastCol);
+    finished.reserve(static_cast<size_t>(lastRow - firstRow + 1) * static_cast<size_t>(lastCol - firstCol + 1));
+  } catch (const std::bad_alloc&) {
+    noting = false;
+  }
   const auto visit = [&](CImageTile* tile, const _VelmRect& part) {
     uint8_t* caller = buffer + (part.x - rect.x) * callerPixel + (part.y - rect.y) * callerRow;
     uint8_t* first = TilePixel(tile, part.x, part.y);
@@ -348,7 +368,7 @@ VelmErrorStatus CImageRecFile::Transfer(const _VelmRect& rect, int lo, int hi, u
       ImageStoreReadRows(*this, first, tile->rowBytes, part, lo, hi, caller, callerRow, flags);
     }
     const _VelmRect inside = VelmRectIntersect(tile->GetBounds(), bounds);
-    if (part.y > inside.y && (writing || (!tile->dirty && tile->swapSlot >= 0)) &&
+    if (noting && part.y > inside.y && (writing || (!tile->dirty && tile->swapSlot >= 0)) &&
         VelmRectEqual(VelmRectIntersect(inside, _VelmRect{inside.x, part.y, inside.width, inside.height}), part))
       finished.push_back(tile);
     return kVelmNoErr;
@@ -369,6 +389,12 @@ VelmErrorStatus CImageRecFile::Transfer(const _VelmRect& rect, int lo, int hi, u
     // and the transfer succeeds.
     UsedTiles held;
     std::vector<CImageTile*> purged;
+    try {
+      held.tiles.reserve(finished.size());
+      purged.reserve(finished.size());
+    } catch (const std::bad_alloc&) {
+      return kVelmNoErr;  // the cache purges them in its turn
+    }
     for (CImageTile* tile : finished) {
       if (!tile->TryAcquireUse()) continue;
       held.tiles.push_back(tile);

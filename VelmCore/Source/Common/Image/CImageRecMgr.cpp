@@ -126,7 +126,13 @@ int32_t CImageRecMgr::GetStoreType() {
 CTileStore* CImageRecMgr::GetStore() {
   StMutexLocker lock(mutex);
   if (storeType == kVelmTileStoreTypeNone) return nullptr;
-  if (!store) store = CoreRef<CTileStore>::Adopt(new (std::nothrow) CTileStoreFile);
+  if (!store) {
+    try {
+      store = CoreRef<CTileStore>::Adopt(new CTileStoreFile);
+    } catch (const std::bad_alloc&) {
+      VELM_TRAIL(kVelmErrOutOfMemory);
+    }
+  }
   return store.get();
 }
 
@@ -148,7 +154,12 @@ void CImageRecMgr::SetCacheFolderPath(CFURLRef folder) {
 void CImageRecMgr::AddImage(CImageRec* image) {
   if (!image) return;
   StMutexLocker lock(mutex);
-  CFArrayAppendValue(images, image);
+  // The list only counts the images: one that cannot be listed still works.
+  try {
+    CFArrayAppendValue(images, image);
+  } catch (const std::bad_alloc&) {
+    VELM_TRAIL(kVelmErrOutOfMemory);
+  }
 }
 
 void CImageRecMgr::TakeOut(CImageTile* tile) {
@@ -201,6 +212,14 @@ void CImageRecMgr::AddTile(CImageTile* tile) {
   tileQueue.PushFront(tile);
 }
 
+void CImageRecMgr::RemoveTiles(CImageTile* const* tiles, size_t count) {
+  if (!tiles) return;
+  StMutexLocker lock(mutex);
+  for (size_t i = 0; i < count; ++i) {
+    if (tiles[i]) TakeOut(tiles[i]);
+  }
+}
+
 void CImageRecMgr::RemoveTiles(CFArrayRef tiles) {
   if (!tiles) return;
   StMutexLocker lock(mutex);
@@ -216,7 +235,7 @@ VelmErrorStatus CImageRecMgr::SaveTile(CImageTile* tile) {
   if (!tile) return VELM_TRAIL(kVelmErrBadParameter);
   CTileStore* swap = GetStore();
   // Without a store a dirty tile has nowhere to go: it keeps its memory.
-  if (!swap) return kVelmErrNotSupported;
+  if (!swap) return GetStoreType() == kVelmTileStoreTypeNone ? kVelmErrNotSupported : VELM_TRAIL(kVelmErrOutOfMemory);
   VELM_TRY(swap->SaveTile(tile));
   tile->dirty = false;
   return kVelmNoErr;
@@ -227,7 +246,9 @@ VelmErrorStatus CImageRecMgr::LoadTile(CImageTile* tile) {
   VELM_TRY(tile->Realloc());
   if (tile->swapSlot < 0) return kVelmNoErr;
   CTileStore* swap = GetStore();
-  const VelmErrorStatus err = swap ? swap->LoadTile(tile) : kVelmErrNotSupported;
+  const VelmErrorStatus err = swap                                       ? swap->LoadTile(tile)
+                              : GetStoreType() == kVelmTileStoreTypeNone ? kVelmErrNotSupported
+                                                                         : kVelmErrOutOfMemory;
   if (err) {
     // Memory without its pixels would pass for the tile at its next use.
     tile->Free();

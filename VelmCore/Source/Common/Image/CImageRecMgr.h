@@ -72,7 +72,7 @@ class CImageRecMgr {
 
   // The swap store's cache folder; opens the marker file there.
   void SetCacheFolderPath(CFURLRef folder);
-  // Null with kVelmTileStoreTypeNone.
+  // Null with kVelmTileStoreTypeNone, or when the store cannot be made.
   CTileStore* GetStore();
   void SetStoreType(int32_t type);
   int32_t GetStoreType();
@@ -85,9 +85,12 @@ class CImageRecMgr {
   // Queues a tile that became resident (once); may purge older tiles.
   void AddTile(CImageTile* tile);
   void RemoveTiles(CFArrayRef tiles);
+  // The same for count tiles (nulls skipped); allocates nothing.
+  void RemoveTiles(CImageTile* const* tiles, size_t count);
   bool IsQueued(CImageTile* tile);
 
-  // Saves through the store and clears the tile's dirty flag. 1025 without a store.
+  // Saves through the store and clears the tile's dirty flag. 1025 without a store (1002
+  // when the store cannot be made).
   VelmErrorStatus SaveTile(CImageTile* tile);
   // Gives the tile memory again, with its saved pixels when it has a slot. A failed
   // read leaves the tile without memory, so its next use reads again.

@@ -86,6 +86,21 @@ void* CTileBlockCache::Take(size_t size) {
   FreeChain(gone);
   // Room for the links it holds while kept.
   void* block = malloc(std::max(size, sizeof(Kept)));
+  if (!block) {
+    // Memory is short: the blocks kept for reuse go back first.
+    {
+      std::lock_guard<std::mutex> lock(fMutex);
+      while (Kept* oldest = fOldest) {
+        UnlinkLocked(oldest);
+        oldest->newer = gone;
+        gone = oldest;
+      }
+    }
+    if (gone) {
+      FreeChain(gone);
+      block = malloc(std::max(size, sizeof(Kept)));
+    }
+  }
   if (block) {
     std::lock_guard<std::mutex> lock(fMutex);
     fHandedOut += static_cast<int64_t>(size);

@@ -30,8 +30,8 @@ class CTileBlockCache {
   // The process's list, which the tiles use.
   static CTileBlockCache& Shared();
 
-  // A block of size bytes (at least 1), or null when memory cannot be had. The bytes are
-  // not initialised.
+  // A block of size bytes (at least 1), or null when memory cannot be had even once every
+  // block kept has gone back to the system. The bytes are not initialised.
   void* Take(size_t size);
   // Gives back a block of size bytes from Take; null is ignored.
   void Give(void* block, size_t size);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -86,10 +87,14 @@ void CTileStore::SetCachePath(CFURLRef folder) {
 CFURLRef CTileStore::GetCachePath() {
   StMutexLocker lock(mutex);
   if (!cachePath) {
-    CFURLRef temporary = nullptr;
-    const VelmErrorStatus err = VelmFileMgrGetFolderPathCopy(nullptr, kVelmFolderTypeTemporary, nullptr, &temporary);
-    auto folder = CFRef<CFURLRef>::Adopt(temporary);
-    if (err == kVelmNoErr) cachePath = std::move(folder);
+    try {
+      CFURLRef temporary = nullptr;
+      const VelmErrorStatus err = VelmFileMgrGetFolderPathCopy(nullptr, kVelmFolderTypeTemporary, nullptr, &temporary);
+      auto folder = CFRef<CFURLRef>::Adopt(temporary);
+      if (err == kVelmNoErr) cachePath = std::move(folder);
+    } catch (const std::bad_alloc&) {
+      VELM_TRAIL(kVelmErrOutOfMemory);
+    }
   }
   return cachePath;
 }
@@ -99,12 +104,22 @@ CFURLRef CTileStore::GetStorePath(bool isDirectory) {
   if (!storePath) {
     CFURLRef cache = GetCachePath();
     if (!cache) return nullptr;
-    const std::string name = StoreFolderName(static_cast<long>(::getpid()));
-    const CFRef<CFStringRef> component =
-        CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, name.c_str(), kCFStringEncodingUTF8));
-    storePath.reset(CFURLCreateCopyAppendingPathComponent(nullptr, cache, component.get(), isDirectory));
-    storeParent = PathOf(cache);
-    storeName = name;
+    // Made whole or not at all: the three go together.
+    try {
+      std::string name = StoreFolderName(static_cast<long>(::getpid()));
+      const CFRef<CFStringRef> component =
+          CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, name.c_str(), kCFStringEncodingUTF8));
+      auto path = CFRef<CFURLRef>::Adopt(CFURLCreateCopyAppendingPathComponent(nullptr, cache, component.get(),
+                                                                               isDirectory));
+      std::string parent = PathOf(cache);
+      if (!path) return nullptr;
+      storeParent = std::move(parent);
+      storeName = std::move(name);
+      storePath = std::move(path);
+    } catch (const std::bad_alloc&) {
+      VELM_TRAIL(kVelmErrOutOfMemory);
+      return nullptr;
+    }
   }
   return storePath;
 }
@@ -112,7 +127,11 @@ CFURLRef CTileStore::GetStorePath(bool isDirectory) {
 VelmErrorStatus CTileStore::SaveTile(CImageTile* tile) {
   if (!tile) return VELM_TRAIL(kVelmErrBadParameter);
   const void* values[] = {tile};
-  const CFRef<CFArrayRef> one = CFRef<CFArrayRef>::Adopt(CFArrayCreate(nullptr, values, 1, &sArrayCallbacks));
+  CFRef<CFArrayRef> one;
+  try {
+    one = CFRef<CFArrayRef>::Adopt(CFArrayCreate(nullptr, values, 1, &sArrayCallbacks));
+  } catch (const std::bad_alloc&) {
+  }
   if (!one) return VELM_TRAIL(kVelmErrOutOfMemory);
   return SaveTiles(one.get());
 }

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -30,15 +32,17 @@ VelmErrorStatus CTileStoreFile::OpenLocked() {
   if (folderMade) return kVelmNoErr;
   CFURLRef store = GetStorePath(true);
   if (!store) return VELM_TRAIL(kVelmErrCannotMakeValue);
-  VELM_TRY(VelmFileMgrCreateDirectory(GetCachePath()));
-  char* raw = VelmFileMgrGetFileSystemRepresentationUTF8Copy(store);
-  if (!raw) return VELM_TRAIL(kVelmErrCannotMakeValue);
-  const std::string path = raw;
-  free(raw);
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return VELM_TRAIL(errno);
+  try {
+    VELM_TRY(VelmFileMgrCreateDirectory(GetCachePath()));
+  } catch (const std::bad_alloc&) {
+    return VELM_TRAIL(kVelmErrOutOfMemory);
+  }
+  const std::unique_ptr<char, decltype(&free)> path(VelmFileMgrGetFileSystemRepresentationUTF8Copy(store), &free);
+  if (!path) return VELM_TRAIL(kVelmErrCannotMakeValue);
+  if (::mkdir(path.get(), 0700) != 0 && errno != EEXIST) return VELM_TRAIL(errno);
   // An existing folder of this name must be a real folder of this user (one left by an
   // earlier process with the same id); a link or someone else's folder is refused.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::open(path.get(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return VELM_TRAIL(errno);
   struct stat st;
   if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
@@ -77,12 +81,17 @@ VelmErrorStatus CTileStoreFile::GetInfoForImage(CImageRec* image, CTileStoreItem
   if (found != items.end()) {
     item = found->second;
   } else {
-    auto made = CoreRef<CTileStoreItemInfo>::Adopt(new (std::nothrow) CTileStoreItemInfo);
-    if (!made) return VELM_TRAIL(kVelmErrOutOfMemory);
-    item = made.get();
-    item->Initialize(image, GetStorePath(true));
-    items[image] = item;
-    itemList.push_back(std::move(made));
+    // Known in both tables or in neither: whatever can throw comes before the last step.
+    try {
+      auto made = CoreRef<CTileStoreItemInfo>::Adopt(new CTileStoreItemInfo);
+      made->Initialize(image, GetStorePath(true));
+      if (itemList.size() == itemList.capacity()) itemList.reserve(std::max<size_t>(8, 2 * itemList.size()));
+      items.emplace(image, made.get());
+      item = made.get();
+      itemList.push_back(std::move(made));
+    } catch (const std::bad_alloc&) {
+      return VELM_TRAIL(kVelmErrOutOfMemory);
+    }
   }
   out = item;
   if (item->IsOpen()) return kVelmNoErr;

@@ -3,12 +3,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "CImageRecFile.h"
+#include "VelmCore/VelmLog.h"
 #include "VelmCore/VelmUtilsCompression.h"
 
 namespace {
@@ -18,6 +20,8 @@ constexpr int32_t kVersion = 0;
 constexpr int64_t kSmallestRecord = 16;  // row, column, kind, length and no payload
 constexpr int64_t kMaxPatternBytes = 64;
 constexpr int32_t kMaxPlanes = 64;
+
+std::atomic<int64_t> sTileBytesLimit{kImageStreamDefaultTileBytesLimit};
 
 // A byte block whose allocation failure is a status, never an exception.
 class Block {
@@ -102,6 +106,8 @@ class Inflater {
   ~Inflater() {
     if (fReady) inflateEnd(&fStream);
   }
+  // False when zlib could not have its state (no memory).
+  bool Ready() const { return fReady; }
   // Inflates the whole zlib stream of length bytes into out (room bytes); the inflated
   // length, or -1 when the payload is corrupt, ends early, holds more than the zlib stream
   // or inflates past room.
@@ -173,6 +179,7 @@ VelmErrorStatus LoadTiles(__VelmStream* stream, const Grid& grid, int64_t remain
   Block tile, payload;
   if (!tile.Allocate(grid.tileBytes)) return VELM_TRAIL(kVelmErrOutOfMemory);
   Inflater inflater;
+  if (!inflater.Ready()) return VELM_TRAIL(kVelmErrOutOfMemory);
   for (int64_t r = 0; r < grid.rows; ++r) {
     for (int64_t c = 0; c < grid.cols; ++c) {
       // The row and column fields are not used: records come in grid order.
@@ -215,6 +222,22 @@ VelmErrorStatus LoadTiles(__VelmStream* stream, const Grid& grid, int64_t remain
 }
 
 }  // namespace
+
+void ImageStreamSetTileBytesLimit(int64_t bytes) {
+  sTileBytesLimit.store(bytes > 0 ? bytes : kImageStreamDefaultTileBytesLimit, std::memory_order_relaxed);
+}
+
+int64_t ImageStreamGetTileBytesLimit() { return sTileBytesLimit.load(std::memory_order_relaxed); }
+
+int64_t ImageStreamTileBytes(int64_t width, int64_t height, int64_t pixelBytes, int64_t tileSize) {
+  if (width < 1 || height < 1 || pixelBytes < 1 || tileSize < 1) return 0;
+  const int64_t rows = (height + tileSize - 1) / tileSize, cols = (width + tileSize - 1) / tileSize;
+  int64_t bytes = 0;
+  if (__builtin_mul_overflow(rows, cols, &bytes) || __builtin_mul_overflow(bytes, tileSize, &bytes) ||
+      __builtin_mul_overflow(bytes, tileSize, &bytes) || __builtin_mul_overflow(bytes, pixelBytes, &bytes))
+    return INT64_MAX;
+  return bytes;
+}
 
 VelmErrorStatus saveTile(__VelmStream* stream, const uint8_t* bytes, int32_t length, VelmImageCompression kind) {
   if (!stream || length < 0 || (!bytes && length > 0)) return VELM_TRAIL(kVelmErrBadParameter);
@@ -294,11 +317,22 @@ VelmErrorStatus ImageStreamLoad(__VelmStream* stream, CImageRecFile& image) {
   // A short stream cannot claim a large image: every tile needs a record.
   const int64_t remaining = Remaining(stream);
   if (remaining < 0 || grid.rows * grid.cols > remaining / kSmallestRecord) return VELM_TRAIL(kVelmErrCorruptData);
+  // What the record would hold, whatever the records say: refused before it is made.
+  const int64_t tileBytes = ImageStreamTileBytes(h.width, h.height, grid.pixelBytes, image.tileSize);
+  const int64_t limit = ImageStreamGetTileBytesLimit();
+  if (tileBytes > limit) {
+    VelmLogUTF8("Image stream refused: its %d x %d image of %lld-byte pixels takes %lld bytes of tiles, beyond the "
+                "tile-byte limit of %lld bytes\n",
+                h.width, h.height, static_cast<long long>(grid.pixelBytes), static_cast<long long>(tileBytes),
+                static_cast<long long>(limit));
+    return VELM_TRAIL(kVelmErrOutOfMemory);
+  }
 
-  VELM_TRY(image.Initialize(_VelmRect{0, 0, h.width, h.height}, h.depth, h.planes,
-                            static_cast<VelmColorSpaceType>(h.colorSpace), h.transparency, kVelmImageDataSourceFile,
-                            false));
-  if (VelmErrorStatus err = LoadTiles(stream, grid, remaining, image)) {
+  VelmErrorStatus err = image.Initialize(_VelmRect{0, 0, h.width, h.height}, h.depth, h.planes,
+                                         static_cast<VelmColorSpaceType>(h.colorSpace), h.transparency,
+                                         kVelmImageDataSourceFile, false);
+  if (err == kVelmNoErr) err = LoadTiles(stream, grid, remaining, image);
+  if (err != kVelmNoErr) {
     image.FreeTiles();
     image.bounds = _VelmRect{0, 0, 0, 0};
     return VELM_TRAIL(err);

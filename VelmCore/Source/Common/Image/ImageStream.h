@@ -20,9 +20,16 @@
 //
 // The reader takes bytes from outside: every header field and every record length is
 // checked before anything is allocated or read (1006), and a stream that ends inside the
-// header or a record is corrupt (1006), not cancelled.
+// header or a record is corrupt (1006), not cancelled. What the header announces is bounded
+// before the record gets its grid: the bytes of the record's tiles (its whole grid of
+// tileSize x tileSize tiles of P bytes a pixel, which every read image comes to hold in
+// memory or in the swap store, however short its records) may not pass the tile-byte limit;
+// beyond it the read is refused with 1002 and a log line that names the limit. Every
+// allocation failure of the reader is a status (1002, or -108 for a tile's memory), never an
+// exception, and leaves the record without tiles.
 //
-// Threads: both run on the caller's thread; the record's transfers take its mutex.
+// Threads: both run on the caller's thread; the record's transfers take its mutex. The
+// limit is one process-wide atomic.
 #include <cstdint>
 
 #include "CImageRec.h"
@@ -40,6 +47,14 @@ VelmErrorStatus ImageStreamSave(CImageRec& image, __VelmStream* stream);
 // Reads an image into a newly constructed tiled record. On failure the record holds no
 // tiles and no geometry.
 VelmErrorStatus ImageStreamLoad(__VelmStream* stream, CImageRecFile& image);
+
+// The tile-byte limit of the reader: 1 GiB unless set. A value of 0 or less sets the default.
+constexpr int64_t kImageStreamDefaultTileBytesLimit = int64_t{1} << 30;
+void ImageStreamSetTileBytesLimit(int64_t bytes);
+int64_t ImageStreamGetTileBytesLimit();
+// The bytes of the tiles a record of tileSize-pixel tiles holds for an image of the header's
+// geometry (width x height pixels of pixelBytes bytes); INT64_MAX when beyond 64 bits.
+int64_t ImageStreamTileBytes(int64_t width, int64_t height, int64_t pixelBytes, int64_t tileSize);
 
 // One tile record's kind, length and payload. Kind 2 compresses length bytes at level 1
 // and fills the length in afterwards (the stream must be positionable); kinds above 2

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <new>
 
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmGenImageRegion.h"
@@ -48,12 +49,13 @@ void VelmGenImage::dealloc() {
 
 void VelmGenImage::alloc() {
   dealloc();
-  buffer = new VelmVolBuffer;
-  buffer->refCount = 1;  // this image's reference
+  buffer = new (std::nothrow) VelmVolBuffer;
+  if (buffer != nullptr) buffer->refCount = 1;  // this image's reference
 }
 
 int VelmGenImage::alloc(VelmDataType type, int channels, zRect roi, zRect original, int marginX, int marginY) {
   alloc();
+  if (buffer == nullptr) return kVelmErrOutOfMemory;
   if (buffer->alloc(type, channels, roi, original, marginX, marginY) != kVelmNoErr) {
     dealloc();
     return kVelmErrOutOfMemory;
@@ -63,6 +65,7 @@ int VelmGenImage::alloc(VelmDataType type, int channels, zRect roi, zRect origin
 
 int VelmGenImage::alloc(__VelmImage* image, zRect roi, int marginX, int marginY) {
   alloc();
+  if (buffer == nullptr) return kVelmErrOutOfMemory;
   const int status = buffer->alloc(image, roi.Normalized(), marginX, marginY);
   buffer->refCount = 1;  // kept, with or without samples
   // The buffer's own refusals are an allocation failure here; what the accessor threw

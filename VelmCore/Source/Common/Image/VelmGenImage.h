@@ -47,7 +47,7 @@ class VELM_EXPORT VelmGenImage {
 
   // ---- buffer management
   void dealloc();
-  // A fresh empty buffer.
+  // A fresh empty buffer; none when it cannot be had.
   void alloc();
   int alloc(VelmDataType type, int channels, zRect roi, zRect original, int marginX, int marginY);
   // A view of the normalised roi and its margins in image, of the image's sample type and

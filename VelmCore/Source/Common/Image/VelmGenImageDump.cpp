@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -215,20 +216,26 @@ int VelmGenImage::read_dimensions_and_type(const char* file, VelmDataType& type,
   width = height = channels = 0;
   planar = false;
   if (file == nullptr) return kVelmErrBadParameter;
-  std::string text = file;
-  std::string part;
-  if (!CutAtLast(text, '.', part)) return kVelmErrBadParameter;
-  if (!CutAtLast(text, 'x', part)) return kVelmErrBadParameter;
-  channels = ParseNumber(part.c_str());
-  if (!CutAtLast(text, 'x', part)) return kVelmErrBadParameter;
-  height = ParseNumber(part.c_str());
-  if (!CutAtLast(text, '_', part)) return kVelmErrBadParameter;
-  width = ParseNumber(part.c_str());
-  if (!CutAtLast(text, '_', part)) return kVelmErrBadParameter;
-  type = VelmDataTypeDecode(part.c_str());
-  if (type == kVelmDataTypeNone) return kVelmErrBadParameter;
-  if (!CutAtLast(text, '_', part) || (part != "pla" && part != "rgb")) return kVelmErrBadParameter;
-  planar = part == "pla";
+  try {
+    std::string text = file;
+    std::string part;
+    if (!CutAtLast(text, '.', part)) return kVelmErrBadParameter;
+    if (!CutAtLast(text, 'x', part)) return kVelmErrBadParameter;
+    channels = ParseNumber(part.c_str());
+    if (!CutAtLast(text, 'x', part)) return kVelmErrBadParameter;
+    height = ParseNumber(part.c_str());
+    if (!CutAtLast(text, '_', part)) return kVelmErrBadParameter;
+    width = ParseNumber(part.c_str());
+    if (!CutAtLast(text, '_', part)) return kVelmErrBadParameter;
+    type = VelmDataTypeDecode(part.c_str());
+    if (type == kVelmDataTypeNone) return kVelmErrBadParameter;
+    if (!CutAtLast(text, '_', part) || (part != "pla" && part != "rgb")) return kVelmErrBadParameter;
+    planar = part == "pla";
+  } catch (const std::bad_alloc&) {
+    type = kVelmDataTypeNone;
+    width = height = channels = 0;
+    return kVelmErrOutOfMemory;
+  }
   return kVelmNoErr;
 }
 
@@ -272,7 +279,10 @@ int VelmGenImage::read(const char* file) {
   }
   const int64_t marginY = static_cast<int64_t>(processing.top) - written.top;
   const int64_t marginX = static_cast<int64_t>(processing.left) - written.left;
-  if (marginY != static_cast<int64_t>(written.bottom) - processing.bottom ||
+  // The memory region is then the written rectangle, whose samples the file holds: a
+  // processing rectangle turned inside out would make it larger than the file.
+  if (processing.bottom <= processing.top || processing.right <= processing.left ||
+      marginY != static_cast<int64_t>(written.bottom) - processing.bottom ||
       marginX != static_cast<int64_t>(written.right) - processing.right || marginY < 0 || marginX < 0 ||
       marginY > INT_MAX || marginX > INT_MAX)
     return kVelmErrReadFailed;
@@ -294,9 +304,13 @@ int VelmGenImage::read_as_planar(const char* file, VelmGenImage& destination) {
   const size_t sampleBytes = static_cast<size_t>(destination.buffer->bytesPerSample);
   const size_t pixelBytes = static_cast<size_t>(destination.buffer->pixelBytes);
   std::vector<uint8_t> run;
+  try {
+    run.resize(static_cast<size_t>(VelmMemoryRegion(destination).Width()) * sampleBytes);
+  } catch (const std::bad_alloc&) {
+    return kVelmErrReadFailed;
+  }
   ForEachChannelRow(destination, [&](int channel, int row, const zRect& region) {
     const size_t width = static_cast<size_t>(region.Width());
-    run.resize(width * sampleBytes);
     const size_t got = fread(run.data(), sampleBytes, width, in.get());
     if (got < width) status = kVelmErrReadFailed;
     uint8_t* pixel = destination.Address(row, region.left) + channel * sampleBytes;

@@ -14,6 +14,7 @@
 #include "Image/CImageTile.h"
 #include "Image/DrevUtils.h"
 #include "Image/ImageDump.h"
+#include "Image/ImageStream.h"
 #include "VelmMissingArgument.h"
 #include "VelmProcess.h"
 #include "VelmRect.h"
@@ -97,8 +98,14 @@ VelmErrorStatus VelmImageCreateFromStream(__VelmStream* stream, __VelmImage** ou
   if (VELM_MISSING(out)) return kVelmErrBadParameter;
   *out = nullptr;
   if (VELM_MISSING(stream)) return kVelmErrBadParameter;
-  auto made = CoreRef<CImageRecFile>::Adopt(new (std::nothrow) CImageRecFile);
-  if (!made) return VELM_TRAIL(kVelmErrOutOfMemory);
+  // The record's own parts (its mutex) are made by constructors that throw when memory
+  // cannot be had.
+  CoreRef<CImageRecFile> made;
+  try {
+    made = CoreRef<CImageRecFile>::Adopt(new CImageRecFile);
+  } catch (const std::bad_alloc&) {
+    return VELM_TRAIL(kVelmErrOutOfMemory);
+  }
   if (const VelmErrorStatus err = made->Initialize(stream)) return err;
   *out = made.release();
   return kVelmNoErr;
@@ -488,6 +495,8 @@ void VelmImageSetCacheMemAbsolute(double bytes) {
 }
 
 void VelmImageSetCacheFolderPath(CFURLRef folder) { CImageRecMgr::GetSharedInstance()->SetCacheFolderPath(folder); }
+void VelmImageSetStreamTileBytesLimit(int64_t bytes) { ImageStreamSetTileBytesLimit(bytes); }
+int64_t VelmImageGetStreamTileBytesLimit(void) { return ImageStreamGetTileBytesLimit(); }
 void VelmImageSetTileStoreType(int type) { CImageRecMgr::GetSharedInstance()->SetStoreType(type); }
 int VelmImageGetDumpPurgeInfo(void) { return CImageRecMgr::GetSharedInstance()->GetDumpPurgeInfo(); }
 void VelmImageSetDumpPurgeInfo(int value) { CImageRecMgr::GetSharedInstance()->SetDumpPurgeInfo(value); }

@@ -219,6 +219,11 @@ VELM_EXPORT void VelmImageDumpCoherenceStateTileMap(__VelmImage* image);
 VELM_EXPORT void VelmImageSetCacheMemPercent(double percent);
 VELM_EXPORT void VelmImageSetCacheMemAbsolute(double bytes);
 VELM_EXPORT void VelmImageSetCacheFolderPath(CFURLRef folder);
+// The most bytes of tiles an image read from a stream may announce (VelmImageCreateFromStream
+// refuses a larger one with 1002 before making anything): 1 GiB unless set; 0 or less sets
+// that default again.
+VELM_EXPORT void VelmImageSetStreamTileBytesLimit(int64_t bytes);
+VELM_EXPORT int64_t VelmImageGetStreamTileBytesLimit(void);
 VELM_EXPORT void VelmImageSetTileStoreType(int type);
 VELM_EXPORT int VelmImageGetDumpPurgeInfo(void);
 VELM_EXPORT void VelmImageSetDumpPurgeInfo(int value);
