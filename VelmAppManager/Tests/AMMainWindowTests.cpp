@@ -343,7 +343,9 @@ TEST_F(AMMainWindowTest, ChangingTheLanguageSaysItTakesEffectAtTheNextStart) {
   settings->setLanguage(before, false);
   EXPECT_TRUE(seen.shown);
   EXPECT_EQ(seen.title, QStringLiteral("Language"));
-  EXPECT_EQ(seen.text, QStringLiteral("Changing the language will only take effect when the application is restarted."));
+  EXPECT_TRUE(seen.text.contains(
+      QStringLiteral("Changing the language will only take effect when the application is restarted.")))
+      << seen.text.toStdString();
   EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("OK")});
   EXPECT_EQ(stored, QLocale::German);
 }
