@@ -462,6 +462,8 @@ const LaunchCase kLaunchCases[] = {
          }));
          const std::string shown = QJsonDocument(state).toJson(QJsonDocument::Compact).toStdString();
          EXPECT_TRUE(near(centre(state.value("signInGeometry")), centre(state.value("windowGeometry")))) << shown;
+         // Its title bar names it, not the program.
+         EXPECT_EQ(state.value("signInTitle").toString(), QStringLiteral("Sign In")) << shown;
          EXPECT_TRUE(near(centre(state.value("windowGeometry")), centre(state.value("screenGeometry")))) << shown;
          app.Must({{"cmd", "signin"}, {"email", kEmail}, {"password", kPassword}});
          app.Must({{"cmd", "section"}, {"section", 2}});

@@ -1,6 +1,10 @@
 #include "AMEulaDlg.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
 
 #include "ui_AMEulaDlg.h"
 #include "VelmCore/VelmLog.h"
@@ -17,6 +21,17 @@ AMEulaDlg::AMEulaDlg() : QDialog(nullptr), fUi(std::make_unique<Ui_AMEulaDlg>())
 AMEulaDlg::~AMEulaDlg() = default;
 
 bool AMEulaDlg::run() { return exec() == QDialog::Accepted; }
+
+void AMEulaDlg::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  // Over the middle of the screen, at the size it shows with, as the sign-in and the main
+  // window that follow it.
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect room = screen->availableGeometry();
+  move(QPoint(std::max(room.left(), room.center().x() - width() / 2),
+              std::max(room.top(), room.center().y() - height() / 2)));
+}
 
 QByteArray AMEulaDlg::getEULA() {
   QFile file(QStringLiteral(":/EULA.html"));

@@ -1,16 +1,14 @@
 #include "AMListRow.h"
 
-#include <QDesktopServices>
+#include <QApplication>
 #include <QLabel>
 #include <QListWidgetItem>
 #include <QPixmap>
-#include <QUrl>
 
 #include <cmath>
 
 #include "KestoFont.h"
 #include "KestoToolButton.h"
-#include "VelmCore/VelmLog.h"
 #include "VelmWidgetUtils.h"
 
 namespace AMListRow {
@@ -67,13 +65,7 @@ void setUpSettingsButton(KestoToolButton* button, const QString& toolTip) {
 }
 
 bool openWebAddress(const QString& address) {
-  const QUrl url(address, QUrl::StrictMode);
-  const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-    VelmLogUTF8("Not opening the address %s: only web addresses are opened.\n", address.toUtf8().constData());
-    return false;
-  }
-  return QDesktopServices::openUrl(url);
+  return VelmWidgetsOpenWebPage(address, QApplication::activeWindow(), QString());
 }
 
 }  // namespace AMListRow

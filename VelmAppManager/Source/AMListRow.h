@@ -34,8 +34,9 @@ void fitItem(QWidget* row, QListWidgetItem* item);
 // Makes the button the rows' settings button: an on/off icon button of the toolkit's
 // Settings image, tinted in every mode and state, not checkable, with the tooltip.
 void setUpSettingsButton(KestoToolButton* button, const QString& toolTip);
-// Opens an http or https address with the desktop's handler; anything else is logged and
-// left alone. True when it was handed on.
+// Opens an http or https address with the desktop's handler or, where none takes it, shows
+// the address in a box over the active window (VelmWidgetsOpenWebPage); anything else is
+// logged and left alone. True when it was handed on.
 bool openWebAddress(const QString& address);
 
 }  // namespace AMListRow

@@ -3,10 +3,8 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDate>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
 #include <QScreen>
 #include <QSysInfo>
@@ -35,7 +33,6 @@
 #include "KestoLabel.h"
 #include "KestoMenu.h"
 #include "KestoMessageBox.h"
-#include "KestoModalDialog.h"
 #include "KestoToolButton.h"
 #include "ui_AMMainWindow.h"
 #include "VelmCore/VelmErrorStatus.h"
@@ -84,8 +81,6 @@ std::function<Qt::KeyboardModifiers()> AMMainWindow::sKeyboardModifiers = [] {
 };
 
 std::function<bool()> AMMainWindow::sTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-
-std::function<bool(const QUrl&)> AMMainWindow::sOpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
 AMMainWindow::AMMainWindow() : KestoMainWindow(nullptr), fUi(std::make_unique<Ui_AMMainWindow>()) {
   fUi->setupUi(this);
@@ -456,20 +451,11 @@ void AMMainWindow::onRefresh() {
 }
 
 void AMMainWindow::onHelp() {
-  const QUrl guide(tr(kUserGuideURL));
-  if (sOpenUrl(guide)) return;
-  // No web browser took the page: the user learns where the help is, as text to copy.
-  VelmLogUTF8("No web browser opened %s.\n", guide.toString().toUtf8().constData());
-  KestoModalDialog<KestoMessageBox> box(tr("Help"), tr("No web browser could be opened. The help is at this address:"),
-                                        guide.toString(), QMessageBox::Ok, this, false);
-  if (auto* address = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
-    address->setTextFormat(Qt::PlainText);
-    address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  }
-  box.exec();
+  VelmWidgetsOpenWebPage(tr(kUserGuideURL), this, tr("Help"),
+                         tr("No web browser could be opened. The help is at this address:"));
 }
 
-void AMMainWindow::onMyAccount() { QDesktopServices::openUrl(QUrl(tr(kAccountURL))); }
+void AMMainWindow::onMyAccount() { VelmWidgetsOpenWebPage(tr(kAccountURL), this, tr("My Account")); }
 
 void AMMainWindow::onSettings() {
   KestoMenu* menu = VelmWidgetsCreateStyledMenu(QString(), this);
@@ -528,7 +514,7 @@ void AMMainWindow::changeLocale(QLocale::Language language) {
   AMSettings* settings = Settings();
   settings->setLanguage(language, false);
   settings->writeSettings();  // a choice of the user survives a kill
-  KestoMessageBox::warning(this, tr("Restart?"),
+  KestoMessageBox::warning(this, tr("Language"),
                            tr("Changing the language will only take effect when the application is restarted."),
                            QMessageBox::Ok, QMessageBox::NoButton);
 }

@@ -5,11 +5,12 @@
 // sign-in, analytics, first model build), rebuilds the models on sign-in, Refresh, the
 // network's return and a restore from the tray, shows the loading, offline or failure
 // overlay over the contents list (a refused service URL named with the rule it breaks),
-// opens the user guide in the browser or, when none takes it, tells its address in a box
-// to copy it from, starts centred on the screen, and keeps the process alive in the tray
-// when closed: only a set quitting flag lets a close end the application. Where the desktop has no
-// tray, a hidden window would leave nothing on screen: there the user's close quits, as
-// File > Exit, and a close of the program's own (a failed launch, VelmQuitEvent) minimises.
+// opens the user guide and the account page in the browser or, when none takes them,
+// tells their address in a box to copy it from (VelmWidgetsOpenWebPage), starts centred
+// on the screen, and keeps the process alive in the tray when closed: only a set quitting
+// flag lets a close end the application. Where the desktop has no tray, a hidden window
+// would leave nothing on screen: there the user's close quits, as File > Exit, and a close
+// of the program's own (a failed launch, VelmQuitEvent) minimises.
 // A section the user chooses stands: the launch sequence, the end of loading and a
 // bring-to-front pick Installed or Available only while the user has chosen none since the
 // start or the last sign-in.
@@ -29,7 +30,6 @@
 #include "KestoMainWindow.h"
 
 class AMContentsListController;
-class QUrl;
 class AMMenuBar;
 class AMProduct;
 class AMProgressWidget;
@@ -48,9 +48,6 @@ class AMMainWindow : public KestoMainWindow {
   static std::function<Qt::KeyboardModifiers()> sKeyboardModifiers;
   // Whether the desktop has a tray (QSystemTrayIcon::isSystemTrayAvailable; tests replace it).
   static std::function<bool()> sTrayAvailable;
-  // Opens a web page in the user's browser (QDesktopServices::openUrl; tests replace it):
-  // false when none took it.
-  static std::function<bool(const QUrl&)> sOpenUrl;
 
   AMMainWindow();
   ~AMMainWindow() override;

@@ -1,6 +1,5 @@
 #include "AMSignInDlg.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMutex>
 #include <QMutexLocker>
@@ -15,6 +14,7 @@
 #include "ui_AMSignInDlg.h"
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmLog.h"
+#include "VelmWidgetUtils.h"
 
 namespace {
 
@@ -75,7 +75,8 @@ AMSignInDlg::~AMSignInDlg() {
 }
 
 bool AMSignInDlg::run() {
-  setWindowTitle(QString());
+  // The title bar names the dialog; an empty title would show the program's name.
+  setWindowTitle(tr("Sign In"));
   return exec() == QDialog::Accepted;
 }
 
@@ -176,10 +177,11 @@ void AMSignInDlg::signin() {
   VELM_TRAIL(status);
 }
 
-void AMSignInDlg::troubleClicked() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kTroubleURL))); }
-
-void AMSignInDlg::helpImproveClicked() {
-  QDesktopServices::openUrl(QUrl(tr(kAnalyticsURL)));
+// Each link's box, where no browser takes its page, is titled with the link's text.
+void AMSignInDlg::troubleClicked() {
+  VelmWidgetsOpenWebPage(QString::fromLatin1(kTroubleURL), this, fUi->troubleLink->text());
 }
+
+void AMSignInDlg::helpImproveClicked() { VelmWidgetsOpenWebPage(tr(kAnalyticsURL), this, fUi->helpImprove->text()); }
 
 void AMSignInDlg::quitClicked() { reject(); }

@@ -4,7 +4,8 @@
 // URL named with the rule it breaks), and acceptance on the first successful reply. The
 // reply reaches the dialog through a queued signal; a reply that arrives after the dialog
 // is gone is dropped. It shows centred on its parent's window while that shows, else on
-// the screen. GUI thread, but for loginDone.
+// the screen, titled "Sign In". Its links open their pages in the browser or, where none
+// takes them, show their address. GUI thread, but for loginDone.
 #include <QDialog>
 #include <QString>
 

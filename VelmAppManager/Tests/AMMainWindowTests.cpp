@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -34,7 +33,9 @@
 #include "KestoButton.h"
 #include "KestoMenuBar.h"
 #include "KestoMessageBox.h"
+#include "AMSettings.h"
 #include "StylePainterTestSupport.h"
+#include "WebBrowserTestSupport.h"
 
 namespace {
 
@@ -290,71 +291,63 @@ TEST_F(AMMainWindowTest, UsersSectionChoiceStands) {
 // Whether two centres lie within rounding of each other, each way.
 bool Near(QPoint a, QPoint b, int slack = 2) { return std::abs(a.x() - b.x()) <= slack && std::abs(a.y() - b.y()) <= slack; }
 
-// The web page opener as a test chooses it (recording what it was asked), and the real
-// one back at the end.
-class OpenUrl {
- public:
-  explicit OpenUrl(bool opens) {
-    AMMainWindow::sOpenUrl = [this, opens](const QUrl& url) {
-      asked.append(url);
-      return opens;
-    };
+// Help and My Account open their pages; where no browser takes one, a box tells its
+// address as text to select and copy, over the window.
+TEST_F(AMMainWindowTest, LinksWithoutABrowserTellWhereThePageIs) {
+  const struct {
+    const char* name;
+    const char* url;
+    std::function<void(AMMainWindow&)> click;
+    const char* title;
+    const char* text;
+  } links[] = {
+      {"Help", AMMainWindow::kUserGuideURL, [](AMMainWindow& w) { w.onHelp(); }, "Help",
+       "No web browser could be opened. The help is at this address:"},
+      {"My Account", AMMainWindow::kAccountURL, [](AMMainWindow& w) { w.onMyAccount(); }, "My Account",
+       "No web browser could be opened. The page is at this address:"},
+  };
+  for (const auto& link : links) {
+    const QString page = QString::fromLatin1(link.url);
+    for (const bool opens : {true, false}) {
+      SCOPED_TRACE(std::string(link.name) + (opens ? ", a browser" : ", no browser"));
+      VelmWidgetsTest::WebBrowserStandIn browser(opens);
+      AMMainWindow window;
+      ASSERT_EQ(window.setupUI(false), 0);
+      window.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+      const VelmWidgetsTest::SeenBox seen = VelmWidgetsTest::ReadBoxWhile([&] { link.click(window); });
+      ASSERT_EQ(browser.asked.size(), 1);
+      EXPECT_EQ(browser.asked.first(), QUrl(page));
+      EXPECT_EQ(seen.shown, !opens);
+      if (opens) continue;
+      EXPECT_EQ(seen.title, QString::fromLatin1(link.title));
+      EXPECT_TRUE(seen.text.contains(QString::fromLatin1(link.text))) << seen.text.toStdString();
+      EXPECT_EQ(seen.address, page);
+      EXPECT_EQ(seen.format, Qt::PlainText);
+      EXPECT_TRUE(seen.flags.testFlag(Qt::TextSelectableByMouse));
+      EXPECT_TRUE(seen.flags.testFlag(Qt::TextSelectableByKeyboard));
+      EXPECT_TRUE(Near(seen.centre, window.geometry().center(), 4)) << "over the window";
+    }
   }
-  ~OpenUrl() { AMMainWindow::sOpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); }; }
-  QList<QUrl> asked;
-};
+}
 
-// Help opens the user guide; where no browser takes it, a box tells its address as text to
-// select and copy, over the window.
-TEST_F(AMMainWindowTest, HelpWithoutABrowserTellsWhereTheHelpIs) {
-  const QString guide = QString::fromLatin1(AMMainWindow::kUserGuideURL);
-  for (const bool opens : {true, false}) {
-    SCOPED_TRACE(opens ? "a browser" : "no browser");
-    OpenUrl opener(opens);
-    AMMainWindow window;
-    ASSERT_EQ(window.setupUI(false), 0);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    struct Seen {
-      bool box = false;
-      QString title, text, address;
-      Qt::TextInteractionFlags flags;
-      Qt::TextFormat format = Qt::AutoText;
-      QPoint centre;
-    } seen;
-    // The box runs its own loop: it is read, and closed, from inside it.
-    QTimer reader;
-    reader.setInterval(10);
-    QObject::connect(&reader, &QTimer::timeout, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box || !box->isVisible()) return;
-      seen.box = true;
-      seen.title = box->windowTitle();
-      seen.text = box->text();
-      seen.centre = box->geometry().center();
-      if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
-        seen.address = label->text();
-        seen.flags = label->textInteractionFlags();
-        seen.format = label->textFormat();
-      }
-      box->button(QMessageBox::Ok)->click();
-    });
-    reader.start();
-    window.onHelp();
-    reader.stop();
-    ASSERT_EQ(opener.asked.size(), 1);
-    EXPECT_EQ(opener.asked.first(), QUrl(guide));
-    EXPECT_EQ(seen.box, !opens);
-    if (opens) continue;
-    EXPECT_EQ(seen.title, QStringLiteral("Help"));
-    EXPECT_TRUE(seen.text.contains(QStringLiteral("No web browser could be opened. The help is at this address:")))
-        << seen.text.toStdString();
-    EXPECT_EQ(seen.address, guide);
-    EXPECT_EQ(seen.format, Qt::PlainText);
-    EXPECT_TRUE(seen.flags.testFlag(Qt::TextSelectableByMouse));
-    EXPECT_TRUE(seen.flags.testFlag(Qt::TextSelectableByKeyboard));
-    EXPECT_TRUE(Near(seen.centre, window.geometry().center(), 4)) << "over the window";
-  }
+// A language chosen takes effect at the next start: a box says so, titled for what it is
+// about (not a question it offers no answer to), with OK alone; the choice is stored.
+TEST_F(AMMainWindowTest, ChangingTheLanguageSaysItTakesEffectAtTheNextStart) {
+  AMSettings* settings = AMCloudTest::Settings();
+  const QLocale::Language before = settings->language();
+  AMMainWindow window;
+  ASSERT_EQ(window.setupUI(false), 0);
+  const VelmWidgetsTest::SeenBox seen = VelmWidgetsTest::ReadBoxWhile([&] { window.changeLocale(QLocale::German); });
+  const QLocale::Language stored = settings->language();
+  settings->setLanguage(before, false);
+  EXPECT_TRUE(seen.shown);
+  EXPECT_EQ(seen.title, QStringLiteral("Language"));
+  EXPECT_TRUE(seen.text.contains(
+      QStringLiteral("Changing the language will only take effect when the application is restarted.")))
+      << seen.text.toStdString();
+  EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("OK")});
+  EXPECT_EQ(stored, QLocale::German);
 }
 
 // The window has a place of its own before it first shows, centred on the screen, so that
@@ -378,8 +371,8 @@ TEST_F(AMMainWindowTest, TheWindowIconIsTheApplicationsIconThatMessageBoxesShow)
   ASSERT_EQ(window.setupUI(false), 0);
   ASSERT_FALSE(window.windowIcon().isNull());
   EXPECT_EQ(QGuiApplication::windowIcon().cacheKey(), window.windowIcon().cacheKey());
-  // "Restart?" and "Confirm Sign-Out" draw it in their icon column.
-  KestoMessageBox box(QStringLiteral("Restart?"), QStringLiteral("Text"), QMessageBox::Ok, &window, false);
+  // "Language" and "Confirm Sign-Out" draw it in their icon column.
+  KestoMessageBox box(QStringLiteral("Language"), QStringLiteral("Text"), QMessageBox::Ok, &window, false);
   const QImage icon = box.iconPixmap().toImage();
   ASSERT_FALSE(icon.isNull());
   EXPECT_TRUE(VelmWidgetsTest::PaintedBounds(icon).isValid()) << "an empty icon column";

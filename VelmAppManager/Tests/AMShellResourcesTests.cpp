@@ -4,8 +4,12 @@
 
 #include <QFile>
 #include <QImage>
+#include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QTranslator>
+
+#include <cstdlib>
 
 #include "AMApplication.h"
 #include "AMCloudTestSupport.h"
@@ -96,6 +100,20 @@ TEST(AMEulaDlg, ShowsTheCompiledInAgreementAndReportsTheButtonPressed) {
     QTimer::singleShot(0, button, &QAbstractButton::click);
     EXPECT_EQ(dialog.run(), c.accepted);
   }
+}
+
+// The agreement opens the start in the middle of the screen, where the sign-in and the
+// main window that follow it show.
+TEST(AMEulaDlg, ShowsCentredOnTheScreen) {
+  AMApplication::initializeResources();
+  AMCloudTest::App();
+  AMEulaDlg dialog;
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  const QRect room = dialog.screen()->availableGeometry();
+  const QPoint off = dialog.geometry().center() - room.center();
+  EXPECT_LE(std::abs(off.x()), 1) << off.x() << "," << off.y();
+  EXPECT_LE(std::abs(off.y()), 1) << off.x() << "," << off.y();
 }
 
 }  // namespace

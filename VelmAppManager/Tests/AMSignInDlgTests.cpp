@@ -23,6 +23,7 @@
 #include "KestoFont.h"
 #include "KestoLabel.h"
 #include "LogCapture.h"
+#include "WebBrowserTestSupport.h"
 
 using namespace AMCloudTest;
 
@@ -328,7 +329,8 @@ TEST_F(AMSignInDlgTest, NextPressClearsTheErrorLine) {
   EXPECT_EQ(fApi->jobCount(), 1);
 }
 
-TEST_F(AMSignInDlgTest, CancelRejectsWithAnEmptyTitle) {
+// The title bar names the dialog (an empty title would show the program's name).
+TEST_F(AMSignInDlgTest, CancelRejectsAndTheTitleNamesTheDialog) {
   fDialog->hide();
   QString title = QStringLiteral("unset");
   QTimer::singleShot(0, fDialog.get(), [this, &title] {
@@ -336,7 +338,7 @@ TEST_F(AMSignInDlgTest, CancelRejectsWithAnEmptyTitle) {
     Child<QPushButton>("quitButton")->click();
   });
   EXPECT_FALSE(fDialog->run());
-  EXPECT_EQ(title, QString());
+  EXPECT_EQ(title, QStringLiteral("Sign In"));
   EXPECT_EQ(fDialog->result(), QDialog::Rejected);
   EXPECT_TRUE(Mock()->Requests().empty());
 }
@@ -375,6 +377,34 @@ TEST_F(AMSignInDlgTest, LinksOpenTheirPages) {
   EXPECT_EQ(catcher.urls[0], QUrl(QString::fromLatin1(AMSignInDlg::kTroubleURL)));
   EXPECT_EQ(catcher.urls[1].path(), QStringLiteral("/go/analytics"));
   EXPECT_EQ(catcher.urls[1].scheme(), QStringLiteral("https"));
+}
+
+// Where no browser takes a link's page, a box titled with the link's text tells its
+// address, over the dialog, as text to select and copy.
+TEST_F(AMSignInDlgTest, LinksWithoutABrowserShowTheirAddress) {
+  const struct {
+    const char* link;
+    const char* title;
+    QString address;
+  } links[] = {
+      {"troubleLink", "Trouble signing-in?", QString::fromLatin1(AMSignInDlg::kTroubleURL)},
+      {"helpImprove", "Help Improve Velm Products", QString::fromLatin1(AMSignInDlg::kAnalyticsURL)},
+  };
+  for (const auto& link : links) {
+    SCOPED_TRACE(link.link);
+    VelmWidgetsTest::WebBrowserStandIn browser(false);
+    const VelmWidgetsTest::SeenBox seen =
+        VelmWidgetsTest::ReadBoxWhile([&] { QTest::mouseClick(Child<KestoLabel>(link.link), Qt::LeftButton); });
+    EXPECT_EQ(browser.asked, QList<QUrl>{QUrl(link.address)});
+    EXPECT_TRUE(seen.shown);
+    EXPECT_EQ(seen.title, QString::fromLatin1(link.title));
+    EXPECT_TRUE(seen.text.contains(QStringLiteral("No web browser could be opened."))) << seen.text.toStdString();
+    EXPECT_EQ(seen.address, link.address);
+    EXPECT_EQ(seen.format, Qt::PlainText);
+    EXPECT_TRUE(seen.flags.testFlag(Qt::TextSelectableByMouse));
+    EXPECT_LE((seen.centre - fDialog->geometry().center()).manhattanLength(), 8) << "over the dialog";
+    EXPECT_TRUE(fDialog->isVisible());
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "Analytics/QueryImproveProductsDlg.h"
 #include "ToolboxTestApp.h"
 #include "Analytics/VelmAnalytics.h"
+#include "WebBrowserTestSupport.h"
 
 using VelmToolboxTest::App;
 
@@ -132,6 +133,26 @@ TEST(QueryImproveProductsDlg, LearnMoreOpensTheWebPageAndKeepsAsking) {
   ASSERT_EQ(catcher.urls.size(), 1u);
   EXPECT_EQ(catcher.urls[0], QueryImproveProductsDlg::learnMoreUrl());
   EXPECT_TRUE(catcher.urls[0].scheme() == "https" || catcher.urls[0].scheme() == "http");
+}
+
+// Where no browser takes the page, a box over the question tells its address, and the
+// question stays.
+TEST(QueryImproveProductsDlg, LearnMoreWithoutABrowserShowsTheAddress) {
+  App();
+  VelmWidgetsTest::WebBrowserStandIn browser(false);
+  QueryImproveProductsDlg dialog;
+  dialog.show();
+  VelmWidgetsTest::SeenBox seen =
+      VelmWidgetsTest::ReadBoxWhile([&] { dialog.findChild<QPushButton*>("mLearnMoreButton")->click(); });
+  const QString address = QueryImproveProductsDlg::learnMoreUrl().toString();
+  EXPECT_EQ(browser.asked, QList<QUrl>{QueryImproveProductsDlg::learnMoreUrl()});
+  EXPECT_TRUE(seen.shown);
+  EXPECT_EQ(seen.title, QStringLiteral("Learn More"));
+  EXPECT_EQ(seen.address, address);
+  EXPECT_EQ(seen.format, Qt::PlainText);
+  EXPECT_TRUE(seen.flags.testFlag(Qt::TextSelectableByMouse));
+  EXPECT_LE((seen.centre - dialog.geometry().center()).manhattanLength(), 8) << "over the question";
+  EXPECT_TRUE(dialog.isVisible());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Widget utilities: double-resolution images, recoloured icons, screen descriptions, window
-// placement and the native window operations. The double-resolution cases run in a child of
+// placement, web pages and the native window operations. The double-resolution cases run in a child of
 // this program on an off-screen display of ratio 2.
 #include "VelmWidgetUtils.h"
 
@@ -18,6 +18,7 @@
 #include "HighDpiChildTestSupport.h"
 #include "TestRoot.h"
 #include "VelmDpiUtils.h"
+#include "WebBrowserTestSupport.h"
 #include "WidgetsTestApp.h"
 
 namespace {
@@ -222,6 +223,67 @@ TEST(VelmWidgetUtils, CenterOnParentUsesGlobalCoordinates) {
 
   VelmWidgetsCenterOnParent(&child, nullptr);
   EXPECT_EQ(child.pos(), QPoint(275, 140));
+}
+
+// A web page goes to the browser; where none takes it, a box over the parent's window tells
+// its address as plain text to select and copy. Anything but a web address goes nowhere.
+TEST(VelmWidgetUtils, OpenWebPageShowsTheAddressWhereNoBrowserTakesIt) {
+  VelmWidgetsTest::App();
+  const QString generic = QStringLiteral("No web browser could be opened. The page is at this address:");
+  const struct {
+    const char* name;
+    const char* link;
+    bool browser;      // whether the browser takes the page
+    const char* title;
+    const char* text;  // "" for the default
+    bool asked;        // whether the browser was asked
+    const char* boxTitle;  // null: no box
+    const char* boxText;
+  } cases[] = {
+      {"a browser takes it", "https://example.invalid/page", true, "Page", "", true, nullptr, nullptr},
+      {"no browser", "https://example.invalid/page", false, "Page", "", true, "Page", nullptr},
+      {"no browser, a text of its own", "http://example.invalid/help", false, "Help", "The help is here:", true, "Help",
+       "The help is here:"},
+      {"no browser, no title: the window's", "https://example.invalid/a?b=c", false, "", "", true, "Parent Window",
+       nullptr},
+      {"a file", "file:///etc/passwd", false, "Page", "", false, nullptr, nullptr},
+      {"a script", "javascript:alert(1)", false, "Page", "", false, nullptr, nullptr},
+      {"no host", "https://", false, "Page", "", false, nullptr, nullptr},
+  };
+  QWidget parent;
+  parent.setWindowTitle(QStringLiteral("Parent Window"));
+  parent.setGeometry(120, 80, 640, 480);
+  parent.show();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VelmWidgetsTest::WebBrowserStandIn browser(c.browser);
+    bool opened = !c.browser;
+    const VelmWidgetsTest::SeenBox seen = VelmWidgetsTest::ReadBoxWhile([&] {
+      opened = VelmWidgetsOpenWebPage(QString::fromLatin1(c.link), &parent, QString::fromLatin1(c.title),
+                                      QString::fromLatin1(c.text));
+    });
+    EXPECT_EQ(opened, c.browser && c.asked);
+    EXPECT_EQ(browser.asked, c.asked ? QList<QUrl>{QUrl(QString::fromLatin1(c.link))} : QList<QUrl>{});
+    EXPECT_EQ(seen.shown, c.boxTitle != nullptr);
+    if (!c.boxTitle) continue;
+    EXPECT_EQ(seen.title, QString::fromLatin1(c.boxTitle));
+    EXPECT_TRUE(seen.text.contains(c.boxText ? QString::fromLatin1(c.boxText) : generic)) << seen.text.toStdString();
+    EXPECT_EQ(seen.address, QString::fromLatin1(c.link));
+    EXPECT_EQ(seen.format, Qt::PlainText);
+    EXPECT_TRUE(seen.flags.testFlag(Qt::TextSelectableByMouse));
+    EXPECT_TRUE(seen.flags.testFlag(Qt::TextSelectableByKeyboard));
+    EXPECT_LE((seen.centre - parent.geometry().center()).manhattanLength(), 8) << "over the window";
+  }
+  // The plain opener asks the same browser and shows nothing.
+  for (const bool takes : {true, false}) {
+    VelmWidgetsTest::WebBrowserStandIn browser(takes);
+    bool opened = !takes;
+    const VelmWidgetsTest::SeenBox seen =
+        VelmWidgetsTest::ReadBoxWhile([&] { opened = VelmWidgetsOpenWebLink(QStringLiteral("https://example.invalid/")); });
+    EXPECT_EQ(opened, takes);
+    EXPECT_EQ(browser.asked.size(), 1);
+    EXPECT_FALSE(seen.shown);
+  }
 }
 
 TEST(VelmWidgetUtils, IsAncestorWidgetWalksTheParents) {

@@ -67,9 +67,11 @@
 #include "AMUtils.h"
 #include "KestoButton.h"
 #include "KestoFont.h"
+#include "KestoLabel.h"
 #include "VelmDpiUtils.h"
 #include "VelmQuitEvent.h"
 #include "VelmReachabilityMonitor.h"
+#include "VelmWidgetUtils.h"
 
 // fontconfig keeps blocks of its parsed configuration unreachable once the font database
 // has started, as in the test programs; OpenSSL keeps the error state of the pool threads
@@ -278,8 +280,12 @@ QJsonObject State() {
   // Where the window and the sign-in show, and the screen's room, as [x, y, width, height].
   auto place = [](const QRect& r) { return QJsonArray{r.x(), r.y(), r.width(), r.height()}; };
   state[QStringLiteral("windowGeometry")] = place(window->geometry());
-  if (const AMSignInDlg* signIn = FindVisible<AMSignInDlg>(QStringLiteral("AMSignInDlg")))
+  if (const AMSignInDlg* signIn = FindVisible<AMSignInDlg>(QStringLiteral("AMSignInDlg"))) {
     state[QStringLiteral("signInGeometry")] = place(signIn->geometry());
+    state[QStringLiteral("signInTitle")] = signIn->windowTitle();
+  }
+  if (const AMEulaDlg* eula = FindVisible<AMEulaDlg>(QStringLiteral("AMEulaDlg")))
+    state[QStringLiteral("eulaGeometry")] = place(eula->geometry());
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     state[QStringLiteral("screenGeometry")] = place(screen->availableGeometry());
   state[QStringLiteral("consentDialog")] = FindVisible<QWidget>(QStringLiteral("QueryImproveProductsDlg")) != nullptr;
@@ -547,6 +553,48 @@ class Driver : public QObject {
         if (!button || !button->isVisible()) return false;
         Click(button);
         return true;
+      };
+    }
+    if (cmd == QLatin1String("link")) {
+      // Clicks the link or button of that object name in the visible window or dialog named
+      // "dialog" (troubleLink, helpImprove, mLearnMoreButton...); answers at once.
+      const QString dialog = c.value(QStringLiteral("dialog")).toString();
+      return [name, dialog](QJsonObject&) {
+        QWidget* top = FindVisible<QWidget>(dialog);
+        QWidget* target = top ? top->findChild<QWidget*>(name) : nullptr;
+        if (!target || !target->isVisible()) return false;
+        if (auto* button = qobject_cast<QAbstractButton*>(target)) {
+          Click(button);
+        } else if (auto* label = qobject_cast<KestoLabel*>(target)) {
+          QMetaObject::invokeMethod(label, [label] { emit label->clicked(); }, Qt::QueuedConnection);
+        } else {
+          return false;
+        }
+        return true;
+      };
+    }
+    if (cmd == QLatin1String("myAccount")) {
+      // Chooses My Account in the settings menu; answers at once.
+      return [](QJsonObject&) {
+        AMMainWindow* window = Window();
+        if (!window) return false;
+        QMetaObject::invokeMethod(window, "onMyAccount", Qt::QueuedConnection);
+        return true;
+      };
+    }
+    if (cmd == QLatin1String("language")) {
+      // Chooses the language of that QLocale::Language number in Edit > Language; answers at once.
+      const int language = c.value(QStringLiteral("language")).toInt();
+      return [language](QJsonObject&) {
+        AMMainWindow* window = Window();
+        QMenu* menu = window ? window->findChild<QMenu*>(QStringLiteral("mLanguageMenu")) : nullptr;
+        if (!menu) return false;
+        for (QAction* action : menu->actions()) {
+          if (action->data().toInt() != language) continue;
+          QMetaObject::invokeMethod(action, "trigger", Qt::QueuedConnection);
+          return true;
+        }
+        return false;
       };
     }
     if (cmd == QLatin1String("settingsMenu")) {
@@ -964,7 +1012,7 @@ int main(int argc, char* argv[]) {
     AMMainWindow::sKeyboardModifiers = [] { return Qt::KeyboardModifiers(Qt::ShiftModifier); };
   }
   if (qgetenv("VELM_DRIVER_TRAY") == "1") AMMainWindow::sTrayAvailable = [] { return true; };
-  if (qgetenv("VELM_DRIVER_NO_BROWSER") == "1") AMMainWindow::sOpenUrl = [](const QUrl&) { return false; };
+  if (qgetenv("VELM_DRIVER_NO_BROWSER") == "1") VelmWidgetsSetWebBrowser([](const QUrl&) { return false; });
 
   // As the program's own main.
   VelmDpiUtils::setHighDpiEnabled(true);

@@ -230,10 +230,6 @@
         <translation>Möchten Sie sich wirklich abmelden?</translation>
     </message>
     <message>
-        <source>Restart?</source>
-        <translation>Neu starten?</translation>
-    </message>
-    <message>
         <source>Changing the language will only take effect when the application is restarted.</source>
         <translation>Die geänderte Sprache wird erst nach einem Neustart der Anwendung wirksam.</translation>
     </message>
@@ -264,6 +260,14 @@
     <message>
         <source>No web browser could be opened. The help is at this address:</source>
         <translation>Es konnte kein Webbrowser geöffnet werden. Die Hilfe finden Sie unter dieser Adresse:</translation>
+    </message>
+    <message>
+        <source>My Account</source>
+        <translation>Mein Konto</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
     </message>
 </context>
 <context>
@@ -624,6 +628,13 @@
     <message>
         <source>https://www.velm.com/privacy/analytics</source>
         <translation>https://www.velm.com/privacy/analytics</translation>
+    </message>
+</context>
+<context>
+    <name>VelmWidgetUtils</name>
+    <message>
+        <source>No web browser could be opened. The page is at this address:</source>
+        <translation>Es konnte kein Webbrowser geöffnet werden. Die Seite finden Sie unter dieser Adresse:</translation>
     </message>
 </context>
 </TS>

@@ -230,10 +230,6 @@
         <translation>¿Seguro que desea cerrar la sesión?</translation>
     </message>
     <message>
-        <source>Restart?</source>
-        <translation>¿Reiniciar?</translation>
-    </message>
-    <message>
         <source>Changing the language will only take effect when the application is restarted.</source>
         <translation>El cambio de idioma solo se aplicará cuando se reinicie la aplicación.</translation>
     </message>
@@ -264,6 +260,14 @@
     <message>
         <source>No web browser could be opened. The help is at this address:</source>
         <translation>No se ha podido abrir ningún navegador web. La ayuda está en esta dirección:</translation>
+    </message>
+    <message>
+        <source>My Account</source>
+        <translation>Mi cuenta</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Idioma</translation>
     </message>
 </context>
 <context>
@@ -624,6 +628,13 @@
     <message>
         <source>https://www.velm.com/privacy/analytics</source>
         <translation>https://www.velm.com/privacy/analytics</translation>
+    </message>
+</context>
+<context>
+    <name>VelmWidgetUtils</name>
+    <message>
+        <source>No web browser could be opened. The page is at this address:</source>
+        <translation>No se ha podido abrir ningún navegador web. La página está en esta dirección:</translation>
     </message>
 </context>
 </TS>

@@ -230,10 +230,6 @@
         <translation>Voulez-vous vraiment vous déconnecter&#xa0;?</translation>
     </message>
     <message>
-        <source>Restart?</source>
-        <translation>Redémarrer&#xa0;?</translation>
-    </message>
-    <message>
         <source>Changing the language will only take effect when the application is restarted.</source>
         <translation>Le changement de langue ne prendra effet qu&apos;au redémarrage de l&apos;application.</translation>
     </message>
@@ -264,6 +260,14 @@
     <message>
         <source>No web browser could be opened. The help is at this address:</source>
         <translation>Aucun navigateur web n&apos;a pu être ouvert. L&apos;aide se trouve à cette adresse&#xa0;:</translation>
+    </message>
+    <message>
+        <source>My Account</source>
+        <translation>Mon compte</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Langue</translation>
     </message>
 </context>
 <context>
@@ -624,6 +628,13 @@
     <message>
         <source>https://www.velm.com/privacy/analytics</source>
         <translation>https://www.velm.com/privacy/analytics</translation>
+    </message>
+</context>
+<context>
+    <name>VelmWidgetUtils</name>
+    <message>
+        <source>No web browser could be opened. The page is at this address:</source>
+        <translation>Aucun navigateur web n&apos;a pu être ouvert. La page se trouve à cette adresse&#xa0;:</translation>
     </message>
 </context>
 </TS>

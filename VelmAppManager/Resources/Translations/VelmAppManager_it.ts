@@ -230,10 +230,6 @@
         <translation>Vuoi davvero disconnetterti?</translation>
     </message>
     <message>
-        <source>Restart?</source>
-        <translation>Riavviare?</translation>
-    </message>
-    <message>
         <source>Changing the language will only take effect when the application is restarted.</source>
         <translation>La modifica della lingua avrà effetto solo al riavvio dell&apos;applicazione.</translation>
     </message>
@@ -264,6 +260,14 @@
     <message>
         <source>No web browser could be opened. The help is at this address:</source>
         <translation>Impossibile aprire un browser web. La guida si trova a questo indirizzo:</translation>
+    </message>
+    <message>
+        <source>My Account</source>
+        <translation>Il mio account</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Lingua</translation>
     </message>
 </context>
 <context>
@@ -624,6 +628,13 @@
     <message>
         <source>https://www.velm.com/privacy/analytics</source>
         <translation>https://www.velm.com/privacy/analytics</translation>
+    </message>
+</context>
+<context>
+    <name>VelmWidgetUtils</name>
+    <message>
+        <source>No web browser could be opened. The page is at this address:</source>
+        <translation>Impossibile aprire un browser web. La pagina si trova a questo indirizzo:</translation>
     </message>
 </context>
 </TS>

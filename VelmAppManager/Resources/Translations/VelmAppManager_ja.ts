@@ -230,10 +230,6 @@
         <translation>サインアウトしてもよろしいですか?</translation>
     </message>
     <message>
-        <source>Restart?</source>
-        <translation>再起動しますか?</translation>
-    </message>
-    <message>
         <source>Changing the language will only take effect when the application is restarted.</source>
         <translation>言語の変更は、アプリケーションの再起動後に有効になります。</translation>
     </message>
@@ -264,6 +260,14 @@
     <message>
         <source>No web browser could be opened. The help is at this address:</source>
         <translation>Web ブラウザーを開けませんでした。ヘルプは次のアドレスにあります。</translation>
+    </message>
+    <message>
+        <source>My Account</source>
+        <translation>マイアカウント</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>言語</translation>
     </message>
 </context>
 <context>
@@ -624,6 +628,13 @@
     <message>
         <source>https://www.velm.com/privacy/analytics</source>
         <translation>https://www.velm.com/privacy/analytics</translation>
+    </message>
+</context>
+<context>
+    <name>VelmWidgetUtils</name>
+    <message>
+        <source>No web browser could be opened. The page is at this address:</source>
+        <translation>Web ブラウザーを開けませんでした。ページは次のアドレスにあります。</translation>
     </message>
 </context>
 </TS>

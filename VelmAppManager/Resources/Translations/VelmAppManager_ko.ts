@@ -230,10 +230,6 @@
         <translation>로그아웃하시겠습니까?</translation>
     </message>
     <message>
-        <source>Restart?</source>
-        <translation>다시 시작하시겠습니까?</translation>
-    </message>
-    <message>
         <source>Changing the language will only take effect when the application is restarted.</source>
         <translation>언어 변경은 애플리케이션을 다시 시작한 후에 적용됩니다.</translation>
     </message>
@@ -264,6 +260,14 @@
     <message>
         <source>No web browser could be opened. The help is at this address:</source>
         <translation>웹 브라우저를 열 수 없습니다. 도움말은 다음 주소에 있습니다.</translation>
+    </message>
+    <message>
+        <source>My Account</source>
+        <translation>내 계정</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>언어</translation>
     </message>
 </context>
 <context>
@@ -624,6 +628,13 @@
     <message>
         <source>https://www.velm.com/privacy/analytics</source>
         <translation>https://www.velm.com/privacy/analytics</translation>
+    </message>
+</context>
+<context>
+    <name>VelmWidgetUtils</name>
+    <message>
+        <source>No web browser could be opened. The page is at this address:</source>
+        <translation>웹 브라우저를 열 수 없습니다. 페이지는 다음 주소에 있습니다.</translation>
     </message>
 </context>
 </TS>

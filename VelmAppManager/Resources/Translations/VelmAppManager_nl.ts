@@ -230,10 +230,6 @@
         <translation>Weet u zeker dat u zich wilt afmelden?</translation>
     </message>
     <message>
-        <source>Restart?</source>
-        <translation>Opnieuw starten?</translation>
-    </message>
-    <message>
         <source>Changing the language will only take effect when the application is restarted.</source>
         <translation>De taalwijziging wordt pas van kracht nadat de toepassing opnieuw is gestart.</translation>
     </message>
@@ -264,6 +260,14 @@
     <message>
         <source>No web browser could be opened. The help is at this address:</source>
         <translation>Er kon geen webbrowser worden geopend. De help staat op dit adres:</translation>
+    </message>
+    <message>
+        <source>My Account</source>
+        <translation>Mijn account</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Taal</translation>
     </message>
 </context>
 <context>
@@ -624,6 +628,13 @@
     <message>
         <source>https://www.velm.com/privacy/analytics</source>
         <translation>https://www.velm.com/privacy/analytics</translation>
+    </message>
+</context>
+<context>
+    <name>VelmWidgetUtils</name>
+    <message>
+        <source>No web browser could be opened. The page is at this address:</source>
+        <translation>Er kon geen webbrowser worden geopend. De pagina staat op dit adres:</translation>
     </message>
 </context>
 </TS>

@@ -230,10 +230,6 @@
         <translation>Tem certeza de que deseja se desconectar?</translation>
     </message>
     <message>
-        <source>Restart?</source>
-        <translation>Reiniciar?</translation>
-    </message>
-    <message>
         <source>Changing the language will only take effect when the application is restarted.</source>
         <translation>A alteração do idioma só terá efeito quando o aplicativo for reiniciado.</translation>
     </message>
@@ -264,6 +260,14 @@
     <message>
         <source>No web browser could be opened. The help is at this address:</source>
         <translation>Não foi possível abrir um navegador da web. A ajuda está neste endereço:</translation>
+    </message>
+    <message>
+        <source>My Account</source>
+        <translation>Minha conta</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Idioma</translation>
     </message>
 </context>
 <context>
@@ -624,6 +628,13 @@
     <message>
         <source>https://www.velm.com/privacy/analytics</source>
         <translation>https://www.velm.com/privacy/analytics</translation>
+    </message>
+</context>
+<context>
+    <name>VelmWidgetUtils</name>
+    <message>
+        <source>No web browser could be opened. The page is at this address:</source>
+        <translation>Não foi possível abrir um navegador da web. A página está neste endereço:</translation>
     </message>
 </context>
 </TS>

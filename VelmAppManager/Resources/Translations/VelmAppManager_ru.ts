@@ -230,10 +230,6 @@
         <translation>Вы действительно хотите выйти из учетной записи?</translation>
     </message>
     <message>
-        <source>Restart?</source>
-        <translation>Перезапустить?</translation>
-    </message>
-    <message>
         <source>Changing the language will only take effect when the application is restarted.</source>
         <translation>Изменение языка вступит в силу только после перезапуска приложения.</translation>
     </message>
@@ -264,6 +260,14 @@
     <message>
         <source>No web browser could be opened. The help is at this address:</source>
         <translation>Не удалось открыть веб-браузер. Справка находится по этому адресу:</translation>
+    </message>
+    <message>
+        <source>My Account</source>
+        <translation>Моя учетная запись</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Язык</translation>
     </message>
 </context>
 <context>
@@ -624,6 +628,13 @@
     <message>
         <source>https://www.velm.com/privacy/analytics</source>
         <translation>https://www.velm.com/privacy/analytics</translation>
+    </message>
+</context>
+<context>
+    <name>VelmWidgetUtils</name>
+    <message>
+        <source>No web browser could be opened. The page is at this address:</source>
+        <translation>Не удалось открыть веб-браузер. Страница находится по этому адресу:</translation>
     </message>
 </context>
 </TS>

@@ -230,10 +230,6 @@
         <translation>确定要退出登录吗？</translation>
     </message>
     <message>
-        <source>Restart?</source>
-        <translation>重新启动？</translation>
-    </message>
-    <message>
         <source>Changing the language will only take effect when the application is restarted.</source>
         <translation>更改的语言将在重新启动应用程序后生效。</translation>
     </message>
@@ -264,6 +260,14 @@
     <message>
         <source>No web browser could be opened. The help is at this address:</source>
         <translation>无法打开网页浏览器。帮助位于以下地址：</translation>
+    </message>
+    <message>
+        <source>My Account</source>
+        <translation>我的帐户</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>语言</translation>
     </message>
 </context>
 <context>
@@ -624,6 +628,13 @@
     <message>
         <source>https://www.velm.com/privacy/analytics</source>
         <translation>https://www.velm.com/privacy/analytics</translation>
+    </message>
+</context>
+<context>
+    <name>VelmWidgetUtils</name>
+    <message>
+        <source>No web browser could be opened. The page is at this address:</source>
+        <translation>无法打开网页浏览器。页面位于以下地址：</translation>
     </message>
 </context>
 </TS>

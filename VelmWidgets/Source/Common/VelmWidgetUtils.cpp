@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLocale>
 #include <QMetaEnum>
 #include <QPainter>
@@ -15,7 +16,11 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <utility>
 
+#include "KestoMessageBox.h"
+#include "KestoModalDialog.h"
+#include "VelmCore/VelmLog.h"
 #include "VelmDpiUtils.h"
 
 namespace {
@@ -215,13 +220,59 @@ QString VelmWidgetsDumpStyleState(QStyle::State state) {
   return names.join(QLatin1Char(','));
 }
 
-bool VelmWidgetsOpenWebLink(const QString& link) {
+namespace {
+
+std::function<bool(const QUrl&)>& WebBrowser() {
+  static std::function<bool(const QUrl&)> opener;
+  return opener;
+}
+
+// The address when it is an http or https one with a host, else an empty URL.
+QUrl WebAddress(const QString& link) {
   const QUrl url(link, QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
   if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-    return false;
-  return QDesktopServices::openUrl(url);
+    return QUrl();
+  return url;
 }
+
+bool OpenInBrowser(const QUrl& url) {
+  const std::function<bool(const QUrl&)>& opener = WebBrowser();
+  return opener ? opener(url) : QDesktopServices::openUrl(url);
+}
+
+}  // namespace
+
+bool VelmWidgetsOpenWebLink(const QString& link) {
+  const QUrl url = WebAddress(link);
+  return !url.isEmpty() && OpenInBrowser(url);
+}
+
+bool VelmWidgetsOpenWebPage(const QString& link, QWidget* parent, const QString& title, const QString& text) {
+  const QUrl url = WebAddress(link);
+  if (url.isEmpty()) {
+    VelmLogUTF8("Not opening the address %s: only web addresses are opened.\n", link.toUtf8().constData());
+    return false;
+  }
+  if (OpenInBrowser(url)) return true;
+  // No web browser took the page: the user learns where it is, as text to copy.
+  VelmLogUTF8("No web browser opened %s.\n", url.toString().toUtf8().constData());
+  QWidget* window = parent ? parent->window() : nullptr;
+  const QString boxTitle = title.isEmpty() && window ? window->windowTitle() : title;
+  const QString boxText =
+      text.isEmpty()
+          ? QCoreApplication::translate("VelmWidgetUtils", "No web browser could be opened. The page is at this address:")
+          : text;
+  KestoModalDialog<KestoMessageBox> box(boxTitle, boxText, url.toString(), QMessageBox::Ok, parent, false);
+  if (auto* address = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+    address->setTextFormat(Qt::PlainText);
+    address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  }
+  box.exec();
+  return false;
+}
+
+void VelmWidgetsSetWebBrowser(std::function<bool(const QUrl&)> opener) { WebBrowser() = std::move(opener); }
 
 QString VelmWidgetsGetString(const QString& path) {
   QFile file(path);

@@ -1,8 +1,9 @@
 #pragma once
 // Helpers shared by the widgets, the style, the application and the toolbox: images, pixmaps
 // and icons with their double-resolution variants, recoloured icons, window activation and
-// centring, screen descriptions, the standard brush sizes, the native window operations and
-// the application icon as an image. GUI thread only.
+// centring, screen descriptions, the standard brush sizes, the native window operations,
+// web pages opened (or their address shown) and the application icon as an image. GUI
+// thread only.
 #include <QColor>
 #include <QIcon>
 #include <QImage>
@@ -12,9 +13,12 @@
 #include <QStyle>
 #include <QWidget>
 
+#include <functional>
+
 #include "VelmCore/VelmCoreExport.h"
 
 class QScreen;
+class QUrl;
 
 class VELM_EXPORT VelmWidgetUtils {
  public:
@@ -81,9 +85,18 @@ VELM_EXPORT QString VelmWidgetsScreenInfo(const QScreen* screen);
 VELM_EXPORT QString VelmWidgetsScreenInfo(const QWidget* widget);
 // The names of the state flags whose bits are all set, joined by ",".
 VELM_EXPORT QString VelmWidgetsDumpStyleState(QStyle::State state);
-// Opens an http or https address with a host in the desktop's browser (QDesktopServices);
+// Opens an http or https address with a host in the desktop's browser (the opener below);
 // false, opening nothing, for any other address.
 VELM_EXPORT bool VelmWidgetsOpenWebLink(const QString& link);
+// As VelmWidgetsOpenWebLink; where no browser takes the page, logs it and shows a modal box
+// over the parent's window (the screen without a parent) titled title (empty: the parent
+// window's title) with text (empty: "No web browser could be opened. The page is at this
+// address:") and the address as plain text to select and copy. False when no browser took it.
+VELM_EXPORT bool VelmWidgetsOpenWebPage(const QString& link, QWidget* parent, const QString& title,
+                                        const QString& text = QString());
+// What hands a web address to the browser, true when one took it: QDesktopServices::openUrl,
+// or the given function (tests, and a machine without a browser); an empty one restores it.
+VELM_EXPORT void VelmWidgetsSetWebBrowser(std::function<bool(const QUrl&)> opener);
 // The file's whole text (UTF-8), or an empty string when it cannot be read.
 VELM_EXPORT QString VelmWidgetsGetString(const QString& path);
 // The application icon, size x ratio pixels square (ratio -1: VelmWidgetsGetDevicePixelRatio()),

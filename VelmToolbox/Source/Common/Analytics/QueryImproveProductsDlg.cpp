@@ -1,6 +1,5 @@
 #include "QueryImproveProductsDlg.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -8,6 +7,7 @@
 
 #include "KestoLabel.h"
 #include "VelmCore/VelmErrorStatus.h"
+#include "VelmWidgetUtils.h"
 
 QueryImproveProductsDlg::QueryImproveProductsDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
@@ -86,5 +86,6 @@ void QueryImproveProductsDlg::learnMore() {
     VELM_TRAIL(kVelmErrBadParameter);
     return;
   }
-  QDesktopServices::openUrl(url);
+  // Where no browser takes it, a box over the question shows the address.
+  VelmWidgetsOpenWebPage(url.toString(), this, mLearnMoreButton->text());
 }

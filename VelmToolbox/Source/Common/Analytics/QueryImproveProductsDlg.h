@@ -1,7 +1,8 @@
 #pragma once
 // "Help Improve Velm Products": asks whether the user takes part in usage analytics.
 // Participate accepts, Don't Participate (and the close button, Escape) rejects; Learn More
-// opens the page about analytics in the default browser.
+// opens the page about analytics in the default browser or, where none takes it, shows its
+// address in a box over the dialog.
 #include <QDialog>
 #include <QUrl>
 

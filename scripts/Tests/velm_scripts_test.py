@@ -1,0 +1,210 @@
+#!/usr/bin/env python3
+"""The scripts on a machine that still lacks packages, and scripts/run's settings file.
+
+Each script runs from a copy of scripts/ and .ci/ in a temporary root, with stand-ins on
+PATH: dpkg-query (every package missing, or every one installed), apt-get (succeeds), id
+(root, so that the package step runs) and cmake (configures; the build ends the script
+with a status of its own, or succeeds), each recording its call, and whether every folder
+that TMPDIR, HOME and the XDG variables point at exists, in a log.
+"""
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BUILD_STOP = 97  # the stand-in build's status when it ends the script
+SERVICE = "https://new.example.com/api"  # the URL scripts/run --service is given
+
+# Appends "name args" and the folder variables that point nowhere to $STUB_LOG.
+STUB = r'''#!/bin/bash
+{
+  printf '%s' "$(basename "$0")"
+  printf ' %s' "$@"
+  printf '\n'
+  for var in TMPDIR HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DIR; do
+    if [ -n "${!var:-}" ] && [ ! -d "${!var}" ]; then printf 'missing %s=%s\n' "$var" "${!var}"; fi
+  done
+  printf 'env HOME=%s TMPDIR=%s\n' "${HOME:-}" "${TMPDIR:-}"
+} >>"$STUB_LOG"
+'''
+STUBS = {
+    "dpkg-query": STUB + 'if [ "$STUB_PACKAGES" = installed ]; then printf "install ok installed"; exit 0; fi\n'
+                         'echo "dpkg-query: no packages found matching ${!#}" >&2; exit 1\n',
+    "apt-get": STUB + "exit 0\n",
+    "id": STUB + 'if [ "${1:-}" = -u ]; then echo 0; else /usr/bin/id "$@"; fi\n',
+    "cmake": STUB + 'if [ "${1:-}" = --build ]; then exit "$STUB_BUILD_STATUS"; fi\nexit 0\n',
+}
+
+
+def make_executable(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+    os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
+
+
+class ScriptRoot(unittest.TestCase):
+    """A temporary copy of the scripts with the stand-ins and a home of its own."""
+
+    def setUp(self):
+        self.temp = tempfile.mkdtemp(prefix="velm-scripts-")
+        self.addCleanup(shutil.rmtree, self.temp, True)
+        self.root = os.path.join(self.temp, "root")
+        shutil.copytree(os.path.join(SOURCE, "scripts"), os.path.join(self.root, "scripts"),
+                        ignore=shutil.ignore_patterns("Tests"))
+        shutil.copytree(os.path.join(SOURCE, ".ci"), os.path.join(self.root, ".ci"))
+        self.stubs = os.path.join(self.temp, "stubs")
+        for name, text in STUBS.items():
+            make_executable(os.path.join(self.stubs, name), text)
+        self.log = os.path.join(self.temp, "calls.log")
+        self.home = os.path.join(self.temp, "home")
+        self.tmp = os.path.join(self.temp, "tmp")
+        os.makedirs(self.home)
+        os.makedirs(self.tmp)
+
+    def run_script(self, script, args=(), packages="missing", build_status=BUILD_STOP):
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "VELM_", "CCACHE_"))}
+        env.update(PATH=self.stubs + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"), HOME=self.home,
+                   TMPDIR=self.tmp, STUB_LOG=self.log, STUB_PACKAGES=packages, STUB_BUILD_STATUS=str(build_status),
+                   VELM_JOBS="1")
+        result = subprocess.run([os.path.join(self.root, script), *args], cwd=self.temp, env=env,
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        return result.returncode, result.stdout.decode(errors="replace"), result.stderr.decode(errors="replace")
+
+    def calls(self):
+        try:
+            with open(self.log) as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+
+class PackageStep(ScriptRoot):
+    # script, arguments, its status once the stand-in build has ended it, the build target
+    # it asks for (None: any)
+    CASES = [
+        ("scripts/run", [], BUILD_STOP, "VelmAppManager"),
+        ("scripts/screenshots", [], BUILD_STOP, "VelmAppManagerDriver"),
+        ("scripts/test", [], BUILD_STOP, None),
+        ("scripts/fuzz", ["3"], BUILD_STOP, "PropertyListFuzzer"),
+        # The fuzz build fails first, and .ci/run says so.
+        (".ci/run", [], 1, "PropertyListFuzzer"),
+    ]
+
+    def test_missing_packages_are_installed_and_the_build_follows(self):
+        for script, args, status, target in self.CASES:
+            with self.subTest(script=script):
+                if os.path.exists(self.log):
+                    os.unlink(self.log)
+                code, out, err = self.run_script(script, args)
+                calls = self.calls()
+                where = f"{script}: status {code}\nstdout:\n{out}\nstderr:\n{err}\ncalls:\n" + "\n".join(calls)
+                self.assertEqual(code, status, where)
+                self.assertEqual([line for line in calls if line.startswith("missing ")], [], where)
+                queried = [line.split()[-1] for line in calls if line.startswith("dpkg-query ")]
+                self.assertIn("cmake", queried, where)
+                commands = [line for line in calls if not line.startswith(("missing ", "env ", "dpkg-query "))]
+                updates = [i for i, line in enumerate(commands) if line.startswith("apt-get ") and " update" in line]
+                installs = [i for i, line in enumerate(commands) if line.startswith("apt-get ") and " install " in line]
+                builds = [i for i, line in enumerate(commands) if line.startswith("cmake --build ")]
+                self.assertTrue(updates and installs and builds, where)
+                self.assertLess(updates[0], installs[0], where)
+                self.assertLess(installs[0], builds[0], where)
+                installed = commands[installs[0]].split()
+                self.assertEqual(sorted(p for p in queried if p in installed), sorted(set(queried)), where)
+                if target:
+                    self.assertIn(target, commands[builds[0]].split(), where)
+                if script == ".ci/run":
+                    self.assertIn("fuzz: the fuzz build failed", out, where)
+                # The package step and the build run in the caller's environment: the
+                # compiler cache under HOME stays outside the demo root.
+                for line in calls:
+                    if line.startswith("env "):
+                        self.assertIn(f"HOME={self.home} ", line, where)
+                        self.assertTrue(line.endswith(f"TMPDIR={self.tmp}"), where)
+
+
+class RunSettings(ScriptRoot):
+    """scripts/run --service writes ServiceURL into the demo root's settings file."""
+
+    def setUp(self):
+        super().setUp()
+        program = os.path.join(self.root, "build", "run", "VelmAppManager", "VelmAppManager.app", "Contents",
+                               "MacOS", "VelmAppManager")
+        make_executable(program, "#!/bin/bash\nexit 0\n")
+        self.settings = os.path.join(self.root, "build", "demo", "config", "velm.com",
+                                     "VelmApplicationManager.conf")
+        os.makedirs(os.path.dirname(self.settings))
+
+    def write(self, data):
+        with open(self.settings, "wb") as f:
+            f.write(data)
+
+    def read(self):
+        with open(self.settings, "rb") as f:
+            return f.read()
+
+    def run_service(self):
+        return self.run_script("scripts/run", ["--service", SERVICE], packages="installed", build_status=0)
+
+    def test_any_bytes_are_kept_and_the_replaced_line_is_named(self):
+        latin1 = b"[Crash]\nCrashReportUserName=J\xfcrgen M\xfcller\n"
+        cases = [
+            # name, file before, file after, the replaced line shown (None: nothing said)
+            ("latin-1 with another URL",
+             b"[General]\nDisplayName=Ren\xe9e\nServiceURL=https://old.example.com/api\nLanguage=German\n" + latin1,
+             b"[General]\nDisplayName=Ren\xe9e\nServiceURL=" + SERVICE.encode() + b"\nLanguage=German\n" + latin1,
+             "ServiceURL=https://old.example.com/api replaced by ServiceURL=" + SERVICE),
+            ("invalid UTF-8 in the old value",
+             b"[General]\nServiceURL=https://\xff\xfe.example/api\n",
+             b"[General]\nServiceURL=" + SERVICE.encode() + b"\n",
+             "ServiceURL=https://\\xff\\xfe.example/api replaced by"),
+            ("the same URL already",
+             b"[General]\nServiceURL=" + SERVICE.encode() + b"\nName=\x80\n",
+             b"[General]\nServiceURL=" + SERVICE.encode() + b"\nName=\x80\n",
+             None),
+            ("no General section",
+             b"[Other]\nKey=\xe4\n",
+             b"[Other]\nKey=\xe4\n[General]\nServiceURL=" + SERVICE.encode() + b"\n",
+             None),
+            ("no file", None, b"[General]\nServiceURL=" + SERVICE.encode() + b"\n", None),
+        ]
+        for name, before, after, said in cases:
+            with self.subTest(case=name):
+                if before is None:
+                    if os.path.exists(self.settings):
+                        os.unlink(self.settings)
+                else:
+                    self.write(before)
+                code, out, err = self.run_service()
+                where = f"status {code}\nstdout:\n{out}\nstderr:\n{err}"
+                self.assertEqual(code, 0, where)
+                self.assertNotIn("Traceback", err, where)
+                self.assertEqual(self.read(), after, where)
+                replaced = [line for line in out.splitlines() if "replaced by" in line]
+                if said is None:
+                    self.assertEqual(replaced, [], where)
+                else:
+                    self.assertEqual(len(replaced), 1, where)
+                    self.assertIn(self.settings, replaced[0], where)
+                    self.assertIn(said, replaced[0], where)
+
+    def test_a_file_that_cannot_be_replaced_is_named_and_kept(self):
+        before = b"[General]\nServiceURL=https://old.example.com/api\nName=\xfc\n"
+        self.write(before)
+        # Where the complete copy would go there is a folder: the copy cannot be written.
+        os.makedirs(self.settings + ".tmp")
+        code, out, err = self.run_service()
+        where = f"status {code}\nstdout:\n{out}\nstderr:\n{err}"
+        self.assertEqual(code, 1, where)
+        self.assertNotIn("Traceback", err, where)
+        self.assertIn("cannot write the settings file " + self.settings, err, where)
+        self.assertEqual(self.read(), before, where)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
