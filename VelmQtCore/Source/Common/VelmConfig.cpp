@@ -3,11 +3,11 @@
 #include <CoreFoundation/CFRef.h>
 
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmQtPathUtils.h"
 #include "VelmQtStringUtils.h"
+#include "VelmQtWholeFile.h"
 
 VelmConfig* VelmConfig::sInstance = nullptr;
 
@@ -103,13 +103,7 @@ int VelmConfig::save() {
   QByteArray bytes;
   VELM_TRY(createArchive(nullptr, bytes));
   // Written to a temporary file beside the target and renamed over it.
-  QSaveFile file(fUserFile.path());
-  if (!file.open(QIODevice::WriteOnly)) return static_cast<int>(file.error() ? file.error() : QFileDevice::OpenError);
-  if (file.write(bytes) != bytes.size() || !file.commit()) {
-    const int error = static_cast<int>(file.error() ? file.error() : QFileDevice::WriteError);
-    file.cancelWriting();
-    return VELM_TRAIL(error);
-  }
+  if (const int status = VelmQtWholeFile::writeWhole(fUserFile.path(), bytes)) return VELM_TRAIL(status);
   broadcastConfigChange();
   return kVelmNoErr;
 }
