@@ -1,6 +1,9 @@
 #pragma once
 // The logger that appends every finished line to a text file, flushed line by line. At
-// start-up a file larger than 5,000,000 bytes is emptied first.
+// start-up a file larger than 5,000,000 bytes is emptied first. A file that cannot be opened
+// (its folder read-only) or a line that cannot be written (a full disk) goes to standard
+// error instead, with one line there that names the file and the reason; a later line that
+// the file takes again goes back to it.
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <string>
@@ -19,7 +22,8 @@ class CBaseLoggerFile : public CBaseLogger {
   // Writes the line's UTF-8 bytes (no terminator added) straight to the file: the
   // stream is unbuffered, so every line is flushed as it is written.
   void Log(CFStringRef line) override;
-  // Opens the file: emptied ("w") above the size limit, else appended to ("a").
+  // Opens the file: emptied ("w") above the size limit, else appended to ("a"). Answers 0
+  // also when the file cannot be opened: the lines then go to standard error.
   int Startup() override;
   void Shutdown() override;
 
@@ -41,4 +45,10 @@ class CBaseLoggerFile : public CBaseLogger {
   CFRef<CFURLRef> fPath;
   std::string fBuffer;               // reused for the UTF-8 bytes of each line
   std::vector<UniChar> fUnits;       // reused when a line's units are not stored flat
+  bool fOpened = false;              // the file is open
+  bool fFailing = false;             // the last line went to standard error
+
+  // Writes the line to standard error; the first of a run of such lines is preceded by a
+  // line that names the file and err's text.
+  void FallBack(const char* bytes, size_t length, int err);
 };
