@@ -259,6 +259,7 @@ int AMMainWindow::appDidFinishLaunching() {
 
   VELM_TRAIL(startupAnalytics());
   connectInstallEngine();
+  sayDataFolderProblem();
 
   const int status = buildModels();
   if (status != kVelmNoErr) VELM_TRAIL(status);
@@ -267,6 +268,22 @@ int AMMainWindow::appDidFinishLaunching() {
   // The catalogue may have loaded before the sections were listed: loading's pick is now.
   if (!fUpdateTimer.isActive()) helpTheUser();
   return status;
+}
+
+void AMMainWindow::sayDataFolderProblem() {
+  static bool said = false;
+  if (said) return;
+  const QString folder = AppDataFolder().path();
+  const QString problem = AMUtils::folderWriteProblem(folder, false);
+  if (problem.isEmpty()) return;
+  said = true;
+  VelmLogUTF8("%s\n", problem.toUtf8().constData());
+  auto* box = new KestoMessageBox(tr("Velm Application Manager"), AMUtils::folderWriteProblem(folder),
+                                  QMessageBox::Ok, this);
+  box->setObjectName(QStringLiteral("mDataFolderMessage"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->show();
 }
 
 int AMMainWindow::startupAnalytics() {

@@ -135,6 +135,9 @@ class AMMainWindow : public KestoMainWindow {
   // Shows the section unless the user has chosen one since the start or the last sign-in.
   void offerSection(int section);
   void logStep(const char* line) const;
+  // When the data folder cannot be written, logs why and says so in one box, not modal
+  // ("mDataFolderMessage"), once per process.
+  void sayDataFolderProblem();
   void connectInstallEngine();
   int initializeInstallEngine(const VelmQtPath& folder, int logging);
   // Whether the update list is not empty.
