@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QSysInfo>
 #include <QUrl>
@@ -271,12 +272,10 @@ int AMMainWindow::appDidFinishLaunching() {
 }
 
 void AMMainWindow::sayDataFolderProblem() {
-  static bool said = false;
-  if (said) return;
+  static QPointer<KestoMessageBox> shown;
   const QString folder = AppDataFolder().path();
   const QString problem = AMUtils::folderWriteProblem(folder, false);
-  if (problem.isEmpty()) return;
-  said = true;
+  if (problem.isEmpty() || shown) return;
   VelmLogUTF8("%s\n", problem.toUtf8().constData());
   auto* box = new KestoMessageBox(tr("Velm Application Manager"), AMUtils::folderWriteProblem(folder),
                                   QMessageBox::Ok, this);
@@ -284,6 +283,7 @@ void AMMainWindow::sayDataFolderProblem() {
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);
   box->show();
+  shown = box;
 }
 
 int AMMainWindow::startupAnalytics() {
@@ -457,11 +457,15 @@ void AMMainWindow::onModelStartLoading() { enableMessageOverlay(true); }
 
 void AMMainWindow::onModelEndLoading() { enableMessageOverlay(false); }
 
-void AMMainWindow::onInstallComplete(AMProduct*) { VELM_TRAIL(AMInstalledModel::sharedInstance()->save()); }
+void AMMainWindow::onInstallComplete(AMProduct*) {
+  if (VELM_TRAIL(AMInstalledModel::sharedInstance()->save()) != kVelmNoErr) sayDataFolderProblem();
+}
 
 // Installed.db follows an uninstallation at once too, so the record never names a product
 // that is gone for longer than the uninstallation itself.
-void AMMainWindow::onUninstallComplete(AMProduct*) { VELM_TRAIL(AMInstalledModel::sharedInstance()->save()); }
+void AMMainWindow::onUninstallComplete(AMProduct*) {
+  if (VELM_TRAIL(AMInstalledModel::sharedInstance()->save()) != kVelmNoErr) sayDataFolderProblem();
+}
 
 void AMMainWindow::onRefresh() {
   if (Reachable()) {
