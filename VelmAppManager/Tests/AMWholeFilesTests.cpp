@@ -1,7 +1,8 @@
 // Every file the application manager writes, written whole: a write that fails for real (a
 // child process under a small file-size limit, so every write past it fails with EFBIG)
 // leaves the file as it was and nothing beside it, says why in the log, and answers the
-// failure; the same write without the limit replaces the file.
+// failure; the same write without the limit replaces the file. (The configuration, whose
+// class the Qt layer keeps to itself, is checked the same way in its own suite.)
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -26,8 +27,6 @@
 #include "KestoStyleTheme.h"
 #include "LogCapture.h"
 #include "TestRoot.h"
-#include "VelmConfig.h"
-#include "VelmCore/VelmProductConstants.h"
 #include "VelmQtPathUtils.h"
 #include "VelmQtStringUtils.h"
 
@@ -108,19 +107,6 @@ const WriterCase kWriters[] = {
      },
      [](const QString&) {
        return AMLoginItemSetEnabled(QStringLiteral("com.velm.WholeFilesHelper"), QStringLiteral("/opt/new/program"), true);
-     }},
-    {"Configuration",
-     [] {
-       CoreRef<VelmConfig> config = CoreRef<VelmConfig>::Adopt(new VelmConfig());
-       EXPECT_EQ(config->initialize(kVelmProductAppManager), 0);
-       const QString path = config->userFile().path();
-       QDir().mkpath(QFileInfo(path).absolutePath());
-       VelmTest::WriteFile(path.toStdString(), "{\"configuration\": \"as it was\"}\n");
-       return path;
-     },
-     [](const QString&) {
-       CoreRef<VelmConfig> config = CoreRef<VelmConfig>::Adopt(new VelmConfig());
-       return config->initialize(kVelmProductAppManager) == 0 && config->save() == 0;
      }},
     {"Theme",
      [] {

@@ -443,7 +443,8 @@ TEST(VelmFileMgrOps, WholeFilesAreWrittenThroughATemporaryFile) {
 
 // The whole-file writer in pieces, in a child process whose writes past kLimit bytes fail
 // (EFBIG): the target changes only on a commit after writes that all succeeded, a failure
-// sticks and is logged once with the path and the reason, and no temporary file stays.
+// sticks (a later write answers it) and is logged once with the path and the reason, and no
+// temporary file stays.
 // Every name in a folder, hidden ones included, sorted.
 std::vector<std::string> EntryNames(const std::string& dir) {
   std::vector<std::string> names;
@@ -496,8 +497,7 @@ TEST(VelmFileMgrOps, AWholeFileReplacesItsTargetOnlyWhenEveryWriteAndTheSyncSucc
       if (VelmFileMgrWholeFileCreate(target.c_str(), false, &file) != 0) ::_exit(101);
       int answer = VelmFileMgrWholeFileWrite(file, first.data(), first.size());
       if (answer == 0) answer = VelmFileMgrWholeFileWrite(file, second.data(), second.size());
-      const int again = VelmFileMgrWholeFileWrite(file, first.data(), first.size());
-      if (answer != 0 && again != answer) ::_exit(102);  // a failure sticks
+      if (answer != 0 && VelmFileMgrWholeFileWrite(file, first.data(), first.size()) != answer) ::_exit(102);
       if (c.commit) {
         const int committed = VelmFileMgrWholeFileCommit(file);
         if (answer == 0) answer = committed;

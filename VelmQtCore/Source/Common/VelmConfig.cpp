@@ -2,6 +2,7 @@
 
 #include <CoreFoundation/CFRef.h>
 
+#include <QFileDevice>
 #include <QJsonDocument>
 
 #include "VelmCore/VelmErrorStatus.h"
@@ -102,8 +103,11 @@ int VelmConfig::createArchive(IVelmNodeCreateDelegate* delegate, QByteArray& out
 int VelmConfig::save() {
   QByteArray bytes;
   VELM_TRY(createArchive(nullptr, bytes));
-  // Written to a temporary file beside the target and renamed over it.
-  if (const int status = VelmQtWholeFile::writeWhole(fUserFile.path(), bytes)) return VELM_TRAIL(status);
+  // Written to a temporary file beside the target and renamed over it; failures answer Qt's
+  // file error codes (the writer logs the system's reason).
+  VelmQtWholeFile file(fUserFile.path());
+  if (!file.open(QIODevice::WriteOnly)) return static_cast<int>(QFileDevice::OpenError);
+  if (file.write(bytes) != bytes.size() || !file.commit()) return VELM_TRAIL(static_cast<int>(QFileDevice::WriteError));
   broadcastConfigChange();
   return kVelmNoErr;
 }

@@ -56,10 +56,10 @@ void CBaseLogMgr::SetSource(CFStringRef source) {
   fSource = CFRef<CFStringRef>(source);
 }
 
-void CBaseLogMgr::AddLogger(CBaseLogger* logger) {
-  if (!logger) return;
+bool CBaseLogMgr::AddLogger(CBaseLogger* logger) {
+  if (!logger) return false;
   StMutexLocker locker(fMutex.get());
-  if (logger->Startup() != 0) return;
+  if (logger->Startup() != 0) return false;
   // Only the file logger itself is written to directly: a subclass may give Log another
   // meaning.
   CBaseLoggerFile* file =
@@ -68,6 +68,7 @@ void CBaseLogMgr::AddLogger(CBaseLogger* logger) {
   list->entries.push_back(Installed{CoreRef<CBaseLogger>(logger), file});
   list->onlyFiles = list->onlyFiles && file != nullptr;
   SetLoggers(std::move(list));  // the old list holds the same loggers
+  return true;
 }
 
 void CBaseLogMgr::RemoveLogger(CBaseLogger* logger) {
@@ -301,6 +302,9 @@ void CBaseLogMgr::AddFileLogger(CFURLRef url) {
   }
   auto logger = CoreRef<CBaseLoggerFile>::Adopt(new CBaseLoggerFile());
   logger->SetPath(path);
+  if (AddLogger(logger.get())) return;
+  // A file that cannot be opened: the lines go to standard error (the logger has said why).
+  logger->WriteToStandardError();
   AddLogger(logger.get());
 }
 

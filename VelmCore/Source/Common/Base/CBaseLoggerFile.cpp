@@ -28,11 +28,12 @@ int CBaseLoggerFile::Startup() {
   if (fPath && CFURLGetFileSystemRepresentation(fPath, true, reinterpret_cast<UInt8*>(path), sizeof path) &&
       ::stat(path, &st) == 0)
     size = st.st_size;
+  if (fToStandardError) return 0;
   fStream->SetMode(size > kSizeLimit ? CFSTR("w") : CFSTR("a"));
   const int err = fStream->Open();
   fOpened = err == 0;
   if (!fOpened) FallBack(nullptr, 0, err);
-  return 0;
+  return err;
 }
 
 void CBaseLoggerFile::FallBack(const char* bytes, size_t length, int err) {
