@@ -291,16 +291,23 @@ CFStringRef CBaseLogMgr::CreateMessageNoArgs(const VelmLogStyle& style, CFString
 
 void CBaseLogMgr::AddFileLogger(CFURLRef url) {
   CFRef<CFURLRef> path(url);
+  auto logger = CoreRef<CBaseLoggerFile>::Adopt(new CBaseLoggerFile());
   if (!path) {
     {
       StMutexLocker locker(fMutex.get());
       if (!fLoggers->entries.empty()) return;
     }
     CFURLRef found = nullptr;
-    if (GetLogFilePathCopy(nullptr, CFSTR("kestoLog.txt"), found) != 0 || found == nullptr) return;
+    const int status = GetLogFilePathCopy(nullptr, CFSTR("kestoLog.txt"), found);
     path = CFRef<CFURLRef>::Adopt(found);
+    if (status != 0 || !path) {
+      // No folder for the file: the lines go to standard error.
+      std::fprintf(stderr, "No log file could be made (error %d); the log goes to standard error.\n", status);
+      logger->WriteToStandardError();
+      AddLogger(logger.get());
+      return;
+    }
   }
-  auto logger = CoreRef<CBaseLoggerFile>::Adopt(new CBaseLoggerFile());
   logger->SetPath(path);
   if (AddLogger(logger.get())) return;
   // A file that cannot be opened: the lines go to standard error (the logger has said why).

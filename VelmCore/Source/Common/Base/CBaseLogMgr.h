@@ -39,7 +39,8 @@ class CBaseLogMgr {
   void RemoveAllLoggers();
 
   // Installs a file logger for url; with a null url, the default log file when no logger
-  // is installed yet. A file that cannot be opened gets a logger to standard error.
+  // is installed yet. A file that cannot be opened, or a default one whose folder cannot be
+  // made, gets a logger to standard error.
   void AddFileLogger(CFURLRef url);
   // The file fileName in the maker folder of the user's application support (inside
   // subfolder when given), folders created as needed. The caller owns out.
