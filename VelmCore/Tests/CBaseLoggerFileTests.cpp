@@ -60,28 +60,35 @@ TEST(CBaseLoggerFile, LinesAreWrittenByteExactAndFlushedOneByOne) {
   VelmLogRemoveAllLoggers();
 }
 
-// A log file that cannot be opened or written: the lines go to standard error, after one
-// line there that names the file and the reason, and the file is left as it was. Each case
-// runs in a child process whose standard error is a file.
+// A log file that cannot be opened or written, or no folder for the default one: the lines go
+// to standard error, after one line there that says why, and the file is left as it was.
+// Each case runs in a child process whose standard error is a pipe.
 TEST(CBaseLoggerFile, LinesTheFileCannotTakeGoToStandardError) {
   struct Case {
     const char* name;
-    std::string log;       // the log file
+    std::string log;       // the log file ("": the default one, its folder below a file)
     std::string before;    // its content before ("": none)
     rlim_t fileLimit;      // 0: none
-    const char* reason;
+    std::string note;      // the first line on standard error
   };
   const std::string folder = TestRoot() + "/logs-fallback";
   VelmTest::MakeDirs(folder);
-  const Case cases[] = {
-      {"a folder that does not exist", folder + "/missing/log.txt", "", 0, "No such file or directory"},
-      {"a full file system", folder + "/full.txt", "the first line\n", 15, "File too large"},
+  const auto note = [](const std::string& log, const char* reason) {
+    return "The log file " + log + " cannot be written (" + reason + "); the log goes to standard error.\n";
   };
+  const Case cases[] = {
+      {"a folder that does not exist", folder + "/missing/log.txt", "", 0,
+       note(folder + "/missing/log.txt", "No such file or directory")},
+      {"a full file system", folder + "/full.txt", "the first line\n", 15, note(folder + "/full.txt", "File too large")},
+      {"no folder for the default file", "", "", 0,
+       "No log file could be made (error " + std::to_string(ENOTDIR) + "); the log goes to standard error.\n"},
+  };
+  VelmTest::WriteFile(folder + "/a-file", "not a folder");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ::unlink(c.log.c_str());
     if (!c.before.empty()) VelmTest::WriteFile(c.log, c.before);
-    // Standard error is a pipe: the file-size limit does not reach it.
+    // A pipe: the file-size limit does not reach it.
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     const pid_t child = ::fork();
@@ -95,7 +102,13 @@ TEST(CBaseLoggerFile, LinesTheFileCannotTakeGoToStandardError) {
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
       }
       VelmLogRemoveAllLoggers();
-      VelmLogAddFileLogger(URL(c.log));
+      if (c.log.empty()) {
+        ::setenv("XDG_DATA_HOME", (folder + "/a-file/data").c_str(), 1);
+        ::setenv("HOME", (folder + "/a-file/home").c_str(), 1);
+        VelmLogAddFileLogger(nullptr);
+      } else {
+        VelmLogAddFileLogger(URL(c.log));
+      }
       VelmLogStyle style = PlainStyle();
       VelmLogWithStyle(&style, CFSTR("line %d"), 1);
       VelmLogWithStyle(&style, CFSTR("line %d"), 2);
@@ -115,10 +128,11 @@ TEST(CBaseLoggerFile, LinesTheFileCannotTakeGoToStandardError) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(captured, "The log file " + c.log + " cannot be written (" + c.reason +
-                                                 "); the log goes to standard error.\nline 1\nline 2\n");
+    EXPECT_EQ(captured, c.note + "line 1\nline 2\n");
     struct stat st;
-    if (c.before.empty()) {
+    if (c.log.empty()) {
+      EXPECT_NE(::stat((folder + "/a-file/data").c_str(), &st), 0);
+    } else if (c.before.empty()) {
       EXPECT_NE(::stat(c.log.c_str(), &st), 0);
     } else {
       EXPECT_EQ(VelmTest::ReadFile(c.log), c.before);
