@@ -25,8 +25,11 @@ class CBaseLoggerFile : public CBaseLogger {
   // answered, after a line on standard error that names the file and the reason.
   int Startup() override;
   // From now on the lines go to standard error and Startup opens nothing: the log manager's
-  // fallback for a file that cannot be opened.
-  void WriteToStandardError() { fToStandardError = true; }
+  // fallback for a file that cannot be opened, once it has said why.
+  void WriteToStandardError() {
+    fToStandardError = true;
+    fFailing = true;
+  }
   void Shutdown() override;
 
   // Writes a line already encoded by AppendUTF8, as Log does: the log manager's path for
