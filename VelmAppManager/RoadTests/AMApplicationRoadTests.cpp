@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstdlib>
@@ -110,6 +112,39 @@ TEST(AMApplicationRoad, TheMainRoadFromTheAgreementToFileExit) {
   EXPECT_NE(VelmTest::ReadFile(root.Config() + "/autostart/com.zaduzorozorez.VelmAppManagerHelper.desktop").find(
                 "-minimize"),
             std::string::npos);
+}
+
+// The data folder full while an Uninstall saves the record: every write of the application
+// past 64 bytes fails from then on (a file-size limit on its process), so Installed.db,
+// which holds two records, cannot be rewritten. It stays as it was, through the quit's save
+// too, instead of becoming an empty file.
+TEST(AMApplicationRoad, AnUninstallWithTheDataFolderFullLeavesInstalledDbAsItWas) {
+  ASSERT_NE(Mock(), nullptr);
+  ASSERT_TRUE(Mock()->ClearFaults());
+  Root root("full-data-folder");
+  root.UseMock(true);
+  App app;
+  ASSERT_TRUE(app.Start(root));
+  app.SignIn(false);
+  constexpr char kOther[] = "Velm Sovenn 2024";
+  for (const char* name : {kProduct, kOther}) app.Must({{"cmd", "install"}, {"name", name}});
+  ASSERT_TRUE(WaitFor([&] {
+    const auto entries = InstalledEntries(root.InstalledDb());
+    return entries.count(kProduct) == 1 && entries.count(kOther) == 1;
+  })) << "both installations saved";
+  const std::string before = VelmTest::ReadFile(root.InstalledDb());
+  ASSERT_GT(before.size(), 64u);
+
+  const rlimit full{64, 64};
+  ASSERT_EQ(::prlimit(app.Pid(), RLIMIT_FSIZE, &full, nullptr), 0);
+  app.Must({{"cmd", "uninstall"}, {"name", kProduct}});
+  EXPECT_EQ(VelmTest::ReadFile(root.InstalledDb()), before);
+
+  app.Must({{"cmd", "action"}, {"name", "mExitAction"}});
+  EXPECT_EQ(app.WaitExit(), 0);
+  EXPECT_EQ(VelmTest::ReadFile(root.InstalledDb()), before) << "the quit's save replaced it";
+  QStringList left = QDir(QString::fromStdString(root.AppData())).entryList(QDir::Files | QDir::Hidden);
+  for (const QString& name : left) EXPECT_FALSE(name.startsWith(QStringLiteral(".Installed.db"))) << name.toStdString();
 }
 
 // -- launch cases, each in its own process ----------------------------------------

@@ -208,8 +208,10 @@ void AMApplication::initializeLogging() {
   CFURLRef logURL = nullptr;
   const int status = VelmProductGetLogFilePathCopy(product(), &logURL);
   if (status != kVelmNoErr || logURL == nullptr) {
-    // Without a log file the application still runs; the message goes to standard error.
+    // Without a log file the application still runs; the message, and the log, go to
+    // standard error (unless the maker's default log file can be had).
     std::fprintf(stderr, "Could not initialize logging, VelmProductGetLogFilePathCopy returned: %d\n", status);
+    VelmLogAddFileLogger(nullptr);
     return;
   }
   CFRef<CFURLRef> url = CFRef<CFURLRef>::Adopt(logURL);

@@ -4,10 +4,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmLog.h"
+#include "VelmQtWholeFile.h"
 
 const QString AMCache::kFolderName = QStringLiteral("Cache");
 
@@ -133,7 +133,7 @@ int AMCache::save(const QString& key, const QByteArray& bytes) {
   if (const int status = entryPath(key, path)) return VELM_TRAIL(status);
 
   // Written beside the entry and renamed over it, so a reader never sees half a file.
-  QSaveFile file(path);
+  VelmQtWholeFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
     if (logging() >= 1) VelmLogUTF8("Cache save failed: %s.\n", file.errorString().toUtf8().constData());
     return VELM_TRAIL(kVelmErrCannotOperate);

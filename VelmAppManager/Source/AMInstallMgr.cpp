@@ -555,6 +555,9 @@ void AMInstallMgr::downloadDone(StateRec* rec, AMDownloadRec* download) {
     // Written outside the record's lock; the record stays in the download state, with
     // the request attached, until it is decided.
     const int status = AMCache::sharedInstance()->save(InstallerKey(rec->record), download->bytes);
+    // Why the folder cannot take it, when it cannot (the writer has logged the system's reason).
+    const QString problem =
+        status != kVelmNoErr ? AMUtils::folderWriteProblem(AMCache::sharedInstance()->folder().path(), false) : QString();
     QMutexLocker lock(&rec->lock);
     if (rec->download.get() == download) {  // else a cancel detached it meanwhile
       detached = std::exchange(rec->download, nullptr);
@@ -562,6 +565,8 @@ void AMInstallMgr::downloadDone(StateRec* rec, AMDownloadRec* download) {
         if (status != kVelmNoErr) {
           VELM_TRAIL(status);
           logLine(rec, "Could not store the installer of %s in the cache.\n");
+          VelmLogUTF8("Installation of %s failed with error %d%s%s\n", rec->record.name.toUtf8().constData(),
+                      static_cast<int>(kErrCacheSave), problem.isEmpty() ? "." : ": ", problem.toUtf8().constData());
           setState(rec, kInstallFailed, kErrCacheSave);
         } else {
           rec->retries = 0;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "AMCache.h"
 #include "AMInstallMgr.h"
 #include "AMProduct.h"
 #include "AMProductModel.h"
@@ -65,7 +66,11 @@ void AMInstallRowDriver::setButtonText(const QString& text) {
   if (auto* styled = qobject_cast<KestoButton*>(fButton)) styled->fitMaximumWidthToText(fFormMaximumWidth);
 }
 
-void AMInstallRowDriver::showMessage(const QString& text) {
+void AMInstallRowDriver::showMessage(const QString& text, const QString& toolTip) {
+  if (toolTip != fToolTip) {
+    fToolTip = toolTip;
+    if (auto* label = fRow->findChild<QWidget*>(QStringLiteral("mMessage"))) label->setToolTip(toolTip);
+  }
   if (text == fMessage) return;
   fMessage = text;
   fSetMessage(text);
@@ -138,6 +143,7 @@ bool AMInstallRowDriver::update(AMProduct* entry) {
   if (look.text) setButtonText(tr(look.text));
   fButton->setEnabled(look.pressable);
   QString message;
+  QString reason;
   switch (state) {
     case AMInstallMgr::kInstallCancelled:
       setButtonText(fIdleText);
@@ -145,6 +151,7 @@ bool AMInstallRowDriver::update(AMProduct* entry) {
       break;
     case AMInstallMgr::kInstallFailed:
       message = tr("Installation Failed. Error: %1").arg(error);
+      reason = AMUtils::folderWriteProblem(AMCache::sharedInstance()->folder().path());
       break;
     case AMInstallMgr::kInstallDownload:
       setButtonText(progress > 0 ? tr("Downloading %1%").arg(static_cast<int>(std::floor(progress)))
@@ -162,6 +169,6 @@ bool AMInstallRowDriver::update(AMProduct* entry) {
     default:
       break;
   }
-  showMessage(message);
+  showMessage(message, reason);
   return state == AMInstallMgr::kInstallDone && wasInstalling;
 }

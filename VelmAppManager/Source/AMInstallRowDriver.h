@@ -8,7 +8,9 @@
 // pressed, and the message. The button can be pressed only while idle, after a failure and
 // while downloading (the only state the install manager can cancel). While a failed
 // download waits for its next try, the message says so. The button keeps its form's width
-// range and widens past the maximum for a longer text.
+// range and widens past the maximum for a longer text. A failure keeps its line ("Installation
+// Failed. Error: <code>"); when the data folder cannot be written, the row's message label
+// ("mMessage") says why in its tooltip.
 //
 // Threads: GUI thread; the product's record is read through the catalogue's productRecord.
 #include <QCoreApplication>
@@ -55,7 +57,7 @@ class AMInstallRowDriver {
   void showIdle();
 
  private:
-  void showMessage(const QString& text);
+  void showMessage(const QString& text, const QString& toolTip = QString());
   void setButtonText(const QString& text);
 
   QWidget* fRow;
@@ -64,6 +66,7 @@ class AMInstallRowDriver {
   Kind fKind;
   std::function<void(const QString&)> fSetMessage;
   QString fMessage;
+  QString fToolTip;
   bool fInstalling = false;
   bool fBusy = false;
   int fFormMaximumWidth;

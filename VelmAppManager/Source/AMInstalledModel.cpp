@@ -6,7 +6,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -17,6 +16,7 @@
 #include "VelmCore/VelmLog.h"
 #include "VelmCore/VelmProduct.h"
 #include "VelmQtStringUtils.h"
+#include "VelmQtWholeFile.h"
 
 const QString AMInstalledModel::kFileName = QStringLiteral("Installed.db");
 const QString AMInstalledModel::kDamagedSuffix = QStringLiteral(".damaged-");
@@ -197,14 +197,10 @@ int AMInstalledModel::save() {
   document[kKeyInstalled] = installed;
   const QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Indented);
 
-  // Written beside the file and renamed over it: a crash never leaves half a record.
-  QSaveFile file(path.platformSpecificPath());
-  if (!file.open(QIODevice::WriteOnly)) return VELM_TRAIL(kVelmErrCannotOperate);
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
+  // Written beside the file and renamed over it: a crash or a full disk never leaves half a
+  // record (the writer logs why a write failed).
+  if (VelmQtWholeFile::writeWhole(path.platformSpecificPath(), bytes) != kVelmNoErr)
     return VELM_TRAIL(kVelmErrCannotOperate);
-  }
-  if (!file.commit()) return VELM_TRAIL(kVelmErrCannotOperate);
   return kVelmNoErr;
 }
 

@@ -3,8 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+
+#include "VelmQtWholeFile.h"
 
 namespace {
 
@@ -59,8 +60,5 @@ bool AMLoginItemSetEnabled(const QString& helperId, const QString& programPath, 
   const QByteArray wanted = AMLoginItemEntry(programPath).toUtf8();
   if (current == wanted) return true;
   if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  file.write(wanted);
-  return file.commit();
+  return VelmQtWholeFile::writeWhole(path, wanted) == 0;
 }

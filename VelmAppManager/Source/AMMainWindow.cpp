@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QSysInfo>
 #include <QUrl>
@@ -254,6 +255,7 @@ int AMMainWindow::appDidFinishLaunching() {
 
   VELM_TRAIL(startupAnalytics());
   connectInstallEngine();
+  sayDataFolderProblem();
 
   const int status = buildModels();
   if (status != kVelmNoErr) VELM_TRAIL(status);
@@ -262,6 +264,21 @@ int AMMainWindow::appDidFinishLaunching() {
   // The catalogue may have loaded before the sections were listed: loading's pick is now.
   if (!fUpdateTimer.isActive()) helpTheUser();
   return status;
+}
+
+void AMMainWindow::sayDataFolderProblem() {
+  static QPointer<KestoMessageBox> shown;
+  const QString folder = AppDataFolder().path();
+  const QString problem = AMUtils::folderWriteProblem(folder, false);
+  if (problem.isEmpty() || shown) return;
+  VelmLogUTF8("%s\n", problem.toUtf8().constData());
+  auto* box = new KestoMessageBox(tr("Velm Application Manager"), AMUtils::folderWriteProblem(folder),
+                                  QMessageBox::Ok, this);
+  box->setObjectName(QStringLiteral("mDataFolderMessage"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->show();
+  shown = box;
 }
 
 int AMMainWindow::startupAnalytics() {
@@ -435,11 +452,15 @@ void AMMainWindow::onModelStartLoading() { enableMessageOverlay(true); }
 
 void AMMainWindow::onModelEndLoading() { enableMessageOverlay(false); }
 
-void AMMainWindow::onInstallComplete(AMProduct*) { VELM_TRAIL(AMInstalledModel::sharedInstance()->save()); }
+void AMMainWindow::onInstallComplete(AMProduct*) {
+  if (VELM_TRAIL(AMInstalledModel::sharedInstance()->save()) != kVelmNoErr) sayDataFolderProblem();
+}
 
 // Installed.db follows an uninstallation at once too, so the record never names a product
 // that is gone for longer than the uninstallation itself.
-void AMMainWindow::onUninstallComplete(AMProduct*) { VELM_TRAIL(AMInstalledModel::sharedInstance()->save()); }
+void AMMainWindow::onUninstallComplete(AMProduct*) {
+  if (VELM_TRAIL(AMInstalledModel::sharedInstance()->save()) != kVelmNoErr) sayDataFolderProblem();
+}
 
 void AMMainWindow::onRefresh() {
   if (Reachable()) {

@@ -132,6 +132,10 @@ class AMMainWindow : public KestoMainWindow {
   // Shows the section unless the user has chosen one since the start or the last sign-in.
   void offerSection(int section);
   void logStep(const char* line) const;
+  // When the data folder cannot be written, logs why and says so in a box that is not modal
+  // ("mDataFolderMessage"), unless one is open: at start and when Installed.db could not be
+  // saved after an install or an uninstall.
+  void sayDataFolderProblem();
   void connectInstallEngine();
   int initializeInstallEngine(const VelmQtPath& folder, int logging);
   // Whether the update list is not empty.

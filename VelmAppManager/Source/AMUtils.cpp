@@ -1,12 +1,19 @@
 #include "AMUtils.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
 #include <CoreFoundation/CFRef.h>
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "AMSingleInstance.h"
 
@@ -183,3 +190,33 @@ bool AMUtils::isAppAlreadyRunning() {
 void AMUtils::runSystemCheckThread() {}
 
 int AMUtils::win32Launch(const VelmQtPath&) { return kVelmErrNotSupported; }
+
+QString AMUtils::folderWriteProblem(const QString& folder, bool translated) {
+  static const char* const kReadOnly =
+      QT_TRANSLATE_NOOP("AMUtils", "The folder %1 cannot be written: its file system is read-only.");
+  static const char* const kFull = QT_TRANSLATE_NOOP("AMUtils", "The folder %1 cannot be written: its disk is full.");
+  static const char* const kRefused = QT_TRANSLATE_NOOP("AMUtils", "The folder %1 cannot be written: %2.");
+  if (folder.isEmpty()) return QString();
+  QString existing = QDir::cleanPath(folder);
+  while (!QFileInfo::exists(existing) && existing != QDir::rootPath()) existing = QFileInfo(existing).absolutePath();
+  const QByteArray path = QFile::encodeName(existing);
+
+  const char* text = nullptr;
+  QString reason;
+  struct statvfs volume;
+  const bool measured = ::statvfs(path.constData(), &volume) == 0;
+  if (measured && (volume.f_flag & ST_RDONLY) != 0) {
+    text = kReadOnly;
+  } else if (::access(path.constData(), W_OK) != 0) {
+    const int err = errno;
+    text = err == EROFS ? kReadOnly : kRefused;
+    reason = QString::fromLocal8Bit(std::strerror(err));
+  } else if (measured && volume.f_frsize > 0 &&
+             volume.f_bavail < static_cast<fsblkcnt_t>(kFullBytes / static_cast<qint64>(volume.f_frsize))) {
+    text = kFull;
+  }
+  if (text == nullptr) return QString();
+  QString sentence = (translated ? tr(text) : QString::fromLatin1(text)).arg(QDir::toNativeSeparators(folder));
+  if (text == kRefused) sentence = sentence.arg(reason);
+  return sentence;
+}

@@ -44,6 +44,14 @@ class AMUtils {
   // Release callback of the images getExecutableIcon makes: releases their pixel data.
   static void cleanupImage(void* data);
 
+  // Why files cannot be written in the folder (or, while it does not exist, in its nearest
+  // existing parent), as one sentence that names it: its file system is read-only, its
+  // disk is full (less than kFullBytes left to this user), or the system refuses (the
+  // system's reason). Empty when they can be written. translated: in the interface
+  // language (context "AMUtils"), else in English, for the log.
+  static QString folderWriteProblem(const QString& folder, bool translated = true);
+  static constexpr qint64 kFullBytes = 1 << 20;
+
   // Writes the text to the log as text, not as a format.
   static void VelmLogQString(const QString& text);
 

@@ -1,6 +1,9 @@
 #include "AMUtils.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -9,6 +12,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
+
+#include <iostream>
+#include <string>
 
 #include "AMCloudTestSupport.h"
 #include "KestoMessageBox.h"
@@ -52,6 +58,74 @@ QString MakeBundle(const QString& name, const std::string& infoPlistBody) {
                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" + infoPlistBody +
                           "</dict>\n</plist>\n");
   return bundle;
+}
+
+// Why a folder cannot be written, as the start-up box and a failed row say it. The read-only
+// and full cases mount a small file system in a child process's own mount namespace (root
+// only: skipped elsewhere); the child writes the answer to a pipe.
+TEST(AMUtils, AFolderThatCannotBeWrittenIsSaidWithTheReason) {
+  struct Case {
+    const char* name;
+    bool mount;     // a small file system of its own
+    bool readOnly;  // made read-only
+    bool fill;      // filled first
+    const char* expected;      // %1: the folder; "" when it can be written
+  };
+  const Case cases[] = {
+      {"writable", false, false, false, ""},
+      {"not made yet below a writable folder", false, false, false, ""},
+      {"read-only file system", true, true, false, "The folder %1 cannot be written: its file system is read-only."},
+      {"full disk", true, false, true, "The folder %1 cannot be written: its disk is full."},
+  };
+  const QString base = QString::fromStdString(VelmTest::TestRoot()) + "/write-problem";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(base).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(base));
+    const QString folder = c.name == std::string("not made yet below a writable folder") ? base + "/not/yet" : base;
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ends[0]);
+      QByteArray answer;
+      if (c.mount) {
+        const QByteArray path = QFile::encodeName(base);
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", path.constData(), "tmpfs", 0, "size=256k") != 0) {
+          answer = "skip";
+        } else if (c.fill) {
+          QFile filler(base + "/filler");
+          if (filler.open(QIODevice::WriteOnly)) {
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+          }
+        } else if (c.readOnly && ::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+          answer = "skip";
+        }
+      }
+      if (answer.isEmpty()) answer = "=" + AMUtils::folderWriteProblem(folder, false).toUtf8();
+      const bool sent = ::write(ends[1], answer.constData(), static_cast<size_t>(answer.size())) == answer.size();
+      ::_exit(sent ? 0 : 1);
+    }
+    ::close(ends[1]);
+    QByteArray answer;
+    char buffer[1024];
+    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, got);
+    ::close(ends[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (answer == "skip") {
+      std::cout << "[ SKIPPED  ] " << c.name << ": no mount namespace (not root)\n";
+      continue;
+    }
+    const QString expected = *c.expected ? QString::fromLatin1(c.expected).arg(folder) : QString();
+    EXPECT_EQ(QString::fromUtf8(answer.mid(1)), expected);
+  }
+  EXPECT_EQ(AMUtils::folderWriteProblem(QString()), QString());
 }
 
 TEST(AMUtils, AssetKeyIsUrlSafeBase64OfMD5) {

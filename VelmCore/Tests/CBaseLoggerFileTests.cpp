@@ -1,8 +1,13 @@
 #include "Base/CBaseLoggerFile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <functional>
 #include <string>
@@ -53,6 +58,86 @@ TEST(CBaseLoggerFile, LinesAreWrittenByteExactAndFlushedOneByOne) {
   const std::string text = VelmTest::ReadFile(path);
   EXPECT_NE(text.find(" Velm - Event (1005) on line 12 of Thing.cpp\n"), std::string::npos) << text;
   VelmLogRemoveAllLoggers();
+}
+
+// A log file that cannot be opened or written, or no folder for the default one: the lines go
+// to standard error, after one line there that says why, and the file is left as it was.
+// Each case runs in a child process whose standard error is a pipe.
+TEST(CBaseLoggerFile, LinesTheFileCannotTakeGoToStandardError) {
+  struct Case {
+    const char* name;
+    std::string log;       // the log file ("": the default one, its folder below a file)
+    std::string before;    // its content before ("": none)
+    rlim_t fileLimit;      // 0: none
+    std::string note;      // the first line on standard error
+  };
+  const std::string folder = TestRoot() + "/logs-fallback";
+  VelmTest::MakeDirs(folder);
+  const auto note = [](const std::string& log, const char* reason) {
+    return "The log file " + log + " cannot be written (" + reason + "); the log goes to standard error.\n";
+  };
+  const Case cases[] = {
+      {"a folder that does not exist", folder + "/missing/log.txt", "", 0,
+       note(folder + "/missing/log.txt", "No such file or directory")},
+      {"a full file system", folder + "/full.txt", "the first line\n", 15, note(folder + "/full.txt", "File too large")},
+      {"no folder for the default file", "", "", 0,
+       "No log file could be made (error " + std::to_string(ENOTDIR) + "); the log goes to standard error.\n"},
+  };
+  VelmTest::WriteFile(folder + "/a-file", "not a folder");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(c.log.c_str());
+    if (!c.before.empty()) VelmTest::WriteFile(c.log, c.before);
+    // A pipe: the file-size limit does not reach it.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ends[0]);
+      if (::dup2(ends[1], STDERR_FILENO) < 0) ::_exit(2);
+      if (c.fileLimit) {
+        const rlimit limit{c.fileLimit, c.fileLimit};
+        ::signal(SIGXFSZ, SIG_IGN);
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+      }
+      VelmLogRemoveAllLoggers();
+      if (c.log.empty()) {
+        ::setenv("XDG_DATA_HOME", (folder + "/a-file/data").c_str(), 1);
+        ::setenv("HOME", (folder + "/a-file/home").c_str(), 1);
+        VelmLogAddFileLogger(nullptr);
+      } else {
+        VelmLogAddFileLogger(URL(c.log));
+      }
+      VelmLogStyle style = PlainStyle();
+      VelmLogWithStyle(&style, CFSTR("line %d"), 1);
+      VelmLogWithStyle(&style, CFSTR("line %d"), 2);
+      VelmLogRemoveAllLoggers();
+      ::_exit(0);
+    }
+    ::close(ends[1]);
+    std::string captured;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) != 0;) {
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) break;
+      captured.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(ends[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(captured, c.note + "line 1\nline 2\n");
+    struct stat st;
+    if (c.log.empty()) {
+      EXPECT_NE(::stat((folder + "/a-file/data").c_str(), &st), 0);
+    } else if (c.before.empty()) {
+      EXPECT_NE(::stat(c.log.c_str(), &st), 0);
+    } else {
+      EXPECT_EQ(VelmTest::ReadFile(c.log), c.before);
+    }
+  }
 }
 
 TEST(CBaseLoggerFile, StartUpEmptiesOnlyFilesAboveTheLimit) {

@@ -1,9 +1,14 @@
 #include "VelmCore/VelmFileMgr.h"
 
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -434,6 +439,83 @@ TEST(VelmFileMgrOps, WholeFilesAreWrittenThroughATemporaryFile) {
   EXPECT_EQ(back.get(), nullptr);
   EXPECT_EQ(CBaseCoreFile::GetFileSize(URL(dir + "/kept")), 3u);
   EXPECT_EQ(CBaseCoreFile::GetFileSize(URL(dir + "/missing")), ~UInt64{0});
+}
+
+// The whole-file writer in pieces, in a child process whose writes past kLimit bytes fail
+// (EFBIG): the target changes only on a commit after writes that all succeeded, a failure
+// sticks (a later write answers it) and is logged once with the path and the reason, and no
+// temporary file stays.
+// Every name in a folder, hidden ones included, sorted.
+std::vector<std::string> EntryNames(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* folder = ::opendir(dir.c_str())) {
+    while (const dirent* entry = ::readdir(folder)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(folder);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct WholeFileCase {
+  const char* name;
+  bool limited;              // writes past kLimit fail
+  bool commit;               // committed, else disposed of
+  int expected;              // what the commit (or the failing write) answers
+  bool replaced;             // the target holds the new bytes afterwards
+};
+
+TEST(VelmFileMgrOps, AWholeFileReplacesItsTargetOnlyWhenEveryWriteAndTheSyncSucceeded) {
+  constexpr rlim_t kLimit = 64;
+  const std::string kOld = "the old content, kept whole";
+  const WholeFileCase cases[] = {
+      {"written and committed", false, true, 0, true},
+      {"written and disposed of", false, false, 0, false},
+      {"a write past the limit, then committed", true, true, EFBIG, false},
+      {"a write past the limit, then disposed of", true, false, EFBIG, false},
+  };
+  for (const WholeFileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = Fresh("whole-pieces");
+    const std::string target = dir + "/target";
+    VelmTest::WriteFile(target, kOld);
+    // Two pieces: the second passes the limit.
+    const std::string first(40, 'a');
+    const std::string second(40, 'b');
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      LogCapture log;
+      if (c.limited) {
+        const rlimit limit{kLimit, kLimit};
+        ::signal(SIGXFSZ, SIG_IGN);
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(100);
+      }
+      VelmWholeFile* file = nullptr;
+      if (VelmFileMgrWholeFileCreate(target.c_str(), false, &file) != 0) ::_exit(101);
+      int answer = VelmFileMgrWholeFileWrite(file, first.data(), first.size());
+      if (answer == 0) answer = VelmFileMgrWholeFileWrite(file, second.data(), second.size());
+      if (answer != 0 && VelmFileMgrWholeFileWrite(file, first.data(), first.size()) != answer) ::_exit(102);
+      if (c.commit) {
+        const int committed = VelmFileMgrWholeFileCommit(file);
+        if (answer == 0) answer = committed;
+        else if (committed != answer) ::_exit(103);
+      }
+      VelmFileMgrWholeFileDispose(file);
+      const std::string all = log.All();
+      const bool logged = all.find(target) != std::string::npos && all.find("File too large") != std::string::npos;
+      if (logged != (answer != 0) || (answer != 0 && all.find(target) != all.rfind(target))) ::_exit(104);
+      ::_exit(answer);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.expected) << "100 and up: see the child";
+    EXPECT_EQ(VelmTest::ReadFile(target), c.replaced ? first + second : kOld);
+    EXPECT_EQ(EntryNames(dir), std::vector<std::string>{"target"}) << "a temporary file stayed";
+  }
 }
 
 std::vector<std::string> Names(CFArrayRef files) {

@@ -2,9 +2,14 @@
 
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -154,6 +159,39 @@ TEST_F(ConfigTest, SaveWritesTheWholeModelAndCallsBack) {
   int cache = 0;
   reread->valueInt("Performance", "cache_size", cache);
   EXPECT_EQ(cache, 512);
+}
+
+// A save whose writes fail for real (a child process under a file-size limit smaller than
+// the model, every write past it failing with EFBIG) answers Qt's write error, logs the file
+// and the reason, calls no callback and leaves the user file as it was, with nothing beside it.
+TEST_F(ConfigTest, ASaveThatCannotBeWrittenLeavesTheUserFileAsItWas) {
+  ASSERT_EQ(config->initialize(kVelmProductAppManager), 0);
+  ASSERT_EQ(config->setValueInt("Performance", "cache_size", 256), 0);
+  const std::string before = "{\"user file\": \"as it was\"}\n";
+  ASSERT_TRUE(VelmTest::WriteFile(UserFile().toStdString(), before));
+  sCalls = 0;
+  ASSERT_EQ(config->registerCallback("counted", &First), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    LogCapture log;
+    const rlimit limit{8, 8};
+    ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+    if (config->save() != static_cast<int>(QFileDevice::WriteError)) ::_exit(1);
+    if (sCalls != 0) ::_exit(2);
+    const std::string all = log.All();
+    ::_exit(all.find("VelmConfig.json: File too large") != std::string::npos ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not the write error, 2: a callback ran, 4: not logged";
+  EXPECT_EQ(VelmTest::ReadFile(UserFile().toStdString()), before);
+  EXPECT_EQ(QDir(UserFolder()).entryList(QDir::Files | QDir::Hidden).filter("VelmConfig").size(), 1);
+  // Without the limit the same save replaces it.
+  ASSERT_EQ(config->save(), 0);
+  EXPECT_NE(VelmTest::ReadFile(UserFile().toStdString()), before);
 }
 
 TEST(VelmConfigItem, ChoicesSortUnlessAskedNot) {

@@ -5,9 +5,9 @@
 // prints {"ready": true} first; each command line is answered by one line once its
 // condition holds ({"ok": true, ...}), once it can no longer hold (install: the row shows
 // that the installation failed; {"ok": false, "error": ..., "message": the row's error
-// line}) or once its time limit has passed ({"ok": false, "error": ...}). Commands run one
-// at a time, on the GUI thread, also while a modal dialog runs. What the application itself
-// prints goes to standard error.
+// line, "reason": its tooltip}) or once its time limit has passed ({"ok": false, "error":
+// ...}). Commands run one at a time, on the GUI thread, also while a modal dialog runs.
+// What the application itself prints goes to standard error.
 //
 // Environment: VELM_DRIVER_ROUTE_TABLE names a route-table file that decides whether the
 // network is reachable (the tests write it); VELM_DRIVER_SHIFT=1 holds Shift at launch;
@@ -49,6 +49,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <signal.h>
 #include <unistd.h>
 
 #include "AMApplication.h"
@@ -221,6 +222,7 @@ QJsonObject RowLook(QListWidget* list, QListWidgetItem* item) {
     const bool shown = !message->isHidden() && !message->text().isEmpty();
     const QRect where(message->mapTo(list->viewport(), QPoint(0, 0)), message->size());
     look[QStringLiteral("message")] = shown ? message->text() : QString();
+    look[QStringLiteral("reason")] = shown ? message->toolTip() : QString();
     look[QStringLiteral("messageReadable")] =
         shown && list->visualItemRect(item).contains(where) && where.height() >= message->sizeHint().height();
   }
@@ -754,6 +756,7 @@ class Driver : public QObject {
               return false;
             const QLabel* message = row ? row->findChild<QLabel*>(QStringLiteral("mMessage")) : nullptr;
             out[QStringLiteral("message")] = message ? message->text() : QString();
+            out[QStringLiteral("reason")] = message ? message->toolTip() : QString();
             out[QStringLiteral("code")] = error;
             fFailure = QStringLiteral("installation failed");
           }
@@ -999,6 +1002,9 @@ class Driver : public QObject {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // A write past a file-size limit that a test sets on this process fails (EFBIG) instead of
+  // ending it: the road's stand-in for a full data folder.
+  ::signal(SIGXFSZ, SIG_IGN);
   // The control channel keeps standard output; the application's own output goes to stderr.
   sControlOut = ::dup(STDOUT_FILENO);
   ::dup2(STDERR_FILENO, STDOUT_FILENO);

@@ -267,7 +267,8 @@ unsigned CurrentUmask() {
   return 022;
 }
 
-int WriteWhole(const std::string& rawPath, const uint8_t* bytes, size_t length, bool privateToUser) {
+int BeginWhole(const std::string& rawPath, bool privateToUser, WholeFile* file) {
+  *file = WholeFile();
   std::string path = rawPath;
   // Writing through a symbolic link replaces the file it points to.
   struct stat linkStat;
@@ -278,19 +279,62 @@ int WriteWhole(const std::string& rawPath, const uint8_t* bytes, size_t length, 
   mode_t mode = privateToUser ? 0600 : (0644 & ~CurrentUmask());
   struct stat old;
   if (::stat(path.c_str(), &old) == 0) {
-    if (S_ISDIR(old.st_mode)) return EISDIR;
+    if (S_ISDIR(old.st_mode)) return file->err = EISDIR;
     if (!privateToUser) mode = old.st_mode & 07777;
   }
+  file->path = path;
+  file->mode = mode;
   const std::string temporary = TemporarySibling(path);
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return errno;
-  int err = WriteAll(fd, bytes, length);
-  if (!err && ::fchmod(fd, mode) != 0) err = errno;
-  if (!err && ::fdatasync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && !err) err = errno;
-  if (!err && ::rename(temporary.c_str(), path.c_str()) != 0) err = errno;
-  if (err) ::unlink(temporary.c_str());
-  return err;
+  file->fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (file->fd < 0) return file->err = errno;
+  file->temporary = temporary;
+  return 0;
+}
+
+int AppendWhole(WholeFile* file, const uint8_t* bytes, size_t length) {
+  if (file->err == 0 && file->fd < 0) file->err = EBADF;
+  if (file->err == 0) file->err = WriteAll(file->fd, bytes, length);
+  return file->err;
+}
+
+void AbandonWhole(WholeFile* file) {
+  if (file->fd >= 0) ::close(file->fd);
+  file->fd = -1;
+  if (!file->temporary.empty()) ::unlink(file->temporary.c_str());
+  file->temporary.clear();
+}
+
+int FinishWhole(WholeFile* file) {
+  if (file->err == 0 && file->fd < 0) file->err = EBADF;
+  int& err = file->err;
+  if (!err && ::fchmod(file->fd, file->mode) != 0) err = errno;
+  if (!err && ::fdatasync(file->fd) != 0) err = errno;
+  if (file->fd >= 0 && ::close(file->fd) != 0 && !err) err = errno;
+  file->fd = -1;
+  if (!err && ::rename(file->temporary.c_str(), file->path.c_str()) != 0) err = errno;
+  if (err) {
+    AbandonWhole(file);
+    return err;
+  }
+  file->temporary.clear();
+  // The rename itself is made durable with the folder; a folder that cannot be synced
+  // (some file systems refuse) leaves the new file in place all the same.
+  const int folder = ::open(ParentOf(file->path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    (void)::fsync(folder);
+    ::close(folder);
+  }
+  return 0;
+}
+
+int WriteWhole(const std::string& path, const uint8_t* bytes, size_t length, bool privateToUser) {
+  WholeFile file;
+  if (BeginWhole(path, privateToUser, &file) == 0) AppendWhole(&file, bytes, length);
+  if (file.err) {
+    AbandonWhole(&file);
+    return file.err;
+  }
+  return FinishWhole(&file);
 }
 
 }  // namespace LinuxFileOps

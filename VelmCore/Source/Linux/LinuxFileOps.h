@@ -42,6 +42,22 @@ int ReadWhole(const std::string& path, std::vector<uint8_t>* bytes);
 // See CBaseCoreFile::WriteFileContents.
 int WriteWhole(const std::string& path, const uint8_t* bytes, size_t length, bool privateToUser);
 
+// A file written whole in pieces: Begin makes a temporary file beside the target (a symbolic
+// link's target), Append adds bytes, Finish syncs and renames it over the target, Abandon
+// removes it. The first failure sticks: later Appends do nothing and Finish answers it, after
+// removing the temporary, so the target is replaced only by every byte that was appended.
+struct WholeFile {
+  std::string path;       // the file replaced
+  std::string temporary;  // empty once finished or abandoned
+  int fd = -1;
+  unsigned mode = 0;
+  int err = 0;
+};
+int BeginWhole(const std::string& path, bool privateToUser, WholeFile* file);
+int AppendWhole(WholeFile* file, const uint8_t* bytes, size_t length);
+int FinishWhole(WholeFile* file);
+void AbandonWhole(WholeFile* file);
+
 // The process's umask, read without changing it.
 unsigned CurrentUmask();
 

@@ -2,12 +2,13 @@
 
 #include <CoreFoundation/CFRef.h>
 
+#include <QFileDevice>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmQtPathUtils.h"
 #include "VelmQtStringUtils.h"
+#include "VelmQtWholeFile.h"
 
 VelmConfig* VelmConfig::sInstance = nullptr;
 
@@ -102,14 +103,11 @@ int VelmConfig::createArchive(IVelmNodeCreateDelegate* delegate, QByteArray& out
 int VelmConfig::save() {
   QByteArray bytes;
   VELM_TRY(createArchive(nullptr, bytes));
-  // Written to a temporary file beside the target and renamed over it.
-  QSaveFile file(fUserFile.path());
-  if (!file.open(QIODevice::WriteOnly)) return static_cast<int>(file.error() ? file.error() : QFileDevice::OpenError);
-  if (file.write(bytes) != bytes.size() || !file.commit()) {
-    const int error = static_cast<int>(file.error() ? file.error() : QFileDevice::WriteError);
-    file.cancelWriting();
-    return VELM_TRAIL(error);
-  }
+  // Written to a temporary file beside the target and renamed over it; failures answer Qt's
+  // file error codes (the writer logs the system's reason).
+  VelmQtWholeFile file(fUserFile.path());
+  if (!file.open(QIODevice::WriteOnly)) return static_cast<int>(QFileDevice::OpenError);
+  if (file.write(bytes) != bytes.size() || !file.commit()) return VELM_TRAIL(static_cast<int>(QFileDevice::WriteError));
   broadcastConfigChange();
   return kVelmNoErr;
 }

@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 
 #include "VelmCore/VelmErrorStatus.h"
@@ -19,6 +18,7 @@
 #include "VelmQtPathUtils.h"
 #include "VelmQtStringUtils.h"
 #include "VelmQtSysInfo.h"
+#include "VelmQtWholeFile.h"
 #include "VelmCore/VelmUtilsHash.h"
 #include "VelmCore/VelmUtilsSystem.h"
 #include "VelmCore/VelmVolumeInfo.h"
@@ -173,8 +173,7 @@ int VelmQtPathUtils::makeVolumeIDFromFile(const QString& volumePath, unsigned& i
   CFRef<CFStringRef> unique = CFRef<CFStringRef>::Adopt(VelmUtilsCreateUniqueIDString());
   const QByteArray bytes = VelmQtStringUtils::createQStringFromCFStringRef(unique).toUtf8();
   // Written whole: a half-written marker would give the volume another identity.
-  QSaveFile created(marker.fileName());
-  if (created.open(QIODevice::WriteOnly) && created.write(bytes) == bytes.size() && created.commit())
+  if (VelmQtWholeFile::writeWhole(marker.fileName(), bytes) == kVelmNoErr)
     id = VelmUtilsCRC32Std(0, bytes.constData(), static_cast<size_t>(bytes.size()));
   return kVelmNoErr;
 }

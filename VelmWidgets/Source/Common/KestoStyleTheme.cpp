@@ -7,7 +7,6 @@
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
-#include <QSaveFile>
 #include <QTabBar>
 #include <QWidget>
 
@@ -27,6 +26,7 @@
 #include "KestoStyleOptionToolButton.h"
 #include "KestoStyleOptionViewItem.h"
 #include "VelmCore/VelmLog.h"
+#include "VelmQtWholeFile.h"
 
 KestoStyleTheme KestoStyleTheme::sInstance;
 
@@ -103,10 +103,7 @@ bool KestoStyleTheme::mergeConfigImpl(QJsonObject& base, QJsonObject& accent) {
 bool KestoStyleTheme::saveConfigImpl(const QString& path) const {
   QJsonObject theme;
   fColorPalette.saveConfig(theme);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  file.write(QJsonDocument(theme).toJson(QJsonDocument::Indented));
-  return file.commit();
+  return VelmQtWholeFile::writeWhole(path, QJsonDocument(theme).toJson(QJsonDocument::Indented)) == 0;
 }
 
 // ---- Colours for Qt colour groups ----------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -598,8 +599,72 @@ VelmErrorStatus CBaseCoreFile::WriteFileContents(CFDataRef data, CFURLRef url, b
   if (data == nullptr || url == nullptr) return VELM_TRAIL(kVelmErrBadParameter);
   const std::string path = PathOf(url);
   if (path.empty()) return VELM_TRAIL(kVelmErrBadParameter);
-  return LinuxFileOps::WriteWhole(path, CFDataGetBytePtr(data), static_cast<size_t>(CFDataGetLength(data)),
-                                  privateToUser);
+  return WriteBytes(CFDataGetBytePtr(data), static_cast<size_t>(CFDataGetLength(data)), path.c_str(), privateToUser);
+}
+
+struct VelmWholeFile {
+  LinuxFileOps::WholeFile file;
+  bool committed = false;
+};
+
+namespace {
+
+// The one line of a file that could not be replaced.
+void LogUnwritten(const std::string& path, int err) {
+  VelmLogUTF8("Could not write the file %s: %s. The file was left as it was.\n", path.c_str(), std::strerror(err));
+}
+
+}  // namespace
+
+VelmErrorStatus CBaseCoreFile::WholeFileCreate(const char* path, bool privateToUser, VelmWholeFile** out) {
+  if (out) *out = nullptr;
+  if (path == nullptr || *path == '\0' || out == nullptr) return VELM_TRAIL(kVelmErrBadParameter);
+  auto* file = new (std::nothrow) VelmWholeFile;
+  if (file == nullptr) return VELM_TRAIL(kVelmErrOutOfMemory);
+  if (const int err = LinuxFileOps::BeginWhole(path, privateToUser, &file->file)) {
+    LogUnwritten(path, err);
+    LinuxFileOps::AbandonWhole(&file->file);
+    delete file;
+    return err;
+  }
+  *out = file;
+  return kVelmNoErr;
+}
+
+VelmErrorStatus CBaseCoreFile::WholeFileWrite(VelmWholeFile* file, const void* bytes, size_t length) {
+  if (file == nullptr || (bytes == nullptr && length > 0)) return VELM_TRAIL(kVelmErrBadParameter);
+  if (file->committed) return VELM_TRAIL(kVelmErrCannotOperate);
+  const bool failedBefore = file->file.err != 0;
+  const int err = LinuxFileOps::AppendWhole(&file->file, static_cast<const uint8_t*>(bytes), length);
+  if (err && !failedBefore) LogUnwritten(file->file.path, err);
+  return err;
+}
+
+VelmErrorStatus CBaseCoreFile::WholeFileCommit(VelmWholeFile* file) {
+  if (file == nullptr) return VELM_TRAIL(kVelmErrBadParameter);
+  if (file->committed) return VELM_TRAIL(kVelmErrCannotOperate);
+  file->committed = true;
+  const bool failedBefore = file->file.err != 0;
+  if (const int err = LinuxFileOps::FinishWhole(&file->file)) {
+    if (!failedBefore) LogUnwritten(file->file.path, err);
+    return err;
+  }
+  return kVelmNoErr;
+}
+
+void CBaseCoreFile::WholeFileDispose(VelmWholeFile* file) {
+  if (file == nullptr) return;
+  LinuxFileOps::AbandonWhole(&file->file);
+  delete file;
+}
+
+VelmErrorStatus CBaseCoreFile::WriteBytes(const void* bytes, size_t length, const char* path, bool privateToUser) {
+  if (path == nullptr || *path == '\0' || (bytes == nullptr && length > 0)) return VELM_TRAIL(kVelmErrBadParameter);
+  if (const int err = LinuxFileOps::WriteWhole(path, static_cast<const uint8_t*>(bytes), length, privateToUser)) {
+    LogUnwritten(path, err);
+    return err;
+  }
+  return kVelmNoErr;
 }
 
 VelmErrorStatus CBaseCoreFile::GetFolderContentsCopy(CFURLRef folder, CFArrayRef extensions, VelmFileSortOrder order,

@@ -12,6 +12,8 @@
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmFileMgrTypes.h"
 
+struct VelmWholeFile;
+
 class CBaseCoreFile {
  public:
   // Folder kinds and resources.
@@ -60,6 +62,14 @@ class CBaseCoreFile {
   // mode of the one it replaces; a new file gets 0644 under the umask, or 0600 when
   // privateToUser is set.
   static VelmErrorStatus WriteFileContents(CFDataRef data, CFURLRef url, bool privateToUser = false);
+  // A file written whole in pieces (see VelmFileMgrWholeFileCreate): a temporary file beside
+  // the target, renamed over it once every write and the sync succeeded. Failures are
+  // logged with the path and the system's reason.
+  static VelmErrorStatus WholeFileCreate(const char* path, bool privateToUser, VelmWholeFile** out);
+  static VelmErrorStatus WholeFileWrite(VelmWholeFile* file, const void* bytes, size_t length);
+  static VelmErrorStatus WholeFileCommit(VelmWholeFile* file);
+  static void WholeFileDispose(VelmWholeFile* file);
+  static VelmErrorStatus WriteBytes(const void* bytes, size_t length, const char* path, bool privateToUser = false);
   static VelmErrorStatus GetFolderContentsCopy(CFURLRef folder, CFArrayRef extensions, VelmFileSortOrder order,
                                                CFArrayRef* out);
   static VelmErrorStatus GetFolderPathsCopy(CFURLRef folder, CFArrayRef extensions, VelmFileSortOrder order,

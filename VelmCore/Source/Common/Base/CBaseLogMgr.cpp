@@ -56,10 +56,10 @@ void CBaseLogMgr::SetSource(CFStringRef source) {
   fSource = CFRef<CFStringRef>(source);
 }
 
-void CBaseLogMgr::AddLogger(CBaseLogger* logger) {
-  if (!logger) return;
+bool CBaseLogMgr::AddLogger(CBaseLogger* logger) {
+  if (!logger) return false;
   StMutexLocker locker(fMutex.get());
-  if (logger->Startup() != 0) return;
+  if (logger->Startup() != 0) return false;
   // Only the file logger itself is written to directly: a subclass may give Log another
   // meaning.
   CBaseLoggerFile* file =
@@ -68,6 +68,7 @@ void CBaseLogMgr::AddLogger(CBaseLogger* logger) {
   list->entries.push_back(Installed{CoreRef<CBaseLogger>(logger), file});
   list->onlyFiles = list->onlyFiles && file != nullptr;
   SetLoggers(std::move(list));  // the old list holds the same loggers
+  return true;
 }
 
 void CBaseLogMgr::RemoveLogger(CBaseLogger* logger) {
@@ -290,17 +291,27 @@ CFStringRef CBaseLogMgr::CreateMessageNoArgs(const VelmLogStyle& style, CFString
 
 void CBaseLogMgr::AddFileLogger(CFURLRef url) {
   CFRef<CFURLRef> path(url);
+  auto logger = CoreRef<CBaseLoggerFile>::Adopt(new CBaseLoggerFile());
   if (!path) {
     {
       StMutexLocker locker(fMutex.get());
       if (!fLoggers->entries.empty()) return;
     }
     CFURLRef found = nullptr;
-    if (GetLogFilePathCopy(nullptr, CFSTR("kestoLog.txt"), found) != 0 || found == nullptr) return;
+    const int status = GetLogFilePathCopy(nullptr, CFSTR("kestoLog.txt"), found);
     path = CFRef<CFURLRef>::Adopt(found);
+    if (status != 0 || !path) {
+      // No folder for the file: the lines go to standard error.
+      std::fprintf(stderr, "No log file could be made (error %d); the log goes to standard error.\n", status);
+      logger->WriteToStandardError();
+      AddLogger(logger.get());
+      return;
+    }
   }
-  auto logger = CoreRef<CBaseLoggerFile>::Adopt(new CBaseLoggerFile());
   logger->SetPath(path);
+  if (AddLogger(logger.get())) return;
+  // A file that cannot be opened: the lines go to standard error (the logger has said why).
+  logger->WriteToStandardError();
   AddLogger(logger.get());
 }
 

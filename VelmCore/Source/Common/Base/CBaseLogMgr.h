@@ -31,15 +31,16 @@ class CBaseLogMgr {
   // The source of lines logged without one; null means "Velm".
   void SetSource(CFStringRef source);
 
-  // Installs the logger (one reference) when its Startup answers 0.
-  void AddLogger(CBaseLogger* logger);
+  // Installs the logger (one reference) when its Startup answers 0; true when installed.
+  bool AddLogger(CBaseLogger* logger);
   // Shuts an installed logger down and drops it; others are ignored.
   void RemoveLogger(CBaseLogger* logger);
   // Drops every logger without shutting it down.
   void RemoveAllLoggers();
 
   // Installs a file logger for url; with a null url, the default log file when no logger
-  // is installed yet.
+  // is installed yet. A file that cannot be opened, or a default one whose folder cannot be
+  // made, gets a logger to standard error.
   void AddFileLogger(CFURLRef url);
   // The file fileName in the maker folder of the user's application support (inside
   // subfolder when given), folders created as needed. The caller owns out.

@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <cstdint>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 CBaseLoggerFile::CBaseLoggerFile() : fStream(CoreRef<CBaseStreamFile>::Adopt(new CBaseStreamFile(nullptr, CFSTR("a")))) {
@@ -26,8 +28,26 @@ int CBaseLoggerFile::Startup() {
   if (fPath && CFURLGetFileSystemRepresentation(fPath, true, reinterpret_cast<UInt8*>(path), sizeof path) &&
       ::stat(path, &st) == 0)
     size = st.st_size;
+  if (fToStandardError) return 0;
   fStream->SetMode(size > kSizeLimit ? CFSTR("w") : CFSTR("a"));
-  return fStream->Open();
+  const int err = fStream->Open();
+  fOpened = err == 0;
+  if (!fOpened) FallBack(nullptr, 0, err);
+  return err;
+}
+
+void CBaseLoggerFile::FallBack(const char* bytes, size_t length, int err) {
+  if (!fFailing) {
+    fFailing = true;
+    char path[PATH_MAX] = "";
+    if (fPath) CFURLGetFileSystemRepresentation(fPath, true, reinterpret_cast<UInt8*>(path), sizeof path);
+    std::fprintf(stderr, "The log file %s cannot be written (%s); the log goes to standard error.\n", path,
+                 err > 0 ? std::strerror(err) : "unknown error");
+  }
+  if (length > 0) {
+    std::fwrite(bytes, 1, length, stderr);
+    std::fflush(stderr);
+  }
 }
 
 size_t CBaseLoggerFile::EncodeUTF8(const UniChar* units, size_t length, char* out) {
@@ -89,8 +109,18 @@ void CBaseLoggerFile::AppendUTF8(std::string& out, CFStringRef text, std::vector
 }
 
 void CBaseLoggerFile::LogUTF8(const char* bytes, size_t length) {
+  if (!fOpened) {
+    FallBack(bytes, length, 0);
+    return;
+  }
   UInt64 count = length;
-  fStream->WriteChunk(bytes, count);  // unbuffered: nothing is left to flush
+  const int err = fStream->WriteChunk(bytes, count);  // unbuffered: nothing is left to flush
+  if (err == 0 && count == length) {
+    fFailing = false;
+    return;
+  }
+  // Whole on standard error, where a part may also have reached the file.
+  FallBack(bytes, length, err ? err : EIO);
 }
 
 void CBaseLoggerFile::Log(CFStringRef line) {
@@ -100,4 +130,7 @@ void CBaseLoggerFile::Log(CFStringRef line) {
   LogUTF8(fBuffer.data(), fBuffer.size());
 }
 
-void CBaseLoggerFile::Shutdown() { fStream->Close(); }
+void CBaseLoggerFile::Shutdown() {
+  if (fOpened) fStream->Close();
+  fOpened = false;
+}

@@ -1,6 +1,8 @@
 #pragma once
 // The logger that appends every finished line to a text file, flushed line by line. At
-// start-up a file larger than 5,000,000 bytes is emptied first.
+// start-up a file larger than 5,000,000 bytes is emptied first. A line that the file cannot
+// take (a full disk) goes to standard error instead, after one line there that names the
+// file and the reason; a later line that the file takes again goes back to it.
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <string>
@@ -19,8 +21,15 @@ class CBaseLoggerFile : public CBaseLogger {
   // Writes the line's UTF-8 bytes (no terminator added) straight to the file: the
   // stream is unbuffered, so every line is flushed as it is written.
   void Log(CFStringRef line) override;
-  // Opens the file: emptied ("w") above the size limit, else appended to ("a").
+  // Opens the file: emptied ("w") above the size limit, else appended to ("a"). A failure is
+  // answered, after a line on standard error that names the file and the reason.
   int Startup() override;
+  // From now on the lines go to standard error and Startup opens nothing: the log manager's
+  // fallback for a file that cannot be opened, once it has said why.
+  void WriteToStandardError() {
+    fToStandardError = true;
+    fFailing = true;
+  }
   void Shutdown() override;
 
   // Writes a line already encoded by AppendUTF8, as Log does: the log manager's path for
@@ -41,4 +50,11 @@ class CBaseLoggerFile : public CBaseLogger {
   CFRef<CFURLRef> fPath;
   std::string fBuffer;               // reused for the UTF-8 bytes of each line
   std::vector<UniChar> fUnits;       // reused when a line's units are not stored flat
+  bool fOpened = false;              // the file is open
+  bool fToStandardError = false;     // no file: every line goes to standard error
+  bool fFailing = false;             // the last line went to standard error
+
+  // Writes the line to standard error; the first of a run of such lines is preceded by a
+  // line that names the file and err's text.
+  void FallBack(const char* bytes, size_t length, int err);
 };

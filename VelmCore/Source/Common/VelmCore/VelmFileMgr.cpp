@@ -115,6 +115,22 @@ VelmErrorStatus VelmFileMgrWriteFileContentsPathUTF8(CFDataRef data, const char*
   return CBaseCoreFile::WriteFileContents(data, url);
 }
 
+VelmErrorStatus VelmFileMgrWholeFileCreate(const char* path, bool privateToUser, VelmWholeFile** out) {
+  return CBaseCoreFile::WholeFileCreate(path, privateToUser, out);
+}
+
+VelmErrorStatus VelmFileMgrWholeFileWrite(VelmWholeFile* file, const void* bytes, size_t length) {
+  return CBaseCoreFile::WholeFileWrite(file, bytes, length);
+}
+
+VelmErrorStatus VelmFileMgrWholeFileCommit(VelmWholeFile* file) { return CBaseCoreFile::WholeFileCommit(file); }
+
+void VelmFileMgrWholeFileDispose(VelmWholeFile* file) { CBaseCoreFile::WholeFileDispose(file); }
+
+VelmErrorStatus VelmFileMgrWriteBytesPathUTF8(const void* bytes, size_t length, const char* path) {
+  return CBaseCoreFile::WriteBytes(bytes, length, path);
+}
+
 VelmErrorStatus VelmFileMgrGetFolderContentsCopy(CFURLRef folder, CFArrayRef extensions, VelmFileSortOrder order,
                                                  CFArrayRef* out) {
   return CBaseCoreFile::GetFolderContentsCopy(folder, extensions, order, out);

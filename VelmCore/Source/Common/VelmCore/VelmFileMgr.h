@@ -55,6 +55,22 @@ VELM_EXPORT VelmErrorStatus VelmFileMgrWriteFileContents(CFDataRef data, CFURLRe
 // As VelmFileMgrWriteFileContents, the file readable and writable by the user only (0600).
 VELM_EXPORT VelmErrorStatus VelmFileMgrWriteFileContentsPrivate(CFDataRef data, CFURLRef url);
 VELM_EXPORT VelmErrorStatus VelmFileMgrWriteFileContentsPathUTF8(CFDataRef data, const char* path);
+
+// A file written whole in pieces, for every file the system replaces: the bytes go to a
+// temporary file beside path (a symbolic link's target), and Commit syncs it and renames it
+// over path. path is replaced only when every write and the sync succeeded; otherwise the
+// temporary goes, path stays as it was, and the failure is logged with the path and the
+// system's reason and answered (errno values: ENOSPC, EROFS, EACCES, EFBIG, ...). The first
+// failure sticks: later writes do nothing and Commit answers it. A new file gets 0644 under
+// the umask (0600 when privateToUser); a replaced one keeps its mode. One thread at a time.
+typedef struct VelmWholeFile VelmWholeFile;
+VELM_EXPORT VelmErrorStatus VelmFileMgrWholeFileCreate(const char* path, bool privateToUser, VelmWholeFile** out);
+VELM_EXPORT VelmErrorStatus VelmFileMgrWholeFileWrite(VelmWholeFile* file, const void* bytes, size_t length);
+VELM_EXPORT VelmErrorStatus VelmFileMgrWholeFileCommit(VelmWholeFile* file);
+// Frees the file; one not committed is abandoned, path left as it was. Null is ignored.
+VELM_EXPORT void VelmFileMgrWholeFileDispose(VelmWholeFile* file);
+// The whole of bytes in place of the file at path, as above in one call.
+VELM_EXPORT VelmErrorStatus VelmFileMgrWriteBytesPathUTF8(const void* bytes, size_t length, const char* path);
 // out receives an array of CBaseFile objects, also on failure.
 VELM_EXPORT VelmErrorStatus VelmFileMgrGetFolderContentsCopy(CFURLRef folder, CFArrayRef extensions,
                                                              VelmFileSortOrder order, CFArrayRef* out);

@@ -59,8 +59,8 @@ VELM_EXPORT void VelmLogRemoveLogger(CBaseLogger* logger);
 // Drops every logger without shutting it down.
 VELM_EXPORT void VelmLogRemoveAllLoggers(void);
 // Installs a file logger for url (null: the default log file "kestoLog.txt" in the maker
-// folder, only while no logger is installed). A logger that cannot open its file is not
-// installed.
+// folder, only while no logger is installed). Lines its file cannot take (a folder that
+// cannot be written, a full disk) go to standard error, after a line that says why.
 VELM_EXPORT void VelmLogAddFileLogger(CFURLRef url);
 // The log file fileName in the maker folder (inside subfolder when given), its folders
 // created. 0, or the status of the folder lookup or creation with out untouched.

@@ -1,0 +1,176 @@
+// Every file the application manager writes, written whole: a write that fails for real (a
+// child process under a small file-size limit, so every write past it fails with EFBIG)
+// leaves the file as it was and nothing beside it, says why in the log, and answers the
+// failure; the same write without the limit replaces the file. (The configuration, whose
+// class the Qt layer keeps to itself, is checked the same way in its own suite.)
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "AMCache.h"
+#include "AMCloudTestSupport.h"
+#include "AMInstalledModel.h"
+#include "AMLoginItem.h"
+#include "KestoStyleTheme.h"
+#include "LogCapture.h"
+#include "TestRoot.h"
+#include "VelmQtPathUtils.h"
+#include "VelmQtStringUtils.h"
+
+namespace {
+
+// Every write past this offset fails: smaller than anything the writers below write.
+constexpr rlim_t kFileLimit = 8;
+
+// A folder's files and their contents.
+std::map<std::string, std::string> Snapshot(const QString& folder) {
+  std::map<std::string, std::string> files;
+  for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+    files[info.fileName().toStdString()] = VelmTest::ReadFile(info.filePath().toStdString());
+  }
+  return files;
+}
+
+// A fresh folder below the test root.
+QString Fresh(const std::string& name) {
+  const QString path = QString::fromStdString(VelmTest::TestRoot() + "/whole-" + name);
+  QDir(path).removeRecursively();
+  EXPECT_TRUE(QDir().mkpath(path));
+  return path;
+}
+
+// The JSON of an Installed.db with two records, not as the model writes it.
+std::string TwoRecords() {
+  QJsonArray installed;
+  for (const char* name : {"Velm Quorvane", "Velm Sovenn"}) {
+    installed.append(QJsonObject{{"name", name}, {"year", 2024}, {"version", 202400}, {"build", 11}, {"id", 7}});
+  }
+  return QJsonDocument(QJsonObject{{"version", 1}, {"installed", installed}}).toJson(QJsonDocument::Compact).toStdString();
+}
+
+struct WriterCase {
+  const char* name;
+  // Makes the file's old state; the file's path. In the test process.
+  std::function<QString()> prepare;
+  // Runs the writer over the file; true when it reported success.
+  std::function<bool(const QString& path)> write;
+};
+
+void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.name; }
+
+const WriterCase kWriters[] = {
+    {"InstalledDb",
+     [] {
+       const QString folder = Fresh("installed");
+       VelmTest::WriteFile((folder + "/Installed.db").toStdString(), TwoRecords());
+       return folder + "/Installed.db";
+     },
+     [](const QString& path) {
+       // An Uninstall: one record goes and the rest is saved.
+       CoreRef<AMInstalledModel> model = CoreRef<AMInstalledModel>::Adopt(new AMInstalledModel());
+       if (model->load(VelmQtPath(QFileInfo(path).absolutePath(), true)) != 0) return false;
+       (void)model->remove(QStringLiteral("Velm Quorvane"), 2024);
+       return model->save() == 0;
+     }},
+    {"CacheEntry",
+     [] {
+       const QString base = Fresh("cache");
+       AMCache cache;
+       EXPECT_EQ(cache.initialize(VelmQtPath(base, true)), 0);
+       VelmTest::WriteFile((base + "/Cache/icon.png").toStdString(), "the icon as it was stored");
+       return base + "/Cache/icon.png";
+     },
+     [](const QString& path) {
+       AMCache cache;
+       const QString base = QFileInfo(QFileInfo(path).absolutePath()).absolutePath();
+       return cache.initialize(VelmQtPath(base, true)) == 0 && cache.save("icon.png", QByteArray(4096, 'n')) == 0;
+     }},
+    {"LoginItem",
+     [] {
+       const QString path = AMLoginItemPath(QStringLiteral("com.velm.WholeFilesHelper"));
+       QDir().mkpath(QFileInfo(path).absolutePath());
+       VelmTest::WriteFile(path.toStdString(), AMLoginItemEntry(QStringLiteral("/opt/old/program")).toStdString());
+       return path;
+     },
+     [](const QString&) {
+       return AMLoginItemSetEnabled(QStringLiteral("com.velm.WholeFilesHelper"), QStringLiteral("/opt/new/program"), true);
+     }},
+    {"Theme",
+     [] {
+       const QString folder = Fresh("theme");
+       VelmTest::WriteFile((folder + "/theme.json").toStdString(), "{\"color_palette\": [\"as it was\"]}\n");
+       return folder + "/theme.json";
+     },
+     [](const QString& path) {
+       KestoStyleTheme theme;
+       return theme.saveConfigImpl(path);
+     }},
+    {"VolumeMarker",
+     [] {
+       const QString folder = Fresh("volume");
+       VelmTest::WriteFile((folder + "/other").toStdString(), "beside the marker");
+       return folder + "/.kalvoren";
+     },
+     [](const QString& path) {
+       unsigned id = 0;
+       (void)VelmQtPathUtils::makeVolumeIDFromFile(QFileInfo(path).absolutePath(), id);
+       return QFileInfo::exists(path);  // the marker is written only when it can be, whole
+     }},
+};
+
+class AMWholeFiles : public ::testing::TestWithParam<WriterCase> {
+ protected:
+  void SetUp() override { AMCloudTest::App(); }
+};
+
+TEST_P(AMWholeFiles, AFailedWriteLeavesTheFileWholeAndSaysWhy) {
+  const WriterCase& c = GetParam();
+  const QString path = c.prepare();
+  const QString folder = QFileInfo(path).absolutePath();
+  const auto before = Snapshot(folder);
+
+  // The child writes under the limit and reports: 0 the writer failed and the log names
+  // the file and the reason, 1 the writer reported success, 2 no log line.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    LogCapture log;
+    const rlimit limit{kFileLimit, kFileLimit};
+    ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+    if (c.write(path)) ::_exit(1);
+    const std::string all = log.All();
+    ::_exit(all.find("File too large") != std::string::npos ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write reported success, 2: the failure was not logged";
+  EXPECT_EQ(Snapshot(folder), before) << "the file changed, or something was left beside it";
+
+  // Without the limit the same write replaces the file, and leaves nothing beside it.
+  EXPECT_TRUE(c.write(path));
+  const auto after = Snapshot(folder);
+  const std::string name = QFileInfo(path).fileName().toStdString();
+  ASSERT_EQ(after.count(name), 1u);
+  EXPECT_NE(before.count(name) ? before.at(name) : std::string(), after.at(name));
+  EXPECT_EQ(after.size(), before.size() + (before.count(name) ? 0 : 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, AMWholeFiles, ::testing::ValuesIn(kWriters),
+                         [](const ::testing::TestParamInfo<WriterCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
