@@ -502,6 +502,18 @@
         <source>Do you want to install?</source>
         <translation>Möchten Sie installieren?</translation>
     </message>
+    <message>
+        <source>The folder %1 cannot be written: its file system is read-only.</source>
+        <translation>Der Ordner %1 kann nicht beschrieben werden: sein Dateisystem ist schreibgeschützt.</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be written: its disk is full.</source>
+        <translation>Der Ordner %1 kann nicht beschrieben werden: sein Datenträger ist voll.</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be written: %2.</source>
+        <translation>Der Ordner %1 kann nicht beschrieben werden: %2.</translation>
+    </message>
 </context>
 <context>
     <name>CrashReportDialog</name>

@@ -502,6 +502,18 @@
         <source>Do you want to install?</source>
         <translation>¿Desea instalar?</translation>
     </message>
+    <message>
+        <source>The folder %1 cannot be written: its file system is read-only.</source>
+        <translation>No se puede escribir en la carpeta %1: su sistema de archivos es de solo lectura.</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be written: its disk is full.</source>
+        <translation>No se puede escribir en la carpeta %1: su disco está lleno.</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be written: %2.</source>
+        <translation>No se puede escribir en la carpeta %1: %2.</translation>
+    </message>
 </context>
 <context>
     <name>CrashReportDialog</name>

@@ -502,6 +502,18 @@
         <source>Do you want to install?</source>
         <translation>Vuoi procedere con l&apos;installazione?</translation>
     </message>
+    <message>
+        <source>The folder %1 cannot be written: its file system is read-only.</source>
+        <translation>Impossibile scrivere nella cartella %1: il suo file system è di sola lettura.</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be written: its disk is full.</source>
+        <translation>Impossibile scrivere nella cartella %1: il suo disco è pieno.</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be written: %2.</source>
+        <translation>Impossibile scrivere nella cartella %1: %2.</translation>
+    </message>
 </context>
 <context>
     <name>CrashReportDialog</name>

@@ -502,6 +502,18 @@
         <source>Do you want to install?</source>
         <translation>インストールしますか?</translation>
     </message>
+    <message>
+        <source>The folder %1 cannot be written: its file system is read-only.</source>
+        <translation>フォルダー %1 に書き込めません: ファイルシステムが読み取り専用です。</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be written: its disk is full.</source>
+        <translation>フォルダー %1 に書き込めません: ディスクがいっぱいです。</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be written: %2.</source>
+        <translation>フォルダー %1 に書き込めません: %2。</translation>
+    </message>
 </context>
 <context>
     <name>CrashReportDialog</name>

@@ -502,6 +502,18 @@
         <source>Do you want to install?</source>
         <translation>설치하시겠습니까?</translation>
     </message>
+    <message>
+        <source>The folder %1 cannot be written: its file system is read-only.</source>
+        <translation>%1 폴더에 쓸 수 없습니다: 파일 시스템이 읽기 전용입니다.</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be written: its disk is full.</source>
+        <translation>%1 폴더에 쓸 수 없습니다: 디스크가 가득 찼습니다.</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be written: %2.</source>
+        <translation>%1 폴더에 쓸 수 없습니다: %2.</translation>
+    </message>
 </context>
 <context>
     <name>CrashReportDialog</name>

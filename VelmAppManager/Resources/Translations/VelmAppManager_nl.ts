@@ -502,6 +502,18 @@
         <source>Do you want to install?</source>
         <translation>Wilt u installeren?</translation>
     </message>
+    <message>
+        <source>The folder %1 cannot be written: its file system is read-only.</source>
+        <translation>Er kan niet naar de map %1 worden geschreven: het bestandssysteem is alleen-lezen.</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be written: its disk is full.</source>
+        <translation>Er kan niet naar de map %1 worden geschreven: de schijf is vol.</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be written: %2.</source>
+        <translation>Er kan niet naar de map %1 worden geschreven: %2.</translation>
+    </message>
 </context>
 <context>
     <name>CrashReportDialog</name>

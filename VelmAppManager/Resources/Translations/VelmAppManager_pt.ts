@@ -502,6 +502,18 @@
         <source>Do you want to install?</source>
         <translation>Deseja instalar?</translation>
     </message>
+    <message>
+        <source>The folder %1 cannot be written: its file system is read-only.</source>
+        <translation>Não é possível gravar na pasta %1: o seu sistema de arquivos é somente leitura.</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be written: its disk is full.</source>
+        <translation>Não é possível gravar na pasta %1: o seu disco está cheio.</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be written: %2.</source>
+        <translation>Não é possível gravar na pasta %1: %2.</translation>
+    </message>
 </context>
 <context>
     <name>CrashReportDialog</name>

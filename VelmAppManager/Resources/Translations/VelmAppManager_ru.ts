@@ -502,6 +502,18 @@
         <source>Do you want to install?</source>
         <translation>Выполнить установку?</translation>
     </message>
+    <message>
+        <source>The folder %1 cannot be written: its file system is read-only.</source>
+        <translation>Невозможно записать в папку %1: её файловая система доступна только для чтения.</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be written: its disk is full.</source>
+        <translation>Невозможно записать в папку %1: её диск заполнен.</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be written: %2.</source>
+        <translation>Невозможно записать в папку %1: %2.</translation>
+    </message>
 </context>
 <context>
     <name>CrashReportDialog</name>

@@ -502,6 +502,18 @@
         <source>Do you want to install?</source>
         <translation>是否要安装？</translation>
     </message>
+    <message>
+        <source>The folder %1 cannot be written: its file system is read-only.</source>
+        <translation>无法写入文件夹 %1：其文件系统为只读。</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be written: its disk is full.</source>
+        <translation>无法写入文件夹 %1：其磁盘已满。</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be written: %2.</source>
+        <translation>无法写入文件夹 %1：%2。</translation>
+    </message>
 </context>
 <context>
     <name>CrashReportDialog</name>
