@@ -14,7 +14,7 @@ TEST(VelmVolumeInfo, VolumeOfAPathIsTheMountThatHoldsIt) {
   ASSERT_EQ(all.size(), LinuxVolumes::Mounts().size());
   char cwd[4096];
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-  for (const std::string path : {std::string("/"), std::string(cwd)}) {
+  for (const std::string& path : {std::string("/"), std::string(cwd)}) {
     SCOPED_TRACE(path);
     LinuxVolumes::Mount expected;
     ASSERT_TRUE(LinuxVolumes::FindMount(LinuxVolumes::Mounts(), path, &expected));
