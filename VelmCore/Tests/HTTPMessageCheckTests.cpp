@@ -23,7 +23,7 @@ struct Probe {
   bool withinBounds;
 };
 
-VelmHTTPMessageCheck::Figures Run(const Probe& probe) {
+VelmHTTPMessageCheck::Figures Measure(const Probe& probe) {
   auto budget = std::make_shared<CHTTPBodyBudget>(UInt64{1} << 40);
   VelmHTTPMessageCheck::Figures figures;
   void* block = nullptr;
@@ -31,14 +31,14 @@ VelmHTTPMessageCheck::Figures Run(const Probe& probe) {
     VelmHTTPMessageCheck::HeapMeter meter(budget.get());
     EXPECT_TRUE(budget->Take(kBlock));
     block = std::malloc(kBlock);
-    static_cast<char* volatile>(block)[0] = 1;
+    static_cast<volatile char*>(block)[0] = 1;
     if (probe.freeBeforeGivingBack) {
       std::free(block);
       block = nullptr;
     }
     budget->Give(kBlock - kKeptCharge);
     void* later = std::malloc(64);
-    static_cast<char* volatile>(later)[0] = 1;
+    static_cast<volatile char*>(later)[0] = 1;
     std::free(later);
     if (!probe.keepBlock && block != nullptr) {
       std::free(block);
@@ -61,13 +61,14 @@ TEST(HTTPMessageCheck, MemoryKeptAfterItsChargeWentBackFailsTheOracle) {
   };
   for (const Probe& probe : probes) {
     SCOPED_TRACE(probe.name);
-    const VelmHTTPMessageCheck::Figures figures = Run(probe);
+    const VelmHTTPMessageCheck::Figures figures = Measure(probe);
     if (!figures.measured) GTEST_SKIP() << "No allocation hooks in this build (sanitizer builds have them)";
     // What the figures give peak against peak, which holds in every case.
     EXPECT_LE(figures.peakHeap, static_cast<int64_t>(figures.peakCharge) + VelmHTTPMessageCheck::kAllowance);
     EXPECT_EQ(VelmHTTPMessageCheck::WithinBounds(figures, 1), probe.withinBounds);
-    if (!probe.withinBounds)
+    if (!probe.withinBounds) {
       EXPECT_GE(figures.heldBeyondCharge, static_cast<int64_t>(kBlock - kKeptCharge));
+    }
   }
 }
 
