@@ -57,13 +57,15 @@ class BinaryListMutator {
       case 0:    // a dictionary's keys all refer to one string
       case 1: {  // or alternate between it and a new object of the same text
         if (dicts.empty() || strings.empty()) return false;
-        Object& dict = objects_[pick(dicts)];
+        const size_t chosen = pick(dicts);
         const uint64_t key = pick(strings);
         uint64_t other = key;
         if (random() % 2 == 1) {
           other = objects_.size();
-          objects_.push_back(objects_[key]);
+          const Object copy = objects_[key];
+          objects_.push_back(copy);
         }
+        Object& dict = objects_[chosen];
         const size_t entries = dict.refs.size() / 2;
         for (size_t i = 0; i < entries; ++i) dict.refs[i] = i % 2 == 0 ? key : other;
         return true;
