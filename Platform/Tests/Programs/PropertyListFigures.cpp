@@ -17,9 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "HeapMeter.h"
+#include "HostilePropertyLists.h"
 
 namespace {
 
@@ -57,34 +57,6 @@ std::string SharedLeafList(uint32_t size) {
   return out;
 }
 
-// A dictionary of entries references (one byte each): entry i's key is keys[i % keys.size()]
-// (each a string of keyLength characters), and every value is one integer.
-std::string ReusedKeyList(uint32_t entries, size_t keyObjects, uint32_t keyLength) {
-  std::string out = "bplist00";
-  std::vector<uint64_t> offsets;
-  offsets.push_back(out.size());
-  out += "\xDF\x12";
-  AppendBigEndian(&out, entries, 4);
-  for (uint32_t i = 0; i < entries; ++i) out.push_back(static_cast<char>(1 + i % keyObjects));
-  out.append(entries, static_cast<char>(1 + keyObjects));
-  for (size_t k = 0; k < keyObjects; ++k) {
-    offsets.push_back(out.size());
-    out += "\x5F\x12";
-    AppendBigEndian(&out, keyLength, 4);
-    out.append(keyLength, 'k');
-  }
-  offsets.push_back(out.size());
-  out += "\x10\x01";
-  const uint64_t table = out.size();
-  for (uint64_t offset : offsets) AppendBigEndian(&out, offset, 4);
-  out.append(6, '\0');
-  out += "\x04\x01";
-  AppendBigEndian(&out, offsets.size(), 8);
-  AppendBigEndian(&out, 0, 8);
-  AppendBigEndian(&out, table, 8);
-  return out;
-}
-
 // The processor seconds of one public read of bytes with options, and whether it read.
 double PublicRead(const std::string& bytes, CFOptionFlags options, bool* read) {
   const double start = ProcessorSeconds();
@@ -98,16 +70,16 @@ double PublicRead(const std::string& bytes, CFOptionFlags options, bool* read) {
   return ProcessorSeconds() - start;
 }
 
-void ReusedKeyFigure(const char* name, uint32_t entries, size_t keyObjects, uint32_t keyLength) {
+void ReusedKeyFigure(const char* name, uint32_t entries, uint32_t keyObjects, uint32_t keyLength) {
   const char* const kOptionNames[] = {"immutable", "mutable containers", "mutable containers and leaves"};
-  const std::string bytes = ReusedKeyList(entries, keyObjects, keyLength);
-  const std::string peer = ReusedKeyList(entries, 1, 1);
+  const std::string bytes = VelmTest::ReusedKeyList(entries, keyObjects, keyLength);
+  const std::string peer = VelmTest::ReusedKeyList(entries, 1, 1);
   for (CFOptionFlags options : {kCFPropertyListImmutable, kCFPropertyListMutableContainers,
                                 kCFPropertyListMutableContainersAndLeaves}) {
     bool read = false, peerRead = false;
     const double seconds = PublicRead(bytes, options, &read);
     const double peerSeconds = PublicRead(peer, options, &peerRead);
-    std::printf("%s (%u entries, %zu key object%s of %u characters), %zu bytes, %s: %s in %.1f ms of processor "
+    std::printf("%s (%u entries, %u key object%s of %u characters), %zu bytes, %s: %s in %.1f ms of processor "
                 "time; with a key of one character (%zu bytes) %s in %.1f ms; ratio %.2f\n",
                 name, entries, keyObjects, keyObjects == 1 ? "" : "s", keyLength, bytes.size(), kOptionNames[options],
                 read ? "read" : "refused", seconds * 1e3, peer.size(), peerRead ? "read" : "refused", peerSeconds * 1e3,
