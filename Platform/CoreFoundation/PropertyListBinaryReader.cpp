@@ -395,8 +395,8 @@ CFRef<CFTypeRef> PropertyListBinaryReader::ReadKey(uint64_t index, int depth) {
     if (!Charge(objectCount_ * sizeof(uint64_t))) return CFRef<CFTypeRef>();
     keyOf_.assign(objectCount_, kNoKey);
   }
-  // Another key object of the same text: the first one stands for it from now on (the
-  // string read goes).
+  // Another key object of the same text: the first one stands for it as a key from now on,
+  // so its text is compared this once.
   const uint64_t first = FindKeyText(key);
   if (first != kNoKey) {
     keyOf_[index] = first;
