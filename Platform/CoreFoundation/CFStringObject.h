@@ -2,6 +2,8 @@
 // Private: the string object and the string families' shared operations.
 #include <stdarg.h>
 
+#include <atomic>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,28 +11,53 @@
 #include "CFRuntime.h"
 #include "CFString.h"
 
+// The hash of the text is taken once and kept (a collection hashes a key at every insert and
+// look-up): any thread may store it, as all store the same value. Every change to a mutable
+// string's text goes through cf::AsMutableString, which drops the kept hash first.
 struct __CFString : cf::Object {
   __CFString(std::u16string text, bool mutableString)
       : cf::Object(cf::kTypeString), chars(std::move(text)), isMutable(mutableString) {}
 
+  // Strings whose kept hashes differ are unequal without reading their text.
   bool Equal(const cf::Object& other) const override {
-    return chars == static_cast<const __CFString&>(other).chars;
+    const auto& o = static_cast<const __CFString&>(other);
+    if (chars.size() != o.chars.size()) return false;
+    const CFHashCode mine = hash.load(std::memory_order_relaxed);
+    const CFHashCode theirs = o.hash.load(std::memory_order_relaxed);
+    if (mine != kNoHash && theirs != kNoHash && mine != theirs) return false;
+    return chars == o.chars;
   }
-  CFHashCode Hash() const override { return cf::HashChars(chars); }
+  CFHashCode Hash() const override {
+    CFHashCode kept = hash.load(std::memory_order_relaxed);
+    if (kept == kNoHash) {
+      kept = cf::HashChars(chars);
+      if (kept == kNoHash) kept = 1;  // 0 stands for "not taken yet"
+      hash.store(kept, std::memory_order_relaxed);
+    }
+    return kept;
+  }
+  void DropHash() { hash.store(kNoHash, std::memory_order_relaxed); }
   CFStringRef CopyDescription() const override;
 
   std::u16string chars;
   const bool isMutable;
   // For constant strings: the literal, when it is plain ASCII.
   const char* asciiLiteral = nullptr;
+
+ private:
+  static constexpr CFHashCode kNoHash = 0;
+  mutable std::atomic<CFHashCode> hash{kNoHash};
 };
 
 namespace cf {
 inline const __CFString* AsString(CFTypeRef ref) { return As<__CFString>(ref, kTypeString); }
-// The string when it is mutable, else nullptr.
+// The string when it is mutable, else nullptr; its kept hash is dropped, as the caller may
+// change its text.
 inline __CFString* AsMutableString(CFTypeRef ref) {
   __CFString* str = AsMutable<__CFString>(ref, kTypeString);
-  return (str != nullptr && str->isMutable) ? str : nullptr;
+  if (str == nullptr || !str->isMutable) return nullptr;
+  str->DropHash();
+  return str;
 }
 
 // UTF-8 with every invalid sequence replaced by U+FFFD (text from C strings in formats).

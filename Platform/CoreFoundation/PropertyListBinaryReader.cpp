@@ -1,8 +1,10 @@
 #include "PropertyListBinaryReader.h"
 
 #include <cstring>
+#include <utility>
 
 #include "CFArray.h"
+#include "CFCollections.h"
 #include "CFDictionary.h"
 #include "CFNumber.h"
 #include "CFRef.h"
@@ -344,11 +346,45 @@ CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
   return result.release();
 }
 
+CFTypeRef PropertyListBinaryReader::KeyAt(uint64_t index) const {
+  return options_ == kCFPropertyListMutableContainersAndLeaves ? keys_[index].get() : cache_[index].get();
+}
+
+uint64_t PropertyListBinaryReader::FindKeyText(CFTypeRef key) const {
+  if (keyTexts_.empty()) return kNoKey;
+  const CFHashCode hash = CFHash(key);  // kept by the string: taken once per object
+  const size_t mask = keyTexts_.size() - 1;
+  for (size_t i = MixHash(hash) & mask; keyTexts_[i] != kNoKey; i = (i + 1) & mask) {
+    CFTypeRef other = KeyAt(keyTexts_[i]);
+    if (CFHash(other) == hash && CFEqual(other, key)) return keyTexts_[i];
+  }
+  return kNoKey;
+}
+
+bool PropertyListBinaryReader::AddKeyText(uint64_t index) {
+  if (2 * (keyTextCount_ + 1) > keyTexts_.size()) {
+    const size_t size = keyTexts_.empty() ? 16 : 2 * keyTexts_.size();
+    if (!Charge(size * sizeof(uint64_t))) return false;
+    std::vector<uint64_t> old = std::exchange(keyTexts_, std::vector<uint64_t>(size, kNoKey));
+    for (uint64_t earlier : old)
+      if (earlier != kNoKey) {
+        size_t i = MixHash(CFHash(KeyAt(earlier))) & (size - 1);
+        while (keyTexts_[i] != kNoKey) i = (i + 1) & (size - 1);
+        keyTexts_[i] = earlier;
+      }
+  }
+  const size_t mask = keyTexts_.size() - 1;
+  size_t i = MixHash(CFHash(KeyAt(index))) & mask;
+  while (keyTexts_[i] != kNoKey) i = (i + 1) & mask;
+  keyTexts_[i] = index;
+  ++keyTextCount_;
+  return true;
+}
+
 CFRef<CFTypeRef> PropertyListBinaryReader::ReadKey(uint64_t index, int depth) {
-  const bool copied = options_ == kCFPropertyListMutableContainersAndLeaves;
-  if (copied && !keys_.empty() && keys_[index]) {
+  if (!keyOf_.empty() && keyOf_[index] != kNoKey) {
     shared_ = true;
-    return keys_[index];
+    return CFRef<CFTypeRef>(KeyAt(keyOf_[index]));
   }
   CFRef<CFTypeRef> key = CFRef<CFTypeRef>::Adopt(ReadObject(index, depth));
   if (!key) return key;
@@ -356,16 +392,31 @@ CFRef<CFTypeRef> PropertyListBinaryReader::ReadKey(uint64_t index, int depth) {
     Fail("dictionary key is not a string");
     return CFRef<CFTypeRef>();
   }
-  if (!copied) return key;
-  // Keys stay immutable: one copy of each key object, shared by the dictionaries using it,
-  // in place of the mutable string read (which goes at once: only it takes units, while
-  // the memory budget is charged for both, as both are held a moment).
-  const std::u16string_view chars = Chars(static_cast<CFStringRef>(key.get()));
-  if (!Charge(kStringBytes + 2 * chars.size())) return CFRef<CFTypeRef>();
-  if (keys_.empty()) keys_.resize(objectCount_);
-  keys_[index] = CFRef<CFTypeRef>::Adopt(CreateString(std::u16string(chars)));
-  ++leavesMade_;
-  return keys_[index];
+  if (keyOf_.empty()) {
+    if (!Charge(objectCount_ * sizeof(uint64_t))) return CFRef<CFTypeRef>();
+    keyOf_.assign(objectCount_, kNoKey);
+  }
+  // Another key object of the same text: the first one stands for it as a key from now on,
+  // so its text is compared this once.
+  const uint64_t first = FindKeyText(key);
+  if (first != kNoKey) {
+    keyOf_[index] = first;
+    shared_ = true;
+    return CFRef<CFTypeRef>(KeyAt(first));
+  }
+  if (options_ == kCFPropertyListMutableContainersAndLeaves) {
+    // Keys stay immutable: one copy of each key object, shared by the dictionaries using it,
+    // in place of the mutable string read (which goes at once: only it takes units, while
+    // the memory budget is charged for both, as both are held a moment).
+    const std::u16string_view chars = Chars(static_cast<CFStringRef>(key.get()));
+    if (!Charge(kStringBytes + 2 * chars.size())) return CFRef<CFTypeRef>();
+    if (keys_.empty()) keys_.resize(objectCount_);
+    keys_[index] = CFRef<CFTypeRef>::Adopt(CreateString(std::u16string(chars)));
+    ++leavesMade_;
+  }
+  if (!AddKeyText(index)) return CFRef<CFTypeRef>();
+  keyOf_[index] = index;
+  return CFRef<CFTypeRef>(KeyAt(index));
 }
 
 CFTypeRef PropertyListBinaryReader::ReadContainer(uint8_t marker, uint64_t at, int depth, uint64_t* written) {

@@ -56,8 +56,16 @@ class PropertyListBinaryReader {
   // *written: what writing the container takes (see plist::kWriteInflation), counted
   // from the data: an upper bound when keys repeat.
   CFTypeRef ReadContainer(uint8_t marker, uint64_t at, int depth, uint64_t* written);
-  // A dictionary key: a string, immutable whatever the options.
+  // A dictionary key: a string, immutable whatever the options. Key objects of equal text
+  // read as the first of them, so that a dictionary compares keys by identity: each key
+  // object's text is hashed once and compared with another's at most once in a read.
   CFRef<CFTypeRef> ReadKey(uint64_t index, int depth);
+  // The key made for the object at index, which ReadKey has read.
+  CFTypeRef KeyAt(uint64_t index) const;
+  // The index of the key object read earlier with the text of key, or kNoKey.
+  uint64_t FindKeyText(CFTypeRef key) const;
+  // Records the key object at index (its key made) as the first of its text.
+  bool AddKeyText(uint64_t index);
   // The count of a marker (low nibble, or a following integer) and where the payload starts.
   bool ReadCount(uint8_t marker, uint64_t* at, uint64_t* count);
   // Checks that count items of itemSize bytes fit between at and the offset table.
@@ -86,6 +94,10 @@ class PropertyListBinaryReader {
   std::vector<CFRef<CFTypeRef>> cache_;  // shared objects already read
   std::vector<CFRef<CFTypeRef>> keys_;   // with mutable leaves: the immutable keys made
   std::vector<bool> keysMeasured_;       // with mutable leaves: the keys Measure has counted
+  static constexpr uint64_t kNoKey = UINT64_MAX;
+  std::vector<uint64_t> keyOf_;          // per object read as a key: the first key object of its text
+  std::vector<uint64_t> keyTexts_;       // open addressing on the keys' hashes: first key objects
+  uint64_t keyTextCount_ = 0;
   bool shared_ = false;                  // an object read was used again
   std::vector<uint64_t> written_;        // what writing each object read takes
   uint64_t containersHeld_ = 0;          // what the containers made hold (each counted once)

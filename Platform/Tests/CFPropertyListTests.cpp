@@ -506,6 +506,42 @@ TEST(CFPropertyList, HandAssembledBinaryListsRead) {
   }
 }
 
+// Key objects of equal text read as the first of them, whatever the options: dictionaries
+// then compare their keys by identity, so a list that alternates such keys, or uses one key
+// object for every entry, costs no more than its references.
+TEST(CFPropertyList, KeyObjectsOfEqualTextReadAsOneKey) {
+  const std::string text(300, 'k');
+  const std::string key = B({0x5F, 0x11, 0x01, 0x2C}) + text;  // a string of 300 characters
+  // [{A: 1}, {B: true}, {A: 1, B: true, A: 1, B: true}, B]: A and B are objects of one text.
+  const std::string list =
+      BinaryList({B({0xA4, 1, 2, 3, 5}), B({0xD1, 4, 6}), B({0xD1, 5, 7}), B({0xD4, 4, 5, 4, 5, 6, 7, 6, 7}), key, key,
+                  B({0x10, 1}), B({0x09})},
+                 0, 2);
+  for (CFOptionFlags options :
+       {kCFPropertyListImmutable, kCFPropertyListMutableContainers, kCFPropertyListMutableContainersAndLeaves}) {
+    SCOPED_TRACE(options);
+    Ref parsed = Parse(list, options);
+    ASSERT_TRUE(parsed);
+    const auto array = static_cast<CFArrayRef>(parsed.get());
+    ASSERT_EQ(CFArrayGetCount(array), 4);
+    const void* keys[3] = {};
+    for (CFIndex i = 0; i < 3; ++i) {
+      const auto dict = static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(array, i));
+      ASSERT_EQ(CFDictionaryGetCount(dict), 1) << i;
+      CFDictionaryGetKeysAndValues(dict, &keys[i], nullptr);
+    }
+    EXPECT_EQ(keys[0], keys[1]);
+    EXPECT_EQ(keys[0], keys[2]);
+    EXPECT_EQ(Text(static_cast<CFStringRef>(keys[0])), text);
+    EXPECT_TRUE(CFEqual(CFArrayGetValueAtIndex(array, 2), Dict({{text.c_str(), Ref(kCFBooleanTrue)}})));
+    // A value of that text is a value as read.
+    EXPECT_TRUE(CFEqual(CFArrayGetValueAtIndex(array, 3), Str(text.c_str())));
+    // What reads writes, and reads back equal.
+    for (CFPropertyListFormat format : {kCFPropertyListXMLFormat_v1_0, kCFPropertyListBinaryFormat_v1_0})
+      EXPECT_TRUE(CFEqual(Parse(Serialise(parsed, format)), parsed)) << format;
+  }
+}
+
 TEST(CFPropertyList, EveryOffsetAndReferenceWidthReads) {
   for (int offsetSize = 1; offsetSize <= 8; ++offsetSize) {
     for (int refSize = 1; refSize <= 8; ++refSize) {

@@ -334,6 +334,60 @@ TEST(CFString, MutationEditsMutableStringsOnly) {
   EXPECT_EQ(CFStringGetCharactersPtr(str), nullptr);
 }
 
+// A string keeps its hash once taken; every change to a mutable string's text makes it hash
+// and compare as a fresh string of the new text, in a dictionary too.
+TEST(CFString, AKeptHashFollowsEveryChangeOfTheText) {
+  const struct {
+    const char* name;
+    void (*change)(CFMutableStringRef);
+  } changes[] = {
+      {"append", [](CFMutableStringRef s) { CFStringAppend(s, CFSTR("!")); }},
+      {"append C string", [](CFMutableStringRef s) { CFStringAppendCString(s, "!", kCFStringEncodingUTF8); }},
+      {"append characters", [](CFMutableStringRef s) { const UniChar c = u'!'; CFStringAppendCharacters(s, &c, 1); }},
+      {"append format", [](CFMutableStringRef s) { CFStringAppendFormat(s, nullptr, CFSTR("%d"), 7); }},
+      {"insert", [](CFMutableStringRef s) { CFStringInsert(s, 0, CFSTR("x")); }},
+      {"delete", [](CFMutableStringRef s) { CFStringDelete(s, CFRangeMake(0, 1)); }},
+      {"replace", [](CFMutableStringRef s) { CFStringReplace(s, CFRangeMake(0, 1), CFSTR("j")); }},
+      {"replace all", [](CFMutableStringRef s) { CFStringReplaceAll(s, CFSTR("other")); }},
+      {"find and replace",
+       [](CFMutableStringRef s) { CFStringFindAndReplace(s, CFSTR("l"), CFSTR("L"), CFRangeMake(0, 5), 0); }},
+      {"pad", [](CFMutableStringRef s) { CFStringPad(s, CFSTR("."), 9, 0); }},
+      {"trim", [](CFMutableStringRef s) { CFStringTrim(s, CFSTR("h")); }},
+      {"trim white space",
+       [](CFMutableStringRef s) {
+         CFStringAppend(s, CFSTR(" x "));
+         (void)CFHash(s);
+         CFStringTrimWhitespace(s);
+       }},
+      {"uppercase", [](CFMutableStringRef s) { CFStringUppercase(s, nullptr); }},
+      {"capitalize", [](CFMutableStringRef s) { CFStringCapitalize(s, nullptr); }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.name);
+    MStr str = Mutable("hello");
+    CFRef<CFMutableDictionaryRef> dict = CFRef<CFMutableDictionaryRef>::Adopt(
+        CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+    const CFHashCode before = CFHash(str);
+    EXPECT_EQ(before, CFHash(Make("hello")));
+    c.change(str);
+    const Str same = Make16(Units(str));  // another object of the same text
+    ASSERT_NE(Text(str), "hello");
+    EXPECT_NE(CFHash(str), before);
+    EXPECT_EQ(CFHash(str), CFHash(same));
+    EXPECT_TRUE(CFEqual(str, same));
+    EXPECT_FALSE(CFEqual(str, Make("hello")));
+    CFDictionarySetValue(dict, same, kCFBooleanTrue);
+    EXPECT_TRUE(CFDictionaryContainsKey(dict, str));
+    EXPECT_FALSE(CFDictionaryContainsKey(dict, Make("hello")));
+  }
+  // Strings of one length whose kept hashes differ are unequal; equal texts hash alike.
+  const Str a = Make("abcdef"), b = Make("abcdeg"), a2 = Make("abcdef");
+  EXPECT_NE(CFHash(a), CFHash(b));
+  EXPECT_FALSE(CFEqual(a, b));
+  EXPECT_EQ(CFHash(a), CFHash(a2));
+  EXPECT_TRUE(CFEqual(a, a2));
+}
+
 TEST(CFString, FindAndReplaceCountsReplacements) {
   const struct {
     const char* text;

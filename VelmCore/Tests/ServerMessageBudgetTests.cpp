@@ -20,6 +20,7 @@
 #include "VelmCore/VelmHttpMessage.h"
 #include "VelmCore/VelmServer.h"
 #include "VelmCore/VelmStream.h"
+#include "HostilePropertyLists.h"
 #include "LogCapture.h"
 #include "Server/Server.h"
 #include "Server/ServerMgr.h"
@@ -478,6 +479,31 @@ TEST_F(ServerMessageBudgetTest, BodiesOfOneUserAtOnceAreNotAllRefused) {
   EXPECT_EQ(served + refused, kBodies);
   EXPECT_EQ(seen.withFields, served);
   clients.clear();
+  EXPECT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() == 0; }));
+}
+
+// Bodies of binary lists whose dictionary reuses long keys (one key object for every entry,
+// or two of one text alternating) cost work linear in their length: their fields are made,
+// and another request of the same user is answered meanwhile.
+TEST_F(ServerMessageBudgetTest, BodiesThatReuseLongKeysHaveFieldsAndTheUsersOtherRequestsAnswered) {
+  const struct {
+    const char* name;
+    uint32_t keyObjects;
+    uint32_t keyLength;
+  } shapes[] = {{"one key object used by every entry", 1, 64000}, {"two key objects of equal text alternating", 2, 32000}};
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    const std::string body = VelmTest::ReusedKeyList(32000, shape.keyObjects, shape.keyLength);
+    std::unique_ptr<Client> sender = Connected();
+    std::unique_ptr<Client> other = Connected();
+    const int withFields = seen.withFields;
+    ASSERT_TRUE(sender->Send(XmlRequest("keys", body)));
+    EXPECT_EQ(other->Ask(kStatus), 200);
+    CoreRef<CHTTPMessage> reply = sender->Answer();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->GetResponseCode(), 200);
+    EXPECT_EQ(seen.withFields, withFields + 1);
+  }
   EXPECT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() == 0; }));
 }
 

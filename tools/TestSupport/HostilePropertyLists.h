@@ -1,7 +1,10 @@
 #pragma once
-// Test helper: binary property lists made to expand when read with mutable containers.
+// Test helper: binary property lists made to cost their readers: to expand when read with
+// mutable containers, or to reuse long keys.
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace VelmTest {
 
@@ -27,6 +30,39 @@ inline std::string SharedEmptyArraysList(uint32_t count) {
   out += "\x04\x01";
   for (uint64_t value : {uint64_t{3}, uint64_t{0}, table})
     for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift));
+  return out;
+}
+
+// A dictionary of `entries` entries in references of one byte each: entry i's key is key
+// object i % keyObjects, each a string of keyLength characters of one text, and every value
+// is one integer. About 2 * entries + keyObjects * keyLength bytes; a reader that hashed or
+// compared a key's whole text at every insert would take entries * keyLength steps.
+inline std::string ReusedKeyList(uint32_t entries, uint32_t keyObjects, uint32_t keyLength) {
+  auto bigEndian = [](std::string* out, uint64_t value, int bytes) {
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out->push_back(static_cast<char>(value >> shift));
+  };
+  std::string out = "bplist00";
+  std::vector<uint64_t> offsets{out.size()};
+  out += "\xDF\x12";
+  bigEndian(&out, entries, 4);
+  for (uint32_t i = 0; i < entries; ++i) out.push_back(static_cast<char>(1 + i % keyObjects));
+  out.append(entries, static_cast<char>(1 + keyObjects));
+  for (uint32_t k = 0; k < keyObjects; ++k) {
+    offsets.push_back(out.size());
+    out += "\x5F\x12";
+    bigEndian(&out, keyLength, 4);
+    out.append(keyLength, 'k');
+  }
+  offsets.push_back(out.size());
+  out += "\x10\x01";
+  const uint64_t table = out.size();
+  for (uint64_t offset : offsets) bigEndian(&out, offset, 4);
+  // Trailer: 6 unused bytes, offset size 4, reference size 1, the objects, root 0, the table.
+  out.append(6, '\0');
+  out += "\x04\x01";
+  bigEndian(&out, offsets.size(), 8);
+  bigEndian(&out, 0, 8);
+  bigEndian(&out, table, 8);
   return out;
 }
 

@@ -5,7 +5,8 @@
 // Each input is also read against a memory budget, as the local message server reads its
 // bodies: the heap the read holds at its peak may pass what it charged by a fixed allowance
 // only, a budget of half that charge refuses it, and the read's processor time stays
-// linear in the input's length.
+// linear in the input's length. A custom mutator shares objects and lengthens strings in
+// binary lists (PropertyListMutator.h), so that work per reference to a shared object shows.
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 #include <CoreFoundation/PropertyListBinaryReader.h>
@@ -20,6 +21,7 @@
 #include <string>
 
 #include "HeapMeter.h"
+#include "PropertyListMutator.h"
 
 namespace {
 
@@ -127,4 +129,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (!second || !SameBytes(first, second)) std::abort();
   }
   return 0;
+}
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+// One mutation in four takes a binary list apart and shares or lengthens its objects; the
+// others (and inputs that do not take apart) are libFuzzer's own.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
+  if (seed % 4 == 0) {
+    const size_t mutated = VelmFuzz::MutateBinaryList(data, size, maxSize, seed);
+    if (mutated != 0) return mutated;
+  }
+  return LLVMFuzzerMutate(data, size, maxSize);
 }

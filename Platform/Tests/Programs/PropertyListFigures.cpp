@@ -1,6 +1,9 @@
 // Prints how long the property-list readers take, and what they charge to a memory budget,
 // on lists made to cost them: one data object that a list refers to for every element, and
-// data of white space. Run from a Release tree:
+// data of white space. Then how long the public read (CFPropertyListCreateWithData) takes on
+// dictionaries of 1 MiB whose entries reuse long keys: one key object used by every entry,
+// and two key objects of equal text alternating, against the same dictionary with a key of
+// one character (the ratio). Run from a Release tree:
 //   VelmPropertyListFigures [leaf KiB, default 512]
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
@@ -16,6 +19,7 @@
 #include <string>
 
 #include "HeapMeter.h"
+#include "HostilePropertyLists.h"
 
 namespace {
 
@@ -53,6 +57,36 @@ std::string SharedLeafList(uint32_t size) {
   return out;
 }
 
+// The processor seconds of one public read of bytes with options, and whether it read.
+double PublicRead(const std::string& bytes, CFOptionFlags options, bool* read) {
+  const double start = ProcessorSeconds();
+  CFRef<CFDataRef> data = CFRef<CFDataRef>::Adopt(CFDataCreateWithBytesNoCopy(
+      nullptr, reinterpret_cast<const UInt8*>(bytes.data()), static_cast<CFIndex>(bytes.size()), kCFAllocatorNull));
+  CFErrorRef error = nullptr;
+  CFRef<CFTypeRef> list = CFRef<CFTypeRef>::Adopt(CFPropertyListCreateWithData(nullptr, data, options, nullptr, &error));
+  if (error != nullptr) CFRelease(error);
+  *read = static_cast<bool>(list);
+  list.reset();  // freeing is part of the work
+  return ProcessorSeconds() - start;
+}
+
+void ReusedKeyFigure(const char* name, uint32_t entries, uint32_t keyObjects, uint32_t keyLength) {
+  const char* const kOptionNames[] = {"immutable", "mutable containers", "mutable containers and leaves"};
+  const std::string bytes = VelmTest::ReusedKeyList(entries, keyObjects, keyLength);
+  const std::string peer = VelmTest::ReusedKeyList(entries, 1, 1);
+  for (CFOptionFlags options : {kCFPropertyListImmutable, kCFPropertyListMutableContainers,
+                                kCFPropertyListMutableContainersAndLeaves}) {
+    bool read = false, peerRead = false;
+    const double seconds = PublicRead(bytes, options, &read);
+    const double peerSeconds = PublicRead(peer, options, &peerRead);
+    std::printf("%s (%u entries, %u key object%s of %u characters), %zu bytes, %s: %s in %.1f ms of processor "
+                "time; with a key of one character (%zu bytes) %s in %.1f ms; ratio %.2f\n",
+                name, entries, keyObjects, keyObjects == 1 ? "" : "s", keyLength, bytes.size(), kOptionNames[options],
+                read ? "read" : "refused", seconds * 1e3, peer.size(), peerRead ? "read" : "refused", peerSeconds * 1e3,
+                peerSeconds > 0 ? seconds / peerSeconds : 0.0);
+  }
+}
+
 void Figure(const char* name, const std::string& bytes) {
   const char* const kOptionNames[] = {"immutable", "mutable containers", "mutable containers and leaves"};
   for (CFOptionFlags options : {kCFPropertyListImmutable, kCFPropertyListMutableContainers,
@@ -85,5 +119,7 @@ int main(int argc, char** argv) {
   const auto size = static_cast<uint32_t>(kib * 1024);
   Figure("shared leaf list", SharedLeafList(size));
   Figure("data of white space", "<data>" + std::string(2 * size, ' ') + "</data>");
+  ReusedKeyFigure("one key object used by every entry", 262000, 1, 524000);
+  ReusedKeyFigure("two key objects of equal text alternating", 262000, 2, 262000);
   return 0;
 }

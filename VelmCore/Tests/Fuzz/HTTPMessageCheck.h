@@ -7,10 +7,11 @@
 // escapes made longer than the reader takes.
 //
 // The message is read against a body budget, and what it costs is measured through the
-// sanitizers' allocation hooks (in a build without them nothing is measured): the heap that
-// reading it and making its fields holds at its peak must stay within what it took from the
-// budget at its peak and kAllowance, and the budget must be whole again once the message is
-// gone. Reading must be linear work in the input: at most kAllocationsPerByte allocations
+// sanitizers' allocation hooks (in a build without them nothing is measured): at every
+// allocation while it is read and its fields are made, the heap held since the start must
+// stay within what is taken from the budget at that moment and kAllowance (memory kept after
+// its charge went back fails, however high the charge was before), and the budget must be
+// whole again once the message is gone. Reading must be linear work in the input: at most kAllocationsPerByte allocations
 // and kAllocatedPerByte bytes allocated for each byte, beyond a constant (and the charge: a
 // body's buffer is its announced length); the fuzz target also bounds the thread's time for
 // the whole check (VELM_HTTP_MESSAGE_TIME_BOUND).
@@ -44,6 +45,9 @@ struct Figures {
   bool measured = false;    // false without the allocation hooks
   int64_t peakHeap = 0;     // bytes held at most, beyond those at the start
   uint64_t peakCharge = 0;  // bytes taken from the budget at most
+  // The most the heap held beyond the budget's charge at one moment: checked at every
+  // allocation, against the charge at that moment (0 when it never passed it).
+  int64_t heldBeyondCharge = 0;
   uint64_t allocations = 0;
   uint64_t allocatedBytes = 0;
 };
@@ -74,15 +78,20 @@ class HeapMeter {
   const Figures& Get() const { return fFigures; }
 
  private:
-  void SampleCharge() {
-    if (fBudget != nullptr) fFigures.peakCharge = std::max<uint64_t>(fFigures.peakCharge, fBudget->GetInUse());
+  // The charge now (0 without a budget).
+  uint64_t SampleCharge() {
+    if (fBudget == nullptr) return 0;
+    const uint64_t charge = fBudget->GetInUse();
+    fFigures.peakCharge = std::max(fFigures.peakCharge, charge);
+    return charge;
   }
   // Every running meter of the thread counts.
   static void OnMalloc(const volatile void*, size_t size) {
     for (HeapMeter* meter = tMeter; meter != nullptr; meter = meter->fOuter) {
-      meter->SampleCharge();
+      const auto charge = static_cast<int64_t>(meter->SampleCharge());
       meter->fLive += static_cast<int64_t>(size);
       meter->fFigures.peakHeap = std::max(meter->fFigures.peakHeap, meter->fLive);
+      meter->fFigures.heldBeyondCharge = std::max(meter->fFigures.heldBeyondCharge, meter->fLive - charge);
       ++meter->fFigures.allocations;
       meter->fFigures.allocatedBytes += size;
     }
@@ -105,15 +114,16 @@ class HeapMeter {
 // True when figures measured for an input of size bytes keep to the bounds above.
 inline bool WithinBounds(const Figures& read, size_t size) {
   if (!read.measured) return true;
-  const bool heap = read.peakHeap <= static_cast<int64_t>(read.peakCharge) + kAllowance;
+  const bool heap = read.heldBeyondCharge <= kAllowance;
   // A body's buffer is its announced length, charged: it is no work until its bytes arrive.
   const bool work = read.allocations <= kAllocationsPerByte * size + kWorkConstant / 64 &&
                     read.allocatedBytes <= kAllocatedPerByte * size + kWorkConstant + read.peakCharge;
   if (!heap || !work)
     std::fprintf(stderr,
-                 "HTTP message of %zu bytes: peak heap %lld, peak charge %llu; %llu allocations, %llu bytes "
-                 "allocated\n",
-                 size, static_cast<long long>(read.peakHeap), static_cast<unsigned long long>(read.peakCharge),
+                 "HTTP message of %zu bytes: %lld bytes held beyond the charge at once (peak heap %lld, peak "
+                 "charge %llu); %llu allocations, %llu bytes allocated\n",
+                 size, static_cast<long long>(read.heldBeyondCharge), static_cast<long long>(read.peakHeap),
+                 static_cast<unsigned long long>(read.peakCharge),
                  static_cast<unsigned long long>(read.allocations),
                  static_cast<unsigned long long>(read.allocatedBytes));
   return heap && work;
