@@ -1,6 +1,7 @@
 #include "LinuxLoopbackPeers.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -246,23 +248,52 @@ bool IsNumber(const char* name) {
   return true;
 }
 
-// Whether the process holds a descriptor of each socket: bit 1 the first, bit 2 the second.
-unsigned HeldSockets(const std::string& process, unsigned long first, unsigned long second) {
-  const std::string folder = process + "/fd";
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return 0;
-  const std::string firstName = "socket:[" + std::to_string(first) + "]";
-  const std::string secondName = "socket:[" + std::to_string(second) + "]";
-  unsigned held = 0;
+// The search for the process that holds two sockets looks at no more than this many
+// descriptors and processes in all (each process opened costs kProcessCost), whatever the
+// user's processes hold: a first pass looks at the first kFirstPass descriptors of each of
+// the user's processes, so that a small process is found among large ones; a second pass
+// goes on with the rest while the bound allows.
+constexpr size_t kHolderLookups = 8192;
+constexpr size_t kProcessCost = 8;
+constexpr size_t kFirstPass = 128;
+constexpr size_t kMaxCandidates = kHolderLookups / kProcessCost;
+
+// What one pass over a process's descriptors found: bit 1 the first socket, bit 2 the
+// second, and whether descriptors were left unread.
+struct Held {
+  unsigned sockets = 0;
+  bool more = false;
+};
+
+// Looks at the descriptors of process (a folder of /proc, opened as proc) from the skip-th
+// to the (skip + count)-th, each a look-up taken from *left.
+Held HeldSockets(int proc, const char* process, const char* firstName, const char* secondName, size_t skip,
+                 size_t count, size_t* left) {
+  Held held;
+  const std::string folder = std::string(process) + "/fd";
+  const int descriptors = openat(proc, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptors < 0) return held;
+  DIR* dir = fdopendir(descriptors);
+  if (dir == nullptr) {
+    close(descriptors);
+    return held;
+  }
+  size_t seen = 0;
   while (dirent* entry = readdir(dir)) {
     if (!IsNumber(entry->d_name)) continue;
+    if (seen++ < skip) continue;
+    if (seen > skip + count || *left == 0) {
+      held.more = true;
+      break;
+    }
+    --*left;
     char target[64];
-    const ssize_t length = readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+    const ssize_t length = readlinkat(descriptors, entry->d_name, target, sizeof target - 1);
     if (length <= 0) continue;
     target[length] = '\0';
-    if (firstName == target) held |= 1;
-    if (secondName == target) held |= 2;
-    if (held == 3) break;
+    if (std::strcmp(firstName, target) == 0) held.sockets |= 1;
+    if (std::strcmp(secondName, target) == 0) held.sockets |= 2;
+    if (held.sockets == 3) break;
   }
   closedir(dir);
   return held;
@@ -285,22 +316,54 @@ bool LinuxSamePeerProcess(int first, int second) {
   return LinuxProcessHoldsSockets(static_cast<unsigned>(firstPeer.uid), firstPeer.inode, secondPeer.inode);
 }
 
-bool LinuxProcessHoldsSockets(unsigned user, unsigned long first, unsigned long second) {
-  if (first == 0 || second == 0) return false;
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return false;
-  bool same = false;
-  while (!same) {
-    dirent* entry = readdir(proc);
-    if (entry == nullptr) break;
-    if (!IsNumber(entry->d_name)) continue;
-    const std::string process = std::string("/proc/") + entry->d_name;
-    struct stat info {};
-    if (stat(process.c_str(), &info) != 0 || info.st_uid != static_cast<uid_t>(user)) continue;
-    same = HeldSockets(process, first, second) == 3;
+int LinuxFindSocketsHolder(unsigned user, unsigned long first, unsigned long second) {
+  if (first == 0 || second == 0) return ENOENT;
+  const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (proc < 0) return ENOENT;
+  DIR* processes = fdopendir(proc);
+  if (processes == nullptr) {
+    close(proc);
+    return ENOENT;
   }
-  closedir(proc);
-  return same;
+  // The user's processes; a process of another user costs one stat and is no candidate.
+  std::vector<std::string> candidates;
+  bool moreProcesses = false;
+  while (dirent* entry = readdir(processes)) {
+    if (!IsNumber(entry->d_name)) continue;
+    struct stat info {};
+    if (fstatat(proc, entry->d_name, &info, 0) != 0 || info.st_uid != static_cast<uid_t>(user)) continue;
+    if (candidates.size() == kMaxCandidates) {
+      moreProcesses = true;
+      break;
+    }
+    candidates.emplace_back(entry->d_name);
+  }
+  char firstName[48], secondName[48];
+  std::snprintf(firstName, sizeof firstName, "socket:[%lu]", first);
+  std::snprintf(secondName, sizeof secondName, "socket:[%lu]", second);
+  size_t left = kHolderLookups;
+  std::vector<const std::string*> larger;
+  int result = ENOENT;
+  for (const std::string& process : candidates) {
+    left -= std::min(left, kProcessCost);
+    const Held held = HeldSockets(proc, process.c_str(), firstName, secondName, 0, kFirstPass, &left);
+    if (held.sockets == 3) {
+      result = 0;
+      break;
+    }
+    if (held.more) larger.push_back(&process);
+  }
+  for (size_t i = 0; result != 0 && i < larger.size() && left > 0; ++i) {
+    left -= std::min(left, kProcessCost);
+    if (HeldSockets(proc, larger[i]->c_str(), firstName, secondName, kFirstPass, SIZE_MAX, &left).sockets == 3) result = 0;
+  }
+  closedir(processes);
+  if (result != 0 && (left == 0 || moreProcesses)) result = E2BIG;
+  return result;
+}
+
+bool LinuxProcessHoldsSockets(unsigned user, unsigned long first, unsigned long second) {
+  return LinuxFindSocketsHolder(user, first, second) == 0;
 }
 
 namespace {

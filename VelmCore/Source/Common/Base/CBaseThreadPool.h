@@ -50,6 +50,10 @@ class CBaseThreadPool : public CBaseCore {
   CFIndex GetIdleThreadCount();
   CFIndex GetBusyThreadCount();
 
+  // True from a failure to make a worker thread until a worker thread is made again: work
+  // that needs a new worker waits meanwhile (the dispatcher tries again every 100 ms).
+  bool IsFailingToMakeThreads() const;
+
   // Called by the dispatcher just before it starts a new worker's thread (null: none).
   static void SetWorkerStartProbeForTesting(void (*probe)());
 
@@ -77,5 +81,6 @@ class CBaseThreadPool : public CBaseCore {
   CoreRef<CBaseThread> fDispatcherThread;
   CoreRef<CBaseThread> fMonitorThread;
   CoreRef<CBaseCondition> fPendingCondition;
+  std::atomic<bool> fFailingToMakeThreads{false};
   static std::atomic<void (*)()> sWorkerStartProbe;
 };

@@ -189,9 +189,23 @@ class CBaseServer {
   T GetLimit(const T& limit);
   template <class T>
   void SetLimit(T& limit, T value);
-  // Sockets open now: waiting clients, connections and attached listeners; under the
+  // Sockets open now: placed waiting clients, connections and attached listeners; under the
   // connections lock.
   CFIndex OpenNow() const;
+  // Waiting clients not placed yet (their user is read in a round of the socket tables);
+  // under the connections lock.
+  CFIndex UnplacedNow() const;
+  // The limits in force, under the connections lock: the ones set, within what the process's
+  // descriptor and thread limits left at the start (ReadProcessLimits); and how many clients
+  // may wait to be placed.
+  CFIndex ConnectionLimit() const;
+  CFIndex UserLimit() const;
+  CFIndex UnplacedLimit() const;
+  // Sizes the connection limits to the descriptors and threads the process has left.
+  void ReadProcessLimits();
+  // Out of descriptors: accepts one client with the spare descriptor and closes it; false
+  // when none could be accepted.
+  bool RefuseWithSpareDescriptor();
   // Sockets of the peer user open now, as above; under the connections lock.
   CFIndex OpenOfUser(long long user) const;
   // The body budget share of the user; under the connections lock.
@@ -207,8 +221,8 @@ class CBaseServer {
   // client: the listener, or null.
   CoreRef<CBaseBroadcastConn> ClaimListener(CBaseConnection& connection, __VelmStream* listener, int direct);
   // True when one process holds the peers of the connection's socket and of the listener
-  // client's (both sockets).
-  bool SamePeerProcess(const CBaseConnection& connection, __VelmStream* listener);
+  // client's (both sockets); *bounded is set when the search met its bound first.
+  bool SamePeerProcess(const CBaseConnection& connection, __VelmStream* listener, bool* bounded);
   // True when the first request on the stream was woken at its time limit.
   bool FirstRequestInterrupted(__VelmStream* stream);
   CoreRef<CBaseConnection> CopyConnectionByID(CFStringRef identifier);
@@ -239,6 +253,9 @@ class CBaseServer {
   double fFirstRequestTimeLimit = 10.0;
   CFIndex fMaxConnections = 256;
   CFIndex fMaxConnectionsPerUser = 128;
+  // Connections the process's descriptor and thread limits allow (each user half of them).
+  CFIndex fProcessLimit = std::numeric_limits<CFIndex>::max();
+  int fSpareDescriptor = -1;  // /dev/null, given up to refuse a client when out of descriptors
   double fMessageTimeLimit = 10.0;
   std::shared_ptr<CHTTPBodyBudget> fBodyBudget;
   // The shares of the body budget, by peer user.
@@ -258,6 +275,9 @@ class CBaseServer {
   };
   std::unordered_map<const CBaseConnection*, Held> fHeld;
   std::mutex fClaimLock;  // one listener claim at a time
+  // Held while a claim searches for the process of its peers, by peer user: one user's
+  // searches run one at a time.
+  std::unordered_map<long long, std::shared_ptr<std::mutex>> fClaimSearches;
   // First requests being served on pool threads: Shutdown waits for them.
   CFIndex fFirstRequestJobs = 0;
   int fWake = -1;  // eventfd that wakes the accept loop
