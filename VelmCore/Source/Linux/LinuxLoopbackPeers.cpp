@@ -26,6 +26,7 @@ namespace {
 
 std::atomic<bool> gUseDiagnostics{true};
 std::atomic<unsigned long> gTableReads{0};
+std::atomic<unsigned long> gHolderLookups{0};
 
 // The peer socket of a connected descriptor as the socket table shows it.
 struct PeerSocket {
@@ -282,7 +283,7 @@ Held HeldSockets(int proc, const char* process, const char* firstName, const cha
   while (dirent* entry = readdir(dir)) {
     if (!IsNumber(entry->d_name)) continue;
     if (seen++ < skip) continue;
-    if (seen > skip + count || *left == 0) {
+    if (seen - skip > count || *left == 0) {
       held.more = true;
       break;
     }
@@ -358,6 +359,7 @@ int LinuxFindSocketsHolder(unsigned user, unsigned long first, unsigned long sec
     if (HeldSockets(proc, larger[i]->c_str(), firstName, secondName, kFirstPass, SIZE_MAX, &left).sockets == 3) result = 0;
   }
   closedir(processes);
+  gHolderLookups.fetch_add(kHolderLookups - left);
   if (result != 0 && (left == 0 || moreProcesses)) result = E2BIG;
   return result;
 }
@@ -420,3 +422,5 @@ void LinuxPeerUsersFromTables(const int* descriptors, size_t count, int* results
 void LinuxLoopbackPeersUseDiagnostics(bool use) { gUseDiagnostics.store(use); }
 
 unsigned long LinuxLoopbackPeersTableReads() { return gTableReads.load(); }
+
+unsigned long LinuxLoopbackPeersHolderLookups() { return gHolderLookups.load(); }

@@ -47,3 +47,6 @@ void LinuxPeerUsersFromTables(const int* descriptors, size_t count, int* results
 // read of the tables reads tcp, then tcp6 for the sockets not in tcp).
 void LinuxLoopbackPeersUseDiagnostics(bool use);
 unsigned long LinuxLoopbackPeersTableReads();
+// For tests: the look-ups all searches for a socket's holder have taken (a descriptor read
+// counts 1, a process opened 8).
+unsigned long LinuxLoopbackPeersHolderLookups();
