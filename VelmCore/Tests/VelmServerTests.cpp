@@ -10,6 +10,9 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +28,7 @@
 #include <set>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1457,6 +1461,73 @@ TEST_F(VelmServerTest, ClaimsReadNoSocketTableBeyondTheRoundsThatPlacedTheirClie
   EXPECT_TRUE(other.Succeeded());
   EXPECT_TRUE(other.End());
   EXPECT_TRUE(WaitUntil([&] { return log.All().find("refused a listener") != std::string::npos; })) << log.All();
+}
+
+// Opens count descriptors of /dev/null: true when all were opened.
+bool HoldDescriptors(size_t count) {
+  const rlimit room{count + 64, count + 64};
+  if (::setrlimit(RLIMIT_NOFILE, &room) != 0) return false;
+  for (size_t i = 0; i < count; ++i)
+    if (::open("/dev/null", O_RDONLY | O_CLOEXEC) < 0) return false;
+  return true;
+}
+
+// Becomes the user as a process the user started would be (its /proc folder the user's).
+bool BecomeOrdinaryUser(const passwd& user) { return BecomeUser(user) && ::prctl(PR_SET_DUMPABLE, 1) == 0; }
+
+// A command connection's handshake and a claim of its listener on another socket: true when
+// the claim was answered and the listener stays open (attached) or, when attached is false,
+// is closed after its answer (refused).
+bool ClaimAndSee(UInt16 port, bool attached) {
+  const int command = RawConnect(port);
+  if (command < 0 || !SendText(command, "GET /server?cmd=connect&api-version=0 HTTP/1.1\r\n\r\n")) return false;
+  const std::string answer = ReadMessage(command);
+  const size_t at = answer.find("connection-id-");
+  if (at == std::string::npos) return false;
+  const std::string id = answer.substr(at, answer.find_first_not_of("connection-id0123456789", at) - at);
+  const int listener = RawConnect(port);
+  if (listener < 0 || !SendText(listener, "GET /server?cmd=connect_listener&connection-id=" + id + " HTTP/1.1\r\n\r\n") ||
+      ReadMessage(listener).empty())
+    return false;
+  return attached ? !Readable(listener) : ClosedByPeer(listener);
+}
+
+// The attack at a small size: the claiming user's processes hold many descriptors. A claim's
+// search for the process holding both its sockets looks at no more than its bound, whatever
+// they hold: a small process's claim is found among large ones, and one whose sockets lie
+// behind more descriptors than the bound is refused, saying so, after no more look-ups than
+// the bound.
+TEST_F(VelmServerTest, AClaimCostsTheSameWhateverTheClaimersProcessesHold) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to claim as another user";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  constexpr size_t kLarge = 3;
+  constexpr size_t kHeld = 3000;
+  constexpr unsigned long kBound = 8192;
+  static_assert(kLarge * kHeld > kBound, "a whole look would read more than the bound");
+  std::vector<std::unique_ptr<VelmTest::ReportingChild>> large;
+  for (size_t i = 0; i < kLarge; ++i)
+    large.push_back(std::make_unique<VelmTest::ReportingChild>(
+        [&] { return HoldDescriptors(kHeld) && BecomeOrdinaryUser(*nobody); }, true));
+  for (const auto& child : large) ASSERT_TRUE(child->Succeeded());
+  struct Case {
+    const char* name;
+    size_t held;  // descriptors the claiming process holds before its sockets
+    bool attached;
+  };
+  const Case cases[] = {{"a small process", 0, true}, {"sockets behind the descriptors", kHeld, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    const unsigned long before = LinuxLoopbackPeersHolderLookups();
+    VelmTest::ReportingChild claimer(
+        [&] { return HoldDescriptors(c.held) && BecomeOrdinaryUser(*nobody) && ClaimAndSee(port, c.attached); },
+        true);
+    EXPECT_TRUE(claimer.Succeeded());
+    EXPECT_LE(LinuxLoopbackPeersHolderLookups() - before, kBound);
+    EXPECT_EQ(log.All().find("was not found within the bound of the search") != std::string::npos, !c.attached)
+        << log.All();
+  }
 }
 
 // A request sent by a peer that closed at once, before the server took its connection, is
