@@ -1616,6 +1616,54 @@ TEST(VelmServer, AcceptLoopSurvivesRunningOutOfDescriptors) {
   EXPECT_EQ(reply->GetBaseResponse()->GetResult(), 0);
 }
 
+// The server runs in its own process under a limit of its descriptors, or of its user's
+// threads, set before it starts: one user holding as many idle connections as it can (each
+// a thread and a descriptor) leaves another user served, as the connection limits fit what
+// the process has left.
+TEST(VelmServer, OneUserHoldingIdleConnectionsLeavesAnotherServedUnderTheProcessLimits) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  struct Case {
+    const char* name;
+    const char* descriptors;  // "0": as they are
+    const char* threads;      // null: as they are
+  };
+  const Case cases[] = {{"64 descriptors", "64", nullptr}, {"60 threads", "0", "60"}};
+  constexpr int kTries = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string portFile = VelmTest::TestRoot() + "/port";
+    ::unlink(portFile.c_str());
+    std::vector<char*> arguments = {const_cast<char*>(VELM_SERVER_PROBE), const_cast<char*>(c.descriptors),
+                                    const_cast<char*>(portFile.c_str())};
+    if (c.threads != nullptr) arguments.push_back(const_cast<char*>(c.threads));
+    arguments.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawn(&pid, VELM_SERVER_PROBE, nullptr, nullptr, arguments.data(), environ), 0);
+    const ChildKiller killer{pid};
+    int childPort = 0;
+    ASSERT_TRUE(WaitUntil([&] { return std::ifstream(portFile) >> childPort && childPort > 0; }));
+    const UInt16 port = static_cast<UInt16>(childPort);
+    RawClients held;
+    for (int i = 0; i < kTries; ++i) {
+      const int fd = ConnectedClient(port);
+      if (fd >= 0) held.fds.push_back(fd);
+    }
+    // Some were taken and held, and the rest refused (not left waiting).
+    EXPECT_GT(held.fds.size(), 0u);
+    EXPECT_LT(held.fds.size(), static_cast<size_t>(kTries) / 2);
+    VelmTest::ReportingChild other(
+        [&] {
+          if (!BecomeUser(*nobody)) return false;
+          const int fd = ConnectedClient(port);
+          return fd >= 0 && ::close(fd) == 0;
+        },
+        false);
+    EXPECT_TRUE(other.Succeeded());
+  }
+}
+
 // The listening socket's local address in the kernel's table: 127.0.0.1 only.
 TEST(VelmServer, ListensOnLoopbackWhateverAddressIsAsked) {
   __VelmServer* server = VelmServerCreate();
