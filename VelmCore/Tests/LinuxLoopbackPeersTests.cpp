@@ -258,7 +258,7 @@ TEST(LinuxLoopbackPeers, TheSearchForASocketsHolderIsBoundedWhateverTheUserHolds
   ASSERT_NE(nobody, nullptr);
   constexpr size_t kLarge = 3;        // processes of the user holding many descriptors
   constexpr size_t kHeld = 3000;      // descriptors each of them holds
-  constexpr unsigned long kBound = 8192;
+  constexpr unsigned long kBound = 4096;
   static_assert(kLarge * kHeld > kBound, "a whole look would read more than the bound");
   struct Case {
     const char* name;
@@ -275,14 +275,7 @@ TEST(LinuxLoopbackPeers, TheSearchForASocketsHolderIsBoundedWhateverTheUserHolds
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
     const unsigned long first = InodeOf(pair[0]), second = InodeOf(pair[1]);
     std::vector<std::unique_ptr<VelmTest::ReportingChild>> children;
-    for (size_t i = 0; i < kLarge; ++i)
-      children.push_back(std::make_unique<VelmTest::ReportingChild>(
-          [&] {
-            ::close(pair[0]);
-            ::close(pair[1]);
-            return HoldDescriptors(kHeld) && BecomeOrdinaryUser(*nobody);
-          },
-          true));
+    // The holder is the oldest of the user's processes: the search looks at the newest first.
     children.push_back(std::make_unique<VelmTest::ReportingChild>(
         [&] {
           if (c.holderIsLarge) {
@@ -296,6 +289,14 @@ TEST(LinuxLoopbackPeers, TheSearchForASocketsHolderIsBoundedWhateverTheUserHolds
           return BecomeOrdinaryUser(*nobody);
         },
         true));
+    for (size_t i = 0; i < kLarge; ++i)
+      children.push_back(std::make_unique<VelmTest::ReportingChild>(
+          [&] {
+            ::close(pair[0]);
+            ::close(pair[1]);
+            return HoldDescriptors(kHeld) && BecomeOrdinaryUser(*nobody);
+          },
+          true));
     ::close(pair[0]);
     ::close(pair[1]);
     for (const auto& child : children) ASSERT_TRUE(child->Succeeded());

@@ -1503,13 +1503,8 @@ TEST_F(VelmServerTest, AClaimCostsTheSameWhateverTheClaimersProcessesHold) {
   ASSERT_NE(nobody, nullptr);
   constexpr size_t kLarge = 3;
   constexpr size_t kHeld = 3000;
-  constexpr unsigned long kBound = 8192;
+  constexpr unsigned long kBound = 4096;
   static_assert(kLarge * kHeld > kBound, "a whole look would read more than the bound");
-  std::vector<std::unique_ptr<VelmTest::ReportingChild>> large;
-  for (size_t i = 0; i < kLarge; ++i)
-    large.push_back(std::make_unique<VelmTest::ReportingChild>(
-        [&] { return HoldDescriptors(kHeld) && BecomeOrdinaryUser(*nobody); }, true));
-  for (const auto& child : large) ASSERT_TRUE(child->Succeeded());
   struct Case {
     const char* name;
     size_t held;  // descriptors the claiming process holds before its sockets
@@ -1519,11 +1514,33 @@ TEST_F(VelmServerTest, AClaimCostsTheSameWhateverTheClaimersProcessesHold) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LogCapture log;
+    // The claimer is the oldest of the user's processes (the search looks at the newest
+    // first): it starts, then waits until the large processes are there.
+    int go[2], done[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t claimer = ::fork();
+    ASSERT_GE(claimer, 0);
+    if (claimer == 0) {
+      char byte = 0;
+      const bool ready = HoldDescriptors(c.held) && BecomeOrdinaryUser(*nobody) && ::read(go[0], &byte, 1) == 1;
+      byte = ready && ClaimAndSee(port, c.attached) ? 1 : 0;
+      if (::write(done[1], &byte, 1) != 1) ::_exit(1);
+      ::pause();
+      ::_exit(0);
+    }
+    const ChildKiller killer{claimer};
+    std::vector<std::unique_ptr<VelmTest::ReportingChild>> large;
+    for (size_t i = 0; i < kLarge; ++i)
+      large.push_back(std::make_unique<VelmTest::ReportingChild>(
+          [&] { return HoldDescriptors(kHeld) && BecomeOrdinaryUser(*nobody); }, true));
+    for (const auto& child : large) ASSERT_TRUE(child->Succeeded());
     const unsigned long before = LinuxLoopbackPeersHolderLookups();
-    VelmTest::ReportingChild claimer(
-        [&] { return HoldDescriptors(c.held) && BecomeOrdinaryUser(*nobody) && ClaimAndSee(port, c.attached); },
-        true);
-    EXPECT_TRUE(claimer.Succeeded());
+    char byte = 0;
+    ASSERT_EQ(::write(go[1], &byte, 1), 1);
+    ASSERT_EQ(::read(done[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 1);
+    for (int fd : {go[0], go[1], done[0], done[1]}) ::close(fd);
     EXPECT_LE(LinuxLoopbackPeersHolderLookups() - before, kBound);
     EXPECT_EQ(log.All().find("was not found within the bound of the search") != std::string::npos, !c.attached)
         << log.All();

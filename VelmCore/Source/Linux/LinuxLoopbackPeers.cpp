@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -253,51 +254,65 @@ bool IsNumber(const char* name) {
 // descriptors and processes in all (each process opened costs kProcessCost), whatever the
 // user's processes hold: a first pass looks at the first kFirstPass descriptors of each of
 // the user's processes, so that a small process is found among large ones; a second pass
-// goes on with the rest while the bound allows.
-constexpr size_t kHolderLookups = 8192;
-constexpr size_t kProcessCost = 8;
-constexpr size_t kFirstPass = 128;
+// goes on with the rest while the bound allows. A descriptor is looked at by its number
+// (a stat through /proc/<pid>/fd/<n>), never by listing the folder, whose listing costs as
+// much for each descriptor as the look itself.
+constexpr size_t kHolderLookups = 4096;
+constexpr size_t kProcessCost = 2;
+constexpr size_t kFirstPass = 64;
 constexpr size_t kMaxCandidates = kHolderLookups / kProcessCost;
 
-// What one pass over a process's descriptors found: bit 1 the first socket, bit 2 the
-// second, and whether descriptors were left unread.
-struct Held {
-  unsigned sockets = 0;
-  bool more = false;
+// The process in which the last search of each user found both sockets: the next search
+// looks there first.
+std::mutex gLastHoldersLock;
+std::unordered_map<unsigned, unsigned long> gLastHolders;
+
+unsigned long LastHolder(unsigned user) {
+  const std::lock_guard<std::mutex> locked(gLastHoldersLock);
+  const auto found = gLastHolders.find(user);
+  return found != gLastHolders.end() ? found->second : 0;
+}
+
+void SetLastHolder(unsigned user, unsigned long pid) {
+  const std::lock_guard<std::mutex> locked(gLastHoldersLock);
+  gLastHolders[user] = pid;
+}
+
+// A process of the user, and how far the search has looked at its descriptors.
+struct Candidate {
+  std::string pid;
+  size_t open = SIZE_MAX;  // descriptors it holds (SIZE_MAX: not known)
+  size_t next = 0;         // the next descriptor number to look at
+  size_t seen = 0;         // descriptors found so far
+  unsigned held = 0;       // bit 1 the first socket, bit 2 the second
 };
 
-// Looks at the descriptors of process (a folder of /proc, opened as proc) from the skip-th
-// to the (skip + count)-th, each a look-up taken from *left.
-Held HeldSockets(int proc, const char* process, const char* firstName, const char* secondName, size_t skip,
-                 size_t count, size_t* left) {
-  Held held;
-  const std::string folder = std::string(process) + "/fd";
-  const int descriptors = openat(proc, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptors < 0) return held;
-  DIR* dir = fdopendir(descriptors);
-  if (dir == nullptr) {
-    close(descriptors);
-    return held;
+// Looks at the candidate's descriptors from its next one until the number until, until all it
+// holds have been seen, each a look-up taken from *left: true when it holds both sockets.
+bool LookAt(int proc, Candidate& candidate, unsigned long first, unsigned long second, size_t until, size_t* left) {
+  const std::string folder = candidate.pid + "/fd";
+  const int descriptors = openat(proc, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (descriptors < 0) {
+    candidate.open = 0;
+    return false;
   }
-  size_t seen = 0;
-  while (dirent* entry = readdir(dir)) {
-    if (!IsNumber(entry->d_name)) continue;
-    if (seen++ < skip) continue;
-    if (seen - skip > count || *left == 0) {
-      held.more = true;
-      break;
-    }
+  struct stat info {};
+  // The folder's size is the count of descriptors the process holds.
+  if (candidate.open == SIZE_MAX && fstat(descriptors, &info) == 0 && info.st_size > 0)
+    candidate.open = static_cast<size_t>(info.st_size);
+  while (candidate.next < until && candidate.seen < candidate.open && *left > 0) {
     --*left;
-    char target[64];
-    const ssize_t length = readlinkat(descriptors, entry->d_name, target, sizeof target - 1);
-    if (length <= 0) continue;
-    target[length] = '\0';
-    if (std::strcmp(firstName, target) == 0) held.sockets |= 1;
-    if (std::strcmp(secondName, target) == 0) held.sockets |= 2;
-    if (held.sockets == 3) break;
+    char name[24];
+    std::snprintf(name, sizeof name, "%zu", candidate.next++);
+    if (fstatat(descriptors, name, &info, 0) != 0) continue;
+    ++candidate.seen;
+    if (!S_ISSOCK(info.st_mode)) continue;
+    if (info.st_ino == first) candidate.held |= 1;
+    if (info.st_ino == second) candidate.held |= 2;
+    if (candidate.held == 3) break;
   }
-  closedir(dir);
-  return held;
+  close(descriptors);
+  return candidate.held == 3;
 }
 
 }  // namespace
@@ -326,37 +341,38 @@ int LinuxFindSocketsHolder(unsigned user, unsigned long first, unsigned long sec
     close(proc);
     return ENOENT;
   }
-  // The user's processes; a process of another user costs one stat and is no candidate.
-  std::vector<std::string> candidates;
-  bool moreProcesses = false;
+  // The user's processes, the newest first (a client claims its listener soon after it has
+  // started, as a rule), after the last one found for the user. A process of another user
+  // costs one stat and is no candidate.
+  std::vector<unsigned long> pids;
   while (dirent* entry = readdir(processes)) {
     if (!IsNumber(entry->d_name)) continue;
     struct stat info {};
     if (fstatat(proc, entry->d_name, &info, 0) != 0 || info.st_uid != static_cast<uid_t>(user)) continue;
-    if (candidates.size() == kMaxCandidates) {
-      moreProcesses = true;
-      break;
-    }
-    candidates.emplace_back(entry->d_name);
+    pids.push_back(std::strtoul(entry->d_name, nullptr, 10));
   }
-  char firstName[48], secondName[48];
-  std::snprintf(firstName, sizeof firstName, "socket:[%lu]", first);
-  std::snprintf(secondName, sizeof secondName, "socket:[%lu]", second);
+  std::sort(pids.begin(), pids.end(), [](unsigned long a, unsigned long b) { return a > b; });
+  const unsigned long last = LastHolder(user);
+  const auto lastAt = std::find(pids.begin(), pids.end(), last);
+  if (lastAt != pids.end()) std::rotate(pids.begin(), lastAt, lastAt + 1);
+  const bool moreProcesses = pids.size() > kMaxCandidates;
+  if (moreProcesses) pids.resize(kMaxCandidates);
+  std::vector<Candidate> candidates;
+  candidates.reserve(pids.size());
+  for (unsigned long pid : pids) candidates.push_back(Candidate{std::to_string(pid)});
   size_t left = kHolderLookups;
-  std::vector<const std::string*> larger;
   int result = ENOENT;
-  for (const std::string& process : candidates) {
-    left -= std::min(left, kProcessCost);
-    const Held held = HeldSockets(proc, process.c_str(), firstName, secondName, 0, kFirstPass, &left);
-    if (held.sockets == 3) {
-      result = 0;
-      break;
+  for (const size_t until : {kFirstPass, SIZE_MAX}) {
+    for (Candidate& candidate : candidates) {
+      if (left == 0 || candidate.seen >= candidate.open) continue;
+      left -= std::min(left, kProcessCost);
+      if (LookAt(proc, candidate, first, second, until, &left)) {
+        result = 0;
+        SetLastHolder(user, std::strtoul(candidate.pid.c_str(), nullptr, 10));
+        break;
+      }
     }
-    if (held.more) larger.push_back(&process);
-  }
-  for (size_t i = 0; result != 0 && i < larger.size() && left > 0; ++i) {
-    left -= std::min(left, kProcessCost);
-    if (HeldSockets(proc, larger[i]->c_str(), firstName, secondName, kFirstPass, SIZE_MAX, &left).sockets == 3) result = 0;
+    if (result == 0) break;
   }
   closedir(processes);
   gHolderLookups.fetch_add(kHolderLookups - left);

@@ -6,7 +6,8 @@
 // processes (default 20) processes of user "nobody" each hold descriptors (default 19000)
 // descriptors of /dev/null. Then: one claim from a small process of that user, one from a
 // process that holds its sockets behind descriptors more, and claims (default 64) at once
-// from such a process, each on a command connection of its own, while this program's user
+// from such a process (the claimers are the user's oldest processes, which the server's
+// search comes to last), each on a command connection of its own, while this program's user
 // sends a status request every 10 ms and times each until its answer has been read. A claim
 // is timed from its request to its answer; the server's processor time is this process's
 // (the server runs here; the claimers are other processes). Needs root (to start processes
@@ -129,15 +130,27 @@ Claim ClaimOnce(in_port_t port) {
   return claim;
 }
 
-// Runs claims at once in a child process of the user (holding descriptors first, so that its
-// own sockets come behind them) and reads their figures back: time and attachment per claim.
-std::vector<Claim> ClaimsInChild(const passwd& user, in_port_t port, long descriptors, int claims) {
-  int results[2];
-  if (pipe(results) != 0) return {};
-  const pid_t child = fork();
-  if (child == 0) {
+// A child process of the user that runs claims at once (holding descriptors first, so that its
+// own sockets come behind them) when told to, started before the processes that hold many
+// descriptors: the server's search looks at the newest processes first, so the claimer is
+// the one it comes to last.
+struct Claimer {
+  pid_t pid = -1;
+  int go = -1;
+  int results = -1;
+  int claims = 0;
+};
+
+Claimer StartClaimer(const passwd& user, in_port_t port, long descriptors, int claims) {
+  Claimer claimer;
+  int go[2], results[2];
+  if (pipe(go) != 0 || pipe(results) != 0) return claimer;
+  claimer.pid = fork();
+  if (claimer.pid == 0) {
+    close(go[1]);
     close(results[0]);
-    if (!(descriptors == 0 || HoldDescriptors(descriptors)) || !BecomeUser(user)) _exit(1);
+    char byte = 0;
+    if (!(descriptors == 0 || HoldDescriptors(descriptors)) || !BecomeUser(user) || read(go[0], &byte, 1) != 1) _exit(1);
     std::vector<Claim> made(static_cast<size_t>(claims));
     std::vector<std::thread> threads;
     for (int i = 0; i < claims; ++i) threads.emplace_back([&, i] { made[static_cast<size_t>(i)] = ClaimOnce(port); });
@@ -145,15 +158,27 @@ std::vector<Claim> ClaimsInChild(const passwd& user, in_port_t port, long descri
     const ssize_t size = static_cast<ssize_t>(made.size() * sizeof(Claim));
     _exit(write(results[1], made.data(), static_cast<size_t>(size)) == size ? 0 : 2);
   }
+  close(go[0]);
   close(results[1]);
-  std::vector<Claim> made(static_cast<size_t>(claims));
+  claimer.go = go[1];
+  claimer.results = results[0];
+  claimer.claims = claims;
+  return claimer;
+}
+
+// Lets the claimer claim and reads its figures back.
+std::vector<Claim> RunClaimer(const Claimer& claimer) {
+  const char byte = 1;
+  if (claimer.pid <= 0 || write(claimer.go, &byte, 1) != 1) return {};
+  std::vector<Claim> made(static_cast<size_t>(claimer.claims));
+  const size_t want = made.size() * sizeof(Claim);
   size_t got = 0;
-  for (ssize_t n; got < made.size() * sizeof(Claim) &&
-                  (n = read(results[0], reinterpret_cast<char*>(made.data()) + got, made.size() * sizeof(Claim) - got)) > 0;)
+  for (ssize_t n; got < want && (n = read(claimer.results, reinterpret_cast<char*>(made.data()) + got, want - got)) > 0;)
     got += static_cast<size_t>(n);
-  close(results[0]);
-  waitpid(child, nullptr, 0);
-  if (got != made.size() * sizeof(Claim)) return {};
+  close(claimer.go);
+  close(claimer.results);
+  waitpid(claimer.pid, nullptr, 0);
+  if (got != want) return {};
   return made;
 }
 
@@ -190,6 +215,9 @@ int main(int argc, char** argv) {
     return 3;
   const in_port_t port = htons(VelmServerGetListeningPort(server));
 
+  const Claimer small = StartClaimer(*nobody, port, 0, 1);
+  const Claimer behind = StartClaimer(*nobody, port, descriptors, 1);
+  const Claimer many = StartClaimer(*nobody, port, descriptors, claims);
   std::vector<pid_t> holders;
   for (int i = 0; i < processes; ++i) {
     int ready[2];
@@ -213,11 +241,17 @@ int main(int argc, char** argv) {
   }
   std::printf("%d processes of user %u hold %ld descriptors each\n", processes, nobody->pw_uid, descriptors);
 
+  // The search alone, for sockets nobody holds: the whole bound is spent.
+  constexpr int kSearches = 20;
   double cpu = CpuMs();
-  std::vector<Claim> made = ClaimsInChild(*nobody, port, 0, 1);
+  for (int i = 0; i < kSearches; ++i) LinuxFindSocketsHolder(nobody->pw_uid, 1, 2);
+  std::printf("  %-44s %3d searches: server processor %7.1f ms a search\n", "the search alone, bound met", kSearches,
+              (CpuMs() - cpu) / kSearches);
+  cpu = CpuMs();
+  std::vector<Claim> made = RunClaimer(small);
   PrintClaims("one claim, from a small process", made, CpuMs() - cpu);
   cpu = CpuMs();
-  made = ClaimsInChild(*nobody, port, descriptors, 1);
+  made = RunClaimer(behind);
   PrintClaims("one claim, sockets behind the descriptors", made, CpuMs() - cpu);
 
   // Claims at once, while this user's requests are timed.
@@ -238,7 +272,7 @@ int main(int argc, char** argv) {
   });
   cpu = CpuMs();
   const auto start = Clock::now();
-  made = ClaimsInChild(*nobody, port, descriptors, claims);
+  made = RunClaimer(many);
   const double wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   const double claimsCpu = CpuMs() - cpu;
   stop = true;
