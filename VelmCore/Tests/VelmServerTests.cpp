@@ -1410,6 +1410,69 @@ TEST_F(VelmServerTest, ClientsNotYetPlacedCountForNoUsersShare) {
   EXPECT_GT(Impl()->GetRefusedCount(), 0);
 }
 
+// The attack at a small size, with the diagnostics and without: another user keeps connecting
+// from several threads, each holding many clients, far beyond the connection limit. Clients
+// not placed yet count against a limit of their own, not the connection limit: this user's
+// requests are all served.
+TEST_F(VelmServerTest, AnotherUsersUnplacedClientsGetNobodyRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  constexpr int kThreads = 4;
+  constexpr size_t kHeldPerThread = 50;
+  constexpr int kOwnRequests = 20;
+  Impl()->SetMaxConnections(64);
+  Impl()->SetMaxConnectionsPerUser(32);
+  static_assert(kThreads * kHeldPerThread > 64, "the other user goes far beyond the connection limit");
+  Impl()->SetFirstRequestTimeLimit(600);
+  for (bool diagnostics : {true, false}) {
+    SCOPED_TRACE(diagnostics);
+    const ServerTest::UseDiagnostics use(diagnostics);
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
+    // One process for each connecting thread of the attack (a child of this threaded process
+    // starts no threads of its own).
+    std::vector<std::unique_ptr<ChildKiller>> killers;
+    for (int t = 0; t < kThreads; ++t) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        if (!BecomeUser(*nobody)) ::_exit(1);
+        std::vector<int> held;
+        for (size_t connects = 1;; ++connects) {
+          const int fd = RawConnect(port);
+          if (fd >= 0) held.push_back(fd);
+          if (held.size() > kHeldPerThread) {
+            ::close(held.front());
+            held.erase(held.begin());
+          }
+          const char byte = 0;
+          if (connects == kHeldPerThread && ::write(started[1], &byte, 1) != 1) ::_exit(2);
+          // Paced, so that the accept queue itself (which drops connects when full, for
+          // everybody) is not what is tried.
+          std::this_thread::sleep_for(5ms);
+        }
+      }
+      killers.push_back(std::unique_ptr<ChildKiller>(new ChildKiller{child}));
+    }
+    for (int t = 0; t < kThreads; ++t) {
+      char byte = 0;
+      ASSERT_EQ(::read(started[0], &byte, 1), 1);
+    }
+    ::close(started[0]);
+    ::close(started[1]);
+    int refused = 0;
+    for (int i = 0; i < kOwnRequests; ++i) {
+      const int fd = ConnectedClient(port);
+      refused += fd < 0;
+      if (fd >= 0) ::close(fd);
+    }
+    EXPECT_EQ(refused, 0);
+    // The other user did go beyond what it may hold.
+    EXPECT_GT(Impl()->GetRefusedCount(), 0);
+  }
+}
+
 // Without the kernel's diagnostics, a listener's claim is checked against the peers learnt
 // when its socket and its connection's were placed: the claims themselves read no socket
 // table, and a claim of another process's connection is still refused.
@@ -1603,7 +1666,8 @@ TEST_F(VelmServerTest, AFloodOfClientsThatCloseAtOnceReadsNoSocketTableBeyondIts
   }
 }
 
-// The server runs in its own process limited to 64 descriptors; 100 connections exhaust them.
+// The server runs in its own process limited to 64 descriptors; 100 connections would exhaust
+// them.
 TEST(VelmServer, AcceptLoopSurvivesRunningOutOfDescriptors) {
   const std::string portFile = VelmTest::TestRoot() + "/port";
   ::unlink(portFile.c_str());  // an earlier run's file names a port nobody listens on
@@ -1623,11 +1687,15 @@ TEST(VelmServer, AcceptLoopSurvivesRunningOutOfDescriptors) {
       ASSERT_GE(fd, 0) << i;
       flood.fds.push_back(fd);
     }
-    std::this_thread::sleep_for(300ms);  // the server runs out of descriptors meanwhile
+    std::this_thread::sleep_for(300ms);  // the server takes what its limits allow meanwhile
   }
-  // Closed again: the next client is served.
-  CoreRef<CBaseStream> client = Connect(port);
-  CoreRef<CHTTPMessage> reply = Exchange(client.get(), Request(kURIServer, kCmdConnect).get());
+  // Closed again: once the server has seen them go, the next client is served.
+  CoreRef<CHTTPMessage> reply;
+  EXPECT_TRUE(WaitUntil([&] {
+    CoreRef<CBaseStream> client = Connect(port);
+    reply = Exchange(client.get(), Request(kURIServer, kCmdConnect).get());
+    return reply && reply->GetBaseResponse() != nullptr;
+  }));
   ASSERT_TRUE(reply);
   ASSERT_NE(reply->GetBaseResponse(), nullptr);
   EXPECT_EQ(reply->GetBaseResponse()->GetResult(), 0);
