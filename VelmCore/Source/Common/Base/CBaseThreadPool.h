@@ -4,6 +4,10 @@
 // never waits for another piece of work. A monitor ends workers idle for more than
 // kIdleSeconds, every kMonitorIntervalMs.
 //
+// A worker thread the system refuses to make is logged once for each run of such failures,
+// with what the system said, and tried again every 100 ms (IsFailingToMakeThreads says so
+// meanwhile).
+//
 // Threads: the dispatcher hands pending work out in push order; the monitor ends idle
 // workers; Push and the counts may be called from any thread.
 // Locks: the pending lock is held alone, to queue work, to wait for it and to take it off
