@@ -7,12 +7,17 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -218,3 +223,88 @@ TEST(LinuxLoopbackPeers, OneReadOfTheSocketTablesServesManyPeers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The inode number of a socket.
+unsigned long InodeOf(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 ? static_cast<unsigned long>(info.st_ino) : 0;
+}
+
+// Opens count descriptors of /dev/null: true when all were opened.
+bool HoldDescriptors(size_t count) {
+  const rlimit room{count + 64, count + 64};
+  if (::setrlimit(RLIMIT_NOFILE, &room) != 0) return false;
+  for (size_t i = 0; i < count; ++i)
+    if (::open("/dev/null", O_RDONLY) < 0) return false;
+  return true;
+}
+
+// Becomes the user as a process the user started would be: its /proc folder is the user's
+// (a change of user makes it the superuser's until the process says otherwise).
+bool BecomeOrdinaryUser(const passwd& user) {
+  return ServerTest::BecomeUser(user) && ::prctl(PR_SET_DUMPABLE, 1) == 0;
+}
+
+}  // namespace
+
+// The search for the process that holds two sockets costs the same whatever the user's
+// processes hold: a small process is found among large ones, and sockets held only behind
+// more descriptors than the bound are not searched for beyond it.
+TEST(LinuxLoopbackPeers, TheSearchForASocketsHolderIsBoundedWhateverTheUserHolds) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hold the descriptors as another user";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  constexpr size_t kLarge = 3;        // processes of the user holding many descriptors
+  constexpr size_t kHeld = 3000;      // descriptors each of them holds
+  constexpr unsigned long kBound = 4096;
+  static_assert(kLarge * kHeld > kBound, "a whole look would read more than the bound");
+  struct Case {
+    const char* name;
+    bool holderIsLarge;  // the sockets are held behind kHeld descriptors of one more large process
+    int found;
+  };
+  const Case cases[] = {
+      {"a small process among large ones", false, 0},
+      {"a large process, behind the bound", true, E2BIG},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    const unsigned long first = InodeOf(pair[0]), second = InodeOf(pair[1]);
+    std::vector<std::unique_ptr<VelmTest::ReportingChild>> children;
+    // The holder is the oldest of the user's processes: the search looks at the newest first.
+    children.push_back(std::make_unique<VelmTest::ReportingChild>(
+        [&] {
+          if (c.holderIsLarge) {
+            // The pair moves behind the descriptors the process holds.
+            if (!HoldDescriptors(kHeld)) return false;
+            const int a = ::fcntl(pair[0], F_DUPFD, 0), b = ::fcntl(pair[1], F_DUPFD, 0);
+            ::close(pair[0]);
+            ::close(pair[1]);
+            if (a < 0 || b < 0) return false;
+          }
+          return BecomeOrdinaryUser(*nobody);
+        },
+        true));
+    for (size_t i = 0; i < kLarge; ++i)
+      children.push_back(std::make_unique<VelmTest::ReportingChild>(
+          [&] {
+            ::close(pair[0]);
+            ::close(pair[1]);
+            return HoldDescriptors(kHeld) && BecomeOrdinaryUser(*nobody);
+          },
+          true));
+    ::close(pair[0]);
+    ::close(pair[1]);
+    for (const auto& child : children) ASSERT_TRUE(child->Succeeded());
+    const unsigned long before = LinuxLoopbackPeersHolderLookups();
+    EXPECT_EQ(LinuxFindSocketsHolder(nobody->pw_uid, first, second), c.found);
+    const unsigned long taken = LinuxLoopbackPeersHolderLookups() - before;
+    EXPECT_GT(taken, 0ul);
+    EXPECT_LE(taken, kBound);
+    EXPECT_FALSE(LinuxProcessHoldsSockets(nobody->pw_uid, first, 0));
+  }
+}

@@ -10,6 +10,9 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +28,7 @@
 #include <set>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1406,6 +1410,69 @@ TEST_F(VelmServerTest, ClientsNotYetPlacedCountForNoUsersShare) {
   EXPECT_GT(Impl()->GetRefusedCount(), 0);
 }
 
+// The attack at a small size, with the diagnostics and without: another user keeps connecting
+// from several threads, each holding many clients, far beyond the connection limit. Clients
+// not placed yet count against a limit of their own, not the connection limit: this user's
+// requests are all served.
+TEST_F(VelmServerTest, AnotherUsersUnplacedClientsGetNobodyRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  constexpr int kThreads = 4;
+  constexpr size_t kHeldPerThread = 50;
+  constexpr int kOwnRequests = 20;
+  Impl()->SetMaxConnections(64);
+  Impl()->SetMaxConnectionsPerUser(32);
+  static_assert(kThreads * kHeldPerThread > 64, "the other user goes far beyond the connection limit");
+  Impl()->SetFirstRequestTimeLimit(600);
+  for (bool diagnostics : {true, false}) {
+    SCOPED_TRACE(diagnostics);
+    const ServerTest::UseDiagnostics use(diagnostics);
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
+    // One process for each connecting thread of the attack (a child of this threaded process
+    // starts no threads of its own).
+    std::vector<std::unique_ptr<ChildKiller>> killers;
+    for (int t = 0; t < kThreads; ++t) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        if (!BecomeUser(*nobody)) ::_exit(1);
+        std::vector<int> held;
+        for (size_t connects = 1;; ++connects) {
+          const int fd = RawConnect(port);
+          if (fd >= 0) held.push_back(fd);
+          if (held.size() > kHeldPerThread) {
+            ::close(held.front());
+            held.erase(held.begin());
+          }
+          const char byte = 0;
+          if (connects == kHeldPerThread && ::write(started[1], &byte, 1) != 1) ::_exit(2);
+          // Paced, so that the accept queue itself (which drops connects when full, for
+          // everybody) is not what is tried.
+          std::this_thread::sleep_for(5ms);
+        }
+      }
+      killers.push_back(std::unique_ptr<ChildKiller>(new ChildKiller{child}));
+    }
+    for (int t = 0; t < kThreads; ++t) {
+      char byte = 0;
+      ASSERT_EQ(::read(started[0], &byte, 1), 1);
+    }
+    ::close(started[0]);
+    ::close(started[1]);
+    int refused = 0;
+    for (int i = 0; i < kOwnRequests; ++i) {
+      const int fd = ConnectedClient(port);
+      refused += fd < 0;
+      if (fd >= 0) ::close(fd);
+    }
+    EXPECT_EQ(refused, 0);
+    // The other user did go beyond what it may hold.
+    EXPECT_GT(Impl()->GetRefusedCount(), 0);
+  }
+}
+
 // Without the kernel's diagnostics, a listener's claim is checked against the peers learnt
 // when its socket and its connection's were placed: the claims themselves read no socket
 // table, and a claim of another process's connection is still refused.
@@ -1457,6 +1524,90 @@ TEST_F(VelmServerTest, ClaimsReadNoSocketTableBeyondTheRoundsThatPlacedTheirClie
   EXPECT_TRUE(other.Succeeded());
   EXPECT_TRUE(other.End());
   EXPECT_TRUE(WaitUntil([&] { return log.All().find("refused a listener") != std::string::npos; })) << log.All();
+}
+
+// Opens count descriptors of /dev/null: true when all were opened.
+bool HoldDescriptors(size_t count) {
+  const rlimit room{count + 64, count + 64};
+  if (::setrlimit(RLIMIT_NOFILE, &room) != 0) return false;
+  for (size_t i = 0; i < count; ++i)
+    if (::open("/dev/null", O_RDONLY | O_CLOEXEC) < 0) return false;
+  return true;
+}
+
+// Becomes the user as a process the user started would be (its /proc folder the user's).
+bool BecomeOrdinaryUser(const passwd& user) { return BecomeUser(user) && ::prctl(PR_SET_DUMPABLE, 1) == 0; }
+
+// A command connection's handshake and a claim of its listener on another socket: true when
+// the claim was answered and the listener stays open (attached) or, when attached is false,
+// is closed after its answer (refused).
+bool ClaimAndSee(UInt16 port, bool attached) {
+  const int command = RawConnect(port);
+  if (command < 0 || !SendText(command, "GET /server?cmd=connect&api-version=0 HTTP/1.1\r\n\r\n")) return false;
+  const std::string answer = ReadMessage(command);
+  const size_t at = answer.find("connection-id-");
+  if (at == std::string::npos) return false;
+  const std::string id = answer.substr(at, answer.find_first_not_of("connection-id0123456789", at) - at);
+  const int listener = RawConnect(port);
+  if (listener < 0 || !SendText(listener, "GET /server?cmd=connect_listener&connection-id=" + id + " HTTP/1.1\r\n\r\n") ||
+      ReadMessage(listener).empty())
+    return false;
+  return attached ? !Readable(listener) : ClosedByPeer(listener);
+}
+
+// The attack at a small size: the claiming user's processes hold many descriptors. A claim's
+// search for the process holding both its sockets looks at no more than its bound, whatever
+// they hold: a small process's claim is found among large ones, and one whose sockets lie
+// behind more descriptors than the bound is refused, saying so, after no more look-ups than
+// the bound.
+TEST_F(VelmServerTest, AClaimCostsTheSameWhateverTheClaimersProcessesHold) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to claim as another user";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  constexpr size_t kLarge = 3;
+  constexpr size_t kHeld = 3000;
+  constexpr unsigned long kBound = 4096;
+  static_assert(kLarge * kHeld > kBound, "a whole look would read more than the bound");
+  struct Case {
+    const char* name;
+    size_t held;  // descriptors the claiming process holds before its sockets
+    bool attached;
+  };
+  const Case cases[] = {{"a small process", 0, true}, {"sockets behind the descriptors", kHeld, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    // The claimer is the oldest of the user's processes (the search looks at the newest
+    // first): it starts, then waits until the large processes are there.
+    int go[2], done[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t claimer = ::fork();
+    ASSERT_GE(claimer, 0);
+    if (claimer == 0) {
+      char byte = 0;
+      const bool ready = HoldDescriptors(c.held) && BecomeOrdinaryUser(*nobody) && ::read(go[0], &byte, 1) == 1;
+      byte = ready && ClaimAndSee(port, c.attached) ? 1 : 0;
+      if (::write(done[1], &byte, 1) != 1) ::_exit(1);
+      ::pause();
+      ::_exit(0);
+    }
+    const ChildKiller killer{claimer};
+    std::vector<std::unique_ptr<VelmTest::ReportingChild>> large;
+    for (size_t i = 0; i < kLarge; ++i)
+      large.push_back(std::make_unique<VelmTest::ReportingChild>(
+          [&] { return HoldDescriptors(kHeld) && BecomeOrdinaryUser(*nobody); }, true));
+    for (const auto& child : large) ASSERT_TRUE(child->Succeeded());
+    const unsigned long before = LinuxLoopbackPeersHolderLookups();
+    char byte = 0;
+    ASSERT_EQ(::write(go[1], &byte, 1), 1);
+    ASSERT_EQ(::read(done[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 1);
+    for (int fd : {go[0], go[1], done[0], done[1]}) ::close(fd);
+    EXPECT_LE(LinuxLoopbackPeersHolderLookups() - before, kBound);
+    EXPECT_EQ(log.All().find("was not found within the bound of the search") != std::string::npos, !c.attached)
+        << log.All();
+  }
 }
 
 // A request sent by a peer that closed at once, before the server took its connection, is
@@ -1515,7 +1666,8 @@ TEST_F(VelmServerTest, AFloodOfClientsThatCloseAtOnceReadsNoSocketTableBeyondIts
   }
 }
 
-// The server runs in its own process limited to 64 descriptors; 100 connections exhaust them.
+// The server runs in its own process limited to 64 descriptors; 100 connections would exhaust
+// them.
 TEST(VelmServer, AcceptLoopSurvivesRunningOutOfDescriptors) {
   const std::string portFile = VelmTest::TestRoot() + "/port";
   ::unlink(portFile.c_str());  // an earlier run's file names a port nobody listens on
@@ -1535,14 +1687,66 @@ TEST(VelmServer, AcceptLoopSurvivesRunningOutOfDescriptors) {
       ASSERT_GE(fd, 0) << i;
       flood.fds.push_back(fd);
     }
-    std::this_thread::sleep_for(300ms);  // the server runs out of descriptors meanwhile
+    std::this_thread::sleep_for(300ms);  // the server takes what its limits allow meanwhile
   }
-  // Closed again: the next client is served.
-  CoreRef<CBaseStream> client = Connect(port);
-  CoreRef<CHTTPMessage> reply = Exchange(client.get(), Request(kURIServer, kCmdConnect).get());
+  // Closed again: once the server has seen them go, the next client is served.
+  CoreRef<CHTTPMessage> reply;
+  EXPECT_TRUE(WaitUntil([&] {
+    CoreRef<CBaseStream> client = Connect(port);
+    reply = Exchange(client.get(), Request(kURIServer, kCmdConnect).get());
+    return reply && reply->GetBaseResponse() != nullptr;
+  }));
   ASSERT_TRUE(reply);
   ASSERT_NE(reply->GetBaseResponse(), nullptr);
   EXPECT_EQ(reply->GetBaseResponse()->GetResult(), 0);
+}
+
+// The server runs in its own process under a limit of its descriptors, or of its user's
+// threads, set before it starts: one user holding as many idle connections as it can (each
+// a thread and a descriptor) leaves another user served, as the connection limits fit what
+// the process has left.
+TEST(VelmServer, OneUserHoldingIdleConnectionsLeavesAnotherServedUnderTheProcessLimits) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  struct Case {
+    const char* name;
+    const char* descriptors;  // "0": as they are
+    const char* threads;      // null: as they are
+  };
+  const Case cases[] = {{"64 descriptors", "64", nullptr}, {"60 threads", "0", "60"}};
+  constexpr int kTries = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string portFile = VelmTest::TestRoot() + "/port";
+    ::unlink(portFile.c_str());
+    std::vector<char*> arguments = {const_cast<char*>(VELM_SERVER_PROBE), const_cast<char*>(c.descriptors),
+                                    const_cast<char*>(portFile.c_str())};
+    if (c.threads != nullptr) arguments.push_back(const_cast<char*>(c.threads));
+    arguments.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawn(&pid, VELM_SERVER_PROBE, nullptr, nullptr, arguments.data(), environ), 0);
+    const ChildKiller killer{pid};
+    int childPort = 0;
+    ASSERT_TRUE(WaitUntil([&] { return std::ifstream(portFile) >> childPort && childPort > 0; }));
+    const UInt16 port = static_cast<UInt16>(childPort);
+    RawClients held;
+    for (int i = 0; i < kTries; ++i) {
+      const int fd = ConnectedClient(port);
+      if (fd >= 0) held.fds.push_back(fd);
+    }
+    // Some were taken and held, and the rest refused (not left waiting).
+    EXPECT_GT(held.fds.size(), 0u);
+    EXPECT_LT(held.fds.size(), static_cast<size_t>(kTries) / 2);
+    VelmTest::ReportingChild other(
+        [&] {
+          if (!BecomeUser(*nobody)) return false;
+          const int fd = ConnectedClient(port);
+          return fd >= 0 && ::close(fd) == 0;
+        },
+        false);
+    EXPECT_TRUE(other.Succeeded());
+  }
 }
 
 // The listening socket's local address in the kernel's table: 127.0.0.1 only.

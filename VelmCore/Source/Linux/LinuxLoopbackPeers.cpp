@@ -1,6 +1,7 @@
 #include "LinuxLoopbackPeers.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
@@ -10,12 +11,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,6 +27,7 @@ namespace {
 
 std::atomic<bool> gUseDiagnostics{true};
 std::atomic<unsigned long> gTableReads{0};
+std::atomic<unsigned long> gHolderLookups{0};
 
 // The peer socket of a connected descriptor as the socket table shows it.
 struct PeerSocket {
@@ -246,26 +250,69 @@ bool IsNumber(const char* name) {
   return true;
 }
 
-// Whether the process holds a descriptor of each socket: bit 1 the first, bit 2 the second.
-unsigned HeldSockets(const std::string& process, unsigned long first, unsigned long second) {
-  const std::string folder = process + "/fd";
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return 0;
-  const std::string firstName = "socket:[" + std::to_string(first) + "]";
-  const std::string secondName = "socket:[" + std::to_string(second) + "]";
-  unsigned held = 0;
-  while (dirent* entry = readdir(dir)) {
-    if (!IsNumber(entry->d_name)) continue;
-    char target[64];
-    const ssize_t length = readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target - 1);
-    if (length <= 0) continue;
-    target[length] = '\0';
-    if (firstName == target) held |= 1;
-    if (secondName == target) held |= 2;
-    if (held == 3) break;
+// The search for the process that holds two sockets looks at no more than this many
+// descriptors and processes in all (each process opened costs kProcessCost), whatever the
+// user's processes hold: a first pass looks at the first kFirstPass descriptors of each of
+// the user's processes, so that a small process is found among large ones; a second pass
+// goes on with the rest while the bound allows. A descriptor is looked at by its number
+// (a stat through /proc/<pid>/fd/<n>), never by listing the folder, whose listing costs as
+// much for each descriptor as the look itself.
+constexpr size_t kHolderLookups = 4096;
+constexpr size_t kProcessCost = 2;
+constexpr size_t kFirstPass = 64;
+constexpr size_t kMaxCandidates = kHolderLookups / kProcessCost;
+
+// The process in which the last search of each user found both sockets: the next search
+// looks there first.
+std::mutex gLastHoldersLock;
+std::unordered_map<unsigned, unsigned long> gLastHolders;
+
+unsigned long LastHolder(unsigned user) {
+  const std::lock_guard<std::mutex> locked(gLastHoldersLock);
+  const auto found = gLastHolders.find(user);
+  return found != gLastHolders.end() ? found->second : 0;
+}
+
+void SetLastHolder(unsigned user, unsigned long pid) {
+  const std::lock_guard<std::mutex> locked(gLastHoldersLock);
+  gLastHolders[user] = pid;
+}
+
+// A process of the user, and how far the search has looked at its descriptors.
+struct Candidate {
+  std::string pid;
+  size_t open = SIZE_MAX;  // descriptors it holds (SIZE_MAX: not known)
+  size_t next = 0;         // the next descriptor number to look at
+  size_t seen = 0;         // descriptors found so far
+  unsigned held = 0;       // bit 1 the first socket, bit 2 the second
+};
+
+// Looks at the candidate's descriptors from its next one until the number until, until all it
+// holds have been seen, each a look-up taken from *left: true when it holds both sockets.
+bool LookAt(int proc, Candidate& candidate, unsigned long first, unsigned long second, size_t until, size_t* left) {
+  const std::string folder = candidate.pid + "/fd";
+  const int descriptors = openat(proc, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (descriptors < 0) {
+    candidate.open = 0;
+    return false;
   }
-  closedir(dir);
-  return held;
+  struct stat info {};
+  // The folder's size is the count of descriptors the process holds.
+  if (candidate.open == SIZE_MAX && fstat(descriptors, &info) == 0 && info.st_size > 0)
+    candidate.open = static_cast<size_t>(info.st_size);
+  while (candidate.next < until && candidate.seen < candidate.open && *left > 0) {
+    --*left;
+    char name[24];
+    std::snprintf(name, sizeof name, "%zu", candidate.next++);
+    if (fstatat(descriptors, name, &info, 0) != 0) continue;
+    ++candidate.seen;
+    if (!S_ISSOCK(info.st_mode)) continue;
+    if (info.st_ino == first) candidate.held |= 1;
+    if (info.st_ino == second) candidate.held |= 2;
+    if (candidate.held == 3) break;
+  }
+  close(descriptors);
+  return candidate.held == 3;
 }
 
 }  // namespace
@@ -285,22 +332,56 @@ bool LinuxSamePeerProcess(int first, int second) {
   return LinuxProcessHoldsSockets(static_cast<unsigned>(firstPeer.uid), firstPeer.inode, secondPeer.inode);
 }
 
-bool LinuxProcessHoldsSockets(unsigned user, unsigned long first, unsigned long second) {
-  if (first == 0 || second == 0) return false;
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return false;
-  bool same = false;
-  while (!same) {
-    dirent* entry = readdir(proc);
-    if (entry == nullptr) break;
-    if (!IsNumber(entry->d_name)) continue;
-    const std::string process = std::string("/proc/") + entry->d_name;
-    struct stat info {};
-    if (stat(process.c_str(), &info) != 0 || info.st_uid != static_cast<uid_t>(user)) continue;
-    same = HeldSockets(process, first, second) == 3;
+int LinuxFindSocketsHolder(unsigned user, unsigned long first, unsigned long second) {
+  if (first == 0 || second == 0) return ENOENT;
+  const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (proc < 0) return ENOENT;
+  DIR* processes = fdopendir(proc);
+  if (processes == nullptr) {
+    close(proc);
+    return ENOENT;
   }
-  closedir(proc);
-  return same;
+  // The user's processes, the newest first (a client claims its listener soon after it has
+  // started, as a rule), after the last one found for the user. A process of another user
+  // costs one stat and is no candidate.
+  std::vector<unsigned long> pids;
+  while (dirent* entry = readdir(processes)) {
+    if (!IsNumber(entry->d_name)) continue;
+    struct stat info {};
+    if (fstatat(proc, entry->d_name, &info, 0) != 0 || info.st_uid != static_cast<uid_t>(user)) continue;
+    pids.push_back(std::strtoul(entry->d_name, nullptr, 10));
+  }
+  std::sort(pids.begin(), pids.end(), [](unsigned long a, unsigned long b) { return a > b; });
+  const unsigned long last = LastHolder(user);
+  const auto lastAt = std::find(pids.begin(), pids.end(), last);
+  if (lastAt != pids.end()) std::rotate(pids.begin(), lastAt, lastAt + 1);
+  const bool moreProcesses = pids.size() > kMaxCandidates;
+  if (moreProcesses) pids.resize(kMaxCandidates);
+  std::vector<Candidate> candidates;
+  candidates.reserve(pids.size());
+  for (unsigned long pid : pids) candidates.push_back(Candidate{std::to_string(pid)});
+  size_t left = kHolderLookups;
+  int result = ENOENT;
+  for (const size_t until : {kFirstPass, SIZE_MAX}) {
+    for (Candidate& candidate : candidates) {
+      if (left == 0 || candidate.seen >= candidate.open) continue;
+      left -= std::min(left, kProcessCost);
+      if (LookAt(proc, candidate, first, second, until, &left)) {
+        result = 0;
+        SetLastHolder(user, std::strtoul(candidate.pid.c_str(), nullptr, 10));
+        break;
+      }
+    }
+    if (result == 0) break;
+  }
+  closedir(processes);
+  gHolderLookups.fetch_add(kHolderLookups - left);
+  if (result != 0 && (left == 0 || moreProcesses)) result = E2BIG;
+  return result;
+}
+
+bool LinuxProcessHoldsSockets(unsigned user, unsigned long first, unsigned long second) {
+  return LinuxFindSocketsHolder(user, first, second) == 0;
 }
 
 namespace {
@@ -357,3 +438,5 @@ void LinuxPeerUsersFromTables(const int* descriptors, size_t count, int* results
 void LinuxLoopbackPeersUseDiagnostics(bool use) { gUseDiagnostics.store(use); }
 
 unsigned long LinuxLoopbackPeersTableReads() { return gTableReads.load(); }
+
+unsigned long LinuxLoopbackPeersHolderLookups() { return gHolderLookups.load(); }

@@ -16,8 +16,14 @@
 // were made by, or handed to, the same process. False when either peer cannot be found.
 bool LinuxSamePeerProcess(int first, int second);
 
-// True when one process of the user holds both sockets, named by their inode numbers (as
-// LinuxPeerUser gives them); false when either is 0.
+// Whether one process of the user holds both sockets, named by their inode numbers (as
+// LinuxPeerUser gives them): 0 when one does; ENOENT when none does, or either is 0; E2BIG
+// when the search met its bound before it found one. The search looks at no more than a
+// fixed number of the user's processes and descriptors (4096 look-ups, a process opened
+// counting 2), first at the first 64 descriptors of each process, whatever the user holds:
+// a user whose processes hold more than that may not be found.
+int LinuxFindSocketsHolder(unsigned user, unsigned long first, unsigned long second);
+// LinuxFindSocketsHolder(...) == 0.
 bool LinuxProcessHoldsSockets(unsigned user, unsigned long first, unsigned long second);
 
 // The user id of the peer of a connected descriptor: for a local socket its process's, for
@@ -41,3 +47,6 @@ void LinuxPeerUsersFromTables(const int* descriptors, size_t count, int* results
 // read of the tables reads tcp, then tcp6 for the sockets not in tcp).
 void LinuxLoopbackPeersUseDiagnostics(bool use);
 unsigned long LinuxLoopbackPeersTableReads();
+// For tests: the look-ups all searches for a socket's holder have taken (a descriptor looked
+// at counts 1, a process opened 2).
+unsigned long LinuxLoopbackPeersHolderLookups();

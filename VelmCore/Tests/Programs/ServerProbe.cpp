@@ -1,12 +1,14 @@
-// A program the server tests start: it starts a local message server on 127.0.0.1, serves
-// a few clients of its own, limits its descriptors to the count given as its first
-// argument, writes the port to the file named by its second argument (whole, by rename)
-// and serves until it is killed.
+// A program the server tests start: it limits its descriptors to the count given as its first
+// argument (0: as it is) and, given a third, its user's threads to that count (as another
+// user when it runs as the superuser, whom the limit does not bind), starts a local message
+// server on 127.0.0.1 under those limits, serves a few clients of its own, writes the port
+// to the file named by its second argument (whole, by rename) and serves until it is killed.
 //
 // The clients of its own come first because the undefined-behaviour sanitizer checks a
 // dynamic type it has not seen before through a pipe, which cannot be made once the
 // server has run out of descriptors; after them it has seen every type the server uses.
 #include <arpa/inet.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -44,7 +46,21 @@ void Exchange(UInt16 port, const std::string& text, bool closeAtOnce) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
+  if (argc != 3 && argc != 4) return 2;
+  uid_t user = 0;
+  const rlim_t count = std::strtoul(argv[1], nullptr, 10);
+  const rlimit limit{count, count};
+  if (count > 0 && setrlimit(RLIMIT_NOFILE, &limit) != 0) return 3;
+  if (argc == 4) {
+    const rlim_t threads = std::strtoul(argv[3], nullptr, 10);
+    const rlimit threadLimit{threads, threads};
+    if (setrlimit(RLIMIT_NPROC, &threadLimit) != 0) return 3;
+    // A user of its own, so that nobody else's threads count against the limit; the saved
+    // user stays the superuser, to write the port file into the test's folder.
+    user = 47000 + static_cast<uid_t>(getpid() % 1000);
+    if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(user, user, 0) != 0 || setresuid(user, user, 0) != 0))
+      return 3;
+  }
   __VelmServer* server = VelmServerCreate();
   if (VelmServerInitialize(server) != 0 || VelmServerStartListening(server, kVelmServerListenLoopback, 0) != 0)
     return 4;
@@ -55,15 +71,14 @@ int main(int argc, char** argv) {
   Exchange(port, "", true);
   VelmThreadSleep(200);  // the server drops the clients that left
 
-  const rlim_t count = std::strtoul(argv[1], nullptr, 10);
-  const rlimit limit{count, count};
-  if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 3;
   const std::string path = argv[2];
+  if (user != 0 && seteuid(0) != 0) return 5;
   {
     std::ofstream out(path + ".tmp");
     out << port;
     if (!out) return 5;
   }
   if (std::rename((path + ".tmp").c_str(), path.c_str()) != 0) return 6;
+  if (user != 0 && seteuid(user) != 0) return 5;
   for (;;) pause();
 }

@@ -247,8 +247,10 @@ bool CBaseSocket::SamePeerProcess(const CBaseSocket& a, const CBaseSocket& b) {
   return LinuxSamePeerProcess(a.fSocket.load(), b.fSocket.load());
 }
 
-bool CBaseSocket::SamePeerProcess(unsigned user, unsigned long a, unsigned long b) {
-  return LinuxProcessHoldsSockets(user, a, b);
+bool CBaseSocket::SamePeerProcess(unsigned user, unsigned long a, unsigned long b, bool* bounded) {
+  const int found = LinuxFindSocketsHolder(user, a, b);
+  if (bounded != nullptr) *bounded = found == E2BIG;
+  return found == 0;
 }
 
 int CBaseSocket::GetPeerUser(unsigned& user, unsigned long* peerSocket) const {

@@ -61,7 +61,9 @@ class CBaseSocket : public CBaseCore {
   // True when one process holds the peer ends of both connected sockets.
   static bool SamePeerProcess(const CBaseSocket& a, const CBaseSocket& b);
   // True when one process of the user holds both peer sockets, as GetPeerUser named them.
-  static bool SamePeerProcess(unsigned user, unsigned long a, unsigned long b);
+  // The search is bounded whatever the user's processes hold; *bounded (when not null) is
+  // set when it met its bound before it found the process.
+  static bool SamePeerProcess(unsigned user, unsigned long a, unsigned long b, bool* bounded = nullptr);
   // The user id of the process at the other end of a connection on this machine, without
   // reading the machine's socket tables: 0, ENOTCONN when the peer has already gone (EPIPE
   // when it left bytes to be read), EAGAIN when only the socket tables could tell (see

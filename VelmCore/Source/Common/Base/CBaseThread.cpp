@@ -2,13 +2,17 @@
 
 #include <pthread.h>
 
+#include <cerrno>
+
 #include <memory>
+#include <new>
 #include <mutex>
 
 #include "CBaseThreadPool.h"
 #include "LinuxThread.h"
 #include "StMutexLocker.h"
 #include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmLog.h"
 
 // Linux's normal scheduler has one static priority; its nice value plays the part of
 // the scheduling priority here, turned round so that a larger value is more favoured:
@@ -47,18 +51,44 @@ struct StartRecord {
 }  // namespace
 
 int CBaseThread::Start(VelmThreadProc procedure, void* context) {
+  const int result = TryStart(procedure, context);
+  if (result == 0) return kVelmNoErr;
+  try {
+    VelmLogWithParams(kVelmLogLevelError, nullptr, VELM_TRAIL(kVelmErrOutOfMemory),
+                      CFSTR("CBaseThread could not make a thread: %s"), SystemErrorText(result));
+  } catch (const std::bad_alloc&) {
+    // Nothing is left to say it with.
+  }
+  return kVelmErrOutOfMemory;
+}
+
+int CBaseThread::TryStart(VelmThreadProc procedure, void* context) noexcept {
   // The new thread's reference is taken here rather than on the new thread, so that the
   // creator may release its own reference as soon as Start returns.
-  auto record = std::make_unique<StartRecord>(StartRecord{CoreRef<CBaseThread>(this), procedure, context});
+  std::unique_ptr<StartRecord> record(new (std::nothrow) StartRecord{CoreRef<CBaseThread>(this), procedure, context});
+  if (!record) return ENOMEM;
   pthread_attr_t attr;
-  pthread_attr_init(&attr);
+  if (const int err = pthread_attr_init(&attr)) return err;
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
   pthread_t thread;
   const int result = pthread_create(&thread, &attr, &CBaseThread::ThreadBody, record.get());
   pthread_attr_destroy(&attr);
-  if (result != 0) return VELM_TRAIL(kVelmErrOutOfMemory);
+  if (result != 0) return result;
   record.release();  // now the new thread's, dropped when ThreadBody returns
-  return kVelmNoErr;
+  return 0;
+}
+
+const char* CBaseThread::SystemErrorText(int err) noexcept {
+  switch (err) {
+    case EAGAIN:
+      return "the process or user is at its thread limit (EAGAIN)";
+    case ENOMEM:
+      return "out of memory (ENOMEM)";
+    case EPERM:
+      return "not permitted (EPERM)";
+    default:
+      return "the system refused (another error)";
+  }
 }
 
 void* CBaseThread::ThreadBody(void* start) {

@@ -23,8 +23,14 @@ class CBaseThread : public CBaseCore {
   // thread holds a reference on this object while it runs. Each start runs its own
   // procedure and context, also when one object is started again (from any thread) before
   // an earlier start's thread has begun.
-  // 0, or 1002 (trailed) when the system cannot make the thread.
+  // 0, or 1002 (trailed, and logged with what the system said) when the system cannot make
+  // the thread or memory runs out for it; never throws.
   int Start(VelmThreadProc procedure, void* context);
+  // Start without a log line: 0, or the system's error number (ENOMEM when the start's own
+  // record cannot be had), for callers that log a burst of failures once.
+  int TryStart(VelmThreadProc procedure, void* context) noexcept;
+  // What a failure of TryStart means, for a log line.
+  static const char* SystemErrorText(int err) noexcept;
 
   // Pool workers. SetThreadPool makes this object a worker of pool (not retained) and
   // creates its wake-up condition and worker lock.

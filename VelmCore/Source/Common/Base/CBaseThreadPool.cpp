@@ -5,6 +5,7 @@
 #include "StMutexLocker.h"
 #include "TestProbe.h"
 #include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmLog.h"
 
 namespace {
 
@@ -49,8 +50,9 @@ CBaseThreadPool* CBaseThreadPool::GetSharedInstance() {
 }
 
 void CBaseThreadPool::StartThreads() {
-  if (VelmErrorStatus err = fDispatcherThread->Start(&CBaseThreadPool::ThreadPoolProc, this)) VELM_TRAIL(err);
-  if (VelmErrorStatus err = fMonitorThread->Start(&CBaseThreadPool::MonitorIdleThreadsProc, this)) VELM_TRAIL(err);
+  // A failure is logged by Start with what the system said.
+  fDispatcherThread->Start(&CBaseThreadPool::ThreadPoolProc, this);
+  fMonitorThread->Start(&CBaseThreadPool::MonitorIdleThreadsProc, this);
 }
 
 int CBaseThreadPool::Push(VelmThreadPoolProc procedure, void* context) {
@@ -116,15 +118,26 @@ int CBaseThreadPool::RunTask(CBaseThreadPoolTask* item) {
   }
   // The thread is made without the pool's locks, so that Push and the workers never wait on it.
   TestProbe::At(TestProbe::Step::kWorkerStart, nullptr);
-  if (VelmErrorStatus err = worker->Start(nullptr, nullptr)) {
-    StMutexLocker locker(fThreadsLock.get());
-    RemoveValue(fAllThreads.get(), worker.get());
-    RemoveValue(fBusyThreads.get(), worker.get());
-    worker->SetTask(nullptr);
-    return VELM_TRAIL(err);
+  if (const int err = worker->TryStart(nullptr, nullptr)) {
+    {
+      StMutexLocker locker(fThreadsLock.get());
+      RemoveValue(fAllThreads.get(), worker.get());
+      RemoveValue(fBusyThreads.get(), worker.get());
+      worker->SetTask(nullptr);
+    }
+    // Said once for each run of failures, not on every retry.
+    if (!fFailingToMakeThreads.exchange(true))
+      VelmLogWithParams(kVelmLogLevelError, nullptr, VELM_TRAIL(kVelmErrOutOfMemory),
+                        CFSTR("CBaseThreadPool could not make a worker thread: %s; retrying every %ld ms"),
+                        CBaseThread::SystemErrorText(err), static_cast<long>(kRetryMs));
+    return kVelmErrOutOfMemory;
   }
+  if (fFailingToMakeThreads.exchange(false))
+    VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseThreadPool made a worker thread again"));
   return kVelmNoErr;
 }
+
+bool CBaseThreadPool::IsFailingToMakeThreads() const { return fFailingToMakeThreads.load(); }
 
 void CBaseThreadPool::IdleThread(CBaseThread* worker) {
   StMutexLocker locker(fThreadsLock.get());

@@ -4,6 +4,10 @@
 // never waits for another piece of work. A monitor ends workers idle for more than
 // kIdleSeconds, every kMonitorIntervalMs.
 //
+// A worker thread the system refuses to make is logged once for each run of such failures,
+// with what the system said, and tried again every 100 ms (IsFailingToMakeThreads says so
+// meanwhile).
+//
 // Threads: the dispatcher hands pending work out in push order; the monitor ends idle
 // workers; Push and the counts may be called from any thread.
 // Locks: the pending lock is held alone, to queue work, to wait for it and to take it off
@@ -14,6 +18,8 @@
 // take any lock (a task queue's, which is taken before the pending lock).
 #include <CoreFoundation/CoreFoundation.h>
 #include <CoreFoundation/CFRef.h>
+
+#include <atomic>
 
 #include "CBaseCondition.h"
 #include "VelmCore/CBaseCore.h"
@@ -48,6 +54,10 @@ class CBaseThreadPool : public CBaseCore {
   CFIndex GetIdleThreadCount();
   CFIndex GetBusyThreadCount();
 
+  // True from a failure to make a worker thread until a worker thread is made again: work
+  // that needs a new worker waits meanwhile (the dispatcher tries again every 100 ms).
+  bool IsFailingToMakeThreads() const;
+
  private:
   CBaseThreadPool();
   ~CBaseThreadPool() override;
@@ -72,4 +82,5 @@ class CBaseThreadPool : public CBaseCore {
   CoreRef<CBaseThread> fDispatcherThread;
   CoreRef<CBaseThread> fMonitorThread;
   CoreRef<CBaseCondition> fPendingCondition;
+  std::atomic<bool> fFailingToMakeThreads{false};
 };

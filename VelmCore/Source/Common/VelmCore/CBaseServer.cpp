@@ -2,7 +2,9 @@
 
 #include <malloc.h>
 #include <poll.h>
+#include <fcntl.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,8 +20,10 @@
 #include "CBaseResponse.h"
 #include "Base/CBaseStreamSocket.h"
 #include "Base/ServerSocket.h"
+#include "Base/CBaseThreadPool.h"
 #include "Base/StMutexLocker.h"
 #include "Base/TestProbe.h"
+#include "LinuxProcessLimits.h"
 #include "VelmLog.h"
 #include "VelmSocket.h"
 #include "VelmThread.h"
@@ -45,6 +49,14 @@ constexpr long long kUnknownUser = -1;
 constexpr int kResolvePauseFactor = 1;
 constexpr int kShortestResolvePauseMs = 50;
 constexpr int kLongestResolvePauseMs = 1000;
+// Descriptors and threads the process keeps beyond what its clients may take: the server's
+// own (the accept loop, rounds of the socket tables, claims' searches, the broadcaster) and
+// the embedding program's.
+constexpr size_t kDescriptorReserve = 16;
+constexpr size_t kThreadReserve = 16;
+// Clients whose user is not known yet are as many as the connection limit at most: beyond
+// it the accept loop leaves clients in the listening socket's queue until a round of the
+// socket tables has placed (or refused) those it holds.
 // The HTTP status of a request refused for want of room in the body budget.
 constexpr SInt32 kStatusServiceUnavailable = 503;
 // A refused body is read and dropped in pieces of this many bytes.
@@ -128,6 +140,7 @@ struct CBaseServer::Client {
   bool resolving = false;    // its user is being read from the socket tables: not read yet
   bool complete = false;     // the first request has been read: no time limit any more
   bool interrupted = false;  // its deadline passed while it was being read
+  bool started = false;      // a pool thread has begun serving it
 };
 
 // A connection made for a first request leaves the server again when an allocation failure
@@ -156,6 +169,8 @@ class CBaseServer::AcceptState {
   bool failing = false;
   CFIndex refusedInBurst = 0;
   CFIndex refusedOfUserInBurst = 0;
+  CFIndex noDescriptorInBurst = 0;  // clients refused since the process ran out of descriptors
+  CFIndex noThreadInBurst = 0;      // clients refused while no worker thread could be made
 };
 
 CBaseServer::CBaseServer()
@@ -209,13 +224,60 @@ void CBaseServer::SetMaxConnections(CFIndex count) {
   if (count >= 1) SetLimit(fMaxConnections, count);
 }
 
-CFIndex CBaseServer::GetMaxConnections() { return GetLimit(fMaxConnections); }
+CFIndex CBaseServer::GetMaxConnections() {
+  if (!fConnectionsLock) return fMaxConnections;
+  StMutexLocker locker(fConnectionsLock.get());
+  return ConnectionLimit();
+}
 
 void CBaseServer::SetMaxConnectionsPerUser(CFIndex count) {
   if (count >= 1) SetLimit(fMaxConnectionsPerUser, count);
 }
 
-CFIndex CBaseServer::GetMaxConnectionsPerUser() { return GetLimit(fMaxConnectionsPerUser); }
+CFIndex CBaseServer::GetMaxConnectionsPerUser() {
+  if (!fConnectionsLock) return fMaxConnectionsPerUser;
+  StMutexLocker locker(fConnectionsLock.get());
+  return UserLimit();
+}
+
+CFIndex CBaseServer::ConnectionLimit() const { return std::min(fMaxConnections, fProcessLimit); }
+
+CFIndex CBaseServer::UserLimit() const {
+  return std::min(fMaxConnectionsPerUser, std::max<CFIndex>(1, fProcessLimit / 2));
+}
+
+CFIndex CBaseServer::UnplacedLimit() const { return ConnectionLimit(); }
+
+void CBaseServer::ReadProcessLimits() {
+  // Every client socket takes a descriptor, and every connection (and a client being read, or
+  // a listener being pushed to) a thread: the connection limit fits what is left of both at
+  // the start, less a reserve, with room for the clients not placed yet.
+  const size_t descriptors = LinuxDescriptorsLeft();
+  const size_t threads = LinuxThreadsLeft();
+  const auto room = [](size_t left, size_t reserve) {
+    return left == SIZE_MAX ? std::numeric_limits<CFIndex>::max()
+                            : static_cast<CFIndex>(left > reserve ? left - reserve : 0);
+  };
+  // Clients not placed yet may hold as many descriptors again.
+  const CFIndex byDescriptors = room(descriptors, kDescriptorReserve) / 2;
+  const CFIndex limit = std::max<CFIndex>(2, std::min(byDescriptors, room(threads, kThreadReserve)));
+  CFIndex connections = 0, perUser = 0;
+  bool bound = false;
+  {
+    StMutexLocker locker(fConnectionsLock.get());
+    fProcessLimit = limit;
+    bound = limit < fMaxConnections;
+    connections = ConnectionLimit();
+    perUser = UserLimit();
+  }
+  if (bound)
+    VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
+                      CFSTR("CBaseServer takes %ld connections at once, %ld per user: the process may open %ld more "
+                            "descriptors and start %ld more threads"),
+                      static_cast<long>(connections), static_cast<long>(perUser),
+                      descriptors == SIZE_MAX ? -1L : static_cast<long>(descriptors),
+                      threads == SIZE_MAX ? -1L : static_cast<long>(threads));
+}
 
 void CBaseServer::SetMessageTimeLimit(double seconds) {
   if (seconds > 0) SetLimit(fMessageTimeLimit, seconds);
@@ -272,8 +334,13 @@ int CBaseServer::StartListening2(VelmServerListenAddress, UInt16 port) {
   const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake < 0) return VELM_TRAIL(errno);
   fPort = VelmSocketGetPort(socket.get());
+  // Kept for the moment the process runs out of descriptors: it is given up to accept a
+  // client and refuse it at once.
+  const int spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ReadProcessLimits();
   {
     StMutexLocker locker(fConnectionsLock.get());
+    fSpareDescriptor = spare;
     fSocket = socket;
     fWake = wake;
     fAccepting = true;
@@ -299,15 +366,18 @@ void CBaseServer::Listen() {
   for (;;) {
     try {
       Clock::time_point now = Clock::now();
-      const bool acceptNow = now >= state.acceptAt;
+      bool acceptNow = now >= state.acceptAt;
       int timeout = -1;
       CFIndex late = 0;
+      CFIndex starved = 0;
       descriptors.clear();
       polled.clear();
       {
         StMutexLocker locker(fConnectionsLock.get());
         if (fShuttingDown) break;
         descriptors.push_back({fWake, POLLIN, 0});
+        // While the clients not placed yet are at their limit, the next round wakes the loop.
+        acceptNow = acceptNow && UnplacedNow() < UnplacedLimit();
         if (acceptNow) descriptors.push_back({fSocket->GetDescriptor(), POLLIN, 0});
         for (auto it = fWaiting.begin(); it != fWaiting.end();) {
           Client& client = **it;
@@ -326,6 +396,8 @@ void CBaseServer::Listen() {
             if (!client.interrupted) {
               client.interrupted = true;
               client.socket->Interrupt();
+              // Still waiting for a pool thread: that, not the client, is why it is closed.
+              if (!client.started) ++starved;
             }
           } else {
             const int left = MillisecondsUntil(client.deadline, now);
@@ -339,6 +411,7 @@ void CBaseServer::Listen() {
         }
       }
       for (; late > 0; --late) LogClose(nullptr, nullptr, ETIMEDOUT);
+      for (; starved > 0; --starved) LogNoThread(nullptr, kVelmErrOutOfMemory);
       if (!acceptNow) {
         const int left = MillisecondsUntil(state.acceptAt, now);
         timeout = timeout < 0 ? left : std::min(timeout, left);
@@ -392,6 +465,10 @@ void CBaseServer::Listen() {
     if (state.refusedInBurst > 0)
       VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer refused %ld clients over the limit of %ld"),
                         static_cast<long>(state.refusedInBurst), static_cast<long>(GetMaxConnections()));
+    if (state.noDescriptorInBurst > 0 || state.noThreadInBurst > 0)
+      VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
+                        CFSTR("CBaseServer refused %ld clients for want of a descriptor and %ld for want of a thread"),
+                        static_cast<long>(state.noDescriptorInBurst), static_cast<long>(state.noThreadInBurst));
     if (state.refusedOfUserInBurst > 0)
       VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
                         CFSTR("CBaseServer refused %ld clients over the limit of %ld per user"),
@@ -407,14 +484,32 @@ void CBaseServer::Listen() {
                  fWaiting.end());
   close(fWake);
   fWake = -1;
+  if (fSpareDescriptor >= 0) close(fSpareDescriptor);
+  fSpareDescriptor = -1;
   fAccepting = false;
 }
 
 bool CBaseServer::AcceptClients(AcceptState& state) {
   for (int i = 0; i < kAcceptsPerWake; ++i) {
+    {
+      // Clients not placed yet wait in the listening socket's queue while their limit is met.
+      StMutexLocker locker(fConnectionsLock.get());
+      if (UnplacedNow() >= UnplacedLimit()) return true;
+    }
     CBaseSocket* accepted = nullptr;
     const int err = fSocket->TryAccept(accepted);
     if (err == EAGAIN || err == EWOULDBLOCK) return true;
+    if ((err == EMFILE || err == ENFILE) && RefuseWithSpareDescriptor()) {
+      // Refused at once rather than left waiting in the queue; the first of a burst logged.
+      {
+        StMutexLocker locker(fConnectionsLock.get());
+        ++fRefused;
+      }
+      if (++state.noDescriptorInBurst == 1)
+        VelmLogWithParams(kVelmLogLevelError, nullptr, err, CFSTR("CBaseServer closed %@: %s"), CFSTR("a client"),
+                          "no descriptor was free to serve it");
+      continue;
+    }
     if (err != 0) {
       if (!IsTransientAcceptError(err)) {
         VelmLogWithParams(kVelmLogLevelError, nullptr, err, CFSTR("CBaseServer::Listen accept failed"));
@@ -430,6 +525,7 @@ bool CBaseServer::AcceptClients(AcceptState& state) {
     }
     state.failing = false;
     state.backOffMs = 0;
+    state.noDescriptorInBurst = 0;
     try {
       Admit(CoreRef<CBaseSocket>::Adopt(accepted), state);
     } catch (const std::bad_alloc&) {
@@ -441,9 +537,16 @@ bool CBaseServer::AcceptClients(AcceptState& state) {
 }
 
 CFIndex CBaseServer::OpenNow() const {
-  CFIndex open = static_cast<CFIndex>(fWaiting.size()) + CFArrayGetCount(fConnections);
+  // A client not placed yet counts against the limit of such clients only.
+  CFIndex open = CFArrayGetCount(fConnections) - UnplacedNow();
+  open += static_cast<CFIndex>(fWaiting.size());
   for (const auto& entry : fHeld) open += entry.second.listener && !entry.second.listener->IsDetached();
   return open;
+}
+
+CFIndex CBaseServer::UnplacedNow() const {
+  return static_cast<CFIndex>(
+      std::count_if(fWaiting.begin(), fWaiting.end(), [](const auto& client) { return client->resolving; }));
 }
 
 CFIndex CBaseServer::OpenOfUser(long long user) const {
@@ -470,8 +573,18 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket, AcceptState& state) {
   {
     // The connection limit first: a refused client costs no look-up of its user.
     StMutexLocker locker(fConnectionsLock.get());
-    full = fShuttingDown || OpenNow() >= fMaxConnections;
+    full = fShuttingDown || OpenNow() >= ConnectionLimit();
   }
+  if (!full && CBaseThreadPool::GetSharedInstance()->IsFailingToMakeThreads()) {
+    // Nothing could read its request: refused at once, the first of a burst logged.
+    {
+      StMutexLocker locker(fConnectionsLock.get());
+      ++fRefused;
+    }
+    if (++state.noThreadInBurst == 1) LogNoThread(nullptr, VELM_TRAIL(kVelmErrOutOfMemory));
+    return;
+  }
+  state.noThreadInBurst = 0;
   if (!full) {
     unsigned peer = 0;
     const int looked = socket->GetPeerUser(peer, &peerSocket);
@@ -485,9 +598,9 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket, AcceptState& state) {
   }
   {
     StMutexLocker locker(fConnectionsLock.get());
-    limit = fMaxConnections;
-    perUser = fMaxConnectionsPerUser;
-    if (full || fShuttingDown || OpenNow() >= limit) {
+    limit = ConnectionLimit();
+    perUser = UserLimit();
+    if (full || fShuttingDown || (!resolve && OpenNow() >= limit)) {
       ++fRefused;
       refused = ++state.refusedInBurst;
     } else if (!resolve && OpenOfUser(user) >= perUser) {
@@ -539,6 +652,16 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket, AcceptState& state) {
   // A refused client's socket closes with the last reference, here.
 }
 
+bool CBaseServer::RefuseWithSpareDescriptor() {
+  if (fSpareDescriptor < 0) return false;
+  close(fSpareDescriptor);
+  fSpareDescriptor = -1;
+  const int accepted = accept4(fSocket->GetDescriptor(), nullptr, nullptr, SOCK_CLOEXEC);
+  if (accepted >= 0) close(accepted);
+  fSpareDescriptor = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  return accepted >= 0;
+}
+
 void CBaseServer::ResolveCallback(void* context) { static_cast<CBaseServer*>(context)->ResolvePeerUsers(); }
 
 void CBaseServer::ResolvePeerUsers() {
@@ -581,7 +704,7 @@ void CBaseServer::ResolvePeerUsers() {
       {
         StMutexLocker locker(lock.get());
         fResolveAfter = end + pause;
-        perUser = fMaxConnectionsPerUser;
+        perUser = UserLimit();
         for (size_t i = 0; i < asked.size(); ++i) {
           const auto waiting = std::find(fWaiting.begin(), fWaiting.end(), asked[i]);
           if (waiting == fWaiting.end()) continue;
@@ -593,7 +716,7 @@ void CBaseServer::ResolvePeerUsers() {
           // Until now of no user; a client whose user cannot be learnt (a request left behind
           // by a peer that has gone, say) is of the unknown user.
           const long long user = found[i].result == 0 ? static_cast<long long>(found[i].user) : kUnknownUser;
-          if (OpenOfUser(user) >= perUser) {
+          if (OpenOfUser(user) >= perUser || OpenNow() >= ConnectionLimit()) {
             ++fRefused;
             refusedUser = user;
             refusedAny = true;
@@ -632,10 +755,16 @@ void CBaseServer::ResolvePeerUsers() {
 void CBaseServer::FirstRequestCallback(void* context) {
   auto* job = static_cast<FirstRequest*>(context);
   CBaseServer* server = job->server;
+  bool late = false;
+  {
+    StMutexLocker locker(server->fConnectionsLock.get());
+    job->client->started = true;
+    late = job->client->interrupted;
+  }
   // A client whose first request fails, or runs out of memory, is dropped; the server keeps
-  // accepting.
+  // accepting. One that waited past its time limit for this thread was logged and is closed.
   try {
-    server->StartConnection(job->client->stream.get());
+    if (!late) server->StartConnection(job->client->stream.get());
   } catch (const std::bad_alloc&) {
     LogOutOfMemory(nullptr, __FILE__, __LINE__);
   }
@@ -926,11 +1055,17 @@ CoreRef<CBaseBroadcastConn> CBaseServer::ClaimListener(CBaseConnection& connecti
   CBaseSocket* commandSocket = SocketOf(connection.GetStream());
   CBaseSocket* listenerSocket = SocketOf(listener);
   // Streams that are not sockets come from the embedding code itself.
+  bool bounded = false;
   if ((commandSocket != nullptr || listenerSocket != nullptr) &&
-      (commandSocket == nullptr || listenerSocket == nullptr || !SamePeerProcess(connection, listener))) {
-    VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
-                      CFSTR("CBaseServer refused a listener for %@: its peer is not the connection's client"),
-                      connection.GetID());
+      (commandSocket == nullptr || listenerSocket == nullptr || !SamePeerProcess(connection, listener, &bounded))) {
+    if (bounded)
+      VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
+                        CFSTR("CBaseServer refused a listener for %@: %s"), connection.GetID(),
+                        "its peer's process was not found within the bound of the search");
+    else
+      VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
+                        CFSTR("CBaseServer refused a listener for %@: its peer is not the connection's client"),
+                        connection.GetID());
     return nullptr;
   }
   // Whatever can run out of memory comes before the listener is attached anywhere.
@@ -964,10 +1099,11 @@ CoreRef<CBaseBroadcastConn> CBaseServer::ClaimListener(CBaseConnection& connecti
   return broadcast;
 }
 
-bool CBaseServer::SamePeerProcess(const CBaseConnection& connection, __VelmStream* listener) {
+bool CBaseServer::SamePeerProcess(const CBaseConnection& connection, __VelmStream* listener, bool* bounded) {
   bool placed = false;
   long long commandUser = kUnknownUser, listenerUser = kUnknownUser;
   unsigned long commandPeer = 0, listenerPeer = 0;
+  std::shared_ptr<std::mutex> searching;
   {
     StMutexLocker locker(fConnectionsLock.get());
     const auto held = fHeld.find(&connection);
@@ -979,13 +1115,21 @@ bool CBaseServer::SamePeerProcess(const CBaseConnection& connection, __VelmStrea
       commandPeer = held->second.peerSocket;
       listenerUser = (*waiting)->user;
       listenerPeer = (*waiting)->peerSocket;
+      if (commandUser == listenerUser && commandUser != kUnknownUser) {
+        std::shared_ptr<std::mutex>& lock = fClaimSearches[commandUser];
+        if (!lock) lock = std::make_shared<std::mutex>();
+        searching = lock;
+      }
     }
   }
   // Sockets the server accepted were placed before their first request was read: the peers
-  // learnt then are asked for, and the socket tables are not read again.
-  if (placed)
-    return commandUser == listenerUser && commandUser != kUnknownUser &&
-           CBaseSocket::SamePeerProcess(static_cast<unsigned>(commandUser), commandPeer, listenerPeer);
+  // learnt then are asked for, and the socket tables are not read again. The search for
+  // the process holding both is bounded, and one user's searches run one at a time.
+  if (placed) {
+    if (!searching) return false;
+    const std::lock_guard<std::mutex> oneAtATime(*searching);
+    return CBaseSocket::SamePeerProcess(static_cast<unsigned>(commandUser), commandPeer, listenerPeer, bounded);
+  }
   return CBaseSocket::SamePeerProcess(*SocketOf(connection.GetStream()), *SocketOf(listener));
 }
 

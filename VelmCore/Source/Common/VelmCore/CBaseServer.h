@@ -13,17 +13,25 @@
 // attached to connections) are open at once, and at most the per-user limit of them from
 // one peer user (the owner of the peer socket; peers whose user is unknown count as one
 // user; a client not placed yet counts for no user): beyond either a new client is accepted
-// and closed at once, and the refusals are logged once per burst with their count. The
-// connection limit is checked before the peer's user is learnt, so a refused client costs no
-// look-up. A client whose peer has already gone when it is accepted (it ended its stream
+// and closed at once, and the refusals are logged once per burst with their count. Both limits
+// are bounded at the start by what the process's descriptor and thread limits leave (less a
+// reserve of 16 each): the connection limit by half the descriptors left (clients not placed
+// yet may hold as many again) and the threads left, each user's by half of that, logged when
+// it binds. A client that arrives when the process is out of descriptors is accepted with a
+// spare descriptor kept for it and closed at once; one that arrives while the pool cannot
+// make a thread is closed at once, and one that waited for a thread past its first-request
+// time limit is closed as such ("no descriptor/thread was free to serve it", the first of a
+// burst logged). The connection limit is checked before the peer's user is learnt, so a
+// refused client costs no look-up. A client whose peer has already gone when it is accepted (it ended its stream
 // before sending anything, or no process holds its socket) is closed at once, neither
 // counted nor logged, unless it left bytes to read: a request sent before the close is read
 // and answered (the answer may find nobody) as of the unknown user. Where only the machine's socket tables can tell the
 // user (the kernel's socket diagnostics cannot answer), the accept loop does not read them:
-// the client is not placed yet (it counts against the connection limit and no user's share)
-// and is not read until a pool thread has read the tables, once for all such clients, in
+// the client is not placed yet (it counts against neither limit, only against as many clients
+// not placed yet as the connection limit: while they are that many, new clients wait in the
+// listening socket's queue) and is not read until a pool thread has read the tables, once for all such clients, in
 // rounds at least 50 ms apart and idle as long as they took (at most 1 s); a client then over
-// its user's limit is refused, logged once per burst.
+// its user's limit, or the connection limit, is refused, logged once per burst.
 // Transient accept failures (out of descriptors or memory, aborted connections) are logged
 // once per burst and retried after a back-off of up to 100 ms; only Shutdown or the
 // listening socket's own failure ends the loop; a client for which the pool has no thread
@@ -32,7 +40,10 @@
 // clients it was for (logged); none ends the process. A listener connection attaches to a
 // connection only when its peer is the process whose command connection received that
 // identifier (asked with the peer sockets learnt when both clients were placed, so a claim
-// reads no socket table); its client leaves the waiting
+// reads no socket table; the search for the process holding both looks at a bounded number
+// of the user's processes and descriptors, the newest processes first, one search of a user at
+// a time, and a claim whose process is not found within the bound is refused, saying so); its
+// client leaves the waiting
 // clients and counts as a listener before it is answered, until the listener is detached
 // (its socket is then closed) or its connection ends. It joins the broadcaster before the
 // answer, so that no broadcast sent after the answer is missed, but its pushes are held
@@ -79,11 +90,12 @@
 // clients, the body shares, the limits and the flags. Order: the
 // connections lock, then a listener's own lock (asked whether it is detached); a
 // connection's broadcast lock and a listener's lock are never held while the connections lock
-// is taken. The claim lock (one claim at a time) comes before all of them and the
-// broadcaster's: it is held while a new listener joins the broadcaster and its connection,
-// and never taken under another lock. A share's making lock (CHTTPBodyBudget) is taken with
-// no lock of the server held, and none is taken under it. The body budget is shared without
-// a lock (CHTTPBodyBudget).
+// is taken. A user's claim-search lock is taken with no other lock held, and only the
+// connections lock is taken under it. The claim lock (one claim at a time) comes before all of
+// them and the broadcaster's: it is held while a new listener joins the broadcaster and its
+// connection, and never taken under another lock. A share's making lock (CHTTPBodyBudget) is
+// taken with no lock of the server held, and none is taken under it. The body budget is shared
+// without a lock (CHTTPBodyBudget).
 #include <CoreFoundation/CFRef.h>
 
 #include <atomic>
@@ -193,9 +205,23 @@ class CBaseServer {
   T GetLimit(const T& limit);
   template <class T>
   void SetLimit(T& limit, T value);
-  // Sockets open now: waiting clients, connections and attached listeners; under the
+  // Sockets open now: placed waiting clients, connections and attached listeners; under the
   // connections lock.
   CFIndex OpenNow() const;
+  // Waiting clients not placed yet (their user is read in a round of the socket tables);
+  // under the connections lock.
+  CFIndex UnplacedNow() const;
+  // The limits in force, under the connections lock: the ones set, within what the process's
+  // descriptor and thread limits left at the start (ReadProcessLimits); and how many clients
+  // may wait to be placed.
+  CFIndex ConnectionLimit() const;
+  CFIndex UserLimit() const;
+  CFIndex UnplacedLimit() const;
+  // Sizes the connection limits to the descriptors and threads the process has left.
+  void ReadProcessLimits();
+  // Out of descriptors: accepts one client with the spare descriptor and closes it; false
+  // when none could be accepted.
+  bool RefuseWithSpareDescriptor();
   // Sockets of the peer user open now, as above; under the connections lock.
   CFIndex OpenOfUser(long long user) const;
   // The body budget share of the user; under the connections lock.
@@ -211,8 +237,8 @@ class CBaseServer {
   // client: the listener, or null.
   CoreRef<CBaseBroadcastConn> ClaimListener(CBaseConnection& connection, __VelmStream* listener, int direct);
   // True when one process holds the peers of the connection's socket and of the listener
-  // client's (both sockets).
-  bool SamePeerProcess(const CBaseConnection& connection, __VelmStream* listener);
+  // client's (both sockets); *bounded is set when the search met its bound first.
+  bool SamePeerProcess(const CBaseConnection& connection, __VelmStream* listener, bool* bounded);
   // True when the first request on the stream was woken at its time limit.
   bool FirstRequestInterrupted(__VelmStream* stream);
   CoreRef<CBaseConnection> CopyConnectionByID(CFStringRef identifier);
@@ -243,6 +269,9 @@ class CBaseServer {
   double fFirstRequestTimeLimit = 10.0;
   CFIndex fMaxConnections = 256;
   CFIndex fMaxConnectionsPerUser = 128;
+  // Connections the process's descriptor and thread limits allow (each user half of them).
+  CFIndex fProcessLimit = std::numeric_limits<CFIndex>::max();
+  int fSpareDescriptor = -1;  // /dev/null, given up to refuse a client when out of descriptors
   double fMessageTimeLimit = 10.0;
   std::shared_ptr<CHTTPBodyBudget> fBodyBudget;
   // The shares of the body budget, by peer user.
@@ -260,6 +289,9 @@ class CBaseServer {
   };
   std::unordered_map<const CBaseConnection*, Held> fHeld;
   std::mutex fClaimLock;  // one listener claim at a time
+  // Held while a claim searches for the process of its peers, by peer user: one user's
+  // searches run one at a time.
+  std::unordered_map<long long, std::shared_ptr<std::mutex>> fClaimSearches;
   // First requests being served on pool threads: Shutdown waits for them.
   CFIndex fFirstRequestJobs = 0;
   int fWake = -1;  // eventfd that wakes the accept loop
