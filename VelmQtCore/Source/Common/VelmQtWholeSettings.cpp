@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
@@ -146,4 +147,9 @@ bool WriteIni(QIODevice& device, const QSettings::SettingsMap& map) {
 QSettings::Format VelmQtWholeSettingsFormat() {
   static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("conf"), ReadIni, WriteIni);
   return format;
+}
+
+QString VelmQtWholeSettingsDefaultOrganization() {
+  const QString name = QCoreApplication::organizationName();
+  return name.isEmpty() ? QCoreApplication::organizationDomain() : name;
 }

@@ -23,3 +23,6 @@
 
 // The format, registered on first use.
 VELM_EXPORT QSettings::Format VelmQtWholeSettingsFormat();
+// The organisation a QSettings made without names takes from the application (its name, else
+// its domain): with the application's name, the file of QSettings' default constructor.
+VELM_EXPORT QString VelmQtWholeSettingsDefaultOrganization();
