@@ -100,6 +100,23 @@ TEST(AMSettings, TheFileIsTheIniQtWrites) {
   }
 }
 
+// A line that is no setting is passed over as Qt's own INI does: the values around it are read,
+// and a save keeps them.
+TEST(AMSettings, AStrayLineLeavesTheOtherValuesReadAndSaved) {
+  const QString name = FreshStoreName();
+  const std::string file = RawStore(name).fileName().toStdString();
+  QDir().mkpath(QFileInfo(QString::fromStdString(file)).absolutePath());
+  VelmTest::WriteFile(file, "[General]\nUserID=5\nnot a setting\nchannel=beta\n");
+  {
+    AMSettings settings(name);
+    EXPECT_EQ(settings.userID(), 5);
+    EXPECT_EQ(settings.channel(), QStringLiteral("beta"));
+    settings.setAppMode(42);
+    settings.writeSettings();
+  }
+  EXPECT_EQ(VelmTest::ReadFile(file), "[General]\nAppMode=42\nUserID=5\nchannel=beta\n");
+}
+
 TEST(AMSettings, SharedInstanceUsesTheManagersPreferenceName) {
   __VelmProduct* product = VelmProductGetProductByID(VelmProductIDType::kVelmProductAppManager, nullptr);
   ASSERT_NE(product, nullptr);

@@ -55,8 +55,9 @@ bool ReadIni(QIODevice& device, QSettings::SettingsMap& map) {
   const QString other = OtherNameOf(path);
   bool ok = QFileInfo::exists(other);
   if (ok) {
+    // A line Qt cannot make sense of is passed over, and the rest read, as Qt's INI does.
     const QSettings ini(other, QSettings::IniFormat);
-    ok = ini.status() == QSettings::NoError;
+    ok = ini.status() != QSettings::AccessError;
     for (const QString& key : ini.allKeys()) map.insert(key, ini.value(key));
   }
   NoteRead(path, ok);
@@ -94,7 +95,9 @@ bool MakeText(const QString& target, const QSettings::SettingsMap& map, QByteArr
     for (auto entry = map.cbegin(); entry != map.cend(); ++entry) ini.setValue(entry.key(), entry.value());
     ini.setValue(kEndKey, true);
     ini.sync();
-    if (ini.status() != QSettings::NoError) {
+    // A stray line read from the copy leaves a format error, which hides any later failure:
+    // the end key shows whether the text was written whole.
+    if (ini.status() == QSettings::AccessError) {
       reason = QStringLiteral("its text could not be made");
       return false;
     }
