@@ -4,10 +4,13 @@
 // reports success after a failed flush and puts a cut or empty file in place).
 //
 // The file keeps the name an INI store of the same scope, organisation and application has
-// (the extension is "conf"). Reading hands the file to Qt's own INI reader; writing has Qt's
-// own INI writer make the text (in a temporary file beside the target, checked to be whole),
-// writes it to the save file QSettings gives, and checks the flush and the sync before
-// QSettings renames it over the target. On any failure the write answers false, so QSettings
+// (the extension is "conf"). Reading hands the file to Qt's own INI reader (under its
+// /proc/self/root name: QSettings holds its lock of the file's own name meanwhile); a stray
+// line is passed over as there. Writing has Qt's own INI writer make the text from a copy of
+// the file (so keys keep their places, as when Qt rewrites a file it has read) in a temporary
+// file beside the target, checks that the text ends with the key made last, writes it to the
+// save file QSettings gives, and checks the flush and the sync before QSettings renames it over
+// the target. On any failure the write answers false, so QSettings
 // abandons the save file: the target stays as it was, QSettings keeps the unsaved values (and
 // tries again at its next sync), and the log names the file and the reason.
 //
