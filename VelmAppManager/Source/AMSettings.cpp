@@ -1,5 +1,6 @@
 #include "AMSettings.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QThread>
 #include <QUuid>
@@ -10,10 +11,12 @@
 
 #include "VelmToolbox/VelmCredentialKey.h"
 #include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmLog.h"
 #include "VelmCore/VelmProduct.h"
 #include "VelmQtLocale.h"
 #include "VelmQtStringUtils.h"
 #include "VelmQtSysInfo.h"
+#include "VelmQtWholeSettings.h"
 
 namespace {
 
@@ -65,7 +68,7 @@ QSettings& AMSettings::store() const {
 }
 
 AMSettings::AMSettings(const QString& applicationName)
-    : mSettings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+    : mSettings(std::make_unique<QSettings>(VelmQtWholeSettingsFormat(), QSettings::UserScope,
                                             QString::fromLatin1(kOrganizationName), applicationName)) {}
 
 AMSettings::~AMSettings() = default;
@@ -85,7 +88,18 @@ AMSettings* AMSettings::sharedInstance() { return sShared.load(); }
 
 void AMSettings::readSettings() {}
 
-void AMSettings::writeSettings() { store().sync(); }
+// Saved through a QSettings made for this save: the objects of one file share its unsaved
+// values, so this one writes them all, and as a QSettings keeps the first failure it ever met,
+// only a fresh one's status is this save's. A save that fails leaves the file as it was and the
+// values unsaved, to be written at the next sync.
+void AMSettings::writeSettings() {
+  QSettings save(mSettings->format(), mSettings->scope(), mSettings->organizationName(), mSettings->applicationName());
+  save.sync();
+  if (save.status() != QSettings::NoError) {
+    VelmLogUTF8("Could not write the settings file %s (status %d); it is left as it was.\n",
+                QFile::encodeName(save.fileName()).constData(), static_cast<int>(save.status()));
+  }
+}
 
 QString AMSettings::fileName() const { return store().fileName(); }
 

@@ -1,17 +1,21 @@
 #pragma once
-// The application manager's settings: one process-wide object over a QSettings in the
-// native store, user scope (an INI file under $XDG_CONFIG_HOME/<organisation>/, which
-// QSettings rewrites whole through a temporary file). One typed accessor pair per key;
-// a missing key reads as the default of its type unless noted.
+// The application manager's settings: one process-wide object over a QSettings in user
+// scope, an INI file under $XDG_CONFIG_HOME/<organisation>/ in the format of
+// VelmQtWholeSettings: Qt's own INI text, replaced whole (the text made in full, then written,
+// flushed and synced, every step checked, then renamed); a save that fails leaves the file as
+// it was, logs the file and the reason, and keeps the values to be written at the next save.
+// Every QSettings of the file in the process uses that format. One typed accessor pair per
+// key; a missing key reads as the default of its type unless noted.
 //
 // Threads: any thread may read and write the settings. The shared QSettings is used on the
 // thread it was made on (the GUI thread); every other thread (the sign-in job) uses one
 // QSettings of its own over the same file, made on its first call there and kept until the
 // settings go (one per thread that ever used them; a thread id reused after its thread ended
 // gets a fresh one). Values set on any thread are seen at once by the process's objects of
-// that file; the file is written when a QSettings syncs (writeSettings, the GUI thread's own
-// update, or the end of the settings), not on every set. mThreadSettingsMutex guards only the
-// table of those objects; it is taken alone. The run language is atomic.
+// that file; the file is written when a QSettings syncs (writeSettings, through a QSettings
+// made for that save so that its failure is this save's; the GUI thread's own update; or the
+// end of the settings), not on every set. mThreadSettingsMutex guards only the table of those
+// objects; it is taken alone. The run language is atomic.
 #include <QLocale>
 #include <QString>
 
@@ -37,7 +41,7 @@ class AMSettings {
   static AMSettings* sharedInstance();
 
   void readSettings();   // nothing to read ahead
-  void writeSettings();  // QSettings::sync
+  void writeSettings();  // QSettings::sync; a failure is logged
 
   // Stored language name, else the preferred language; one of the ten translated
   // languages, otherwise the run language (English when none is set).

@@ -58,6 +58,65 @@ TEST(AMSettings, StoreIsAnIniFileUnderTheUserConfigFolder) {
   EXPECT_EQ(entries, QStringList{name + QStringLiteral(".conf")});
 }
 
+// The file stays as Qt's own INI writes it: a store that QSettings wrote and scripts/run added
+// a line to, then changed through the settings, holds the bytes QSettings itself would have
+// made of the same change.
+TEST(AMSettings, TheFileIsTheIniQtWrites) {
+  const QString ours = FreshStoreName();
+  const QString theirs = FreshStoreName();
+  for (const QString& name : {ours, theirs}) {
+    QSettings raw = RawStore(name);
+    raw.setValue(QStringLiteral("UserID"), 7);
+    raw.setValue(QStringLiteral("DisplayName"), QStringLiteral("Zoë \"Q\", ; # = x"));
+    raw.setValue(QStringLiteral("CrashReport/ServerURL"), QStringLiteral("https://127.0.0.1/telemetry"));
+    raw.setValue(QStringLiteral("channel"), QStringLiteral("beta"));
+    raw.setValue(QStringLiteral("Debug"), QStringList{QStringLiteral("a"), QStringLiteral("b")});
+    raw.sync();
+    // scripts/run adds a key at the end of its section.
+    std::string text = VelmTest::ReadFile(raw.fileName().toStdString());
+    const size_t next = text.find("\n[CrashReport]");
+    ASSERT_NE(next, std::string::npos) << text;
+    VelmTest::WriteFile(raw.fileName().toStdString(), text.insert(next, "AppMode=42\n"));
+  }
+  QString file;
+  {
+    AMSettings settings(ours);
+    EXPECT_EQ(settings.appMode(), 42);
+    settings.setDisplayName(QStringLiteral("Ann"));
+    settings.setAcceptedEULA(true);
+    settings.setServiceURL(QString());
+    settings.writeSettings();
+    file = settings.fileName();
+  }
+  {
+    QSettings raw = RawStore(theirs);
+    raw.setValue(QStringLiteral("DisplayName"), QStringLiteral("Ann"));
+    raw.setValue(QStringLiteral("AcceptedEULA"), true);
+    raw.setValue(QStringLiteral("ServiceURL"), QString());
+    raw.sync();
+    const std::string expected = VelmTest::ReadFile(raw.fileName().toStdString());
+    EXPECT_EQ(VelmTest::ReadFile(file.toStdString()), expected);
+    EXPECT_NE(expected.find("[General]\n"), std::string::npos) << expected;
+  }
+}
+
+// A line that is no setting is passed over as Qt's own INI does: the values around it are read,
+// and a save keeps them.
+TEST(AMSettings, AStrayLineLeavesTheOtherValuesReadAndSaved) {
+  const QString name = FreshStoreName();
+  const std::string file = RawStore(name).fileName().toStdString();
+  QDir().mkpath(QFileInfo(QString::fromStdString(file)).absolutePath());
+  VelmTest::WriteFile(file, "[General]\nUserID=5\nnot a setting\nchannel=beta\n");
+  {
+    AMSettings settings(name);
+    EXPECT_EQ(settings.userID(), 5);
+    EXPECT_EQ(settings.channel(), QStringLiteral("beta"));
+    settings.setAppMode(42);
+    settings.writeSettings();
+  }
+  EXPECT_EQ(VelmTest::ReadFile(file), "[General]\nAppMode=42\nUserID=5\nchannel=beta\n");
+}
+
 TEST(AMSettings, SharedInstanceUsesTheManagersPreferenceName) {
   __VelmProduct* product = VelmProductGetProductByID(VelmProductIDType::kVelmProductAppManager, nullptr);
   ASSERT_NE(product, nullptr);

@@ -2,7 +2,9 @@
 // child process under a small file-size limit, so every write past it fails with EFBIG)
 // leaves the file as it was and nothing beside it, says why in the log, and answers the
 // failure; the same write without the limit replaces the file. (The configuration, whose
-// class the Qt layer keeps to itself, is checked the same way in its own suite.)
+// class the Qt layer keeps to itself, is checked the same way in its own suite.) What each
+// writer logs names the file and the system's reason; the settings' text is made in full before
+// it is written, so their failure under the limit is that text cut short.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -11,10 +13,12 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 
 #include <functional>
 #include <map>
@@ -24,6 +28,7 @@
 #include "AMCloudTestSupport.h"
 #include "AMInstalledModel.h"
 #include "AMLoginItem.h"
+#include "AMSettings.h"
 #include "KestoStyleTheme.h"
 #include "LogCapture.h"
 #include "TestRoot.h"
@@ -67,9 +72,50 @@ struct WriterCase {
   std::function<QString()> prepare;
   // Runs the writer over the file; true when it reported success.
   std::function<bool(const QString& path)> write;
+  // What the log says of the failure.
+  const char* said = "File too large";
+  // Where writes start to fail.
+  rlim_t limit = kFileLimit;
 };
 
 void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.name; }
+
+// A settings store as Qt's own INI writes it, with a key that scripts/run added at its end.
+QString PrepareSettings() {
+  const QString name = QStringLiteral("AMWholeFilesSettings");
+  QSettings native(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(AMSettings::kOrganizationName),
+                   name);
+  QFile::remove(native.fileName());
+  native.setValue(QStringLiteral("DisplayName"), QStringLiteral("Zoë, as it was"));
+  native.setValue(QStringLiteral("UserID"), 4711);
+  native.setValue(QStringLiteral("Session"), QString(600, QLatin1Char('s')));
+  native.sync();
+  const QString path = native.fileName();
+  VelmTest::WriteFile(path.toStdString(), VelmTest::ReadFile(path.toStdString()) + "AppMode=42\n");
+  return path;
+}
+
+// A save of two values through the application's settings; true when the file holds them and
+// every value it held.
+bool WriteSettings(const QString& path) {
+  AMSettings settings(QFileInfo(path).completeBaseName());
+  if (settings.fileName() != path || settings.appMode() != 42) return false;
+  settings.setUserID(settings.userID() + 1);
+  settings.setChannel(QStringLiteral("beta"));
+  settings.writeSettings();
+  // The file as Qt's own INI reader reads it, from a copy: QSettings objects of one file
+  // in a process share its unsaved values.
+  static int copies = 0;
+  const QString copy =
+      QString::fromStdString(VelmTest::TestRoot()) + QStringLiteral("/settings-%1-%2.ini").arg(::getpid()).arg(++copies);
+  if (!QFile::copy(path, copy)) return false;
+  const QSettings check(copy, QSettings::IniFormat);
+  return check.status() == QSettings::NoError && check.value(QStringLiteral("UserID")).toInt() == 4712 &&
+         check.value(QStringLiteral("channel")).toString() == QStringLiteral("beta") &&
+         check.value(QStringLiteral("DisplayName")).toString() == QStringLiteral("Zoë, as it was") &&
+         check.value(QStringLiteral("Session")).toString() == QString(600, QLatin1Char('s')) &&
+         check.value(QStringLiteral("AppMode")).toInt() == 42;
+}
 
 const WriterCase kWriters[] = {
     {"InstalledDb",
@@ -129,6 +175,12 @@ const WriterCase kWriters[] = {
        (void)VelmQtPathUtils::makeVolumeIDFromFile(QFileInfo(path).absolutePath(), id);
        return QFileInfo::exists(path);  // the marker is written only when it can be, whole
      }},
+    // QSettings' own lock file cannot be written: the save fails before any text is made, and
+    // the settings say so.
+    {"Settings", PrepareSettings, WriteSettings, "Could not write the settings file"},
+    // The lock file fits and the text (it holds a 600-byte session) does not: Qt's own save
+    // file would put the first 512 bytes in place and report success.
+    {"SettingsText", PrepareSettings, WriteSettings, "File too large", 512},
 };
 
 class AMWholeFiles : public ::testing::TestWithParam<WriterCase> {
@@ -148,12 +200,12 @@ TEST_P(AMWholeFiles, AFailedWriteLeavesTheFileWholeAndSaysWhy) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     LogCapture log;
-    const rlimit limit{kFileLimit, kFileLimit};
+    const rlimit limit{c.limit, c.limit};
     ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
     if (c.write(path)) ::_exit(1);
     const std::string all = log.All();
-    ::_exit(all.find("File too large") != std::string::npos ? 0 : 2);
+    ::_exit(all.find(c.said) != std::string::npos ? 0 : 2);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);

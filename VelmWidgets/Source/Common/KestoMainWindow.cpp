@@ -1,6 +1,7 @@
 #include "KestoMainWindow.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QSettings>
@@ -10,6 +11,7 @@
 #include "VelmCore/VelmLog.h"
 #include "VelmQtSysInfo.h"
 #include "VelmQtUpdatesBlocker.h"
+#include "VelmQtWholeSettings.h"
 #include "VelmWidgetUtils.h"
 
 QWidget* KestoMainWindow::sActiveWindow = nullptr;
@@ -273,7 +275,9 @@ void KestoMainWindow::objcToggleFullScreen() { toggleFullScreenOnSnowLeopardAndW
 bool KestoMainWindow::objcIsFullScreen() const { return QWidget::isFullScreen(); }
 
 void KestoMainWindow::objcTurnOffSpecialCharactersMenuItem() {
-  QSettings settings;
+  // The application's own settings file, replaced whole.
+  QSettings settings(VelmQtWholeSettingsFormat(), QSettings::UserScope, VelmQtWholeSettingsDefaultOrganization(),
+                     QCoreApplication::applicationName());
   settings.setValue(kDisabledCharacterPaletteKey, true);
 }
 

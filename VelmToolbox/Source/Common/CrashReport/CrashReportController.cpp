@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
 #include <QMainWindow>
@@ -25,6 +26,7 @@
 #include "VelmCore/VelmProcess.h"
 #include "VelmQtStringUtils.h"
 #include "VelmQtSysInfo.h"
+#include "VelmQtWholeSettings.h"
 
 namespace {
 
@@ -109,7 +111,9 @@ QString CrashReportController::reportsFolder() const {
 void CrashReportController::startService() {
   if (appSecret_.isEmpty() || bundleIdentifier_.isEmpty()) return;
   {
-    QSettings defaults;
+    // The application's own settings file, replaced whole.
+    QSettings defaults(VelmQtWholeSettingsFormat(), QSettings::UserScope, VelmQtWholeSettingsDefaultOrganization(),
+                       QCoreApplication::applicationName());
     defaults.setValue("NSApplicationCrashOnExceptions", true);
   }
   CrashClient& client = CrashClient::shared();
