@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -399,6 +401,43 @@ TEST(VelmWidgetUtils, ActivateWindowOnlyWhileTheApplicationIsActive) {
   else
     EXPECT_NE(QApplication::activeWindow(), &first);
   VelmWidgetsActivateWindow(nullptr);
+}
+
+// Records the widgets raised (their z-order changes), in order.
+class RaiseRecorder : public QObject {
+ public:
+  std::vector<QObject*> raised;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ZOrderChange) raised.push_back(watched);
+    return false;
+  }
+};
+
+// A window brought to the front raises the boxes it has open after itself, as a window
+// manager keeps them over it (without one the window's raise alone covers them); a closed
+// box and a child widget stay as they are.
+TEST(VelmWidgetUtils, ActivatingAWindowKeepsItsOpenBoxesOverIt) {
+  VelmWidgetsTest::App();
+  QWidget window;
+  QWidget inner(&window);
+  QDialog open(&window);
+  QDialog closed(&window);
+  window.show();
+  open.show();
+  QApplication::processEvents();
+  window.activateWindow();
+  QApplication::processEvents();
+  const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
+  RaiseRecorder recorder;
+  for (QObject* watched : std::initializer_list<QObject*>{&window, &inner, &open, &closed})
+    watched->installEventFilter(&recorder);
+  VelmWidgetsActivateWindow(&inner);
+  if (active)
+    EXPECT_EQ(recorder.raised, (std::vector<QObject*>{&window, &open}));
+  else
+    EXPECT_TRUE(recorder.raised.empty());
 }
 
 TEST(VelmWidgetUtils, AppIconIsRenderedAtSizeTimesRatio) {

@@ -225,6 +225,9 @@ QJsonObject RowLook(QListWidget* list, QListWidgetItem* item) {
     look[QStringLiteral("reason")] = shown ? message->toolTip() : QString();
     look[QStringLiteral("messageReadable")] =
         shown && list->visualItemRect(item).contains(where) && where.height() >= message->sizeHint().height();
+    // Where a pointer rests on the message to see its tooltip, in screen coordinates.
+    const QPoint middle = message->mapToGlobal(message->rect().center());
+    if (shown) look[QStringLiteral("messageAt")] = QJsonArray{middle.x(), middle.y()};
   }
   if (const QLabel* icon = RowChild<QLabel>(row, {"mIcon"})) {
     look[QStringLiteral("icon")] = !icon->pixmap().isNull();
@@ -929,10 +932,13 @@ class Driver : public QObject {
       };
     }
     if (cmd == QLatin1String("messageBox")) {
-      // Presses the button of that text in the message box that shows; done once it is gone.
+      // Presses the button of that text in the message box that shows (the modal one, or the
+      // visible box of the object name "dialog"); done once it is gone.
       const QString button = c.value(QStringLiteral("button")).toString();
-      return [button, &phase](QJsonObject&) {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      const QString dialog = c.value(QStringLiteral("dialog")).toString();
+      return [button, dialog, &phase](QJsonObject&) {
+        auto* box = dialog.isEmpty() ? qobject_cast<QMessageBox*>(QApplication::activeModalWidget())
+                                     : FindVisible<QMessageBox>(dialog);
         if (phase > 0) return box == nullptr || !box->isVisible();
         if (!box) return false;
         for (QAbstractButton* candidate : box->buttons()) {

@@ -161,6 +161,11 @@ void VelmWidgetsActivateWindow(QWidget* widget) {
   QWidget* window = widget->window();
   window->activateWindow();
   window->raise();
+  // Its own windows shown over it (a message box left open) stay over it, as a window
+  // manager keeps them; without one the raise alone would cover them.
+  for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child->isWindow() && child->isVisible()) child->raise();
+  }
   QApplication::setActiveWindow(window);
 }
 
