@@ -504,15 +504,15 @@
     </message>
     <message>
         <source>The folder %1 cannot be written: its file system is read-only.</source>
-        <translation>Impossible d&apos;écrire dans le dossier %1 : son système de fichiers est en lecture seule.</translation>
+        <translation>Impossible d&apos;écrire dans le dossier %1&#xa0;: son système de fichiers est en lecture seule.</translation>
     </message>
     <message>
         <source>The folder %1 cannot be written: its disk is full.</source>
-        <translation>Impossible d&apos;écrire dans le dossier %1 : son disque est plein.</translation>
+        <translation>Impossible d&apos;écrire dans le dossier %1&#xa0;: son disque est plein.</translation>
     </message>
     <message>
         <source>The folder %1 cannot be written: %2.</source>
-        <translation>Impossible d&apos;écrire dans le dossier %1 : %2.</translation>
+        <translation>Impossible d&apos;écrire dans le dossier %1&#xa0;: %2.</translation>
     </message>
 </context>
 <context>
