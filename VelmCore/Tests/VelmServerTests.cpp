@@ -1359,6 +1359,26 @@ TEST_F(VelmServerTest, WithoutTheSocketDiagnosticsClientsCountForTheirUserOnceTh
   if (again >= 0) ::close(again);
 }
 
+// In a forked child: becomes user and keeps connecting to port for ever, holding the newest
+// held clients and closing the oldest, one connect every pace; writes a byte to started once it
+// holds them.
+[[noreturn]] void KeepConnectingAs(const passwd& user, int port, size_t held, int started,
+                                   std::chrono::milliseconds pace) {
+  if (!BecomeUser(user)) ::_exit(1);
+  std::vector<int> clients;
+  for (size_t connects = 1;; ++connects) {
+    const int fd = RawConnect(port);
+    if (fd >= 0) clients.push_back(fd);
+    if (clients.size() > held) {
+      ::close(clients.front());
+      clients.erase(clients.begin());
+    }
+    const char byte = 0;
+    if (connects == held && ::write(started, &byte, 1) != 1) ::_exit(2);
+    std::this_thread::sleep_for(pace);
+  }
+}
+
 // Without the kernel's diagnostics a client waits for a round of the socket tables before its
 // user is known, and meanwhile counts for no user's share: another user that keeps connecting
 // (beyond its share, refused once the tables are read) never gets this user's clients refused.
@@ -1379,21 +1399,7 @@ TEST_F(VelmServerTest, ClientsNotYetPlacedCountForNoUsersShare) {
   ASSERT_EQ(::pipe(started), 0);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (!BecomeUser(*nobody)) ::_exit(1);
-    std::vector<int> held;
-    for (size_t connects = 1;; ++connects) {
-      const int fd = RawConnect(port);
-      if (fd >= 0) held.push_back(fd);
-      if (held.size() > kHeld) {
-        ::close(held.front());
-        held.erase(held.begin());
-      }
-      const char byte = 0;
-      if (connects == kHeld && ::write(started[1], &byte, 1) != 1) ::_exit(2);
-      std::this_thread::sleep_for(10ms);
-    }
-  }
+  if (child == 0) KeepConnectingAs(*nobody, port, kHeld, started[1], 10ms);
   const ChildKiller killer{child};
   char byte = 0;
   ASSERT_EQ(::read(started[0], &byte, 1), 1);
@@ -1436,23 +1442,9 @@ TEST_F(VelmServerTest, AnotherUsersUnplacedClientsGetNobodyRefused) {
     for (int t = 0; t < kThreads; ++t) {
       const pid_t child = ::fork();
       ASSERT_GE(child, 0);
-      if (child == 0) {
-        if (!BecomeUser(*nobody)) ::_exit(1);
-        std::vector<int> held;
-        for (size_t connects = 1;; ++connects) {
-          const int fd = RawConnect(port);
-          if (fd >= 0) held.push_back(fd);
-          if (held.size() > kHeldPerThread) {
-            ::close(held.front());
-            held.erase(held.begin());
-          }
-          const char byte = 0;
-          if (connects == kHeldPerThread && ::write(started[1], &byte, 1) != 1) ::_exit(2);
-          // Paced, so that the accept queue itself (which drops connects when full, for
-          // everybody) is not what is tried.
-          std::this_thread::sleep_for(5ms);
-        }
-      }
+      // Paced, so that the accept queue itself (which drops connects when full, for everybody)
+      // is not what is tried.
+      if (child == 0) KeepConnectingAs(*nobody, port, kHeldPerThread, started[1], 5ms);
       killers.push_back(std::unique_ptr<ChildKiller>(new ChildKiller{child}));
     }
     for (int t = 0; t < kThreads; ++t) {
