@@ -282,10 +282,25 @@ void SetLastHolder(unsigned user, unsigned long pid) {
 struct Candidate {
   std::string pid;
   size_t open = SIZE_MAX;  // descriptors it holds (SIZE_MAX: not known)
+  size_t table = SIZE_MAX; // the size of its descriptor table: no number reaches it
   size_t next = 0;         // the next descriptor number to look at
   size_t seen = 0;         // descriptors found so far
   unsigned held = 0;       // bit 1 the first socket, bit 2 the second
 };
+
+// The size of the process's descriptor table (FDSize in its status), or SIZE_MAX when unknown.
+size_t DescriptorTableSize(int proc, const std::string& pid) {
+  const std::string path = pid + "/status";
+  const int status = openat(proc, path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (status < 0) return SIZE_MAX;
+  char text[4096];
+  const ssize_t length = read(status, text, sizeof text - 1);
+  close(status);
+  if (length <= 0) return SIZE_MAX;
+  text[length] = '\0';
+  const char* field = std::strstr(text, "\nFDSize:");
+  return field != nullptr ? std::strtoul(field + 8, nullptr, 10) : SIZE_MAX;
+}
 
 // Looks at the candidate's descriptors from its next one until the number until, until all it
 // holds have been seen, each a look-up taken from *left: true when it holds both sockets.
@@ -297,10 +312,16 @@ bool LookAt(int proc, Candidate& candidate, unsigned long first, unsigned long s
     return false;
   }
   struct stat info {};
-  // The folder's size is the count of descriptors the process holds.
-  if (candidate.open == SIZE_MAX && fstat(descriptors, &info) == 0 && info.st_size > 0)
-    candidate.open = static_cast<size_t>(info.st_size);
-  while (candidate.next < until && candidate.seen < candidate.open && *left > 0) {
+  // The folder's size is the count of descriptors the process holds (kernels before 6.2 say
+  // 0: there the process's descriptor table bounds the numbers looked at).
+  if (candidate.open == SIZE_MAX && candidate.table == SIZE_MAX) {
+    if (fstat(descriptors, &info) == 0 && info.st_size > 0)
+      candidate.open = static_cast<size_t>(info.st_size);
+    else
+      candidate.table = DescriptorTableSize(proc, candidate.pid);
+  }
+  while (candidate.next < until && candidate.next < candidate.table && candidate.seen < candidate.open &&
+         *left > 0) {
     --*left;
     char name[24];
     std::snprintf(name, sizeof name, "%zu", candidate.next++);
@@ -364,7 +385,7 @@ int LinuxFindSocketsHolder(unsigned user, unsigned long first, unsigned long sec
   int result = ENOENT;
   for (const size_t until : {kFirstPass, SIZE_MAX}) {
     for (Candidate& candidate : candidates) {
-      if (left == 0 || candidate.seen >= candidate.open) continue;
+      if (left == 0 || candidate.seen >= candidate.open || candidate.next >= candidate.table) continue;
       left -= std::min(left, kProcessCost);
       if (LookAt(proc, candidate, first, second, until, &left)) {
         result = 0;

@@ -107,6 +107,8 @@ int CBaseThreadPool::RunTask(CBaseThreadPoolTask* item) {
       CFArrayAppendValue(fBusyThreads.get(), worker.get());
       worker->SetTask(item);
       worker->Signal();
+      // The item that waited for a new thread has a worker: nothing waits for one now.
+      fFailingToMakeThreads.store(false);
       return kVelmNoErr;
     }
     // Listed as busy before its thread exists: it reports itself idle only once it ran item.

@@ -366,7 +366,8 @@ void CBaseServer::Listen() {
   for (;;) {
     try {
       Clock::time_point now = Clock::now();
-      bool acceptNow = now >= state.acceptAt;
+      const bool backingOff = now < state.acceptAt;
+      bool acceptNow = !backingOff;
       int timeout = -1;
       CFIndex late = 0;
       CFIndex starved = 0;
@@ -412,7 +413,9 @@ void CBaseServer::Listen() {
       }
       for (; late > 0; --late) LogClose(nullptr, nullptr, ETIMEDOUT);
       for (; starved > 0; --starved) LogNoThread(nullptr, kVelmErrOutOfMemory);
-      if (!acceptNow) {
+      // Only a back-off bounds the wait here: a loop held by the unplaced clients' limit is
+      // woken by the round that places them.
+      if (backingOff) {
         const int left = MillisecondsUntil(state.acceptAt, now);
         timeout = timeout < 0 ? left : std::min(timeout, left);
       }
