@@ -12,6 +12,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <mutex>
+#include <memory>
 #include <new>
 #include <string>
 #include <unordered_set>
@@ -619,15 +620,20 @@ void LogUnwritten(const std::string& path, int err) {
 VelmErrorStatus CBaseCoreFile::WholeFileCreate(const char* path, bool privateToUser, VelmWholeFile** out) {
   if (out) *out = nullptr;
   if (path == nullptr || *path == '\0' || out == nullptr) return VELM_TRAIL(kVelmErrBadParameter);
-  auto* file = new (std::nothrow) VelmWholeFile;
-  if (file == nullptr) return VELM_TRAIL(kVelmErrOutOfMemory);
-  if (const int err = LinuxFileOps::BeginWhole(path, privateToUser, &file->file)) {
-    LogUnwritten(path, err);
+  std::unique_ptr<VelmWholeFile> file(new (std::nothrow) VelmWholeFile);
+  if (!file) return VELM_TRAIL(kVelmErrOutOfMemory);
+  int err = 0;
+  try {
+    err = LinuxFileOps::BeginWhole(path, privateToUser, &file->file);
+    if (err) LogUnwritten(path, err);
+  } catch (const std::bad_alloc&) {
+    err = VELM_TRAIL(kVelmErrOutOfMemory);
+  }
+  if (err) {
     LinuxFileOps::AbandonWhole(&file->file);
-    delete file;
     return err;
   }
-  *out = file;
+  *out = file.release();
   return kVelmNoErr;
 }
 
