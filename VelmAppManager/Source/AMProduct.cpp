@@ -30,3 +30,10 @@ void AMProduct::setIcon(const QImage& icon) {
   QMutexLocker lock(&fMutex);
   fIcon = icon;
 }
+
+bool AMProduct::setIconFor(const QString& url, const QImage& icon) {
+  QMutexLocker lock(&fMutex);
+  if (fProduct.iconUrl != url) return false;
+  fIcon = icon;
+  return true;
+}

@@ -6,8 +6,8 @@
 // Threads: year and isAppManager are set before the entry is published and never change.
 // The catalogue record and the icon change after it (a merge replaces the record, an icon
 // download sets the icon), so they are private to the entry's own mutex: they are read only
-// as copies made under it (productRecord, icon) and written only through setProductRecord
-// and setIcon. The mutex is held for the copy alone and nothing is called under it, so it
+// as copies made under it (productRecord, icon) and written only through setProductRecord,
+// setIcon and setIconFor. The mutex is held for the copy alone and nothing is called under it, so it
 // nests inside any other lock (the catalogue model takes it under its own).
 //
 // Two entries are the same product when their names are equal without regard to case and
@@ -35,6 +35,9 @@ class AMProduct : public CBaseCore {
   // A copy of the icon: null until the catalogue model has loaded it.
   QImage icon() const;
   void setIcon(const QImage& icon);
+  // Sets the icon only while the record still names url, so that an icon read or fetched
+  // for an older record never replaces a newer one's; true when set.
+  bool setIconFor(const QString& url, const QImage& icon);
 
   int year = 0;            // the catalogue year of the entry
   bool isAppManager = false;

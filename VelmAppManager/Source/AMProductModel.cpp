@@ -251,10 +251,14 @@ int AMProductModel::loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& pr
     fLoaded.store(true);
   }
   for (const CoreRef<AMProduct>& entry : unread) {
-    const CachedIcon icon = readCachedIcon(entry->productRecord().iconUrl);
-    if (!useCachedIcon(entry.get(), icon, result)) {
+    const QString url = entry->productRecord().iconUrl;
+    const CachedIcon icon = readCachedIcon(url);
+    if (icon.status != kVelmNoErr) {
+      result = icon.status;
+    } else if (!icon.cached) {
       toDownload.push_back(entry);
-    } else if (!icon.image.isNull()) {
+    } else if (!icon.image.isNull() && entry->setIconFor(url, icon.image)) {
+      // Read with no lock held: a newer record's icon is not replaced by this one.
       emit productUpdated(entry.get());
     }
   }
@@ -284,16 +288,17 @@ int AMProductModel::queueIcon(AMProduct* entry) {
   // The request holds one reference on the entry, released with the request, whether it
   // completes or is dropped because the URL already waits.
   auto hold = CoreRef<AMProduct>(entry);
-  auto rec = CoreRef<AMDownloadRec>::Adopt(new AMDownloadRec(url, [this, hold, key](AMDownloadRec* done) {
-    iconDownloaded(hold.get(), key, done->httpCode, done->bytes);
+  auto rec = CoreRef<AMDownloadRec>::Adopt(new AMDownloadRec(url, [this, hold, url, key](AMDownloadRec* done) {
+    iconDownloaded(hold.get(), url, key, done->httpCode, done->bytes);
   }));
   rec->maxBytes = kMaxIconBytes;
   return VELM_TRAIL(manager->queue(rec.get()));
 }
 
-void AMProductModel::iconDownloaded(AMProduct* entry, const QString& key, int httpCode, const QByteArray& bytes) {
+void AMProductModel::iconDownloaded(AMProduct* entry, const QString& url, const QString& key, int httpCode,
+                                    const QByteArray& bytes) {
   if (httpCode != 200) return;
   VELM_TRAIL(cache()->save(key, bytes));
-  entry->setIcon(QImage::fromData(bytes));
-  emit productUpdated(entry);
+  // Shown only while the entry's record still names this icon.
+  if (entry->setIconFor(url, QImage::fromData(bytes))) emit productUpdated(entry);
 }

@@ -146,8 +146,9 @@ class AMProductModel : public QObject, public CBaseCore {
   static bool useCachedIcon(AMProduct* entry, const CachedIcon& icon, int& result);
   // Queues the download of the entry's icon: the download manager's status.
   int queueIcon(AMProduct* entry);
-  // Completion of an icon download (pool thread).
-  void iconDownloaded(AMProduct* entry, const QString& key, int httpCode, const QByteArray& bytes);
+  // Completion of the download of the icon at url (pool thread).
+  void iconDownloaded(AMProduct* entry, const QString& url, const QString& key, int httpCode,
+                      const QByteArray& bytes);
   qint64 now() const;
   AMCache* cache() const;
   // Null before the shared manager is started.

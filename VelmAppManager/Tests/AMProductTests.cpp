@@ -41,4 +41,23 @@ TEST(AMProduct, SharedReferencesKeepTheEntryAlive) {
   EXPECT_EQ(entry->Release(), 0);
 }
 
+// An icon read or fetched for an older record never replaces the icon of the record that
+// replaced it meanwhile.
+TEST(AMProduct, AnIconIsSetOnlyForTheRecordThatNamesIt) {
+  VelmAppMgrAPI::t_Product record;
+  record.name = "Velm Lumatrix";
+  record.iconUrl = "https://cdn.example/old.png";
+  CoreRef<AMProduct> entry = CoreRef<AMProduct>::Adopt(new AMProduct(record));
+  QImage older(4, 4, QImage::Format_ARGB32);
+  older.fill(Qt::red);
+  QImage newer(4, 4, QImage::Format_ARGB32);
+  newer.fill(Qt::blue);
+
+  record.iconUrl = "https://cdn.example/new.png";
+  entry->setProductRecord(record);
+  EXPECT_TRUE(entry->setIconFor("https://cdn.example/new.png", newer));
+  EXPECT_FALSE(entry->setIconFor("https://cdn.example/old.png", older));
+  EXPECT_EQ(entry->icon(), newer);
+}
+
 }  // namespace
