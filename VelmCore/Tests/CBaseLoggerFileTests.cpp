@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -158,6 +159,87 @@ TEST(CBaseLoggerFile, StartUpEmptiesOnlyFilesAboveTheLimit) {
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(static_cast<size_t>(st.st_size), c.emptied ? 5u : c.size + 5);
   }
+}
+
+// While the process runs, a file above the limit is emptied before the next line, and a line
+// that would take the file past twice the limit empties it first: the file never holds more.
+TEST(CBaseLoggerFile, TheFileIsEmptiedWhileTheProcessRunsOnceItPassesTheLimit) {
+  const size_t limit = static_cast<size_t>(CBaseLoggerFile::kSizeLimit);
+  const std::string longLine = std::string(limit + 10, 'l') + "\n";
+  struct Case {
+    const char* name;
+    size_t before;
+    std::vector<std::string> lines;
+    std::string after;  // what the file ends with
+    size_t size;
+  };
+  const Case cases[] = {
+      {"to the limit", limit - 12, {"first line\n", "x\n"}, "first line\nx\n", limit + 1},
+      {"past the limit", limit - 5, {"first line\n", "next\n"}, "next\n", 5},
+      {"a line that would pass twice the limit", limit - 5, {longLine}, longLine, longLine.size()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = TestRoot() + "/logs/runtime.txt";
+    VelmTest::MakeDirs(TestRoot() + "/logs");
+    VelmTest::WriteFile(path, std::string(c.before, 'x'));
+    auto logger = CoreRef<CBaseLoggerFile>::Adopt(new CBaseLoggerFile());
+    logger->SetPath(URL(path));
+    ASSERT_EQ(logger->Startup(), 0);
+    for (const std::string& line : c.lines) logger->LogUTF8(line.data(), line.size());
+    logger->Shutdown();
+    const std::string text = VelmTest::ReadFile(path);
+    EXPECT_EQ(text.size(), c.size);
+    EXPECT_LE(text.size(), 2 * limit);
+    EXPECT_EQ(text.compare(text.size() - std::min(text.size(), c.after.size()), std::string::npos, c.after), 0);
+  }
+}
+
+// A disk that fills mid-line: the part written is cut off again, the line goes to standard
+// error, and the return to the file is said in the file and on standard error.
+TEST(CBaseLoggerFile, ALineIsWrittenWholeOrNotAtAllAndTheReturnIsSaid) {
+  const std::string folder = TestRoot() + "/logs-cut";
+  VelmTest::MakeDirs(folder);
+  const std::string log = folder + "/cut.txt";
+  VelmTest::WriteFile(log, "the first line\n");
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ends[0]);
+    if (::dup2(ends[1], STDERR_FILENO) < 0) ::_exit(2);
+    ::signal(SIGXFSZ, SIG_IGN);
+    // Room for 5 more bytes: "line 1\n" is cut after "line ".
+    rlimit room{20, RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_FSIZE, &room) != 0) ::_exit(3);
+    VelmLogRemoveAllLoggers();
+    VelmLogAddFileLogger(URL(log));
+    VelmLogStyle style = PlainStyle();
+    VelmLogWithStyle(&style, CFSTR("line %d"), 1);
+    room.rlim_cur = RLIM_INFINITY;
+    if (::setrlimit(RLIMIT_FSIZE, &room) != 0) ::_exit(4);
+    VelmLogWithStyle(&style, CFSTR("line %d"), 2);
+    VelmLogRemoveAllLoggers();
+    ::_exit(0);
+  }
+  ::close(ends[1]);
+  std::string captured;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    captured.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(ends[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(captured, "The log file " + log + " cannot be written (File too large); the log goes to standard error.\n" +
+                          "line 1\nThe log file " + log + " is written again.\n");
+  EXPECT_EQ(VelmTest::ReadFile(log),
+            "the first line\nThe log file is written again; the lines before this went to standard error.\nline 2\n");
 }
 
 TEST(CBaseLoggerFile, AFileThatCannotBeOpenedIsNotInstalled) {

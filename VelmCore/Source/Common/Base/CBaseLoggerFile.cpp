@@ -108,19 +108,50 @@ void CBaseLoggerFile::AppendUTF8(std::string& out, CFStringRef text, std::vector
   AppendUTF8(out, units, static_cast<size_t>(length));
 }
 
+int CBaseLoggerFile::WriteWhole(const char* bytes, size_t length) {
+  UInt64 size = 0;
+  if (const int err = fStream->GetLength(size)) return err;
+  // The start-up rule, applied while the process runs.
+  if (size > static_cast<UInt64>(kSizeLimit) || size + length > 2 * static_cast<UInt64>(kSizeLimit)) {
+    if (const int err = fStream->SetLength(0)) return err;
+    size = 0;
+  }
+  UInt64 count = length;
+  int err = fStream->WriteChunk(bytes, count);  // unbuffered: nothing is left to flush
+  if (err == 0 && count == length) return 0;
+  // What reached the file of a line cut short is cut off again.
+  if (count > 0) fStream->SetLength(size);
+  return err != 0 ? err : EIO;
+}
+
 void CBaseLoggerFile::LogUTF8(const char* bytes, size_t length) {
   if (!fOpened) {
     FallBack(bytes, length, 0);
     return;
   }
-  UInt64 count = length;
-  const int err = fStream->WriteChunk(bytes, count);  // unbuffered: nothing is left to flush
-  if (err == 0 && count == length) {
-    fFailing = false;
+  if (length > 2 * static_cast<size_t>(kSizeLimit)) {
+    FallBack(bytes, length, EFBIG);
     return;
   }
-  // Whole on standard error, where a part may also have reached the file.
-  FallBack(bytes, length, err ? err : EIO);
+  if (fFailing) {
+    // Back to the file: the gap is said in it first.
+    static constexpr char kBack[] = "The log file is written again; the lines before this went to standard error.\n";
+    if (const int err = WriteWhole(kBack, sizeof kBack - 1)) {
+      FallBack(bytes, length, err);
+      return;
+    }
+  }
+  if (const int err = WriteWhole(bytes, length)) {
+    FallBack(bytes, length, err);
+    return;
+  }
+  if (fFailing) {
+    char path[PATH_MAX] = "";
+    if (fPath) CFURLGetFileSystemRepresentation(fPath, true, reinterpret_cast<UInt8*>(path), sizeof path);
+    std::fprintf(stderr, "The log file %s is written again.\n", path);
+    std::fflush(stderr);
+  }
+  fFailing = false;
 }
 
 void CBaseLoggerFile::Log(CFStringRef line) {

@@ -1,8 +1,11 @@
 #pragma once
 // The logger that appends every finished line to a text file, flushed line by line. At
-// start-up a file larger than 5,000,000 bytes is emptied first. A line that the file cannot
-// take (a full disk) goes to standard error instead, after one line there that names the
-// file and the reason; a later line that the file takes again goes back to it.
+// start-up a file larger than 5,000,000 bytes is emptied first, and so it is while the
+// process runs, before a line: the file never holds more than twice that (a line longer than
+// that goes to standard error). A line is written whole or not at all: a line the file cannot
+// take (a full disk) is cut off the file again and goes to standard error instead, after one
+// line there that names the file and the reason; a later line that the file takes again goes
+// back to it, after a line in the file and one on standard error that say so.
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <string>
@@ -57,4 +60,6 @@ class CBaseLoggerFile : public CBaseLogger {
   // Writes the line to standard error; the first of a run of such lines is preceded by a
   // line that names the file and err's text.
   void FallBack(const char* bytes, size_t length, int err);
+  // Appends the bytes whole, or leaves the file as it was: 0, or errno.
+  int WriteWhole(const char* bytes, size_t length);
 };

@@ -1,6 +1,7 @@
 #include "CBaseStreamFile.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -94,6 +95,14 @@ VelmErrorStatus CBaseStreamFile::SetPos(UInt64 pos) {
   if (pos > static_cast<UInt64>(INT64_MAX)) return EINVAL;
   if (fseeko(fFile, static_cast<off_t>(pos), SEEK_SET) != 0) return LastErrno();
   fLastOp = LastOp::kNone;
+  return 0;
+}
+
+VelmErrorStatus CBaseStreamFile::SetLength(UInt64 length) {
+  if (fFile == nullptr) return EBADF;
+  if (length > static_cast<UInt64>(INT64_MAX)) return EINVAL;
+  std::fflush(fFile);
+  if (::ftruncate(fileno(fFile), static_cast<off_t>(length)) != 0) return LastErrno();
   return 0;
 }
 

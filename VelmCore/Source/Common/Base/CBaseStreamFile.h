@@ -40,6 +40,8 @@ class CBaseStreamFile : public CBaseStream {
   void SetPath(CFURLRef path);
   void SetMode(CFStringRef mode);
   void Flush();
+  // Cuts (or extends) the open file to length bytes: 0, or errno.
+  VelmErrorStatus SetLength(UInt64 length);
 
  private:
   enum class LastOp { kNone, kRead, kWrite };
