@@ -28,6 +28,7 @@
 #include <set>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -49,12 +50,14 @@
 #include "VelmCore/VelmHttpMessage.h"
 #include "VelmCore/VelmSocket.h"
 #include "ServerTestSupport.h"
+#include "TestProbeSupport.h"
 #include "ResidentMemory.h"
 #include "TestRoot.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 // A client socket stream to the server's port on 127.0.0.1; reads give up after 5 seconds.
 CoreRef<CBaseStream> Connect(UInt16 port) {
@@ -94,6 +97,26 @@ std::string ReadToEnd(int fd) {
   char buffer[4096];
   for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) all.append(buffer, static_cast<size_t>(n));
   return all;
+}
+
+// How many closes (or refused listeners) the log says were for the reason: a line of its own
+// ("... closed <who>: <reason>") counts one, a count line ("... closed <n> more clients:
+// <reason>") its n.
+long SaidFor(const std::string& log, const std::string& reason) {
+  long said = 0;
+  for (size_t at = log.find(": " + reason); at != std::string::npos; at = log.find(": " + reason, at + 1)) {
+    const size_t start = log.rfind('\n', at) == std::string::npos ? 0 : log.rfind('\n', at) + 1;
+    const std::string head = log.substr(start, at - start);
+    long count = 0;
+    char noun[16] = {};
+    const size_t verb = head.find("CBaseServer ");
+    if (verb != std::string::npos &&
+        std::sscanf(head.c_str() + verb, "CBaseServer %*s %ld more %15s", &count, noun) == 2)
+      said += count;
+    else
+      ++said;
+  }
+  return said;
 }
 
 // A plain client whose first request has been answered, so that it is a connection; -1 on failure.
@@ -161,12 +184,22 @@ struct Seen {
   std::atomic<__VelmServerConnection*> lastConnection{nullptr};
   std::atomic<long> lastBodyLength{-1};
   std::atomic<size_t> answerPadding{0};  // when not 0, each answer is a binary body of this many bytes
+  std::atomic<int> handleMs{0};          // each request is handled this long
+  std::atomic<int> handling{0};          // requests being handled now
+  std::atomic<int> mostHandling{0};      // the most handled at once
 };
 
 int OnRequest(__VelmServerConnection* connection, __VelmHttpMessage* request, void* context) {
   auto* seen = static_cast<Seen*>(context);
   ++seen->requests;
   seen->lastConnection = connection;
+  if (const int ms = seen->handleMs) {
+    const int now = ++seen->handling;
+    for (int most = seen->mostHandling; now > most && !seen->mostHandling.compare_exchange_weak(most, now);) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    --seen->handling;
+  }
   CFDataRef body = VelmHttpMessageGetRawContent(request);
   seen->lastBodyLength = body != nullptr ? static_cast<long>(CFDataGetLength(body)) : 0;
   if (seen->requestResult != 0) return seen->requestResult;
@@ -427,6 +460,8 @@ TEST_F(VelmServerTest, EndCallbackRunsBeforeShutdownReturns) {
 
 TEST_F(VelmServerTest, IdleClientsHoldNoThreadAndClientsOverTheLimitAreRefused) {
   constexpr int kLimit = 32;
+  // The last sixteenth is kept for users holding few connections: not for the flood's.
+  constexpr int kHeld = kLimit - kLimit / 16;
   constexpr int kFlood = 500;
   Impl()->SetMaxConnections(kLimit);
   Impl()->SetFirstRequestTimeLimit(600);  // the flood stays until the test closes it
@@ -442,10 +477,10 @@ TEST_F(VelmServerTest, IdleClientsHoldNoThreadAndClientsOverTheLimitAreRefused) 
       ASSERT_TRUE(WaitUntil([&] { return Impl()->GetRefusedCount() + Impl()->GetWaitingCount() == i; })) << i;
     }
   }
-  EXPECT_EQ(Impl()->GetRefusedCount(), kFlood - kLimit);
-  EXPECT_EQ(Impl()->GetWaitingCount(), kLimit);
+  EXPECT_EQ(Impl()->GetRefusedCount(), kFlood - kHeld);
+  EXPECT_EQ(Impl()->GetWaitingCount(), kHeld);
   // Clients that send nothing wait in the accept loop, not on threads of their own.
-  EXPECT_LT(ThreadCount(), threadsBefore + kLimit);
+  EXPECT_LT(ThreadCount(), threadsBefore + kHeld);
   EXPECT_NE(log.All().find("refusing clients"), std::string::npos) << log.All();
 
   // Once the flood has gone, a client gets in, and the refusals are counted in the log.
@@ -455,7 +490,7 @@ TEST_F(VelmServerTest, IdleClientsHoldNoThreadAndClientsOverTheLimitAreRefused) 
   CoreRef<CHTTPMessage> reply = Handshake(client.get(), 0);
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->GetBaseResponse()->GetResult(), 0);
-  EXPECT_NE(log.All().find("refused " + std::to_string(kFlood - kLimit) + " clients over the limit of " +
+  EXPECT_NE(log.All().find("refused " + std::to_string(kFlood - kHeld) + " clients over the limit of " +
                            std::to_string(kLimit)),
             std::string::npos)
       << log.All();
@@ -476,8 +511,8 @@ TEST_F(VelmServerTest, FirstRequestsMustArriveWithinTheTimeLimit) {
   Impl()->SetFirstRequestTimeLimit(0.3);
   std::vector<CutMessage> cases = {{"silent", ""}};
   cases.insert(cases.end(), std::begin(kCutMessages), std::end(kCutMessages));
+  LogCapture log;
   for (const auto& c : cases) {
-    LogCapture log;
     const int fd = RawConnect(port);
     ASSERT_GE(fd, 0) << c.name;
     ASSERT_TRUE(SendText(fd, c.sent)) << c.name;
@@ -486,12 +521,12 @@ TEST_F(VelmServerTest, FirstRequestsMustArriveWithinTheTimeLimit) {
     char byte;
     EXPECT_EQ(::recv(fd, &byte, 1, 0), 0) << c.name << ": closed, not timed out";
     ::close(fd);
-    // Each close is logged with its reason.
-    EXPECT_TRUE(WaitUntil([&] {
-      return Occurrences(log.All(),
-                         "CBaseServer closed a client: its first request was not complete within the time limit") == 1;
-    })) << c.name << log.All();
   }
+  // The first close is logged with its reason at once; the rest are counted and said.
+  EXPECT_TRUE(WaitUntil([&] {
+    return Occurrences(log.All(),
+                       "CBaseServer closed a client: its first request was not complete within the time limit") == 1;
+  })) << log.All();
   EXPECT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0; }));
   EXPECT_EQ(Impl()->GetConnectionCount(), 0);
   // A connection made in time has no limit on its later requests.
@@ -499,6 +534,11 @@ TEST_F(VelmServerTest, FirstRequestsMustArriveWithinTheTimeLimit) {
   ASSERT_TRUE(Exchange(client.get(), Request(CFSTR("status"), nullptr).get()));
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(Exchange(client.get(), Request(CFSTR("status"), nullptr).get()));
+  client->Close();
+  EXPECT_EQ(Impl()->Shutdown(), 0);
+  EXPECT_EQ(SaidFor(log.All(), "its first request was not complete within the time limit"),
+            static_cast<long>(cases.size()))
+      << log.All();
 }
 
 TEST_F(VelmServerTest, LaterMessagesMustBeCompleteWithinTheTimeLimitOfTheirFirstByte) {
@@ -509,18 +549,18 @@ TEST_F(VelmServerTest, LaterMessagesMustBeCompleteWithinTheTimeLimitOfTheirFirst
   std::this_thread::sleep_for(1s);
   EXPECT_TRUE(Exchange(patient.get(), Request(CFSTR("status"), nullptr).get()));
 
+  LogCapture log;
   for (const auto& c : kCutMessages) {
-    LogCapture log;
     const int fd = ConnectedClient(port);
     ASSERT_GE(fd, 0) << c.name;
     ASSERT_TRUE(SendText(fd, c.sent)) << c.name;
     EXPECT_TRUE(ClosedByPeer(fd)) << c.name;
     ::close(fd);
-    // Each close is logged with its reason.
-    EXPECT_TRUE(WaitUntil([&] {
-      return Occurrences(log.All(), ": its message was not complete within the time limit") == 1;
-    })) << c.name << log.All();
   }
+  // The first close is logged with its reason at once; the rest are counted and said.
+  EXPECT_TRUE(WaitUntil([&] {
+    return Occurrences(log.All(), ": its message was not complete within the time limit") == 1;
+  })) << log.All();
 
   // A message trickled a byte at a time is timed from its first byte, not from the last.
   const int fd = ConnectedClient(port);
@@ -534,6 +574,11 @@ TEST_F(VelmServerTest, LaterMessagesMustBeCompleteWithinTheTimeLimitOfTheirFirst
   EXPECT_TRUE(closed) << "5 s of trickling";
   ::close(fd);
   EXPECT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 1; }));
+  patient->Close();
+  EXPECT_EQ(Impl()->Shutdown(), 0);
+  EXPECT_EQ(SaidFor(log.All(), "its message was not complete within the time limit"),
+            static_cast<long>(std::size(kCutMessages)) + 1)
+      << log.All();
 }
 
 TEST_F(VelmServerTest, ClientsOfOneUserBeyondTheirShareAreRefused) {
@@ -1183,19 +1228,24 @@ TEST_F(VelmServerTest, ClientsClosedForTheirMessagesAreLoggedWithTheReason) {
       {"a body beyond the largest", tooLargeBody, "its message was too long"},
       {"not a request", garbage, "its message could not be read"},
   };
+  LogCapture log;
+  std::map<std::string, long> closes;
   for (const Case& c : cases) {
     for (bool connected : {false, true}) {
-      LogCapture log;
       const int fd = connected ? ConnectedClient(port) : RawConnect(port);
       ASSERT_GE(fd, 0) << c.name;
       SendText(fd, c.sent);  // the server may close before it has read everything
       EXPECT_TRUE(ClosedByPeer(fd)) << c.name << " " << connected;
       ::close(fd);
-      const std::string line = std::string(connected ? ": " : "CBaseServer closed a client: ") + c.reason;
-      EXPECT_TRUE(WaitUntil([&] { return Occurrences(log.All(), line) == 1; }))
-          << c.name << " " << connected << log.All();
+      // The first close of a reason is logged at once.
+      if (closes[c.reason]++ == 0) {
+        EXPECT_TRUE(WaitUntil([&] { return SaidFor(log.All(), c.reason) == 1; })) << c.name << log.All();
+      }
     }
   }
+  // The others are counted, and said by the end.
+  EXPECT_EQ(Impl()->Shutdown(), 0);
+  for (const auto& [reason, count] : closes) EXPECT_EQ(SaidFor(log.All(), reason), count) << reason << log.All();
 }
 
 // The attack: refused bodies alternate with accepted ones; the burst is logged once.
@@ -1600,6 +1650,162 @@ TEST_F(VelmServerTest, AClaimCostsTheSameWhateverTheClaimersProcessesHold) {
     EXPECT_EQ(log.All().find("was not found within the bound of the search") != std::string::npos, !c.attached)
         << log.All();
   }
+}
+
+// The job of the rounds that place clients starts past the first-request limit (its pool
+// thread held), without the kernel's diagnostics: the accept loop, held by the unplaced
+// clients' limit until the only such client ran out of time, takes the next client, and that
+// client is answered within 2 s of the round.
+std::atomic<bool> gHoldRound{false};
+std::atomic<Clock::rep> gRoundReleased{0};
+
+void HoldRoundStart(TestProbe::Step step, CFStringRef) {
+  if (step != TestProbe::Step::kResolveStart || !gHoldRound.exchange(false)) return;
+  std::this_thread::sleep_for(2500ms);
+  gRoundReleased = Clock::now().time_since_epoch().count();
+}
+
+TEST_F(VelmServerTest, AnAcceptLoopHeldByARoundThatStartsLateStillAnswers) {
+  const ServerTest::UseDiagnostics use(false);
+  Impl()->SetMaxConnections(1);
+  Impl()->SetFirstRequestTimeLimit(2);
+  gHoldRound = true;
+  gRoundReleased = 0;
+  const TestProbeSupport::ProbeSet probe(&HoldRoundStart);
+  const int idle = RawConnect(port);
+  ASSERT_GE(idle, 0);
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 1; }));
+  const int asking = RawConnect(port, true, 10);
+  ASSERT_GE(asking, 0);
+  ASSERT_TRUE(SendText(asking, "GET /status HTTP/1.1\r\n\r\n"));
+  const std::string answer = ReadMessage(asking);
+  const auto answered = Clock::now();
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
+  ASSERT_NE(gRoundReleased.load(), 0);
+  EXPECT_LT(answered - Clock::time_point(Clock::duration(gRoundReleased.load())), 2s);
+  ::close(asking);
+  ::close(idle);
+}
+
+// The attack: one user's threads send the 5-byte message that is not a request on fresh
+// connections, as fast as the server closes them. Each close is said, once a period with a
+// count: the lines stay few and still add up to every close.
+TEST_F(VelmServerTest, AFloodOfBadMessagesWritesFewLinesThatCountEveryClose) {
+  constexpr int kThreads = 4;
+  const auto kFlood = 3s;
+  const std::string message("\0\r\n\r\n", 5);
+  LogCapture log;
+  std::atomic<long> sent{0};
+  std::vector<std::thread> flood;
+  const auto end = Clock::now() + kFlood;
+  for (int t = 0; t < kThreads; ++t) {
+    flood.emplace_back([&] {
+      while (Clock::now() < end) {
+        const int fd = RawConnect(port);
+        if (fd < 0) continue;
+        if (SendText(fd, message)) {
+          ReadToEnd(fd);
+          ++sent;
+        }
+        ::close(fd);
+      }
+    });
+  }
+  for (std::thread& thread : flood) thread.join();
+  ASSERT_GT(sent.load(), 100);
+  EXPECT_EQ(Impl()->Shutdown(), 0);
+  const std::string all = log.All();
+  EXPECT_LE(all.size(), 64u << 10);
+  EXPECT_LE(log.Lines().size(), 4u) << all;
+  EXPECT_EQ(SaidFor(all, "its message could not be read"), sent.load()) << all;
+}
+
+// The accept loop is held at its next admission (a second) while this is set.
+std::atomic<bool> gHoldAdmit{false};
+
+void HoldAdmission(TestProbe::Step step, CFStringRef) {
+  if (step == TestProbe::Step::kAdmit && gHoldAdmit.exchange(false)) std::this_thread::sleep_for(1s);
+}
+
+// The attack: requests whose senders closed before the server took them are of no user the
+// server can tell. They share one small bucket, a sixteenth of the connection limit and of
+// the body budget, however many are sent.
+TEST_F(VelmServerTest, ClientsOfNoKnownUserShareOneSmallBucket) {
+  constexpr int kLimit = 32;
+  constexpr int kLeft = 20;  // within the listening socket's queue
+  Impl()->SetMaxConnections(kLimit);
+  Impl()->SetMaxConnectionsPerUser(kLimit / 2);
+  Impl()->SetMaxBodyBytes(1 << 20);
+  seen.handleMs = 1500;
+  LogCapture log;
+  const TestProbeSupport::ProbeSet probe(&HoldAdmission);
+  // Sent and closed while the accept loop is held: the server finds the peers gone.
+  const auto leaveBehind = [&](const std::vector<std::string>& requests) {
+    gHoldAdmit = true;
+    const int holder = RawConnect(port);
+    EXPECT_TRUE(WaitUntil([&] { return !gHoldAdmit; }));
+    for (const std::string& request : requests) {
+      const int fd = RawConnect(port);
+      EXPECT_GE(fd, 0);
+      EXPECT_TRUE(SendText(fd, request));
+      ::close(fd);
+    }
+    ::close(holder);
+  };
+  leaveBehind(std::vector<std::string>(kLeft, "GET /left-behind HTTP/1.1\r\n\r\n"));
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetRefusedCount() + seen.requests == kLeft; }))
+      << Impl()->GetRefusedCount() << " refused, " << seen.requests << " handled";
+  EXPECT_EQ(seen.mostHandling.load(), kLimit / 16);
+  EXPECT_NE(log.All().find("refusing clients of user -1: 2 of their connections open"), std::string::npos)
+      << log.All();
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 0; }));
+  // A body beyond the bucket's sixteenth of the budget (64 KiB) is refused.
+  const int before = seen.requests;
+  const std::string body(100 << 10, 'b');
+  leaveBehind({"GET /upload HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body});
+  EXPECT_TRUE(WaitUntil([&] { return log.All().find("no room in the body budget for 102400 bytes") != std::string::npos; }))
+      << log.All();
+  EXPECT_EQ(seen.requests, before);
+}
+
+// Two other users hold as much as they can; a user holding few connections still finds room
+// in the reserve kept for such users.
+TEST_F(VelmServerTest, AUserHoldingFewConnectionsFindsRoomWhenOthersHoldTheirShares) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as other users";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  constexpr int kLimit = 32;
+  Impl()->SetMaxConnections(kLimit);
+  Impl()->SetMaxConnectionsPerUser(kLimit / 2);
+  RawClients held;
+  for (int i = 0; i < kLimit / 2; ++i) {
+    const int fd = ConnectedClient(port);
+    ASSERT_GE(fd, 0) << i;
+    held.fds.push_back(fd);
+  }
+  VelmTest::ReportingChild other(
+      [&] {
+        if (!BecomeUser(*nobody)) return false;
+        static RawClients theirs;
+        for (int i = 0; i < kLimit; ++i) {
+          const int fd = ConnectedClient(port);
+          if (fd >= 0) theirs.fds.push_back(fd);
+        }
+        return !theirs.fds.empty();
+      },
+      true);
+  ASSERT_TRUE(other.Succeeded());
+  passwd third = *nobody;
+  third.pw_uid = nobody->pw_uid - 1;
+  third.pw_gid = nobody->pw_gid;
+  VelmTest::ReportingChild few(
+      [&] {
+        if (!BecomeUser(third)) return false;
+        const int fd = ConnectedClient(port);
+        return fd >= 0 && ::close(fd) == 0;
+      },
+      false);
+  EXPECT_TRUE(few.Succeeded());
 }
 
 // A request sent by a peer that closed at once, before the server took its connection, is

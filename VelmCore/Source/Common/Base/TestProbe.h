@@ -17,6 +17,7 @@ enum class Step {
   kRequestRead,  // a request's bytes are all in; its fields are to be made
   kAccept,       // a pass of the accept loop
   kAdmit,        // a client is being admitted
+  kResolveStart,  // the job of the rounds of the socket tables has begun on its pool thread
   kResolve,      // a round of the socket tables
   kClaimAnswer,  // a listener has been claimed; its answer is being made
   kQueue,        // a message is being queued for a listener

@@ -61,7 +61,7 @@ void CBaseConnection::Run() {
   }
   ConnectionDidEnd();
   if (fServer == nullptr) return;
-  CBaseServer::LogClose(fID.get(), fStream.get(), readStatus);
+  fServer->LogClose(fID.get(), fStream.get(), readStatus);
   fServer->RemoveConnection(this);
 }
 

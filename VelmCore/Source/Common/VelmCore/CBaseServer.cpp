@@ -37,11 +37,20 @@ constexpr int kListenBacklog = 30;
 constexpr unsigned kShutdownPollMs = 250;  // a quarter of a second
 constexpr int kFirstBackOffMs = 5;
 constexpr int kLongestBackOffMs = 100;
+// The longest wait of an accept loop that does not poll the listening socket.
+constexpr int kParkedPollMs = 1000;
 // Clients accepted in one go before the loop looks at its waiting clients again.
 constexpr int kAcceptsPerWake = 64;
 constexpr UInt64 kMaxBodyBytes = UInt64{256} << 20;
 // The peer user of a client whose user could not be learnt.
 constexpr long long kUnknownUser = -1;
+// Such clients share one small bucket: this part of the connection limit and of the body
+// budget (every known user's share is half of them).
+constexpr CFIndex kUnknownUserPart = 16;
+// The last sixteenth of the connection limit is kept for users holding fewer than this many
+// connections: a user at its share, or two, leave room for the others.
+constexpr CFIndex kReservePart = 16;
+constexpr CFIndex kFewConnections = 4;
 // Rounds of reading the socket tables for the users of waiting clients: after a round, the
 // next waits this many times as long as it took, at least the shortest pause and at most the
 // longest, so that one user's connects cannot keep the tables read (at most half the time of
@@ -75,11 +84,18 @@ void LogAcceptLoopOutOfMemory() noexcept {
   }
 }
 
-// A client the server closes for want of a pool thread to serve it.
-void LogNoThread(CFStringRef client, int err) {
-  VelmLogWithParams(kVelmLogLevelError, nullptr, err, CFSTR("CBaseServer closed %@: %s"),
-                    client != nullptr ? client : CFSTR("a client"), "no thread was free to serve it");
-}
+// Why the server closed a client, or refused a listener: the kinds of the lines a peer can
+// make it write (each said once a period, with a count, see CBasePeerLines).
+constexpr char kMissedWrite[] = "it did not take an answer within the time limit";
+constexpr char kFirstRequestLate[] = "its first request was not complete within the time limit";
+constexpr char kMessageLate[] = "its message was not complete within the time limit";
+constexpr char kTooLong[] = "its message was too long";
+constexpr char kUnreadable[] = "its message could not be read";
+constexpr char kNoThread[] = "no thread was free to serve it";
+constexpr char kNotTheClient[] = "its peer is not the connection's client";
+constexpr char kSearchBound[] = "its peer's process was not found within the bound of the search";
+
+bool IsListenerReason(const char* reason) { return reason == kNotTheClient || reason == kSearchBound; }
 
 CFMutableArrayRef NewCoreArray() { return CFArrayCreateMutable(nullptr, 0, &CBaseCore::sArrayCallbacks); }
 
@@ -111,16 +127,15 @@ int MillisecondsUntil(Clock::time_point then, Clock::time_point now) {
 // and its socket; null when the server did not close it (the peer left, Shutdown, or a
 // refused body, which is logged on its own).
 const char* CloseReason(int readStatus, const CBaseSocket* socket, bool firstRequest) {
-  if (socket != nullptr && socket->MissedWriteTimeLimit()) return "it did not take an answer within the time limit";
+  if (socket != nullptr && socket->MissedWriteTimeLimit()) return kMissedWrite;
   switch (readStatus) {
     case ETIMEDOUT:
-      return firstRequest ? "its first request was not complete within the time limit"
-                          : "its message was not complete within the time limit";
+      return firstRequest ? kFirstRequestLate : kMessageLate;
     case kVelmErrCorruptData:
-      return "its message was too long";
+      return kTooLong;
     case kVelmErrCannotMakeValue:
     case -1:
-      return "its message could not be read";
+      return kUnreadable;
     default:
       return nullptr;
   }
@@ -248,6 +263,19 @@ CFIndex CBaseServer::UserLimit() const {
 
 CFIndex CBaseServer::UnplacedLimit() const { return ConnectionLimit(); }
 
+CFIndex CBaseServer::LimitOfUser(long long user) const {
+  return user == kUnknownUser ? std::max<CFIndex>(1, ConnectionLimit() / kUnknownUserPart) : UserLimit();
+}
+
+bool CBaseServer::OverConnectionLimit(long long user) const {
+  const CFIndex open = OpenNow();
+  const CFIndex limit = ConnectionLimit();
+  if (open >= limit) return true;
+  // The reserve: only for a user holding few connections.
+  const CFIndex reserve = std::max<CFIndex>(1, limit / kReservePart);
+  return open >= limit - reserve && OpenOfUser(user) >= kFewConnections;
+}
+
 void CBaseServer::ReadProcessLimits() {
   // Every client socket takes a descriptor, and every connection (and a client being read, or
   // a listener being pushed to) a thread: the connection limit fits what is left of both at
@@ -287,13 +315,17 @@ void CBaseServer::SetMaxBodyBytes(UInt64 bytes) {
   fBodyBudget->SetCeiling(bytes);
   if (!fConnectionsLock) return;
   StMutexLocker locker(fConnectionsLock.get());
-  for (auto& share : fBodyShares) share.second->SetCeiling(bytes / 2);
+  for (auto& share : fBodyShares) share.second->SetCeiling(ShareCeiling(share.first, bytes));
 }
 
 std::shared_ptr<CHTTPBodyBudget> CBaseServer::ShareOf(long long user) {
   std::shared_ptr<CHTTPBodyBudget>& share = fBodyShares[user];
-  if (!share) share = std::make_shared<CHTTPBodyBudget>(fBodyBudget->GetCeiling() / 2, fBodyBudget);
+  if (!share) share = std::make_shared<CHTTPBodyBudget>(ShareCeiling(user, fBodyBudget->GetCeiling()), fBodyBudget);
   return share;
+}
+
+UInt64 CBaseServer::ShareCeiling(long long user, UInt64 budget) {
+  return user == kUnknownUser ? budget / kUnknownUserPart : budget / 2;
 }
 
 std::shared_ptr<CHTTPBodyBudget> CBaseServer::BudgetOfStream(__VelmStream* stream) {
@@ -377,9 +409,8 @@ void CBaseServer::Listen() {
         StMutexLocker locker(fConnectionsLock.get());
         if (fShuttingDown) break;
         descriptors.push_back({fWake, POLLIN, 0});
-        // While the clients not placed yet are at their limit, the next round wakes the loop.
-        acceptNow = acceptNow && UnplacedNow() < UnplacedLimit();
-        if (acceptNow) descriptors.push_back({fSocket->GetDescriptor(), POLLIN, 0});
+        // The listening socket's slot: set once the late clients are gone (-1: not polled).
+        descriptors.push_back({-1, POLLIN, 0});
         for (auto it = fWaiting.begin(); it != fWaiting.end();) {
           Client& client = **it;
           if (client.complete) {
@@ -410,15 +441,26 @@ void CBaseServer::Listen() {
           }
           ++it;
         }
+        // Decided after the erasures: the late clients may have been all that held the loop.
+        acceptNow = acceptNow && UnplacedNow() < UnplacedLimit();
+        if (acceptNow) descriptors[1].fd = fSocket->GetDescriptor();
       }
       for (; late > 0; --late) LogClose(nullptr, nullptr, ETIMEDOUT);
       for (; starved > 0; --starved) LogNoThread(nullptr, kVelmErrOutOfMemory);
-      // Only a back-off bounds the wait here: a loop held by the unplaced clients' limit is
-      // woken by the round that places them.
+      // The counts of peer lines a burst left unsaid are said when they fall due.
+      SayDueCounts(false);
+      const Clock::time_point due = fPeerLines.NextDue();
+      if (due != Clock::time_point::max()) {
+        const int left = MillisecondsUntil(due, now);
+        timeout = timeout < 0 ? left : std::min(timeout, left);
+      }
       if (backingOff) {
         const int left = MillisecondsUntil(state.acceptAt, now);
         timeout = timeout < 0 ? left : std::min(timeout, left);
       }
+      // A loop held by the unplaced clients' limit is woken by the round that places them,
+      // and looks again within the backstop whatever happens.
+      if (!acceptNow && !backingOff) timeout = timeout < 0 ? kParkedPollMs : std::min(timeout, kParkedPollMs);
       const int ready = poll(descriptors.data(), descriptors.size(), timeout);
       if (ready < 0) {
         if (errno != EINTR) VelmThreadSleep(kLongestBackOffMs);
@@ -433,7 +475,7 @@ void CBaseServer::Listen() {
         if (fShuttingDown) break;
       }
       // Clients with bytes (or a hang-up) to read go to pool threads.
-      const size_t firstClient = acceptNow ? 2 : 1;
+      const size_t firstClient = 2;
       for (size_t i = 0; i < polled.size(); ++i) {
         if (descriptors[firstClient + i].revents == 0) continue;
         TestProbe::At(TestProbe::Step::kAccept, nullptr);
@@ -603,10 +645,11 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket, AcceptState& state) {
     StMutexLocker locker(fConnectionsLock.get());
     limit = ConnectionLimit();
     perUser = UserLimit();
-    if (full || fShuttingDown || (!resolve && OpenNow() >= limit)) {
+    if (full || fShuttingDown || (!resolve && OverConnectionLimit(user))) {
       ++fRefused;
       refused = ++state.refusedInBurst;
-    } else if (!resolve && OpenOfUser(user) >= perUser) {
+    } else if (!resolve && OpenOfUser(user) >= LimitOfUser(user)) {
+      perUser = LimitOfUser(user);
       ++fRefused;
       refusedOfUser = ++state.refusedOfUserInBurst;
     } else {
@@ -669,6 +712,7 @@ void CBaseServer::ResolveCallback(void* context) { static_cast<CBaseServer*>(con
 
 void CBaseServer::ResolvePeerUsers() {
   CoreRef<CBaseMutex> lock = fConnectionsLock;
+  TestProbe::At(TestProbe::Step::kResolveStart, nullptr);
   for (;;) {
     try {
       std::vector<std::shared_ptr<Client>> asked;
@@ -686,6 +730,8 @@ void CBaseServer::ResolvePeerUsers() {
         if (asked.empty()) {
           for (const auto& client : fWaiting) client->resolving = false;
           fResolving = false;
+          // Every exit wakes the loop: the clients it waited for may have gone meanwhile.
+          WakeAcceptLoop();
           // The last access to the server: Shutdown may end it once the count is 0.
           --fFirstRequestJobs;
           return;
@@ -719,7 +765,8 @@ void CBaseServer::ResolvePeerUsers() {
           // Until now of no user; a client whose user cannot be learnt (a request left behind
           // by a peer that has gone, say) is of the unknown user.
           const long long user = found[i].result == 0 ? static_cast<long long>(found[i].user) : kUnknownUser;
-          if (OpenOfUser(user) >= perUser || OpenNow() >= ConnectionLimit()) {
+          if (OpenOfUser(user) >= LimitOfUser(user) || OverConnectionLimit(user)) {
+            perUser = LimitOfUser(user);
             ++fRefused;
             refusedUser = user;
             refusedAny = true;
@@ -1061,14 +1108,7 @@ CoreRef<CBaseBroadcastConn> CBaseServer::ClaimListener(CBaseConnection& connecti
   bool bounded = false;
   if ((commandSocket != nullptr || listenerSocket != nullptr) &&
       (commandSocket == nullptr || listenerSocket == nullptr || !SamePeerProcess(connection, listener, &bounded))) {
-    if (bounded)
-      VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
-                        CFSTR("CBaseServer refused a listener for %@: %s"), connection.GetID(),
-                        "its peer's process was not found within the bound of the search");
-    else
-      VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
-                        CFSTR("CBaseServer refused a listener for %@: its peer is not the connection's client"),
-                        connection.GetID());
+    LogPeerLine(bounded ? kSearchBound : kNotTheClient, connection.GetID(), 0);
     return nullptr;
   }
   // Whatever can run out of memory comes before the listener is attached anywhere.
@@ -1146,9 +1186,36 @@ bool CBaseServer::FirstRequestInterrupted(__VelmStream* stream) {
 
 void CBaseServer::LogClose(CFStringRef name, __VelmStream* stream, int readStatus) {
   const char* reason = CloseReason(readStatus, SocketOf(stream), name == nullptr);
-  if (reason == nullptr) return;
-  VelmLogWithParams(kVelmLogLevelError, nullptr, readStatus, CFSTR("CBaseServer closed %@: %s"),
-                    name != nullptr ? name : CFSTR("a client"), reason);
+  if (reason != nullptr) LogPeerLine(reason, name, readStatus);
+}
+
+void CBaseServer::LogNoThread(CFStringRef client, int err) { LogPeerLine(kNoThread, client, err); }
+
+void CBaseServer::LogPeerLine(const char* reason, CFStringRef name, int err) {
+  long unsaid = 0;
+  if (!fPeerLines.Note(reason, Clock::now(), &unsaid)) return;
+  if (unsaid > 0) SayUnsaid(reason, unsaid);
+  if (IsListenerReason(reason))
+    VelmLogWithParams(kVelmLogLevelError, nullptr, err, CFSTR("CBaseServer refused a listener for %@: %s"), name,
+                      reason);
+  else
+    VelmLogWithParams(kVelmLogLevelError, nullptr, err, CFSTR("CBaseServer closed %@: %s"),
+                      name != nullptr ? name : CFSTR("a client"), reason);
+}
+
+void CBaseServer::SayUnsaid(const char* reason, long count) {
+  if (IsListenerReason(reason))
+    VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer refused %ld more listeners: %s"), count,
+                      reason);
+  else
+    VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer closed %ld more clients: %s"), count,
+                      reason);
+}
+
+void CBaseServer::SayDueCounts(bool all) {
+  const char* reason = nullptr;
+  long count = 0;
+  while (fPeerLines.TakeDue(Clock::now(), all, &reason, &count)) SayUnsaid(reason, count);
 }
 
 CoreRef<CBaseConnection> CBaseServer::CreateConnection(__VelmStream* stream) {
@@ -1227,5 +1294,6 @@ int CBaseServer::Shutdown() {
     WakeAcceptLoop();
   }
   while (!IsIdle()) VelmThreadSleep(kShutdownPollMs);
+  SayDueCounts(true);
   return kVelmNoErr;
 }

@@ -109,6 +109,7 @@
 #include "CBaseConnection.h"
 #include "CBaseConnectionFactory.h"
 #include "CBaseMsgBroadcaster.h"
+#include "CBasePeerLines.h"
 #include "Base/CBaseMutex.h"
 #include "Base/CBaseSocket.h"
 #include "VelmServer.h"
@@ -180,7 +181,8 @@ class CBaseServer {
   // in its first request) from the status of its last read (0 when none failed) and its
   // stream; nothing when the server did not close it (the peer left, Shutdown) or the close
   // is logged elsewhere (a refused body).
-  static void LogClose(CFStringRef name, __VelmStream* stream, int readStatus);
+  // Peer-caused lines are said once a period per reason, with a count (CBasePeerLines).
+  void LogClose(CFStringRef name, __VelmStream* stream, int readStatus);
 
  protected:
   void Listen();
@@ -217,6 +219,13 @@ class CBaseServer {
   CFIndex ConnectionLimit() const;
   CFIndex UserLimit() const;
   CFIndex UnplacedLimit() const;
+  // Connections the peer user may hold (the unknown user's bucket is smaller); and whether a
+  // client of the user finds no room in the connection limit (the reserve kept for users
+  // holding few); under the connections lock.
+  CFIndex LimitOfUser(long long user) const;
+  bool OverConnectionLimit(long long user) const;
+  // The ceiling of the user's share of a body budget of the given size.
+  static UInt64 ShareCeiling(long long user, UInt64 budget);
   // Sizes the connection limits to the descriptors and threads the process has left.
   void ReadProcessLimits();
   // Out of descriptors: accepts one client with the spare descriptor and closes it; false
@@ -254,6 +263,13 @@ class CBaseServer {
   void RefuseBody(CHTTPMessage& request);
   bool IsIdle();
   void WakeAcceptLoop();
+  // A client closed for want of a pool thread to serve it.
+  void LogNoThread(CFStringRef client, int err);
+  // The line of an event a peer caused (a close or a refused listener) with its reason, or
+  // its count later; SayDueCounts says the counts due (all of them with all).
+  void LogPeerLine(const char* reason, CFStringRef name, int err);
+  void SayUnsaid(const char* reason, long count);
+  void SayDueCounts(bool all);
 
   CoreRef<CBaseSocket> fSocket;
   UInt16 fPort = 0;
@@ -302,4 +318,5 @@ class CBaseServer {
   std::chrono::steady_clock::time_point fResolveAfter{};
   bool fResolveRefused = false;  // the last round refused a client: the burst is logged
   bool fShuttingDown = false;
+  CBasePeerLines fPeerLines;
 };
