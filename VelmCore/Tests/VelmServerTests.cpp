@@ -1356,8 +1356,11 @@ TEST_F(VelmServerTest, ClientsOverTheLimitAreRefusedWithoutLookingUpTheirUser) {
       ASSERT_TRUE(WaitUntil([&] { return Impl()->GetRefusedCount() + Impl()->GetWaitingCount() == i; })) << i;
     }
   }
+  // The last sixteenth is kept for users holding few connections: clients that arrive while
+  // only it is left are placed in a round (one read for all of them) and refused there.
+  constexpr int kHeld = kLimit - kLimit / 16;
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == kHeld; })) << Impl()->GetWaitingCount();
   const auto settled = std::chrono::steady_clock::now();
-  EXPECT_EQ(Impl()->GetWaitingCount(), kLimit);
   // Refused clients are never looked up; admitted ones are read from the tables in rounds,
   // once for all the clients waiting for it, off the accept loop.
   EXPECT_LE(LinuxLoopbackPeersTableReads() - readsBefore, 2ul * kLimit);
@@ -1570,7 +1573,8 @@ TEST_F(VelmServerTest, ClaimsReadNoSocketTableBeyondTheRoundsThatPlacedTheirClie
 
 // Opens count descriptors of /dev/null: true when all were opened.
 bool HoldDescriptors(size_t count) {
-  const rlimit room{count + 64, count + 64};
+  const rlim_t limit = std::max<rlim_t>(count + 64, 320);  // room for number 255 too
+  const rlimit room{limit, limit};
   if (::setrlimit(RLIMIT_NOFILE, &room) != 0) return false;
   for (size_t i = 0; i < count; ++i)
     if (::open("/dev/null", O_RDONLY | O_CLOEXEC) < 0) return false;
@@ -1606,9 +1610,9 @@ TEST_F(VelmServerTest, AClaimCostsTheSameWhateverTheClaimersProcessesHold) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to claim as another user";
   const passwd* nobody = ::getpwnam("nobody");
   ASSERT_NE(nobody, nullptr);
-  constexpr size_t kLarge = 3;
-  constexpr size_t kHeld = 3000;
-  constexpr unsigned long kBound = 4096;
+  constexpr size_t kLarge = 4;
+  constexpr size_t kHeld = 18000;  // within the hard limit of descriptors here (20000)
+  constexpr unsigned long kBound = 65536;
   static_assert(kLarge * kHeld > kBound, "a whole look would read more than the bound");
   struct Case {
     const char* name;
@@ -1806,6 +1810,56 @@ TEST_F(VelmServerTest, AUserHoldingFewConnectionsFindsRoomWhenOthersHoldTheirSha
       },
       false);
   EXPECT_TRUE(few.Succeeded());
+}
+
+// Opens count descriptors of /dev/null and one more at number 255, as a shell holds.
+bool HoldDescriptorsAndAHighOne(size_t count) {
+  if (!HoldDescriptors(count)) return false;
+  const int high = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  return high >= 0 && ::dup2(high, 255) == 255 && ::close(high) == 0;
+}
+
+// An ordinary desktop user: hundreds of processes, each holding a hundred descriptors and one
+// at 255. The claimer is the oldest of them (the search looks at the newest first); it is
+// found whether the kernel gives each process's descriptor count or not.
+TEST_F(VelmServerTest, AClaimIsFoundAmongHundredsOfTheUsersProcesses) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to claim as another user";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  constexpr size_t kProcesses = 100;
+  constexpr size_t kHeld = 100;
+  const ServerTest::AtExit counts{[] { LinuxLoopbackPeersUseDescriptorCounts(true); }};
+  for (bool useCounts : {true, false}) {
+    SCOPED_TRACE(useCounts ? "with descriptor counts" : "without");
+    LinuxLoopbackPeersUseDescriptorCounts(useCounts);
+    LogCapture log;
+    int go[2], done[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t claimer = ::fork();
+    ASSERT_GE(claimer, 0);
+    if (claimer == 0) {
+      char byte = 0;
+      const bool ready =
+          HoldDescriptorsAndAHighOne(kHeld) && BecomeOrdinaryUser(*nobody) && ::read(go[0], &byte, 1) == 1;
+      byte = ready && ClaimAndSee(port, true) ? 1 : 0;
+      if (::write(done[1], &byte, 1) != 1) ::_exit(1);
+      ::pause();
+      ::_exit(0);
+    }
+    const ChildKiller killer{claimer};
+    std::vector<std::unique_ptr<VelmTest::ReportingChild>> others;
+    for (size_t i = 1; i < kProcesses; ++i)
+      others.push_back(std::make_unique<VelmTest::ReportingChild>(
+          [&] { return HoldDescriptorsAndAHighOne(kHeld) && BecomeOrdinaryUser(*nobody); }, true));
+    for (const auto& child : others) ASSERT_TRUE(child->Succeeded());
+    char byte = 0;
+    ASSERT_EQ(::write(go[1], &byte, 1), 1);
+    ASSERT_EQ(::read(done[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 1) << log.All();
+    for (int fd : {go[0], go[1], done[0], done[1]}) ::close(fd);
+    EXPECT_EQ(log.All().find("refused a listener"), std::string::npos) << log.All();
+  }
 }
 
 // A request sent by a peer that closed at once, before the server took its connection, is

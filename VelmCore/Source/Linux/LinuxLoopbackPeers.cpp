@@ -28,6 +28,7 @@ namespace {
 std::atomic<bool> gUseDiagnostics{true};
 std::atomic<unsigned long> gTableReads{0};
 std::atomic<unsigned long> gHolderLookups{0};
+std::atomic<bool> gUseDescriptorCounts{true};
 
 // The peer socket of a connected descriptor as the socket table shows it.
 struct PeerSocket {
@@ -255,9 +256,12 @@ bool IsNumber(const char* name) {
 // user's processes hold: a first pass looks at the first kFirstPass descriptors of each of
 // the user's processes, so that a small process is found among large ones; a second pass
 // goes on with the rest while the bound allows. A descriptor is looked at by its number
-// (a stat through /proc/<pid>/fd/<n>), never by listing the folder, whose listing costs as
-// much for each descriptor as the look itself.
-constexpr size_t kHolderLookups = 4096;
+// (its link in /proc/<pid>/fd read, never the file it names, which may sit on a mount that
+// does not answer), never by listing the folder, whose listing costs as much for each
+// descriptor as the look itself. The bound lets both passes through 500 processes that
+// each hold a hundred descriptors, where the kernel gives no count (a process then costs
+// its first 64 numbers whatever it holds).
+constexpr size_t kHolderLookups = 65536;
 constexpr size_t kProcessCost = 2;
 constexpr size_t kFirstPass = 64;
 constexpr size_t kMaxCandidates = kHolderLookups / kProcessCost;
@@ -315,7 +319,7 @@ bool LookAt(int proc, Candidate& candidate, unsigned long first, unsigned long s
   // The folder's size is the count of descriptors the process holds (kernels before 6.2 say
   // 0: there the process's descriptor table bounds the numbers looked at).
   if (candidate.open == SIZE_MAX && candidate.table == SIZE_MAX) {
-    if (fstat(descriptors, &info) == 0 && info.st_size > 0)
+    if (gUseDescriptorCounts.load() && fstat(descriptors, &info) == 0 && info.st_size > 0)
       candidate.open = static_cast<size_t>(info.st_size);
     else
       candidate.table = DescriptorTableSize(proc, candidate.pid);
@@ -325,11 +329,15 @@ bool LookAt(int proc, Candidate& candidate, unsigned long first, unsigned long s
     --*left;
     char name[24];
     std::snprintf(name, sizeof name, "%zu", candidate.next++);
-    if (fstatat(descriptors, name, &info, 0) != 0) continue;
+    char target[64];
+    const ssize_t length = readlinkat(descriptors, name, target, sizeof target - 1);
+    if (length < 0) continue;
     ++candidate.seen;
-    if (!S_ISSOCK(info.st_mode)) continue;
-    if (info.st_ino == first) candidate.held |= 1;
-    if (info.st_ino == second) candidate.held |= 2;
+    target[length] = '\0';
+    unsigned long inode = 0;
+    if (std::sscanf(target, "socket:[%lu]", &inode) != 1) continue;
+    if (inode == first) candidate.held |= 1;
+    if (inode == second) candidate.held |= 2;
     if (candidate.held == 3) break;
   }
   close(descriptors);
@@ -461,3 +469,5 @@ void LinuxLoopbackPeersUseDiagnostics(bool use) { gUseDiagnostics.store(use); }
 unsigned long LinuxLoopbackPeersTableReads() { return gTableReads.load(); }
 
 unsigned long LinuxLoopbackPeersHolderLookups() { return gHolderLookups.load(); }
+
+void LinuxLoopbackPeersUseDescriptorCounts(bool use) { gUseDescriptorCounts.store(use); }

@@ -19,9 +19,10 @@ bool LinuxSamePeerProcess(int first, int second);
 // Whether one process of the user holds both sockets, named by their inode numbers (as
 // LinuxPeerUser gives them): 0 when one does; ENOENT when none does, or either is 0; E2BIG
 // when the search met its bound before it found one. The search looks at no more than a
-// fixed number of the user's processes and descriptors (4096 look-ups, a process opened
+// fixed number of the user's processes and descriptors (65536 look-ups, a process opened
 // counting 2), first at the first 64 descriptors of each process, whatever the user holds:
-// a user whose processes hold more than that may not be found.
+// a user whose processes hold more than that may not be found. It reads the descriptors'
+// links, never the files they name.
 int LinuxFindSocketsHolder(unsigned user, unsigned long first, unsigned long second);
 // LinuxFindSocketsHolder(...) == 0.
 bool LinuxProcessHoldsSockets(unsigned user, unsigned long first, unsigned long second);
@@ -50,3 +51,6 @@ unsigned long LinuxLoopbackPeersTableReads();
 // For tests: the look-ups all searches for a socket's holder have taken (a descriptor looked
 // at counts 1, a process opened 2).
 unsigned long LinuxLoopbackPeersHolderLookups();
+// For tests: whether the search takes a process's descriptor count from its /proc fd folder
+// (true, the default, where the kernel gives one) or does as on kernels that give 0.
+void LinuxLoopbackPeersUseDescriptorCounts(bool use);
