@@ -11,9 +11,11 @@
 // client is dropped (its fields are made afterwards, without a limit). At most the
 // connection limit of sockets (clients waiting or connected, and the listener sockets
 // attached to connections) are open at once, and at most the per-user limit of them from
-// one peer user (the owner of the peer socket; peers whose user is unknown count as one
-// user; a client not placed yet counts for no user): beyond either a new client is accepted
-// and closed at once, and the refusals are logged once per burst with their count. Both limits
+// one peer user (the owner of the peer socket; a client not placed yet counts for no user).
+// Peers whose user is unknown share one bucket of a sixteenth of the connection limit and of
+// the body budget; the last sixteenth of the connection limit is kept for users holding
+// fewer than 4 connections. Beyond any of these a new client is accepted and closed at once,
+// and the refusals are logged once per burst with their count. Both limits
 // are bounded at the start by what the process's descriptor and thread limits leave (less a
 // reserve of 16 each): the connection limit by half the descriptors left (clients not placed
 // yet may hold as many again) and the threads left, each user's by half of that, logged when
@@ -31,7 +33,10 @@
 // not placed yet as the connection limit: while they are that many, new clients wait in the
 // listening socket's queue) and is not read until a pool thread has read the tables, once for all such clients, in
 // rounds at least 50 ms apart and idle as long as they took (at most 1 s); a client then over
-// its user's limit, or the connection limit, is refused, logged once per burst.
+// its user's limit, or the connection limit, is refused, logged once per burst. The accept
+// loop decides whether it may accept after it has dropped the clients past their time limit;
+// every end of a round wakes it, and while it does not poll the listening socket it looks
+// again at least once a second.
 // Transient accept failures (out of descriptors or memory, aborted connections) are logged
 // once per burst and retried after a back-off of up to 100 ms; only Shutdown or the
 // listening socket's own failure ends the loop; a client for which the pool has no thread
@@ -78,7 +83,9 @@
 // message is read, its fields are made or it is handled ends that client alone, unanswered
 // (logged through the failure trail).
 //
-// Every close of a client by the server is logged with its reason: "CBaseServer closed
+// Every close of a client by the server is logged with its reason (at most one line per
+// reason every 10 s, the closes in between counted and said later, see CBasePeerLines; so
+// are refused listeners): "CBaseServer closed
 // <connection or 'a client'>: <reason>" for a missed write time limit, a message (or first
 // request) not complete within its time limit, a message beyond the bounds of CHTTPMessage
 // or one that cannot be read, and "... no thread was free to serve it"; a client ended by an
