@@ -42,6 +42,32 @@ VelmLogStyle PlainStyle() {
   return style;
 }
 
+// Runs work in a child process whose standard error is a pipe (a file-size limit does not
+// reach it); what the child wrote there, or "<failed>" when it did not exit with 0.
+std::string StandardErrorOfChild(const std::function<int()>& work) {
+  int ends[2];
+  if (::pipe(ends) != 0) return "<failed>";
+  const pid_t child = ::fork();
+  if (child < 0) return "<failed>";
+  if (child == 0) {
+    ::close(ends[0]);
+    if (::dup2(ends[1], STDERR_FILENO) < 0) ::_exit(2);
+    ::_exit(work());
+  }
+  ::close(ends[1]);
+  std::string captured;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    captured.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(ends[0]);
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return "<failed>";
+  return captured;
+}
+
 TEST(CBaseLoggerFile, LinesAreWrittenByteExactAndFlushedOneByOne) {
   const std::string path = TestRoot() + "/logs/given.txt";
   VelmTest::MakeDirs(TestRoot() + "/logs");
@@ -89,18 +115,11 @@ TEST(CBaseLoggerFile, LinesTheFileCannotTakeGoToStandardError) {
     SCOPED_TRACE(c.name);
     ::unlink(c.log.c_str());
     if (!c.before.empty()) VelmTest::WriteFile(c.log, c.before);
-    // A pipe: the file-size limit does not reach it.
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(ends[0]);
-      if (::dup2(ends[1], STDERR_FILENO) < 0) ::_exit(2);
+    const std::string captured = StandardErrorOfChild([&] {
       if (c.fileLimit) {
         const rlimit limit{c.fileLimit, c.fileLimit};
         ::signal(SIGXFSZ, SIG_IGN);
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
       }
       VelmLogRemoveAllLoggers();
       if (c.log.empty()) {
@@ -114,21 +133,8 @@ TEST(CBaseLoggerFile, LinesTheFileCannotTakeGoToStandardError) {
       VelmLogWithStyle(&style, CFSTR("line %d"), 1);
       VelmLogWithStyle(&style, CFSTR("line %d"), 2);
       VelmLogRemoveAllLoggers();
-      ::_exit(0);
-    }
-    ::close(ends[1]);
-    std::string captured;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) != 0;) {
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) break;
-      captured.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(ends[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+      return 0;
+    });
     EXPECT_EQ(captured, c.note + "line 1\nline 2\n");
     struct stat st;
     if (c.log.empty()) {
@@ -202,40 +208,21 @@ TEST(CBaseLoggerFile, ALineIsWrittenWholeOrNotAtAllAndTheReturnIsSaid) {
   VelmTest::MakeDirs(folder);
   const std::string log = folder + "/cut.txt";
   VelmTest::WriteFile(log, "the first line\n");
-  int ends[2];
-  ASSERT_EQ(::pipe(ends), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(ends[0]);
-    if (::dup2(ends[1], STDERR_FILENO) < 0) ::_exit(2);
+  const std::string captured = StandardErrorOfChild([&] {
     ::signal(SIGXFSZ, SIG_IGN);
     // Room for 5 more bytes: "line 1\n" is cut after "line ".
     rlimit room{20, RLIM_INFINITY};
-    if (::setrlimit(RLIMIT_FSIZE, &room) != 0) ::_exit(3);
+    if (::setrlimit(RLIMIT_FSIZE, &room) != 0) return 3;
     VelmLogRemoveAllLoggers();
     VelmLogAddFileLogger(URL(log));
     VelmLogStyle style = PlainStyle();
     VelmLogWithStyle(&style, CFSTR("line %d"), 1);
     room.rlim_cur = RLIM_INFINITY;
-    if (::setrlimit(RLIMIT_FSIZE, &room) != 0) ::_exit(4);
+    if (::setrlimit(RLIMIT_FSIZE, &room) != 0) return 4;
     VelmLogWithStyle(&style, CFSTR("line %d"), 2);
     VelmLogRemoveAllLoggers();
-    ::_exit(0);
-  }
-  ::close(ends[1]);
-  std::string captured;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) != 0;) {
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) break;
-    captured.append(buffer, static_cast<size_t>(got));
-  }
-  ::close(ends[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+    return 0;
+  });
   EXPECT_EQ(captured, "The log file " + log + " cannot be written (File too large); the log goes to standard error.\n" +
                           "line 1\nThe log file " + log + " is written again.\n");
   EXPECT_EQ(VelmTest::ReadFile(log),

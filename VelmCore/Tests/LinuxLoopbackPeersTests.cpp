@@ -256,9 +256,9 @@ TEST(LinuxLoopbackPeers, TheSearchForASocketsHolderIsBoundedWhateverTheUserHolds
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to hold the descriptors as another user";
   const passwd* nobody = ::getpwnam("nobody");
   ASSERT_NE(nobody, nullptr);
-  constexpr size_t kLarge = 3;        // processes of the user holding many descriptors
-  constexpr size_t kHeld = 3000;      // descriptors each of them holds
-  constexpr unsigned long kBound = 4096;
+  constexpr size_t kLarge = 4;        // processes of the user holding many descriptors
+  constexpr size_t kHeld = 18000;     // descriptors each of them holds (the hard limit here is 20000)
+  constexpr unsigned long kBound = 65536;
   static_assert(kLarge * kHeld > kBound, "a whole look would read more than the bound");
   struct Case {
     const char* name;
@@ -278,6 +278,8 @@ TEST(LinuxLoopbackPeers, TheSearchForASocketsHolderIsBoundedWhateverTheUserHolds
     // The holder is the oldest of the user's processes: the search looks at the newest first.
     children.push_back(std::make_unique<VelmTest::ReportingChild>(
         [&] {
+          // The user's first, so that this user's search alone ever looks at what it holds.
+          if (!BecomeOrdinaryUser(*nobody)) return false;
           if (c.holderIsLarge) {
             // The pair moves behind the descriptors the process holds.
             if (!HoldDescriptors(kHeld)) return false;
@@ -286,7 +288,7 @@ TEST(LinuxLoopbackPeers, TheSearchForASocketsHolderIsBoundedWhateverTheUserHolds
             ::close(pair[1]);
             if (a < 0 || b < 0) return false;
           }
-          return BecomeOrdinaryUser(*nobody);
+          return true;
         },
         true));
     for (size_t i = 0; i < kLarge; ++i)
@@ -294,7 +296,7 @@ TEST(LinuxLoopbackPeers, TheSearchForASocketsHolderIsBoundedWhateverTheUserHolds
           [&] {
             ::close(pair[0]);
             ::close(pair[1]);
-            return HoldDescriptors(kHeld) && BecomeOrdinaryUser(*nobody);
+            return BecomeOrdinaryUser(*nobody) && HoldDescriptors(kHeld);
           },
           true));
     ::close(pair[0]);

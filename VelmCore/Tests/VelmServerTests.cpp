@@ -36,6 +36,7 @@
 
 #include "VelmCore/CBaseBroadcastConn.h"
 #include "VelmCore/CBaseMsg.h"
+#include "VelmCore/CBasePeerLines.h"
 #include "VelmCore/CBaseResponse.h"
 #include "Base/CBaseStreamSocket.h"
 #include "Base/ServerSocket.h"
@@ -827,7 +828,8 @@ TEST_F(VelmServerTest, ListenersAreClaimedOnlyByTheirConnectionsProcess) {
   VelmTest::ReportingChild other(
       [&] {
         for (int fd : inherited) ::close(fd);  // the child holds none of the rightful client's sockets
-        const int fd = RawConnect(port);
+        // Refused once the search has met its bound: seconds on a loaded machine.
+        const int fd = RawConnect(port, true, 60);
         if (fd < 0 || !SendText(fd, claim)) return false;
         const std::string answer = ReadToEnd(fd);  // ends when the server closes the socket
         char byte;
@@ -864,7 +866,10 @@ Attached AttachListener(UInt16 port) {
   reply = Exchange(attached.command.get(), reply.get());
   if (!reply || reply->GetBaseResponse() == nullptr) return attached;
   attached.id = CFRef<CFStringRef>(reply->GetBaseResponse()->GetConnectionID());
-  attached.listener = Connect(port);
+  // A claim's search may take seconds on a loaded machine.
+  attached.listener = ServerTest::StreamTo(port, 60);
+  if (VelmStreamOpen(attached.listener.get()) != 0) attached.listener = nullptr;
+  if (!attached.listener) return attached;
   CoreRef<CHTTPMessage> listen = Request(kURIServer, kCmdConnectListener);
   listen->SetParam(kParamConnectionID, attached.id.get());
   if (!Exchange(attached.listener.get(), listen.get())) attached.listener = nullptr;
@@ -1562,7 +1567,8 @@ TEST_F(VelmServerTest, ClaimsReadNoSocketTableBeyondTheRoundsThatPlacedTheirClie
   VelmTest::ReportingChild other(
       [&] {
         for (int fd : inherited) ::close(fd);  // the child holds none of the rightful clients' sockets
-        const int fd = RawConnect(port);
+        // Refused once the search has met its bound: seconds on a loaded machine.
+        const int fd = RawConnect(port, true, 60);
         return fd >= 0 && SendText(fd, claim) && ReadToEnd(fd).rfind("HTTP/1.1 200 OK\r\n", 0) == 0;
       },
       false);
@@ -1588,13 +1594,14 @@ bool BecomeOrdinaryUser(const passwd& user) { return BecomeUser(user) && ::prctl
 // the claim was answered and the listener stays open (attached) or, when attached is false,
 // is closed after its answer (refused).
 bool ClaimAndSee(UInt16 port, bool attached) {
-  const int command = RawConnect(port);
+  // A claim's search may take seconds on a loaded machine.
+  const int command = RawConnect(port, true, 60);
   if (command < 0 || !SendText(command, "GET /server?cmd=connect&api-version=0 HTTP/1.1\r\n\r\n")) return false;
   const std::string answer = ReadMessage(command);
   const size_t at = answer.find("connection-id-");
   if (at == std::string::npos) return false;
   const std::string id = answer.substr(at, answer.find_first_not_of("connection-id0123456789", at) - at);
-  const int listener = RawConnect(port);
+  const int listener = RawConnect(port, true, 60);
   if (listener < 0 || !SendText(listener, "GET /server?cmd=connect_listener&connection-id=" + id + " HTTP/1.1\r\n\r\n") ||
       ReadMessage(listener).empty())
     return false;
@@ -1606,6 +1613,41 @@ bool ClaimAndSee(UInt16 port, bool attached) {
 // they hold: a small process's claim is found among large ones, and one whose sockets lie
 // behind more descriptors than the bound is refused, saying so, after no more look-ups than
 // the bound.
+// A claim from the oldest of the user's processes (the search looks at the newest first):
+// the claimer starts and prepares, the others start and prepare, then the claimer claims.
+// True when the claim was attached (or, when attached is false, refused); *lookups gets the
+// look-ups the search took.
+bool ClaimFromTheOldest(UInt16 port, const passwd& user, const std::function<bool()>& claimerReady, size_t others,
+                        const std::function<bool()>& otherReady, bool attached, unsigned long* lookups) {
+  int go[2], done[2];
+  if (::pipe(go) != 0 || ::pipe(done) != 0) return false;
+  const pid_t claimer = ::fork();
+  if (claimer < 0) return false;
+  if (claimer == 0) {
+    char byte = 0;
+    // The user's first, so that this user's search alone ever looks at what it holds.
+    const bool ready = BecomeOrdinaryUser(user) && claimerReady() && ::read(go[0], &byte, 1) == 1;
+    byte = ready && ClaimAndSee(port, attached) ? 1 : 0;
+    if (::write(done[1], &byte, 1) != 1) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  const ChildKiller killer{claimer};
+  std::vector<std::unique_ptr<VelmTest::ReportingChild>> started;
+  bool ready = true;
+  for (size_t i = 0; i < others && ready; ++i) {
+    started.push_back(std::make_unique<VelmTest::ReportingChild>(
+        [&] { return BecomeOrdinaryUser(user) && otherReady(); }, true));
+    ready = started.back()->Succeeded();
+  }
+  const unsigned long before = LinuxLoopbackPeersHolderLookups();
+  char byte = 0;
+  const bool claimed = ready && ::write(go[1], &byte, 1) == 1 && ::read(done[0], &byte, 1) == 1 && byte == 1;
+  for (int fd : {go[0], go[1], done[0], done[1]}) ::close(fd);
+  *lookups = LinuxLoopbackPeersHolderLookups() - before;
+  return claimed;
+}
+
 TEST_F(VelmServerTest, AClaimCostsTheSameWhateverTheClaimersProcessesHold) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to claim as another user";
   const passwd* nobody = ::getpwnam("nobody");
@@ -1623,34 +1665,11 @@ TEST_F(VelmServerTest, AClaimCostsTheSameWhateverTheClaimersProcessesHold) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LogCapture log;
-    // The claimer is the oldest of the user's processes (the search looks at the newest
-    // first): it starts, then waits until the large processes are there.
-    int go[2], done[2];
-    ASSERT_EQ(::pipe(go), 0);
-    ASSERT_EQ(::pipe(done), 0);
-    const pid_t claimer = ::fork();
-    ASSERT_GE(claimer, 0);
-    if (claimer == 0) {
-      char byte = 0;
-      const bool ready = HoldDescriptors(c.held) && BecomeOrdinaryUser(*nobody) && ::read(go[0], &byte, 1) == 1;
-      byte = ready && ClaimAndSee(port, c.attached) ? 1 : 0;
-      if (::write(done[1], &byte, 1) != 1) ::_exit(1);
-      ::pause();
-      ::_exit(0);
-    }
-    const ChildKiller killer{claimer};
-    std::vector<std::unique_ptr<VelmTest::ReportingChild>> large;
-    for (size_t i = 0; i < kLarge; ++i)
-      large.push_back(std::make_unique<VelmTest::ReportingChild>(
-          [&] { return HoldDescriptors(kHeld) && BecomeOrdinaryUser(*nobody); }, true));
-    for (const auto& child : large) ASSERT_TRUE(child->Succeeded());
-    const unsigned long before = LinuxLoopbackPeersHolderLookups();
-    char byte = 0;
-    ASSERT_EQ(::write(go[1], &byte, 1), 1);
-    ASSERT_EQ(::read(done[0], &byte, 1), 1);
-    EXPECT_EQ(byte, 1);
-    for (int fd : {go[0], go[1], done[0], done[1]}) ::close(fd);
-    EXPECT_LE(LinuxLoopbackPeersHolderLookups() - before, kBound);
+    unsigned long lookups = 0;
+    EXPECT_TRUE(ClaimFromTheOldest(
+        port, *nobody, [&] { return HoldDescriptors(c.held); }, kLarge, [&] { return HoldDescriptors(kHeld); },
+        c.attached, &lookups));
+    EXPECT_LE(lookups, kBound);
     EXPECT_EQ(log.All().find("was not found within the bound of the search") != std::string::npos, !c.attached)
         << log.All();
   }
@@ -1696,15 +1715,16 @@ TEST_F(VelmServerTest, AnAcceptLoopHeldByARoundThatStartsLateStillAnswers) {
 // count: the lines stay few and still add up to every close.
 TEST_F(VelmServerTest, AFloodOfBadMessagesWritesFewLinesThatCountEveryClose) {
   constexpr int kThreads = 4;
-  const auto kFlood = 3s;
+  constexpr long kMessages = 400;
   const std::string message("\0\r\n\r\n", 5);
   LogCapture log;
   std::atomic<long> sent{0};
   std::vector<std::thread> flood;
-  const auto end = Clock::now() + kFlood;
+  const auto start = Clock::now();
+  const auto end = start + 60s;
   for (int t = 0; t < kThreads; ++t) {
     flood.emplace_back([&] {
-      while (Clock::now() < end) {
+      while (sent < kMessages && Clock::now() < end) {
         const int fd = RawConnect(port);
         if (fd < 0) continue;
         if (SendText(fd, message)) {
@@ -1716,11 +1736,13 @@ TEST_F(VelmServerTest, AFloodOfBadMessagesWritesFewLinesThatCountEveryClose) {
     });
   }
   for (std::thread& thread : flood) thread.join();
-  ASSERT_GT(sent.load(), 100);
+  ASSERT_GE(sent.load(), kMessages);
   EXPECT_EQ(Impl()->Shutdown(), 0);
   const std::string all = log.All();
   EXPECT_LE(all.size(), 64u << 10);
-  EXPECT_LE(log.Lines().size(), 4u) << all;
+  // The first line, a count line every 10 s of the flood at most, and the rest at the end.
+  const auto periods = static_cast<size_t>((Clock::now() - start) / CBasePeerLines::kPeriod);
+  EXPECT_LE(log.Lines().size(), 2 + periods) << all;
   EXPECT_EQ(SaidFor(all, "its message could not be read"), sent.load()) << all;
 }
 
@@ -1833,31 +1855,9 @@ TEST_F(VelmServerTest, AClaimIsFoundAmongHundredsOfTheUsersProcesses) {
     SCOPED_TRACE(useCounts ? "with descriptor counts" : "without");
     LinuxLoopbackPeersUseDescriptorCounts(useCounts);
     LogCapture log;
-    int go[2], done[2];
-    ASSERT_EQ(::pipe(go), 0);
-    ASSERT_EQ(::pipe(done), 0);
-    const pid_t claimer = ::fork();
-    ASSERT_GE(claimer, 0);
-    if (claimer == 0) {
-      char byte = 0;
-      const bool ready =
-          HoldDescriptorsAndAHighOne(kHeld) && BecomeOrdinaryUser(*nobody) && ::read(go[0], &byte, 1) == 1;
-      byte = ready && ClaimAndSee(port, true) ? 1 : 0;
-      if (::write(done[1], &byte, 1) != 1) ::_exit(1);
-      ::pause();
-      ::_exit(0);
-    }
-    const ChildKiller killer{claimer};
-    std::vector<std::unique_ptr<VelmTest::ReportingChild>> others;
-    for (size_t i = 1; i < kProcesses; ++i)
-      others.push_back(std::make_unique<VelmTest::ReportingChild>(
-          [&] { return HoldDescriptorsAndAHighOne(kHeld) && BecomeOrdinaryUser(*nobody); }, true));
-    for (const auto& child : others) ASSERT_TRUE(child->Succeeded());
-    char byte = 0;
-    ASSERT_EQ(::write(go[1], &byte, 1), 1);
-    ASSERT_EQ(::read(done[0], &byte, 1), 1);
-    EXPECT_EQ(byte, 1) << log.All();
-    for (int fd : {go[0], go[1], done[0], done[1]}) ::close(fd);
+    unsigned long lookups = 0;
+    const auto ordinary = [] { return HoldDescriptorsAndAHighOne(kHeld); };
+    EXPECT_TRUE(ClaimFromTheOldest(port, *nobody, ordinary, kProcesses - 1, ordinary, true, &lookups)) << log.All();
     EXPECT_EQ(log.All().find("refused a listener"), std::string::npos) << log.All();
   }
 }

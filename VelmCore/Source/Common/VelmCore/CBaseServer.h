@@ -170,7 +170,7 @@ class CBaseServer {
   // a client done this many seconds after its start (default 10).
   void SetMessageTimeLimit(double seconds);
   // Bytes of bodies read and handled at once, across all clients (default 256 MiB); one peer
-  // user's share is half of it.
+  // user's share is half of it, the unknown user's a sixteenth.
   void SetMaxBodyBytes(UInt64 bytes);
   // Bytes of bodies taken from the body budget now.
   UInt64 GetBodyBytesInUse() const { return fBodyBudget->GetInUse(); }
