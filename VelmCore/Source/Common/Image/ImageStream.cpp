@@ -191,18 +191,25 @@ VelmErrorStatus LoadTiles(__VelmStream* stream, const Grid& grid, int64_t remain
       remaining -= kSmallestRecord;
       if (length < 0 || length > remaining || length > grid.tileBytes) return VELM_TRAIL(kVelmErrCorruptData);
       remaining -= length;
+      // A tile of one pixel value (given as one, empty, or found so) costs its record
+      // alone: the image tile gets the pixel at its first use.
+      const _VelmRect clip = grid.Clip(r, c);
+      uint8_t pixel[kMaxPatternBytes];
+      bool uniform = false, inTile = false;
       int64_t filled = 0;
       switch (kind) {
         case kVelmImageCompressionRaw:
           VELM_TRY(ReadBytes(stream, tile.get(), length));
           filled = length;
+          if (length == 0 && grid.pixelBytes <= kMaxPatternBytes) {
+            memset(pixel, 0, sizeof pixel);
+            uniform = true;
+          }
           break;
         case kVelmImageCompressionPattern: {
           if (length > kMaxPatternBytes || length != grid.pixelBytes) return VELM_TRAIL(kVelmErrCorruptData);
-          uint8_t pixel[kMaxPatternBytes];
           VELM_TRY(ReadBytes(stream, pixel, length));
-          FillPattern(tile.get(), grid.tileBytes, pixel, grid.pixelBytes);
-          filled = grid.tileBytes;
+          uniform = true;
           break;
         }
         case kVelmImageCompressionZlib:
@@ -214,8 +221,18 @@ VelmErrorStatus LoadTiles(__VelmStream* stream, const Grid& grid, int64_t remain
         default:
           return VELM_TRAIL(kVelmErrCorruptData);
       }
-      memset(tile.get() + filled, 0, static_cast<size_t>(grid.tileBytes - filled));
-      VELM_TRY(image.Write(grid.Clip(r, c), 0, -1, tile.get(), grid.tileRowBytes, kVelmImageIONone));
+      if (!uniform) {
+        memset(tile.get() + filled, 0, static_cast<size_t>(grid.tileBytes - filled));
+        inTile = true;
+        if (grid.pixelBytes <= kMaxPatternBytes &&
+            AllPixelsEqual(tile.get(), grid.tileRowBytes, clip.width, clip.height, tile.get(), grid.pixelBytes)) {
+          memcpy(pixel, tile.get(), static_cast<size_t>(grid.pixelBytes));
+          uniform = true;
+        }
+      }
+      if (uniform && image.SetUniformPixels(clip, pixel)) continue;
+      if (!inTile) FillPattern(tile.get(), grid.tileBytes, pixel, grid.pixelBytes);
+      VELM_TRY(image.Write(clip, 0, -1, tile.get(), grid.tileRowBytes, kVelmImageIONone));
     }
   }
   return kVelmNoErr;
