@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "HostilePropertyLists.h"
 
 extern char** environ;
 
@@ -34,32 +35,6 @@ TEST(KeyedHash, SipHashMatchesTheReferenceVectors) {
     EXPECT_EQ(cf::SipHash(2, 4, k0, k1, message, c.length), c.expected);
   }
   EXPECT_NE(cf::SipHash(1, 3, k0, k1, message, 15), cf::SipHash(2, 4, k0, k1, message, 15));
-}
-
-// The placement every table used before: FNV-1a over the UTF-16 units, then a fixed
-// finaliser. Keys that all land on slot 0 of it are found by brute force.
-uint64_t UnkeyedPlacement(const std::u16string& text) {
-  uint64_t h = 1469598103934665603ULL;
-  for (char16_t c : text) {
-    h ^= static_cast<uint64_t>(c);
-    h *= 1099511628211ULL;
-  }
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
-  h ^= h >> 33;
-  return h;
-}
-
-std::vector<std::string> KeysCollidingUnkeyed(size_t count, uint64_t mask) {
-  std::vector<std::string> keys;
-  for (uint64_t n = 0; keys.size() < count; ++n) {
-    std::string key = "k";
-    for (uint64_t v = n; v != 0 || key.size() == 1; v /= 26) key += static_cast<char>('a' + v % 26);
-    if ((UnkeyedPlacement(std::u16string(key.begin(), key.end())) & mask) == 0) keys.push_back(key);
-  }
-  return keys;
 }
 
 std::vector<std::string> OrdinaryKeys(size_t count) {
@@ -86,11 +61,11 @@ CFRef<CFDataRef> BinaryDictionary(const std::vector<std::string>& keys) {
   return CFRef<CFDataRef>::Adopt(CFPropertyListCreateData(nullptr, dict, kCFPropertyListBinaryFormat_v1_0, 0, nullptr));
 }
 
-// Keys crafted to fill one run of slots under the unkeyed placement cost each insert a
-// walk along the run (quadratic); placed by the keyed hash they cost what ordinary keys do.
+// Keys crafted to land in one slot of the reader's tables under the unkeyed placement cost
+// each insert a walk along the run they make (quadratic); placed by the keyed hash they cost what ordinary keys do.
 TEST(KeyedHash, CraftedKeysReadWithAsFewProbesAsOrdinaryOnes) {
   constexpr size_t kKeys = 1000;
-  const std::vector<std::string> crafted = KeysCollidingUnkeyed(kKeys, 2047);
+  const std::vector<std::string> crafted = VelmTest::KeysCrowdingUnkeyedSlots(kKeys, 2048, 1);
   const std::vector<std::string> ordinary = OrdinaryKeys(kKeys);
   struct Form {
     const char* label;

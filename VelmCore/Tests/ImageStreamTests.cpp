@@ -519,6 +519,30 @@ TEST(ImageStream, TheTileByteLimitIsOneGiBUnlessSet) {
   }
 }
 
+// Saving an image the reader would refuse works, and its log line names the limit.
+TEST(ImageStream, SavingAnImageBeyondTheReadersLimitSaysSo) {
+  Image image = Make({0, 0, 600, 10}, 8, 3);
+  ASSERT_EQ(VelmImageFill(image.get(), 3), 0);
+  // The reader's record holds two 512-pixel tiles of 3-byte pixels.
+  const int64_t takes = 2 * 512 * 512 * 3;
+  struct Case {
+    int64_t limit;
+    bool said;
+  } cases[] = {{takes - 1, true}, {takes, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    const TileBytesLimit restore(c.limit);
+    LogCapture log;
+    const std::vector<uint8_t> bytes = Save(image.get());
+    const std::string line = "takes " + std::to_string(takes) + " bytes of tiles, beyond the tile-byte limit of " +
+                             std::to_string(c.limit) + " bytes";
+    EXPECT_EQ(log.All().find(line) != std::string::npos, c.said) << log.All();
+    VelmErrorStatus status = 0;
+    Image back = Load(bytes, &status);
+    EXPECT_EQ(status, c.said ? kVelmErrOutOfMemory : kVelmNoErr);
+  }
+}
+
 // The 1 MiB stream of 65,536 empty records, its limit lifted, read in a child process under
 // a 2 GiB address-space limit: its tiles run out of memory, and the reader answers with an
 // error status instead of ending the process. Under a sanitizer the limit counts from the

@@ -175,6 +175,14 @@ int64_t Remaining(__VelmStream* stream) {
   return static_cast<int64_t>(length) - position;
 }
 
+// The line that names the tile-byte limit an image passes.
+void LogBeyondLimit(const char* what, const Grid& grid, int64_t tileBytes, int64_t limit, const char* consequence) {
+  VelmLogUTF8("%s: its %d x %d image of %lld-byte pixels takes %lld bytes of tiles, beyond the tile-byte limit of "
+              "%lld bytes%s\n",
+              what, grid.width, grid.height, static_cast<long long>(grid.pixelBytes), static_cast<long long>(tileBytes),
+              static_cast<long long>(limit), consequence);
+}
+
 VelmErrorStatus LoadTiles(__VelmStream* stream, const Grid& grid, int64_t remaining, CImageRecFile& image) {
   Block tile, payload;
   if (!tile.Allocate(grid.tileBytes)) return VELM_TRAIL(kVelmErrOutOfMemory);
@@ -287,6 +295,11 @@ VelmErrorStatus ImageStreamSave(CImageRec& image, __VelmStream* stream) {
   if (image.bounds.width < 1 || image.bounds.height < 1 || image.colBytes < 1)
     return VELM_TRAIL(kVelmImageErrNotInitialized);
   const Grid grid(image.bounds.width, image.bounds.height, image.colBytes);
+  // Saved all the same: the reader takes it once its limit is raised.
+  const int64_t readerTileBytes =
+      ImageStreamTileBytes(grid.width, grid.height, grid.pixelBytes, CImageRecFile::kDefaultTileSize);
+  if (const int64_t limit = ImageStreamGetTileBytesLimit(); readerTileBytes > limit)
+    LogBeyondLimit("Image stream saved", grid, readerTileBytes, limit, "; reading it back is refused (1002) until that limit is raised");
   Deflater deflater;
   Block tile, packed;
   const int64_t bound = deflater.Bound(grid.tileBytes);
@@ -338,10 +351,7 @@ VelmErrorStatus ImageStreamLoad(__VelmStream* stream, CImageRecFile& image) {
   const int64_t tileBytes = ImageStreamTileBytes(h.width, h.height, grid.pixelBytes, image.tileSize);
   const int64_t limit = ImageStreamGetTileBytesLimit();
   if (tileBytes > limit) {
-    VelmLogUTF8("Image stream refused: its %d x %d image of %lld-byte pixels takes %lld bytes of tiles, beyond the "
-                "tile-byte limit of %lld bytes\n",
-                h.width, h.height, static_cast<long long>(grid.pixelBytes), static_cast<long long>(tileBytes),
-                static_cast<long long>(limit));
+    LogBeyondLimit("Image stream refused", grid, tileBytes, limit, "");
     return VELM_TRAIL(kVelmErrOutOfMemory);
   }
 
