@@ -5,6 +5,7 @@
 
 #include "CFRef.h"
 #include "CFString.h"
+#include "KeyedHash.h"
 
 namespace cf {
 
@@ -52,17 +53,26 @@ std::string IndentLines(const std::string& text) {
   return out;
 }
 
-size_t OrderedTable::Probe(CFHashCode hash) const { return MixHash(hash) & (slots_.size() - 1); }
+// Keys come from outside (files, peers): the slot is the hash keyed with the process's
+// secret, so no key set can be chosen to fill one run of slots.
+size_t OrderedTable::Probe(CFHashCode hash) const { return PlaceHash(hash) & (slots_.size() - 1); }
 
 OrderedTable::Entry* OrderedTable::Find(const void* key) {
   if (live_ == 0) return nullptr;
   const CFHashCode hash = keys_->Hash(key);
   const size_t mask = slots_.size() - 1;
-  for (size_t i = Probe(hash);; i = (i + 1) & mask) {
+  uint64_t steps = 1;
+  for (size_t i = Probe(hash);; i = (i + 1) & mask, ++steps) {
     const int64_t slot = slots_[i];
-    if (slot == kEmpty) return nullptr;
+    if (slot == kEmpty) {
+      CountProbeSteps(steps);
+      return nullptr;
+    }
     Entry& entry = entries_[static_cast<size_t>(slot)];
-    if (entry.live && entry.hash == hash && keys_->Equal(entry.key, key)) return &entry;
+    if (entry.live && entry.hash == hash && keys_->Equal(entry.key, key)) {
+      CountProbeSteps(steps);
+      return &entry;
+    }
   }
 }
 
@@ -76,7 +86,9 @@ void OrderedTable::Insert(const void* key, const void* value) {
   entries_.push_back(Entry{key, value, hash, true});
   const size_t mask = slots_.size() - 1;
   size_t i = Probe(hash);
-  while (slots_[i] != kEmpty) i = (i + 1) & mask;
+  uint64_t steps = 1;
+  for (; slots_[i] != kEmpty; ++steps) i = (i + 1) & mask;
+  CountProbeSteps(steps);
   slots_[i] = static_cast<int64_t>(entries_.size() - 1);
   ++live_;
 }
@@ -90,10 +102,15 @@ OrderedTable::Entry* OrderedTable::FindOrInsert(const void* key, const void* val
   const CFHashCode hash = keys_->Hash(key);
   const size_t mask = slots_.size() - 1;
   size_t i = Probe(hash);
-  for (; slots_[i] != kEmpty; i = (i + 1) & mask) {
+  uint64_t steps = 1;
+  for (; slots_[i] != kEmpty; i = (i + 1) & mask, ++steps) {
     Entry& entry = entries_[static_cast<size_t>(slots_[i])];
-    if (entry.live && entry.hash == hash && keys_->Equal(entry.key, key)) return &entry;
+    if (entry.live && entry.hash == hash && keys_->Equal(entry.key, key)) {
+      CountProbeSteps(steps);
+      return &entry;
+    }
   }
+  CountProbeSteps(steps);
   entries_.push_back(Entry{key, value, hash, true});
   slots_[i] = static_cast<int64_t>(entries_.size() - 1);
   ++live_;
@@ -130,11 +147,13 @@ void OrderedTable::Rebuild(size_t slotCount) {
   entries_ = std::move(kept);
   slots_.assign(slotCount, kEmpty);
   const size_t mask = slotCount - 1;
+  uint64_t steps = 0;
   for (size_t index = 0; index < entries_.size(); ++index) {
     size_t i = Probe(entries_[index].hash);
-    while (slots_[i] != kEmpty) i = (i + 1) & mask;
+    for (++steps; slots_[i] != kEmpty; ++steps) i = (i + 1) & mask;
     slots_[i] = static_cast<int64_t>(index);
   }
+  CountProbeSteps(steps);
 }
 
 }  // namespace cf

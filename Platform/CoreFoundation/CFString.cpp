@@ -15,6 +15,7 @@
 #include "CFArray.h"
 #include "CFRef.h"
 #include "CFStringObject.h"
+#include "KeyedHash.h"
 
 namespace cf {
 
@@ -98,13 +99,8 @@ std::string UTF16ToUTF8(std::u16string_view chars, bool* lossless) {
 }
 
 CFHashCode HashChars(std::u16string_view chars) {
-  // FNV-1a over the UTF-16 units.
-  uint64_t h = 1469598103934665603ULL;
-  for (char16_t c : chars) {
-    h ^= static_cast<uint64_t>(c);
-    h *= 1099511628211ULL;
-  }
-  return static_cast<CFHashCode>(h);
+  // Keyed: text from outside becomes keys of tables.
+  return static_cast<CFHashCode>(KeyedHash(chars.data(), chars.size() * sizeof(char16_t)));
 }
 
 CFStringRef CreateString(std::u16string chars) { return new __CFString(std::move(chars), false); }

@@ -10,6 +10,7 @@
 #include "CFRef.h"
 #include "CFRuntime.h"
 #include "CFString.h"
+#include "KeyedHash.h"
 #include "PropertyListSupport.h"
 
 namespace cf {
@@ -354,10 +355,15 @@ uint64_t PropertyListBinaryReader::FindKeyText(CFTypeRef key) const {
   if (keyTexts_.empty()) return kNoKey;
   const CFHashCode hash = CFHash(key);  // kept by the string: taken once per object
   const size_t mask = keyTexts_.size() - 1;
-  for (size_t i = MixHash(hash) & mask; keyTexts_[i] != kNoKey; i = (i + 1) & mask) {
+  uint64_t steps = 1;
+  for (size_t i = PlaceHash(hash) & mask; keyTexts_[i] != kNoKey; i = (i + 1) & mask, ++steps) {
     CFTypeRef other = KeyAt(keyTexts_[i]);
-    if (CFHash(other) == hash && CFEqual(other, key)) return keyTexts_[i];
+    if (CFHash(other) == hash && CFEqual(other, key)) {
+      CountProbeSteps(steps);
+      return keyTexts_[i];
+    }
   }
+  CountProbeSteps(steps);
   return kNoKey;
 }
 
@@ -368,14 +374,18 @@ bool PropertyListBinaryReader::AddKeyText(uint64_t index) {
     std::vector<uint64_t> old = std::exchange(keyTexts_, std::vector<uint64_t>(size, kNoKey));
     for (uint64_t earlier : old)
       if (earlier != kNoKey) {
-        size_t i = MixHash(CFHash(KeyAt(earlier))) & (size - 1);
-        while (keyTexts_[i] != kNoKey) i = (i + 1) & (size - 1);
+        size_t i = PlaceHash(CFHash(KeyAt(earlier))) & (size - 1);
+        uint64_t steps = 1;
+        for (; keyTexts_[i] != kNoKey; ++steps) i = (i + 1) & (size - 1);
+        CountProbeSteps(steps);
         keyTexts_[i] = earlier;
       }
   }
   const size_t mask = keyTexts_.size() - 1;
-  size_t i = MixHash(CFHash(KeyAt(index))) & mask;
-  while (keyTexts_[i] != kNoKey) i = (i + 1) & mask;
+  size_t i = PlaceHash(CFHash(KeyAt(index))) & mask;
+  uint64_t steps = 1;
+  for (; keyTexts_[i] != kNoKey; ++steps) i = (i + 1) & mask;
+  CountProbeSteps(steps);
   keyTexts_[i] = index;
   ++keyTextCount_;
   return true;

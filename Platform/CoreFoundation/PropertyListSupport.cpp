@@ -15,6 +15,7 @@
 #include "CFNumber.h"
 #include "CFRuntime.h"
 #include "CFString.h"
+#include "KeyedHash.h"
 
 namespace cf::plist {
 
@@ -99,17 +100,17 @@ class Validator {
     CFTypeRef value;
     size_t hash;
   };
+  // Keyed, as leaves come from outside: a string's kept hash, the bytes of a data.
   static size_t HashOf(CFTypeRef leaf) {
     switch (KindOf(leaf)) {
       case Kind::kString:
-        return std::hash<std::u16string_view>()(Chars(static_cast<CFStringRef>(leaf)));
+        return CFHash(leaf);
       case Kind::kData: {
         const auto data = static_cast<CFDataRef>(leaf);
-        return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(CFDataGetBytePtr(data)),
-                                                              static_cast<size_t>(CFDataGetLength(data))));
+        return KeyedHash(CFDataGetBytePtr(data), static_cast<size_t>(CFDataGetLength(data)));
       }
       default:
-        return MixHash(CFHash(leaf));
+        return PlaceHash(CFHash(leaf));
     }
   }
   struct LeafHash {

@@ -5,12 +5,16 @@
 #include <sys/statvfs.h>
 
 #include <cerrno>
+#include <ctime>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmErrorStatus.h"
 #include "LogCapture.h"
 #include "TestRoot.h"
 #include "ZipTestSupport.h"
@@ -45,6 +49,20 @@ class CUnZipArchiveTest : public ::testing::Test {
   std::string fArchive;
   CoreRef<CUnZipArchive> fUnzip = CoreRef<CUnZipArchive>::Adopt(new CUnZipArchive());
 };
+
+// Processor time of the process, in seconds.
+double ProcessorSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// A chain of depth one-letter folders under top.
+std::string Chain(const std::string& top, int depth) {
+  std::string name = top;
+  for (int i = 1; i < depth; ++i) name += "/d";
+  return name;
+}
 
 const std::vector<Entry> kThree = {{"a.txt", "alpha"}, {"dir/b.txt", "bravo bravo"}, {"c.bin", std::string(10000, 'c')}};
 
@@ -310,6 +328,103 @@ TEST_F(CUnZipArchiveTest, DeletingNamesThatMatchNothingLeavesTheArchiveAlone) {
   EXPECT_EQ(fUnzip->deleteFromArchive(static_cast<CFArrayRef>(nullptr)), UNZ_PARAMERROR);
   EXPECT_EQ(ReadFile(fArchive), before);
   EXPECT_EQ(Listing(fFolder), (std::vector<std::string>{"test.zip"}));
+}
+
+// Each entry's folders are made once, relative to the folder before: deep chains cost work
+// in proportion to their names (they took minutes when every prefix was resolved again).
+TEST_F(CUnZipArchiveTest, DeepFolderChainsExtractInTimeLinearInTheirNames) {
+  struct Case {
+    const char* label;
+    std::vector<Entry> entries;
+  } cases[] = {
+      {"one chain 1,500 deep", {{Chain("a", 1500) + "/f.txt", "deep"}}},
+      {"four chains 1,000 deep",
+       {{Chain("a", 1000) + "/f.txt", "a"},
+        {Chain("b", 1000) + "/f.txt", "b"},
+        {Chain("a", 1000) + "/g.txt", "a again"},
+        {Chain("c", 999) + "/", ""}}},
+      {"a link at the bottom", {{Chain("a", 1500) + "/up", "../../f", kMadeByUnix, UnixMode(S_IFLNK | 0777)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string out = fFolder + "/out-" + std::to_string(&c - cases);
+    ASSERT_TRUE(WriteZip(fArchive, c.entries));
+    ASSERT_TRUE(fUnzip->openArchive(Str(fArchive)));
+    const double start = ProcessorSeconds();
+    EXPECT_EQ(fUnzip->unzipArchive(Str(out)), 0);
+    // A bound for liveness under the sanitizers; the old walk took about a minute even
+    // without them.
+    EXPECT_LT(ProcessorSeconds() - start, 10.0);
+    for (const Entry& entry : c.entries) {
+      struct stat st;
+      ASSERT_EQ(::lstat((out + "/" + entry.name).c_str(), &st), 0) << entry.name.size();
+      if (entry.name.back() != '/' && !S_ISLNK(st.st_mode)) {
+        EXPECT_EQ(ReadFile(out + "/" + entry.name), entry.data);
+      }
+    }
+  }
+}
+
+// A folder chain never passes through a symbolic link, inside or out, and a link is made
+// only when what it resolves to, following the links already there, stays inside.
+TEST_F(CUnZipArchiveTest, RefusesChainsThroughLinksAndLinksResolvingOutside) {
+  const std::string outside = fFolder + "/outside";
+  ASSERT_TRUE(VelmTest::MakeDirs(outside + "/x"));
+  struct Case {
+    const char* label;
+    std::vector<Entry> entries;
+  } cases[] = {
+      {"folder through an inside link",
+       {{"real/", ""}, {"alias", "real", kMadeByUnix, UnixMode(S_IFLNK | 0777)}, {"alias/f.txt", "x"}}},
+      {"folder entry through a link",
+       {{"real/", ""}, {"alias", "real", kMadeByUnix, UnixMode(S_IFLNK | 0777)}, {"alias/sub/", ""}}},
+      {"link through the link leading outside", {{"via", "escape/x", kMadeByUnix, UnixMode(S_IFLNK | 0777)}}},
+      {"link through a relative link climbing out", {{"sub/via", "../up/x", kMadeByUnix, UnixMode(S_IFLNK | 0777)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string out = fFolder + "/out-" + std::to_string(&c - cases);
+    ASSERT_TRUE(VelmTest::MakeDirs(out));
+    ASSERT_EQ(::symlink(outside.c_str(), (out + "/escape").c_str()), 0);
+    ASSERT_EQ(::symlink("../outside", (out + "/up").c_str()), 0);
+    ASSERT_TRUE(WriteZip(fArchive, c.entries));
+    ASSERT_TRUE(fUnzip->openArchive(Str(fArchive)));
+    EXPECT_EQ(fUnzip->unzipArchive(Str(out)), UNZ_BADZIPFILE);
+    EXPECT_FALSE(Exists(out + "/real/f.txt"));
+    EXPECT_FALSE(Exists(out + "/real/sub"));
+    EXPECT_FALSE(Exists(out + "/via"));
+    EXPECT_FALSE(Exists(out + "/sub/via"));
+    EXPECT_EQ(Listing(outside), (std::vector<std::string>{"x"}));
+  }
+}
+
+TEST_F(CUnZipArchiveTest, AStopFlagEndsTheUnpackWithCancelled) {
+  std::atomic<bool> stop{true};
+  fUnzip->setStopFlag(&stop);
+  const std::string out = fFolder + "/out";
+  Open(kThree);
+  EXPECT_EQ(fUnzip->unzipArchive(Str(out)), kVelmErrCancelled);
+  EXPECT_TRUE(Listing(out).empty());
+  ASSERT_EQ(fUnzip->setFileCurrent(Str("c.bin")), 0);
+  EXPECT_EQ(fUnzip->extractCurrentFile(URL(fFolder + "/c.bin")), kVelmErrCancelled);
+  EXPECT_FALSE(Exists(fFolder + "/c.bin"));
+
+  // Set while the unpack runs: it ends there, short of the last entry.
+  std::vector<Entry> entries;
+  for (int i = 0; i < 200; ++i) entries.push_back({Chain("t" + std::to_string(i), 100) + "/f", "x"});
+  Open(entries);
+  stop = false;
+  std::thread stopper([&] {
+    for (int wait = 0; wait < 100000 && !Exists(out + "/t0"); ++wait)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    stop = true;
+  });
+  EXPECT_EQ(fUnzip->unzipArchive(Str(out)), kVelmErrCancelled);
+  stopper.join();
+  EXPECT_FALSE(Exists(out + "/t199"));
+  fUnzip->setStopFlag(nullptr);
+  EXPECT_EQ(fUnzip->unzipArchive(Str(out)), 0);
+  EXPECT_EQ(ReadFile(out + "/" + entries.back().name), "x");
 }
 
 }  // namespace

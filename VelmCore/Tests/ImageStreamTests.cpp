@@ -16,6 +16,7 @@
 #include "ImageStreamTestSupport.h"
 #include "ImageStoreTestSupport.h"
 #include "LogCapture.h"
+#include "ResidentMemory.h"
 #include "TestRoot.h"
 #include "VelmCore/VelmFileMgr.h"
 #include "VelmCore/VelmRect.h"
@@ -303,6 +304,68 @@ TEST(ImageStream, HandBuiltStreamsReadAsTheFormatSays) {
   EXPECT_EQ(Pixels(image.get()), expected);
 }
 
+// ---------------------------------------------------------------- uniform tiles
+
+// A tile of one value costs its record alone until it is used, then holds that value,
+// also after its memory has gone to the swap store and back. A 512 x 512 gray image is one
+// tile of the record and four of the stream; quadrant q of the stream has value[q].
+TEST(ImageStream, UniformTilesCostNothingUntilUsedAndReadAsGiven) {
+  const std::vector<uint8_t> empty;
+  const auto pattern = [](uint8_t v) { return std::make_pair(1, std::vector<uint8_t>{v}); };
+  const auto zlib = [](uint8_t v) { return std::make_pair(2, Deflate(std::vector<uint8_t>(65536, v))); };
+  const auto raw = [](uint8_t v) { return std::make_pair(0, std::vector<uint8_t>(65536, v)); };
+  using Record = std::pair<int, std::vector<uint8_t>>;
+  struct Case {
+    const char* label;
+    std::vector<Record> records;
+    uint8_t value[4];
+    bool loaded;  // the tile has memory right after the read
+  } cases[] = {
+      {"patterns of one value", {pattern(7), pattern(7), pattern(7), pattern(7)}, {7, 7, 7, 7}, false},
+      {"empty records", {{0, empty}, {0, empty}, {0, empty}, {0, empty}}, {0, 0, 0, 0}, false},
+      {"uniform zlib and raw", {zlib(7), raw(7), pattern(7), zlib(7)}, {7, 7, 7, 7}, false},
+      {"two values", {pattern(7), pattern(7), pattern(9), pattern(7)}, {7, 7, 9, 7}, true},
+      {"empty then a value", {{0, empty}, pattern(3), zlib(5), raw(6)}, {0, 3, 5, 6}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Builder builder;
+    builder.Header(512, 512, 8, 1, 0, 1);
+    for (int q = 0; q < 4; ++q) builder.Record(q / 2, q % 2, c.records[q].first, c.records[q].second);
+    Image image = Load(builder.Bytes());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->GetTileLoaded(0, 0), c.loaded);
+    for (int pass = 0; pass < 2; ++pass) {
+      const std::vector<uint8_t> pixels = Pixels(image.get());
+      for (int q = 0; q < 4; ++q) {
+        const size_t x = (q % 2) * 256, y = (q / 2) * 256;
+        EXPECT_EQ(pixels[y * 512 + x], c.value[q]) << q;
+        EXPECT_EQ(pixels[(y + 255) * 512 + x + 255], c.value[q]) << q;
+      }
+      EXPECT_EQ(image->Purge(), 0);
+      EXPECT_FALSE(image->GetTileLoaded(0, 0));
+    }
+  }
+}
+
+// 256 empty records announcing 4096 x 4096 pixels of 64 bytes (4,124 bytes): the read
+// takes what its records carry, not the gigabyte of tiles they stand for.
+TEST(ImageStream, AStreamOfEmptyRecordsTakesWhatItCarries) {
+  const std::vector<uint8_t> bytes =
+      Builder().Header(4096, 4096, 32, 2, 0, 16).Raw(std::vector<uint8_t>(256 * 16, 0)).Bytes();
+  ASSERT_EQ(bytes.size(), 4124u);
+  ASSERT_TRUE(VelmTest::ResetPeak());
+  const long before = VelmTest::PeakKiB();
+  Image image = Load(bytes);
+  ASSERT_TRUE(image);
+  if (VelmTest::ResidentGrowthChecked()) {
+    EXPECT_LT(VelmTest::PeakKiB() - before, 64 * 1024);
+  }
+  std::vector<uint8_t> corner(64 * 4, 1);
+  ASSERT_EQ(VelmImageRead2(image.get(), {4094, 4094, 2, 2}, 0, -1, corner.data(), 0, 0), 0);
+  EXPECT_EQ(corner, std::vector<uint8_t>(64 * 4, 0));
+}
+
 // ---------------------------------------------------------------- damaged streams
 
 struct Damage {
@@ -453,6 +516,30 @@ TEST(ImageStream, TheTileByteLimitIsOneGiBUnlessSet) {
   for (int64_t reset : {int64_t{0}, int64_t{-3}}) {
     VelmImageSetStreamTileBytesLimit(reset);
     EXPECT_EQ(VelmImageGetStreamTileBytesLimit(), int64_t{1} << 30);
+  }
+}
+
+// Saving an image the reader would refuse works, and its log line names the limit.
+TEST(ImageStream, SavingAnImageBeyondTheReadersLimitSaysSo) {
+  Image image = Make({0, 0, 600, 10}, 8, 3);
+  ASSERT_EQ(VelmImageFill(image.get(), 3), 0);
+  // The reader's record holds two 512-pixel tiles of 3-byte pixels.
+  const int64_t takes = 2 * 512 * 512 * 3;
+  struct Case {
+    int64_t limit;
+    bool said;
+  } cases[] = {{takes - 1, true}, {takes, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    const TileBytesLimit restore(c.limit);
+    LogCapture log;
+    const std::vector<uint8_t> bytes = Save(image.get());
+    const std::string line = "takes " + std::to_string(takes) + " bytes of tiles, beyond the tile-byte limit of " +
+                             std::to_string(c.limit) + " bytes";
+    EXPECT_EQ(log.All().find(line) != std::string::npos, c.said) << log.All();
+    VelmErrorStatus status = 0;
+    Image back = Load(bytes, &status);
+    EXPECT_EQ(status, c.said ? kVelmErrOutOfMemory : kVelmNoErr);
   }
 }
 

@@ -66,4 +66,33 @@ inline std::string ReusedKeyList(uint32_t entries, uint32_t keyObjects, uint32_t
   return out;
 }
 
+// The slot hash every table of the property-list layer once used, unkeyed: FNV-1a over the
+// UTF-16 units, then a fixed finaliser. What a sender could aim keys at offline.
+inline uint64_t UnkeyedSlotHash(const std::string& ascii) {
+  uint64_t h = 1469598103934665603ULL;
+  for (unsigned char c : ascii) {
+    h ^= c;
+    h *= 1099511628211ULL;
+  }
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return h;
+}
+
+// count distinct short keys whose unkeyed slot in a table of slots slots (a power of two)
+// falls below window: with a window of count or less they fill one run, and each insert
+// walks it.
+inline std::vector<std::string> KeysCrowdingUnkeyedSlots(size_t count, uint64_t slots, uint64_t window) {
+  std::vector<std::string> keys;
+  for (uint64_t n = 0; keys.size() < count; ++n) {
+    std::string key = "k";
+    for (uint64_t v = n; v != 0 || key.size() == 1; v /= 26) key += static_cast<char>('a' + v % 26);
+    if ((UnkeyedSlotHash(key) & (slots - 1)) < window) keys.push_back(std::move(key));
+  }
+  return keys;
+}
+
 }  // namespace VelmTest

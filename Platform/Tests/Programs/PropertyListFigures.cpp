@@ -3,7 +3,9 @@
 // data of white space. Then how long the public read (CFPropertyListCreateWithData) takes on
 // dictionaries of 1 MiB whose entries reuse long keys: one key object used by every entry,
 // and two key objects of equal text alternating, against the same dictionary with a key of
-// one character (the ratio). Run from a Release tree:
+// one character (the ratio). Then the public read of dictionaries of 100,000 keys crafted
+// to crowd one run of slots under the unkeyed slot hash the tables once used, in XML and
+// binary, against ordinary keys (the ratio). Run from a Release tree:
 //   VelmPropertyListFigures [leaf KiB, default 512]
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "HeapMeter.h"
 #include "HostilePropertyLists.h"
@@ -87,6 +90,36 @@ void ReusedKeyFigure(const char* name, uint32_t entries, uint32_t keyObjects, ui
   }
 }
 
+void CraftedKeyFigure(size_t count) {
+  const std::vector<std::string> crafted = VelmTest::KeysCrowdingUnkeyedSlots(count, 262144, count);
+  std::vector<std::string> ordinary;
+  for (size_t i = 0; i < count; ++i) ordinary.push_back("key" + std::to_string(i));
+  for (bool binary : {false, true}) {
+    double seconds[2] = {};
+    size_t sizes[2] = {};
+    bool read[2] = {};
+    const std::vector<std::string>* sets[2] = {&crafted, &ordinary};
+    for (int s = 0; s < 2; ++s) {
+      auto dict = CFRef<CFMutableDictionaryRef>::Adopt(
+          CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+      for (const std::string& key : *sets[s]) {
+        auto text = CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, key.c_str(), kCFStringEncodingUTF8));
+        CFDictionarySetValue(dict, text, kCFBooleanTrue);
+      }
+      auto data = CFRef<CFDataRef>::Adopt(CFPropertyListCreateData(
+          nullptr, dict, binary ? kCFPropertyListBinaryFormat_v1_0 : kCFPropertyListXMLFormat_v1_0, 0, nullptr));
+      const std::string bytes(reinterpret_cast<const char*>(CFDataGetBytePtr(data)),
+                              static_cast<size_t>(CFDataGetLength(data)));
+      sizes[s] = bytes.size();
+      seconds[s] = PublicRead(bytes, kCFPropertyListImmutable, &read[s]);
+    }
+    std::printf("%zu crafted keys, %s, %zu bytes: %s in %.1f ms of processor time; ordinary keys (%zu bytes) %s in "
+                "%.1f ms; ratio %.2f\n",
+                count, binary ? "binary" : "XML", sizes[0], read[0] ? "read" : "refused", seconds[0] * 1e3, sizes[1],
+                read[1] ? "read" : "refused", seconds[1] * 1e3, seconds[1] > 0 ? seconds[0] / seconds[1] : 0.0);
+  }
+}
+
 void Figure(const char* name, const std::string& bytes) {
   const char* const kOptionNames[] = {"immutable", "mutable containers", "mutable containers and leaves"};
   for (CFOptionFlags options : {kCFPropertyListImmutable, kCFPropertyListMutableContainers,
@@ -121,5 +154,6 @@ int main(int argc, char** argv) {
   Figure("data of white space", "<data>" + std::string(2 * size, ' ') + "</data>");
   ReusedKeyFigure("one key object used by every entry", 262000, 1, 524000);
   ReusedKeyFigure("two key objects of equal text alternating", 262000, 2, 262000);
+  CraftedKeyFigure(100000);
   return 0;
 }

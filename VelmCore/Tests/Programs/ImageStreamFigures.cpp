@@ -7,9 +7,11 @@
 //     5120 x 5120 image of 64-byte pixels, and the 1 MiB stream of 65,536 empty raw
 //     records of a 16,777,216 x 256 image of 8-bit gray. With "lifted" the first is read
 //     with the tile-byte limit lifted as well (what it cost without the limit; the second
-//     is not: it would take 8 GiB).
+//     is not: it would take 8 GiB), and the 4,124-byte stream of 256 empty raw records of
+//     a 4096 x 4096 image of 64-byte pixels, within the default limit.
 //   VelmImageStreamFigures address-limit <MiB>
-//     reads the 1 MiB stream with the tile-byte limit lifted under an address-space limit
+//     reads a 1.1 MiB stream of the same image, each record one pixel of 0xff (every tile
+//     then needs memory), with the tile-byte limit lifted under an address-space limit
 //     (setrlimit RLIMIT_AS) of that many MiB, so that its tiles run out of memory; in a
 //     build with AddressSanitizer the limit is that much beyond the address space the
 //     process holds at the start (the sanitizer's shadow), and the sanitizer must be told
@@ -51,6 +53,19 @@ std::vector<uint8_t> EmptyRecords(int32_t width, int32_t height, int32_t depth, 
   const int32_t rows = (height + 255) / 256, cols = (width + 255) / 256;
   // Zeros: the reader takes the records in grid order, whatever their row and column say.
   out.resize(out.size() + static_cast<size_t>(rows) * static_cast<size_t>(cols) * 16, 0);
+  return out;
+}
+
+// A stream of the header and one raw record per 256-pixel tile whose payload is one
+// pixel of 0xff bytes: every tile differs from its neighbours' zeros and needs memory.
+std::vector<uint8_t> OnePixelRecords(int32_t width, int32_t height, int32_t depth, int32_t space, int32_t planes) {
+  std::vector<uint8_t> out;
+  for (int32_t field : {0, width, height, depth, space, 0, planes}) PutInt(out, field);
+  const int32_t rows = (height + 255) / 256, cols = (width + 255) / 256, pixel = depth / 8 * planes;
+  for (int64_t i = 0; i < static_cast<int64_t>(rows) * cols; ++i) {
+    for (int32_t field : {0, 0, 0, pixel}) PutInt(out, field);
+    out.insert(out.end(), static_cast<size_t>(pixel), 0xff);
+  }
   return out;
 }
 
@@ -103,7 +118,7 @@ int AddressLimit(int64_t mebibytes) {
 #ifdef VELM_FIGURES_ASAN
   bytes += static_cast<rlim_t>(StatusBytes("VmSize"));
 #endif
-  const std::vector<uint8_t> stream = EmptyRecords(16777216, 256, 8, 1, 1);
+  const std::vector<uint8_t> stream = OnePixelRecords(16777216, 256, 8, 1, 1);
   VelmImageSetStreamTileBytesLimit(INT64_MAX);
   const rlimit limit{bytes, bytes};
   if (setrlimit(RLIMIT_AS, &limit) != 0) {
@@ -130,6 +145,7 @@ int main(int argc, char** argv) {
   std::printf("tile-byte limit %lld bytes\n", static_cast<long long>(VelmImageGetStreamTileBytesLimit()));
   Figure("400 empty raw records, 5120 x 5120 x 64-byte pixels", wide);
   Figure("65,536 empty raw records, 16777216 x 256 8-bit gray", long1);
+  Figure("256 empty raw records, 4096 x 4096 x 64-byte pixels", EmptyRecords(4096, 4096, 32, 2, 16));
   if (lifted) {
     VelmImageSetStreamTileBytesLimit(INT64_MAX);
     std::printf("tile-byte limit lifted\n");

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "CBaseCoreFile.h"
@@ -69,14 +70,43 @@ class TemporaryFolder {
   int fStatus = 0;
 };
 
-// A new file in a folder that appears under its name only when published, whole: an
-// unnamed file (O_TMPFILE) linked in, or a hidden temporary name renamed over what is
+// An owned descriptor.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fFd(fd) {}
+  ~Descriptor() { reset(); }
+  Descriptor(Descriptor&& other) noexcept : fFd(other.fFd) { other.fFd = -1; }
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      reset(other.fFd);
+      other.fFd = -1;
+    }
+    return *this;
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  int get() const { return fFd; }
+  explicit operator bool() const { return fFd >= 0; }
+  void reset(int fd = -1) {
+    if (fFd >= 0) ::close(fFd);
+    fFd = fd;
+  }
+
+ private:
+  int fFd = -1;
+};
+
+// A new file in an open folder that appears under its name only when published, whole:
+// an unnamed file (O_TMPFILE) linked in, or a hidden temporary name renamed over what is
 // there. An item already there under the name is replaced (a link is never followed); a
-// folder there is refused. Nothing is left behind unless published.
+// folder there is refused. Nothing is left behind unless published. The folder stays open
+// while this lives.
 class NewFileInFolder {
  public:
-  explicit NewFileInFolder(std::string folder) : fFolder(std::move(folder)) {
-    fFd = ::open(fFolder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  explicit NewFileInFolder(int folder) : fFolder(folder) {
+    fFd = ::openat(fFolder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fFd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
       // No unnamed files on this file system.
       fFd = CreateHidden(-1);
@@ -86,7 +116,7 @@ class NewFileInFolder {
   }
   ~NewFileInFolder() {
     if (fFd >= 0) ::close(fFd);
-    if (!fHidden.empty()) ::unlink(fHidden.c_str());
+    if (!fHidden.empty()) ::unlinkat(fFolder, fHidden.c_str(), 0);
   }
   NewFileInFolder(const NewFileInFolder&) = delete;
   NewFileInFolder& operator=(const NewFileInFolder&) = delete;
@@ -109,18 +139,17 @@ class NewFileInFolder {
   int SetMode(mode_t mode) { return ::fchmod(fFd, mode) == 0 ? 0 : errno; }
 
   int Publish(const std::string& name) {
-    const std::string target = fFolder + "/" + name;
     if (fHidden.empty()) {
       const std::string self = "/proc/self/fd/" + std::to_string(fFd);
-      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+      if (::linkat(AT_FDCWD, self.c_str(), fFolder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
       if (errno != EEXIST) return errno;
       // Something is there already: give the file a hidden name, then rename it over.
       const int linked = CreateHidden(fFd);
       if (linked != 0) return linked;
     }
     struct stat st;
-    if (::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
-    if (::rename(fHidden.c_str(), target.c_str()) != 0) return errno;
+    if (::fstatat(fFolder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
+    if (::renameat(fFolder, fHidden.c_str(), fFolder, name.c_str()) != 0) return errno;
     fHidden.clear();
     return 0;
   }
@@ -131,16 +160,17 @@ class NewFileInFolder {
   int CreateHidden(int fd) {
     static std::atomic<unsigned> sCounter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string name = fFolder + "/.unzip-" + std::to_string(::getpid()) + "-" + std::to_string(sCounter++);
+      std::string name = ".unzip-" + std::to_string(::getpid()) + "-" + std::to_string(sCounter++);
       if (fd < 0) {
-        const int created = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int created =
+            ::openat(fFolder, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (created >= 0) {
           fHidden = std::move(name);
           return created;
         }
       } else {
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (::linkat(AT_FDCWD, self.c_str(), fFolder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
           fHidden = std::move(name);
           return 0;
         }
@@ -151,8 +181,8 @@ class NewFileInFolder {
     return fd < 0 ? -1 : EEXIST;
   }
 
-  std::string fFolder;
-  std::string fHidden;  // the file's temporary name, while it has one
+  int fFolder;
+  std::string fHidden;  // the file's temporary name in the folder, while it has one
   int fFd = -1;
   int fStatus = 0;
 };
@@ -204,40 +234,90 @@ bool SplitEntryName(const std::string& name, std::vector<std::string>* parts, bo
   return *isFolder || !parts->empty();
 }
 
-std::string Join(const std::vector<std::string>& parts, size_t count) {
-  std::string joined;
-  for (size_t i = 0; i < count && i < parts.size(); ++i) {
-    if (i) joined += '/';
-    joined += parts[i];
-  }
-  return joined;
-}
-
-// True when a link target, read from the real folder that holds the link, stays inside
-// root: relative, ".." only as leading components, and no deeper climb than the folder.
-bool LinkStaysInside(const std::string& root, const std::string& folder, const std::string& target) {
+// True when a link target read in a folder depth folders below the destination stays
+// inside it as written: relative, ".." only as leading components, and no deeper climb
+// than the folder.
+bool LinkStaysInside(size_t depth, const std::string& target) {
   if (target.empty() || target[0] == '/' || target.find('\0') != std::string::npos) return false;
-  std::string resolved = folder;
   bool descending = false;
   size_t start = 0;
   while (start <= target.size()) {
     size_t end = target.find('/', start);
     if (end == std::string::npos) end = target.size();
-    const std::string part = target.substr(start, end - start);
+    const std::string_view part(target.data() + start, end - start);
     start = end + 1;
     if (part.empty() || part == ".") continue;
     if (part == "..") {
-      if (descending) return false;
-      const size_t slash = resolved.find_last_of('/');
-      resolved.erase(slash == 0 ? 1 : slash);
-      if (!Inside(root, resolved)) return false;
+      if (descending || depth == 0) return false;
+      --depth;
       continue;
     }
     descending = true;
-    if (resolved.back() != '/') resolved += '/';
-    resolved += part;
   }
-  return Inside(root, resolved);
+  return true;
+}
+
+// Pushes the components of a path on a stack, the first on top.
+void PushComponents(const std::string& path, std::vector<std::string>* stack) {
+  size_t end = path.size();
+  for (;;) {
+    const size_t slash = end == 0 ? std::string::npos : path.find_last_of('/', end - 1);
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    if (end > start) stack->emplace_back(path, start, end - start);
+    if (slash == std::string::npos) return;
+    end = slash;
+  }
+}
+
+constexpr int kMaxLinksFollowed = 40;  // as the kernel resolves a path
+
+// Whether a link target, read in folder (depth folders below the destination, open as
+// root whose real path is rootPath), resolves inside the destination: 0, or -103 when it
+// leads outside. Each component is looked up relative to the folder before, and the
+// links met on the way are followed (at most 40). A target that leads nowhere (a missing
+// item, a loop, a file where a folder should be) passes: nothing written here follows a
+// link. Work is bounded by the text of the target and of the links followed.
+int ResolvesInside(int root, const std::string& rootPath, int folder, size_t depth, const std::string& target) {
+  Descriptor current(::openat(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!current) return errno;
+  std::vector<std::string> pending;
+  PushComponents(target, &pending);
+  int followed = 0;
+  while (!pending.empty()) {
+    const std::string part = std::move(pending.back());
+    pending.pop_back();
+    if (part == ".") continue;
+    if (part == "..") {
+      if (depth == 0) return UNZ_BADZIPFILE;
+      current.reset(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (!current) return errno;
+      --depth;
+      continue;
+    }
+    struct stat st;
+    if (::fstatat(current.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+    if (S_ISLNK(st.st_mode)) {
+      if (++followed > kMaxLinksFollowed) return 0;
+      char text[PATH_MAX];
+      const ssize_t length = ::readlinkat(current.get(), part.c_str(), text, sizeof text);
+      if (length <= 0 || static_cast<size_t>(length) >= sizeof text) return 0;
+      std::string next(text, static_cast<size_t>(length));
+      if (next[0] == '/') {
+        if (!Inside(rootPath, next)) return UNZ_BADZIPFILE;
+        next.erase(0, rootPath.size());
+        current.reset(::openat(root, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!current) return errno;
+        depth = 0;
+      }
+      PushComponents(next, &pending);
+      continue;
+    }
+    if (!S_ISDIR(st.st_mode)) return 0;
+    current.reset(::openat(current.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!current) return errno;
+    ++depth;
+  }
+  return 0;
 }
 
 // Drops zip64 blocks from an extra field: the writer adds its own where it needs one.
@@ -428,13 +508,16 @@ int CUnZipArchive::extractCurrentFile(CFURLRef url) {
   const std::string target = path.get();
   const size_t slash = target.find_last_of('/');
   if (slash == std::string::npos || slash + 1 == target.size()) return VELM_TRAIL(UNZ_PARAMERROR);
+  const std::string folderPath = slash == 0 ? "/" : target.substr(0, slash);
+  const Descriptor folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) return VELM_TRAIL(errno);
   // From the start of the entry, whatever was read from it before.
   if (int status = unzOpenCurrentFile(fUnzip)) return VELM_TRAIL(status);
-  const int status = writeCurrentEntry(slash == 0 ? "/" : target.substr(0, slash), target.substr(slash + 1));
+  const int status = writeCurrentEntry(folder.get(), target.substr(slash + 1));
   return status ? VELM_TRAIL(status) : 0;
 }
 
-int CUnZipArchive::writeCurrentEntry(const std::string& folder, const std::string& name) {
+int CUnZipArchive::writeCurrentEntry(int folder, const std::string& name) {
   if (!fExtractBuffer) fExtractBuffer.reset(new (std::nothrow) unsigned char[kExtractBufferSize]);
   if (!fExtractBuffer) return UNZ_INTERNALERROR;
   NewFileInFolder file(folder);
@@ -444,6 +527,10 @@ int CUnZipArchive::writeCurrentEntry(const std::string& folder, const std::strin
   UInt64 total = 0;
   int status = 0;
   for (;;) {
+    if (fStop != nullptr && fStop->load(std::memory_order_relaxed)) {
+      status = kVelmErrCancelled;
+      break;
+    }
     const int got = unzReadCurrentFile(fUnzip, fExtractBuffer.get(), kExtractBufferSize);
     if (got <= 0) {
       status = got;
@@ -459,6 +546,7 @@ int CUnZipArchive::writeCurrentEntry(const std::string& folder, const std::strin
   }
   // Once the whole entry is read, closing it compares the data with its checksum.
   const int closed = unzCloseCurrentFile(fUnzip);
+  if (status == kVelmErrCancelled) return status;
   if (status == 0 && total != declared) status = UNZ_BADZIPFILE;
   if (status == 0 && closed != UNZ_OK) status = closed;
   if (status == 0 && currentIsUnix()) {
@@ -468,38 +556,73 @@ int CUnZipArchive::writeCurrentEntry(const std::string& folder, const std::strin
   return status ? status : file.Publish(name);
 }
 
-int CUnZipArchive::makeFoldersInside(const std::string& root, const std::string& relative, std::string* folder) {
-  if (auto known = fFolders.find(relative); known != fFolders.end()) {
-    *folder = known->second;
+// The folders of the last entry's chain below the destination: their names, and the
+// deepest one open. The next chain climbs to the part it shares with this one and
+// descends from there, each folder made and opened relative to the one before without
+// following a link, so an entry costs work in proportion to its own name and the last
+// one's. Every path made stays within PATH_MAX, so that path-based tools reach it.
+class CUnZipArchive::FolderChain {
+ public:
+  FolderChain(int root, size_t rootLength, const std::atomic<bool>* stop)
+      : fRoot(root), fRootLength(rootLength), fStop(stop) {}
+
+  int folder() const { return fNames.empty() ? fRoot : fDeepest.get(); }
+  size_t depth() const { return fNames.size(); }
+
+  // Makes and opens the folders parts[0, count). -103 for a link on the way, ENOTDIR for
+  // a file, ENAMETOOLONG when the path would pass PATH_MAX, 1007 when stopped.
+  int reach(const std::vector<std::string>& parts, size_t count) {
+    size_t shared = 0;
+    while (shared < fNames.size() && shared < count && fNames[shared] == parts[shared]) ++shared;
+    if (shared == 0) {
+      fDeepest.reset();
+      fNames.clear();
+      fLength = 0;
+    }
+    while (fNames.size() > shared) {
+      if (stopped()) return kVelmErrCancelled;
+      Descriptor up(fNames.size() == 1 ? -1 : ::openat(fDeepest.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (fNames.size() > 1 && !up) return errno;
+      fLength -= fNames.back().size() + 1;
+      fNames.pop_back();
+      fDeepest = std::move(up);
+    }
+    for (size_t i = shared; i < count; ++i) {
+      if (stopped()) return kVelmErrCancelled;
+      const std::string& name = parts[i];
+      if (!fits(name)) return ENAMETOOLONG;
+      const int parent = folder();
+      if (::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+      Descriptor next(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (!next) {
+        const int error = errno;
+        struct stat st;
+        if (error == ELOOP || (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)))
+          return UNZ_BADZIPFILE;
+        return error;
+      }
+      fDeepest = std::move(next);
+      fNames.push_back(name);
+      fLength += name.size() + 1;
+    }
     return 0;
   }
-  std::string path = root;
-  size_t start = 0;
-  while (start < relative.size()) {
-    size_t end = relative.find('/', start);
-    if (end == std::string::npos) end = relative.size();
-    path += '/';
-    path.append(relative, start, end - start);
-    start = end + 1;
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) {
-      if (errno != ENOENT) return errno;
-      if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return errno;
-    }
-    // Continue from the real folder, which must lie inside root.
-    std::string real = RealPath(path);
-    if (real.empty()) return errno ? errno : ENOENT;
-    if (!Inside(root, real)) return UNZ_BADZIPFILE;
-    if (::stat(real.c_str(), &st) != 0) return errno;
-    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-    path = real;
-    fFolders.emplace(relative.substr(0, end), real);
-  }
-  *folder = path;
-  return 0;
-}
 
-int CUnZipArchive::extractLink(const std::string& root, const std::string& relative) {
+  // Whether an item of that name in the deepest folder stays within PATH_MAX.
+  bool fits(const std::string& name) const { return fRootLength + fLength + 1 + name.size() < PATH_MAX; }
+  bool stopped() const { return fStop != nullptr && fStop->load(std::memory_order_relaxed); }
+
+ private:
+  int fRoot;
+  size_t fRootLength;
+  const std::atomic<bool>* fStop;
+  Descriptor fDeepest;
+  std::vector<std::string> fNames;
+  size_t fLength = 0;  // of the names, each with its "/"
+};
+
+int CUnZipArchive::extractLink(FolderChain& chain, int root, const std::string& rootPath,
+                               const std::vector<std::string>& parts) {
   const UInt64 declared = fInfo->uncompressed_size;
   if (declared == 0 || declared >= PATH_MAX) return UNZ_BADZIPFILE;
   if (int status = unzOpenCurrentFile(fUnzip)) return status;
@@ -515,26 +638,21 @@ int CUnZipArchive::extractLink(const std::string& root, const std::string& relat
   if (velm_crc32(0, reinterpret_cast<const unsigned char*>(target.data()), target.size()) != fInfo->crc)
     return UNZ_CRCERROR;
 
-  const size_t slash = relative.find_last_of('/');
-  std::string folder;
-  if (int status = makeFoldersInside(root, slash == std::string::npos ? std::string() : relative.substr(0, slash),
-                                     &folder))
-    return status;
-  if (!LinkStaysInside(root, folder, target)) return UNZ_BADZIPFILE;
-  const std::string link = folder + "/" + (slash == std::string::npos ? relative : relative.substr(slash + 1));
+  if (int status = chain.reach(parts, parts.size() - 1)) return status;
+  const std::string& name = parts.back();
+  if (!chain.fits(name)) return ENAMETOOLONG;
+  if (!LinkStaysInside(chain.depth(), target)) return UNZ_BADZIPFILE;
+  if (int status = ResolvesInside(root, rootPath, chain.folder(), chain.depth(), target)) return status;
+  const int folder = chain.folder();
   struct stat st;
-  if (::lstat(link.c_str(), &st) == 0) {
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISDIR(st.st_mode)) return EISDIR;
-    if (::unlink(link.c_str()) != 0) return errno;
+    if (::unlinkat(folder, name.c_str(), 0) != 0) return errno;
   }
-  if (::symlink(target.c_str(), link.c_str()) != 0) return errno;
-  const std::string real = RealPath(link);
-  if (!real.empty() && !Inside(root, real)) {
-    ::unlink(link.c_str());
-    return UNZ_BADZIPFILE;
-  }
-  return 0;
+  return ::symlinkat(target.c_str(), folder, name.c_str()) == 0 ? 0 : errno;
 }
+
+void CUnZipArchive::setStopFlag(const std::atomic<bool>* stop) { fStop = stop; }
 
 int CUnZipArchive::unzipArchive(CFStringRef folderPath) {
   if (fUnzip == nullptr || folderPath == nullptr) return VELM_TRAIL(UNZ_PARAMERROR);
@@ -542,11 +660,13 @@ int CUnZipArchive::unzipArchive(CFStringRef folderPath) {
   if (destination.empty() || destination.back() == '/') return VELM_TRAIL(UNZ_PARAMERROR);
   CFRef<CFURLRef> destinationURL = FileURL(destination, true);
   if (!destinationURL) return VELM_TRAIL(UNZ_BADZIPFILE);
+  const auto stopped = [this] { return fStop != nullptr && fStop->load(std::memory_order_relaxed); };
 
   // The whole archive must fit before anything is written.
   UInt64 declared = 0;
   int status = unzGoToFirstFile(fUnzip);
   while (status == UNZ_OK) {
+    if (stopped()) return kVelmErrCancelled;
     unz_file_info64 info;
     if ((status = unzGetCurrentFileInfo64(fUnzip, &info, nullptr, 0, nullptr, 0, nullptr, 0)) != UNZ_OK) break;
     declared = info.uncompressed_size > UINT64_MAX - declared ? UINT64_MAX : declared + info.uncompressed_size;
@@ -557,36 +677,36 @@ int CUnZipArchive::unzipArchive(CFStringRef folderPath) {
   if (FreeBytes(destination, &bytesFree) && declared > bytesFree) return VELM_TRAIL(ENOSPC);
 
   if (int made = CBaseCoreFile::CreateDirectory(destinationURL)) return VELM_TRAIL(made);
-  const std::string root = RealPath(destination);
-  if (root.empty()) return VELM_TRAIL(errno ? errno : ENOENT);
+  const std::string rootPath = RealPath(destination);
+  if (rootPath.empty()) return VELM_TRAIL(errno ? errno : ENOENT);
+  const Descriptor root(::open(rootPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!root) return VELM_TRAIL(errno);
 
-  fFolders.clear();
+  FolderChain chain(root.get(), rootPath.size(), fStop);
+  std::vector<std::string> parts;
   status = setFirstFileCurrent();
   while (status == UNZ_OK) {
-    std::vector<std::string> parts;
+    if (stopped()) {
+      status = kVelmErrCancelled;
+      break;
+    }
     bool isFolder = false;
     if (!SplitEntryName(fName, &parts, &isFolder)) {
       status = UNZ_BADZIPFILE;
       break;
     }
     const mode_t mode = static_cast<mode_t>(fInfo->external_fa >> 16);
-    const std::string relative = Join(parts, parts.size());
-    std::string folder;
     if (isFolder) {
-      status = makeFoldersInside(root, relative, &folder);
+      status = chain.reach(parts, parts.size());
+    } else if (currentIsUnix() && S_ISLNK(mode)) {
+      status = extractLink(chain, root.get(), rootPath, parts);
     } else {
-      fFolders.erase(relative);  // whatever was there is replaced
-      if (currentIsUnix() && S_ISLNK(mode)) {
-        status = extractLink(root, relative);
-      } else {
-        status = makeFoldersInside(root, Join(parts, parts.size() - 1), &folder);
-        if (status == 0) status = writeCurrentEntry(folder, parts.back());
-      }
+      status = chain.reach(parts, parts.size() - 1);
+      if (status == 0) status = chain.fits(parts.back()) ? writeCurrentEntry(chain.folder(), parts.back()) : ENAMETOOLONG;
     }
     if (status) break;
     status = setNextFileCurrent();
   }
-  fFolders.clear();
   return status == UNZ_END_OF_LIST_OF_FILE ? 0 : VELM_TRAIL(status);
 }
 

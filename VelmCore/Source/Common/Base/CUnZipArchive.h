@@ -8,15 +8,20 @@
 // values of the file system and the stream layer's statuses pass through.
 //
 // Entry names come from outside: unzipArchive refuses names with "..", absolute names,
-// and targets that would land outside the destination folder, also through symbolic
-// links; it writes no more bytes than an entry declares.
+// folders reached through a symbolic link, and links that would lead outside the
+// destination folder; it writes no more bytes than an entry declares. Each entry's
+// folders are made relative to the folder made before, so its work is linear in the
+// archive's names.
+//
+// Threads: one thread uses an object at a time; the stop flag may be set from any thread.
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 #include <minizip/unzip.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "VelmCore/CBaseCore.h"
 #include "VelmCore/VelmCoreExport.h"
@@ -59,7 +64,12 @@ class VELM_EXPORT CUnZipArchive : public CBaseCore {
   // folder are kept. A path ending in "/" is refused with -102. ENOSPC, with nothing
   // written, when the sizes the entries declare add up to more than the free space there.
   // Each file appears whole under its name (a file or link already there is replaced).
+  // 1007 when the stop flag was seen set (what was extracted before stays).
   int unzipArchive(CFStringRef folderPath);
+  // A flag that, once set (from any thread), stops unzipArchive and extractCurrentFile
+  // at the next entry, folder or block of data with 1007; null for none. The flag must
+  // outlive the calls.
+  void setStopFlag(const std::atomic<bool>* stop);
 
   // Removes the entries whose names match (ignoring case) by copying every other entry,
   // still compressed, into a new archive that then replaces this one. 0 also when no
@@ -72,12 +82,13 @@ class VELM_EXPORT CUnZipArchive : public CBaseCore {
   int allocBuffer();
 
  private:
+  class FolderChain;
+
   int openCurrent(int moveStatus);
-  // Creates the folders of relative below root, each checked to lie inside root.
-  int makeFoldersInside(const std::string& root, const std::string& relative, std::string* folder);
-  int extractLink(const std::string& root, const std::string& relative);
-  // Writes the current entry, opened and not yet read, as name in folder.
-  int writeCurrentEntry(const std::string& folder, const std::string& name);
+  // Makes the current entry, a link, as parts below root (open, real path rootPath).
+  int extractLink(FolderChain& chain, int root, const std::string& rootPath, const std::vector<std::string>& parts);
+  // Writes the current entry, opened and not yet read, as name in the open folder.
+  int writeCurrentEntry(int folder, const std::string& name);
   bool currentIsUnix() const;
 
   unzFile fUnzip = nullptr;
@@ -88,7 +99,5 @@ class VELM_EXPORT CUnZipArchive : public CBaseCore {
   unsigned char* fBuffer = nullptr;
   std::unique_ptr<unsigned char[]> fExtractBuffer;  // kExtractBufferSize bytes, on first use
   static constexpr size_t kExtractBufferSize = 1 << 16;
-  // Folders below the destination already made and checked during unzipArchive: relative
-  // path -> real path.
-  std::unordered_map<std::string, std::string> fFolders;
+  const std::atomic<bool>* fStop = nullptr;
 };

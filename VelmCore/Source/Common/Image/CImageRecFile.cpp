@@ -246,12 +246,42 @@ VelmErrorStatus CImageRecFile::GetNativeTile(int row, int col, VelmImageNativeTi
       err = CImageRecMgr::GetSharedInstance()->LoadTile(tile);
     } else if (!tile->allocated) {
       err = tile->Realloc();
-      if (!err) tile->allocated = true;
+      if (!err) {
+        tile->allocated = true;
+        if (tile->uniformPixelBytes > 0) {
+          // From now on the memory holds the pixels: a purge keeps them in the swap store.
+          tile->FillWithUniformPixel();
+          tile->uniformPixelBytes = 0;
+          tile->SetDirty(true);
+        }
+      }
     }
     if (err) return err;
   }
   CImageRecMgr::GetSharedInstance()->AddTile(tile);
   return kVelmNoErr;
+}
+
+bool CImageRecFile::SetUniformPixels(const _VelmRect& rect, const uint8_t* pixel) {
+  GridLock lock(this);
+  if (!pixel || rect.width < 1 || rect.height < 1 || colBytes < 1 || colBytes > static_cast<int32_t>(sizeof(CImageTile::uniformPixel))) return false;
+  int firstRow = 0, firstCol = 0, lastRow = 0, lastCol = 0;
+  GetTileRange(rect, firstRow, firstCol, lastRow, lastCol);
+  if (firstRow != lastRow || firstCol != lastCol || firstRow < 0 || firstCol < 0 || firstRow >= tileRows ||
+      firstCol >= tileCols)
+    return false;
+  CImageTile* tile = tiles[static_cast<size_t>(GetIndex(firstRow, firstCol))].get();
+  if (!tile || tile->allocated || !tile->TryAcquireUse()) return false;
+  bool set = false;
+  if (tile->uniformPixelBytes == 0) {
+    memcpy(tile->uniformPixel, pixel, static_cast<size_t>(colBytes));
+    tile->uniformPixelBytes = colBytes;
+    set = true;
+  } else {
+    set = tile->uniformPixelBytes == colBytes && memcmp(tile->uniformPixel, pixel, static_cast<size_t>(colBytes)) == 0;
+  }
+  tile->ReleaseUse();
+  return set;
 }
 
 bool CImageRecFile::GetTileLoaded(int row, int col) {

@@ -64,6 +64,10 @@ class VELM_EXPORT CImageRecFile : public CImageRec {
                         VelmBlitMode mode, __VelmProgress* progress) override;
 
   VelmErrorStatus GetNativeTile(int row, int col, VelmImageNativeTileFlags flags, CImageTile*& out) override;
+  // Gives the pixels of rect, which lies in one tile, the value pixel (colBytes bytes, at
+  // most 64) without memory, when that tile has none yet and holds no other such pixel: its
+  // memory gets the pixel at its first use. False when the caller must write the pixels.
+  bool SetUniformPixels(const _VelmRect& rect, const uint8_t* pixel);
   bool GetTileLoaded(int row, int col) override;
   bool TileInUse() override;
   VelmErrorStatus SetKeepResident(int keep) override;

@@ -1,6 +1,8 @@
 #include "CImageTile.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -79,6 +81,21 @@ void CImageTile::Free() {
   content = nullptr;
   allocatedBytes = 0;
   coherenceState = kVelmTileCoherenceNone;
+}
+
+void CImageTile::FillWithUniformPixel() {
+  uint8_t* memory = GetDataPtr();
+  const int64_t pixel = uniformPixelBytes;
+  const int64_t rowLength = static_cast<int64_t>(bounds.width) * pixel;
+  if (!memory || pixel <= 0 || rowLength > rowBytes || static_cast<int64_t>(bounds.height) * rowBytes > allocatedBytes)
+    return;
+  memcpy(memory, uniformPixel, static_cast<size_t>(pixel));
+  for (int64_t done = pixel; done < rowLength;) {
+    const int64_t step = std::min(done, rowLength - done);
+    memcpy(memory + done, memory, static_cast<size_t>(step));
+    done += step;
+  }
+  for (int32_t y = 1; y < bounds.height; ++y) memcpy(memory + y * static_cast<int64_t>(rowBytes), memory, static_cast<size_t>(rowLength));
 }
 
 VelmErrorStatus CImageTile::Realloc() {

@@ -47,6 +47,9 @@ class CImageTile : public CBaseCore, public CBaseNode {
   VelmErrorStatus Realloc();
   // Gives the pixel memory and the content back.
   void Free();
+  // Fills the pixel memory, row by row, with the pixel the tile holds before it first has
+  // memory (uniformPixel).
+  void FillWithUniformPixel();
 
   CFMutableDataRef GetData() const { return data; }
   uint8_t* GetDataPtr();
@@ -100,6 +103,10 @@ class CImageTile : public CBaseCore, public CBaseNode {
   bool textureDirty = false;
   bool dirty = false;
   bool allocated = false;
+  // The pixel every pixel of the tile holds until it first has memory, colBytes bytes (0:
+  // none): a uniform tile costs nothing until it is used. Set under the record's mutex.
+  int32_t uniformPixelBytes = 0;
+  uint8_t uniformPixel[64] = {};
   std::atomic<int32_t> useLock{0};
   CImageRec* parent = nullptr;
   int32_t storageKind = kVelmTileStorageData;

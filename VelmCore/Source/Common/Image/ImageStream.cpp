@@ -175,6 +175,14 @@ int64_t Remaining(__VelmStream* stream) {
   return static_cast<int64_t>(length) - position;
 }
 
+// The line that names the tile-byte limit an image passes.
+void LogBeyondLimit(const char* what, const Grid& grid, int64_t tileBytes, int64_t limit, const char* consequence) {
+  VelmLogUTF8("%s: its %d x %d image of %lld-byte pixels takes %lld bytes of tiles, beyond the tile-byte limit of "
+              "%lld bytes%s\n",
+              what, grid.width, grid.height, static_cast<long long>(grid.pixelBytes), static_cast<long long>(tileBytes),
+              static_cast<long long>(limit), consequence);
+}
+
 VelmErrorStatus LoadTiles(__VelmStream* stream, const Grid& grid, int64_t remaining, CImageRecFile& image) {
   Block tile, payload;
   if (!tile.Allocate(grid.tileBytes)) return VELM_TRAIL(kVelmErrOutOfMemory);
@@ -191,18 +199,25 @@ VelmErrorStatus LoadTiles(__VelmStream* stream, const Grid& grid, int64_t remain
       remaining -= kSmallestRecord;
       if (length < 0 || length > remaining || length > grid.tileBytes) return VELM_TRAIL(kVelmErrCorruptData);
       remaining -= length;
+      // A tile of one pixel value (given as one, empty, or found so) costs its record
+      // alone: the image tile gets the pixel at its first use.
+      const _VelmRect clip = grid.Clip(r, c);
+      uint8_t pixel[kMaxPatternBytes];
+      bool uniform = false, inTile = false;
       int64_t filled = 0;
       switch (kind) {
         case kVelmImageCompressionRaw:
           VELM_TRY(ReadBytes(stream, tile.get(), length));
           filled = length;
+          if (length == 0 && grid.pixelBytes <= kMaxPatternBytes) {
+            memset(pixel, 0, sizeof pixel);
+            uniform = true;
+          }
           break;
         case kVelmImageCompressionPattern: {
           if (length > kMaxPatternBytes || length != grid.pixelBytes) return VELM_TRAIL(kVelmErrCorruptData);
-          uint8_t pixel[kMaxPatternBytes];
           VELM_TRY(ReadBytes(stream, pixel, length));
-          FillPattern(tile.get(), grid.tileBytes, pixel, grid.pixelBytes);
-          filled = grid.tileBytes;
+          uniform = true;
           break;
         }
         case kVelmImageCompressionZlib:
@@ -214,8 +229,18 @@ VelmErrorStatus LoadTiles(__VelmStream* stream, const Grid& grid, int64_t remain
         default:
           return VELM_TRAIL(kVelmErrCorruptData);
       }
-      memset(tile.get() + filled, 0, static_cast<size_t>(grid.tileBytes - filled));
-      VELM_TRY(image.Write(grid.Clip(r, c), 0, -1, tile.get(), grid.tileRowBytes, kVelmImageIONone));
+      if (!uniform) {
+        memset(tile.get() + filled, 0, static_cast<size_t>(grid.tileBytes - filled));
+        inTile = true;
+        if (grid.pixelBytes <= kMaxPatternBytes &&
+            AllPixelsEqual(tile.get(), grid.tileRowBytes, clip.width, clip.height, tile.get(), grid.pixelBytes)) {
+          memcpy(pixel, tile.get(), static_cast<size_t>(grid.pixelBytes));
+          uniform = true;
+        }
+      }
+      if (uniform && image.SetUniformPixels(clip, pixel)) continue;
+      if (!inTile) FillPattern(tile.get(), grid.tileBytes, pixel, grid.pixelBytes);
+      VELM_TRY(image.Write(clip, 0, -1, tile.get(), grid.tileRowBytes, kVelmImageIONone));
     }
   }
   return kVelmNoErr;
@@ -270,6 +295,11 @@ VelmErrorStatus ImageStreamSave(CImageRec& image, __VelmStream* stream) {
   if (image.bounds.width < 1 || image.bounds.height < 1 || image.colBytes < 1)
     return VELM_TRAIL(kVelmImageErrNotInitialized);
   const Grid grid(image.bounds.width, image.bounds.height, image.colBytes);
+  // Saved all the same: the reader takes it once its limit is raised.
+  const int64_t readerTileBytes =
+      ImageStreamTileBytes(grid.width, grid.height, grid.pixelBytes, CImageRecFile::kDefaultTileSize);
+  if (const int64_t limit = ImageStreamGetTileBytesLimit(); readerTileBytes > limit)
+    LogBeyondLimit("Image stream saved", grid, readerTileBytes, limit, "; reading it back is refused (1002) until that limit is raised");
   Deflater deflater;
   Block tile, packed;
   const int64_t bound = deflater.Bound(grid.tileBytes);
@@ -321,10 +351,7 @@ VelmErrorStatus ImageStreamLoad(__VelmStream* stream, CImageRecFile& image) {
   const int64_t tileBytes = ImageStreamTileBytes(h.width, h.height, grid.pixelBytes, image.tileSize);
   const int64_t limit = ImageStreamGetTileBytesLimit();
   if (tileBytes > limit) {
-    VelmLogUTF8("Image stream refused: its %d x %d image of %lld-byte pixels takes %lld bytes of tiles, beyond the "
-                "tile-byte limit of %lld bytes\n",
-                h.width, h.height, static_cast<long long>(grid.pixelBytes), static_cast<long long>(tileBytes),
-                static_cast<long long>(limit));
+    LogBeyondLimit("Image stream refused", grid, tileBytes, limit, "");
     return VELM_TRAIL(kVelmErrOutOfMemory);
   }
 

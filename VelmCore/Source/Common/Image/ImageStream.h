@@ -42,7 +42,8 @@ enum VelmImageCompression : int32_t {
   kVelmImageCompressionZlib = 2
 };
 
-// Writes the image; 1004 (and nothing written) for depth 1.
+// Writes the image; 1004 (and nothing written) for depth 1. An image whose tiles the
+// reader's tile-byte limit would refuse is written, and a log line names the limit.
 VelmErrorStatus ImageStreamSave(CImageRec& image, __VelmStream* stream);
 // Reads an image into a newly constructed tiled record. On failure the record holds no
 // tiles and no geometry.
