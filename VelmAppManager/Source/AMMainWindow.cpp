@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDate>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -534,7 +535,14 @@ void AMMainWindow::onLogin() {
 void AMMainWindow::changeLocale(QLocale::Language language) {
   AMSettings* settings = Settings();
   settings->setLanguage(language, false);
-  settings->writeSettings();  // a choice of the user survives a kill
+  // A choice of the user survives a kill; one that cannot be saved is not promised.
+  if (const int err = settings->writeSettings()) {
+    KestoMessageBox::warning(this, tr("Language"),
+                             tr("The language could not be saved.") + QLatin1Char(' ') +
+                                 AMUtils::folderWriteError(QFileInfo(settings->fileName()).absolutePath(), err),
+                             QMessageBox::Ok, QMessageBox::NoButton);
+    return;
+  }
   KestoMessageBox::warning(this, tr("Language"),
                            tr("Changing the language will only take effect when the application is restarted."),
                            QMessageBox::Ok, QMessageBox::NoButton);

@@ -6,6 +6,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -92,13 +93,14 @@ void AMSettings::readSettings() {}
 // values, so this one writes them all, and as a QSettings keeps the first failure it ever met,
 // only a fresh one's status is this save's. A save that fails leaves the file as it was and the
 // values unsaved, to be written at the next sync.
-void AMSettings::writeSettings() {
+int AMSettings::writeSettings() {
   QSettings save(mSettings->format(), mSettings->scope(), mSettings->organizationName(), mSettings->applicationName());
-  save.sync();
-  if (save.status() != QSettings::NoError) {
-    VelmLogUTF8("Could not write the settings file %s (status %d); it is left as it was.\n",
-                QFile::encodeName(save.fileName()).constData(), static_cast<int>(save.status()));
+  const int err = VelmQtWholeSettingsSync(save);
+  if (err != 0) {
+    VelmLogUTF8("Could not write the settings file %s (status %d); it is left as it was. %s.\n",
+                QFile::encodeName(save.fileName()).constData(), static_cast<int>(save.status()), std::strerror(err));
   }
+  return err;
 }
 
 QString AMSettings::fileName() const { return store().fileName(); }

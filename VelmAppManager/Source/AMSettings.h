@@ -41,7 +41,8 @@ class AMSettings {
   static AMSettings* sharedInstance();
 
   void readSettings();   // nothing to read ahead
-  void writeSettings();  // QSettings::sync; a failure is logged
+  // QSettings::sync; 0, or the errno of a failure (logged with the system's reason).
+  int writeSettings();
 
   // Stored language name, else the preferred language; one of the ten translated
   // languages, otherwise the run language (English when none is set).

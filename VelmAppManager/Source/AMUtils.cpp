@@ -191,11 +191,28 @@ void AMUtils::runSystemCheckThread() {}
 
 int AMUtils::win32Launch(const VelmQtPath&) { return kVelmErrNotSupported; }
 
+namespace {
+
+const char* const kReadOnly = QT_TRANSLATE_NOOP("AMUtils", "The folder %1 cannot be written: its file system is read-only.");
+const char* const kFull = QT_TRANSLATE_NOOP("AMUtils", "The folder %1 cannot be written: its disk is full.");
+const char* const kRefused = QT_TRANSLATE_NOOP("AMUtils", "The folder %1 cannot be written: %2.");
+
+// One of the sentences above, naming folder; reason fills the refusal's.
+QString FolderSentence(const char* text, const QString& folder, const QString& reason, bool translated) {
+  QString sentence = (translated ? AMUtils::tr(text) : QString::fromLatin1(text)).arg(QDir::toNativeSeparators(folder));
+  if (text == kRefused) sentence = sentence.arg(reason);
+  return sentence;
+}
+
+}  // namespace
+
+QString AMUtils::folderWriteError(const QString& folder, int err, bool translated) {
+  if (err == 0) return QString();
+  const char* text = err == EROFS ? kReadOnly : err == ENOSPC || err == EDQUOT ? kFull : kRefused;
+  return FolderSentence(text, folder, QString::fromLocal8Bit(std::strerror(err)), translated);
+}
+
 QString AMUtils::folderWriteProblem(const QString& folder, bool translated) {
-  static const char* const kReadOnly =
-      QT_TRANSLATE_NOOP("AMUtils", "The folder %1 cannot be written: its file system is read-only.");
-  static const char* const kFull = QT_TRANSLATE_NOOP("AMUtils", "The folder %1 cannot be written: its disk is full.");
-  static const char* const kRefused = QT_TRANSLATE_NOOP("AMUtils", "The folder %1 cannot be written: %2.");
   if (folder.isEmpty()) return QString();
   QString existing = QDir::cleanPath(folder);
   while (!QFileInfo::exists(existing) && existing != QDir::rootPath()) existing = QFileInfo(existing).absolutePath();
@@ -216,7 +233,5 @@ QString AMUtils::folderWriteProblem(const QString& folder, bool translated) {
     text = kFull;
   }
   if (text == nullptr) return QString();
-  QString sentence = (translated ? tr(text) : QString::fromLatin1(text)).arg(QDir::toNativeSeparators(folder));
-  if (text == kRefused) sentence = sentence.arg(reason);
-  return sentence;
+  return FolderSentence(text, folder, reason, translated);
 }

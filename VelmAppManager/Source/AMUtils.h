@@ -51,6 +51,10 @@ class AMUtils {
   // language (context "AMUtils"), else in English, for the log.
   static QString folderWriteProblem(const QString& folder, bool translated = true);
   static constexpr qint64 kFullBytes = 1 << 20;
+  // The same sentences for a write into the folder that failed with err (an errno): its file
+  // system is read-only (EROFS), its disk is full (ENOSPC, EDQUOT), or the system's reason.
+  // Empty for 0.
+  static QString folderWriteError(const QString& folder, int err, bool translated = true);
 
   // Writes the text to the log as text, not as a format.
   static void VelmLogQString(const QString& text);

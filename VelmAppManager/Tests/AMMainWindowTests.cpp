@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -20,7 +22,11 @@
 #include <QtTest/qtestspontaneevent.h>
 #include <QTranslator>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -34,6 +40,8 @@
 #include "KestoMenuBar.h"
 #include "KestoMessageBox.h"
 #include "AMSettings.h"
+#include "AMUtils.h"
+#include "FilePermissions.h"
 #include "StylePainterTestSupport.h"
 #include "WebBrowserTestSupport.h"
 
@@ -348,6 +356,45 @@ TEST_F(AMMainWindowTest, ChangingTheLanguageSaysItTakesEffectAtTheNextStart) {
       << seen.text.toStdString();
   EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("OK")});
   EXPECT_EQ(stored, QLocale::German);
+}
+
+// A language that cannot be saved (the settings folder is read-only) is said at once, in the
+// window's language, naming the folder and the system's reason; nothing promises the change.
+TEST_F(AMMainWindowTest, ALanguageThatCannotBeSavedIsSaidAtOnce) {
+  AMSettings* settings = AMCloudTest::Settings();
+  const QLocale::Language before = settings->language();
+  const QString folder = QFileInfo(settings->fileName()).absolutePath();
+  for (const char* resource : {static_cast<const char*>(nullptr), ":Localization/VelmAppManager_de"}) {
+    SCOPED_TRACE(resource ? resource : "English");
+    QTranslator translator;
+    if (resource) {
+      ASSERT_TRUE(translator.load(QString::fromLatin1(resource), QString(), QString(), QString()));
+      QCoreApplication::installTranslator(&translator);
+    }
+    AMMainWindow window;
+    ASSERT_EQ(window.setupUI(false), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    VelmWidgetsTest::SeenBox seen;
+    {
+      VelmTest::FilePermissionsApply permissions;
+      seen = VelmWidgetsTest::ReadBoxWhile([&] { window.changeLocale(QLocale::German); });
+    }
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    settings->setLanguage(before, false);
+    EXPECT_EQ(settings->writeSettings(), 0);
+    const QString said = QCoreApplication::translate("AMMainWindow", "The language could not be saved.") +
+                         QLatin1Char(' ') + AMUtils::folderWriteError(folder, EACCES);
+    const QString title = QCoreApplication::translate("AMMainWindow", "Language");
+    QCoreApplication::removeTranslator(&translator);
+    EXPECT_TRUE(seen.shown);
+    EXPECT_EQ(seen.title, title);
+    EXPECT_EQ(resource != nullptr, !said.startsWith(QStringLiteral("The language could not be saved.")));
+    EXPECT_TRUE(seen.text.contains(said)) << seen.text.toStdString();
+    EXPECT_TRUE(seen.text.contains(folder)) << seen.text.toStdString();
+    EXPECT_TRUE(seen.text.contains(QString::fromLocal8Bit(std::strerror(EACCES)))) << seen.text.toStdString();
+    EXPECT_FALSE(seen.text.contains(QStringLiteral("restarted")));
+    EXPECT_EQ(seen.buttons.size(), 1);
+  }
 }
 
 // The window has a place of its own before it first shows, centred on the screen, so that

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@
 #include "AMInstalledModel.h"
 #include "AMLoginItem.h"
 #include "AMSettings.h"
+#include "FilePermissions.h"
 #include "KestoStyleTheme.h"
 #include "LogCapture.h"
 #include "TestRoot.h"
@@ -176,17 +178,21 @@ const WriterCase kWriters[] = {
        return QFileInfo::exists(path);  // the marker is written only when it can be, whole
      }},
     // QSettings' own lock file cannot be written: the save fails before any text is made, and
-    // the settings say so.
-    {"Settings", PrepareSettings, WriteSettings, "Could not write the settings file"},
+    // the settings say so with the system's reason.
+    {"Settings", PrepareSettings, WriteSettings, "it is left as it was. File too large"},
     // The lock file fits and the text (it holds a 600-byte session) does not: Qt's own save
     // file would put the first 512 bytes in place and report success.
     {"SettingsText", PrepareSettings, WriteSettings, "File too large", 512},
 };
 
-class AMWholeFiles : public ::testing::TestWithParam<WriterCase> {
+// A table of cases over the application's writers.
+template <class Case>
+class WritersTest : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override { AMCloudTest::App(); }
 };
+
+using AMWholeFiles = WritersTest<WriterCase>;
 
 TEST_P(AMWholeFiles, AFailedWriteLeavesTheFileWholeAndSaysWhy) {
   const WriterCase& c = GetParam();
@@ -224,5 +230,109 @@ TEST_P(AMWholeFiles, AFailedWriteLeavesTheFileWholeAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Writers, AMWholeFiles, ::testing::ValuesIn(kWriters),
                          [](const ::testing::TestParamInfo<WriterCase>& info) { return std::string(info.param.name); });
+
+// A path a writer cannot use is answered at once, with the reason logged, and the old file
+// stays as it was: an installer named by a long download address (a 250-byte name is written
+// under a shorter temporary name; a 256-byte one is refused), Installed.db in a folder that
+// cannot be searched. In a child without the capabilities that bypass file modes; a child
+// that does not answer is a hang.
+struct UnusablePathCase {
+  const char* name;
+  // Makes the file's old state; the file's path.
+  std::function<QString()> prepare;
+  // Readies the writer over the file (with the folder still open); the write, true on success.
+  std::function<std::function<bool()>(const QString& path)> ready;
+  const char* said;   // what the log says; null when the write succeeds
+  mode_t folderMode;  // the folder's mode during the write
+};
+
+void PrintTo(const UnusablePathCase& c, std::ostream* os) { *os << c.name; }
+
+QString CacheEntry(qsizetype length) {
+  const QString base = Fresh("cache-name");
+  AMCache cache;
+  EXPECT_EQ(cache.initialize(VelmQtPath(base, true)), 0);
+  const QString path = base + "/Cache/" + QString(length, QLatin1Char('n'));
+  if (length <= 255) VelmTest::WriteFile(path.toStdString(), "the installer as it was stored");
+  return path;
+}
+
+std::function<bool()> CacheSave(const QString& path) {
+  return [path] {
+    AMCache cache;
+    const QString base = QFileInfo(QFileInfo(path).absolutePath()).absolutePath();
+    return cache.initialize(VelmQtPath(base, true)) == 0 &&
+           cache.save(QFileInfo(path).fileName(), QByteArray(4096, 'n')) == 0;
+  };
+}
+
+const UnusablePathCase kUnusablePaths[] = {
+    {"LongCacheName", [] { return CacheEntry(250); }, CacheSave, nullptr, 0700},
+    {"CacheNameTooLong", [] { return CacheEntry(256); }, CacheSave, "File name too long", 0700},
+    {"InstalledDbUnsearchable",
+     [] {
+       const QString folder = Fresh("installed-locked");
+       VelmTest::WriteFile((folder + "/Installed.db").toStdString(), TwoRecords());
+       return folder + "/Installed.db";
+     },
+     [](const QString& path) -> std::function<bool()> {
+       CoreRef<AMInstalledModel> model = CoreRef<AMInstalledModel>::Adopt(new AMInstalledModel());
+       if (model->load(VelmQtPath(QFileInfo(path).absolutePath(), true)) != 0) return [] { return false; };
+       (void)model->remove(QStringLiteral("Velm Quorvane"), 2024);
+       return [model] { return model->save() == 0; };
+     },
+     "Permission denied", 0600},
+};
+
+using AMWholeFilesPaths = WritersTest<UnusablePathCase>;
+
+TEST_P(AMWholeFilesPaths, APathTheWriterCannotUseIsAnsweredAtOnce) {
+  const UnusablePathCase& c = GetParam();
+  const QString path = c.prepare();
+  const QString folder = QFileInfo(path).absolutePath();
+  const auto before = Snapshot(folder);
+  const QByteArray folderName = QFile::encodeName(folder);
+
+  // The child reports: 0 as expected, 1 the write's answer was not the expected one, 2 the
+  // failure's reason was not logged.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    LogCapture log;
+    const std::function<bool()> write = c.ready(path);
+    if (::chmod(folderName.constData(), c.folderMode) != 0) ::_exit(3);
+    bool wrote = false;
+    {
+      VelmTest::FilePermissionsApply permissions;
+      wrote = write();
+    }
+    if (wrote != (c.said == nullptr)) ::_exit(1);
+    ::_exit(c.said == nullptr || log.All().find(c.said) != std::string::npos ? 0 : 2);
+  }
+  int status = 0;
+  pid_t reaped = 0;
+  // A generous bound: the answer takes milliseconds; the fault was a loop without end.
+  for (int waited = 0; waited < 500 && (reaped = ::waitpid(child, &status, WNOHANG)) == 0; ++waited) ::usleep(10000);
+  if (reaped == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  ::chmod(folderName.constData(), 0700);
+  ASSERT_EQ(reaped, child) << "the writer did not answer";
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write's answer, 2: the failure was not logged";
+  const auto after = Snapshot(folder);
+  if (c.said != nullptr) {
+    EXPECT_EQ(after, before) << "the file changed, or something was left beside it";
+  } else {
+    ASSERT_EQ(after.size(), before.size()) << "something was left beside the file";
+    EXPECT_EQ(after.at(QFileInfo(path).fileName().toStdString()), std::string(4096, 'n'));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, AMWholeFilesPaths, ::testing::ValuesIn(kUnusablePaths),
+                         [](const ::testing::TestParamInfo<UnusablePathCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 
 #include "Base/CBaseCoreFile.h"
 #include "Base/CBaseFile.h"
+#include "FilePermissions.h"
 #include "LogCapture.h"
 #include "OutParamTestSupport.h"
 #include "TestRoot.h"
@@ -515,6 +517,111 @@ TEST(VelmFileMgrOps, AWholeFileReplacesItsTargetOnlyWhenEveryWriteAndTheSyncSucc
     EXPECT_EQ(WEXITSTATUS(status), c.expected) << "100 and up: see the child";
     EXPECT_EQ(VelmTest::ReadFile(target), c.replaced ? first + second : kOld);
     EXPECT_EQ(EntryNames(dir), std::vector<std::string>{"target"}) << "a temporary file stayed";
+  }
+}
+
+// A path the whole-file writers cannot use is answered at once with the system's reason, in
+// the log too, and the old file stays as it was with nothing beside it; a long name that is
+// still a valid one is written, under a shorter temporary name. Each case runs in a child,
+// with the capabilities that bypass file modes dropped (the tests run as root) and, for the
+// full disk, a small file-size limit; a child that does not answer is a hang.
+struct UnusablePathCase {
+  const char* name;
+  std::string leaf;    // the file's name in its folder
+  const char* folder;  // "" a folder, "file" a file, "unsearchable" mode 0600, "read-only" mode 0555
+  rlim_t limit;        // 0: none
+  int expected;
+};
+
+TEST(VelmFileMgrOps, AWholeFileAnswersAPathItCannotUseAtOnce) {
+  std::string twoByteName;
+  for (int i = 0; i < 125; ++i) twoByteName += "\xC3\xA9";  // é
+  const UnusablePathCase cases[] = {
+      {"a 250-byte name", std::string(250, 'n'), "", 0, 0},
+      {"a 250-byte name of two-byte characters", twoByteName, "", 0, 0},
+      {"a 256-byte name", std::string(256, 'n'), "", 0, ENAMETOOLONG},
+      {"a parent that is a file", "target", "file", 0, ENOTDIR},
+      {"a folder that cannot be searched", "target", "unsearchable", 0, EACCES},
+      {"a read-only folder", "target", "read-only", 0, EACCES},
+      {"a full disk", "target", "", 8, EFBIG},
+  };
+  const std::string kOld = "the old content, kept whole";
+  const std::string kNew = "the new content, written whole";
+  for (const UnusablePathCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = Fresh("unusable");
+    const std::string source = base + "/source";
+    VelmTest::WriteFile(source, kNew);
+    const std::string where = base + "/in";
+    const std::string target = where + "/" + c.leaf;
+    // The copy's name: the first character changed, as long as the file's.
+    const std::string copiedLeaf = "c" + c.leaf.substr((static_cast<unsigned char>(c.leaf[0]) & 0x80) ? 2 : 1);
+    const std::string copied = where + "/" + copiedLeaf;
+    const std::string folderKind = c.folder;
+    if (folderKind == "file") {
+      VelmTest::WriteFile(where, kOld);
+    } else {
+      ASSERT_EQ(::mkdir(where.c_str(), 0700), 0);
+      if (c.expected != ENAMETOOLONG) VelmTest::WriteFile(target, kOld);
+    }
+    const auto before = EntryNames(where);
+    const mode_t locked = folderKind == "unsearchable" ? 0600 : folderKind == "read-only" ? 0555 : 0700;
+    ASSERT_EQ(::chmod(where.c_str(), locked), 0);
+
+    // The child exits with the writers' answer, 200 when they differ, 201 when the log does
+    // not name the file and the reason.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      LogCapture log;
+      VelmTest::FilePermissionsApply permissions;
+      if (c.limit) {
+        const rlimit limit{c.limit, c.limit};
+        ::signal(SIGXFSZ, SIG_IGN);
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(202);
+      }
+      const int whole = VelmFileMgrWriteBytesPathUTF8(kNew.data(), kNew.size(), target.c_str());
+      VelmWholeFile* file = nullptr;
+      int pieces = VelmFileMgrWholeFileCreate(target.c_str(), false, &file);
+      if (pieces == 0) pieces = VelmFileMgrWholeFileWrite(file, kNew.data(), kNew.size());
+      if (pieces == 0) pieces = VelmFileMgrWholeFileCommit(file);
+      VelmFileMgrWholeFileDispose(file);
+      const int copy = VelmFileMgrCopyFile(URL(source), URL(copied));
+      if (whole != pieces || whole != copy) ::_exit(200);
+      const std::string all = log.All();
+      if (whole != 0 && (all.find(target) == std::string::npos || all.find(std::strerror(whole)) == std::string::npos))
+        ::_exit(201);
+      ::_exit(whole);
+    }
+    // A generous bound: each answer takes milliseconds; the fault was a loop without end.
+    int status = 0;
+    pid_t reaped = 0;
+    for (int waited = 0; waited < 500 && (reaped = ::waitpid(child, &status, WNOHANG)) == 0; ++waited) ::usleep(10000);
+    if (reaped == 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+    }
+    ::chmod(where.c_str(), 0700);
+    if (reaped != child) {
+      ADD_FAILURE() << "the writers did not answer";
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), c.expected) << "200: the writers answered differently, 201: no reason logged";
+    if (folderKind == "file") {
+      EXPECT_EQ(VelmTest::ReadFile(where), kOld);
+      continue;
+    }
+    if (c.expected != 0) {
+      EXPECT_EQ(EntryNames(where), before) << "something was left beside the file";
+      if (!before.empty()) {
+        EXPECT_EQ(VelmTest::ReadFile(target), kOld);
+      }
+    } else {
+      EXPECT_EQ(EntryNames(where), (std::vector<std::string>{copiedLeaf, c.leaf}));
+      EXPECT_EQ(VelmTest::ReadFile(target), kNew);
+      EXPECT_EQ(VelmTest::ReadFile(copied), kNew);
+    }
   }
 }
 

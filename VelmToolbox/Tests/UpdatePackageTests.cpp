@@ -267,6 +267,23 @@ VelmTest::HttpReply Trickled(const std::string& body, size_t piece, double inter
   return reply;
 }
 
+// How often a signal of the core downloader was emitted, counted on the test thread: the
+// downloader emits on its download thread, and the queued hand-off orders what that thread did
+// before the signal (the status, the output) before the count changes. A QSignalSpy would be
+// filled on the download thread and read here unlocked.
+class QueuedCount {
+ public:
+  template <class Signal>
+  QueuedCount(const HttpDownloaderBase* sender, Signal signal) {
+    QObject::connect(sender, signal, &fReceiver, [this] { ++fCount; }, Qt::QueuedConnection);
+  }
+  int count() const { return fCount; }
+
+ private:
+  QObject fReceiver;  // on the test thread
+  int fCount = 0;
+};
+
 TEST_F(UpdatePackageTest, CoreDownloaderFailsOnABrokenTransferWhateverTheStatus) {
   VelmTest::HttpReply cut;
   cut.action = VelmTest::HttpReply::Action::kRaw;
@@ -285,8 +302,8 @@ TEST_F(UpdatePackageTest, CoreDownloaderFailsOnABrokenTransferWhateverTheStatus)
     QByteArray bytes;
     QBuffer output(&bytes);
     HttpDownloader2 downloader(QStringLiteral("Agent/1"), output);
-    QSignalSpy errors(&downloader, &HttpDownloaderBase::downloadError);
-    QSignalSpy complete(&downloader, &HttpDownloaderBase::downloadComplete);
+    const QueuedCount errors(&downloader, &HttpDownloaderBase::downloadError);
+    const QueuedCount complete(&downloader, &HttpDownloaderBase::downloadComplete);
     downloader.download(Url(c.path));
     ASSERT_TRUE(VelmToolboxTest::WaitFor([&] { return complete.count() > 0; }));
     EXPECT_EQ(downloader.httpStatus(), c.status);
@@ -315,7 +332,7 @@ TEST_F(UpdatePackageTest, CoreDownloaderGivesAPercentageOnlyWhenTheSizeIsKnown) 
     HttpDownloader2 downloader(QStringLiteral("Agent/1"), output);
     QSignalSpy amounts(&downloader, qOverload<qint64, qint64>(&HttpDownloaderBase::updateProgress));
     QSignalSpy percentages(&downloader, qOverload<int>(&HttpDownloaderBase::updateProgress));
-    QSignalSpy complete(&downloader, &HttpDownloaderBase::downloadComplete);
+    const QueuedCount complete(&downloader, &HttpDownloaderBase::downloadComplete);
     downloader.download(Url("/files/Slow.dmg"));
     // Progress read while the body is still arriving.
     ASSERT_TRUE(VelmToolboxTest::WaitFor([&] {

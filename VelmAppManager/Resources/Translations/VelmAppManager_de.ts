@@ -269,6 +269,10 @@
         <source>Language</source>
         <translation>Sprache</translation>
     </message>
+    <message>
+        <source>The language could not be saved.</source>
+        <translation>Die Sprache konnte nicht gespeichert werden.</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>

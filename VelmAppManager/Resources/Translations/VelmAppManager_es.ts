@@ -269,6 +269,10 @@
         <source>Language</source>
         <translation>Idioma</translation>
     </message>
+    <message>
+        <source>The language could not be saved.</source>
+        <translation>No se pudo guardar el idioma.</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>

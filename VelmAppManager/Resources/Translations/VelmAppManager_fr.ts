@@ -269,6 +269,10 @@
         <source>Language</source>
         <translation>Langue</translation>
     </message>
+    <message>
+        <source>The language could not be saved.</source>
+        <translation>La langue n&apos;a pas pu être enregistrée.</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>

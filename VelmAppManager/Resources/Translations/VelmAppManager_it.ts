@@ -269,6 +269,10 @@
         <source>Language</source>
         <translation>Lingua</translation>
     </message>
+    <message>
+        <source>The language could not be saved.</source>
+        <translation>Non è stato possibile salvare la lingua.</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>

@@ -269,6 +269,10 @@
         <source>Language</source>
         <translation>言語</translation>
     </message>
+    <message>
+        <source>The language could not be saved.</source>
+        <translation>言語を保存できませんでした。</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>

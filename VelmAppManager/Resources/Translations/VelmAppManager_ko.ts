@@ -269,6 +269,10 @@
         <source>Language</source>
         <translation>언어</translation>
     </message>
+    <message>
+        <source>The language could not be saved.</source>
+        <translation>언어를 저장할 수 없습니다.</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>

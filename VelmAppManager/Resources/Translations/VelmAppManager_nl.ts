@@ -269,6 +269,10 @@
         <source>Language</source>
         <translation>Taal</translation>
     </message>
+    <message>
+        <source>The language could not be saved.</source>
+        <translation>De taal kon niet worden opgeslagen.</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>

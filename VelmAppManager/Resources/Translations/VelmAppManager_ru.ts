@@ -269,6 +269,10 @@
         <source>Language</source>
         <translation>Язык</translation>
     </message>
+    <message>
+        <source>The language could not be saved.</source>
+        <translation>Не удалось сохранить язык.</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>

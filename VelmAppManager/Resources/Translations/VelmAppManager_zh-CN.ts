@@ -269,6 +269,10 @@
         <source>Language</source>
         <translation>语言</translation>
     </message>
+    <message>
+        <source>The language could not be saved.</source>
+        <translation>无法保存语言设置。</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>

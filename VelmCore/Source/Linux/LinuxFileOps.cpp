@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -35,18 +36,32 @@ std::string StripTrailingSlashes(std::string path) {
   return path;
 }
 
-// A name beside path that nothing uses yet, for building an item under.
-std::string TemporarySibling(const std::string& path) {
+// Names tried for a temporary before giving up: a name is tried again only while a file of
+// that name exists.
+constexpr int kTemporaryNameTries = 64;
+
+// A hidden name beside path that nothing uses yet, for building an item under, in *name; 0 or
+// the errno of a folder that cannot be looked into (EEXIST once every try was taken). A long
+// item name is cut, at a character's start, so that the temporary's fits in a folder entry.
+int TemporarySibling(const std::string& path, std::string* name) {
   static unsigned counter = 0;
   const std::string parent = ParentOf(path);
-  for (;;) {
+  const std::string last = LastComponent(path);
+  for (int tries = 0; tries < kTemporaryNameTries; ++tries) {
     char suffix[64];
     std::snprintf(suffix, sizeof suffix, ".velm-%d-%u-%08lx", static_cast<int>(::getpid()),
                   __atomic_add_fetch(&counter, 1, __ATOMIC_RELAXED), static_cast<unsigned long>(::random()));
-    std::string candidate = parent + "/." + LastComponent(path) + suffix;
+    const size_t room = NAME_MAX - 1 - std::strlen(suffix);
+    size_t kept = std::min(last.size(), room);
+    while (kept > 0 && kept < last.size() && (static_cast<unsigned char>(last[kept]) & 0xC0) == 0x80) --kept;
+    std::string candidate = parent + "/." + last.substr(0, kept) + suffix;
     struct stat st;
-    if (::lstat(candidate.c_str(), &st) != 0 && errno == ENOENT) return candidate;
+    if (::lstat(candidate.c_str(), &st) == 0) continue;
+    if (errno != ENOENT) return errno;
+    *name = std::move(candidate);
+    return 0;
   }
+  return EEXIST;
 }
 
 int WriteAll(int fd, const uint8_t* bytes, size_t length) {
@@ -200,7 +215,8 @@ int Copy(const std::string& rawSource, const std::string& rawDestination, const 
   if (Exists(destination)) return EEXIST;
   struct stat st;
   if (::lstat(source.c_str(), &st) != 0) return errno;
-  const std::string temporary = TemporarySibling(destination);
+  std::string temporary;
+  if (int err = TemporarySibling(destination, &temporary)) return err;
   int err = CopyItem(source, temporary, &observer);
   if (!err) err = RenameNoReplace(temporary, destination);
   if (err) RemoveTree(temporary);
@@ -284,7 +300,8 @@ int BeginWhole(const std::string& rawPath, bool privateToUser, WholeFile* file) 
   }
   file->path = path;
   file->mode = mode;
-  const std::string temporary = TemporarySibling(path);
+  std::string temporary;
+  if (int err = TemporarySibling(path, &temporary)) return file->err = err;
   file->fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (file->fd < 0) return file->err = errno;
   file->temporary = temporary;

@@ -1,13 +1,18 @@
 #include "VelmQtWholeSettings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -17,10 +22,6 @@
 #include "VelmCore/VelmLog.h"
 
 namespace {
-
-// Made last in the text, so a text cut short lacks it; taken off before the text is written.
-const QString kEndKey = QStringLiteral("VelmQtWholeSettingsEnd/end");
-const QByteArray kEndSection = QByteArrayLiteral("[VelmQtWholeSettingsEnd]\nend=true\n");
 
 std::mutex sFailedReadsMutex;
 // Files that could not be read: immortal, reachable from static storage.
@@ -40,6 +41,18 @@ bool ReadFailed(const QString& path) {
 void LogFailure(const char* what, const QString& path, const QString& reason) {
   VelmLogUTF8("Could not %s the settings file %s: %s; it is left as it was.\n", what,
               QFile::encodeName(path).constData(), reason.toUtf8().constData());
+}
+
+// The errno of the write that failed on this thread during VelmQtWholeSettingsSync; -1 while
+// none failed, unused outside it.
+thread_local int tWriteError = -1;
+
+// The errno a step left, or EIO when it left none.
+int SystemError(int err) { return err > 0 ? err : EIO; }
+
+void WriteFailed(const QString& path, int err, const QString& reason) {
+  tWriteError = SystemError(err);
+  LogFailure("write", path, reason);
 }
 
 // The same file under another name, so Qt's INI reader opens it without the lock that the
@@ -65,25 +78,81 @@ bool ReadIni(QIODevice& device, QSettings::SettingsMap& map) {
   return ok;
 }
 
+// Bytes beyond a cut text that the search for its reason writes.
+constexpr qint64 kTextRoom = 4096;
+
+// Why a save of path failed where Qt does not say: QSettings makes the folder, opens the file,
+// and makes its lock and its save file beside it, and its INI writer writes the text. The errno
+// of the first of these that fails now, with at least bytes (and a lock's worth) written beside
+// the file; EIO when all succeed.
+int ErrorBeside(const QString& path, qint64 bytes) {
+  const QFileInfo info(path);
+  const QByteArray folder = QFile::encodeName(info.absolutePath());
+  if (!QDir().mkpath(info.absolutePath()) && ::mkdir(folder.constData(), 0700) != 0) return SystemError(errno);
+  if (info.exists()) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return SystemError(errno);
+    ::close(fd);
+  }
+  QByteArray name = QFile::encodeName(path) + ".XXXXXX";
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return SystemError(errno);
+  int err = EIO;
+  const QByteArray block(4096, 'l');
+  for (qint64 left = std::max<qint64>(bytes, 256); left > 0;) {
+    const ssize_t written = ::write(fd, block.constData(), static_cast<size_t>(std::min<qint64>(left, block.size())));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      err = SystemError(errno);
+      break;
+    }
+    left -= written;
+  }
+  if (err == EIO && ::fsync(fd) != 0) err = SystemError(errno);
+  ::close(fd);
+  ::unlink(name.constData());
+  return err;
+}
+
+// Whether what Qt's INI reader made of a value's text is the value: numbers, booleans and
+// single-item lists come back as text, lists as text lists, empty lists as nothing.
+bool SameValue(const QVariant& set, const QVariant& read) {
+  if (set == read) return true;
+  const int type = set.metaType().id();
+  const bool list = type == QMetaType::QStringList || type == QMetaType::QVariantList;
+  switch (read.metaType().id()) {
+    case QMetaType::UnknownType:
+      return list && set.toList().isEmpty();
+    case QMetaType::QString:
+      return set.canConvert<QString>() && set.toString() == read.toString();
+    case QMetaType::QStringList:
+      return list && set.toStringList() == read.toStringList();
+    default:
+      return false;
+  }
+}
+
 // Qt's INI text of map, made in a temporary file beside target as Qt writes a file it has read
-// and changed; false (with the reason) when it could not be made whole.
-bool MakeText(const QString& target, const QSettings::SettingsMap& map, QByteArray& text, QString& reason) {
+// and changed; 0, or the errno (with the reason) when it could not be made whole.
+int MakeText(const QString& target, const QSettings::SettingsMap& map, QByteArray& text, QString& reason) {
   static std::atomic<unsigned> sScratchCount{0};
   const QFileInfo info(target);
   // A name never used before in the process: QSettings keeps what it read of a file by name.
   QTemporaryFile scratch(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
                          QStringLiteral(".%1.XXXXXX").arg(sScratchCount.fetch_add(1)));
   if (!scratch.open()) {
+    const int err = errno;
     reason = scratch.errorString();
-    return false;
+    return SystemError(err);
   }
   // Made from the target as it is, so its keys keep their places; new keys go at the end.
   QFile old(target);
   if (old.open(QIODevice::ReadOnly)) {
     const QByteArray bytes = old.readAll();
     if (scratch.write(bytes) != bytes.size() || !scratch.flush()) {
-      reason = QString::fromLocal8Bit(std::strerror(errno));
-      return false;
+      const int err = SystemError(errno);
+      reason = QString::fromLocal8Bit(std::strerror(err));
+      return err;
     }
   }
   scratch.close();
@@ -93,30 +162,54 @@ bool MakeText(const QString& target, const QSettings::SettingsMap& map, QByteArr
       if (!map.contains(key)) ini.remove(key);
     }
     for (auto entry = map.cbegin(); entry != map.cend(); ++entry) ini.setValue(entry.key(), entry.value());
-    ini.setValue(kEndKey, true);
     ini.sync();
     // A stray line read from the copy leaves a format error, which hides any later failure:
-    // the end key shows whether the text was written whole.
+    // the text read back shows whether it was written whole.
     if (ini.status() == QSettings::AccessError) {
-      reason = QStringLiteral("its text could not be made");
-      return false;
+      const int err = ErrorBeside(target, 0);
+      reason = QStringLiteral("its text could not be made: ") + QString::fromLocal8Bit(std::strerror(err));
+      return err;
     }
   }
   QFile made(scratch.fileName());
   if (!made.open(QIODevice::ReadOnly)) {
+    const int err = errno;
     reason = made.errorString();
-    return false;
+    return SystemError(err);
   }
   text = made.readAll();
-  if (text == kEndSection) {
-    text.clear();
-  } else if (text.endsWith("\n\n" + kEndSection)) {
-    text.chop(kEndSection.size() + 1);
-  } else {
-    reason = QStringLiteral("its text was cut short while being made (%1 bytes)").arg(text.size());
-    return false;
+  // Qt's save file may report success over a cut text: the text is whole when Qt's reader
+  // finds every key with its value in it, and nothing else.
+  const QSettings back(OtherNameOf(scratch.fileName()), QSettings::IniFormat);
+  const QStringList keys = back.allKeys();
+  bool whole = keys.size() == map.size();
+  for (auto key = keys.cbegin(); whole && key != keys.cend(); ++key) {
+    const auto entry = map.constFind(*key);
+    whole = entry != map.cend() && SameValue(entry.value(), back.value(*key));
   }
-  return true;
+  if (!whole) {
+    // Qt's writer does not say why: as many bytes again beside it meet the same refusal.
+    const int err = ErrorBeside(target, text.size() + kTextRoom);
+    reason = QStringLiteral("its text was cut short while being made (%1 bytes): %2")
+                 .arg(text.size())
+                 .arg(QString::fromLocal8Bit(std::strerror(err)));
+    return err;
+  }
+  return 0;
+}
+
+// Removes what a save of path killed while it made its text left: the scratch file and the
+// lock Qt's INI writer keeps beside it. Runs under QSettings' lock of path, which every save of
+// it holds while it makes its text, so no scratch of path is in use.
+void RemoveLeftScratches(const QString& path) {
+  const QFileInfo info(path);
+  const QRegularExpression scratch(QStringLiteral("^\\.") + QRegularExpression::escape(info.fileName()) +
+                                   QStringLiteral("\\.[0-9]+\\.[A-Za-z0-9]{6}(\\.lock)?$"));
+  const QDir folder = info.absoluteDir();
+  const QString pattern = QStringLiteral(".") + info.fileName() + QStringLiteral(".*");
+  for (const QString& name : folder.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System)) {
+    if (scratch.match(name).hasMatch()) QFile::remove(folder.filePath(name));
+  }
 }
 
 bool WriteIni(QIODevice& device, const QSettings::SettingsMap& map) {
@@ -124,22 +217,25 @@ bool WriteIni(QIODevice& device, const QSettings::SettingsMap& map) {
   if (file == nullptr) return false;
   const QString path = file->fileName();
   if (ReadFailed(path)) {
-    LogFailure("write", path, QStringLiteral("it could not be read, and its values would be lost"));
+    WriteFailed(path, EIO, QStringLiteral("it could not be read, and its values would be lost"));
     return false;
   }
+  RemoveLeftScratches(path);
   QByteArray text;
   QString reason;
-  if (!MakeText(path, map, text, reason)) {
-    LogFailure("write", path, reason);
+  if (const int err = MakeText(path, map, text, reason)) {
+    WriteFailed(path, err, reason);
     return false;
   }
   // QSaveFile's commit does not check its flush: every byte is checked here, and synced.
+  errno = 0;
   if (device.write(text) != text.size() || !file->flush()) {
-    LogFailure("write", path, file->errorString());
+    WriteFailed(path, errno, file->errorString());
     return false;
   }
   if (::fsync(file->handle()) != 0) {
-    LogFailure("write", path, QString::fromLocal8Bit(std::strerror(errno)));
+    const int err = errno;
+    WriteFailed(path, err, QString::fromLocal8Bit(std::strerror(err)));
     return false;
   }
   return true;
@@ -155,4 +251,13 @@ QSettings::Format VelmQtWholeSettingsFormat() {
 QString VelmQtWholeSettingsDefaultOrganization() {
   const QString name = QCoreApplication::organizationName();
   return name.isEmpty() ? QCoreApplication::organizationDomain() : name;
+}
+
+int VelmQtWholeSettingsSync(QSettings& settings) {
+  tWriteError = -1;
+  settings.sync();
+  const int met = tWriteError;
+  tWriteError = -1;
+  if (settings.status() == QSettings::NoError) return 0;
+  return met > 0 ? met : ErrorBeside(settings.fileName(), 0);
 }
