@@ -8,6 +8,25 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 
+# Unity builds: each target's sources are compiled in batches, one translation unit per batch,
+# so that the Qt, GoogleTest and standard headers most files include are parsed and their
+# templates instantiated once per batch instead of once per file. A file that cannot share a
+# unit is marked SKIP_UNITY_BUILD_INCLUSION where its target is made.
+if(VELM_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+endif()
+
+# mold links the large sanitised programs in a fraction of ld.bfd's time.
+find_program(VELM_MOLD mold)
+if(VELM_MOLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=mold VELM_LINKER_MOLD)
+  if(VELM_LINKER_MOLD)
+    add_link_options(-fuse-ld=mold)
+  endif()
+endif()
+
 if(VELM_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
@@ -29,6 +48,62 @@ function(velm_add_shared_library NAME)
     VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
+# A sanitised test program is started thousands of times: linked at a fixed address it has no
+# relative relocations for the loader to apply to its instrumented data at each start.
+function(velm_link_test_program NAME)
+  if(VELM_SANITIZE)
+    target_link_options(${NAME} PRIVATE -no-pie)
+  endif()
+endfunction()
+
+# Debian's interpreter, not whatever an environment manager puts first.
+find_program(VELM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT VELM_PYTHON3)
+  find_program(VELM_PYTHON3 python3 REQUIRED)
+endif()
+
+# Lists the tests of the GoogleTest program NAME when CTest starts (after each build of it) and
+# makes the CTest entries: one per suite, and one per test for the tests that need a process
+# each (cmake/velm_test_groups.py). FILTER chooses the tests listed, TIMEOUT is each test's
+# limit in seconds, the other arguments are the program's test sources; PROPERTIES go on every
+# entry.
+set(VELM_TEST_GROUPS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/velm_test_groups.py)
+function(velm_discover_test_groups NAME FILTER TIMEOUT)
+  cmake_parse_arguments(ARG "" "" "PROPERTIES" ${ARGN})
+  set(_base ${CMAKE_CURRENT_BINARY_DIR}/${NAME})
+  list(JOIN ARG_UNPARSED_ARGUMENTS "\n" _sources)
+  file(WRITE ${_base}_sources.txt "${_sources}\n")
+  set(_properties "")
+  foreach(_value IN LISTS ARG_PROPERTIES)
+    string(APPEND _properties " [==[${_value}]==]")
+  endforeach()
+  file(GENERATE OUTPUT ${_base}_include.cmake CONTENT
+"set(_exe [==[$<TARGET_FILE:${NAME}>]==])
+set(_tests [==[${_base}_tests.cmake]==])
+if(NOT EXISTS \"\${_exe}\")
+  add_test([==[${NAME}_NOT_BUILT]==] [==[${NAME}_NOT_BUILT]==])
+elseif(NOT EXISTS \"\${_tests}\" OR \"\${_exe}\" IS_NEWER_THAN \"\${_tests}\"
+       OR [==[${VELM_TEST_GROUPS_SCRIPT}]==] IS_NEWER_THAN \"\${_tests}\")
+  execute_process(COMMAND [==[${VELM_PYTHON3}]==] [==[${VELM_TEST_GROUPS_SCRIPT}]==]
+      \"\${_exe}\" [==[${FILTER}]==] ${TIMEOUT} [==[${_base}_sources.txt]==] \"\${_tests}\"
+    TIMEOUT 300
+    RESULT_VARIABLE _result)
+  if(NOT _result EQUAL 0)
+    file(REMOVE \"\${_tests}\")
+    add_test([==[${NAME}_LISTING_FAILED]==] [==[${NAME}_LISTING_FAILED]==])
+  endif()
+endif()
+if(EXISTS \"\${_tests}\")
+  include(\"\${_tests}\")
+  if(VELM_DISCOVERED_TESTS)
+    set_tests_properties(\${VELM_DISCOVERED_TESTS} PROPERTIES
+      WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]${_properties})
+  endif()
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_base}_include.cmake)
+endfunction()
+
 # Adds a GoogleTest executable for one module: every *.cpp in DIR, linked with the
 # test-support main and the given libraries. Tests are discovered when ctest runs, under
 # stable names (no parameter values). Suites whose names end in "Child" run only inside a
@@ -43,18 +118,17 @@ function(velm_add_test_suite NAME DIR)
   # Programs the tests start and fuzz targets are built on their own.
   list(FILTER _srcs EXCLUDE REGEX "/Tests/(Programs|Fuzz)/")
   add_executable(${NAME} ${_srcs})
+  # Test files keep file-local helpers of the same names (Str, Text, fixtures' helpers): each
+  # is a unit of its own.
+  set_target_properties(${NAME} PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(${NAME} PRIVATE VelmTestSupport GTest::gtest GTest::gmock ${ARG_LIBS})
   # A suite that holds a library's objects exports what the library exports, so that
   # lookups by name in the running program find them as they find the library's.
   set_target_properties(${NAME} PROPERTIES ENABLE_EXPORTS ON)
-  set(_properties TIMEOUT ${ARG_TIMEOUT})
+  velm_link_test_program(${NAME})
+  set(_properties)
   if(ARG_ENVIRONMENT_MODIFICATION)
     list(APPEND _properties ENVIRONMENT_MODIFICATION ${ARG_ENVIRONMENT_MODIFICATION})
   endif()
-  gtest_discover_tests(${NAME}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    TEST_FILTER "-*Child.*"
-    NO_PRETTY_VALUES
-    PROPERTIES ${_properties})
+  velm_discover_test_groups(${NAME} "-*Child.*" ${ARG_TIMEOUT} ${_srcs} PROPERTIES ${_properties})
 endfunction()
