@@ -1841,8 +1841,8 @@ bool HoldDescriptorsAndAHighOne(size_t count) {
   return high >= 0 && ::dup2(high, 255) == 255 && ::close(high) == 0;
 }
 
-// An ordinary desktop user: hundreds of processes, each holding a hundred descriptors and one
-// at 255. The claimer is the oldest of them (the search looks at the newest first); it is
+// An ordinary desktop user: a hundred processes (more than a search could pass through before),
+// each holding a hundred descriptors and one at 255. The claimer is the oldest of them (the search looks at the newest first); it is
 // found whether the kernel gives each process's descriptor count or not.
 TEST_F(VelmServerTest, AClaimIsFoundAmongHundredsOfTheUsersProcesses) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to claim as another user";
