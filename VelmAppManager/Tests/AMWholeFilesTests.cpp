@@ -30,6 +30,7 @@
 #include "AMInstalledModel.h"
 #include "AMLoginItem.h"
 #include "AMSettings.h"
+#include "ChildProcess.h"
 #include "FilePermissions.h"
 #include "KestoStyleTheme.h"
 #include "LogCapture.h"
@@ -310,15 +311,10 @@ TEST_P(AMWholeFilesPaths, APathTheWriterCannotUseIsAnsweredAtOnce) {
     ::_exit(c.said == nullptr || log.All().find(c.said) != std::string::npos ? 0 : 2);
   }
   int status = 0;
-  pid_t reaped = 0;
   // A generous bound: the answer takes milliseconds; the fault was a loop without end.
-  for (int waited = 0; waited < 500 && (reaped = ::waitpid(child, &status, WNOHANG)) == 0; ++waited) ::usleep(10000);
-  if (reaped == 0) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
-  }
+  const bool answered = VelmTest::WaitForChild(child, 5000, &status);
   ::chmod(folderName.constData(), 0700);
-  ASSERT_EQ(reaped, child) << "the writer did not answer";
+  ASSERT_TRUE(answered) << "the writer did not answer";
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write's answer, 2: the failure was not logged";
   const auto after = Snapshot(folder);

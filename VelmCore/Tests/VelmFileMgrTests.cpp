@@ -19,6 +19,7 @@
 
 #include "Base/CBaseCoreFile.h"
 #include "Base/CBaseFile.h"
+#include "ChildProcess.h"
 #include "FilePermissions.h"
 #include "LogCapture.h"
 #include "OutParamTestSupport.h"
@@ -595,14 +596,9 @@ TEST(VelmFileMgrOps, AWholeFileAnswersAPathItCannotUseAtOnce) {
     }
     // A generous bound: each answer takes milliseconds; the fault was a loop without end.
     int status = 0;
-    pid_t reaped = 0;
-    for (int waited = 0; waited < 500 && (reaped = ::waitpid(child, &status, WNOHANG)) == 0; ++waited) ::usleep(10000);
-    if (reaped == 0) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-    }
+    const bool answered = VelmTest::WaitForChild(child, 5000, &status);
     ::chmod(where.c_str(), 0700);
-    if (reaped != child) {
+    if (!answered) {
       ADD_FAILURE() << "the writers did not answer";
       continue;
     }

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QSignalSpy>
 
+#include <atomic>
+
 #include "AutoUpdate/HttpDownloader.h"
 #include "AutoUpdate/HttpDownloader2.h"
 #include "TestHttpServer.h"
@@ -267,21 +269,21 @@ VelmTest::HttpReply Trickled(const std::string& body, size_t piece, double inter
   return reply;
 }
 
-// How often a signal of the core downloader was emitted, counted on the test thread: the
-// downloader emits on its download thread, and the queued hand-off orders what that thread did
-// before the signal (the status, the output) before the count changes. A QSignalSpy would be
-// filled on the download thread and read here unlocked.
-class QueuedCount {
+// How often a signal of the core downloader was emitted. The downloader emits on its download
+// thread: the count is an atomic raised there, so what that thread did before the signal (the
+// status, the output) is seen by the test thread once it reads the count. A QSignalSpy would
+// be filled there and read here unlocked.
+class SignalCount {
  public:
   template <class Signal>
-  QueuedCount(const HttpDownloaderBase* sender, Signal signal) {
-    QObject::connect(sender, signal, &fReceiver, [this] { ++fCount; }, Qt::QueuedConnection);
+  SignalCount(const HttpDownloaderBase* sender, Signal signal) {
+    QObject::connect(sender, signal, &fContext, [this] { ++fCount; }, Qt::DirectConnection);
   }
-  int count() const { return fCount; }
+  int count() const { return fCount.load(); }
 
  private:
-  QObject fReceiver;  // on the test thread
-  int fCount = 0;
+  QObject fContext;  // ends the connection with the count
+  std::atomic<int> fCount{0};
 };
 
 TEST_F(UpdatePackageTest, CoreDownloaderFailsOnABrokenTransferWhateverTheStatus) {
@@ -302,8 +304,8 @@ TEST_F(UpdatePackageTest, CoreDownloaderFailsOnABrokenTransferWhateverTheStatus)
     QByteArray bytes;
     QBuffer output(&bytes);
     HttpDownloader2 downloader(QStringLiteral("Agent/1"), output);
-    const QueuedCount errors(&downloader, &HttpDownloaderBase::downloadError);
-    const QueuedCount complete(&downloader, &HttpDownloaderBase::downloadComplete);
+    const SignalCount errors(&downloader, &HttpDownloaderBase::downloadError);
+    const SignalCount complete(&downloader, &HttpDownloaderBase::downloadComplete);
     downloader.download(Url(c.path));
     ASSERT_TRUE(VelmToolboxTest::WaitFor([&] { return complete.count() > 0; }));
     EXPECT_EQ(downloader.httpStatus(), c.status);
@@ -332,7 +334,7 @@ TEST_F(UpdatePackageTest, CoreDownloaderGivesAPercentageOnlyWhenTheSizeIsKnown) 
     HttpDownloader2 downloader(QStringLiteral("Agent/1"), output);
     QSignalSpy amounts(&downloader, qOverload<qint64, qint64>(&HttpDownloaderBase::updateProgress));
     QSignalSpy percentages(&downloader, qOverload<int>(&HttpDownloaderBase::updateProgress));
-    const QueuedCount complete(&downloader, &HttpDownloaderBase::downloadComplete);
+    const SignalCount complete(&downloader, &HttpDownloaderBase::downloadComplete);
     downloader.download(Url("/files/Slow.dmg"));
     // Progress read while the body is still arriving.
     ASSERT_TRUE(VelmToolboxTest::WaitFor([&] {

@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -44,6 +45,17 @@ bool RunOwnTests(const std::string& gtestFilter, char* const* envp) {
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool WaitForChild(pid_t child, int timeoutMs, int* status) {
+  pid_t reaped = 0;
+  for (int waited = 0; waited < timeoutMs && (reaped = ::waitpid(child, status, WNOHANG)) == 0; waited += 10) {
+    ::usleep(10000);
+  }
+  if (reaped == child) return true;
+  ::kill(child, SIGKILL);
+  ::waitpid(child, status, 0);
+  return false;
 }
 
 }  // namespace VelmTest

@@ -16,6 +16,10 @@ pid_t SpawnChild(const std::vector<std::string>& args, char* const* envp, int st
 // *control gets the other end. -1, with nothing left open, when it could not be started.
 pid_t SpawnOnSocketPair(const std::vector<std::string>& args, char* const* envp, int* control);
 
+// Waits up to timeoutMs for the child to end; true, with its status, when it did. A child
+// still running then is killed and reaped (false).
+bool WaitForChild(pid_t child, int timeoutMs, int* status);
+
 // Runs the tests of this program that match gtestFilter in a child with envp as its
 // environment (null: this process's); true when the child exits with 0.
 bool RunOwnTests(const std::string& gtestFilter, char* const* envp);
