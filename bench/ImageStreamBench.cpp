@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
                rates.MedianTimeRatio(ours, peer), save ? "zlib deflate level 1" : "zlib inflate",
                c.content == Content::kFlat
                    ? (save ? "; not the same work: ours writes one pixel per flat tile, the peer deflates it"
-                           : "; not the same work: ours fills each flat tile from one pixel, the peer inflates it")
+                           : "; not the same work: ours keeps one pixel per flat tile until it is used, the peer inflates it")
                    : "");
       }
     }
