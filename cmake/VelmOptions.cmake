@@ -48,6 +48,14 @@ function(velm_add_shared_library NAME)
     VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
+# Programs a person runs by hand for figures; the tests do not run them, so a build that is
+# only for the tests (CI) leaves them out with -DVELM_FIGURES=OFF.
+function(velm_figures_programs)
+  if(NOT VELM_FIGURES)
+    set_target_properties(${ARGN} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+endfunction()
+
 # A sanitised test program is started thousands of times: linked at a fixed address it has no
 # relative relocations for the loader to apply to its instrumented data at each start.
 function(velm_link_test_program NAME)
