@@ -7,6 +7,8 @@
 #include <sys/resource.h>
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QFileInfo>
 
 #include <cstdlib>
@@ -32,6 +34,34 @@ int RunningProductPid(const Root& root, const char* name) {
   const size_t start = plist.find("<integer>", key);
   if (start == std::string::npos) return 0;
   return std::atoi(plist.c_str() + start + 9);
+}
+
+std::string MainCatalogue() {
+  const std::string script = VelmTest::MockCloudServer::ScriptPath();
+  return script.substr(0, script.rfind('/')) + "/catalogue.json";
+}
+
+// Serves the main catalogue with the product at build, its installer made with the fake
+// product's fault switch (null: a sound one).
+bool ServeBuild(const char* name, int build, const char* fault) {
+  QJsonObject catalogue = QJsonDocument::fromJson(QByteArray::fromStdString(VelmTest::ReadFile(MainCatalogue()))).object();
+  QJsonArray products = catalogue["products"].toArray();
+  bool found = false;
+  for (QJsonValueRef value : products) {
+    QJsonObject entry = value.toObject();
+    if (entry["name"].toString() != QString::fromUtf8(name)) continue;
+    QStringList version = entry["version"].toString().split(u'.');
+    if (version.size() != 4) return false;
+    version[3] = QString::number(build);
+    entry["version"] = version.join(u'.');
+    const QString tag = fault ? QString::fromLatin1(fault) : QStringLiteral("sound");
+    entry["mac_file"] = QStringLiteral("installers/road-update-%1-%2.zip").arg(build).arg(tag);
+    entry["installer"] = QJsonObject{{"faults", fault ? QJsonArray{QString::fromLatin1(fault)} : QJsonArray()}};
+    value = entry;
+    found = true;
+  }
+  catalogue["products"] = products;
+  return found && Mock()->SetCatalogue(QJsonDocument(catalogue).toJson().toStdString());
 }
 
 bool WaitFor(const std::function<bool()>& condition, double seconds = kExitSeconds) {
@@ -439,10 +469,11 @@ const LaunchCase kLaunchCases[] = {
          QJsonObject fault;
          const char* message;
          int code;
+         const char* reason;  // in the row's tooltip
        } cases[] = {
-           {"not found", {{"kind", "status"}, {"status", 404}}, "Installation Failed. Error: 308", 308},
+           {"not found", {{"kind", "status"}, {"status", 404}}, "Installation Failed. Error: 308", 308, "(HTTP 404)"},
            {"corrupted (fails its MD5 check)", {{"kind", "reply"}, {"status", 200}, {"body", "not the installer"}},
-            "Installation Failed. Error: 307", 307},
+            "Installation Failed. Error: 307", 307, "is not the catalogue's"},
        };
        for (const auto& c : cases) {
          SCOPED_TRACE(c.what);
@@ -455,11 +486,42 @@ const LaunchCase kLaunchCases[] = {
          EXPECT_EQ(answer.value("message").toString(), QString::fromLatin1(c.message))
              << QJsonDocument(answer).toJson().toStdString();
          EXPECT_EQ(answer.value("code").toInt(), c.code);
+         EXPECT_TRUE(answer.value("reason").toString().contains(QString::fromLatin1(c.reason)))
+             << QJsonDocument(answer).toJson().toStdString();
          ASSERT_TRUE(Mock()->ClearFaults());
        }
        EXPECT_EQ(InstalledEntries(root.InstalledDb()).count(kProduct), 0u);
        // The row offers Retry, and Retry installs.
        EXPECT_TRUE(app.Must({{"cmd", "install"}, {"name", kProduct}}).value("build").toInt() > 0);
+     }},
+    {"AnUpdateThatInstallsNothingFailsWithItsReasonAndCanBeTriedAgain", NoPrepare, {},
+     [](Root& root, App& app) {
+       app.SignIn(false);
+       app.Must(Cmd("available"));
+       const int first = app.Must({{"cmd", "install"}, {"name", kProduct}}).value("build").toInt();
+       ASSERT_GT(first, 0);
+       ASSERT_TRUE(WaitFor([&] { return InstalledEntries(root.InstalledDb()).count(kProduct) == 1; }));
+       const QJsonObject before = InstalledEntries(root.InstalledDb())[kProduct];
+       for (const char* fault : {"install-nothing", "exit-1"}) {
+         SCOPED_TRACE(fault);
+         ASSERT_TRUE(ServeBuild(kProduct, first + 49, fault));
+         app.Must(Cmd("refresh"));
+         app.Must({{"cmd", "notes"}, {"name", kProduct}});
+         const QJsonObject answer = app.Run({{"cmd", "update"}, {"name", kProduct}, {"limit_ms", 3600000}});
+         ASSERT_FALSE(answer.isEmpty()) << "no answer: the update was taken as done";
+         EXPECT_EQ(answer.value("error").toString(), QStringLiteral("installation failed"));
+         EXPECT_EQ(answer.value("message").toString(), QStringLiteral("Installation Failed. Error: 309"));
+         const QString reason = answer.value("reason").toString();
+         EXPECT_EQ(reason, std::string(fault) == "exit-1" ? QStringLiteral("the installer ended with status 1")
+                                                         : QStringLiteral("the installed build is still %1").arg(first))
+             << QJsonDocument(answer).toJson().toStdString();
+         EXPECT_EQ(InstalledEntries(root.InstalledDb())[kProduct], before) << "Installed.db keeps the old record";
+       }
+       // Retry, once the service has a sound installer of that build.
+       ASSERT_TRUE(ServeBuild(kProduct, first + 49, nullptr));
+       app.Must(Cmd("refresh"));
+       EXPECT_EQ(app.Must({{"cmd", "update"}, {"name", kProduct}}).value("build").toInt(), first + 49);
+       ASSERT_TRUE(Mock()->SetCatalogue(VelmTest::ReadFile(MainCatalogue())));
      }},
     {"ARefusedServiceURLSaysSoInTheOverlayWithTheRuleItBreaks", NoPrepare, {},
      [](Root& root, App& app) {
