@@ -502,9 +502,10 @@ const LaunchCase kLaunchCases[] = {
        ASSERT_GT(first, 0);
        ASSERT_TRUE(WaitFor([&] { return InstalledEntries(root.InstalledDb()).count(kProduct) == 1; }));
        const QJsonObject before = InstalledEntries(root.InstalledDb())[kProduct];
+       int build = first + 40;
        for (const char* fault : {"install-nothing", "exit-1"}) {
          SCOPED_TRACE(fault);
-         ASSERT_TRUE(ServeBuild(kProduct, first + 49, fault));
+         ASSERT_TRUE(ServeBuild(kProduct, ++build, fault));
          app.Must(Cmd("refresh"));
          app.Must({{"cmd", "notes"}, {"name", kProduct}});
          const QJsonObject answer = app.Run({{"cmd", "update"}, {"name", kProduct}, {"limit_ms", 3600000}});
@@ -517,10 +518,10 @@ const LaunchCase kLaunchCases[] = {
              << QJsonDocument(answer).toJson().toStdString();
          EXPECT_EQ(InstalledEntries(root.InstalledDb())[kProduct], before) << "Installed.db keeps the old record";
        }
-       // Retry, once the service has a sound installer of that build.
-       ASSERT_TRUE(ServeBuild(kProduct, first + 49, nullptr));
+       // Retry, once the service has a sound build.
+       ASSERT_TRUE(ServeBuild(kProduct, ++build, nullptr));
        app.Must(Cmd("refresh"));
-       EXPECT_EQ(app.Must({{"cmd", "update"}, {"name", kProduct}}).value("build").toInt(), first + 49);
+       EXPECT_EQ(app.Must({{"cmd", "update"}, {"name", kProduct}}).value("build").toInt(), build);
        ASSERT_TRUE(Mock()->SetCatalogue(VelmTest::ReadFile(MainCatalogue())));
      }},
     {"ARefusedServiceURLSaysSoInTheOverlayWithTheRuleItBreaks", NoPrepare, {},

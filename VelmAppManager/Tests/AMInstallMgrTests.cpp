@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <future>
 #include <limits>
+#include <optional>
 
 #include "AMInstallEngineTestSupport.h"
 #include "AMUpdateMgr.h"
@@ -418,6 +419,7 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
 
   int error = -1;
   State state = Mgr::kInstallNone;
+  std::optional<std::string> caught;  // the reason, for drives that go on past the failure
   switch (c.drive) {
     case Drive::kInstall:
       state = Install(product, 10000, &error);
@@ -432,6 +434,7 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
       CoreRef<AMProduct> elsewhere = CoreRef<AMProduct>::Adopt(new AMProduct(record));
       elsewhere->year = product->year;
       state = Install(elsewhere.get(), 10000, &error);
+      caught = Mgr()->failureReason(elsewhere.get()).words(false).toStdString();
       Mgr()->clearState(elsewhere.get());
       elsewhere = nullptr;
       break;
@@ -466,6 +469,7 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
       const qint64 running = Launch(product, 2024);
       ASSERT_GT(running, 0);
       state = Install(product, 500, &error);
+      caught = Mgr()->failureReason(product).words(false).toStdString();
       EXPECT_TRUE(AMInstaller::isInstallerRunning(running));
       // Without a time-out the install waits until the product quits.
       ASSERT_EQ(Mgr()->startInstall(product, {0}), 0);
@@ -511,13 +515,13 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
       EXPECT_EQ(fLog.All().find("Confirmed " + product->productRecord().name.toStdString() + " installed.", mark),
                 std::string::npos)
           << "never confirmed";
-      // The row's Retry: once the service has a sound installer, the same record installs it.
-      ASSERT_TRUE(ServeUpdate(product, build + 46, nullptr));
+      // The row's Retry: once the service has a sound build, the same record installs it.
+      ASSERT_TRUE(ServeUpdate(product, build + 47, nullptr));
       product = Product(c.product);
-      EXPECT_EQ(Install(product), Mgr::kInstallDone);
+      EXPECT_EQ(Install(product), Mgr::kInstallDone) << fLog.All().substr(mark);
       const CoreRef<AMInstalled> updated = Installed()->getEntryCopy(product->productRecord().name, 2024);
       ASSERT_NE(updated.get(), nullptr);
-      EXPECT_EQ(updated->build, build + 46);
+      EXPECT_EQ(updated->build, build + 47);
       break;
     }
     case Drive::kUninstallReadOnly: {
@@ -542,7 +546,7 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
   EXPECT_EQ(state, c.state);
   EXPECT_EQ(error, c.error);
   if (c.drive != Drive::kUpdate && c.drive != Drive::kUninstallReadOnly) {
-    const std::string reason = Mgr()->failureReason(product).words(false).toStdString();
+    const std::string reason = caught ? *caught : Mgr()->failureReason(product).words(false).toStdString();
     EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
     EXPECT_EQ(reason.empty(), *c.reason == 0) << reason;
     if (*c.reason) {

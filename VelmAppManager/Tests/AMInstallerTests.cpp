@@ -314,8 +314,11 @@ TEST(AMInstallerProcess, TellsHowTheChildEndedAndEndsItsWholeGroup) {
     EXPECT_EQ(process.exitStatus(), c.exitStatus) << c.mode;
     EXPECT_EQ(process.signal(), c.signal) << c.mode;
     const QString line = process.lastErrorLine();
-    EXPECT_TRUE(line.endsWith(QString::fromLatin1(c.lastLine))) << c.mode << ": " << line.right(80).toStdString();
-    EXPECT_EQ(line.isEmpty(), *c.lastLine == 0) << c.mode;
+    if (*c.lastLine) {
+      EXPECT_TRUE(line.endsWith(QString::fromLatin1(c.lastLine))) << c.mode << ": " << line.right(80).toStdString();
+    } else {
+      EXPECT_TRUE(line.isEmpty()) << c.mode << ": " << line.toStdString();
+    }
     EXPECT_LE(line.size(), AMInstaller::Process::kErrorTailBytes) << c.mode;
     EXPECT_FALSE(process.end()) << "nothing left to end";
   }
