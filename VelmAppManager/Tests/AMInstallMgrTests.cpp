@@ -363,34 +363,26 @@ constexpr rlim_t kChildFileLimit = 16 * 1024;  // below the size of every instal
 class AMInstallFaults : public FaultCatalogueTest, public ::testing::WithParamInterface<FaultCase> {
  protected:
   // Runs this very test in a child process with the variable set; true when it passed there.
-  static bool PassesInChild() {
+  // With fileModes the child (and what it starts) lacks the capabilities that let root pass
+  // file modes, so a read-only folder binds it.
+  static bool PassesInChild(bool fileModes = false) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(kChildVariable, "1");
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())});
+    QStringList arguments{QCoreApplication::applicationFilePath(),
+                          QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())};
+    if (fileModes) {
+      arguments.prepend(QStringLiteral("--"));
+      arguments.prepend(QStringLiteral("--bounding-set=-dac_override,-dac_read_search,-fowner"));
+      child.start(QStringLiteral("setpriv"), arguments);
+    } else {
+      const QString program = arguments.takeFirst();
+      child.start(program, arguments);
+    }
     const bool ended = child.waitForFinished(AMCloudTest::kWaitMs * 2);
-    return Ended(child, ended);
-  }
-  // The same without the capabilities that let root pass file modes, for it and its children.
-  static bool PassesInChildWithFileModes() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(kChildVariable, "1");
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("setpriv"),
-                {QStringLiteral("--bounding-set=-dac_override,-dac_read_search,-fowner"), QStringLiteral("--"),
-                 QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())});
-    const bool ended = child.waitForFinished(AMCloudTest::kWaitMs * 2);
-    return Ended(child, ended);
-  }
-  static bool Ended(QProcess& child, bool ended) {
     const QByteArray output = child.readAll();
     EXPECT_TRUE(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0) << output.toStdString();
     return ended && child.exitCode() == 0 && output.contains("[  PASSED  ] 1 test");
@@ -404,7 +396,7 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
     return;
   }
   if (c.drive == Drive::kUninstallReadOnly && !std::getenv(kChildVariable)) {
-    EXPECT_TRUE(PassesInChildWithFileModes());
+    EXPECT_TRUE(PassesInChild(true));
     return;
   }
   AMProduct* product = Product(c.product);
