@@ -335,6 +335,7 @@ enum class Drive {
   kInstall,                     // install once
   kUpdate,                      // install, then an update whose installer has the fault switch
   kUninstallReadOnly,           // install, then uninstall while the products folder is read-only
+  kInstallReadOnly,             // install into a read-only products folder
   kServerStopped,               // install from a server that has stopped
   kDiskFull,                    // install in a child process whose files may not grow
   kCancel,                      // cancel while downloading
@@ -395,7 +396,7 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
     EXPECT_TRUE(PassesInChild());
     return;
   }
-  if (c.drive == Drive::kUninstallReadOnly && !std::getenv(kChildVariable)) {
+  if ((c.drive == Drive::kUninstallReadOnly || c.drive == Drive::kInstallReadOnly) && !std::getenv(kChildVariable)) {
     EXPECT_TRUE(PassesInChild(true));
     return;
   }
@@ -516,6 +517,19 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
       EXPECT_EQ(updated->build, build + 47);
       break;
     }
+    case Drive::kInstallReadOnly: {
+      const QString products = AMInstallTest::Applications();
+      ASSERT_TRUE(QDir().mkpath(products + "/" + product->productRecord().name));
+      // The product's own folder is there and writable; the folder it is renamed into is not.
+      const QByteArray folder = QFile::encodeName(products + "/" + product->productRecord().name);
+      ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
+      state = Install(product, 10000, &error);
+      ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+      EXPECT_FALSE(Installed()->contains(product));
+      const QStringList left = QDir(QString::fromUtf8(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+      EXPECT_TRUE(left.isEmpty()) << "no partial copy stays: " << left.join(u' ').toStdString();
+      break;
+    }
     case Drive::kUninstallReadOnly: {
       ASSERT_EQ(Install(product), Mgr::kInstallDone);
       const QString uninstaller =
@@ -537,7 +551,7 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
   }
   EXPECT_EQ(state, c.state);
   EXPECT_EQ(error, c.error);
-  if (c.drive != Drive::kUpdate && c.drive != Drive::kUninstallReadOnly) {
+  if (c.drive != Drive::kUpdate && c.drive != Drive::kUninstallReadOnly && c.drive != Drive::kInstallReadOnly) {
     const std::string reason = caught ? *caught : Mgr()->failureReason(product).words(false).toStdString();
     EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
     EXPECT_EQ(reason.empty(), *c.reason == 0) << reason;
@@ -603,6 +617,10 @@ const FaultCase kFaults[] = {
     {"UninstallInAReadOnlyProductsFolder", "Velm Sovenn 2024", nullptr, Drive::kUninstallReadOnly,
      Mgr::kInstallFailed, Mgr::kErrStillInstalled, 0,
      "Uninstall of Velm Sovenn 2024 failed with error 313: the uninstaller ended with status 1: cannot uninstall "},
+    {"InstallIntoAReadOnlyProductsFolder", "Velm Sovenn 2024", nullptr, Drive::kInstallReadOnly, Mgr::kInstallFailed,
+     Mgr::kErrNotConfirmed, 0,
+     "Installation of Velm Sovenn 2024 failed with error 309: the installer ended with status 1: cannot install: "
+     "Permission denied: "},
     {"NoUninstaller", "Velm Sovenn 2024", nullptr, Drive::kUninstallWithoutUninstaller, Mgr::kInstallFailed, 1059, 0,
      " is missing; remove "},
     {"CancelWhileDownloading", "Velm Sovenn 2024", nullptr, Drive::kCancel, Mgr::kInstallCancelled,
