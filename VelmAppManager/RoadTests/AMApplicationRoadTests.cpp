@@ -7,8 +7,6 @@
 #include <sys/resource.h>
 
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QFileInfo>
 
 #include <cstdlib>
@@ -44,24 +42,9 @@ std::string MainCatalogue() {
 // Serves the main catalogue with the product at build, its installer made with the fake
 // product's fault switch (null: a sound one).
 bool ServeBuild(const char* name, int build, const char* fault) {
-  QJsonObject catalogue = QJsonDocument::fromJson(QByteArray::fromStdString(VelmTest::ReadFile(MainCatalogue()))).object();
-  QJsonArray products = catalogue["products"].toArray();
-  bool found = false;
-  for (QJsonValueRef value : products) {
-    QJsonObject entry = value.toObject();
-    if (entry["name"].toString() != QString::fromUtf8(name)) continue;
-    QStringList version = entry["version"].toString().split(u'.');
-    if (version.size() != 4) return false;
-    version[3] = QString::number(build);
-    entry["version"] = version.join(u'.');
-    const QString tag = fault ? QString::fromLatin1(fault) : QStringLiteral("sound");
-    entry["mac_file"] = QStringLiteral("installers/road-update-%1-%2.zip").arg(build).arg(tag);
-    entry["installer"] = QJsonObject{{"faults", fault ? QJsonArray{QString::fromLatin1(fault)} : QJsonArray()}};
-    value = entry;
-    found = true;
-  }
-  catalogue["products"] = products;
-  return found && Mock()->SetCatalogue(QJsonDocument(catalogue).toJson().toStdString());
+  const std::string catalogue = VelmTest::MockCloudServer::CatalogueWithBuild(
+      VelmTest::ReadFile(MainCatalogue()), QString::fromUtf8(name), build, fault);
+  return !catalogue.empty() && Mock()->SetCatalogue(catalogue);
 }
 
 bool WaitFor(const std::function<bool()>& condition, double seconds = kExitSeconds) {

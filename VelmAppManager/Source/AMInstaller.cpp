@@ -29,7 +29,6 @@
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmFileMgr.h"
 #include "VelmCore/VelmLog.h"
-#include "VelmCore/VelmProcess.h"
 #include "VelmQtStringUtils.h"
 
 QString AMInstaller::sDiskImageProgram = QStringLiteral("hdiutil");

@@ -305,26 +305,9 @@ class FaultCatalogueTest : public InstallEngineTest {
   // Serves the fault catalogue with the product at build, its installer made with the fake
   // product's fault switch (null: a sound one), and loads it over the catalogue model.
   static bool ServeUpdate(AMProduct* product, int build, const char* fault) {
-    QFile file(QString::fromStdString(VelmTest::MockCloudServer::FaultCatalogueFile()));
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    QJsonObject catalogue = QJsonDocument::fromJson(file.readAll()).object();
-    QJsonArray products = catalogue["products"].toArray();
-    bool found = false;
-    for (QJsonValueRef value : products) {
-      QJsonObject entry = value.toObject();
-      if (entry["name"].toString() != product->productRecord().name) continue;
-      QStringList version = entry["version"].toString().split(u'.');
-      if (version.size() != 4) return false;
-      version[3] = QString::number(build);
-      entry["version"] = version.join(u'.');
-      const QString tag = fault ? QString::fromLatin1(fault) : QStringLiteral("sound");
-      entry["mac_file"] = QStringLiteral("installers/update-%1-%2.zip").arg(build).arg(tag);
-      entry["installer"] = QJsonObject{{"faults", fault ? QJsonArray{QString::fromLatin1(fault)} : QJsonArray()}};
-      value = entry;
-      found = true;
-    }
-    catalogue["products"] = products;
-    return found && Mock()->SetCatalogue(QJsonDocument(catalogue).toJson().toStdString()) && FetchCatalogue(false);
+    const std::string catalogue = VelmTest::MockCloudServer::CatalogueWithBuild(
+        VelmTest::ReadFile(VelmTest::MockCloudServer::FaultCatalogueFile()), product->productRecord().name, build, fault);
+    return !catalogue.empty() && Mock()->SetCatalogue(catalogue) && FetchCatalogue(false);
   }
 };
 
