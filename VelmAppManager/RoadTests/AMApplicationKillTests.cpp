@@ -53,10 +53,10 @@ TEST(AMApplicationKill, SettingsAndInstalledDbSurviveKillsAtRandomMoments) {
     const bool exists = QFileInfo::exists(QString::fromStdString(root.InstalledDb()));
     EXPECT_TRUE(parsed || !exists) << VelmTest::ReadFile(root.InstalledDb());
     // No half-installed product: a record that an installation added has its application
-    // on disk. (A cut uninstallation may leave an older record that the next start's scan
-    // drops.)
+    // on disk. (A cut uninstallation may leave a record, older or written by this start's
+    // scan of the disk, that the next start's scan drops.)
     for (const auto& [name, entry] : entries) {
-      if (recordedBefore.count(name)) continue;
+      if (recordedBefore.count(name) || installed) continue;
       const QString path = entry.value(QStringLiteral("install_path")).toString();
       EXPECT_TRUE(QFileInfo(path).isDir()) << name << " recorded at " << path.toStdString();
     }

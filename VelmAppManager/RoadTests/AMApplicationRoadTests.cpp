@@ -34,6 +34,19 @@ int RunningProductPid(const Root& root, const char* name) {
   return std::atoi(plist.c_str() + start + 9);
 }
 
+std::string MainCatalogue() {
+  const std::string script = VelmTest::MockCloudServer::ScriptPath();
+  return script.substr(0, script.rfind('/')) + "/catalogue.json";
+}
+
+// Serves the main catalogue with the product at build, its installer made with the fake
+// product's fault switch (null: a sound one).
+bool ServeBuild(const char* name, int build, const char* fault) {
+  const std::string catalogue = VelmTest::MockCloudServer::CatalogueWithBuild(
+      VelmTest::ReadFile(MainCatalogue()), QString::fromUtf8(name), build, fault);
+  return !catalogue.empty() && Mock()->SetCatalogue(catalogue);
+}
+
 bool WaitFor(const std::function<bool()>& condition, double seconds = kExitSeconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < deadline) {
@@ -439,10 +452,11 @@ const LaunchCase kLaunchCases[] = {
          QJsonObject fault;
          const char* message;
          int code;
+         const char* reason;  // in the row's tooltip
        } cases[] = {
-           {"not found", {{"kind", "status"}, {"status", 404}}, "Installation Failed. Error: 308", 308},
+           {"not found", {{"kind", "status"}, {"status", 404}}, "Installation Failed. Error: 308", 308, "(HTTP 404)"},
            {"corrupted (fails its MD5 check)", {{"kind", "reply"}, {"status", 200}, {"body", "not the installer"}},
-            "Installation Failed. Error: 307", 307},
+            "Installation Failed. Error: 307", 307, "is not the catalogue's"},
        };
        for (const auto& c : cases) {
          SCOPED_TRACE(c.what);
@@ -455,11 +469,43 @@ const LaunchCase kLaunchCases[] = {
          EXPECT_EQ(answer.value("message").toString(), QString::fromLatin1(c.message))
              << QJsonDocument(answer).toJson().toStdString();
          EXPECT_EQ(answer.value("code").toInt(), c.code);
+         EXPECT_TRUE(answer.value("reason").toString().contains(QString::fromLatin1(c.reason)))
+             << QJsonDocument(answer).toJson().toStdString();
          ASSERT_TRUE(Mock()->ClearFaults());
        }
        EXPECT_EQ(InstalledEntries(root.InstalledDb()).count(kProduct), 0u);
        // The row offers Retry, and Retry installs.
        EXPECT_TRUE(app.Must({{"cmd", "install"}, {"name", kProduct}}).value("build").toInt() > 0);
+     }},
+    {"AnUpdateThatInstallsNothingFailsWithItsReasonAndCanBeTriedAgain", NoPrepare, {},
+     [](Root& root, App& app) {
+       app.SignIn(false);
+       app.Must(Cmd("available"));
+       const int first = app.Must({{"cmd", "install"}, {"name", kProduct}}).value("build").toInt();
+       ASSERT_GT(first, 0);
+       ASSERT_TRUE(WaitFor([&] { return InstalledEntries(root.InstalledDb()).count(kProduct) == 1; }));
+       const QJsonObject before = InstalledEntries(root.InstalledDb())[kProduct];
+       int build = first + 40;
+       for (const char* fault : {"install-nothing", "exit-1"}) {
+         SCOPED_TRACE(fault);
+         ASSERT_TRUE(ServeBuild(kProduct, ++build, fault));
+         app.Must(Cmd("refresh"));
+         app.Must({{"cmd", "notes"}, {"name", kProduct}});
+         const QJsonObject answer = app.Run({{"cmd", "update"}, {"name", kProduct}, {"limit_ms", 3600000}});
+         ASSERT_FALSE(answer.isEmpty()) << "no answer: the update was taken as done";
+         EXPECT_EQ(answer.value("error").toString(), QStringLiteral("installation failed"));
+         EXPECT_EQ(answer.value("message").toString(), QStringLiteral("Installation Failed. Error: 309"));
+         const QString reason = answer.value("reason").toString();
+         EXPECT_EQ(reason, std::string(fault) == "exit-1" ? QStringLiteral("the installer ended with status 1")
+                                                         : QStringLiteral("the installed build is still %1").arg(first))
+             << QJsonDocument(answer).toJson().toStdString();
+         EXPECT_EQ(InstalledEntries(root.InstalledDb())[kProduct], before) << "Installed.db keeps the old record";
+       }
+       // Retry, once the service has a sound build.
+       ASSERT_TRUE(ServeBuild(kProduct, ++build, nullptr));
+       app.Must(Cmd("refresh"));
+       EXPECT_EQ(app.Must({{"cmd", "update"}, {"name", kProduct}}).value("build").toInt(), build);
+       ASSERT_TRUE(Mock()->SetCatalogue(VelmTest::ReadFile(MainCatalogue())));
      }},
     {"ARefusedServiceURLSaysSoInTheOverlayWithTheRuleItBreaks", NoPrepare, {},
      [](Root& root, App& app) {

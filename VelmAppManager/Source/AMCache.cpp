@@ -1,6 +1,5 @@
 #include "AMCache.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -127,28 +126,27 @@ qint64 AMCache::writeInSlices(QIODevice& device, const QByteArray& bytes) {
   return total;
 }
 
-int AMCache::save(const QString& key, const QByteArray& bytes) {
+int AMCache::save(const QString& key, const QByteArray& bytes, int* sysError) {
+  if (sysError) *sysError = 0;
   if (bytes.isEmpty()) return VELM_TRAIL(kVelmErrBadParameter);
   QString path;
   if (const int status = entryPath(key, path)) return VELM_TRAIL(status);
 
   // Written beside the entry and renamed over it, so a reader never sees half a file.
   VelmQtWholeFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
+  // The writer's status is an errno value below the core's codes (1001 and up).
+  const auto failed = [&] {
     if (logging() >= 1) VelmLogUTF8("Cache save failed: %s.\n", file.errorString().toUtf8().constData());
+    if (sysError && file.status() > 0 && file.status() < 1000) *sysError = file.status();
     return VELM_TRAIL(kVelmErrCannotOperate);
-  }
+  };
+  if (!file.open(QIODevice::WriteOnly)) return failed();
   const qint64 total = writeInSlices(file, bytes);
   if (total != bytes.size()) {
-    qDebug() << "Error";
-    if (logging() >= 1) VelmLogUTF8("Cache save failed: %s.\n", file.errorString().toUtf8().constData());
     file.cancelWriting();
-    return VELM_TRAIL(kVelmErrCannotOperate);
+    return failed();
   }
-  if (!file.commit()) {
-    if (logging() >= 1) VelmLogUTF8("Cache save failed: %s.\n", file.errorString().toUtf8().constData());
-    return VELM_TRAIL(kVelmErrCannotOperate);
-  }
+  if (!file.commit()) return failed();
   return kVelmNoErr;
 }
 

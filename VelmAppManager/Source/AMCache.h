@@ -46,8 +46,9 @@ class AMCache : public CBaseCore {
   int load(const QString& key, QByteArray& out);
   // Opens the entry read-only in file, left open for the caller; 1059 when it cannot.
   int load(const QString& key, QFile& file);
-  // Writes the entry whole: 1005 for empty bytes, 1003 when it cannot be written.
-  int save(const QString& key, const QByteArray& bytes);
+  // Writes the entry whole: 1005 for empty bytes, 1003 when it cannot be written; then
+  // sysError, when given, gets the system's error of the failed call (0 when none).
+  int save(const QString& key, const QByteArray& bytes, int* sysError = nullptr);
   // Deletes the entry: 1003 when it cannot be deleted (a missing one included).
   int remove(const QString& key);
 

@@ -13,6 +13,7 @@
 #include "KestoFont.h"
 #include "KestoMenu.h"
 #include "KestoMessageBox.h"
+#include "KestoModalDialog.h"
 #include "KestoPalette.h"
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmLog.h"
@@ -116,6 +117,7 @@ void AMInstallAppEntry::onUninstall() {
   VelmLogUTF8("Going to uninstall %s.\n", fRecord->name.toUtf8().constData());
   // Refused (1003) when a menu opened before an update began is used: nothing waits then.
   fUninstalling = VELM_TRAIL(AMInstallMgr::sharedInstance()->uninstall(entry.get())) == kVelmNoErr;
+  if (fUninstalling) setToolTip(QString());
 }
 
 void AMInstallAppEntry::onProgress(AMProduct* product) {
@@ -131,9 +133,13 @@ void AMInstallAppEntry::onProgress(AMProduct* product) {
   const bool running = known && error == 0 && state != AMInstallMgr::kInstallDone && !failed;
   if (running || !fUninstalling) return;
   fUninstalling = false;
+  // The reason stays on the row (its tooltip) until the next uninstall.
+  const QString reason = failed ? AMInstallMgr::sharedInstance()->failureReason(product).words(true) : QString();
+  setToolTip(reason);
   // Last: the box belongs to the window, and the row may be rebuilt while it is open.
   if (failed) {
-    KestoMessageBox::warning(this, tr("Uninstall Failed"), tr("Uninstall Failed. Error: %1").arg(error),
-                             QMessageBox::Ok, QMessageBox::NoButton);
+    KestoModalDialog<KestoMessageBox> box(tr("Uninstall Failed"), tr("Uninstall Failed. Error: %1").arg(error), reason,
+                                          QMessageBox::Ok, window());
+    box.exec();
   }
 }

@@ -7,7 +7,8 @@
 // Holds one reference on its installed record, a copy that the installed-product model
 // handed out and no other thread changes. An uninstall started here disables the
 // Uninstall item until the install manager reports it done or failed; a failure is shown
-// in a warning box with the manager's error code. The item is disabled as well while the
+// in a warning box with the manager's error code and its reason, which also stays in the
+// row's tooltip until the next uninstall. The item is disabled as well while the
 // install manager works on the product otherwise (its update), which it could not act on.
 // While the install manager works on the product (an update being installed, or an
 // uninstall), the Open button shows that work as

@@ -29,6 +29,7 @@
 namespace {
 
 constexpr int kPollMs = 100;              // the step of every wait inside a pass
+constexpr int kErrUninstallerMissing = 1059;
 
 bool UnderWay(AMInstallMgr::InstallState state) {
   return state >= AMInstallMgr::kInstallStart && state <= AMInstallMgr::kInstallCleanup;
@@ -155,6 +156,7 @@ int AMInstallMgr::begin(AMProduct* product, InstallState state, int quitTimeout)
       rec->state = state;
       rec->record = record;
       rec->quitTimeout = quitTimeout;
+      rec->uninstalling = state == kInstallStartUninstall;
     } else {
       QMutexLocker lock(&rec->lock);
       if (UnderWay(rec->state)) return VELM_TRAIL(kVelmErrCannotOperate);
@@ -162,14 +164,16 @@ int AMInstallMgr::begin(AMProduct* product, InstallState state, int quitTimeout)
       // A user's restart starts afresh: counts, timers and paths included.
       rec->state = state;
       rec->record = record;
+      rec->uninstalling = state == kInstallStartUninstall;
       rec->error = 0;
+      rec->reason = AMInstallReason();
       rec->progress = 0;
       rec->quitTimeout = quitTimeout;
       rec->checksumFailures = 0;
       rec->retries = 0;
       rec->retryDelay = 0;
       rec->retryTimer.invalidate();
-      rec->installerPid = 0;
+      rec->installer = AMInstaller::Process();  // a finished record runs none
       rec->installTimer.invalidate();
       rec->quitTimer.invalidate();
       rec->executablePath = VelmQtPath();
@@ -237,6 +241,14 @@ bool AMInstallMgr::getProgress(AMProduct* product, InstallState& state, double& 
   return true;
 }
 
+AMInstallReason AMInstallMgr::failureReason(AMProduct* product) {
+  QMutexLocker list(&fListLock);
+  StateRec* rec = findNoLock(product);
+  if (!rec) return AMInstallReason();
+  QMutexLocker lock(&rec->lock);
+  return rec->reason;
+}
+
 bool AMInstallMgr::retryPending(AMProduct* product) {
   QMutexLocker list(&fListLock);
   StateRec* rec = findNoLock(product);
@@ -248,7 +260,31 @@ bool AMInstallMgr::retryPending(AMProduct* product) {
 void AMInstallMgr::shutdown() {
   fStop.store(true);
   wake();
+  // An unpack under way (AMInstaller::unzip on the install thread) ends only with its
+  // archive: once the zip reader takes a stop flag, it is set here, before the wait.
   if (isRunning()) wait();
+  std::vector<CoreRef<StateRec>> records;
+  {
+    QMutexLocker list(&fListLock);
+    records.assign(fRecords.begin(), fRecords.end());
+  }
+  for (const CoreRef<StateRec>& rec : records) {
+    AMInstaller::Process process;
+    {
+      QMutexLocker lock(&rec->lock);
+      if (!rec->installer.started()) continue;
+      // The manager's own installer replaces this program: it goes on after it.
+      if (rec->product->isAppManager && !rec->uninstalling) {
+        rec->installer.release();
+        continue;
+      }
+      process = std::move(rec->installer);
+    }
+    // Ended outside the record's lock: it may take the grace time.
+    if (process.end()) {
+      logLine(rec.get(), rec->uninstalling ? "Ended the uninstaller of %s at exit.\n" : "Ended the installer of %s at exit.\n");
+    }
+  }
 }
 
 void AMInstallMgr::onDownloadProgress(AMDownloadRec* download, unsigned long total, unsigned long received) {
@@ -426,6 +462,72 @@ bool AMInstallMgr::handle(StateRec* rec) {
 void AMInstallMgr::setState(StateRec* rec, InstallState state, int error) {
   rec->state = state;
   rec->error = error;
+  rec->reason = AMInstallReason();
+}
+
+void AMInstallMgr::fail(StateRec* rec, int error, const AMInstallReason& reason, InstallState state) {
+  setState(rec, state, error);
+  rec->reason = reason;
+  const QByteArray words = reason.words(false).toUtf8();
+  VelmLogUTF8(rec->uninstalling ? "Uninstall of %s failed with error %d%s%s.\n"
+                                : "Installation of %s failed with error %d%s%s.\n",
+              rec->record.name.toUtf8().constData(), error, words.isEmpty() ? "" : ": ", words.constData());
+}
+
+bool AMInstallMgr::installerOver(StateRec* rec, bool& timedOut) {
+  timedOut = false;
+  {
+    QMutexLocker lock(&rec->lock);
+    if (!rec->installTimer.isValid()) rec->installTimer.start();
+    if (rec->installTimer.elapsed() <= fInstallerSettleMs.load()) return false;
+    if (rec->installer.poll()) return true;
+    const int timeout = fInstallerTimeoutMs.load();
+    if (timeout <= 0 || rec->installTimer.elapsed() <= timeout) return false;
+  }
+  // Past its time: ended, with its group, outside the record's lock.
+  AMInstaller::Process process;
+  {
+    QMutexLocker lock(&rec->lock);
+    process = std::move(rec->installer);
+  }
+  process.end();
+  QMutexLocker lock(&rec->lock);
+  rec->installer = std::move(process);
+  timedOut = true;
+  return true;
+}
+
+AMInstallReason AMInstallMgr::processReason(const AMInstaller::Process& process, bool timedOut, bool uninstaller,
+                                            int timeoutMs) {
+  if (timedOut) {
+    const QString seconds = QString::number(timeoutMs / 1000.0);
+    return uninstaller ? AMInstallReason(QT_TRANSLATE_NOOP(
+                                             "AMInstallReason", "the uninstaller did not end within %1 s and was stopped"),
+                                         {seconds})
+                       : AMInstallReason(QT_TRANSLATE_NOOP(
+                                             "AMInstallReason", "the installer did not end within %1 s and was stopped"),
+                                         {seconds});
+  }
+  if (process.signal() != 0) {
+    return uninstaller
+               ? AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the uninstaller was ended by signal %1"),
+                                 {QString::number(process.signal())})
+               : AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer was ended by signal %1"),
+                                 {QString::number(process.signal())});
+  }
+  if (process.exitStatus() == 0) return AMInstallReason();
+  const QString status = QString::number(process.exitStatus());
+  const QString line = process.lastErrorLine();
+  if (line.isEmpty()) {
+    return uninstaller ? AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the uninstaller ended with status %1"),
+                                         {status})
+                       : AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer ended with status %1"),
+                                         {status});
+  }
+  return uninstaller ? AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the uninstaller ended with status %1: %2"),
+                                       {status, line})
+                     : AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer ended with status %1: %2"),
+                                       {status, line});
 }
 
 void AMInstallMgr::logLine(StateRec* rec, const char* format) {
@@ -500,7 +602,8 @@ bool AMInstallMgr::handleDownload(StateRec* rec) {
       QMutexLocker lock(&rec->lock);
       if (rec->download.get() == download.get()) {
         rec->download = nullptr;
-        setState(rec, kInstallFailed, VELM_TRAIL(status));
+        fail(rec, VELM_TRAIL(status),
+             AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer's address %1 is not taken"), {url}));
       }
     }
     announce(&AMInstallMgr::progress, rec->product.get());
@@ -514,7 +617,9 @@ void AMInstallMgr::retryOrFail(StateRec* rec, int httpCode, InstallState retrySt
   if (rec->retries >= kMaxRetries) {
     VelmLogUTF8("Download for %s failed (HTTP status %d); giving up after %d retries.\n", name.constData(), httpCode,
                 rec->retries);
-    setState(rec, kInstallFailed, kErrDownloadFailed);
+    fail(rec, kErrDownloadFailed,
+         AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the download failed %1 times (HTTP status %2)"),
+                         {QString::number(rec->retries + 1), QString::number(httpCode)}));
     return;
   }
   rec->retryDelay = static_cast<qint64>(fRetryUnitMs.load()) << rec->retries;
@@ -536,13 +641,18 @@ void AMInstallMgr::downloadDone(StateRec* rec, AMDownloadRec* download) {
     if (rec->state == kInstallDownload) {
       if (download->httpCode == 404) {
         logLine(rec, "Download for %s received HTTP 404.\n");
-        setState(rec, kInstallFailed, kErrNotFound);
+        fail(rec, kErrNotFound,
+             AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the server has no installer at %1 (HTTP 404)"),
+                             {download->url}));
       } else if (download->cancelled.load()) {
         setState(rec, kInstallCancelled, kErrCancelled);
       } else if (download->error == VelmHttp::kErrReplyTooLarge) {
         // Another try would be as long: not retried.
         logLine(rec, "Download for %s passed its size limit.\n");
-        setState(rec, kInstallFailed, kErrDownloadFailed);
+        fail(rec, kErrDownloadFailed,
+             AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason",
+                                               "the installer is larger than announced: it passed its limit of %1 bytes"),
+                             {QString::number(download->maxBytes)}));
       } else if (!download->bytes.isEmpty()) {
         store = true;
       } else {
@@ -554,10 +664,8 @@ void AMInstallMgr::downloadDone(StateRec* rec, AMDownloadRec* download) {
   if (store) {
     // Written outside the record's lock; the record stays in the download state, with
     // the request attached, until it is decided.
-    const int status = AMCache::sharedInstance()->save(InstallerKey(rec->record), download->bytes);
-    // Why the folder cannot take it, when it cannot (the writer has logged the system's reason).
-    const QString problem =
-        status != kVelmNoErr ? AMUtils::folderWriteProblem(AMCache::sharedInstance()->folder().path(), false) : QString();
+    int sysError = 0;
+    const int status = AMCache::sharedInstance()->save(InstallerKey(rec->record), download->bytes, &sysError);
     QMutexLocker lock(&rec->lock);
     if (rec->download.get() == download) {  // else a cancel detached it meanwhile
       detached = std::exchange(rec->download, nullptr);
@@ -565,9 +673,9 @@ void AMInstallMgr::downloadDone(StateRec* rec, AMDownloadRec* download) {
         if (status != kVelmNoErr) {
           VELM_TRAIL(status);
           logLine(rec, "Could not store the installer of %s in the cache.\n");
-          VelmLogUTF8("Installation of %s failed with error %d%s%s\n", rec->record.name.toUtf8().constData(),
-                      static_cast<int>(kErrCacheSave), problem.isEmpty() ? "." : ": ", problem.toUtf8().constData());
-          setState(rec, kInstallFailed, kErrCacheSave);
+          fail(rec, kErrCacheSave,
+               AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer could not be stored in %1"),
+                               {AMCache::sharedInstance()->folder().platformSpecificPath()}, sysError));
         } else {
           rec->retries = 0;
           rec->retryTimer.invalidate();
@@ -605,9 +713,13 @@ bool AMInstallMgr::handleVerify(StateRec* rec) {
       // Every mismatching file goes, the last one too, so a later start downloads afresh.
       if (VELM_TRAIL(cache->remove(key)) != kVelmNoErr) {
         logLine(rec, "Could not remove the cached installer for %s.\n");
-        setState(rec, kInstallFailed, kErrRemoveCached);
+        fail(rec, kErrRemoveCached,
+             AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer that failed its MD5 check could not be removed")));
       } else if (rec->checksumFailures >= kMaxChecksumFailures) {
-        setState(rec, kInstallFailed, kErrChecksum);
+        fail(rec, kErrChecksum,
+             AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason",
+                                               "the installer's MD5 %1 is not the catalogue's %2, after %3 downloads"),
+                             {digest, rec->record.downloads.macMd5, QString::number(rec->checksumFailures + 1)}));
       } else {
         ++rec->checksumFailures;
         setState(rec, kInstallStart);
@@ -662,7 +774,10 @@ bool AMInstallMgr::handleQuitApp(StateRec* rec) {
       moved = true;
     } else if (rec->quitTimeout > 0 && rec->quitTimer.elapsed() > rec->quitTimeout) {
       VelmLogUTF8("Velm app would not quit. Cancelling install.\n");
-      setState(rec, kInstallCancelled, kErrWouldNotQuit);
+      fail(rec, kErrWouldNotQuit,
+           AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the product did not quit within %1 s"),
+                           {QString::number(rec->quitTimeout / 1000.0)}),
+           kInstallCancelled);
       moved = true;
     }
   }
@@ -676,22 +791,28 @@ bool AMInstallMgr::handleQuitApp(StateRec* rec) {
 }
 
 bool AMInstallMgr::handleInstall(StateRec* rec) {
-  qint64 pid = 0;
+  bool started = false;
   {
     QMutexLocker lock(&rec->lock);
-    pid = rec->installerPid;
-    if (pid != 0) {
-      if (!rec->installTimer.isValid()) rec->installTimer.start();
-      if (rec->installTimer.elapsed() <= fInstallerSettleMs.load()) return false;
-    }
+    started = rec->installer.started();
   }
-  if (pid != 0) {
-    if (AMInstaller::isInstallerRunning(pid)) return false;
+  if (started) {
+    bool timedOut = false;
+    if (!installerOver(rec, timedOut)) return false;
+    bool failed = false;
     {
       QMutexLocker lock(&rec->lock);
-      rec->installerPid = 0;
-      setState(rec, kInstallCleanup);
+      const AMInstallReason reason = processReason(rec->installer, timedOut, false, fInstallerTimeoutMs.load());
+      rec->installer = AMInstaller::Process();  // ended and reaped
+      if (reason.isEmpty()) {
+        setState(rec, kInstallCleanup);
+      } else {
+        fail(rec, kErrNotConfirmed, reason);
+        failed = true;
+      }
     }
+    // An installer that failed is of no use to the next try, which downloads it afresh.
+    if (failed) discardInstaller(rec);
     wake();
     announce(&AMInstallMgr::progress, rec->product.get());
     return true;
@@ -699,18 +820,17 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
 
   verbose(rec, "Starting installer for %s.\n");
   AMInstaller::Result result;
+  // The manager's own installer outlives this program: nothing of it is read through a pipe.
   const int status = AMInstaller::install(rec->record.downloads.macUrl, InstallerPath(rec->record),
-                                          rec->record.name, result);
+                                          rec->record.name, result, rec->product->isAppManager);
   if (status != kVelmNoErr) {
     if (status != kVelmErrCancelled) VELM_TRAIL(status);
-    int error = 0;
+    const int error = result.error != 0 ? result.error : status;  // a step without a code leaves its status
+    VelmLogUTF8("Error  %d installing %s.\n", error, rec->record.name.toUtf8().constData());
     {
       QMutexLocker lock(&rec->lock);
-      // A step without a code of its own leaves its status, never 0.
-      setState(rec, kInstallFailed, result.error != 0 ? result.error : status);
-      error = rec->error;
+      fail(rec, error, result.reason);
     }
-    VelmLogUTF8("Error  %d installing %s.\n", error, rec->record.name.toUtf8().constData());
     // An installer that did not unpack or start is of no use to the next try, which
     // downloads it afresh.
     if (!RemoveCachedInstaller(rec->record)) logLine(rec, "Could not remove the cached installer for %s.\n");
@@ -720,7 +840,7 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
   }
   {
     QMutexLocker lock(&rec->lock);
-    rec->installerPid = result.pid;
+    rec->installer = std::move(result.process);
     if (!result.mountPath.isEmpty()) rec->mountPath.setPath(result.mountPath, true);
     rec->installTimer.start();
   }
@@ -728,35 +848,54 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
   return false;
 }
 
+void AMInstallMgr::discardInstaller(StateRec* rec) {
+  if (!RemoveUnpackFolder(rec->record)) logLine(rec, "Could not remove the unpacked installer of %s.\n");
+  if (!RemoveCachedInstaller(rec->record)) logLine(rec, "Could not remove the cached installer for %s.\n");
+}
+
+void AMInstallMgr::detachImage(StateRec* rec) {
+  VelmQtPath mount;
+  {
+    QMutexLocker lock(&rec->lock);
+    mount = std::exchange(rec->mountPath, VelmQtPath());
+  }
+  if (!mount.isEmpty()) VELM_TRAIL(AMInstaller::unmountDMG(mount.platformSpecificPath()));
+}
+
 bool AMInstallMgr::handleCleanup(StateRec* rec) {
   AMProduct* product = rec->product.get();
   const int year = product->isAppManager ? 0 : product->year;
   bool found = false;
   VELM_TRAIL(installed()->discover(rec->record.name, year, found));
+  AMInstallReason unconfirmed;
   if (!found) {
     logLine(rec, "After install, could not find the installed location for %s.\n");
-    if (!RemoveUnpackFolder(rec->record)) logLine(rec, "Could not remove the unpacked installer of %s.\n");
-    // Nor is one that installed nothing.
-    if (!RemoveCachedInstaller(rec->record)) logLine(rec, "Could not remove the cached installer for %s.\n");
+    unconfirmed =
+        AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer ended without installing the product"));
+  } else if (!product->isAppManager) {
+    // An update that left the older build in place installed nothing.
+    const int offered = AMProductModel::getBuildFromProduct(rec->record);
+    const CoreRef<AMInstalled> entry = installed()->getEntryCopy(rec->record.name, year);
+    if (entry && entry->build < offered) {
+      logLine(rec, "After install, the older build of %s is still installed.\n");
+      unconfirmed = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installed build is still %1"),
+                                    {QString::number(entry->build)});
+    }
+  }
+  if (!unconfirmed.isEmpty()) {
+    detachImage(rec);
+    // Nor is one that installed nothing of use to the next try.
+    discardInstaller(rec);
     {
       QMutexLocker lock(&rec->lock);
-      setState(rec, kInstallFailed, kErrNotConfirmed);
+      fail(rec, kErrNotConfirmed, unconfirmed);
     }
     wake();
     announce(&AMInstallMgr::progress, product);
     return true;
   }
 
-  VelmQtPath mount;
-  {
-    QMutexLocker lock(&rec->lock);
-    mount = rec->mountPath;
-  }
-  if (!mount.isEmpty()) {
-    VELM_TRAIL(AMInstaller::unmountDMG(mount.platformSpecificPath()));
-    QMutexLocker lock(&rec->lock);
-    rec->mountPath = VelmQtPath();
-  }
+  detachImage(rec);
   logLine(rec, "Confirmed %s installed.\n");
   installed()->setInstallDate(rec->record.name, year, QDate::currentDate());
 
@@ -814,7 +953,9 @@ bool AMInstallMgr::handleStartUninstall(StateRec* rec) {
       verbose(rec, "Program %s did not quit.\n");
       {
         QMutexLocker lock(&rec->lock);
-        setState(rec, kInstallFailed, kErrWouldNotQuit);
+        fail(rec, kErrWouldNotQuit,
+             AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the product did not quit within %1 s"),
+                             {QString::number(fUninstallQuitWaitMs.load() / 1000.0)}));
       }
       announce(&AMInstallMgr::progress, product);
       return true;
@@ -824,15 +965,24 @@ bool AMInstallMgr::handleStartUninstall(StateRec* rec) {
   verbose(rec, "Starting %s uninstaller.\n");
   AMInstaller::Result result;
   const int status = AMInstaller::startUninstall(rec->record.name, product->year, result);
+  AMInstallReason reason = result.reason;
+  if (status == kErrUninstallerMissing && !executable.isEmpty()) {
+    // The product stays until its files go: the user removes them, and Available offers it again.
+    reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason",
+                                               "the uninstaller %1 is missing; remove %2 to install the product "
+                                               "again from Available"),
+                             {AMInstaller::uninstallerPath(rec->record.name, product->year),
+                              executable.platformSpecificPath()});
+  }
   {
     QMutexLocker lock(&rec->lock);
     if (status == kVelmNoErr) {
-      rec->installerPid = result.pid;
+      rec->installer = std::move(result.process);
       rec->installTimer.invalidate();
       setState(rec, kInstallWaitUninstall);
     } else {
       if (status != kVelmErrCancelled) VELM_TRAIL(status);
-      setState(rec, kInstallFailed, result.error != 0 ? result.error : status);
+      fail(rec, result.error != 0 ? result.error : status, reason);
     }
   }
   announce(&AMInstallMgr::progress, product);
@@ -841,24 +991,23 @@ bool AMInstallMgr::handleStartUninstall(StateRec* rec) {
 
 bool AMInstallMgr::handleWaitUninstall(StateRec* rec) {
   AMProduct* product = rec->product.get();
-  qint64 pid = 0;
+  bool timedOut = false;
+  if (!installerOver(rec, timedOut)) return false;
+  AMInstallReason ended;
   {
     QMutexLocker lock(&rec->lock);
-    if (!rec->installTimer.isValid()) rec->installTimer.start();
-    if (rec->installTimer.elapsed() <= fInstallerSettleMs.load()) return false;
-    pid = rec->installerPid;
-  }
-  if (AMInstaller::isInstallerRunning(pid)) return false;
-  {
-    QMutexLocker lock(&rec->lock);
-    rec->installerPid = 0;
+    ended = processReason(rec->installer, timedOut, true, fInstallerTimeoutMs.load());
+    rec->installer = AMInstaller::Process();  // ended and reaped
   }
   verbose(rec, "Uinstaller for %s is done.\n");
   VelmQtPath executable;
   if (installed()->getExecutablePath(product, executable)) {
     logLine(rec, "%s looks to be still installed.\n");
     QMutexLocker lock(&rec->lock);
-    setState(rec, kInstallFailed, kErrStillInstalled);
+    fail(rec, kErrStillInstalled,
+         !ended.isEmpty() ? ended
+                          : AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the product is still at %1"),
+                                            {executable.platformSpecificPath()}));
   } else {
     if (!installed()->remove(rec->record.name, product->year)) logLine(rec, "Could not find %s in internal model.\n");
     {

@@ -16,6 +16,15 @@
 // status (1005). A cached installer that fails its MD5 check, fails to unpack or start,
 // or installs nothing is removed at once, so the next try downloads it afresh.
 //
+// An installation is confirmed only when the installer ended with status 0 and the product
+// on disk is at least the build offered (the manager's own installation aside: it is
+// confirmed by its presence); otherwise it fails with 309 and the old record stays as it
+// was. An installer or uninstaller that runs past setInstallerTimeoutMs (30 minutes) is
+// ended with its process group and the record fails (309 or 313); at shutdown every one
+// still running is ended the same way, except the manager's own installer, which goes on.
+// Every failure keeps its reason in words beside its code (failureReason), and its log
+// line says it.
+//
 // Threads: the install thread runs the state handlers; the GUI thread calls startInstall,
 // uninstall, cancelInstall, getProgress and receives onDownloadProgress (queued); a pool
 // thread runs the download completion; the installed-product scan calls clearState from a
@@ -38,6 +47,8 @@
 #include <atomic>
 #include <list>
 
+#include "AMInstallReason.h"
+#include "AMInstaller.h"
 #include "VelmCore/CBaseCore.h"
 #include "VelmAppMgrAPI.h"
 #include "VelmQtPath.h"
@@ -100,12 +111,14 @@ class AMInstallMgr : public QThread {
     const CoreRef<AMProduct> product;
     VelmAppMgrAPI::t_Product record;       // the catalogue record when the work started
     CoreRef<AMDownloadRec> download;       // the attached installer download
-    qint64 installerPid = 0;               // the running installer or uninstaller
+    AMInstaller::Process installer;        // the running installer or uninstaller
+    bool uninstalling = false;             // the work is an uninstallation
     double progress = 0;                   // download progress in percent
     VelmQtPath mountPath;                  // where the installer's disk image is attached
     QElapsedTimer installTimer;            // since the installer or uninstaller started
     int checksumFailures = 0;
     int error = 0;
+    AMInstallReason reason;                // why it failed, beside error
     int quitTimeout = 10000;
     VelmQtPath executablePath;             // the installed copy's bundle, found when needed
     QElapsedTimer quitTimer;               // since the quit request was sent
@@ -144,11 +157,14 @@ class AMInstallMgr : public QThread {
   // The product's state, download percent and error; false (state 0, error 0) without a
   // record.
   bool getProgress(AMProduct* product, InstallState& state, double& progress, int& error);
+  // Why the product's record failed, beside its error code; empty without a failure.
+  AMInstallReason failureReason(AMProduct* product);
   // Whether the product's installer download failed and waits for its next try (the
   // record stays in the download state, its progress back at 0).
   bool retryPending(AMProduct* product);
   // Sets the stop flag, wakes the thread and waits until it has ended. Every wait inside a
-  // pass checks the stop flag, so this returns promptly.
+  // pass checks the stop flag, so this returns promptly. Then ends every installer and
+  // uninstaller still running (their process groups), the manager's own installer aside.
   void shutdown();
 
   // Gives back the space of work that is over. The cache keeps the icons the catalogue
@@ -170,6 +186,9 @@ class AMInstallMgr : public QThread {
   void setInstallerSettleMs(int ms) { fInstallerSettleMs.store(ms); }
   void setIdleWaitMs(int ms) { fIdleWaitMs.store(ms); }
   void setUninstallQuitWaitMs(int ms) { fUninstallQuitWaitMs.store(ms); }
+  // How long an installer or uninstaller may run before it is ended.
+  static constexpr int kInstallerTimeoutMs = 30 * 60 * 1000;
+  void setInstallerTimeoutMs(int ms) { fInstallerTimeoutMs.store(ms); }
   static constexpr int kMaxRetries = 4;
   static constexpr int kMaxChecksumFailures = 4;
   // The longest installer body taken: the catalogue's size plus a tenth and
@@ -230,6 +249,20 @@ class AMInstallMgr : public QThread {
   // delivered what was queued before.
   void announce(void (AMInstallMgr::*signal)(AMProduct*), AMProduct* product);
   void setState(StateRec* rec, InstallState state, int error = 0);  // record lock held
+  // Ends the record in state (failed unless given) with error and its reason, and logs
+  // both. Record lock held.
+  void fail(StateRec* rec, int error, const AMInstallReason& reason, InstallState state = kInstallFailed);
+  // Watches the record's installer or uninstaller: false while it runs within its time;
+  // true once it has ended, or has been ended past the time-out (timedOut set).
+  bool installerOver(StateRec* rec, bool& timedOut);
+  // Removes the record's unpack folder and cached installer (logged when they stay).
+  void discardInstaller(StateRec* rec);
+  // Detaches the record's disk image, when one is attached.
+  void detachImage(StateRec* rec);
+  // Why a finished installer or uninstaller counts as failed (its exit status, a signal, the
+  // time-out); empty when it ended with status 0. uninstaller: the words name the uninstaller.
+  static AMInstallReason processReason(const AMInstaller::Process& process, bool timedOut, bool uninstaller,
+                                       int timeoutMs);
   void logLine(StateRec* rec, const char* format);                   // the product's name in %s
   void verbose(StateRec* rec, const char* format);                   // only when logging
 
@@ -242,6 +275,7 @@ class AMInstallMgr : public QThread {
   std::atomic<int> fIdleWaitMs{1000};
   std::atomic<int> fUninstallQuitWaitMs{10000};
   std::atomic<int> fInstallerSettleMs{1000};
+  std::atomic<int> fInstallerTimeoutMs{kInstallerTimeoutMs};
 
   int fNextDueMs = 1000;  // install thread only: the longest wait after this pass
   bool fCacheCleaned = false;  // install thread only

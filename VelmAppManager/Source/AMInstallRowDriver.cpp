@@ -6,7 +6,6 @@
 
 #include <cmath>
 
-#include "AMCache.h"
 #include "AMInstallMgr.h"
 #include "AMProduct.h"
 #include "AMProductModel.h"
@@ -151,7 +150,7 @@ bool AMInstallRowDriver::update(AMProduct* entry) {
       break;
     case AMInstallMgr::kInstallFailed:
       message = tr("Installation Failed. Error: %1").arg(error);
-      reason = AMUtils::folderWriteProblem(AMCache::sharedInstance()->folder().path());
+      reason = manager->failureReason(entry).words(true);
       break;
     case AMInstallMgr::kInstallDownload:
       setButtonText(progress > 0 ? tr("Downloading %1%").arg(static_cast<int>(std::floor(progress)))

@@ -9,8 +9,8 @@
 // while downloading (the only state the install manager can cancel). While a failed
 // download waits for its next try, the message says so. The button keeps its form's width
 // range and widens past the maximum for a longer text. A failure keeps its line ("Installation
-// Failed. Error: <code>"); when the data folder cannot be written, the row's message label
-// ("mMessage") says why in its tooltip.
+// Failed. Error: <code>"); the row's message label ("mMessage") says why in its tooltip, in
+// the words the install manager kept with the failure.
 //
 // Threads: GUI thread; the product's record is read through the catalogue's productRecord.
 #include <QCoreApplication>

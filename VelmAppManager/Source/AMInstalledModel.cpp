@@ -372,7 +372,12 @@ int AMInstalledModel::scan() {
     for (const CoreRef<AMProduct>& product : gone) clearer(product.get());
   }
   gone.clear();
-  if (changed) emit modelUpdated();
+  if (changed) {
+    // What the scan found goes to Installed.db at once: after a kill the file would
+    // otherwise lag the disk across restarts until the next install or uninstall.
+    if (!filePath().isEmpty() && save() != kVelmNoErr) VelmLogUTF8("Could not save the installed products after the scan.\n");
+    emit modelUpdated();
+  }
   return status;
 }
 

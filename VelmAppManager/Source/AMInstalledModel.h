@@ -72,8 +72,8 @@ class AMInstalledModel : public QObject, public CBaseCore {
   // The remembered path of Installed.db (empty before load).
   VelmQtPath filePath() const;
 
-  // Registry scan, then disk scan; emits modelUpdated when either changed something.
-  // Returns the status of the disk scan.
+  // Registry scan, then disk scan; when either changed something, saves Installed.db (once
+  // loaded; a failure is logged) and emits modelUpdated. Returns the status of the disk scan.
   int scan();
   // Adds the product when the registry has it (year 0: any year) and it is installed on
   // disk; found tells which. The status of the add, or 0.

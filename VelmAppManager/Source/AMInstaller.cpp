@@ -2,6 +2,7 @@
 #include "AMInstaller.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -12,16 +13,22 @@
 
 #include <CoreFoundation/CFRef.h>
 
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "Base/CUnZipArchive.h"
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmFileMgr.h"
 #include "VelmCore/VelmLog.h"
-#include "VelmCore/VelmProcess.h"
 #include "VelmQtStringUtils.h"
 
 QString AMInstaller::sDiskImageProgram = QStringLiteral("hdiutil");
@@ -58,7 +65,151 @@ int Run(const QString& program, const QStringList& arguments, int timeoutMs) {
 
 QByteArray Utf8(const QString& text) { return text.toUtf8(); }
 
+constexpr int kReapPollMs = 20;
+
 }  // namespace
+
+// -- child processes ------------------------------------------------------------------
+
+AMInstaller::Process& AMInstaller::Process::operator=(Process&& other) noexcept {
+  if (this == &other) return *this;
+  end();
+  closePipe();
+  fPid = std::exchange(other.fPid, 0);
+  fErrors = std::exchange(other.fErrors, -1);
+  fTail = std::move(other.fTail);
+  fEnded = std::exchange(other.fEnded, false);
+  fExitStatus = std::exchange(other.fExitStatus, 0);
+  fSignal = std::exchange(other.fSignal, 0);
+  return *this;
+}
+
+int AMInstaller::Process::start(const QString& executable, const QStringList& arguments, bool captureErrors) {
+  end();
+  closePipe();
+  *this = Process();
+  const QByteArray program = QFile::encodeName(executable);
+  std::vector<QByteArray> storage{program};
+  for (const QString& argument : arguments) storage.push_back(argument.toUtf8());
+  std::vector<char*> argv;
+  for (QByteArray& argument : storage) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  int pipeEnds[2] = {-1, -1};
+  if (captureErrors && ::pipe2(pipeEnds, O_CLOEXEC) != 0) return errno;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_t streams;
+  ::posix_spawnattr_init(&attributes);
+  ::posix_spawn_file_actions_init(&streams);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigfillset(&defaults);
+  ::posix_spawnattr_setsigmask(&attributes, &none);
+  ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+  // A session of its own makes the child the leader of a group that can be ended whole.
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+  ::posix_spawn_file_actions_addopen(&streams, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_addopen(&streams, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (captureErrors) {
+    ::posix_spawn_file_actions_adddup2(&streams, pipeEnds[1], STDERR_FILENO);
+  } else {
+    ::posix_spawn_file_actions_addopen(&streams, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  pid_t child = 0;
+  const int err = ::posix_spawn(&child, program.constData(), &streams, &attributes, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&streams);
+  ::posix_spawnattr_destroy(&attributes);
+  if (captureErrors) {
+    ::close(pipeEnds[1]);
+    if (err != 0) {
+      ::close(pipeEnds[0]);
+    } else {
+      ::fcntl(pipeEnds[0], F_SETFL, ::fcntl(pipeEnds[0], F_GETFL) | O_NONBLOCK);
+      fErrors = pipeEnds[0];
+    }
+  }
+  if (err != 0) return err;
+  fPid = child;
+  return 0;
+}
+
+void AMInstaller::Process::readErrors() {
+  if (fErrors < 0) return;
+  char buffer[4096];
+  // Bounded by what the pipe holds: a child that writes on is read on the next poll.
+  for (int reads = 0; reads < 64; ++reads) {
+    const ssize_t got = ::read(fErrors, buffer, sizeof buffer);
+    if (got > 0) {
+      fTail.append(buffer, got);
+      if (fTail.size() > kErrorTailBytes) fTail.remove(0, fTail.size() - kErrorTailBytes);
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got == 0 || errno != EAGAIN) closePipe();  // end of output, or a pipe that cannot be read
+    return;
+  }
+}
+
+void AMInstaller::Process::closePipe() {
+  if (fErrors >= 0) ::close(fErrors);
+  fErrors = -1;
+}
+
+bool AMInstaller::Process::poll() {
+  if (fPid <= 0) return true;
+  readErrors();
+  if (fEnded) return true;
+  int status = 0;
+  pid_t done;
+  do {
+    done = ::waitpid(static_cast<pid_t>(fPid), &status, WNOHANG);
+  } while (done < 0 && errno == EINTR);
+  if (done == 0) return false;
+  fEnded = true;
+  if (done < 0) {
+    fExitStatus = 0;  // reaped elsewhere: its status is unknown, and what it left on disk decides
+  } else if (WIFEXITED(status)) {
+    fExitStatus = WEXITSTATUS(status);
+  } else {
+    fExitStatus = -1;
+    fSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
+  readErrors();
+  return true;
+}
+
+QString AMInstaller::Process::lastErrorLine() const {
+  const QList<QByteArray> lines = fTail.split('\n');
+  for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+    const QString text = QString::fromUtf8(line->trimmed());
+    if (!text.isEmpty()) return text;
+  }
+  return QString();
+}
+
+bool AMInstaller::Process::end() {
+  if (fPid <= 0 || poll()) {
+    closePipe();
+    return false;
+  }
+  const pid_t group = static_cast<pid_t>(fPid);
+  // The leader is not reaped before the group is signalled, so its id names this group.
+  ::kill(-group, SIGTERM);
+  QElapsedTimer timer;
+  timer.start();
+  while (!poll() && timer.elapsed() < kTermGraceMs) QThread::msleep(kReapPollMs);
+  ::kill(-group, SIGKILL);  // what is left of the group, the leader included when it held on
+  // After SIGKILL the leader ends without running anything of its own.
+  for (int looks = 0; !poll() && looks < 250; ++looks) QThread::msleep(kReapPollMs);
+  closePipe();
+  return true;
+}
+
+void AMInstaller::Process::release() {
+  closePipe();
+  fPid = 0;
+  fEnded = false;
+}
 
 bool AMInstaller::removeTree(const QString& path) {
   const QFileInfo info(path);
@@ -69,33 +220,50 @@ bool AMInstaller::removeTree(const QString& path) {
 
 QString AMInstaller::unpackFolder(const QString& archive) { return archive + QStringLiteral(".temp"); }
 
-int AMInstaller::install(const QString& url, const QString& archive, const QString& catalogueName, Result& result) {
+int AMInstaller::install(const QString& url, const QString& archive, const QString& catalogueName, Result& result,
+                         bool detached) {
   QString installer;
   if (url.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)) {
     const int status = unzip(archive, installer);
     if (status != kVelmNoErr) {
       result.error = kErrUnzip;
-      return VELM_TRAIL(status);
+      if (status > 0) {
+        result.reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer could not be unpacked"),
+                                        {}, status);
+      } else if (status == -103) {
+        result.reason = AMInstallReason(
+            QT_TRANSLATE_NOOP("AMInstallReason", "the archive cannot be read or holds an entry that may not be unpacked"));
+      } else if (status == -105) {
+        result.reason =
+            AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "an entry of the archive does not match its checksum"));
+      } else {
+        result.reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the archive cannot be unpacked (status %1)"),
+                                        {QString::number(status)});
+      }
+      return VELM_TRAIL(kVelmErrCannotOperate);
     }
+    if (installer.isEmpty())
+      result.reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the archive holds no application"));
   } else if (url.endsWith(QStringLiteral(".dmg"), Qt::CaseInsensitive)) {
     const int status = mountDMG(archive, catalogueName, result.mountPath, installer);
     if (status != kVelmNoErr) {
       result.error = kErrMount;
+      result.reason = AMInstallReason(
+          QT_TRANSLATE_NOOP("AMInstallReason", "the disk image could not be attached, or holds no package"));
       return VELM_TRAIL(status);
     }
   } else {
     VelmLogUTF8("Downloaded an installer file of type we don't support.\n");
+    result.reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer type is not recognized"));
     return VELM_TRAIL(kErrUnsupportedInstaller);
   }
-  qint64 pid = 0;
-  if (startInstaller(installer, pid) != kVelmNoErr) {
+  if (startInstaller(installer, result, detached) != kVelmNoErr) {
     result.error = kErrLaunch;
     // Nothing runs from what was unpacked: it goes.
     const QString unpacked = unpackFolder(archive);
     if (!removeTree(unpacked)) VelmLogUTF8("Could not remove %s.\n", Utf8(unpacked).constData());
     return VELM_TRAIL(kVelmErrCannotOperate);
   }
-  result.pid = pid;
   return kVelmNoErr;
 }
 
@@ -111,7 +279,7 @@ int AMInstaller::unzip(const QString& archive, QString& app) {
   if (status != 0) {
     // A partial tree (a full disk, a refused entry) would only hold the space.
     removeTree(folder);
-    return VELM_TRAIL(kVelmErrCannotOperate);
+    return status;
   }
 
   QStringList apps;
@@ -168,35 +336,47 @@ int AMInstaller::unmountDMG(const QString& mountPath) {
   return kVelmNoErr;
 }
 
-int AMInstaller::startInstaller(const QString& installer, qint64& pid) {
-  pid = 0;
+QString AMInstaller::bundleProgram(const QString& bundle) {
+  const auto cfBundle = CFRef<CFBundleRef>::Adopt(CFBundleCreate(kCFAllocatorDefault, FileURL(bundle, true).get()));
+  const auto url = CFRef<CFURLRef>::Adopt(cfBundle ? CFBundleCopyExecutableURL(cfBundle.get()) : nullptr);
+  if (!url) return QString();
+  const auto path = CFRef<CFStringRef>::Adopt(CFURLCopyFileSystemPath(url.get(), kCFURLPOSIXPathStyle));
+  const QString program = VelmQtStringUtils::createQStringFromCFStringRef(path.get());
+  return QFileInfo(program).isFile() && QFileInfo(program).isExecutable() ? program : QString();
+}
+
+int AMInstaller::startInstaller(const QString& installer, Result& result, bool detached) {
+  QString program;
+  QStringList arguments;
   if (installer.endsWith(QStringLiteral(".pkg"))) {
     // The package installer asks for administrator rights itself.
-    qint64 started = 0;
-    if (!QProcess::startDetached(sPackageInstallerProgram,
-                                 {QStringLiteral("-pkg"), installer, QStringLiteral("-target"),
-                                  QStringLiteral("/Applications")},
-                                 QString(), &started)) {
+    program = QStandardPaths::findExecutable(sPackageInstallerProgram);
+    if (program.isEmpty() && QFileInfo(sPackageInstallerProgram).isExecutable()) program = sPackageInstallerProgram;
+    if (program.isEmpty()) {
+      result.reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the package installer %1 is not available"),
+                                      {sPackageInstallerProgram});
       return VELM_TRAIL(kVelmErrCannotOperate);
     }
-    pid = started;
-    return kVelmNoErr;
-  }
-  if (installer.endsWith(QStringLiteral(".app"))) {
+    arguments = {QStringLiteral("-pkg"), installer, QStringLiteral("-target"), QStringLiteral("/Applications")};
+  } else if (installer.endsWith(QStringLiteral(".app"))) {
     if (!QFileInfo::exists(installer)) VelmLogUTF8("Installer %s not found.\n", Utf8(installer).constData());
-    const void* values[] = {CFSTR("isSilent=true")};
-    auto arguments = CFRef<CFArrayRef>::Adopt(CFArrayCreate(kCFAllocatorDefault, values, 1, &kCFTypeArrayCallBacks));
-    pid_t started = 0;
-    if (VelmProcessLaunchApplication2(FileURL(installer, true).get(), arguments.get(),
-                                      kVelmLaunchAsync | kVelmLaunchNewInstance, &started) != kVelmNoErr ||
-        started <= 0) {
+    program = bundleProgram(installer);
+    if (program.isEmpty()) {
+      result.reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the bundle %1 holds no program"), {installer});
       return VELM_TRAIL(kVelmErrCannotOperate);
     }
-    pid = started;
-    return kVelmNoErr;
+    arguments = {QStringLiteral("isSilent=true")};
+  } else {
+    VelmLogUTF8("This installer type not recognized: %s.\n", Utf8(installer).constData());
+    if (result.reason.isEmpty())
+      result.reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer type is not recognized"));
+    return VELM_TRAIL(kVelmErrCannotOperate);
   }
-  VelmLogUTF8("This installer type not recognized: %s.\n", Utf8(installer).constData());
-  return VELM_TRAIL(kVelmErrCannotOperate);
+  if (const int err = result.process.start(program, arguments, !detached)) {
+    result.reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "%1 could not be started"), {program}, err);
+    return VELM_TRAIL(kVelmErrCannotOperate);
+  }
+  return kVelmNoErr;
 }
 
 bool AMInstaller::isInstallerRunning(qint64 pid) {
@@ -219,28 +399,31 @@ QString AMInstaller::uninstallerName(const QString& catalogueName, int year) {
   return QStringLiteral("Remove %1.app").arg(name);
 }
 
-int AMInstaller::startUninstall(const QString& catalogueName, int year, Result& result) {
+QString AMInstaller::uninstallerPath(const QString& catalogueName, int year) {
   CFURLRef folderURL = nullptr;
   const VelmErrorStatus status = VelmFileMgrGetFolderPathCopy(nullptr, kVelmFolderTypeFactoryContent, CFSTR("Velm"), &folderURL);
   auto folder = CFRef<CFURLRef>::Adopt(folderURL);
-  if (status != kVelmNoErr) return VELM_TRAIL(status);
-  if (!folder) return VELM_TRAIL(kErrNotFound);
+  if (status != kVelmNoErr || !folder) return QString();
   const QString name = uninstallerName(catalogueName, year);
-  if (name.contains(QLatin1Char('/'))) return VELM_TRAIL(kVelmErrBadParameter);
+  if (name.contains(QLatin1Char('/'))) return QString();
   auto folderPath = CFRef<CFStringRef>::Adopt(CFURLCopyFileSystemPath(folder.get(), kCFURLPOSIXPathStyle));
-  const QString path =
-      VelmQtStringUtils::createQStringFromCFStringRef(folderPath.get()) + QLatin1Char('/') + name;
+  return VelmQtStringUtils::createQStringFromCFStringRef(folderPath.get()) + QLatin1Char('/') + name;
+}
+
+int AMInstaller::startUninstall(const QString& catalogueName, int year, Result& result) {
+  const QString path = uninstallerPath(catalogueName, year);
+  if (path.isEmpty()) return VELM_TRAIL(kErrNotFound);
   if (!QFileInfo::exists(path)) {
     VelmLogUTF8("Can't find the uninstaller %s.\n", Utf8(path).constData());
+    result.reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the uninstaller %1 is missing"), {path});
     return VELM_TRAIL(kErrNotFound);
   }
-  pid_t started = 0;
-  if (VelmProcessLaunchApplication2(FileURL(path, true).get(), nullptr, kVelmLaunchAsync | kVelmLaunchNewInstance,
-                                    &started) != kVelmNoErr ||
-      started <= 0) {
+  const QString program = bundleProgram(path);
+  const int err = program.isEmpty() ? ENOENT : result.process.start(program, {}, true);
+  if (err != 0) {
     result.error = kErrUninstallLaunch;
+    result.reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "%1 could not be started"), {path}, err);
     return VELM_TRAIL(kVelmErrCannotOperate);
   }
-  result.pid = started;
   return kVelmNoErr;
 }

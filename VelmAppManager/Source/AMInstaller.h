@@ -8,7 +8,16 @@
 // replaceable sDiskImageProgram and sPackageInstallerProgram; they run with argument
 // lists, and a missing program is a clean failure. Zip entries are unpacked by the core's
 // zip reader, which refuses entries that would land outside the unpack folder.
+//
+// Installers and uninstallers run as children of this process, each in a process group of
+// its own (a new session), so that the whole group can be ended; the child's exit status
+// is read when it ends, and the last line of its error output is kept for the reason of a
+// failure.
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include "AMInstallReason.h"
 
 class AMInstaller {
  public:
@@ -28,18 +37,71 @@ class AMInstaller {
   static constexpr int kErrLaunch = 304;
   static constexpr int kErrUninstallLaunch = 305;
 
+  // A started installer or uninstaller, the leader of its own process group. Not copyable;
+  // a running child is ended (its whole group) when its holder goes, so none is orphaned.
+  // Threads: one thread at a time; holds no lock.
+  class Process {
+   public:
+    // How long end() waits after SIGTERM before SIGKILL.
+    static constexpr int kTermGraceMs = 2000;
+    // The error output kept: its last bytes.
+    static constexpr int kErrorTailBytes = 1024;
+
+    Process() = default;
+    ~Process() { end(); }
+    Process(Process&& other) noexcept { *this = std::move(other); }
+    Process& operator=(Process&& other) noexcept;
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    // Starts executable with arguments (no shell); with captureErrors its error output is
+    // read through a pipe, else it goes to /dev/null (a child meant to outlive this process
+    // must not write into a pipe that closes). 0, or the errno of the failed start.
+    int start(const QString& executable, const QStringList& arguments, bool captureErrors);
+    bool started() const { return fPid > 0; }
+    qint64 pid() const { return fPid; }
+    // Reads what the child wrote and whether it has ended (reaped then); false while it runs.
+    bool poll();
+    bool ended() const { return fEnded; }
+    // Once ended: the exit status, or -1 when a signal ended it (signal() names it).
+    int exitStatus() const { return fExitStatus; }
+    int signal() const { return fSignal; }
+    // The last non-empty line of the error output, trimmed (at most kErrorTailBytes).
+    QString lastErrorLine() const;
+    // Ends the child's whole group: SIGTERM, then SIGKILL after kTermGraceMs; reaps it.
+    // True when the child was running and has been ended.
+    bool end();
+    // Forgets the child without ending it (it goes on alone).
+    void release();
+
+   private:
+    void readErrors();
+    void closePipe();
+
+    qint64 fPid = 0;
+    int fErrors = -1;  // the read end of the error pipe, or -1
+    QByteArray fTail;
+    bool fEnded = false;
+    int fExitStatus = 0;
+    int fSignal = 0;
+  };
+
   struct Result {
     int error = 0;        // one of the codes above when a step failed
-    qint64 pid = 0;       // the started installer or uninstaller
+    AMInstallReason reason;  // why a step failed, when it did
+    Process process;      // the started installer or uninstaller
     QString mountPath;    // the attached volume, when a disk image was used
   };
 
   // Prepares the cached installer (a ".zip" or ".dmg" URL, case ignored; anything else
-  // 1001) and starts it. 0 with result.pid set, or a status with result.error set; a
-  // failure leaves no unpack folder behind.
-  static int install(const QString& url, const QString& archive, const QString& catalogueName, Result& result);
+  // 1001) and starts it (its errors captured unless detached, for an installer that
+  // outlives this process). 0 with result.process started, or a status with result.error
+  // set; a failure leaves no unpack folder behind.
+  static int install(const QString& url, const QString& archive, const QString& catalogueName, Result& result,
+                     bool detached = false);
   // Unpacks archive into "<archive>.temp" (emptied first, left in place); app is the first ".app"
-  // folder found there (sorted walk), empty when none. A failed unpack removes its partial tree.
+  // folder found there (sorted walk), empty when none. A failed unpack removes its partial tree;
+  // its status is the zip reader's (an errno value, or -103 for an archive or entry refused).
   static int unzip(const QString& archive, QString& app);
   // The folder unzip unpacks archive into.
   static QString unpackFolder(const QString& archive);
@@ -51,8 +113,11 @@ class AMInstaller {
   static int mountDMG(const QString& image, const QString& catalogueName, QString& mountPath, QString& pkg);
   static int unmountDMG(const QString& mountPath);
   // Starts a ".app" bundle with "isSilent=true" or a ".pkg" through the package
-  // installer; 1003 when nothing could be started.
-  static int startInstaller(const QString& installer, qint64& pid);
+  // installer; 1003 when nothing could be started (result.reason says why).
+  static int startInstaller(const QString& installer, Result& result, bool detached = false);
+  // The program of a ".app" bundle (CFBundleExecutable under Contents/MacOS), empty when
+  // it has none that can be run.
+  static QString bundleProgram(const QString& bundle);
 
   // Whether the process still runs (a zombie counts as ended).
   static bool isInstallerRunning(qint64 pid);
@@ -61,5 +126,8 @@ class AMInstaller {
   // " Vantor" removed from the name, in the shared application-support folder of the
   // maker; 1059 when it is not there.
   static QString uninstallerName(const QString& catalogueName, int year);
+  // The uninstaller's path (empty when the core names no folder), then starts it: 0;
+  // 1059 when it is not there; 1003 with error 305 when it could not be started.
+  static QString uninstallerPath(const QString& catalogueName, int year);
   static int startUninstall(const QString& catalogueName, int year, Result& result);
 };

@@ -87,6 +87,7 @@ class InstallEngineTest : public ::testing::Test {
     Mgr()->setIdleWaitMs(200);
     Mgr()->setUninstallQuitWaitMs(3000);
     Mgr()->setInstallerSettleMs(300);
+    Mgr()->setInstallerTimeoutMs(AMInstallMgr::kInstallerTimeoutMs);
     Mgr()->setLogging(1);
     ASSERT_EQ(Mgr()->initialize(fFolder), 0);
     // The log outlives the test: a report under way on the install thread may still write.

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <future>
 #include <limits>
+#include <optional>
 
 #include "AMInstallEngineTestSupport.h"
 #include "AMUpdateMgr.h"
@@ -301,6 +302,13 @@ class FaultCatalogueTest : public InstallEngineTest {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(LoadCatalogue(VelmTest::MockCloudServer::FaultCatalogueFile()));
   }
+  // Serves the fault catalogue with the product at build, its installer made with the fake
+  // product's fault switch (null: a sound one), and loads it over the catalogue model.
+  static bool ServeUpdate(AMProduct* product, int build, const char* fault) {
+    const std::string catalogue = VelmTest::MockCloudServer::CatalogueWithBuild(
+        VelmTest::ReadFile(VelmTest::MockCloudServer::FaultCatalogueFile()), product->productRecord().name, build, fault);
+    return !catalogue.empty() && Mock()->SetCatalogue(catalogue) && FetchCatalogue(false);
+  }
 };
 
 // -- faults ------------------------------------------------------------------------
@@ -308,6 +316,9 @@ class FaultCatalogueTest : public InstallEngineTest {
 // How a fault case drives the manager.
 enum class Drive {
   kInstall,                     // install once
+  kUpdate,                      // install, then an update whose installer has the fault switch
+  kUninstallReadOnly,           // install, then uninstall while the products folder is read-only
+  kInstallReadOnly,             // install into a read-only products folder
   kServerStopped,               // install from a server that has stopped
   kDiskFull,                    // install in a child process whose files may not grow
   kCancel,                      // cancel while downloading
@@ -324,6 +335,8 @@ struct FaultCase {
   int state;
   int error;
   size_t downloads;     // requests for the installer, when checked
+  const char* reason = "";        // the failure's words hold this ("" for none)
+  const char* installerFault = nullptr;  // the fake product's switch of an update's installer
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
@@ -334,15 +347,25 @@ constexpr rlim_t kChildFileLimit = 16 * 1024;  // below the size of every instal
 class AMInstallFaults : public FaultCatalogueTest, public ::testing::WithParamInterface<FaultCase> {
  protected:
   // Runs this very test in a child process with the variable set; true when it passed there.
-  static bool PassesInChild() {
+  // With fileModes the child (and what it starts) lacks the capabilities that let root pass
+  // file modes, so a read-only folder binds it.
+  static bool PassesInChild(bool fileModes = false) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(kChildVariable, "1");
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())});
+    QStringList arguments{QCoreApplication::applicationFilePath(),
+                          QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())};
+    if (fileModes) {
+      arguments.prepend(QStringLiteral("--"));
+      arguments.prepend(QStringLiteral("--bounding-set=-dac_override,-dac_read_search,-fowner"));
+      child.start(QStringLiteral("setpriv"), arguments);
+    } else {
+      const QString program = arguments.takeFirst();
+      child.start(program, arguments);
+    }
     const bool ended = child.waitForFinished(AMCloudTest::kWaitMs * 2);
     const QByteArray output = child.readAll();
     EXPECT_TRUE(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0) << output.toStdString();
@@ -354,6 +377,10 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
   const FaultCase& c = GetParam();
   if (c.drive == Drive::kDiskFull && !std::getenv(kChildVariable)) {
     EXPECT_TRUE(PassesInChild());
+    return;
+  }
+  if ((c.drive == Drive::kUninstallReadOnly || c.drive == Drive::kInstallReadOnly) && !std::getenv(kChildVariable)) {
+    EXPECT_TRUE(PassesInChild(true));
     return;
   }
   AMProduct* product = Product(c.product);
@@ -368,6 +395,7 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
 
   int error = -1;
   State state = Mgr::kInstallNone;
+  std::optional<std::string> caught;  // the reason, for drives that go on past the failure
   switch (c.drive) {
     case Drive::kInstall:
       state = Install(product, 10000, &error);
@@ -382,6 +410,7 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
       CoreRef<AMProduct> elsewhere = CoreRef<AMProduct>::Adopt(new AMProduct(record));
       elsewhere->year = product->year;
       state = Install(elsewhere.get(), 10000, &error);
+      caught = Mgr()->failureReason(elsewhere.get()).words(false).toStdString();
       Mgr()->clearState(elsewhere.get());
       elsewhere = nullptr;
       break;
@@ -416,6 +445,7 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
       const qint64 running = Launch(product, 2024);
       ASSERT_GT(running, 0);
       state = Install(product, 500, &error);
+      caught = Mgr()->failureReason(product).words(false).toStdString();
       EXPECT_TRUE(AMInstaller::isInstallerRunning(running));
       // Without a time-out the install waits until the product quits.
       ASSERT_EQ(Mgr()->startInstall(product, {0}), 0);
@@ -438,9 +468,82 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
       EXPECT_TRUE(Installed()->contains(product)) << "the product stays recorded";
       break;
     }
+    case Drive::kUpdate: {
+      ASSERT_EQ(Install(product), Mgr::kInstallDone);
+      ASSERT_EQ(Installed()->save(), 0);
+      const QString db = Installed()->filePath().platformSpecificPath();
+      const QJsonObject before = InstalledDbEntry(db, product->productRecord().name);
+      const int build = before["build"].toInt();
+      ASSERT_GT(build, 0);
+      const QString bundle = LaunchPath(product, 2024);
+      // The update: a newer build whose installer has the fault.
+      ASSERT_TRUE(ServeUpdate(product, build + 46, c.installerFault));
+      product = Product(c.product);
+      ASSERT_EQ(AMProductModel::getBuildFromProduct(product->productRecord()), build + 46);
+      ClearSteps();
+      const size_t mark = fLog.All().size();
+      state = Install(product, 10000, &error);
+      EXPECT_EQ(InstalledDbEntry(db, product->productRecord().name), before) << "Installed.db keeps the old record";
+      const CoreRef<AMInstalled> entry = Installed()->getEntryCopy(product->productRecord().name, 2024);
+      ASSERT_NE(entry.get(), nullptr);
+      EXPECT_EQ(entry->build, build);
+      EXPECT_TRUE(QFileInfo(bundle + "/Contents/Info.plist").isFile()) << "the installed build stays";
+      EXPECT_EQ(fLog.All().find("Confirmed " + product->productRecord().name.toStdString() + " installed.", mark),
+                std::string::npos)
+          << "never confirmed";
+      // The row's Retry: once the service has a sound build, the same record installs it.
+      ASSERT_TRUE(ServeUpdate(product, build + 47, nullptr));
+      product = Product(c.product);
+      EXPECT_EQ(Install(product), Mgr::kInstallDone) << fLog.All().substr(mark);
+      const CoreRef<AMInstalled> updated = Installed()->getEntryCopy(product->productRecord().name, 2024);
+      ASSERT_NE(updated.get(), nullptr);
+      EXPECT_EQ(updated->build, build + 47);
+      break;
+    }
+    case Drive::kInstallReadOnly: {
+      const QString products = AMInstallTest::Applications();
+      ASSERT_TRUE(QDir().mkpath(products + "/" + product->productRecord().name));
+      // The product's own folder is there and writable; the folder it is renamed into is not.
+      const QByteArray folder = QFile::encodeName(products + "/" + product->productRecord().name);
+      ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
+      state = Install(product, 10000, &error);
+      ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+      EXPECT_FALSE(Installed()->contains(product));
+      const QStringList left = QDir(QString::fromUtf8(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+      EXPECT_TRUE(left.isEmpty()) << "no partial copy stays: " << left.join(u' ').toStdString();
+      break;
+    }
+    case Drive::kUninstallReadOnly: {
+      ASSERT_EQ(Install(product), Mgr::kInstallDone);
+      const QString uninstaller =
+          AMInstallTest::SharedVelm() + "/" + AMInstaller::uninstallerName(product->productRecord().name, 2024);
+      ASSERT_TRUE(QFileInfo(uninstaller).isDir());
+      const QByteArray products = QFile::encodeName(AMInstallTest::Applications());
+      ASSERT_EQ(::chmod(products.constData(), 0555), 0);
+      state = Uninstall(product, &error);
+      ASSERT_EQ(::chmod(products.constData(), 0755), 0);
+      EXPECT_TRUE(Installed()->contains(product)) << "the product stays recorded";
+      EXPECT_TRUE(QFileInfo(LaunchPath(product, 2024) + "/Contents/Info.plist").isFile()) << "and whole";
+      EXPECT_TRUE(QFileInfo(uninstaller).isDir()) << "the uninstaller stays while the product does";
+      // Once the folder can be written, the product can be uninstalled.
+      EXPECT_EQ(Uninstall(product), Mgr::kInstallDone);
+      EXPECT_FALSE(Installed()->contains(product));
+      EXPECT_FALSE(QFileInfo::exists(uninstaller)) << "it removed itself last";
+      break;
+    }
   }
   EXPECT_EQ(state, c.state);
   EXPECT_EQ(error, c.error);
+  if (c.drive != Drive::kUpdate && c.drive != Drive::kUninstallReadOnly && c.drive != Drive::kInstallReadOnly) {
+    const std::string reason = caught ? *caught : Mgr()->failureReason(product).words(false).toStdString();
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    EXPECT_EQ(reason.empty(), *c.reason == 0) << reason;
+    if (*c.reason) {
+      EXPECT_NE(fLog.All().find(reason), std::string::npos) << "the log line says it: " << reason;
+    }
+  } else {
+    EXPECT_NE(fLog.All().find(c.reason), std::string::npos) << "the log line says why: " << fLog.All();
+  }
   if (c.downloads > 0) {
     EXPECT_EQ(RequestsFor(installer), c.downloads);
   }
@@ -467,32 +570,48 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
 
 const FaultCase kFaults[] = {
     {"NotFound", "Velm Sovenn 2024", R"({"kind":"status","status":404})", Drive::kInstall, Mgr::kInstallFailed,
-     Mgr::kErrNotFound, 1},
+     Mgr::kErrNotFound, 1, "(HTTP 404)"},
     {"ServerError", "Velm Sovenn 2024", R"({"kind":"status","status":500})", Drive::kInstall, Mgr::kInstallFailed,
-     Mgr::kErrDownloadFailed, 5},
+     Mgr::kErrDownloadFailed, 5, "the download failed 5 times (HTTP status 500)"},
     {"CutOffBody", "Velm Sovenn 2024", R"({"kind":"cut"})", Drive::kInstall, Mgr::kInstallFailed,
-     Mgr::kErrDownloadFailed, 5},
+     Mgr::kErrDownloadFailed, 5, "the download failed 5 times"},
     {"ClosedConnection", "Velm Sovenn 2024", R"({"kind":"close"})", Drive::kInstall, Mgr::kInstallFailed,
-     Mgr::kErrDownloadFailed, 5},
+     Mgr::kErrDownloadFailed, 5, "the download failed 5 times"},
     {"ServerStopped", "Velm Sovenn 2024", nullptr, Drive::kServerStopped, Mgr::kInstallFailed,
-     Mgr::kErrDownloadFailed, 0},
+     Mgr::kErrDownloadFailed, 0, "the download failed 5 times"},
     {"StalledTransfer", "Velm Sovenn 2024", R"({"kind":"stall"})", Drive::kInstall, Mgr::kInstallFailed,
-     Mgr::kErrDownloadFailed, 5},
-    {"WrongMd5", "Velm Kalvoren 2024", nullptr, Drive::kInstall, Mgr::kInstallFailed, Mgr::kErrChecksum, 5},
+     Mgr::kErrDownloadFailed, 5, "the download failed 5 times"},
+    {"WrongMd5", "Velm Kalvoren 2024", nullptr, Drive::kInstall, Mgr::kInstallFailed, Mgr::kErrChecksum, 5,
+     "is not the catalogue's"},
     {"InstallerDoesNotUnpack", "Velm Ortheni 2024", nullptr, Drive::kInstall, Mgr::kInstallFailed, Mgr::kErrUnzip,
-     1},
-    {"DiskFull", "Velm Sovenn 2024", nullptr, Drive::kDiskFull, Mgr::kInstallFailed, Mgr::kErrCacheSave, 1},
+     1, "the archive cannot be read or holds an entry that may not be unpacked"},
+    {"DiskFull", "Velm Sovenn 2024", nullptr, Drive::kDiskFull, Mgr::kInstallFailed, Mgr::kErrCacheSave, 1,
+     ": the file is larger than the system allows"},
     {"ProductWouldNotQuit", "Velm Jastrone 2024", nullptr, Drive::kUpdateRunning, Mgr::kInstallCancelled,
-     Mgr::kErrWouldNotQuit, 0},
+     Mgr::kErrWouldNotQuit, 0, "the product did not quit within 0.5 s"},
     {"InstallerInstallsNothing", "Velm Zorrent 2024", nullptr, Drive::kInstall, Mgr::kInstallFailed,
-     Mgr::kErrNotConfirmed, 0},
+     Mgr::kErrNotConfirmed, 0, "the installer ended without installing the product"},
+    {"UpdateInstallsNothing", "Velm Sovenn 2024", nullptr, Drive::kUpdate, Mgr::kInstallFailed, Mgr::kErrNotConfirmed, 0,
+     "Installation of Velm Sovenn 2024 failed with error 309: the installed build is still 208.", "install-nothing"},
+    {"UpdateInstallerExits1", "Velm Sovenn 2024", nullptr, Drive::kUpdate, Mgr::kInstallFailed, Mgr::kErrNotConfirmed, 0,
+     "Installation of Velm Sovenn 2024 failed with error 309: the installer ended with status 1.", "exit-1"},
     {"UninstallerLeavesTheProduct", "Velm Ibrelle 2024", nullptr, Drive::kUninstall, Mgr::kInstallFailed,
-     Mgr::kErrStillInstalled, 0},
-    {"NoUninstaller", "Velm Sovenn 2024", nullptr, Drive::kUninstallWithoutUninstaller, Mgr::kInstallFailed, 1059, 0},
+     Mgr::kErrStillInstalled, 0, "the product is still at "},
+    {"UninstallInAReadOnlyProductsFolder", "Velm Sovenn 2024", nullptr, Drive::kUninstallReadOnly,
+     Mgr::kInstallFailed, Mgr::kErrStillInstalled, 0,
+     "Uninstall of Velm Sovenn 2024 failed with error 313: the uninstaller ended with status 1: cannot uninstall "},
+    {"InstallIntoAReadOnlyProductsFolder", "Velm Sovenn 2024", nullptr, Drive::kInstallReadOnly, Mgr::kInstallFailed,
+     Mgr::kErrNotConfirmed, 0,
+     "Installation of Velm Sovenn 2024 failed with error 309: the installer ended with status 1: cannot install: "
+     "Permission denied: "},
+    {"NoUninstaller", "Velm Sovenn 2024", nullptr, Drive::kUninstallWithoutUninstaller, Mgr::kInstallFailed, 1059, 0,
+     " is missing; remove "},
     {"CancelWhileDownloading", "Velm Sovenn 2024", nullptr, Drive::kCancel, Mgr::kInstallCancelled,
      Mgr::kErrCancelled, 0},
-    {"DiskImage", "Velm Brastic 2024", nullptr, Drive::kInstall, Mgr::kInstallFailed, Mgr::kErrMount, 1},
-    {"UnsupportedInstallerType", "Tessel Hesprin 2024", nullptr, Drive::kInstall, Mgr::kInstallFailed, 1001, 1},
+    {"DiskImage", "Velm Brastic 2024", nullptr, Drive::kInstall, Mgr::kInstallFailed, Mgr::kErrMount, 1,
+     "the disk image could not be attached, or holds no package"},
+    {"UnsupportedInstallerType", "Tessel Hesprin 2024", nullptr, Drive::kInstall, Mgr::kInstallFailed, 1001, 1,
+     "the installer type is not recognized"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, AMInstallFaults, ::testing::ValuesIn(kFaults),
@@ -743,6 +862,55 @@ TEST_F(AMInstallRaces, ShutdownInterruptsTheWaitsOfAPass) {
               static_cast<long long>(cancelled));
   delete manager;
   ASSERT_EQ(AMDownloadMgr::intialize(), 0);
+}
+
+// The live processes whose command line holds text.
+int ProcessesWith(const QString& text) {
+  int count = 0;
+  for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool number = false;
+    const qint64 pid = name.toLongLong(&number);
+    if (!number) continue;
+    QFile cmdline(QStringLiteral("/proc/") + name + QStringLiteral("/cmdline"));
+    if (!cmdline.open(QIODevice::ReadOnly)) continue;
+    if (QString::fromUtf8(cmdline.readAll()).contains(text) && AMInstaller::isInstallerRunning(pid)) ++count;
+  }
+  return count;
+}
+
+TEST_F(AMInstallRaces, AnInstallerThatDoesNotEndIsEndedPastItsTimeOutAndAtShutdown) {
+  AMProduct* product = Product("Velm Pravoni 2024");  // its installer never ends
+  ASSERT_NE(product, nullptr);
+  const QString unpacked = CacheFile(product) + ".temp/";
+
+  Mgr()->setInstallerTimeoutMs(3000);
+  ASSERT_EQ(Mgr()->startInstall(product, {}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return ProcessesWith(unpacked) == 1; })) << "the installer runs";
+  ASSERT_TRUE(WaitForState(product, Mgr::kInstallFailed));
+  int error = 0;
+  StateOf(product, &error);
+  EXPECT_EQ(error, Mgr::kErrNotConfirmed);
+  EXPECT_EQ(Mgr()->failureReason(product).words(false), "the installer did not end within 3 s and was stopped");
+  EXPECT_EQ(ProcessesWith(unpacked), 0) << "ended with its group, not left behind";
+  Mgr()->setInstallerTimeoutMs(AMInstallMgr::kInstallerTimeoutMs);
+
+  // At shutdown one still within its time is ended too.
+  auto* manager = new AMInstallMgr();
+  manager->setLogging(1);
+  manager->setIdleWaitMs(200);
+  manager->setInstallerSettleMs(300);
+  ASSERT_EQ(manager->initialize(fFolder), 0);
+  ASSERT_EQ(manager->startInstall(product, {}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return ProcessesWith(unpacked) == 1; })) << "the installer runs";
+  QElapsedTimer timer;
+  timer.start();
+  manager->shutdown();
+  const qint64 stopped = timer.elapsed();
+  EXPECT_EQ(ProcessesWith(unpacked), 0) << "no orphan after the exit";
+  EXPECT_NE(fLog.All().find("Ended the installer of Velm Pravoni 2024 at exit."), std::string::npos);
+  EXPECT_LT(stopped, AMCloudTest::kWaitMs);
+  std::printf("[          ] shutdown with a running installer took %lld ms\n", static_cast<long long>(stopped));
+  delete manager;
 }
 
 }  // namespace

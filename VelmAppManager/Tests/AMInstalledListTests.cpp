@@ -415,6 +415,11 @@ TEST_F(AMInstalledUninstallTest, UninstallIsDisabledWhileItRunsAndAFailureIsShow
   ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallFailed}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !failure.texts.isEmpty(); }, AMCloudTest::kWaitMs));
   EXPECT_EQ(failure.texts, QStringList{QStringLiteral("Uninstall Failed. Error: 1059")});
+  // Why, with the path of the missing uninstaller, stays on the row.
+  const QString uninstaller = AMInstaller::uninstallerPath(entry->productRecord().name, entry->year);
+  EXPECT_FALSE(uninstaller.isEmpty());
+  EXPECT_TRUE(row->toolTip().startsWith(QStringLiteral("the uninstaller %1 is missing").arg(uninstaller)))
+      << row->toolTip().toStdString();
   EXPECT_FALSE(row->uninstalling());
   EXPECT_TRUE(UninstallEnabled(row));
   EXPECT_EQ(fList->count(), 1);  // still installed

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -336,6 +337,32 @@ TEST_F(AMInstalledModelTest, ProductGoneFromDiskIsDroppedAndItsPendingInstallCle
   const CoreRef<AMProduct> product = fCatalogue->productCopy("Velm Quorvane", 2024);
   ASSERT_TRUE(product.get());
   EXPECT_EQ(product->RefCount(), 2);  // the catalogue's and ours: the scan gave its own back
+}
+
+// After a kill the file may lag the disk: a product installed or removed while nothing could
+// save. The scan that finds the difference writes Installed.db at once; one that finds none
+// leaves the file as it is.
+TEST_F(AMInstalledModelTest, AScanThatChangesTheModelWritesInstalledDbAtOnce) {
+  const std::string kept = MakeBundle(fFolder, "Velm Quorvane", 11);
+  const std::string gone = fFolder + "/Gone/Velm Sovenn.app";
+  const std::string file = R"({"version":1,"installed":[{"name":"Velm Quorvane","year":2024,"version":202400,)"
+                           R"("build":11,"executable_path":")" + kept + R"("},{"name":"Velm Sovenn","year":2024,)"
+                           R"("version":202400,"build":3,"executable_path":")" + gone + R"("}]})";
+  ASSERT_TRUE(VelmTest::WriteFile(DbPath(), file));
+  ASSERT_EQ(fModel->load(FolderPath()), 0);
+  // Installed meanwhile: the registry has it on disk, the file does not.
+  fRegistry->addProduct(MakeRecord("Velm Lumatrix", 2024, MakeBundle(fFolder, "Velm Lumatrix", 5), 9, 5));
+
+  EXPECT_EQ(fModel->scan(), 0);
+  std::set<QString> names;
+  for (const QJsonValue& value : ReadJson(DbPath())["installed"].toArray()) names.insert(value.toObject()["name"].toString());
+  EXPECT_EQ(names, (std::set<QString>{"Velm Quorvane", "Velm Lumatrix"})) << VelmTest::ReadFile(DbPath());
+
+  // Nothing new: the file is not written again.
+  const std::string written = "{\"version\": 1, \"installed\": []}\n";
+  ASSERT_TRUE(VelmTest::WriteFile(DbPath(), written));
+  EXPECT_EQ(fModel->scan(), 0);
+  EXPECT_EQ(VelmTest::ReadFile(DbPath()), written);
 }
 
 // -- discovery, removal, lookups ---------------------------------------------------------

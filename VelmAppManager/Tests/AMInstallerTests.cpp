@@ -13,7 +13,10 @@
 #include <QProcess>
 #include <QThread>
 
+#include <signal.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <string>
@@ -65,6 +68,16 @@ bool WaitForFile(const QString& path) {
   return true;
 }
 
+bool WaitUntilEnded(AMInstaller::Process& process) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!process.poll()) {
+    if (timer.elapsed() > kWaitMs) return false;
+    QThread::msleep(20);
+  }
+  return true;
+}
+
 bool WaitUntilEnded(qint64 pid) {
   QElapsedTimer timer;
   timer.start();
@@ -101,10 +114,11 @@ TEST_F(AMInstallerTest, ZipInstallerStartsTheBundleInsideSilently) {
   AMInstaller::Result result;
   EXPECT_EQ(AMInstaller::install("https://example.test/Setup.ZIP", archive, "Velm Brastic", result), 0);
   EXPECT_EQ(result.error, 0);
-  ASSERT_GT(result.pid, 0);
+  ASSERT_GT(result.process.pid(), 0);
   ASSERT_TRUE(WaitForFile(record));
   EXPECT_EQ(VelmTest::ReadFile(record.toStdString()), "isSilent=true\n");
-  EXPECT_TRUE(WaitUntilEnded(result.pid));
+  EXPECT_TRUE(WaitUntilEnded(result.process));
+  EXPECT_EQ(result.process.exitStatus(), 0);
   EXPECT_TRUE(QFileInfo(archive + ".temp/Setup/Velm Brastic Installer.app").isDir()) << "unpack folder is kept";
 }
 
@@ -151,19 +165,26 @@ TEST_F(AMInstallerTest, UnusableInstallersFailWithTheirCodes) {
     QString archive;
     int status;
     int error;
+    const char* reason;  // the failure's words
   } cases[] = {
-      {"https://example.test/Setup.pkg", cache + "/x.pkg", 1001, 0},
-      {"https://example.test/Setup.zip", cache + "/broken.zip", 1003, AMInstaller::kErrUnzip},
-      {"https://example.test/Setup.zip", cache + "/absent.zip", 1003, AMInstaller::kErrUnzip},
-      {"https://example.test/Setup.zip", cache + "/unsafe.zip", 1003, AMInstaller::kErrUnzip},
-      {"https://example.test/Setup.zip", cache + "/nobundle.zip", 1003, AMInstaller::kErrLaunch},
-      {"https://example.test/Setup.DMG", cache + "/x.dmg", 1003, AMInstaller::kErrMount},
+      {"https://example.test/Setup.pkg", cache + "/x.pkg", 1001, 0, "the installer type is not recognized"},
+      {"https://example.test/Setup.zip", cache + "/broken.zip", 1003, AMInstaller::kErrUnzip,
+       "the archive cannot be read or holds an entry that may not be unpacked"},
+      {"https://example.test/Setup.zip", cache + "/absent.zip", 1003, AMInstaller::kErrUnzip,
+       "the archive cannot be read or holds an entry that may not be unpacked"},
+      {"https://example.test/Setup.zip", cache + "/unsafe.zip", 1003, AMInstaller::kErrUnzip,
+       "the archive cannot be read or holds an entry that may not be unpacked"},
+      {"https://example.test/Setup.zip", cache + "/nobundle.zip", 1003, AMInstaller::kErrLaunch,
+       "the archive holds no application"},
+      {"https://example.test/Setup.DMG", cache + "/x.dmg", 1003, AMInstaller::kErrMount,
+       "the disk image could not be attached, or holds no package"},
   };
   for (const Case& c : cases) {
     AMInstaller::Result result;
     EXPECT_EQ(AMInstaller::install(c.url, c.archive, "Velm Brastic", result), c.status) << c.url;
     EXPECT_EQ(result.error, c.error) << c.url << " " << c.archive.toStdString();
-    EXPECT_EQ(result.pid, 0);
+    EXPECT_EQ(result.reason.words(false), c.reason) << c.archive.toStdString();
+    EXPECT_FALSE(result.process.started());
     EXPECT_FALSE(QFileInfo::exists(c.archive + ".temp")) << "a failure leaves no unpack folder: " << c.url;
   }
   EXPECT_FALSE(QFileInfo::exists(cache + "/escaped.app")) << "nothing written outside the unpack folder";
@@ -191,7 +212,7 @@ TEST_F(AMInstallerTest, DiskImageHandsItsPackageToTheInstaller) {
   ASSERT_EQ(AMInstaller::install("https://example.test/a.dmg", Root() + "/Velm Brastic.dmg", "Velm Brastic", result), 0);
   EXPECT_EQ(result.mountPath, volumes + "/Velm Brastic");
   ASSERT_TRUE(WaitForFile(log + ".pkg"));
-  ASSERT_TRUE(WaitUntilEnded(result.pid));
+  ASSERT_TRUE(WaitUntilEnded(result.process));
   EXPECT_EQ(VelmTest::ReadFile((log + ".pkg").toStdString()),
             "-pkg " + (volumes + "/Velm Brastic/Velm Brastic.pkg").toStdString() + " -target /Applications\n");
   EXPECT_EQ(AMInstaller::unmountDMG(result.mountPath), 0);
@@ -247,16 +268,89 @@ TEST(AMInstaller, UninstallerIsStartedFromTheMakersSharedFolder) {
 
   AMInstaller::Result missing;
   EXPECT_EQ(AMInstaller::startUninstall("Velm Kalvoren", 2024, missing), 1059);
-  EXPECT_EQ(missing.pid, 0);
+  EXPECT_FALSE(missing.process.started());
+  EXPECT_EQ(missing.reason.words(false),
+            "the uninstaller " + folder + "/Remove Velm Kalvoren 2024.app is missing") << "its path is said";
 
   const QString record = Root() + "/uninstall.txt";
   ASSERT_TRUE(MakeRecordingBundle(folder, "Remove Velm Kalvoren 2024", record));
   AMInstaller::Result result;
   ASSERT_EQ(AMInstaller::startUninstall("Velm Kalvoren Vantor", 2024, result), 0);
-  ASSERT_GT(result.pid, 0);
+  ASSERT_GT(result.process.pid(), 0);
   ASSERT_TRUE(WaitForFile(record));
   EXPECT_EQ(VelmTest::ReadFile(record.toStdString()), "\n") << "started without arguments";
-  EXPECT_TRUE(WaitUntilEnded(result.pid));
+  EXPECT_TRUE(WaitUntilEnded(result.process));
+}
+
+// A script run as an installer: its exit status and the last line of its error output are
+// what a failure says; ending it ends its whole process group, a child that ignores SIGTERM
+// and one it started included, and a child whose holder goes is ended with it.
+TEST(AMInstallerProcess, TellsHowTheChildEndedAndEndsItsWholeGroup) {
+  const QString folder = Root() + "/processes";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString script = folder + "/child.sh";
+  ASSERT_TRUE(WriteExecutable(script,
+                              "#!/bin/sh\n"
+                              "case \"$1\" in\n"
+                              "fail) echo first >&2; echo 'cannot install: No space left on device' >&2; echo >&2; exit 3;;\n"
+                              "chatty) head -c 1048576 /dev/zero | tr '\\0' x >&2; echo ' last words' >&2; exit 4;;\n"
+                              "signal) kill -9 $$;;\n"
+                              "hang) trap '' TERM; sleep 600 & echo $! > \"$2\"; wait;;\n"
+                              "esac\n"));
+  struct Case {
+    const char* mode;
+    int exitStatus;
+    int signal;
+    const char* lastLine;
+  } cases[] = {
+      {"fail", 3, 0, "cannot install: No space left on device"},
+      {"chatty", 4, 0, "x last words"},  // far more than the pipe holds: read while it runs, the tail kept
+      {"signal", -1, 9, ""},
+  };
+  for (const Case& c : cases) {
+    AMInstaller::Process process;
+    ASSERT_EQ(process.start(script, {QString::fromLatin1(c.mode)}, true), 0);
+    ASSERT_TRUE(WaitUntilEnded(process)) << c.mode;
+    EXPECT_EQ(process.exitStatus(), c.exitStatus) << c.mode;
+    EXPECT_EQ(process.signal(), c.signal) << c.mode;
+    const QString line = process.lastErrorLine();
+    if (*c.lastLine) {
+      EXPECT_TRUE(line.endsWith(QString::fromLatin1(c.lastLine))) << c.mode << ": " << line.right(80).toStdString();
+    } else {
+      EXPECT_TRUE(line.isEmpty()) << c.mode << ": " << line.toStdString();
+    }
+    EXPECT_LE(line.size(), AMInstaller::Process::kErrorTailBytes) << c.mode;
+    EXPECT_FALSE(process.end()) << "nothing left to end";
+  }
+
+  AMInstaller::Process missing;
+  EXPECT_EQ(missing.start(folder + "/absent", {}, true), ENOENT);
+  EXPECT_FALSE(missing.started());
+
+  for (const bool byHolder : {false, true}) {
+    const QString grandchild = folder + (byHolder ? "/held.pid" : "/ended.pid");
+    qint64 leader = 0;
+    {
+      AMInstaller::Process process;
+      ASSERT_EQ(process.start(script, {QStringLiteral("hang"), grandchild}, true), 0);
+      leader = process.pid();
+      ASSERT_TRUE(WaitForFile(grandchild));
+      QThread::msleep(100);
+      EXPECT_FALSE(process.poll());
+      if (!byHolder) {
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_TRUE(process.end());
+        EXPECT_LT(timer.elapsed(), kWaitMs);
+        EXPECT_TRUE(process.ended());
+        EXPECT_EQ(process.signal(), SIGKILL) << "it ignored SIGTERM";
+      }
+    }
+    const qint64 sleeper = QString::fromStdString(VelmTest::ReadFile(grandchild.toStdString())).trimmed().toLongLong();
+    ASSERT_GT(sleeper, 0);
+    EXPECT_TRUE(WaitUntilEnded(sleeper)) << "the group's other process is gone too";
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(leader))) << "the leader was reaped";
+  }
 }
 
 }  // namespace

@@ -857,8 +857,23 @@ class Driver : public QObject {
     }
     if (cmd == QLatin1String("update")) {
       // Presses Update on the Updates row (again when a rebuilt row dropped the press before
-      // the install manager took it); done once Installed has the catalogue's build.
+      // the install manager took it); done once Installed has the catalogue's build; failed
+      // as soon as the row shows that the update failed (its error line, its tooltip and the
+      // install manager's code), as install does.
       return [name, this](QJsonObject& out) {
+        AMUpdateEntry* failed = fSince.isValid() && InstallFailure(name) != 0 ? UpdateRow(name) : nullptr;
+        if (failed) {
+          // The row takes the failure from a queued signal: it offers Retry at once.
+          if (failed->findChild<KestoButton*>(QStringLiteral("mButton"))->text() !=
+              QCoreApplication::translate("AMInstallRowDriver", "Retry"))
+            return false;
+          const QLabel* message = failed->findChild<QLabel*>(QStringLiteral("mMessage"));
+          out[QStringLiteral("message")] = message ? message->text() : QString();
+          out[QStringLiteral("reason")] = message ? message->toolTip() : QString();
+          out[QStringLiteral("code")] = InstallFailure(name);
+          fFailure = QStringLiteral("installation failed");
+          return false;
+        }
         if (AMUpdateEntry* row = UpdateRow(name)) {
           // A row that still offers its button after a while has not taken the press.
           KestoButton* button = row->findChild<KestoButton*>(QStringLiteral("mButton"));

@@ -9,9 +9,12 @@ as its executable. What it does depends on how it is started:
                  ~/Applications/<VelmFakeInstallPath>, and an uninstaller bundle
                  "<VelmFakeUninstaller>" into the maker's shared support folder (the first
                  entry of XDG_DATA_DIRS when it can be written, else the user's data
-                 folder, plus "Velm"); exits 0.
+                 folder, plus "Velm"); exits 0. A copy that fails leaves no temporary
+                 folder; the installer says why on standard error and exits 1.
   uninstaller    started from a bundle whose name begins with "Remove ": removes the
-                 product's folder in ~/Applications and its own bundle; exits 0.
+                 product's folder in ~/Applications, then, only once it is gone, its own
+                 bundle, and exits 0; when the product stays it keeps itself, says why on
+                 standard error and exits 1, so that a later try can still uninstall.
   product        started plainly: listens on 127.0.0.1 (a free port), writes
                  ServerData.plist ("pid", "listen_port") in its user support folder
                  (XDG_DATA_HOME or ~/.local/share, "Velm", the product name), answers
@@ -115,10 +118,14 @@ def _copy_bundle(source, target):
     temporary = os.path.join(folder, ".%s.partial-%d" % (os.path.basename(target), os.getpid()))
     old = os.path.join(folder, ".%s.old-%d" % (os.path.basename(target), os.getpid()))
     shutil.rmtree(temporary, ignore_errors=True)
-    shutil.copytree(source, temporary, symlinks=True, ignore=shutil.ignore_patterns(PADDING_NAME))
-    if os.path.lexists(target):
-        os.rename(target, old)
-    os.rename(temporary, target)
+    try:
+        shutil.copytree(source, temporary, symlinks=True, ignore=shutil.ignore_patterns(PADDING_NAME))
+        if os.path.lexists(target):
+            os.rename(target, old)
+        os.rename(temporary, target)
+    except BaseException:
+        shutil.rmtree(temporary, ignore_errors=True)
+        raise
     shutil.rmtree(old, ignore_errors=True)
 
 
@@ -135,9 +142,19 @@ def run_installer(bundle, info, faults):
     if not _safe_relative(install_path) or not _safe_relative(uninstaller) or "/" in uninstaller:
         sys.stderr.write("bad install path or uninstaller name in Info.plist\n")
         return 2
-    _copy_bundle(bundle, os.path.join(applications(), install_path))
-    _copy_bundle(bundle, os.path.join(shared_data(), MAKER_FOLDER, uninstaller))
+    try:
+        _copy_bundle(bundle, os.path.join(applications(), install_path))
+        _copy_bundle(bundle, os.path.join(shared_data(), MAKER_FOLDER, uninstaller))
+    except (OSError, shutil.Error) as error:
+        sys.stderr.write("cannot install: %s\n" % _error_text(error))
+        return 1
     return 0
+
+
+def _error_text(error):
+    if isinstance(error, OSError) and error.strerror:
+        return "%s: %s" % (error.strerror, error.filename) if error.filename else error.strerror
+    return str(error)
 
 
 def run_uninstaller(bundle, info, faults):
@@ -146,8 +163,19 @@ def run_uninstaller(bundle, info, faults):
     install_path = info.get("VelmFakeInstallPath", "")
     if not _safe_relative(install_path):
         return 2
-    top = install_path.split("/")[0]
-    shutil.rmtree(os.path.join(applications(), top), ignore_errors=True)
+    top = os.path.join(applications(), install_path.split("/")[0])
+    for folder in (applications(), top):
+        if os.path.isdir(folder) and not os.access(folder, os.W_OK | os.X_OK):
+            # Nothing is removed from a product that cannot be removed whole.
+            sys.stderr.write("cannot uninstall %s: %s cannot be changed\n" % (top, folder))
+            return 1
+    problems = []
+    shutil.rmtree(top, onerror=lambda _function, _path, info: problems.append(info[1]))
+    if os.path.lexists(top):
+        # The uninstaller stays while the product does: it is the way to remove it later.
+        reason = _error_text(problems[0]) if problems else "the folder is still there"
+        sys.stderr.write("cannot uninstall %s: %s\n" % (top, reason))
+        return 1
     shutil.rmtree(bundle, ignore_errors=True)
     return 0
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringList>
 
 namespace VelmTest {
 
@@ -19,6 +20,28 @@ MockCloudServer::~MockCloudServer() { Stop(); }
 std::string MockCloudServer::ScriptPath() { return VELM_MOCK_CLOUD_SCRIPT; }
 
 std::string MockCloudServer::Origin() const { return "https://127.0.0.1:" + std::to_string(fPort); }
+
+std::string MockCloudServer::CatalogueWithBuild(const std::string& catalogueJson, const QString& name, int build,
+                                                const char* fault) {
+  QJsonObject catalogue = QJsonDocument::fromJson(QByteArray::fromStdString(catalogueJson)).object();
+  QJsonArray products = catalogue["products"].toArray();
+  bool found = false;
+  for (QJsonValueRef value : products) {
+    QJsonObject entry = value.toObject();
+    if (entry["name"].toString() != name) continue;
+    QStringList version = entry["version"].toString().split(u'.');
+    if (version.size() != 4) return std::string();
+    version[3] = QString::number(build);
+    entry["version"] = version.join(u'.');
+    const QString tag = fault ? QString::fromLatin1(fault) : QStringLiteral("sound");
+    entry["mac_file"] = QStringLiteral("installers/build-%1-%2.zip").arg(build).arg(tag);
+    entry["installer"] = QJsonObject{{"faults", fault ? QJsonArray{QString::fromLatin1(fault)} : QJsonArray()}};
+    value = entry;
+    found = true;
+  }
+  catalogue["products"] = products;
+  return found ? QJsonDocument(catalogue).toJson().toStdString() : std::string();
+}
 
 std::string MockCloudServer::FaultCatalogueFile() {
   const std::string script = ScriptPath();

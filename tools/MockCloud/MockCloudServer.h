@@ -62,6 +62,11 @@ class MockCloudServer {
   static std::string ScriptPath();
   // The catalogue of fault cases beside the script (fault_catalogue.json).
   static std::string FaultCatalogueFile();
+  // The catalogue JSON with the named product at build (the version's fourth field), its
+  // installer a new file made with the fake product's fault switch (null: none); empty when
+  // the catalogue has no such product.
+  static std::string CatalogueWithBuild(const std::string& catalogueJson, const QString& name, int build,
+                                        const char* fault);
 
  private:
   // Sends a command; true when the answer says "ok".

@@ -105,6 +105,157 @@
     </message>
 </context>
 <context>
+    <name>AMInstallReason</name>
+    <message>
+        <source>the installer could not be unpacked</source>
+        <translation>das Installationsprogramm konnte nicht entpackt werden</translation>
+    </message>
+    <message>
+        <source>the archive cannot be read or holds an entry that may not be unpacked</source>
+        <translation>das Archiv ist nicht lesbar oder enthält einen Eintrag, der nicht entpackt werden darf</translation>
+    </message>
+    <message>
+        <source>an entry of the archive does not match its checksum</source>
+        <translation>ein Eintrag des Archivs passt nicht zu seiner Prüfsumme</translation>
+    </message>
+    <message>
+        <source>the archive cannot be unpacked (status %1)</source>
+        <translation>das Archiv kann nicht entpackt werden (Status %1)</translation>
+    </message>
+    <message>
+        <source>the archive holds no application</source>
+        <translation>das Archiv enthält keine Anwendung</translation>
+    </message>
+    <message>
+        <source>the disk image could not be attached, or holds no package</source>
+        <translation>das Disk-Image konnte nicht eingebunden werden oder enthält kein Paket</translation>
+    </message>
+    <message>
+        <source>the installer type is not recognized</source>
+        <translation>der Typ des Installationsprogramms wird nicht erkannt</translation>
+    </message>
+    <message>
+        <source>the package installer %1 is not available</source>
+        <translation>das Paketinstallationsprogramm %1 ist nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>the bundle %1 holds no program</source>
+        <translation>das Paket %1 enthält kein Programm</translation>
+    </message>
+    <message>
+        <source>%1 could not be started</source>
+        <translation>%1 konnte nicht gestartet werden</translation>
+    </message>
+    <message>
+        <source>the uninstaller %1 is missing</source>
+        <translation>das Deinstallationsprogramm %1 fehlt</translation>
+    </message>
+    <message>
+        <source>the uninstaller did not end within %1 s and was stopped</source>
+        <translation>das Deinstallationsprogramm endete nicht innerhalb von %1 s und wurde beendet</translation>
+    </message>
+    <message>
+        <source>the installer did not end within %1 s and was stopped</source>
+        <translation>das Installationsprogramm endete nicht innerhalb von %1 s und wurde beendet</translation>
+    </message>
+    <message>
+        <source>the uninstaller was ended by signal %1</source>
+        <translation>das Deinstallationsprogramm wurde durch Signal %1 beendet</translation>
+    </message>
+    <message>
+        <source>the installer was ended by signal %1</source>
+        <translation>das Installationsprogramm wurde durch Signal %1 beendet</translation>
+    </message>
+    <message>
+        <source>the uninstaller ended with status %1</source>
+        <translation>das Deinstallationsprogramm endete mit Status %1</translation>
+    </message>
+    <message>
+        <source>the installer ended with status %1</source>
+        <translation>das Installationsprogramm endete mit Status %1</translation>
+    </message>
+    <message>
+        <source>the uninstaller ended with status %1: %2</source>
+        <translation>das Deinstallationsprogramm endete mit Status %1: %2</translation>
+    </message>
+    <message>
+        <source>the installer ended with status %1: %2</source>
+        <translation>das Installationsprogramm endete mit Status %1: %2</translation>
+    </message>
+    <message>
+        <source>the installer&apos;s address %1 is not taken</source>
+        <translation>die Adresse %1 des Installationsprogramms wird nicht angenommen</translation>
+    </message>
+    <message>
+        <source>the download failed %1 times (HTTP status %2)</source>
+        <translation>der Download schlug %1-mal fehl (HTTP-Status %2)</translation>
+    </message>
+    <message>
+        <source>the server has no installer at %1 (HTTP 404)</source>
+        <translation>der Server hat kein Installationsprogramm unter %1 (HTTP 404)</translation>
+    </message>
+    <message>
+        <source>the installer is larger than announced: it passed its limit of %1 bytes</source>
+        <translation>das Installationsprogramm ist größer als angekündigt: Es hat seine Grenze von %1 Bytes überschritten</translation>
+    </message>
+    <message>
+        <source>the installer could not be stored in %1</source>
+        <translation>das Installationsprogramm konnte nicht in %1 gespeichert werden</translation>
+    </message>
+    <message>
+        <source>the installer that failed its MD5 check could not be removed</source>
+        <translation>das Installationsprogramm, das die MD5-Prüfung nicht bestand, konnte nicht entfernt werden</translation>
+    </message>
+    <message>
+        <source>the installer&apos;s MD5 %1 is not the catalogue&apos;s %2, after %3 downloads</source>
+        <translation>die MD5 %1 des Installationsprogramms ist nicht die des Katalogs (%2), nach %3 Downloads</translation>
+    </message>
+    <message>
+        <source>the product did not quit within %1 s</source>
+        <translation>das Produkt wurde nicht innerhalb von %1 s beendet</translation>
+    </message>
+    <message>
+        <source>the installer ended without installing the product</source>
+        <translation>das Installationsprogramm endete, ohne das Produkt zu installieren</translation>
+    </message>
+    <message>
+        <source>the installed build is still %1</source>
+        <translation>installiert ist weiterhin Build %1</translation>
+    </message>
+    <message>
+        <source>the uninstaller %1 is missing; remove %2 to install the product again from Available</source>
+        <translation>das Deinstallationsprogramm %1 fehlt; entfernen Sie %2, um das Produkt unter „Verfügbar“ erneut zu installieren</translation>
+    </message>
+    <message>
+        <source>the product is still at %1</source>
+        <translation>das Produkt liegt weiterhin unter %1</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>der Datenträger ist voll</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation>das Speicherkontingent ist aufgebraucht</translation>
+    </message>
+    <message>
+        <source>the file system is read-only</source>
+        <translation>das Dateisystem ist schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>Zugriff verweigert</translation>
+    </message>
+    <message>
+        <source>the file is larger than the system allows</source>
+        <translation>die Datei ist größer, als das System erlaubt</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
     <name>AMInstallRowDriver</name>
     <message>
         <source>Retry</source>

@@ -105,6 +105,157 @@
     </message>
 </context>
 <context>
+    <name>AMInstallReason</name>
+    <message>
+        <source>the installer could not be unpacked</source>
+        <translation>no se pudo descomprimir el instalador</translation>
+    </message>
+    <message>
+        <source>the archive cannot be read or holds an entry that may not be unpacked</source>
+        <translation>el archivo no se puede leer o contiene una entrada que no se puede descomprimir</translation>
+    </message>
+    <message>
+        <source>an entry of the archive does not match its checksum</source>
+        <translation>una entrada del archivo no coincide con su suma de comprobación</translation>
+    </message>
+    <message>
+        <source>the archive cannot be unpacked (status %1)</source>
+        <translation>el archivo no se puede descomprimir (estado %1)</translation>
+    </message>
+    <message>
+        <source>the archive holds no application</source>
+        <translation>el archivo no contiene ninguna aplicación</translation>
+    </message>
+    <message>
+        <source>the disk image could not be attached, or holds no package</source>
+        <translation>no se pudo montar la imagen de disco, o no contiene ningún paquete</translation>
+    </message>
+    <message>
+        <source>the installer type is not recognized</source>
+        <translation>no se reconoce el tipo de instalador</translation>
+    </message>
+    <message>
+        <source>the package installer %1 is not available</source>
+        <translation>el instalador de paquetes %1 no está disponible</translation>
+    </message>
+    <message>
+        <source>the bundle %1 holds no program</source>
+        <translation>el paquete %1 no contiene ningún programa</translation>
+    </message>
+    <message>
+        <source>%1 could not be started</source>
+        <translation>no se pudo iniciar %1</translation>
+    </message>
+    <message>
+        <source>the uninstaller %1 is missing</source>
+        <translation>falta el desinstalador %1</translation>
+    </message>
+    <message>
+        <source>the uninstaller did not end within %1 s and was stopped</source>
+        <translation>el desinstalador no terminó en %1 s y se detuvo</translation>
+    </message>
+    <message>
+        <source>the installer did not end within %1 s and was stopped</source>
+        <translation>el instalador no terminó en %1 s y se detuvo</translation>
+    </message>
+    <message>
+        <source>the uninstaller was ended by signal %1</source>
+        <translation>el desinstalador terminó por la señal %1</translation>
+    </message>
+    <message>
+        <source>the installer was ended by signal %1</source>
+        <translation>el instalador terminó por la señal %1</translation>
+    </message>
+    <message>
+        <source>the uninstaller ended with status %1</source>
+        <translation>el desinstalador terminó con el estado %1</translation>
+    </message>
+    <message>
+        <source>the installer ended with status %1</source>
+        <translation>el instalador terminó con el estado %1</translation>
+    </message>
+    <message>
+        <source>the uninstaller ended with status %1: %2</source>
+        <translation>el desinstalador terminó con el estado %1: %2</translation>
+    </message>
+    <message>
+        <source>the installer ended with status %1: %2</source>
+        <translation>el instalador terminó con el estado %1: %2</translation>
+    </message>
+    <message>
+        <source>the installer&apos;s address %1 is not taken</source>
+        <translation>no se acepta la dirección %1 del instalador</translation>
+    </message>
+    <message>
+        <source>the download failed %1 times (HTTP status %2)</source>
+        <translation>la descarga falló %1 veces (estado HTTP %2)</translation>
+    </message>
+    <message>
+        <source>the server has no installer at %1 (HTTP 404)</source>
+        <translation>el servidor no tiene ningún instalador en %1 (HTTP 404)</translation>
+    </message>
+    <message>
+        <source>the installer is larger than announced: it passed its limit of %1 bytes</source>
+        <translation>el instalador es más grande de lo anunciado: superó su límite de %1 bytes</translation>
+    </message>
+    <message>
+        <source>the installer could not be stored in %1</source>
+        <translation>no se pudo guardar el instalador en %1</translation>
+    </message>
+    <message>
+        <source>the installer that failed its MD5 check could not be removed</source>
+        <translation>no se pudo eliminar el instalador que no superó la comprobación MD5</translation>
+    </message>
+    <message>
+        <source>the installer&apos;s MD5 %1 is not the catalogue&apos;s %2, after %3 downloads</source>
+        <translation>el MD5 %1 del instalador no es el del catálogo (%2), tras %3 descargas</translation>
+    </message>
+    <message>
+        <source>the product did not quit within %1 s</source>
+        <translation>el producto no se cerró en %1 s</translation>
+    </message>
+    <message>
+        <source>the installer ended without installing the product</source>
+        <translation>el instalador terminó sin instalar el producto</translation>
+    </message>
+    <message>
+        <source>the installed build is still %1</source>
+        <translation>la compilación instalada sigue siendo %1</translation>
+    </message>
+    <message>
+        <source>the uninstaller %1 is missing; remove %2 to install the product again from Available</source>
+        <translation>falta el desinstalador %1; elimine %2 para volver a instalar el producto desde Disponible</translation>
+    </message>
+    <message>
+        <source>the product is still at %1</source>
+        <translation>el producto sigue en %1</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>el disco está lleno</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation>se agotó la cuota de disco</translation>
+    </message>
+    <message>
+        <source>the file system is read-only</source>
+        <translation>el sistema de archivos es de solo lectura</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>permiso denegado</translation>
+    </message>
+    <message>
+        <source>the file is larger than the system allows</source>
+        <translation>el archivo es más grande de lo que permite el sistema</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
     <name>AMInstallRowDriver</name>
     <message>
         <source>Retry</source>

@@ -105,6 +105,157 @@
     </message>
 </context>
 <context>
+    <name>AMInstallReason</name>
+    <message>
+        <source>the installer could not be unpacked</source>
+        <translation>le programme d’installation n’a pas pu être décompressé</translation>
+    </message>
+    <message>
+        <source>the archive cannot be read or holds an entry that may not be unpacked</source>
+        <translation>l’archive est illisible ou contient une entrée qui ne peut pas être décompressée</translation>
+    </message>
+    <message>
+        <source>an entry of the archive does not match its checksum</source>
+        <translation>une entrée de l’archive ne correspond pas à sa somme de contrôle</translation>
+    </message>
+    <message>
+        <source>the archive cannot be unpacked (status %1)</source>
+        <translation>l’archive ne peut pas être décompressée (état %1)</translation>
+    </message>
+    <message>
+        <source>the archive holds no application</source>
+        <translation>l’archive ne contient aucune application</translation>
+    </message>
+    <message>
+        <source>the disk image could not be attached, or holds no package</source>
+        <translation>l’image disque n’a pas pu être montée, ou ne contient aucun paquet</translation>
+    </message>
+    <message>
+        <source>the installer type is not recognized</source>
+        <translation>le type du programme d’installation n’est pas reconnu</translation>
+    </message>
+    <message>
+        <source>the package installer %1 is not available</source>
+        <translation>le programme d’installation de paquets %1 n’est pas disponible</translation>
+    </message>
+    <message>
+        <source>the bundle %1 holds no program</source>
+        <translation>le paquet %1 ne contient aucun programme</translation>
+    </message>
+    <message>
+        <source>%1 could not be started</source>
+        <translation>%1 n’a pas pu être lancé</translation>
+    </message>
+    <message>
+        <source>the uninstaller %1 is missing</source>
+        <translation>le programme de désinstallation %1 est introuvable</translation>
+    </message>
+    <message>
+        <source>the uninstaller did not end within %1 s and was stopped</source>
+        <translation>le programme de désinstallation ne s’est pas terminé en %1 s et a été arrêté</translation>
+    </message>
+    <message>
+        <source>the installer did not end within %1 s and was stopped</source>
+        <translation>le programme d’installation ne s’est pas terminé en %1 s et a été arrêté</translation>
+    </message>
+    <message>
+        <source>the uninstaller was ended by signal %1</source>
+        <translation>le programme de désinstallation a été arrêté par le signal %1</translation>
+    </message>
+    <message>
+        <source>the installer was ended by signal %1</source>
+        <translation>le programme d’installation a été arrêté par le signal %1</translation>
+    </message>
+    <message>
+        <source>the uninstaller ended with status %1</source>
+        <translation>le programme de désinstallation s’est terminé avec l’état %1</translation>
+    </message>
+    <message>
+        <source>the installer ended with status %1</source>
+        <translation>le programme d’installation s’est terminé avec l’état %1</translation>
+    </message>
+    <message>
+        <source>the uninstaller ended with status %1: %2</source>
+        <translation>le programme de désinstallation s’est terminé avec l’état %1&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>the installer ended with status %1: %2</source>
+        <translation>le programme d’installation s’est terminé avec l’état %1&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>the installer&apos;s address %1 is not taken</source>
+        <translation>l’adresse %1 du programme d’installation n’est pas acceptée</translation>
+    </message>
+    <message>
+        <source>the download failed %1 times (HTTP status %2)</source>
+        <translation>le téléchargement a échoué %1 fois (état HTTP %2)</translation>
+    </message>
+    <message>
+        <source>the server has no installer at %1 (HTTP 404)</source>
+        <translation>le serveur n’a aucun programme d’installation à l’adresse %1 (HTTP 404)</translation>
+    </message>
+    <message>
+        <source>the installer is larger than announced: it passed its limit of %1 bytes</source>
+        <translation>le programme d’installation est plus gros qu’annoncé&#xa0;: il a dépassé sa limite de %1 octets</translation>
+    </message>
+    <message>
+        <source>the installer could not be stored in %1</source>
+        <translation>le programme d’installation n’a pas pu être enregistré dans %1</translation>
+    </message>
+    <message>
+        <source>the installer that failed its MD5 check could not be removed</source>
+        <translation>le programme d’installation qui a échoué au contrôle MD5 n’a pas pu être supprimé</translation>
+    </message>
+    <message>
+        <source>the installer&apos;s MD5 %1 is not the catalogue&apos;s %2, after %3 downloads</source>
+        <translation>le MD5 %1 du programme d’installation n’est pas celui du catalogue (%2), après %3 téléchargements</translation>
+    </message>
+    <message>
+        <source>the product did not quit within %1 s</source>
+        <translation>le produit ne s’est pas fermé en %1 s</translation>
+    </message>
+    <message>
+        <source>the installer ended without installing the product</source>
+        <translation>le programme d’installation s’est terminé sans installer le produit</translation>
+    </message>
+    <message>
+        <source>the installed build is still %1</source>
+        <translation>la version installée est toujours %1</translation>
+    </message>
+    <message>
+        <source>the uninstaller %1 is missing; remove %2 to install the product again from Available</source>
+        <translation>le programme de désinstallation %1 est introuvable&#xa0;; supprimez %2 pour réinstaller le produit depuis Disponible</translation>
+    </message>
+    <message>
+        <source>the product is still at %1</source>
+        <translation>le produit se trouve toujours dans %1</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>le disque est plein</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation>le quota du disque est épuisé</translation>
+    </message>
+    <message>
+        <source>the file system is read-only</source>
+        <translation>le système de fichiers est en lecture seule</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>permission refusée</translation>
+    </message>
+    <message>
+        <source>the file is larger than the system allows</source>
+        <translation>le fichier est plus gros que ce que le système autorise</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1&#xa0;: %2</translation>
+    </message>
+</context>
+<context>
     <name>AMInstallRowDriver</name>
     <message>
         <source>Retry</source>

@@ -105,6 +105,157 @@
     </message>
 </context>
 <context>
+    <name>AMInstallReason</name>
+    <message>
+        <source>the installer could not be unpacked</source>
+        <translation>non è stato possibile decomprimere il programma di installazione</translation>
+    </message>
+    <message>
+        <source>the archive cannot be read or holds an entry that may not be unpacked</source>
+        <translation>l’archivio non è leggibile o contiene una voce che non può essere decompressa</translation>
+    </message>
+    <message>
+        <source>an entry of the archive does not match its checksum</source>
+        <translation>una voce dell’archivio non corrisponde al suo checksum</translation>
+    </message>
+    <message>
+        <source>the archive cannot be unpacked (status %1)</source>
+        <translation>l’archivio non può essere decompresso (stato %1)</translation>
+    </message>
+    <message>
+        <source>the archive holds no application</source>
+        <translation>l’archivio non contiene alcuna applicazione</translation>
+    </message>
+    <message>
+        <source>the disk image could not be attached, or holds no package</source>
+        <translation>non è stato possibile montare l’immagine disco, oppure non contiene alcun pacchetto</translation>
+    </message>
+    <message>
+        <source>the installer type is not recognized</source>
+        <translation>il tipo del programma di installazione non è riconosciuto</translation>
+    </message>
+    <message>
+        <source>the package installer %1 is not available</source>
+        <translation>il programma di installazione dei pacchetti %1 non è disponibile</translation>
+    </message>
+    <message>
+        <source>the bundle %1 holds no program</source>
+        <translation>il pacchetto %1 non contiene alcun programma</translation>
+    </message>
+    <message>
+        <source>%1 could not be started</source>
+        <translation>non è stato possibile avviare %1</translation>
+    </message>
+    <message>
+        <source>the uninstaller %1 is missing</source>
+        <translation>manca il programma di disinstallazione %1</translation>
+    </message>
+    <message>
+        <source>the uninstaller did not end within %1 s and was stopped</source>
+        <translation>il programma di disinstallazione non è terminato entro %1 s ed è stato fermato</translation>
+    </message>
+    <message>
+        <source>the installer did not end within %1 s and was stopped</source>
+        <translation>il programma di installazione non è terminato entro %1 s ed è stato fermato</translation>
+    </message>
+    <message>
+        <source>the uninstaller was ended by signal %1</source>
+        <translation>il programma di disinstallazione è stato terminato dal segnale %1</translation>
+    </message>
+    <message>
+        <source>the installer was ended by signal %1</source>
+        <translation>il programma di installazione è stato terminato dal segnale %1</translation>
+    </message>
+    <message>
+        <source>the uninstaller ended with status %1</source>
+        <translation>il programma di disinstallazione è terminato con lo stato %1</translation>
+    </message>
+    <message>
+        <source>the installer ended with status %1</source>
+        <translation>il programma di installazione è terminato con lo stato %1</translation>
+    </message>
+    <message>
+        <source>the uninstaller ended with status %1: %2</source>
+        <translation>il programma di disinstallazione è terminato con lo stato %1: %2</translation>
+    </message>
+    <message>
+        <source>the installer ended with status %1: %2</source>
+        <translation>il programma di installazione è terminato con lo stato %1: %2</translation>
+    </message>
+    <message>
+        <source>the installer&apos;s address %1 is not taken</source>
+        <translation>l’indirizzo %1 del programma di installazione non è accettato</translation>
+    </message>
+    <message>
+        <source>the download failed %1 times (HTTP status %2)</source>
+        <translation>il download non è riuscito %1 volte (stato HTTP %2)</translation>
+    </message>
+    <message>
+        <source>the server has no installer at %1 (HTTP 404)</source>
+        <translation>il server non ha alcun programma di installazione in %1 (HTTP 404)</translation>
+    </message>
+    <message>
+        <source>the installer is larger than announced: it passed its limit of %1 bytes</source>
+        <translation>il programma di installazione è più grande del previsto: ha superato il suo limite di %1 byte</translation>
+    </message>
+    <message>
+        <source>the installer could not be stored in %1</source>
+        <translation>non è stato possibile salvare il programma di installazione in %1</translation>
+    </message>
+    <message>
+        <source>the installer that failed its MD5 check could not be removed</source>
+        <translation>non è stato possibile rimuovere il programma di installazione che non ha superato il controllo MD5</translation>
+    </message>
+    <message>
+        <source>the installer&apos;s MD5 %1 is not the catalogue&apos;s %2, after %3 downloads</source>
+        <translation>l’MD5 %1 del programma di installazione non è quello del catalogo (%2), dopo %3 download</translation>
+    </message>
+    <message>
+        <source>the product did not quit within %1 s</source>
+        <translation>il prodotto non si è chiuso entro %1 s</translation>
+    </message>
+    <message>
+        <source>the installer ended without installing the product</source>
+        <translation>il programma di installazione è terminato senza installare il prodotto</translation>
+    </message>
+    <message>
+        <source>the installed build is still %1</source>
+        <translation>la build installata è ancora %1</translation>
+    </message>
+    <message>
+        <source>the uninstaller %1 is missing; remove %2 to install the product again from Available</source>
+        <translation>manca il programma di disinstallazione %1; rimuovi %2 per installare di nuovo il prodotto da Disponibile</translation>
+    </message>
+    <message>
+        <source>the product is still at %1</source>
+        <translation>il prodotto è ancora in %1</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>il disco è pieno</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation>la quota del disco è esaurita</translation>
+    </message>
+    <message>
+        <source>the file system is read-only</source>
+        <translation>il file system è di sola lettura</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>permesso negato</translation>
+    </message>
+    <message>
+        <source>the file is larger than the system allows</source>
+        <translation>il file è più grande di quanto il sistema consenta</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
     <name>AMInstallRowDriver</name>
     <message>
         <source>Retry</source>

@@ -105,6 +105,157 @@
     </message>
 </context>
 <context>
+    <name>AMInstallReason</name>
+    <message>
+        <source>the installer could not be unpacked</source>
+        <translation>インストーラを展開できませんでした</translation>
+    </message>
+    <message>
+        <source>the archive cannot be read or holds an entry that may not be unpacked</source>
+        <translation>アーカイブを読み取れないか、展開できない項目が含まれています</translation>
+    </message>
+    <message>
+        <source>an entry of the archive does not match its checksum</source>
+        <translation>アーカイブの項目がチェックサムと一致しません</translation>
+    </message>
+    <message>
+        <source>the archive cannot be unpacked (status %1)</source>
+        <translation>アーカイブを展開できません (状態 %1)</translation>
+    </message>
+    <message>
+        <source>the archive holds no application</source>
+        <translation>アーカイブにアプリケーションが含まれていません</translation>
+    </message>
+    <message>
+        <source>the disk image could not be attached, or holds no package</source>
+        <translation>ディスクイメージを接続できないか、パッケージが含まれていません</translation>
+    </message>
+    <message>
+        <source>the installer type is not recognized</source>
+        <translation>インストーラの種類を認識できません</translation>
+    </message>
+    <message>
+        <source>the package installer %1 is not available</source>
+        <translation>パッケージインストーラ %1 を利用できません</translation>
+    </message>
+    <message>
+        <source>the bundle %1 holds no program</source>
+        <translation>バンドル %1 にプログラムが含まれていません</translation>
+    </message>
+    <message>
+        <source>%1 could not be started</source>
+        <translation>%1 を起動できませんでした</translation>
+    </message>
+    <message>
+        <source>the uninstaller %1 is missing</source>
+        <translation>アンインストーラ %1 が見つかりません</translation>
+    </message>
+    <message>
+        <source>the uninstaller did not end within %1 s and was stopped</source>
+        <translation>アンインストーラが %1 秒以内に終了しなかったため停止しました</translation>
+    </message>
+    <message>
+        <source>the installer did not end within %1 s and was stopped</source>
+        <translation>インストーラが %1 秒以内に終了しなかったため停止しました</translation>
+    </message>
+    <message>
+        <source>the uninstaller was ended by signal %1</source>
+        <translation>アンインストーラがシグナル %1 で終了しました</translation>
+    </message>
+    <message>
+        <source>the installer was ended by signal %1</source>
+        <translation>インストーラがシグナル %1 で終了しました</translation>
+    </message>
+    <message>
+        <source>the uninstaller ended with status %1</source>
+        <translation>アンインストーラが状態 %1 で終了しました</translation>
+    </message>
+    <message>
+        <source>the installer ended with status %1</source>
+        <translation>インストーラが状態 %1 で終了しました</translation>
+    </message>
+    <message>
+        <source>the uninstaller ended with status %1: %2</source>
+        <translation>アンインストーラが状態 %1 で終了しました: %2</translation>
+    </message>
+    <message>
+        <source>the installer ended with status %1: %2</source>
+        <translation>インストーラが状態 %1 で終了しました: %2</translation>
+    </message>
+    <message>
+        <source>the installer&apos;s address %1 is not taken</source>
+        <translation>インストーラのアドレス %1 は受け付けられません</translation>
+    </message>
+    <message>
+        <source>the download failed %1 times (HTTP status %2)</source>
+        <translation>ダウンロードに %1 回失敗しました (HTTP 状態 %2)</translation>
+    </message>
+    <message>
+        <source>the server has no installer at %1 (HTTP 404)</source>
+        <translation>サーバーの %1 にインストーラがありません (HTTP 404)</translation>
+    </message>
+    <message>
+        <source>the installer is larger than announced: it passed its limit of %1 bytes</source>
+        <translation>インストーラが告知されたサイズより大きく、上限の %1 バイトを超えました</translation>
+    </message>
+    <message>
+        <source>the installer could not be stored in %1</source>
+        <translation>インストーラを %1 に保存できませんでした</translation>
+    </message>
+    <message>
+        <source>the installer that failed its MD5 check could not be removed</source>
+        <translation>MD5 チェックに失敗したインストーラを削除できませんでした</translation>
+    </message>
+    <message>
+        <source>the installer&apos;s MD5 %1 is not the catalogue&apos;s %2, after %3 downloads</source>
+        <translation>インストーラの MD5 %1 がカタログの %2 と一致しません (%3 回ダウンロード後)</translation>
+    </message>
+    <message>
+        <source>the product did not quit within %1 s</source>
+        <translation>製品が %1 秒以内に終了しませんでした</translation>
+    </message>
+    <message>
+        <source>the installer ended without installing the product</source>
+        <translation>インストーラは製品をインストールせずに終了しました</translation>
+    </message>
+    <message>
+        <source>the installed build is still %1</source>
+        <translation>インストールされているビルドはまだ %1 です</translation>
+    </message>
+    <message>
+        <source>the uninstaller %1 is missing; remove %2 to install the product again from Available</source>
+        <translation>アンインストーラ %1 が見つかりません。%2 を削除すると、入手可能から製品を再インストールできます</translation>
+    </message>
+    <message>
+        <source>the product is still at %1</source>
+        <translation>製品はまだ %1 にあります</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>ディスクがいっぱいです</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation>ディスククォータを使い切りました</translation>
+    </message>
+    <message>
+        <source>the file system is read-only</source>
+        <translation>ファイルシステムが読み取り専用です</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>アクセスが拒否されました</translation>
+    </message>
+    <message>
+        <source>the file is larger than the system allows</source>
+        <translation>ファイルがシステムの許可するサイズを超えています</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
     <name>AMInstallRowDriver</name>
     <message>
         <source>Retry</source>

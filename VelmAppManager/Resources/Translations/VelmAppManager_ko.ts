@@ -105,6 +105,157 @@
     </message>
 </context>
 <context>
+    <name>AMInstallReason</name>
+    <message>
+        <source>the installer could not be unpacked</source>
+        <translation>설치 프로그램의 압축을 풀 수 없습니다</translation>
+    </message>
+    <message>
+        <source>the archive cannot be read or holds an entry that may not be unpacked</source>
+        <translation>아카이브를 읽을 수 없거나 압축을 풀 수 없는 항목이 있습니다</translation>
+    </message>
+    <message>
+        <source>an entry of the archive does not match its checksum</source>
+        <translation>아카이브의 항목이 체크섬과 일치하지 않습니다</translation>
+    </message>
+    <message>
+        <source>the archive cannot be unpacked (status %1)</source>
+        <translation>아카이브의 압축을 풀 수 없습니다(상태 %1)</translation>
+    </message>
+    <message>
+        <source>the archive holds no application</source>
+        <translation>아카이브에 응용 프로그램이 없습니다</translation>
+    </message>
+    <message>
+        <source>the disk image could not be attached, or holds no package</source>
+        <translation>디스크 이미지를 연결할 수 없거나 패키지가 없습니다</translation>
+    </message>
+    <message>
+        <source>the installer type is not recognized</source>
+        <translation>설치 프로그램 종류를 인식할 수 없습니다</translation>
+    </message>
+    <message>
+        <source>the package installer %1 is not available</source>
+        <translation>패키지 설치 프로그램 %1을(를) 사용할 수 없습니다</translation>
+    </message>
+    <message>
+        <source>the bundle %1 holds no program</source>
+        <translation>번들 %1에 프로그램이 없습니다</translation>
+    </message>
+    <message>
+        <source>%1 could not be started</source>
+        <translation>%1을(를) 시작할 수 없습니다</translation>
+    </message>
+    <message>
+        <source>the uninstaller %1 is missing</source>
+        <translation>제거 프로그램 %1이(가) 없습니다</translation>
+    </message>
+    <message>
+        <source>the uninstaller did not end within %1 s and was stopped</source>
+        <translation>제거 프로그램이 %1초 안에 끝나지 않아 중지되었습니다</translation>
+    </message>
+    <message>
+        <source>the installer did not end within %1 s and was stopped</source>
+        <translation>설치 프로그램이 %1초 안에 끝나지 않아 중지되었습니다</translation>
+    </message>
+    <message>
+        <source>the uninstaller was ended by signal %1</source>
+        <translation>제거 프로그램이 신호 %1(으)로 종료되었습니다</translation>
+    </message>
+    <message>
+        <source>the installer was ended by signal %1</source>
+        <translation>설치 프로그램이 신호 %1(으)로 종료되었습니다</translation>
+    </message>
+    <message>
+        <source>the uninstaller ended with status %1</source>
+        <translation>제거 프로그램이 상태 %1(으)로 끝났습니다</translation>
+    </message>
+    <message>
+        <source>the installer ended with status %1</source>
+        <translation>설치 프로그램이 상태 %1(으)로 끝났습니다</translation>
+    </message>
+    <message>
+        <source>the uninstaller ended with status %1: %2</source>
+        <translation>제거 프로그램이 상태 %1(으)로 끝났습니다: %2</translation>
+    </message>
+    <message>
+        <source>the installer ended with status %1: %2</source>
+        <translation>설치 프로그램이 상태 %1(으)로 끝났습니다: %2</translation>
+    </message>
+    <message>
+        <source>the installer&apos;s address %1 is not taken</source>
+        <translation>설치 프로그램 주소 %1은(는) 허용되지 않습니다</translation>
+    </message>
+    <message>
+        <source>the download failed %1 times (HTTP status %2)</source>
+        <translation>다운로드가 %1번 실패했습니다(HTTP 상태 %2)</translation>
+    </message>
+    <message>
+        <source>the server has no installer at %1 (HTTP 404)</source>
+        <translation>서버의 %1에 설치 프로그램이 없습니다(HTTP 404)</translation>
+    </message>
+    <message>
+        <source>the installer is larger than announced: it passed its limit of %1 bytes</source>
+        <translation>설치 프로그램이 알려진 크기보다 커서 한도 %1바이트를 넘었습니다</translation>
+    </message>
+    <message>
+        <source>the installer could not be stored in %1</source>
+        <translation>설치 프로그램을 %1에 저장할 수 없습니다</translation>
+    </message>
+    <message>
+        <source>the installer that failed its MD5 check could not be removed</source>
+        <translation>MD5 검사에 실패한 설치 프로그램을 제거할 수 없습니다</translation>
+    </message>
+    <message>
+        <source>the installer&apos;s MD5 %1 is not the catalogue&apos;s %2, after %3 downloads</source>
+        <translation>설치 프로그램의 MD5 %1이(가) 카탈로그의 %2와(과) 다릅니다(%3번 다운로드 후)</translation>
+    </message>
+    <message>
+        <source>the product did not quit within %1 s</source>
+        <translation>제품이 %1초 안에 종료되지 않았습니다</translation>
+    </message>
+    <message>
+        <source>the installer ended without installing the product</source>
+        <translation>설치 프로그램이 제품을 설치하지 않고 끝났습니다</translation>
+    </message>
+    <message>
+        <source>the installed build is still %1</source>
+        <translation>설치된 빌드가 여전히 %1입니다</translation>
+    </message>
+    <message>
+        <source>the uninstaller %1 is missing; remove %2 to install the product again from Available</source>
+        <translation>제거 프로그램 %1이(가) 없습니다. %2을(를) 제거하면 사용 가능에서 제품을 다시 설치할 수 있습니다</translation>
+    </message>
+    <message>
+        <source>the product is still at %1</source>
+        <translation>제품이 여전히 %1에 있습니다</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>디스크가 가득 찼습니다</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation>디스크 할당량을 모두 사용했습니다</translation>
+    </message>
+    <message>
+        <source>the file system is read-only</source>
+        <translation>파일 시스템이 읽기 전용입니다</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>권한이 거부되었습니다</translation>
+    </message>
+    <message>
+        <source>the file is larger than the system allows</source>
+        <translation>파일이 시스템에서 허용하는 크기보다 큽니다</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
     <name>AMInstallRowDriver</name>
     <message>
         <source>Retry</source>

@@ -105,6 +105,157 @@
     </message>
 </context>
 <context>
+    <name>AMInstallReason</name>
+    <message>
+        <source>the installer could not be unpacked</source>
+        <translation>het installatieprogramma kon niet worden uitgepakt</translation>
+    </message>
+    <message>
+        <source>the archive cannot be read or holds an entry that may not be unpacked</source>
+        <translation>het archief is onleesbaar of bevat een item dat niet mag worden uitgepakt</translation>
+    </message>
+    <message>
+        <source>an entry of the archive does not match its checksum</source>
+        <translation>een item van het archief komt niet overeen met zijn controlesom</translation>
+    </message>
+    <message>
+        <source>the archive cannot be unpacked (status %1)</source>
+        <translation>het archief kan niet worden uitgepakt (status %1)</translation>
+    </message>
+    <message>
+        <source>the archive holds no application</source>
+        <translation>het archief bevat geen toepassing</translation>
+    </message>
+    <message>
+        <source>the disk image could not be attached, or holds no package</source>
+        <translation>de schijfkopie kon niet worden gekoppeld of bevat geen pakket</translation>
+    </message>
+    <message>
+        <source>the installer type is not recognized</source>
+        <translation>het type installatieprogramma wordt niet herkend</translation>
+    </message>
+    <message>
+        <source>the package installer %1 is not available</source>
+        <translation>het pakketinstallatieprogramma %1 is niet beschikbaar</translation>
+    </message>
+    <message>
+        <source>the bundle %1 holds no program</source>
+        <translation>de bundel %1 bevat geen programma</translation>
+    </message>
+    <message>
+        <source>%1 could not be started</source>
+        <translation>%1 kon niet worden gestart</translation>
+    </message>
+    <message>
+        <source>the uninstaller %1 is missing</source>
+        <translation>het verwijderprogramma %1 ontbreekt</translation>
+    </message>
+    <message>
+        <source>the uninstaller did not end within %1 s and was stopped</source>
+        <translation>het verwijderprogramma eindigde niet binnen %1 s en is gestopt</translation>
+    </message>
+    <message>
+        <source>the installer did not end within %1 s and was stopped</source>
+        <translation>het installatieprogramma eindigde niet binnen %1 s en is gestopt</translation>
+    </message>
+    <message>
+        <source>the uninstaller was ended by signal %1</source>
+        <translation>het verwijderprogramma is beëindigd door signaal %1</translation>
+    </message>
+    <message>
+        <source>the installer was ended by signal %1</source>
+        <translation>het installatieprogramma is beëindigd door signaal %1</translation>
+    </message>
+    <message>
+        <source>the uninstaller ended with status %1</source>
+        <translation>het verwijderprogramma eindigde met status %1</translation>
+    </message>
+    <message>
+        <source>the installer ended with status %1</source>
+        <translation>het installatieprogramma eindigde met status %1</translation>
+    </message>
+    <message>
+        <source>the uninstaller ended with status %1: %2</source>
+        <translation>het verwijderprogramma eindigde met status %1: %2</translation>
+    </message>
+    <message>
+        <source>the installer ended with status %1: %2</source>
+        <translation>het installatieprogramma eindigde met status %1: %2</translation>
+    </message>
+    <message>
+        <source>the installer&apos;s address %1 is not taken</source>
+        <translation>het adres %1 van het installatieprogramma wordt niet aanvaard</translation>
+    </message>
+    <message>
+        <source>the download failed %1 times (HTTP status %2)</source>
+        <translation>de download is %1 keer mislukt (HTTP-status %2)</translation>
+    </message>
+    <message>
+        <source>the server has no installer at %1 (HTTP 404)</source>
+        <translation>de server heeft geen installatieprogramma op %1 (HTTP 404)</translation>
+    </message>
+    <message>
+        <source>the installer is larger than announced: it passed its limit of %1 bytes</source>
+        <translation>het installatieprogramma is groter dan aangekondigd: het overschreed zijn limiet van %1 bytes</translation>
+    </message>
+    <message>
+        <source>the installer could not be stored in %1</source>
+        <translation>het installatieprogramma kon niet worden opgeslagen in %1</translation>
+    </message>
+    <message>
+        <source>the installer that failed its MD5 check could not be removed</source>
+        <translation>het installatieprogramma dat de MD5-controle niet doorstond, kon niet worden verwijderd</translation>
+    </message>
+    <message>
+        <source>the installer&apos;s MD5 %1 is not the catalogue&apos;s %2, after %3 downloads</source>
+        <translation>de MD5 %1 van het installatieprogramma is niet die van de catalogus (%2), na %3 downloads</translation>
+    </message>
+    <message>
+        <source>the product did not quit within %1 s</source>
+        <translation>het product is niet binnen %1 s afgesloten</translation>
+    </message>
+    <message>
+        <source>the installer ended without installing the product</source>
+        <translation>het installatieprogramma eindigde zonder het product te installeren</translation>
+    </message>
+    <message>
+        <source>the installed build is still %1</source>
+        <translation>de geïnstalleerde build is nog steeds %1</translation>
+    </message>
+    <message>
+        <source>the uninstaller %1 is missing; remove %2 to install the product again from Available</source>
+        <translation>het verwijderprogramma %1 ontbreekt; verwijder %2 om het product opnieuw te installeren via Beschikbaar</translation>
+    </message>
+    <message>
+        <source>the product is still at %1</source>
+        <translation>het product staat nog steeds in %1</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>de schijf is vol</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation>het schijfquotum is op</translation>
+    </message>
+    <message>
+        <source>the file system is read-only</source>
+        <translation>het bestandssysteem is alleen-lezen</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>toegang geweigerd</translation>
+    </message>
+    <message>
+        <source>the file is larger than the system allows</source>
+        <translation>het bestand is groter dan het systeem toestaat</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
     <name>AMInstallRowDriver</name>
     <message>
         <source>Retry</source>

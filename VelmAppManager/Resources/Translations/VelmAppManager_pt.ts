@@ -105,6 +105,157 @@
     </message>
 </context>
 <context>
+    <name>AMInstallReason</name>
+    <message>
+        <source>the installer could not be unpacked</source>
+        <translation>não foi possível descompactar o instalador</translation>
+    </message>
+    <message>
+        <source>the archive cannot be read or holds an entry that may not be unpacked</source>
+        <translation>o arquivo não pode ser lido ou contém uma entrada que não pode ser descompactada</translation>
+    </message>
+    <message>
+        <source>an entry of the archive does not match its checksum</source>
+        <translation>uma entrada do arquivo não corresponde à sua soma de verificação</translation>
+    </message>
+    <message>
+        <source>the archive cannot be unpacked (status %1)</source>
+        <translation>o arquivo não pode ser descompactado (estado %1)</translation>
+    </message>
+    <message>
+        <source>the archive holds no application</source>
+        <translation>o arquivo não contém nenhum aplicativo</translation>
+    </message>
+    <message>
+        <source>the disk image could not be attached, or holds no package</source>
+        <translation>não foi possível montar a imagem de disco, ou ela não contém nenhum pacote</translation>
+    </message>
+    <message>
+        <source>the installer type is not recognized</source>
+        <translation>o tipo do instalador não é reconhecido</translation>
+    </message>
+    <message>
+        <source>the package installer %1 is not available</source>
+        <translation>o instalador de pacotes %1 não está disponível</translation>
+    </message>
+    <message>
+        <source>the bundle %1 holds no program</source>
+        <translation>o pacote %1 não contém nenhum programa</translation>
+    </message>
+    <message>
+        <source>%1 could not be started</source>
+        <translation>não foi possível iniciar %1</translation>
+    </message>
+    <message>
+        <source>the uninstaller %1 is missing</source>
+        <translation>o desinstalador %1 está ausente</translation>
+    </message>
+    <message>
+        <source>the uninstaller did not end within %1 s and was stopped</source>
+        <translation>o desinstalador não terminou em %1 s e foi interrompido</translation>
+    </message>
+    <message>
+        <source>the installer did not end within %1 s and was stopped</source>
+        <translation>o instalador não terminou em %1 s e foi interrompido</translation>
+    </message>
+    <message>
+        <source>the uninstaller was ended by signal %1</source>
+        <translation>o desinstalador foi encerrado pelo sinal %1</translation>
+    </message>
+    <message>
+        <source>the installer was ended by signal %1</source>
+        <translation>o instalador foi encerrado pelo sinal %1</translation>
+    </message>
+    <message>
+        <source>the uninstaller ended with status %1</source>
+        <translation>o desinstalador terminou com o estado %1</translation>
+    </message>
+    <message>
+        <source>the installer ended with status %1</source>
+        <translation>o instalador terminou com o estado %1</translation>
+    </message>
+    <message>
+        <source>the uninstaller ended with status %1: %2</source>
+        <translation>o desinstalador terminou com o estado %1: %2</translation>
+    </message>
+    <message>
+        <source>the installer ended with status %1: %2</source>
+        <translation>o instalador terminou com o estado %1: %2</translation>
+    </message>
+    <message>
+        <source>the installer&apos;s address %1 is not taken</source>
+        <translation>o endereço %1 do instalador não é aceito</translation>
+    </message>
+    <message>
+        <source>the download failed %1 times (HTTP status %2)</source>
+        <translation>o download falhou %1 vezes (estado HTTP %2)</translation>
+    </message>
+    <message>
+        <source>the server has no installer at %1 (HTTP 404)</source>
+        <translation>o servidor não tem nenhum instalador em %1 (HTTP 404)</translation>
+    </message>
+    <message>
+        <source>the installer is larger than announced: it passed its limit of %1 bytes</source>
+        <translation>o instalador é maior do que o anunciado: ultrapassou seu limite de %1 bytes</translation>
+    </message>
+    <message>
+        <source>the installer could not be stored in %1</source>
+        <translation>não foi possível guardar o instalador em %1</translation>
+    </message>
+    <message>
+        <source>the installer that failed its MD5 check could not be removed</source>
+        <translation>não foi possível remover o instalador que falhou na verificação MD5</translation>
+    </message>
+    <message>
+        <source>the installer&apos;s MD5 %1 is not the catalogue&apos;s %2, after %3 downloads</source>
+        <translation>o MD5 %1 do instalador não é o do catálogo (%2), após %3 downloads</translation>
+    </message>
+    <message>
+        <source>the product did not quit within %1 s</source>
+        <translation>o produto não foi fechado em %1 s</translation>
+    </message>
+    <message>
+        <source>the installer ended without installing the product</source>
+        <translation>o instalador terminou sem instalar o produto</translation>
+    </message>
+    <message>
+        <source>the installed build is still %1</source>
+        <translation>a compilação instalada ainda é %1</translation>
+    </message>
+    <message>
+        <source>the uninstaller %1 is missing; remove %2 to install the product again from Available</source>
+        <translation>o desinstalador %1 está ausente; remova %2 para instalar o produto novamente em Disponível</translation>
+    </message>
+    <message>
+        <source>the product is still at %1</source>
+        <translation>o produto ainda está em %1</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>o disco está cheio</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation>a cota de disco se esgotou</translation>
+    </message>
+    <message>
+        <source>the file system is read-only</source>
+        <translation>o sistema de arquivos é somente leitura</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>permissão negada</translation>
+    </message>
+    <message>
+        <source>the file is larger than the system allows</source>
+        <translation>o arquivo é maior do que o sistema permite</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
     <name>AMInstallRowDriver</name>
     <message>
         <source>Retry</source>

@@ -105,6 +105,157 @@
     </message>
 </context>
 <context>
+    <name>AMInstallReason</name>
+    <message>
+        <source>the installer could not be unpacked</source>
+        <translation>не удалось распаковать установщик</translation>
+    </message>
+    <message>
+        <source>the archive cannot be read or holds an entry that may not be unpacked</source>
+        <translation>архив не читается или содержит запись, которую нельзя распаковать</translation>
+    </message>
+    <message>
+        <source>an entry of the archive does not match its checksum</source>
+        <translation>запись архива не совпадает со своей контрольной суммой</translation>
+    </message>
+    <message>
+        <source>the archive cannot be unpacked (status %1)</source>
+        <translation>архив не удаётся распаковать (состояние %1)</translation>
+    </message>
+    <message>
+        <source>the archive holds no application</source>
+        <translation>в архиве нет приложения</translation>
+    </message>
+    <message>
+        <source>the disk image could not be attached, or holds no package</source>
+        <translation>не удалось подключить образ диска, или в нём нет пакета</translation>
+    </message>
+    <message>
+        <source>the installer type is not recognized</source>
+        <translation>тип установщика не распознан</translation>
+    </message>
+    <message>
+        <source>the package installer %1 is not available</source>
+        <translation>установщик пакетов %1 недоступен</translation>
+    </message>
+    <message>
+        <source>the bundle %1 holds no program</source>
+        <translation>в пакете %1 нет программы</translation>
+    </message>
+    <message>
+        <source>%1 could not be started</source>
+        <translation>не удалось запустить %1</translation>
+    </message>
+    <message>
+        <source>the uninstaller %1 is missing</source>
+        <translation>программа удаления %1 отсутствует</translation>
+    </message>
+    <message>
+        <source>the uninstaller did not end within %1 s and was stopped</source>
+        <translation>программа удаления не завершилась за %1 с и была остановлена</translation>
+    </message>
+    <message>
+        <source>the installer did not end within %1 s and was stopped</source>
+        <translation>установщик не завершился за %1 с и был остановлен</translation>
+    </message>
+    <message>
+        <source>the uninstaller was ended by signal %1</source>
+        <translation>программа удаления завершена сигналом %1</translation>
+    </message>
+    <message>
+        <source>the installer was ended by signal %1</source>
+        <translation>установщик завершён сигналом %1</translation>
+    </message>
+    <message>
+        <source>the uninstaller ended with status %1</source>
+        <translation>программа удаления завершилась с состоянием %1</translation>
+    </message>
+    <message>
+        <source>the installer ended with status %1</source>
+        <translation>установщик завершился с состоянием %1</translation>
+    </message>
+    <message>
+        <source>the uninstaller ended with status %1: %2</source>
+        <translation>программа удаления завершилась с состоянием %1: %2</translation>
+    </message>
+    <message>
+        <source>the installer ended with status %1: %2</source>
+        <translation>установщик завершился с состоянием %1: %2</translation>
+    </message>
+    <message>
+        <source>the installer&apos;s address %1 is not taken</source>
+        <translation>адрес установщика %1 не принимается</translation>
+    </message>
+    <message>
+        <source>the download failed %1 times (HTTP status %2)</source>
+        <translation>загрузка не удалась %1 раз (состояние HTTP %2)</translation>
+    </message>
+    <message>
+        <source>the server has no installer at %1 (HTTP 404)</source>
+        <translation>на сервере нет установщика по адресу %1 (HTTP 404)</translation>
+    </message>
+    <message>
+        <source>the installer is larger than announced: it passed its limit of %1 bytes</source>
+        <translation>установщик больше заявленного: он превысил свой предел в %1 байт</translation>
+    </message>
+    <message>
+        <source>the installer could not be stored in %1</source>
+        <translation>не удалось сохранить установщик в %1</translation>
+    </message>
+    <message>
+        <source>the installer that failed its MD5 check could not be removed</source>
+        <translation>не удалось удалить установщик, не прошедший проверку MD5</translation>
+    </message>
+    <message>
+        <source>the installer&apos;s MD5 %1 is not the catalogue&apos;s %2, after %3 downloads</source>
+        <translation>MD5 установщика %1 не совпадает с MD5 каталога (%2) после %3 загрузок</translation>
+    </message>
+    <message>
+        <source>the product did not quit within %1 s</source>
+        <translation>продукт не закрылся за %1 с</translation>
+    </message>
+    <message>
+        <source>the installer ended without installing the product</source>
+        <translation>установщик завершился, не установив продукт</translation>
+    </message>
+    <message>
+        <source>the installed build is still %1</source>
+        <translation>установлена всё ещё сборка %1</translation>
+    </message>
+    <message>
+        <source>the uninstaller %1 is missing; remove %2 to install the product again from Available</source>
+        <translation>программа удаления %1 отсутствует; удалите %2, чтобы снова установить продукт из раздела «Доступно»</translation>
+    </message>
+    <message>
+        <source>the product is still at %1</source>
+        <translation>продукт всё ещё находится в %1</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>диск заполнен</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation>дисковая квота исчерпана</translation>
+    </message>
+    <message>
+        <source>the file system is read-only</source>
+        <translation>файловая система доступна только для чтения</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>доступ запрещён</translation>
+    </message>
+    <message>
+        <source>the file is larger than the system allows</source>
+        <translation>файл больше, чем позволяет система</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
     <name>AMInstallRowDriver</name>
     <message>
         <source>Retry</source>

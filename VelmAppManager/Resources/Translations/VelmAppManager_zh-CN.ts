@@ -105,6 +105,157 @@
     </message>
 </context>
 <context>
+    <name>AMInstallReason</name>
+    <message>
+        <source>the installer could not be unpacked</source>
+        <translation>无法解压安装程序</translation>
+    </message>
+    <message>
+        <source>the archive cannot be read or holds an entry that may not be unpacked</source>
+        <translation>无法读取归档，或其中有不能解压的条目</translation>
+    </message>
+    <message>
+        <source>an entry of the archive does not match its checksum</source>
+        <translation>归档中的一个条目与其校验和不符</translation>
+    </message>
+    <message>
+        <source>the archive cannot be unpacked (status %1)</source>
+        <translation>无法解压归档（状态 %1）</translation>
+    </message>
+    <message>
+        <source>the archive holds no application</source>
+        <translation>归档中没有应用程序</translation>
+    </message>
+    <message>
+        <source>the disk image could not be attached, or holds no package</source>
+        <translation>无法挂载磁盘映像，或其中没有安装包</translation>
+    </message>
+    <message>
+        <source>the installer type is not recognized</source>
+        <translation>无法识别安装程序的类型</translation>
+    </message>
+    <message>
+        <source>the package installer %1 is not available</source>
+        <translation>安装包程序 %1 不可用</translation>
+    </message>
+    <message>
+        <source>the bundle %1 holds no program</source>
+        <translation>程序包 %1 中没有程序</translation>
+    </message>
+    <message>
+        <source>%1 could not be started</source>
+        <translation>无法启动 %1</translation>
+    </message>
+    <message>
+        <source>the uninstaller %1 is missing</source>
+        <translation>卸载程序 %1 不存在</translation>
+    </message>
+    <message>
+        <source>the uninstaller did not end within %1 s and was stopped</source>
+        <translation>卸载程序未在 %1 秒内结束，已被停止</translation>
+    </message>
+    <message>
+        <source>the installer did not end within %1 s and was stopped</source>
+        <translation>安装程序未在 %1 秒内结束，已被停止</translation>
+    </message>
+    <message>
+        <source>the uninstaller was ended by signal %1</source>
+        <translation>卸载程序被信号 %1 结束</translation>
+    </message>
+    <message>
+        <source>the installer was ended by signal %1</source>
+        <translation>安装程序被信号 %1 结束</translation>
+    </message>
+    <message>
+        <source>the uninstaller ended with status %1</source>
+        <translation>卸载程序以状态 %1 结束</translation>
+    </message>
+    <message>
+        <source>the installer ended with status %1</source>
+        <translation>安装程序以状态 %1 结束</translation>
+    </message>
+    <message>
+        <source>the uninstaller ended with status %1: %2</source>
+        <translation>卸载程序以状态 %1 结束：%2</translation>
+    </message>
+    <message>
+        <source>the installer ended with status %1: %2</source>
+        <translation>安装程序以状态 %1 结束：%2</translation>
+    </message>
+    <message>
+        <source>the installer&apos;s address %1 is not taken</source>
+        <translation>不接受安装程序的地址 %1</translation>
+    </message>
+    <message>
+        <source>the download failed %1 times (HTTP status %2)</source>
+        <translation>下载失败 %1 次（HTTP 状态 %2）</translation>
+    </message>
+    <message>
+        <source>the server has no installer at %1 (HTTP 404)</source>
+        <translation>服务器在 %1 没有安装程序（HTTP 404）</translation>
+    </message>
+    <message>
+        <source>the installer is larger than announced: it passed its limit of %1 bytes</source>
+        <translation>安装程序比声明的大：超过了 %1 字节的上限</translation>
+    </message>
+    <message>
+        <source>the installer could not be stored in %1</source>
+        <translation>无法将安装程序保存到 %1</translation>
+    </message>
+    <message>
+        <source>the installer that failed its MD5 check could not be removed</source>
+        <translation>无法删除未通过 MD5 检查的安装程序</translation>
+    </message>
+    <message>
+        <source>the installer&apos;s MD5 %1 is not the catalogue&apos;s %2, after %3 downloads</source>
+        <translation>安装程序的 MD5 %1 与目录的 %2 不符（已下载 %3 次）</translation>
+    </message>
+    <message>
+        <source>the product did not quit within %1 s</source>
+        <translation>产品未在 %1 秒内退出</translation>
+    </message>
+    <message>
+        <source>the installer ended without installing the product</source>
+        <translation>安装程序结束，但未安装产品</translation>
+    </message>
+    <message>
+        <source>the installed build is still %1</source>
+        <translation>已安装的版本仍是 %1</translation>
+    </message>
+    <message>
+        <source>the uninstaller %1 is missing; remove %2 to install the product again from Available</source>
+        <translation>卸载程序 %1 不存在；删除 %2 后即可从“可用”中重新安装该产品</translation>
+    </message>
+    <message>
+        <source>the product is still at %1</source>
+        <translation>产品仍在 %1</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>磁盘已满</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation>磁盘配额已用完</translation>
+    </message>
+    <message>
+        <source>the file system is read-only</source>
+        <translation>文件系统为只读</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>权限被拒绝</translation>
+    </message>
+    <message>
+        <source>the file is larger than the system allows</source>
+        <translation>文件超过了系统允许的大小</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+</context>
+<context>
     <name>AMInstallRowDriver</name>
     <message>
         <source>Retry</source>
