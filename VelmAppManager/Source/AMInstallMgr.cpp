@@ -260,8 +260,8 @@ bool AMInstallMgr::retryPending(AMProduct* product) {
 void AMInstallMgr::shutdown() {
   fStop.store(true);
   wake();
-  // An unpack under way (AMInstaller::unzip on the install thread) ends only with its
-  // archive: once the zip reader takes a stop flag, it is set here, before the wait.
+  // fStop also ends an unpack under way on the install thread (the zip reader looks at it
+  // per entry, per folder and per block), so this wait is short.
   if (isRunning()) wait();
   std::vector<CoreRef<StateRec>> records;
   {
@@ -822,7 +822,12 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
   AMInstaller::Result result;
   // The manager's own installer outlives this program: nothing of it is read through a pipe.
   const int status = AMInstaller::install(rec->record.downloads.macUrl, InstallerPath(rec->record),
-                                          rec->record.name, result, rec->product->isAppManager);
+                                          rec->record.name, result, rec->product->isAppManager, &fStop);
+  if (status == kVelmErrCancelled && stopping()) {
+    // Ended by Exit: the cached installer stays for the next start.
+    verbose(rec, "Stopped unpacking the installer for %s at exit.\n");
+    return true;
+  }
   if (status != kVelmNoErr) {
     if (status != kVelmErrCancelled) VELM_TRAIL(status);
     const int error = result.error != 0 ? result.error : status;  // a step without a code leaves its status

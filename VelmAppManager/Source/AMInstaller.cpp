@@ -221,10 +221,11 @@ bool AMInstaller::removeTree(const QString& path) {
 QString AMInstaller::unpackFolder(const QString& archive) { return archive + QStringLiteral(".temp"); }
 
 int AMInstaller::install(const QString& url, const QString& archive, const QString& catalogueName, Result& result,
-                         bool detached) {
+                         bool detached, const std::atomic<bool>* stop) {
   QString installer;
   if (url.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)) {
-    const int status = unzip(archive, installer);
+    const int status = unzip(archive, installer, stop);
+    if (status == kVelmErrCancelled) return status;
     if (status != kVelmNoErr) {
       result.error = kErrUnzip;
       if (status > 0) {
@@ -267,12 +268,13 @@ int AMInstaller::install(const QString& url, const QString& archive, const QStri
   return kVelmNoErr;
 }
 
-int AMInstaller::unzip(const QString& archive, QString& app) {
+int AMInstaller::unzip(const QString& archive, QString& app, const std::atomic<bool>* stop) {
   app.clear();
   const QString folder = unpackFolder(archive);
   // What an earlier unpack left there must not be taken for this archive's bundle.
   if (!removeTree(folder)) return VELM_TRAIL(kVelmErrCannotOperate);
   const CoreRef<CUnZipArchive> zip = CoreRef<CUnZipArchive>::Adopt(new CUnZipArchive());
+  zip->setStopFlag(stop);
   const bool opened = zip->openArchive(CF(archive).get());
   const int status = opened ? zip->unzipArchive(CF(folder).get()) : -103;
   zip->closeArchive();

@@ -17,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 #include "AMInstallReason.h"
 
 class AMInstaller {
@@ -96,13 +98,15 @@ class AMInstaller {
   // Prepares the cached installer (a ".zip" or ".dmg" URL, case ignored; anything else
   // 1001) and starts it (its errors captured unless detached, for an installer that
   // outlives this process). 0 with result.process started, or a status with result.error
-  // set; a failure leaves no unpack folder behind.
+  // set; a failure leaves no unpack folder behind. stop, once set from any thread, ends an
+  // unpack under way with 1007 (kVelmErrCancelled) and no error code.
   static int install(const QString& url, const QString& archive, const QString& catalogueName, Result& result,
-                     bool detached = false);
+                     bool detached = false, const std::atomic<bool>* stop = nullptr);
   // Unpacks archive into "<archive>.temp" (emptied first, left in place); app is the first ".app"
   // folder found there (sorted walk), empty when none. A failed unpack removes its partial tree;
-  // its status is the zip reader's (an errno value, or -103 for an archive or entry refused).
-  static int unzip(const QString& archive, QString& app);
+  // its status is the zip reader's (an errno value, or -103 for an archive or entry refused;
+  // 1007 once stop was seen set).
+  static int unzip(const QString& archive, QString& app, const std::atomic<bool>* stop = nullptr);
   // The folder unzip unpacks archive into.
   static QString unpackFolder(const QString& archive);
   // Removes path and everything under it (a link is removed, never followed); true when

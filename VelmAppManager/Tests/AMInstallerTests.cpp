@@ -16,6 +16,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include <chrono>
@@ -24,6 +25,7 @@
 
 #include "AMInstaller.h"
 #include "TestRoot.h"
+#include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmFileMgr.h"
 #include "VelmQtStringUtils.h"
 
@@ -141,6 +143,31 @@ TEST_F(AMInstallerTest, UnpackFolderIsEmptiedFirst) {
   EXPECT_FALSE(QFileInfo::exists(archive + ".temp/Aaa Old Installer.app"));
   EXPECT_FALSE(QFileInfo(archive + ".temp/link").isSymLink());
   EXPECT_EQ(VelmTest::ReadFile((outside + "/keep.txt").toStdString()), "kept");
+}
+
+TEST_F(AMInstallerTest, AnUnpackEndsWhenItsStopFlagIsSetAndLeavesNoPartialTree) {
+  const QString staging = Root() + "/staging-stop";
+  ASSERT_TRUE(MakeRecordingBundle(staging, "Velm Brastic Installer", Root() + "/unused"));
+  const QString archive = Root() + "/cache-stop/Setup.zip";
+  ASSERT_TRUE(QDir().mkpath(Root() + "/cache-stop"));
+  ASSERT_TRUE(Zip(staging, archive));
+
+  const std::atomic<bool> stop{true};
+  QString app;
+  EXPECT_EQ(AMInstaller::unzip(archive, app, &stop), kVelmErrCancelled);
+  EXPECT_TRUE(app.isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(AMInstaller::unpackFolder(archive)));
+  AMInstaller::Result result;
+  EXPECT_EQ(AMInstaller::install("https://example.test/Setup.zip", archive, "Velm Brastic", result, false, &stop),
+            kVelmErrCancelled);
+  EXPECT_EQ(result.error, 0);
+  EXPECT_FALSE(result.process.started());
+  EXPECT_TRUE(QFileInfo::exists(archive));
+
+  // The same archive unpacks in full while the flag stays clear.
+  const std::atomic<bool> go{false};
+  ASSERT_EQ(AMInstaller::unzip(archive, app, &go), 0);
+  EXPECT_EQ(app, AMInstaller::unpackFolder(archive) + "/Velm Brastic Installer.app");
 }
 
 TEST_F(AMInstallerTest, UnusableInstallersFailWithTheirCodes) {
