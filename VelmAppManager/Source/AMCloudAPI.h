@@ -92,10 +92,12 @@ class AMCloudAPI : public CBaseCore {
   void setReauthenticateCallback(std::function<void()> callback);
 
   // Start one job each: 0; 1003 for a catalogue request without a session or any call
-  // before initialize or after shutdown.
-  int loginAsync(const QString& email, const QString& password, LoginCompletion completion);
+  // before initialize or after shutdown. jobId, when given, receives the job's number.
+  int loginAsync(const QString& email, const QString& password, LoginCompletion completion, int* jobId = nullptr);
   int logoutAsync(const QString& session, LogoutCompletion completion);
-  int productsAsync(ProductsCompletion completion);
+  int productsAsync(ProductsCompletion completion, int* jobId = nullptr);
+  // Cancels the job of that number when it still runs: its call ends with 1007.
+  void cancelJob(int jobId);
 
   // Called by each job at the end of its run.
   void jobDone(int unused, QRunnable* job);

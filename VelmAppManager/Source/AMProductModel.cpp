@@ -80,30 +80,51 @@ qint64 AMProductModel::age() const {
 void AMProductModel::setUpdateTime(qint64 ms) { fAgeLimit.store(ms == 0 ? kDefaultAgeLimit : ms); }
 
 int AMProductModel::buildAsync() {
+  QMutexLocker lock(&fFetchLock);
   if (fLoading.exchange(true)) return VELM_TRAIL(kVelmErrCannotOperate);
+  return startFetch();
+}
+
+int AMProductModel::refetch() {
   AMCloudAPI* cloud = fCloud ? fCloud : AMCloudAPI::sharedInstance();
+  QMutexLocker lock(&fFetchLock);
+  fLoading.store(true);
+  if (fFetchJob != 0) cloud->cancelJob(fFetchJob);
+  return startFetch();
+}
+
+int AMProductModel::startFetch() {
+  AMCloudAPI* cloud = fCloud ? fCloud : AMCloudAPI::sharedInstance();
+  const int fetch = ++fFetch;
+  fFetchJob = 0;
   const int status = cloud->productsAsync(
-      [this](int jobStatus, const VelmAppMgrAPI::t_ProductsResponse& response) { productsDone(jobStatus, response); });
-  if (status != kVelmNoErr) {
-    fLoading.store(false);
-    return status;
-  }
-  return kVelmNoErr;
+      [this, fetch](int jobStatus, const VelmAppMgrAPI::t_ProductsResponse& response) {
+        productsDone(jobStatus, response, fetch);
+      },
+      &fFetchJob);
+  if (status != kVelmNoErr) fLoading.store(false);
+  return status;
 }
 
 AMProductModel::t_Failure AMProductModel::lastFailure() const {
   t_Failure failure;
   failure.status = fFailureStatus.load();
   failure.httpCode = fFailureHttpCode.load();
+  failure.refusal = static_cast<VelmAppMgrAPI::t_Refusal>(fFailureRefusal.load());
   return failure;
 }
 
-void AMProductModel::productsDone(int status, const VelmAppMgrAPI::t_ProductsResponse& response) {
+void AMProductModel::productsDone(int status, const VelmAppMgrAPI::t_ProductsResponse& response, int fetch) {
+  if (fetch != fFetch.load()) return;  // replaced by a later fetch
   if (status == kVelmNoErr) loadProducts(response.products);
+  QMutexLocker lock(&fFetchLock);
+  if (fetch != fFetch.load()) return;
+  fFetchJob = 0;
   if (status != kVelmErrCancelled) {
     const bool ok = status == kVelmNoErr && response.httpCode == 200;
     fFailureStatus.store(ok ? 0 : status);
     fFailureHttpCode.store(ok ? 0 : response.httpCode);
+    fFailureRefusal.store(ok ? VelmAppMgrAPI::kNotRefused : response.refusal);
   }
   if (logging() > 0 && response.httpCode != 200) {
     VelmLogUTF8("Failed to load the products model. HTTP: %d.\n", response.httpCode);
