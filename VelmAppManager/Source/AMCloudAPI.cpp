@@ -248,6 +248,10 @@ void AMCloudAPI::setSession(const QString& session) {
   }
 }
 
+void AMCloudAPI::setLoginSession(int jobId, const QString& session) {
+  if (jobId == fLatestLogin.load()) setSession(session);
+}
+
 void AMCloudAPI::setNeedsReauthenticate() {
   bool hadSession = false;
   std::function<void()> callback;
@@ -269,6 +273,7 @@ int AMCloudAPI::loginAsync(const QString& email, const QString& password, LoginC
   if (!fClient) return VELM_TRAIL(kVelmErrCannotOperate);
   const int id = nextJobId();
   if (jobId) *jobId = id;
+  fLatestLogin.store(id);
   startJob(new AMSessionLogin(this, fClient.get(), id, email, password, std::move(completion)));
   return kVelmNoErr;
 }

@@ -87,6 +87,8 @@ class AMCloudAPI : public CBaseCore {
 
   // Stores the token in memory and in the settings, synced.
   void setSession(const QString& session);
+  // setSession for the log-in job of that number while it is the latest one started.
+  void setLoginSession(int jobId, const QString& session);
   // Empties the in-memory session; calls the re-authentication callback when there was one.
   void setNeedsReauthenticate();
   void setReauthenticateCallback(std::function<void()> callback);
@@ -122,6 +124,7 @@ class AMCloudAPI : public CBaseCore {
   QMutex fJobsLock;
   std::vector<AMCloudAPIBase*> fJobs;
   std::atomic<int> fJobCounter{0};
+  std::atomic<int> fLatestLogin{0};  // number of the latest log-in job
 
   QString fLanguage;
   CoreRef<VelmAppMgrAPI> fClient;

@@ -377,13 +377,20 @@ void AMMainWindow::enableMessageOverlay(bool enable) {
     if (!fOverlay) return;
     delete fOverlay;
     fOverlay = nullptr;
+    fUi->mContents->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    fUi->mContents->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     emit overlayMessageChanged(QString());
     return;
   }
   if (fOverlay) return;
+  // The list lays its scroll bars out above its other children: hidden, they do not show
+  // beside the overlay over rows that are no longer current.
+  fUi->mContents->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  fUi->mContents->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   fOverlay = new AMProgressWidget(fUi->mContents);
   fOverlay->setObjectName(QStringLiteral("mOverlay"));
   fOverlay->setFixedSize(fUi->mContents->size());
+  fOverlay->raise();
   if (!Reachable()) fOverlay->setMessage(fOfflineText);
   emit overlayMessageChanged(fOverlay->message());
 }

@@ -32,8 +32,11 @@ int Decimal(const QString& text) {
   return ok ? value : 0;
 }
 
-bool SameName(const AMProduct* entry, const QString& name) {
-  return entry->productRecord().name.compare(name, Qt::CaseInsensitive) == 0;
+// Names are the same product's without regard to case.
+QString NameKey(const QString& name) { return name.toCaseFolded(); }
+
+QString NameAndYearKey(const QString& name, int year) {
+  return NameKey(name) + QLatin1Char('\n') + QString::number(year);
 }
 
 }  // namespace
@@ -144,6 +147,8 @@ void AMProductModel::onUpdateTimer() {
 void AMProductModel::clear() {
   QMutexLocker lock(&fMutex);
   fEntries.clear();
+  fByNameAndYear.clear();
+  fNames.clear();
 }
 
 std::vector<CoreRef<AMProduct>> AMProductModel::productsCopy() {
@@ -152,10 +157,7 @@ std::vector<CoreRef<AMProduct>> AMProductModel::productsCopy() {
 }
 
 AMProduct* AMProductModel::getProductNoLock(const QString& name, int year) const {
-  for (const CoreRef<AMProduct>& entry : fEntries) {
-    if (entry->year == year && SameName(entry.get(), name)) return entry.get();
-  }
-  return nullptr;
+  return fByNameAndYear.value(NameAndYearKey(name, year), nullptr);
 }
 
 CoreRef<AMProduct> AMProductModel::productCopy(const QString& name, int year) {
@@ -193,10 +195,7 @@ int AMProductModel::getBuildFromProduct(const VelmAppMgrAPI::t_Product& product)
 void AMProductModel::emitProductUpdated(AMProduct* product) { emit productUpdated(product); }
 
 bool AMProductModel::contains(const VelmAppMgrAPI::t_Product& product) const {
-  for (const CoreRef<AMProduct>& entry : fEntries) {
-    if (SameName(entry.get(), product.name)) return true;
-  }
-  return false;
+  return fNames.contains(NameKey(product.name));
 }
 
 AMProduct* AMProductModel::newer(const VelmAppMgrAPI::t_Product& product) const {
@@ -246,6 +245,8 @@ int AMProductModel::loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& pr
         entry = added.get();
         entry->year = getYearFromProduct(product);
         entry->isAppManager = product.sku == kManagerCode;
+        fByNameAndYear.insert(NameAndYearKey(product.name, entry->year), entry);
+        fNames.insert(NameKey(product.name));
         fEntries.push_back(std::move(added));
         if (logging() > 0) {
           VelmLogUTF8("Adding product %s %s.\n", product.name.toUtf8().constData(),

@@ -26,9 +26,11 @@
 // lives until the process ends); its cloud client, cache and download manager must outlive
 // the model.
 #include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -140,7 +142,7 @@ class AMProductModel : public QObject, public CBaseCore {
   ~AMProductModel() override;
 
  private:
-  // Called with the mutex held.
+  // Called with the mutex held. Each is one look-up in the name indexes.
   bool contains(const VelmAppMgrAPI::t_Product& product) const;
   // The entry of the same name and year that the record is newer than; null otherwise.
   AMProduct* newer(const VelmAppMgrAPI::t_Product& product) const;
@@ -179,6 +181,10 @@ class AMProductModel : public QObject, public CBaseCore {
   std::atomic<bool> fLoaded{false};
   mutable QMutex fMutex;
   std::vector<CoreRef<AMProduct>> fEntries;
+  // Under the mutex, beside fEntries: the first entry of each case-folded name and year, and
+  // the case-folded names. QHash places the service's names by a per-process random seed.
+  QHash<QString, AMProduct*> fByNameAndYear;
+  QSet<QString> fNames;
   QTimer fUpdateTimer;
   QElapsedTimer fSteadyClock;
   mutable QMutex fClockMutex;
