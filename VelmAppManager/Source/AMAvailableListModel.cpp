@@ -112,6 +112,7 @@ void AMAvailableListModel::buildList() {
       return row;
     });
   }
+  finishRows();
 }
 
 void AMAvailableListModel::clearInternal() {

@@ -24,13 +24,27 @@ void AMContentsListModel::appendRow(QListWidgetItem* item, QWidget* row) {
 }
 
 void AMContentsListModel::appendRow(QListWidgetItem* item, std::function<QWidget*()> make) {
-  if (fList->count() < kRowsMadeAtOnce) {
-    appendRow(item, make());
+  // While the list holds row widgets, each item added lays all items out again: the rows
+  // are placed once every item is in (finishRows). The first row made gives the others
+  // their size.
+  if (fRowSize.isEmpty()) {
+    QWidget* row = make();
+    fRowSize = row->size();
+    item->setData(Qt::SizeHintRole, fRowSize);
+    fList->addItem(item);
+    fMade.emplace_back(item, row);
     return;
   }
   item->setData(Qt::SizeHintRole, fRowSize);
   fList->addItem(item);
   fWaiting.emplace(item, std::move(make));
+}
+
+void AMContentsListModel::finishRows() {
+  if (!fList) return;
+  for (const auto& [item, row] : fMade) fList->setItemWidget(item, row);
+  fMade.clear();
+  makeRows(0, kRowsMadeAtOnce - 1);
 }
 
 void AMContentsListModel::makeRows(int first, int last) {
@@ -52,6 +66,8 @@ void AMContentsListModel::makeRows(int first, int last) {
 
 void AMContentsListModel::clearRows() {
   fWaiting.clear();
+  for (const auto& [item, row] : fMade) delete row;
+  fMade.clear();
   if (fList) fList->clear();
 }
 

@@ -4,8 +4,8 @@
 // while it was inactive. Reference counted; born with a count of 1.
 //
 // A list's items are added at once and their row widgets as they are needed: the first
-// kRowsMadeAtOnce rows with their items, every other one when the list first shows its item
-// (makeRows), so that a section of thousands of products builds in the time of its items.
+// kRowsMadeAtOnce rows once every item is in, every other one when the list first shows its
+// item (makeRows), so that a section of thousands of products builds in the time of its items.
 // An item waiting for its row has the size of the last row made.
 //
 // Threads: GUI thread only; engine signals reach the models queued.
@@ -16,6 +16,8 @@
 
 #include <functional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "VelmCore/CBaseCore.h"
 
@@ -51,9 +53,11 @@ class AMContentsListModel : public QObject, public CBaseCore {
 
   // Adds a row for a new item at the end of the list, sized to the row.
   void appendRow(QListWidgetItem* item, QWidget* row);
-  // Adds a new item at the end of the list whose row make builds: at once among the first
-  // kRowsMadeAtOnce items, else when makeRows reaches it.
+  // Adds a new item at the end of the list whose row make builds once finishRows or
+  // makeRows reaches it.
   void appendRow(QListWidgetItem* item, std::function<QWidget*()> make);
+  // After the last appendRow of a build: makes the first kRowsMadeAtOnce rows.
+  void finishRows();
   // Empties the list, waiting items included.
   void clearRows();
   // Takes the item out of the list and deletes it (its row with it).
@@ -61,6 +65,7 @@ class AMContentsListModel : public QObject, public CBaseCore {
 
  private:
   std::unordered_map<QListWidgetItem*, std::function<QWidget*()>> fWaiting;  // items of this list only
+  std::vector<std::pair<QListWidgetItem*, QWidget*>> fMade;  // made, not yet in the list
   QSize fRowSize;  // the last row made
   QPointer<QListWidget> fList;
   bool fModelActive = false;

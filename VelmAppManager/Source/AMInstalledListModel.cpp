@@ -35,6 +35,7 @@ void AMInstalledListModel::buildList() {
     // The row keeps the copy.
     appendRow(item, [record, item]() -> QWidget* { return new AMInstallAppEntry(record.get(), item); });
   }
+  finishRows();
 }
 
 void AMInstalledListModel::clear() { clearRows(); }

@@ -50,6 +50,7 @@ void AMUpdateListModel::buildList() {
       return row;
     });
   }
+  finishRows();
 }
 
 void AMUpdateListModel::makeRows(int first, int last) {
