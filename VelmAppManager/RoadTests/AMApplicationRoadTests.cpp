@@ -232,6 +232,41 @@ const LaunchCase kLaunchCases[] = {
        app.Must({{"cmd", "signin"}, {"email", kEmail}, {"password", kPassword}});
        app.Must({{"cmd", "overlay"}, {"text", ""}});
      }},
+    {"ACatalogueThatNeverComesEndsSayingTheServiceDidNotAnswer",
+     [](Root& root) {
+       root.UseMock(true);
+       ASSERT_TRUE(Mock()->SetFault("products", R"({"kind":"stall"})"));
+     },
+     {},
+     [](Root&, App& app) {
+       app.SignIn(false);
+       app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
+       // After the reply's first-byte deadline (20 s).
+       app.Must({{"cmd", "overlay"}, {"text", "The service did not answer in time. Retrying..."}});
+       EXPECT_FALSE(app.Must(Cmd("state")).value("catalogueLoaded").toBool());
+       ASSERT_TRUE(Mock()->ClearFaults());
+       app.Must({{"cmd", "refresh"}, {"at_once", true}});
+       app.Must({{"cmd", "overlay"}, {"text", ""}});
+     }},
+    {"RefreshWhileTheCatalogueNeverComesFetchesAgainAtOnce",
+     [](Root& root) {
+       root.UseMock(true);
+       ASSERT_TRUE(Mock()->SetFault("products", R"({"kind":"stall","times":1})"));
+     },
+     {},
+     [](Root&, App& app) {
+       app.SignIn(false);
+       app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
+       ASSERT_TRUE(WaitFor([] { return RequestCount("/api/products") == 1u; }));
+       EXPECT_EQ(app.Must(Cmd("state")).value("overlay").toString(), QStringLiteral("Loading..."));
+       // The fetch that ends after the press is the new one, answered: not the stalled one
+       // ending at its deadline.
+       app.Must({{"cmd", "refresh"}, {"at_once", true}});
+       const QJsonObject state = app.Must(Cmd("state"));
+       EXPECT_TRUE(state.value("catalogueLoaded").toBool());
+       EXPECT_EQ(RequestCount("/api/products"), 2u);
+       app.Must({{"cmd", "overlay"}, {"text", ""}});
+     }},
     {"OfflineShowsNotConnectedThenLoadingThenTheCatalogue",
      [](Root& root) {
        root.UseMock(true);

@@ -91,21 +91,28 @@ void AMAvailableListModel::onUninstallComplete(AMProduct*) { setModelDirty(true)
 void AMAvailableListModel::buildList() {
   if (!listWidget()) return;
   clearInternal();
-  listWidget()->clear();
+  clearRows();
   for (const CoreRef<AMProduct>& entry : availableDesktopProductsCopy(fCatalogue.get(), fInstalled.get())) {
     auto* item = new QListWidgetItem();
-    auto* row = new AMAvailableDesktopEntry(entry.get(), item, listWidget());
-    connect(row, &AMAvailableDesktopEntry::installed, this, &AMAvailableListModel::onInstalled,
-            Qt::QueuedConnection);
-    appendRow(item, row);
-    fRows[entry.get()] = Row{entry, row};
+    fRows[entry.get()] = Row{entry, nullptr, item};
+    appendRow(item, [this, entry, item]() -> QWidget* {
+      auto* row = new AMAvailableDesktopEntry(entry.get(), item, listWidget());
+      connect(row, &AMAvailableDesktopEntry::installed, this, &AMAvailableListModel::onInstalled,
+              Qt::QueuedConnection);
+      fRows[entry.get()].widget = row;
+      return row;
+    });
   }
   for (const CoreRef<AMProduct>& entry : availableMobileProductsCopy(fCatalogue.get())) {
     auto* item = new QListWidgetItem();
-    auto* row = new AMMobileEntry(entry.get(), item);
-    appendRow(item, row);
-    fMobileRows[entry.get()] = MobileRow{entry, row};
+    fMobileRows[entry.get()] = MobileRow{entry, nullptr};
+    appendRow(item, [this, entry, item]() -> QWidget* {
+      auto* row = new AMMobileEntry(entry.get(), item);
+      fMobileRows[entry.get()].widget = row;
+      return row;
+    });
   }
+  finishRows();
 }
 
 void AMAvailableListModel::clearInternal() {
@@ -117,7 +124,7 @@ void AMAvailableListModel::clearInternal() {
 
 void AMAvailableListModel::clear() {
   clearInternal();
-  if (listWidget()) listWidget()->clear();
+  clearRows();
 }
 
 AMAvailableDesktopEntry* AMAvailableListModel::rowOf(AMProduct* entry) const {
@@ -133,7 +140,6 @@ AMMobileEntry* AMAvailableListModel::mobileRowOf(AMProduct* entry) const {
 void AMAvailableListModel::onInstalled(AMProduct* product) {
   const auto found = fRows.find(product);
   if (found == fRows.end()) return;
-  QListWidget* list = listWidget();
-  if (list && found->second.widget) delete list->takeItem(list->row(found->second.widget->listItem()));
+  removeRow(found->second.item);
   fRows.erase(found);
 }

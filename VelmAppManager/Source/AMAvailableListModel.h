@@ -49,7 +49,7 @@ class AMAvailableListModel : public AMContentsListModel {
   // Whether a prerelease entry is offered on the channel of the signed-in account.
   static bool offersPrerelease(const QString& channel);
 
-  // The desktop row of an entry, or null.
+  // The desktop row of an entry, or null (also while its item waits for its row).
   AMAvailableDesktopEntry* rowOf(AMProduct* entry) const;
   // The mobile row of an entry, or null.
   AMMobileEntry* mobileRowOf(AMProduct* entry) const;
@@ -66,7 +66,8 @@ class AMAvailableListModel : public AMContentsListModel {
  private:
   struct Row {
     CoreRef<AMProduct> entry;
-    QPointer<AMAvailableDesktopEntry> widget;  // the list may delete its rows first
+    QPointer<AMAvailableDesktopEntry> widget;  // null until made; the list may delete its rows first
+    QListWidgetItem* item = nullptr;            // the row's item, owned by the list
   };
   const CoreRef<AMProductModel> fCatalogue;
   const CoreRef<AMInstalledModel> fInstalled;

@@ -144,6 +144,12 @@ int AMCloudAPI::initialize(int logging, const QString& languageCode) {
   {
     QMutexLocker lock(&fSessionLock);
     fSession = settings ? settings->session() : QString();
+    // A stored token past the bound a sign-in takes is not sent again.
+    if (fSession.size() > VelmAppMgrAPI::kMaxSessionLength) {
+      VelmLogUTF8("Ignoring a stored session of %lld characters: at most %d are taken.\n",
+                  static_cast<long long>(fSession.size()), VelmAppMgrAPI::kMaxSessionLength);
+      fSession.clear();
+    }
     VelmLogUTF8("Using session %s from prefs.\n", Shown(fSession));
   }
   fLanguage = languageCode.startsWith(QLatin1String("zh")) ? QStringLiteral("zh-CN") : languageCode;
@@ -242,6 +248,10 @@ void AMCloudAPI::setSession(const QString& session) {
   }
 }
 
+void AMCloudAPI::setLoginSession(int jobId, const QString& session) {
+  if (jobId == fLatestLogin.load()) setSession(session);
+}
+
 void AMCloudAPI::setNeedsReauthenticate() {
   bool hadSession = false;
   std::function<void()> callback;
@@ -259,9 +269,12 @@ void AMCloudAPI::setReauthenticateCallback(std::function<void()> callback) {
   fReauthenticate = std::move(callback);
 }
 
-int AMCloudAPI::loginAsync(const QString& email, const QString& password, LoginCompletion completion) {
+int AMCloudAPI::loginAsync(const QString& email, const QString& password, LoginCompletion completion, int* jobId) {
   if (!fClient) return VELM_TRAIL(kVelmErrCannotOperate);
-  startJob(new AMSessionLogin(this, fClient.get(), nextJobId(), email, password, std::move(completion)));
+  const int id = nextJobId();
+  if (jobId) *jobId = id;
+  fLatestLogin.store(id);
+  startJob(new AMSessionLogin(this, fClient.get(), id, email, password, std::move(completion)));
   return kVelmNoErr;
 }
 
@@ -272,11 +285,20 @@ int AMCloudAPI::logoutAsync(const QString& session, LogoutCompletion completion)
   return kVelmNoErr;
 }
 
-int AMCloudAPI::productsAsync(ProductsCompletion completion) {
+int AMCloudAPI::productsAsync(ProductsCompletion completion, int* jobId) {
   const QString current = session();
   if (current.isEmpty() || !fClient) return VELM_TRAIL(kVelmErrCannotOperate);
-  startJob(new AMGetProductsAPI(this, fClient.get(), nextJobId(), current, fLanguage, std::move(completion)));
+  const int id = nextJobId();
+  if (jobId) *jobId = id;
+  startJob(new AMGetProductsAPI(this, fClient.get(), id, current, fLanguage, std::move(completion)));
   return kVelmNoErr;
+}
+
+void AMCloudAPI::cancelJob(int jobId) {
+  QMutexLocker lock(&fJobsLock);
+  for (AMCloudAPIBase* job : fJobs) {
+    if (job->jobId() == jobId) VelmProgressSetCancel(job->progress(), true);
+  }
 }
 
 void AMCloudAPI::startJob(AMCloudAPIBase* job) {

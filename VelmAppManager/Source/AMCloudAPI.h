@@ -87,15 +87,19 @@ class AMCloudAPI : public CBaseCore {
 
   // Stores the token in memory and in the settings, synced.
   void setSession(const QString& session);
+  // setSession for the log-in job of that number while it is the latest one started.
+  void setLoginSession(int jobId, const QString& session);
   // Empties the in-memory session; calls the re-authentication callback when there was one.
   void setNeedsReauthenticate();
   void setReauthenticateCallback(std::function<void()> callback);
 
   // Start one job each: 0; 1003 for a catalogue request without a session or any call
-  // before initialize or after shutdown.
-  int loginAsync(const QString& email, const QString& password, LoginCompletion completion);
+  // before initialize or after shutdown. jobId, when given, receives the job's number.
+  int loginAsync(const QString& email, const QString& password, LoginCompletion completion, int* jobId = nullptr);
   int logoutAsync(const QString& session, LogoutCompletion completion);
-  int productsAsync(ProductsCompletion completion);
+  int productsAsync(ProductsCompletion completion, int* jobId = nullptr);
+  // Cancels the job of that number when it still runs: its call ends with 1007.
+  void cancelJob(int jobId);
 
   // Called by each job at the end of its run.
   void jobDone(int unused, QRunnable* job);
@@ -120,6 +124,7 @@ class AMCloudAPI : public CBaseCore {
   QMutex fJobsLock;
   std::vector<AMCloudAPIBase*> fJobs;
   std::atomic<int> fJobCounter{0};
+  std::atomic<int> fLatestLogin{0};  // number of the latest log-in job
 
   QString fLanguage;
   CoreRef<VelmAppMgrAPI> fClient;

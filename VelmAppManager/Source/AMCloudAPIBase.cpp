@@ -28,8 +28,9 @@ void AMSessionLogin::run() {
   request.machineGuid = QString::fromUtf8(QSysInfo::machineUniqueId());
   VelmAppMgrAPI::t_LoginResponse reply;
   const int status = fClient->login(request, fProgress, reply);
-  // A failed sign-in leaves no session behind, in memory or stored.
-  fOwner->setSession(status == 0 && !reply.session.isEmpty() ? reply.session : QString());
+  // A failed sign-in leaves no session behind, in memory or stored; one that a newer
+  // sign-in replaced leaves the session to that one.
+  fOwner->setLoginSession(fJobId, status == 0 && !reply.session.isEmpty() ? reply.session : QString());
   if (fCompletion) fCompletion(status, reply);
   finish();
 }

@@ -2,6 +2,8 @@
 
 #include <QListWidget>
 
+#include <algorithm>
+
 #include "AMContentsListWidget.h"
 
 AMContentsListModel::AMContentsListModel(AMContentsListWidget* list) : fList(list) {}
@@ -18,4 +20,58 @@ void AMContentsListModel::appendRow(QListWidgetItem* item, QWidget* row) {
   fList->addItem(item);
   fList->setItemWidget(item, row);
   item->setData(Qt::SizeHintRole, row->size());
+  fRowSize = row->size();
+}
+
+void AMContentsListModel::appendRow(QListWidgetItem* item, std::function<QWidget*()> make) {
+  // While the list holds row widgets, each item added lays all items out again: the rows
+  // are placed once every item is in (finishRows). The first row made gives the others
+  // their size.
+  if (fRowSize.isEmpty()) {
+    QWidget* row = make();
+    fRowSize = row->size();
+    item->setData(Qt::SizeHintRole, fRowSize);
+    fList->addItem(item);
+    fMade.emplace_back(item, row);
+    return;
+  }
+  item->setData(Qt::SizeHintRole, fRowSize);
+  fList->addItem(item);
+  fWaiting.emplace(item, std::move(make));
+}
+
+void AMContentsListModel::finishRows() {
+  if (!fList) return;
+  for (const auto& [item, row] : fMade) fList->setItemWidget(item, row);
+  fMade.clear();
+  makeRows(0, kRowsMadeAtOnce - 1);
+}
+
+void AMContentsListModel::makeRows(int first, int last) {
+  if (!fList || fWaiting.empty()) return;
+  first = std::max(first, 0);
+  last = std::min(last, fList->count() - 1);
+  for (int index = first; index <= last; ++index) {
+    QListWidgetItem* item = fList->item(index);
+    const auto waiting = fWaiting.find(item);
+    if (waiting == fWaiting.end()) continue;
+    const std::function<QWidget*()> make = std::move(waiting->second);
+    fWaiting.erase(waiting);
+    QWidget* row = make();
+    fList->setItemWidget(item, row);
+    item->setData(Qt::SizeHintRole, row->size());
+    fRowSize = row->size();
+  }
+}
+
+void AMContentsListModel::clearRows() {
+  fWaiting.clear();
+  for (const auto& [item, row] : fMade) delete row;
+  fMade.clear();
+  if (fList) fList->clear();
+}
+
+void AMContentsListModel::removeRow(QListWidgetItem* item) {
+  fWaiting.erase(item);
+  if (fList) delete fList->takeItem(fList->row(item));
 }

@@ -1,5 +1,8 @@
 #include "AMContentsListWidget.h"
 
+#include <QScrollBar>
+#include <QTimer>
+
 #include "AMContentsListModel.h"
 #include "KestoFont.h"
 
@@ -13,6 +16,34 @@ AMContentsListWidget::AMContentsListWidget(QWidget* parent) : QListWidget(parent
   setResizeMode(QListView::Adjust);
   setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
   setFont(KestoFont::mainFont());
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &AMContentsListWidget::scheduleRows);
+}
+
+void AMContentsListWidget::updateGeometries() {
+  QListWidget::updateGeometries();
+  scheduleRows();
+}
+
+void AMContentsListWidget::scheduleRows() {
+  if (fRowsScheduled) return;
+  fRowsScheduled = true;
+  QTimer::singleShot(0, this, [this] {
+    fRowsScheduled = false;
+    makeRowsInView();
+  });
+}
+
+void AMContentsListWidget::makeRowsInView() {
+  if (!fModel || count() == 0) return;
+  const QRect area = viewport()->rect();
+  const QModelIndex top = indexAt(area.topLeft() + QPoint(1, 1));
+  if (!top.isValid()) return;  // no item at the top of the view
+  const int first = top.row();
+  // The items in view, then as many below them again.
+  int last = first;
+  const int bottom = area.bottom() + area.height();
+  while (last + 1 < count() && visualItemRect(item(last + 1)).top() <= bottom) ++last;
+  fModel->makeRows(first, last);
 }
 
 void AMContentsListWidget::setContentsModel(AMContentsListModel* model) {

@@ -2,6 +2,8 @@
 // The contents list on the right of the main window: the rows of one section at a time,
 // built by the current list model (not owned; null at start). Switching models clears
 // the old one and builds the new one; choosing the current model again changes nothing.
+// After every layout and scroll, the model makes the rows of the items in view and of a
+// screen below them that wait for theirs (AMContentsListModel::makeRows).
 // GUI thread only.
 #include <QItemSelection>
 #include <QListWidget>
@@ -18,6 +20,8 @@ class AMContentsListWidget : public QListWidget {
   AMContentsListModel* contentsModel() const { return fModel; }
   // Clears and builds the current model's rows again.
   void refreshModel();
+  // Has the model make the rows in view, and a screen more, now.
+  void makeRowsInView();
 
  signals:
   void startLoading();
@@ -26,6 +30,13 @@ class AMContentsListWidget : public QListWidget {
  public slots:
   void onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
 
+ protected:
+  void updateGeometries() override;
+
  private:
+  // Calls makeRowsInView once the events of the moment are handled.
+  void scheduleRows();
+
   AMContentsListModel* fModel = nullptr;
+  bool fRowsScheduled = false;
 };

@@ -29,13 +29,13 @@ void AMInstalledListModel::buildList() {
   std::vector<CoreRef<AMInstalled>> records = fInstalled->getAllCopy();
   std::sort(records.begin(), records.end(),
             [](const CoreRef<AMInstalled>& a, const CoreRef<AMInstalled>& b) { return AppSort(a.get(), b.get()); });
-  listWidget()->clear();
+  clearRows();
   for (const CoreRef<AMInstalled>& record : records) {
     auto* item = new QListWidgetItem();
-    appendRow(item, new AMInstallAppEntry(record.get(), item));  // the row keeps the copy
+    // The row keeps the copy.
+    appendRow(item, [record, item]() -> QWidget* { return new AMInstallAppEntry(record.get(), item); });
   }
+  finishRows();
 }
 
-void AMInstalledListModel::clear() {
-  if (listWidget()) listWidget()->clear();
-}
+void AMInstalledListModel::clear() { clearRows(); }

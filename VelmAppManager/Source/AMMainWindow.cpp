@@ -287,7 +287,7 @@ int AMMainWindow::startupAnalytics() {
   return VELM_TRAIL(AMAnalytics::sharedInstance()->initialize(this));
 }
 
-int AMMainWindow::buildModels() {
+int AMMainWindow::buildModels(bool refetch) {
   const VelmQtPath folder = AppDataFolder();
   const int logging = LoggingLevel();
   fUpdateTimer.start();
@@ -305,7 +305,11 @@ int AMMainWindow::buildModels() {
     VELM_TRAIL(AMCache::sharedInstance()->initialize(folder));
     AMProductModel* catalogue = AMProductModel::sharedInstance();
     catalogue->setLogging(logging);
-    if (const int status = catalogue->buildAsync(); status != kVelmErrCannotOperate) VELM_TRAIL(status);
+    if (refetch) {
+      VELM_TRAIL(catalogue->refetch());
+    } else if (const int status = catalogue->buildAsync(); status != kVelmErrCannotOperate) {
+      VELM_TRAIL(status);
+    }
   } else {
     if (shouldOverlayBeVisible()) enableMessageOverlay(true);
     fOfflineTimer.start();
@@ -374,13 +378,20 @@ void AMMainWindow::enableMessageOverlay(bool enable) {
     if (!fOverlay) return;
     delete fOverlay;
     fOverlay = nullptr;
+    fUi->mContents->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    fUi->mContents->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     emit overlayMessageChanged(QString());
     return;
   }
   if (fOverlay) return;
+  // The list lays its scroll bars out above its other children: hidden, they do not show
+  // beside the overlay over rows that are no longer current.
+  fUi->mContents->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  fUi->mContents->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   fOverlay = new AMProgressWidget(fUi->mContents);
   fOverlay->setObjectName(QStringLiteral("mOverlay"));
   fOverlay->setFixedSize(fUi->mContents->size());
+  fOverlay->raise();
   if (!Reachable()) fOverlay->setMessage(fOfflineText);
   emit overlayMessageChanged(fOverlay->message());
 }
@@ -394,14 +405,27 @@ void AMMainWindow::setOverlayMessage(const QString& text) {
 QString AMMainWindow::overlayMessage() const { return fOverlay ? fOverlay->message() : QString(); }
 
 QString AMMainWindow::catalogueFailureText() const {
-  const AMProductModel::t_Failure failure = AMProductModel::sharedInstance()->lastFailure();
-  if (!failure.failed() || !Reachable()) return QString();
+  const AMProductModel* catalogue = AMProductModel::sharedInstance();
+  const AMProductModel::t_Failure failure = catalogue->lastFailure();
+  // A fetch under way (Refresh's) keeps "Loading..." until it ends.
+  if (!failure.failed() || !Reachable() || catalogue->loading()) return QString();
   // The service answered that the session expired: the sign-in dialog follows, and the
   // overlay keeps saying that the catalogue is loading.
   if (failure.httpCode == kHttpUnauthorized) return QString();
   // A refused service URL leaves the client on the mode's own service: the refusal is the
   // reason, not the state of a service.
   if (const QString refused = AMCloudAPI::refusedServiceURLShown(); !refused.isEmpty()) return refused;
+  if (failure.status == VelmAppMgrAPI::kErrTimedOut) return tr("The service did not answer in time. Retrying...");
+  if (failure.refusal == VelmAppMgrAPI::kReplyTooLarge) {
+    const qint64 bound = AMCloudAPI::sharedInstance()->client()
+                             ? AMCloudAPI::sharedInstance()->client()->limits().catalogueReplyBytes
+                             : VelmAppMgrAPI::t_Limits().catalogueReplyBytes;
+    return tr("The service sent a catalogue larger than %1 MiB, which was not taken. Retrying...")
+        .arg(bound / (1024 * 1024));
+  }
+  // A reply that came with 200 but could not be read: the status succeeded, the content did not.
+  if (failure.refusal != VelmAppMgrAPI::kNotRefused || failure.status == VelmAppMgrAPI::kErrNotUnderstood)
+    return tr("The service sent a catalogue that could not be read. Retrying...");
   if (failure.httpCode > 0) return tr("The service could not be reached (HTTP %1). Retrying...").arg(failure.httpCode);
   return tr("The service could not be reached. Retrying...");
 }
@@ -465,7 +489,7 @@ void AMMainWindow::onUninstallComplete(AMProduct*) {
 
 void AMMainWindow::onRefresh() {
   if (Reachable()) {
-    buildModels();
+    buildModels(true);
     return;
   }
   KestoMessageBox::warning(this, tr("Not Connected"), tr("You do not appear to be connected to the internet."),

@@ -57,7 +57,9 @@ class AMMainWindow : public KestoMainWindow {
   void aboutToQuit() { fQuitting = true; }
   bool quitting() const { return fQuitting; }
 
-  int buildModels();
+  // Loads the models and starts a catalogue fetch; refetch cancels a fetch under way and
+  // starts another at once (Refresh), else a running one is left to end.
+  int buildModels(bool refetch = false);
   void rebuildUI();
   // Shows the section as the user's choice (a click in the sections list is one too).
   void setSection(int section);
@@ -122,8 +124,8 @@ class AMMainWindow : public KestoMainWindow {
   // One compiled-in image; logged and empty when it does not load.
   static QImage loadImage(const char* path, const char* missingLine);
   void setOverlayMessage(const QString& text);
-  // The failure of the last catalogue fetch as the overlay says it; empty when none, and
-  // for an expired session (HTTP 401), which the sign-in answers.
+  // The failure of the last catalogue fetch as the overlay says it; empty when none, while
+  // a fetch runs, and for an expired session (HTTP 401), which the sign-in answers.
   QString catalogueFailureText() const;
   void refreshSections();
   void setContentsSection(int section);

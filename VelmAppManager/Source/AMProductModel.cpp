@@ -32,8 +32,11 @@ int Decimal(const QString& text) {
   return ok ? value : 0;
 }
 
-bool SameName(const AMProduct* entry, const QString& name) {
-  return entry->productRecord().name.compare(name, Qt::CaseInsensitive) == 0;
+// Names are the same product's without regard to case.
+QString NameKey(const QString& name) { return name.toCaseFolded(); }
+
+QString NameAndYearKey(const QString& name, int year) {
+  return NameKey(name) + QLatin1Char('\n') + QString::number(year);
 }
 
 }  // namespace
@@ -80,30 +83,51 @@ qint64 AMProductModel::age() const {
 void AMProductModel::setUpdateTime(qint64 ms) { fAgeLimit.store(ms == 0 ? kDefaultAgeLimit : ms); }
 
 int AMProductModel::buildAsync() {
+  QMutexLocker lock(&fFetchLock);
   if (fLoading.exchange(true)) return VELM_TRAIL(kVelmErrCannotOperate);
+  return startFetch();
+}
+
+int AMProductModel::refetch() {
   AMCloudAPI* cloud = fCloud ? fCloud : AMCloudAPI::sharedInstance();
+  QMutexLocker lock(&fFetchLock);
+  fLoading.store(true);
+  if (fFetchJob != 0) cloud->cancelJob(fFetchJob);
+  return startFetch();
+}
+
+int AMProductModel::startFetch() {
+  AMCloudAPI* cloud = fCloud ? fCloud : AMCloudAPI::sharedInstance();
+  const int fetch = ++fFetch;
+  fFetchJob = 0;
   const int status = cloud->productsAsync(
-      [this](int jobStatus, const VelmAppMgrAPI::t_ProductsResponse& response) { productsDone(jobStatus, response); });
-  if (status != kVelmNoErr) {
-    fLoading.store(false);
-    return status;
-  }
-  return kVelmNoErr;
+      [this, fetch](int jobStatus, const VelmAppMgrAPI::t_ProductsResponse& response) {
+        productsDone(jobStatus, response, fetch);
+      },
+      &fFetchJob);
+  if (status != kVelmNoErr) fLoading.store(false);
+  return status;
 }
 
 AMProductModel::t_Failure AMProductModel::lastFailure() const {
   t_Failure failure;
   failure.status = fFailureStatus.load();
   failure.httpCode = fFailureHttpCode.load();
+  failure.refusal = static_cast<VelmAppMgrAPI::t_Refusal>(fFailureRefusal.load());
   return failure;
 }
 
-void AMProductModel::productsDone(int status, const VelmAppMgrAPI::t_ProductsResponse& response) {
+void AMProductModel::productsDone(int status, const VelmAppMgrAPI::t_ProductsResponse& response, int fetch) {
+  if (fetch != fFetch.load()) return;  // replaced by a later fetch
   if (status == kVelmNoErr) loadProducts(response.products);
+  QMutexLocker lock(&fFetchLock);
+  if (fetch != fFetch.load()) return;
+  fFetchJob = 0;
   if (status != kVelmErrCancelled) {
     const bool ok = status == kVelmNoErr && response.httpCode == 200;
     fFailureStatus.store(ok ? 0 : status);
     fFailureHttpCode.store(ok ? 0 : response.httpCode);
+    fFailureRefusal.store(ok ? VelmAppMgrAPI::kNotRefused : response.refusal);
   }
   if (logging() > 0 && response.httpCode != 200) {
     VelmLogUTF8("Failed to load the products model. HTTP: %d.\n", response.httpCode);
@@ -123,6 +147,8 @@ void AMProductModel::onUpdateTimer() {
 void AMProductModel::clear() {
   QMutexLocker lock(&fMutex);
   fEntries.clear();
+  fByNameAndYear.clear();
+  fNames.clear();
 }
 
 std::vector<CoreRef<AMProduct>> AMProductModel::productsCopy() {
@@ -131,10 +157,7 @@ std::vector<CoreRef<AMProduct>> AMProductModel::productsCopy() {
 }
 
 AMProduct* AMProductModel::getProductNoLock(const QString& name, int year) const {
-  for (const CoreRef<AMProduct>& entry : fEntries) {
-    if (entry->year == year && SameName(entry.get(), name)) return entry.get();
-  }
-  return nullptr;
+  return fByNameAndYear.value(NameAndYearKey(name, year), nullptr);
 }
 
 CoreRef<AMProduct> AMProductModel::productCopy(const QString& name, int year) {
@@ -172,10 +195,7 @@ int AMProductModel::getBuildFromProduct(const VelmAppMgrAPI::t_Product& product)
 void AMProductModel::emitProductUpdated(AMProduct* product) { emit productUpdated(product); }
 
 bool AMProductModel::contains(const VelmAppMgrAPI::t_Product& product) const {
-  for (const CoreRef<AMProduct>& entry : fEntries) {
-    if (SameName(entry.get(), product.name)) return true;
-  }
-  return false;
+  return fNames.contains(NameKey(product.name));
 }
 
 AMProduct* AMProductModel::newer(const VelmAppMgrAPI::t_Product& product) const {
@@ -225,6 +245,8 @@ int AMProductModel::loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& pr
         entry = added.get();
         entry->year = getYearFromProduct(product);
         entry->isAppManager = product.sku == kManagerCode;
+        fByNameAndYear.insert(NameAndYearKey(product.name, entry->year), entry);
+        fNames.insert(NameKey(product.name));
         fEntries.push_back(std::move(added));
         if (logging() > 0) {
           VelmLogUTF8("Adding product %s %s.\n", product.name.toUtf8().constData(),

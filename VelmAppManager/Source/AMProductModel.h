@@ -17,13 +17,20 @@
 // and productUpdated are emitted from pool threads, after the mutex is released; receivers
 // on the GUI thread get them queued and use productUpdated's entry only to find their row.
 //
+// Fetches are numbered: Refresh cancels the running one and starts another at once, and
+// the answer of a replaced fetch is dropped. The fetch lock orders the fetch number's
+// changes and a fetch's end; it is taken before the cloud client's jobs lock, never inside
+// the model mutex.
+//
 // The model must outlive the fetches and icon downloads it starts (the shared instance
 // lives until the process ends); its cloud client, cache and download manager must outlive
 // the model.
 #include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -66,6 +73,9 @@ class AMProductModel : public QObject, public CBaseCore {
   // Starts a catalogue fetch: 0; 1003 while one runs; the client's status when it cannot
   // start one (1003 without a session).
   int buildAsync();
+  // Starts a catalogue fetch at once (Refresh): a fetch under way is cancelled and its
+  // answer, should it still come, is dropped. 0, or the client's status.
+  int refetch();
   // The age limit becomes ms, or the default one for 0.
   void setUpdateTime(qint64 ms);
   qint64 updateTime() const { return fAgeLimit.load(); }
@@ -77,6 +87,7 @@ class AMProductModel : public QObject, public CBaseCore {
   struct t_Failure {
     int status = 0;
     int httpCode = 0;
+    VelmAppMgrAPI::t_Refusal refusal = VelmAppMgrAPI::kNotRefused;  // why a reply was not taken
     bool failed() const { return status != 0 || (httpCode != 0 && httpCode != 200); }
   };
   t_Failure lastFailure() const;
@@ -110,8 +121,12 @@ class AMProductModel : public QObject, public CBaseCore {
   void emitProductUpdated(AMProduct* product);
 
   // The completion of the products job (on the pool thread that ran it): merges a
-  // successful answer, clears the loading flag and restarts the age clock.
-  void productsDone(int status, const VelmAppMgrAPI::t_ProductsResponse& response);
+  // successful answer, clears the loading flag and restarts the age clock. The answer of a
+  // fetch that a later one replaced is dropped (fetch is the number startFetch gave it).
+  void productsDone(int status, const VelmAppMgrAPI::t_ProductsResponse& response, int fetch);
+  void productsDone(int status, const VelmAppMgrAPI::t_ProductsResponse& response) {
+    productsDone(status, response, fFetch.load());
+  }
   // Merges one answer (see the class comment); the status of the last failing cache
   // read or icon queue call, else 0.
   int loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& products);
@@ -127,7 +142,7 @@ class AMProductModel : public QObject, public CBaseCore {
   ~AMProductModel() override;
 
  private:
-  // Called with the mutex held.
+  // Called with the mutex held. Each is one look-up in the name indexes.
   bool contains(const VelmAppMgrAPI::t_Product& product) const;
   // The entry of the same name and year that the record is newer than; null otherwise.
   AMProduct* newer(const VelmAppMgrAPI::t_Product& product) const;
@@ -150,6 +165,9 @@ class AMProductModel : public QObject, public CBaseCore {
   void iconDownloaded(AMProduct* entry, const QString& url, const QString& key, int httpCode,
                       const QByteArray& bytes);
   qint64 now() const;
+  // With fFetchLock held: starts the products job of a new fetch number, the loading flag
+  // set: 0, or the client's status with the flag cleared.
+  int startFetch();
   AMCache* cache() const;
   // Null before the shared manager is started.
   AMDownloadMgr* downloads() const;
@@ -163,6 +181,10 @@ class AMProductModel : public QObject, public CBaseCore {
   std::atomic<bool> fLoaded{false};
   mutable QMutex fMutex;
   std::vector<CoreRef<AMProduct>> fEntries;
+  // Under the mutex, beside fEntries: the first entry of each case-folded name and year, and
+  // the case-folded names. QHash places the service's names by a per-process random seed.
+  QHash<QString, AMProduct*> fByNameAndYear;
+  QSet<QString> fNames;
   QTimer fUpdateTimer;
   QElapsedTimer fSteadyClock;
   mutable QMutex fClockMutex;
@@ -171,4 +193,8 @@ class AMProductModel : public QObject, public CBaseCore {
   std::atomic<qint64> fAgeLimit{kDefaultAgeLimit};
   std::atomic<int> fFailureStatus{0};
   std::atomic<int> fFailureHttpCode{0};
+  std::atomic<int> fFailureRefusal{0};
+  QMutex fFetchLock;              // the fetch number's changes and the end of a fetch
+  std::atomic<int> fFetch{0};     // number of the latest fetch; changed under fFetchLock
+  int fFetchJob = 0;              // its products job while it runs (the cloud client's number); under fFetchLock
 };

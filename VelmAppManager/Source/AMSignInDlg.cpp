@@ -84,12 +84,14 @@ QString AMSignInDlg::email() const { return fUi->emailField->text(); }
 
 QString AMSignInDlg::password() const { return fUi->passwordField->text(); }
 
-void AMSignInDlg::loginDone(int status, const VelmAppMgrAPI::t_LoginResponse& reply) {
-  emit loginDoneSignal(status, reply.httpCode, reply.session, reply.userId, reply.displayName);
+void AMSignInDlg::loginDone(int status, const VelmAppMgrAPI::t_LoginResponse& reply, int request) {
+  emit loginDoneSignal(status, reply.httpCode, reply.session, reply.userId, reply.displayName, reply.refusal, request);
 }
 
 void AMSignInDlg::onLoginDoneSignal(int status, int httpStatus, const QString& session, int userId,
-                                    const QString& displayName) {
+                                    const QString& displayName, int refusal, int request) {
+  if (request != 0 && request != fRequest) return;  // a later press replaced it
+  fLoginJob = 0;
   const auto fit = qScopeGuard([this] { fitErrorText(); });
   if (status == kVelmNoErr && !session.isEmpty()) {
     fErrorCode = kVelmNoErr;
@@ -109,6 +111,18 @@ void AMSignInDlg::onLoginDoneSignal(int status, int httpStatus, const QString& s
   } else {
     if (status == kCouldNotConnect) {
       fUi->errorText->setText(tr("Unable to connect to Internet, please check and try again. (-8)"));
+    } else if (status == VelmAppMgrAPI::kErrTimedOut) {
+      fUi->errorText->setText(tr("The sign-in service did not answer in time. Please try again."));
+    } else if (refusal == VelmAppMgrAPI::kReplyTooLarge) {
+      fErrorCode = kLoginRejected;
+      fUi->errorText->setText(
+          tr("The sign-in service sent a reply larger than %1 KiB, which was not taken. Please contact support. (-13)")
+              .arg(fClient && fClient->client() ? fClient->client()->limits().accountReplyBytes / 1024
+                                                : VelmAppMgrAPI::t_Limits().accountReplyBytes / 1024));
+    } else if (refusal != VelmAppMgrAPI::kNotRefused || (status != kVelmNoErr && httpStatus == kHttpOK)) {
+      // The status succeeded; what came with it could not be used.
+      fErrorCode = kLoginRejected;
+      fUi->errorText->setText(tr("The sign-in service sent a reply that could not be read. Please contact support. (-13)"));
     } else {
       fErrorCode = kLoginRejected;
       fUi->errorText->setTextFormat(Qt::PlainText);
@@ -165,15 +179,20 @@ void AMSignInDlg::signin() {
   if (address.isEmpty() || secret.isEmpty()) return;
   fUi->errorText->setText(QString());
 
+  // A press while an earlier one waits for its reply sends a new request at once.
+  if (fLoginJob != 0) fClient->cancelJob(fLoginJob);
+  const int request = ++fRequest;
   const std::shared_ptr<Relay> relay = fRelay;
-  const int status =
-      fClient->loginAsync(address, secret, [relay](int result, const VelmAppMgrAPI::t_LoginResponse& reply) {
-        if (!reply.channel.isEmpty()) {
+  const int status = fClient->loginAsync(
+      address, secret,
+      [relay, request](int result, const VelmAppMgrAPI::t_LoginResponse& reply) {
+        if (result == kVelmNoErr && !reply.channel.isEmpty()) {
           if (AMSettings* settings = AMSettings::sharedInstance()) settings->setChannel(reply.channel);
         }
         QMutexLocker lock(&relay->lock);
-        if (relay->dialog) relay->dialog->loginDone(result, reply);
-      });
+        if (relay->dialog) relay->dialog->loginDone(result, reply, request);
+      },
+      &fLoginJob);
   VELM_TRAIL(status);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The modal sign-in dialog: e-mail and password, a Sign in button that starts a log-in job
-// of the cloud session client per press, the outcome in the error line (a refused service
+// of the cloud session client per press (cancelling the previous press's job, whose reply
+// no longer counts), the outcome in the error line (a refused service
 // URL named with the rule it breaks), and acceptance on the first successful reply. The
 // reply reaches the dialog through a queued signal; a reply that arrives after the dialog
 // is gone is dropped. It shows centred on its parent's window while that shows, else on
@@ -38,15 +39,18 @@ class AMSignInDlg : public QDialog {
   // 0, or 1089 after a rejected or unexplained log-in.
   int errorCode() const { return fErrorCode; }
 
-  // Any thread: passes a log-in reply on to the GUI thread.
-  void loginDone(int status, const VelmAppMgrAPI::t_LoginResponse& reply);
+  // Any thread: passes the reply to the dialog's request of that number on to the GUI thread.
+  void loginDone(int status, const VelmAppMgrAPI::t_LoginResponse& reply, int request);
 
  signals:
-  void loginDoneSignal(int status, int httpStatus, const QString& session, int userId, const QString& displayName);
+  void loginDoneSignal(int status, int httpStatus, const QString& session, int userId, const QString& displayName,
+                       int refusal, int request);
 
  public slots:
+  // refusal: VelmAppMgrAPI::t_Refusal. request: the number of the Sign in press it answers;
+  // only the latest press's reply counts (0: the latest).
   void onLoginDoneSignal(int status, int httpStatus, const QString& session, int userId,
-                         const QString& displayName);
+                         const QString& displayName, int refusal = VelmAppMgrAPI::kNotRefused, int request = 0);
 
  private slots:
   void emailDidEndEditing();
@@ -72,6 +76,8 @@ class AMSignInDlg : public QDialog {
   std::unique_ptr<Ui_AMSignInDlg> fUi;
   std::shared_ptr<Relay> fRelay;
   int fErrorCode = 0;
+  int fRequest = 0;  // number of the latest Sign in press
+  int fLoginJob = 0;  // its log-in job (the cloud client's number)
   QString fSession;
   QString fDisplayName;
   int fUserId = 0;

@@ -38,14 +38,24 @@ void AMUpdateListModel::buildList() {
       fInstalled.get(), fCatalogue.get(), static_cast<int>(VelmProcessGetBuildNumber()));
   QMutexLocker lock(&fMutex);
   clearInternal();
-  listWidget()->clear();
+  clearRows();
   for (const CoreRef<AMProduct>& entry : updates) {
     auto* item = new QListWidgetItem();
-    auto* row = new AMUpdateEntry(entry.get(), item, listWidget());
-    connect(row, &AMUpdateEntry::installed, this, &AMUpdateListModel::onInstalled, Qt::QueuedConnection);
-    appendRow(item, row);
-    fRows[entry.get()] = Row{entry, row};
+    fRows[entry.get()] = Row{entry, nullptr};
+    // Made with the mutex held: here, or through makeRows.
+    appendRow(item, [this, entry, item]() -> QWidget* {
+      auto* row = new AMUpdateEntry(entry.get(), item, listWidget());
+      connect(row, &AMUpdateEntry::installed, this, &AMUpdateListModel::onInstalled, Qt::QueuedConnection);
+      fRows[entry.get()].widget = row;
+      return row;
+    });
   }
+  finishRows();
+}
+
+void AMUpdateListModel::makeRows(int first, int last) {
+  QMutexLocker lock(&fMutex);
+  AMContentsListModel::makeRows(first, last);
 }
 
 void AMUpdateListModel::clearInternal() {
@@ -57,7 +67,7 @@ void AMUpdateListModel::clearInternal() {
 void AMUpdateListModel::clear() {
   QMutexLocker lock(&fMutex);
   clearInternal();
-  if (listWidget()) listWidget()->clear();
+  clearRows();
 }
 
 AMUpdateEntry* AMUpdateListModel::rowOf(AMProduct* entry) {

@@ -33,8 +33,10 @@ class AMUpdateListModel : public AMContentsListModel {
   // Forgets every row and its entry's reference; called with the mutex held.
   void clearInternal();
 
-  // The row of an entry, or null.
+  // The row of an entry, or null (also while its item waits for its row).
   AMUpdateEntry* rowOf(AMProduct* entry);
+  // With the mutex held, as the rows' map changes.
+  void makeRows(int first, int last) override;
 
  public slots:
   void onModelUpdated();

@@ -16,6 +16,7 @@
 #include "AMInstallRowDriver.h"
 #include "AMContentsListWidget.h"
 #include "AMInstallAppEntry.h"
+#include "AMListRow.h"
 #include "AMInstalled.h"
 #include "AMMobileEntry.h"
 #include "AMProductOrder.h"
@@ -145,6 +146,63 @@ TEST_F(AMAvailableListTest, OffersWhatCanBeInstalledHereInOrderOnEachChannel) {
   }
   for (const CoreRef<AMProduct>& entry : AMAvailableListModel::availableMobileProductsCopy())
     EXPECT_TRUE(entry->productRecord().mobile);
+}
+
+TEST_F(AMAvailableListTest, ThousandsOfProductsGetTheirItemsAtOnceAndTheirRowsAsTheyShow) {
+  constexpr int kCount = 3000;
+  std::vector<Product> products;
+  for (int i = 0; i < kCount; ++i)
+    products.push_back(MakeProduct(QStringLiteral("Velm Product %1").arg(i, 5, 10, QLatin1Char('0')),
+                                   QStringLiteral("18.0.0.1")));
+  LoadCatalogue(products);
+  Build();
+  fList->show();
+  const auto settle = [] {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      QCoreApplication::processEvents();
+    }
+  };
+  const auto made = [this] {
+    int rows = 0;
+    for (int i = 0; i < fList->count(); ++i) rows += fList->itemWidget(fList->item(i)) != nullptr;
+    return rows;
+  };
+  settle();
+  ASSERT_EQ(fList->count(), kCount);
+  const int rowsInView = fList->viewport()->height() / AMListRow::kRowMinimumHeight + 1;
+  EXPECT_GE(made(), AMContentsListModel::kRowsMadeAtOnce);
+  EXPECT_LE(made(), AMContentsListModel::kRowsMadeAtOnce + 2 * rowsInView);
+  QListWidgetItem* lastItem = fList->item(kCount - 1);
+  EXPECT_TRUE(fModel->rowWaits(lastItem));
+  EXPECT_EQ(lastItem->sizeHint(), fList->item(0)->sizeHint()) << "a waiting item has a row's size";
+
+  // Scrolled to the end, the rows in view are made, each its product's.
+  fList->scrollToBottom();
+  settle();
+  auto* last = qobject_cast<AMAvailableDesktopEntry*>(fList->itemWidget(lastItem));
+  ASSERT_NE(last, nullptr);
+  EXPECT_FALSE(fModel->rowWaits(lastItem));
+  EXPECT_EQ(last->entry()->productRecord().name, QStringLiteral("Velm Product 02999"));
+  EXPECT_EQ(fModel->rowOf(last->entry()), last);
+  EXPECT_LE(made(), AMContentsListModel::kRowsMadeAtOnce + 4 * rowsInView);
+  for (int i = 0; i < fList->count(); ++i) {
+    if (const auto* row = qobject_cast<AMAvailableDesktopEntry*>(fList->itemWidget(fList->item(i)))) {
+      EXPECT_EQ(row->listItem(), fList->item(i));
+    }
+  }
+
+  // A product installed while its row waits leaves the list all the same.
+  const CoreRef<AMProduct> waiting = CatalogueEntry(QStringLiteral("Velm Product 01500"), 2024);
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(fModel->rowOf(waiting.get()), nullptr);
+  fModel->onInstalled(waiting.get());
+  EXPECT_EQ(fList->count(), kCount - 1);
+  fList->scrollToItem(fList->item(1500));
+  settle();
+  auto* next = qobject_cast<AMAvailableDesktopEntry*>(fList->itemWidget(fList->item(1500)));
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->entry()->productRecord().name, QStringLiteral("Velm Product 01501"));
 }
 
 TEST_F(AMAvailableListTest, ReadsAndFollowsTheModelsItIsGiven) {

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QtTest/qtestspontaneevent.h>
@@ -121,6 +122,41 @@ TEST_F(AMMainWindowTest, RefreshKeepsItsFormSizeAndGrowsToHoldItsTextInEveryLang
     }
     QCoreApplication::removeTranslator(&translator);
   }
+}
+
+// Rows left from an earlier load keep the list's scroll bar; under the overlay it neither
+// shows nor takes clicks, and it comes back with the overlay's end.
+TEST_F(AMMainWindowTest, TheOverlayCoversTheListsScrollBarsUntilItGoes) {
+  AMMainWindow window;
+  ASSERT_EQ(window.setupUI(false), 0);
+  window.resize(900, 600);
+  window.show();
+  auto* list = window.findChild<QListWidget*>(QStringLiteral("mContents"));
+  ASSERT_NE(list, nullptr);
+  for (int i = 0; i < 300; ++i) list->addItem(QStringLiteral("Row %1").arg(i));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QCoreApplication::processEvents();
+  QScrollBar* bar = list->verticalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  const QPoint inBar = bar->mapTo(list, bar->rect().center());
+
+  for (int round = 0; round < 2; ++round) {  // a second overlay after the first is gone too
+    SCOPED_TRACE(round);
+    // Posted layouts only: the window's own checks would end the overlay at their will.
+    window.enableMessageOverlay(true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto* overlay = list->findChild<QWidget*>(QStringLiteral("mOverlay"));
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_FALSE(bar->isVisible());
+    QWidget* top = list->childAt(inBar);
+    EXPECT_TRUE(top == overlay || overlay->isAncestorOf(top)) << (top ? top->metaObject()->className() : "none");
+    EXPECT_EQ(overlay->geometry(), list->rect());
+
+    window.enableMessageOverlay(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_TRUE(bar->isVisible());
+  }
+  window.hide();
 }
 
 TEST_F(AMMainWindowTest, FormMenusAndCrashItemFollowTheDebugSetting) {

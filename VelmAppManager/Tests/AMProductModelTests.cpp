@@ -389,6 +389,75 @@ TEST_F(AMProductModelCloudTest, FailedFetchMergesNothingAndLogsTheHttpStatus) {
   EXPECT_GT(Names(fModel.get()).size(), 0u);
 }
 
+TEST_F(AMProductModelCloudTest, AFetchWhoseReplyNeverComesOrPassesItsBoundEndsAndSaysWhy) {
+  SignIn();
+  const struct {
+    const char* name;
+    const char* fault;
+    int firstByte, whole;  // ms
+    qint64 replyBytes;
+    int status;
+    VelmAppMgrAPI::t_Refusal refusal;
+  } cases[] = {
+      {"never answered", R"({"kind":"stall"})", 500, 1500, 16 << 20, 1081, VelmAppMgrAPI::kNotRefused},
+      {"dripped", R"({"kind":"drip","interval":0.2})", 500, 1500, 16 << 20, 1081, VelmAppMgrAPI::kNotRefused},
+      {"past its bound", nullptr, 20000, 60000, 4096, 1094, VelmAppMgrAPI::kReplyTooLarge},
+      {"not the service's JSON", R"({"kind":"content_type"})", 20000, 60000, 16 << 20, 1003,
+       VelmAppMgrAPI::kUnreadable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Mock()->ClearFaults());
+    if (c.fault) {
+      ASSERT_TRUE(Mock()->SetFault("products", c.fault));
+    }
+    VelmAppMgrAPI::t_Limits limits;
+    limits.firstByteTimeout = c.firstByte;
+    limits.catalogueTimeout = c.whole;
+    limits.catalogueReplyBytes = c.replyBytes;
+    fApi->client()->setLimits(limits);
+    ASSERT_EQ(fModel->buildAsync(), 0);
+    ASSERT_TRUE(WaitIdle());
+    const AMProductModel::t_Failure failure = fModel->lastFailure();
+    EXPECT_TRUE(failure.failed());
+    EXPECT_EQ(failure.status, c.status);
+    EXPECT_EQ(failure.refusal, c.refusal);
+    EXPECT_FALSE(fModel->loaded());
+    EXPECT_TRUE(fModel->productsCopy().empty());
+  }
+  // The service well again, the next fetch loads.
+  ASSERT_TRUE(Mock()->ClearFaults());
+  fApi->client()->setLimits(VelmAppMgrAPI::t_Limits());
+  ASSERT_EQ(fModel->buildAsync(), 0);
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_TRUE(fModel->loaded());
+  EXPECT_EQ(fModel->lastFailure().refusal, VelmAppMgrAPI::kNotRefused);
+}
+
+TEST_F(AMProductModelCloudTest, RefetchReplacesAFetchThatWaitsForItsReplyAtOnce) {
+  SignIn();
+  ASSERT_TRUE(Mock()->ClearRequests());
+  // Deadlines far beyond the test's: only a new request can load the catalogue in time.
+  VelmAppMgrAPI::t_Limits limits;
+  limits.firstByteTimeout = 3600000;
+  limits.catalogueTimeout = 3600000;
+  fApi->client()->setLimits(limits);
+  ASSERT_TRUE(Mock()->SetFault("products", R"({"kind":"stall","times":1})"));
+  ASSERT_EQ(fModel->buildAsync(), 0);
+  ASSERT_TRUE(WaitUntil([this] { return ProductRequests() == 1u; }));
+  EXPECT_EQ(fModel->buildAsync(), 1003);  // a plain build leaves the running fetch alone
+
+  ASSERT_EQ(fModel->refetch(), 0);
+  ASSERT_TRUE(WaitUntil([this] { return fModel->loaded() && !fModel->loading(); }));
+  EXPECT_FALSE(fModel->lastFailure().failed());
+  EXPECT_EQ(ProductRequests(), 2u);
+  // The replaced fetch was cancelled and its end changed nothing.
+  ASSERT_TRUE(WaitUntil([this] { return fApi->jobCount() == 0; }));
+  EXPECT_TRUE(fModel->loaded());
+  EXPECT_FALSE(fModel->loading());
+  EXPECT_FALSE(fModel->lastFailure().failed());
+}
+
 TEST_F(AMProductModelCloudTest, LastFailureTellsHowTheLastFetchFailedUntilOneSucceeds) {
   SignIn();
   EXPECT_FALSE(fModel->lastFailure().failed());

@@ -168,7 +168,11 @@ TEST_F(AMSignInDlgTest, FailedRepliesShowTheirMessageAndKeepTheDialogOpen) {
     const char* message;    // the error line afterwards
     int errorCode;
     const char* logLine;    // null: none
+    bool shortDeadlines = false;  // the client's deadlines: a first byte within 0.5 s, the whole reply 1.5 s
   };
+  const std::string longSession(70000, 's');
+  const std::string bigReply =
+      R"({"kind":"reply","body":{"api_version":1,"user_id":1,"name":"n","session":")" + longSession + R"("}})";
   const Case cases[] = {
       {"wrong password", nullptr, "wrong", "Password incorrect, please check your user id and password (-7)", 1089,
        "Login Error - Server return code  401.\n"},
@@ -179,7 +183,19 @@ TEST_F(AMSignInDlgTest, FailedRepliesShowTheirMessageAndKeepTheDialogOpen) {
       {"404", R"({"kind":"status","status":404})", kPassword, "The sign-in service was not found (HTTP 404).", 0,
        "Login Error - Server return code  404.\n"},
       {"200 without session", R"({"kind":"reply","status":200,"body":{"api_version":1}})", kPassword,
-       "Unknown return code 200, please contact support. (-13)", 1089, nullptr},
+       "The sign-in service sent a reply that could not be read. Please contact support. (-13)", 1089, nullptr},
+      {"200 with a control character in its session",
+       R"({"kind":"reply","body":{"api_version":1,"user_id":1,"name":"n","session":"s\u0001"}})", kPassword,
+       "The sign-in service sent a reply that could not be read. Please contact support. (-13)", 1089, nullptr},
+      {"reply past its bound", bigReply.c_str(), kPassword,
+       "The sign-in service sent a reply larger than 64 KiB, which was not taken. Please contact support. (-13)",
+       1089, "Login Error - Server return code  0.\n"},
+      {"never answered", R"({"kind":"stall"})", kPassword,
+       "The sign-in service did not answer in time. Please try again.", 0, "Login Error - Server return code  0.\n",
+       true},
+      {"dripped", R"({"kind":"drip","interval":0.2})", kPassword,
+       "The sign-in service did not answer in time. Please try again.", 0, "Login Error - Server return code  0.\n",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,6 +205,12 @@ TEST_F(AMSignInDlgTest, FailedRepliesShowTheirMessageAndKeepTheDialogOpen) {
     if (c.fault) {
       ASSERT_TRUE(Mock()->SetFault("login", c.fault));
     }
+    VelmAppMgrAPI::t_Limits limits;
+    if (c.shortDeadlines) {
+      limits.firstByteTimeout = 500;
+      limits.accountTimeout = 1500;
+    }
+    fApi->client()->setLimits(limits);
     fLog.Clear();
     Fill(QString::fromLatin1(kEmail), QString::fromLatin1(c.password));
     ASSERT_TRUE(PressSignIn());
@@ -206,6 +228,27 @@ TEST_F(AMSignInDlgTest, FailedRepliesShowTheirMessageAndKeepTheDialogOpen) {
     // The button stays enabled for another try.
     EXPECT_TRUE(SignInButton()->isEnabled());
   }
+}
+
+TEST_F(AMSignInDlgTest, PressingAgainWhileAReplyNeverComesSignsInAtOnce) {
+  // Deadlines far beyond the test's: only a new request can sign in in time.
+  VelmAppMgrAPI::t_Limits limits;
+  limits.firstByteTimeout = 3600000;
+  limits.accountTimeout = 3600000;
+  fApi->client()->setLimits(limits);
+  ASSERT_TRUE(Mock()->SetFault("login", R"({"kind":"stall","times":1})"));
+  Fill(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+  SignInButton()->click();
+  ASSERT_TRUE(Mock()->WaitForRequests(1, kWaitMs / 1000));
+  EXPECT_EQ(fApi->jobCount(), 1);
+  EXPECT_EQ(fDialog->result(), 0);
+
+  ASSERT_TRUE(PressSignIn());  // the waiting request is cancelled, the new one answered
+  EXPECT_EQ(fDialog->result(), QDialog::Accepted);
+  EXPECT_EQ(Mock()->Requests().size(), 2u);
+  EXPECT_TRUE(fApi->authenticated());
+  EXPECT_EQ(fDialog->session(), fApi->session());
+  EXPECT_TRUE(ErrorText().isEmpty());
 }
 
 TEST_F(AMSignInDlgTest, UnknownReturnCodeIsShownAsPlainText) {

@@ -14,6 +14,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -490,7 +492,7 @@ TEST_F(VelmAppMgrAPITest, EveryCatalogueFieldIsRead) {
 
 TEST_F(VelmAppMgrAPITest, MissingOrMistypedFieldsGiveEmptyValues) {
   Api::t_Product p;
-  ASSERT_EQ(Api::productsFromJson(QJsonObject{{"name", "N"}, {"version", "1"}, {"free", "yes"}, {"mac_size", "12"},
+  ASSERT_EQ(Api::productsFromJson(QJsonObject{{"name", "N"}, {"version", "1"}, {"free", "yes"},
                                               {"release_date", "29.02.2024"}, {"ignore", true},
                                               {"mac_requirements", "%%% not base64"}},
                                   p),
@@ -516,6 +518,185 @@ TEST_F(VelmAppMgrAPITest, MissingOrMistypedFieldsGiveEmptyValues) {
   Api::t_Product noVersion;
   EXPECT_EQ(Api::productsFromJson(QJsonObject{{"name", "N"}, {"release_date", "2024-01-01"}}, noVersion), 1003);
   EXPECT_FALSE(noVersion.releaseDate.isValid());
+}
+
+TEST_F(VelmAppMgrAPITest, AnEntryWithABadFieldIsDroppedAlone) {
+  const QString longText(2049, QLatin1Char('x'));
+  const struct {
+    const char* name;
+    QJsonObject extra;  // beside a good name and version
+    int result;
+    qint64 macSize;
+  } cases[] = {
+      {"no size", {}, 0, 0},
+      {"positive size", {{"mac_size", 12345}}, 0, 12345},
+      {"size as text", {{"mac_size", "20000000"}}, 1003, 0},
+      {"size 0", {{"mac_size", 0}}, 1003, 0},
+      {"negative size", {{"mac_size", -5}}, 1003, 0},
+      {"fractional size", {{"mac_size", 2.5}}, 1003, 0},
+      {"size true", {{"mac_size", true}}, 1003, 0},
+      {"size as an object", {{"mac_size", QJsonObject{}}}, 1003, 0},
+      {"address at its bound", {{"mac_url", QString(2048, QLatin1Char('u'))}}, 0, 0},
+      {"address past its bound", {{"mac_url", longText}}, 1003, 0},
+      {"name past its bound", {{"name", longText}}, 1003, 0},
+      {"description at its bound", {{"description", QString(64 * 1024, QLatin1Char('d'))}}, 0, 0},
+      {"description past its bound", {{"description", QString(64 * 1024 + 1, QLatin1Char('d'))}}, 1003, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QJsonObject entry{{"name", "N"}, {"version", "18.0.0.1"}};
+    for (auto it = c.extra.begin(); it != c.extra.end(); ++it) entry[it.key()] = it.value();
+    Api::t_Product p;
+    EXPECT_EQ(Api::productsFromJson(entry, p), c.result);
+    if (c.result == 0) EXPECT_EQ(p.downloads.macSize, c.macSize);
+  }
+}
+
+TEST_F(VelmAppMgrAPITest, TextThatIsNotUtf8DropsOnlyItsEntry) {
+  // Raw bytes: a lone continuation byte, an overlong form, a surrogate, a cut sequence.
+  const QByteArray body = QByteArray("{\"api_version\":1,\"products\":[") +
+                          "{\"name\":\"Good One\",\"version\":\"18.0.0.1\",\"description\":\"caf\xC3\xA9\"}," +
+                          "{\"name\":\"Bad \x80 One\",\"version\":\"18.0.0.1\"}," +
+                          "{\"name\":\"Overlong\",\"version\":\"18.0.0.1\",\"tooltip\":\"\xC0\xAF\"}," +
+                          "{\"name\":\"Surrogate\",\"version\":\"18.0.0.1\",\"description\":\"\xED\xA0\x80\"}," +
+                          "{\"name\":\"Good Two\",\"version\":\"18.0.0.1\",\"update_text\":\"\xF0\x9F\x93\xB7\"}," +
+                          "{\"name\":\"Cut\",\"version\":\"18.0.0.1\",\"sku\":\"\xE2\x82\"}]}";
+  const QString session = SignIn();
+  ASSERT_TRUE(sMock->SetFault("products", R"({"kind":"reply","body_base64":")" + body.toBase64().toStdString() +
+                                              R"("})"));
+  Api::t_ProductsResponse response;
+  ASSERT_EQ(fApi.products({session, QString(), QStringLiteral("en")}, nullptr, response), 0);
+  ASSERT_EQ(response.products.size(), 2u);
+  EXPECT_EQ(response.products[0].name, QStringLiteral("Good One"));
+  EXPECT_EQ(response.products[0].description, QString::fromUtf8("caf\xC3\xA9"));
+  EXPECT_EQ(response.products[1].name, QStringLiteral("Good Two"));
+  EXPECT_EQ(response.products[1].updateText, QString::fromUtf8("\xF0\x9F\x93\xB7"));
+  EXPECT_NE(fLog.All().find("Products API entry 2 was not taken."), std::string::npos);
+}
+
+// Limits short enough for a test: a stalled exchange ends within about a second.
+Api::t_Limits ShortLimits() {
+  Api::t_Limits limits;
+  limits.firstByteTimeout = 500;
+  limits.accountTimeout = 1500;
+  limits.catalogueTimeout = 1500;
+  return limits;
+}
+
+TEST_F(VelmAppMgrAPITest, RepliesThatNeverComeOrDripEndAtTheirDeadlines) {
+  const QString session = SignIn();
+  fApi.setLimits(ShortLimits());
+  for (const char* fault : {R"({"kind":"stall"})", R"({"kind":"drip","interval":0.2})"}) {
+    for (const char* route : {"login", "products", "logout"}) {
+      SCOPED_TRACE(std::string(route) + " " + fault);
+      ASSERT_TRUE(sMock->ClearFaults());
+      ASSERT_TRUE(sMock->SetFault(route, fault));
+      const auto start = std::chrono::steady_clock::now();
+      int result = -1;
+      if (std::string(route) == "login") {
+        Api::t_LoginResponse response;
+        result = Login(response);
+        EXPECT_TRUE(response.session.isEmpty());
+      } else if (std::string(route) == "products") {
+        Api::t_ProductsResponse response;
+        result = fApi.products({session, QString(), QStringLiteral("en")}, nullptr, response);
+        EXPECT_TRUE(response.products.empty());
+      } else {
+        int httpCode = 0;
+        result = fApi.logout({session}, nullptr, httpCode);
+      }
+      EXPECT_EQ(result, 1081);
+      EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+    }
+  }
+  EXPECT_NE(fLog.All().find("reply did not come within its deadlines (first byte 500 ms, whole reply 1500 ms)"),
+            std::string::npos);
+  // The service answering again is answered at once (the stalled sign-out ended the
+  // session at the mock).
+  ASSERT_TRUE(sMock->ClearFaults());
+  const QString again = SignIn();
+  Api::t_ProductsResponse response;
+  EXPECT_EQ(fApi.products({again, QString(), QStringLiteral("en")}, nullptr, response), 0);
+  EXPECT_EQ(response.products.size(), 21u);
+}
+
+TEST_F(VelmAppMgrAPITest, ACallDoesNotWaitForAStalledOne) {
+  const QString session = SignIn();
+  ASSERT_TRUE(sMock->SetFault("products", R"({"kind":"stall","times":1})"));
+  __VelmProgress* progress = VelmProgressCreate();
+  std::atomic<int> stalled{-1};
+  std::thread first([&] {
+    Api::t_ProductsResponse response;
+    stalled = fApi.products({session, QString(), QStringLiteral("en")}, progress, response);
+  });
+  ASSERT_TRUE(sMock->WaitForRequests(2, 60));  // the sign-in and the stalled request
+  Api::t_ProductsResponse response;
+  EXPECT_EQ(fApi.products({session, QString(), QStringLiteral("en")}, nullptr, response), 0);
+  EXPECT_EQ(response.products.size(), 21u);
+  EXPECT_EQ(stalled, -1);  // still waiting for its reply
+  VelmProgressSetCancel(progress, true);
+  first.join();
+  EXPECT_EQ(stalled, 1007);
+  VelmProgressRelease(progress);
+}
+
+TEST_F(VelmAppMgrAPITest, RepliesPastTheirBoundAreRefusedWhole) {
+  const QString session = SignIn();
+  Api::t_Limits limits;
+  limits.accountReplyBytes = 4096;
+  limits.catalogueReplyBytes = 4096;  // the mock's catalogue is larger
+  fApi.setLimits(limits);
+  const std::string bigSession(5000, 's');
+  ASSERT_TRUE(sMock->SetFault("login", R"({"kind":"reply","body":{"api_version":1,"session":")" + bigSession +
+                                           R"(","user_id":1,"name":"n"}})"));
+  Api::t_LoginResponse login;
+  EXPECT_EQ(Login(login), 1094);
+  EXPECT_EQ(login.refusal, Api::kReplyTooLarge);
+  EXPECT_TRUE(login.session.isEmpty());
+  Api::t_ProductsResponse products;
+  EXPECT_EQ(fApi.products({session, QString(), QStringLiteral("en")}, nullptr, products), 1094);
+  EXPECT_EQ(products.refusal, Api::kReplyTooLarge);
+  EXPECT_TRUE(products.products.empty());
+  EXPECT_NE(fLog.All().find("reply passed its limit of 4096 bytes and was not taken."), std::string::npos);
+  // Within their bounds, both are taken.
+  fApi.setLimits(Api::t_Limits());
+  ASSERT_TRUE(sMock->ClearFaults());
+  EXPECT_EQ(Login(login), 0);
+  EXPECT_EQ(login.refusal, Api::kNotRefused);
+  EXPECT_EQ(fApi.products({session, QString(), QStringLiteral("en")}, nullptr, products), 0);
+}
+
+TEST_F(VelmAppMgrAPITest, SignInFieldsPastTheirBoundsRefuseTheReply) {
+  const struct {
+    const char* name;
+    QJsonObject reply;
+    int result;
+  } cases[] = {
+      {"session at its bound", {{"session", QString(1024, QLatin1Char('s'))}}, 0},
+      {"session past its bound", {{"session", QString(1025, QLatin1Char('s'))}}, 1003},
+      {"session with a line break", {{"session", "abc\ndef"}}, 1003},
+      {"name at its bound", {{"name", QString(256, QLatin1Char('n'))}}, 0},
+      {"name past its bound", {{"name", QString(257, QLatin1Char('n'))}}, 1003},
+      {"name with a control character", {{"name", QString::fromLatin1("a\x01z")}}, 1003},
+      {"channel past its bound", {{"channel", QString(65, QLatin1Char('c'))}}, 1003},
+      {"message past its bound", {{"message", QString(4097, QLatin1Char('m'))}}, 1003},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QJsonObject body{{"api_version", 1}, {"session", "s"}, {"user_id", 7}, {"name", "N"}, {"channel", "release"}};
+    for (auto it = c.reply.begin(); it != c.reply.end(); ++it) body[it.key()] = it.value();
+    ASSERT_TRUE(sMock->SetFault("login", R"({"kind":"reply","body":)" + Compact(body) + "}"));
+    Api::t_LoginResponse response;
+    EXPECT_EQ(Login(response), c.result);
+    EXPECT_EQ(response.httpCode, 200);
+    EXPECT_EQ(response.refusal, c.result == 0 ? Api::kNotRefused : Api::kFieldRefused);
+    EXPECT_EQ(response.session.isEmpty(), c.result != 0);
+    EXPECT_EQ(response.displayName.isEmpty(), c.result != 0);
+  }
+  // The log names the field, never its text.
+  const std::string log = fLog.All();
+  EXPECT_NE(log.find("Login API returned a session of 1025 characters"), std::string::npos);
+  EXPECT_EQ(log.find(std::string(1025, 's')), std::string::npos);
 }
 
 TEST_F(VelmAppMgrAPITest, EntriesWithoutNameOrVersionAreSkipped) {

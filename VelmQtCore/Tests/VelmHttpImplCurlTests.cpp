@@ -227,6 +227,60 @@ TEST_F(VelmHttpImplCurlTest, ConnectTimeOutGives1081) {
   EXPECT_LT(SecondsSince(start), 10.0);
 }
 
+TEST_F(VelmHttpImplCurlTest, ReplyDeadlinesEndRepliesThatNeverComeOrDrip) {
+  HttpReply hang;
+  hang.action = HttpReply::Action::kHang;
+  ASSERT_TRUE(fServer.SetRoute("GET", "/hang", hang));
+  HttpReply late;  // the status line after 1 s, then the body at once
+  late.delaySeconds = 1.0;
+  late.body = "late";
+  ASSERT_TRUE(fServer.SetRoute("GET", "/late", late));
+  HttpReply drip;  // the head at once, then one byte every 0.1 s: 2 s in all
+  drip.bodySize = 20;
+  drip.trickleBytes = 1;
+  drip.trickleIntervalSeconds = 0.1;
+  ASSERT_TRUE(fServer.SetRoute("GET", "/drip", drip));
+
+  const struct {
+    const char* path;
+    int firstByte, total;  // ms
+    int error;
+    double atLeast;  // seconds the request takes at least
+  } cases[] = {
+      {"/hang", 500, 0, 1081, 0.45},    // no first byte
+      {"/hang", 0, 700, 1081, 0.65},    // the whole reply's deadline alone
+      {"/drip", 500, 700, 1081, 0.65},  // the head came, the body drips past the end
+      {"/late", 3000, 0, 0, 0.9},       // late, but within the first-byte deadline
+      {"/drip", 500, 0, 0, 1.5},        // the first byte came: the body may take its time
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.firstByte) + "/" + std::to_string(c.total));
+    VelmHttp http;
+    http.setUrl(Url(fServer, c.path));
+    http.setReplyDeadlines(c.firstByte, c.total);
+    const auto start = Clock::now();
+    http.get();
+    const double took = SecondsSince(start);
+    EXPECT_EQ(http.error(), c.error);
+    EXPECT_EQ(http.httpResultCode(), c.error == 0 ? 200 : 0);
+    EXPECT_GE(took, c.atLeast);
+    EXPECT_LT(took, 10.0);  // liveness only
+  }
+  // The deadlines hold for later requests of the object too, and 0 removes them.
+  VelmHttp http;
+  http.setReplyDeadlines(300, 0);
+  http.setUrl(Url(fServer, "/hang"));
+  http.get();
+  EXPECT_EQ(http.error(), 1081);
+  http.get();
+  EXPECT_EQ(http.error(), 1081);
+  http.setReplyDeadlines(0, 0);
+  http.setUrl(Url(fServer, "/late"));
+  http.get();
+  EXPECT_EQ(http.error(), 0);
+  EXPECT_EQ(http.readAllBytes(), QByteArray("late"));
+}
+
 TEST_F(VelmHttpImplCurlTest, WithoutProgressObjectAmountsStayUntouched) {
   HttpReply reply;
   reply.bodySize = 100000;

@@ -817,12 +817,14 @@ class Driver : public QObject {
       };
     }
     if (cmd == QLatin1String("refresh")) {
-      // Presses Refresh; done once a catalogue fetch has ended after the press.
-      return [&phase, this](QJsonObject& out) {
+      // Presses Refresh once no fetch runs, or at once with "at_once"; done once a catalogue
+      // fetch has ended after the press.
+      const bool atOnce = c.value(QStringLiteral("at_once")).toBool();
+      return [&phase, atOnce, this](QJsonObject& out) {
         AMProductModel* catalogue = AMProductModel::sharedInstance();
         if (phase == 0) {
           AMMainWindow* window = Window();
-          if (!window || catalogue->loading()) return false;
+          if (!window || (catalogue->loading() && !atOnce)) return false;
           fMark = catalogue->age();
           fSince.start();
           Click(window->findChild<KestoButton*>(QStringLiteral("mRefreshBtn")));

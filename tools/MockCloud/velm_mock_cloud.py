@@ -51,8 +51,10 @@ itself 30 s after its installer was first downloaded.
 
 Every request is recorded. Faults can be set per route ("login", "logout", "products",
 "files", "telemetry"): {"kind": "status", "status": 429} answers that status with a JSON error body;
-"reply" answers "status" with "body" (any JSON) as it is; "content_type" answers the
-normal reply as text/html; "stall" keeps the connection open without a reply; "cut"
+"reply" answers "status" with "body" (any JSON) as it is, or with the bytes of "body_base64";
+"content_type" answers the normal reply as text/html; "stall" keeps the connection open
+without a reply; "drip" sends the normal reply's head, then its body one byte every
+"interval" seconds (1 by default); "cut"
 sends half of the normal body and closes; "close" closes without a reply. "times": n
 limits a fault to n requests; "path": p limits it to requests of that path.
 
@@ -546,11 +548,19 @@ class MockCloud:
             status = int(fault.get("status", 500))
             return _json_reply(status, {"api_version": API_VERSION, "error": "mock fault %d" % status})
         if kind == "reply":
-            body = fault.get("body", {})
-            text = body if isinstance(body, str) else json.dumps(body)
             content_type = fault.get("content_type", "application/json")
-            return {"status": int(fault.get("status", 200)), "headers": [["Content-Type", content_type]],
-                    "body": text}
+            reply = {"status": int(fault.get("status", 200)), "headers": [["Content-Type", content_type]]}
+            if "body_base64" in fault:
+                reply["body_base64"] = fault["body_base64"]
+            else:
+                body = fault.get("body", {})
+                reply["body"] = body if isinstance(body, str) else json.dumps(body)
+            return reply
+        if kind == "drip":
+            reply = dict(normal)
+            reply["trickle_bytes"] = 1
+            reply["trickle_interval"] = float(fault.get("interval", 1.0))
+            return reply
         if kind == "content_type":
             reply = dict(normal)
             reply["headers"] = [[k, v] for k, v in normal.get("headers", []) if k.lower() != "content-type"]

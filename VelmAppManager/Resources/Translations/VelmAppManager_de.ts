@@ -424,6 +424,18 @@
         <source>The language could not be saved.</source>
         <translation>Die Sprache konnte nicht gespeichert werden.</translation>
     </message>
+    <message>
+        <source>The service did not answer in time. Retrying...</source>
+        <translation>Der Dienst hat nicht rechtzeitig geantwortet. Neuer Versuch...</translation>
+    </message>
+    <message>
+        <source>The service sent a catalogue larger than %1 MiB, which was not taken. Retrying...</source>
+        <translation>Der Dienst hat einen Katalog größer als %1 MiB gesendet; er wurde nicht übernommen. Neuer Versuch...</translation>
+    </message>
+    <message>
+        <source>The service sent a catalogue that could not be read. Retrying...</source>
+        <translation>Der Dienst hat einen Katalog gesendet, der nicht gelesen werden konnte. Neuer Versuch...</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>
@@ -614,6 +626,18 @@
     <message>
         <source>Unknown return code %1, please contact support. (-13)</source>
         <translation>Unbekannter Rückgabecode %1. Bitte wenden Sie sich an den Support. (-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in service did not answer in time. Please try again.</source>
+        <translation>Der Anmeldedienst hat nicht rechtzeitig geantwortet. Bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>The sign-in service sent a reply larger than %1 KiB, which was not taken. Please contact support. (-13)</source>
+        <translation>Der Anmeldedienst hat eine Antwort größer als %1 KiB gesendet; sie wurde nicht übernommen. Bitte wenden Sie sich an den Support. (-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in service sent a reply that could not be read. Please contact support. (-13)</source>
+        <translation>Der Anmeldedienst hat eine Antwort gesendet, die nicht gelesen werden konnte. Bitte wenden Sie sich an den Support. (-13)</translation>
     </message>
 </context>
 <context>

@@ -424,6 +424,18 @@
         <source>The language could not be saved.</source>
         <translation>No se pudo guardar el idioma.</translation>
     </message>
+    <message>
+        <source>The service did not answer in time. Retrying...</source>
+        <translation>El servicio no respondió a tiempo. Reintentando...</translation>
+    </message>
+    <message>
+        <source>The service sent a catalogue larger than %1 MiB, which was not taken. Retrying...</source>
+        <translation>El servicio envió un catálogo de más de %1 MiB, que no se aceptó. Reintentando...</translation>
+    </message>
+    <message>
+        <source>The service sent a catalogue that could not be read. Retrying...</source>
+        <translation>El servicio envió un catálogo que no se pudo leer. Reintentando...</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>
@@ -614,6 +626,18 @@
     <message>
         <source>Unknown return code %1, please contact support. (-13)</source>
         <translation>Código de retorno desconocido %1. Póngase en contacto con el soporte técnico. (-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in service did not answer in time. Please try again.</source>
+        <translation>El servicio de inicio de sesión no respondió a tiempo. Inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>The sign-in service sent a reply larger than %1 KiB, which was not taken. Please contact support. (-13)</source>
+        <translation>El servicio de inicio de sesión envió una respuesta de más de %1 KiB, que no se aceptó. Póngase en contacto con el soporte. (-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in service sent a reply that could not be read. Please contact support. (-13)</source>
+        <translation>El servicio de inicio de sesión envió una respuesta que no se pudo leer. Póngase en contacto con el soporte. (-13)</translation>
     </message>
 </context>
 <context>

@@ -424,6 +424,18 @@
         <source>The language could not be saved.</source>
         <translation>La langue n&apos;a pas pu être enregistrée.</translation>
     </message>
+    <message>
+        <source>The service did not answer in time. Retrying...</source>
+        <translation>Le service n&apos;a pas répondu à temps. Nouvelle tentative...</translation>
+    </message>
+    <message>
+        <source>The service sent a catalogue larger than %1 MiB, which was not taken. Retrying...</source>
+        <translation>Le service a envoyé un catalogue de plus de %1 Mio, qui n&apos;a pas été pris. Nouvelle tentative...</translation>
+    </message>
+    <message>
+        <source>The service sent a catalogue that could not be read. Retrying...</source>
+        <translation>Le service a envoyé un catalogue illisible. Nouvelle tentative...</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>
@@ -614,6 +626,18 @@
     <message>
         <source>Unknown return code %1, please contact support. (-13)</source>
         <translation>Code de retour inconnu %1. Veuillez contacter l&apos;assistance. (-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in service did not answer in time. Please try again.</source>
+        <translation>Le service de connexion n&apos;a pas répondu à temps. Veuillez réessayer.</translation>
+    </message>
+    <message>
+        <source>The sign-in service sent a reply larger than %1 KiB, which was not taken. Please contact support. (-13)</source>
+        <translation>Le service de connexion a envoyé une réponse de plus de %1 Kio, qui n&apos;a pas été prise. Veuillez contacter l&apos;assistance. (-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in service sent a reply that could not be read. Please contact support. (-13)</source>
+        <translation>Le service de connexion a envoyé une réponse illisible. Veuillez contacter l&apos;assistance. (-13)</translation>
     </message>
 </context>
 <context>

@@ -424,6 +424,18 @@
         <source>The language could not be saved.</source>
         <translation>Non è stato possibile salvare la lingua.</translation>
     </message>
+    <message>
+        <source>The service did not answer in time. Retrying...</source>
+        <translation>Il servizio non ha risposto in tempo. Nuovo tentativo...</translation>
+    </message>
+    <message>
+        <source>The service sent a catalogue larger than %1 MiB, which was not taken. Retrying...</source>
+        <translation>Il servizio ha inviato un catalogo più grande di %1 MiB, che non è stato accettato. Nuovo tentativo...</translation>
+    </message>
+    <message>
+        <source>The service sent a catalogue that could not be read. Retrying...</source>
+        <translation>Il servizio ha inviato un catalogo che non è stato possibile leggere. Nuovo tentativo...</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>
@@ -614,6 +626,18 @@
     <message>
         <source>Unknown return code %1, please contact support. (-13)</source>
         <translation>Codice di ritorno sconosciuto %1. Contatta l&apos;assistenza. (-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in service did not answer in time. Please try again.</source>
+        <translation>Il servizio di accesso non ha risposto in tempo. Riprova.</translation>
+    </message>
+    <message>
+        <source>The sign-in service sent a reply larger than %1 KiB, which was not taken. Please contact support. (-13)</source>
+        <translation>Il servizio di accesso ha inviato una risposta più grande di %1 KiB, che non è stata accettata. Contatta l&apos;assistenza. (-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in service sent a reply that could not be read. Please contact support. (-13)</source>
+        <translation>Il servizio di accesso ha inviato una risposta che non è stato possibile leggere. Contatta l&apos;assistenza. (-13)</translation>
     </message>
 </context>
 <context>

@@ -424,6 +424,18 @@
         <source>The language could not be saved.</source>
         <translation>言語を保存できませんでした。</translation>
     </message>
+    <message>
+        <source>The service did not answer in time. Retrying...</source>
+        <translation>サービスが時間内に応答しませんでした。再試行しています...</translation>
+    </message>
+    <message>
+        <source>The service sent a catalogue larger than %1 MiB, which was not taken. Retrying...</source>
+        <translation>サービスが %1 MiB を超えるカタログを送信したため、受け取りませんでした。再試行しています...</translation>
+    </message>
+    <message>
+        <source>The service sent a catalogue that could not be read. Retrying...</source>
+        <translation>サービスが読み取れないカタログを送信しました。再試行しています...</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>
@@ -614,6 +626,18 @@
     <message>
         <source>Unknown return code %1, please contact support. (-13)</source>
         <translation>不明なリターンコード %1 です。サポートにお問い合わせください。(-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in service did not answer in time. Please try again.</source>
+        <translation>サインインサービスが時間内に応答しませんでした。もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>The sign-in service sent a reply larger than %1 KiB, which was not taken. Please contact support. (-13)</source>
+        <translation>サインインサービスが %1 KiB を超える応答を送信したため、受け取りませんでした。サポートにお問い合わせください。(-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in service sent a reply that could not be read. Please contact support. (-13)</source>
+        <translation>サインインサービスが読み取れない応答を送信しました。サポートにお問い合わせください。(-13)</translation>
     </message>
 </context>
 <context>

@@ -424,6 +424,18 @@
         <source>The language could not be saved.</source>
         <translation>언어를 저장할 수 없습니다.</translation>
     </message>
+    <message>
+        <source>The service did not answer in time. Retrying...</source>
+        <translation>서비스가 제시간에 응답하지 않았습니다. 다시 시도하는 중...</translation>
+    </message>
+    <message>
+        <source>The service sent a catalogue larger than %1 MiB, which was not taken. Retrying...</source>
+        <translation>서비스가 %1 MiB보다 큰 카탈로그를 보내서 받지 않았습니다. 다시 시도하는 중...</translation>
+    </message>
+    <message>
+        <source>The service sent a catalogue that could not be read. Retrying...</source>
+        <translation>서비스가 읽을 수 없는 카탈로그를 보냈습니다. 다시 시도하는 중...</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>
@@ -614,6 +626,18 @@
     <message>
         <source>Unknown return code %1, please contact support. (-13)</source>
         <translation>알 수 없는 반환 코드 %1입니다. 지원팀에 문의하세요. (-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in service did not answer in time. Please try again.</source>
+        <translation>로그인 서비스가 제시간에 응답하지 않았습니다. 다시 시도하십시오.</translation>
+    </message>
+    <message>
+        <source>The sign-in service sent a reply larger than %1 KiB, which was not taken. Please contact support. (-13)</source>
+        <translation>로그인 서비스가 %1 KiB보다 큰 응답을 보내서 받지 않았습니다. 지원팀에 문의하십시오. (-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in service sent a reply that could not be read. Please contact support. (-13)</source>
+        <translation>로그인 서비스가 읽을 수 없는 응답을 보냈습니다. 지원팀에 문의하십시오. (-13)</translation>
     </message>
 </context>
 <context>

@@ -424,6 +424,18 @@
         <source>The language could not be saved.</source>
         <translation>De taal kon niet worden opgeslagen.</translation>
     </message>
+    <message>
+        <source>The service did not answer in time. Retrying...</source>
+        <translation>De dienst antwoordde niet op tijd. Opnieuw proberen...</translation>
+    </message>
+    <message>
+        <source>The service sent a catalogue larger than %1 MiB, which was not taken. Retrying...</source>
+        <translation>De dienst stuurde een catalogus groter dan %1 MiB; die is niet aangenomen. Opnieuw proberen...</translation>
+    </message>
+    <message>
+        <source>The service sent a catalogue that could not be read. Retrying...</source>
+        <translation>De dienst stuurde een catalogus die niet gelezen kon worden. Opnieuw proberen...</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>
@@ -614,6 +626,18 @@
     <message>
         <source>Unknown return code %1, please contact support. (-13)</source>
         <translation>Onbekende retourcode %1. Neem contact op met ondersteuning. (-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in service did not answer in time. Please try again.</source>
+        <translation>De aanmelddienst antwoordde niet op tijd. Probeer het opnieuw.</translation>
+    </message>
+    <message>
+        <source>The sign-in service sent a reply larger than %1 KiB, which was not taken. Please contact support. (-13)</source>
+        <translation>De aanmelddienst stuurde een antwoord groter dan %1 KiB; dat is niet aangenomen. Neem contact op met de ondersteuning. (-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in service sent a reply that could not be read. Please contact support. (-13)</source>
+        <translation>De aanmelddienst stuurde een antwoord dat niet gelezen kon worden. Neem contact op met de ondersteuning. (-13)</translation>
     </message>
 </context>
 <context>

@@ -424,6 +424,18 @@
         <source>The language could not be saved.</source>
         <translation>Não foi possível salvar o idioma.</translation>
     </message>
+    <message>
+        <source>The service did not answer in time. Retrying...</source>
+        <translation>O serviço não respondeu a tempo. Tentando novamente...</translation>
+    </message>
+    <message>
+        <source>The service sent a catalogue larger than %1 MiB, which was not taken. Retrying...</source>
+        <translation>O serviço enviou um catálogo maior que %1 MiB, que não foi aceito. Tentando novamente...</translation>
+    </message>
+    <message>
+        <source>The service sent a catalogue that could not be read. Retrying...</source>
+        <translation>O serviço enviou um catálogo que não pôde ser lido. Tentando novamente...</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>
@@ -614,6 +626,18 @@
     <message>
         <source>Unknown return code %1, please contact support. (-13)</source>
         <translation>Código de retorno desconhecido %1. Entre em contato com o suporte. (-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in service did not answer in time. Please try again.</source>
+        <translation>O serviço de início de sessão não respondeu a tempo. Tente novamente.</translation>
+    </message>
+    <message>
+        <source>The sign-in service sent a reply larger than %1 KiB, which was not taken. Please contact support. (-13)</source>
+        <translation>O serviço de início de sessão enviou uma resposta maior que %1 KiB, que não foi aceita. Contate o suporte. (-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in service sent a reply that could not be read. Please contact support. (-13)</source>
+        <translation>O serviço de início de sessão enviou uma resposta que não pôde ser lida. Contate o suporte. (-13)</translation>
     </message>
 </context>
 <context>

@@ -424,6 +424,18 @@
         <source>The language could not be saved.</source>
         <translation>Не удалось сохранить язык.</translation>
     </message>
+    <message>
+        <source>The service did not answer in time. Retrying...</source>
+        <translation>Сервис не ответил вовремя. Повторная попытка...</translation>
+    </message>
+    <message>
+        <source>The service sent a catalogue larger than %1 MiB, which was not taken. Retrying...</source>
+        <translation>Сервис прислал каталог больше %1 МиБ; он не принят. Повторная попытка...</translation>
+    </message>
+    <message>
+        <source>The service sent a catalogue that could not be read. Retrying...</source>
+        <translation>Сервис прислал каталог, который не удалось прочитать. Повторная попытка...</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>
@@ -614,6 +626,18 @@
     <message>
         <source>Unknown return code %1, please contact support. (-13)</source>
         <translation>Неизвестный код возврата %1. Обратитесь в службу поддержки. (-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in service did not answer in time. Please try again.</source>
+        <translation>Служба входа не ответила вовремя. Повторите попытку.</translation>
+    </message>
+    <message>
+        <source>The sign-in service sent a reply larger than %1 KiB, which was not taken. Please contact support. (-13)</source>
+        <translation>Служба входа прислала ответ больше %1 КиБ; он не принят. Обратитесь в службу поддержки. (-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in service sent a reply that could not be read. Please contact support. (-13)</source>
+        <translation>Служба входа прислала ответ, который не удалось прочитать. Обратитесь в службу поддержки. (-13)</translation>
     </message>
 </context>
 <context>

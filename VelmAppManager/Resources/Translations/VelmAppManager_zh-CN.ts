@@ -424,6 +424,18 @@
         <source>The language could not be saved.</source>
         <translation>无法保存语言设置。</translation>
     </message>
+    <message>
+        <source>The service did not answer in time. Retrying...</source>
+        <translation>服务未及时响应。正在重试...</translation>
+    </message>
+    <message>
+        <source>The service sent a catalogue larger than %1 MiB, which was not taken. Retrying...</source>
+        <translation>服务发送的目录大于 %1 MiB，未被接受。正在重试...</translation>
+    </message>
+    <message>
+        <source>The service sent a catalogue that could not be read. Retrying...</source>
+        <translation>服务发送的目录无法读取。正在重试...</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>
@@ -614,6 +626,18 @@
     <message>
         <source>Unknown return code %1, please contact support. (-13)</source>
         <translation>未知返回代码 %1，请联系技术支持。(-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in service did not answer in time. Please try again.</source>
+        <translation>登录服务未及时响应。请重试。</translation>
+    </message>
+    <message>
+        <source>The sign-in service sent a reply larger than %1 KiB, which was not taken. Please contact support. (-13)</source>
+        <translation>登录服务发送的回复大于 %1 KiB，未被接受。请联系支持人员。(-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in service sent a reply that could not be read. Please contact support. (-13)</source>
+        <translation>登录服务发送的回复无法读取。请联系支持人员。(-13)</translation>
     </message>
 </context>
 <context>

@@ -1,8 +1,10 @@
 #include "VelmAppMgrAPI.h"
 
 #include <QJsonArray>
+#include <QJsonParseError>
 #include <QJsonValue>
-#include <QMutexLocker>
+
+#include <algorithm>
 
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmHttpOp.h"
@@ -24,6 +26,78 @@ QJsonObject Requirements(const QString& text) {
       QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded) return QJsonObject();
   return QJsonDocument::fromJson(decoded.decoded).object();
+}
+
+// Stands in the text for each byte that is not part of valid UTF-8: a noncharacter, kept
+// for a program's own use, so the entry that held the byte is found and dropped alone.
+constexpr char16_t kNotUtf8 = 0xFDD0;
+const char kNotUtf8Bytes[] = "\xEF\xB7\x90";
+
+// The length of the valid UTF-8 sequence at data[i], or 0.
+qsizetype Utf8SequenceLength(const unsigned char* data, qsizetype size, qsizetype i) {
+  const unsigned char lead = data[i];
+  if (lead < 0x80) return 1;
+  qsizetype length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+  } else {
+    return 0;
+  }
+  if (i + length > size || data[i + 1] < low || data[i + 1] > high) return 0;
+  for (qsizetype k = 2; k < length; ++k) {
+    if (data[i + k] < 0x80 || data[i + k] > 0xBF) return 0;
+  }
+  return length;
+}
+
+// body with every byte outside valid UTF-8 replaced by kNotUtf8; body itself when it is
+// valid. At most three times the body, in one pass.
+QByteArray MarkInvalidUtf8(const QByteArray& body) {
+  const auto* data = reinterpret_cast<const unsigned char*>(body.constData());
+  const qsizetype size = body.size();
+  qsizetype i = 0;
+  while (i < size) {
+    const qsizetype length = Utf8SequenceLength(data, size, i);
+    if (length == 0) break;
+    i += length;
+  }
+  if (i == size) return body;
+  QByteArray marked;
+  marked.reserve(size + 2 * (size - i));
+  marked.append(body.constData(), i);
+  while (i < size) {
+    const qsizetype length = Utf8SequenceLength(data, size, i);
+    if (length == 0) {
+      marked.append(kNotUtf8Bytes, 3);
+      ++i;
+    } else {
+      marked.append(body.constData() + i, length);
+      i += length;
+    }
+  }
+  return marked;
+}
+
+bool HasControlCharacter(const QString& text) {
+  return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
+// A field of a sign-in reply that is kept or sent again: within its bound, no control
+// character. Logs the field's name (never its text) when it is not.
+bool AcceptableField(const QString& text, int bound, const char* name) {
+  if (text.size() <= bound && !HasControlCharacter(text)) return true;
+  VelmLogUTF8("Login API returned a %s of %lld characters or with a control character; at most %d are taken.\n", name,
+              static_cast<long long>(text.size()), bound);
+  return false;
 }
 
 }  // namespace
@@ -75,63 +149,92 @@ QByteArray VelmAppMgrAPI::logText(const QJsonDocument& request) {
   return QJsonDocument(shown).toJson(QJsonDocument::Compact);
 }
 
-void VelmAppMgrAPI::configure(const QUrl& url, int connectTimeout, __VelmProgress* progress) {
-  // A call without a progress object runs without one: an earlier call's object (which
-  // its owner may have released since) is not kept.
-  fHttp.setProgress(progress);
-  // Peers are verified, host name included, on every call.
-  fHttp.setIgnoreSSLErrors(false);
-  fHttp.setUrl(url);
-  fHttp.setConnectTimeout(connectTimeout);
+VelmAppMgrAPI::t_Exchange VelmAppMgrAPI::accountExchange() const {
+  return {fLimits.connectTimeout, fLimits.firstByteTimeout, fLimits.accountTimeout, fLimits.accountReplyBytes};
 }
 
-int VelmAppMgrAPI::send(bool post, const QUrl& url, const QJsonDocument& request) {
+VelmAppMgrAPI::t_Exchange VelmAppMgrAPI::catalogueExchange() const {
+  return {fLimits.connectTimeout, fLimits.firstByteTimeout, fLimits.catalogueTimeout, fLimits.catalogueReplyBytes};
+}
+
+void VelmAppMgrAPI::configure(VelmHttp& http, const QUrl& url, const t_Exchange& bounds, __VelmProgress* progress) {
+  http.setProgress(progress);
+  // Peers are verified, host name included, on every call.
+  http.setIgnoreSSLErrors(false);
+  http.setUrl(url);
+  http.setConnectTimeout(bounds.connectTimeout);
+  http.setReplyDeadlines(bounds.firstByteTimeout, bounds.totalTimeout);
+  http.setMaxReplyBytes(bounds.maxReplyBytes);
+}
+
+int VelmAppMgrAPI::send(VelmHttp& http, bool post, const QUrl& url, const QJsonDocument& request) {
   const QByteArray body = request.toJson(QJsonDocument::Compact);
   if (fLogging >= 2) {
     VelmLogUTF8("\n%s %s\n%s\n\n", post ? "POST" : "GET", Utf8(url.toDisplayString()).constData(),
                 logText(request).constData());
   }
   if (post) {
-    fHttp.post(body);
+    http.post(body);
   } else {
-    fHttp.getBytes(body);
+    http.getBytes(body);
   }
-  return fHttp.httpResultCode();
+  return http.httpResultCode();
 }
 
-int VelmAppMgrAPI::postBytesImpl(const QUrl& url, const QJsonDocument& request, int connectTimeout,
-                                 __VelmProgress* progress, int& httpCode, QJsonObject& reply) {
-  QMutexLocker lock(&fMutex);
+VelmAppMgrAPI::t_Refusal VelmAppMgrAPI::refusalOf(VelmHttp& http, const t_Exchange& bounds, const char* call) {
+  if (http.error() == VelmHttp::kErrReplyTooLarge) {
+    VelmLogUTF8("%s reply passed its limit of %lld bytes and was not taken.\n", call,
+                static_cast<long long>(bounds.maxReplyBytes));
+    return kReplyTooLarge;
+  }
+  if (http.error() == kErrTimedOut) {
+    VelmLogUTF8("%s reply did not come within its deadlines (first byte %d ms, whole reply %d ms).\n", call,
+                bounds.firstByteTimeout, bounds.totalTimeout);
+  }
+  return kNotRefused;
+}
+
+int VelmAppMgrAPI::postBytesImpl(const QUrl& url, const QJsonDocument& request, const t_Exchange& bounds,
+                                 __VelmProgress* progress, int& httpCode, QJsonObject& reply, t_Refusal& refusal) {
   httpCode = 0;
-  configure(url, connectTimeout, progress);
-  // A line of the client's life: later requests carry it once, not again.
-  fHttp.setHeader(kVelmHttpContentType, kJsonContentType);
-  httpCode = send(true, url, request);
+  VelmHttp http;
+  configure(http, url, bounds, progress);
+  http.setHeader(kVelmHttpContentType, kJsonContentType);
+  httpCode = send(http, true, url, request);
+  refusal = refusalOf(http, bounds, Utf8(url.path()).constData());
 
   if (httpCode == 404) {
     if (fLogging >= 1) VelmLogUTF8("404 from URL: %s\n", Utf8(url.path()).constData());
     return VELM_TRAIL(kErrHttpFailure);
   }
   VelmHttpOp op;
-  op.processReply(fHttp);
+  op.processReply(http);
   reply = op.object;
   return transportResult(op.error);
 }
 
-int VelmAppMgrAPI::getBytesImpl(const QUrl& url, const QJsonDocument& request, int connectTimeout,
-                                __VelmProgress* progress, int& httpCode, QJsonObject& reply) {
-  QMutexLocker lock(&fMutex);
+int VelmAppMgrAPI::getBytesImpl(const QUrl& url, const QJsonDocument& request, const t_Exchange& bounds,
+                                __VelmProgress* progress, int& httpCode, QJsonObject& reply, t_Refusal& refusal) {
   httpCode = 0;
-  configure(url, connectTimeout, progress);
-  httpCode = send(false, url, request);
+  VelmHttp http;
+  configure(http, url, bounds, progress);
+  httpCode = send(http, false, url, request);
+  refusal = refusalOf(http, bounds, Utf8(url.path()).constData());
 
   if (httpCode == 404) {
     if (fLogging >= 1) VelmLogUTF8("HTTP 404 from URL: %s\n", Utf8(url.path()).constData());
     return kVelmNoErr;
   }
-  VelmHttpOp op;
-  if (op.processReply(fHttp) && httpCode == 200) reply = op.object;
-  return transportResult(op.error);
+  const int error = http.error();
+  const QString contentType = http.replyContentType();
+  if (error == kVelmNoErr && httpCode == 200 &&
+      (contentType.contains(QLatin1String("json")) || contentType.contains(QLatin1String("javascript")))) {
+    // Bytes that are not UTF-8 spoil only the strings that hold them, not the whole reply.
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(MarkInvalidUtf8(http.readAllBytes()), &parseError);
+    if (parseError.error == QJsonParseError::NoError) reply = document.object();
+  }
+  return transportResult(error);
 }
 
 int VelmAppMgrAPI::login(const t_LoginData& data, __VelmProgress* progress, t_LoginResponse& response) {
@@ -146,8 +249,8 @@ int VelmAppMgrAPI::login(const t_LoginData& data, __VelmProgress* progress, t_Lo
 
   int httpCode = 0;
   QJsonObject reply;
-  const int posted =
-      postBytesImpl(endpoint("/login"), QJsonDocument(request), fConnectTimeout, progress, httpCode, reply);
+  const int posted = postBytesImpl(endpoint("/login"), QJsonDocument(request), accountExchange(), progress, httpCode,
+                                   reply, response.refusal);
   // A reply's status reaches the caller even when the exchange failed (a 404 shows in the
   // sign-in dialog); without a reply the response is left as it was.
   if (posted != kVelmNoErr) {
@@ -162,6 +265,18 @@ int VelmAppMgrAPI::login(const t_LoginData& data, __VelmProgress* progress, t_Lo
   }
   if (reply.value(QStringLiteral("api_version")).toInt() != kAPIVersion) {
     VelmLogUTF8("Login API is speaking a version we don't understand.\n");
+    response.refusal = kUnreadable;
+    return VELM_TRAIL(kErrNotUnderstood);
+  }
+  // Nothing of a reply whose kept fields pass their bounds is taken.
+  const QString session = reply.value(QStringLiteral("session")).toString();
+  const QString name = reply.value(QStringLiteral("name")).toString();
+  const QString channel = reply.value(QStringLiteral("channel")).toString();
+  const QString message = reply.value(QStringLiteral("message")).toString();
+  if (!AcceptableField(session, kMaxSessionLength, "session") ||
+      !AcceptableField(name, kMaxDisplayNameLength, "name") ||
+      !AcceptableField(channel, kMaxChannelLength, "channel") || message.size() > kMaxMessageLength) {
+    response.refusal = kFieldRefused;
     return VELM_TRAIL(kErrNotUnderstood);
   }
   response.session = reply.value(QStringLiteral("session")).toString();
@@ -170,14 +285,17 @@ int VelmAppMgrAPI::login(const t_LoginData& data, __VelmProgress* progress, t_Lo
   response.channel = reply.value(QStringLiteral("channel")).toString();
   if (response.session.isEmpty()) {
     VelmLogUTF8("Login API did not return a session.\n");
+    response.refusal = kUnreadable;
     return VELM_TRAIL(kErrNotUnderstood);
   }
   if (response.userId == 0) {
     VelmLogUTF8("Login API did not return a user ID.\n");
+    response.refusal = kUnreadable;
     return VELM_TRAIL(kErrNotUnderstood);
   }
   if (response.displayName.isEmpty()) {
     VelmLogUTF8("Login API did not return a display name.\n");
+    response.refusal = kUnreadable;
     return VELM_TRAIL(kErrNotUnderstood);
   }
   if (reply.contains(QStringLiteral("message"))) response.message = reply.value(QStringLiteral("message")).toString();
@@ -194,7 +312,9 @@ int VelmAppMgrAPI::logout(const t_LogoutData& data, __VelmProgress* progress, in
 
   int status = 0;
   QJsonObject reply;
-  VELM_TRY(postBytesImpl(endpoint("/logout"), QJsonDocument(request), fConnectTimeout, progress, status, reply));
+  t_Refusal refusal = kNotRefused;
+  VELM_TRY(postBytesImpl(endpoint("/logout"), QJsonDocument(request), accountExchange(), progress, status, reply,
+                         refusal));
   httpCode = status;
 
   if (status == 200) {
@@ -217,7 +337,8 @@ int VelmAppMgrAPI::products(const t_ProductsData& data, __VelmProgress* progress
 
   int httpCode = 0;
   QJsonObject reply;
-  VELM_TRY(getBytesImpl(endpoint("/products"), QJsonDocument(request), fConnectTimeout, progress, httpCode, reply));
+  VELM_TRY(getBytesImpl(endpoint("/products"), QJsonDocument(request), catalogueExchange(), progress, httpCode, reply,
+                        response.refusal));
   response.httpCode = httpCode;
 
   if (httpCode == 404) {
@@ -230,13 +351,17 @@ int VelmAppMgrAPI::products(const t_ProductsData& data, __VelmProgress* progress
   }
   if (reply.value(QStringLiteral("api_version")).toInt() != kAPIVersion) {
     VelmLogUTF8("Products API is speaking a version we don't understand.\n");
+    response.refusal = kUnreadable;
     return VELM_TRAIL(kErrNotUnderstood);
   }
   const QJsonArray entries = reply.value(QStringLiteral("products")).toArray();
   if (entries.isEmpty()) VelmLogUTF8("Products API returned no entries.\n");
+  qsizetype index = 0;
   for (const QJsonValue& entry : entries) {
     t_Product product;
+    ++index;
     if (const int status = productsFromJson(entry.toObject(), product)) {
+      VelmLogUTF8("Products API entry %lld was not taken.\n", static_cast<long long>(index));
       VELM_TRAIL(status);
       continue;
     }
@@ -245,10 +370,44 @@ int VelmAppMgrAPI::products(const t_ProductsData& data, __VelmProgress* progress
   return kVelmNoErr;
 }
 
+int VelmAppMgrAPI::catalogueFieldBound(const QString& key) {
+  static const struct {
+    const char* key;
+    int bound;
+  } kBounds[] = {
+      {"description", 64 * 1024}, {"tooltip", 4096}, {"update_text", 64 * 1024},
+      {"mac_requirements", 4096}, {"win_requirements", 4096},
+  };
+  for (const auto& entry : kBounds) {
+    if (key == QLatin1String(entry.key)) return entry.bound;
+  }
+  return 2048;  // names, versions, codes, dates and addresses
+}
+
 int VelmAppMgrAPI::productsFromJson(const QJsonObject& entry, t_Product& product) {
-  auto text = [&entry](const char* key) { return entry.value(QLatin1String(key)).toString(); };
+  // A text past its bound, or one that was not UTF-8, spoils the entry.
+  bool refused = false;
+  auto text = [&entry, &refused](const char* key) {
+    const QString value = entry.value(QLatin1String(key)).toString();
+    const QString name = QLatin1String(key);
+    if (value.size() > catalogueFieldBound(name) || value.contains(QChar(kNotUtf8))) refused = true;
+    return value;
+  };
   auto flag = [&entry](const char* key) { return entry.value(QLatin1String(key)).toBool(); };
   auto size = [&entry](const char* key) { return entry.value(QLatin1String(key)).toInteger(); };
+  // An installer size, when given, is a positive whole number: anything else is no
+  // "no size", which would let any length through.
+  auto positiveSize = [&entry, &refused](const char* key) -> qint64 {
+    const QJsonValue value = entry.value(QLatin1String(key));
+    if (value.isUndefined() || value.isNull()) return 0;
+    const double number = value.toDouble(-1);
+    const qint64 whole = value.toInteger(-1);
+    if (!value.isDouble() || whole <= 0 || static_cast<double>(whole) != number) {
+      refused = true;
+      return 0;
+    }
+    return whole;
+  };
 
   product.productType = text("product_type");
   product.name = text("name");
@@ -275,7 +434,7 @@ int VelmAppMgrAPI::productsFromJson(const QJsonObject& entry, t_Product& product
   t_Downloads& d = product.downloads;
   d.macUrl = text("mac_url");
   d.macMd5 = text("mac_md5");
-  d.macSize = size("mac_size");
+  d.macSize = positiveSize("mac_size");
   d.winUrl = text("win_url");
   d.winMd5 = text("win_md5");
   d.winSize = size("win_size");
@@ -308,5 +467,6 @@ int VelmAppMgrAPI::productsFromJson(const QJsonObject& entry, t_Product& product
       product.osPatch = os.value(QStringLiteral("patch")).toInt();
     }
   }
+  if (refused) return VELM_TRAIL(kErrNotUnderstood);
   return kVelmNoErr;
 }

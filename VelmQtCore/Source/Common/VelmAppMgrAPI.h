@@ -10,12 +10,21 @@
 // the call returns 0 and the caller reads the status from the response. Passwords and
 // session and auth tokens never reach the log.
 //
-// Calls may come from several threads: the exchanges of one client never overlap.
+// What the service sends is bounded before it is kept (t_Limits): every exchange has a
+// connect time-out, a deadline for the reply's first byte and one for its end (1081 past
+// either), and a reply body larger than its call's bound is ended as it passes it (1094,
+// reason kReplyTooLarge). A sign-in reply whose session, name or channel is longer than its
+// bound, or holds a control character, is refused whole (1003, kFieldRefused); a catalogue
+// entry with such a field, text that is not UTF-8 or an installer size that is not a
+// positive number is dropped alone.
+//
+// Calls may come from several threads: each exchange has its own HTTP client, so a call
+// never waits for another one (a stalled one included). The base URL, logging level and
+// limits are set before calls start.
 #include <QDate>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
 #include <QString>
 #include <QUrl>
 
@@ -43,6 +52,29 @@ class VELM_EXPORT VelmAppMgrAPI : public CBaseCore {
     kErrServerError = 1102       // HTTP 500
   };
 
+  // Why a reply was refused, beside the call's status.
+  enum t_Refusal : int {
+    kNotRefused = 0,
+    kReplyTooLarge,  // the body passed the call's bound (1094)
+    kUnreadable,     // a 200 reply that is not the service's JSON (1003)
+    kFieldRefused    // a field kept or sent again passed its bound or holds a control character (1003)
+  };
+
+  // Bounds of one exchange.
+  struct t_Limits {
+    int connectTimeout = 4000;     // ms
+    int firstByteTimeout = 20000;  // ms from the request's start to the reply's first byte
+    int accountTimeout = 30000;    // ms for a whole sign-in or sign-out
+    int catalogueTimeout = 60000;  // ms for a whole catalogue fetch
+    qint64 accountReplyBytes = 64 * 1024;
+    qint64 catalogueReplyBytes = 16 * 1024 * 1024;
+  };
+  // Longest fields kept or sent again, in UTF-16 units.
+  static constexpr int kMaxSessionLength = 1024;
+  static constexpr int kMaxDisplayNameLength = 256;
+  static constexpr int kMaxChannelLength = 64;
+  static constexpr int kMaxMessageLength = 4096;
+
   struct t_LoginData {
     QString email;
     QString password;
@@ -56,6 +88,7 @@ class VELM_EXPORT VelmAppMgrAPI : public CBaseCore {
     int userId = 0;
     QString message;
     QString channel;
+    t_Refusal refusal = kNotRefused;
   };
 
   struct t_LogoutData {
@@ -112,6 +145,7 @@ class VELM_EXPORT VelmAppMgrAPI : public CBaseCore {
   struct t_ProductsResponse {
     int httpCode = 0;
     std::vector<t_Product> products;
+    t_Refusal refusal = kNotRefused;
   };
 
   VelmAppMgrAPI();
@@ -120,6 +154,8 @@ class VELM_EXPORT VelmAppMgrAPI : public CBaseCore {
   void setBaseURL(const QString& baseURL);
   // 0 quiet; 1 adds the 404 and sign-out lines; 2 also logs every request (secrets redacted).
   void setLogging(int level);
+  void setLimits(const t_Limits& limits) { fLimits = limits; }
+  const t_Limits& limits() const { return fLimits; }
 
   // A new request object holding "api_version": 1.
   static QJsonObject createApiCall();
@@ -130,17 +166,28 @@ class VELM_EXPORT VelmAppMgrAPI : public CBaseCore {
   int logout(const t_LogoutData& data, __VelmProgress* progress, int& httpCode);
   int products(const t_ProductsData& data, __VelmProgress* progress, t_ProductsResponse& response);
 
+  // The bounds of one exchange: time-outs in ms, the reply body in bytes.
+  struct t_Exchange {
+    int connectTimeout = 0;
+    int firstByteTimeout = 0;
+    int totalTimeout = 0;
+    qint64 maxReplyBytes = 0;
+  };
   // One POST exchange of a JSON request; reply is the JSON object of the answer (empty
   // when it was not JSON). A 404 answer gives 1094.
-  int postBytesImpl(const QUrl& url, const QJsonDocument& request, int connectTimeout, __VelmProgress* progress,
-                    int& httpCode, QJsonObject& reply);
+  int postBytesImpl(const QUrl& url, const QJsonDocument& request, const t_Exchange& bounds, __VelmProgress* progress,
+                    int& httpCode, QJsonObject& reply, t_Refusal& refusal);
   // One GET exchange carrying the JSON request as its body; reply is set only for a 200
   // JSON answer. A 404 answer gives 0 with httpCode 404.
-  int getBytesImpl(const QUrl& url, const QJsonDocument& request, int connectTimeout, __VelmProgress* progress,
-                   int& httpCode, QJsonObject& reply);
+  int getBytesImpl(const QUrl& url, const QJsonDocument& request, const t_Exchange& bounds, __VelmProgress* progress,
+                   int& httpCode, QJsonObject& reply, t_Refusal& refusal);
 
-  // Fills product from one catalogue entry: 0, or 1003 for an entry without name or version.
+  // Fills product from one catalogue entry: 0, or 1003 for an entry without name or
+  // version, with a field past its bound, text that was not UTF-8 or a "mac_size" that is
+  // not a positive number.
   static int productsFromJson(const QJsonObject& entry, t_Product& product);
+  // A field's longest text in a catalogue entry, in UTF-16 units.
+  static int catalogueFieldBound(const QString& key);
 
   // When true, "/" follows every endpoint path.
   bool appendTrailingSlash = false;
@@ -149,11 +196,16 @@ class VELM_EXPORT VelmAppMgrAPI : public CBaseCore {
   QUrl endpoint(const char* path) const;
   // Maps a non-200 status of log-in or log-out to the call's result.
   static int statusResult(int httpCode);
-  // Attaches progress, the URL and the connect time-out to the HTTP client.
-  void configure(const QUrl& url, int connectTimeout, __VelmProgress* progress);
-  // With fMutex held: logs request and sends its compact JSON as a POST, or as the body of a
-  // GET; the answer's HTTP status.
-  int send(bool post, const QUrl& url, const QJsonDocument& request);
+  // Attaches progress, the URL and the exchange's bounds to the HTTP client.
+  static void configure(VelmHttp& http, const QUrl& url, const t_Exchange& bounds, __VelmProgress* progress);
+  // Logs request and sends its compact JSON as a POST, or as the body of a GET; the
+  // answer's HTTP status.
+  int send(VelmHttp& http, bool post, const QUrl& url, const QJsonDocument& request);
+  // The bounds of a sign-in or sign-out, and of a catalogue fetch.
+  t_Exchange accountExchange() const;
+  t_Exchange catalogueExchange() const;
+  // kReplyTooLarge (logged) when the reply passed its bound; a time-out is logged too.
+  static t_Refusal refusalOf(VelmHttp& http, const t_Exchange& bounds, const char* call);
   // Compact JSON text of request, and its text for the log with secrets replaced.
   static QByteArray logText(const QJsonDocument& request);
   // Maps the transport error to the exchange's result.
@@ -161,7 +213,5 @@ class VELM_EXPORT VelmAppMgrAPI : public CBaseCore {
 
   QString fBaseURL;
   int fLogging = 0;
-  int fConnectTimeout = 4000;
-  VelmHttp fHttp;
-  QMutex fMutex;
+  t_Limits fLimits;
 };

@@ -43,6 +43,8 @@ void VelmHttp::setBasicAuthentication(const QString& user, const QString& passwo
 
 void VelmHttp::setConnectTimeout(int milliseconds) { fImpl->setConnectTimeout(milliseconds); }
 
+void VelmHttp::setReplyDeadlines(int firstByte, int total) { fImpl->setReplyDeadlines(firstByte, total); }
+
 void VelmHttp::setMaxReplyBytes(qint64 bytes) { fImpl->setMaxReplyBytes(bytes); }
 
 void VelmHttp::setIgnoreSSLErrors(bool ignore) { fImpl->setIgnoreSSLErrors(ignore); }

@@ -64,6 +64,10 @@ class VELM_EXPORT VelmHttp {
   void setBasicAuthentication(const QString& user, const QString& password);
   // Milliseconds; 0 keeps libcurl's default.
   void setConnectTimeout(int milliseconds);
+  // Deadlines of this and later requests, in milliseconds from the request's start; 0: none.
+  // The first byte of the reply (its status line) must arrive within firstByte, and the
+  // whole exchange must end within total; past either the request ends with 1081.
+  void setReplyDeadlines(int firstByte, int total);
   // The largest reply body this and later requests take; 0 or less: no limit. A reply that
   // announces a longer body is refused before its body, and one whose body grows past the
   // limit is ended as it does; either way error() is kErrReplyTooLarge and no body is kept.

@@ -57,6 +57,11 @@ void VelmHttpImpl::setBasicAuthentication(const QString& user, const QString& pa
 
 void VelmHttpImpl::setConnectTimeout(int milliseconds) { fConnectTimeout = milliseconds; }
 
+void VelmHttpImpl::setReplyDeadlines(int firstByte, int total) {
+  fFirstByteDeadline = firstByte > 0 ? firstByte : 0;
+  fTotalDeadline = total > 0 ? total : 0;
+}
+
 void VelmHttpImpl::setMaxReplyBytes(qint64 bytes) { fMaxReplyBytes = bytes > 0 ? bytes : 0; }
 
 void VelmHttpImpl::setIgnoreSSLErrors(bool ignore) { fIgnoreSSLErrors = ignore; }

@@ -78,6 +78,9 @@ class VelmHttpImpl : public CBaseCore {
   void setBasicAuthentication(const QString& user, const QString& password);
   // Milliseconds; 0 keeps the transport's default.
   void setConnectTimeout(int milliseconds);
+  // Milliseconds from the request's start to the reply's first byte, and to its end; 0 or
+  // less: none.
+  void setReplyDeadlines(int firstByte, int total);
   // The largest reply body taken; 0 or less: no limit.
   void setMaxReplyBytes(qint64 bytes);
   // Kept for callers; peers are verified, host name included, whatever it says.
@@ -91,6 +94,8 @@ class VelmHttpImpl : public CBaseCore {
   int runKind(VelmHttpRequestKind kind, const QByteArray& body);
 
   int fConnectTimeout = 0;
+  int fFirstByteDeadline = 0;
+  int fTotalDeadline = 0;
   qint64 fMaxReplyBytes = 0;
   VelmHttpRequestKind fRequestKind = kVelmHttpRequestNone;
   QByteArray fRequestBody;

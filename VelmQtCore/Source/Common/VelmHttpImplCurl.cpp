@@ -118,7 +118,8 @@ bool VelmHttpImplCurl::Configure(const QByteArray& encodedUrl, curl_slist*& head
   CURL* h = fCurl;
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
 
-  if (fProgress) {
+  // The progress callback also watches the first-byte deadline.
+  if (fProgress || fFirstByteDeadline > 0) {
     fExpectedBytes = 0;
     fReceivedBytes = 0;
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
@@ -206,6 +207,7 @@ bool VelmHttpImplCurl::Configure(const QByteArray& encodedUrl, curl_slist*& head
   }
 
   if (fConnectTimeout > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(fConnectTimeout));
+  if (fTotalDeadline > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(fTotalDeadline));
 
   auto overridden = [&requestHeaders](const QString& name) {
     return std::any_of(requestHeaders.cbegin(), requestHeaders.cend(),
@@ -233,6 +235,9 @@ int VelmHttpImplCurl::run() {
   fUploadFailed = false;
   fOutOfMemory = false;
   fReplyTooLarge = false;
+  fReplyStarted = false;
+  fFirstByteTimedOut = false;
+  fStarted.start();
   fTrace.clear();
   fTraceDataBytes = 0;
 
@@ -248,6 +253,8 @@ int VelmHttpImplCurl::run() {
     const CURLcode result = curl_easy_perform(fCurl);
     if (fOutOfMemory) {
       fError = kVelmErrOutOfMemory;
+    } else if (fFirstByteTimedOut) {
+      fError = MapCurlResult(CURLE_OPERATION_TIMEDOUT);
     } else if (fReplyTooLarge || result == CURLE_FILESIZE_EXCEEDED) {
       fError = CURLE_FILESIZE_EXCEEDED;
       fReplyBody = QByteArray();  // what arrived goes at once
@@ -275,6 +282,7 @@ int VelmHttpImplCurl::run() {
 
 size_t VelmHttpImplCurl::HeaderCallback(char* data, size_t size, size_t count, void* self) {
   auto* impl = static_cast<VelmHttpImplCurl*>(self);
+  impl->fReplyStarted = true;
   const size_t length = size * count;
   size_t end = length;
   while (end > 0 && (data[end - 1] == '\n' || data[end - 1] == '\r')) --end;
@@ -342,7 +350,12 @@ size_t VelmHttpImplCurl::ReadCallback(char* buffer, size_t size, size_t count, v
 int VelmHttpImplCurl::ProgressCallback(void* self, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t,
                                        curl_off_t) {
   auto* impl = static_cast<VelmHttpImplCurl*>(self);
-  if (!impl || !impl->fProgress) return 0;
+  if (!impl) return 0;
+  if (impl->fFirstByteDeadline > 0 && !impl->fReplyStarted && impl->fStarted.elapsed() >= impl->fFirstByteDeadline) {
+    impl->fFirstByteTimedOut = true;
+    return 1;  // ends the transfer
+  }
+  if (!impl->fProgress) return 0;
   impl->fExpectedBytes.store(downloadTotal, std::memory_order_relaxed);
   impl->fReceivedBytes.store(downloaded, std::memory_order_relaxed);
   return VelmProgressGetCancel(impl->fProgress) ? 1 : 0;

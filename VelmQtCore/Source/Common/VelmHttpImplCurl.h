@@ -8,7 +8,10 @@
 // announced length over it is refused by libcurl before the body, a body without one is
 // counted as it arrives); otherwise libcurl's own code (7 connection refused, 1 scheme other
 // than http or https, 60 peer certificate not trusted or not for this host, ...).
-// HTTP error statuses are no transport error: they are in httpResultCode().
+// HTTP error statuses are no transport error: they are in httpResultCode(). A reply whose
+// first byte has not come within the first-byte deadline (checked by the progress callback,
+// which libcurl calls at least once a second) or that has not ended within the total
+// deadline (CURLOPT_TIMEOUT_MS) gives 1081.
 //
 // The reply body is kept whole in memory. When the reply announces its length, the body is
 // reserved once at its first bytes, on 2 MiB pages when large (VelmHttpBody.h); the
@@ -19,6 +22,7 @@
 #include <curl/curl.h>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -90,6 +94,9 @@ class VelmHttpImplCurl : public VelmHttpImpl {
   bool fUploadFailed = false;
   bool fOutOfMemory = false;
   bool fReplyTooLarge = false;
+  bool fReplyStarted = false;      // a header line of the reply has arrived
+  bool fFirstByteTimedOut = false;
+  QElapsedTimer fStarted;          // since the request's start
   QList<QPair<TraceKind, QByteArray>> fTrace;
   qsizetype fTraceDataBytes = 0;
   std::atomic<int64_t> fExpectedBytes{0};
