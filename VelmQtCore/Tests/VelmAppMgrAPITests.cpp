@@ -548,7 +548,9 @@ TEST_F(VelmAppMgrAPITest, AnEntryWithABadFieldIsDroppedAlone) {
     for (auto it = c.extra.begin(); it != c.extra.end(); ++it) entry[it.key()] = it.value();
     Api::t_Product p;
     EXPECT_EQ(Api::productsFromJson(entry, p), c.result);
-    if (c.result == 0) EXPECT_EQ(p.downloads.macSize, c.macSize);
+    if (c.result == 0) {
+      EXPECT_EQ(p.downloads.macSize, c.macSize);
+    }
   }
 }
 
