@@ -36,20 +36,23 @@ void AMUpdateListModel::buildList() {
   if (!listWidget()) return;
   const std::vector<CoreRef<AMProduct>> updates = AMUpdateMgr::createUpdatableList(
       fInstalled.get(), fCatalogue.get(), static_cast<int>(VelmProcessGetBuildNumber()));
-  QMutexLocker lock(&fMutex);
-  clearInternal();
-  clearRows();
-  for (const CoreRef<AMProduct>& entry : updates) {
-    auto* item = new QListWidgetItem();
-    fRows[entry.get()] = Row{entry, nullptr};
-    // Made with the mutex held: here, or through makeRows.
-    appendRow(item, [this, entry, item]() -> QWidget* {
-      auto* row = new AMUpdateEntry(entry.get(), item, listWidget());
-      connect(row, &AMUpdateEntry::installed, this, &AMUpdateListModel::onInstalled, Qt::QueuedConnection);
-      fRows[entry.get()].widget = row;
-      return row;
-    });
+  {
+    QMutexLocker lock(&fMutex);
+    clearInternal();
+    clearRows();
+    for (const CoreRef<AMProduct>& entry : updates) {
+      auto* item = new QListWidgetItem();
+      fRows[entry.get()] = Row{entry, nullptr};
+      // Made with the mutex held: here, or through makeRows.
+      appendRow(item, [this, entry, item]() -> QWidget* {
+        auto* row = new AMUpdateEntry(entry.get(), item, listWidget());
+        connect(row, &AMUpdateEntry::installed, this, &AMUpdateListModel::onInstalled, Qt::QueuedConnection);
+        fRows[entry.get()].widget = row;
+        return row;
+      });
+    }
   }
+  // Outside the mutex: finishRows makes the first rows through makeRows, which takes it.
   finishRows();
 }
 
