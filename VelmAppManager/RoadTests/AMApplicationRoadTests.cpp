@@ -210,7 +210,8 @@ const LaunchCase kLaunchCases[] = {
        app.SignIn(false);
        app.Must({{"cmd", "section"}, {"section", 2}});
        app.Must({{"cmd", "overlay"}, {"text", ""}});
-       ASSERT_TRUE(Mock()->SetFault("products", R"({"kind":"status","status":401,"times":1})"));
+       // The 401 comes after the overlay's checks have run a few times during the fetch.
+       ASSERT_TRUE(Mock()->SetFault("products", R"({"kind":"status","status":401,"times":1,"delay":0.6})"));
        app.Run({{"cmd", "refresh"}, {"limit_ms", 5000}});  // ends once the fetch has failed
        QJsonObject state;
        for (int tries = 0; tries < 4800 && !state.value("signInDialog").toBool(); ++tries) {  // 4 minutes at least

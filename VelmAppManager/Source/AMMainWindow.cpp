@@ -436,6 +436,8 @@ void AMMainWindow::onUpdateTimer() {
   const QString failure = catalogueFailureText();
   if (!failure.isEmpty()) setOverlayMessage(failure);
   if (shouldOverlayBeVisible()) return;
+  // A fetch under way (Refresh's) keeps its overlay until it ends: its end may be a failure to say.
+  if (fOverlay && AMProductModel::sharedInstance()->loading()) return;
   fUpdateTimer.stop();
   enableMessageOverlay(false);
   helpTheUser();

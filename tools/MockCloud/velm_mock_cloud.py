@@ -56,7 +56,8 @@ Every request is recorded. Faults can be set per route ("login", "logout", "prod
 without a reply; "drip" sends the normal reply's head, then its body one byte every
 "interval" seconds (1 by default); "cut"
 sends half of the normal body and closes; "close" closes without a reply. "times": n
-limits a fault to n requests; "path": p limits it to requests of that path.
+limits a fault to n requests; "path": p limits it to requests of that path; "delay": s
+answers after s seconds (at most 60).
 
 Usage:
   velm_mock_cloud.py [--port 8443] [--state DIR] [--demo]   serve until interrupted
@@ -84,6 +85,7 @@ import struct
 import sys
 import tempfile
 import threading
+import time
 import zipfile
 import zlib
 
@@ -523,7 +525,11 @@ class MockCloud:
                 normal = _json_reply(200, {"ok": True})
             else:
                 normal = getattr(self, "_" + route)(request)
-            return self._apply_fault(fault, normal) if fault else normal
+            if not fault:
+                return normal
+            if fault.get("delay"):
+                time.sleep(min(max(float(fault["delay"]), 0.0), 60.0))
+            return self._apply_fault(fault, normal)
         return handle
 
     def _take_fault(self, route, path):
