@@ -374,15 +374,15 @@ TEST(LinuxLoopbackPeers, AnotherUsersProcessesCostASearchTheirEntriesOnly) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to start processes as another user";
   const passwd* nobody = ::getpwnam("nobody");
   ASSERT_NE(nobody, nullptr);
-  constexpr size_t kOthers = 512;
+  constexpr size_t kOthers = 1024;
   const OtherUsersProcesses others(nobody->pw_uid - 1, kOthers);
   ASSERT_TRUE(others.Started());
   EXPECT_NE(LinuxFindSocketsHolder(nobody->pw_uid, 1, 2), 0);
   const unsigned long before = LinuxLoopbackPeersOwnerReads();
   EXPECT_NE(LinuxFindSocketsHolder(nobody->pw_uid, 1, 2), 0);
   const unsigned long reads = LinuxLoopbackPeersOwnerReads() - before;
-  // Root's processes come and go meanwhile: a margin for them.
-  EXPECT_LT(reads, RootProcesses() + kOthers / 4);
+  // Processes come and go meanwhile (other tests start many): a margin for them.
+  EXPECT_LT(reads, RootProcesses() + kOthers / 2);
 }
 
 // A process that /proc showed as root's when a search listed it, and that then becomes the

@@ -321,8 +321,9 @@ constexpr unsigned long kOwnerSlices = 32;
 // as root, or in the listing's slice, so that other users' processes cost the search their
 // entries only. /proc shows a process that changes its user (a login, a program started for
 // another user) as root while it does; a process of another user than root becomes another
-// only by running a set-user-ID program, shown as root while it runs, and one that changes in
-// place, without a new process, is read again within kOwnerSlices listings.
+// only by running a set-user-ID program (shown as root while it runs) or with the capability
+// to, and one that changes in place, without a new process, is read again within
+// kOwnerSlices listings.
 std::vector<unsigned long> ProcessesOf(uid_t user) {
   std::vector<unsigned long> pids;
   const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir("/proc"), closedir);
