@@ -3,9 +3,12 @@
 #include "LinuxLoopbackPeers.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <pwd.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -250,24 +253,28 @@ bool BecomeOrdinaryUser(const passwd& user) {
 }  // namespace
 
 // The search for the process that holds two sockets costs the same whatever the user's
-// processes hold: a small process is found among large ones, and sockets held only behind
-// more descriptors than the bound are not searched for beyond it.
+// processes hold: a small process is found among large ones, and so is a large one whose
+// sockets are its newest descriptors (the claim's own, which end its first run of open
+// numbers), while sockets held only among more descriptors than the bound reaches are not
+// searched for beyond it.
 TEST(LinuxLoopbackPeers, TheSearchForASocketsHolderIsBoundedWhateverTheUserHolds) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to hold the descriptors as another user";
   const passwd* nobody = ::getpwnam("nobody");
   ASSERT_NE(nobody, nullptr);
   constexpr size_t kLarge = 4;        // processes of the user holding many descriptors
   constexpr size_t kHeld = 18000;     // descriptors each of them holds (the hard limit here is 20000)
-  constexpr unsigned long kBound = 65536;
+  constexpr unsigned long kBound = 8192;
   static_assert(kLarge * kHeld > kBound, "a whole look would read more than the bound");
+  enum class Place { kSmall, kNewest, kAmong };  // where the holder keeps the sockets
   struct Case {
     const char* name;
-    bool holderIsLarge;  // the sockets are held behind kHeld descriptors of one more large process
+    Place place;
     int found;
   };
   const Case cases[] = {
-      {"a small process among large ones", false, 0},
-      {"a large process, behind the bound", true, E2BIG},
+      {"a small process among large ones", Place::kSmall, 0},
+      {"a large process, the sockets its newest descriptors", Place::kNewest, 0},
+      {"a large process, the sockets among its descriptors", Place::kAmong, E2BIG},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -280,15 +287,16 @@ TEST(LinuxLoopbackPeers, TheSearchForASocketsHolderIsBoundedWhateverTheUserHolds
         [&] {
           // The user's first, so that this user's search alone ever looks at what it holds.
           if (!BecomeOrdinaryUser(*nobody)) return false;
-          if (c.holderIsLarge) {
-            // The pair moves behind the descriptors the process holds.
-            if (!HoldDescriptors(kHeld)) return false;
-            const int a = ::fcntl(pair[0], F_DUPFD, 0), b = ::fcntl(pair[1], F_DUPFD, 0);
-            ::close(pair[0]);
-            ::close(pair[1]);
-            if (a < 0 || b < 0) return false;
-          }
-          return true;
+          if (c.place == Place::kSmall) return true;
+          // The pair moves behind the descriptors the process holds, or into two of their
+          // numbers halfway.
+          if (!HoldDescriptors(kHeld)) return false;
+          const int from = c.place == Place::kAmong ? static_cast<int>(kHeld / 2) : 0;
+          if (c.place == Place::kAmong && (::close(from) != 0 || ::close(from + 1) != 0)) return false;
+          const int a = ::fcntl(pair[0], F_DUPFD, from), b = ::fcntl(pair[1], F_DUPFD, from);
+          ::close(pair[0]);
+          ::close(pair[1]);
+          return a >= 0 && b >= 0;
         },
         true));
     for (size_t i = 0; i < kLarge; ++i)
@@ -302,11 +310,109 @@ TEST(LinuxLoopbackPeers, TheSearchForASocketsHolderIsBoundedWhateverTheUserHolds
     ::close(pair[0]);
     ::close(pair[1]);
     for (const auto& child : children) ASSERT_TRUE(child->Succeeded());
-    const unsigned long before = LinuxLoopbackPeersHolderLookups();
-    EXPECT_EQ(LinuxFindSocketsHolder(nobody->pw_uid, first, second), c.found);
-    const unsigned long taken = LinuxLoopbackPeersHolderLookups() - before;
-    EXPECT_GT(taken, 0ul);
-    EXPECT_LE(taken, kBound);
-    EXPECT_FALSE(LinuxProcessHoldsSockets(nobody->pw_uid, first, 0));
+    for (bool counts : {true, false}) {
+      SCOPED_TRACE(counts ? "with descriptor counts" : "without");
+      LinuxLoopbackPeersUseDescriptorCounts(counts);
+      const unsigned long before = LinuxLoopbackPeersHolderLookups();
+      EXPECT_EQ(LinuxFindSocketsHolder(nobody->pw_uid, first, second), c.found);
+      const unsigned long taken = LinuxLoopbackPeersHolderLookups() - before;
+      EXPECT_GT(taken, 0ul);
+      EXPECT_LE(taken, kBound);
+      EXPECT_FALSE(LinuxProcessHoldsSockets(nobody->pw_uid, first, 0));
+    }
+    LinuxLoopbackPeersUseDescriptorCounts(true);
   }
+}
+
+namespace {
+
+// Starts count processes of the user that hold nothing, children of one process that ends
+// them all when it is killed (or its own holder ends).
+class OtherUsersProcesses {
+ public:
+  OtherUsersProcesses(uid_t user, size_t count)
+      : fParent(
+            [=] {
+              if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) return false;
+              for (size_t i = 0; i < count; ++i) {
+                const pid_t child = ::fork();
+                if (child < 0) return false;
+                if (child == 0) {
+                  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                  ::pause();
+                  ::_exit(0);
+                }
+              }
+              return true;
+            },
+            true) {}
+  bool Started() const { return fParent.Succeeded(); }
+
+ private:
+  VelmTest::ReportingChild fParent;
+};
+
+// The processes /proc shows as root's.
+size_t RootProcesses() {
+  size_t count = 0;
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir("/proc"), ::closedir);
+  while (const dirent* entry = listing ? ::readdir(listing.get()) : nullptr) {
+    struct stat info {};
+    if (entry->d_name[0] >= '1' && entry->d_name[0] <= '9' && ::fstatat(::dirfd(listing.get()), entry->d_name, &info, 0) == 0 &&
+        info.st_uid == 0)
+      ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+// Another user's processes cost a search their entries in /proc only, once a search has read
+// their owners: a later search reads again the owners of root's processes (which may be
+// changing their user) and of a slice of the others.
+TEST(LinuxLoopbackPeers, AnotherUsersProcessesCostASearchTheirEntriesOnly) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to start processes as another user";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  constexpr size_t kOthers = 1024;
+  const OtherUsersProcesses others(nobody->pw_uid - 1, kOthers);
+  ASSERT_TRUE(others.Started());
+  EXPECT_NE(LinuxFindSocketsHolder(nobody->pw_uid, 1, 2), 0);
+  const unsigned long before = LinuxLoopbackPeersOwnerReads();
+  EXPECT_NE(LinuxFindSocketsHolder(nobody->pw_uid, 1, 2), 0);
+  const unsigned long reads = LinuxLoopbackPeersOwnerReads() - before;
+  // Processes come and go meanwhile (other tests start many): a margin for them.
+  EXPECT_LT(reads, RootProcesses() + kOthers / 2);
+}
+
+// A process that /proc showed as root's when a search listed it, and that then becomes the
+// user (as a login does), is the user's for the next search.
+TEST(LinuxLoopbackPeers, AProcessThatBecomesTheUserIsFoundByTheNextSearch) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to change a process's user";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  int pair[2], go[2], done[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const unsigned long first = InodeOf(pair[0]), second = InodeOf(pair[1]);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    char byte = 0;
+    byte = ::read(go[0], &byte, 1) == 1 && BecomeOrdinaryUser(*nobody) ? 1 : 0;
+    if (::write(done[1], &byte, 1) != 1) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  ASSERT_GT(holder, 0);
+  const ServerTest::ChildKiller killer{holder};
+  for (int fd : {pair[0], pair[1], go[0], done[1]}) ::close(fd);
+  EXPECT_NE(LinuxFindSocketsHolder(nobody->pw_uid, first, second), 0);
+  char byte = 0;
+  EXPECT_EQ(::write(go[1], &byte, 1), 1);
+  EXPECT_EQ(::read(done[0], &byte, 1), 1);
+  EXPECT_EQ(byte, 1);
+  EXPECT_EQ(LinuxFindSocketsHolder(nobody->pw_uid, first, second), 0);
+  ::close(go[1]);
+  ::close(done[0]);
 }

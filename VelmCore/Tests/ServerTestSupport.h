@@ -8,7 +8,9 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,6 +71,15 @@ struct ListeningServer {
 
   __VelmServer* server;
   UInt16 port = 0;  // 0 when it does not listen
+};
+
+// Kills and reaps a child process when the test ends, however it ends.
+struct ChildKiller {
+  pid_t pid;
+  ~ChildKiller() {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
 };
 
 // Makes the calling process (a forked child) the given user, for the tests that act as

@@ -82,6 +82,7 @@ CoreRef<CHTTPMessage> Exchange(CBaseStream* stream, CHTTPMessage* request) {
 using ServerTest::Text;
 
 using ServerTest::BecomeUser;
+using ServerTest::ChildKiller;
 using ServerTest::ClosedByPeer;
 using ServerTest::Occurrences;
 using ServerTest::RawConnect;
@@ -136,14 +137,6 @@ bool Readable(int fd) {
   return ::poll(&descriptor, 1, 0) == 1;
 }
 
-// Kills and reaps a child process when the test ends, however it ends.
-struct ChildKiller {
-  pid_t pid;
-  ~ChildKiller() {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-  }
-};
 
 int DescriptorOf(CBaseStream* stream) {
   CBaseSocket* socket = ServerSocket::SocketOf(stream);
@@ -1608,11 +1601,7 @@ bool ClaimAndSee(UInt16 port, bool attached) {
   return attached ? !Readable(listener) : ClosedByPeer(listener);
 }
 
-// The attack at a small size: the claiming user's processes hold many descriptors. A claim's
-// search for the process holding both its sockets looks at no more than its bound, whatever
-// they hold: a small process's claim is found among large ones, and one whose sockets lie
-// behind more descriptors than the bound is refused, saying so, after no more look-ups than
-// the bound.
+
 // A claim from the oldest of the user's processes (the search looks at the newest first):
 // the claimer starts and prepares, the others start and prepare, then the claimer claims.
 // True when the claim was attached (or, when attached is false, refused); *lookups gets the
@@ -1648,27 +1637,39 @@ bool ClaimFromTheOldest(UInt16 port, const passwd& user, const std::function<boo
   return claimed;
 }
 
+// The attack at a small size: the claiming user's processes hold many descriptors. A claim's
+// search for the process holding both its sockets looks at no more than its bound, whatever
+// they hold: a small process's claim is found among large ones, and so is a large one's whose
+// sockets are its newest descriptors, while one whose sockets lie among more descriptors than
+// the bound reaches is refused, saying so, after no more look-ups than the bound.
 TEST_F(VelmServerTest, AClaimCostsTheSameWhateverTheClaimersProcessesHold) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to claim as another user";
   const passwd* nobody = ::getpwnam("nobody");
   ASSERT_NE(nobody, nullptr);
   constexpr size_t kLarge = 4;
   constexpr size_t kHeld = 18000;  // within the hard limit of descriptors here (20000)
-  constexpr unsigned long kBound = 65536;
+  constexpr unsigned long kBound = 8192;
   static_assert(kLarge * kHeld > kBound, "a whole look would read more than the bound");
   struct Case {
     const char* name;
     size_t held;  // descriptors the claiming process holds before its sockets
+    bool among;   // two of them halfway are closed, so that its sockets take their numbers
     bool attached;
   };
-  const Case cases[] = {{"a small process", 0, true}, {"sockets behind the descriptors", kHeld, false}};
+  const Case cases[] = {{"a small process", 0, false, true},
+                        {"sockets behind the descriptors", kHeld, false, true},
+                        {"sockets among the descriptors", kHeld, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LogCapture log;
     unsigned long lookups = 0;
-    EXPECT_TRUE(ClaimFromTheOldest(
-        port, *nobody, [&] { return HoldDescriptors(c.held); }, kLarge, [&] { return HoldDescriptors(kHeld); },
-        c.attached, &lookups));
+    const auto claimerReady = [&] {
+      if (!HoldDescriptors(c.held)) return false;
+      const int halfway = static_cast<int>(c.held / 2);
+      return !c.among || (::close(halfway) == 0 && ::close(halfway + 1) == 0);
+    };
+    EXPECT_TRUE(ClaimFromTheOldest(port, *nobody, claimerReady, kLarge, [&] { return HoldDescriptors(kHeld); },
+                                   c.attached, &lookups));
     EXPECT_LE(lookups, kBound);
     EXPECT_EQ(log.All().find("was not found within the bound of the search") != std::string::npos, !c.attached)
         << log.All();
@@ -1841,14 +1842,16 @@ bool HoldDescriptorsAndAHighOne(size_t count) {
   return high >= 0 && ::dup2(high, 255) == 255 && ::close(high) == 0;
 }
 
-// An ordinary desktop user: a hundred processes (more than a search could pass through before),
-// each holding a hundred descriptors and one at 255. The claimer is the oldest of them (the search looks at the newest first); it is
-// found whether the kernel gives each process's descriptor count or not.
+// An ordinary desktop user: five hundred processes (more than a search that looks at all their
+// descriptors could pass through within its bound), each holding a hundred descriptors and one
+// at 255. The claimer is the oldest of them (the search looks at the newest first) and its
+// sockets lie behind its hundred; it is found whether the kernel gives each process's
+// descriptor count or not.
 TEST_F(VelmServerTest, AClaimIsFoundAmongHundredsOfTheUsersProcesses) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to claim as another user";
   const passwd* nobody = ::getpwnam("nobody");
   ASSERT_NE(nobody, nullptr);
-  constexpr size_t kProcesses = 100;
+  constexpr size_t kProcesses = 500;
   constexpr size_t kHeld = 100;
   const ServerTest::AtExit counts{[] { LinuxLoopbackPeersUseDescriptorCounts(true); }};
   for (bool useCounts : {true, false}) {

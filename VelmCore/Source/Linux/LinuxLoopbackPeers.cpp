@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -251,18 +253,35 @@ bool IsNumber(const char* name) {
   return true;
 }
 
-// The search for the process that holds two sockets looks at no more than this many
-// descriptors and processes in all (each process opened costs kProcessCost), whatever the
-// user's processes hold: a first pass looks at the first kFirstPass descriptors of each of
-// the user's processes, so that a small process is found among large ones; a second pass
-// goes on with the rest while the bound allows. A descriptor is looked at by its number
-// (its link in /proc/<pid>/fd read, never the file it names, which may sit on a mount that
-// does not answer), never by listing the folder, whose listing costs as much for each
-// descriptor as the look itself. The bound lets both passes through 500 processes that
-// each hold a hundred descriptors, where the kernel gives no count (a process then costs
-// its first 64 numbers whatever it holds).
-constexpr size_t kHolderLookups = 65536;
+// The search for the process that holds two sockets takes no more than kHolderLookups
+// look-ups in all, whatever the user's processes hold: a descriptor looked at counts 1, a
+// process opened (or its descriptor table's size read) kProcessCost. A descriptor is looked at
+// by its number: its link in /proc/<pid>/fd is read, never the file it names, which may sit on
+// a mount that does not answer. (Listing the folder costs a third of a look-up for every
+// descriptor listed, whichever are looked at: a large process's listing alone would spend the
+// bound.)
+//
+// A claim's sockets are the newest descriptors of their process, and the kernel gives a new
+// descriptor the lowest free number: in a process that has closed none since, they end its
+// first run of open numbers. So the search looks, in turn, at
+//   1. each process's first free number, found by halving below its descriptor count (where
+//      the kernel gives none, or it is not free, below the first of 63, 127, 255, ... or of
+//      the count doubled, that is free): a few look-ups whatever the process holds; and the
+//      kNewest numbers below it (kFirstPass in the process where the user's last search found
+//      its sockets, as claims made at once by one process lie there);
+//   2. the first kFirstPass descriptors of each process (a small process with free numbers
+//      among its descriptors);
+//   3. the rest of each process: down from its first free number, then up from it, kFirstPass
+//      numbers of each process in turn (so that one large process does not spend the bound
+//      before the newest descriptors of the others are looked at).
+// A process found holding one of the sockets is looked at in full at once: a claim's sockets
+// are made by one process, and where claims are made at once the other may lie deeper.
+// Where 500 processes each hold a hundred descriptors and one at 255, the first pass takes
+// about 5,000 look-ups; a search that spends the whole bound takes about 35 ms of processor
+// time.
+constexpr size_t kHolderLookups = 8192;
 constexpr size_t kProcessCost = 2;
+constexpr size_t kNewest = 4;
 constexpr size_t kFirstPass = 64;
 constexpr size_t kMaxCandidates = kHolderLookups / kProcessCost;
 
@@ -282,67 +301,176 @@ void SetLastHolder(unsigned user, unsigned long pid) {
   gLastHolders[user] = pid;
 }
 
+// What the listing of /proc knows of a process: its entry's inode number (a new process under
+// the same number gets another) and its owner as last read.
+struct KnownProcess {
+  ino_t entry = 0;
+  uid_t owner = 0;
+};
+
+// The processes the last listing found, by number. Taken alone (never with gLastHoldersLock).
+std::mutex gProcessesLock;
+std::unordered_map<unsigned long, KnownProcess> gProcesses;
+unsigned long gListings = 0;
+std::atomic<unsigned long> gOwnerReads{0};
+
+// Each listing reads again the owners of the processes whose number falls in its slice.
+constexpr unsigned long kOwnerSlices = 32;
+
+// The user's processes, as /proc lists them. A process's owner is read when it is new, shown
+// as root, or in the listing's slice, so that other users' processes cost the search their
+// entries only. /proc shows a process that changes its user (a login, a program started for
+// another user) as root while it does; a process of another user than root becomes another
+// only by running a set-user-ID program (shown as root while it runs) or with the capability
+// to, and one that changes in place, without a new process, is read again within
+// kOwnerSlices listings.
+std::vector<unsigned long> ProcessesOf(uid_t user) {
+  std::vector<unsigned long> pids;
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir("/proc"), closedir);
+  if (!listing) return pids;
+  const std::lock_guard<std::mutex> locked(gProcessesLock);
+  const unsigned long slice = gListings++ % kOwnerSlices;
+  std::unordered_map<unsigned long, KnownProcess> listed;
+  listed.reserve(gProcesses.size());
+  while (const dirent* entry = readdir(listing.get())) {
+    if (!IsNumber(entry->d_name)) continue;
+    const unsigned long pid = std::strtoul(entry->d_name, nullptr, 10);
+    const auto known = gProcesses.find(pid);
+    KnownProcess process{entry->d_ino, 0};
+    if (known != gProcesses.end() && known->second.entry == entry->d_ino && known->second.owner != 0 &&
+        pid % kOwnerSlices != slice) {
+      process.owner = known->second.owner;
+    } else {
+      gOwnerReads.fetch_add(1);
+      struct stat info {};
+      if (fstatat(dirfd(listing.get()), entry->d_name, &info, 0) != 0) continue;
+      process = KnownProcess{info.st_ino, info.st_uid};
+    }
+    listed.emplace(pid, process);
+    if (process.owner == user) pids.push_back(pid);
+  }
+  gProcesses.swap(listed);
+  return pids;
+}
+
 // A process of the user, and how far the search has looked at its descriptors.
 struct Candidate {
   std::string pid;
-  size_t open = SIZE_MAX;  // descriptors it holds (SIZE_MAX: not known)
-  size_t table = SIZE_MAX; // the size of its descriptor table: no number reaches it
-  size_t next = 0;         // the next descriptor number to look at
-  size_t seen = 0;         // descriptors found so far
-  unsigned held = 0;       // bit 1 the first socket, bit 2 the second
+  size_t open = SIZE_MAX;      // descriptors it holds, where the kernel says
+  size_t table = SIZE_MAX;     // the size of its descriptor table, once read: no number reaches it
+  std::vector<size_t> looked;  // the numbers the first pass looked at
+  size_t low = 0;              // second pass: the next number below kFirstPass
+  size_t down = 0;             // third pass: the numbers below this one, down to kFirstPass,
+  size_t up = 0;               // then the numbers from this one up
+  size_t seen = 0;             // descriptors found so far
+  unsigned held = 0;           // bit 1 the first socket, bit 2 the second
+  size_t newest = kNewest;     // the numbers the first pass looks at below the first free one
+  bool done = false;           // nothing left to look at
 };
 
-// The size of the process's descriptor table (FDSize in its status), or SIZE_MAX when unknown.
+// The size of the process's descriptor table (FDSize in its status), or 0 when unknown.
 size_t DescriptorTableSize(int proc, const std::string& pid) {
   const std::string path = pid + "/status";
   const int status = openat(proc, path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (status < 0) return SIZE_MAX;
+  if (status < 0) return 0;
   char text[4096];
   const ssize_t length = read(status, text, sizeof text - 1);
   close(status);
-  if (length <= 0) return SIZE_MAX;
+  if (length <= 0) return 0;
   text[length] = '\0';
   const char* field = std::strstr(text, "\nFDSize:");
-  return field != nullptr ? std::strtoul(field + 8, nullptr, 10) : SIZE_MAX;
+  return field != nullptr ? std::strtoul(field + 8, nullptr, 10) : 0;
 }
 
-// Looks at the candidate's descriptors from its next one until the number until, until all it
-// holds have been seen, each a look-up taken from *left: true when it holds both sockets.
-bool LookAt(int proc, Candidate& candidate, unsigned long first, unsigned long second, size_t until, size_t* left) {
-  const std::string folder = candidate.pid + "/fd";
-  const int descriptors = openat(proc, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (descriptors < 0) {
-    candidate.open = 0;
-    return false;
-  }
-  struct stat info {};
-  // The folder's size is the count of descriptors the process holds (kernels before 6.2 say
-  // 0: there the process's descriptor table bounds the numbers looked at).
-  if (candidate.open == SIZE_MAX && candidate.table == SIZE_MAX) {
-    if (gUseDescriptorCounts.load() && fstat(descriptors, &info) == 0 && info.st_size > 0)
-      candidate.open = static_cast<size_t>(info.st_size);
-    else
-      candidate.table = DescriptorTableSize(proc, candidate.pid);
-  }
-  while (candidate.next < until && candidate.next < candidate.table && candidate.seen < candidate.open &&
-         *left > 0) {
-    --*left;
+// One pass over one process: its descriptors are looked at by number, each look-up taken from
+// the search's bound.
+class ProcessLook {
+ public:
+  ProcessLook(int proc, int folder, Candidate& candidate, unsigned long first, unsigned long second, size_t* left)
+      : fProc(proc), fFolder(folder), fCandidate(candidate), fFirst(first), fSecond(second), fLeft(left) {}
+
+  // Whether the pass may look further: the bound allows, both sockets are still to be found and
+  // the process holds descriptors not seen yet.
+  bool Allowed() const { return *fLeft > 0 && fCandidate.held != 3 && fCandidate.seen < fCandidate.open; }
+
+  // Looks at descriptor number: true when it is open.
+  bool At(size_t number) {
+    --*fLeft;
     char name[24];
-    std::snprintf(name, sizeof name, "%zu", candidate.next++);
+    std::snprintf(name, sizeof name, "%zu", number);
     char target[64];
-    const ssize_t length = readlinkat(descriptors, name, target, sizeof target - 1);
-    if (length < 0) continue;
-    ++candidate.seen;
+    const ssize_t length = readlinkat(fFolder, name, target, sizeof target - 1);
+    if (length < 0) return false;
+    ++fCandidate.seen;
     target[length] = '\0';
     unsigned long inode = 0;
-    if (std::sscanf(target, "socket:[%lu]", &inode) != 1) continue;
-    if (inode == first) candidate.held |= 1;
-    if (inode == second) candidate.held |= 2;
-    if (candidate.held == 3) break;
+    if (std::sscanf(target, "socket:[%lu]", &inode) == 1) {
+      if (inode == fFirst) fCandidate.held |= 1;
+      if (inode == fSecond) fCandidate.held |= 2;
+    }
+    return true;
   }
-  close(descriptors);
-  return candidate.held == 3;
-}
+  // Looks at number unless the first pass did.
+  void Unless1stPass(size_t number) {
+    const std::vector<size_t>& looked = fCandidate.looked;
+    if (std::find(looked.begin(), looked.end(), number) == looked.end()) At(number);
+  }
+
+  // The first pass: the first free number, and the newest numbers below it.
+  void AroundTheFirstFree() {
+    Candidate& c = fCandidate;
+    const auto at = [&](size_t number) {
+      c.looked.push_back(number);
+      return At(number);
+    };
+    // Numbers below `from` are open as far as the pass knows, `to` is free. The count is free
+    // unless the process holds free numbers below it.
+    size_t from = 0, to = c.open != SIZE_MAX ? c.open : kFirstPass - 1;
+    for (; Allowed() && to < (size_t{1} << 31) && at(to); to = to * 2 + 1) from = to + 1;
+    while (from < to && Allowed()) {
+      const size_t middle = from + (to - from) / 2;
+      if (at(middle))
+        from = middle + 1;
+      else
+        to = middle;
+    }
+    for (size_t number = from; number > 0 && number + c.newest > from && Allowed();) Unless1stPass(--number);
+    c.down = from;
+    c.up = std::max(from, kFirstPass);
+  }
+
+  // The second pass: the first kFirstPass numbers.
+  void TheFirstNumbers() {
+    while (fCandidate.low < kFirstPass && Allowed()) Unless1stPass(fCandidate.low++);
+  }
+
+  // A turn of the third pass: the next kFirstPass numbers down from the first free number to
+  // kFirstPass, then up from it to the end of the descriptor table.
+  void TheRest() {
+    Candidate& c = fCandidate;
+    size_t turn = kFirstPass;
+    for (; turn > 0 && c.down > kFirstPass && Allowed(); --turn) Unless1stPass(--c.down);
+    if (turn > 0 && c.table == SIZE_MAX && Allowed()) {
+      *fLeft -= std::min(*fLeft, kProcessCost);
+      c.table = DescriptorTableSize(fProc, c.pid);
+    }
+    for (; turn > 0 && c.up < c.table && Allowed(); --turn) Unless1stPass(c.up++);
+    if (c.down <= kFirstPass && c.up >= c.table) c.done = true;
+  }
+
+  // All the passes have left of the process, as far as the bound allows.
+  void TheWhole() {
+    TheFirstNumbers();
+    while (!fCandidate.done && Allowed()) TheRest();
+  }
+
+ private:
+  int fProc;
+  int fFolder;
+  Candidate& fCandidate;
+  unsigned long fFirst, fSecond;
+  size_t* fLeft;
+};
 
 }  // namespace
 
@@ -363,47 +491,63 @@ bool LinuxSamePeerProcess(int first, int second) {
 
 int LinuxFindSocketsHolder(unsigned user, unsigned long first, unsigned long second) {
   if (first == 0 || second == 0) return ENOENT;
-  const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int proc = open("/proc", O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (proc < 0) return ENOENT;
-  DIR* processes = fdopendir(proc);
-  if (processes == nullptr) {
-    close(proc);
-    return ENOENT;
-  }
   // The user's processes, the newest first (a client claims its listener soon after it has
-  // started, as a rule), after the last one found for the user. A process of another user
-  // costs one stat and is no candidate.
-  std::vector<unsigned long> pids;
-  while (dirent* entry = readdir(processes)) {
-    if (!IsNumber(entry->d_name)) continue;
-    struct stat info {};
-    if (fstatat(proc, entry->d_name, &info, 0) != 0 || info.st_uid != static_cast<uid_t>(user)) continue;
-    pids.push_back(std::strtoul(entry->d_name, nullptr, 10));
-  }
+  // started, as a rule), after the last one found for the user.
+  std::vector<unsigned long> pids = ProcessesOf(static_cast<uid_t>(user));
   std::sort(pids.begin(), pids.end(), [](unsigned long a, unsigned long b) { return a > b; });
   const unsigned long last = LastHolder(user);
   const auto lastAt = std::find(pids.begin(), pids.end(), last);
-  if (lastAt != pids.end()) std::rotate(pids.begin(), lastAt, lastAt + 1);
+  const bool lastFound = lastAt != pids.end();
+  if (lastFound) std::rotate(pids.begin(), lastAt, lastAt + 1);
   const bool moreProcesses = pids.size() > kMaxCandidates;
   if (moreProcesses) pids.resize(kMaxCandidates);
   std::vector<Candidate> candidates;
   candidates.reserve(pids.size());
-  for (unsigned long pid : pids) candidates.push_back(Candidate{std::to_string(pid)});
+  for (unsigned long pid : pids) {
+    candidates.emplace_back();
+    candidates.back().pid = std::to_string(pid);
+  }
+  if (lastFound) candidates.front().newest = kFirstPass;
   size_t left = kHolderLookups;
   int result = ENOENT;
-  for (const size_t until : {kFirstPass, SIZE_MAX}) {
+  // The passes in turn, the last again while a process is left.
+  using Pass = void (ProcessLook::*)();
+  const Pass passes[] = {&ProcessLook::AroundTheFirstFree, &ProcessLook::TheFirstNumbers, &ProcessLook::TheRest};
+  for (size_t turn = 0; result != 0 && left > 0; ++turn) {
+    const Pass pass = passes[std::min(turn, std::size(passes) - 1)];
+    bool anyLeft = false;
     for (Candidate& candidate : candidates) {
-      if (left == 0 || candidate.seen >= candidate.open || candidate.next >= candidate.table) continue;
+      if (left == 0) break;
+      if (candidate.done) continue;
       left -= std::min(left, kProcessCost);
-      if (LookAt(proc, candidate, first, second, until, &left)) {
+      const std::string path = candidate.pid + "/fd";
+      const int folder = openat(proc, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (folder < 0) {
+        candidate.done = true;
+        continue;
+      }
+      // The folder's size is the count of descriptors the process holds (kernels before 6.2
+      // say 0).
+      struct stat info {};
+      if (candidate.open == SIZE_MAX && gUseDescriptorCounts.load() && fstat(folder, &info) == 0 && info.st_size > 0)
+        candidate.open = static_cast<size_t>(info.st_size);
+      ProcessLook look(proc, folder, candidate, first, second, &left);
+      (look.*pass)();
+      if (candidate.held != 0) look.TheWhole();
+      close(folder);
+      if (candidate.seen >= candidate.open) candidate.done = true;
+      anyLeft = anyLeft || !candidate.done;
+      if (candidate.held == 3) {
         result = 0;
         SetLastHolder(user, std::strtoul(candidate.pid.c_str(), nullptr, 10));
         break;
       }
     }
-    if (result == 0) break;
+    if (!anyLeft && turn >= std::size(passes) - 1) break;
   }
-  closedir(processes);
+  close(proc);
   gHolderLookups.fetch_add(kHolderLookups - left);
   if (result != 0 && (left == 0 || moreProcesses)) result = E2BIG;
   return result;
@@ -471,3 +615,5 @@ unsigned long LinuxLoopbackPeersTableReads() { return gTableReads.load(); }
 unsigned long LinuxLoopbackPeersHolderLookups() { return gHolderLookups.load(); }
 
 void LinuxLoopbackPeersUseDescriptorCounts(bool use) { gUseDescriptorCounts.store(use); }
+
+unsigned long LinuxLoopbackPeersOwnerReads() { return gOwnerReads.load(); }

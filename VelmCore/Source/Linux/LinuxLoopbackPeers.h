@@ -18,11 +18,12 @@ bool LinuxSamePeerProcess(int first, int second);
 
 // Whether one process of the user holds both sockets, named by their inode numbers (as
 // LinuxPeerUser gives them): 0 when one does; ENOENT when none does, or either is 0; E2BIG
-// when the search met its bound before it found one. The search looks at no more than a
-// fixed number of the user's processes and descriptors (65536 look-ups, a process opened
-// counting 2), first at the first 64 descriptors of each process, whatever the user holds:
-// a user whose processes hold more than that may not be found. It reads the descriptors'
-// links, never the files they name.
+// when the search met its bound before it found one. The search takes no more than a fixed
+// number of look-ups (8192, a descriptor looked at counting 1, a process opened 2), whatever
+// the user holds: it looks first at each process's newest descriptors (those below its first
+// free number), then at its first 64, then at the rest, so a user whose processes hold more
+// than that may not be found. It reads the descriptors' links, never the files they name.
+// Other users' processes cost it their entries in /proc only, once it has listed them.
 int LinuxFindSocketsHolder(unsigned user, unsigned long first, unsigned long second);
 // LinuxFindSocketsHolder(...) == 0.
 bool LinuxProcessHoldsSockets(unsigned user, unsigned long first, unsigned long second);
@@ -54,3 +55,5 @@ unsigned long LinuxLoopbackPeersHolderLookups();
 // For tests: whether the search takes a process's descriptor count from its /proc fd folder
 // (true, the default, where the kernel gives one) or does as on kernels that give 0.
 void LinuxLoopbackPeersUseDescriptorCounts(bool use);
+// For tests: how many times a search has read the owner of a process listed in /proc.
+unsigned long LinuxLoopbackPeersOwnerReads();

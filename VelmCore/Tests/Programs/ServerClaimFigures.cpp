@@ -1,11 +1,14 @@
 // Prints what listener claims cost the local server when the claiming user's processes hold
 // many descriptors, and how another user's requests fare meanwhile.
 //
-//   VelmServerClaimFigures [processes [descriptors [claims]]]
+//   VelmServerClaimFigures [--no-counts] [processes [descriptors [claims [others]]]]
 //
 // processes (default 20) processes of user "nobody" each hold descriptors (default 19000)
-// descriptors of /dev/null. Then: one claim from a small process of that user, one from a
-// process that holds its sockets behind descriptors more, and claims (default 64) at once
+// descriptors of /dev/null (and one at 255, as a shell does, where they are fewer), while
+// others (default 0) processes of another user hold nothing. --no-counts makes the search do
+// as on kernels that give no descriptor count in /proc/<pid>/fd. Then: one claim from a small
+// process of that user, one from a process that holds its sockets behind descriptors more,
+// and claims (default 64) at once
 // from such a process (the claimers are the user's oldest processes, which the server's
 // search comes to last), each on a command connection of its own, while this program's user
 // sends a status request every 10 ms and times each until its answer has been read. A claim
@@ -87,12 +90,46 @@ double CpuMs() {
   return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
+// Opens count descriptors of /dev/null, and one more at number 255 where they end below it.
 bool HoldDescriptors(long count) {
   const rlimit room{static_cast<rlim_t>(count + 256), static_cast<rlim_t>(count + 256)};
   if (setrlimit(RLIMIT_NOFILE, &room) != 0) return false;
+  int last = -1;
   for (long i = 0; i < count; ++i)
-    if (open("/dev/null", O_RDONLY) < 0) return false;
-  return true;
+    if ((last = open("/dev/null", O_RDONLY)) < 0) return false;
+  if (count == 0 || last >= 254) return true;
+  const int high = open("/dev/null", O_RDONLY);
+  return high >= 0 && dup2(high, 255) == 255 && close(high) == 0;
+}
+
+// Starts count processes of the user that hold nothing, all children of one process: killing
+// it ends them all. The one process's id, or -1.
+pid_t StartOthers(uid_t user, long count) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  const pid_t parent = fork();
+  if (parent == 0) {
+    close(ready[0]);
+    if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0) _exit(1);
+    for (long i = 0; i < count; ++i) {
+      const pid_t child = fork();
+      if (child < 0) _exit(1);
+      if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        pause();
+        _exit(0);
+      }
+    }
+    const char ok = 1;
+    if (write(ready[1], &ok, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char ok = 0;
+  const bool started = parent > 0 && read(ready[0], &ok, 1) == 1;
+  close(ready[0]);
+  return started ? parent : -1;
 }
 
 bool BecomeUser(const passwd& user) {
@@ -200,10 +237,17 @@ void PrintClaims(const char* what, const std::vector<Claim>& claims, double cpuM
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool counts = !(argc > 1 && std::strcmp(argv[1], "--no-counts") == 0);
+  if (!counts) {
+    LinuxLoopbackPeersUseDescriptorCounts(false);
+    --argc;
+    ++argv;
+  }
   const int processes = argc > 1 ? std::atoi(argv[1]) : 20;
   const long descriptors = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 19000;
   const int claims = argc > 3 ? std::atoi(argv[3]) : 64;
-  if (processes < 0 || descriptors < 0 || claims < 1) return 2;
+  const long others = argc > 4 ? std::strtol(argv[4], nullptr, 10) : 0;
+  if (processes < 0 || descriptors < 0 || claims < 1 || others < 0) return 2;
   if (geteuid() != 0) {
     std::fprintf(stderr, "needs root: the claimers run as user nobody\n");
     return 2;
@@ -239,11 +283,26 @@ int main(int argc, char** argv) {
     close(ready[0]);
     holders.push_back(child);
   }
-  std::printf("%d processes of user %u hold %ld descriptors each\n", processes, nobody->pw_uid, descriptors);
+  // Another user's processes, which the search lists but never looks at.
+  const uid_t other = nobody->pw_uid - 1;
+  const pid_t othersParent = others > 0 ? StartOthers(other, others) : 0;
+  if (othersParent < 0) {
+    std::fprintf(stderr, "could not start %ld processes of user %u\n", others, other);
+    return 5;
+  }
+  std::printf("%d processes of user %u hold %ld descriptors each%s; %ld processes of user %u%s\n", processes,
+              nobody->pw_uid, descriptors, descriptors < 254 ? " and one at 255" : "", others, other,
+              counts ? "" : "; no descriptor counts");
 
-  // The search alone, for sockets nobody holds: the whole bound is spent.
-  constexpr int kSearches = 20;
+  // The search alone, for sockets nobody holds: the whole bound is spent. The first lists
+  // every process anew.
+  const auto first = Clock::now();
   double cpu = CpuMs();
+  LinuxFindSocketsHolder(nobody->pw_uid, 1, 2);
+  std::printf("  %-44s %7.1f ms, server processor %7.1f ms\n", "the first search, bound met",
+              std::chrono::duration<double, std::milli>(Clock::now() - first).count(), CpuMs() - cpu);
+  constexpr int kSearches = 20;
+  cpu = CpuMs();
   for (int i = 0; i < kSearches; ++i) LinuxFindSocketsHolder(nobody->pw_uid, 1, 2);
   std::printf("  %-44s %3d searches: server processor %7.1f ms a search\n", "the search alone, bound met", kSearches,
               (CpuMs() - cpu) / kSearches);
@@ -280,14 +339,19 @@ int main(int argc, char** argv) {
   PrintClaims("claims at once, sockets behind the descriptors", made, claimsCpu);
   std::sort(requests.begin(), requests.end());
   std::printf("  all of them answered within %.1f ms; another user's %zu requests meanwhile: median %.1f ms, "
-              "max %.1f ms, %d failed\n",
+              "99th percentile %.1f ms, max %.1f ms, %d failed\n",
               wall, requests.size(), requests.empty() ? 0 : requests[requests.size() / 2],
-              requests.empty() ? 0 : requests.back(), failed);
+              requests.empty() ? 0 : requests[requests.size() * 99 / 100], requests.empty() ? 0 : requests.back(),
+              failed);
   std::printf("  holder look-ups in all: %lu\n", LinuxLoopbackPeersHolderLookups());
 
   for (pid_t holder : holders) {
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
+  }
+  if (othersParent > 0) {
+    kill(othersParent, SIGKILL);
+    waitpid(othersParent, nullptr, 0);
   }
   VelmServerShutdown(server);
   VelmServerRelease(server);
