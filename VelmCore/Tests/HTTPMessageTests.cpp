@@ -15,8 +15,10 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "VelmCore/CBaseMemoryTrim.h"
 #include "VelmCore/CBaseMsg.h"
 #include "VelmCore/CBaseResponse.h"
 #include "Base/CBaseStreamMemory.h"
@@ -1319,6 +1321,43 @@ TEST(HTTPMessage, AnswersAreChargedToTheRequestsBudgetWhileWritten) {
     }
     EXPECT_EQ(budget->GetInUse(), 0u);
   }
+}
+
+// The memory that long answers leave in the allocator goes back to the system at most once a
+// period, however many are written: the first answer after a quiet period is trimmed at once,
+// the others of the burst by one trim when the period ends, and none after it.
+TEST(HTTPMessage, LongAnswersGiveTheirMemoryBackOnceAPeriod) {
+  constexpr int kAnswers = 16;
+  const std::vector<UInt8> bytes(size_t{1} << 20, 0x5A);  // a long answer
+  CFRef<CFDataRef> document =
+      CFRef<CFDataRef>::Adopt(CFDataCreate(nullptr, bytes.data(), static_cast<CFIndex>(bytes.size())));
+  // A quiet period first: earlier trims are over.
+  CBaseMemoryTrim::Ask();
+  std::this_thread::sleep_for(2 * CBaseMemoryTrim::kPeriod);
+  const unsigned long before = CBaseMemoryTrim::GetCount();
+  auto budget = std::make_shared<CHTTPBodyBudget>(UInt64{1} << 30);
+  for (int i = 0; i < kAnswers; ++i) {
+    CoreRef<CBaseStreamMemory> wire =
+        CoreRef<CBaseStreamMemory>::Adopt(new CBaseStreamMemory(Bytes("GET /p HTTP/1.1\r\n\r\n")));
+    wire->Open();
+    Message request = Message::Adopt(new CHTTPMessage(kHTTPMessageRequest));
+    request->SetBodyBudget(budget);
+    ASSERT_EQ(request->Read(wire.get()), 0);
+    CoreRef<CBaseStreamMemory> out = CoreRef<CBaseStreamMemory>::Adopt(new CBaseStreamMemory());
+    out->Open();
+    request->SetStream(out.get());
+    Message answer = Message::Adopt(new CHTTPMessage(kHTTPMessageResponse));
+    answer->SetContent(CFSTR("application/octet-stream"), document.get());
+    ASSERT_EQ(request->SendResponse(*answer.get()), 0) << i;
+    ASSERT_GE(CFDataGetLength(out->GetData()), static_cast<CFIndex>(bytes.size())) << i;
+  }
+  EXPECT_EQ(CBaseMemoryTrim::GetCount() - before, 1u);
+  const auto end = std::chrono::steady_clock::now() + 20 * CBaseMemoryTrim::kPeriod;
+  while (CBaseMemoryTrim::GetCount() - before < 2 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(CBaseMemoryTrim::GetCount() - before, 2u);
+  std::this_thread::sleep_for(2 * CBaseMemoryTrim::kPeriod);
+  EXPECT_EQ(CBaseMemoryTrim::GetCount() - before, 2u);
 }
 
 // ---------------------------------------------------------------- the fuzz target's corpus
