@@ -1324,10 +1324,11 @@ TEST(HTTPMessage, AnswersAreChargedToTheRequestsBudgetWhileWritten) {
 }
 
 // The memory that long answers leave in the allocator goes back to the system at most once a
-// period, however many are written: the first answer after a quiet period is trimmed at once,
-// the others of the burst by one trim when the period ends, and none after it.
+// period, however many are written, and the last answer's memory goes back too: a trim
+// begins after it (at once, or when the period ends); then no more are made.
 TEST(HTTPMessage, LongAnswersGiveTheirMemoryBackOnceAPeriod) {
-  constexpr int kAnswers = 16;
+  using Clock = CBaseMemoryTrim::Clock;
+  constexpr int kAnswers = 32;
   const std::vector<UInt8> bytes(size_t{1} << 20, 0x5A);  // a long answer
   CFRef<CFDataRef> document =
       CFRef<CFDataRef>::Adopt(CFDataCreate(nullptr, bytes.data(), static_cast<CFIndex>(bytes.size())));
@@ -1336,6 +1337,8 @@ TEST(HTTPMessage, LongAnswersGiveTheirMemoryBackOnceAPeriod) {
   std::this_thread::sleep_for(2 * CBaseMemoryTrim::kPeriod);
   const unsigned long before = CBaseMemoryTrim::GetCount();
   auto budget = std::make_shared<CHTTPBodyBudget>(UInt64{1} << 30);
+  const Clock::time_point start = Clock::now();
+  Clock::time_point last{};
   for (int i = 0; i < kAnswers; ++i) {
     CoreRef<CBaseStreamMemory> wire =
         CoreRef<CBaseStreamMemory>::Adopt(new CBaseStreamMemory(Bytes("GET /p HTTP/1.1\r\n\r\n")));
@@ -1348,16 +1351,21 @@ TEST(HTTPMessage, LongAnswersGiveTheirMemoryBackOnceAPeriod) {
     request->SetStream(out.get());
     Message answer = Message::Adopt(new CHTTPMessage(kHTTPMessageResponse));
     answer->SetContent(CFSTR("application/octet-stream"), document.get());
+    last = Clock::now();
     ASSERT_EQ(request->SendResponse(*answer.get()), 0) << i;
     ASSERT_GE(CFDataGetLength(out->GetData()), static_cast<CFIndex>(bytes.size())) << i;
   }
-  EXPECT_EQ(CBaseMemoryTrim::GetCount() - before, 1u);
-  const auto end = std::chrono::steady_clock::now() + 20 * CBaseMemoryTrim::kPeriod;
-  while (CBaseMemoryTrim::GetCount() - before < 2 && std::chrono::steady_clock::now() < end)
+  // The first at once, then one a period at most.
+  const auto periods = static_cast<unsigned long>((Clock::now() - start) / CBaseMemoryTrim::kPeriod);
+  EXPECT_LE(CBaseMemoryTrim::GetCount() - before, 2 + periods);
+  const Clock::time_point end = Clock::now() + 20 * CBaseMemoryTrim::kPeriod;
+  while (!(CBaseMemoryTrim::GetLastTrim() >= last && CBaseMemoryTrim::GetCount() > before) && Clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(CBaseMemoryTrim::GetCount() - before, 2u);
   std::this_thread::sleep_for(2 * CBaseMemoryTrim::kPeriod);
-  EXPECT_EQ(CBaseMemoryTrim::GetCount() - before, 2u);
+  EXPECT_GE(CBaseMemoryTrim::GetLastTrim(), last);
+  const unsigned long made = CBaseMemoryTrim::GetCount();
+  std::this_thread::sleep_for(2 * CBaseMemoryTrim::kPeriod);
+  EXPECT_EQ(CBaseMemoryTrim::GetCount(), made);
 }
 
 // ---------------------------------------------------------------- the fuzz target's corpus

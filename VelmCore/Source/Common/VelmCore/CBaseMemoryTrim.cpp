@@ -62,3 +62,8 @@ void CBaseMemoryTrim::Trim() {
 }
 
 unsigned long CBaseMemoryTrim::GetCount() { return gTrims.load(); }
+
+CBaseMemoryTrim::Clock::time_point CBaseMemoryTrim::GetLastTrim() {
+  std::lock_guard<std::mutex> lock(gLock);
+  return gLastTrim;
+}

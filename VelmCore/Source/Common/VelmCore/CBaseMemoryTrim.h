@@ -16,8 +16,10 @@ class CBaseMemoryTrim {
 
   // Trims now, or once the period since the last trim has passed.
   static void Ask();
-  // Trims made since the process started.
+  // Trims made since the process started, and when the last began (or is due to, while one
+  // waits for its period to end).
   static unsigned long GetCount();
+  static Clock::time_point GetLastTrim();
 
  private:
   static void TrimLater(void* context);
