@@ -6,7 +6,7 @@
 // seconds: how long the flood runs (default 90; the tests run it for 5); keys: the keys of a
 // slow body (default 16,384, a body of 540 KiB); --long-answers: the flood's requests ask for
 // answers of 1 MiB instead, each thread on a connection of its own that reads each answer
-// and asks again (the user holds its share less those connections); --no-time-limit: the
+// and asks again every 5 ms (the user holds its share less those connections); --no-time-limit: the
 // longest wait is printed but misses no figure (the tests' short form).
 //
 // As root: user 65534 holds its share of the connections while 8 of its threads send slow
@@ -64,6 +64,8 @@ const std::string kStatus = "GET /status HTTP/1.1\r\n\r\n";
 // With --long-answers the flood asks for answers of 1 MiB.
 const std::string kLongRequest = "GET /long HTTP/1.1\r\n\r\n";
 constexpr size_t kLongAnswerBytes = size_t{1} << 20;
+// Each thread's pace: the server's cost of an answer, not its rate, then tells the figures apart.
+constexpr auto kLongAnswerEvery = std::chrono::milliseconds(5);
 
 // Requests the server handled, and those of them whose body it had read into fields.
 std::atomic<long> gHandled{0};
@@ -162,7 +164,10 @@ class Flood {
   void AskForLongAnswers(UInt16 port) {
     while (!fStop) {
       const int fd = RawConnect(port, true, 10);
-      while (!fStop && fd >= 0 && SendText(fd, fRequest) && !ReadMessage(fd).empty()) ++fSent;
+      for (auto next = Clock::now(); !fStop && fd >= 0 && SendText(fd, fRequest) && !ReadMessage(fd).empty();) {
+        ++fSent;
+        std::this_thread::sleep_until(next += kLongAnswerEvery);
+      }
       ++fFailed;
       if (fd >= 0) ::close(fd);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
