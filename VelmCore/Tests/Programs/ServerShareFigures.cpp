@@ -326,8 +326,10 @@ bool Figure(const char* who, std::vector<double> times, double answeredPart) {
   const double median = times.empty() ? 0 : times[times.size() / 2];
   const double longest = times.empty() ? 0 : times.back();
   const bool met = !times.empty() && part >= answeredPart && (longest <= kLongestWaitMs || !gHoldToTheTimeLimit);
-  std::printf("  %s: %ld of %zu answered (%.2f %%), median %.1f ms, longest %.1f ms: %s\n", who,
-              static_cast<long>(answered), times.size(), 100 * part, median, longest, met ? "met" : "MISSED");
+  const auto late = std::count_if(times.begin(), times.end(), [](double ms) { return ms > kLongestWaitMs; });
+  std::printf("  %s: %ld of %zu answered (%.2f %%), median %.1f ms, longest %.1f ms, %ld after more than 1 s: %s\n",
+              who, static_cast<long>(answered), times.size(), 100 * part, median, longest, static_cast<long>(late),
+              met ? "met" : "MISSED");
   return met;
 }
 
