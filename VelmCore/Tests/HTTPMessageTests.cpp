@@ -1277,6 +1277,24 @@ TEST(HTTPMessage, AMessageReadAgainStartsEmpty) {
   }
 }
 
+namespace {
+
+// A request read against the budget whose answers go to out (opened here); null when it
+// cannot be read.
+Message RequestAnsweredTo(CBaseStreamMemory* out, std::shared_ptr<CHTTPBodyBudget> budget) {
+  CoreRef<CBaseStreamMemory> wire =
+      CoreRef<CBaseStreamMemory>::Adopt(new CBaseStreamMemory(Bytes("GET /p HTTP/1.1\r\n\r\n")));
+  wire->Open();
+  Message request = Message::Adopt(new CHTTPMessage(kHTTPMessageRequest));
+  request->SetBodyBudget(std::move(budget));
+  if (request->Read(wire.get()) != 0) return Message();
+  out->Open();
+  request->SetStream(out);
+  return request;
+}
+
+}  // namespace
+
 // An answer to a request read against a budget takes from it what writing it makes (the body
 // made from its fields, and the block written) beyond the free answer bytes while it is
 // written; one that does not fit is not written, and nothing more is answered to that
@@ -1293,15 +1311,10 @@ TEST(HTTPMessage, AnswersAreChargedToTheRequestsBudgetWhileWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // What the request holds, then the answer on the stream it came from.
-    CoreRef<CBaseStreamMemory> wire = CoreRef<CBaseStreamMemory>::Adopt(new CBaseStreamMemory(Bytes("GET /p HTTP/1.1\r\n\r\n")));
-    wire->Open();
     auto budget = std::make_shared<CHTTPBodyBudget>(c.fits ? UInt64{1} << 30 : 100000);
-    Message request = Message::Adopt(new CHTTPMessage(kHTTPMessageRequest));
-    request->SetBodyBudget(budget);
-    ASSERT_EQ(request->Read(wire.get()), 0);
     CoreRef<CBaseStreamMemory> out = CoreRef<CBaseStreamMemory>::Adopt(new CBaseStreamMemory());
-    out->Open();
-    request->SetStream(out.get());
+    Message request = RequestAnsweredTo(out.get(), budget);
+    ASSERT_TRUE(request);
     Message answer = Message::Adopt(new CHTTPMessage(kHTTPMessageResponse));
     answer->SetContentValue(CFSTR("items"), c.large ? static_cast<CFTypeRef>(items.get()) : CFSTR("few"));
     const VelmErrorStatus status = request->SendResponse(*answer.get());
@@ -1340,15 +1353,9 @@ TEST(HTTPMessage, LongAnswersGiveTheirMemoryBackOnceAPeriod) {
   const Clock::time_point start = Clock::now();
   Clock::time_point last{};
   for (int i = 0; i < kAnswers; ++i) {
-    CoreRef<CBaseStreamMemory> wire =
-        CoreRef<CBaseStreamMemory>::Adopt(new CBaseStreamMemory(Bytes("GET /p HTTP/1.1\r\n\r\n")));
-    wire->Open();
-    Message request = Message::Adopt(new CHTTPMessage(kHTTPMessageRequest));
-    request->SetBodyBudget(budget);
-    ASSERT_EQ(request->Read(wire.get()), 0);
     CoreRef<CBaseStreamMemory> out = CoreRef<CBaseStreamMemory>::Adopt(new CBaseStreamMemory());
-    out->Open();
-    request->SetStream(out.get());
+    Message request = RequestAnsweredTo(out.get(), budget);
+    ASSERT_TRUE(request);
     Message answer = Message::Adopt(new CHTTPMessage(kHTTPMessageResponse));
     answer->SetContent(CFSTR("application/octet-stream"), document.get());
     last = Clock::now();

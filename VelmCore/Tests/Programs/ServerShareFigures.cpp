@@ -85,12 +85,6 @@ int OnRequest(__VelmServerConnection*, __VelmHttpMessage* request, void*) {
   return 0;
 }
 
-int OnCreate(__VelmServerConnection* connection, __VelmHttpMessage*, void*) {
-  VelmServerConnectionCallbacks callbacks{nullptr, &OnRequest, nullptr};
-  VelmServerConnectionSetCallbacks(connection, &callbacks, nullptr);
-  return 0;
-}
-
 // A request whose body is an XML dictionary of many short keys, each with a string: of what
 // the server reads, what costs most per byte; with the default keys a body (540 KiB) and its
 // fields fit several at a time in the bucket of the clients of no known user (a sixteenth of
@@ -360,7 +354,7 @@ int main(int argc, char** argv) {
   const ServerTest::AtExit printLog{[&] {
     for (const std::string& line : log.Lines()) std::printf("  server: %s", line.c_str());
   }};
-  ServerTest::ListeningServer listening(&OnCreate, nullptr);
+  ServerTest::ListeningServer listening(&ServerTest::AnswerWith<&OnRequest>, nullptr);
   if (listening.port == 0) {
     std::fprintf(stderr, "VelmServerShareFigures: the server does not listen\n");
     return 2;
