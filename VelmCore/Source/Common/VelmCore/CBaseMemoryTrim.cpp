@@ -10,33 +10,33 @@
 
 namespace {
 
-std::mutex gLock;
+std::mutex gTrimLock;
 // When the last trim started; a trim waits for the end of its period in a pool job.
-CBaseMemoryTrim::Clock::time_point gLastTrim{};
-bool gWaiting = false;
-std::atomic<unsigned long> gTrims{0};
+CBaseMemoryTrim::Clock::time_point gLastTrimStart{};
+bool gTrimWaiting = false;
+std::atomic<unsigned long> gTrimCount{0};
 
 }  // namespace
 
 void CBaseMemoryTrim::Ask() {
   bool later = false;
   {
-    std::lock_guard<std::mutex> lock(gLock);
+    std::lock_guard<std::mutex> lock(gTrimLock);
     // The waiting trim takes this memory too.
-    if (gWaiting) return;
+    if (gTrimWaiting) return;
     const Clock::time_point now = Clock::now();
-    later = gLastTrim != Clock::time_point{} && now - gLastTrim < kPeriod;
+    later = gLastTrimStart != Clock::time_point{} && now - gLastTrimStart < kPeriod;
     if (later)
-      gWaiting = true;
+      gTrimWaiting = true;
     else
-      gLastTrim = now;
+      gLastTrimStart = now;
   }
   if (later && VelmThreadPoolPush(&CBaseMemoryTrim::TrimLater, nullptr) == 0) return;
   if (later) {
     // No pool thread: trimmed at once.
-    std::lock_guard<std::mutex> lock(gLock);
-    gWaiting = false;
-    gLastTrim = Clock::now();
+    std::lock_guard<std::mutex> lock(gTrimLock);
+    gTrimWaiting = false;
+    gLastTrimStart = Clock::now();
   }
   Trim();
 }
@@ -44,26 +44,26 @@ void CBaseMemoryTrim::Ask() {
 void CBaseMemoryTrim::TrimLater(void*) {
   Clock::time_point due;
   {
-    std::lock_guard<std::mutex> lock(gLock);
-    due = gLastTrim + kPeriod;
+    std::lock_guard<std::mutex> lock(gTrimLock);
+    due = gLastTrimStart + kPeriod;
   }
   std::this_thread::sleep_until(due);
   {
-    std::lock_guard<std::mutex> lock(gLock);
-    gWaiting = false;
-    gLastTrim = Clock::now();
+    std::lock_guard<std::mutex> lock(gTrimLock);
+    gTrimWaiting = false;
+    gLastTrimStart = Clock::now();
   }
   Trim();
 }
 
 void CBaseMemoryTrim::Trim() {
   malloc_trim(0);
-  ++gTrims;
+  ++gTrimCount;
 }
 
-unsigned long CBaseMemoryTrim::GetCount() { return gTrims.load(); }
+unsigned long CBaseMemoryTrim::GetCount() { return gTrimCount.load(); }
 
 CBaseMemoryTrim::Clock::time_point CBaseMemoryTrim::GetLastTrim() {
-  std::lock_guard<std::mutex> lock(gLock);
-  return gLastTrim;
+  std::lock_guard<std::mutex> lock(gTrimLock);
+  return gLastTrimStart;
 }
