@@ -6,18 +6,21 @@
 // seconds: how long the flood runs (default 90; the tests run it for 5); keys: the keys of a
 // slow body (default 16,384, a body of 540 KiB); --long-answers: the flood's requests ask for
 // answers of 1 MiB instead, each thread on a connection of its own that reads each answer
-// and asks again every 5 ms (the user holds its share less those connections); --no-time-limit: the
-// longest wait is printed but misses no figure (the tests' short form).
+// and asks again every 5 ms (the user holds its share less those connections);
+// --no-time-limit: the longest wait is printed but misses no figure, and an answer is waited
+// for longer (the tests' short form).
 //
 // As root: user 65534 holds its share of the connections while 8 of its threads send slow
 // bodies (XML lists of many keys, near what the bucket of clients of no known user may hold)
 // and close at once, so that the server finds their peers gone and reads them as of no known
-// user. Meanwhile this program's user sends a status request every 20 ms on a new connection
-// and times each until its answer has been read: at least 99 % must be answered, none after
-// more than 1 s. Then user 65533 takes all the connections it can as well, and user 65532
-// asks 20 times: each must be answered within 1 s. Not as root, no other user can be made:
-// this user's threads send the bodies, and its requests are timed alike (the bucket must
-// leave the rest of the server to others). Traffic stays on 127.0.0.1.
+// user. Meanwhile this program's user sends a status request every 20 ms on a new
+// connection, and another every 20 ms on one connection made first, and times each until its
+// answer has been read: at least 99 % of each must be answered, none after more than 1 s.
+// Then user 65533 takes all the connections it can as well, and user 65532 asks 20 times:
+// each must be answered within 1 s. Not as root, no other user can be made: this user's
+// threads send bodies of at most 2,048 keys (64 KiB, which the socket buffers take whole),
+// and its requests are timed alike (the bucket must leave the rest of the server to others).
+// Traffic stays on 127.0.0.1.
 #include <linux/capability.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -67,6 +70,13 @@ constexpr size_t kLongAnswerBytes = size_t{1} << 20;
 // Each thread's pace: the server's cost of an answer, not its rate, then tells the figures apart.
 constexpr auto kLongAnswerEvery = std::chrono::milliseconds(5);
 
+// How long a client waits for each byte of an answer: longer in the tests' short form, where
+// only whether it comes counts (on a machine busy with the sanitizers).
+int gReadSeconds = 10;
+// Not as root, a slow body the socket buffers take whole, so that a flood client has gone by
+// the time the server takes it.
+constexpr long kMostKeysNotAsRoot = 2048;
+
 // Requests the server handled, and those of them whose body it had read into fields.
 std::atomic<long> gHandled{0};
 std::atomic<long> gParsed{0};
@@ -107,7 +117,7 @@ double MsSince(Clock::time_point start) { return std::chrono::duration<double, s
 // was not answered.
 double TimedRequest(UInt16 port, const std::string& request = kStatus) {
   const auto start = Clock::now();
-  const int fd = RawConnect(port, true, 10);
+  const int fd = RawConnect(port, true, gReadSeconds);
   const bool answered = fd >= 0 && SendText(fd, request) && !ReadMessage(fd).empty();
   if (fd >= 0) ::close(fd);
   return answered ? MsSince(start) : -1;
@@ -122,7 +132,7 @@ struct HeldClients {
   }
   int Hold(UInt16 port, int most) {
     for (int i = 0; i < most; ++i) {
-      const int fd = RawConnect(port, true, 10);
+      const int fd = RawConnect(port, true, gReadSeconds);
       if (fd < 0) break;
       if (!SendText(fd, kStatus) || ReadMessage(fd).empty()) {
         ::close(fd);
@@ -157,7 +167,7 @@ class Flood {
   // Long answers: one connection asks again as soon as it has read each answer.
   void AskForLongAnswers(UInt16 port) {
     while (!fStop) {
-      const int fd = RawConnect(port, true, 10);
+      const int fd = RawConnect(port, true, gReadSeconds);
       for (auto next = Clock::now(); !fStop && fd >= 0 && SendText(fd, fRequest) && !ReadMessage(fd).empty();) {
         ++fSent;
         std::this_thread::sleep_until(next += kLongAnswerEvery);
@@ -285,16 +295,20 @@ struct FloodReport {
   long failed = 0;
 };
 
-// Times status requests every kAskEvery on a thread of its own until stopped.
+// Times status requests every kAskEvery on a thread of its own until stopped: each on a new
+// connection, or all on one connection made first (as a client holds its command connection).
 class Asker {
  public:
-  explicit Asker(UInt16 port)
-      : fThread([this, port] {
+  Asker(UInt16 port, bool held)
+      : fThread([this, port, held] {
+          const int fd = held ? RawConnect(port, true, gReadSeconds) : -1;
           while (!fStop) {
             const auto start = Clock::now();
-            fTimes.push_back(TimedRequest(port));
+            const bool answered = !held || (fd >= 0 && SendText(fd, kStatus) && !ReadMessage(fd).empty());
+            fTimes.push_back(!held ? TimedRequest(port) : answered ? MsSince(start) : -1);
             std::this_thread::sleep_until(start + kAskEvery);
           }
+          if (fd >= 0) ::close(fd);
         }) {}
   std::vector<double> Stop() {
     fStop = true;
@@ -342,6 +356,7 @@ int main(int argc, char** argv) {
       longAnswers = true;
     } else if (std::strcmp(argv[i], "--no-time-limit") == 0) {
       gHoldToTheTimeLimit = false;
+      gReadSeconds = 60;
     } else {
       std::fprintf(stderr, "usage: VelmServerShareFigures [--seconds N] [--keys N] [--long-answers] [--no-time-limit]\n");
       return 2;
@@ -349,6 +364,7 @@ int main(int argc, char** argv) {
   }
   if (seconds <= 0 || keys <= 0) return 2;
   ::signal(SIGPIPE, SIG_IGN);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const LogCapture log;
   // The server's lines are printed at the end (it writes few under any flood).
   const ServerTest::AtExit printLog{[&] {
@@ -363,8 +379,9 @@ int main(int argc, char** argv) {
   static const std::vector<UInt8> longBytes(kLongAnswerBytes, 'l');
   gLongAnswer = CFDataCreateWithBytesNoCopy(nullptr, longBytes.data(), static_cast<CFIndex>(longBytes.size()),
                                             kCFAllocatorNull);
-  const std::string slow = longAnswers ? kLongRequest : SlowRequest(static_cast<size_t>(keys));
   const bool root = ::geteuid() == 0;
+  if (!root) keys = std::min(keys, kMostKeysNotAsRoot);
+  const std::string slow = longAnswers ? kLongRequest : SlowRequest(static_cast<size_t>(keys));
   std::printf("a flood request of %zu bytes is answered alone in %.1f ms\n", slow.size(), TimedRequest(port, slow));
   bool met = true;
 
@@ -372,7 +389,7 @@ int main(int argc, char** argv) {
     std::printf("not root: no other user can be made; this user's threads send the slow bodies and its requests "
                 "are timed for %.0f s\n", seconds);
     Flood flood(port, slow);
-    Asker asker(port);
+    Asker asker(port, false);
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     met = Figure("this user's requests", asker.Stop(), kAnsweredPart);
     flood.Stop();
@@ -405,9 +422,11 @@ int main(int argc, char** argv) {
   }
   std::printf("user %u holds %d connections and floods with %d threads for %.0f s\n", kHolder, held,
               kFloodThreads, seconds);
-  Asker asker(port);
+  Asker asker(port, false);
+  Asker onItsConnection(port, true);
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  met = Figure("another user's requests", asker.Stop(), kAnsweredPart) && met;
+  met = Figure("another user's requests, each on a new connection", asker.Stop(), kAnsweredPart) && met;
+  met = Figure("another user's requests on one connection", onItsConnection.Stop(), kAnsweredPart) && met;
 
   // A second user takes all it can as well; a third asks.
   int secondHeld = 0;
