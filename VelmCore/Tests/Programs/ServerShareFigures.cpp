@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +63,8 @@ constexpr int kThirdUsersRequests = 20;
 constexpr int kMostHeld = 256;
 // Keys of a slow body.
 constexpr size_t kSlowKeys = size_t{1} << 14;
+// The longest wait for a child's report.
+constexpr int kReportSeconds = 120;
 constexpr unsigned kHolder = 65534, kSecondHolder = 65533, kThirdUser = 65532;
 const std::string kStatus = "GET /status HTTP/1.1\r\n\r\n";
 // With --long-answers the flood asks for answers of 1 MiB.
@@ -244,7 +247,7 @@ class UserProcess {
     ::close(go[0]);
     fResults = results[0];
     fGo = go[1];
-    if (fPid < 0 || !ReadAll(report, sizeof *report)) End();
+    if (fPid < 0 || (report != nullptr && !ReadAll(report, sizeof *report))) End();
   }
   ~UserProcess() { End(); }
   UserProcess(const UserProcess&) = delete;
@@ -259,6 +262,17 @@ class UserProcess {
   bool WaitForGo() {
     char byte = 0;
     return ::read(fGo, &byte, 1) == 1;
+  }
+  // In the child: what the parent gives (false: it ended).
+  template <class Value>
+  bool Receive(Value* value) {
+    return ::read(fGo, value, sizeof *value) == static_cast<ssize_t>(sizeof *value);
+  }
+  // In the parent: gives the child a value and reads its next report.
+  template <class Value, class Report>
+  bool Give(const Value& value, Report* report) {
+    return fPid > 0 && ::write(fGo, &value, sizeof value) == static_cast<ssize_t>(sizeof value) &&
+           ReadAll(report, sizeof *report);
   }
   // In the parent: lets the child go on and reads its next report.
   template <class Report>
@@ -279,11 +293,19 @@ class UserProcess {
   }
 
  private:
+  // A report, waited for kReportSeconds at most (a child held up in the kernel is ended).
   bool ReadAll(void* into, size_t size) {
     size_t got = 0;
-    for (ssize_t n; got < size && (n = ::read(fResults, static_cast<char*>(into) + got, size - got)) > 0;)
+    const auto end = Clock::now() + std::chrono::seconds(kReportSeconds);
+    while (got < size) {
+      pollfd ready{fResults, POLLIN, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (left <= 0 || ::poll(&ready, 1, static_cast<int>(left)) != 1) return false;
+      const ssize_t n = ::read(fResults, static_cast<char*>(into) + got, size - got);
+      if (n <= 0) return false;
       got += static_cast<size_t>(n);
-    return got == size;
+    }
+    return true;
   }
   pid_t fPid = -1;
   int fResults = -1;
@@ -365,6 +387,31 @@ int main(int argc, char** argv) {
   if (seconds <= 0 || keys <= 0) return 2;
   ::signal(SIGPIPE, SIG_IGN);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const bool root = ::geteuid() == 0;
+  if (!root) keys = std::min(keys, kMostKeysNotAsRoot);
+  const std::string slow = longAnswers ? kLongRequest : SlowRequest(static_cast<size_t>(keys));
+  // The holder is made before this process starts a thread (a child forked from threads may
+  // find a lock held for good when it starts its own): it waits for the server's port, holds
+  // its share of connections, then floods until the parent says stop.
+  std::unique_ptr<UserProcess> holder;
+  if (root) {
+    holder = std::make_unique<UserProcess>(
+        [&](UserProcess& self) {
+          UInt16 port = 0;
+          if (!self.Receive(&port) || !BecomeUser(kHolder, true)) ::_exit(1);
+          HeldClients clients;
+          // Long answers are asked for on connections of their own, within the user's share.
+          self.Say(clients.Hold(port, longAnswers ? kMostHeld / 2 - kFloodThreads : kMostHeld));
+          if (!self.WaitForGo()) ::_exit(1);
+          Flood flood(port, slow);
+          self.Say(0);
+          self.WaitForGo();
+          flood.Stop();
+          self.Say(FloodReport{flood.Sent(), flood.Failed()});
+          self.WaitForGo();
+        },
+        static_cast<int*>(nullptr));
+  }
   const LogCapture log;
   // The server's lines are printed at the end (it writes few under any flood).
   const ServerTest::AtExit printLog{[&] {
@@ -379,9 +426,6 @@ int main(int argc, char** argv) {
   static const std::vector<UInt8> longBytes(kLongAnswerBytes, 'l');
   gLongAnswer = CFDataCreateWithBytesNoCopy(nullptr, longBytes.data(), static_cast<CFIndex>(longBytes.size()),
                                             kCFAllocatorNull);
-  const bool root = ::geteuid() == 0;
-  if (!root) keys = std::min(keys, kMostKeysNotAsRoot);
-  const std::string slow = longAnswers ? kLongRequest : SlowRequest(static_cast<size_t>(keys));
   std::printf("a flood request of %zu bytes is answered alone in %.1f ms\n", slow.size(), TimedRequest(port, slow));
   bool met = true;
 
@@ -398,25 +442,9 @@ int main(int argc, char** argv) {
     return met ? 0 : 1;
   }
 
-  // The holder: its share of connections, then the flood until the parent says stop.
   int held = 0;
-  UserProcess holder(
-      [&](UserProcess& self) {
-        if (!BecomeUser(kHolder, true)) ::_exit(1);
-        HeldClients clients;
-        // Long answers are asked for on connections of their own, within the user's share.
-        self.Say(clients.Hold(port, longAnswers ? kMostHeld / 2 - kFloodThreads : kMostHeld));
-        if (!self.WaitForGo()) ::_exit(1);
-        Flood flood(port, slow);
-        self.Say(0);
-        self.WaitForGo();
-        flood.Stop();
-        self.Say(FloodReport{flood.Sent(), flood.Failed()});
-        self.WaitForGo();
-      },
-      &held);
   int started = 0;
-  if (!holder.Running() || !holder.Next(&started)) {
+  if (!holder->Give(port, &held) || !holder->Next(&started)) {
     std::fprintf(stderr, "VelmServerShareFigures: user %u could not hold its connections\n", kHolder);
     return 2;
   }
@@ -457,7 +485,7 @@ int main(int argc, char** argv) {
   met = Figure("a third user's requests", std::vector<double>(std::begin(third.times), std::end(third.times)),
                1.0) && met;
   FloodReport flood;
-  holder.Next(&flood);
+  if (!holder->Next(&flood)) std::printf("  the flood's counts did not come\n");
   std::printf("  flood: %ld sent, %ld failed; the server handled %ld requests, %ld with their fields\n", flood.sent,
               flood.failed, gHandled.load(), gParsed.load());
   return met ? 0 : 1;
