@@ -15,8 +15,10 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "VelmCore/CBaseMemoryTrim.h"
 #include "VelmCore/CBaseMsg.h"
 #include "VelmCore/CBaseResponse.h"
 #include "Base/CBaseStreamMemory.h"
@@ -1275,6 +1277,24 @@ TEST(HTTPMessage, AMessageReadAgainStartsEmpty) {
   }
 }
 
+namespace {
+
+// A request read against the budget whose answers go to out (opened here); null when it
+// cannot be read.
+Message RequestAnsweredTo(CBaseStreamMemory* out, std::shared_ptr<CHTTPBodyBudget> budget) {
+  CoreRef<CBaseStreamMemory> wire =
+      CoreRef<CBaseStreamMemory>::Adopt(new CBaseStreamMemory(Bytes("GET /p HTTP/1.1\r\n\r\n")));
+  wire->Open();
+  Message request = Message::Adopt(new CHTTPMessage(kHTTPMessageRequest));
+  request->SetBodyBudget(std::move(budget));
+  if (request->Read(wire.get()) != 0) return Message();
+  out->Open();
+  request->SetStream(out);
+  return request;
+}
+
+}  // namespace
+
 // An answer to a request read against a budget takes from it what writing it makes (the body
 // made from its fields, and the block written) beyond the free answer bytes while it is
 // written; one that does not fit is not written, and nothing more is answered to that
@@ -1291,15 +1311,10 @@ TEST(HTTPMessage, AnswersAreChargedToTheRequestsBudgetWhileWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // What the request holds, then the answer on the stream it came from.
-    CoreRef<CBaseStreamMemory> wire = CoreRef<CBaseStreamMemory>::Adopt(new CBaseStreamMemory(Bytes("GET /p HTTP/1.1\r\n\r\n")));
-    wire->Open();
     auto budget = std::make_shared<CHTTPBodyBudget>(c.fits ? UInt64{1} << 30 : 100000);
-    Message request = Message::Adopt(new CHTTPMessage(kHTTPMessageRequest));
-    request->SetBodyBudget(budget);
-    ASSERT_EQ(request->Read(wire.get()), 0);
     CoreRef<CBaseStreamMemory> out = CoreRef<CBaseStreamMemory>::Adopt(new CBaseStreamMemory());
-    out->Open();
-    request->SetStream(out.get());
+    Message request = RequestAnsweredTo(out.get(), budget);
+    ASSERT_TRUE(request);
     Message answer = Message::Adopt(new CHTTPMessage(kHTTPMessageResponse));
     answer->SetContentValue(CFSTR("items"), c.large ? static_cast<CFTypeRef>(items.get()) : CFSTR("few"));
     const VelmErrorStatus status = request->SendResponse(*answer.get());
@@ -1319,6 +1334,45 @@ TEST(HTTPMessage, AnswersAreChargedToTheRequestsBudgetWhileWritten) {
     }
     EXPECT_EQ(budget->GetInUse(), 0u);
   }
+}
+
+// The memory that long answers leave in the allocator goes back to the system at most once a
+// period, however many are written, and the last answer's memory goes back too: a trim
+// begins after it (at once, or when the period ends); then no more are made.
+TEST(HTTPMessage, LongAnswersGiveTheirMemoryBackOnceAPeriod) {
+  using Clock = CBaseMemoryTrim::Clock;
+  constexpr int kAnswers = 32;
+  const std::vector<UInt8> bytes(size_t{1} << 20, 0x5A);  // a long answer
+  CFRef<CFDataRef> document =
+      CFRef<CFDataRef>::Adopt(CFDataCreate(nullptr, bytes.data(), static_cast<CFIndex>(bytes.size())));
+  // A quiet period first: earlier trims are over.
+  CBaseMemoryTrim::Ask();
+  std::this_thread::sleep_for(2 * CBaseMemoryTrim::kPeriod);
+  const unsigned long before = CBaseMemoryTrim::GetCount();
+  auto budget = std::make_shared<CHTTPBodyBudget>(UInt64{1} << 30);
+  const Clock::time_point start = Clock::now();
+  Clock::time_point last{};
+  for (int i = 0; i < kAnswers; ++i) {
+    CoreRef<CBaseStreamMemory> out = CoreRef<CBaseStreamMemory>::Adopt(new CBaseStreamMemory());
+    Message request = RequestAnsweredTo(out.get(), budget);
+    ASSERT_TRUE(request);
+    Message answer = Message::Adopt(new CHTTPMessage(kHTTPMessageResponse));
+    answer->SetContent(CFSTR("application/octet-stream"), document.get());
+    last = Clock::now();
+    ASSERT_EQ(request->SendResponse(*answer.get()), 0) << i;
+    ASSERT_GE(CFDataGetLength(out->GetData()), static_cast<CFIndex>(bytes.size())) << i;
+  }
+  // The first at once, then one a period at most.
+  const auto periods = static_cast<unsigned long>((Clock::now() - start) / CBaseMemoryTrim::kPeriod);
+  EXPECT_LE(CBaseMemoryTrim::GetCount() - before, 2 + periods);
+  const Clock::time_point end = Clock::now() + 20 * CBaseMemoryTrim::kPeriod;
+  while (!(CBaseMemoryTrim::GetLastTrim() >= last && CBaseMemoryTrim::GetCount() > before) && Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(2 * CBaseMemoryTrim::kPeriod);
+  EXPECT_GE(CBaseMemoryTrim::GetLastTrim(), last);
+  const unsigned long made = CBaseMemoryTrim::GetCount();
+  std::this_thread::sleep_for(2 * CBaseMemoryTrim::kPeriod);
+  EXPECT_EQ(CBaseMemoryTrim::GetCount(), made);
 }
 
 // ---------------------------------------------------------------- the fuzz target's corpus

@@ -53,6 +53,15 @@ inline std::string Text(CFTypeRef value) {
   return buffer;
 }
 
+// A connection-create callback that gives every new connection the request callback Request
+// (with the server's context) and accepts it.
+template <VelmServerRequestCB Request>
+int AnswerWith(__VelmServerConnection* connection, __VelmHttpMessage*, void* context) {
+  VelmServerConnectionCallbacks callbacks{nullptr, Request, nullptr};
+  VelmServerConnectionSetCallbacks(connection, &callbacks, context);
+  return 0;
+}
+
 // A server listening on 127.0.0.1 with a connection-create callback, shut down and
 // released with its holder.
 struct ListeningServer {

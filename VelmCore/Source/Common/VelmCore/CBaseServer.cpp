@@ -1,6 +1,5 @@
 #include "CBaseServer.h"
 
-#include <malloc.h>
 #include <poll.h>
 #include <fcntl.h>
 #include <sys/eventfd.h>
@@ -17,6 +16,7 @@
 #include <new>
 #include <thread>
 
+#include "CBaseMemoryTrim.h"
 #include "CBaseResponse.h"
 #include "Base/CBaseStreamSocket.h"
 #include "Base/ServerSocket.h"
@@ -870,8 +870,9 @@ void CBaseServer::RefuseAnswer(CHTTPMessage& request) {
 void CBaseServer::RefuseBody(CHTTPMessage& request) {
   // The fields made before the refusal are freed by now, but glibc keeps what each thread's
   // arena freed resident: seven refused 16 MiB bodies on seven pool threads would hold
-  // twice their share. Give it back.
-  if (request.GetRefusal() == HTTPRefusal::kFields || request.GetRefusal() == HTTPRefusal::kAnswer) malloc_trim(0);
+  // twice their share. Give it back (within the trims' period).
+  if (request.GetRefusal() == HTTPRefusal::kFields || request.GetRefusal() == HTTPRefusal::kAnswer)
+    CBaseMemoryTrim::Ask();
   const Clock::rep now = Clock::now().time_since_epoch().count();
   const Clock::rep last = fLastBodyRefusal.exchange(now);
   if (last == kNoRefusal || now - last >= std::chrono::duration_cast<Clock::duration>(kRefusalQuietPeriod).count()) {

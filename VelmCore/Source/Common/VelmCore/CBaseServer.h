@@ -102,8 +102,9 @@
 // them and the broadcaster's: it is held while a new listener joins the broadcaster and its
 // connection, and never taken under another lock. A share's making lock (CHTTPBodyBudget) is
 // taken with no lock of the server held, and none is taken under it; so is the peer lines'
-// lock (CBasePeerLines), and no line is written under it. The body budget is shared without a
-// lock (CHTTPBodyBudget).
+// lock (CBasePeerLines), and no line is written under it; so is the trims' lock
+// (CBaseMemoryTrim), which is never held while memory is trimmed. The body budget is shared
+// without a lock (CHTTPBodyBudget).
 #include <CoreFoundation/CFRef.h>
 
 #include <atomic>

@@ -1,7 +1,5 @@
 #include "HTTPMessage.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 #include <CoreFoundation/PropertyListBinaryReader.h>
 #include <CoreFoundation/PropertyListXMLReader.h>
 
+#include "CBaseMemoryTrim.h"
 #include "CBaseMsg.h"
 #include "CBaseResponse.h"
 #include "Base/CBaseStreamMemory.h"
@@ -698,8 +697,9 @@ VelmErrorStatus CHTTPMessage::SendResponse(CHTTPMessage& response) {
   } else if (fBodyBudget && status != -1 && response.GetRawContent() != nullptr &&
              static_cast<UInt64>(CFDataGetLength(response.GetRawContent())) >= kTrimmedAnswerBytes) {
     // The allocator keeps what the pool threads' arenas freed resident: a long answer's
-    // memory goes back to the system once it is written (or its reader has gone).
-    malloc_trim(0);
+    // memory goes back to the system once it is written (or its reader has gone), within
+    // the trims' period.
+    CBaseMemoryTrim::Ask();
   }
   return status;
 }
