@@ -1,0 +1,269 @@
+// Tells the thread sanitizer about the hand-offs that Debian's Qt makes inside libQt6Core,
+// which is not built for the sanitizer: its mutexes, semaphores and thread pool use futexes
+// and atomics the sanitizer cannot see, and its event queues are guarded by those mutexes.
+// Linked into the test programs of a -fsanitize=thread tree only.
+//
+// Two kinds of hooks:
+// - Qt's exported entry points that our code (and Qt's other libraries) call through the
+//   PLT are defined here under their mangled names; a program exports them (ENABLE_EXPORTS),
+//   so they are found before libQt6Core's. Each calls the real one (dlsym RTLD_NEXT) and
+//   adds a release before it or an acquire after it, keyed by the object handed off.
+// - Qt's own callbacks: every signal emission (Qt's own included) releases the event
+//   hand-off, and every event delivered in any thread acquires it. A queued connection or a
+//   posted event so orders what its sender did before it with what the receiver does after.
+//   The key is one for all threads: a write after the emission still races with the slot.
+//
+// Threads: the hooks run on whatever thread calls them; they hold no lock of their own.
+// VELM_TSAN_QT_SYNC=0 in the environment turns the annotations off (the hooks still call
+// through), so that what they hide can be seen.
+#include <dlfcn.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QObject>
+#include <QThread>
+
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+void __tsan_acquire(void* addr);
+void __tsan_release(void* addr);
+}
+
+// The callbacks QMetaObject::activate calls for every emission (Qt's private interface).
+struct QSignalSpyCallbackSet {
+  using BeginCallback = void (*)(QObject* caller, int signalOrMethodIndex, void** argv);
+  using EndCallback = void (*)(QObject* caller, int signalOrMethodIndex);
+  BeginCallback signal_begin_callback;
+  BeginCallback slot_begin_callback;
+  EndCallback signal_end_callback;
+  EndCallback slot_end_callback;
+};
+void qt_register_signal_spy_callbacks(QSignalSpyCallbackSet* callbackSet);
+
+namespace {
+
+const bool gAnnotate = [] {
+  const char* value = std::getenv("VELM_TSAN_QT_SYNC");
+  return value == nullptr || std::strcmp(value, "0") != 0;
+}();
+
+// What a queued signal, a posted event or a thread's end hands to the thread that takes it.
+char gEventHandOff;
+
+void Release(const void* key) {
+  if (gAnnotate && key != nullptr) __tsan_release(const_cast<void*>(key));
+}
+void Acquire(const void* key) {
+  if (gAnnotate && key != nullptr) __tsan_acquire(const_cast<void*>(key));
+}
+
+template <class Fn>
+Fn Real(const char* mangled) {
+  void* fn = ::dlsym(RTLD_NEXT, mangled);
+  if (fn == nullptr) std::abort();  // a hook whose Qt function is gone: nothing would work
+  return reinterpret_cast<Fn>(fn);
+}
+
+#define VELM_REAL(type, mangled) static const auto real = Real<type>(mangled)
+
+void OnSignal(QObject*, int, void**) { Release(&gEventHandOff); }
+
+bool OnEvent(void**) {
+  Acquire(&gEventHandOff);
+  return false;  // Qt delivers the event as usual
+}
+
+QSignalSpyCallbackSet gSpyCallbacks = {OnSignal, nullptr, nullptr, nullptr};
+
+const bool gRegistered = [] {
+  qt_register_signal_spy_callbacks(&gSpyCallbacks);
+  return QInternal::registerCallback(QInternal::EventNotifyCallback, OnEvent);
+}();
+
+}  // namespace
+
+#define VELM_HOOK(ret, mangled, ...) \
+  extern "C" __attribute__((visibility("default"))) ret VelmTsanHook_##mangled(__VA_ARGS__) __asm__(#mangled); \
+  extern "C" ret VelmTsanHook_##mangled(__VA_ARGS__)
+
+// QMutex: the contended paths of lock and unlock (the uncontended ones are inline atomics
+// that the sanitizer sees in our code, on the same address).
+VELM_HOOK(void, _ZN11QBasicMutex12lockInternalEv, void* self) {
+  VELM_REAL(void (*)(void*), "_ZN11QBasicMutex12lockInternalEv");
+  real(self);
+  Acquire(self);
+}
+VELM_HOOK(bool, _ZN11QBasicMutex12lockInternalEi, void* self, int timeout) {
+  VELM_REAL(bool (*)(void*, int), "_ZN11QBasicMutex12lockInternalEi");
+  const bool locked = real(self, timeout);
+  if (locked) Acquire(self);
+  return locked;
+}
+VELM_HOOK(void, _ZN11QBasicMutex14unlockInternalEv, void* self) {
+  VELM_REAL(void (*)(void*), "_ZN11QBasicMutex14unlockInternalEv");
+  Release(self);
+  real(self);
+}
+
+// QRecursiveMutex: lock() is tryLock(-1).
+VELM_HOOK(bool, _ZN15QRecursiveMutex7tryLockEi, void* self, int timeout) {
+  VELM_REAL(bool (*)(void*, int), "_ZN15QRecursiveMutex7tryLockEi");
+  const bool locked = real(self, timeout);
+  if (locked) Acquire(self);
+  return locked;
+}
+VELM_HOOK(void, _ZN15QRecursiveMutex6unlockEv, void* self) {
+  VELM_REAL(void (*)(void*), "_ZN15QRecursiveMutex6unlockEv");
+  Release(self);
+  real(self);
+}
+
+// QReadWriteLock.
+VELM_HOOK(void, _ZN14QReadWriteLock11lockForReadEv, void* self) {
+  VELM_REAL(void (*)(void*), "_ZN14QReadWriteLock11lockForReadEv");
+  real(self);
+  Acquire(self);
+}
+VELM_HOOK(void, _ZN14QReadWriteLock12lockForWriteEv, void* self) {
+  VELM_REAL(void (*)(void*), "_ZN14QReadWriteLock12lockForWriteEv");
+  real(self);
+  Acquire(self);
+}
+VELM_HOOK(bool, _ZN14QReadWriteLock14tryLockForReadEv, void* self) {
+  VELM_REAL(bool (*)(void*), "_ZN14QReadWriteLock14tryLockForReadEv");
+  const bool locked = real(self);
+  if (locked) Acquire(self);
+  return locked;
+}
+VELM_HOOK(bool, _ZN14QReadWriteLock14tryLockForReadEi, void* self, int timeout) {
+  VELM_REAL(bool (*)(void*, int), "_ZN14QReadWriteLock14tryLockForReadEi");
+  const bool locked = real(self, timeout);
+  if (locked) Acquire(self);
+  return locked;
+}
+VELM_HOOK(bool, _ZN14QReadWriteLock15tryLockForWriteEv, void* self) {
+  VELM_REAL(bool (*)(void*), "_ZN14QReadWriteLock15tryLockForWriteEv");
+  const bool locked = real(self);
+  if (locked) Acquire(self);
+  return locked;
+}
+VELM_HOOK(bool, _ZN14QReadWriteLock15tryLockForWriteEi, void* self, int timeout) {
+  VELM_REAL(bool (*)(void*, int), "_ZN14QReadWriteLock15tryLockForWriteEi");
+  const bool locked = real(self, timeout);
+  if (locked) Acquire(self);
+  return locked;
+}
+VELM_HOOK(void, _ZN14QReadWriteLock6unlockEv, void* self) {
+  VELM_REAL(void (*)(void*), "_ZN14QReadWriteLock6unlockEv");
+  Release(self);
+  real(self);
+}
+
+// QWaitCondition: a wait lets its lock go and takes it again inside Qt; a wake hands what
+// its thread did to the waiter.
+VELM_HOOK(bool, _ZN14QWaitCondition4waitEP6QMutex14QDeadlineTimer, void* self, void* mutex,
+          QDeadlineTimer deadline) {
+  VELM_REAL(bool (*)(void*, void*, QDeadlineTimer), "_ZN14QWaitCondition4waitEP6QMutex14QDeadlineTimer");
+  Release(mutex);
+  const bool woken = real(self, mutex, deadline);
+  Acquire(self);
+  Acquire(mutex);
+  return woken;
+}
+VELM_HOOK(bool, _ZN14QWaitCondition4waitEP6QMutexm, void* self, void* mutex, unsigned long time) {
+  VELM_REAL(bool (*)(void*, void*, unsigned long), "_ZN14QWaitCondition4waitEP6QMutexm");
+  Release(mutex);
+  const bool woken = real(self, mutex, time);
+  Acquire(self);
+  Acquire(mutex);
+  return woken;
+}
+VELM_HOOK(bool, _ZN14QWaitCondition4waitEP14QReadWriteLock14QDeadlineTimer, void* self, void* lock, QDeadlineTimer deadline) {
+  VELM_REAL(bool (*)(void*, void*, QDeadlineTimer), "_ZN14QWaitCondition4waitEP14QReadWriteLock14QDeadlineTimer");
+  Release(lock);
+  const bool woken = real(self, lock, deadline);
+  Acquire(self);
+  Acquire(lock);
+  return woken;
+}
+VELM_HOOK(bool, _ZN14QWaitCondition4waitEP14QReadWriteLockm, void* self, void* lock, unsigned long time) {
+  VELM_REAL(bool (*)(void*, void*, unsigned long), "_ZN14QWaitCondition4waitEP14QReadWriteLockm");
+  Release(lock);
+  const bool woken = real(self, lock, time);
+  Acquire(self);
+  Acquire(lock);
+  return woken;
+}
+VELM_HOOK(void, _ZN14QWaitCondition7wakeOneEv, void* self) {
+  VELM_REAL(void (*)(void*), "_ZN14QWaitCondition7wakeOneEv");
+  Release(self);
+  real(self);
+}
+VELM_HOOK(void, _ZN14QWaitCondition7wakeAllEv, void* self) {
+  VELM_REAL(void (*)(void*), "_ZN14QWaitCondition7wakeAllEv");
+  Release(self);
+  real(self);
+}
+
+// QSemaphore.
+VELM_HOOK(void, _ZN10QSemaphore7releaseEi, void* self, int n) {
+  VELM_REAL(void (*)(void*, int), "_ZN10QSemaphore7releaseEi");
+  Release(self);
+  real(self, n);
+}
+VELM_HOOK(void, _ZN10QSemaphore7acquireEi, void* self, int n) {
+  VELM_REAL(void (*)(void*, int), "_ZN10QSemaphore7acquireEi");
+  real(self, n);
+  Acquire(self);
+}
+VELM_HOOK(bool, _ZN10QSemaphore10tryAcquireEi, void* self, int n) {
+  VELM_REAL(bool (*)(void*, int), "_ZN10QSemaphore10tryAcquireEi");
+  const bool taken = real(self, n);
+  if (taken) Acquire(self);
+  return taken;
+}
+VELM_HOOK(bool, _ZN10QSemaphore10tryAcquireEii, void* self, int n, int timeout) {
+  VELM_REAL(bool (*)(void*, int, int), "_ZN10QSemaphore10tryAcquireEii");
+  const bool taken = real(self, n, timeout);
+  if (taken) Acquire(self);
+  return taken;
+}
+
+// QThread: it emits finished before its waiters wake.
+VELM_HOOK(bool, _ZN7QThread4waitE14QDeadlineTimer, void* self, QDeadlineTimer deadline) {
+  VELM_REAL(bool (*)(void*, QDeadlineTimer), "_ZN7QThread4waitE14QDeadlineTimer");
+  const bool ended = real(self, deadline);
+  Acquire(&gEventHandOff);
+  return ended;
+}
+
+// Posting an event, calling a method queued and moving an object to a thread hand off
+// like an emission.
+VELM_HOOK(void, _ZN16QCoreApplication9postEventEP7QObjectP6QEventi, void* receiver, void* event, int priority) {
+  VELM_REAL(void (*)(void*, void*, int), "_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
+  Release(&gEventHandOff);
+  real(receiver, event, priority);
+}
+VELM_HOOK(bool, _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv,
+          void* object, void* slot, int type, void* ret) {
+  VELM_REAL(bool (*)(void*, void*, int, void*),
+            "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
+  Release(&gEventHandOff);
+  const bool invoked = real(object, slot, type, ret);
+  Acquire(&gEventHandOff);  // a blocking call's slot has run
+  return invoked;
+}
+VELM_HOOK(void, _ZN7QObject12moveToThreadEP7QThread, void* self, void* thread) {
+  VELM_REAL(void (*)(void*, void*), "_ZN7QObject12moveToThreadEP7QThread");
+  Release(&gEventHandOff);
+  real(self, thread);
+}
+
+// The options of the project's thread-sanitizer runs, so that a test program run by hand
+// runs as CTest runs it; TSAN_OPTIONS adds to them and overrides them. Qt starts child
+// processes with vfork semantics, after which the sanitizer would otherwise end the program.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_options() {
+  return "second_deadlock_stack=1:allocator_may_return_null=1:die_after_fork=0:suppressions=" VELM_TSAN_SUPPRESSIONS;
+}
