@@ -29,6 +29,10 @@
 extern "C" {
 void __tsan_acquire(void* addr);
 void __tsan_release(void* addr);
+void __tsan_mutex_pre_lock(void* addr, unsigned flags);
+void __tsan_mutex_post_lock(void* addr, unsigned flags, int recursion);
+int __tsan_mutex_pre_unlock(void* addr, unsigned flags);
+void __tsan_mutex_post_unlock(void* addr, unsigned flags);
 }
 
 // The callbacks QMetaObject::activate calls for every emission (Qt's private interface).
@@ -59,6 +63,17 @@ void Acquire(const void* key) {
   if (gAnnotate && key != nullptr) __tsan_acquire(const_cast<void*>(key));
 }
 
+// QMutex's inline lock and unlock tell the sanitizer of themselves (qtsan_impl.h); a wait
+// lets the mutex go and takes it again inside Qt, which has to be told for it.
+void MutexUnlockedInQt(void* mutex) {
+  __tsan_mutex_pre_unlock(mutex, 0);
+  __tsan_mutex_post_unlock(mutex, 0);
+}
+void MutexLockedInQt(void* mutex) {
+  __tsan_mutex_pre_lock(mutex, 0);
+  __tsan_mutex_post_lock(mutex, 0, 0);
+}
+
 template <class Fn>
 Fn Real(const char* mangled) {
   void* fn = ::dlsym(RTLD_NEXT, mangled);
@@ -87,25 +102,6 @@ const bool gRegistered = [] {
 #define VELM_HOOK(ret, mangled, ...) \
   extern "C" __attribute__((visibility("default"))) ret VelmTsanHook_##mangled(__VA_ARGS__) __asm__(#mangled); \
   extern "C" ret VelmTsanHook_##mangled(__VA_ARGS__)
-
-// QMutex: the contended paths of lock and unlock (the uncontended ones are inline atomics
-// that the sanitizer sees in our code, on the same address).
-VELM_HOOK(void, _ZN11QBasicMutex12lockInternalEv, void* self) {
-  VELM_REAL(void (*)(void*), "_ZN11QBasicMutex12lockInternalEv");
-  real(self);
-  Acquire(self);
-}
-VELM_HOOK(bool, _ZN11QBasicMutex12lockInternalEi, void* self, int timeout) {
-  VELM_REAL(bool (*)(void*, int), "_ZN11QBasicMutex12lockInternalEi");
-  const bool locked = real(self, timeout);
-  if (locked) Acquire(self);
-  return locked;
-}
-VELM_HOOK(void, _ZN11QBasicMutex14unlockInternalEv, void* self) {
-  VELM_REAL(void (*)(void*), "_ZN11QBasicMutex14unlockInternalEv");
-  Release(self);
-  real(self);
-}
 
 // QRecursiveMutex: lock() is tryLock(-1).
 VELM_HOOK(bool, _ZN15QRecursiveMutex7tryLockEi, void* self, int timeout) {
@@ -166,18 +162,18 @@ VELM_HOOK(void, _ZN14QReadWriteLock6unlockEv, void* self) {
 VELM_HOOK(bool, _ZN14QWaitCondition4waitEP6QMutex14QDeadlineTimer, void* self, void* mutex,
           QDeadlineTimer deadline) {
   VELM_REAL(bool (*)(void*, void*, QDeadlineTimer), "_ZN14QWaitCondition4waitEP6QMutex14QDeadlineTimer");
-  Release(mutex);
+  MutexUnlockedInQt(mutex);
   const bool woken = real(self, mutex, deadline);
   Acquire(self);
-  Acquire(mutex);
+  MutexLockedInQt(mutex);
   return woken;
 }
 VELM_HOOK(bool, _ZN14QWaitCondition4waitEP6QMutexm, void* self, void* mutex, unsigned long time) {
   VELM_REAL(bool (*)(void*, void*, unsigned long), "_ZN14QWaitCondition4waitEP6QMutexm");
-  Release(mutex);
+  MutexUnlockedInQt(mutex);
   const bool woken = real(self, mutex, time);
   Acquire(self);
-  Acquire(mutex);
+  MutexLockedInQt(mutex);
   return woken;
 }
 VELM_HOOK(bool, _ZN14QWaitCondition4waitEP14QReadWriteLock14QDeadlineTimer, void* self, void* lock, QDeadlineTimer deadline) {
