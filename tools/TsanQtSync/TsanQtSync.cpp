@@ -21,10 +21,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QObject>
+#include <QRunnable>
 #include <QThread>
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 extern "C" {
 void __tsan_acquire(void* addr);
@@ -96,6 +98,27 @@ const bool gRegistered = [] {
   qt_register_signal_spy_callbacks(&gSpyCallbacks);
   return QInternal::registerCallback(QInternal::EventNotifyCallback, OnEvent);
 }();
+
+// A pool's task: what started it happens before it runs, and its end before waitForDone
+// returns.
+class HandedOffRunnable : public QRunnable {
+ public:
+  explicit HandedOffRunnable(QRunnable* inner) : fInner(inner), fOwnsInner(inner->autoDelete()) {}
+  ~HandedOffRunnable() override {
+    if (fOwnsInner) delete fInner;
+  }
+  // Leaves the inner runnable to whoever started it.
+  void Disown() { fOwnsInner = false; }
+  void run() override {
+    Acquire(&gEventHandOff);
+    fInner->run();
+    Release(&gEventHandOff);
+  }
+
+ private:
+  QRunnable* fInner;
+  bool fOwnsInner;
+};
 
 }  // namespace
 
@@ -255,6 +278,64 @@ VELM_HOOK(void, _ZN7QObject12moveToThreadEP7QThread, void* self, void* thread) {
   VELM_REAL(void (*)(void*, void*), "_ZN7QObject12moveToThreadEP7QThread");
   Release(&gEventHandOff);
   real(self, thread);
+}
+
+// GLib's wake of a thread's event loop, which Qt calls once an event is posted to it (a
+// queued signal's event with its copies of the arguments included).
+VELM_HOOK(void, g_main_context_wakeup, void* context) {
+  VELM_REAL(void (*)(void*), "g_main_context_wakeup");
+  Release(&gEventHandOff);
+  real(context);
+}
+
+// QThreadPool: a task runs after what started it and ends before waitForDone returns. The
+// pool's thread reads the wrapper before the task can acquire: it is made before the release.
+// A function is made a runnable here, as Qt would, so that the wrapper holds it.
+using StartFn = void (*)(void*, QRunnable*, int);
+using TryStartFn = bool (*)(void*, QRunnable*);
+constexpr char kStart[] = "_ZN11QThreadPool5startEP9QRunnablei";
+constexpr char kTryStart[] = "_ZN11QThreadPool8tryStartEP9QRunnable";
+
+namespace {
+HandedOffRunnable* HandedOff(QRunnable* runnable) {
+  auto* handedOff = new HandedOffRunnable(runnable);
+  Release(&gEventHandOff);
+  return handedOff;
+}
+bool TryStartHandedOff(void* self, QRunnable* runnable) {
+  VELM_REAL(TryStartFn, kTryStart);
+  HandedOffRunnable* handedOff = HandedOff(runnable);
+  if (real(self, handedOff)) return true;
+  handedOff->Disown();  // not taken: the caller keeps its runnable
+  delete handedOff;
+  return false;
+}
+}  // namespace
+
+VELM_HOOK(void, _ZN11QThreadPool5startEP9QRunnablei, void* self, QRunnable* runnable, int priority) {
+  VELM_REAL(StartFn, kStart);
+  real(self, runnable != nullptr ? HandedOff(runnable) : nullptr, priority);
+}
+VELM_HOOK(bool, _ZN11QThreadPool8tryStartEP9QRunnable, void* self, QRunnable* runnable) {
+  VELM_REAL(TryStartFn, kTryStart);
+  return runnable != nullptr ? TryStartHandedOff(self, runnable) : real(self, runnable);
+}
+VELM_HOOK(void, _ZN11QThreadPool5startESt8functionIFvvEEi, void* self, std::function<void()> fn, int priority) {
+  VELM_REAL(StartFn, kStart);
+  if (fn) real(self, HandedOff(QRunnable::create(std::move(fn))), priority);
+}
+VELM_HOOK(bool, _ZN11QThreadPool8tryStartESt8functionIFvvEE, void* self, std::function<void()> fn) {
+  if (!fn) return false;
+  QRunnable* runnable = QRunnable::create(std::move(fn));
+  if (TryStartHandedOff(self, runnable)) return true;
+  delete runnable;
+  return false;
+}
+VELM_HOOK(bool, _ZN11QThreadPool11waitForDoneEi, void* self, int timeout) {
+  VELM_REAL(bool (*)(void*, int), "_ZN11QThreadPool11waitForDoneEi");
+  const bool done = real(self, timeout);
+  Acquire(&gEventHandOff);
+  return done;
 }
 
 // The options of the project's thread-sanitizer runs, so that a test program run by hand
