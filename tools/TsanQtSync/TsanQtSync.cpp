@@ -22,11 +22,13 @@
 #include <QDeadlineTimer>
 #include <QObject>
 #include <QRunnable>
+#include <QSemaphore>
 #include <QThread>
 
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 
 extern "C" {
 void __tsan_acquire(void* addr);
@@ -85,6 +87,26 @@ Fn Real(const char* mangled) {
 
 #define VELM_REAL(type, mangled) static const auto real = Real<type>(mangled)
 
+// Calls real, then acquires key unless it answers false (not locked, not taken, timed out).
+template <class Fn, class... Args>
+auto ThenAcquire(const void* key, Fn real, Args... args) {
+  if constexpr (std::is_void_v<decltype(real(args...))>) {
+    real(args...);
+    Acquire(key);
+  } else {
+    const auto done = real(args...);
+    if (done) Acquire(key);
+    return done;
+  }
+}
+
+// Releases key, then calls real.
+template <class Fn, class... Args>
+auto ReleaseThen(const void* key, Fn real, Args... args) {
+  Release(key);
+  return real(args...);
+}
+
 void OnSignal(QObject*, int, void**) { Release(&gEventHandOff); }
 
 bool OnEvent(void**) {
@@ -120,6 +142,41 @@ class HandedOffRunnable : public QRunnable {
   bool fOwnsInner;
 };
 
+// A queued call's slot: what it did happens before it is freed, in whichever thread, and
+// before a blocking caller wakes (its semaphore, if any). It answers into the caller's place
+// for the result. Holds a reference on the slot it runs.
+class HandedOffSlot : public QtPrivate::QSlotObjectBase {
+ public:
+  HandedOffSlot(QtPrivate::QSlotObjectBase* slot, void* result, QSemaphore* done)
+      : QSlotObjectBase(&Impl), fSlot(slot), fResult(result), fDone(done) {}
+
+ private:
+  static void Impl(int which, QSlotObjectBase* self, QObject* receiver, void**, bool* answer) {
+    auto* call = static_cast<HandedOffSlot*>(self);
+    switch (which) {
+      case Destroy:
+        Acquire(call);
+        call->fSlot->destroyIfLastRef();
+        delete call;
+        break;
+      case Call: {
+        QSemaphore* const done = call->fDone;  // the call may be freed once released
+        void* args[] = {call->fResult};
+        call->fSlot->call(receiver, args);
+        Release(call);
+        if (done != nullptr) done->release();
+        break;
+      }
+      case Compare:
+        *answer = false;
+        break;
+    }
+  }
+  QtPrivate::QSlotObjectBase* fSlot;
+  void* fResult;
+  QSemaphore* fDone;
+};
+
 }  // namespace
 
 #define VELM_HOOK(ret, mangled, ...) \
@@ -129,55 +186,41 @@ class HandedOffRunnable : public QRunnable {
 // QRecursiveMutex: lock() is tryLock(-1).
 VELM_HOOK(bool, _ZN15QRecursiveMutex7tryLockEi, void* self, int timeout) {
   VELM_REAL(bool (*)(void*, int), "_ZN15QRecursiveMutex7tryLockEi");
-  const bool locked = real(self, timeout);
-  if (locked) Acquire(self);
-  return locked;
+  return ThenAcquire(self, real, self, timeout);
 }
 VELM_HOOK(void, _ZN15QRecursiveMutex6unlockEv, void* self) {
   VELM_REAL(void (*)(void*), "_ZN15QRecursiveMutex6unlockEv");
-  Release(self);
-  real(self);
+  ReleaseThen(self, real, self);
 }
 
 // QReadWriteLock.
 VELM_HOOK(void, _ZN14QReadWriteLock11lockForReadEv, void* self) {
   VELM_REAL(void (*)(void*), "_ZN14QReadWriteLock11lockForReadEv");
-  real(self);
-  Acquire(self);
+  ThenAcquire(self, real, self);
 }
 VELM_HOOK(void, _ZN14QReadWriteLock12lockForWriteEv, void* self) {
   VELM_REAL(void (*)(void*), "_ZN14QReadWriteLock12lockForWriteEv");
-  real(self);
-  Acquire(self);
+  ThenAcquire(self, real, self);
 }
 VELM_HOOK(bool, _ZN14QReadWriteLock14tryLockForReadEv, void* self) {
   VELM_REAL(bool (*)(void*), "_ZN14QReadWriteLock14tryLockForReadEv");
-  const bool locked = real(self);
-  if (locked) Acquire(self);
-  return locked;
+  return ThenAcquire(self, real, self);
 }
 VELM_HOOK(bool, _ZN14QReadWriteLock14tryLockForReadEi, void* self, int timeout) {
   VELM_REAL(bool (*)(void*, int), "_ZN14QReadWriteLock14tryLockForReadEi");
-  const bool locked = real(self, timeout);
-  if (locked) Acquire(self);
-  return locked;
+  return ThenAcquire(self, real, self, timeout);
 }
 VELM_HOOK(bool, _ZN14QReadWriteLock15tryLockForWriteEv, void* self) {
   VELM_REAL(bool (*)(void*), "_ZN14QReadWriteLock15tryLockForWriteEv");
-  const bool locked = real(self);
-  if (locked) Acquire(self);
-  return locked;
+  return ThenAcquire(self, real, self);
 }
 VELM_HOOK(bool, _ZN14QReadWriteLock15tryLockForWriteEi, void* self, int timeout) {
   VELM_REAL(bool (*)(void*, int), "_ZN14QReadWriteLock15tryLockForWriteEi");
-  const bool locked = real(self, timeout);
-  if (locked) Acquire(self);
-  return locked;
+  return ThenAcquire(self, real, self, timeout);
 }
 VELM_HOOK(void, _ZN14QReadWriteLock6unlockEv, void* self) {
   VELM_REAL(void (*)(void*), "_ZN14QReadWriteLock6unlockEv");
-  Release(self);
-  real(self);
+  ReleaseThen(self, real, self);
 }
 
 // QWaitCondition: a wait lets its lock go and takes it again inside Qt; a wake hands what
@@ -186,106 +229,99 @@ VELM_HOOK(bool, _ZN14QWaitCondition4waitEP6QMutex14QDeadlineTimer, void* self, v
           QDeadlineTimer deadline) {
   VELM_REAL(bool (*)(void*, void*, QDeadlineTimer), "_ZN14QWaitCondition4waitEP6QMutex14QDeadlineTimer");
   MutexUnlockedInQt(mutex);
-  const bool woken = real(self, mutex, deadline);
-  Acquire(self);
+  const bool woken = ThenAcquire(self, real, self, mutex, deadline);
   MutexLockedInQt(mutex);
   return woken;
 }
 VELM_HOOK(bool, _ZN14QWaitCondition4waitEP6QMutexm, void* self, void* mutex, unsigned long time) {
   VELM_REAL(bool (*)(void*, void*, unsigned long), "_ZN14QWaitCondition4waitEP6QMutexm");
   MutexUnlockedInQt(mutex);
-  const bool woken = real(self, mutex, time);
-  Acquire(self);
+  const bool woken = ThenAcquire(self, real, self, mutex, time);
   MutexLockedInQt(mutex);
   return woken;
 }
 VELM_HOOK(bool, _ZN14QWaitCondition4waitEP14QReadWriteLock14QDeadlineTimer, void* self, void* lock, QDeadlineTimer deadline) {
   VELM_REAL(bool (*)(void*, void*, QDeadlineTimer), "_ZN14QWaitCondition4waitEP14QReadWriteLock14QDeadlineTimer");
   Release(lock);
-  const bool woken = real(self, lock, deadline);
-  Acquire(self);
+  const bool woken = ThenAcquire(self, real, self, lock, deadline);
   Acquire(lock);
   return woken;
 }
 VELM_HOOK(bool, _ZN14QWaitCondition4waitEP14QReadWriteLockm, void* self, void* lock, unsigned long time) {
   VELM_REAL(bool (*)(void*, void*, unsigned long), "_ZN14QWaitCondition4waitEP14QReadWriteLockm");
   Release(lock);
-  const bool woken = real(self, lock, time);
-  Acquire(self);
+  const bool woken = ThenAcquire(self, real, self, lock, time);
   Acquire(lock);
   return woken;
 }
 VELM_HOOK(void, _ZN14QWaitCondition7wakeOneEv, void* self) {
   VELM_REAL(void (*)(void*), "_ZN14QWaitCondition7wakeOneEv");
-  Release(self);
-  real(self);
+  ReleaseThen(self, real, self);
 }
 VELM_HOOK(void, _ZN14QWaitCondition7wakeAllEv, void* self) {
   VELM_REAL(void (*)(void*), "_ZN14QWaitCondition7wakeAllEv");
-  Release(self);
-  real(self);
+  ReleaseThen(self, real, self);
 }
 
 // QSemaphore.
 VELM_HOOK(void, _ZN10QSemaphore7releaseEi, void* self, int n) {
   VELM_REAL(void (*)(void*, int), "_ZN10QSemaphore7releaseEi");
-  Release(self);
-  real(self, n);
+  ReleaseThen(self, real, self, n);
 }
 VELM_HOOK(void, _ZN10QSemaphore7acquireEi, void* self, int n) {
   VELM_REAL(void (*)(void*, int), "_ZN10QSemaphore7acquireEi");
-  real(self, n);
-  Acquire(self);
+  ThenAcquire(self, real, self, n);
 }
 VELM_HOOK(bool, _ZN10QSemaphore10tryAcquireEi, void* self, int n) {
   VELM_REAL(bool (*)(void*, int), "_ZN10QSemaphore10tryAcquireEi");
-  const bool taken = real(self, n);
-  if (taken) Acquire(self);
-  return taken;
+  return ThenAcquire(self, real, self, n);
 }
 VELM_HOOK(bool, _ZN10QSemaphore10tryAcquireEii, void* self, int n, int timeout) {
   VELM_REAL(bool (*)(void*, int, int), "_ZN10QSemaphore10tryAcquireEii");
-  const bool taken = real(self, n, timeout);
-  if (taken) Acquire(self);
-  return taken;
+  return ThenAcquire(self, real, self, n, timeout);
 }
 
 // QThread: it emits finished before its waiters wake.
 VELM_HOOK(bool, _ZN7QThread4waitE14QDeadlineTimer, void* self, QDeadlineTimer deadline) {
   VELM_REAL(bool (*)(void*, QDeadlineTimer), "_ZN7QThread4waitE14QDeadlineTimer");
-  const bool ended = real(self, deadline);
-  Acquire(&gEventHandOff);
-  return ended;
+  return ThenAcquire(&gEventHandOff, real, self, deadline);
 }
 
 // Posting an event, calling a method queued and moving an object to a thread hand off
 // like an emission.
 VELM_HOOK(void, _ZN16QCoreApplication9postEventEP7QObjectP6QEventi, void* receiver, void* event, int priority) {
   VELM_REAL(void (*)(void*, void*, int), "_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
-  Release(&gEventHandOff);
-  real(receiver, event, priority);
+  ReleaseThen(&gEventHandOff, real, receiver, event, priority);
 }
 VELM_HOOK(bool, _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv,
-          void* object, void* slot, int type, void* ret) {
-  VELM_REAL(bool (*)(void*, void*, int, void*),
+          QObject* object, QtPrivate::QSlotObjectBase* slot, Qt::ConnectionType type, void* ret) {
+  VELM_REAL(bool (*)(QObject*, QtPrivate::QSlotObjectBase*, Qt::ConnectionType, void*),
             "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
-  Release(&gEventHandOff);
-  const bool invoked = real(object, slot, type, ret);
-  Acquire(&gEventHandOff);  // a blocking call's slot has run
-  return invoked;
+  // A queued call's slot is freed by whichever thread drops the last reference, inside Qt; a
+  // blocking one waits inside Qt. Both go through a slot of ours, and a blocking call waits
+  // on a semaphore of ours that the slot releases once it has run.
+  const bool otherThread = object != nullptr && object->thread() != QThread::currentThread();
+  const bool blocking = type == Qt::BlockingQueuedConnection && otherThread;
+  if (blocking || type == Qt::QueuedConnection || (type == Qt::AutoConnection && otherThread)) {
+    QSemaphore done;
+    auto* call = new HandedOffSlot(slot, ret, blocking ? &done : nullptr);
+    const bool posted =
+        ReleaseThen(&gEventHandOff, real, object, call, Qt::QueuedConnection, blocking ? nullptr : ret);
+    if (posted && blocking) done.acquire();
+    return posted;
+  }
+  return ReleaseThen(&gEventHandOff, real, object, slot, type, ret);
 }
 VELM_HOOK(void, _ZN7QObject12moveToThreadEP7QThread, void* self, void* thread) {
   VELM_REAL(void (*)(void*, void*), "_ZN7QObject12moveToThreadEP7QThread");
-  Release(&gEventHandOff);
-  real(self, thread);
+  ReleaseThen(&gEventHandOff, real, self, thread);
 }
 
 // GLib's wake of a thread's event loop, which Qt calls once an event is posted to it (a
 // queued signal's event with its copies of the arguments included).
 VELM_HOOK(void, g_main_context_wakeup, void* context) {
   VELM_REAL(void (*)(void*), "g_main_context_wakeup");
-  Release(&gEventHandOff);
-  real(context);
+  ReleaseThen(&gEventHandOff, real, context);
 }
 
 // QThreadPool: a task runs after what started it and ends before waitForDone returns. The
@@ -333,9 +369,7 @@ VELM_HOOK(bool, _ZN11QThreadPool8tryStartESt8functionIFvvEE, void* self, std::fu
 }
 VELM_HOOK(bool, _ZN11QThreadPool11waitForDoneEi, void* self, int timeout) {
   VELM_REAL(bool (*)(void*, int), "_ZN11QThreadPool11waitForDoneEi");
-  const bool done = real(self, timeout);
-  Acquire(&gEventHandOff);
-  return done;
+  return ThenAcquire(&gEventHandOff, real, self, timeout);
 }
 
 // The options of the project's thread-sanitizer runs, so that a test program run by hand

@@ -58,26 +58,20 @@ class Reader : public QObject {
 // gShared before emitting, or after; then it stays until the slot has read, looking at a
 // relaxed flag that orders nothing, so that its end orders nothing either.
 void QueuedSignal(bool writeAfter) {
-  QCoreApplication app(gArgc, gArgv);
   QObject sender;
   QObject context;
   std::atomic<bool> read{false};
-  int seen = 0;
   QObject::connect(&sender, &QObject::objectNameChanged, &context, [&] {
-    seen = gShared;
+    EXPECT_GE(gShared, 0);
     read.store(true, std::memory_order_relaxed);
     QCoreApplication::quit();
   });
-  std::unique_ptr<QThread> worker(QThread::create([&] {
+  RunLoop([&](QCoreApplication*) {
     if (!writeAfter) gShared = 1;
     sender.setObjectName(QStringLiteral("handed off"));
     if (writeAfter) gShared = 1;
     for (int i = 0; i < 100000 && !read.load(std::memory_order_relaxed); ++i) ::usleep(100);
-  }));
-  worker->start();
-  QCoreApplication::exec();
-  worker->wait();
-  EXPECT_GE(seen, 0);
+  });
 }
 
 }  // namespace
@@ -95,15 +89,23 @@ TEST(TsanControlChild, AWriteAfterAQueuedSignal) { QueuedSignal(true); }
 TEST(TsanControlChild, AWriteBeforeAQueuedSignal) { QueuedSignal(false); }
 
 TEST(TsanControlChild, AWriteBeforeAPostedEvent) {
-  QCoreApplication app(gArgc, gArgv);
   Reader reader;
-  std::unique_ptr<QThread> worker(QThread::create([&] {
+  RunLoop([&](QCoreApplication*) {
     gShared = 1;
     QCoreApplication::postEvent(&reader, new QEvent(QEvent::User));
-  }));
-  worker->start();
-  QCoreApplication::exec();
-  worker->wait();
+  });
+}
+
+// A class of ours, so that its vtable reaches QObject::event through the program's symbols.
+class Receiver : public QObject {};
+
+TEST(TsanControlChild, ASlotCalledBlockingQueued) {
+  Receiver receiver;
+  RunLoop([&](QCoreApplication* app) {
+    QMetaObject::invokeMethod(&receiver, [] { gShared = 1; }, Qt::BlockingQueuedConnection);
+    EXPECT_EQ(gShared, 1);
+    QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+  });
 }
 
 TEST(TsanControlChild, AWriteBeforeASemaphoreRelease) {
@@ -172,6 +174,8 @@ TEST(TsanControl, ReportsARaceOnlyWhereItIsReal) {
       {"AWriteAfterAQueuedSignal", true, true},
       {"AWriteBeforeAQueuedSignal", true, false},
       {"AWriteBeforeAPostedEvent", true, false},
+      {"ASlotCalledBlockingQueued", true, false},
+      {"ASlotCalledBlockingQueued", false, true},
       {"AWriteBeforeASemaphoreRelease", true, false},
       {"AWriteBeforeASemaphoreRelease", false, true},
       {"APoolTaskBetweenStartAndWaitForDone", true, false},
