@@ -107,6 +107,25 @@ auto ReleaseThen(const void* key, Fn real, Args... args) {
   return real(args...);
 }
 
+// A wait on a QMutex lets it go and takes it again inside Qt; woken, it takes what the
+// waker's thread did.
+template <class Fn, class Timeout>
+bool WaitOnMutex(Fn real, void* self, void* mutex, Timeout timeout) {
+  MutexUnlockedInQt(mutex);
+  const bool woken = ThenAcquire(self, real, self, mutex, timeout);
+  MutexLockedInQt(mutex);
+  return woken;
+}
+
+// The same on a QReadWriteLock, which tells the sanitizer nothing of itself.
+template <class Fn, class Timeout>
+bool WaitOnLock(Fn real, void* self, void* lock, Timeout timeout) {
+  Release(lock);
+  const bool woken = ThenAcquire(self, real, self, lock, timeout);
+  Acquire(lock);
+  return woken;
+}
+
 void OnSignal(QObject*, int, void**) { Release(&gEventHandOff); }
 
 bool OnEvent(void**) {
@@ -228,31 +247,19 @@ VELM_HOOK(void, _ZN14QReadWriteLock6unlockEv, void* self) {
 VELM_HOOK(bool, _ZN14QWaitCondition4waitEP6QMutex14QDeadlineTimer, void* self, void* mutex,
           QDeadlineTimer deadline) {
   VELM_REAL(bool (*)(void*, void*, QDeadlineTimer), "_ZN14QWaitCondition4waitEP6QMutex14QDeadlineTimer");
-  MutexUnlockedInQt(mutex);
-  const bool woken = ThenAcquire(self, real, self, mutex, deadline);
-  MutexLockedInQt(mutex);
-  return woken;
+  return WaitOnMutex(real, self, mutex, deadline);
 }
 VELM_HOOK(bool, _ZN14QWaitCondition4waitEP6QMutexm, void* self, void* mutex, unsigned long time) {
   VELM_REAL(bool (*)(void*, void*, unsigned long), "_ZN14QWaitCondition4waitEP6QMutexm");
-  MutexUnlockedInQt(mutex);
-  const bool woken = ThenAcquire(self, real, self, mutex, time);
-  MutexLockedInQt(mutex);
-  return woken;
+  return WaitOnMutex(real, self, mutex, time);
 }
 VELM_HOOK(bool, _ZN14QWaitCondition4waitEP14QReadWriteLock14QDeadlineTimer, void* self, void* lock, QDeadlineTimer deadline) {
   VELM_REAL(bool (*)(void*, void*, QDeadlineTimer), "_ZN14QWaitCondition4waitEP14QReadWriteLock14QDeadlineTimer");
-  Release(lock);
-  const bool woken = ThenAcquire(self, real, self, lock, deadline);
-  Acquire(lock);
-  return woken;
+  return WaitOnLock(real, self, lock, deadline);
 }
 VELM_HOOK(bool, _ZN14QWaitCondition4waitEP14QReadWriteLockm, void* self, void* lock, unsigned long time) {
   VELM_REAL(bool (*)(void*, void*, unsigned long), "_ZN14QWaitCondition4waitEP14QReadWriteLockm");
-  Release(lock);
-  const bool woken = ThenAcquire(self, real, self, lock, time);
-  Acquire(lock);
-  return woken;
+  return WaitOnLock(real, self, lock, time);
 }
 VELM_HOOK(void, _ZN14QWaitCondition7wakeOneEv, void* self) {
   VELM_REAL(void (*)(void*), "_ZN14QWaitCondition7wakeOneEv");
