@@ -29,6 +29,7 @@
 #include <cstring>
 #include <functional>
 #include <type_traits>
+#include <utility>
 
 extern "C" {
 void __tsan_acquire(void* addr);
@@ -162,7 +163,8 @@ class HandedOffRunnable : public QRunnable {
 };
 
 // A queued call's slot: what it did happens before it is freed, in whichever thread, and
-// before a blocking caller wakes (its semaphore, if any). It answers into the caller's place
+// before a blocking caller wakes (its semaphore, if any, released once, as Qt's own event
+// does, whether the slot ran or its receiver went first). It answers into the caller's place
 // for the result. Holds a reference on the slot it runs.
 class HandedOffSlot : public QtPrivate::QSlotObjectBase {
  public:
@@ -175,11 +177,14 @@ class HandedOffSlot : public QtPrivate::QSlotObjectBase {
     switch (which) {
       case Destroy:
         Acquire(call);
+        // Dropped without a call (its receiver was destroyed): the caller wakes all the same.
+        if (call->fDone != nullptr) call->fDone->release();
         call->fSlot->destroyIfLastRef();
         delete call;
         break;
       case Call: {
-        QSemaphore* const done = call->fDone;  // the call may be freed once released
+        // The caller's semaphore is gone once released, and the call may be freed.
+        QSemaphore* const done = std::exchange(call->fDone, nullptr);
         void* args[] = {call->fResult};
         call->fSlot->call(receiver, args);
         Release(call);
