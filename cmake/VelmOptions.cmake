@@ -32,6 +32,14 @@ if(VELM_SANITIZE)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 
+# A tree built with -fsanitize=thread (the flags given to CMake): its test programs link
+# tools/TsanQtSync, which tells the sanitizer about Qt's hand-offs and names its suppressions.
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=([a-z,]*,)?thread")
+  set(VELM_TSAN ON)
+else()
+  set(VELM_TSAN OFF)
+endif()
+
 # Adds the shared library NAME of one deliverable. Its sources are compiled once, with hidden
 # visibility, into the object library NAMEObjects, and the library is linked from those objects:
 # it exports only what the headers mark VELM_EXPORT (and the flat C interfaces). Usage
@@ -130,6 +138,9 @@ function(velm_add_test_suite NAME DIR)
   # is a unit of its own.
   set_target_properties(${NAME} PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(${NAME} PRIVATE VelmTestSupport GTest::gtest GTest::gmock ${ARG_LIBS})
+  if(VELM_TSAN)
+    target_link_libraries(${NAME} PRIVATE VelmTsanQtSync)
+  endif()
   # A suite that holds a library's objects exports what the library exports, so that
   # lookups by name in the running program find them as they find the library's.
   set_target_properties(${NAME} PROPERTIES ENABLE_EXPORTS ON)

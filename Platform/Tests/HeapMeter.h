@@ -46,8 +46,13 @@ inline bool InstallHooks() {
 
 }  // namespace heap_meter_detail
 
-// Bytes the allocator has handed out and not taken back (blocks of their own included).
+// Bytes the allocator has handed out and not taken back (blocks of their own included), as
+// asked for. The thread sanitizer's figure counts each block at the size of its size class,
+// so there the hooks count it, with the sizes asked for, as AddressSanitizer's figure does.
 inline int64_t HeapInUse() {
+#if defined(__SANITIZE_THREAD__)
+  if (heap_meter_detail::InstallHooks()) return heap_meter_detail::gInUse.load();
+#endif
   if (__sanitizer_get_current_allocated_bytes != nullptr)
     return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
   const struct mallinfo2 info = mallinfo2();

@@ -1,0 +1,392 @@
+// Tells the thread sanitizer about the hand-offs that Debian's Qt makes inside libQt6Core,
+// which is not built for the sanitizer: its mutexes, semaphores and thread pool use futexes
+// and atomics the sanitizer cannot see, and its event queues are guarded by those mutexes.
+// Linked into the test programs of a -fsanitize=thread tree only.
+//
+// Two kinds of hooks:
+// - Qt's exported entry points that our code (and Qt's other libraries) call through the
+//   PLT are defined here under their mangled names; a program exports them (ENABLE_EXPORTS),
+//   so they are found before libQt6Core's. Each calls the real one (dlsym RTLD_NEXT) and
+//   adds a release before it or an acquire after it, keyed by the object handed off.
+// - Qt's own callbacks: every signal emission (Qt's own included) releases the event
+//   hand-off, and every event delivered in any thread acquires it. A queued connection or a
+//   posted event so orders what its sender did before it with what the receiver does after.
+//   The key is one for all threads: a write after the emission still races with the slot.
+//
+// Threads: the hooks run on whatever thread calls them; they hold no lock of their own.
+// VELM_TSAN_QT_SYNC=0 in the environment turns the annotations off (the hooks still call
+// through), so that what they hide can be seen.
+#include <dlfcn.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QObject>
+#include <QRunnable>
+#include <QSemaphore>
+#include <QThread>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+extern "C" {
+void __tsan_acquire(void* addr);
+void __tsan_release(void* addr);
+void __tsan_mutex_pre_lock(void* addr, unsigned flags);
+void __tsan_mutex_post_lock(void* addr, unsigned flags, int recursion);
+int __tsan_mutex_pre_unlock(void* addr, unsigned flags);
+void __tsan_mutex_post_unlock(void* addr, unsigned flags);
+}
+
+// The callbacks QMetaObject::activate calls for every emission (Qt's private interface).
+struct QSignalSpyCallbackSet {
+  using BeginCallback = void (*)(QObject* caller, int signalOrMethodIndex, void** argv);
+  using EndCallback = void (*)(QObject* caller, int signalOrMethodIndex);
+  BeginCallback signal_begin_callback;
+  BeginCallback slot_begin_callback;
+  EndCallback signal_end_callback;
+  EndCallback slot_end_callback;
+};
+void qt_register_signal_spy_callbacks(QSignalSpyCallbackSet* callbackSet);
+
+namespace {
+
+const bool gAnnotate = [] {
+  const char* value = std::getenv("VELM_TSAN_QT_SYNC");
+  return value == nullptr || std::strcmp(value, "0") != 0;
+}();
+
+// What a queued signal, a posted event or a thread's end hands to the thread that takes it.
+char gEventHandOff;
+
+void Release(const void* key) {
+  if (gAnnotate && key != nullptr) __tsan_release(const_cast<void*>(key));
+}
+void Acquire(const void* key) {
+  if (gAnnotate && key != nullptr) __tsan_acquire(const_cast<void*>(key));
+}
+
+// QMutex's inline lock and unlock tell the sanitizer of themselves (qtsan_impl.h); a wait
+// lets the mutex go and takes it again inside Qt, which has to be told for it.
+void MutexUnlockedInQt(void* mutex) {
+  __tsan_mutex_pre_unlock(mutex, 0);
+  __tsan_mutex_post_unlock(mutex, 0);
+}
+void MutexLockedInQt(void* mutex) {
+  __tsan_mutex_pre_lock(mutex, 0);
+  __tsan_mutex_post_lock(mutex, 0, 0);
+}
+
+template <class Fn>
+Fn Real(const char* mangled) {
+  void* fn = ::dlsym(RTLD_NEXT, mangled);
+  if (fn == nullptr) std::abort();  // a hook whose Qt function is gone: nothing would work
+  return reinterpret_cast<Fn>(fn);
+}
+
+#define VELM_REAL(type, mangled) static const auto real = Real<type>(mangled)
+
+// Calls real, then acquires key unless it answers false (not locked, not taken, timed out).
+template <class Fn, class... Args>
+auto ThenAcquire(const void* key, Fn real, Args... args) {
+  if constexpr (std::is_void_v<decltype(real(args...))>) {
+    real(args...);
+    Acquire(key);
+  } else {
+    const auto done = real(args...);
+    if (done) Acquire(key);
+    return done;
+  }
+}
+
+// Releases key, then calls real.
+template <class Fn, class... Args>
+auto ReleaseThen(const void* key, Fn real, Args... args) {
+  Release(key);
+  return real(args...);
+}
+
+// A wait on a QMutex lets it go and takes it again inside Qt; woken, it takes what the
+// waker's thread did.
+template <class Fn, class Timeout>
+bool WaitOnMutex(Fn real, void* self, void* mutex, Timeout timeout) {
+  MutexUnlockedInQt(mutex);
+  const bool woken = ThenAcquire(self, real, self, mutex, timeout);
+  MutexLockedInQt(mutex);
+  return woken;
+}
+
+// The same on a QReadWriteLock, which tells the sanitizer nothing of itself.
+template <class Fn, class Timeout>
+bool WaitOnLock(Fn real, void* self, void* lock, Timeout timeout) {
+  Release(lock);
+  const bool woken = ThenAcquire(self, real, self, lock, timeout);
+  Acquire(lock);
+  return woken;
+}
+
+void OnSignal(QObject*, int, void**) { Release(&gEventHandOff); }
+
+bool OnEvent(void**) {
+  Acquire(&gEventHandOff);
+  return false;  // Qt delivers the event as usual
+}
+
+QSignalSpyCallbackSet gSpyCallbacks = {OnSignal, nullptr, nullptr, nullptr};
+
+const bool gRegistered = [] {
+  qt_register_signal_spy_callbacks(&gSpyCallbacks);
+  return QInternal::registerCallback(QInternal::EventNotifyCallback, OnEvent);
+}();
+
+// A pool's task: what started it happens before it runs, and its end before waitForDone
+// returns.
+class HandedOffRunnable : public QRunnable {
+ public:
+  explicit HandedOffRunnable(QRunnable* inner) : fInner(inner), fOwnsInner(inner->autoDelete()) {}
+  ~HandedOffRunnable() override {
+    if (fOwnsInner) delete fInner;
+  }
+  // Leaves the inner runnable to whoever started it.
+  void Disown() { fOwnsInner = false; }
+  void run() override {
+    Acquire(&gEventHandOff);
+    fInner->run();
+    Release(&gEventHandOff);
+  }
+
+ private:
+  QRunnable* fInner;
+  bool fOwnsInner;
+};
+
+// A queued call's slot: what it did happens before it is freed, in whichever thread, and
+// before a blocking caller wakes (its semaphore, if any, released once, as Qt's own event
+// does, whether the slot ran or its receiver went first). It answers into the caller's place
+// for the result. Holds a reference on the slot it runs.
+class HandedOffSlot : public QtPrivate::QSlotObjectBase {
+ public:
+  HandedOffSlot(QtPrivate::QSlotObjectBase* slot, void* result, QSemaphore* done)
+      : QSlotObjectBase(&Impl), fSlot(slot), fResult(result), fDone(done) {}
+
+ private:
+  static void Impl(int which, QSlotObjectBase* self, QObject* receiver, void**, bool* answer) {
+    auto* call = static_cast<HandedOffSlot*>(self);
+    switch (which) {
+      case Destroy:
+        Acquire(call);
+        // Dropped without a call (its receiver was destroyed): the caller wakes all the same.
+        if (call->fDone != nullptr) call->fDone->release();
+        call->fSlot->destroyIfLastRef();
+        delete call;
+        break;
+      case Call: {
+        // The caller's semaphore is gone once released, and the call may be freed.
+        QSemaphore* const done = std::exchange(call->fDone, nullptr);
+        void* args[] = {call->fResult};
+        call->fSlot->call(receiver, args);
+        Release(call);
+        if (done != nullptr) done->release();
+        break;
+      }
+      case Compare:
+        *answer = false;
+        break;
+    }
+  }
+  QtPrivate::QSlotObjectBase* fSlot;
+  void* fResult;
+  QSemaphore* fDone;
+};
+
+}  // namespace
+
+#define VELM_HOOK(ret, mangled, ...) \
+  extern "C" __attribute__((visibility("default"))) ret VelmTsanHook_##mangled(__VA_ARGS__) __asm__(#mangled); \
+  extern "C" ret VelmTsanHook_##mangled(__VA_ARGS__)
+
+// QRecursiveMutex: lock() is tryLock(-1).
+VELM_HOOK(bool, _ZN15QRecursiveMutex7tryLockEi, void* self, int timeout) {
+  VELM_REAL(bool (*)(void*, int), "_ZN15QRecursiveMutex7tryLockEi");
+  return ThenAcquire(self, real, self, timeout);
+}
+VELM_HOOK(void, _ZN15QRecursiveMutex6unlockEv, void* self) {
+  VELM_REAL(void (*)(void*), "_ZN15QRecursiveMutex6unlockEv");
+  ReleaseThen(self, real, self);
+}
+
+// QReadWriteLock.
+VELM_HOOK(void, _ZN14QReadWriteLock11lockForReadEv, void* self) {
+  VELM_REAL(void (*)(void*), "_ZN14QReadWriteLock11lockForReadEv");
+  ThenAcquire(self, real, self);
+}
+VELM_HOOK(void, _ZN14QReadWriteLock12lockForWriteEv, void* self) {
+  VELM_REAL(void (*)(void*), "_ZN14QReadWriteLock12lockForWriteEv");
+  ThenAcquire(self, real, self);
+}
+VELM_HOOK(bool, _ZN14QReadWriteLock14tryLockForReadEv, void* self) {
+  VELM_REAL(bool (*)(void*), "_ZN14QReadWriteLock14tryLockForReadEv");
+  return ThenAcquire(self, real, self);
+}
+VELM_HOOK(bool, _ZN14QReadWriteLock14tryLockForReadEi, void* self, int timeout) {
+  VELM_REAL(bool (*)(void*, int), "_ZN14QReadWriteLock14tryLockForReadEi");
+  return ThenAcquire(self, real, self, timeout);
+}
+VELM_HOOK(bool, _ZN14QReadWriteLock15tryLockForWriteEv, void* self) {
+  VELM_REAL(bool (*)(void*), "_ZN14QReadWriteLock15tryLockForWriteEv");
+  return ThenAcquire(self, real, self);
+}
+VELM_HOOK(bool, _ZN14QReadWriteLock15tryLockForWriteEi, void* self, int timeout) {
+  VELM_REAL(bool (*)(void*, int), "_ZN14QReadWriteLock15tryLockForWriteEi");
+  return ThenAcquire(self, real, self, timeout);
+}
+VELM_HOOK(void, _ZN14QReadWriteLock6unlockEv, void* self) {
+  VELM_REAL(void (*)(void*), "_ZN14QReadWriteLock6unlockEv");
+  ReleaseThen(self, real, self);
+}
+
+// QWaitCondition: a wait lets its lock go and takes it again inside Qt; a wake hands what
+// its thread did to the waiter.
+VELM_HOOK(bool, _ZN14QWaitCondition4waitEP6QMutex14QDeadlineTimer, void* self, void* mutex,
+          QDeadlineTimer deadline) {
+  VELM_REAL(bool (*)(void*, void*, QDeadlineTimer), "_ZN14QWaitCondition4waitEP6QMutex14QDeadlineTimer");
+  return WaitOnMutex(real, self, mutex, deadline);
+}
+VELM_HOOK(bool, _ZN14QWaitCondition4waitEP6QMutexm, void* self, void* mutex, unsigned long time) {
+  VELM_REAL(bool (*)(void*, void*, unsigned long), "_ZN14QWaitCondition4waitEP6QMutexm");
+  return WaitOnMutex(real, self, mutex, time);
+}
+VELM_HOOK(bool, _ZN14QWaitCondition4waitEP14QReadWriteLock14QDeadlineTimer, void* self, void* lock, QDeadlineTimer deadline) {
+  VELM_REAL(bool (*)(void*, void*, QDeadlineTimer), "_ZN14QWaitCondition4waitEP14QReadWriteLock14QDeadlineTimer");
+  return WaitOnLock(real, self, lock, deadline);
+}
+VELM_HOOK(bool, _ZN14QWaitCondition4waitEP14QReadWriteLockm, void* self, void* lock, unsigned long time) {
+  VELM_REAL(bool (*)(void*, void*, unsigned long), "_ZN14QWaitCondition4waitEP14QReadWriteLockm");
+  return WaitOnLock(real, self, lock, time);
+}
+VELM_HOOK(void, _ZN14QWaitCondition7wakeOneEv, void* self) {
+  VELM_REAL(void (*)(void*), "_ZN14QWaitCondition7wakeOneEv");
+  ReleaseThen(self, real, self);
+}
+VELM_HOOK(void, _ZN14QWaitCondition7wakeAllEv, void* self) {
+  VELM_REAL(void (*)(void*), "_ZN14QWaitCondition7wakeAllEv");
+  ReleaseThen(self, real, self);
+}
+
+// QSemaphore.
+VELM_HOOK(void, _ZN10QSemaphore7releaseEi, void* self, int n) {
+  VELM_REAL(void (*)(void*, int), "_ZN10QSemaphore7releaseEi");
+  ReleaseThen(self, real, self, n);
+}
+VELM_HOOK(void, _ZN10QSemaphore7acquireEi, void* self, int n) {
+  VELM_REAL(void (*)(void*, int), "_ZN10QSemaphore7acquireEi");
+  ThenAcquire(self, real, self, n);
+}
+VELM_HOOK(bool, _ZN10QSemaphore10tryAcquireEi, void* self, int n) {
+  VELM_REAL(bool (*)(void*, int), "_ZN10QSemaphore10tryAcquireEi");
+  return ThenAcquire(self, real, self, n);
+}
+VELM_HOOK(bool, _ZN10QSemaphore10tryAcquireEii, void* self, int n, int timeout) {
+  VELM_REAL(bool (*)(void*, int, int), "_ZN10QSemaphore10tryAcquireEii");
+  return ThenAcquire(self, real, self, n, timeout);
+}
+
+// QThread: it emits finished before its waiters wake.
+VELM_HOOK(bool, _ZN7QThread4waitE14QDeadlineTimer, void* self, QDeadlineTimer deadline) {
+  VELM_REAL(bool (*)(void*, QDeadlineTimer), "_ZN7QThread4waitE14QDeadlineTimer");
+  return ThenAcquire(&gEventHandOff, real, self, deadline);
+}
+
+// Posting an event, calling a method queued and moving an object to a thread hand off
+// like an emission.
+VELM_HOOK(void, _ZN16QCoreApplication9postEventEP7QObjectP6QEventi, void* receiver, void* event, int priority) {
+  VELM_REAL(void (*)(void*, void*, int), "_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
+  ReleaseThen(&gEventHandOff, real, receiver, event, priority);
+}
+VELM_HOOK(bool, _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv,
+          QObject* object, QtPrivate::QSlotObjectBase* slot, Qt::ConnectionType type, void* ret) {
+  VELM_REAL(bool (*)(QObject*, QtPrivate::QSlotObjectBase*, Qt::ConnectionType, void*),
+            "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
+  // A queued call's slot is freed by whichever thread drops the last reference, inside Qt; a
+  // blocking one waits inside Qt. Both go through a slot of ours, and a blocking call waits
+  // on a semaphore of ours that the slot releases once it has run.
+  const bool otherThread = object != nullptr && object->thread() != QThread::currentThread();
+  const bool blocking = type == Qt::BlockingQueuedConnection && otherThread;
+  if (blocking || type == Qt::QueuedConnection || (type == Qt::AutoConnection && otherThread)) {
+    QSemaphore done;
+    auto* call = new HandedOffSlot(slot, ret, blocking ? &done : nullptr);
+    const bool posted =
+        ReleaseThen(&gEventHandOff, real, object, call, Qt::QueuedConnection, blocking ? nullptr : ret);
+    if (posted && blocking) done.acquire();
+    return posted;
+  }
+  return ReleaseThen(&gEventHandOff, real, object, slot, type, ret);
+}
+VELM_HOOK(void, _ZN7QObject12moveToThreadEP7QThread, void* self, void* thread) {
+  VELM_REAL(void (*)(void*, void*), "_ZN7QObject12moveToThreadEP7QThread");
+  ReleaseThen(&gEventHandOff, real, self, thread);
+}
+
+// GLib's wake of a thread's event loop, which Qt calls once an event is posted to it (a
+// queued signal's event with its copies of the arguments included).
+VELM_HOOK(void, g_main_context_wakeup, void* context) {
+  VELM_REAL(void (*)(void*), "g_main_context_wakeup");
+  ReleaseThen(&gEventHandOff, real, context);
+}
+
+// QThreadPool: a task runs after what started it and ends before waitForDone returns. The
+// pool's thread reads the wrapper before the task can acquire: it is made before the release.
+// A function is made a runnable here, as Qt would, so that the wrapper holds it.
+using StartFn = void (*)(void*, QRunnable*, int);
+using TryStartFn = bool (*)(void*, QRunnable*);
+constexpr char kStart[] = "_ZN11QThreadPool5startEP9QRunnablei";
+constexpr char kTryStart[] = "_ZN11QThreadPool8tryStartEP9QRunnable";
+
+namespace {
+HandedOffRunnable* HandedOff(QRunnable* runnable) {
+  auto* handedOff = new HandedOffRunnable(runnable);
+  Release(&gEventHandOff);
+  return handedOff;
+}
+bool TryStartHandedOff(void* self, QRunnable* runnable) {
+  VELM_REAL(TryStartFn, kTryStart);
+  HandedOffRunnable* handedOff = HandedOff(runnable);
+  if (real(self, handedOff)) return true;
+  handedOff->Disown();  // not taken: the caller keeps its runnable
+  delete handedOff;
+  return false;
+}
+}  // namespace
+
+VELM_HOOK(void, _ZN11QThreadPool5startEP9QRunnablei, void* self, QRunnable* runnable, int priority) {
+  VELM_REAL(StartFn, kStart);
+  real(self, runnable != nullptr ? HandedOff(runnable) : nullptr, priority);
+}
+VELM_HOOK(bool, _ZN11QThreadPool8tryStartEP9QRunnable, void* self, QRunnable* runnable) {
+  VELM_REAL(TryStartFn, kTryStart);
+  return runnable != nullptr ? TryStartHandedOff(self, runnable) : real(self, runnable);
+}
+VELM_HOOK(void, _ZN11QThreadPool5startESt8functionIFvvEEi, void* self, std::function<void()> fn, int priority) {
+  VELM_REAL(StartFn, kStart);
+  if (fn) real(self, HandedOff(QRunnable::create(std::move(fn))), priority);
+}
+VELM_HOOK(bool, _ZN11QThreadPool8tryStartESt8functionIFvvEE, void* self, std::function<void()> fn) {
+  if (!fn) return false;
+  QRunnable* runnable = QRunnable::create(std::move(fn));
+  if (TryStartHandedOff(self, runnable)) return true;
+  delete runnable;
+  return false;
+}
+VELM_HOOK(bool, _ZN11QThreadPool11waitForDoneEi, void* self, int timeout) {
+  VELM_REAL(bool (*)(void*, int), "_ZN11QThreadPool11waitForDoneEi");
+  return ThenAcquire(&gEventHandOff, real, self, timeout);
+}
+
+// The options of the project's thread-sanitizer runs, so that a test program run by hand
+// runs as CTest runs it; TSAN_OPTIONS adds to them and overrides them. Qt starts child
+// processes with vfork semantics, after which the sanitizer would otherwise end the program.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_options() {
+  return "second_deadlock_stack=1:allocator_may_return_null=1:die_after_fork=0:suppressions=" VELM_TSAN_SUPPRESSIONS;
+}
