@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -158,6 +159,105 @@ TEST(AMApplicationRoad, AnUninstallWithTheDataFolderFullLeavesInstalledDbAsItWas
   EXPECT_EQ(VelmTest::ReadFile(root.InstalledDb()), before) << "the quit's save replaced it";
   QStringList left = QDir(QString::fromStdString(root.AppData())).entryList(QDir::Files | QDir::Hidden);
   for (const QString& name : left) EXPECT_FALSE(name.startsWith(QStringLiteral(".Installed.db"))) << name.toStdString();
+}
+
+// -- Exit while an install is under way --------------------------------------------
+
+// Processes, other than zombies, whose command line names something under the folder.
+std::vector<std::string> ProcessesUnder(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    if (pid.toInt() <= 0) continue;
+    std::string line = VelmTest::ReadFile("/proc/" + pid.toStdString() + "/cmdline");
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    if (line.find(folder) != std::string::npos) found.push_back(pid.toStdString() + ": " + line);
+  }
+  return found;
+}
+
+// The unpack folders of the cache.
+QStringList UnpackFolders(const Root& root) {
+  const QDir cache(QString::fromStdString(root.AppData() + "/Cache"));
+  QStringList folders;
+  for (const QString& name : cache.entryList({QStringLiteral("*.temp")}, QDir::Dirs | QDir::NoDotAndDotDot))
+    folders << cache.filePath(name);
+  return folders;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kExitUnderWaySeconds = 60;  // a sanitised process's own exit takes seconds on a loaded machine
+#else
+constexpr double kExitUnderWaySeconds = 2;
+#endif
+
+// File > Exit while the installer unpacks (a tree of thousands of nested folders that takes
+// far longer to unpack than the bound) or while it runs (one that never ends): the process
+// ends within the bound, says what it stopped, and leaves no process of the installer.
+TEST(AMApplicationRoad, ExitWhileAnInstallIsUnderWayEndsTheProcessAndItsInstaller) {
+  ASSERT_NE(Mock(), nullptr);
+  ASSERT_TRUE(Mock()->ClearFaults());
+  const struct {
+    const char* what;
+    int folders;
+    const char* fault;
+    std::function<bool(const Root&)> underWay;
+    const char* logLine;
+  } cases[] = {
+      {"unpacking", 40000, nullptr,
+       [](const Root& root) {
+         for (const QString& folder : UnpackFolders(root))
+           if (QFileInfo::exists(folder + "/" + kProduct + ".app/Contents/Resources/Tree/1")) return true;
+         return false;
+       },
+       "Stopped unpacking the installer for Velm Jastrone 2024 at exit."},
+      {"running", 0, "hang",
+       [](const Root& root) {
+         for (const QString& folder : UnpackFolders(root))
+           if (!ProcessesUnder(folder.toStdString()).empty()) return true;
+         return false;
+       },
+       "Ended the installer of Velm Jastrone 2024 at exit."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QJsonObject catalogue = QJsonDocument::fromJson(QByteArray::fromStdString(VelmTest::ReadFile(MainCatalogue()))).object();
+    QJsonArray products = catalogue["products"].toArray();
+    for (QJsonValueRef value : products) {
+      QJsonObject entry = value.toObject();
+      if (entry["name"].toString() != QLatin1String(kProduct)) continue;
+      entry["mac_file"] = QStringLiteral("installers/exit-%1.zip").arg(QLatin1String(c.what));
+      entry["installer"] = QJsonObject{{"folders", c.folders},
+                                       {"faults", c.fault ? QJsonArray{QLatin1String(c.fault)} : QJsonArray()}};
+      value = entry;
+    }
+    catalogue["products"] = products;
+    ASSERT_TRUE(Mock()->SetCatalogue(QJsonDocument(catalogue).toJson().toStdString()));
+
+    Root root(std::string("exit-while-") + c.what);
+    root.UseMock(true);
+    App app;
+    ASSERT_TRUE(app.Start(root));
+    app.SignIn(false);
+    app.Must(Cmd("available"));
+    app.Must({{"cmd", "press"}, {"name", kProduct}});  // answers at once: the Exit is not held behind it
+    ASSERT_TRUE(WaitFor([&] { return c.underWay(root); })) << "the install never got there";
+
+    ASSERT_TRUE(app.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
+    const auto sent = std::chrono::steady_clock::now();
+    const int status = app.WaitExit();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(seconds, kExitUnderWaySeconds) << "the exit waited for the install";
+    std::cout << "[ figures  ] Exit while " << c.what << ": the process ended after " << seconds << " s\n";
+    EXPECT_NE(root.ReadLog().find(c.logLine), std::string::npos) << root.ReadLog();
+    // The installer's processes end with the group; a killed one is gone once reaped.
+    std::vector<std::string> left;
+    EXPECT_TRUE(WaitFor([&] { return (left = ProcessesUnder(root.Path())).empty(); }, 30))
+        << "orphans: " << (left.empty() ? std::string() : left.front());
+    for (const std::string& orphan : left) ::kill(std::atoi(orphan.c_str()), SIGKILL);
+    EXPECT_EQ(InstalledEntries(root.InstalledDb()).count(kProduct), 0u);
+  }
+  ASSERT_TRUE(Mock()->SetCatalogue(VelmTest::ReadFile(MainCatalogue())));
 }
 
 // -- launch cases, each in its own process ----------------------------------------
