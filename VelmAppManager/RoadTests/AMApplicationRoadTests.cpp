@@ -367,6 +367,26 @@ const LaunchCase kLaunchCases[] = {
        EXPECT_EQ(RequestCount("/api/products"), 2u);
        app.Must({{"cmd", "overlay"}, {"text", ""}});
      }},
+    {"AStoredSessionOf10MBIsRefusedAndRemovedAndTheSignInAsks",
+     [](Root& root) {
+       root.UseMock(true);
+       root.Set("Session", QString(10 * 1024 * 1024, u'A'));  // Base64 text, far past a sealed token's
+     },
+     {},
+     [](Root& root, App& app) {
+       QJsonObject state;
+       ASSERT_TRUE(WaitFor([&] {
+         state = app.Must(Cmd("state"));
+         return state.value("signInDialog").toBool();
+       }));
+       EXPECT_EQ(RequestCount("/api/products"), 0u);
+       EXPECT_NE(root.ReadLog().find("Refused the stored session: longer than the 1024 characters"), std::string::npos)
+           << root.ReadLog();
+       EXPECT_LT(QFileInfo(root.SettingsFile()).size(), 64 * 1024) << "the next start would read it again";
+       app.Must({{"cmd", "signin"}, {"email", kEmail}, {"password", kPassword}});
+       app.Must({{"cmd", "overlay"}, {"text", ""}});
+       EXPECT_TRUE(app.Must(Cmd("state")).value("catalogueLoaded").toBool());
+     }},
     {"OfflineShowsNotConnectedThenLoadingThenTheCatalogue",
      [](Root& root) {
        root.UseMock(true);
