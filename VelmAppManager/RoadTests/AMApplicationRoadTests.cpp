@@ -723,6 +723,52 @@ const LaunchCase kLaunchCases[] = {
        app.Must({{"cmd", "messageBox"}, {"button", "OK"}});
        EXPECT_EQ(app.Must(Cmd("state")).value("modal").toString(), QString());
      }},
+    {"SignInRepliesPastTheirBoundsAreRefusedAndSaidSo", NoPrepare, {},
+     [](Root& root, App& app) {
+       auto reply = [](const QString& field, qsizetype length) {
+         QJsonObject body{{"api_version", 1}, {"session", "s"}, {"user_id", 7}, {"name", "Mock Developer"},
+                          {"channel", "release"}};
+         body[field] = QString(length, u'x');
+         return QJsonObject{{"kind", "reply"}, {"status", 200}, {"body", body}, {"times", 1}};
+       };
+       const struct {
+         const char* what;
+         QJsonObject fault;
+         const char* message;
+       } cases[] = {
+           {"a session of 1,025 characters", reply("session", 1025),
+            "The sign-in service sent a reply that could not be read. Please contact support. (-13)"},
+           {"a reply past 64 KiB", reply("padding", 65 * 1024),
+            "The sign-in service sent a reply larger than 64 KiB, which was not taken. Please contact support. (-13)"},
+       };
+       for (const auto& c : cases) {
+         SCOPED_TRACE(c.what);
+         ASSERT_TRUE(Mock()->SetFault("login", QJsonDocument(c.fault).toJson(QJsonDocument::Compact).toStdString()));
+         const QJsonObject answer = app.Must({{"cmd", "signin"}, {"email", kEmail}, {"password", kPassword}});
+         EXPECT_EQ(answer.value("message").toString(), QString::fromLatin1(c.message));
+         EXPECT_TRUE(app.Must(Cmd("state")).value("signInDialog").toBool());
+         EXPECT_TRUE(root.Get("Session").toString().isEmpty()) << "a refused reply's session was kept";
+       }
+       // The next sign-in, answered as usual, goes through.
+       app.Must({{"cmd", "signin"}, {"email", kEmail}, {"password", kPassword}});
+       app.Must({{"cmd", "overlay"}, {"text", ""}});
+     }},
+    {"ACataloguePast16MiBIsRefusedNamingTheBound", NoPrepare, {},
+     [](Root&, App& app) {
+       const QJsonObject body{{"api_version", 1}, {"products", QJsonArray()},
+                              {"padding", QString(17 * 1024 * 1024, u'x')}};
+       ASSERT_TRUE(Mock()->SetFault(
+           "products", QJsonDocument(QJsonObject{{"kind", "reply"}, {"status", 200}, {"body", body}})
+                           .toJson(QJsonDocument::Compact)
+                           .toStdString()));
+       app.SignIn(false);
+       app.Must({{"cmd", "overlay"},
+                 {"text", "The service sent a catalogue larger than 16 MiB, which was not taken. Retrying..."}});
+       EXPECT_FALSE(app.Must(Cmd("state")).value("catalogueLoaded").toBool());
+       ASSERT_TRUE(Mock()->ClearFaults());
+       app.Must(Cmd("refresh"));
+       app.Must({{"cmd", "overlay"}, {"text", ""}});
+     }},
     {"A404AtSignInShowsAMessage", NoPrepare, {},
      [](Root&, App& app) {
        ASSERT_TRUE(Mock()->SetFault("login", R"({"kind":"status","status":404})"));
