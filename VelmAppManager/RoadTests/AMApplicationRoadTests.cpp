@@ -745,7 +745,7 @@ const LaunchCase kLaunchCases[] = {
          SCOPED_TRACE(c.what);
          ASSERT_TRUE(Mock()->SetFault("login", QJsonDocument(c.fault).toJson(QJsonDocument::Compact).toStdString()));
          const QJsonObject answer = app.Must({{"cmd", "signin"}, {"email", kEmail}, {"password", kPassword}});
-         EXPECT_EQ(answer.value("message").toString(), QString::fromLatin1(c.message));
+         EXPECT_EQ(answer.value("message").toString().toStdString(), c.message);
          EXPECT_TRUE(app.Must(Cmd("state")).value("signInDialog").toBool());
          EXPECT_TRUE(root.Get("Session").toString().isEmpty()) << "a refused reply's session was kept";
        }
