@@ -769,6 +769,39 @@ const LaunchCase kLaunchCases[] = {
        app.Must(Cmd("refresh"));
        app.Must({{"cmd", "overlay"}, {"text", ""}});
      }},
+    {"ACatalogueEntryWithABadInstallerSizeDropsOnlyItself",
+     [](Root& root) {
+       root.UseMock(true);
+       QJsonObject catalogue =
+           QJsonDocument::fromJson(QByteArray::fromStdString(VelmTest::ReadFile(MainCatalogue()))).object();
+       QJsonArray products = catalogue["products"].toArray();
+       for (QJsonValueRef value : products) {
+         QJsonObject entry = value.toObject();
+         if (entry["name"].toString() == QLatin1String("Velm Sovenn 2024")) entry["mac_size"] = -5;
+         value = entry;
+       }
+       catalogue["products"] = products;
+       ASSERT_TRUE(Mock()->SetCatalogue(QJsonDocument(catalogue).toJson().toStdString()));
+     },
+     {},
+     [](Root& root, App& app) {
+       app.SignIn(false);
+       QJsonObject state;
+       EXPECT_TRUE(WaitFor([&] {
+         state = app.Must(Cmd("state"));
+         return state.value("catalogueLoaded").toBool();
+       }));
+       const QJsonArray products =
+           QJsonDocument::fromJson(QByteArray::fromStdString(VelmTest::ReadFile(MainCatalogue())))
+               .object()["products"]
+               .toArray();
+       qsizetype place = 0;
+       while (place < products.size() && products[place].toObject()["name"].toString() != "Velm Sovenn 2024") ++place;
+       EXPECT_EQ(state.value("catalogue").toInt(), products.size() - 1);
+       EXPECT_NE(root.ReadLog().find("Products API entry " + std::to_string(place + 1) + " was not taken."),
+                 std::string::npos);
+       ASSERT_TRUE(Mock()->SetCatalogue(VelmTest::ReadFile(MainCatalogue())));
+     }},
     {"A404AtSignInShowsAMessage", NoPrepare, {},
      [](Root&, App& app) {
        ASSERT_TRUE(Mock()->SetFault("login", R"({"kind":"status","status":404})"));
