@@ -802,6 +802,22 @@ const LaunchCase kLaunchCases[] = {
                  std::string::npos);
        ASSERT_TRUE(Mock()->SetCatalogue(VelmTest::ReadFile(MainCatalogue())));
      }},
+    {"SigningInAgainWhileTheServiceDoesNotAnswerSendsANewRequestAtOnce", NoPrepare, {},
+     [](Root&, App& app) {
+       ASSERT_TRUE(Mock()->SetFault("login", R"({"kind":"stall","times":1})"));
+       ASSERT_TRUE(WaitFor([&] { return app.Must(Cmd("state")).value("signInDialog").toBool(); }));
+       // The first press waits for a reply that does not come; the command stops waiting.
+       EXPECT_FALSE(app.Run({{"cmd", "signin"}, {"email", kEmail}, {"password", kPassword}, {"limit_ms", 1000}})
+                        .value("ok")
+                        .toBool());
+       ASSERT_TRUE(WaitFor([] { return RequestCount("/api/login") == 1u; }));
+       // Pressed again, a new request is answered and signs in: the first one's deadline
+       // and its "did not answer" are not waited for.
+       const QJsonObject again = app.Must({{"cmd", "signin"}, {"email", kEmail}, {"password", kPassword}});
+       EXPECT_EQ(again.value("message").toString().toStdString(), "");
+       EXPECT_EQ(RequestCount("/api/login"), 2u);
+       EXPECT_FALSE(app.Must(Cmd("state")).value("signInDialog").toBool());
+     }},
     {"A404AtSignInShowsAMessage", NoPrepare, {},
      [](Root&, App& app) {
        ASSERT_TRUE(Mock()->SetFault("login", R"({"kind":"status","status":404})"));
