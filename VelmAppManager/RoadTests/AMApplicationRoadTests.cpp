@@ -48,6 +48,19 @@ bool ServeBuild(const char* name, int build, const char* fault) {
   return !catalogue.empty() && Mock()->SetCatalogue(catalogue);
 }
 
+// The main catalogue's JSON with the named product's entry changed by edit.
+std::string MainCatalogueWith(const char* name, const std::function<void(QJsonObject&)>& edit) {
+  QJsonObject catalogue = QJsonDocument::fromJson(QByteArray::fromStdString(VelmTest::ReadFile(MainCatalogue()))).object();
+  QJsonArray products = catalogue["products"].toArray();
+  for (QJsonValueRef value : products) {
+    QJsonObject entry = value.toObject();
+    if (entry["name"].toString() == QLatin1String(name)) edit(entry);
+    value = entry;
+  }
+  catalogue["products"] = products;
+  return QJsonDocument(catalogue).toJson().toStdString();
+}
+
 bool WaitFor(const std::function<bool()>& condition, double seconds = kExitSeconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < deadline) {
@@ -220,18 +233,11 @@ TEST(AMApplicationRoad, ExitWhileAnInstallIsUnderWayEndsTheProcessAndItsInstalle
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    QJsonObject catalogue = QJsonDocument::fromJson(QByteArray::fromStdString(VelmTest::ReadFile(MainCatalogue()))).object();
-    QJsonArray products = catalogue["products"].toArray();
-    for (QJsonValueRef value : products) {
-      QJsonObject entry = value.toObject();
-      if (entry["name"].toString() != QLatin1String(kProduct)) continue;
+    ASSERT_TRUE(Mock()->SetCatalogue(MainCatalogueWith(kProduct, [&c](QJsonObject& entry) {
       entry["mac_file"] = QStringLiteral("installers/exit-%1.zip").arg(QLatin1String(c.what));
       entry["installer"] = QJsonObject{{"folders", c.folders},
                                        {"faults", c.fault ? QJsonArray{QLatin1String(c.fault)} : QJsonArray()}};
-      value = entry;
-    }
-    catalogue["products"] = products;
-    ASSERT_TRUE(Mock()->SetCatalogue(QJsonDocument(catalogue).toJson().toStdString()));
+    })));
 
     Root root(std::string("exit-while-") + c.what);
     root.UseMock(true);
@@ -772,16 +778,8 @@ const LaunchCase kLaunchCases[] = {
     {"ACatalogueEntryWithABadInstallerSizeDropsOnlyItself",
      [](Root& root) {
        root.UseMock(true);
-       QJsonObject catalogue =
-           QJsonDocument::fromJson(QByteArray::fromStdString(VelmTest::ReadFile(MainCatalogue()))).object();
-       QJsonArray products = catalogue["products"].toArray();
-       for (QJsonValueRef value : products) {
-         QJsonObject entry = value.toObject();
-         if (entry["name"].toString() == QLatin1String("Velm Sovenn 2024")) entry["mac_size"] = -5;
-         value = entry;
-       }
-       catalogue["products"] = products;
-       ASSERT_TRUE(Mock()->SetCatalogue(QJsonDocument(catalogue).toJson().toStdString()));
+       ASSERT_TRUE(Mock()->SetCatalogue(
+           MainCatalogueWith("Velm Sovenn 2024", [](QJsonObject& entry) { entry["mac_size"] = -5; })));
      },
      {},
      [](Root& root, App& app) {
