@@ -390,8 +390,7 @@ const LaunchCase kLaunchCases[] = {
            << root.ReadLog();
        EXPECT_LT(QFileInfo(root.SettingsFile()).size(), 64 * 1024) << "the next start would read it again";
        app.Must({{"cmd", "signin"}, {"email", kEmail}, {"password", kPassword}});
-       app.Must({{"cmd", "overlay"}, {"text", ""}});
-       EXPECT_TRUE(app.Must(Cmd("state")).value("catalogueLoaded").toBool());
+       EXPECT_TRUE(WaitFor([&] { return app.Must(Cmd("state")).value("catalogueLoaded").toBool(); }));
      }},
     {"OfflineShowsNotConnectedThenLoadingThenTheCatalogue",
      [](Root& root) {
