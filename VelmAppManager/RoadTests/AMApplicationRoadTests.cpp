@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -45,6 +46,19 @@ bool ServeBuild(const char* name, int build, const char* fault) {
   const std::string catalogue = VelmTest::MockCloudServer::CatalogueWithBuild(
       VelmTest::ReadFile(MainCatalogue()), QString::fromUtf8(name), build, fault);
   return !catalogue.empty() && Mock()->SetCatalogue(catalogue);
+}
+
+// The main catalogue's JSON with the named product's entry changed by edit.
+std::string MainCatalogueWith(const char* name, const std::function<void(QJsonObject&)>& edit) {
+  QJsonObject catalogue = QJsonDocument::fromJson(QByteArray::fromStdString(VelmTest::ReadFile(MainCatalogue()))).object();
+  QJsonArray products = catalogue["products"].toArray();
+  for (QJsonValueRef value : products) {
+    QJsonObject entry = value.toObject();
+    if (entry["name"].toString() == QLatin1String(name)) edit(entry);
+    value = entry;
+  }
+  catalogue["products"] = products;
+  return QJsonDocument(catalogue).toJson().toStdString();
 }
 
 bool WaitFor(const std::function<bool()>& condition, double seconds = kExitSeconds) {
@@ -160,6 +174,98 @@ TEST(AMApplicationRoad, AnUninstallWithTheDataFolderFullLeavesInstalledDbAsItWas
   for (const QString& name : left) EXPECT_FALSE(name.startsWith(QStringLiteral(".Installed.db"))) << name.toStdString();
 }
 
+// -- Exit while an install is under way --------------------------------------------
+
+// Processes, other than zombies, whose command line names something under the folder.
+std::vector<std::string> ProcessesUnder(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    if (pid.toInt() <= 0) continue;
+    std::string line = VelmTest::ReadFile("/proc/" + pid.toStdString() + "/cmdline");
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    if (line.find(folder) != std::string::npos) found.push_back(pid.toStdString() + ": " + line);
+  }
+  return found;
+}
+
+// The unpack folders of the cache.
+QStringList UnpackFolders(const Root& root) {
+  const QDir cache(QString::fromStdString(root.AppData() + "/Cache"));
+  QStringList folders;
+  for (const QString& name : cache.entryList({QStringLiteral("*.temp")}, QDir::Dirs | QDir::NoDotAndDotDot))
+    folders << cache.filePath(name);
+  return folders;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kExitUnderWaySeconds = 60;  // a sanitised process's own exit takes seconds on a loaded machine
+#else
+constexpr double kExitUnderWaySeconds = 2;
+#endif
+
+// File > Exit while the installer unpacks (a tree of thousands of nested folders that takes
+// far longer to unpack than the bound) or while it runs (one that never ends): the process
+// ends within the bound, says what it stopped, and leaves no process of the installer.
+TEST(AMApplicationRoad, ExitWhileAnInstallIsUnderWayEndsTheProcessAndItsInstaller) {
+  ASSERT_NE(Mock(), nullptr);
+  ASSERT_TRUE(Mock()->ClearFaults());
+  const struct {
+    const char* what;
+    int folders;
+    const char* fault;
+    std::function<bool(const Root&)> underWay;
+    const char* logLine;
+  } cases[] = {
+      {"unpacking", 40000, nullptr,
+       [](const Root& root) {
+         for (const QString& folder : UnpackFolders(root))
+           if (QFileInfo::exists(folder + "/" + kProduct + ".app/Contents/Resources/Tree/1")) return true;
+         return false;
+       },
+       "Stopped unpacking the installer for Velm Jastrone 2024 at exit."},
+      {"running", 0, "hang",
+       [](const Root& root) {
+         for (const QString& folder : UnpackFolders(root))
+           if (!ProcessesUnder(folder.toStdString()).empty()) return true;
+         return false;
+       },
+       "Ended the installer of Velm Jastrone 2024 at exit."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Mock()->SetCatalogue(MainCatalogueWith(kProduct, [&c](QJsonObject& entry) {
+      entry["mac_file"] = QStringLiteral("installers/exit-%1.zip").arg(QLatin1String(c.what));
+      entry["installer"] = QJsonObject{{"folders", c.folders},
+                                       {"faults", c.fault ? QJsonArray{QLatin1String(c.fault)} : QJsonArray()}};
+    })));
+
+    Root root(std::string("exit-while-") + c.what);
+    root.UseMock(true);
+    App app;
+    ASSERT_TRUE(app.Start(root));
+    app.SignIn(false);
+    app.Must(Cmd("available"));
+    app.Must({{"cmd", "press"}, {"name", kProduct}});  // answers at once: the Exit is not held behind it
+    ASSERT_TRUE(WaitFor([&] { return c.underWay(root); })) << "the install never got there";
+
+    ASSERT_TRUE(app.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
+    const auto sent = std::chrono::steady_clock::now();
+    const int status = app.WaitExit();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(seconds, kExitUnderWaySeconds) << "the exit waited for the install";
+    std::cout << "[ figures  ] Exit while " << c.what << ": the process ended after " << seconds << " s\n";
+    EXPECT_NE(root.ReadLog().find(c.logLine), std::string::npos) << root.ReadLog();
+    // The installer's processes end with the group; a killed one is gone once reaped.
+    std::vector<std::string> left;
+    EXPECT_TRUE(WaitFor([&] { return (left = ProcessesUnder(root.Path())).empty(); }, 30))
+        << "orphans: " << (left.empty() ? std::string() : left.front());
+    for (const std::string& orphan : left) ::kill(std::atoi(orphan.c_str()), SIGKILL);
+    EXPECT_EQ(InstalledEntries(root.InstalledDb()).count(kProduct), 0u);
+  }
+  ASSERT_TRUE(Mock()->SetCatalogue(VelmTest::ReadFile(MainCatalogue())));
+}
+
 // -- launch cases, each in its own process ----------------------------------------
 
 struct LaunchCase {
@@ -267,6 +373,25 @@ const LaunchCase kLaunchCases[] = {
        EXPECT_TRUE(state.value("catalogueLoaded").toBool());
        EXPECT_EQ(RequestCount("/api/products"), 2u);
        app.Must({{"cmd", "overlay"}, {"text", ""}});
+     }},
+    {"AStoredSessionOf10MBIsRefusedAndRemovedAndTheSignInAsks",
+     [](Root& root) {
+       root.UseMock(true);
+       root.Set("Session", QString(10 * 1024 * 1024, u'A'));  // Base64 text, far past a sealed token's
+     },
+     {},
+     [](Root& root, App& app) {
+       QJsonObject state;
+       ASSERT_TRUE(WaitFor([&] {
+         state = app.Must(Cmd("state"));
+         return state.value("signInDialog").toBool();
+       }));
+       EXPECT_EQ(RequestCount("/api/products"), 0u);
+       EXPECT_NE(root.ReadLog().find("Refused the stored session: longer than the 1024 characters"), std::string::npos)
+           << root.ReadLog();
+       EXPECT_LT(QFileInfo(root.SettingsFile()).size(), 64 * 1024) << "the next start would read it again";
+       app.Must({{"cmd", "signin"}, {"email", kEmail}, {"password", kPassword}});
+       EXPECT_TRUE(WaitFor([&] { return app.Must(Cmd("state")).value("catalogueLoaded").toBool(); }));
      }},
     {"OfflineShowsNotConnectedThenLoadingThenTheCatalogue",
      [](Root& root) {
@@ -603,6 +728,93 @@ const LaunchCase kLaunchCases[] = {
        EXPECT_TRUE(state.value("modalInformativeSelectable").toBool());
        app.Must({{"cmd", "messageBox"}, {"button", "OK"}});
        EXPECT_EQ(app.Must(Cmd("state")).value("modal").toString(), QString());
+     }},
+    {"SignInRepliesPastTheirBoundsAreRefusedAndSaidSo", NoPrepare, {},
+     [](Root& root, App& app) {
+       auto reply = [](const QString& field, qsizetype length) {
+         QJsonObject body{{"api_version", 1}, {"session", "s"}, {"user_id", 7}, {"name", "Mock Developer"},
+                          {"channel", "release"}};
+         body[field] = QString(length, u'x');
+         return QJsonObject{{"kind", "reply"}, {"status", 200}, {"body", body}, {"times", 1}};
+       };
+       const struct {
+         const char* what;
+         QJsonObject fault;
+         const char* message;
+       } cases[] = {
+           {"a session of 1,025 characters", reply("session", 1025),
+            "The sign-in service sent a reply that could not be read. Please contact support. (-13)"},
+           {"a reply past 64 KiB", reply("padding", 65 * 1024),
+            "The sign-in service sent a reply larger than 64 KiB, which was not taken. Please contact support. (-13)"},
+       };
+       for (const auto& c : cases) {
+         SCOPED_TRACE(c.what);
+         ASSERT_TRUE(Mock()->SetFault("login", QJsonDocument(c.fault).toJson(QJsonDocument::Compact).toStdString()));
+         const QJsonObject answer = app.Must({{"cmd", "signin"}, {"email", kEmail}, {"password", kPassword}});
+         EXPECT_EQ(answer.value("message").toString().toStdString(), c.message);
+         EXPECT_TRUE(app.Must(Cmd("state")).value("signInDialog").toBool());
+         EXPECT_TRUE(root.Get("Session").toString().isEmpty()) << "a refused reply's session was kept";
+       }
+       // The next sign-in, answered as usual, goes through.
+       app.Must({{"cmd", "signin"}, {"email", kEmail}, {"password", kPassword}});
+       app.Must({{"cmd", "overlay"}, {"text", ""}});
+     }},
+    {"ACataloguePast16MiBIsRefusedNamingTheBound", NoPrepare, {},
+     [](Root&, App& app) {
+       const QJsonObject body{{"api_version", 1}, {"products", QJsonArray()},
+                              {"padding", QString(17 * 1024 * 1024, u'x')}};
+       ASSERT_TRUE(Mock()->SetFault(
+           "products", QJsonDocument(QJsonObject{{"kind", "reply"}, {"status", 200}, {"body", body}})
+                           .toJson(QJsonDocument::Compact)
+                           .toStdString()));
+       app.SignIn(false);
+       app.Must({{"cmd", "overlay"},
+                 {"text", "The service sent a catalogue larger than 16 MiB, which was not taken. Retrying..."}});
+       EXPECT_FALSE(app.Must(Cmd("state")).value("catalogueLoaded").toBool());
+       ASSERT_TRUE(Mock()->ClearFaults());
+       app.Must(Cmd("refresh"));
+       app.Must({{"cmd", "overlay"}, {"text", ""}});
+     }},
+    {"ACatalogueEntryWithABadInstallerSizeDropsOnlyItself",
+     [](Root& root) {
+       root.UseMock(true);
+       ASSERT_TRUE(Mock()->SetCatalogue(
+           MainCatalogueWith("Velm Sovenn 2024", [](QJsonObject& entry) { entry["mac_size"] = -5; })));
+     },
+     {},
+     [](Root& root, App& app) {
+       app.SignIn(false);
+       QJsonObject state;
+       EXPECT_TRUE(WaitFor([&] {
+         state = app.Must(Cmd("state"));
+         return state.value("catalogueLoaded").toBool();
+       }));
+       const QJsonArray products =
+           QJsonDocument::fromJson(QByteArray::fromStdString(VelmTest::ReadFile(MainCatalogue())))
+               .object()["products"]
+               .toArray();
+       qsizetype place = 0;
+       while (place < products.size() && products[place].toObject()["name"].toString() != "Velm Sovenn 2024") ++place;
+       EXPECT_EQ(state.value("catalogue").toInt(), products.size() - 1);
+       EXPECT_NE(root.ReadLog().find("Products API entry " + std::to_string(place + 1) + " was not taken."),
+                 std::string::npos);
+       ASSERT_TRUE(Mock()->SetCatalogue(VelmTest::ReadFile(MainCatalogue())));
+     }},
+    {"SigningInAgainWhileTheServiceDoesNotAnswerSendsANewRequestAtOnce", NoPrepare, {},
+     [](Root&, App& app) {
+       ASSERT_TRUE(Mock()->SetFault("login", R"({"kind":"stall","times":1})"));
+       ASSERT_TRUE(WaitFor([&] { return app.Must(Cmd("state")).value("signInDialog").toBool(); }));
+       // The first press waits for a reply that does not come; the command stops waiting.
+       EXPECT_FALSE(app.Run({{"cmd", "signin"}, {"email", kEmail}, {"password", kPassword}, {"limit_ms", 1000}})
+                        .value("ok")
+                        .toBool());
+       ASSERT_TRUE(WaitFor([] { return RequestCount("/api/login") == 1u; }));
+       // Pressed again, a new request is answered and signs in: the first one's deadline
+       // and its "did not answer" are not waited for.
+       const QJsonObject again = app.Must({{"cmd", "signin"}, {"email", kEmail}, {"password", kPassword}});
+       EXPECT_EQ(again.value("message").toString().toStdString(), "");
+       EXPECT_EQ(RequestCount("/api/login"), 2u);
+       EXPECT_FALSE(app.Must(Cmd("state")).value("signInDialog").toBool());
      }},
     {"A404AtSignInShowsAMessage", NoPrepare, {},
      [](Root&, App& app) {

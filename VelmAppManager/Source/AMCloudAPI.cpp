@@ -143,12 +143,17 @@ int AMCloudAPI::initialize(int logging, const QString& languageCode) {
   const int appMode = settings ? settings->appMode() : 0;
   {
     QMutexLocker lock(&fSessionLock);
-    fSession = settings ? settings->session() : QString();
-    // A stored token past the bound a sign-in takes is not sent again.
-    if (fSession.size() > VelmAppMgrAPI::kMaxSessionLength) {
-      VelmLogUTF8("Ignoring a stored session of %lld characters: at most %d are taken.\n",
-                  static_cast<long long>(fSession.size()), VelmAppMgrAPI::kMaxSessionLength);
+    bool refused = false;
+    fSession = settings ? settings->session(&refused) : QString();
+    // A stored token past the bound a sign-in takes is not sent, nor kept to be read at the
+    // next start: the user signs in again.
+    if (refused || fSession.size() > VelmAppMgrAPI::kMaxSessionLength) {
+      VelmLogUTF8("Refused the stored session: longer than the %d characters a sign-in takes. It is removed; "
+                  "sign in again.\n",
+                  VelmAppMgrAPI::kMaxSessionLength);
       fSession.clear();
+      settings->setSession(QString());
+      settings->writeSettings();
     }
     VelmLogUTF8("Using session %s from prefs.\n", Shown(fSession));
   }

@@ -825,7 +825,7 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
                                           rec->record.name, result, rec->product->isAppManager, &fStop);
   if (status == kVelmErrCancelled && stopping()) {
     // Ended by Exit: the cached installer stays for the next start.
-    verbose(rec, "Stopped unpacking the installer for %s at exit.\n");
+    logLine(rec, "Stopped unpacking the installer for %s at exit.\n");
     return true;
   }
   if (status != kVelmNoErr) {

@@ -17,6 +17,7 @@
 #include "VelmQtLocale.h"
 #include "VelmQtStringUtils.h"
 #include "VelmQtSysInfo.h"
+#include "VelmAppMgrAPI.h"
 #include "VelmQtWholeSettings.h"
 
 namespace {
@@ -153,9 +154,17 @@ bool AMSettings::analyticsEnabled() const {
 
 // The session token is stored sealed with the user's credential key (Base64 of the sealed
 // bytes); a value that does not open reads as no session.
-QString AMSettings::session() const {
+QString AMSettings::session(bool* refused) const {
+  // The Base64 of a token of the sign-in's bound sealed, at 3 UTF-8 bytes a UTF-16 unit.
+  constexpr qsizetype kMaxStored =
+      4 * ((3 * VelmAppMgrAPI::kMaxSessionLength + VelmCredentialKey::kSealOverhead + 2) / 3);
+  if (refused) *refused = false;
   const QString stored = store().value(kSessionKey).toString();
   if (stored.isEmpty()) return QString();
+  if (stored.size() > kMaxStored) {
+    if (refused) *refused = true;
+    return QString();
+  }
   const auto sealed =
       QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
   QByteArray key;

@@ -66,7 +66,9 @@ class AMSettings {
   bool analyticsEnabled() const;
 
   // The cloud session token; kept sealed with the user's credential key, never in the clear.
-  QString session() const;
+  // A stored text longer than a token of the sign-in's bound seals to is not decoded:
+  // refused is set, and the session is empty.
+  QString session(bool* refused = nullptr) const;
   void setSession(const QString& session);
   int appMode() const;  // 0 production, 99 staging, 42 development mock
   void setAppMode(int mode);

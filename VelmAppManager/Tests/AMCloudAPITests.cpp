@@ -352,6 +352,42 @@ TEST_F(AMCloudAPITest, SessionSurvivesARestartWithoutReachingTheLog) {
   signedOut = nullptr;
 }
 
+// A stored token longer than a sign-in takes is not sent: the start is signed out, says so,
+// and removes it, so no later start reads it again; one at the bound is kept.
+TEST_F(AMCloudAPITest, AStoredSessionPastTheBoundIsRemovedAndNotSent) {
+  const struct {
+    const char* what;
+    qsizetype length;
+    bool kept;
+  } cases[] = {
+      {"at the bound", VelmAppMgrAPI::kMaxSessionLength, true},
+      {"one past it", VelmAppMgrAPI::kMaxSessionLength + 1, false},
+      {"past it in characters of three UTF-8 bytes", VelmAppMgrAPI::kMaxSessionLength + 1, false},
+      {"10 MB", 10 * 1024 * 1024, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QChar unit = std::string(c.what).find("UTF-8") != std::string::npos ? QChar(0x20AC) : QChar(u's');
+    const QString token(c.length, unit);
+    Settings()->setSession(token);
+    ASSERT_EQ(Settings()->writeSettings(), 0);
+    Mock()->ClearRequests();
+    fLog.Clear();
+    CoreRef<AMCloudAPI> restarted = NewApi();
+    EXPECT_EQ(restarted->authenticated(), c.kept);
+    const std::string log = fLog.All();
+    EXPECT_EQ(log.find("Refused the stored session") == std::string::npos, c.kept) << log.substr(0, 2000);
+    EXPECT_EQ(Settings()->session().size(), c.kept ? token.size() : 0) << "what the settings keep";
+    if (!c.kept) {
+      EXPECT_LT(StoreText().size(), 64u * 1024) << "the refused token stays in the settings file";
+      EXPECT_EQ(restarted->productsAsync([](int, const Products&) {}), 1003);
+      QThread::msleep(50);
+      EXPECT_TRUE(Mock()->Requests().empty());
+    }
+    restarted->shutdown();
+  }
+}
+
 TEST_F(AMCloudAPITest, CatalogueRequestCarriesSessionAndLanguage) {
   const auto [loginStatus, login] = Login();
   ASSERT_EQ(loginStatus, 0);

@@ -13,8 +13,10 @@
 // network is reachable (the tests write it); VELM_DRIVER_SHIFT=1 holds Shift at launch;
 // VELM_DRIVER_TRAY=1 makes the window behave as with a tray host (the offscreen platform
 // has none); VELM_DRIVER_NO_BROWSER=1 makes every web page fail to open, as on a machine
-// without a browser. As the program, a second start in the session shows the first and
-// ends.
+// without a browser; VELM_DRIVER_PING_MS=n pings the GUI thread every n ms from the start,
+// and the command "stalls" answers the longest wait of a ping since the last "stalls" (the
+// figures of GUI stalls). As the program, a second start in the session shows the first
+// and ends.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -45,10 +47,14 @@
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <signal.h>
 #include <unistd.h>
 
@@ -417,6 +423,61 @@ QJsonArray VisibleTexts() {
   return texts;
 }
 
+// Pings the GUI thread every interval from a thread of its own; each ping, queued to the
+// GUI thread, measures how long it waited there, which is how long the GUI thread was busy
+// (within an interval). Threads: made, read (take) and destroyed on the GUI thread; the
+// ping thread only posts. fMutex guards fQuit and is taken alone; fLongest and fPings
+// belong to the GUI thread.
+class GuiPinger {
+ public:
+  GuiPinger(QObject* gui, int intervalMs) : fGui(gui), fInterval(intervalMs), fThread([this] { run(); }) {}
+  GuiPinger(const GuiPinger&) = delete;
+  GuiPinger& operator=(const GuiPinger&) = delete;
+  ~GuiPinger() {
+    {
+      std::lock_guard<std::mutex> lock(fMutex);
+      fQuit = true;
+    }
+    fWake.notify_all();
+    fThread.join();
+  }
+
+  // The longest wait of a ping in ms, and how many pings came, since the last call.
+  QJsonObject take() {
+    const QJsonObject taken{{QStringLiteral("longestMs"), fLongest}, {QStringLiteral("pings"), fPings}};
+    fLongest = 0;
+    fPings = 0;
+    return taken;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void run() {
+    std::unique_lock<std::mutex> lock(fMutex);
+    while (!fWake.wait_for(lock, fInterval, [this] { return fQuit; })) {
+      const Clock::time_point sent = Clock::now();
+      QMetaObject::invokeMethod(
+          fGui,
+          [this, sent] {
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+            fLongest = std::max<qint64>(fLongest, waited);
+            ++fPings;
+          },
+          Qt::QueuedConnection);
+    }
+  }
+
+  QObject* fGui;
+  std::chrono::milliseconds fInterval;
+  std::mutex fMutex;
+  std::condition_variable fWake;
+  bool fQuit = false;
+  qint64 fLongest = 0;
+  int fPings = 0;
+  std::thread fThread;  // last: it starts once the rest is made
+};
+
 // One command: a poll function that returns true once done (filling the answer), called
 // every kPollMs until the limit.
 class Driver : public QObject {
@@ -425,6 +486,8 @@ class Driver : public QObject {
     connect(&fNotifier, &QSocketNotifier::activated, this, [this] { readInput(); });
     fTimer.setInterval(kPollMs);
     connect(&fTimer, &QTimer::timeout, this, [this] { poll(); });
+    if (const int ms = qEnvironmentVariableIntValue("VELM_DRIVER_PING_MS"); ms > 0)
+      fPinger = std::make_unique<GuiPinger>(this, ms);
   }
 
   // Records every overlay text the window shows once the window exists.
@@ -514,6 +577,13 @@ class Driver : public QObject {
     if (cmd == QLatin1String("state")) {
       return [](QJsonObject& out) {
         out = State();
+        return true;
+      };
+    }
+    if (cmd == QLatin1String("stalls")) {
+      return [this](QJsonObject& out) {
+        if (!fPinger) return false;
+        out = fPinger->take();
         return true;
       };
     }
@@ -1020,6 +1090,7 @@ class Driver : public QObject {
   qint64 fMark = 0;
   QJsonArray fOverlays;
   QPointer<AMUpdateEntry> fToggled;
+  std::unique_ptr<GuiPinger> fPinger;  // last: its pings are queued to this object
 };
 
 }  // namespace

@@ -294,9 +294,10 @@ def install_layout(name, year):
     return "%s %s/%s.app" % (name, year_text, name), "Remove %s %s.app" % (name, year_text)
 
 
-def make_installer_zip(name, year, build, padding=0, faults=(), icon_rgb=(90, 120, 200), seed=None):
-    """The bytes of a zip holding "<name>.app": this program, its Info.plist, an icon and
-    `padding` random bytes stored uncompressed (so the download has that size)."""
+def make_installer_zip(name, year, build, padding=0, faults=(), icon_rgb=(90, 120, 200), seed=None, folders=0):
+    """The bytes of a zip holding "<name>.app": this program, its Info.plist, an icon,
+    `padding` random bytes stored uncompressed (so the download has that size) and a tree of
+    `folders` nested folders, each holding a small file (so the unpack takes a while)."""
     install_path, uninstaller = install_layout(name, year)
     info = {
         "CFBundleExecutable": name,
@@ -329,6 +330,11 @@ def make_installer_zip(name, year, build, padding=0, faults=(), icon_rgb=(90, 12
         if padding > 0:
             filler = (seed if seed is not None else os.urandom)(padding)
             add(archive, contents + "Resources/" + PADDING_NAME, filler, 0o644, zipfile.ZIP_STORED)
+        # Folder i sits in folder i // 10: "Tree/1/2/3/" is folder 123.
+        for i in range(1, folders + 1):
+            folder = contents + "Resources/Tree/" + "/".join(str(i)) + "/"
+            add(archive, folder, b"", 0o40755, zipfile.ZIP_STORED)
+            add(archive, folder + "f", b"%d\n" % i, 0o644, zipfile.ZIP_STORED)
     return buffer.getvalue()
 
 

@@ -33,9 +33,9 @@ entries are served as written, except:
   * "mac_file": "<path>" fills "mac_url", "mac_md5" and "mac_size" from the served file
     unless the entry gives them;
   * "{appmgr_build}" in a version becomes the build given by --appmgr-build;
-  * "installer": {"padding": bytes, "rate": bytes per second, "faults": [...]} sets how
-    its installer is built and served (defaults: --padding, --rate, no faults), and is not
-    sent. The faults are the fake product's switches, and "not-a-zip": an installer that
+  * "installer": {"padding": bytes, "rate": bytes per second, "faults": [...], "folders": n}
+    sets how its installer is built and served (defaults: --padding, --rate, no faults, no
+    tree of n nested folders), and is not sent. The faults are the fake product's switches, and "not-a-zip": an installer that
     no zip reader unpacks.
 Versions follow the service: "<year - 2006>.<minor>.<patch>.<build>". Files that the
 catalogue names and that are missing are generated in the state folder: installers as
@@ -147,7 +147,7 @@ def _installer_bytes(name, version, settings):
         return b"not a zip archive\n" + generator.randbytes(padding)
     return fake_product.make_installer_zip(
         name, year_of(version), build_of(version), padding=padding, faults=faults,
-        icon_rgb=_colour(name), seed=generator.randbytes)
+        icon_rgb=_colour(name), seed=generator.randbytes, folders=int(settings.get("folders", 0)))
 
 
 def _notes_html(product):
@@ -393,7 +393,7 @@ class MockCloud:
     def _installer_settings(self, entry):
         settings = entry.get("installer") if isinstance(entry.get("installer"), dict) else {}
         return {"padding": settings.get("padding", self.padding), "rate": settings.get("rate"),
-                "faults": list(settings.get("faults", []))}
+                "faults": list(settings.get("faults", [])), "folders": settings.get("folders", 0)}
 
     def _prepare_files(self, entry):
         name = _text(entry.get("name", ""), "en") or "Product"

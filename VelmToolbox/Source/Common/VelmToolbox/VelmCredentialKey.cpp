@@ -144,6 +144,7 @@ int VelmCredentialKey::seal(const QByteArray& key, const QByteArray& plain, QByt
 int VelmCredentialKey::open(const QByteArray& key, const QByteArray& sealed, QByteArray& plain) {
   if (key.size() != kKeySize) return VELM_TRAIL(kVelmErrBadParameter);
   constexpr int kOverhead = static_cast<int>(sizeof kMagic) + kNonceSize + kTagSize;
+  static_assert(kOverhead == kSealOverhead);
   if (sealed.size() < kOverhead || !sealed.startsWith(QByteArray(kMagic, sizeof kMagic))) return kVelmErrCorruptData;
   const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.constData()) + sizeof kMagic;
   const auto* cipher = nonce + kNonceSize;

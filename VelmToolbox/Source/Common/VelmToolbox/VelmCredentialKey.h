@@ -13,6 +13,8 @@ class VELM_EXPORT VelmCredentialKey {
   VelmCredentialKey() = delete;
 
   static constexpr int kKeySize = 32;
+  // What sealing adds to the plain bytes: the magic, the nonce and the tag.
+  static constexpr int kSealOverhead = 4 + 12 + 16;
 
   // "~/.velmappmgr.key" of the current user.
   static QString keyPath();
