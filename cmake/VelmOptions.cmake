@@ -16,6 +16,7 @@ if(VELM_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
 endif()
+set(VELM_TEST_UNITY_BATCH_SIZE 8 CACHE STRING "Test files compiled in one unity unit")
 
 # mold links the large sanitised programs in a fraction of ld.bfd's time.
 find_program(VELM_MOLD mold)
@@ -126,9 +127,13 @@ function(velm_add_test_suite NAME DIR)
   # Programs the tests start and fuzz targets are built on their own.
   list(FILTER _srcs EXCLUDE REGEX "/Tests/(Programs|Fuzz)/")
   add_executable(${NAME} ${_srcs})
-  # Test files keep file-local helpers of the same names (Str, Text, fixtures' helpers): each
-  # is a unit of its own.
-  set_target_properties(${NAME} PROPERTIES UNITY_BUILD OFF)
+  # Test files share units too. A file whose file-local helpers have the names of another
+  # file's (Str, Text, fixtures' helpers) keeps them in a namespace named after the file, or is
+  # marked SKIP_UNITY_BUILD_INCLUSION where its suite is made.
+  set_target_properties(${NAME} PROPERTIES UNITY_BUILD_BATCH_SIZE ${VELM_TEST_UNITY_BATCH_SIZE})
+  # GCC warns of a test whose fixture is in its file's unnamed namespace while the test is not,
+  # as if the file were a header, once the file is included in a unit.
+  target_compile_options(${NAME} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   target_link_libraries(${NAME} PRIVATE VelmTestSupport GTest::gtest GTest::gmock ${ARG_LIBS})
   # A suite that holds a library's objects exports what the library exports, so that
   # lookups by name in the running program find them as they find the library's.

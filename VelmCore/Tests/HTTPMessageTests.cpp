@@ -30,6 +30,7 @@
 #include "TestProbeSupport.h"
 #include "TestRoot.h"
 
+namespace http_message_tests {
 namespace {
 
 using Message = CoreRef<CHTTPMessage>;
@@ -1344,3 +1345,4 @@ TEST(HTTPMessage, TheFuzzCorpusPassesTheFuzzTargetsCheck) {
 }
 
 }  // namespace
+}  // namespace http_message_tests
