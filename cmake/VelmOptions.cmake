@@ -16,7 +16,9 @@ if(VELM_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
 endif()
-set(VELM_TEST_UNITY_BATCH_SIZE 8 CACHE STRING "Test files compiled in one unity unit")
+# Test files share their GoogleTest and Qt headers more than the libraries' files do: 16 to a
+# unit takes about a third less compiler time than 8 (about 1 GB of memory for the compiler).
+set(VELM_TEST_UNITY_BATCH_SIZE 16 CACHE STRING "Test files compiled in one unity unit")
 
 # mold links the large sanitised programs in a fraction of ld.bfd's time.
 find_program(VELM_MOLD mold)
