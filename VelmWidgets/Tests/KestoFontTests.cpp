@@ -13,7 +13,6 @@
 #include "VelmDpiUtils.h"
 #include "WidgetsTestApp.h"
 
-namespace kesto_font_tests {
 namespace {
 
 // Widgets that keep their own fonts, by class name as the font helper sees them.
@@ -148,6 +147,5 @@ TEST_F(KestoFontTest, SetFontReachesDescendantsExceptWidgetsWithTheirOwnFonts) {
 }
 
 }  // namespace
-}  // namespace kesto_font_tests
 
 #include "KestoFontTests.moc"
