@@ -131,7 +131,8 @@ function(velm_add_test_suite NAME DIR)
   add_executable(${NAME} ${_srcs})
   # Test files share units too. A file whose file-local helpers have the names of another
   # file's (Str, Text, fixtures' helpers) keeps them in a namespace named after the file, or is
-  # marked SKIP_UNITY_BUILD_INCLUSION where its suite is made.
+  # marked SKIP_UNITY_BUILD_INCLUSION where its suite is made (so is a file whose QObject class
+  # is looked up by its class name, which moc qualifies with the namespace).
   set_target_properties(${NAME} PROPERTIES UNITY_BUILD_BATCH_SIZE ${VELM_TEST_UNITY_BATCH_SIZE})
   # GCC warns of a test whose fixture is in its file's unnamed namespace while the test is not,
   # as if the file were a header, once the file is included in a unit.
