@@ -16,6 +16,9 @@ if(VELM_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
 endif()
+# Test files share their GoogleTest and Qt headers more than the libraries' files do: 16 to a
+# unit takes about a third less compiler time than 8 (about 1 GB of memory for the compiler).
+set(VELM_TEST_UNITY_BATCH_SIZE 16 CACHE STRING "Test files compiled in one unity unit")
 
 # mold links the large sanitised programs in a fraction of ld.bfd's time.
 find_program(VELM_MOLD mold)
@@ -134,9 +137,14 @@ function(velm_add_test_suite NAME DIR)
   # Programs the tests start and fuzz targets are built on their own.
   list(FILTER _srcs EXCLUDE REGEX "/Tests/(Programs|Fuzz)/")
   add_executable(${NAME} ${_srcs})
-  # Test files keep file-local helpers of the same names (Str, Text, fixtures' helpers): each
-  # is a unit of its own.
-  set_target_properties(${NAME} PROPERTIES UNITY_BUILD OFF)
+  # Test files share units too. A file whose file-local helpers have the names of another
+  # file's (Str, Text, fixtures' helpers) keeps them in a namespace named after the file, or is
+  # marked SKIP_UNITY_BUILD_INCLUSION where its suite is made (so is a file whose QObject class
+  # is looked up by its class name, which moc qualifies with the namespace).
+  set_target_properties(${NAME} PROPERTIES UNITY_BUILD_BATCH_SIZE ${VELM_TEST_UNITY_BATCH_SIZE})
+  # GCC warns of a test whose fixture is in its file's unnamed namespace while the test is not,
+  # as if the file were a header, once the file is included in a unit.
+  target_compile_options(${NAME} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   target_link_libraries(${NAME} PRIVATE VelmTestSupport GTest::gtest GTest::gmock ${ARG_LIBS})
   if(VELM_TSAN)
     target_link_libraries(${NAME} PRIVATE VelmTsanQtSync)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+namespace cf_date_tests {
 namespace {
 
 using Zone = CFRef<CFTimeZoneRef>;
@@ -217,3 +218,4 @@ TEST(CFDate, DescriptionIsGMT) {
 }
 
 }  // namespace
+}  // namespace cf_date_tests

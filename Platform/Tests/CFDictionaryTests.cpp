@@ -12,6 +12,7 @@
 
 using namespace cftest;
 
+namespace cf_dictionary_tests {
 namespace {
 
 const CFDictionaryKeyCallBacks kCountingKeys = {0, CountingRetain, CountingRelease, DescribeToken, TensEqual, TensHash};
@@ -262,3 +263,4 @@ TEST(CFDictionary, DescriptionShowsKeysAndValues) {
   for (const char* part : {"colour", "blue", "nested", "depth", "two", "\n"})
     EXPECT_NE(shown.find(part), std::string::npos) << part << " in " << shown;
 }
+}  // namespace cf_dictionary_tests

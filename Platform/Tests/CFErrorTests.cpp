@@ -5,6 +5,7 @@
 
 #include <string>
 
+namespace cf_error_tests {
 namespace {
 
 std::string Text(CFStringRef str) {
@@ -99,3 +100,4 @@ TEST(CFError, ConstantNames) {
   };
   for (const Case& c : cases) EXPECT_EQ(Text(c.constant), c.text);
 }
+}  // namespace cf_error_tests

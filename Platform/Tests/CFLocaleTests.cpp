@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+namespace cf_locale_tests {
 namespace {
 
 std::string Text(CFTypeRef str) {
@@ -106,3 +107,4 @@ TEST(CFLocale, IdentifiersSplitIntoLanguageAndCountry) {
     EXPECT_EQ(CFLocaleCreate(nullptr, bad), nullptr) << Text(bad);
   EXPECT_EQ(Text(CFLocaleGetIdentifier(CFLocaleGetSystem())), "");
 }
+}  // namespace cf_locale_tests

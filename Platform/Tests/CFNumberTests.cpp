@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+namespace cf_number_tests {
 namespace {
 
 using Number = CFRef<CFNumberRef>;
@@ -285,3 +286,4 @@ TEST(CFBoolean, ValuesAndTypes) {
   EXPECT_FALSE(CFEqual(kCFBooleanTrue, kCFBooleanFalse));
   EXPECT_NE(CFHash(kCFBooleanTrue), CFHash(kCFBooleanFalse));
 }
+}  // namespace cf_number_tests

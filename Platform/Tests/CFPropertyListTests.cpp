@@ -21,6 +21,7 @@
 #include "ResidentMemory.h"
 #include "TestRoot.h"
 
+namespace cf_property_list_tests {
 namespace {
 
 using Ref = CFRef<CFTypeRef>;
@@ -1249,3 +1250,4 @@ TEST(CFPropertyList, LargeListsCrossWithLibplistBothWays) {
   ASSERT_NE(back.node, nullptr);
   EXPECT_TRUE(CFEqual(FromLibplist(back.node), expected));
 }
+}  // namespace cf_property_list_tests

@@ -11,6 +11,7 @@
 
 using namespace cftest;
 
+namespace cf_set_tests {
 namespace {
 
 const CFSetCallBacks kCountingCallBacks = {0, CountingRetain, CountingRelease, DescribeToken, TensEqual, TensHash};
@@ -176,3 +177,4 @@ TEST(CFSet, DescriptionListsTheMembers) {
   EXPECT_NE(shown.find("red"), std::string::npos) << shown;
   EXPECT_NE(shown.find("green"), std::string::npos) << shown;
 }
+}  // namespace cf_set_tests

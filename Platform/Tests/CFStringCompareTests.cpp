@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+namespace cf_string_compare_tests {
 namespace {
 
 using Str = CFRef<CFStringRef>;
@@ -206,3 +207,4 @@ TEST(CFStringCompare, PrefixAndSuffix) {
 }
 
 }  // namespace
+}  // namespace cf_string_compare_tests

@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 
+namespace cf_string_format_tests {
 namespace {
 
 using Str = CFRef<CFStringRef>;
@@ -176,3 +177,4 @@ TEST(CFStringFormat, AppendFormatAndItsGuards) {
 }
 
 }  // namespace
+}  // namespace cf_string_format_tests

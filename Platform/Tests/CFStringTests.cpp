@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+namespace cf_string_tests {
 namespace {
 
 using Str = CFRef<CFStringRef>;
@@ -568,3 +569,4 @@ TEST(CFString, CopiesAndEncodingsOfText) {
 }
 
 }  // namespace
+}  // namespace cf_string_tests

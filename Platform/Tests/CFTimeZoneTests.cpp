@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+namespace cf_time_zone_tests {
 namespace {
 
 using Zone = CFRef<CFTimeZoneRef>;
@@ -229,3 +230,4 @@ TEST(CFTimeZone, ConcurrentQueriesAgree) {
 }
 
 }  // namespace
+}  // namespace cf_time_zone_tests

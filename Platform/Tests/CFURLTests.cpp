@@ -12,6 +12,7 @@
 
 #include "TestRoot.h"
 
+namespace cfurl_tests {
 namespace {
 
 using URL = CFRef<CFURLRef>;
@@ -614,3 +615,4 @@ TEST(CFURL, DescriptionIsTheString) {
 }
 
 }  // namespace
+}  // namespace cfurl_tests

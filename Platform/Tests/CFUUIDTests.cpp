@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+namespace cfuuid_tests {
 namespace {
 
 std::string Text(CFStringRef str) {
@@ -72,3 +73,4 @@ TEST(CFUUID, MalformedTextGivesNull) {
   EXPECT_EQ(CFUUIDCreateFromString(nullptr, nullptr), nullptr);
   EXPECT_EQ(CFUUIDCreateString(nullptr, nullptr), nullptr);
 }
+}  // namespace cfuuid_tests

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+namespace base_product_def_tests {
 namespace {
 
 std::string Text(CFStringRef s) {
@@ -120,3 +121,4 @@ TEST(BaseProductDef, ExportedConstantsHoldTheirTexts) {
 }
 
 }  // namespace
+}  // namespace base_product_def_tests

@@ -7,6 +7,7 @@
 #include "VelmCore/VelmImage.h"
 #include "VelmCore/VelmRect.h"
 
+namespace base_tile_set_tests {
 namespace {
 
 using Cell = CoreRef<BaseTileSet>;
@@ -139,3 +140,4 @@ TEST(BaseTileColumnSet, DumpPrintsOneLinePerCell) {
 }
 
 }  // namespace
+}  // namespace base_tile_set_tests

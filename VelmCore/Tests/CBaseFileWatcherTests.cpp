@@ -14,6 +14,7 @@
 #include "TestRoot.h"
 #include "VelmCore/VelmThread.h"
 
+namespace c_base_file_watcher_tests {
 namespace {
 
 using namespace std::chrono_literals;
@@ -202,3 +203,4 @@ TEST(CBaseFileWatcher, UninitialisedWatcherRefusesPaths) {
 }
 
 }  // namespace
+}  // namespace c_base_file_watcher_tests

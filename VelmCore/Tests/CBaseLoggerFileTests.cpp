@@ -21,6 +21,7 @@
 #include "TestRoot.h"
 #include "VelmCore/VelmLog.h"
 
+namespace c_base_logger_file_tests {
 namespace {
 
 using VelmTest::TestRoot;
@@ -404,3 +405,4 @@ TEST(CBaseLoggerFile, ALoggerMayLogAndRemoveTheFileLoggerFromItsLog) {
 }
 
 }  // namespace
+}  // namespace c_base_logger_file_tests

@@ -14,6 +14,7 @@
 #include "VelmCore/VelmSocket.h"
 #include "ServerTestSupport.h"
 
+namespace c_base_server_api_tests {
 namespace {
 
 using ServerTest::StreamTo;
@@ -130,3 +131,4 @@ TEST(CBaseServerAPI, RepliesWithoutAResponseRecordFail) {
 }
 
 }  // namespace
+}  // namespace c_base_server_api_tests

@@ -9,6 +9,7 @@
 #include "TestRoot.h"
 #include "VelmCore/VelmStream.h"
 
+namespace c_base_stream_file_tests {
 namespace {
 
 CFRef<CFURLRef> FileURL(const std::string& path) {
@@ -148,3 +149,4 @@ TEST(CBaseStreamFile, ReadCharAndSkip) {
 }
 
 }  // namespace
+}  // namespace c_base_stream_file_tests

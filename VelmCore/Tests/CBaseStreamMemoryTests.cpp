@@ -8,6 +8,7 @@
 #include "OutParamTestSupport.h"
 #include "VelmCore/VelmStream.h"
 
+namespace c_base_stream_memory_tests {
 namespace {
 
 CFRef<CFMutableDataRef> MutableData(const std::string& bytes) {
@@ -164,3 +165,4 @@ TEST(CBaseStreamMemory, FileOnlyOperationsAreNotSupported) {
 }
 
 }  // namespace
+}  // namespace c_base_stream_memory_tests

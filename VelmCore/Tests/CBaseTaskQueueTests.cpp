@@ -15,6 +15,7 @@
 
 #include <CoreFoundation/CFRef.h>
 
+namespace c_base_task_queue_tests {
 namespace {
 
 using namespace std::chrono_literals;
@@ -438,3 +439,4 @@ TEST(CBaseTaskQueue, ReleasingAStoppedQueueAfterManyShortTasks) {
 }
 
 }  // namespace
+}  // namespace c_base_task_queue_tests

@@ -15,6 +15,7 @@
 #include "VelmCore/VelmThread.h"
 #include "VelmCore/VelmThreadPool.h"
 
+namespace c_base_thread_pool_tests {
 namespace {
 
 using namespace std::chrono_literals;
@@ -378,3 +379,4 @@ TEST(CBaseThreadPool, ItemsMayPushFurtherItems) {
 }
 
 }  // namespace
+}  // namespace c_base_thread_pool_tests

@@ -14,6 +14,7 @@
 #include "LogCapture.h"
 #include "TestRoot.h"
 
+namespace c_image_rec_mem_map_tests {
 namespace {
 
 using namespace VelmStoreTest;
@@ -180,3 +181,4 @@ TEST(CImageRecMemMap, TheBackingFileIsMadeOnce) {
 }
 
 }  // namespace
+}  // namespace c_image_rec_mem_map_tests

@@ -28,6 +28,7 @@
 #include "TestRoot.h"
 #include "VelmCore/VelmFileMgr.h"
 
+namespace c_image_rec_mgr_tests {
 namespace {
 
 using namespace VelmStoreTest;
@@ -533,3 +534,4 @@ TEST(CImageRecMgr, InternalIDsRise) {
 }
 
 }  // namespace
+}  // namespace c_image_rec_mgr_tests

@@ -16,6 +16,7 @@
 #include "TestRoot.h"
 #include "VelmCore/VelmFileMgr.h"
 
+namespace c_image_rec_tests {
 namespace {
 
 using namespace VelmTest;
@@ -774,3 +775,4 @@ TEST(CImageRec, DumpWritesRawRows) {
 }
 
 }  // namespace
+}  // namespace c_image_rec_tests

@@ -15,6 +15,7 @@
 #include "Image/CTileBlockCache.h"
 #include "ImageStoreTestSupport.h"
 
+namespace c_tile_block_cache_tests {
 namespace {
 
 using namespace VelmStoreTest;
@@ -192,3 +193,4 @@ TEST_F(TileBlocksThroughTheCache, EvictionAndReloadReuseTheSameBlocks) {
 }
 
 }  // namespace
+}  // namespace c_tile_block_cache_tests

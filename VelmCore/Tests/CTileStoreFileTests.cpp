@@ -18,6 +18,7 @@
 #include "TestRoot.h"
 #include "VelmCore/VelmFileMgr.h"
 
+namespace c_tile_store_file_tests {
 namespace {
 
 using namespace VelmStoreTest;
@@ -258,3 +259,4 @@ TEST(CTileStore, StoreFolderNamesParseStrictly) {
 }
 
 }  // namespace
+}  // namespace c_tile_store_file_tests

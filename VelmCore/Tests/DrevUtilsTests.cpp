@@ -15,6 +15,7 @@
 #include "VelmCore/VelmImage.h"
 #include "VelmCore/VelmRect.h"
 
+namespace drev_utils_tests {
 namespace {
 
 using VelmStoreTest::Image;
@@ -437,3 +438,4 @@ TEST(DrevUtils, NullArgumentsOfDerivedImages) {
 }
 
 }  // namespace
+}  // namespace drev_utils_tests

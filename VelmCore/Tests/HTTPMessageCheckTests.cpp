@@ -8,6 +8,7 @@
 
 #include "HTTPMessageCheck.h"
 
+namespace http_message_check_tests {
 namespace {
 
 constexpr size_t kBlock = size_t{2} << 20;
@@ -73,3 +74,4 @@ TEST(HTTPMessageCheck, MemoryKeptAfterItsChargeWentBackFailsTheOracle) {
 }
 
 }  // namespace
+}  // namespace http_message_check_tests

@@ -32,6 +32,7 @@
 #include "TestProbeSupport.h"
 #include "TestRoot.h"
 
+namespace http_message_tests {
 namespace {
 
 using Message = CoreRef<CHTTPMessage>;
@@ -1398,3 +1399,4 @@ TEST(HTTPMessage, TheFuzzCorpusPassesTheFuzzTargetsCheck) {
 }
 
 }  // namespace
+}  // namespace http_message_tests

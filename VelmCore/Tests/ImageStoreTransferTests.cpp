@@ -9,6 +9,7 @@
 #include "LogCapture.h"
 #include "VelmCore/VelmImageConvertData.h"
 
+namespace image_store_transfer_tests {
 namespace {
 
 using namespace VelmStoreTest;
@@ -222,3 +223,4 @@ INSTANTIATE_TEST_SUITE_P(Stores, ImageStoreTransfer,
                          [](const auto& info) { return std::string(StoreName(info.param)); });
 
 }  // namespace
+}  // namespace image_store_transfer_tests

@@ -21,6 +21,7 @@
 #include "VelmCore/VelmFileMgr.h"
 #include "VelmCore/VelmRect.h"
 
+namespace image_stream_tests {
 namespace {
 
 using namespace VelmStreamTest;
@@ -610,3 +611,4 @@ TEST(ImageStream, TheFuzzCorpusPassesTheFuzzTargetsCheck) {
 }
 
 }  // namespace
+}  // namespace image_stream_tests

@@ -10,6 +10,7 @@
 #include "VelmAccelerate/CIppBlitter.h"
 #include "VelmCore/VelmRect.h"
 
+namespace ipp_blitter_tests {
 namespace {
 
 struct IppHolder {
@@ -222,3 +223,4 @@ TEST(CIppBlitter, ABlitterSetUpBeforeUnloadingStillBlits) {
 }
 
 }  // namespace
+}  // namespace ipp_blitter_tests

@@ -8,9 +8,11 @@
 #include "ColorProfileTestSupport.h"
 #include "TestRoot.h"
 
+namespace lcms_color_profile_tests {
 namespace {
 
 using namespace ColorProfileTest;
+using ColorProfileTest::Str;  // not the zip tests' Str, which a unity unit shows here too
 
 // Lab (D50) of an RGB colour in 0..1 through the profile, relative colorimetric.
 cmsCIELab ToLab(cmsHPROFILE rgb, double r, double g, double b) {
@@ -340,3 +342,4 @@ TEST_F(LCMSColorProfileTest, StandardProfilesAreVersion21WithTheirCurves) {
 }
 
 }  // namespace
+}  // namespace lcms_color_profile_tests

@@ -20,6 +20,7 @@
 #include "VelmAccelerate/VelmBlitter.h"
 #include "VelmCore/VelmRect.h"
 
+namespace simd_blitter_tests {
 namespace {
 
 // ---- Scalar reference ------------------------------------------------------------------
@@ -542,3 +543,4 @@ TEST(SIMDBlitterDeathTest, UnallocatableTablesFailWithStatus) {
 }
 
 }  // namespace
+}  // namespace simd_blitter_tests

@@ -31,6 +31,7 @@
 #include "Server/ServerMgr.h"
 #include "ServerTestSupport.h"
 
+namespace server_listener_tests {
 namespace {
 
 using namespace std::chrono_literals;
@@ -364,3 +365,4 @@ TEST_F(ServerListenerTest, AnAllocationFailureWhileAMessageIsBroadcastDropsIt) {
 }
 
 }  // namespace
+}  // namespace server_listener_tests

@@ -32,6 +32,7 @@ extern "C" {
 size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 }
 
+namespace server_message_budget_tests {
 namespace {
 
 using namespace std::chrono_literals;
@@ -508,3 +509,4 @@ TEST_F(ServerMessageBudgetTest, BodiesThatReuseLongKeysHaveFieldsAndTheUsersOthe
 }
 
 }  // namespace
+}  // namespace server_message_budget_tests

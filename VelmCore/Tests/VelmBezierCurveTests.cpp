@@ -9,6 +9,7 @@
 
 #include "VelmCore/VelmUtilsPropertyList.h"
 
+namespace velm_bezier_curve_tests {
 namespace {
 
 std::vector<float> Samples(const VelmBezierCurve& curve) {
@@ -268,3 +269,4 @@ TEST(VelmBezierCurve, CopiesCompareEqualUntilASampleMoves) {
 }
 
 }  // namespace
+}  // namespace velm_bezier_curve_tests

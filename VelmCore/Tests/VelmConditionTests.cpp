@@ -8,6 +8,7 @@
 
 #include "VelmCore/VelmMutex.h"
 
+namespace velm_condition_tests {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -108,3 +109,4 @@ TEST_F(VelmConditionTest, CountsReferencesAndRefusesNull) {
 }
 
 }  // namespace
+}  // namespace velm_condition_tests

@@ -10,6 +10,7 @@
 #include "TestRoot.h"
 #include "VelmCore/VelmUtilsStrings.h"
 
+namespace velm_dir_tests {
 namespace {
 
 using VelmTest::TestRoot;
@@ -86,3 +87,4 @@ TEST(VelmDir, OperationsReportTheirStatus) {
 }
 
 }  // namespace
+}  // namespace velm_dir_tests

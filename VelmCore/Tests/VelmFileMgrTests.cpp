@@ -26,6 +26,7 @@
 #include "TestRoot.h"
 #include "VelmCore/VelmUtilsStrings.h"
 
+namespace velm_file_mgr_tests {
 namespace {
 
 using VelmTest::TestRoot;
@@ -749,3 +750,4 @@ TEST(VelmFileMgrOps, FreeSpaceWritabilityAndVolumes) {
 }
 
 }  // namespace
+}  // namespace velm_file_mgr_tests

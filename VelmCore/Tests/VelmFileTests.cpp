@@ -7,6 +7,7 @@
 #include "TestRoot.h"
 #include "VelmCore/VelmUtilsStrings.h"
 
+namespace velm_file_tests {
 namespace {
 
 using VelmTest::TestRoot;
@@ -64,3 +65,4 @@ TEST(VelmFile, RenameAndCopy) {
 }
 
 }  // namespace
+}  // namespace velm_file_tests

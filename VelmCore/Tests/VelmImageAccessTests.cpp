@@ -16,6 +16,7 @@
 #include "LogCapture.h"
 #include "TestImageRec.h"
 
+namespace velm_image_access_tests {
 namespace {
 
 using namespace VelmStoreTest;
@@ -319,3 +320,4 @@ TEST(VelmImageAccessWrapping, FailedReadsLeaveZeros) {
 }
 
 }  // namespace
+}  // namespace velm_image_access_tests

@@ -19,6 +19,7 @@
 #include "VelmCore/VelmImage.h"
 #include "VelmCore/VelmRect.h"
 
+namespace velm_image_tests {
 namespace {
 
 using namespace VelmStoreTest;
@@ -635,3 +636,4 @@ TEST(VelmImage, EveryFunctionOfTheEnginesFlatInterfacesIsExported) {
 }
 
 }  // namespace
+}  // namespace velm_image_tests

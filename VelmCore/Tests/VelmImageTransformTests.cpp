@@ -19,6 +19,7 @@
 #include "VelmCore/VelmImageTransform.h"
 #include "VelmCore/VelmRect.h"
 
+namespace velm_image_transform_tests {
 namespace {
 
 using namespace VelmStoreTest;
@@ -574,3 +575,4 @@ TEST(VelmImageTransform, AgreesWithOpenCVWarpAffine) {
 }
 
 }  // namespace
+}  // namespace velm_image_transform_tests

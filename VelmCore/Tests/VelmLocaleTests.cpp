@@ -10,6 +10,7 @@
 
 #include "VelmCore/VelmUtilsStrings.h"
 
+namespace velm_locale_tests {
 namespace {
 
 std::string Text(CFStringRef s) { return s != nullptr ? VelmUtilsCFStringToStdString(s) : "<null>"; }
@@ -146,3 +147,4 @@ TEST(VelmLocale, LanguageCodeConstants) {
 }
 
 }  // namespace
+}  // namespace velm_locale_tests

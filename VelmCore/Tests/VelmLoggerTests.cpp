@@ -8,6 +8,7 @@
 #include "VelmCore/CBaseCore.h"
 #include "VelmCore/VelmLog.h"
 
+namespace velm_logger_tests {
 namespace {
 
 // What the callbacks of one client logger saw.
@@ -158,3 +159,4 @@ TEST(VelmLogger, LoggerMayReenterTheLog) {
 }
 
 }  // namespace
+}  // namespace velm_logger_tests

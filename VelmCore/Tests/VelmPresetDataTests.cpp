@@ -5,6 +5,7 @@
 #include "LogCapture.h"
 #include "PresetTestSupport.h"
 
+namespace velm_preset_data_tests {
 namespace {
 
 using PresetTest::NewDictionary;
@@ -46,3 +47,4 @@ TEST(VelmPresetData, WrappersReadAndWriteInPlace) {
 }
 
 }  // namespace
+}  // namespace velm_preset_data_tests

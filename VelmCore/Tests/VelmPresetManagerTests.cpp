@@ -15,6 +15,7 @@
 #include "VelmCore/VelmFile.h"
 #include "VelmCore/VelmProduct.h"
 
+namespace velm_preset_manager_tests {
 namespace {
 
 using PresetTest::LevelFactory;
@@ -366,3 +367,4 @@ TEST(VelmPresetManagerProduct, FavouritesRedirectByCategory) {
 }
 
 }  // namespace
+}  // namespace velm_preset_manager_tests

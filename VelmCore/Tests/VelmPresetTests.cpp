@@ -9,6 +9,7 @@
 #include "PresetTestSupport.h"
 #include "VelmCore/VelmUtilsPropertyList.h"
 
+namespace velm_preset_tests {
 namespace {
 
 using PresetTest::LevelPreset;
@@ -144,3 +145,4 @@ TEST(VelmPreset, BaseAppliesNothing) {
 }
 
 }  // namespace
+}  // namespace velm_preset_tests

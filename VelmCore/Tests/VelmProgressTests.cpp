@@ -11,6 +11,7 @@
 
 #include "Base/CBaseProgress.h"
 
+namespace velm_progress_tests {
 namespace {
 
 struct Announcement {
@@ -281,3 +282,4 @@ TEST_F(VelmProgressTest, ClassCallsCancelCallbacksWithoutTouchingTheFlag) {
 }
 
 }  // namespace
+}  // namespace velm_progress_tests

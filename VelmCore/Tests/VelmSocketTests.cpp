@@ -17,6 +17,7 @@
 #include "Base/CBaseSocket.h"
 #include "LogCapture.h"
 
+namespace velm_socket_tests {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -311,3 +312,4 @@ TEST(VelmSocket, NullHandlesAreRefused) {
 }
 
 }  // namespace
+}  // namespace velm_socket_tests

@@ -12,6 +12,7 @@
 #include "OutParamTestSupport.h"
 #include "TestRoot.h"
 
+namespace velm_stream_tests {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -420,3 +421,4 @@ INSTANTIATE_TEST_SUITE_P(Kinds, VelmStreamKinds, ::testing::Values(Kind::kMemory
                          });
 
 }  // namespace
+}  // namespace velm_stream_tests

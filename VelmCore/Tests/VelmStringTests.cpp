@@ -9,6 +9,7 @@
 
 #include "LogCapture.h"
 
+namespace velm_string_tests {
 namespace {
 
 std::string Text(const VelmString& s) {
@@ -264,3 +265,4 @@ TEST(VelmString, ConversionsAndFreeCopies) {
 }
 
 }  // namespace
+}  // namespace velm_string_tests

@@ -18,6 +18,7 @@
 
 #include "Base/CBaseThread.h"
 
+namespace velm_thread_tests {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -331,3 +332,4 @@ TEST(VelmThreadDeathTest, UnprivilegedThreadLowersNiceOnlyAsFarAsAllowed) {
 }
 
 }  // namespace
+}  // namespace velm_thread_tests

@@ -14,6 +14,7 @@
 #include "VelmCore/VelmImage.h"
 #include "VelmCore/VelmTile.h"
 
+namespace velm_tile_tests {
 namespace {
 
 using Tile = CoreRef<CImageTile>;
@@ -205,3 +206,4 @@ TEST(VelmTile, DumpsWithoutAFolderGoToTheRawFolderOfHome) {
 }
 
 }  // namespace
+}  // namespace velm_tile_tests

@@ -10,6 +10,7 @@
 
 #include "TestRoot.h"
 
+namespace velm_utils_compression_tests {
 namespace {
 
 using Bytes = std::vector<UInt8>;
@@ -176,3 +177,4 @@ TEST(VelmUtilsCompression, DumpingAPixelBuffer) {
 }
 
 }  // namespace
+}  // namespace velm_utils_compression_tests

@@ -8,6 +8,7 @@
 
 #include "Base/BaseFastHash.h"
 
+namespace velm_utils_hash_tests {
 namespace {
 
 std::string Hex(const unsigned char* bytes) {
@@ -80,3 +81,4 @@ TEST(VelmUtilsHash, CRC32CoversWholeUTF8FormOfLongStrings) {
 }
 
 }  // namespace
+}  // namespace velm_utils_hash_tests

@@ -15,6 +15,7 @@
 #include "VelmCore/VelmProcess.h"
 #include "VelmCore/VelmProduct.h"
 
+namespace velm_utils_ipc_tests {
 namespace {
 
 const CFStringRef kManager = kVelmProductAppManager;
@@ -203,3 +204,4 @@ TEST(VelmUtilsIPCSandboxedChild, FoldersOfASandboxedProcess) {
 
   if (!HasFailure()) VelmTest::WriteFile(Env("VELM_TEST_RESULT"), "checked");
 }
+}  // namespace velm_utils_ipc_tests

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+namespace velm_utils_numbers_tests {
 namespace {
 
 uint64_t Rational(uint32_t numerator, uint32_t denominator) {
@@ -177,3 +178,4 @@ TEST(VelmUtilsNumbers, GPSCoordinateFromDegrees) {
 }
 
 }  // namespace
+}  // namespace velm_utils_numbers_tests

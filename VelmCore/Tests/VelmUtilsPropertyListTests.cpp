@@ -7,6 +7,7 @@
 
 #include "OutParamTestSupport.h"
 
+namespace velm_utils_property_list_tests {
 namespace {
 
 std::string Text(CFDataRef data) {
@@ -114,3 +115,4 @@ TEST(VelmUtilsPropertyList, DictionaryFromXMLRefusesOtherRoots) {
 }
 
 }  // namespace
+}  // namespace velm_utils_property_list_tests

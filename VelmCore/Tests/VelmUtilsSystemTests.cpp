@@ -19,6 +19,7 @@
 #include "VelmCore/VelmLog.h"
 #include "VelmCore/VelmUtilsStrings.h"
 
+namespace velm_utils_system_tests {
 namespace {
 
 std::string Text(CFStringRef s) { return VelmUtilsCFStringToStdString(s); }
@@ -207,3 +208,4 @@ TEST_F(FileBrowserTest, ReportsALauncherThatCannotStart) {
 }
 
 }  // namespace
+}  // namespace velm_utils_system_tests

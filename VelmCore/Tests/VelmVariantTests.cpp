@@ -7,6 +7,7 @@
 #include "VelmCore/CBaseCore.h"
 #include "PresetTestSupport.h"
 
+namespace velm_variant_tests {
 namespace {
 
 using PresetTest::Text;
@@ -150,3 +151,4 @@ TEST(VelmVariant, ResetForgetsWithoutFreeing) {
 }
 
 }  // namespace
+}  // namespace velm_variant_tests

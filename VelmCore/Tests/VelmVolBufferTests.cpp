@@ -11,6 +11,7 @@
 #include "TestImageRec.h"
 #include "VelmCore/VelmImage.h"
 
+namespace velm_vol_buffer_tests {
 namespace {
 
 struct GeometryCase {
@@ -401,3 +402,4 @@ TEST(VelmVolBuffer, StatusesThrownByTheAccessorAreAnswered) {
 }
 
 }  // namespace
+}  // namespace velm_vol_buffer_tests

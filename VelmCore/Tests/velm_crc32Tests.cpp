@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+namespace velm_crc32_tests {
 namespace {
 
 const unsigned char* Bytes(const char* text) { return reinterpret_cast<const unsigned char*>(text); }
@@ -67,3 +68,4 @@ TEST(velm_crc32, SplitInputEqualsWhole) {
 }
 
 }  // namespace
+}  // namespace velm_crc32_tests

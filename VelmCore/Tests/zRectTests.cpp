@@ -4,6 +4,7 @@
 
 #include <climits>
 
+namespace z_rect_tests {
 namespace {
 
 void ExpectFields(const zRect& r, int top, int left, int bottom, int right) {
@@ -123,3 +124,4 @@ TEST(zRect, PixelsWrapsInThirtyTwoBits) {
 }
 
 }  // namespace
+}  // namespace z_rect_tests

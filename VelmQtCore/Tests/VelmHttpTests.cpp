@@ -17,6 +17,7 @@ using VelmTest::HttpRecordedRequest;
 using VelmTest::HttpReply;
 using VelmTest::HttpTestServer;
 
+namespace velm_http_tests {
 namespace {
 
 class VelmHttpTest : public ::testing::Test {
@@ -353,3 +354,4 @@ TEST(VelmHttpGlobal, StartupAndShutdownAnswerLibcurl) {
 }
 
 }  // namespace
+}  // namespace velm_http_tests

@@ -14,6 +14,7 @@
 #include "VelmQtPathQObjectSubclass.h"
 #include "VelmCore/VelmUtilsValues.h"
 
+namespace velm_qt_path_tests {
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -417,3 +418,4 @@ TEST(VelmQtPath, UrlsAndFileInfo) {
 }
 
 }  // namespace
+}  // namespace velm_qt_path_tests

@@ -12,6 +12,7 @@
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmQtPathUtils.h"
 
+namespace velm_qt_path_utils_file_ops_tests {
 namespace {
 
 using U = VelmQtPathUtils;
@@ -223,3 +224,4 @@ TEST(VelmQtPathUtilsFileOps, SidecarsAndAccessErrors) {
 }
 
 }  // namespace
+}  // namespace velm_qt_path_utils_file_ops_tests

@@ -17,6 +17,7 @@
 #include "VelmQtStringUtils.h"
 #include "VelmQtTemporaryDir.h"
 
+namespace velm_qt_path_utils_tests {
 namespace {
 
 using U = VelmQtPathUtils;
@@ -171,3 +172,4 @@ TEST(VelmQtTemporaryDir, OwnsAndRemovesItsFolder) {
 }
 
 }  // namespace
+}  // namespace velm_qt_path_utils_tests

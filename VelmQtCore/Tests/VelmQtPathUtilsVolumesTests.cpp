@@ -12,6 +12,7 @@
 #include "VelmQtPathUtils.h"
 #include "VelmCore/VelmUtilsHash.h"
 
+namespace velm_qt_path_utils_volumes_tests {
 namespace {
 
 using U = VelmQtPathUtils;
@@ -139,3 +140,4 @@ TEST(VelmQtPathUtilsVolumes, SpaceNamesAndRemovability) {
 }
 
 }  // namespace
+}  // namespace velm_qt_path_utils_volumes_tests

@@ -16,6 +16,7 @@
 #include "StylePainterTestSupport.h"
 #include "WidgetsTestApp.h"
 
+namespace kesto_check_box_base_tests {
 namespace {
 
 using VelmWidgetsTest::RenderWidget;
@@ -147,3 +148,4 @@ TEST_F(KestoCheckBoxBaseTest, MinimumHeightIsOneAndAHalfFontHeights) {
 }
 
 }  // namespace
+}  // namespace kesto_check_box_base_tests

@@ -7,6 +7,7 @@
 
 #include "StylePainterTestSupport.h"
 
+namespace kesto_combo_box_style_item_delegate_tests {
 namespace {
 
 using VelmWidgetsTest::AreaHasRgb;
@@ -85,3 +86,4 @@ TEST_F(KestoComboBoxStyleItemDelegateTest, MetaObjectDerivesFromTheStyledDelegat
 }
 
 }  // namespace
+}  // namespace kesto_combo_box_style_item_delegate_tests

@@ -8,6 +8,7 @@
 #include "KestoFont.h"
 #include "VelmDpiUtils.h"
 
+namespace kesto_font_palette_tests {
 namespace {
 
 QJsonObject Parse(const char* json) { return QJsonDocument::fromJson(json).object(); }
@@ -67,3 +68,4 @@ TEST(KestoFontPalette, AdjustFontAppliesTheEntry) {
 }
 
 }  // namespace
+}  // namespace kesto_font_palette_tests

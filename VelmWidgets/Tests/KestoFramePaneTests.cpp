@@ -14,6 +14,7 @@
 #include "KestoStyleOptionFramePane.h"
 #include "StylePainterTestSupport.h"
 
+namespace kesto_frame_pane_tests {
 namespace {
 
 using FP = KestoFramePane;
@@ -282,3 +283,4 @@ TEST_F(KestoFramePaneTest, RenderedPaneFollowsStylePartAndState) {
 }
 
 }  // namespace
+}  // namespace kesto_frame_pane_tests

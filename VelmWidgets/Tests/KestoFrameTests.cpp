@@ -16,6 +16,7 @@
 #include "KestoStyleOptionLineEdit.h"
 #include "StylePainterTestSupport.h"
 
+namespace kesto_frame_tests {
 namespace {
 
 using F = KestoFrame;
@@ -170,3 +171,4 @@ TEST_F(KestoFrameTest, PointerEntryAndExitAskForHelp) {
 }
 
 }  // namespace
+}  // namespace kesto_frame_tests

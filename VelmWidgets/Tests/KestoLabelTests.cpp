@@ -29,6 +29,7 @@
 #include "VelmMouseHoldInfo.h"
 #include "WidgetsTestApp.h"
 
+namespace kesto_label_tests {
 namespace {
 
 constexpr char kHighDpiChild[] = "VELM_LABELS_HIGH_DPI_CHILD";
@@ -405,3 +406,4 @@ TEST(KestoLabelHighDpiChild, ImagesComeFromTheDoubleFilesAtHalfTheirPixelSize) {
 }
 
 }  // namespace
+}  // namespace kesto_label_tests

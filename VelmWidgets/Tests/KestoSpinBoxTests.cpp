@@ -15,6 +15,7 @@
 #include "KestoStyleOptionSpinBox.h"
 #include "StylePainterTestSupport.h"
 
+namespace kesto_spin_box_tests {
 namespace {
 
 using namespace VelmWidgetsTest;
@@ -149,3 +150,4 @@ TEST_F(KestoSpinBoxTest, StylePaintsCapsuleAndTextTheLineEditNothing) {
 }
 
 }  // namespace
+}  // namespace kesto_spin_box_tests

@@ -8,6 +8,7 @@
 #include "KestoStyleOptionButton.h"
 #include "StylePainterTestSupport.h"
 
+namespace kesto_style_helper_button_tests {
 namespace {
 
 using VelmWidgetsTest::ShowsColor;
@@ -195,3 +196,4 @@ TEST_F(KestoStyleHelperButtonTest, PathShapesStayInsideTheRectangle) {
 }
 
 }  // namespace
+}  // namespace kesto_style_helper_button_tests

@@ -6,6 +6,7 @@
 
 #include "StylePainterTestSupport.h"
 
+namespace kesto_style_helper_checkbox_tests {
 namespace {
 
 using VelmWidgetsTest::ShowsColor;
@@ -79,3 +80,4 @@ TEST_F(KestoStyleHelperCheckboxTest, MenusShowATickWithoutARing) {
 }
 
 }  // namespace
+}  // namespace kesto_style_helper_checkbox_tests

@@ -10,6 +10,7 @@
 #include "KestoStyleOptionMenuItem.h"
 #include "StylePainterTestSupport.h"
 
+namespace kesto_style_helper_frame_tests {
 namespace {
 
 using VelmWidgetsTest::AreaHasRgb;
@@ -216,3 +217,4 @@ TEST_F(KestoStyleHelperFrameTest, SelectedBorderedPaneIsHighlighted) {
 }
 
 }  // namespace
+}  // namespace kesto_style_helper_frame_tests

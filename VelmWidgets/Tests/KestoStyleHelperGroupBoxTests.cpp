@@ -5,6 +5,7 @@
 #include "KestoStyleOptionGroupBox.h"
 #include "StylePainterTestSupport.h"
 
+namespace kesto_style_helper_group_box_tests {
 namespace {
 
 using VelmWidgetsTest::ShowsColor;
@@ -57,3 +58,4 @@ TEST_F(KestoStyleHelperGroupBoxTest, StyleFillsTheFrameFirst) {
 }
 
 }  // namespace
+}  // namespace kesto_style_helper_group_box_tests

@@ -10,6 +10,7 @@
 #include "KestoStyleOptionViewItem.h"
 #include "StylePainterTestSupport.h"
 
+namespace kesto_style_helper_item_view_tests {
 namespace {
 
 using VelmWidgetsTest::AreaHasRgb;
@@ -325,3 +326,4 @@ TEST_F(KestoStyleHelperItemViewTest, EditedItemOutlinesItsTextRectangle) {
 }
 
 }  // namespace
+}  // namespace kesto_style_helper_item_view_tests

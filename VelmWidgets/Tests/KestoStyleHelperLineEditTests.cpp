@@ -12,6 +12,7 @@
 #include "KestoStyleOptionLineEdit.h"
 #include "StylePainterTestSupport.h"
 
+namespace kesto_style_helper_line_edit_tests {
 namespace {
 
 using namespace VelmWidgetsTest;
@@ -113,3 +114,4 @@ TEST_F(KestoStyleHelperLineEditTest, StyledLineEditPaintsItsPanelThroughTheStyle
 }
 
 }  // namespace
+}  // namespace kesto_style_helper_line_edit_tests

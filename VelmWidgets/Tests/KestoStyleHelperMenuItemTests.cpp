@@ -7,6 +7,7 @@
 #include "KestoStyleOptionMenuItem.h"
 #include "StylePainterTestSupport.h"
 
+namespace kesto_style_helper_menu_item_tests {
 namespace {
 
 using VelmWidgetsTest::AreaTransparent;
@@ -85,3 +86,4 @@ TEST_F(KestoStyleHelperMenuItemTest, MenuPaintsItsPanelThroughTheStyle) {
 }
 
 }  // namespace
+}  // namespace kesto_style_helper_menu_item_tests

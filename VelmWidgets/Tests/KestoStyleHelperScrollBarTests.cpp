@@ -10,6 +10,7 @@
 #include "KestoStyle.h"
 #include "StylePainterTestSupport.h"
 
+namespace kesto_style_helper_scroll_bar_tests {
 namespace {
 
 using namespace VelmWidgetsTest;
@@ -124,3 +125,4 @@ TEST_F(KestoStyleHelperScrollBarTest, NothingWithoutTheSliderSubControl) {
 }
 
 }  // namespace
+}  // namespace kesto_style_helper_scroll_bar_tests

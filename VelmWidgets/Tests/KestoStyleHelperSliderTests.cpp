@@ -10,6 +10,7 @@
 #include "KestoStyleOptionSlider.h"
 #include "StylePainterTestSupport.h"
 
+namespace kesto_style_helper_slider_tests {
 namespace {
 
 using namespace VelmWidgetsTest;
@@ -140,3 +141,4 @@ TEST_F(KestoStyleHelperSliderTest, HandleKeepsThePaintersPenAndBrush) {
 }
 
 }  // namespace
+}  // namespace kesto_style_helper_slider_tests

@@ -3,6 +3,7 @@
 
 #include "StylePainterTestSupport.h"
 
+namespace kesto_style_helper_splitter_tests {
 namespace {
 
 using VelmWidgetsTest::AreaTransparent;
@@ -50,3 +51,4 @@ TEST_F(KestoStyleHelperSplitterTest, HoveredOrPressedShowsTwoBarsInTheMiddleBand
 }
 
 }  // namespace
+}  // namespace kesto_style_helper_splitter_tests

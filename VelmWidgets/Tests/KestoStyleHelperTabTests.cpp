@@ -7,6 +7,7 @@
 #include "KestoStyleOptionTab.h"
 #include "StylePainterTestSupport.h"
 
+namespace kesto_style_helper_tab_tests {
 namespace {
 
 using VelmWidgetsTest::AreaHasRgb;
@@ -87,3 +88,4 @@ TEST_F(KestoStyleHelperTabTest, GeometryAndSize) {
 }
 
 }  // namespace
+}  // namespace kesto_style_helper_tab_tests

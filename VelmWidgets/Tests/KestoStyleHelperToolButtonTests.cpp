@@ -9,6 +9,7 @@
 #include "KestoStyleOptionToolButton.h"
 #include "StylePainterTestSupport.h"
 
+namespace kesto_style_helper_tool_button_tests {
 namespace {
 
 using VelmWidgetsTest::ShowsColor;
@@ -181,3 +182,4 @@ TEST_F(KestoStyleHelperToolButtonTest, PlainToolButtonIsAsLargeAsItsIcon) {
 }
 
 }  // namespace
+}  // namespace kesto_style_helper_tool_button_tests

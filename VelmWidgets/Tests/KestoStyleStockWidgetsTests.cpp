@@ -49,6 +49,7 @@
 #include "KestoToolButton.h"
 #include "StylePainterTestSupport.h"
 
+namespace kesto_style_stock_widgets_tests {
 namespace {
 
 using VelmWidgetsTest::RenderWidget;
@@ -423,3 +424,4 @@ TEST_F(StockWidgetsUnderTheStyle, MessageBoxShowsTheApplicationIconAndPlainButto
 }
 
 }  // namespace
+}  // namespace kesto_style_stock_widgets_tests

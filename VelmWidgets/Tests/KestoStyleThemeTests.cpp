@@ -24,6 +24,7 @@
 #include "VelmDpiUtils.h"
 #include "WidgetsTestApp.h"
 
+namespace kesto_style_theme_tests {
 namespace {
 
 using P = KestoPalette;
@@ -319,3 +320,4 @@ TEST_F(KestoStyleThemeTest, ThemedLabelIsDrawnInTheThemeColour) {
 }
 
 }  // namespace
+}  // namespace kesto_style_theme_tests

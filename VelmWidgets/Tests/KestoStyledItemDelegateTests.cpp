@@ -9,6 +9,7 @@
 #include "KestoStyleOptionViewItem.h"
 #include "StylePainterTestSupport.h"
 
+namespace kesto_styled_item_delegate_tests {
 namespace {
 
 using VelmWidgetsTest::AreaHasRgb;
@@ -127,3 +128,4 @@ TEST_F(KestoStyledItemDelegateTest, MetaObjectAddsNoMembers) {
 }
 
 }  // namespace
+}  // namespace kesto_styled_item_delegate_tests

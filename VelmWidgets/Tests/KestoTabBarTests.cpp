@@ -15,6 +15,7 @@
 #include "KestoStyleOptionTab.h"
 #include "WidgetsTestApp.h"
 
+namespace kesto_tab_bar_tests {
 namespace {
 
 class KestoTabBarTest : public ::testing::Test {
@@ -111,3 +112,4 @@ TEST_F(KestoTabBarTest, PaintsEachTabThroughTheStyleWithTheHoveredIndex) {
 }
 
 }  // namespace
+}  // namespace kesto_tab_bar_tests

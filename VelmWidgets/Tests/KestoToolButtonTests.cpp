@@ -23,6 +23,7 @@
 #include "VelmKeySequence.h"
 #include "VelmWidgetUtils.h"
 
+namespace kesto_tool_button_tests {
 namespace {
 
 using T = KestoToolButton;
@@ -402,3 +403,4 @@ TEST(KestoToolButtonScaledChild, ImagesComeFromTheDoubleFilesAtTheirLogicalSize)
 }
 
 }  // namespace
+}  // namespace kesto_tool_button_tests

@@ -14,6 +14,7 @@
 #include "VelmUserEmailEvent.h"
 #include "WidgetsTestApp.h"
 
+namespace velm_application_events_tests {
 namespace {
 
 TEST(VelmApplicationEvents, TypesAreDistinctUserEventTypes) {
@@ -83,3 +84,4 @@ TEST(VelmApplicationEvents, PostedEventsAreDeliveredAndIdentifiedByType) {
 }
 
 }  // namespace
+}  // namespace velm_application_events_tests

@@ -12,6 +12,7 @@
 #include "ProgressTestSupport.h"
 #include "VelmThreadedProgressCmd.h"
 
+namespace velm_threaded_progress_cmd_tests {
 namespace {
 
 using namespace VelmWidgetsTest;
@@ -209,3 +210,4 @@ TEST_F(VelmThreadedProgressCmdTest, TheWorkerStartsOnlyOnceTheModalRunHasBegun) 
 }
 
 }  // namespace
+}  // namespace velm_threaded_progress_cmd_tests

@@ -23,6 +23,7 @@
 #include "WebBrowserTestSupport.h"
 #include "WidgetsTestApp.h"
 
+namespace velm_widget_utils_tests {
 namespace {
 
 constexpr char kHighDpiChild[] = "VELM_WIDGETS_HIGH_DPI_CHILD";
@@ -465,3 +466,4 @@ TEST(VelmWidgetUtilsDeathTest, TestCrashReportEndsTheProcess) {
 }
 
 }  // namespace
+}  // namespace velm_widget_utils_tests
