@@ -220,6 +220,13 @@ int AMCloudAPI::signin(QWidget* parent) {
 }
 
 int AMCloudAPI::signoutSync(QWidget* parent) {
+  // Nothing sends the signed-out session again (the catalogue's own retries included), and a
+  // refusal of it that comes later asks for no sign-in.
+  QString signedOut;
+  {
+    QMutexLocker lock(&fSessionLock);
+    signedOut = std::exchange(fSession, QString());
+  }
   if (AMSettings* settings = Settings()) {
     settings->setDisplayName(QString());
     settings->setUserID(0);
@@ -230,7 +237,6 @@ int AMCloudAPI::signoutSync(QWidget* parent) {
 
   VelmAppMgrAPI* client = fClient.get();
   if (client) {
-    const QString signedOut = session();
     VelmThreadedProgressCmd command;
     const int result = command.execute(
         QCoreApplication::translate("AMCloudAPI", "Logging Out..."), true,
@@ -257,16 +263,15 @@ void AMCloudAPI::setLoginSession(int jobId, const QString& session) {
   if (jobId == fLatestLogin.load()) setSession(session);
 }
 
-void AMCloudAPI::setNeedsReauthenticate() {
-  bool hadSession = false;
+void AMCloudAPI::setNeedsReauthenticate(const QString& rejected) {
   std::function<void()> callback;
   {
     QMutexLocker lock(&fSessionLock);
-    hadSession = !fSession.isEmpty();
+    if (fSession.isEmpty() || fSession != rejected) return;
     fSession.clear();
     callback = fReauthenticate;
   }
-  if (hadSession && callback) callback();
+  if (callback) callback();
 }
 
 void AMCloudAPI::setReauthenticateCallback(std::function<void()> callback) {

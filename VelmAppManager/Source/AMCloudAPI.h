@@ -89,8 +89,10 @@ class AMCloudAPI : public CBaseCore {
   void setSession(const QString& session);
   // setSession for the log-in job of that number while it is the latest one started.
   void setLoginSession(int jobId, const QString& session);
-  // Empties the in-memory session; calls the re-authentication callback when there was one.
-  void setNeedsReauthenticate();
+  // The service refused the session rejected: empties the in-memory session and calls the
+  // re-authentication callback when it still holds that one. A refusal of a session that has
+  // since been signed out or replaced asks for nothing.
+  void setNeedsReauthenticate(const QString& rejected);
   void setReauthenticateCallback(std::function<void()> callback);
 
   // Start one job each: 0; 1003 for a catalogue request without a session or any call

@@ -59,7 +59,7 @@ void AMGetProductsAPI::run() {
   request.language = fLanguage;
   VelmAppMgrAPI::t_ProductsResponse reply;
   const int status = fClient->products(request, fProgress, reply);
-  if (reply.httpCode == 401) fOwner->setNeedsReauthenticate();
+  if (reply.httpCode == 401) fOwner->setNeedsReauthenticate(fSession);
   if (fCompletion) fCompletion(status, reply);
   finish();
 }

@@ -429,11 +429,15 @@ TEST_F(AMCloudAPITest, CatalogueReplyOf401AsksForANewSignInOnce) {
   EXPECT_EQ(Settings()->session(), QStringLiteral("a-session-the-service-does-not-know"));
 
   // A second 401 while signed out calls nothing.
-  fApi->setNeedsReauthenticate();
+  fApi->setNeedsReauthenticate(QStringLiteral("a-session-the-service-does-not-know"));
   EXPECT_EQ(callbacks.load(), 1);
   fApi->setSession(QStringLiteral("another"));
-  fApi->setNeedsReauthenticate();
-  fApi->setNeedsReauthenticate();
+  // A late refusal of the session before asks nothing and keeps the new one.
+  fApi->setNeedsReauthenticate(QStringLiteral("a-session-the-service-does-not-know"));
+  EXPECT_EQ(callbacks.load(), 1);
+  EXPECT_EQ(fApi->session(), QStringLiteral("another"));
+  fApi->setNeedsReauthenticate(QStringLiteral("another"));
+  fApi->setNeedsReauthenticate(QStringLiteral("another"));
   EXPECT_EQ(callbacks.load(), 2);
 }
 
@@ -577,8 +581,30 @@ TEST_F(AMCloudAPITest, SignOutClearsTheAccountAndSignsTheSessionOut) {
   EXPECT_EQ(BodyOf(requests[0])["session"].toString(), login.session);
   const auto sessions = Mock()->Sessions();
   EXPECT_EQ(std::find(sessions.begin(), sessions.end(), login.session.toStdString()), sessions.end());
-  // The caller resets the in-memory state.
-  EXPECT_EQ(fApi->session(), login.session);
+  // Nothing sends the signed-out session again: a catalogue request has none to send.
+  EXPECT_EQ(fApi->session(), QString());
+  EXPECT_FALSE(fApi->authenticated());
+  EXPECT_EQ(fApi->productsAsync([](int, const Products&) {}), 1003);
+  EXPECT_EQ(Mock()->Requests().size(), 1u);
+}
+
+TEST_F(AMCloudAPITest, ARefusalOfASignedOutSessionAsksForNoSignIn) {
+  std::atomic<int> callbacks{0};
+  fApi->setReauthenticateCallback([&callbacks] { ++callbacks; });
+  const auto [loginStatus, login] = Login();
+  ASSERT_EQ(loginStatus, 0);
+  // A catalogue request sent before the sign-out is refused once the session is signed out.
+  ASSERT_TRUE(Mock()->SetFault("products", R"({"kind":"status","status":401,"times":1,"delay":0.5})"));
+  auto result = std::make_shared<Result<std::pair<int, Products>>>();
+  ASSERT_EQ(fApi->productsAsync([result](int status, const Products& reply) { result->Set({status, reply}); }), 0);
+  EXPECT_EQ(fApi->signoutSync(nullptr), 0);
+  fApi->setSession(QStringLiteral("signed-in-again"));
+  const auto got = result->Wait();
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->second.httpCode, 401);
+  EXPECT_TRUE(WaitForNoJobs(fApi.get()));
+  EXPECT_EQ(callbacks.load(), 0);
+  EXPECT_EQ(fApi->session(), QStringLiteral("signed-in-again"));
 }
 
 }  // namespace
