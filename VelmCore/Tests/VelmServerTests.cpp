@@ -121,6 +121,13 @@ long SaidFor(const std::string& log, const std::string& reason) {
   return said;
 }
 
+// How many clients the log says were refused over a limit: each first line of a period
+// ("... refusing clients...: ...", the given start) counts one, each count line ("... refused
+// <n> more clients: <reason>") its n.
+long RefusalsSaid(const std::string& log, const std::string& line, const std::string& reason) {
+  return static_cast<long>(Occurrences(log, line)) + SaidFor(log, reason);
+}
+
 // A plain client whose first request has been answered, so that it is a connection; -1 on failure.
 int ConnectedClient(UInt16 port) {
   const int fd = RawConnect(port);
@@ -477,16 +484,19 @@ TEST_F(VelmServerTest, IdleClientsHoldNoThreadAndClientsOverTheLimitAreRefused) 
   EXPECT_LT(ThreadCount(), threadsBefore + kHeld);
   EXPECT_NE(log.All().find("refusing clients"), std::string::npos) << log.All();
 
-  // Once the flood has gone, a client gets in, and the refusals are counted in the log.
+  // Once the flood has gone, a client gets in, and the log counts every refusal (the count
+  // once its period has passed, or at the end).
   flood.CloseAll();
   ASSERT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0; }));
   CoreRef<CBaseStream> client = Connect(port);
   CoreRef<CHTTPMessage> reply = Handshake(client.get(), 0);
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->GetBaseResponse()->GetResult(), 0);
-  EXPECT_NE(log.All().find("refused " + std::to_string(kFlood - kHeld) + " clients over the limit of " +
-                           std::to_string(kLimit)),
-            std::string::npos)
+  client->Close();
+  EXPECT_EQ(Impl()->Shutdown(), 0);
+  EXPECT_EQ(RefusalsSaid(log.All(), "CBaseServer refusing clients: " + std::to_string(kLimit) + " connections open",
+                         "over the connection limit"),
+            kFlood - kHeld)
       << log.All();
 }
 
@@ -1745,6 +1755,76 @@ TEST_F(VelmServerTest, AFloodOfBadMessagesWritesFewLinesThatCountEveryClose) {
   const auto periods = static_cast<size_t>((Clock::now() - start) / CBasePeerLines::kPeriod);
   EXPECT_LE(log.Lines().size(), 2 + periods) << all;
   EXPECT_EQ(SaidFor(all, "its message could not be read"), sent.load()) << all;
+}
+
+// The attack: a peer at a limit alternates admitted and refused clients (it closes a
+// connection, opens another in its place and one more beyond the limit), so that every
+// refusal starts a new run of them. The refusals are said as the closes are: one line, a
+// count once a period, and the rest at the end; the lines add up to every refusal. Over the
+// connection limit, over the user's share, and over it once the socket tables tell the user.
+TEST(VelmServer, AlternatingAdmittedAndRefusedClientsWriteFewLinesThatCountEveryRefusal) {
+  constexpr int kCycles = 20;
+  const std::string uid = std::to_string(::getuid());
+  struct Case {
+    const char* name;
+    bool diagnostics;     // false: the user is read from the socket tables
+    CFIndex connections;  // the connection limit
+    CFIndex perUser;      // each user's
+    int held;             // silent clients held throughout: the peer is one short of the limit
+    std::string line;     // the first line of the refusals
+    const char* reason;   // said with their count
+  };
+  const Case cases[] = {
+      // The last sixteenth (1) is kept for users holding few connections.
+      {"the connection limit", true, 8, 128, 6, "CBaseServer refusing clients: 8 connections open",
+       "over the connection limit"},
+      {"the user's share", true, 256, 4, 3, "CBaseServer refusing clients of user " + uid + ": 4 of their connections open",
+       "over their user's limit"},
+      {"the user's share, from the socket tables", false, 256, 4, 3,
+       "CBaseServer refusing clients of user " + uid + ": 4 of their connections open", "over their user's limit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ServerTest::UseDiagnostics use(c.diagnostics);
+    Seen seen;
+    ServerTest::ListeningServer listening(&OnCreate, &seen);
+    ASSERT_NE(listening.port, 0);
+    CServer* server = listening.server->GetServer();
+    server->SetMaxConnections(c.connections);
+    server->SetMaxConnectionsPerUser(c.perUser);
+    server->SetFirstRequestTimeLimit(600);  // the held clients stay until the test closes them
+    LogCapture log;
+    RawClients held;
+    for (int i = 1; i <= c.held; ++i) {
+      held.fds.push_back(RawConnect(listening.port));
+      ASSERT_GE(held.fds.back(), 0);
+      ASSERT_TRUE(WaitUntil([&] { return server->GetWaitingCount() == i; })) << i;
+    }
+    const auto start = Clock::now();
+    for (int cycle = 1; cycle <= kCycles; ++cycle) {
+      // Answered, so placed (and counted for its user) before the next client comes.
+      const int admitted = ConnectedClient(listening.port);
+      ASSERT_GE(admitted, 0) << cycle;
+      const int refused = RawConnect(listening.port);
+      ASSERT_GE(refused, 0) << cycle;
+      EXPECT_TRUE(ClosedByPeer(refused)) << cycle;
+      ::close(refused);
+      ASSERT_EQ(server->GetRefusedCount(), cycle);
+      ::close(admitted);
+      ASSERT_TRUE(WaitUntil([&] { return server->GetConnectionCount() == 0; })) << cycle;
+    }
+    held.CloseAll();
+    EXPECT_EQ(server->Shutdown(), 0);
+    const std::string all = log.All();
+    // The first line, a count line every period at most, and the rest at the end.
+    const auto periods = static_cast<size_t>((Clock::now() - start) / CBasePeerLines::kPeriod);
+    const auto lines = log.Lines();
+    EXPECT_LE(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("CBaseServer refus") != std::string::npos; }),
+              static_cast<std::ptrdiff_t>(2 + periods))
+        << all;
+    EXPECT_EQ(RefusalsSaid(all, c.line, c.reason), kCycles) << all;
+  }
 }
 
 // The accept loop is held at its next admission (a second) while this is set.

@@ -94,8 +94,14 @@ constexpr char kUnreadable[] = "its message could not be read";
 constexpr char kNoThread[] = "no thread was free to serve it";
 constexpr char kNotTheClient[] = "its peer is not the connection's client";
 constexpr char kSearchBound[] = "its peer's process was not found within the bound of the search";
+constexpr char kNoDescriptor[] = "no descriptor was free to serve it";
+// Why a new client was refused: said in the count lines of refusals (their first line of a
+// period names the limit met).
+constexpr char kOverConnectionLimit[] = "over the connection limit";
+constexpr char kOverUserLimit[] = "over their user's limit";
 
 bool IsListenerReason(const char* reason) { return reason == kNotTheClient || reason == kSearchBound; }
+bool IsRefusalReason(const char* reason) { return reason == kOverConnectionLimit || reason == kOverUserLimit; }
 
 CFMutableArrayRef NewCoreArray() { return CFArrayCreateMutable(nullptr, 0, &CBaseCore::sArrayCallbacks); }
 
@@ -182,10 +188,6 @@ class CBaseServer::AcceptState {
   Clock::time_point acceptAt{};
   int backOffMs = 0;
   bool failing = false;
-  CFIndex refusedInBurst = 0;
-  CFIndex refusedOfUserInBurst = 0;
-  CFIndex noDescriptorInBurst = 0;  // clients refused since the process ran out of descriptors
-  CFIndex noThreadInBurst = 0;      // clients refused while no worker thread could be made
 };
 
 CBaseServer::CBaseServer()
@@ -506,21 +508,7 @@ void CBaseServer::Listen() {
       VelmThreadSleep(kLongestBackOffMs);
     }
   }
-  try {
-    if (state.refusedInBurst > 0)
-      VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer refused %ld clients over the limit of %ld"),
-                        static_cast<long>(state.refusedInBurst), static_cast<long>(GetMaxConnections()));
-    if (state.noDescriptorInBurst > 0 || state.noThreadInBurst > 0)
-      VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
-                        CFSTR("CBaseServer refused %ld clients for want of a descriptor and %ld for want of a thread"),
-                        static_cast<long>(state.noDescriptorInBurst), static_cast<long>(state.noThreadInBurst));
-    if (state.refusedOfUserInBurst > 0)
-      VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
-                        CFSTR("CBaseServer refused %ld clients over the limit of %ld per user"),
-                        static_cast<long>(state.refusedOfUserInBurst), static_cast<long>(GetMaxConnectionsPerUser()));
-  } catch (const std::bad_alloc&) {
-    // The counts go unsaid.
-  }
+  // The refusals' counts left unsaid are said by Shutdown.
   // Shutdown may destroy the server once the flag is clear; the lock outlives this frame.
   CoreRef<CBaseMutex> lock = fConnectionsLock;
   StMutexLocker locker(lock.get());
@@ -545,14 +533,12 @@ bool CBaseServer::AcceptClients(AcceptState& state) {
     const int err = fSocket->TryAccept(accepted);
     if (err == EAGAIN || err == EWOULDBLOCK) return true;
     if ((err == EMFILE || err == ENFILE) && RefuseWithSpareDescriptor()) {
-      // Refused at once rather than left waiting in the queue; the first of a burst logged.
+      // Refused at once rather than left waiting in the queue.
       {
         StMutexLocker locker(fConnectionsLock.get());
         ++fRefused;
       }
-      if (++state.noDescriptorInBurst == 1)
-        VelmLogWithParams(kVelmLogLevelError, nullptr, err, CFSTR("CBaseServer closed %@: %s"), CFSTR("a client"),
-                          "no descriptor was free to serve it");
+      LogPeerLine(kNoDescriptor, nullptr, err);
       continue;
     }
     if (err != 0) {
@@ -570,9 +556,8 @@ bool CBaseServer::AcceptClients(AcceptState& state) {
     }
     state.failing = false;
     state.backOffMs = 0;
-    state.noDescriptorInBurst = 0;
     try {
-      Admit(CoreRef<CBaseSocket>::Adopt(accepted), state);
+      Admit(CoreRef<CBaseSocket>::Adopt(accepted));
     } catch (const std::bad_alloc&) {
       // The client's socket has closed with its last reference.
       LogOutOfMemory(nullptr, __FILE__, __LINE__);
@@ -605,11 +590,9 @@ CFIndex CBaseServer::OpenOfUser(long long user) const {
   return open;
 }
 
-void CBaseServer::Admit(CoreRef<CBaseSocket> socket, AcceptState& state) {
+void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
   CFIndex limit = 0;
-  CFIndex perUser = 0;
-  CFIndex refused = 0;
-  CFIndex refusedOfUser = 0;
+  const char* refused = nullptr;  // why the client was refused, or null
   long long user = kUnknownUser;
   unsigned long peerSocket = 0;
   bool full = false;
@@ -621,15 +604,14 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket, AcceptState& state) {
     full = fShuttingDown || OpenNow() >= ConnectionLimit();
   }
   if (!full && CBaseThreadPool::GetSharedInstance()->IsFailingToMakeThreads()) {
-    // Nothing could read its request: refused at once, the first of a burst logged.
+    // Nothing could read its request: refused at once.
     {
       StMutexLocker locker(fConnectionsLock.get());
       ++fRefused;
     }
-    if (++state.noThreadInBurst == 1) LogNoThread(nullptr, VELM_TRAIL(kVelmErrOutOfMemory));
+    LogNoThread(nullptr, kVelmErrOutOfMemory);
     return;
   }
-  state.noThreadInBurst = 0;
   if (!full) {
     unsigned peer = 0;
     const int looked = socket->GetPeerUser(peer, &peerSocket);
@@ -643,15 +625,14 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket, AcceptState& state) {
   }
   {
     StMutexLocker locker(fConnectionsLock.get());
-    limit = ConnectionLimit();
-    perUser = UserLimit();
     if (full || fShuttingDown || (!resolve && OverConnectionLimit(user))) {
       ++fRefused;
-      refused = ++state.refusedInBurst;
+      refused = kOverConnectionLimit;
+      limit = ConnectionLimit();
     } else if (!resolve && OpenOfUser(user) >= LimitOfUser(user)) {
-      perUser = LimitOfUser(user);
       ++fRefused;
-      refusedOfUser = ++state.refusedOfUserInBurst;
+      refused = kOverUserLimit;
+      limit = LimitOfUser(user);
     } else {
       TestProbe::At(TestProbe::Step::kAdmit, nullptr);
       auto client = std::make_shared<Client>();
@@ -677,24 +658,7 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket, AcceptState& state) {
     --fFirstRequestJobs;
     WakeAcceptLoop();
   }
-  if (refused == 1) {
-    VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer refusing clients: %ld connections open"),
-                      static_cast<long>(limit));
-  } else if (refused == 0 && state.refusedInBurst > 0) {
-    VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer refused %ld clients over the limit of %ld"),
-                      static_cast<long>(state.refusedInBurst), static_cast<long>(limit));
-    state.refusedInBurst = 0;
-  }
-  if (refusedOfUser == 1) {
-    VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
-                      CFSTR("CBaseServer refusing clients of user %lld: %ld of their connections open"), user,
-                      static_cast<long>(perUser));
-  } else if (refusedOfUser == 0 && state.refusedOfUserInBurst > 0) {
-    VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
-                      CFSTR("CBaseServer refused %ld clients over the limit of %ld per user"),
-                      static_cast<long>(state.refusedOfUserInBurst), static_cast<long>(perUser));
-    state.refusedOfUserInBurst = 0;
-  }
+  if (refused != nullptr) LogRefusal(refused, user, limit);
   // A refused client's socket closes with the last reference, here.
 }
 
@@ -746,14 +710,17 @@ void CBaseServer::ResolvePeerUsers() {
       const auto pause = std::clamp<Clock::duration>((end - start) * kResolvePauseFactor,
                                                      std::chrono::milliseconds(kShortestResolvePauseMs),
                                                      std::chrono::milliseconds(kLongestResolvePauseMs));
-      long long refusedUser = kUnknownUser;
-      bool refusedAny = false;
-      bool logRefusal = false;
-      CFIndex perUser = 0;
+      // The round's refusals: why, of which user, and the limit met.
+      struct Refusal {
+        const char* reason;
+        long long user;
+        CFIndex limit;
+      };
+      std::vector<Refusal> refused;
+      refused.reserve(asked.size());
       {
         StMutexLocker locker(lock.get());
         fResolveAfter = end + pause;
-        perUser = UserLimit();
         for (size_t i = 0; i < asked.size(); ++i) {
           const auto waiting = std::find(fWaiting.begin(), fWaiting.end(), asked[i]);
           if (waiting == fWaiting.end()) continue;
@@ -765,11 +732,11 @@ void CBaseServer::ResolvePeerUsers() {
           // Until now of no user; a client whose user cannot be learnt (a request left behind
           // by a peer that has gone, say) is of the unknown user.
           const long long user = found[i].result == 0 ? static_cast<long long>(found[i].user) : kUnknownUser;
-          if (OpenOfUser(user) >= LimitOfUser(user) || OverConnectionLimit(user)) {
-            perUser = LimitOfUser(user);
+          const bool overUser = OpenOfUser(user) >= LimitOfUser(user);
+          if (overUser || OverConnectionLimit(user)) {
             ++fRefused;
-            refusedUser = user;
-            refusedAny = true;
+            refused.push_back(overUser ? Refusal{kOverUserLimit, user, LimitOfUser(user)}
+                                       : Refusal{kOverConnectionLimit, user, ConnectionLimit()});
             fWaiting.erase(waiting);
           } else {
             client.user = user;
@@ -777,14 +744,9 @@ void CBaseServer::ResolvePeerUsers() {
             client.resolving = false;
           }
         }
-        logRefusal = refusedAny && !fResolveRefused;
-        fResolveRefused = refusedAny;
         WakeAcceptLoop();
       }
-      if (logRefusal)
-        VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
-                          CFSTR("CBaseServer refusing clients of user %lld: %ld of their connections open"),
-                          refusedUser, static_cast<long>(perUser));
+      for (const Refusal& r : refused) LogRefusal(r.reason, r.user, r.limit);
       // The sockets of the clients closed here close with the last reference, here.
     } catch (const std::bad_alloc&) {
       // The clients waiting to be placed end.
@@ -1192,10 +1154,15 @@ void CBaseServer::LogClose(CFStringRef name, __VelmStream* stream, int readStatu
 
 void CBaseServer::LogNoThread(CFStringRef client, int err) { LogPeerLine(kNoThread, client, err); }
 
-void CBaseServer::LogPeerLine(const char* reason, CFStringRef name, int err) {
+bool CBaseServer::NotePeerLine(const char* reason) {
   long unsaid = 0;
-  if (!fPeerLines.Note(reason, Clock::now(), &unsaid)) return;
+  if (!fPeerLines.Note(reason, Clock::now(), &unsaid)) return false;
   if (unsaid > 0) SayUnsaid(reason, unsaid);
+  return true;
+}
+
+void CBaseServer::LogPeerLine(const char* reason, CFStringRef name, int err) {
+  if (!NotePeerLine(reason)) return;
   if (IsListenerReason(reason))
     VelmLogWithParams(kVelmLogLevelError, nullptr, err, CFSTR("CBaseServer refused a listener for %@: %s"), name,
                       reason);
@@ -1204,9 +1171,23 @@ void CBaseServer::LogPeerLine(const char* reason, CFStringRef name, int err) {
                       name != nullptr ? name : CFSTR("a client"), reason);
 }
 
+void CBaseServer::LogRefusal(const char* reason, long long user, CFIndex limit) {
+  if (!NotePeerLine(reason)) return;
+  if (reason == kOverUserLimit)
+    VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
+                      CFSTR("CBaseServer refusing clients of user %lld: %ld of their connections open"), user,
+                      static_cast<long>(limit));
+  else
+    VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer refusing clients: %ld connections open"),
+                      static_cast<long>(limit));
+}
+
 void CBaseServer::SayUnsaid(const char* reason, long count) {
   if (IsListenerReason(reason))
     VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer refused %ld more listeners: %s"), count,
+                      reason);
+  else if (IsRefusalReason(reason))
+    VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer refused %ld more clients: %s"), count,
                       reason);
   else
     VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer closed %ld more clients: %s"), count,

@@ -15,15 +15,15 @@
 // Peers whose user is unknown share one bucket of a sixteenth of the connection limit and of
 // the body budget; the last sixteenth of the connection limit is kept for users holding
 // fewer than 4 connections. Beyond any of these a new client is accepted and closed at once,
-// and the refusals are logged once per burst with their count. Both limits
-// are bounded at the start by what the process's descriptor and thread limits leave (less a
-// reserve of 16 each): the connection limit by half the descriptors left (clients not placed
-// yet may hold as many again) and the threads left, each user's by half of that, logged when
-// it binds. A client that arrives when the process is out of descriptors is accepted with a
+// and the refusals are logged once a period per limit with their count (as closes are). Both
+// limits are bounded at the start by what the process's descriptor and thread limits leave
+// (less a reserve of 16 each): the connection limit by half the descriptors left (clients not
+// placed yet may hold as many again) and the threads left, each user's by half of that,
+// logged when it binds. A client that arrives when the process is out of descriptors is accepted with a
 // spare descriptor kept for it and closed at once; one that arrives while the pool cannot
 // make a thread is closed at once, and one that waited for a thread past its first-request
-// time limit is closed as such ("no descriptor/thread was free to serve it", the first of a
-// burst logged). The connection limit is checked before the peer's user is learnt, so a
+// time limit is closed as such ("no descriptor/thread was free to serve it", logged as a
+// close). The connection limit is checked before the peer's user is learnt, so a
 // refused client costs no look-up. A client whose peer has already gone when it is accepted (it ended its stream
 // before sending anything, or no process holds its socket) is closed at once, neither
 // counted nor logged, unless it left bytes to read: a request sent before the close is read
@@ -33,7 +33,7 @@
 // not placed yet as the connection limit: while they are that many, new clients wait in the
 // listening socket's queue) and is not read until a pool thread has read the tables, once for all such clients, in
 // rounds at least 50 ms apart and idle as long as they took (at most 1 s); a client then over
-// its user's limit, or the connection limit, is refused, logged once per burst. The accept
+// its user's limit, or the connection limit, is refused, logged as above. The accept
 // loop decides whether it may accept after it has dropped the clients past their time limit;
 // every end of a round wakes it, and while it does not poll the listening socket it looks
 // again at least once a second.
@@ -90,8 +90,13 @@
 // request) not complete within its time limit, a message beyond the bounds of CHTTPMessage
 // or one that cannot be read, and "... no thread was free to serve it"; a client ended by an
 // allocation failure is logged as "CBaseServer ended <connection or 'a client'>: out of memory
-// while reading or handling its message"; refusals, refused listeners and detached listeners
-// have lines of their own. A peer that leaves, and Shutdown, are not logged.
+// while reading or handling its message"; refused listeners and detached listeners have lines
+// of their own. So have new clients refused over a limit ("CBaseServer refusing clients: <n>
+// connections open", "CBaseServer refusing clients of user <u>: <n> of their connections
+// open"), said as the closes are, the count as "CBaseServer refused <n> more clients: over the
+// connection limit" (or "over their user's limit"): a peer that alternates admitted and
+// refused clients makes no more lines than one that is refused throughout. A peer that
+// leaves, and Shutdown, are not logged.
 //
 // Locks: the connections lock guards the connections, their users and listeners, the waiting
 // clients, the body shares, the limits and the flags. Order: the
@@ -206,7 +211,7 @@ class CBaseServer {
   // Accepts what is waiting; false when the listening socket failed for good.
   bool AcceptClients(AcceptState& state);
   // Admits a new client, or closes it when the limit is reached.
-  void Admit(CoreRef<CBaseSocket> socket, AcceptState& state);
+  void Admit(CoreRef<CBaseSocket> socket);
   // Reads the users of the clients whose user only the socket tables can tell, in rounds
   // (on one pool thread at a time), and refuses those over their user's limit.
   static void ResolveCallback(void* context);
@@ -277,6 +282,12 @@ class CBaseServer {
   // The line of an event a peer caused (a close or a refused listener) with its reason, or
   // its count later; SayDueCounts says the counts due (all of them with all).
   void LogPeerLine(const char* reason, CFStringRef name, int err);
+  // The same for a new client refused (the reason names the limit met): the line names the
+  // limit, and the user when it is theirs.
+  void LogRefusal(const char* reason, long long user, CFIndex limit);
+  // Notes an event of the kind: true when its line is to be written now (the count of the
+  // kind's earlier events, when any, said first).
+  bool NotePeerLine(const char* reason);
   void SayUnsaid(const char* reason, long count);
   void SayDueCounts(bool all);
 
@@ -325,7 +336,6 @@ class CBaseServer {
   // starts no sooner than fResolveAfter.
   bool fResolving = false;
   std::chrono::steady_clock::time_point fResolveAfter{};
-  bool fResolveRefused = false;  // the last round refused a client: the burst is logged
   bool fShuttingDown = false;
   CBasePeerLines fPeerLines;
 };
