@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -19,12 +21,14 @@
 #include <vector>
 
 #include "VelmCore/CBaseMemoryTrim.h"
+#include "Base/CBaseThreadPool.h"
 #include "VelmCore/CBaseMsg.h"
 #include "VelmCore/CBaseResponse.h"
 #include "Base/CBaseStreamMemory.h"
 #include "VelmCore/VelmHttpMessage.h"
 #include "VelmCore/VelmSocket.h"
 #include "VelmCore/VelmStream.h"
+#include "VelmCore/VelmThreadPool.h"
 #include "VelmCore/VelmUtilsPropertyList.h"
 #include "HTTPMessageCheck.h"
 #include "HostilePropertyLists.h"
@@ -1374,6 +1378,111 @@ TEST(HTTPMessage, LongAnswersGiveTheirMemoryBackOnceAPeriod) {
   const unsigned long made = CBaseMemoryTrim::GetCount();
   std::this_thread::sleep_for(2 * CBaseMemoryTrim::kPeriod);
   EXPECT_EQ(CBaseMemoryTrim::GetCount(), made);
+}
+
+namespace {
+
+// What the items that hold the pool's workers share: in static storage, so that an item
+// that outlives its test still finds it.
+struct HeldWorkers {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool open = false;
+  int started = 0;
+  int finished = 0;
+};
+HeldWorkers gHeldWorkers;
+
+// A pool item: waits until the workers are let go (for two minutes at most).
+void HoldWorker(void*) {
+  std::unique_lock<std::mutex> locked(gHeldWorkers.lock);
+  ++gHeldWorkers.started;
+  gHeldWorkers.changed.notify_all();
+  gHeldWorkers.changed.wait_for(locked, std::chrono::minutes(2), [] { return gHeldWorkers.open; });
+  ++gHeldWorkers.finished;
+  gHeldWorkers.changed.notify_all();
+}
+
+// While it lives the shared pool has no thread to give: each idle worker runs an item that
+// waits, and the worker the next item needs is refused (an allocation failure made where the
+// dispatcher starts a worker stands for the system's refusal). End lets the workers go and
+// waits until every item it pushed has run.
+class PoolWithoutThreads {
+ public:
+  PoolWithoutThreads() {
+    {
+      std::lock_guard<std::mutex> locked(gHeldWorkers.lock);
+      gHeldWorkers.open = false;
+      gHeldWorkers.started = gHeldWorkers.finished = 0;
+    }
+    fFailing.emplace(TestProbe::Step::kWorkerStart, "", 1 << 30);
+    CBaseThreadPool* pool = CBaseThreadPool::GetSharedInstance();
+    constexpr int kMostItems = 1000;
+    for (int i = 0; i < kMostItems && !pool->IsFailingToMakeThreads(); ++i) {
+      if (VelmThreadPoolPush(&HoldWorker, nullptr) != 0) return;
+      ++fPushed;
+      // Taken by an idle worker, or waiting for the worker the pool cannot make (which says
+      // nothing to this wait: it looks again every few milliseconds).
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      std::unique_lock<std::mutex> locked(gHeldWorkers.lock);
+      while (gHeldWorkers.started < fPushed && !pool->IsFailingToMakeThreads() &&
+             std::chrono::steady_clock::now() < end)
+        gHeldWorkers.changed.wait_for(locked, std::chrono::milliseconds(5));
+    }
+  }
+  ~PoolWithoutThreads() { End(); }
+  PoolWithoutThreads(const PoolWithoutThreads&) = delete;
+  PoolWithoutThreads& operator=(const PoolWithoutThreads&) = delete;
+
+  bool Failing() const { return CBaseThreadPool::GetSharedInstance()->IsFailingToMakeThreads(); }
+
+  // The pool makes threads again; true once every item pushed has run.
+  bool End() {
+    fFailing.reset();
+    std::unique_lock<std::mutex> locked(gHeldWorkers.lock);
+    gHeldWorkers.open = true;
+    gHeldWorkers.changed.notify_all();
+    return gHeldWorkers.changed.wait_for(locked, std::chrono::minutes(1),
+                                         [&] { return gHeldWorkers.finished == fPushed; });
+  }
+
+ private:
+  std::optional<TestProbeSupport::FailingStep> fFailing;
+  int fPushed = 0;
+};
+
+}  // namespace
+
+// While the pool cannot make a thread, a trim asked within the period of the last one is made
+// by the caller at once: none waits for a thread, so none comes later; once the pool makes
+// threads again, such a trim is left to a pool job again, made when the period ends.
+TEST(CBaseMemoryTrim, WhileThePoolCannotMakeAThreadATrimIsMadeAtOnce) {
+  using Clock = CBaseMemoryTrim::Clock;
+  constexpr unsigned long kAsks = 3;
+  // A quiet period first: earlier trims are over.
+  std::this_thread::sleep_for(2 * CBaseMemoryTrim::kPeriod);
+  PoolWithoutThreads noThread;
+  ASSERT_TRUE(noThread.Failing());
+  const unsigned long before = CBaseMemoryTrim::GetCount();
+  for (unsigned long i = 1; i <= kAsks; ++i) {
+    const Clock::time_point asked = Clock::now();
+    CBaseMemoryTrim::Ask();
+    EXPECT_EQ(CBaseMemoryTrim::GetCount(), before + i);
+    EXPECT_GE(CBaseMemoryTrim::GetLastTrim(), asked);
+  }
+  ASSERT_TRUE(noThread.End());
+  std::this_thread::sleep_for(2 * CBaseMemoryTrim::kPeriod);
+  EXPECT_EQ(CBaseMemoryTrim::GetCount(), before + kAsks);
+
+  // The first at once, the second within its period by a pool job.
+  CBaseMemoryTrim::Ask();
+  EXPECT_EQ(CBaseMemoryTrim::GetCount(), before + kAsks + 1);
+  CBaseMemoryTrim::Ask();
+  EXPECT_EQ(CBaseMemoryTrim::GetCount(), before + kAsks + 1);
+  const Clock::time_point end = Clock::now() + 20 * CBaseMemoryTrim::kPeriod;
+  while (CBaseMemoryTrim::GetCount() < before + kAsks + 2 && Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(CBaseMemoryTrim::GetCount(), before + kAsks + 2);
 }
 
 // ---------------------------------------------------------------- the fuzz target's corpus

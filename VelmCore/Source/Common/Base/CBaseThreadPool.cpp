@@ -1,6 +1,8 @@
 #include "CBaseThreadPool.h"
 
+#include <cerrno>
 #include <mutex>
+#include <new>
 
 #include "StMutexLocker.h"
 #include "TestProbe.h"
@@ -119,8 +121,7 @@ int CBaseThreadPool::RunTask(CBaseThreadPoolTask* item) {
     CFArrayAppendValue(fBusyThreads.get(), worker.get());
   }
   // The thread is made without the pool's locks, so that Push and the workers never wait on it.
-  TestProbe::At(TestProbe::Step::kWorkerStart, nullptr);
-  if (const int err = worker->TryStart(nullptr, nullptr)) {
+  if (const int err = StartWorker(worker.get())) {
     {
       StMutexLocker locker(fThreadsLock.get());
       RemoveValue(fAllThreads.get(), worker.get());
@@ -137,6 +138,15 @@ int CBaseThreadPool::RunTask(CBaseThreadPoolTask* item) {
   if (fFailingToMakeThreads.exchange(false))
     VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseThreadPool made a worker thread again"));
   return kVelmNoErr;
+}
+
+int CBaseThreadPool::StartWorker(CBaseThread* worker) {
+  try {
+    TestProbe::At(TestProbe::Step::kWorkerStart, nullptr);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
+  return worker->TryStart(nullptr, nullptr);
 }
 
 bool CBaseThreadPool::IsFailingToMakeThreads() const { return fFailingToMakeThreads.load(); }

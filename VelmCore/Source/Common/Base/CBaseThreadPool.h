@@ -67,6 +67,9 @@ class CBaseThreadPool : public CBaseCore {
   void Run();
   // Gives item to an idle worker or a new one; 0, or 1002 when no thread could be made.
   int RunTask(CBaseThreadPoolTask* item);
+  // Starts a new worker's thread: 0, or what the system said (an allocation failure made by
+  // the test probe at kWorkerStart stands for ENOMEM).
+  int StartWorker(CBaseThread* worker);
   // Monitor loop.
   void MonitorIdleThreads();
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Base/CBaseThreadPool.h"
 #include "VelmThreadPool.h"
 
 namespace {
@@ -31,7 +32,10 @@ void CBaseMemoryTrim::Ask() {
     else
       gLastTrimStart = now;
   }
-  if (later && VelmThreadPoolPush(&CBaseMemoryTrim::TrimLater, nullptr) == 0) return;
+  // A pool job would wait for a thread the pool cannot make: trimmed at once instead.
+  if (later && !CBaseThreadPool::GetSharedInstance()->IsFailingToMakeThreads() &&
+      VelmThreadPoolPush(&CBaseMemoryTrim::TrimLater, nullptr) == 0)
+    return;
   if (later) {
     // No pool thread: trimmed at once.
     std::lock_guard<std::mutex> lock(gTrimLock);

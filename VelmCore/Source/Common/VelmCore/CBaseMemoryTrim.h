@@ -3,7 +3,7 @@
 // threads' allocator arenas (malloc_trim), at most once a period across the process: a trim
 // costs every thread that allocates meanwhile, so a flood of long answers must not make one
 // trim per answer. A trim asked for within the period after the last one is made by one pool
-// job when the period ends (by the caller at once when no pool thread can be had), so the
+// job when the period ends (by the caller at once while the pool cannot make a thread), so the
 // memory of the last answer of a burst goes back as well.
 //
 // Threads: any. Locks: one lock of its own, held alone and never while trimming or sleeping.
