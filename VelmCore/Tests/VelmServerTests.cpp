@@ -51,6 +51,7 @@
 #include "VelmCore/VelmHttpMessage.h"
 #include "VelmCore/VelmSocket.h"
 #include "ServerTestSupport.h"
+#include "StalledFuseMount.h"
 #include "TestProbeSupport.h"
 #include "ResidentMemory.h"
 #include "TestRoot.h"
@@ -1943,6 +1944,71 @@ TEST_F(VelmServerTest, AClaimIsFoundAmongHundredsOfTheUsersProcesses) {
     EXPECT_TRUE(ClaimFromTheOldest(port, *nobody, ordinary, kProcesses - 1, ordinary, true, &lookups)) << log.All();
     EXPECT_EQ(log.All().find("refused a listener"), std::string::npos) << log.All();
   }
+}
+
+// Reads a byte from fd within the limit: false when none came.
+bool ReadByteWithin(int fd, std::chrono::milliseconds limit, char* byte) {
+  pollfd descriptor{fd, POLLIN, 0};
+  return ::poll(&descriptor, 1, static_cast<int>(limit.count())) == 1 && ::read(fd, byte, 1) == 1;
+}
+
+// The attack on a claim's search: a process of the claiming user holds a file on a mount that
+// does not answer (a stalled FUSE or network mount), among its newest descriptors, and is the
+// user's newest process, so the search looks at that descriptor first. The search reads the
+// descriptor's link and never asks the file system about the file it names: the claim is
+// answered while the file system stays silent, and nothing was asked of it meanwhile.
+TEST_F(VelmServerTest, AClaimIsAnsweredWhileItsUserHoldsAFileOnAStalledMount) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system and claim as another user";
+  VelmTest::StalledFuseMount mount(VelmTest::TestRoot() + "/stalled");
+  if (!mount.Mounted()) GTEST_SKIP() << mount.Failure();
+  const std::string file = mount.FilePath();
+  // A user of its own, whose processes are only these two.
+  passwd user{};
+  user.pw_uid = user.pw_gid = 48000 + static_cast<uid_t>(::getpid() % 1000);
+  int go[2], done[2], holding[2];
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  ASSERT_EQ(::pipe(holding), 0);
+  const ServerTest::AtExit closed{[&] {
+    for (int fd : {go[0], go[1], done[0], done[1], holding[0], holding[1]}) ::close(fd);
+  }};
+  const pid_t claimer = ::fork();
+  ASSERT_GE(claimer, 0);
+  if (claimer == 0) {
+    char byte = 0;
+    const bool ready = BecomeOrdinaryUser(user) && ::read(go[0], &byte, 1) == 1;
+    byte = ready && ClaimAndSee(port, true) ? 1 : 0;
+    if (::write(done[1], &byte, 1) != 1) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  const ChildKiller claimerKiller{claimer};
+  // The newer process: it holds the file next to its standard streams, and the pipe it reports
+  // on far above them.
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    constexpr int kReport = 200;
+    if (::dup2(holding[1], kReport) != kReport || ::close_range(3, kReport - 1, 0) != 0 ||
+        ::close_range(kReport + 1, ~0U, 0) != 0)
+      ::_exit(1);
+    const char held = ::open(file.c_str(), O_RDONLY) >= 0 && BecomeOrdinaryUser(user) ? 1 : 0;
+    if (::write(kReport, &held, 1) != 1) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  const ChildKiller holderKiller{holder};
+  char byte = 0;
+  ASSERT_TRUE(ReadByteWithin(holding[0], 20s, &byte)) << "the file could not be opened";
+  ASSERT_EQ(byte, 1) << "the file could not be opened";
+
+  mount.Stall();
+  ASSERT_EQ(::write(go[1], &byte, 1), 1);
+  const bool answered = ReadByteWithin(done[0], 15s, &byte);
+  EXPECT_TRUE(answered) << "the claim waits on the stalled mount";
+  EXPECT_TRUE(answered && byte == 1) << "the claim was not attached";
+  EXPECT_EQ(mount.StalledRequests(), 0);
+  // The children end first, then the file system (its end fails whatever still waits on it).
 }
 
 // A request sent by a peer that closed at once, before the server took its connection, is
