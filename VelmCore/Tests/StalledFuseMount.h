@@ -7,7 +7,8 @@
 // The test process never looks into the mount itself: only the processes it forks do.
 //
 //     StalledFuseMount mount(folder);
-//     if (!mount.Mounted()) GTEST_SKIP() << mount.Failure();
+//     if (mount.NotPermitted()) GTEST_SKIP() << mount.Failure();
+//     ASSERT_TRUE(mount.Mounted()) << mount.Failure();
 //     ... a process opens mount.FilePath() ...
 //     mount.Stall();
 //     ... EXPECT_EQ(mount.StalledRequests(), 0) ...
@@ -42,10 +43,12 @@ class StalledFuseMount {
   explicit StalledFuseMount(std::string folder) : fFolder(std::move(folder)), fBuffer(kBufferSize) {
     if (::geteuid() != 0) {
       fFailure = "mounting a FUSE file system needs root";
+      fNotPermitted = true;
       return;
     }
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
       fFailure = "no /dev/fuse: " + std::string(std::strerror(errno));
+      fNotPermitted = true;
       return;
     }
     if (::mkdir(fFolder.c_str(), 0755) != 0 && errno != EEXIST) {
@@ -71,14 +74,18 @@ class StalledFuseMount {
     if (mounted != 0)
       fFailure = mounted == kNotYet ? "the file system's server did not start"
                                     : "mount of a FUSE file system refused: " + std::string(std::strerror(mounted));
+    // No such file system, or not for this process (a container, a missing capability).
+    fNotPermitted = mounted == EPERM || mounted == EACCES || mounted == ENODEV || mounted == ENOENT;
   }
   ~StalledFuseMount() { End(); }
   StalledFuseMount(const StalledFuseMount&) = delete;
   StalledFuseMount& operator=(const StalledFuseMount&) = delete;
 
   bool Mounted() const { return fFailure.empty(); }
-  // Why it is not mounted.
+  // Why it is not mounted; and whether because this system does not permit it (rather than a
+  // fault of the file system's server).
   const std::string& Failure() const { return fFailure; }
+  bool NotPermitted() const { return fNotPermitted; }
   std::string FilePath() const { return fFolder + "/held"; }
 
   // The file's attribute requests are left unanswered from now on.
@@ -227,6 +234,7 @@ class StalledFuseMount {
   std::string fFolder;
   std::vector<char> fBuffer;  // the child's, made before it starts
   std::string fFailure;
+  bool fNotPermitted = false;
   Shared* fShared = nullptr;
   pid_t fServer = -1;
 };

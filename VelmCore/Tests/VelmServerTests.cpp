@@ -1960,7 +1960,8 @@ bool ReadByteWithin(int fd, std::chrono::milliseconds limit, char* byte) {
 TEST_F(VelmServerTest, AClaimIsAnsweredWhileItsUserHoldsAFileOnAStalledMount) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system and claim as another user";
   VelmTest::StalledFuseMount mount(VelmTest::TestRoot() + "/stalled");
-  if (!mount.Mounted()) GTEST_SKIP() << mount.Failure();
+  if (mount.NotPermitted()) GTEST_SKIP() << mount.Failure();
+  ASSERT_TRUE(mount.Mounted()) << mount.Failure();
   const std::string file = mount.FilePath();
   // A user of its own, whose processes are only these two.
   passwd user{};
