@@ -122,9 +122,9 @@ long SaidFor(const std::string& log, const std::string& reason) {
   return said;
 }
 
-// How many clients the log says were refused over a limit: each first line of a period
-// ("... refusing clients...: ...", the given start) counts one, each count line ("... refused
-// <n> more clients: <reason>") its n.
+// How many clients the log says were refused over a limit: each line holding line (the first
+// of a period, "... refusing clients...: ...") counts one, each count line ("... refused <n>
+// more clients: <reason>") its n.
 long RefusalsSaid(const std::string& log, const std::string& line, const std::string& reason) {
   return static_cast<long>(Occurrences(log, line)) + SaidFor(log, reason);
 }
