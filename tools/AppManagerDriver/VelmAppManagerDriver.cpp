@@ -851,28 +851,6 @@ class Driver : public QObject {
         return true;
       };
     }
-    if (cmd == QLatin1String("press")) {
-      // Presses the button of the named row in the section shown, as a click does; done once
-      // the button has changed its text (or the row has gone).
-      return [name, &phase, pressed = std::make_shared<QPointer<QAbstractButton>>(),
-              before = std::make_shared<QString>()](QJsonObject&) {
-        if (phase == 1) return pressed->isNull() || (*pressed)->text() != *before;
-        AMContentsListWidget* list = Contents();
-        if (!list) return false;
-        for (int i = 0; i < list->count(); ++i) {
-          QWidget* row = list->itemWidget(list->item(i));
-          if (!row || RowLook(list, list->item(i)).value(QStringLiteral("name")).toString() != name) continue;
-          QAbstractButton* button = RowChild<QAbstractButton>(row, {"mButton", "mOpenBtn"});
-          if (!button || !button->isEnabled()) return false;
-          *pressed = button;
-          *before = button->text();
-          Click(button);
-          phase = 1;
-          return false;
-        }
-        return false;
-      };
-    }
     if (cmd == QLatin1String("open")) {
       return [name](QJsonObject&) {
         AMMainWindow* window = Window();
