@@ -36,7 +36,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -363,6 +365,21 @@ bool Figure(const char* who, std::vector<double> times, double answeredPart) {
   return met;
 }
 
+// The machine's count of connections the kernel dropped because a listening socket's queue
+// was full (TcpExt ListenOverflows), or -1 when it cannot be read.
+long ListenOverflows() {
+  std::ifstream netstat("/proc/net/netstat");
+  std::string names, values;
+  while (std::getline(netstat, names) && std::getline(netstat, values)) {
+    if (names.rfind("TcpExt:", 0) != 0) continue;
+    std::istringstream nameWords(names), valueWords(values);
+    std::string name, value;
+    while (nameWords >> name && valueWords >> value)
+      if (name == "ListenOverflows") return std::atol(value.c_str());
+  }
+  return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -450,11 +467,14 @@ int main(int argc, char** argv) {
   }
   std::printf("user %u holds %d connections and floods with %d threads for %.0f s\n", kHolder, held,
               kFloodThreads, seconds);
+  const long overflowsBefore = ListenOverflows();
   Asker asker(port, false);
   Asker onItsConnection(port, true);
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   met = Figure("another user's requests, each on a new connection", asker.Stop(), kAnsweredPart) && met;
   met = Figure("another user's requests on one connection", onItsConnection.Stop(), kAnsweredPart) && met;
+  std::printf("  connections the kernel dropped from a full listening queue (the machine's): %ld\n",
+              ListenOverflows() - overflowsBefore);
 
   // A second user takes all it can as well; a third asks.
   int secondHeld = 0;
