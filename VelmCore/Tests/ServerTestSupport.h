@@ -22,10 +22,12 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Base/CBaseStream.h"
 #include "LinuxLoopbackPeers.h"
 
 #include "VelmCore/CBaseCore.h"
@@ -222,6 +224,21 @@ struct RawClients {
     fds.clear();
   }
 };
+
+// The machine's count of connections dropped because a listener's accept queue was full
+// (TcpExt ListenOverflows): each costs its client a SYN retransmission, 1 s or more.
+inline unsigned long ListenOverflows() {
+  std::ifstream netstat("/proc/net/netstat");
+  std::string names, values;
+  while (std::getline(netstat, names) && std::getline(netstat, values)) {
+    if (names.rfind("TcpExt:", 0) != 0) continue;
+    std::istringstream name(names), value(values);
+    std::string key, number;
+    while (name >> key && value >> number)
+      if (key == "ListenOverflows") return std::strtoul(number.c_str(), nullptr, 10);
+  }
+  return 0;
+}
 
 // Runs its work when the scope ends, however it ends.
 struct AtExit {

@@ -22,13 +22,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "LinuxLoopbackPeers.h"
+#include "ServerTestSupport.h"
 #include "VelmCore/VelmServer.h"
 
 namespace {
@@ -77,21 +76,6 @@ bool StatusRequest(in_port_t port) {
   }
   close(fd);
   return answered;
-}
-
-// The machine's count of connections dropped because a listener's accept queue was full
-// (TcpExt ListenOverflows): each costs its client a SYN retransmission, 1 s or more.
-unsigned long ListenOverflows() {
-  std::ifstream netstat("/proc/net/netstat");
-  std::string names, values;
-  while (std::getline(netstat, names) && std::getline(netstat, values)) {
-    if (names.rfind("TcpExt:", 0) != 0) continue;
-    std::istringstream name(names), value(values);
-    std::string key, number;
-    while (name >> key && value >> number)
-      if (key == "ListenOverflows") return std::strtoul(number.c_str(), nullptr, 10);
-  }
-  return 0;
 }
 
 struct Timings {
@@ -168,7 +152,7 @@ int main(int argc, char** argv) {
     const std::atomic<bool> never{false};
     Print("before the flood", TimeRequests(port, never, 50));
     const unsigned long readsBefore = LinuxLoopbackPeersTableReads();
-    const unsigned long overflowsBefore = ListenOverflows();
+    const unsigned long overflowsBefore = ServerTest::ListenOverflows();
     std::atomic<bool> stop{false};
     std::atomic<long> connects{0};
     std::vector<std::thread> flood;
@@ -191,7 +175,8 @@ int main(int argc, char** argv) {
     stop = true;
     for (std::thread& thread : flood) thread.join();
     std::printf("  %ld flood connects, %lu socket table reads, %lu accept queue overflows on the machine\n",
-                connects.load(), LinuxLoopbackPeersTableReads() - readsBefore, ListenOverflows() - overflowsBefore);
+                connects.load(), LinuxLoopbackPeersTableReads() - readsBefore,
+                ServerTest::ListenOverflows() - overflowsBefore);
   }
   LinuxLoopbackPeersUseDiagnostics(true);
   for (int fd : idle) close(fd);

@@ -17,10 +17,12 @@
 // connection, and another every 20 ms on one connection made first, and times each until its
 // answer has been read: at least 99 % of each must be answered, none after more than 1 s.
 // Then user 65533 takes all the connections it can as well, and user 65532 asks 20 times:
-// each must be answered within 1 s. Not as root, no other user can be made: this user's
-// threads send bodies of at most 2,048 keys (64 KiB, which the socket buffers take whole),
-// and its requests are timed alike (the bucket must leave the rest of the server to others).
-// Traffic stays on 127.0.0.1.
+// each must be answered within 1 s. It prints, too, how many of the new connections took more
+// than 1 s to be made (their SYN was dropped from a full listening queue and sent again a
+// second later) and how many connections the machine's kernel dropped so meanwhile. Not as
+// root, no other user can be made: this user's threads send bodies of at most 2,048 keys
+// (64 KiB, which the socket buffers take whole), and its requests are timed alike (the bucket
+// must leave the rest of the server to others). Traffic stays on 127.0.0.1.
 #include <linux/capability.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -117,10 +119,11 @@ std::string SlowRequest(size_t keys) {
 double MsSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
 // A status request on a new connection: its time to the end of the answer, or -1 when it
-// was not answered.
-double TimedRequest(UInt16 port, const std::string& request = kStatus) {
+// was not answered; *connectMs (when asked for) is the time the connection itself took.
+double TimedRequest(UInt16 port, const std::string& request = kStatus, double* connectMs = nullptr) {
   const auto start = Clock::now();
   const int fd = RawConnect(port, true, gReadSeconds);
+  if (connectMs != nullptr) *connectMs = MsSince(start);
   const bool answered = fd >= 0 && SendText(fd, request) && !ReadMessage(fd).empty();
   if (fd >= 0) ::close(fd);
   return answered ? MsSince(start) : -1;
@@ -327,7 +330,9 @@ class Asker {
           while (!fStop) {
             const auto start = Clock::now();
             const bool answered = !held || (fd >= 0 && SendText(fd, kStatus) && !ReadMessage(fd).empty());
-            fTimes.push_back(!held ? TimedRequest(port) : answered ? MsSince(start) : -1);
+            double connectMs = 0;
+            fTimes.push_back(!held ? TimedRequest(port, kStatus, &connectMs) : answered ? MsSince(start) : -1);
+            fLateConnects += connectMs > kLongestWaitMs;
             std::this_thread::sleep_until(start + kAskEvery);
           }
           if (fd >= 0) ::close(fd);
@@ -337,9 +342,13 @@ class Asker {
     fThread.join();
     return fTimes;
   }
+  // New connections that took more than kLongestWaitMs to be made: the kernel dropped their
+  // first SYN (a full listening queue), and the client sent it again a second later.
+  long LateConnects() const { return fLateConnects; }
 
  private:
   std::atomic<bool> fStop{false};
+  std::atomic<long> fLateConnects{0};
   std::vector<double> fTimes;
   std::thread fThread;
 };
@@ -450,11 +459,15 @@ int main(int argc, char** argv) {
   }
   std::printf("user %u holds %d connections and floods with %d threads for %.0f s\n", kHolder, held,
               kFloodThreads, seconds);
+  const unsigned long overflowsBefore = ServerTest::ListenOverflows();
   Asker asker(port, false);
   Asker onItsConnection(port, true);
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   met = Figure("another user's requests, each on a new connection", asker.Stop(), kAnsweredPart) && met;
   met = Figure("another user's requests on one connection", onItsConnection.Stop(), kAnsweredPart) && met;
+  std::printf("  of the new connections %ld took more than 1 s to be made; connections the kernel dropped from a "
+              "full listening queue (the machine's): %lu\n",
+              asker.LateConnects(), ServerTest::ListenOverflows() - overflowsBefore);
 
   // A second user takes all it can as well; a third asks.
   int secondHeld = 0;

@@ -33,6 +33,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The listening queue's length. While it is full the kernel drops every client's SYN, and the
+// client sends it again a second later. One user's threads that connect and close at once
+// fill any queue faster than accept loops can accept and close: a short queue costs a few
+// clients that second, a long one costs every client a wait behind the whole queue.
 constexpr int kListenBacklog = 30;
 constexpr unsigned kShutdownPollMs = 250;  // a quarter of a second
 constexpr int kFirstBackOffMs = 5;
