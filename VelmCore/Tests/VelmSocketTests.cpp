@@ -6,6 +6,7 @@
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -143,6 +144,41 @@ TEST(VelmSocket, ConnectGivesUpAfterTenSeconds) {
   const auto waited = Clock::now() - start;
   EXPECT_GE(waited, std::chrono::milliseconds(9900));
   EXPECT_LT(waited, std::chrono::seconds(15));
+}
+
+// A request dropped by a full queue is sent again by the kernel only at 1 s and then at 2 s or
+// 3 s (linear or doubling timeouts); a loopback connect makes it again itself, so it completes
+// soon after the queue has room.
+TEST(VelmSocket, ALoopbackConnectDroppedByAFullQueueIsMadeAgainSoonAfterItHasRoom) {
+  Sock listener, first, second;
+  VelmSocketSetAddressLoopback(listener, 0);
+  ASSERT_EQ(VelmSocketListen(listener, 0, 0), 0);
+  VelmSocketSetAddressLoopback(first, VelmSocketGetPort(listener));
+  ASSERT_EQ(VelmSocketOpen(first), 0);
+  VelmSocketSetAddressLoopback(second, VelmSocketGetPort(listener));
+  std::atomic<Clock::rep> asked{0};
+  int opened = -1;
+  Clock::time_point done{};
+  std::thread opener([&] {
+    asked.store(Clock::now().time_since_epoch().count());
+    opened = VelmSocketOpen(second);
+    done = Clock::now();
+  });
+  while (asked.load() == 0) std::this_thread::yield();
+  // Just past the kernel's first resend, which the full queue drops too.
+  std::this_thread::sleep_until(Clock::time_point(Clock::duration(asked.load())) + std::chrono::milliseconds(1100));
+  __VelmSocket* accepted = nullptr;
+  ASSERT_EQ(VelmSocketAccept(listener, &accepted), 0);
+  Sock firstServer(accepted);
+  const Clock::time_point roomMade = Clock::now();
+  opener.join();
+  EXPECT_EQ(opened, 0);
+  EXPECT_GT(done, roomMade);
+  // The kernel alone would complete it at its next resend, 0.9 s or more after the room was made.
+  EXPECT_LT(done - roomMade, std::chrono::milliseconds(600));
+  accepted = nullptr;
+  EXPECT_EQ(VelmSocketAccept(listener, &accepted), 0);
+  Sock secondServer(accepted);
 }
 
 TEST(VelmSocket, ReadCharHandsOutBytesThenReportsTheClosedPeer) {

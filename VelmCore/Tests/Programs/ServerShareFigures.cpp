@@ -43,6 +43,7 @@
 #include <thread>
 #include <vector>
 
+#include "Base/CBaseSocket.h"
 #include "Base/CBaseStream.h"
 #include "LogCapture.h"
 #include "ServerTestSupport.h"
@@ -118,14 +119,17 @@ std::string SlowRequest(size_t keys) {
 
 double MsSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
-// A status request on a new connection: its time to the end of the answer, or -1 when it
-// was not answered; *connectMs (when asked for) is the time the connection itself took.
+// A status request on a new connection, made as the project's clients make theirs: its time
+// to the end of the answer, or -1 when it was not answered; *connectMs (when asked for) is the
+// time the connection itself took.
 double TimedRequest(UInt16 port, const std::string& request = kStatus, double* connectMs = nullptr) {
   const auto start = Clock::now();
-  const int fd = RawConnect(port, true, gReadSeconds);
+  const auto socket = CoreRef<CBaseSocket>::Adopt(new CBaseSocket());
+  socket->SetTimeouts(gReadSeconds, gReadSeconds);
+  const bool connected = socket->SetAddressLoopback(port) == 0 && socket->Open() == 0;
   if (connectMs != nullptr) *connectMs = MsSince(start);
-  const bool answered = fd >= 0 && SendText(fd, request) && !ReadMessage(fd).empty();
-  if (fd >= 0) ::close(fd);
+  const int fd = socket->GetDescriptor();
+  const bool answered = connected && SendText(fd, request) && !ReadMessage(fd).empty();
   return answered ? MsSince(start) : -1;
 }
 

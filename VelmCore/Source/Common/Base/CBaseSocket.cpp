@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "LinuxLoopbackPeers.h"
@@ -172,20 +174,40 @@ int CBaseSocket::Open() {
   fInterrupted.store(false);
   fWriteTimeLimitMissed.store(false);
   fSocket.store(descriptor);
-  if (int err = ApplyTimeouts(descriptor)) return err;
-  if (int err = SetIntOption(descriptor, IPPROTO_TCP, TCP_NODELAY, 1)) return err;
-  if (int err = SetDescriptorBlocking(descriptor, false)) return err;
-
-  if (connect(descriptor, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
+  // A listener whose queue is full drops the request, and the kernel sends it again only after
+  // a second (then 3 s, 7 s). On this machine's loopback an answer takes far less than
+  // kLoopbackRetryMs, so a connect still waiting then is made again on a fresh socket, under the
+  // same number (another thread may be about to interrupt it), within the one time limit.
+  const bool loopback = (ntohl(peer.sin_addr.s_addr) >> 24) == 127;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
+  for (int attempt = 0;; ++attempt) {
+    if (attempt > 0) {
+      const int fresh = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+      if (fresh < 0) return errno;
+      const int placed = dup3(fresh, descriptor, O_CLOEXEC);
+      const int placeError = errno;
+      close(fresh);
+      if (placed < 0) return placeError;
+    }
+    if (int err = ApplyTimeouts(descriptor)) return err;
+    if (int err = SetIntOption(descriptor, IPPROTO_TCP, TCP_NODELAY, 1)) return err;
+    if (int err = SetDescriptorBlocking(descriptor, false)) return err;
+    if (connect(descriptor, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) break;
     if (errno != EINPROGRESS) return errno;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const int wait = static_cast<int>(std::clamp<long long>(left.count(), 0, loopback ? kLoopbackRetryMs : kConnectTimeoutMs));
     pollfd waiting{descriptor, POLLOUT, 0};
-    const int ready = poll(&waiting, 1, kConnectTimeoutMs);
+    const int ready = poll(&waiting, 1, wait);
     if (ready < 0) return errno;  // EINTR included
-    if (ready == 0) return ETIMEDOUT;
+    if (ready == 0) {
+      if (!loopback || wait < kLoopbackRetryMs || fInterrupted.load()) return ETIMEDOUT;
+      continue;
+    }
     int pending = 0;
     socklen_t size = sizeof pending;
     if (getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &pending, &size) < 0) return errno;
     if (pending != 0) return pending;
+    break;
   }
   return SetDescriptorBlocking(descriptor, true);
 }

@@ -23,6 +23,8 @@ class CBaseSocket : public CBaseCore {
  public:
   static constexpr size_t kReadAheadSize = 32768;
   static constexpr int kConnectTimeoutMs = 10000;
+  // A loopback connect still waiting this long was dropped by a full listen queue; made again.
+  static constexpr int kLoopbackRetryMs = 200;
 
   CBaseSocket();
   ~CBaseSocket() override;
