@@ -283,7 +283,6 @@ constexpr size_t kHolderLookups = 8192;
 constexpr size_t kProcessCost = 2;
 constexpr size_t kNewest = 4;
 constexpr size_t kFirstPass = 64;
-constexpr size_t kMaxCandidates = kHolderLookups / kProcessCost;
 
 // The process in which the last search of each user found both sockets: the next search
 // looks there first.
@@ -301,6 +300,30 @@ void SetLastHolder(unsigned user, unsigned long pid) {
   gLastHolders[user] = pid;
 }
 
+// A number in a file of /proc: the value of field in a process's status ("\nFDSize:"), or
+// with field null the last number of the file ("... 3/378 16614\n"). 0 when unknown.
+unsigned long NumberIn(int proc, const std::string& path, const char* field) {
+  const int file = openat(proc, path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return 0;
+  char text[4096];
+  const ssize_t length = read(file, text, sizeof text - 1);
+  close(file);
+  if (length <= 0) return 0;
+  text[length] = '\0';
+  if (field != nullptr) {
+    const char* at = std::strstr(text, field);
+    return at != nullptr ? std::strtoul(at + std::strlen(field), nullptr, 10) : 0;
+  }
+  const char* end = text + length;
+  while (end > text && (end[-1] == '\n' || end[-1] == ' ')) --end;
+  const char* start = end;
+  while (start > text && start[-1] >= '0' && start[-1] <= '9') --start;
+  return start < end ? std::strtoul(start, nullptr, 10) : 0;
+}
+
+// The size of the process's descriptor table (FDSize in its status), or 0 when unknown.
+size_t DescriptorTableSize(int proc, const std::string& pid) { return NumberIn(proc, pid + "/status", "\nFDSize:"); }
+
 // What the listing of /proc knows of a process: its entry's inode number (a new process under
 // the same number gets another) and its owner as last read.
 struct KnownProcess {
@@ -308,14 +331,28 @@ struct KnownProcess {
   uid_t owner = 0;
 };
 
-// The processes the last listing found, by number. Taken alone (never with gLastHoldersLock).
+// The processes the last listing found, by number, kept up to date since with the user's
+// processes each search has looked at, and the last process number the kernel had handed
+// out then (0 before a listing). Taken alone (never with gLastHoldersLock).
 std::mutex gProcessesLock;
 std::unordered_map<unsigned long, KnownProcess> gProcesses;
+unsigned long gLastPid = 0;
 unsigned long gListings = 0;
 std::atomic<unsigned long> gOwnerReads{0};
+std::atomic<bool> gKeepProcesses{true};
 
 // Each listing reads again the owners of the processes whose number falls in its slice.
 constexpr unsigned long kOwnerSlices = 32;
+
+// A search looks up each number handed out since the last one rather than list /proc where
+// they are no more than the processes the last listing found, within these bounds (looking
+// a number up costs about as much as listing an entry).
+constexpr unsigned long kFewestNewNumbers = 1024;
+constexpr unsigned long kMostNewNumbers = 4096;
+
+// The last process number the kernel handed out, in this process's pid namespace (the last
+// field of /proc/loadavg); 0 when unknown.
+unsigned long LastPid(int proc) { return NumberIn(proc, "loadavg", nullptr); }
 
 // The user's processes, as /proc lists them. A process's owner is read when it is new, shown
 // as root, or in the listing's slice, so that other users' processes cost the search their
@@ -323,12 +360,18 @@ constexpr unsigned long kOwnerSlices = 32;
 // another user) as root while it does; a process of another user than root becomes another
 // only by running a set-user-ID program (shown as root while it runs) or with the capability
 // to, and one that changes in place, without a new process, is read again within
-// kOwnerSlices listings.
-std::vector<unsigned long> ProcessesOf(uid_t user) {
+// kOwnerSlices listings. Called with gProcessesLock held.
+std::vector<unsigned long> ListedProcessesOf(int proc, uid_t user) {
   std::vector<unsigned long> pids;
-  const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir("/proc"), closedir);
-  if (!listing) return pids;
-  const std::lock_guard<std::mutex> locked(gProcessesLock);
+  // Numbers handed out from here on are looked up by the next search, whether listed or not.
+  const unsigned long lastPid = LastPid(proc);
+  const int folder = openat(proc, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return pids;
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(fdopendir(folder), closedir);
+  if (!listing) {
+    close(folder);
+    return pids;
+  }
   const unsigned long slice = gListings++ % kOwnerSlices;
   std::unordered_map<unsigned long, KnownProcess> listed;
   listed.reserve(gProcesses.size());
@@ -350,7 +393,62 @@ std::vector<unsigned long> ProcessesOf(uid_t user) {
     if (process.owner == user) pids.push_back(pid);
   }
   gProcesses.swap(listed);
+  gLastPid = lastPid;
   return pids;
+}
+
+// The user's processes without a listing of /proc: those kept that are the user's still, and
+// those among the numbers handed out since the last search (a thread's number leads to its
+// process's folder, hidden from listings: it is left out). Their owners are read now, so a
+// number taken again by another user's process is not the user's. False where the numbers
+// since are more than looking each up is worth, or unknown. Called with gProcessesLock held.
+bool KeptProcessesOf(int proc, uid_t user, std::vector<unsigned long>* pids) {
+  const unsigned long lastPid = LastPid(proc), pidMax = NumberIn(proc, "sys/kernel/pid_max", nullptr);
+  if (gLastPid == 0 || lastPid == 0 || pidMax == 0 || gLastPid >= pidMax || lastPid >= pidMax) return false;
+  // The numbers since, (gLastPid, lastPid] modulo pidMax.
+  const unsigned long count = (lastPid + pidMax - gLastPid) % pidMax;
+  if (count > std::clamp<unsigned long>(gProcesses.size(), kFewestNewNumbers, kMostNewNumbers)) return false;
+  const auto since = [&](unsigned long pid) { return (pid + pidMax - gLastPid - 1) % pidMax < count; };
+  // The owner of the process under a number, or false when there is none.
+  const auto read = [&](unsigned long pid, struct stat* info) {
+    gOwnerReads.fetch_add(1);
+    return fstatat(proc, std::to_string(pid).c_str(), info, 0) == 0;
+  };
+  pids->clear();
+  for (unsigned long i = 1; i <= count; ++i) {
+    const unsigned long pid = (gLastPid + i) % pidMax;
+    struct stat info {};
+    if (pid != 0 && read(pid, &info) && info.st_uid == user &&
+        NumberIn(proc, std::to_string(pid) + "/status", "\nTgid:") == pid) {
+      gProcesses[pid] = KnownProcess{info.st_ino, info.st_uid};
+      pids->push_back(pid);
+    } else {
+      gProcesses.erase(pid);
+    }
+  }
+  for (auto known = gProcesses.begin(); known != gProcesses.end();) {
+    struct stat info {};
+    if (known->second.owner != user || since(known->first)) {
+      ++known;
+    } else if (!read(known->first, &info)) {
+      known = gProcesses.erase(known);
+    } else {
+      known->second = KnownProcess{info.st_ino, info.st_uid};
+      if (info.st_uid == user) pids->push_back(known->first);
+      ++known;
+    }
+  }
+  gLastPid = lastPid;
+  return true;
+}
+
+// The user's processes: kept from the last search and made since where that is allowed and
+// cheaper (*listed false), else as /proc lists them (*listed true).
+std::vector<unsigned long> ProcessesOf(int proc, uid_t user, bool mayKeep, bool* listed) {
+  const std::lock_guard<std::mutex> locked(gProcessesLock);
+  std::vector<unsigned long> pids;
+  *listed = !(mayKeep && gKeepProcesses.load() && KeptProcessesOf(proc, user, &pids));
+  return *listed ? ListedProcessesOf(proc, user) : pids;
 }
 
 // A process of the user, and how far the search has looked at its descriptors.
@@ -367,20 +465,6 @@ struct Candidate {
   size_t newest = kNewest;     // the numbers the first pass looks at below the first free one
   bool done = false;           // nothing left to look at
 };
-
-// The size of the process's descriptor table (FDSize in its status), or 0 when unknown.
-size_t DescriptorTableSize(int proc, const std::string& pid) {
-  const std::string path = pid + "/status";
-  const int status = openat(proc, path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (status < 0) return 0;
-  char text[4096];
-  const ssize_t length = read(status, text, sizeof text - 1);
-  close(status);
-  if (length <= 0) return 0;
-  text[length] = '\0';
-  const char* field = std::strstr(text, "\nFDSize:");
-  return field != nullptr ? std::strtoul(field + 8, nullptr, 10) : 0;
-}
 
 // One pass over one process: its descriptors are looked at by number, each look-up taken from
 // the search's bound.
@@ -472,6 +556,65 @@ class ProcessLook {
   size_t* fLeft;
 };
 
+// Looks for the process among pids that holds both sockets, the newest first after the last
+// one found for the user, within *left look-ups: 0 when found, ENOENT when none holds both,
+// E2BIG when the bound stopped the search first.
+int SearchAmong(int proc, unsigned user, std::vector<unsigned long> pids, unsigned long first, unsigned long second,
+                size_t* left) {
+  // The newest first: a client claims its listener soon after it has started, as a rule.
+  std::sort(pids.begin(), pids.end(), [](unsigned long a, unsigned long b) { return a > b; });
+  const unsigned long last = LastHolder(user);
+  const auto lastAt = std::find(pids.begin(), pids.end(), last);
+  const bool lastFound = lastAt != pids.end();
+  if (lastFound) std::rotate(pids.begin(), lastAt, lastAt + 1);
+  const bool moreProcesses = pids.size() > *left / kProcessCost;
+  if (moreProcesses) pids.resize(*left / kProcessCost);
+  std::vector<Candidate> candidates;
+  candidates.reserve(pids.size());
+  for (unsigned long pid : pids) {
+    candidates.emplace_back();
+    candidates.back().pid = std::to_string(pid);
+  }
+  if (lastFound) candidates.front().newest = kFirstPass;
+  int result = ENOENT;
+  // The passes in turn, the last again while a process is left.
+  using Pass = void (ProcessLook::*)();
+  const Pass passes[] = {&ProcessLook::AroundTheFirstFree, &ProcessLook::TheFirstNumbers, &ProcessLook::TheRest};
+  for (size_t turn = 0; result != 0 && *left > 0; ++turn) {
+    const Pass pass = passes[std::min(turn, std::size(passes) - 1)];
+    bool anyLeft = false;
+    for (Candidate& candidate : candidates) {
+      if (*left == 0) break;
+      if (candidate.done) continue;
+      *left -= std::min(*left, kProcessCost);
+      const std::string path = candidate.pid + "/fd";
+      const int folder = openat(proc, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (folder < 0) {
+        candidate.done = true;
+        continue;
+      }
+      // The folder's size is the count of descriptors the process holds (kernels before 6.2
+      // say 0).
+      struct stat info {};
+      if (candidate.open == SIZE_MAX && gUseDescriptorCounts.load() && fstat(folder, &info) == 0 && info.st_size > 0)
+        candidate.open = static_cast<size_t>(info.st_size);
+      ProcessLook look(proc, folder, candidate, first, second, left);
+      (look.*pass)();
+      if (candidate.held != 0) look.TheWhole();
+      close(folder);
+      if (candidate.seen >= candidate.open) candidate.done = true;
+      anyLeft = anyLeft || !candidate.done;
+      if (candidate.held == 3) {
+        result = 0;
+        SetLastHolder(user, std::strtoul(candidate.pid.c_str(), nullptr, 10));
+        break;
+      }
+    }
+    if (!anyLeft && turn >= std::size(passes) - 1) break;
+  }
+  return result != 0 && (*left == 0 || moreProcesses) ? E2BIG : result;
+}
+
 }  // namespace
 
 bool LinuxSamePeerProcess(int first, int second) {
@@ -493,63 +636,21 @@ int LinuxFindSocketsHolder(unsigned user, unsigned long first, unsigned long sec
   if (first == 0 || second == 0) return ENOENT;
   const int proc = open("/proc", O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (proc < 0) return ENOENT;
-  // The user's processes, the newest first (a client claims its listener soon after it has
-  // started, as a rule), after the last one found for the user.
-  std::vector<unsigned long> pids = ProcessesOf(static_cast<uid_t>(user));
-  std::sort(pids.begin(), pids.end(), [](unsigned long a, unsigned long b) { return a > b; });
-  const unsigned long last = LastHolder(user);
-  const auto lastAt = std::find(pids.begin(), pids.end(), last);
-  const bool lastFound = lastAt != pids.end();
-  if (lastFound) std::rotate(pids.begin(), lastAt, lastAt + 1);
-  const bool moreProcesses = pids.size() > kMaxCandidates;
-  if (moreProcesses) pids.resize(kMaxCandidates);
-  std::vector<Candidate> candidates;
-  candidates.reserve(pids.size());
-  for (unsigned long pid : pids) {
-    candidates.emplace_back();
-    candidates.back().pid = std::to_string(pid);
-  }
-  if (lastFound) candidates.front().newest = kFirstPass;
   size_t left = kHolderLookups;
-  int result = ENOENT;
-  // The passes in turn, the last again while a process is left.
-  using Pass = void (ProcessLook::*)();
-  const Pass passes[] = {&ProcessLook::AroundTheFirstFree, &ProcessLook::TheFirstNumbers, &ProcessLook::TheRest};
-  for (size_t turn = 0; result != 0 && left > 0; ++turn) {
-    const Pass pass = passes[std::min(turn, std::size(passes) - 1)];
-    bool anyLeft = false;
-    for (Candidate& candidate : candidates) {
-      if (left == 0) break;
-      if (candidate.done) continue;
-      left -= std::min(left, kProcessCost);
-      const std::string path = candidate.pid + "/fd";
-      const int folder = openat(proc, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (folder < 0) {
-        candidate.done = true;
-        continue;
-      }
-      // The folder's size is the count of descriptors the process holds (kernels before 6.2
-      // say 0).
-      struct stat info {};
-      if (candidate.open == SIZE_MAX && gUseDescriptorCounts.load() && fstat(folder, &info) == 0 && info.st_size > 0)
-        candidate.open = static_cast<size_t>(info.st_size);
-      ProcessLook look(proc, folder, candidate, first, second, &left);
-      (look.*pass)();
-      if (candidate.held != 0) look.TheWhole();
-      close(folder);
-      if (candidate.seen >= candidate.open) candidate.done = true;
-      anyLeft = anyLeft || !candidate.done;
-      if (candidate.held == 3) {
-        result = 0;
-        SetLastHolder(user, std::strtoul(candidate.pid.c_str(), nullptr, 10));
-        break;
-      }
-    }
-    if (!anyLeft && turn >= std::size(passes) - 1) break;
+  bool listed = false;
+  std::vector<unsigned long> pids = ProcessesOf(proc, static_cast<uid_t>(user), true, &listed);
+  int result = SearchAmong(proc, user, pids, first, second, &left);
+  if (result == ENOENT && !listed) {
+    // Not among the processes known and made since, each looked at in full: a process that
+    // has become the user's in place, or numbers that do not tell (a /proc of another pid
+    // namespace), may hold them. The rest of the user's processes as /proc lists them.
+    std::vector<unsigned long> more = ProcessesOf(proc, static_cast<uid_t>(user), false, &listed);
+    std::sort(pids.begin(), pids.end());
+    std::erase_if(more, [&](unsigned long pid) { return std::binary_search(pids.begin(), pids.end(), pid); });
+    result = SearchAmong(proc, user, std::move(more), first, second, &left);
   }
   close(proc);
   gHolderLookups.fetch_add(kHolderLookups - left);
-  if (result != 0 && (left == 0 || moreProcesses)) result = E2BIG;
   return result;
 }
 
@@ -617,3 +718,10 @@ unsigned long LinuxLoopbackPeersHolderLookups() { return gHolderLookups.load(); 
 void LinuxLoopbackPeersUseDescriptorCounts(bool use) { gUseDescriptorCounts.store(use); }
 
 unsigned long LinuxLoopbackPeersOwnerReads() { return gOwnerReads.load(); }
+
+void LinuxLoopbackPeersKeepProcesses(bool keep) { gKeepProcesses.store(keep); }
+
+unsigned long LinuxLoopbackPeersListings() {
+  const std::lock_guard<std::mutex> locked(gProcessesLock);
+  return gListings;
+}
