@@ -488,10 +488,19 @@ unsigned long KernelNumber(const char* name) {
   return file && std::fscanf(file.get(), "%lu", &value) == 1 ? value : 0;
 }
 
-// Makes number the last process number handed out in this pid namespace.
-bool SetLastPid(unsigned long number) {
-  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen("/proc/sys/kernel/ns_last_pid", "we"), std::fclose);
+// Sets a number of /proc/sys/kernel: ns_last_pid makes number the last process number
+// handed out in this pid namespace.
+bool SetKernelNumber(const char* name, unsigned long number) {
+  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen((std::string("/proc/sys/kernel/") + name).c_str(), "we"),
+                                                   std::fclose);
   return file && std::fprintf(file.get(), "%lu", number) > 0 && std::fflush(file.get()) == 0;
+}
+
+// The last process number handed out in this pid namespace, or 0.
+unsigned long LastPid() {
+  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen("/proc/loadavg", "re"), std::fclose);
+  unsigned long last = 0;
+  return file && std::fscanf(file.get(), "%*s %*s %*s %*s %lu", &last) == 1 ? last : 0;
 }
 
 // Where the process that holds a claim's sockets comes from, between two searches.
@@ -502,6 +511,9 @@ enum class Since {
   kBecameTheUser,   // the superuser's at the first search, the user's at the second
   kNumberTakenAgain,  // the user's holder has ended, and a process of the superuser that has its
                       // number holds the sockets
+  kAfterTheNumbersCameRound,  // started after it, and then the numbers came round to the last
+                              // one at the first search, while a large process of the user
+                              // would spend the search's bound
 };
 
 // What the second search said, and how many times it listed /proc.
@@ -520,16 +532,30 @@ Outcome SearchTwice(const passwd& user, Since since) {
   const unsigned long first = InodeOf(a.Get()), second = InodeOf(b.Get());
   const unsigned long pidMax = KernelNumber("pid_max");
   std::unique_ptr<Holder> holder;
+  std::unique_ptr<VelmTest::ReportingChild> large;
+  if (since == Since::kAfterTheNumbersCameRound) {
+    // Few numbers, so that they come round soon.
+    if (!SetKernelNumber("pid_max", 4000)) return outcome;
+    large = std::make_unique<VelmTest::ReportingChild>(
+        [&] {
+          a.Close();
+          b.Close();
+          return BecomeOrdinaryUser(user) && HoldDescriptors(18000);
+        },
+        true);
+    if (!large->Succeeded()) return outcome;
+  }
   if (since == Since::kKnown || since == Since::kBecameTheUser || since == Since::kNumberTakenAgain)
     holder = std::make_unique<Holder>(user, since != Since::kBecameTheUser);
-  if (since == Since::kNewPastTheWrap && !SetLastPid(pidMax - 8)) return outcome;
+  if (since == Since::kNewPastTheWrap && !SetKernelNumber("ns_last_pid", pidMax - 8)) return outcome;
   LinuxFindSocketsHolder(user.pw_uid, first, second);
+  const unsigned long last = LastPid();
   switch (since) {
     case Since::kNew:
       holder = std::make_unique<Holder>(user, true);
       break;
     case Since::kNewPastTheWrap:
-      if (!SetLastPid(pidMax - 1)) return outcome;
+      if (!SetKernelNumber("ns_last_pid", pidMax - 1)) return outcome;
       holder = std::make_unique<Holder>(user, true);
       if (holder->Pid() > static_cast<pid_t>(pidMax - 8)) return outcome;
       break;
@@ -539,11 +565,20 @@ Outcome SearchTwice(const passwd& user, Since since) {
     case Since::kNumberTakenAgain: {
       const pid_t number = holder->Pid();
       holder->End();
-      if (!SetLastPid(static_cast<unsigned long>(number) - 1)) return outcome;
+      if (!SetKernelNumber("ns_last_pid", static_cast<unsigned long>(number) - 1)) return outcome;
       holder = std::make_unique<Holder>(user, false);
       if (holder->Pid() != number) return outcome;
       break;
     }
+    case Since::kAfterTheNumbersCameRound:
+      holder = std::make_unique<Holder>(user, true);
+      for (unsigned long i = 0; i < 4000; ++i) {
+        const pid_t child = ::vfork();
+        if (child == 0) ::_exit(0);
+        if (child < 0 || ::waitpid(child, nullptr, 0) != child) return outcome;
+      }
+      if (!SetKernelNumber("ns_last_pid", last)) return outcome;
+      break;
     case Since::kKnown:
       break;
   }
@@ -553,6 +588,7 @@ Outcome SearchTwice(const passwd& user, Since since) {
   const unsigned long before = LinuxLoopbackPeersListings();
   outcome.result = LinuxFindSocketsHolder(user.pw_uid, first, second);
   outcome.listings = LinuxLoopbackPeersListings() - before;
+  if (since == Since::kAfterTheNumbersCameRound && !SetKernelNumber("pid_max", pidMax)) outcome.result = -1;
   return outcome;
 }
 
@@ -561,9 +597,10 @@ Outcome SearchTwice(const passwd& user, Since since) {
 // A search keeps the processes /proc listed and looks up the numbers handed out since: among
 // many processes of another user, a holder of the user's that the last search knew, or that
 // has started since (also once the numbers have started again from the lowest), is found
-// without a listing. One that has become the user in place is found by a listing; a process
-// of another user that has the number of one of the user's does not pass for it. The cases
-// run in a pid namespace of their own, where the numbers handed out are theirs alone.
+// without a listing, and so is one that has become the user in place (its owner is read again
+// as a listing would); a process of another user that has the number of one of the user's does
+// not pass for it. Where the numbers may have come round since, the search lists /proc. The
+// cases run in a pid namespace of their own, where the numbers handed out are theirs alone.
 TEST(LinuxLoopbackPeers, ASearchListsProcOnlyWhenTheProcessesItKnowsAndTheNewOnesDoNotHoldTheSockets) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to start processes as another user";
   const passwd* nobody = ::getpwnam("nobody");
@@ -579,8 +616,9 @@ TEST(LinuxLoopbackPeers, ASearchListsProcOnlyWhenTheProcessesItKnowsAndTheNewOne
       {"known", Since::kKnown, 0, 0},
       {"new", Since::kNew, 0, 0},
       {"new past the wrap of the numbers", Since::kNewPastTheWrap, 0, 0},
-      {"became the user", Since::kBecameTheUser, 0, 1},
+      {"became the user", Since::kBecameTheUser, 0, 0},
       {"another user's under the number of the user's", Since::kNumberTakenAgain, ENOENT, 1},
+      {"new, the numbers come round since", Since::kAfterTheNumbersCameRound, 0, 1},
   };
   constexpr size_t kCases = std::size(cases);
   int report[2];

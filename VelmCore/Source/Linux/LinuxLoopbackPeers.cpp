@@ -300,29 +300,52 @@ void SetLastHolder(unsigned user, unsigned long pid) {
   gLastHolders[user] = pid;
 }
 
-// A number in a file of /proc: the value of field in a process's status ("\nFDSize:"), or
-// with field null the last number of the file ("... 3/378 16614\n"). 0 when unknown.
-unsigned long NumberIn(int proc, const std::string& path, const char* field) {
+// The text of a file of /proc (its first 64 KiB); empty when it cannot be read.
+std::string ProcText(int proc, const std::string& path) {
+  std::string text;
   const int file = openat(proc, path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file < 0) return 0;
-  char text[4096];
-  const ssize_t length = read(file, text, sizeof text - 1);
+  if (file < 0) return text;
+  char buffer[4096];
+  for (ssize_t length; text.size() < (size_t{1} << 16) && (length = read(file, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(length));
   close(file);
-  if (length <= 0) return 0;
-  text[length] = '\0';
+  return text;
+}
+
+// The number after field in text ("\nFDSize:"), or with field null the text's last number.
+// 0 when there is none.
+unsigned long NumberIn(const std::string& text, const char* field) {
   if (field != nullptr) {
-    const char* at = std::strstr(text, field);
-    return at != nullptr ? std::strtoul(at + std::strlen(field), nullptr, 10) : 0;
+    const size_t at = text.find(field);
+    return at != std::string::npos ? std::strtoul(text.c_str() + at + std::strlen(field), nullptr, 10) : 0;
   }
-  const char* end = text + length;
-  while (end > text && (end[-1] == '\n' || end[-1] == ' ')) --end;
-  const char* start = end;
-  while (start > text && start[-1] >= '0' && start[-1] <= '9') --start;
-  return start < end ? std::strtoul(start, nullptr, 10) : 0;
+  const size_t end = text.find_last_of("0123456789");
+  if (end == std::string::npos) return 0;
+  const size_t start = text.find_last_not_of("0123456789", end);
+  return std::strtoul(text.c_str() + (start == std::string::npos ? 0 : start + 1), nullptr, 10);
 }
 
 // The size of the process's descriptor table (FDSize in its status), or 0 when unknown.
-size_t DescriptorTableSize(int proc, const std::string& pid) { return NumberIn(proc, pid + "/status", "\nFDSize:"); }
+size_t DescriptorTableSize(int proc, const std::string& pid) {
+  return NumberIn(ProcText(proc, pid + "/status"), "\nFDSize:");
+}
+
+// The kernel's process numbers as /proc tells them: the last handed out in this process's pid
+// namespace and the tasks (threads) there are ("... 3/378 16614" in loadavg), and the tasks
+// ever made ("processes" in stat). Zeros when unknown.
+struct PidCounters {
+  unsigned long last = 0;
+  unsigned long tasks = 0;
+  unsigned long forks = 0;
+};
+
+PidCounters ReadPidCounters(int proc) {
+  PidCounters counters;
+  if (std::sscanf(ProcText(proc, "loadavg").c_str(), "%*s %*s %*s %*u/%lu %lu", &counters.tasks, &counters.last) != 2)
+    return PidCounters{};
+  counters.forks = NumberIn(ProcText(proc, "stat"), "\nprocesses ");
+  return counters;
+}
 
 // What the listing of /proc knows of a process: its entry's inode number (a new process under
 // the same number gets another) and its owner as last read.
@@ -332,16 +355,17 @@ struct KnownProcess {
 };
 
 // The processes the last listing found, by number, kept up to date since with the user's
-// processes each search has looked at, and the last process number the kernel had handed
-// out then (0 before a listing). Taken alone (never with gLastHoldersLock).
+// processes each search has looked at, and the kernel's process numbers then (zeros before a
+// listing). Taken alone (never with gLastHoldersLock).
 std::mutex gProcessesLock;
 std::unordered_map<unsigned long, KnownProcess> gProcesses;
-unsigned long gLastPid = 0;
+PidCounters gCounters;
 unsigned long gListings = 0;
+unsigned long gRounds = 0;  // searches that have read owners, listing or not
 std::atomic<unsigned long> gOwnerReads{0};
 std::atomic<bool> gKeepProcesses{true};
 
-// Each listing reads again the owners of the processes whose number falls in its slice.
+// Each search reads again the owners of the processes whose number falls in its slice.
 constexpr unsigned long kOwnerSlices = 32;
 
 // A search looks up each number handed out since the last one rather than list /proc where
@@ -350,9 +374,9 @@ constexpr unsigned long kOwnerSlices = 32;
 constexpr unsigned long kFewestNewNumbers = 1024;
 constexpr unsigned long kMostNewNumbers = 4096;
 
-// The last process number the kernel handed out, in this process's pid namespace (the last
-// field of /proc/loadavg); 0 when unknown.
-unsigned long LastPid(int proc) { return NumberIn(proc, "loadavg", nullptr); }
+// When the kernel's process numbers start again from the lowest, those below this one are
+// passed over (in the first pid namespace).
+constexpr unsigned long kReservedPids = 300;
 
 // The user's processes, as /proc lists them. A process's owner is read when it is new, shown
 // as root, or in the listing's slice, so that other users' processes cost the search their
@@ -364,7 +388,7 @@ unsigned long LastPid(int proc) { return NumberIn(proc, "loadavg", nullptr); }
 std::vector<unsigned long> ListedProcessesOf(int proc, uid_t user) {
   std::vector<unsigned long> pids;
   // Numbers handed out from here on are looked up by the next search, whether listed or not.
-  const unsigned long lastPid = LastPid(proc);
+  const PidCounters counters = ReadPidCounters(proc);
   const int folder = openat(proc, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return pids;
   const std::unique_ptr<DIR, int (*)(DIR*)> listing(fdopendir(folder), closedir);
@@ -372,7 +396,8 @@ std::vector<unsigned long> ListedProcessesOf(int proc, uid_t user) {
     close(folder);
     return pids;
   }
-  const unsigned long slice = gListings++ % kOwnerSlices;
+  ++gListings;
+  const unsigned long slice = gRounds++ % kOwnerSlices;
   std::unordered_map<unsigned long, KnownProcess> listed;
   listed.reserve(gProcesses.size());
   while (const dirent* entry = readdir(listing.get())) {
@@ -393,52 +418,67 @@ std::vector<unsigned long> ListedProcessesOf(int proc, uid_t user) {
     if (process.owner == user) pids.push_back(pid);
   }
   gProcesses.swap(listed);
-  gLastPid = lastPid;
+  gCounters = counters;
   return pids;
 }
 
-// The user's processes without a listing of /proc: those kept that are the user's still, and
-// those among the numbers handed out since the last search (a thread's number leads to its
-// process's folder, hidden from listings: it is left out). Their owners are read now, so a
-// number taken again by another user's process is not the user's. False where the numbers
-// since are more than looking each up is worth, or unknown. Called with gProcessesLock held.
+// The user's processes without a listing of /proc: those kept, and those among the numbers
+// handed out since the last search (a thread's number leads to its process's folder, hidden
+// from listings: it is left out). Owners are read again as a listing would, and those of the
+// user's processes too, so that a number taken again by another user's process is not the
+// user's. False where the numbers since are more than looking each up is worth, or unknown.
+// Called with gProcessesLock held.
 bool KeptProcessesOf(int proc, uid_t user, std::vector<unsigned long>* pids) {
-  const unsigned long lastPid = LastPid(proc), pidMax = NumberIn(proc, "sys/kernel/pid_max", nullptr);
-  if (gLastPid == 0 || lastPid == 0 || pidMax == 0 || gLastPid >= pidMax || lastPid >= pidMax) return false;
-  // The numbers since, (gLastPid, lastPid] modulo pidMax.
-  const unsigned long count = (lastPid + pidMax - gLastPid) % pidMax;
+  const PidCounters now = ReadPidCounters(proc), then = gCounters;
+  const unsigned long pidMax = NumberIn(ProcText(proc, "sys/kernel/pid_max"), nullptr);
+  if (then.last == 0 || now.last == 0 || now.forks == 0 || now.forks < then.forks || then.last >= pidMax ||
+      now.last >= pidMax)
+    return false;
+  // The kernel hands a number to each task made, in turn, passing over those in use (no more
+  // than the tasks there were and have been made since) and, when it starts again, those
+  // below kReservedPids: where all that cannot have brought it round past the last number,
+  // the numbers since are (then.last, now.last] modulo pidMax.
+  const unsigned long made = now.forks - then.forks;
+  if (made > pidMax || 2 * made + then.tasks + kReservedPids >= pidMax) return false;
+  const unsigned long count = (now.last + pidMax - then.last) % pidMax;
   if (count > std::clamp<unsigned long>(gProcesses.size(), kFewestNewNumbers, kMostNewNumbers)) return false;
-  const auto since = [&](unsigned long pid) { return (pid + pidMax - gLastPid - 1) % pidMax < count; };
+  const auto since = [&](unsigned long pid) { return (pid + pidMax - then.last - 1) % pidMax < count; };
   // The owner of the process under a number, or false when there is none.
   const auto read = [&](unsigned long pid, struct stat* info) {
     gOwnerReads.fetch_add(1);
     return fstatat(proc, std::to_string(pid).c_str(), info, 0) == 0;
   };
+  // Whether the number is a process's own rather than one of its threads'.
+  const auto leads = [&](unsigned long pid) {
+    return NumberIn(ProcText(proc, std::to_string(pid) + "/status"), "\nTgid:") == pid;
+  };
   pids->clear();
+  const unsigned long slice = gRounds++ % kOwnerSlices;
   for (unsigned long i = 1; i <= count; ++i) {
-    const unsigned long pid = (gLastPid + i) % pidMax;
+    const unsigned long pid = (then.last + i) % pidMax;
     struct stat info {};
-    if (pid != 0 && read(pid, &info) && info.st_uid == user &&
-        NumberIn(proc, std::to_string(pid) + "/status", "\nTgid:") == pid) {
-      gProcesses[pid] = KnownProcess{info.st_ino, info.st_uid};
-      pids->push_back(pid);
-    } else {
+    if (pid == 0 || !read(pid, &info) || (info.st_uid == user && !leads(pid))) {
       gProcesses.erase(pid);
+      continue;
     }
+    gProcesses[pid] = KnownProcess{info.st_ino, info.st_uid};
+    if (info.st_uid == user) pids->push_back(pid);
   }
   for (auto known = gProcesses.begin(); known != gProcesses.end();) {
+    const unsigned long pid = known->first;
+    const uid_t owner = known->second.owner;
     struct stat info {};
-    if (known->second.owner != user || since(known->first)) {
+    if ((owner != user && owner != 0 && pid % kOwnerSlices != slice) || since(pid)) {
       ++known;
-    } else if (!read(known->first, &info)) {
+    } else if (!read(pid, &info) || (info.st_uid == user && owner != user && !leads(pid))) {
       known = gProcesses.erase(known);
     } else {
       known->second = KnownProcess{info.st_ino, info.st_uid};
-      if (info.st_uid == user) pids->push_back(known->first);
+      if (info.st_uid == user) pids->push_back(pid);
       ++known;
     }
   }
-  gLastPid = lastPid;
+  gCounters = now;
   return true;
 }
 
