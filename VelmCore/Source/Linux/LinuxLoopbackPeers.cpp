@@ -354,9 +354,9 @@ struct KnownProcess {
   uid_t owner = 0;
 };
 
-// The processes the last listing found, by number, kept up to date since with the user's
-// processes each search has looked at, and the kernel's process numbers then (zeros before a
-// listing). Taken alone (never with gLastHoldersLock).
+// The processes the last listing found, by number, kept up to date since with the numbers each
+// search has looked up and the owners it has read again, and the kernel's process numbers
+// then (zeros before a listing). Taken alone (never with gLastHoldersLock).
 std::mutex gProcessesLock;
 std::unordered_map<unsigned long, KnownProcess> gProcesses;
 PidCounters gCounters;
@@ -384,8 +384,9 @@ constexpr unsigned long kReservedPids = 300;
 // another user) as root while it does; a process of another user than root becomes another
 // only by running a set-user-ID program (shown as root while it runs) or with the capability
 // to, and one that changes in place, without a new process, is read again within
-// kOwnerSlices listings. Called with gProcessesLock held.
-std::vector<unsigned long> ListedProcessesOf(int proc, uid_t user) {
+// kOwnerSlices searches. Right after KeptProcessesOf has read them, root's and the slice's
+// are not read again (readAgain false). Called with gProcessesLock held.
+std::vector<unsigned long> ListedProcessesOf(int proc, uid_t user, bool readAgain) {
   std::vector<unsigned long> pids;
   // Numbers handed out from here on are looked up by the next search, whether listed or not.
   const PidCounters counters = ReadPidCounters(proc);
@@ -397,7 +398,7 @@ std::vector<unsigned long> ListedProcessesOf(int proc, uid_t user) {
     return pids;
   }
   ++gListings;
-  const unsigned long slice = gRounds++ % kOwnerSlices;
+  const unsigned long slice = readAgain ? gRounds++ % kOwnerSlices : kOwnerSlices;
   std::unordered_map<unsigned long, KnownProcess> listed;
   listed.reserve(gProcesses.size());
   while (const dirent* entry = readdir(listing.get())) {
@@ -405,8 +406,8 @@ std::vector<unsigned long> ListedProcessesOf(int proc, uid_t user) {
     const unsigned long pid = std::strtoul(entry->d_name, nullptr, 10);
     const auto known = gProcesses.find(pid);
     KnownProcess process{entry->d_ino, 0};
-    if (known != gProcesses.end() && known->second.entry == entry->d_ino && known->second.owner != 0 &&
-        pid % kOwnerSlices != slice) {
+    if (known != gProcesses.end() && known->second.entry == entry->d_ino &&
+        (!readAgain || known->second.owner != 0) && pid % kOwnerSlices != slice) {
       process.owner = known->second.owner;
     } else {
       gOwnerReads.fetch_add(1);
@@ -483,12 +484,13 @@ bool KeptProcessesOf(int proc, uid_t user, std::vector<unsigned long>* pids) {
 }
 
 // The user's processes: kept from the last search and made since where that is allowed and
-// cheaper (*listed false), else as /proc lists them (*listed true).
+// cheaper (*listed false), else as /proc lists them (*listed true). mayKeep false follows a
+// search among those kept.
 std::vector<unsigned long> ProcessesOf(int proc, uid_t user, bool mayKeep, bool* listed) {
   const std::lock_guard<std::mutex> locked(gProcessesLock);
   std::vector<unsigned long> pids;
   *listed = !(mayKeep && gKeepProcesses.load() && KeptProcessesOf(proc, user, &pids));
-  return *listed ? ListedProcessesOf(proc, user) : pids;
+  return *listed ? ListedProcessesOf(proc, user, mayKeep) : pids;
 }
 
 // A process of the user, and how far the search has looked at its descriptors.

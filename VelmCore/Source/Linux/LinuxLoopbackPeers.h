@@ -23,11 +23,12 @@ bool LinuxSamePeerProcess(int first, int second);
 // the user holds: it looks first at each process's newest descriptors (those below its first
 // free number), then at its first 64, then at the rest, so a user whose processes hold more
 // than that may not be found. It reads the descriptors' links, never the files they name.
-// It keeps the processes /proc listed and looks up only the numbers the kernel has handed out
-// since, where they are few: other users' processes then cost it nothing. It lists /proc
-// where they are many, and where it does not find a process among those that holds both
-// sockets (one that has become the user's meanwhile); other users' processes cost a listing
-// their entries only, once it has read their owners.
+// It keeps the processes /proc listed, with their owners, and looks up only the numbers the
+// kernel has handed out since, where they are few and cannot have come round: it reads again,
+// as a listing would, the owners of the user's processes, of root's and of a slice of the
+// others. It lists /proc where the numbers since are many, and where no process it knows
+// holds both sockets (numbers of another pid namespace); other users' processes cost a
+// listing their entries only, once it has read their owners.
 int LinuxFindSocketsHolder(unsigned user, unsigned long first, unsigned long second);
 // LinuxFindSocketsHolder(...) == 0.
 bool LinuxProcessHoldsSockets(unsigned user, unsigned long first, unsigned long second);
