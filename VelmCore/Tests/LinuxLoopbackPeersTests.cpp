@@ -11,6 +11,8 @@
 #include <signal.h>
 #include <pwd.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -19,7 +21,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -415,4 +419,246 @@ TEST(LinuxLoopbackPeers, AProcessThatBecomesTheUserIsFoundByTheNextSearch) {
   EXPECT_EQ(LinuxFindSocketsHolder(nobody->pw_uid, first, second), 0);
   ::close(go[1]);
   ::close(done[0]);
+}
+
+namespace {
+
+// A process that keeps the descriptors it was started with until it is ended: the user's from
+// its start, or the superuser's until it is told to become the user.
+class Holder {
+ public:
+  Holder(const passwd& user, bool now) {
+    int ready[2], go[2];
+    if (::pipe(ready) != 0) return;
+    if (::pipe(go) != 0) {
+      ::close(ready[0]);
+      ::close(ready[1]);
+      return;
+    }
+    fPid = ::fork();
+    if (fPid == 0) {
+      char byte = !now || BecomeOrdinaryUser(user) ? 1 : 0;
+      if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+      if (::read(go[0], &byte, 1) == 1) {
+        byte = BecomeOrdinaryUser(user) ? 1 : 0;
+        if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+      }
+      ::pause();
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    fReady = ready[0];
+    fGo = go[1];
+    char byte = 0;
+    fStarted = fPid > 0 && ::read(fReady, &byte, 1) == 1 && byte == 1;
+  }
+  ~Holder() {
+    End();
+    if (fReady >= 0) ::close(fReady);
+    if (fGo >= 0) ::close(fGo);
+  }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+
+  bool Started() const { return fStarted; }
+  pid_t Pid() const { return fPid; }
+  // True when it has become the user.
+  bool BecomeTheUser() {
+    char byte = 0;
+    return ::write(fGo, &byte, 1) == 1 && ::read(fReady, &byte, 1) == 1 && byte == 1;
+  }
+  // Kills it and waits until its number is free.
+  void End() {
+    if (fPid > 0 && ::kill(fPid, SIGKILL) == 0) ::waitpid(fPid, nullptr, 0);
+    fPid = -1;
+  }
+
+ private:
+  pid_t fPid = -1;
+  int fReady = -1, fGo = -1;
+  bool fStarted = false;
+};
+
+// A number of /proc/sys/kernel, or 0.
+unsigned long KernelNumber(const char* name) {
+  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen((std::string("/proc/sys/kernel/") + name).c_str(), "re"),
+                                                   std::fclose);
+  unsigned long value = 0;
+  return file && std::fscanf(file.get(), "%lu", &value) == 1 ? value : 0;
+}
+
+// Sets a number of /proc/sys/kernel: ns_last_pid makes number the last process number
+// handed out in this pid namespace.
+bool SetKernelNumber(const char* name, unsigned long number) {
+  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen((std::string("/proc/sys/kernel/") + name).c_str(), "we"),
+                                                   std::fclose);
+  return file && std::fprintf(file.get(), "%lu", number) > 0 && std::fflush(file.get()) == 0;
+}
+
+// The last process number handed out in this pid namespace, or 0.
+unsigned long LastPid() {
+  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen("/proc/loadavg", "re"), std::fclose);
+  unsigned long last = 0;
+  return file && std::fscanf(file.get(), "%*s %*s %*s %*s %lu", &last) == 1 ? last : 0;
+}
+
+// Where the process that holds a claim's sockets comes from, between two searches.
+enum class Since {
+  kKnown,           // the user's before the first search
+  kNew,             // started after it
+  kNewPastTheWrap,  // started after it, once the numbers have started again from the lowest
+  kBecameTheUser,   // the superuser's at the first search, the user's at the second
+  kNumberTakenAgain,  // the user's holder has ended, and a process of the superuser that has its
+                      // number holds the sockets
+  kAfterTheNumbersCameRound,  // started after it, and then the numbers came round to the last
+                              // one at the first search, while a large process of the user
+                              // would spend the search's bound
+};
+
+// What the second search said, and how many times it listed /proc.
+struct Outcome {
+  int result = -1;
+  unsigned long listings = 0;
+};
+
+// Two searches for a holder of the user's among processes of another user; the holder comes
+// as `since` says. -1 in the result when the case could not be set up.
+Outcome SearchTwice(const passwd& user, Since since) {
+  Outcome outcome;
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return outcome;
+  Fd a(pair[0]), b(pair[1]);
+  const unsigned long first = InodeOf(a.Get()), second = InodeOf(b.Get());
+  const unsigned long pidMax = KernelNumber("pid_max");
+  std::unique_ptr<Holder> holder;
+  std::unique_ptr<VelmTest::ReportingChild> large;
+  if (since == Since::kAfterTheNumbersCameRound) {
+    // Few numbers, so that they come round soon.
+    if (!SetKernelNumber("pid_max", 4000)) return outcome;
+    large = std::make_unique<VelmTest::ReportingChild>(
+        [&] {
+          a.Close();
+          b.Close();
+          return BecomeOrdinaryUser(user) && HoldDescriptors(18000);
+        },
+        true);
+    if (!large->Succeeded()) return outcome;
+  }
+  if (since == Since::kKnown || since == Since::kBecameTheUser || since == Since::kNumberTakenAgain)
+    holder = std::make_unique<Holder>(user, since != Since::kBecameTheUser);
+  if (since == Since::kNewPastTheWrap && !SetKernelNumber("ns_last_pid", pidMax - 8)) return outcome;
+  LinuxFindSocketsHolder(user.pw_uid, first, second);
+  const unsigned long last = LastPid();
+  switch (since) {
+    case Since::kNew:
+      holder = std::make_unique<Holder>(user, true);
+      break;
+    case Since::kNewPastTheWrap:
+      if (!SetKernelNumber("ns_last_pid", pidMax - 1)) return outcome;
+      holder = std::make_unique<Holder>(user, true);
+      if (holder->Pid() > static_cast<pid_t>(pidMax - 8)) return outcome;
+      break;
+    case Since::kBecameTheUser:
+      if (!holder->BecomeTheUser()) return outcome;
+      break;
+    case Since::kNumberTakenAgain: {
+      const pid_t number = holder->Pid();
+      holder->End();
+      if (!SetKernelNumber("ns_last_pid", static_cast<unsigned long>(number) - 1)) return outcome;
+      holder = std::make_unique<Holder>(user, false);
+      if (holder->Pid() != number) return outcome;
+      break;
+    }
+    case Since::kAfterTheNumbersCameRound:
+      holder = std::make_unique<Holder>(user, true);
+      for (unsigned long i = 0; i < 4000; ++i) {
+        const pid_t child = ::vfork();
+        if (child == 0) ::_exit(0);
+        if (child < 0 || ::waitpid(child, nullptr, 0) != child) return outcome;
+      }
+      if (!SetKernelNumber("ns_last_pid", last)) return outcome;
+      break;
+    case Since::kKnown:
+      break;
+  }
+  if (!holder->Started()) return outcome;
+  a.Close();
+  b.Close();
+  const unsigned long before = LinuxLoopbackPeersListings();
+  outcome.result = LinuxFindSocketsHolder(user.pw_uid, first, second);
+  outcome.listings = LinuxLoopbackPeersListings() - before;
+  if (since == Since::kAfterTheNumbersCameRound && !SetKernelNumber("pid_max", pidMax)) outcome.result = -1;
+  return outcome;
+}
+
+}  // namespace
+
+// A search keeps the processes /proc listed and looks up the numbers handed out since: among
+// many processes of another user, a holder of the user's that the last search knew, or that
+// has started since (also once the numbers have started again from the lowest), is found
+// without a listing, and so is one that has become the user in place (its owner is read again
+// as a listing would); a process of another user that has the number of one of the user's does
+// not pass for it. Where the numbers may have come round since, the search lists /proc. The
+// cases run in a pid namespace of their own, where the numbers handed out are theirs alone.
+TEST(LinuxLoopbackPeers, ASearchListsProcOnlyWhenTheProcessesItKnowsAndTheNewOnesDoNotHoldTheSockets) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to start processes as another user";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const passwd user = *nobody;
+  struct Case {
+    const char* name;
+    Since since;
+    int found;
+    unsigned long listings;
+  };
+  const Case cases[] = {
+      {"known", Since::kKnown, 0, 0},
+      {"new", Since::kNew, 0, 0},
+      {"new past the wrap of the numbers", Since::kNewPastTheWrap, 0, 0},
+      {"became the user", Since::kBecameTheUser, 0, 0},
+      {"another user's under the number of the user's", Since::kNumberTakenAgain, ENOENT, 1},
+      {"new, the numbers come round since", Since::kAfterTheNumbersCameRound, 0, 1},
+  };
+  constexpr size_t kCases = std::size(cases);
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t outer = ::fork();
+  if (outer == 0) {
+    ::close(report[0]);
+    if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) ::_exit(3);
+    // The first process started is the namespace's first: the others end with it.
+    const pid_t first = ::fork();
+    if (first == 0) {
+      if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+        ::_exit(3);
+      const OtherUsersProcesses others(user.pw_uid - 1, 256);
+      if (!others.Started()) ::_exit(1);
+      for (const Case& c : cases) {
+        const Outcome outcome = SearchTwice(user, c.since);
+        if (::write(report[1], &outcome, sizeof outcome) != static_cast<ssize_t>(sizeof outcome)) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ::_exit(first > 0 && ::waitpid(first, &status, 0) == first && WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+  }
+  ASSERT_GT(outer, 0);
+  ::close(report[1]);
+  Outcome outcomes[kCases];
+  size_t reported = 0;
+  while (reported < kCases && ::read(report[0], &outcomes[reported], sizeof(Outcome)) == sizeof(Outcome)) ++reported;
+  ::close(report[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(outer, &status, 0), outer);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "no pid namespace of its own here";
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(reported, kCases);
+  for (size_t i = 0; i < kCases; ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(outcomes[i].result, cases[i].found);
+    EXPECT_EQ(outcomes[i].listings, cases[i].listings);
+  }
 }

@@ -283,7 +283,6 @@ constexpr size_t kHolderLookups = 8192;
 constexpr size_t kProcessCost = 2;
 constexpr size_t kNewest = 4;
 constexpr size_t kFirstPass = 64;
-constexpr size_t kMaxCandidates = kHolderLookups / kProcessCost;
 
 // The process in which the last search of each user found both sockets: the next search
 // looks there first.
@@ -301,6 +300,53 @@ void SetLastHolder(unsigned user, unsigned long pid) {
   gLastHolders[user] = pid;
 }
 
+// The text of a file of /proc (its first 64 KiB); empty when it cannot be read.
+std::string ProcText(int proc, const std::string& path) {
+  std::string text;
+  const int file = openat(proc, path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return text;
+  char buffer[4096];
+  for (ssize_t length; text.size() < (size_t{1} << 16) && (length = read(file, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(length));
+  close(file);
+  return text;
+}
+
+// The number after field in text ("\nFDSize:"), or with field null the text's last number.
+// 0 when there is none.
+unsigned long NumberIn(const std::string& text, const char* field) {
+  if (field != nullptr) {
+    const size_t at = text.find(field);
+    return at != std::string::npos ? std::strtoul(text.c_str() + at + std::strlen(field), nullptr, 10) : 0;
+  }
+  const size_t end = text.find_last_of("0123456789");
+  if (end == std::string::npos) return 0;
+  const size_t start = text.find_last_not_of("0123456789", end);
+  return std::strtoul(text.c_str() + (start == std::string::npos ? 0 : start + 1), nullptr, 10);
+}
+
+// The size of the process's descriptor table (FDSize in its status), or 0 when unknown.
+size_t DescriptorTableSize(int proc, const std::string& pid) {
+  return NumberIn(ProcText(proc, pid + "/status"), "\nFDSize:");
+}
+
+// The kernel's process numbers as /proc tells them: the last handed out in this process's pid
+// namespace and the tasks (threads) there are ("... 3/378 16614" in loadavg), and the tasks
+// ever made ("processes" in stat). Zeros when unknown.
+struct PidCounters {
+  unsigned long last = 0;
+  unsigned long tasks = 0;
+  unsigned long forks = 0;
+};
+
+PidCounters ReadPidCounters(int proc) {
+  PidCounters counters;
+  if (std::sscanf(ProcText(proc, "loadavg").c_str(), "%*s %*s %*s %*u/%lu %lu", &counters.tasks, &counters.last) != 2)
+    return PidCounters{};
+  counters.forks = NumberIn(ProcText(proc, "stat"), "\nprocesses ");
+  return counters;
+}
+
 // What the listing of /proc knows of a process: its entry's inode number (a new process under
 // the same number gets another) and its owner as last read.
 struct KnownProcess {
@@ -308,14 +354,29 @@ struct KnownProcess {
   uid_t owner = 0;
 };
 
-// The processes the last listing found, by number. Taken alone (never with gLastHoldersLock).
+// The processes the last listing found, by number, kept up to date since with the numbers each
+// search has looked up and the owners it has read again, and the kernel's process numbers
+// then (zeros before a listing). Taken alone (never with gLastHoldersLock).
 std::mutex gProcessesLock;
 std::unordered_map<unsigned long, KnownProcess> gProcesses;
+PidCounters gCounters;
 unsigned long gListings = 0;
+unsigned long gRounds = 0;  // searches that have read owners, listing or not
 std::atomic<unsigned long> gOwnerReads{0};
+std::atomic<bool> gKeepProcesses{true};
 
-// Each listing reads again the owners of the processes whose number falls in its slice.
+// Each search reads again the owners of the processes whose number falls in its slice.
 constexpr unsigned long kOwnerSlices = 32;
+
+// A search looks up each number handed out since the last one rather than list /proc where
+// they are no more than the processes the last listing found, within these bounds (looking
+// a number up costs about as much as listing an entry).
+constexpr unsigned long kFewestNewNumbers = 1024;
+constexpr unsigned long kMostNewNumbers = 4096;
+
+// When the kernel's process numbers start again from the lowest, those below this one are
+// passed over (in the first pid namespace).
+constexpr unsigned long kReservedPids = 300;
 
 // The user's processes, as /proc lists them. A process's owner is read when it is new, shown
 // as root, or in the listing's slice, so that other users' processes cost the search their
@@ -323,13 +384,21 @@ constexpr unsigned long kOwnerSlices = 32;
 // another user) as root while it does; a process of another user than root becomes another
 // only by running a set-user-ID program (shown as root while it runs) or with the capability
 // to, and one that changes in place, without a new process, is read again within
-// kOwnerSlices listings.
-std::vector<unsigned long> ProcessesOf(uid_t user) {
+// kOwnerSlices searches. Right after KeptProcessesOf has read them, root's and the slice's
+// are not read again (readAgain false). Called with gProcessesLock held.
+std::vector<unsigned long> ListedProcessesOf(int proc, uid_t user, bool readAgain) {
   std::vector<unsigned long> pids;
-  const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir("/proc"), closedir);
-  if (!listing) return pids;
-  const std::lock_guard<std::mutex> locked(gProcessesLock);
-  const unsigned long slice = gListings++ % kOwnerSlices;
+  // Numbers handed out from here on are looked up by the next search, whether listed or not.
+  const PidCounters counters = ReadPidCounters(proc);
+  const int folder = openat(proc, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return pids;
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(fdopendir(folder), closedir);
+  if (!listing) {
+    close(folder);
+    return pids;
+  }
+  ++gListings;
+  const unsigned long slice = readAgain ? gRounds++ % kOwnerSlices : kOwnerSlices;
   std::unordered_map<unsigned long, KnownProcess> listed;
   listed.reserve(gProcesses.size());
   while (const dirent* entry = readdir(listing.get())) {
@@ -337,8 +406,8 @@ std::vector<unsigned long> ProcessesOf(uid_t user) {
     const unsigned long pid = std::strtoul(entry->d_name, nullptr, 10);
     const auto known = gProcesses.find(pid);
     KnownProcess process{entry->d_ino, 0};
-    if (known != gProcesses.end() && known->second.entry == entry->d_ino && known->second.owner != 0 &&
-        pid % kOwnerSlices != slice) {
+    if (known != gProcesses.end() && known->second.entry == entry->d_ino &&
+        (!readAgain || known->second.owner != 0) && pid % kOwnerSlices != slice) {
       process.owner = known->second.owner;
     } else {
       gOwnerReads.fetch_add(1);
@@ -350,7 +419,78 @@ std::vector<unsigned long> ProcessesOf(uid_t user) {
     if (process.owner == user) pids.push_back(pid);
   }
   gProcesses.swap(listed);
+  gCounters = counters;
   return pids;
+}
+
+// The user's processes without a listing of /proc: those kept, and those among the numbers
+// handed out since the last search (a thread's number leads to its process's folder, hidden
+// from listings: it is left out). Owners are read again as a listing would, and those of the
+// user's processes too, so that a number taken again by another user's process is not the
+// user's. False where the numbers since are more than looking each up is worth, or unknown.
+// Called with gProcessesLock held.
+bool KeptProcessesOf(int proc, uid_t user, std::vector<unsigned long>* pids) {
+  const PidCounters now = ReadPidCounters(proc), then = gCounters;
+  const unsigned long pidMax = NumberIn(ProcText(proc, "sys/kernel/pid_max"), nullptr);
+  if (then.last == 0 || now.last == 0 || now.forks == 0 || now.forks < then.forks || then.last >= pidMax ||
+      now.last >= pidMax)
+    return false;
+  // The kernel hands a number to each task made, in turn, passing over those in use (no more
+  // than the tasks there were and have been made since) and, when it starts again, those
+  // below kReservedPids: where all that cannot have brought it round past the last number,
+  // the numbers since are (then.last, now.last] modulo pidMax.
+  const unsigned long made = now.forks - then.forks;
+  if (made > pidMax || 2 * made + then.tasks + kReservedPids >= pidMax) return false;
+  const unsigned long count = (now.last + pidMax - then.last) % pidMax;
+  if (count > std::clamp<unsigned long>(gProcesses.size(), kFewestNewNumbers, kMostNewNumbers)) return false;
+  const auto since = [&](unsigned long pid) { return (pid + pidMax - then.last - 1) % pidMax < count; };
+  // The owner of the process under a number, or false when there is none.
+  const auto read = [&](unsigned long pid, struct stat* info) {
+    gOwnerReads.fetch_add(1);
+    return fstatat(proc, std::to_string(pid).c_str(), info, 0) == 0;
+  };
+  // Whether the number is a process's own rather than one of its threads'.
+  const auto leads = [&](unsigned long pid) {
+    return NumberIn(ProcText(proc, std::to_string(pid) + "/status"), "\nTgid:") == pid;
+  };
+  pids->clear();
+  const unsigned long slice = gRounds++ % kOwnerSlices;
+  for (unsigned long i = 1; i <= count; ++i) {
+    const unsigned long pid = (then.last + i) % pidMax;
+    struct stat info {};
+    if (pid == 0 || !read(pid, &info) || (info.st_uid == user && !leads(pid))) {
+      gProcesses.erase(pid);
+      continue;
+    }
+    gProcesses[pid] = KnownProcess{info.st_ino, info.st_uid};
+    if (info.st_uid == user) pids->push_back(pid);
+  }
+  for (auto known = gProcesses.begin(); known != gProcesses.end();) {
+    const unsigned long pid = known->first;
+    const uid_t owner = known->second.owner;
+    struct stat info {};
+    if ((owner != user && owner != 0 && pid % kOwnerSlices != slice) || since(pid)) {
+      ++known;
+    } else if (!read(pid, &info) || (info.st_uid == user && owner != user && !leads(pid))) {
+      known = gProcesses.erase(known);
+    } else {
+      known->second = KnownProcess{info.st_ino, info.st_uid};
+      if (info.st_uid == user) pids->push_back(pid);
+      ++known;
+    }
+  }
+  gCounters = now;
+  return true;
+}
+
+// The user's processes: kept from the last search and made since where that is allowed and
+// cheaper (*listed false), else as /proc lists them (*listed true). mayKeep false follows a
+// search among those kept.
+std::vector<unsigned long> ProcessesOf(int proc, uid_t user, bool mayKeep, bool* listed) {
+  const std::lock_guard<std::mutex> locked(gProcessesLock);
+  std::vector<unsigned long> pids;
+  *listed = !(mayKeep && gKeepProcesses.load() && KeptProcessesOf(proc, user, &pids));
+  return *listed ? ListedProcessesOf(proc, user, mayKeep) : pids;
 }
 
 // A process of the user, and how far the search has looked at its descriptors.
@@ -367,20 +507,6 @@ struct Candidate {
   size_t newest = kNewest;     // the numbers the first pass looks at below the first free one
   bool done = false;           // nothing left to look at
 };
-
-// The size of the process's descriptor table (FDSize in its status), or 0 when unknown.
-size_t DescriptorTableSize(int proc, const std::string& pid) {
-  const std::string path = pid + "/status";
-  const int status = openat(proc, path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (status < 0) return 0;
-  char text[4096];
-  const ssize_t length = read(status, text, sizeof text - 1);
-  close(status);
-  if (length <= 0) return 0;
-  text[length] = '\0';
-  const char* field = std::strstr(text, "\nFDSize:");
-  return field != nullptr ? std::strtoul(field + 8, nullptr, 10) : 0;
-}
 
 // One pass over one process: its descriptors are looked at by number, each look-up taken from
 // the search's bound.
@@ -472,6 +598,65 @@ class ProcessLook {
   size_t* fLeft;
 };
 
+// Looks for the process among pids that holds both sockets, the newest first after the last
+// one found for the user, within *left look-ups: 0 when found, ENOENT when none holds both,
+// E2BIG when the bound stopped the search first.
+int SearchAmong(int proc, unsigned user, std::vector<unsigned long> pids, unsigned long first, unsigned long second,
+                size_t* left) {
+  // The newest first: a client claims its listener soon after it has started, as a rule.
+  std::sort(pids.begin(), pids.end(), [](unsigned long a, unsigned long b) { return a > b; });
+  const unsigned long last = LastHolder(user);
+  const auto lastAt = std::find(pids.begin(), pids.end(), last);
+  const bool lastFound = lastAt != pids.end();
+  if (lastFound) std::rotate(pids.begin(), lastAt, lastAt + 1);
+  const bool moreProcesses = pids.size() > *left / kProcessCost;
+  if (moreProcesses) pids.resize(*left / kProcessCost);
+  std::vector<Candidate> candidates;
+  candidates.reserve(pids.size());
+  for (unsigned long pid : pids) {
+    candidates.emplace_back();
+    candidates.back().pid = std::to_string(pid);
+  }
+  if (lastFound) candidates.front().newest = kFirstPass;
+  int result = ENOENT;
+  // The passes in turn, the last again while a process is left.
+  using Pass = void (ProcessLook::*)();
+  const Pass passes[] = {&ProcessLook::AroundTheFirstFree, &ProcessLook::TheFirstNumbers, &ProcessLook::TheRest};
+  for (size_t turn = 0; result != 0 && *left > 0; ++turn) {
+    const Pass pass = passes[std::min(turn, std::size(passes) - 1)];
+    bool anyLeft = false;
+    for (Candidate& candidate : candidates) {
+      if (*left == 0) break;
+      if (candidate.done) continue;
+      *left -= std::min(*left, kProcessCost);
+      const std::string path = candidate.pid + "/fd";
+      const int folder = openat(proc, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (folder < 0) {
+        candidate.done = true;
+        continue;
+      }
+      // The folder's size is the count of descriptors the process holds (kernels before 6.2
+      // say 0).
+      struct stat info {};
+      if (candidate.open == SIZE_MAX && gUseDescriptorCounts.load() && fstat(folder, &info) == 0 && info.st_size > 0)
+        candidate.open = static_cast<size_t>(info.st_size);
+      ProcessLook look(proc, folder, candidate, first, second, left);
+      (look.*pass)();
+      if (candidate.held != 0) look.TheWhole();
+      close(folder);
+      if (candidate.seen >= candidate.open) candidate.done = true;
+      anyLeft = anyLeft || !candidate.done;
+      if (candidate.held == 3) {
+        result = 0;
+        SetLastHolder(user, std::strtoul(candidate.pid.c_str(), nullptr, 10));
+        break;
+      }
+    }
+    if (!anyLeft && turn >= std::size(passes) - 1) break;
+  }
+  return result != 0 && (*left == 0 || moreProcesses) ? E2BIG : result;
+}
+
 }  // namespace
 
 bool LinuxSamePeerProcess(int first, int second) {
@@ -493,63 +678,21 @@ int LinuxFindSocketsHolder(unsigned user, unsigned long first, unsigned long sec
   if (first == 0 || second == 0) return ENOENT;
   const int proc = open("/proc", O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (proc < 0) return ENOENT;
-  // The user's processes, the newest first (a client claims its listener soon after it has
-  // started, as a rule), after the last one found for the user.
-  std::vector<unsigned long> pids = ProcessesOf(static_cast<uid_t>(user));
-  std::sort(pids.begin(), pids.end(), [](unsigned long a, unsigned long b) { return a > b; });
-  const unsigned long last = LastHolder(user);
-  const auto lastAt = std::find(pids.begin(), pids.end(), last);
-  const bool lastFound = lastAt != pids.end();
-  if (lastFound) std::rotate(pids.begin(), lastAt, lastAt + 1);
-  const bool moreProcesses = pids.size() > kMaxCandidates;
-  if (moreProcesses) pids.resize(kMaxCandidates);
-  std::vector<Candidate> candidates;
-  candidates.reserve(pids.size());
-  for (unsigned long pid : pids) {
-    candidates.emplace_back();
-    candidates.back().pid = std::to_string(pid);
-  }
-  if (lastFound) candidates.front().newest = kFirstPass;
   size_t left = kHolderLookups;
-  int result = ENOENT;
-  // The passes in turn, the last again while a process is left.
-  using Pass = void (ProcessLook::*)();
-  const Pass passes[] = {&ProcessLook::AroundTheFirstFree, &ProcessLook::TheFirstNumbers, &ProcessLook::TheRest};
-  for (size_t turn = 0; result != 0 && left > 0; ++turn) {
-    const Pass pass = passes[std::min(turn, std::size(passes) - 1)];
-    bool anyLeft = false;
-    for (Candidate& candidate : candidates) {
-      if (left == 0) break;
-      if (candidate.done) continue;
-      left -= std::min(left, kProcessCost);
-      const std::string path = candidate.pid + "/fd";
-      const int folder = openat(proc, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (folder < 0) {
-        candidate.done = true;
-        continue;
-      }
-      // The folder's size is the count of descriptors the process holds (kernels before 6.2
-      // say 0).
-      struct stat info {};
-      if (candidate.open == SIZE_MAX && gUseDescriptorCounts.load() && fstat(folder, &info) == 0 && info.st_size > 0)
-        candidate.open = static_cast<size_t>(info.st_size);
-      ProcessLook look(proc, folder, candidate, first, second, &left);
-      (look.*pass)();
-      if (candidate.held != 0) look.TheWhole();
-      close(folder);
-      if (candidate.seen >= candidate.open) candidate.done = true;
-      anyLeft = anyLeft || !candidate.done;
-      if (candidate.held == 3) {
-        result = 0;
-        SetLastHolder(user, std::strtoul(candidate.pid.c_str(), nullptr, 10));
-        break;
-      }
-    }
-    if (!anyLeft && turn >= std::size(passes) - 1) break;
+  bool listed = false;
+  std::vector<unsigned long> pids = ProcessesOf(proc, static_cast<uid_t>(user), true, &listed);
+  int result = SearchAmong(proc, user, pids, first, second, &left);
+  if (result == ENOENT && !listed) {
+    // Not among the processes known and made since, each looked at in full: a process that
+    // has become the user's in place, or numbers that do not tell (a /proc of another pid
+    // namespace), may hold them. The rest of the user's processes as /proc lists them.
+    std::vector<unsigned long> more = ProcessesOf(proc, static_cast<uid_t>(user), false, &listed);
+    std::sort(pids.begin(), pids.end());
+    std::erase_if(more, [&](unsigned long pid) { return std::binary_search(pids.begin(), pids.end(), pid); });
+    result = SearchAmong(proc, user, std::move(more), first, second, &left);
   }
   close(proc);
   gHolderLookups.fetch_add(kHolderLookups - left);
-  if (result != 0 && (left == 0 || moreProcesses)) result = E2BIG;
   return result;
 }
 
@@ -617,3 +760,10 @@ unsigned long LinuxLoopbackPeersHolderLookups() { return gHolderLookups.load(); 
 void LinuxLoopbackPeersUseDescriptorCounts(bool use) { gUseDescriptorCounts.store(use); }
 
 unsigned long LinuxLoopbackPeersOwnerReads() { return gOwnerReads.load(); }
+
+void LinuxLoopbackPeersKeepProcesses(bool keep) { gKeepProcesses.store(keep); }
+
+unsigned long LinuxLoopbackPeersListings() {
+  const std::lock_guard<std::mutex> locked(gProcessesLock);
+  return gListings;
+}

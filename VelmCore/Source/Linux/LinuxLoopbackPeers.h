@@ -23,7 +23,12 @@ bool LinuxSamePeerProcess(int first, int second);
 // the user holds: it looks first at each process's newest descriptors (those below its first
 // free number), then at its first 64, then at the rest, so a user whose processes hold more
 // than that may not be found. It reads the descriptors' links, never the files they name.
-// Other users' processes cost it their entries in /proc only, once it has listed them.
+// It keeps the processes /proc listed, with their owners, and looks up only the numbers the
+// kernel has handed out since, where they are few and cannot have come round: it reads again,
+// as a listing would, the owners of the user's processes, of root's and of a slice of the
+// others. It lists /proc where the numbers since are many, and where no process it knows
+// holds both sockets (numbers of another pid namespace); other users' processes cost a
+// listing their entries only, once it has read their owners.
 int LinuxFindSocketsHolder(unsigned user, unsigned long first, unsigned long second);
 // LinuxFindSocketsHolder(...) == 0.
 bool LinuxProcessHoldsSockets(unsigned user, unsigned long first, unsigned long second);
@@ -55,5 +60,11 @@ unsigned long LinuxLoopbackPeersHolderLookups();
 // For tests: whether the search takes a process's descriptor count from its /proc fd folder
 // (true, the default, where the kernel gives one) or does as on kernels that give 0.
 void LinuxLoopbackPeersUseDescriptorCounts(bool use);
-// For tests: how many times a search has read the owner of a process listed in /proc.
+// For tests: how many times a search has read the owner of a process (listed in /proc, or
+// under a number the kernel has handed out since).
 unsigned long LinuxLoopbackPeersOwnerReads();
+// For tests and figures: whether a search keeps the processes of the last listing of /proc
+// and looks up the numbers handed out since (true, the default) or lists /proc each time; and
+// how many times a search has listed it.
+void LinuxLoopbackPeersKeepProcesses(bool keep);
+unsigned long LinuxLoopbackPeersListings();

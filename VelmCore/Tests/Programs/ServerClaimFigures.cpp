@@ -7,14 +7,16 @@
 // descriptors of /dev/null (and one at 255, as a shell does, where they are fewer), while
 // others (default 0) processes of another user hold nothing. --no-counts makes the search do
 // as on kernels that give no descriptor count in /proc/<pid>/fd. Then: one claim from a small
-// process of that user, one from a process that holds its sockets behind descriptors more,
-// and claims (default 64) at once
-// from such a process (the claimers are the user's oldest processes, which the server's
-// search comes to last), each on a command connection of its own, while this program's user
-// sends a status request every 10 ms and times each until its answer has been read. A claim
-// is timed from its request to its answer; the server's processor time is this process's
-// (the server runs here; the claimers are other processes). Needs root (to start processes
-// as another user); traffic stays on 127.0.0.1.
+// process of that user, one from a process that holds its sockets behind descriptors more;
+// small processes' claims one at a time, the search keeping the processes of its last listing
+// of /proc for half of them and listing it each time for the others, interleaved (medians and
+// their ratio); and claims (default 64) at once from such a process (the claimers are the
+// user's oldest processes, which the server's search comes to last), each on a command
+// connection of its own, while this program's user sends a status request every 10 ms and
+// times each until its answer has been read. A claim is timed from its request to its
+// answer; the server's processor time is this process's (the server runs here; the claimers
+// are other processes). Needs root (to start processes as another user); traffic stays on
+// 127.0.0.1.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -262,6 +264,11 @@ int main(int argc, char** argv) {
   const Claimer small = StartClaimer(*nobody, port, 0, 1);
   const Claimer behind = StartClaimer(*nobody, port, descriptors, 1);
   const Claimer many = StartClaimer(*nobody, port, descriptors, claims);
+  // Small claimers for one claim each, in pairs: the search keeps the processes of the last
+  // listing for one, lists /proc for the other (which goes first alternates).
+  constexpr int kPairs = 15;
+  std::vector<Claimer> paired;
+  for (int i = 0; i < 2 * kPairs; ++i) paired.push_back(StartClaimer(*nobody, port, 0, 1));
   std::vector<pid_t> holders;
   for (int i = 0; i < processes; ++i) {
     int ready[2];
@@ -312,6 +319,35 @@ int main(int argc, char** argv) {
   cpu = CpuMs();
   made = RunClaimer(behind);
   PrintClaims("one claim, sockets behind the descriptors", made, CpuMs() - cpu);
+
+  // One claim at a time, with the processes kept and with a listing each time, interleaved.
+  std::vector<double> keptMs, keptCpu, listedMs, listedCpu;
+  for (int i = 0; i < 2 * kPairs; ++i) {
+    const bool keep = (i % 2 == 0) == (i / 2 % 2 == 0);
+    LinuxLoopbackPeersKeepProcesses(keep);
+    cpu = CpuMs();
+    made = RunClaimer(paired[static_cast<size_t>(i)]);
+    const double used = CpuMs() - cpu;
+    if (made.empty() || !made[0].attached) {
+      std::printf("  a claim %s failed\n", keep ? "with the processes kept" : "with a listing");
+      continue;
+    }
+    (keep ? keptMs : listedMs).push_back(made[0].ms);
+    (keep ? keptCpu : listedCpu).push_back(used);
+  }
+  LinuxLoopbackPeersKeepProcesses(true);
+  const auto median = [](std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  std::printf("  %-44s %zu + %zu claims, medians: kept %.2f ms (server processor %.2f ms), listed %.2f ms (%.2f ms); "
+              "kept / listed %.3f (processor %.3f); longest kept %.2f ms\n",
+              "one claim at a time, kept against listed", keptMs.size(), listedMs.size(), median(keptMs),
+              median(keptCpu), median(listedMs), median(listedCpu),
+              median(listedMs) > 0 ? median(keptMs) / median(listedMs) : 0.0,
+              median(listedCpu) > 0 ? median(keptCpu) / median(listedCpu) : 0.0,
+              keptMs.empty() ? 0.0 : *std::max_element(keptMs.begin(), keptMs.end()));
 
   // Claims at once, while this user's requests are timed.
   std::atomic<bool> stop{false};
