@@ -217,7 +217,9 @@ struct Case {
 bool ReportedIn(const Case& c, int* exitCode) {
   const std::string log = VelmTest::TestRoot() + "/report-" + c.test + (c.annotated ? "-on" : "-off");
   const char* options = std::getenv("TSAN_OPTIONS");
-  std::vector<std::string> env = {"TSAN_OPTIONS=" + std::string(options ? options : "") + ":exitcode=66:log_exe_name=0:log_path=" + log,
+  // The log is named as read below whatever the caller's options say of logs.
+  std::vector<std::string> env = {"TSAN_OPTIONS=" + std::string(options ? options : "") +
+                                      ":exitcode=66:log_exe_name=0:log_path=" + log,
                                   std::string("VELM_TSAN_QT_SYNC=") + (c.annotated ? "1" : "0")};
   for (const char* name : {"HOME", "TMPDIR", "PATH", "TZ"})
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
