@@ -123,6 +123,16 @@ endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_base}_include.cmake)
 endfunction()
 
+# In a -fsanitize=thread tree, the program NAME that the tests run links tools/TsanQtSync,
+# which defines Qt's entry points for the sanitizer: the program exports them, so that Qt's
+# libraries call them too.
+function(velm_tsan_qt_sync NAME)
+  if(VELM_TSAN AND TARGET VelmTsanQtSync)
+    target_link_libraries(${NAME} PRIVATE VelmTsanQtSync)
+    set_target_properties(${NAME} PROPERTIES ENABLE_EXPORTS ON)
+  endif()
+endfunction()
+
 # Adds a GoogleTest executable for one module: every *.cpp in DIR, linked with the
 # test-support main and the given libraries. Tests are discovered when ctest runs, under
 # stable names (no parameter values). Suites whose names end in "Child" run only inside a
@@ -146,9 +156,7 @@ function(velm_add_test_suite NAME DIR)
   # as if the file were a header, once the file is included in a unit.
   target_compile_options(${NAME} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   target_link_libraries(${NAME} PRIVATE VelmTestSupport GTest::gtest GTest::gmock ${ARG_LIBS})
-  if(VELM_TSAN)
-    target_link_libraries(${NAME} PRIVATE VelmTsanQtSync)
-  endif()
+  velm_tsan_qt_sync(${NAME})
   # A suite that holds a library's objects exports what the library exports, so that
   # lookups by name in the running program find them as they find the library's.
   set_target_properties(${NAME} PROPERTIES ENABLE_EXPORTS ON)

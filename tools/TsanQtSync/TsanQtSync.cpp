@@ -317,6 +317,7 @@ VELM_HOOK(bool, _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotO
   if (blocking || type == Qt::QueuedConnection || (type == Qt::AutoConnection && otherThread)) {
     QSemaphore done;
     auto* call = new HandedOffSlot(slot, ret, blocking ? &done : nullptr);
+    Release(call);  // made here; dropped undelivered where its receiver is destroyed
     const bool posted =
         ReleaseThen(&gEventHandOff, real, object, call, Qt::QueuedConnection, blocking ? nullptr : ret);
     if (posted && blocking) done.acquire();

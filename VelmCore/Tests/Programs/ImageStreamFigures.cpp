@@ -13,9 +13,9 @@
 //     reads a 1.1 MiB stream of the same image, each record one pixel of 0xff (every tile
 //     then needs memory), with the tile-byte limit lifted under an address-space limit
 //     (setrlimit RLIMIT_AS) of that many MiB, so that its tiles run out of memory; in a
-//     build with AddressSanitizer the limit is that much beyond the address space the
-//     process holds at the start (the sanitizer's shadow), and the sanitizer must be told
-//     allocator_may_return_null=1. Prints "status N" and ends with 0 when the read ended
+//     build with the address or thread sanitizer the limit is that much beyond the address
+//     space the process holds at the start (the sanitizer's shadow), and the sanitizer must
+//     be told allocator_may_return_null=1. Prints "status N" and ends with 0 when the read ended
 //     with an error status, 1 when it read.
 #include <sys/resource.h>
 #include <unistd.h>
@@ -30,11 +30,11 @@
 
 #include "VelmCore/VelmImage.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VELM_FIGURES_ASAN 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VELM_FIGURES_SANITIZER 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELM_FIGURES_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VELM_FIGURES_SANITIZER 1
 #endif
 #endif
 
@@ -115,7 +115,7 @@ void Figure(const char* name, const std::vector<uint8_t>& bytes) {
 
 int AddressLimit(int64_t mebibytes) {
   rlim_t bytes = static_cast<rlim_t>(mebibytes) << 20;
-#ifdef VELM_FIGURES_ASAN
+#ifdef VELM_FIGURES_SANITIZER
   bytes += static_cast<rlim_t>(StatusBytes("VmSize"));
 #endif
   const std::vector<uint8_t> stream = OnePixelRecords(16777216, 256, 8, 1, 1);

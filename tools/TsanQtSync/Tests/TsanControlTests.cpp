@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -15,7 +16,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <chrono>
 #include <memory>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,6 +111,69 @@ TEST(TsanControlChild, ASlotCalledBlockingQueued) {
   });
 }
 
+namespace {
+
+// The event dispatcher of a thread that delivers nothing: it counts the events posted to its
+// thread (Qt wakes the dispatcher once an event is queued), with a relaxed count that
+// orders nothing.
+class PostCounter : public QAbstractEventDispatcher {
+ public:
+  bool processEvents(QEventLoop::ProcessEventsFlags) override { return false; }
+  void registerSocketNotifier(QSocketNotifier*) override {}
+  void unregisterSocketNotifier(QSocketNotifier*) override {}
+  void registerTimer(int, qint64, Qt::TimerType, QObject*) override {}
+  bool unregisterTimer(int) override { return false; }
+  bool unregisterTimers(QObject*) override { return false; }
+  QList<TimerInfo> registeredTimers(QObject*) const override { return {}; }
+  int remainingTime(int) override { return -1; }
+  void wakeUp() override { fPosted.fetch_add(1, std::memory_order_relaxed); }
+  void interrupt() override {}
+  int posted() const { return fPosted.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<int> fPosted{0};
+};
+
+// The main thread calls a receiver of another thread blocking queued; that thread, held
+// until the call is queued, writes gShared and destroys the receiver, which drops the call
+// undelivered. The caller wakes all the same and reads gShared. The receiver's thread writes
+// gShared before destroying the receiver, or after. It ends (deleting its dispatcher, which
+// the caller woke) once the caller is back, told by a semaphore the sanitizer sees itself.
+void BlockingCallToADestroyedReceiver(bool writeAfter) {
+  auto* dispatcher = new PostCounter;  // the thread's, deleted with it
+  std::atomic<Receiver*> published{nullptr};
+  std::binary_semaphore callerBack{0};
+  std::unique_ptr<QThread> owner(QThread::create([&] {
+    auto receiver = std::make_unique<Receiver>();
+    const int before = dispatcher->posted();
+    published.store(receiver.get(), std::memory_order_release);
+    for (int i = 0; i < 100000 && dispatcher->posted() == before; ++i) ::usleep(100);
+    if (!writeAfter) gShared = 1;
+    receiver.reset();
+    if (writeAfter) gShared = 1;
+    EXPECT_TRUE(callerBack.try_acquire_for(std::chrono::seconds(60)));
+  }));
+  owner->setEventDispatcher(dispatcher);
+  owner->start();
+  Receiver* receiver = nullptr;
+  for (int i = 0; i < 100000 && !(receiver = published.load(std::memory_order_acquire)); ++i) ::usleep(100);
+  ASSERT_NE(receiver, nullptr);
+  EXPECT_TRUE(QMetaObject::invokeMethod(receiver, [] { gShared = 2; }, Qt::BlockingQueuedConnection));
+  if (writeAfter) {
+    EXPECT_GE(gShared, 0);
+  } else {
+    EXPECT_EQ(gShared, 1);  // the slot never ran
+  }
+  callerBack.release();
+  owner->wait();
+}
+
+}  // namespace
+
+TEST(TsanControlChild, ABlockingCallWhoseReceiverIsDestroyedFirst) { BlockingCallToADestroyedReceiver(false); }
+
+TEST(TsanControlChild, AWriteAfterABlockingCallsReceiverIsDestroyed) { BlockingCallToADestroyedReceiver(true); }
+
 TEST(TsanControlChild, AWriteBeforeASemaphoreRelease) {
   QSemaphore ready;
   std::thread writer([&] {
@@ -151,7 +217,9 @@ struct Case {
 bool ReportedIn(const Case& c, int* exitCode) {
   const std::string log = VelmTest::TestRoot() + "/report-" + c.test + (c.annotated ? "-on" : "-off");
   const char* options = std::getenv("TSAN_OPTIONS");
-  std::vector<std::string> env = {"TSAN_OPTIONS=" + std::string(options ? options : "") + ":exitcode=66:log_path=" + log,
+  // The log is named as read below whatever the caller's options say of logs.
+  std::vector<std::string> env = {"TSAN_OPTIONS=" + std::string(options ? options : "") +
+                                      ":exitcode=66:log_exe_name=0:log_path=" + log,
                                   std::string("VELM_TSAN_QT_SYNC=") + (c.annotated ? "1" : "0")};
   for (const char* name : {"HOME", "TMPDIR", "PATH", "TZ"})
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
@@ -176,6 +244,9 @@ TEST(TsanControl, ReportsARaceOnlyWhereItIsReal) {
       {"AWriteBeforeAPostedEvent", true, false},
       {"ASlotCalledBlockingQueued", true, false},
       {"ASlotCalledBlockingQueued", false, true},
+      {"ABlockingCallWhoseReceiverIsDestroyedFirst", true, false},
+      {"ABlockingCallWhoseReceiverIsDestroyedFirst", false, true},
+      {"AWriteAfterABlockingCallsReceiverIsDestroyed", true, true},
       {"AWriteBeforeASemaphoreRelease", true, false},
       {"AWriteBeforeASemaphoreRelease", false, true},
       {"APoolTaskBetweenStartAndWaitForDone", true, false},
