@@ -727,7 +727,10 @@ const LaunchCase kLaunchCases[] = {
                  QStringLiteral("https://www.velm.com/support/appmgr_user_guides.html"));
        EXPECT_TRUE(state.value("modalInformativeSelectable").toBool());
        app.Must({{"cmd", "messageBox"}, {"button", "OK"}});
-       EXPECT_EQ(app.Must(Cmd("state")).value("modal").toString(), QString());
+       // The box is gone (the catalogue's progress may be up by now, a box of another kind).
+       const QJsonObject after = app.Must(Cmd("state"));
+       EXPECT_FALSE(after.value("modalText").toString().contains(QStringLiteral("No web browser")))
+           << after.value("modal").toString().toStdString();
      }},
     {"SignInRepliesPastTheirBoundsAreRefusedAndSaidSo", NoPrepare, {},
      [](Root& root, App& app) {
