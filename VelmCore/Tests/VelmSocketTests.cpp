@@ -50,6 +50,19 @@ struct Connection {
   UInt16 port = 0;
 };
 
+// A listener whose accept queue (of one) is full with first's connection, and second
+// addressed to it.
+struct FullQueue {
+  FullQueue() {
+    EXPECT_EQ(VelmSocketSetAddressLoopback(listener, 0), 0);
+    EXPECT_EQ(VelmSocketListen(listener, 0, 0), 0);
+    VelmSocketSetAddressLoopback(first, VelmSocketGetPort(listener));
+    EXPECT_EQ(VelmSocketOpen(first), 0);
+    VelmSocketSetAddressLoopback(second, VelmSocketGetPort(listener));
+  }
+  Sock listener, first, second;
+};
+
 int Send(__VelmSocket* s, const std::string& bytes) {
   size_t length = bytes.size();
   const int status = VelmSocketWriteChunk(s, bytes.data(), &length);
@@ -133,14 +146,9 @@ TEST(VelmSocket, ConnectingToAClosedPortIsRefusedQuickly) {
 // A listener whose accept queue is full drops further connection requests, so the connect
 // never completes and gives up after its 10-second limit.
 TEST(VelmSocket, ConnectGivesUpAfterTenSeconds) {
-  Sock listener, first, second;
-  VelmSocketSetAddressLoopback(listener, 0);
-  ASSERT_EQ(VelmSocketListen(listener, 0, 0), 0);
-  VelmSocketSetAddressLoopback(first, VelmSocketGetPort(listener));
-  ASSERT_EQ(VelmSocketOpen(first), 0);
-  VelmSocketSetAddressLoopback(second, VelmSocketGetPort(listener));
+  FullQueue full;
   const auto start = Clock::now();
-  EXPECT_EQ(VelmSocketOpen(second), ETIMEDOUT);
+  EXPECT_EQ(VelmSocketOpen(full.second), ETIMEDOUT);
   const auto waited = Clock::now() - start;
   EXPECT_GE(waited, std::chrono::milliseconds(9900));
   EXPECT_LT(waited, std::chrono::seconds(15));
@@ -150,12 +158,9 @@ TEST(VelmSocket, ConnectGivesUpAfterTenSeconds) {
 // 3 s (linear or doubling timeouts); a loopback connect makes it again itself, so it completes
 // soon after the queue has room.
 TEST(VelmSocket, ALoopbackConnectDroppedByAFullQueueIsMadeAgainSoonAfterItHasRoom) {
-  Sock listener, first, second;
-  VelmSocketSetAddressLoopback(listener, 0);
-  ASSERT_EQ(VelmSocketListen(listener, 0, 0), 0);
-  VelmSocketSetAddressLoopback(first, VelmSocketGetPort(listener));
-  ASSERT_EQ(VelmSocketOpen(first), 0);
-  VelmSocketSetAddressLoopback(second, VelmSocketGetPort(listener));
+  FullQueue full;
+  Sock& listener = full.listener;
+  Sock& second = full.second;
   std::atomic<Clock::rep> asked{0};
   int opened = -1;
   Clock::time_point done{};
