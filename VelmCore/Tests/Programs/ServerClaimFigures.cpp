@@ -8,7 +8,7 @@
 // others (default 0) processes of another user hold nothing. --no-counts makes the search do
 // as on kernels that give no descriptor count in /proc/<pid>/fd. Then: one claim from a small
 // process of that user, one from a process that holds its sockets behind descriptors more;
-// small processes' claims one at a time, the search keeping the processes of its last listing
+// claims one at a time from small processes started for them, the search keeping the processes of its last listing
 // of /proc for half of them and listing it each time for the others, interleaved (medians and
 // their ratio); and claims (default 64) at once from such a process (the claimers are the
 // user's oldest processes, which the server's search comes to last), each on a command
@@ -264,11 +264,6 @@ int main(int argc, char** argv) {
   const Claimer small = StartClaimer(*nobody, port, 0, 1);
   const Claimer behind = StartClaimer(*nobody, port, descriptors, 1);
   const Claimer many = StartClaimer(*nobody, port, descriptors, claims);
-  // Small claimers for one claim each, in pairs: the search keeps the processes of the last
-  // listing for one, lists /proc for the other (which goes first alternates).
-  constexpr int kPairs = 15;
-  std::vector<Claimer> paired;
-  for (int i = 0; i < 2 * kPairs; ++i) paired.push_back(StartClaimer(*nobody, port, 0, 1));
   std::vector<pid_t> holders;
   for (int i = 0; i < processes; ++i) {
     int ready[2];
@@ -320,13 +315,17 @@ int main(int argc, char** argv) {
   made = RunClaimer(behind);
   PrintClaims("one claim, sockets behind the descriptors", made, CpuMs() - cpu);
 
-  // One claim at a time, with the processes kept and with a listing each time, interleaved.
+  // One claim at a time, each from a small process started for it (the user's newest, as a
+  // client that has just started), in pairs: the search keeps the processes of the last
+  // listing for one, lists /proc for the other (which goes first alternates).
+  constexpr int kPairs = 15;
   std::vector<double> keptMs, keptCpu, listedMs, listedCpu;
   for (int i = 0; i < 2 * kPairs; ++i) {
     const bool keep = (i % 2 == 0) == (i / 2 % 2 == 0);
     LinuxLoopbackPeersKeepProcesses(keep);
+    const Claimer claimer = StartClaimer(*nobody, port, 0, 1);
     cpu = CpuMs();
-    made = RunClaimer(paired[static_cast<size_t>(i)]);
+    made = RunClaimer(claimer);
     const double used = CpuMs() - cpu;
     if (made.empty() || !made[0].attached) {
       std::printf("  a claim %s failed\n", keep ? "with the processes kept" : "with a listing");
