@@ -1,7 +1,10 @@
 #include "VelmCore/VelmSocket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <CoreFoundation/CFRef.h>
 #include <gtest/gtest.h>
@@ -184,6 +187,27 @@ TEST(VelmSocket, ALoopbackConnectDroppedByAFullQueueIsMadeAgainSoonAfterItHasRoo
   accepted = nullptr;
   EXPECT_EQ(VelmSocketAccept(listener, &accepted), 0);
   Sock secondServer(accepted);
+}
+
+// When no fresh socket can be made for another attempt (no descriptor number left), the
+// connect ends with that error at once instead of trying until its limit.
+TEST(VelmSocket, ALoopbackConnectThatCannotMakeAFreshSocketEndsWithItsError) {
+  FullQueue full;
+  const int lowest = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lowest, 0);
+  close(lowest);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  // The lowest free number is the connect's first socket's; none is left for a second.
+  rlimit tight = old;
+  tight.rlim_cur = static_cast<rlim_t>(lowest) + 1;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  const auto start = Clock::now();
+  const int opened = VelmSocketOpen(full.second);
+  const auto waited = Clock::now() - start;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+  EXPECT_EQ(opened, EMFILE);
+  EXPECT_LT(waited, std::chrono::seconds(5));  // well before the 10-second limit
 }
 
 TEST(VelmSocket, ReadCharHandsOutBytesThenReportsTheClosedPeer) {
