@@ -473,6 +473,71 @@ TEST_F(VelmHttpImplCurlTest, ReplyBodiesStopAtTheirLimit) {
   }
 }
 
+// A sink takes every body as it arrives, whatever the status, and nothing of it is kept; the
+// body limit counts what it took; a refusal ends the transfer with kErrSinkFailed.
+TEST_F(VelmHttpImplCurlTest, ASinkTakesTheBodyAsItArrivesAndCanEndIt) {
+  constexpr qint64 kLimit = 3 << 20;
+  struct Case {
+    const char* path;
+    int64_t bodySize;
+    bool contentLength;
+    int status;
+    qint64 refuseAfter;  // the sink refuses the piece that would take it past this; -1: never
+    int error;
+    int64_t taken;       // bytes the sink took
+  };
+  const Case cases[] = {
+      {"/announced", 2 << 20, true, 200, -1, 0, 2 << 20},
+      {"/unannounced", 2 << 20, false, 200, -1, 0, 2 << 20},
+      {"/not-found", 5000, true, 404, -1, 0, 5000},
+      {"/exact-unannounced", kLimit, false, 200, -1, 0, kLimit},
+      {"/over-unannounced", kLimit + 1, false, 200, -1, VelmHttp::kErrReplyTooLarge, -1},
+      {"/refused", 2 << 20, false, 200, 1 << 20, VelmHttp::kErrSinkFailed, -1},
+      {"/refused-at-once", 2 << 20, true, 200, 0, VelmHttp::kErrSinkFailed, 0},
+  };
+  VelmHttp http;  // one object: each request starts afresh
+  http.setMaxReplyBytes(kLimit);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    HttpReply reply;
+    reply.status = c.status;
+    reply.bodySize = c.bodySize;
+    reply.contentLength = c.contentLength;
+    ASSERT_TRUE(fServer.SetRoute("GET", c.path, reply));
+    QCryptographicHash taken(QCryptographicHash::Md5);
+    qint64 count = 0;
+    http.setReplySink([&](const char* data, qint64 size) {
+      if (c.refuseAfter >= 0 && count + size > c.refuseAfter) return false;
+      taken.addData(QByteArrayView(data, size));
+      count += size;
+      return true;
+    });
+    http.setUrl(Url(fServer, c.path));
+    http.get();
+    EXPECT_EQ(http.error(), c.error);
+    EXPECT_EQ(http.httpResultCode(), c.error == 0 ? c.status : 0);
+    EXPECT_TRUE(http.readAllBytes().isEmpty()) << "nothing is kept";
+    if (c.taken >= 0) {
+      EXPECT_EQ(count, c.taken);
+    }
+    if (c.error == 0) {
+      QCryptographicHash sent(QCryptographicHash::Md5);
+      const QByteArray pattern("0123456789abcdef");
+      QByteArray body;
+      while (body.size() < c.bodySize) body.append(pattern);
+      body.truncate(c.bodySize);
+      sent.addData(body);
+      EXPECT_EQ(taken.result().toHex(), sent.result().toHex()) << "every byte, in order";
+    }
+  }
+  // Without a sink bodies are kept in memory again.
+  http.setReplySink(nullptr);
+  http.setUrl(Url(fServer, "/announced"));
+  http.get();
+  EXPECT_EQ(http.error(), 0);
+  EXPECT_EQ(http.readAllBytes().size(), 2 << 20);
+}
+
 // Every reply body arrives byte for byte, over HTTP and HTTPS, whether its length is
 // announced, right or wrong, or not. Bodies of a few MiB take the reservation on 2 MiB pages
 // (its minimum lowered to them); a refused huge-page advice leaves an ordinary reservation.

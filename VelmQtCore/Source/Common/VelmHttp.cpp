@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 #include "VelmHttpImplCurl.h"
 
 const QString kVelmHttpContentType = QStringLiteral("Content-Type");
@@ -52,6 +54,8 @@ void VelmHttp::setIgnoreSSLErrors(bool ignore) { fImpl->setIgnoreSSLErrors(ignor
 void VelmHttp::setProgress(__VelmProgress* progress) { fImpl->setProgress(progress); }
 
 void VelmHttp::addPart(VelmHttpPart* part) { fImpl->addPart(part); }
+
+void VelmHttp::setReplySink(ReplySink sink) { fImpl->setReplySink(std::move(sink)); }
 
 int VelmHttp::post(const QByteArray& body) { return fImpl->post(body); }
 

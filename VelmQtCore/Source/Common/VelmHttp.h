@@ -17,6 +17,7 @@
 #include <QUrlQuery>
 
 #include <cstddef>
+#include <functional>
 
 #include "VelmCore/CBaseCore.h"
 #include "VelmCore/VelmCoreExport.h"
@@ -80,6 +81,13 @@ class VELM_EXPORT VelmHttp {
   void setProgress(__VelmProgress* progress);
   // A part of the next multipart request; the object keeps its own reference.
   void addPart(VelmHttpPart* part);
+  // Where the reply body of this and later requests goes as it arrives, instead of being
+  // kept (readAllBytes is then empty): the sink takes each piece in order, whatever the
+  // status, and answers false to end the transfer with kErrSinkFailed. The body limit counts
+  // what the sink took. An empty function keeps bodies in memory again.
+  using ReplySink = std::function<bool(const char* data, qint64 size)>;
+  void setReplySink(ReplySink sink);
+  static constexpr int kErrSinkFailed = 23;  // libcurl's "failure writing received data"
 
   // Requests; each returns 0 and reports its outcome in error() and httpResultCode().
   int post(const QByteArray& body);

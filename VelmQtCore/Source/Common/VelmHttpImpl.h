@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "VelmCore/CBaseCore.h"
 #include "VelmCore/VelmProgress.h"
@@ -87,6 +89,10 @@ class VelmHttpImpl : public CBaseCore {
   void setIgnoreSSLErrors(bool ignore);
   bool ignoreSSLErrors() const { return fIgnoreSSLErrors; }
   void setVerbose(bool verbose);
+  // Where reply bodies go as they arrive instead of being kept; empty: kept in memory. The
+  // sink answers false to end the transfer.
+  using ReplySink = std::function<bool(const char* data, qint64 size)>;
+  void setReplySink(ReplySink sink) { fReplySink = std::move(sink); }
 
  protected:
   // Stores kind and body, runs, and drops the one-request state afterwards.
@@ -108,4 +114,5 @@ class VelmHttpImpl : public CBaseCore {
   bool fIgnoreSSLErrors = false;
   __VelmProgress* fProgress = nullptr;
   HeaderList fNextRequestHeaders;
+  ReplySink fReplySink;
 };

@@ -235,6 +235,7 @@ int VelmHttpImplCurl::run() {
   fUploadFailed = false;
   fOutOfMemory = false;
   fReplyTooLarge = false;
+  fSunkBytes = 0;
   fReplyStarted = false;
   fFirstByteTimedOut = false;
   fStarted.start();
@@ -305,10 +306,17 @@ size_t VelmHttpImplCurl::HeaderCallback(char* data, size_t size, size_t count, v
 size_t VelmHttpImplCurl::WriteCallback(char* data, size_t size, size_t count, void* self) {
   auto* impl = static_cast<VelmHttpImplCurl*>(self);
   const size_t length = size * count;
-  if (impl->fMaxReplyBytes > 0 &&
-      length > static_cast<size_t>(impl->fMaxReplyBytes - impl->fReplyBody.size())) {
+  const qint64 taken = impl->fReplySink ? impl->fSunkBytes : impl->fReplyBody.size();
+  if (impl->fMaxReplyBytes > 0 && length > static_cast<size_t>(impl->fMaxReplyBytes - taken)) {
     impl->fReplyTooLarge = true;
     return 0;  // ends the transfer
+  }
+  if (impl->fReplySink) {
+    // Nothing is kept: the sink writes it on. A refusal ends the transfer (23).
+    static_assert(VelmHttp::kErrSinkFailed == CURLE_WRITE_ERROR);
+    if (!impl->fReplySink(data, static_cast<qint64>(length))) return 0;
+    impl->fSunkBytes += static_cast<qint64>(length);
+    return length;
   }
   try {
     if (impl->fReplyBody.isEmpty()) {

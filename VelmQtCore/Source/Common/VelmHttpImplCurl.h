@@ -13,9 +13,11 @@
 // which libcurl calls at least once a second) or that has not ended within the total
 // deadline (CURLOPT_TIMEOUT_MS) gives 1081.
 //
-// The reply body is kept whole in memory. When the reply announces its length, the body is
-// reserved once at its first bytes, on 2 MiB pages when large (VelmHttpBody.h); the
-// reservation is capped by the body limits, as the length comes from the peer.
+// The reply body is kept whole in memory, unless a sink is set (setReplySink): then each
+// piece goes to the sink as it arrives and nothing of it is kept; a sink that refuses a
+// piece ends the transfer with 23. When the reply announces its length, a body kept in
+// memory is reserved once at its first bytes, on 2 MiB pages when large (VelmHttpBody.h);
+// the reservation is capped by the body limits, as the length comes from the peer.
 //
 // TLS peers are always verified, host name included. Trust is the system store, or the
 // bundle that the CURL_CA_BUNDLE environment variable names (as the curl tool does).
@@ -94,6 +96,7 @@ class VelmHttpImplCurl : public VelmHttpImpl {
   bool fUploadFailed = false;
   bool fOutOfMemory = false;
   bool fReplyTooLarge = false;
+  qint64 fSunkBytes = 0;            // body bytes the sink took
   bool fReplyStarted = false;      // a header line of the reply has arrived
   bool fFirstByteTimedOut = false;
   QElapsedTimer fStarted;          // since the request's start
