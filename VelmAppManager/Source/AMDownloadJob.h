@@ -1,8 +1,9 @@
 #pragma once
 // One transfer of the download manager, run on Qt's global thread pool (deleted by the
-// pool after run). It fetches the whole body of its request into memory with VelmHttp, at
-// most the request's maxBytes, and hands the request back to the manager, which calls the
-// completion.
+// pool after run). It fetches the body of its request with VelmHttp, at most the request's
+// maxBytes, into memory or, when the request names a file, into that file as it arrives
+// (AMDownloadRec.h), and hands the request back to the manager, which calls the completion.
+// The file is put in place or its temporary removed before the completion runs.
 #include <QRunnable>
 #include <memory>
 

@@ -9,8 +9,10 @@
 // clear). Only URLs that the service URL rule allows are taken: https, or http on a loopback
 // address. Transfer errors, HTTP errors, a body past the request's maxBytes and cancellation
 // all end a request normally: its completion runs with httpCode not 200 (0 when no whole
-// reply came), the transfer's error and empty bytes. A request withdrawn while it waits is
-// never completed.
+// reply came), the transfer's error and empty bytes. A request that names a file gets its
+// body there as it arrives instead (AMDownloadRec.h); a file that cannot be written ends it
+// like a failed transfer, with VelmHttp::kErrSinkFailed. A request withdrawn while it waits
+// is never completed.
 //
 // Locks: the queue lock guards the waiting list; the running lock guards the running
 // list and every running request's job. A request moves from one list to the other under

@@ -3,6 +3,12 @@
 // the manager calls once, on the job's pool thread, when the transfer has ended (done,
 // failed or cancelled). The creator holds one reference; the manager holds one while the
 // request waits or runs, and its job one until the job is destroyed.
+//
+// The body is kept in bytes, or, when filePath is set, written to that file as it arrives
+// (memory bounded whatever its size): to a temporary beside it, with its MD5 computed on
+// the way, renamed over the file only when the reply was 200 with a body and every write
+// and the sync succeeded. Otherwise the temporary is removed and the file stays as it was;
+// a process ended meanwhile leaves only the temporary (".<name>.velm-...", never the file).
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
@@ -32,12 +38,23 @@ class AMDownloadRec : public CBaseCore {
   const Completion completion;
   // The reply's HTTP status: 0 until the job ends, and when no whole reply came.
   int httpCode = 0;
-  // The reply body, filled only when the status is 200 and the transfer ended well.
+  // The reply body, filled only when the status is 200 and the transfer ended well, and
+  // filePath is empty.
   QByteArray bytes;
+  // Set before queuing: the file the body is written to instead of bytes (see above).
+  QString filePath;
+  // Once the job has ended: whether filePath now holds the body, its size and its MD5 (lower
+  // case hexadecimal); and, when writing it failed (error VelmHttp::kErrSinkFailed), the
+  // system's error (an errno value; 0 when none is known).
+  bool fileSaved = false;
+  qint64 fileBytes = 0;
+  QString fileMd5;
+  int fileError = 0;
   // The largest body taken, set before queuing: a longer one ends the transfer with
   // VelmHttp::kErrReplyTooLarge in error (an announced length over it, before the body).
   qint64 maxBytes = kDefaultMaxBytes;
-  // The transfer's error (VelmHttp::error()): 0 until the job ends and when it ended well.
+  // The transfer's error (VelmHttp::error()): 0 until the job ends and when it ended well;
+  // VelmHttp::kErrSinkFailed when the body could not be written to filePath.
   int error = 0;
   // The running job, or null; read and written under the manager's running lock.
   AMDownloadJob* job = nullptr;

@@ -173,6 +173,7 @@ int AMInstallMgr::begin(AMProduct* product, InstallState state, int quitTimeout)
       rec->retries = 0;
       rec->retryDelay = 0;
       rec->retryTimer.invalidate();
+      rec->streamedMd5.clear();
       rec->installer = AMInstaller::Process();  // a finished record runs none
       rec->installTimer.invalidate();
       rec->quitTimer.invalidate();
@@ -575,6 +576,7 @@ bool AMInstallMgr::handleDownload(StateRec* rec) {
     downloads = AMDownloadMgr::sharedInstance();
   }
   const QString url = rec->record.downloads.macUrl;
+  const QString file = InstallerPath(rec->record);  // the body goes there as it arrives
   CoreRef<AMDownloadRec> download;
   {
     QMutexLocker lock(&rec->lock);
@@ -593,6 +595,7 @@ bool AMInstallMgr::handleDownload(StateRec* rec) {
     download = CoreRef<AMDownloadRec>::Adopt(
         new AMDownloadRec(url, [this, held](AMDownloadRec* done) { downloadDone(held.get(), done); }));
     download->maxBytes = maxInstallerBytes(rec->record);
+    download->filePath = file;
     rec->download = download;
   }
   const int status = downloads->queue(download.get());
@@ -633,7 +636,6 @@ void AMInstallMgr::retryOrFail(StateRec* rec, int httpCode, InstallState retrySt
 }
 
 void AMInstallMgr::downloadDone(StateRec* rec, AMDownloadRec* download) {
-  bool store = false;
   CoreRef<AMDownloadRec> detached;  // the record's reference
   {
     QMutexLocker lock(&rec->lock);
@@ -653,36 +655,23 @@ void AMInstallMgr::downloadDone(StateRec* rec, AMDownloadRec* download) {
              AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason",
                                                "the installer is larger than announced: it passed its limit of %1 bytes"),
                              {QString::number(download->maxBytes)}));
-      } else if (!download->bytes.isEmpty()) {
-        store = true;
+      } else if (download->error == VelmHttp::kErrSinkFailed) {
+        // Written to the cache as it arrived; the write, the sync or the rename failed.
+        VELM_TRAIL(kVelmErrCannotOperate);
+        logLine(rec, "Could not store the installer of %s in the cache.\n");
+        fail(rec, kErrCacheSave,
+             AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer could not be stored in %1"),
+                             {AMCache::sharedInstance()->folder().platformSpecificPath()}, download->fileError));
+      } else if (download->fileSaved) {
+        rec->retries = 0;
+        rec->retryTimer.invalidate();
+        rec->streamedMd5 = download->fileMd5;
+        setState(rec, kInstallVerify);
       } else {
         retryOrFail(rec, download->httpCode, kInstallDownload);
       }
     }
-    if (!store) detached = std::exchange(rec->download, nullptr);
-  }
-  if (store) {
-    // Written outside the record's lock; the record stays in the download state, with
-    // the request attached, until it is decided.
-    int sysError = 0;
-    const int status = AMCache::sharedInstance()->save(InstallerKey(rec->record), download->bytes, &sysError);
-    QMutexLocker lock(&rec->lock);
-    if (rec->download.get() == download) {  // else a cancel detached it meanwhile
-      detached = std::exchange(rec->download, nullptr);
-      if (rec->state == kInstallDownload) {
-        if (status != kVelmNoErr) {
-          VELM_TRAIL(status);
-          logLine(rec, "Could not store the installer of %s in the cache.\n");
-          fail(rec, kErrCacheSave,
-               AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer could not be stored in %1"),
-                               {AMCache::sharedInstance()->folder().platformSpecificPath()}, sysError));
-        } else {
-          rec->retries = 0;
-          rec->retryTimer.invalidate();
-          setState(rec, kInstallVerify);
-        }
-      }
-    }
+    detached = std::exchange(rec->download, nullptr);
   }
   detached = nullptr;
   announce(&AMInstallMgr::progress, rec->product.get());
@@ -692,6 +681,11 @@ void AMInstallMgr::downloadDone(StateRec* rec, AMDownloadRec* download) {
 bool AMInstallMgr::handleVerify(StateRec* rec) {
   AMCache* cache = AMCache::sharedInstance();
   const QString key = InstallerKey(rec->record);
+  QString streamed;  // the digest made as the installer arrived, when it was just downloaded
+  {
+    QMutexLocker lock(&rec->lock);
+    streamed = std::exchange(rec->streamedMd5, QString());
+  }
   QFile file;
   const int status = cache->load(key, file);
   if (status != kVelmNoErr) {
@@ -700,9 +694,9 @@ bool AMInstallMgr::handleVerify(StateRec* rec) {
     retryOrFail(rec, 0, kInstallStart);
   } else {
     QCryptographicHash md5(QCryptographicHash::Md5);
-    const bool read = md5.addData(&file);
+    const bool read = !streamed.isEmpty() || md5.addData(&file);
     file.close();
-    const QString digest = QString::fromLatin1(md5.result().toHex());
+    const QString digest = streamed.isEmpty() ? QString::fromLatin1(md5.result().toHex()) : streamed;
     const bool matches = read && digest.compare(rec->record.downloads.macMd5, Qt::CaseInsensitive) == 0;
     QMutexLocker lock(&rec->lock);
     if (matches) {

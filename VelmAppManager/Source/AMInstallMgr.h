@@ -11,8 +11,11 @@
 // A download completion acts only on the download it was made for. Download failures are
 // bounded: an empty reply other than 404 is retried after 1, 2, 4 and 8 s (scaled by
 // setRetryUnitMs), then the record fails with 314; an installer that cannot be stored in
-// the cache fails with 315. An installer body is taken up to maxInstallerBytes; a longer
-// one fails with 314 at once. A URL that the download manager refuses fails with its
+// the cache fails with 315. An installer body is written to its cache file as it arrives
+// (memory bounded whatever its size), its MD5 computed on the way; the file is put in place
+// only whole (AMDownloadRec.h), so a download stopped, a full disk or a process ended midway
+// leaves no cached installer, only a temporary that the cache sweep removes. An installer
+// body is taken up to maxInstallerBytes; a longer one fails with 314 at once. A URL that the download manager refuses fails with its
 // status (1005). A cached installer that fails its MD5 check, fails to unpack or start,
 // or installs nothing is removed at once, so the next try downloads it afresh.
 //
@@ -125,6 +128,7 @@ class AMInstallMgr : public QThread {
     int retries = 0;                       // failed downloads since the user's start
     QElapsedTimer retryTimer;              // since the last failed download
     qint64 retryDelay = 0;                 // ms to wait after it
+    QString streamedMd5;                   // the MD5 of the installer just downloaded, for its check
   };
 
   // The process's manager, created on first use under a static mutex (object name

@@ -3,7 +3,15 @@
 // reports, the URLs it takes, bodies past their limit, and shutdown.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QThread>
+
+#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -27,6 +35,17 @@ namespace {
 
 using namespace std::chrono_literals;
 constexpr auto kWait = 120s;  // sanitizers at a load of 20 on 2 cores; the waits end as soon as they can
+
+// The temporaries beside file that a whole-file write leaves while it runs.
+QStringList Temporaries(const QString& file) {
+  const QFileInfo info(file);
+  return QDir(info.path()).entryList({"." + info.fileName() + ".velm-*"}, QDir::Files | QDir::Hidden);
+}
+
+std::string Contents(const QString& file) {
+  QFile in(file);
+  return in.open(QIODevice::ReadOnly) ? in.readAll().toStdString() : std::string("(none)");
+}
 
 // Completions seen, in order, with what each request held when it completed.
 struct Completions {
@@ -340,6 +359,155 @@ TEST_F(AMDownloadMgrTest, ABodyPastItsLimitEndsTheRequestInBoundedMemory) {
   EXPECT_NE(log.All().find("Download of " + fServer.Url("/endless") + " passed its limit of 1048576 bytes; stopped."),
             std::string::npos)
       << log.All();
+}
+
+// -- bodies written to a file as they arrive ------------------------------------------
+
+struct FileCase {
+  const char* name;
+  const char* path;
+  VelmTest::HttpReply reply;
+  qint64 maxBytes;      // 0: the default
+  bool inMissingFolder; // the file's folder does not exist
+  bool saved;           // the file holds the body afterwards
+  int error;            // the request's error
+};
+
+VelmTest::HttpReply Body(std::string body, bool length = true, int status = 200) {
+  VelmTest::HttpReply reply;
+  reply.status = status;
+  reply.body = std::move(body);
+  reply.contentLength = length;
+  return reply;
+}
+
+VelmTest::HttpReply Raw(std::string raw) {
+  VelmTest::HttpReply reply;
+  reply.action = VelmTest::HttpReply::Action::kRaw;
+  reply.raw = std::move(raw);
+  return reply;
+}
+
+class AMDownloadFileTest : public AMDownloadMgrTest, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(AMDownloadFileTest, TheFileIsReplacedOnlyByAWholeBody) {
+  const FileCase& c = GetParam();
+  const QString folder = QString::fromStdString(VelmTest::TestRoot()) + "/download-files/" + c.name;
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString file = (c.inMissingFolder ? folder + "/missing" : folder) + "/Installer.zip";
+  if (!c.inMissingFolder) {
+    ASSERT_TRUE(VelmTest::WriteFile(file.toStdString(), "old"));
+  }
+  ASSERT_TRUE(fServer.SetRoute("GET", c.path, c.reply));
+  AMDownloadRec* rec = Make(Url(c.path));
+  rec->filePath = file;
+  if (c.maxBytes > 0) rec->maxBytes = c.maxBytes;
+  ASSERT_EQ(fManager->queue(rec), 0);
+  ASSERT_TRUE(fDone.WaitFor(1));
+  const auto entry = fDone.All()[0];
+  EXPECT_TRUE(entry.bytes.isEmpty()) << "nothing of it is kept in memory";
+  EXPECT_EQ(rec->error, c.error);
+  EXPECT_EQ(rec->fileSaved, c.saved);
+  EXPECT_EQ(entry.httpCode, c.saved ? 200 : (c.error == 0 ? c.reply.status : 0));
+  if (c.saved) {
+    EXPECT_EQ(Contents(file), c.reply.body);
+    EXPECT_EQ(rec->fileBytes, static_cast<qint64>(c.reply.body.size()));
+    EXPECT_EQ(rec->fileMd5.toStdString(),
+              QCryptographicHash::hash(QByteArray::fromStdString(c.reply.body), QCryptographicHash::Md5).toHex().toStdString());
+  } else {
+    EXPECT_EQ(Contents(file), c.inMissingFolder ? "(none)" : "old") << "the file stays as it was";
+    EXPECT_EQ(rec->fileBytes, 0);
+  }
+  if (c.inMissingFolder) {
+    EXPECT_EQ(rec->fileError, ENOENT);
+    EXPECT_TRUE(fServer.Requests().empty()) << "no transfer without a file to write";
+  }
+  EXPECT_TRUE(Temporaries(file).isEmpty()) << Temporaries(file).join(u' ').toStdString();
+}
+
+const FileCase kFileCases[] = {
+    {"Whole", "/whole", Body(std::string(300000, 'z') + "end"), 0, false, true, 0},
+    {"WholeWithoutLength", "/unannounced", Body(std::string(300000, 'y') + "end", false), 0, false, true, 0},
+    {"NotFound", "/gone", Body("not here", true, 404), 0, false, false, 0},
+    {"ServerError", "/error", Body("broken", true, 500), 0, false, false, 0},
+    {"EmptyBody", "/empty", Body(""), 0, false, false, 0},
+    {"CutOff", "/cut", Raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly part"), 0, false, false, 18},
+    {"PastItsLimit", "/long", Body(std::string(5000, 'x'), false), 1000, false, false, VelmHttp::kErrReplyTooLarge},
+    {"FolderMissing", "/nowhere", Body("body"), 0, true, false, VelmHttp::kErrSinkFailed},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, AMDownloadFileTest, ::testing::ValuesIn(kFileCases),
+                         [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AMDownloadMgrTest, ADownloadStoppedMidwayLeavesTheFileAsItWas) {
+  VelmTest::HttpReply slow;
+  slow.bodySize = 1 << 20;
+  slow.trickleBytes = 4096;
+  slow.trickleIntervalSeconds = 0.05;
+  ASSERT_TRUE(fServer.SetRoute("GET", "/slow", slow));
+  const QString folder = QString::fromStdString(VelmTest::TestRoot()) + "/download-stopped";
+  const QString file = folder + "/Installer.zip";
+  ASSERT_TRUE(VelmTest::WriteFile(file.toStdString(), "old"));
+  AMDownloadRec* rec = Make(Url("/slow"));
+  rec->filePath = file;
+  ASSERT_EQ(fManager->queue(rec), 0);
+  // Under way: the body grows in a temporary, the file is untouched.
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  while (std::chrono::steady_clock::now() < deadline &&
+         (Temporaries(file).isEmpty() || QFileInfo(folder + "/" + Temporaries(file).value(0)).size() == 0)) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_EQ(Temporaries(file).size(), 1);
+  EXPECT_EQ(Contents(file), "old");
+  EXPECT_TRUE(fManager->cancel(rec));
+  ASSERT_TRUE(fDone.WaitFor(1));
+  EXPECT_TRUE(fDone.All()[0].cancelled);
+  EXPECT_FALSE(rec->fileSaved);
+  EXPECT_EQ(Contents(file), "old");
+  EXPECT_TRUE(Temporaries(file).isEmpty());
+}
+
+constexpr char kKilledChildVariable[] = "VELM_DOWNLOAD_KILLED_CHILD";
+
+TEST_F(AMDownloadMgrTest, AProcessEndedMidDownloadLeavesOnlyItsTemporary) {
+  if (const char* target = std::getenv(kKilledChildVariable)) {
+    // The child: downloads a slow body into the file until it is killed.
+    const QStringList parts = QString::fromUtf8(target).split(u'\n');
+    ASSERT_EQ(parts.size(), 2);
+    AMDownloadRec* rec = Make(parts[0]);
+    rec->filePath = parts[1];
+    ASSERT_EQ(fManager->queue(rec), 0);
+    EXPECT_FALSE(fDone.WaitFor(1)) << "killed before the body ends";
+    return;
+  }
+  VelmTest::HttpReply slow;
+  slow.bodySize = 1 << 20;
+  slow.contentLength = false;
+  slow.trickleBytes = 4096;
+  slow.trickleIntervalSeconds = 0.05;
+  ASSERT_TRUE(fServer.SetRoute("GET", "/slow", slow));
+  const QString folder = QString::fromStdString(VelmTest::TestRoot()) + "/download-killed";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString file = folder + "/Installer.zip";
+
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(kKilledChildVariable, Url("/slow") + "\n" + file);
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
+              {QStringLiteral("--gtest_filter=AMDownloadMgrTest.AProcessEndedMidDownloadLeavesOnlyItsTemporary")});
+  ASSERT_TRUE(child.waitForStarted()) << child.errorString().toStdString();
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  while (std::chrono::steady_clock::now() < deadline && child.state() == QProcess::Running &&
+         (Temporaries(file).isEmpty() || QFileInfo(folder + "/" + Temporaries(file).value(0)).size() < 8192)) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_EQ(child.state(), QProcess::Running) << child.readAll().toStdString();
+  ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+  ASSERT_TRUE(child.waitForFinished());
+  EXPECT_FALSE(QFileInfo::exists(file)) << "nothing half-written is taken for the file";
+  EXPECT_EQ(Temporaries(file).size(), 1) << "only the temporary stays, for the cache sweep";
 }
 
 TEST_F(AMDownloadMgrTest, ReportsProgressOnlyWhenTheTotalIsKnown) {

@@ -3,6 +3,7 @@
 // entry; the table of faults; the installed-product scan racing uninstalls; shut-down.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDirIterator>
 #include <QFile>
@@ -765,6 +766,63 @@ TEST_F(AMInstallDownloads, APlainHttpInstallerOnAnotherHostIsRefusedBeforeAnyCon
       << log;
   EXPECT_EQ(log.find("Queuing download for URL " + url.toStdString()), std::string::npos) << "never queued";
   EXPECT_FALSE(AMDownloadMgr::sharedInstance()->contains(url));
+}
+
+TEST_F(AMInstallDownloads, ALargeInstallerWithoutSizeOrLengthIsWrittenAsItArrivesInBoundedMemory) {
+  constexpr int64_t kBody = int64_t(256) << 20;
+  constexpr int64_t kBound = 64 << 20;  // held whole, the body alone would pass it four times over
+  VelmTest::HttpTestServer server;
+  ASSERT_TRUE(server.Start());
+  VelmTest::HttpReply large;
+  large.bodySize = kBody;
+  large.contentLength = false;  // nothing announced, and no size in the catalogue
+  ASSERT_TRUE(server.SetRoute("GET", "/Installer.zip", large));
+  AMProduct* product = Elsewhere("Velm Sovenn 2024", QString::fromStdString(server.Url("/Installer.zip")), 0);
+  ASSERT_NE(product, nullptr);
+  // The body's MD5, so that it passes its check: the server repeats "0123456789abcdef".
+  QCryptographicHash md5(QCryptographicHash::Md5);
+  const QByteArray block = QByteArray("0123456789abcdef").repeated(1 << 16);
+  for (int64_t sent = 0; sent < kBody; sent += block.size()) md5.addData(block);
+  VelmAppMgrAPI::t_Product record = product->productRecord();
+  record.downloads.macMd5 = QString::fromLatin1(md5.result().toHex());
+  product->setProductRecord(record);
+
+  VelmTest::ResidentGrowth growth;
+  ASSERT_TRUE(growth.Readable());
+  ASSERT_EQ(Mgr()->startInstall(product, {}), 0);
+  bool within = true;
+  // Watched until the installer has passed its check; what installs it is not this test's.
+  WaitUntil([&] {
+    const State state = StateOf(product);
+    return !(within = growth.Within(kBound)) || state == Mgr::kInstallFailed || state >= Mgr::kInstallQuitApp;
+  });
+  if (!within) Mgr()->cancelInstall(product);
+  if (VelmTest::ResidentGrowthChecked()) {
+    EXPECT_TRUE(within) << "resident memory grew by " << growth.Largest() << " bytes";
+  }
+  WaitUntil([&] {
+    const State state = StateOf(product);
+    return state == Mgr::kInstallFailed || state == Mgr::kInstallDone || state == Mgr::kInstallCancelled;
+  });
+  int error = 0;
+  StateOf(product, &error);
+  EXPECT_EQ(error, Mgr::kErrUnzip) << "the body passed its MD5 check, and is no zip archive";
+  EXPECT_NE(fLog.All().find("Download passed md5 checks Velm Sovenn 2024."), std::string::npos) << fLog.All();
+  EXPECT_EQ(server.Requests().size(), 1u);
+  EXPECT_FALSE(QFileInfo::exists(CacheFile(product)));
+}
+
+TEST_F(AMInstallDownloads, AStaleTemporaryOfAnInstallerIsRemovedByTheCacheSweep) {
+  AMProduct* product = Product("Velm Sovenn 2024");
+  ASSERT_NE(product, nullptr);
+  // What a process ended mid-download leaves beside the installer's cache file.
+  const QFileInfo cached(CacheFile(product));
+  const QString stale = cached.path() + "/." + cached.fileName() + ".velm-4242-1-0badcafe";
+  ASSERT_TRUE(VelmTest::WriteFile(stale.toStdString(), std::string(4096, 'p')));
+  EXPECT_GE(Mgr()->cleanCache(), 1);
+  EXPECT_FALSE(QFileInfo::exists(stale));
+  EXPECT_FALSE(cached.exists()) << "never taken for the installer";
+  EXPECT_EQ(Install(product), Mgr::kInstallDone);
 }
 
 // -- races and shut-down ------------------------------------------------------------
