@@ -2,6 +2,7 @@
 
 #include <QMetaType>
 #include <QMutexLocker>
+#include <QSet>
 #include <QStringList>
 
 #include <map>
@@ -207,6 +208,15 @@ AMProduct* AMProductModel::newer(const VelmAppMgrAPI::t_Product& product) const 
   return isNewer ? entry : nullptr;
 }
 
+AMProduct* AMProductModel::mended(const VelmAppMgrAPI::t_Product& product) const {
+  AMProduct* entry = getProductNoLock(product.name, getYearFromProduct(product));
+  if (!entry) return nullptr;
+  const VelmAppMgrAPI::t_Product current = entry->productRecord();
+  const bool sameRelease = current.version == product.version && current.releaseDate == product.releaseDate &&
+                           current.updated == product.updated;
+  return sameRelease && !(current == product) ? entry : nullptr;
+}
+
 AMProductModel::CachedIcon AMProductModel::readCachedIcon(const QString& url) const {
   CachedIcon icon;
   const QString key = QString::fromLatin1(AMUtils::createAssetKey(url));
@@ -225,7 +235,7 @@ int AMProductModel::loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& pr
   {
     QMutexLocker lock(&fMutex);
     for (const VelmAppMgrAPI::t_Product& product : products) {
-      if (!product.iconUrl.isEmpty() && (!contains(product) || newer(product))) {
+      if (!product.iconUrl.isEmpty() && (!contains(product) || newer(product) || mended(product))) {
         icons.emplace(product.iconUrl, CachedIcon());
       }
     }
@@ -236,6 +246,7 @@ int AMProductModel::loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& pr
   bool changed = false;
   std::vector<CoreRef<AMProduct>> toDownload;  // entries whose icon is not in the cache
   std::vector<CoreRef<AMProduct>> unread;      // changed by another merge in between: not read above
+  QSet<const AMProduct*> merged;               // entries this answer added or replaced
   {
     QMutexLocker lock(&fMutex);
     for (const VelmAppMgrAPI::t_Product& product : products) {
@@ -252,7 +263,8 @@ int AMProductModel::loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& pr
           VelmLogUTF8("Adding product %s %s.\n", product.name.toUtf8().constData(),
                       product.version.toUtf8().constData());
         }
-      } else if ((entry = newer(product)) != nullptr) {
+      } else if ((entry = newer(product)) != nullptr ||
+                 ((entry = mended(product)) != nullptr && !merged.contains(entry))) {
         if (logging() > 0) {
           VelmLogUTF8("Updating product %s %s.\n", product.name.toUtf8().constData(),
                       product.version.toUtf8().constData());
@@ -262,6 +274,7 @@ int AMProductModel::loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& pr
         continue;
       }
       changed = true;
+      merged.insert(entry);
       if (product.iconUrl.isEmpty()) continue;  // nothing to show, nothing to fetch
       const auto read = icons.find(product.iconUrl);
       if (read == icons.end()) {

@@ -6,6 +6,11 @@
 // timer fetches again when the catalogue was never loaded, is older than the age limit
 // (3600000 ms by default) or its last fetch failed, never while a fetch runs.
 //
+// A record of the same version, release date and update time as its entry, but otherwise
+// different, replaces it too: the service mended the entry in place (its MD5 or URL), and the
+// next install takes it as the service sends it now. Within one answer the first record of
+// a name and year stays, as for an older one.
+//
 // Threads: buildAsync, onUpdateTimer and most lookups run on the GUI thread; merges and
 // icon completions run on Qt's global pool; the install thread and the installed-product
 // scan call the lookups too. The entry list is guarded by the model mutex, and a merge
@@ -146,6 +151,10 @@ class AMProductModel : public QObject, public CBaseCore {
   bool contains(const VelmAppMgrAPI::t_Product& product) const;
   // The entry of the same name and year that the record is newer than; null otherwise.
   AMProduct* newer(const VelmAppMgrAPI::t_Product& product) const;
+  // The entry of the same name and year whose version, release date and update time the
+  // record shares but that differs from it otherwise (the service mended the entry in
+  // place, its MD5 or URL say); null otherwise.
+  AMProduct* mended(const VelmAppMgrAPI::t_Product& product) const;
   AMProduct* getProductNoLock(const QString& name, int year) const;
   // An icon as the cache holds it: the status of the failing cache call, whether the cache
   // holds it, and its image (null when it does not decode). Reads the disk: never called

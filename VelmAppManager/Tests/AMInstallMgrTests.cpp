@@ -825,6 +825,81 @@ TEST_F(AMInstallDownloads, AStaleTemporaryOfAnInstallerIsRemovedByTheCacheSweep)
   EXPECT_EQ(Install(product), Mgr::kInstallDone);
 }
 
+// -- an entry the service mends in place --------------------------------------------
+
+// The fault catalogue with the named entry's fields set; a null value removes the field,
+// so that the mock fills it from the file it serves.
+std::string CatalogueWithEntry(const char* name, const QJsonObject& fields) {
+  QJsonObject catalogue =
+      QJsonDocument::fromJson(QByteArray::fromStdString(VelmTest::ReadFile(VelmTest::MockCloudServer::FaultCatalogueFile())))
+          .object();
+  QJsonArray products = catalogue["products"].toArray();
+  for (qsizetype i = 0; i < products.size(); ++i) {
+    QJsonObject entry = products[i].toObject();
+    if (entry["name"].toString() != QString::fromUtf8(name)) continue;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+      if (it.value().isNull()) {
+        entry.remove(it.key());
+      } else {
+        entry[it.key()] = it.value();
+      }
+    }
+    products[i] = entry;
+  }
+  catalogue["products"] = products;
+  return QJsonDocument(catalogue).toJson(QJsonDocument::Compact).toStdString();
+}
+
+struct MendCase {
+  const char* name;
+  const char* product;
+  const char* field;      // what the service mends
+  const char* wrongPath;  // the field's first value, a path on the mock; null: the catalogue's own
+  int error;              // the first install's failure
+};
+
+void PrintTo(const MendCase& c, std::ostream* out) { *out << c.name; }
+
+class AMInstallMends : public FaultCatalogueTest, public ::testing::WithParamInterface<MendCase> {};
+
+TEST_P(AMInstallMends, ARetryAfterARefreshTakesTheEntryAsTheServiceSendsItNow) {
+  const MendCase& c = GetParam();
+  QJsonObject wrong;
+  if (c.wrongPath) wrong[c.field] = QString::fromStdString(Mock()->Origin()) + c.wrongPath;
+  ASSERT_TRUE(Mock()->SetCatalogue(CatalogueWithEntry(c.product, wrong)) && FetchCatalogue(true));
+  AMProduct* product = Product(c.product);
+  ASSERT_NE(product, nullptr);
+  const VelmAppMgrAPI::t_Product before = product->productRecord();
+  int error = 0;
+  ASSERT_EQ(Install(product, 10000, &error), Mgr::kInstallFailed);
+  ASSERT_EQ(error, c.error);
+
+  // Refresh: the same version and dates, the field as the served file gives it.
+  QJsonObject mended;
+  mended[c.field] = QJsonValue::Null;
+  ASSERT_TRUE(Mock()->SetCatalogue(CatalogueWithEntry(c.product, mended)) && FetchCatalogue(false));
+  ASSERT_EQ(Product(c.product), product) << "the same entry";
+  const VelmAppMgrAPI::t_Product after = product->productRecord();
+  EXPECT_EQ(after.version, before.version);
+  EXPECT_EQ(after.releaseDate, before.releaseDate);
+  EXPECT_EQ(after.updated, before.updated);
+  EXPECT_FALSE(after.downloads == before.downloads) << "the mended field reached the entry";
+
+  // Retry.
+  ASSERT_TRUE(Mock()->ClearRequests());
+  EXPECT_EQ(Install(product, 10000, &error), Mgr::kInstallDone) << fLog.All();
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(RequestsFor(PathOf(after.downloads.macUrl)), 1u);
+}
+
+const MendCase kMends[] = {
+    {"Md5", "Velm Kalvoren 2024", "mac_md5", nullptr, Mgr::kErrChecksum},
+    {"Url", "Velm Sovenn 2024", "mac_url", "/files/installers/no-such-installer.zip", Mgr::kErrNotFound},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, AMInstallMends, ::testing::ValuesIn(kMends),
+                         [](const ::testing::TestParamInfo<MendCase>& info) { return std::string(info.param.name); });
+
 // -- races and shut-down ------------------------------------------------------------
 
 class AMInstallRaces : public FaultCatalogueTest {};

@@ -145,20 +145,30 @@ TEST_F(AMProductModelTest, AKnownNameIsReplacedOnlyByANewerRecordOfTheSameYear) 
   stored.updated = QDateTime(QDate(2024, 3, 1), QTime(10, 0), Qt::UTC);
   stored.releaseDate = QDate(2024, 1, 10);
 
+  stored.downloads.macUrl = "https://downloads.example/quorvane.zip";
+  stored.downloads.macMd5 = "00112233445566778899aabbccddeeff";
+
+  // What the service mended in place, beside the version and dates.
+  enum class Mend { kNothing, kText, kMd5, kUrl };
   struct Case {
     const char* what;
     QString version;
     qint64 updatedShiftSecs;
     qint64 releaseShiftDays;
+    Mend mend;
     bool replaced;
   } cases[] = {
-      {"identical", "18.1.0.4", 0, 0, false},
-      {"updated later", "18.1.0.4", 60, 0, true},
-      {"released later", "18.1.0.4", 0, 1, true},
-      {"version text sorts after", "18.1.0.5", 0, 0, true},
-      {"everything older", "18.1.0.3", -60, -1, false},
-      {"another year, newer", "19.0.0.1", 60, 1, false},
-      {"another year, same name in other case", "17.9", 60, 1, false},
+      {"identical", "18.1.0.4", 0, 0, Mend::kNothing, false},
+      {"same release, text mended", "18.1.0.4", 0, 0, Mend::kText, true},
+      {"same release, MD5 mended", "18.1.0.4", 0, 0, Mend::kMd5, true},
+      {"same release, URL mended", "18.1.0.4", 0, 0, Mend::kUrl, true},
+      {"updated later", "18.1.0.4", 60, 0, Mend::kText, true},
+      {"released later", "18.1.0.4", 0, 1, Mend::kText, true},
+      {"version text sorts after", "18.1.0.5", 0, 0, Mend::kText, true},
+      {"everything older", "18.1.0.3", -60, -1, Mend::kMd5, false},
+      {"updated earlier, MD5 mended", "18.1.0.4", -60, 0, Mend::kMd5, false},
+      {"another year, newer", "19.0.0.1", 60, 1, Mend::kText, false},
+      {"another year, same name in other case", "17.9", 60, 1, Mend::kText, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -169,16 +179,38 @@ TEST_F(AMProductModelTest, AKnownNameIsReplacedOnlyByANewerRecordOfTheSameYear) 
     incoming.version = c.version;
     incoming.updated = stored.updated.addSecs(c.updatedShiftSecs);
     incoming.releaseDate = stored.releaseDate.addDays(c.releaseShiftDays);
-    incoming.updateText = "incoming";
+    if (c.mend != Mend::kNothing) incoming.updateText = "incoming";
+    if (c.mend == Mend::kMd5) incoming.downloads.macMd5 = "ffeeddccbbaa99887766554433221100";
+    if (c.mend == Mend::kUrl) incoming.downloads.macUrl = "https://downloads.example/quorvane-fixed.zip";
 
     QSignalSpy updated(fModel.get(), &AMProductModel::modelUpdated);
     fModel->loadProducts({incoming});
     EXPECT_EQ(updated.count(), c.replaced ? 1 : 0);
     const std::vector<CoreRef<AMProduct>> entries = fModel->productsCopy();
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0]->productRecord().updateText == "incoming", c.replaced);
+    if (c.mend != Mend::kNothing) {
+      EXPECT_EQ(entries[0]->productRecord() == incoming, c.replaced);
+    }
+    EXPECT_EQ(entries[0]->productRecord() == stored, !c.replaced);
     EXPECT_EQ(entries[0]->year, 2024);  // the year stays with the entry
   }
+}
+
+TEST_F(AMProductModelTest, OneAnswerListingARecordTwiceInOneReleaseKeepsTheFirst) {
+  Product first = MakeProduct("Velm Quorvane", "18.1.0.4");
+  first.downloads.macMd5 = "00112233445566778899aabbccddeeff";
+  Product second = first;
+  second.downloads.macMd5 = "ffeeddccbbaa99887766554433221100";
+  fModel->loadProducts({first, second});
+  CoreRef<AMProduct> entry = fModel->productCopy("Velm Quorvane", 2024);
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->productRecord(), first);
+  // The next answer that sends it mended replaces it, once.
+  QSignalSpy updated(fModel.get(), &AMProductModel::modelUpdated);
+  fModel->loadProducts({second, first});
+  EXPECT_EQ(entry->productRecord(), second);
+  EXPECT_EQ(updated.count(), 1);
+  EXPECT_EQ(fModel->productsCopy().size(), 1u);
 }
 
 TEST_F(AMProductModelTest, OneAnswerListingANameTwiceKeepsTheFirstUnlessTheSecondIsNewer) {

@@ -110,6 +110,7 @@ class VELM_EXPORT VelmAppMgrAPI : public CBaseCore {
     qint64 winSize = 0;
     QString androidUrl;
     QString iosUrl;
+    bool operator==(const t_Downloads&) const = default;
   };
 
   struct t_Product {
@@ -140,6 +141,7 @@ class VELM_EXPORT VelmAppMgrAPI : public CBaseCore {
     int osMinor = 0;
     int osPatch = 0;
     int osBuild = 0;
+    bool operator==(const t_Product&) const = default;
   };
 
   struct t_ProductsResponse {
