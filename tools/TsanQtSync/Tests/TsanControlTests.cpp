@@ -5,6 +5,7 @@
 // thread receives, a wait for another thread, a pool task's end seen through a flag, and in
 // Qt's copy of a buffer another thread writes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -355,4 +356,29 @@ TEST(TsanControl, ReportsARaceOnlyWhereItIsReal) {
     EXPECT_EQ(reported, c.reported) << c.test << (c.annotated ? "" : " without the annotations");
     EXPECT_EQ(exitCode, c.reported ? 66 : 0) << c.test << (c.annotated ? "" : " without the annotations");
   }
+}
+
+// A process a test starts races: the report, in its own log, fails the test that started it.
+TEST(TsanControlChild, StartsARacingProcess) {
+  const pid_t pid =
+      VelmTest::SpawnChild({"/proc/self/exe", "--gtest_filter=TsanControlChild.TwoThreadsWriteOneInt"}, nullptr, -1, -1);
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  EXPECT_TRUE(VelmTest::WaitForChild(pid, 120000, &status));
+}
+
+TEST(TsanControl, AReportOfAStartedProcessFailsTheTest) {
+  const std::string output = VelmTest::TestRoot() + "/started-process.txt";
+  const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  const pid_t pid =
+      VelmTest::SpawnChild({"/proc/self/exe", "--gtest_filter=TsanControlChild.StartsARacingProcess"}, nullptr, -1, fd);
+  ::close(fd);
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_TRUE(VelmTest::WaitForChild(pid, 240000, &status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+  const std::string text = VelmTest::ReadFile(output);
+  EXPECT_NE(text.find("a process this test started reported a race"), std::string::npos) << text;
+  EXPECT_NE(text.find("WARNING: ThreadSanitizer: data race"), std::string::npos) << text;
 }
