@@ -21,7 +21,9 @@
 // - a QThread's end (its finished signal, emitted in the thread): by the thread
 //   (QThread::wait);
 // - QMutex's waits, QRecursiveMutex, QReadWriteLock, QWaitCondition, QSemaphore: by the
-//   object.
+//   object;
+// - an implicitly shared array freed through QArrayData::deallocate: by its reference count,
+//   which our code's drops release.
 // Not ordered: connections made by a signal's name or QMetaMethod, connections and posts
 // made inside libQt6Core itself, QTimer::singleShot across threads, what a thread does
 // after its finished signal. A race through one of those is reported.
@@ -470,6 +472,16 @@ VELM_HOOK(void, _ZN7QObject12moveToThreadEP7QThread, void* self, void* thread) {
 VELM_HOOK(void, _ZN7QObject11deleteLaterEv, void* self) {
   VELM_REAL(void (*)(void*), "_ZN7QObject11deleteLaterEv");
   ReleaseThen(KeyOf(self, kDeleteLater), real, self);
+}
+
+// An implicitly shared array (QString, QByteArray, QList) is freed by whoever drops its last
+// reference. A drop in our code is an atomic the sanitizer sees (a release on the count, at
+// the block's start); a drop inside Qt is not. Freed through here (from our code or Qt's
+// other libraries), the block takes every drop seen before.
+VELM_HOOK(void, _ZN10QArrayData10deallocateEPS_xx, void* data, qsizetype objectSize, qsizetype alignment) {
+  VELM_REAL(void (*)(void*, qsizetype, qsizetype), "_ZN10QArrayData10deallocateEPS_xx");
+  Acquire(data);
+  real(data, objectSize, alignment);
 }
 
 // QThreadPool: a task runs after what started it and ends before its pool's waitForDone
