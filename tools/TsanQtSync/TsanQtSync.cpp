@@ -3,15 +3,30 @@
 // and atomics the sanitizer cannot see, and its event queues are guarded by those mutexes.
 // Linked into the test programs of a -fsanitize=thread tree only.
 //
-// Two kinds of hooks:
-// - Qt's exported entry points that our code (and Qt's other libraries) call through the
-//   PLT are defined here under their mangled names; a program exports them (ENABLE_EXPORTS),
-//   so they are found before libQt6Core's. Each calls the real one (dlsym RTLD_NEXT) and
-//   adds a release before it or an acquire after it, keyed by the object handed off.
-// - Qt's own callbacks: every signal emission (Qt's own included) releases the event
-//   hand-off, and every event delivered in any thread acquires it. A queued connection or a
-//   posted event so orders what its sender did before it with what the receiver does after.
-//   The key is one for all threads: a write after the emission still races with the slot.
+// Qt's exported entry points that our code (and Qt's other libraries) call through the PLT
+// are defined here under their mangled names; a program exports them (ENABLE_EXPORTS), so
+// they are found before libQt6Core's. Each calls the real one (dlsym RTLD_NEXT) and adds a
+// release before it or an acquire after it, keyed by what is handed off, never by one key
+// for all:
+// - a posted event: by the event, acquired as it is delivered (Qt's event callback);
+// - a queued or blocking connection made through QObject::connectImpl (a pointer-to-member
+//   or functor connection): by the connection. Two direct connections of ours sit beside
+//   it on the same signal, one before (what the sender did before emitting) and one after
+//   (the copies of the arguments Qt made); the connection's slot acquires before it runs.
+//   An emission with no such connection orders nothing;
+// - a queued or blocking QMetaObject::invokeMethod: by the call;
+// - QObject::moveToThread and deleteLater: by the object, acquired by its events (the
+//   deferred delete only, for deleteLater);
+// - a pool's task: its start by the task, its end by the pool (QThreadPool::waitForDone);
+// - a QThread's end (its finished signal, emitted in the thread): by the thread
+//   (QThread::wait);
+// - QMutex's waits, QRecursiveMutex, QReadWriteLock, QWaitCondition, QSemaphore: by the
+//   object;
+// - an implicitly shared array freed through QArrayData::deallocate: by its reference count,
+//   which our code's drops release.
+// Not ordered: connections made by a signal's name or QMetaMethod, connections and posts
+// made inside libQt6Core itself, QTimer::singleShot across threads, what a thread does
+// after its finished signal. A race through one of those is reported.
 //
 // Threads: the hooks run on whatever thread calls them; they hold no lock of their own.
 // VELM_TSAN_QT_SYNC=0 in the environment turns the annotations off (the hooks still call
@@ -20,6 +35,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QObject>
 #include <QRunnable>
 #include <QSemaphore>
@@ -28,6 +44,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -58,8 +75,10 @@ const bool gAnnotate = [] {
   return value == nullptr || std::strcmp(value, "0") != 0;
 }();
 
-// What a queued signal, a posted event or a thread's end hands to the thread that takes it.
-char gEventHandOff;
+// The keys an object hands off by, inside the object's own memory (a QObject holds at least
+// its table and its d-pointer), so that the sanitizer forgets them when it is freed.
+enum ObjectKey { kMovedToThread = 1, kDeleteLater = 2, kWorkDone = 3 };
+const void* KeyOf(const void* object, ObjectKey key) { return static_cast<const char*>(object) + key; }
 
 void Release(const void* key) {
   if (gAnnotate && key != nullptr) __tsan_release(const_cast<void*>(key));
@@ -127,38 +146,57 @@ bool WaitOnLock(Fn real, void* self, void* lock, Timeout timeout) {
   return woken;
 }
 
-void OnSignal(QObject*, int, void**) { Release(&gEventHandOff); }
+// A QThread emits finished in its own thread once its work is done: what it did is handed
+// to QThread::wait. The callback comes at the end of every emission.
+void OnSignalEnd(QObject* caller, int) {
+  if (auto* thread = qobject_cast<QThread*>(caller); thread != nullptr && thread == QThread::currentThread()) {
+    Release(KeyOf(thread, kWorkDone));
+  }
+}
 
-bool OnEvent(void**) {
-  Acquire(&gEventHandOff);
+// Every event delivered, in any thread: a posted event takes what its poster did, an
+// object's events what was done before it was moved to their thread, its deferred delete
+// what was done before deleteLater.
+bool OnEvent(void** data) {
+  const QObject* receiver = static_cast<QObject*>(data[0]);
+  const QEvent* event = static_cast<QEvent*>(data[1]);
+  Acquire(event);
+  if (receiver != nullptr) {
+    Acquire(KeyOf(receiver, kMovedToThread));
+    if (event != nullptr && event->type() == QEvent::DeferredDelete) Acquire(KeyOf(receiver, kDeleteLater));
+  }
   return false;  // Qt delivers the event as usual
 }
 
-QSignalSpyCallbackSet gSpyCallbacks = {OnSignal, nullptr, nullptr, nullptr};
+QSignalSpyCallbackSet gSpyCallbacks = {nullptr, nullptr, OnSignalEnd, nullptr};
 
 const bool gRegistered = [] {
   qt_register_signal_spy_callbacks(&gSpyCallbacks);
   return QInternal::registerCallback(QInternal::EventNotifyCallback, OnEvent);
 }();
 
-// A pool's task: what started it happens before it runs, and its end before waitForDone
-// returns.
+// A pool's task: what started it happens before it runs (the wrapper is the key, released
+// as it is made), and its end, the task freed with it, before its pool's waitForDone returns.
 class HandedOffRunnable : public QRunnable {
  public:
-  explicit HandedOffRunnable(QRunnable* inner) : fInner(inner), fOwnsInner(inner->autoDelete()) {}
+  HandedOffRunnable(QRunnable* inner, const void* pool)
+      : fInner(inner), fPool(pool), fOwnsInner(inner->autoDelete()) {
+    Release(this);
+  }
   ~HandedOffRunnable() override {
     if (fOwnsInner) delete fInner;
+    Release(KeyOf(fPool, kWorkDone));
   }
   // Leaves the inner runnable to whoever started it.
   void Disown() { fOwnsInner = false; }
   void run() override {
-    Acquire(&gEventHandOff);
+    Acquire(this);
     fInner->run();
-    Release(&gEventHandOff);
   }
 
  private:
   QRunnable* fInner;
+  const void* fPool;
   bool fOwnsInner;
 };
 
@@ -185,6 +223,7 @@ class HandedOffSlot : public QtPrivate::QSlotObjectBase {
       case Call: {
         // The caller's semaphore is gone once released, and the call may be freed.
         QSemaphore* const done = std::exchange(call->fDone, nullptr);
+        Acquire(call);
         void* args[] = {call->fResult};
         call->fSlot->call(receiver, args);
         Release(call);
@@ -199,6 +238,71 @@ class HandedOffSlot : public QtPrivate::QSlotObjectBase {
   QtPrivate::QSlotObjectBase* fSlot;
   void* fResult;
   QSemaphore* fDone;
+};
+
+// What a queued or blocking connection hands off is keyed by a block of its own, held by its
+// slot's wrapper and by the two sides around it: the connection's slot is freed with the
+// connection, whatever becomes of the sides.
+using ConnectionKey = std::shared_ptr<const char>;
+
+// A queued or blocking connection's slot: it runs after what the sender did before the
+// emission and the copies Qt made of the arguments (released by the ConnectionSides around
+// it), and a blocking emitter wakes after it. Holds the connection's own slot.
+class HandedOffSignalSlot : public QtPrivate::QSlotObjectBase {
+ public:
+  HandedOffSignalSlot(QtPrivate::QSlotObjectBase* slot, ConnectionKey key)
+      : QSlotObjectBase(&Impl), fSlot(slot), fKey(std::move(key)) {}
+
+ private:
+  static void Impl(int which, QSlotObjectBase* self, QObject* receiver, void** args, bool* answer) {
+    auto* connection = static_cast<HandedOffSignalSlot*>(self);
+    switch (which) {
+      case Destroy:
+        connection->fSlot->destroyIfLastRef();
+        delete connection;
+        break;
+      case Call:
+        Acquire(connection->fKey.get());
+        connection->fSlot->call(receiver, args);
+        Release(connection->fKey.get());
+        break;
+      case Compare:  // a disconnect by the slot's member function
+        *answer = connection->fSlot->compare(args);
+        break;
+    }
+  }
+  QtPrivate::QSlotObjectBase* fSlot;
+  ConnectionKey fKey;
+};
+
+// A direct connection on the same signal, just before a handed-off connection (releases its
+// key) or just after it (releases it again once the arguments are copied, or, after a
+// blocking one, acquires what its slot did).
+class ConnectionSide : public QtPrivate::QSlotObjectBase {
+ public:
+  ConnectionSide(ConnectionKey key, bool acquire) : QSlotObjectBase(&Impl), fKey(std::move(key)), fAcquire(acquire) {}
+
+ private:
+  static void Impl(int which, QSlotObjectBase* self, QObject*, void**, bool* answer) {
+    auto* side = static_cast<ConnectionSide*>(self);
+    switch (which) {
+      case Destroy:
+        delete side;
+        break;
+      case Call:
+        if (side->fAcquire) {
+          Acquire(side->fKey.get());
+        } else {
+          Release(side->fKey.get());
+        }
+        break;
+      case Compare:
+        *answer = false;
+        break;
+    }
+  }
+  ConnectionKey fKey;
+  bool fAcquire;
 };
 
 }  // namespace
@@ -293,17 +397,49 @@ VELM_HOOK(bool, _ZN10QSemaphore10tryAcquireEii, void* self, int n, int timeout) 
   return ThenAcquire(self, real, self, n, timeout);
 }
 
-// QThread: it emits finished before its waiters wake.
+// QThread: it emits finished (OnSignalEnd) before its waiters wake.
 VELM_HOOK(bool, _ZN7QThread4waitE14QDeadlineTimer, void* self, QDeadlineTimer deadline) {
   VELM_REAL(bool (*)(void*, QDeadlineTimer), "_ZN7QThread4waitE14QDeadlineTimer");
-  return ThenAcquire(&gEventHandOff, real, self, deadline);
+  return ThenAcquire(KeyOf(self, kWorkDone), real, self, deadline);
 }
 
-// Posting an event, calling a method queued and moving an object to a thread hand off
-// like an emission.
+// A posted event hands what its poster did to its delivery (OnEvent).
 VELM_HOOK(void, _ZN16QCoreApplication9postEventEP7QObjectP6QEventi, void* receiver, void* event, int priority) {
   VELM_REAL(void (*)(void*, void*, int), "_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
-  ReleaseThen(&gEventHandOff, real, receiver, event, priority);
+  ReleaseThen(event, real, receiver, event, priority);
+}
+
+// A connection whose slot may run in another thread (queued, blocking, or automatic) is
+// keyed by a wrapper of its slot, between two direct connections of ours on the same signal
+// (Qt calls a signal's connections in the order they were made). A connection without a
+// slot object (by a signal's name) is left as it is.
+using ConnectImplFn = QMetaObject::Connection (*)(const QObject*, void**, const QObject*, void**,
+                                                  QtPrivate::QSlotObjectBase*, Qt::ConnectionType, const int*,
+                                                  const QMetaObject*);
+VELM_HOOK(QMetaObject::Connection,
+          _ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject,
+          const QObject* sender, void** signal, const QObject* receiver, void** slot,
+          QtPrivate::QSlotObjectBase* slotObject, Qt::ConnectionType type, const int* types,
+          const QMetaObject* senderMetaObject) {
+  VELM_REAL(ConnectImplFn,
+            "_ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject");
+  const int kind = type & ~(Qt::UniqueConnection | Qt::SingleShotConnection);
+  if (!gAnnotate || sender == nullptr || signal == nullptr || receiver == nullptr || slotObject == nullptr ||
+      kind == Qt::DirectConnection) {
+    return real(sender, signal, receiver, slot, slotObject, type, types, senderMetaObject);
+  }
+  const ConnectionKey key = std::make_shared<const char>('\0');
+  const QMetaObject::Connection before = real(sender, signal, receiver, nullptr, new ConnectionSide(key, false),
+                                              Qt::DirectConnection, nullptr, senderMetaObject);
+  QMetaObject::Connection made =
+      real(sender, signal, receiver, slot, new HandedOffSignalSlot(slotObject, key), type, types, senderMetaObject);
+  if (!made) {  // refused (a unique connection already made): Qt freed the wrapper
+    QObject::disconnect(before);
+    return made;
+  }
+  real(sender, signal, receiver, nullptr, new ConnectionSide(key, kind == Qt::BlockingQueuedConnection),
+       Qt::DirectConnection, nullptr, senderMetaObject);
+  return made;
 }
 VELM_HOOK(bool, _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv,
           QObject* object, QtPrivate::QSlotObjectBase* slot, Qt::ConnectionType type, void* ret) {
@@ -319,41 +455,46 @@ VELM_HOOK(bool, _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotO
     auto* call = new HandedOffSlot(slot, ret, blocking ? &done : nullptr);
     Release(call);  // made here; dropped undelivered where its receiver is destroyed
     const bool posted =
-        ReleaseThen(&gEventHandOff, real, object, call, Qt::QueuedConnection, blocking ? nullptr : ret);
+        real(object, call, Qt::QueuedConnection, blocking ? nullptr : ret);
     if (posted && blocking) done.acquire();
     return posted;
   }
-  return ReleaseThen(&gEventHandOff, real, object, slot, type, ret);
+  return real(object, slot, type, ret);
 }
+
+// An object moved to a thread is handed to it: its events there take what was done before.
 VELM_HOOK(void, _ZN7QObject12moveToThreadEP7QThread, void* self, void* thread) {
   VELM_REAL(void (*)(void*, void*), "_ZN7QObject12moveToThreadEP7QThread");
-  ReleaseThen(&gEventHandOff, real, self, thread);
+  ReleaseThen(KeyOf(self, kMovedToThread), real, self, thread);
 }
 
-// GLib's wake of a thread's event loop, which Qt calls once an event is posted to it (a
-// queued signal's event with its copies of the arguments included).
-VELM_HOOK(void, g_main_context_wakeup, void* context) {
-  VELM_REAL(void (*)(void*), "g_main_context_wakeup");
-  ReleaseThen(&gEventHandOff, real, context);
+// deleteLater posts the deferred delete inside Qt: its delivery takes what was done before.
+VELM_HOOK(void, _ZN7QObject11deleteLaterEv, void* self) {
+  VELM_REAL(void (*)(void*), "_ZN7QObject11deleteLaterEv");
+  ReleaseThen(KeyOf(self, kDeleteLater), real, self);
 }
 
-// QThreadPool: a task runs after what started it and ends before waitForDone returns. The
-// pool's thread reads the wrapper before the task can acquire: it is made before the release.
-// A function is made a runnable here, as Qt would, so that the wrapper holds it.
+// An implicitly shared array (QString, QByteArray, QList) is freed by whoever drops its last
+// reference. A drop in our code is an atomic the sanitizer sees (a release on the count, at
+// the block's start); a drop inside Qt is not. Freed through here (from our code or Qt's
+// other libraries), the block takes every drop seen before.
+VELM_HOOK(void, _ZN10QArrayData10deallocateEPS_xx, void* data, qsizetype objectSize, qsizetype alignment) {
+  VELM_REAL(void (*)(void*, qsizetype, qsizetype), "_ZN10QArrayData10deallocateEPS_xx");
+  Acquire(data);
+  real(data, objectSize, alignment);
+}
+
+// QThreadPool: a task runs after what started it and ends before its pool's waitForDone
+// returns. A function is made a runnable here, as Qt would, so that the wrapper holds it.
 using StartFn = void (*)(void*, QRunnable*, int);
 using TryStartFn = bool (*)(void*, QRunnable*);
 constexpr char kStart[] = "_ZN11QThreadPool5startEP9QRunnablei";
 constexpr char kTryStart[] = "_ZN11QThreadPool8tryStartEP9QRunnable";
 
 namespace {
-HandedOffRunnable* HandedOff(QRunnable* runnable) {
-  auto* handedOff = new HandedOffRunnable(runnable);
-  Release(&gEventHandOff);
-  return handedOff;
-}
 bool TryStartHandedOff(void* self, QRunnable* runnable) {
   VELM_REAL(TryStartFn, kTryStart);
-  HandedOffRunnable* handedOff = HandedOff(runnable);
+  auto* handedOff = new HandedOffRunnable(runnable, self);
   if (real(self, handedOff)) return true;
   handedOff->Disown();  // not taken: the caller keeps its runnable
   delete handedOff;
@@ -363,7 +504,7 @@ bool TryStartHandedOff(void* self, QRunnable* runnable) {
 
 VELM_HOOK(void, _ZN11QThreadPool5startEP9QRunnablei, void* self, QRunnable* runnable, int priority) {
   VELM_REAL(StartFn, kStart);
-  real(self, runnable != nullptr ? HandedOff(runnable) : nullptr, priority);
+  real(self, runnable != nullptr ? new HandedOffRunnable(runnable, self) : nullptr, priority);
 }
 VELM_HOOK(bool, _ZN11QThreadPool8tryStartEP9QRunnable, void* self, QRunnable* runnable) {
   VELM_REAL(TryStartFn, kTryStart);
@@ -371,7 +512,7 @@ VELM_HOOK(bool, _ZN11QThreadPool8tryStartEP9QRunnable, void* self, QRunnable* ru
 }
 VELM_HOOK(void, _ZN11QThreadPool5startESt8functionIFvvEEi, void* self, std::function<void()> fn, int priority) {
   VELM_REAL(StartFn, kStart);
-  if (fn) real(self, HandedOff(QRunnable::create(std::move(fn))), priority);
+  if (fn) real(self, new HandedOffRunnable(QRunnable::create(std::move(fn)), self), priority);
 }
 VELM_HOOK(bool, _ZN11QThreadPool8tryStartESt8functionIFvvEE, void* self, std::function<void()> fn) {
   if (!fn) return false;
@@ -382,7 +523,7 @@ VELM_HOOK(bool, _ZN11QThreadPool8tryStartESt8functionIFvvEE, void* self, std::fu
 }
 VELM_HOOK(bool, _ZN11QThreadPool11waitForDoneEi, void* self, int timeout) {
   VELM_REAL(bool (*)(void*, int), "_ZN11QThreadPool11waitForDoneEi");
-  return ThenAcquire(&gEventHandOff, real, self, timeout);
+  return ThenAcquire(KeyOf(self, kWorkDone), real, self, timeout);
 }
 
 // The options of the project's thread-sanitizer runs, so that a test program run by hand

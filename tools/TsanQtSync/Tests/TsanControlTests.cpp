@@ -1,8 +1,11 @@
 // The thread sanitizer's view of Qt's hand-offs: each case runs in a child of this program and
 // the sanitizer's report is looked for. A hand-off made through Qt is not reported; with the
 // annotations turned off it is (the case exercises what the sanitizer cannot see by itself);
-// a real race is reported either way, beside a queued signal too.
+// a real race is reported either way: beside a queued signal, after an emission no other
+// thread receives, a wait for another thread, a pool task's end seen through a flag, and in
+// Qt's copy of a buffer another thread writes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,10 +16,12 @@
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdlib>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <semaphore>
 #include <string>
@@ -206,6 +211,95 @@ TEST(TsanControlChild, AWriteBeforeAThreadEnds) {
 
 namespace {
 
+// Seen through a relaxed flag, which orders nothing.
+std::atomic<bool> gWritten{false};
+
+// Waits on the calling thread, looking at gWritten, until another thread has written.
+void AwaitWritten() {
+  for (int i = 0; i < 100000 && !gWritten.load(std::memory_order_relaxed); ++i) ::usleep(100);
+}
+
+// Reads gShared in a timer's slot on the main thread once gWritten is seen, then ends the
+// loop, with the work started on another thread.
+template <class Start>
+void ReadInATimerSlot(Start start) {
+  QCoreApplication app(gArgc, gArgv);
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+    if (!gWritten.load(std::memory_order_relaxed)) return;
+    EXPECT_EQ(gShared, 1);
+    QCoreApplication::quit();
+  });
+  poll.start(1);
+  start();
+  QCoreApplication::exec();
+}
+
+}  // namespace
+
+// A worker writes, then sets the name of an object of its own: an emission that no other
+// thread receives.
+TEST(TsanControlChild, AWriteThenAnEmissionNoOneReceives) {
+  std::unique_ptr<QThread> worker;
+  ReadInATimerSlot([&] {
+    worker.reset(QThread::create([] {
+      gShared = 1;
+      QObject local;
+      local.setObjectName(QStringLiteral("unrelated"));
+      gWritten.store(true, std::memory_order_relaxed);
+    }));
+    worker->start();
+  });
+  worker->wait();
+}
+
+// A second thread writes and emits; the main thread waits for a first thread, which did
+// nothing of it, and reads.
+TEST(TsanControlChild, AWaitForAnotherThread) {
+  std::unique_ptr<QThread> writer(QThread::create([] {
+    gShared = 1;
+    QObject local;
+    local.setObjectName(QStringLiteral("unrelated"));
+    gWritten.store(true, std::memory_order_relaxed);
+  }));
+  writer->start();
+  AwaitWritten();
+  std::unique_ptr<QThread> idle(QThread::create([] {}));
+  idle->start();
+  idle->wait();
+  EXPECT_EQ(gShared, 1);
+  writer->wait();
+}
+
+// A pool's task writes and ends; the main thread reads in a timer's slot, not after the
+// pool's waitForDone.
+TEST(TsanControlChild, APoolTaskSeenThroughAFlag) {
+  QThreadPool pool;
+  ReadInATimerSlot([&] {
+    pool.start([] {
+      gShared = 1;
+      gWritten.store(true, std::memory_order_relaxed);
+    });
+  });
+  pool.waitForDone(-1);
+}
+
+// Qt copies a buffer (inside libQt6Core) that another thread wrote.
+char gBuffer[64];
+
+TEST(TsanControlChild, QtCopiesABufferAnotherThreadWrote) {
+  std::thread writer([] {
+    std::memset(gBuffer, 'x', sizeof gBuffer);
+    gWritten.store(true, std::memory_order_relaxed);
+  });
+  AwaitWritten();
+  const QByteArray copy(gBuffer, sizeof gBuffer);
+  EXPECT_EQ(copy.count('x'), static_cast<qsizetype>(sizeof gBuffer));
+  writer.join();
+}
+
+namespace {
+
 struct Case {
   const char* test;
   bool annotated;
@@ -251,6 +345,10 @@ TEST(TsanControl, ReportsARaceOnlyWhereItIsReal) {
       {"AWriteBeforeASemaphoreRelease", false, true},
       {"APoolTaskBetweenStartAndWaitForDone", true, false},
       {"AWriteBeforeAThreadEnds", true, false},
+      {"AWriteThenAnEmissionNoOneReceives", true, true},
+      {"AWaitForAnotherThread", true, true},
+      {"APoolTaskSeenThroughAFlag", true, true},
+      {"QtCopiesABufferAnotherThreadWrote", true, true},
   };
   for (const Case& c : cases) {
     int exitCode = -1;
@@ -258,4 +356,29 @@ TEST(TsanControl, ReportsARaceOnlyWhereItIsReal) {
     EXPECT_EQ(reported, c.reported) << c.test << (c.annotated ? "" : " without the annotations");
     EXPECT_EQ(exitCode, c.reported ? 66 : 0) << c.test << (c.annotated ? "" : " without the annotations");
   }
+}
+
+// A process a test starts races: the report, in its own log, fails the test that started it.
+TEST(TsanControlChild, StartsARacingProcess) {
+  const pid_t pid =
+      VelmTest::SpawnChild({"/proc/self/exe", "--gtest_filter=TsanControlChild.TwoThreadsWriteOneInt"}, nullptr, -1, -1);
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  EXPECT_TRUE(VelmTest::WaitForChild(pid, 120000, &status));
+}
+
+TEST(TsanControl, AReportOfAStartedProcessFailsTheTest) {
+  const std::string output = VelmTest::TestRoot() + "/started-process.txt";
+  const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  const pid_t pid =
+      VelmTest::SpawnChild({"/proc/self/exe", "--gtest_filter=TsanControlChild.StartsARacingProcess"}, nullptr, -1, fd);
+  ::close(fd);
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_TRUE(VelmTest::WaitForChild(pid, 240000, &status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+  const std::string text = VelmTest::ReadFile(output);
+  EXPECT_NE(text.find("a process this test started reported a race"), std::string::npos) << text;
+  EXPECT_NE(text.find("WARNING: ThreadSanitizer: data race"), std::string::npos) << text;
 }
