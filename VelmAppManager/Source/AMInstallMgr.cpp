@@ -394,6 +394,8 @@ int AMInstallMgr::cleanCache() {
       QDir(cache).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
   for (const QString& name : names) {
     if (busy.contains(name) || beginsWithOneOf(name, busy)) continue;
+    // A download under way writes its installer to a temporary beside it (".<key>.velm-...").
+    if (name.startsWith(u'.') && beginsWithOneOf(name.mid(1), busy)) continue;
     if (icons.contains(name)) continue;
     // A needed installer stays while its size fits its catalogue entry; its MD5 is checked
     // before it is used, so no install waits for this sweep to read every installer.
@@ -590,13 +592,24 @@ bool AMInstallMgr::handleDownload(StateRec* rec) {
     }
     // A request for this URL still waits (another record's): it would be dropped.
     if (downloads->contains(url)) return false;
-    verbose(rec, "Creating download job for %s.\n");
-    CoreRef<StateRec> held(rec);  // the completion's reference, released with the request
-    download = CoreRef<AMDownloadRec>::Adopt(
-        new AMDownloadRec(url, [this, held](AMDownloadRec* done) { downloadDone(held.get(), done); }));
-    download->maxBytes = maxInstallerBytes(rec->record);
-    download->filePath = file;
-    rec->download = download;
+    if (!QFileInfo(file).isAbsolute()) {
+      // No cache folder to write it to; an installer is never held in memory instead.
+      fail(rec, kErrCacheSave,
+           AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer could not be stored in %1"),
+                           {AMCache::sharedInstance()->folder().platformSpecificPath()}));
+    } else {
+      verbose(rec, "Creating download job for %s.\n");
+      CoreRef<StateRec> held(rec);  // the completion's reference, released with the request
+      download = CoreRef<AMDownloadRec>::Adopt(
+          new AMDownloadRec(url, [this, held](AMDownloadRec* done) { downloadDone(held.get(), done); }));
+      download->maxBytes = maxInstallerBytes(rec->record);
+      download->filePath = file;
+      rec->download = download;
+    }
+  }
+  if (!download) {
+    announce(&AMInstallMgr::progress, rec->product.get());
+    return true;
   }
   const int status = downloads->queue(download.get());
   if (status != kVelmNoErr) {

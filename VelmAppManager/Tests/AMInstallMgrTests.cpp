@@ -269,10 +269,18 @@ TEST_F(AMInstallRoad, StartUpGivesBackTheSpaceOfWorkThatIsOver) {
   const QString busy[] = {CacheFile(downloading) + ".temp/Setup.app/x", CacheFile(downloading) + ".Ab12Cd"};
   for (const QString& file : busy) ASSERT_TRUE(Fill(file, 4096)) << file.toStdString();
   ASSERT_TRUE(Fill(cache + "/18_1_2_102_sovenn-2024.zip", 4096));
+  // The download writes the installer to a temporary beside its file as it arrives.
+  const auto downloadTemporaries = [&] {
+    return QDir(cache).entryList({"." + QFileInfo(CacheFile(downloading)).fileName() + ".velm-*"},
+                                 QDir::Files | QDir::Hidden);
+  };
+  EXPECT_EQ(downloadTemporaries().size(), 1);
   EXPECT_EQ(Mgr()->cleanCache(), 1) << "only the older build's installer";
   for (const QString& file : busy) EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+  EXPECT_EQ(downloadTemporaries().size(), 1) << "the download's temporary stays while it runs";
   ASSERT_EQ(Mgr()->cancelInstall(downloading), 0);
   ASSERT_TRUE(Mock()->SetRate(0));
+  EXPECT_TRUE(WaitUntil([&] { return downloadTemporaries().isEmpty(); })) << "the cancelled download removes it";
   EXPECT_EQ(Mgr()->cleanCache(), 2) << "once the work is over, they go";
   for (const QString& file : busy) EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
 }

@@ -32,9 +32,13 @@ TEST(VelmMutex, RecursiveLockIsFreeAfterAsManyUnlocks) {
   VelmMutexRelease(mutex);
 }
 
+// Unlocks a mutex the calling thread does not hold, on purpose: the one misuse the thread
+// sanitizer's suppressions name.
+[[gnu::noinline]] int UnlockNotHeldOnPurpose(__VelmMutex* mutex) { return VelmMutexUnlock(mutex); }
+
 TEST(VelmMutex, UnlockByNonOwnerFails) {
   __VelmMutex* mutex = VelmMutexCreate();
-  EXPECT_EQ(VelmMutexUnlock(mutex), EPERM);
+  EXPECT_EQ(UnlockNotHeldOnPurpose(mutex), EPERM);
   VelmMutexRelease(mutex);
 }
 

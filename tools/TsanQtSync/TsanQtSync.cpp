@@ -55,6 +55,8 @@ void __tsan_mutex_pre_lock(void* addr, unsigned flags);
 void __tsan_mutex_post_lock(void* addr, unsigned flags, int recursion);
 int __tsan_mutex_pre_unlock(void* addr, unsigned flags);
 void __tsan_mutex_post_unlock(void* addr, unsigned flags);
+void __tsan_ignore_thread_begin();
+void __tsan_ignore_thread_end();
 }
 
 // The callbacks QMetaObject::activate calls for every emission (Qt's private interface).
@@ -146,6 +148,38 @@ bool WaitOnLock(Fn real, void* self, void* lock, Timeout timeout) {
   return woken;
 }
 
+// A queued or blocking QMetaObject::invokeMethod, posted as an event of ours (Qt's own event
+// would be made inside Qt, after any release of ours): it is the key, released as it is
+// made, and OnEvent runs its slot when it is delivered. A blocking caller wakes once the slot
+// has run or the event is dropped undelivered (its receiver destroyed first), as with Qt's
+// own event. Holds the slot; the result goes into the caller's place.
+const QEvent::Type kHandedOffCall = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class HandedOffCall : public QEvent {
+ public:
+  HandedOffCall(QtPrivate::QSlotObjectBase* slot, void* result, QSemaphore* done)
+      : QEvent(kHandedOffCall), fSlot(slot), fResult(result), fDone(done) {
+    Release(this);
+  }
+  ~HandedOffCall() override {
+    Acquire(this);
+    if (fDone != nullptr) fDone->release();
+    fSlot->destroyIfLastRef();
+  }
+  void Run(QObject* receiver) {
+    void* args[] = {fResult};
+    fSlot->call(receiver, args);
+    Release(this);
+    // The caller's semaphore is gone once released.
+    if (QSemaphore* const done = std::exchange(fDone, nullptr)) done->release();
+  }
+
+ private:
+  QtPrivate::QSlotObjectBase* fSlot;
+  void* fResult;
+  QSemaphore* fDone;
+};
+
 // A QThread emits finished in its own thread once its work is done: what it did is handed
 // to QThread::wait. The callback comes at the end of every emission.
 void OnSignalEnd(QObject* caller, int) {
@@ -158,14 +192,23 @@ void OnSignalEnd(QObject* caller, int) {
 // object's events what was done before it was moved to their thread, its deferred delete
 // what was done before deleteLater.
 bool OnEvent(void** data) {
-  const QObject* receiver = static_cast<QObject*>(data[0]);
-  const QEvent* event = static_cast<QEvent*>(data[1]);
+  QObject* receiver = static_cast<QObject*>(data[0]);
+  QEvent* event = static_cast<QEvent*>(data[1]);
+  if (event == nullptr) return false;
   Acquire(event);
+  // Qt's own events may come from a thread whose hand-off no hook saw: their type is read
+  // out of the sanitizer's sight.
+  __tsan_ignore_thread_begin();
+  const QEvent::Type type = event->type();
+  __tsan_ignore_thread_end();
   if (receiver != nullptr) {
     Acquire(KeyOf(receiver, kMovedToThread));
-    if (event != nullptr && event->type() == QEvent::DeferredDelete) Acquire(KeyOf(receiver, kDeleteLater));
+    if (type == QEvent::DeferredDelete) Acquire(KeyOf(receiver, kDeleteLater));
   }
-  return false;  // Qt delivers the event as usual
+  if (type != kHandedOffCall) return false;  // Qt delivers the event as usual
+  static_cast<HandedOffCall*>(event)->Run(receiver);
+  *static_cast<bool*>(data[2]) = true;
+  return true;
 }
 
 QSignalSpyCallbackSet gSpyCallbacks = {nullptr, nullptr, OnSignalEnd, nullptr};
@@ -198,46 +241,6 @@ class HandedOffRunnable : public QRunnable {
   QRunnable* fInner;
   const void* fPool;
   bool fOwnsInner;
-};
-
-// A queued call's slot: what it did happens before it is freed, in whichever thread, and
-// before a blocking caller wakes (its semaphore, if any, released once, as Qt's own event
-// does, whether the slot ran or its receiver went first). It answers into the caller's place
-// for the result. Holds a reference on the slot it runs.
-class HandedOffSlot : public QtPrivate::QSlotObjectBase {
- public:
-  HandedOffSlot(QtPrivate::QSlotObjectBase* slot, void* result, QSemaphore* done)
-      : QSlotObjectBase(&Impl), fSlot(slot), fResult(result), fDone(done) {}
-
- private:
-  static void Impl(int which, QSlotObjectBase* self, QObject* receiver, void**, bool* answer) {
-    auto* call = static_cast<HandedOffSlot*>(self);
-    switch (which) {
-      case Destroy:
-        Acquire(call);
-        // Dropped without a call (its receiver was destroyed): the caller wakes all the same.
-        if (call->fDone != nullptr) call->fDone->release();
-        call->fSlot->destroyIfLastRef();
-        delete call;
-        break;
-      case Call: {
-        // The caller's semaphore is gone once released, and the call may be freed.
-        QSemaphore* const done = std::exchange(call->fDone, nullptr);
-        Acquire(call);
-        void* args[] = {call->fResult};
-        call->fSlot->call(receiver, args);
-        Release(call);
-        if (done != nullptr) done->release();
-        break;
-      }
-      case Compare:
-        *answer = false;
-        break;
-    }
-  }
-  QtPrivate::QSlotObjectBase* fSlot;
-  void* fResult;
-  QSemaphore* fDone;
 };
 
 // What a queued or blocking connection hands off is keyed by a block of its own, held by its
@@ -445,19 +448,16 @@ VELM_HOOK(bool, _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotO
           QObject* object, QtPrivate::QSlotObjectBase* slot, Qt::ConnectionType type, void* ret) {
   VELM_REAL(bool (*)(QObject*, QtPrivate::QSlotObjectBase*, Qt::ConnectionType, void*),
             "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
-  // A queued call's slot is freed by whichever thread drops the last reference, inside Qt; a
-  // blocking one waits inside Qt. Both go through a slot of ours, and a blocking call waits
-  // on a semaphore of ours that the slot releases once it has run.
+  // Qt would make its event inside, after any release of ours: the call is posted as an
+  // event of ours, and a blocking caller waits on a semaphore of ours.
   const bool otherThread = object != nullptr && object->thread() != QThread::currentThread();
   const bool blocking = type == Qt::BlockingQueuedConnection && otherThread;
-  if (blocking || type == Qt::QueuedConnection || (type == Qt::AutoConnection && otherThread)) {
+  const bool queued = type == Qt::QueuedConnection || (type == Qt::AutoConnection && otherThread);
+  if (gAnnotate && slot != nullptr && (blocking || (queued && ret == nullptr))) {
     QSemaphore done;
-    auto* call = new HandedOffSlot(slot, ret, blocking ? &done : nullptr);
-    Release(call);  // made here; dropped undelivered where its receiver is destroyed
-    const bool posted =
-        real(object, call, Qt::QueuedConnection, blocking ? nullptr : ret);
-    if (posted && blocking) done.acquire();
-    return posted;
+    QCoreApplication::postEvent(object, new HandedOffCall(slot, ret, blocking ? &done : nullptr));
+    if (blocking) done.acquire();
+    return true;
   }
   return real(object, slot, type, ret);
 }
