@@ -42,6 +42,7 @@ void AMDownloadJob::run() {
 
   // A transfer that failed or was cancelled part-way has no reply to speak of.
   fRec->error = http->error();
+  fRec->failure = http->failure();
   fRec->httpCode = fRec->error == 0 ? http->httpResultCode() : 0;
   const QByteArray url = fRec->url.toUtf8();
   if (fRec->error == VelmHttp::kErrReplyTooLarge) {
@@ -52,6 +53,8 @@ void AMDownloadJob::run() {
     fRec->bytes = http->readAllBytes();
     if (fLogging >= 1)
       VelmLogUTF8("Download job for %s done (%ld bytes).\n", url.constData(), static_cast<long>(fRec->bytes.size()));
+  } else if (fRec->failure.failed() && fRec->failure.cause != VelmHttpFailure::kCancelled) {
+    VelmLogUTF8("Download of %s failed: %s.\n", url.constData(), fRec->failure.text().toUtf8().constData());
   } else if (fLogging >= 1) {
     VelmLogUTF8("Download job for %s error %d.\n", url.constData(), fRec->httpCode);
   }
