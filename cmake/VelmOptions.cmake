@@ -8,6 +8,12 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 
+# Paths in debug information, __FILE__ and so in sanitizer and fuzzer reports are relative
+# to the checkout ("./VelmCore/..."), whichever clone built the object: the compiler cache
+# (CCACHE_BASEDIR with CCACHE_NOHASHDIR=1) shares objects between clones, and an absolute
+# path would name the clone that first built it.
+add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.")
+
 # Unity builds: each target's sources are compiled in batches, one translation unit per batch,
 # so that the Qt, GoogleTest and standard headers most files include are parsed and their
 # templates instantiated once per batch instead of once per file. A file that cannot share a

@@ -348,8 +348,9 @@ const LaunchCase kLaunchCases[] = {
      [](Root&, App& app) {
        app.SignIn(false);
        app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
-       // After the reply's first-byte deadline (20 s).
-       app.Must({{"cmd", "overlay"}, {"text", "The service did not answer in time. Retrying..."}});
+       // After the reply's first-byte deadline (20 s), which the overlay names.
+       app.Must({{"cmd", "overlay"},
+                 {"text", "The catalogue could not be loaded: the service did not answer within 20 s. Retrying..."}});
        EXPECT_FALSE(app.Must(Cmd("state")).value("catalogueLoaded").toBool());
        ASSERT_TRUE(Mock()->ClearFaults());
        app.Must({{"cmd", "refresh"}, {"at_once", true}});
@@ -602,7 +603,8 @@ const LaunchCase kLaunchCases[] = {
        root.Set("ServiceURL", "https://127.0.0.1:9/api");
        App again;
        ASSERT_TRUE(again.Start(root));
-       again.Must({{"cmd", "overlay"}, {"text", "The service could not be reached. Retrying..."}});
+       again.Must({{"cmd", "overlay"},
+                   {"text", "The catalogue could not be loaded: the service refused the connection. Retrying..."}});
      }},
     {"AFailedInstallEndsTheInstallCommandAtOnceWithTheRowsErrorLine", NoPrepare, {},
      [](Root& root, App& app) {

@@ -231,6 +231,10 @@ TEST(AMApplicationRows, AStoppedServiceMidDownloadEndsInAReadableFailure) {
   EXPECT_TRUE(sawRetrying) << "the wait before the next try said nothing";
   EXPECT_TRUE(row.value("enabled").toBool());
   EXPECT_EQ(row.value("message").toString(), QStringLiteral("Installation Failed. Error: 314")) << Show(rows).toStdString();
+  // The tooltip says why: the service is gone, not a status that never came.
+  EXPECT_TRUE(row.value("reason").toString().contains(
+      QStringLiteral("the download failed 5 times: the service refused the connection")))
+      << Show(rows).toStdString();
 }
 
 // Every row of Available shows its product's icon once it has arrived, the mobile row's

@@ -61,6 +61,7 @@ void AMDownloadJob::run() {
     http->getBytes(QByteArray());
     // A transfer that failed or was cancelled part-way has no reply to speak of.
     fRec->error = http->error();
+    fRec->failure = http->failure();
     fRec->httpCode = fRec->error == 0 ? http->httpResultCode() : 0;
     http->setReplySink(nullptr);  // it refers to this frame
   } else {
@@ -100,6 +101,8 @@ void AMDownloadJob::run() {
       VelmLogUTF8("Download job for %s done (%lld bytes).\n", url.constData(),
                   static_cast<long long>(file ? fRec->fileBytes : fRec->bytes.size()));
     }
+  } else if (fRec->failure.failed() && fRec->failure.cause != VelmHttpFailure::kCancelled) {
+    VelmLogUTF8("Download of %s failed: %s.\n", url.constData(), fRec->failure.text().toUtf8().constData());
   } else if (fLogging >= 1) {
     VelmLogUTF8("Download job for %s error %d.\n", url.constData(), fRec->httpCode);
   }

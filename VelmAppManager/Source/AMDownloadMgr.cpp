@@ -187,6 +187,7 @@ void AMDownloadMgr::updateProgress() {
       } else if (rec->quietTimer.elapsed() > fStallTimeoutMs.load()) {
         VelmLogUTF8("Download of %s received nothing for %lld ms; cancelled.\n", rec->url.toUtf8().constData(),
                     static_cast<long long>(rec->quietTimer.elapsed()));
+        rec->stalledMs.store(fStallTimeoutMs.load());  // the bound that passed
         rec->job->cancel();
         rec->quietTimer.start();
       }

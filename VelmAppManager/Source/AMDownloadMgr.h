@@ -6,7 +6,7 @@
 //
 // A running transfer that receives nothing for the stall time-out (30 s) is cancelled by the
 // progress poll; its completion runs like that of a failed transfer (httpCode 0, cancelled
-// clear). Only URLs that the service URL rule allows are taken: https, or http on a loopback
+// clear, stalledMs set to the stall time-out). Only URLs that the service URL rule allows are taken: https, or http on a loopback
 // address. Transfer errors, HTTP errors, a body past the request's maxBytes and cancellation
 // all end a request normally: its completion runs with httpCode not 200 (0 when no whole
 // reply came), the transfer's error and empty bytes. A request that names a file gets its

@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "VelmCore/CBaseCore.h"
+#include "VelmHttpFailure.h"
 
 class AMDownloadJob;
 
@@ -56,6 +57,11 @@ class AMDownloadRec : public CBaseCore {
   // The transfer's error (VelmHttp::error()): 0 until the job ends and when it ended well;
   // VelmHttp::kErrSinkFailed when the body could not be written to filePath.
   int error = 0;
+  // Why the transfer failed (VelmHttp::failure()), set with error.
+  VelmHttpFailure failure;
+  // Set by the manager, to its stall time-out in ms, before it cancels a transfer that
+  // received nothing for that long.
+  std::atomic<qint64> stalledMs{0};
   // The running job, or null; read and written under the manager's running lock.
   AMDownloadJob* job = nullptr;
   // The bytes received at the last poll and since when that count has not grown; under

@@ -628,22 +628,28 @@ bool AMInstallMgr::handleDownload(StateRec* rec) {
   return false;
 }
 
-void AMInstallMgr::retryOrFail(StateRec* rec, int httpCode, InstallState retryState) {
+void AMInstallMgr::retryOrFail(StateRec* rec, int httpCode, InstallState retryState, const AMInstallReason& cause) {
   const QByteArray name = rec->record.name.toUtf8();
+  const QByteArray why =
+      (cause.isEmpty() ? QStringLiteral("HTTP status %1").arg(httpCode) : cause.words(false)).toUtf8();
   if (rec->retries >= kMaxRetries) {
-    VelmLogUTF8("Download for %s failed (HTTP status %d); giving up after %d retries.\n", name.constData(), httpCode,
+    VelmLogUTF8("Download for %s failed (%s); giving up after %d retries.\n", name.constData(), why.constData(),
                 rec->retries);
+    const QString tries = QString::number(rec->retries + 1);
     fail(rec, kErrDownloadFailed,
-         AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the download failed %1 times (HTTP status %2)"),
-                         {QString::number(rec->retries + 1), QString::number(httpCode)}));
+         cause.isEmpty()
+             ? AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the download failed %1 times (HTTP status %2)"),
+                               {tries, QString::number(httpCode)})
+             : AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the download failed %1 times"), {tries})
+                   .because(cause));
     return;
   }
   rec->retryDelay = static_cast<qint64>(fRetryUnitMs.load()) << rec->retries;
   ++rec->retries;
   rec->retryTimer.start();
   rec->progress = 0;  // the next try downloads from the start
-  VelmLogUTF8("Download for %s failed (HTTP status %d); retry %d in %lld ms.\n", name.constData(), httpCode,
-              rec->retries, static_cast<long long>(rec->retryDelay));
+  VelmLogUTF8("Download for %s failed (%s); retry %d in %lld ms.\n", name.constData(), why.constData(), rec->retries,
+              static_cast<long long>(rec->retryDelay));
   if (retryState == kInstallStart) verbose(rec, "Received no data for %s. Transitioning back to start state.\n");
   setState(rec, retryState);
 }
@@ -681,7 +687,10 @@ void AMInstallMgr::downloadDone(StateRec* rec, AMDownloadRec* download) {
         rec->streamedMd5 = download->fileMd5;
         setState(rec, kInstallVerify);
       } else {
-        retryOrFail(rec, download->httpCode, kInstallDownload);
+        // A stall the download manager stopped, or the transfer's own failure.
+        const qint64 stalled = download->stalledMs.load();
+        retryOrFail(rec, download->httpCode, kInstallDownload,
+                    stalled > 0 ? AMInstallReason::stalled(stalled) : AMInstallReason::network(download->failure));
       }
     }
     detached = std::exchange(rec->download, nullptr);

@@ -10,12 +10,15 @@
 // finished record (cancelled, failed or done) and answer 1003 while one is under way.
 // A download completion acts only on the download it was made for. Download failures are
 // bounded: an empty reply other than 404 is retried after 1, 2, 4 and 8 s (scaled by
-// setRetryUnitMs), then the record fails with 314; an installer that cannot be stored in
-// the cache fails with 315. An installer body is written to its cache file as it arrives
-// (memory bounded whatever its size), its MD5 computed on the way; the file is put in place
-// only whole (AMDownloadRec.h), so a download stopped, a full disk or a process ended midway
+// setRetryUnitMs), then the record fails with 314, its reason naming the last transfer's
+// cause (refused, reset, no data for the stall time-out, a certificate not trusted, the
+// bound that passed) or its HTTP status; an installer that cannot be stored in the cache
+// fails with 315. An installer body is written to its cache file as it arrives (memory
+// bounded whatever its size), its MD5 computed on the way; the file is put in place only
+// whole (AMDownloadRec.h), so a download stopped, a full disk or a process ended midway
 // leaves no cached installer, only a temporary that the cache sweep removes. An installer
-// body is taken up to maxInstallerBytes; a longer one fails with 314 at once. A URL that the download manager refuses fails with its
+// body is taken up to maxInstallerBytes; a longer one fails with 314 at once. A URL that
+// the download manager refuses fails with its
 // status (1005). A cached installer that fails its MD5 check, fails to unpack or start,
 // or installs nothing is removed at once, so the next try downloads it afresh.
 //
@@ -246,8 +249,10 @@ class AMInstallMgr : public QThread {
   void downloadDone(StateRec* rec, AMDownloadRec* download);
   // After a failed download (retryState: the download state, which downloads again once
   // the next retry delay has passed) or an unreadable cached installer (the start state);
-  // failed with 314 when the retries are used up. Called with the record's lock held.
-  void retryOrFail(StateRec* rec, int httpCode, InstallState retryState);
+  // failed with 314 when the retries are used up. cause says why the transfer failed (the
+  // service refused, stalled, a certificate not trusted, ...); without one the HTTP status
+  // is said. Called with the record's lock held.
+  void retryOrFail(StateRec* rec, int httpCode, InstallState retryState, const AMInstallReason& cause = {});
 
   // Emits one of the product signals and keeps the product until this object's thread has
   // delivered what was queued before.

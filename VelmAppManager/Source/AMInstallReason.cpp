@@ -34,13 +34,96 @@ QString AMInstallReason::systemErrorWords(int sysError, bool translated) {
   return QString::fromLocal8Bit(std::strerror(sysError));
 }
 
+QString AMInstallReason::fill(const QString& text, const QStringList& arguments) {
+  QString filled;
+  filled.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('%')) {
+      // %1 to %99, as QString::arg reads them.
+      qsizetype end = i + 1;
+      int number = 0;
+      while (end < text.size() && end < i + 3 && text[end].isDigit()) number = number * 10 + text[end++].digitValue();
+      if (number >= 1 && number <= arguments.size()) {
+        filled += arguments[number - 1];
+        i = end - 1;
+        continue;
+      }
+    }
+    filled += text[i];
+  }
+  return filled;
+}
+
+AMInstallReason AMInstallReason::because(const AMInstallReason& cause) const {
+  AMInstallReason reason = *this;
+  if (!cause.isEmpty()) reason.fCause = std::make_shared<const AMInstallReason>(cause);
+  return reason;
+}
+
+AMInstallReason AMInstallReason::stalled(qint64 ms) {
+  return AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the service sent no data for %1 s"),
+                         {VelmHttpFailure::seconds(static_cast<int>(ms))});
+}
+
+AMInstallReason AMInstallReason::network(const VelmHttpFailure& failure) {
+  using F = VelmHttpFailure;
+  const QString seconds = F::seconds(failure.boundMs);
+  switch (failure.cause) {
+    case F::kNone:
+    case F::kCancelled:
+      return AMInstallReason();
+    case F::kHostNotFound:
+      return AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the service's host name could not be resolved"));
+    case F::kRefused:
+      return AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the service refused the connection"));
+    case F::kNoRoute:
+      return AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "there is no route to the service"));
+    case F::kReset:
+      return AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the connection to the service was reset"));
+    case F::kClosed:
+      return AMInstallReason(
+          QT_TRANSLATE_NOOP("AMInstallReason", "the service closed the connection without a reply"));
+    case F::kCutOff:
+      return AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason",
+                                               "the service closed the connection before the whole reply had come"));
+    case F::kConnectTimeout:
+      return AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "no connection to the service within %1 s"),
+                             {seconds});
+    case F::kHandshakeTimeout:
+      return AMInstallReason(
+          QT_TRANSLATE_NOOP("AMInstallReason", "the secure connection (TLS handshake) did not finish within %1 s"),
+          {seconds});
+    case F::kUntrusted:
+      return AMInstallReason(QT_TRANSLATE_NOOP(
+          "AMInstallReason",
+          "the service's certificate is not trusted (an administrator names the certificate authority to trust "
+          "with CURL_CA_BUNDLE; see the README)"));
+    case F::kTrustUnreadable:
+      return AMInstallReason(
+          QT_TRANSLATE_NOOP("AMInstallReason", "the certificates to trust (CURL_CA_BUNDLE) could not be read"));
+    case F::kHandshakeFailed:
+      return AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the secure connection (TLS handshake) failed"));
+    case F::kFirstByteTimeout:
+      return AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the service did not answer within %1 s"), {seconds});
+    case F::kTotalTimeout:
+      return AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the service's reply did not end within %1 s"),
+                             {seconds});
+    case F::kTooLarge:
+      return AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the reply was larger than allowed"));
+    case F::kOther:
+      break;
+  }
+  return AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the transfer failed (%1)"), {failure.detail});
+}
+
 QString AMInstallReason::words(bool translated) const {
   QString sentence;
-  if (fText) {
-    sentence = Text(fText, translated);
-    for (const QString& argument : fArguments) sentence = sentence.arg(argument);
+  if (fText) sentence = fill(Text(fText, translated), fArguments);
+  if (fCause) {
+    const QString cause = fCause->words(translated);
+    sentence = sentence.isEmpty() ? cause : fill(Text(kJoined, translated), {sentence, cause});
   }
   if (fSysError == 0) return sentence;
   const QString system = systemErrorWords(fSysError, translated);
-  return sentence.isEmpty() ? system : Text(kJoined, translated).arg(sentence, system);
+  return sentence.isEmpty() ? system : fill(Text(kJoined, translated), {sentence, system});
 }

@@ -19,6 +19,7 @@
 #include "AMCloudAPI.h"
 #include "AMEulaDlg.h"
 #include "AMInstallMgr.h"
+#include "AMInstallReason.h"
 #include "AMInstalledModel.h"
 #include "AMMenuBar.h"
 #include "AMProductDB.h"
@@ -132,7 +133,8 @@ int AMMainWindow::setupUI(bool minimise) {
                           QStringLiteral(".") + QString::number(buildDayOfYear(QStringLiteral(__DATE__)));
   const int buildNumber = VelmProcessGetBuildNumber();
   setWindowTitle(tr("Velm Application Manager %1").arg(buildNumber));
-  VelmLogUTF8("%s\n", qUtf8Printable(tr("Velm Application Manager %1 %2").arg(version).arg(buildNumber)));
+  VelmLogUTF8("%s\n",
+              qUtf8Printable(tr("Velm Application Manager %1 %2").arg(version, QString::number(buildNumber))));
 
   logStep("Step 2.\n");
   logStep("Step 3.\n");
@@ -415,7 +417,12 @@ QString AMMainWindow::catalogueFailureText() const {
   // A refused service URL leaves the client on the mode's own service: the refusal is the
   // reason, not the state of a service.
   if (const QString refused = AMCloudAPI::refusedServiceURLShown(); !refused.isEmpty()) return refused;
-  if (failure.status == VelmAppMgrAPI::kErrTimedOut) return tr("The service did not answer in time. Retrying...");
+  // The cause in words: refused, reset, a certificate not trusted, the bound that passed.
+  const QString cause = AMInstallReason::network(failure.transport).words(true);
+  if (failure.status == VelmAppMgrAPI::kErrTimedOut) {
+    return cause.isEmpty() ? tr("The service did not answer in time. Retrying...")
+                           : tr("The catalogue could not be loaded: %1. Retrying...").arg(cause);
+  }
   if (failure.refusal == VelmAppMgrAPI::kReplyTooLarge) {
     const qint64 bound = AMCloudAPI::sharedInstance()->client()
                              ? AMCloudAPI::sharedInstance()->client()->limits().catalogueReplyBytes
@@ -427,6 +434,7 @@ QString AMMainWindow::catalogueFailureText() const {
   if (failure.refusal != VelmAppMgrAPI::kNotRefused || failure.status == VelmAppMgrAPI::kErrNotUnderstood)
     return tr("The service sent a catalogue that could not be read. Retrying...");
   if (failure.httpCode > 0) return tr("The service could not be reached (HTTP %1). Retrying...").arg(failure.httpCode);
+  if (!cause.isEmpty()) return tr("The catalogue could not be loaded: %1. Retrying...").arg(cause);
   return tr("The service could not be reached. Retrying...");
 }
 

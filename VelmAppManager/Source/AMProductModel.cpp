@@ -115,6 +115,8 @@ AMProductModel::t_Failure AMProductModel::lastFailure() const {
   failure.status = fFailureStatus.load();
   failure.httpCode = fFailureHttpCode.load();
   failure.refusal = static_cast<VelmAppMgrAPI::t_Refusal>(fFailureRefusal.load());
+  QMutexLocker lock(&fFailureLock);
+  failure.transport = fFailureTransport;
   return failure;
 }
 
@@ -129,6 +131,8 @@ void AMProductModel::productsDone(int status, const VelmAppMgrAPI::t_ProductsRes
     fFailureStatus.store(ok ? 0 : status);
     fFailureHttpCode.store(ok ? 0 : response.httpCode);
     fFailureRefusal.store(ok ? VelmAppMgrAPI::kNotRefused : response.refusal);
+    QMutexLocker failureLock(&fFailureLock);
+    fFailureTransport = ok ? VelmHttpFailure() : response.failure;
   }
   if (logging() > 0 && response.httpCode != 200) {
     VelmLogUTF8("Failed to load the products model. HTTP: %d.\n", response.httpCode);

@@ -25,7 +25,7 @@
 // Fetches are numbered: Refresh cancels the running one and starts another at once, and
 // the answer of a replaced fetch is dropped. The fetch lock orders the fetch number's
 // changes and a fetch's end; it is taken before the cloud client's jobs lock, never inside
-// the model mutex.
+// the model mutex. The failure lock guards the last failure's cause alone and is taken last.
 //
 // The model must outlive the fetches and icon downloads it starts (the shared instance
 // lives until the process ends); its cloud client, cache and download manager must outlive
@@ -93,6 +93,7 @@ class AMProductModel : public QObject, public CBaseCore {
     int status = 0;
     int httpCode = 0;
     VelmAppMgrAPI::t_Refusal refusal = VelmAppMgrAPI::kNotRefused;  // why a reply was not taken
+    VelmHttpFailure transport;  // why the exchange failed, when it did
     bool failed() const { return status != 0 || (httpCode != 0 && httpCode != 200); }
   };
   t_Failure lastFailure() const;
@@ -203,6 +204,8 @@ class AMProductModel : public QObject, public CBaseCore {
   std::atomic<int> fFailureStatus{0};
   std::atomic<int> fFailureHttpCode{0};
   std::atomic<int> fFailureRefusal{0};
+  mutable QMutex fFailureLock;      // guards fFailureTransport; taken last, nothing taken inside
+  VelmHttpFailure fFailureTransport;
   QMutex fFetchLock;              // the fetch number's changes and the end of a fetch
   std::atomic<int> fFetch{0};     // number of the latest fetch; changed under fFetchLock
   int fFetchJob = 0;              // its products job while it runs (the cloud client's number); under fFetchLock

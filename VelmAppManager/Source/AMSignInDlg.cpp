@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "AMCloudAPI.h"
+#include "AMInstallReason.h"
 #include "AMSettings.h"
 #include "EmailValidator.h"
 #include "KestoFont.h"
@@ -85,11 +86,12 @@ QString AMSignInDlg::email() const { return fUi->emailField->text(); }
 QString AMSignInDlg::password() const { return fUi->passwordField->text(); }
 
 void AMSignInDlg::loginDone(int status, const VelmAppMgrAPI::t_LoginResponse& reply, int request) {
-  emit loginDoneSignal(status, reply.httpCode, reply.session, reply.userId, reply.displayName, reply.refusal, request);
+  emit loginDoneSignal(status, reply.httpCode, reply.session, reply.userId, reply.displayName, reply.refusal, request,
+                       AMInstallReason::network(reply.failure).words(true));
 }
 
 void AMSignInDlg::onLoginDoneSignal(int status, int httpStatus, const QString& session, int userId,
-                                    const QString& displayName, int refusal, int request) {
+                                    const QString& displayName, int refusal, int request, const QString& cause) {
   if (request != 0 && request != fRequest) return;  // a later press replaced it
   fLoginJob = 0;
   const auto fit = qScopeGuard([this] { fitErrorText(); });
@@ -112,7 +114,14 @@ void AMSignInDlg::onLoginDoneSignal(int status, int httpStatus, const QString& s
     if (status == kCouldNotConnect) {
       fUi->errorText->setText(tr("Unable to connect to Internet, please check and try again. (-8)"));
     } else if (status == VelmAppMgrAPI::kErrTimedOut) {
-      fUi->errorText->setText(tr("The sign-in service did not answer in time. Please try again."));
+      fUi->errorText->setTextFormat(Qt::PlainText);
+      fUi->errorText->setText(cause.isEmpty() ? tr("The sign-in service did not answer in time. Please try again.")
+                                              : tr("The sign-in failed: %1. Please try again.").arg(cause));
+    } else if (httpStatus == 0 && !cause.isEmpty() && refusal == VelmAppMgrAPI::kNotRefused) {
+      // No reply: the cause is what the user or an administrator can mend.
+      fErrorCode = kLoginRejected;
+      fUi->errorText->setTextFormat(Qt::PlainText);
+      fUi->errorText->setText(tr("The sign-in failed: %1. Please try again.").arg(cause));
     } else if (refusal == VelmAppMgrAPI::kReplyTooLarge) {
       fErrorCode = kLoginRejected;
       fUi->errorText->setText(

@@ -44,13 +44,16 @@ class AMSignInDlg : public QDialog {
 
  signals:
   void loginDoneSignal(int status, int httpStatus, const QString& session, int userId, const QString& displayName,
-                       int refusal, int request);
+                       int refusal, int request, const QString& cause);
 
  public slots:
   // refusal: VelmAppMgrAPI::t_Refusal. request: the number of the Sign in press it answers;
-  // only the latest press's reply counts (0: the latest).
+  // only the latest press's reply counts (0: the latest). cause: why the exchange failed, in
+  // the user's language (the service refused, a certificate not trusted, the bound that
+  // passed); empty when no exchange failed.
   void onLoginDoneSignal(int status, int httpStatus, const QString& session, int userId,
-                         const QString& displayName, int refusal = VelmAppMgrAPI::kNotRefused, int request = 0);
+                         const QString& displayName, int refusal = VelmAppMgrAPI::kNotRefused, int request = 0,
+                         const QString& cause = QString());
 
  private slots:
   void emailDidEndEditing();

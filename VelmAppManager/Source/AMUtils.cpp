@@ -199,9 +199,10 @@ const char* const kRefused = QT_TRANSLATE_NOOP("AMUtils", "The folder %1 cannot 
 
 // One of the sentences above, naming folder; reason fills the refusal's.
 QString FolderSentence(const char* text, const QString& folder, const QString& reason, bool translated) {
-  QString sentence = (translated ? AMUtils::tr(text) : QString::fromLatin1(text)).arg(QDir::toNativeSeparators(folder));
-  if (text == kRefused) sentence = sentence.arg(reason);
-  return sentence;
+  // Both at once: a folder whose name holds "%1" keeps it.
+  const QString sentence = translated ? AMUtils::tr(text) : QString::fromLatin1(text);
+  const QString shown = QDir::toNativeSeparators(folder);
+  return text == kRefused ? sentence.arg(shown, reason) : sentence.arg(shown);
 }
 
 }  // namespace

@@ -169,6 +169,7 @@ TEST_F(AMSignInDlgTest, FailedRepliesShowTheirMessageAndKeepTheDialogOpen) {
     int errorCode;
     const char* logLine;    // null: none
     bool shortDeadlines = false;  // the client's deadlines: a first byte within 0.5 s, the whole reply 1.5 s
+    bool systemTrust = false;     // the system's certificates only: the mock's is not trusted
   };
   const std::string longSession(70000, 's');
   const std::string bigReply =
@@ -191,11 +192,18 @@ TEST_F(AMSignInDlgTest, FailedRepliesShowTheirMessageAndKeepTheDialogOpen) {
        "The sign-in service sent a reply larger than 64 KiB, which was not taken. Please contact support. (-13)",
        1089, "Login Error - Server return code  0.\n"},
       {"never answered", R"({"kind":"stall"})", kPassword,
-       "The sign-in service did not answer in time. Please try again.", 0, "Login Error - Server return code  0.\n",
-       true},
+       "The sign-in failed: the service did not answer within 0.5 s. Please try again.", 0,
+       "Login Error - Server return code  0.\n", true},
       {"dripped", R"({"kind":"drip","interval":0.2})", kPassword,
-       "The sign-in service did not answer in time. Please try again.", 0, "Login Error - Server return code  0.\n",
-       true},
+       "The sign-in failed: the service's reply did not end within 1.5 s. Please try again.", 0,
+       "Login Error - Server return code  0.\n", true},
+      {"closed without a reply", R"({"kind":"close"})", kPassword,
+       "The sign-in failed: the service closed the connection without a reply. Please try again.", 1089,
+       "exchange failed: the service closed the connection without a reply"},
+      {"certificate not trusted", nullptr, kPassword,
+       "The sign-in failed: the service's certificate is not trusted (an administrator names the certificate "
+       "authority to trust with CURL_CA_BUNDLE; see the README). Please try again.",
+       1089, "name the certificate authority to trust with CURL_CA_BUNDLE=<file> (see the README)", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,8 +220,12 @@ TEST_F(AMSignInDlgTest, FailedRepliesShowTheirMessageAndKeepTheDialogOpen) {
     }
     fApi->client()->setLimits(limits);
     fLog.Clear();
+    const QByteArray bundle = qgetenv("CURL_CA_BUNDLE");
+    if (c.systemTrust) qunsetenv("CURL_CA_BUNDLE");
     Fill(QString::fromLatin1(kEmail), QString::fromLatin1(c.password));
-    ASSERT_TRUE(PressSignIn());
+    const bool pressed = PressSignIn();
+    qputenv("CURL_CA_BUNDLE", bundle);
+    ASSERT_TRUE(pressed);
     EXPECT_TRUE(fDialog->isVisible());
     EXPECT_EQ(fDialog->result(), 0);
     EXPECT_EQ(ErrorText(), QString::fromLatin1(c.message));

@@ -24,6 +24,7 @@
 #include "TestRoot.h"
 
 using VelmTest::HttpRecordedRequest;
+using VelmTest::HttpTestServer;
 using VelmTest::MockCloudServer;
 using Api = VelmAppMgrAPI;
 
@@ -588,11 +589,20 @@ Api::t_Limits ShortLimits() {
 TEST_F(VelmAppMgrAPITest, RepliesThatNeverComeOrDripEndAtTheirDeadlines) {
   const QString session = SignIn();
   fApi.setLimits(ShortLimits());
-  for (const char* fault : {R"({"kind":"stall"})", R"({"kind":"drip","interval":0.2})"}) {
+  // The fault, and the bound that passed as the log names it.
+  const struct {
+    const char* fault;
+    const char* said;
+  } faults[] = {
+      {R"({"kind":"stall"})", "exchange failed: no reply began within 0.5 s.\n"},
+      {R"({"kind":"drip","interval":0.2})", "exchange failed: the reply did not end within 1.5 s.\n"},
+  };
+  for (const auto& [fault, said] : faults) {
     for (const char* route : {"login", "products", "logout"}) {
       SCOPED_TRACE(std::string(route) + " " + fault);
       ASSERT_TRUE(sMock->ClearFaults());
       ASSERT_TRUE(sMock->SetFault(route, fault));
+      fLog.Clear();
       const auto start = std::chrono::steady_clock::now();
       int result = -1;
       if (std::string(route) == "login") {
@@ -609,10 +619,10 @@ TEST_F(VelmAppMgrAPITest, RepliesThatNeverComeOrDripEndAtTheirDeadlines) {
       }
       EXPECT_EQ(result, 1081);
       EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+      EXPECT_NE(fLog.All().find(std::string("/") + route + " " + said), std::string::npos) << fLog.All();
+      EXPECT_EQ(fLog.All().find("connection bound"), std::string::npos) << fLog.All();
     }
   }
-  EXPECT_NE(fLog.All().find("reply did not come within its deadlines (first byte 500 ms, whole reply 1500 ms)"),
-            std::string::npos);
   // The service answering again is answered at once (the stalled sign-out ended the
   // session at the mock).
   ASSERT_TRUE(sMock->ClearFaults());
@@ -817,6 +827,55 @@ TEST_F(VelmAppMgrAPITest, PeerThatNeverAnswersTheHandshakeTimesOut) {
   Api::t_LoginResponse response;
   EXPECT_EQ(Login(response), 1081);  // after the client's 4000 ms connect time-out
   close(listener);
+  // The bound that fired is named, not the reply's.
+  EXPECT_EQ(response.failure.cause, VelmHttpFailure::kHandshakeTimeout);
+  EXPECT_EQ(response.failure.boundMs, 4000);
+  const std::string log = fLog.All();
+  EXPECT_NE(log.find("/api/login exchange failed: the TLS handshake did not finish within the 4 s connection bound"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("20 s"), std::string::npos) << log;
+  EXPECT_EQ(log.find("60000"), std::string::npos) << log;
+}
+
+// A service whose certificate is not trusted, and one that is gone: the response and the
+// log say so, the first with the remedy.
+TEST_F(VelmAppMgrAPITest, UntrustedOrGoneServicesAreSaidWithTheirCause) {
+  const VelmTest::TestCertificates& certs = VelmHttpTest::Certificates();
+  ASSERT_TRUE(certs.ok);
+  HttpTestServer untrusted;  // signed by the tests' CA, which the mock's bundle does not hold
+  ASSERT_TRUE(untrusted.StartTls(certs.serverCert, certs.serverKey));
+  HttpTestServer gone;
+  ASSERT_TRUE(gone.Start());
+  const int gonePort = gone.Port();
+  gone.Stop();
+  const struct {
+    const char* name;
+    QString url;
+    int status;
+    VelmHttpFailure::Cause cause;
+    const char* said;
+  } cases[] = {
+      {"untrusted", QStringLiteral("https://127.0.0.1:%1/api").arg(untrusted.Port()), 1094,
+       VelmHttpFailure::kUntrusted, "exchange failed: the service's certificate is not trusted; name the certificate "
+                                    "authority to trust with CURL_CA_BUNDLE=<file> (see the README)"},
+      {"gone", QStringLiteral("https://127.0.0.1:%1/api").arg(gonePort), 1094, VelmHttpFailure::kRefused,
+       "exchange failed: the service refused the connection"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fLog.Clear();
+    fApi.setBaseURL(c.url);
+    Api::t_LoginResponse login;
+    EXPECT_EQ(Login(login), c.status);
+    EXPECT_EQ(login.failure.cause, c.cause);
+    Api::t_ProductsResponse products;
+    EXPECT_EQ(fApi.products({QStringLiteral("s"), QString(), QStringLiteral("en")}, nullptr, products), c.status);
+    EXPECT_EQ(products.failure.cause, c.cause);
+    const std::string log = fLog.All();
+    EXPECT_NE(log.find(std::string("/api/login ") + c.said), std::string::npos) << log;
+    EXPECT_NE(log.find(std::string("/api/products ") + c.said), std::string::npos) << log;
+  }
 }
 
 TEST_F(VelmAppMgrAPITest, CancelThroughTheProgressObjectEndsAStalledCall) {

@@ -137,6 +137,102 @@ TEST_F(VelmHttpImplCurlTest, TransportFailuresMapToTheirCodes) {
   }
 }
 
+// Each failure names its cause, and a time-out the bound that fired: a service that
+// refuses, closes, cuts its reply off, never answers, presents a certificate that is not
+// trusted, or accepts the connection and never finishes the TLS handshake.
+TEST_F(VelmHttpImplCurlTest, FailuresNameTheirCauseAndTheBoundThatPassed) {
+  using F = VelmHttpFailure;
+  const VelmTest::TestCertificates& certs = Certificates();
+  ASSERT_TRUE(certs.ok);
+  LoopbackListener refused(false);
+  refused.Close();
+  LoopbackListener silent(false);  // connects (the kernel accepts), never reads nor answers
+  LoopbackListener full(true);     // connection attempts get no answer
+  HttpReply closeReply;
+  closeReply.action = HttpReply::Action::kClose;
+  ASSERT_TRUE(fServer.SetRoute("GET", "/close", closeReply));
+  HttpReply hang;
+  hang.action = HttpReply::Action::kHang;
+  ASSERT_TRUE(fServer.SetRoute("GET", "/hang", hang));
+  HttpReply cut;  // announces 100 bytes, sends 5 and closes
+  cut.action = HttpReply::Action::kRaw;
+  cut.raw = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort";
+  ASSERT_TRUE(fServer.SetRoute("GET", "/cut", cut));
+  HttpReply drip;
+  drip.bodySize = 40;
+  drip.trickleBytes = 1;
+  drip.trickleIntervalSeconds = 0.1;
+  ASSERT_TRUE(fServer.SetRoute("GET", "/drip", drip));
+  HttpTestServer tls;
+  ASSERT_TRUE(tls.StartTls(certs.serverCert, certs.serverKey));
+  HttpReply secure;
+  secure.body = "secure";
+  ASSERT_TRUE(tls.SetRoute("GET", "/", secure));
+  ASSERT_TRUE(fServer.SetRoute("GET", "/ok", secure));
+
+  const QString local = QStringLiteral("127.0.0.1:%1");
+  struct Case {
+    const char* name;
+    QString url;
+    std::string caBundle;  // CURL_CA_BUNDLE; empty: the system store
+    int connect, firstByte, total;  // bounds in ms, 0: none
+    int error;
+    F::Cause cause;
+    int boundMs;
+    const char* said;      // in the log text
+    const char* notSaid;   // nowhere in it (nullptr: nothing checked)
+  };
+  const Case cases[] = {
+      {"closed without reply", "http://" + local.arg(fServer.Port()) + "/close", "", 0, 0, 0, 52, F::kClosed, 0,
+       "closed the connection without a reply", nullptr},
+      {"refused", "http://" + local.arg(refused.Port()) + "/", "", 4000, 20000, 60000, 7, F::kRefused, 0,
+       "refused the connection", "within"},
+      {"reply cut off", "http://" + local.arg(fServer.Port()) + "/cut", "", 0, 0, 0, 18, F::kCutOff, 0,
+       "before the whole reply", nullptr},
+      {"no connection", "http://" + local.arg(full.Port()) + "/", "", 300, 20000, 60000, 1081, F::kConnectTimeout, 300,
+       "no connection within the 0.3 s connection bound", "20 s"},
+      {"accepted, TLS never answered", "https://" + local.arg(silent.Port()) + "/", certs.caFile, 300, 20000, 60000,
+       1081, F::kHandshakeTimeout, 300, "the TLS handshake did not finish within the 0.3 s connection bound", "60 s"},
+      {"no reply", "http://" + local.arg(fServer.Port()) + "/hang", "", 4000, 500, 60000, 1081, F::kFirstByteTimeout,
+       500, "no reply began within 0.5 s", "connection bound"},
+      {"reply never ends", "http://" + local.arg(fServer.Port()) + "/drip", "", 4000, 3000, 700, 1081,
+       F::kTotalTimeout, 700, "the reply did not end within 0.7 s", "connection bound"},
+      {"certificate not trusted", "https://" + local.arg(tls.Port()) + "/", "", 4000, 20000, 60000, 60, F::kUntrusted,
+       0, "CURL_CA_BUNDLE=<file> (see the README)", nullptr},
+      {"trust not readable", "https://" + local.arg(tls.Port()) + "/", "/nonexistent/ca.pem", 4000, 20000, 60000, 77,
+       F::kTrustUnreadable, 0, "(CURL_CA_BUNDLE) could not be read", nullptr},
+      {"trusted", "https://" + local.arg(tls.Port()) + "/", certs.caFile, 4000, 20000, 60000, 0, F::kNone, 0, "",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedCaBundle bundle(c.caBundle);
+    VelmHttp http;
+    http.setUrl(QUrl(c.url));
+    http.setConnectTimeout(c.connect);
+    http.setReplyDeadlines(c.firstByte, c.total);
+    http.get();
+    EXPECT_EQ(http.error(), c.error);
+    const VelmHttpFailure failure = http.failure();
+    EXPECT_EQ(failure.cause, c.cause);
+    EXPECT_EQ(failure.boundMs, c.boundMs);
+    const std::string text = failure.text().toStdString();
+    EXPECT_NE(text.find(c.said), std::string::npos) << text;
+    if (c.notSaid) {
+      EXPECT_EQ(text.find(c.notSaid), std::string::npos) << text;
+    }
+    EXPECT_EQ(text.empty(), c.cause == F::kNone) << text;
+  }
+  // A later request that succeeds clears the cause.
+  VelmHttp http;
+  http.setUrl(QUrl("http://" + local.arg(refused.Port()) + "/"));
+  http.get();
+  EXPECT_EQ(http.failure().cause, F::kRefused);
+  http.setUrl(Url(fServer, "/ok"));
+  http.get();
+  EXPECT_EQ(http.failure().cause, F::kNone);
+}
+
 TEST_F(VelmHttpImplCurlTest, RedirectIsAnsweredNotFollowed) {
   HttpReply redirect;
   redirect.status = 302;

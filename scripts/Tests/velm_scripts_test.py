@@ -128,6 +128,82 @@ class PackageStep(ScriptRoot):
                         self.assertTrue(line.endswith(f"TMPDIR={self.tmp}"), where)
 
 
+class Arguments(ScriptRoot):
+    """Each script prints its usage for --help and refuses what it does not take with it
+    (status 2), before it queries, builds, makes or removes anything."""
+
+    # script, the usage line it prints
+    SCRIPTS = [
+        ("scripts/run", "scripts/run [--fresh]"),
+        ("scripts/test", "scripts/test"),
+        ("scripts/fuzz", "scripts/fuzz [seconds"),
+        ("scripts/bootstrap", "scripts/bootstrap [--bench]"),
+        ("scripts/screenshots", "scripts/screenshots [output folder]"),
+    ]
+    # arguments, status, what stderr says besides the usage (None: stdout has the usage)
+    ARGUMENTS = [
+        (["--help"], 0, None),
+        (["-h"], 0, None),
+        (["--bogus"], 2, "--bogus"),
+        (["--version"], 2, "--version"),
+    ]
+    # Refusals of one script only.
+    ONE_SCRIPT = [
+        ("scripts/run", ["--frsh"], "--frsh"),
+        ("scripts/run", ["--fresh", "-minimize"], "-minimize"),
+        ("scripts/fuzz", ["--help", "PropertyList"], None),
+        ("scripts/fuzz", ["ten"], "ten"),
+        ("scripts/fuzz", ["3", "--bogus"], "--bogus"),
+        ("scripts/bootstrap", ["--bench", "--bogus"], "--bogus"),
+        ("scripts/screenshots", ["a", "b"], "one output folder"),
+        ("scripts/test", ["extra"], "extra"),
+    ]
+
+    def tree(self):
+        """Every path under the temporary folder, stand-ins and their log aside."""
+        found = set()
+        for folder, dirs, files in os.walk(self.temp):
+            if folder.startswith(self.stubs):
+                continue
+            for name in dirs + files:
+                path = os.path.join(folder, name)
+                if path != self.log:
+                    found.add(os.path.relpath(path, self.temp))
+        return found
+
+    def check(self, script, args, status, said, usage):
+        before = self.tree()
+        if os.path.exists(self.log):
+            os.unlink(self.log)
+        code, out, err = self.run_script(script, args, packages="installed", build_status=0)
+        where = f"{script} {args}: status {code}\nstdout:\n{out}\nstderr:\n{err}\ncalls:\n" + "\n".join(self.calls())
+        self.assertEqual(code, status, where)
+        self.assertEqual(self.calls(), [], where)  # no package query, no build
+        self.assertEqual(self.tree(), before, where)  # nothing made or removed
+        if usage:
+            self.assertIn(usage, err if status else out, where)
+        if said is None:
+            self.assertEqual(err, "", where)
+        else:
+            self.assertIn(said, err, where)
+
+    def test_help_and_unknown_arguments(self):
+        for script, usage in self.SCRIPTS:
+            for args, status, said in self.ARGUMENTS:
+                with self.subTest(script=script, args=args):
+                    self.check(script, args, status, said, usage)
+        for script, args, said in self.ONE_SCRIPT:
+            with self.subTest(script=script, args=args):
+                self.check(script, args, 0 if said is None else 2, said, dict(self.SCRIPTS)[script])
+
+    def test_bootstrap_bench_takes_the_peers(self):
+        code, out, err = self.run_script("scripts/bootstrap", ["--bench"], packages="installed")
+        where = f"status {code}\nstdout:\n{out}\nstderr:\n{err}"
+        self.assertEqual(code, 0, where)
+        queried = [line.split()[-1] for line in self.calls() if line.startswith("dpkg-query ")]
+        self.assertIn("libvips-dev", queried, where)
+
+
 class RunSettings(ScriptRoot):
     """scripts/run --service writes ServiceURL into the demo root's settings file."""
 
@@ -192,6 +268,18 @@ class RunSettings(ScriptRoot):
                     self.assertEqual(len(replaced), 1, where)
                     self.assertIn(self.settings, replaced[0], where)
                     self.assertIn(said, replaced[0], where)
+
+    def test_what_follows_the_separator_reaches_the_program(self):
+        program = os.path.join(self.root, "build", "run", "VelmAppManager", "VelmAppManager.app", "Contents", "MacOS",
+                               "VelmAppManager")
+        said = os.path.join(self.temp, "program-arguments")
+        make_executable(program, f'#!/bin/bash\nprintf "%s\\n" "$@" >"{said}"\n')
+        code, out, err = self.run_script("scripts/run", ["--service", SERVICE, "--", "-minimize", "--frsh"],
+                                         packages="installed", build_status=0)
+        where = f"status {code}\nstdout:\n{out}\nstderr:\n{err}"
+        self.assertEqual(code, 0, where)
+        with open(said) as f:
+            self.assertEqual(f.read().splitlines(), ["-minimize", "--frsh"], where)
 
     def test_a_file_that_cannot_be_replaced_is_named_and_kept(self):
         before = b"[General]\nServiceURL=https://old.example.com/api\nName=\xfc\n"

@@ -12,6 +12,7 @@ Use a Release build: a sanitised one measures the sanitizer.
 import argparse
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -41,10 +42,20 @@ def catalogue(count):
     return served
 
 
+# Every process started, ended (when still running) before the work folder goes.
+started_processes = []
+
+
+def start(arguments, **options):
+    process = subprocess.Popen(arguments, **options)
+    started_processes.append(process)
+    return process
+
+
 class Driver:
     def __init__(self, driver, env):
-        self.process = subprocess.Popen([driver], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
-                                        env=env, stderr=subprocess.DEVNULL)
+        self.process = start([driver], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, env=env,
+                             stderr=subprocess.DEVNULL)
         if not json.loads(self.process.stdout.readline()).get("ready"):
             sys.exit("the driver did not start")
 
@@ -64,12 +75,26 @@ class Driver:
 
 
 def figures(driver, count, ping_ms):
+    """One catalogue size, in a work folder of its own that goes with what ran in it, on
+    every way out (a failed step included)."""
     work = tempfile.mkdtemp(prefix="velm-stalls-")
+    try:
+        measure(work, driver, count, ping_ms)
+    finally:
+        while started_processes:
+            process = started_processes.pop()
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def measure(work, driver, count, ping_ms):
     with open(os.path.join(work, "catalogue.json"), "w", encoding="utf-8") as f:
         json.dump(catalogue(count), f)
-    mock = subprocess.Popen([sys.executable, MOCK, "--control", "--state", os.path.join(work, "mock"), "--catalogue",
-                             os.path.join(work, "catalogue.json"), "--padding", "0"],
-                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    mock = start([sys.executable, MOCK, "--control", "--state", os.path.join(work, "mock"), "--catalogue",
+                  os.path.join(work, "catalogue.json"), "--padding", "0"],
+                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     ready = json.loads(mock.stdout.readline())
     env = dict(os.environ, HOME=work + "/home", XDG_CONFIG_HOME=work + "/config", XDG_DATA_HOME=work + "/data",
                XDG_CACHE_HOME=work + "/cache", XDG_STATE_HOME=work + "/state", XDG_DATA_DIRS=work + "/shared",

@@ -254,6 +254,74 @@
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>the download failed %1 times</source>
+        <translation>der Download schlug %1-mal fehl</translation>
+    </message>
+    <message>
+        <source>the service sent no data for %1 s</source>
+        <translation>der Dienst hat %1 s lang keine Daten gesendet</translation>
+    </message>
+    <message>
+        <source>the service&apos;s host name could not be resolved</source>
+        <translation>der Hostname des Dienstes konnte nicht aufgelöst werden</translation>
+    </message>
+    <message>
+        <source>the service refused the connection</source>
+        <translation>der Dienst hat die Verbindung abgelehnt</translation>
+    </message>
+    <message>
+        <source>there is no route to the service</source>
+        <translation>es gibt keine Route zum Dienst</translation>
+    </message>
+    <message>
+        <source>the connection to the service was reset</source>
+        <translation>die Verbindung zum Dienst wurde zurückgesetzt</translation>
+    </message>
+    <message>
+        <source>the service closed the connection without a reply</source>
+        <translation>der Dienst hat die Verbindung ohne Antwort geschlossen</translation>
+    </message>
+    <message>
+        <source>the service closed the connection before the whole reply had come</source>
+        <translation>der Dienst hat die Verbindung geschlossen, bevor die ganze Antwort angekommen war</translation>
+    </message>
+    <message>
+        <source>no connection to the service within %1 s</source>
+        <translation>keine Verbindung zum Dienst innerhalb von %1 s</translation>
+    </message>
+    <message>
+        <source>the secure connection (TLS handshake) did not finish within %1 s</source>
+        <translation>die sichere Verbindung (TLS-Handshake) wurde nicht innerhalb von %1 s hergestellt</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not trusted (an administrator names the certificate authority to trust with CURL_CA_BUNDLE; see the README)</source>
+        <translation>dem Zertifikat des Dienstes wird nicht vertraut (ein Administrator nennt die vertrauenswürdige Zertifizierungsstelle mit CURL_CA_BUNDLE; siehe README)</translation>
+    </message>
+    <message>
+        <source>the certificates to trust (CURL_CA_BUNDLE) could not be read</source>
+        <translation>die vertrauenswürdigen Zertifikate (CURL_CA_BUNDLE) konnten nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>the secure connection (TLS handshake) failed</source>
+        <translation>die sichere Verbindung (TLS-Handshake) ist fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>the service did not answer within %1 s</source>
+        <translation>der Dienst hat nicht innerhalb von %1 s geantwortet</translation>
+    </message>
+    <message>
+        <source>the service&apos;s reply did not end within %1 s</source>
+        <translation>die Antwort des Dienstes war nicht innerhalb von %1 s vollständig</translation>
+    </message>
+    <message>
+        <source>the reply was larger than allowed</source>
+        <translation>die Antwort war größer als erlaubt</translation>
+    </message>
+    <message>
+        <source>the transfer failed (%1)</source>
+        <translation>die Übertragung ist fehlgeschlagen (%1)</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>
@@ -435,6 +503,10 @@
     <message>
         <source>The service sent a catalogue that could not be read. Retrying...</source>
         <translation>Der Dienst hat einen Katalog gesendet, der nicht gelesen werden konnte. Neuer Versuch...</translation>
+    </message>
+    <message>
+        <source>The catalogue could not be loaded: %1. Retrying...</source>
+        <translation>Der Katalog konnte nicht geladen werden: %1. Neuer Versuch...</translation>
     </message>
 </context>
 <context>
@@ -638,6 +710,10 @@
     <message>
         <source>The sign-in service sent a reply that could not be read. Please contact support. (-13)</source>
         <translation>Der Anmeldedienst hat eine Antwort gesendet, die nicht gelesen werden konnte. Bitte wenden Sie sich an den Support. (-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in failed: %1. Please try again.</source>
+        <translation>Die Anmeldung ist fehlgeschlagen: %1. Bitte versuchen Sie es erneut.</translation>
     </message>
 </context>
 <context>

@@ -254,6 +254,74 @@
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>the download failed %1 times</source>
+        <translation>la descarga falló %1 veces</translation>
+    </message>
+    <message>
+        <source>the service sent no data for %1 s</source>
+        <translation>el servicio no envió datos durante %1 s</translation>
+    </message>
+    <message>
+        <source>the service&apos;s host name could not be resolved</source>
+        <translation>no se pudo resolver el nombre de host del servicio</translation>
+    </message>
+    <message>
+        <source>the service refused the connection</source>
+        <translation>el servicio rechazó la conexión</translation>
+    </message>
+    <message>
+        <source>there is no route to the service</source>
+        <translation>no hay ruta hacia el servicio</translation>
+    </message>
+    <message>
+        <source>the connection to the service was reset</source>
+        <translation>se restableció la conexión con el servicio</translation>
+    </message>
+    <message>
+        <source>the service closed the connection without a reply</source>
+        <translation>el servicio cerró la conexión sin responder</translation>
+    </message>
+    <message>
+        <source>the service closed the connection before the whole reply had come</source>
+        <translation>el servicio cerró la conexión antes de que llegara la respuesta completa</translation>
+    </message>
+    <message>
+        <source>no connection to the service within %1 s</source>
+        <translation>no hubo conexión con el servicio en %1 s</translation>
+    </message>
+    <message>
+        <source>the secure connection (TLS handshake) did not finish within %1 s</source>
+        <translation>la conexión segura (negociación TLS) no terminó en %1 s</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not trusted (an administrator names the certificate authority to trust with CURL_CA_BUNDLE; see the README)</source>
+        <translation>el certificado del servicio no es de confianza (un administrador indica la autoridad de certificación de confianza con CURL_CA_BUNDLE; consulte el README)</translation>
+    </message>
+    <message>
+        <source>the certificates to trust (CURL_CA_BUNDLE) could not be read</source>
+        <translation>no se pudieron leer los certificados de confianza (CURL_CA_BUNDLE)</translation>
+    </message>
+    <message>
+        <source>the secure connection (TLS handshake) failed</source>
+        <translation>la conexión segura (negociación TLS) falló</translation>
+    </message>
+    <message>
+        <source>the service did not answer within %1 s</source>
+        <translation>el servicio no respondió en %1 s</translation>
+    </message>
+    <message>
+        <source>the service&apos;s reply did not end within %1 s</source>
+        <translation>la respuesta del servicio no terminó en %1 s</translation>
+    </message>
+    <message>
+        <source>the reply was larger than allowed</source>
+        <translation>la respuesta era mayor de lo permitido</translation>
+    </message>
+    <message>
+        <source>the transfer failed (%1)</source>
+        <translation>la transferencia falló (%1)</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>
@@ -435,6 +503,10 @@
     <message>
         <source>The service sent a catalogue that could not be read. Retrying...</source>
         <translation>El servicio envió un catálogo que no se pudo leer. Reintentando...</translation>
+    </message>
+    <message>
+        <source>The catalogue could not be loaded: %1. Retrying...</source>
+        <translation>No se pudo cargar el catálogo: %1. Reintentando...</translation>
     </message>
 </context>
 <context>
@@ -638,6 +710,10 @@
     <message>
         <source>The sign-in service sent a reply that could not be read. Please contact support. (-13)</source>
         <translation>El servicio de inicio de sesión envió una respuesta que no se pudo leer. Póngase en contacto con el soporte. (-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in failed: %1. Please try again.</source>
+        <translation>El inicio de sesión falló: %1. Inténtelo de nuevo.</translation>
     </message>
 </context>
 <context>

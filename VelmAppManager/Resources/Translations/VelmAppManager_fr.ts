@@ -254,6 +254,74 @@
         <source>%1: %2</source>
         <translation>%1&#xa0;: %2</translation>
     </message>
+    <message>
+        <source>the download failed %1 times</source>
+        <translation>le téléchargement a échoué %1 fois</translation>
+    </message>
+    <message>
+        <source>the service sent no data for %1 s</source>
+        <translation>le service n&apos;a envoyé aucune donnée pendant %1 s</translation>
+    </message>
+    <message>
+        <source>the service&apos;s host name could not be resolved</source>
+        <translation>le nom d&apos;hôte du service n&apos;a pas pu être résolu</translation>
+    </message>
+    <message>
+        <source>the service refused the connection</source>
+        <translation>le service a refusé la connexion</translation>
+    </message>
+    <message>
+        <source>there is no route to the service</source>
+        <translation>aucune route ne mène au service</translation>
+    </message>
+    <message>
+        <source>the connection to the service was reset</source>
+        <translation>la connexion au service a été réinitialisée</translation>
+    </message>
+    <message>
+        <source>the service closed the connection without a reply</source>
+        <translation>le service a fermé la connexion sans répondre</translation>
+    </message>
+    <message>
+        <source>the service closed the connection before the whole reply had come</source>
+        <translation>le service a fermé la connexion avant que toute la réponse soit arrivée</translation>
+    </message>
+    <message>
+        <source>no connection to the service within %1 s</source>
+        <translation>aucune connexion au service en %1 s</translation>
+    </message>
+    <message>
+        <source>the secure connection (TLS handshake) did not finish within %1 s</source>
+        <translation>la connexion sécurisée (négociation TLS) ne s&apos;est pas achevée en %1 s</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not trusted (an administrator names the certificate authority to trust with CURL_CA_BUNDLE; see the README)</source>
+        <translation>le certificat du service n&apos;est pas approuvé (un administrateur désigne l&apos;autorité de certification à approuver avec CURL_CA_BUNDLE&#xa0;; voir le README)</translation>
+    </message>
+    <message>
+        <source>the certificates to trust (CURL_CA_BUNDLE) could not be read</source>
+        <translation>les certificats à approuver (CURL_CA_BUNDLE) n&apos;ont pas pu être lus</translation>
+    </message>
+    <message>
+        <source>the secure connection (TLS handshake) failed</source>
+        <translation>la connexion sécurisée (négociation TLS) a échoué</translation>
+    </message>
+    <message>
+        <source>the service did not answer within %1 s</source>
+        <translation>le service n&apos;a pas répondu en %1 s</translation>
+    </message>
+    <message>
+        <source>the service&apos;s reply did not end within %1 s</source>
+        <translation>la réponse du service ne s&apos;est pas terminée en %1 s</translation>
+    </message>
+    <message>
+        <source>the reply was larger than allowed</source>
+        <translation>la réponse dépassait la taille permise</translation>
+    </message>
+    <message>
+        <source>the transfer failed (%1)</source>
+        <translation>le transfert a échoué (%1)</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>
@@ -435,6 +503,10 @@
     <message>
         <source>The service sent a catalogue that could not be read. Retrying...</source>
         <translation>Le service a envoyé un catalogue illisible. Nouvelle tentative...</translation>
+    </message>
+    <message>
+        <source>The catalogue could not be loaded: %1. Retrying...</source>
+        <translation>Le catalogue n&apos;a pas pu être chargé&#xa0;: %1. Nouvelle tentative...</translation>
     </message>
 </context>
 <context>
@@ -638,6 +710,10 @@
     <message>
         <source>The sign-in service sent a reply that could not be read. Please contact support. (-13)</source>
         <translation>Le service de connexion a envoyé une réponse illisible. Veuillez contacter l&apos;assistance. (-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in failed: %1. Please try again.</source>
+        <translation>La connexion a échoué&#xa0;: %1. Veuillez réessayer.</translation>
     </message>
 </context>
 <context>

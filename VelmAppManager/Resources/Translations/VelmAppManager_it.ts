@@ -254,6 +254,74 @@
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>the download failed %1 times</source>
+        <translation>il download non è riuscito %1 volte</translation>
+    </message>
+    <message>
+        <source>the service sent no data for %1 s</source>
+        <translation>il servizio non ha inviato dati per %1 s</translation>
+    </message>
+    <message>
+        <source>the service&apos;s host name could not be resolved</source>
+        <translation>impossibile risolvere il nome host del servizio</translation>
+    </message>
+    <message>
+        <source>the service refused the connection</source>
+        <translation>il servizio ha rifiutato la connessione</translation>
+    </message>
+    <message>
+        <source>there is no route to the service</source>
+        <translation>non esiste un percorso verso il servizio</translation>
+    </message>
+    <message>
+        <source>the connection to the service was reset</source>
+        <translation>la connessione al servizio è stata reimpostata</translation>
+    </message>
+    <message>
+        <source>the service closed the connection without a reply</source>
+        <translation>il servizio ha chiuso la connessione senza rispondere</translation>
+    </message>
+    <message>
+        <source>the service closed the connection before the whole reply had come</source>
+        <translation>il servizio ha chiuso la connessione prima che arrivasse l&apos;intera risposta</translation>
+    </message>
+    <message>
+        <source>no connection to the service within %1 s</source>
+        <translation>nessuna connessione al servizio entro %1 s</translation>
+    </message>
+    <message>
+        <source>the secure connection (TLS handshake) did not finish within %1 s</source>
+        <translation>la connessione sicura (handshake TLS) non si è conclusa entro %1 s</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not trusted (an administrator names the certificate authority to trust with CURL_CA_BUNDLE; see the README)</source>
+        <translation>il certificato del servizio non è attendibile (un amministratore indica l&apos;autorità di certificazione attendibile con CURL_CA_BUNDLE; vedere il README)</translation>
+    </message>
+    <message>
+        <source>the certificates to trust (CURL_CA_BUNDLE) could not be read</source>
+        <translation>impossibile leggere i certificati attendibili (CURL_CA_BUNDLE)</translation>
+    </message>
+    <message>
+        <source>the secure connection (TLS handshake) failed</source>
+        <translation>la connessione sicura (handshake TLS) non è riuscita</translation>
+    </message>
+    <message>
+        <source>the service did not answer within %1 s</source>
+        <translation>il servizio non ha risposto entro %1 s</translation>
+    </message>
+    <message>
+        <source>the service&apos;s reply did not end within %1 s</source>
+        <translation>la risposta del servizio non si è conclusa entro %1 s</translation>
+    </message>
+    <message>
+        <source>the reply was larger than allowed</source>
+        <translation>la risposta era più grande del consentito</translation>
+    </message>
+    <message>
+        <source>the transfer failed (%1)</source>
+        <translation>il trasferimento non è riuscito (%1)</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>
@@ -435,6 +503,10 @@
     <message>
         <source>The service sent a catalogue that could not be read. Retrying...</source>
         <translation>Il servizio ha inviato un catalogo che non è stato possibile leggere. Nuovo tentativo...</translation>
+    </message>
+    <message>
+        <source>The catalogue could not be loaded: %1. Retrying...</source>
+        <translation>Impossibile caricare il catalogo: %1. Nuovo tentativo...</translation>
     </message>
 </context>
 <context>
@@ -638,6 +710,10 @@
     <message>
         <source>The sign-in service sent a reply that could not be read. Please contact support. (-13)</source>
         <translation>Il servizio di accesso ha inviato una risposta che non è stato possibile leggere. Contatta l&apos;assistenza. (-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in failed: %1. Please try again.</source>
+        <translation>Accesso non riuscito: %1. Riprova.</translation>
     </message>
 </context>
 <context>

@@ -254,6 +254,74 @@
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>the download failed %1 times</source>
+        <translation>ダウンロードに %1 回失敗しました</translation>
+    </message>
+    <message>
+        <source>the service sent no data for %1 s</source>
+        <translation>サービスから %1 秒間データが届きませんでした</translation>
+    </message>
+    <message>
+        <source>the service&apos;s host name could not be resolved</source>
+        <translation>サービスのホスト名を解決できませんでした</translation>
+    </message>
+    <message>
+        <source>the service refused the connection</source>
+        <translation>サービスが接続を拒否しました</translation>
+    </message>
+    <message>
+        <source>there is no route to the service</source>
+        <translation>サービスへの経路がありません</translation>
+    </message>
+    <message>
+        <source>the connection to the service was reset</source>
+        <translation>サービスとの接続がリセットされました</translation>
+    </message>
+    <message>
+        <source>the service closed the connection without a reply</source>
+        <translation>サービスが応答せずに接続を閉じました</translation>
+    </message>
+    <message>
+        <source>the service closed the connection before the whole reply had come</source>
+        <translation>応答がすべて届く前にサービスが接続を閉じました</translation>
+    </message>
+    <message>
+        <source>no connection to the service within %1 s</source>
+        <translation>%1 秒以内にサービスに接続できませんでした</translation>
+    </message>
+    <message>
+        <source>the secure connection (TLS handshake) did not finish within %1 s</source>
+        <translation>安全な接続 (TLS ハンドシェイク) が %1 秒以内に完了しませんでした</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not trusted (an administrator names the certificate authority to trust with CURL_CA_BUNDLE; see the README)</source>
+        <translation>サービスの証明書が信頼されていません (管理者が CURL_CA_BUNDLE で信頼する認証局を指定します。README を参照してください)</translation>
+    </message>
+    <message>
+        <source>the certificates to trust (CURL_CA_BUNDLE) could not be read</source>
+        <translation>信頼する証明書 (CURL_CA_BUNDLE) を読み取れませんでした</translation>
+    </message>
+    <message>
+        <source>the secure connection (TLS handshake) failed</source>
+        <translation>安全な接続 (TLS ハンドシェイク) に失敗しました</translation>
+    </message>
+    <message>
+        <source>the service did not answer within %1 s</source>
+        <translation>サービスが %1 秒以内に応答しませんでした</translation>
+    </message>
+    <message>
+        <source>the service&apos;s reply did not end within %1 s</source>
+        <translation>サービスの応答が %1 秒以内に終わりませんでした</translation>
+    </message>
+    <message>
+        <source>the reply was larger than allowed</source>
+        <translation>応答が許容されるサイズを超えていました</translation>
+    </message>
+    <message>
+        <source>the transfer failed (%1)</source>
+        <translation>転送に失敗しました (%1)</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>
@@ -435,6 +503,10 @@
     <message>
         <source>The service sent a catalogue that could not be read. Retrying...</source>
         <translation>サービスが読み取れないカタログを送信しました。再試行しています...</translation>
+    </message>
+    <message>
+        <source>The catalogue could not be loaded: %1. Retrying...</source>
+        <translation>カタログを読み込めませんでした: %1。再試行しています...</translation>
     </message>
 </context>
 <context>
@@ -638,6 +710,10 @@
     <message>
         <source>The sign-in service sent a reply that could not be read. Please contact support. (-13)</source>
         <translation>サインインサービスが読み取れない応答を送信しました。サポートにお問い合わせください。(-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in failed: %1. Please try again.</source>
+        <translation>サインインに失敗しました: %1。もう一度お試しください。</translation>
     </message>
 </context>
 <context>

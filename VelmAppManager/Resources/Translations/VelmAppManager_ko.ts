@@ -254,6 +254,74 @@
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>the download failed %1 times</source>
+        <translation>다운로드가 %1번 실패했습니다</translation>
+    </message>
+    <message>
+        <source>the service sent no data for %1 s</source>
+        <translation>서비스가 %1초 동안 데이터를 보내지 않았습니다</translation>
+    </message>
+    <message>
+        <source>the service&apos;s host name could not be resolved</source>
+        <translation>서비스의 호스트 이름을 확인할 수 없습니다</translation>
+    </message>
+    <message>
+        <source>the service refused the connection</source>
+        <translation>서비스가 연결을 거부했습니다</translation>
+    </message>
+    <message>
+        <source>there is no route to the service</source>
+        <translation>서비스로 가는 경로가 없습니다</translation>
+    </message>
+    <message>
+        <source>the connection to the service was reset</source>
+        <translation>서비스와의 연결이 재설정되었습니다</translation>
+    </message>
+    <message>
+        <source>the service closed the connection without a reply</source>
+        <translation>서비스가 응답 없이 연결을 닫았습니다</translation>
+    </message>
+    <message>
+        <source>the service closed the connection before the whole reply had come</source>
+        <translation>전체 응답이 도착하기 전에 서비스가 연결을 닫았습니다</translation>
+    </message>
+    <message>
+        <source>no connection to the service within %1 s</source>
+        <translation>%1초 안에 서비스에 연결되지 않았습니다</translation>
+    </message>
+    <message>
+        <source>the secure connection (TLS handshake) did not finish within %1 s</source>
+        <translation>보안 연결(TLS 핸드셰이크)이 %1초 안에 끝나지 않았습니다</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not trusted (an administrator names the certificate authority to trust with CURL_CA_BUNDLE; see the README)</source>
+        <translation>서비스의 인증서를 신뢰할 수 없습니다(관리자가 CURL_CA_BUNDLE로 신뢰할 인증 기관을 지정합니다. README 참조)</translation>
+    </message>
+    <message>
+        <source>the certificates to trust (CURL_CA_BUNDLE) could not be read</source>
+        <translation>신뢰할 인증서(CURL_CA_BUNDLE)를 읽을 수 없습니다</translation>
+    </message>
+    <message>
+        <source>the secure connection (TLS handshake) failed</source>
+        <translation>보안 연결(TLS 핸드셰이크)에 실패했습니다</translation>
+    </message>
+    <message>
+        <source>the service did not answer within %1 s</source>
+        <translation>서비스가 %1초 안에 응답하지 않았습니다</translation>
+    </message>
+    <message>
+        <source>the service&apos;s reply did not end within %1 s</source>
+        <translation>서비스의 응답이 %1초 안에 끝나지 않았습니다</translation>
+    </message>
+    <message>
+        <source>the reply was larger than allowed</source>
+        <translation>응답이 허용된 크기보다 컸습니다</translation>
+    </message>
+    <message>
+        <source>the transfer failed (%1)</source>
+        <translation>전송에 실패했습니다(%1)</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>
@@ -435,6 +503,10 @@
     <message>
         <source>The service sent a catalogue that could not be read. Retrying...</source>
         <translation>서비스가 읽을 수 없는 카탈로그를 보냈습니다. 다시 시도하는 중...</translation>
+    </message>
+    <message>
+        <source>The catalogue could not be loaded: %1. Retrying...</source>
+        <translation>카탈로그를 불러올 수 없습니다: %1. 다시 시도하는 중...</translation>
     </message>
 </context>
 <context>
@@ -638,6 +710,10 @@
     <message>
         <source>The sign-in service sent a reply that could not be read. Please contact support. (-13)</source>
         <translation>로그인 서비스가 읽을 수 없는 응답을 보냈습니다. 지원팀에 문의하십시오. (-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in failed: %1. Please try again.</source>
+        <translation>로그인에 실패했습니다: %1. 다시 시도하십시오.</translation>
     </message>
 </context>
 <context>

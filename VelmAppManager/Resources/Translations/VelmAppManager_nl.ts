@@ -254,6 +254,74 @@
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>the download failed %1 times</source>
+        <translation>de download is %1 keer mislukt</translation>
+    </message>
+    <message>
+        <source>the service sent no data for %1 s</source>
+        <translation>de service stuurde %1 s lang geen gegevens</translation>
+    </message>
+    <message>
+        <source>the service&apos;s host name could not be resolved</source>
+        <translation>de hostnaam van de service kon niet worden opgezocht</translation>
+    </message>
+    <message>
+        <source>the service refused the connection</source>
+        <translation>de service weigerde de verbinding</translation>
+    </message>
+    <message>
+        <source>there is no route to the service</source>
+        <translation>er is geen route naar de service</translation>
+    </message>
+    <message>
+        <source>the connection to the service was reset</source>
+        <translation>de verbinding met de service is verbroken</translation>
+    </message>
+    <message>
+        <source>the service closed the connection without a reply</source>
+        <translation>de service sloot de verbinding zonder antwoord</translation>
+    </message>
+    <message>
+        <source>the service closed the connection before the whole reply had come</source>
+        <translation>de service sloot de verbinding voordat het hele antwoord binnen was</translation>
+    </message>
+    <message>
+        <source>no connection to the service within %1 s</source>
+        <translation>geen verbinding met de service binnen %1 s</translation>
+    </message>
+    <message>
+        <source>the secure connection (TLS handshake) did not finish within %1 s</source>
+        <translation>de beveiligde verbinding (TLS-handshake) was niet binnen %1 s klaar</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not trusted (an administrator names the certificate authority to trust with CURL_CA_BUNDLE; see the README)</source>
+        <translation>het certificaat van de service wordt niet vertrouwd (een beheerder geeft met CURL_CA_BUNDLE de te vertrouwen certificeringsinstantie op; zie de README)</translation>
+    </message>
+    <message>
+        <source>the certificates to trust (CURL_CA_BUNDLE) could not be read</source>
+        <translation>de te vertrouwen certificaten (CURL_CA_BUNDLE) konden niet worden gelezen</translation>
+    </message>
+    <message>
+        <source>the secure connection (TLS handshake) failed</source>
+        <translation>de beveiligde verbinding (TLS-handshake) is mislukt</translation>
+    </message>
+    <message>
+        <source>the service did not answer within %1 s</source>
+        <translation>de service antwoordde niet binnen %1 s</translation>
+    </message>
+    <message>
+        <source>the service&apos;s reply did not end within %1 s</source>
+        <translation>het antwoord van de service was niet binnen %1 s compleet</translation>
+    </message>
+    <message>
+        <source>the reply was larger than allowed</source>
+        <translation>het antwoord was groter dan toegestaan</translation>
+    </message>
+    <message>
+        <source>the transfer failed (%1)</source>
+        <translation>de overdracht is mislukt (%1)</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>
@@ -435,6 +503,10 @@
     <message>
         <source>The service sent a catalogue that could not be read. Retrying...</source>
         <translation>De dienst stuurde een catalogus die niet gelezen kon worden. Opnieuw proberen...</translation>
+    </message>
+    <message>
+        <source>The catalogue could not be loaded: %1. Retrying...</source>
+        <translation>De catalogus kon niet worden geladen: %1. Opnieuw proberen...</translation>
     </message>
 </context>
 <context>
@@ -638,6 +710,10 @@
     <message>
         <source>The sign-in service sent a reply that could not be read. Please contact support. (-13)</source>
         <translation>De aanmelddienst stuurde een antwoord dat niet gelezen kon worden. Neem contact op met de ondersteuning. (-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in failed: %1. Please try again.</source>
+        <translation>Aanmelden is mislukt: %1. Probeer het opnieuw.</translation>
     </message>
 </context>
 <context>

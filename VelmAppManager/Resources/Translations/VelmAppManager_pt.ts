@@ -254,6 +254,74 @@
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>the download failed %1 times</source>
+        <translation>o download falhou %1 vezes</translation>
+    </message>
+    <message>
+        <source>the service sent no data for %1 s</source>
+        <translation>o serviço não enviou dados durante %1 s</translation>
+    </message>
+    <message>
+        <source>the service&apos;s host name could not be resolved</source>
+        <translation>não foi possível resolver o nome de host do serviço</translation>
+    </message>
+    <message>
+        <source>the service refused the connection</source>
+        <translation>o serviço recusou a conexão</translation>
+    </message>
+    <message>
+        <source>there is no route to the service</source>
+        <translation>não há rota para o serviço</translation>
+    </message>
+    <message>
+        <source>the connection to the service was reset</source>
+        <translation>a conexão com o serviço foi redefinida</translation>
+    </message>
+    <message>
+        <source>the service closed the connection without a reply</source>
+        <translation>o serviço fechou a conexão sem responder</translation>
+    </message>
+    <message>
+        <source>the service closed the connection before the whole reply had come</source>
+        <translation>o serviço fechou a conexão antes de chegar a resposta completa</translation>
+    </message>
+    <message>
+        <source>no connection to the service within %1 s</source>
+        <translation>nenhuma conexão com o serviço em %1 s</translation>
+    </message>
+    <message>
+        <source>the secure connection (TLS handshake) did not finish within %1 s</source>
+        <translation>a conexão segura (handshake TLS) não terminou em %1 s</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not trusted (an administrator names the certificate authority to trust with CURL_CA_BUNDLE; see the README)</source>
+        <translation>o certificado do serviço não é confiável (um administrador indica a autoridade certificadora confiável com CURL_CA_BUNDLE; consulte o README)</translation>
+    </message>
+    <message>
+        <source>the certificates to trust (CURL_CA_BUNDLE) could not be read</source>
+        <translation>não foi possível ler os certificados confiáveis (CURL_CA_BUNDLE)</translation>
+    </message>
+    <message>
+        <source>the secure connection (TLS handshake) failed</source>
+        <translation>a conexão segura (handshake TLS) falhou</translation>
+    </message>
+    <message>
+        <source>the service did not answer within %1 s</source>
+        <translation>o serviço não respondeu em %1 s</translation>
+    </message>
+    <message>
+        <source>the service&apos;s reply did not end within %1 s</source>
+        <translation>a resposta do serviço não terminou em %1 s</translation>
+    </message>
+    <message>
+        <source>the reply was larger than allowed</source>
+        <translation>a resposta era maior do que o permitido</translation>
+    </message>
+    <message>
+        <source>the transfer failed (%1)</source>
+        <translation>a transferência falhou (%1)</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>
@@ -435,6 +503,10 @@
     <message>
         <source>The service sent a catalogue that could not be read. Retrying...</source>
         <translation>O serviço enviou um catálogo que não pôde ser lido. Tentando novamente...</translation>
+    </message>
+    <message>
+        <source>The catalogue could not be loaded: %1. Retrying...</source>
+        <translation>Não foi possível carregar o catálogo: %1. Tentando novamente...</translation>
     </message>
 </context>
 <context>
@@ -638,6 +710,10 @@
     <message>
         <source>The sign-in service sent a reply that could not be read. Please contact support. (-13)</source>
         <translation>O serviço de início de sessão enviou uma resposta que não pôde ser lida. Contate o suporte. (-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in failed: %1. Please try again.</source>
+        <translation>O início de sessão falhou: %1. Tente novamente.</translation>
     </message>
 </context>
 <context>

@@ -254,6 +254,74 @@
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>the download failed %1 times</source>
+        <translation>загрузка не удалась %1 раз</translation>
+    </message>
+    <message>
+        <source>the service sent no data for %1 s</source>
+        <translation>служба не присылала данных %1 с</translation>
+    </message>
+    <message>
+        <source>the service&apos;s host name could not be resolved</source>
+        <translation>не удалось разрешить имя узла службы</translation>
+    </message>
+    <message>
+        <source>the service refused the connection</source>
+        <translation>служба отклонила подключение</translation>
+    </message>
+    <message>
+        <source>there is no route to the service</source>
+        <translation>нет маршрута к службе</translation>
+    </message>
+    <message>
+        <source>the connection to the service was reset</source>
+        <translation>подключение к службе было сброшено</translation>
+    </message>
+    <message>
+        <source>the service closed the connection without a reply</source>
+        <translation>служба закрыла подключение, не ответив</translation>
+    </message>
+    <message>
+        <source>the service closed the connection before the whole reply had come</source>
+        <translation>служба закрыла подключение до того, как пришёл весь ответ</translation>
+    </message>
+    <message>
+        <source>no connection to the service within %1 s</source>
+        <translation>нет подключения к службе в течение %1 с</translation>
+    </message>
+    <message>
+        <source>the secure connection (TLS handshake) did not finish within %1 s</source>
+        <translation>защищённое подключение (подтверждение TLS) не завершилось за %1 с</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not trusted (an administrator names the certificate authority to trust with CURL_CA_BUNDLE; see the README)</source>
+        <translation>сертификат службы не является доверенным (администратор указывает доверенный центр сертификации в CURL_CA_BUNDLE; см. README)</translation>
+    </message>
+    <message>
+        <source>the certificates to trust (CURL_CA_BUNDLE) could not be read</source>
+        <translation>не удалось прочитать доверенные сертификаты (CURL_CA_BUNDLE)</translation>
+    </message>
+    <message>
+        <source>the secure connection (TLS handshake) failed</source>
+        <translation>не удалось установить защищённое подключение (подтверждение TLS)</translation>
+    </message>
+    <message>
+        <source>the service did not answer within %1 s</source>
+        <translation>служба не ответила в течение %1 с</translation>
+    </message>
+    <message>
+        <source>the service&apos;s reply did not end within %1 s</source>
+        <translation>ответ службы не завершился за %1 с</translation>
+    </message>
+    <message>
+        <source>the reply was larger than allowed</source>
+        <translation>ответ превысил допустимый размер</translation>
+    </message>
+    <message>
+        <source>the transfer failed (%1)</source>
+        <translation>передача не удалась (%1)</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>
@@ -435,6 +503,10 @@
     <message>
         <source>The service sent a catalogue that could not be read. Retrying...</source>
         <translation>Сервис прислал каталог, который не удалось прочитать. Повторная попытка...</translation>
+    </message>
+    <message>
+        <source>The catalogue could not be loaded: %1. Retrying...</source>
+        <translation>Не удалось загрузить каталог: %1. Повторная попытка...</translation>
     </message>
 </context>
 <context>
@@ -638,6 +710,10 @@
     <message>
         <source>The sign-in service sent a reply that could not be read. Please contact support. (-13)</source>
         <translation>Служба входа прислала ответ, который не удалось прочитать. Обратитесь в службу поддержки. (-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in failed: %1. Please try again.</source>
+        <translation>Не удалось войти: %1. Повторите попытку.</translation>
     </message>
 </context>
 <context>

@@ -254,6 +254,74 @@
         <source>%1: %2</source>
         <translation>%1：%2</translation>
     </message>
+    <message>
+        <source>the download failed %1 times</source>
+        <translation>下载失败 %1 次</translation>
+    </message>
+    <message>
+        <source>the service sent no data for %1 s</source>
+        <translation>服务在 %1 秒内未发送任何数据</translation>
+    </message>
+    <message>
+        <source>the service&apos;s host name could not be resolved</source>
+        <translation>无法解析服务的主机名</translation>
+    </message>
+    <message>
+        <source>the service refused the connection</source>
+        <translation>服务拒绝了连接</translation>
+    </message>
+    <message>
+        <source>there is no route to the service</source>
+        <translation>没有通往服务的路由</translation>
+    </message>
+    <message>
+        <source>the connection to the service was reset</source>
+        <translation>与服务的连接被重置</translation>
+    </message>
+    <message>
+        <source>the service closed the connection without a reply</source>
+        <translation>服务未作答复就关闭了连接</translation>
+    </message>
+    <message>
+        <source>the service closed the connection before the whole reply had come</source>
+        <translation>服务在完整答复到达之前关闭了连接</translation>
+    </message>
+    <message>
+        <source>no connection to the service within %1 s</source>
+        <translation>%1 秒内未能连接到服务</translation>
+    </message>
+    <message>
+        <source>the secure connection (TLS handshake) did not finish within %1 s</source>
+        <translation>安全连接（TLS 握手）未在 %1 秒内完成</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not trusted (an administrator names the certificate authority to trust with CURL_CA_BUNDLE; see the README)</source>
+        <translation>服务的证书不受信任（管理员可用 CURL_CA_BUNDLE 指定要信任的证书颁发机构；参见 README）</translation>
+    </message>
+    <message>
+        <source>the certificates to trust (CURL_CA_BUNDLE) could not be read</source>
+        <translation>无法读取要信任的证书（CURL_CA_BUNDLE）</translation>
+    </message>
+    <message>
+        <source>the secure connection (TLS handshake) failed</source>
+        <translation>安全连接（TLS 握手）失败</translation>
+    </message>
+    <message>
+        <source>the service did not answer within %1 s</source>
+        <translation>服务未在 %1 秒内答复</translation>
+    </message>
+    <message>
+        <source>the service&apos;s reply did not end within %1 s</source>
+        <translation>服务的答复未在 %1 秒内结束</translation>
+    </message>
+    <message>
+        <source>the reply was larger than allowed</source>
+        <translation>答复超出了允许的大小</translation>
+    </message>
+    <message>
+        <source>the transfer failed (%1)</source>
+        <translation>传输失败（%1）</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>
@@ -435,6 +503,10 @@
     <message>
         <source>The service sent a catalogue that could not be read. Retrying...</source>
         <translation>服务发送的目录无法读取。正在重试...</translation>
+    </message>
+    <message>
+        <source>The catalogue could not be loaded: %1. Retrying...</source>
+        <translation>无法加载目录：%1。正在重试...</translation>
     </message>
 </context>
 <context>
@@ -638,6 +710,10 @@
     <message>
         <source>The sign-in service sent a reply that could not be read. Please contact support. (-13)</source>
         <translation>登录服务发送的回复无法读取。请联系支持人员。(-13)</translation>
+    </message>
+    <message>
+        <source>The sign-in failed: %1. Please try again.</source>
+        <translation>登录失败：%1。请重试。</translation>
     </message>
 </context>
 <context>

@@ -181,27 +181,30 @@ int VelmAppMgrAPI::send(VelmHttp& http, bool post, const QUrl& url, const QJsonD
   return http.httpResultCode();
 }
 
-VelmAppMgrAPI::t_Refusal VelmAppMgrAPI::refusalOf(VelmHttp& http, const t_Exchange& bounds, const char* call) {
+VelmAppMgrAPI::t_Refusal VelmAppMgrAPI::refusalOf(VelmHttp& http, const t_Exchange& bounds, const char* call,
+                                                  VelmHttpFailure* failure) {
+  const VelmHttpFailure cause = http.failure();
+  if (failure) *failure = cause;
   if (http.error() == VelmHttp::kErrReplyTooLarge) {
     VelmLogUTF8("%s reply passed its limit of %lld bytes and was not taken.\n", call,
                 static_cast<long long>(bounds.maxReplyBytes));
     return kReplyTooLarge;
   }
-  if (http.error() == kErrTimedOut) {
-    VelmLogUTF8("%s reply did not come within its deadlines (first byte %d ms, whole reply %d ms).\n", call,
-                bounds.firstByteTimeout, bounds.totalTimeout);
-  }
+  // The bound named is the one that passed: connection, first byte or whole reply.
+  if (http.error() != kVelmNoErr && http.error() != kVelmErrCancelled)
+    VelmLogUTF8("%s exchange failed: %s.\n", call, Utf8(cause.text()).constData());
   return kNotRefused;
 }
 
 int VelmAppMgrAPI::postBytesImpl(const QUrl& url, const QJsonDocument& request, const t_Exchange& bounds,
-                                 __VelmProgress* progress, int& httpCode, QJsonObject& reply, t_Refusal& refusal) {
+                                 __VelmProgress* progress, int& httpCode, QJsonObject& reply, t_Refusal& refusal,
+                                 VelmHttpFailure* failure) {
   httpCode = 0;
   VelmHttp http;
   configure(http, url, bounds, progress);
   http.setHeader(kVelmHttpContentType, kJsonContentType);
   httpCode = send(http, true, url, request);
-  refusal = refusalOf(http, bounds, Utf8(url.path()).constData());
+  refusal = refusalOf(http, bounds, Utf8(url.path()).constData(), failure);
 
   if (httpCode == 404) {
     if (fLogging >= 1) VelmLogUTF8("404 from URL: %s\n", Utf8(url.path()).constData());
@@ -214,12 +217,13 @@ int VelmAppMgrAPI::postBytesImpl(const QUrl& url, const QJsonDocument& request, 
 }
 
 int VelmAppMgrAPI::getBytesImpl(const QUrl& url, const QJsonDocument& request, const t_Exchange& bounds,
-                                __VelmProgress* progress, int& httpCode, QJsonObject& reply, t_Refusal& refusal) {
+                                __VelmProgress* progress, int& httpCode, QJsonObject& reply, t_Refusal& refusal,
+                                VelmHttpFailure* failure) {
   httpCode = 0;
   VelmHttp http;
   configure(http, url, bounds, progress);
   httpCode = send(http, false, url, request);
-  refusal = refusalOf(http, bounds, Utf8(url.path()).constData());
+  refusal = refusalOf(http, bounds, Utf8(url.path()).constData(), failure);
 
   if (httpCode == 404) {
     if (fLogging >= 1) VelmLogUTF8("HTTP 404 from URL: %s\n", Utf8(url.path()).constData());
@@ -250,7 +254,7 @@ int VelmAppMgrAPI::login(const t_LoginData& data, __VelmProgress* progress, t_Lo
   int httpCode = 0;
   QJsonObject reply;
   const int posted = postBytesImpl(endpoint("/login"), QJsonDocument(request), accountExchange(), progress, httpCode,
-                                   reply, response.refusal);
+                                   reply, response.refusal, &response.failure);
   // A reply's status reaches the caller even when the exchange failed (a 404 shows in the
   // sign-in dialog); without a reply the response is left as it was.
   if (posted != kVelmNoErr) {
@@ -338,7 +342,7 @@ int VelmAppMgrAPI::products(const t_ProductsData& data, __VelmProgress* progress
   int httpCode = 0;
   QJsonObject reply;
   VELM_TRY(getBytesImpl(endpoint("/products"), QJsonDocument(request), catalogueExchange(), progress, httpCode, reply,
-                        response.refusal));
+                        response.refusal, &response.failure));
   response.httpCode = httpCode;
 
   if (httpCode == 404) {

@@ -89,6 +89,7 @@ class VELM_EXPORT VelmAppMgrAPI : public CBaseCore {
     QString message;
     QString channel;
     t_Refusal refusal = kNotRefused;
+    VelmHttpFailure failure;  // why the exchange failed, when it did
   };
 
   struct t_LogoutData {
@@ -148,6 +149,7 @@ class VELM_EXPORT VelmAppMgrAPI : public CBaseCore {
     int httpCode = 0;
     std::vector<t_Product> products;
     t_Refusal refusal = kNotRefused;
+    VelmHttpFailure failure;  // why the exchange failed, when it did
   };
 
   VelmAppMgrAPI();
@@ -176,13 +178,14 @@ class VELM_EXPORT VelmAppMgrAPI : public CBaseCore {
     qint64 maxReplyBytes = 0;
   };
   // One POST exchange of a JSON request; reply is the JSON object of the answer (empty
-  // when it was not JSON). A 404 answer gives 1094.
+  // when it was not JSON). A 404 answer gives 1094. failure, when given, is set to why the
+  // exchange failed (which is also logged, with the bound that passed).
   int postBytesImpl(const QUrl& url, const QJsonDocument& request, const t_Exchange& bounds, __VelmProgress* progress,
-                    int& httpCode, QJsonObject& reply, t_Refusal& refusal);
+                    int& httpCode, QJsonObject& reply, t_Refusal& refusal, VelmHttpFailure* failure = nullptr);
   // One GET exchange carrying the JSON request as its body; reply is set only for a 200
   // JSON answer. A 404 answer gives 0 with httpCode 404.
   int getBytesImpl(const QUrl& url, const QJsonDocument& request, const t_Exchange& bounds, __VelmProgress* progress,
-                   int& httpCode, QJsonObject& reply, t_Refusal& refusal);
+                   int& httpCode, QJsonObject& reply, t_Refusal& refusal, VelmHttpFailure* failure = nullptr);
 
   // Fills product from one catalogue entry: 0, or 1003 for an entry without name or
   // version, with a field past its bound, text that was not UTF-8 or a "mac_size" that is
@@ -206,8 +209,10 @@ class VELM_EXPORT VelmAppMgrAPI : public CBaseCore {
   // The bounds of a sign-in or sign-out, and of a catalogue fetch.
   t_Exchange accountExchange() const;
   t_Exchange catalogueExchange() const;
-  // kReplyTooLarge (logged) when the reply passed its bound; a time-out is logged too.
-  static t_Refusal refusalOf(VelmHttp& http, const t_Exchange& bounds, const char* call);
+  // kReplyTooLarge (logged) when the reply passed its bound. Logs a failed exchange with
+  // its cause (the bound that passed, for a time-out) and sets failure to it.
+  static t_Refusal refusalOf(VelmHttp& http, const t_Exchange& bounds, const char* call,
+                             VelmHttpFailure* failure = nullptr);
   // Compact JSON text of request, and its text for the log with secrets replaced.
   static QByteArray logText(const QJsonDocument& request);
   // Maps the transport error to the exchange's result.

@@ -86,6 +86,8 @@ int VelmHttp::error() { return fImpl->error(); }
 
 QString VelmHttp::errorMsg() { return fImpl->errorMsg(); }
 
+VelmHttpFailure VelmHttp::failure() { return fImpl->failure(); }
+
 QByteArray VelmHttp::readAllBytes() { return fImpl->readAllBytes(); }
 
 QString VelmHttp::readAllBytesAsString() { return fImpl->readAllBytesAsString(); }

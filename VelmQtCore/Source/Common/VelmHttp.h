@@ -8,6 +8,8 @@
 // progress object; 63 (kErrReplyTooLarge) a reply body larger than setMaxReplyBytes allows;
 // or libcurl's own code. httpResultCode() is the HTTP status (0 when the
 // exchange failed). Only http and https URLs are served; TLS peers are always verified.
+// failure() tells why a request failed: the service refused, reset or was not reachable, a
+// certificate not trusted, a TLS handshake that did not finish, the bound that passed.
 //
 // Not synchronised: one thread at a time sets up and runs requests. While a request
 // runs, other threads may cancel it through the progress object and read transferAmounts.
@@ -22,6 +24,7 @@
 #include "VelmCore/CBaseCore.h"
 #include "VelmCore/VelmCoreExport.h"
 #include "VelmCore/VelmProgress.h"
+#include "VelmHttpFailure.h"
 
 class QIODevice;
 class VelmHttpImpl;
@@ -103,6 +106,9 @@ class VELM_EXPORT VelmHttp {
   int httpResultCode();
   int error();
   QString errorMsg();
+  // Why the last request failed, in a cause the caller can put in words (the bound that
+  // passed, for a time-out); no cause after a request that succeeded.
+  VelmHttpFailure failure();
   QByteArray readAllBytes();
   QString readAllBytesAsString();
   // Reply header of the last reply; names compared without case.

@@ -12,6 +12,8 @@ QString VelmHttpImpl::replyContentType() { return QString(); }
 
 int VelmHttpImpl::transferAmounts(size_t&, size_t&) { return kVelmErrNotSupported; }
 
+VelmHttpFailure VelmHttpImpl::failure() { return VelmHttpFailure(); }
+
 int VelmHttpImpl::put(QIODevice* device, qint64 size) {
   fUploadDevice = device;
   fUploadSize = size;

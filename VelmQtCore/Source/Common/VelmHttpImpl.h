@@ -17,6 +17,7 @@
 
 #include "VelmCore/CBaseCore.h"
 #include "VelmCore/VelmProgress.h"
+#include "VelmHttpFailure.h"
 
 class QIODevice;
 class VelmHttpPart;
@@ -55,6 +56,8 @@ class VelmHttpImpl : public CBaseCore {
   virtual QString replyContentType();
   // Expected and received bytes of the running or last download. Base: 1025, untouched.
   virtual int transferAmounts(size_t& total, size_t& received);
+  // Why the last request failed. Base: nothing known.
+  virtual VelmHttpFailure failure();
   // Uploads size bytes read from device (PUT); the device is borrowed.
   virtual int put(QIODevice* device, qint64 size);
   // Runs the request of the stored kind; blocks until the exchange has ended.

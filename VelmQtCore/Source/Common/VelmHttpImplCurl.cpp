@@ -3,6 +3,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 
@@ -108,6 +109,86 @@ bool VelmHttpImplCurl::hasReplyHeader(const QString& name) { return fReplyHeader
 
 QString VelmHttpImplCurl::replyContentType() { return fContentType; }
 
+VelmHttpFailure VelmHttpImplCurl::failure() { return fFailure; }
+
+void VelmHttpImplCurl::ClassifyFailure(CURLcode result, bool https) {
+  using F = VelmHttpFailure;
+  fFailure = F();
+  if (fError == 0) return;
+  F& failure = fFailure;
+  // What libcurl said, when the failure is its own (not one of our bounds or a cancel).
+  const QString detail = QString::fromUtf8(fErrorBuffer[0] ? fErrorBuffer : curl_easy_strerror(result)).trimmed();
+  if (fOutOfMemory) {
+    failure.cause = F::kOther;
+    failure.detail = QStringLiteral("out of memory");
+    return;
+  }
+  if (fFirstByteTimedOut) {
+    failure.cause = F::kFirstByteTimeout;
+    failure.boundMs = fFirstByteDeadline;
+    return;
+  }
+  switch (fError) {
+    case kVelmErrCancelled: failure.cause = F::kCancelled; return;
+    case CURLE_FILESIZE_EXCEEDED: failure.cause = F::kTooLarge; return;
+    default: break;
+  }
+  long osError = 0;
+  curl_easy_getinfo(fCurl, CURLINFO_OS_ERRNO, &osError);
+  failure.detail = detail;
+  switch (result) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      failure.cause = F::kHostNotFound;
+      break;
+    case CURLE_COULDNT_CONNECT:
+      if (osError == ENETUNREACH || osError == EHOSTUNREACH || osError == ENETDOWN || osError == EHOSTDOWN)
+        failure.cause = F::kNoRoute;
+      else if (osError == ECONNREFUSED)
+        failure.cause = F::kRefused;
+      else
+        failure.cause = F::kOther;
+      break;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+      failure.cause = F::kReset;
+      break;
+    case CURLE_PARTIAL_FILE: failure.cause = F::kCutOff; break;
+    case CURLE_GOT_NOTHING: failure.cause = F::kClosed; break;
+    case CURLE_PEER_FAILED_VERIFICATION: failure.cause = F::kUntrusted; break;
+    case CURLE_SSL_CACERT_BADFILE: failure.cause = F::kTrustUnreadable; break;
+    case CURLE_SSL_CONNECT_ERROR: failure.cause = F::kHandshakeFailed; break;
+    case CURLE_OPERATION_TIMEDOUT: {
+      // Which bound passed: the connection bound covers the TCP connection and the TLS
+      // handshake; the whole reply's bound covers everything.
+      // The peer's port is known once the TCP connection is made; the connect time only once
+      // the TLS handshake has ended too.
+      curl_off_t connectTime = 0;
+      curl_off_t handshaken = 0;
+      long peerPort = 0;
+      curl_easy_getinfo(fCurl, CURLINFO_CONNECT_TIME_T, &connectTime);
+      curl_easy_getinfo(fCurl, CURLINFO_APPCONNECT_TIME_T, &handshaken);
+      curl_easy_getinfo(fCurl, CURLINFO_PRIMARY_PORT, &peerPort);
+      const bool connected = connectTime > 0 || peerPort > 0;
+      const bool connectionMade = connected && (!https || handshaken > 0);
+      const bool connectBoundFirst = fConnectTimeout > 0 && (fTotalDeadline <= 0 || fConnectTimeout <= fTotalDeadline);
+      failure.detail.clear();
+      if (!connectionMade && connectBoundFirst) {
+        failure.cause = connected ? F::kHandshakeTimeout : F::kConnectTimeout;
+        failure.boundMs = fConnectTimeout;
+      } else if (fTotalDeadline > 0) {
+        failure.cause = F::kTotalTimeout;
+        failure.boundMs = fTotalDeadline;
+      } else {
+        failure.cause = F::kOther;  // libcurl's own bound
+        failure.detail = detail;
+      }
+      break;
+    }
+    default: failure.cause = F::kOther; break;
+  }
+}
+
 int VelmHttpImplCurl::transferAmounts(size_t& total, size_t& received) {
   total = static_cast<size_t>(std::max<int64_t>(0, fExpectedBytes.load(std::memory_order_relaxed)));
   received = static_cast<size_t>(std::max<int64_t>(0, fReceivedBytes.load(std::memory_order_relaxed)));
@@ -117,6 +198,8 @@ int VelmHttpImplCurl::transferAmounts(size_t& total, size_t& received) {
 bool VelmHttpImplCurl::Configure(const QByteArray& encodedUrl, curl_slist*& headerList, curl_mime*& mime) {
   CURL* h = fCurl;
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  fErrorBuffer[0] = 0;
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, fErrorBuffer);
 
   // The progress callback also watches the first-byte deadline.
   if (fProgress || fFirstByteDeadline > 0) {
@@ -231,6 +314,7 @@ int VelmHttpImplCurl::run() {
   fReplyHeaders.clear();
   fContentType.clear();
   fError = 0;
+  fFailure = VelmHttpFailure();
   fUploaded = 0;
   fUploadFailed = false;
   fOutOfMemory = false;
@@ -264,6 +348,7 @@ int VelmHttpImplCurl::run() {
     } else {
       fError = MapCurlResult(result);
     }
+    ClassifyFailure(result, encodedUrl.startsWith("https:"));
     if (result == CURLE_OK) {
       curl_easy_getinfo(fCurl, CURLINFO_RESPONSE_CODE, &fHttpStatus);
       const char* contentType = nullptr;

@@ -8,7 +8,10 @@
 // announced length over it is refused by libcurl before the body, a body without one is
 // counted as it arrives); otherwise libcurl's own code (7 connection refused, 1 scheme other
 // than http or https, 60 peer certificate not trusted or not for this host, ...).
-// HTTP error statuses are no transport error: they are in httpResultCode(). A reply whose
+// HTTP error statuses are no transport error: they are in httpResultCode(). failure() names
+// the cause of a failed request: refused, no route, reset, closed without a reply, an
+// untrusted certificate, a TLS handshake that failed or did not finish within the connection
+// bound, or which bound passed (connection, first byte, whole reply). A reply whose
 // first byte has not come within the first-byte deadline (checked by the progress callback,
 // which libcurl calls at least once a second) or that has not ended within the total
 // deadline (CURLOPT_TIMEOUT_MS) gives 1081.
@@ -58,6 +61,8 @@ class VelmHttpImplCurl : public VelmHttpImpl {
   QString replyContentType() override;
   // May be called from any thread while a request runs.
   int transferAmounts(size_t& total, size_t& received) override;
+  // The cause of the last request's failure, and the bound that passed for a time-out.
+  VelmHttpFailure failure() override;
   int run() override;
 
   // libcurl's global state (all features) and its clean-up.
@@ -81,6 +86,8 @@ class VelmHttpImplCurl : public VelmHttpImpl {
 
   // Sets every option of the request; false when it cannot be made (error set).
   bool Configure(const QByteArray& encodedUrl, curl_slist*& headerList, curl_mime*& mime);
+  // Fills fFailure from the transfer's result and state once it has ended.
+  void ClassifyFailure(CURLcode result, bool https);
   void AppendTrace(TraceKind kind, const char* data, size_t size);
   void LogTrace();
 
@@ -88,6 +95,8 @@ class VelmHttpImplCurl : public VelmHttpImpl {
   CURL* fCurl = nullptr;
   HeaderList fHeaders;  // lines set with setHeader, in the order first added
   int fError = 0;
+  VelmHttpFailure fFailure;
+  char fErrorBuffer[CURL_ERROR_SIZE] = {};
   long fHttpStatus = 0;
   QByteArray fReplyBody;
   std::map<QString, QString, NoCaseLess> fReplyHeaders;

@@ -1,0 +1,96 @@
+// Failure reasons in words: arguments fill their places in one pass (a catalogue name or a
+// folder that holds "%1" takes no other argument's place), and a failed transfer or call
+// says its cause: the service refused, a certificate not trusted, the bound that passed.
+#include "AMInstallReason.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "AMUtils.h"
+
+namespace {
+
+std::string Words(const AMInstallReason& reason) { return reason.words(false).toStdString(); }
+
+}  // namespace
+
+TEST(AMInstallReason, ArgumentsHoldingPlaceMarkersKeepEveryArgument) {
+  const QString uninstaller = QStringLiteral("/opt/Velm/Remove Velm %1 100%2 2024.app");
+  const QString bundle = QStringLiteral("/Applications/Velm %1 100%2 2024/Velm.app");
+  const struct {
+    const char* name;
+    AMInstallReason reason;
+    std::string expected;
+  } cases[] = {
+      {"the missing uninstaller",
+       AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason",
+                                         "the uninstaller %1 is missing; remove %2 to install the product "
+                                         "again from Available"),
+                       {uninstaller, bundle}),
+       "the uninstaller /opt/Velm/Remove Velm %1 100%2 2024.app is missing; remove "
+       "/Applications/Velm %1 100%2 2024/Velm.app to install the product again from Available"},
+      {"with the system's error", AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "%1 could not be started"),
+                                                  {uninstaller}, EACCES),
+       "/opt/Velm/Remove Velm %1 100%2 2024.app could not be started: permission denied"},
+      {"an argument of its own twice",
+       AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer ended with status %1: %2"),
+                       {QStringLiteral("%2"), QStringLiteral("%1")}),
+       "the installer ended with status %2: %1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Words(c.reason), c.expected);
+  }
+}
+
+TEST(AMInstallReason, AFolderHoldingAPlaceMarkerKeepsTheReason) {
+  const QString folder = QStringLiteral("/home/%1 user/Velm");
+  EXPECT_EQ(AMUtils::folderWriteError(folder, EACCES, false).toStdString(),
+            "The folder /home/%1 user/Velm cannot be written: Permission denied.");
+}
+
+TEST(AMInstallReason, TransferFailuresSayTheirCause) {
+  using F = VelmHttpFailure;
+  const struct {
+    F::Cause cause;
+    int boundMs;
+    std::string expected;  // empty: no words
+  } cases[] = {
+      {F::kNone, 0, ""},
+      {F::kCancelled, 0, ""},
+      {F::kHostNotFound, 0, "the service's host name could not be resolved"},
+      {F::kRefused, 0, "the service refused the connection"},
+      {F::kNoRoute, 0, "there is no route to the service"},
+      {F::kReset, 0, "the connection to the service was reset"},
+      {F::kClosed, 0, "the service closed the connection without a reply"},
+      {F::kCutOff, 0, "the service closed the connection before the whole reply had come"},
+      {F::kConnectTimeout, 4000, "no connection to the service within 4 s"},
+      {F::kHandshakeTimeout, 4000, "the secure connection (TLS handshake) did not finish within 4 s"},
+      {F::kUntrusted, 0,
+       "the service's certificate is not trusted (an administrator names the certificate authority to trust with "
+       "CURL_CA_BUNDLE; see the README)"},
+      {F::kTrustUnreadable, 0, "the certificates to trust (CURL_CA_BUNDLE) could not be read"},
+      {F::kHandshakeFailed, 0, "the secure connection (TLS handshake) failed"},
+      {F::kFirstByteTimeout, 20000, "the service did not answer within 20 s"},
+      {F::kTotalTimeout, 1500, "the service's reply did not end within 1.5 s"},
+      {F::kOther, 0, "the transfer failed (Weird server reply)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cause);
+    F failure;
+    failure.cause = c.cause;
+    failure.boundMs = c.boundMs;
+    failure.detail = QStringLiteral("Weird server reply");
+    const AMInstallReason reason = AMInstallReason::network(failure);
+    EXPECT_EQ(Words(reason), c.expected);
+    EXPECT_EQ(reason.isEmpty(), c.expected.empty());
+  }
+  F refused;
+  refused.cause = F::kRefused;
+  EXPECT_EQ(Words(AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the download failed %1 times"), {"5"})
+                      .because(AMInstallReason::network(refused))),
+            "the download failed 5 times: the service refused the connection");
+  EXPECT_EQ(Words(AMInstallReason::stalled(30000)), "the service sent no data for 30 s");
+}
