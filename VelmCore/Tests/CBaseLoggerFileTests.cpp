@@ -230,6 +230,101 @@ TEST(CBaseLoggerFile, ALineIsWrittenWholeOrNotAtAllAndTheReturnIsSaid) {
             "the first line\nThe log file is written again; the lines before this went to standard error.\nline 2\n");
 }
 
+// A disk with room for the notice of the return but not for the line after it: the notice is
+// not written either (the file would say it is written again while the line went to standard
+// error); it comes with the first line the file takes.
+TEST(CBaseLoggerFile, TheReturnIsSaidOnlyWithALineTheFileTakes) {
+  const std::string folder = TestRoot() + "/logs-notice";
+  VelmTest::MakeDirs(folder);
+  const std::string log = folder + "/notice.txt";
+  const std::string first = "the first line\n";
+  const std::string back = "The log file is written again; the lines before this went to standard error.\n";
+  VelmTest::WriteFile(log, first);
+  const std::string captured = StandardErrorOfChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    // Room for the notice and 3 bytes more.
+    rlimit room{static_cast<rlim_t>(first.size() + back.size() + 3), RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_FSIZE, &room) != 0) return 3;
+    VelmLogRemoveAllLoggers();
+    VelmLogAddFileLogger(URL(log));
+    VelmLogStyle style = PlainStyle();
+    VelmLogWithStyle(&style, CFSTR("%s"), ("a line longer than the room" + std::string(100, '.')).c_str());
+    VelmLogWithStyle(&style, CFSTR("%s"), ("another line longer than the room" + std::string(100, '.')).c_str());
+    room.rlim_cur = RLIM_INFINITY;
+    if (::setrlimit(RLIMIT_FSIZE, &room) != 0) return 4;
+    VelmLogWithStyle(&style, CFSTR("taken"));
+    VelmLogRemoveAllLoggers();
+    return 0;
+  });
+  EXPECT_EQ(captured, "The log file " + log + " cannot be written (File too large); the log goes to standard error.\n" +
+                          "a line longer than the room" + std::string(100, '.') + "\nanother line longer than the room" +
+                          std::string(100, '.') + "\nThe log file " + log +
+                          " is written again.\n");
+  EXPECT_EQ(VelmTest::ReadFile(log), first + back + "taken\n");
+}
+
+// Whatever the file's size at start-up, the lines after the run-time ceiling has emptied the
+// file, and after a line cut short was taken off again, are written at the file's end: the
+// file reads back as text lines only, never a hole of NULs.
+TEST(CBaseLoggerFile, LinesAfterTheFileWasEmptiedOrCutLandAtItsEnd) {
+  const size_t limit = static_cast<size_t>(CBaseLoggerFile::kSizeLimit);
+  const std::string folder = TestRoot() + "/logs-hole";
+  VelmTest::MakeDirs(folder);
+  const std::string bigLine = std::string(limit / 5 - 1, 'b') + "\n";
+  const std::string back = "The log file is written again; the lines before this went to standard error.\n";
+  struct Case {
+    const char* name;
+    size_t before;
+  };
+  const Case cases[] = {{"above the limit", limit + 1}, {"below it", limit - 100}, {"at it", limit}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string log = folder + "/hole.txt";
+    VelmTest::WriteFile(log, std::string(c.before, 'x'));
+    const std::string captured = StandardErrorOfChild([&] {
+      ::signal(SIGXFSZ, SIG_IGN);
+      VelmLogRemoveAllLoggers();
+      VelmLogAddFileLogger(URL(log));
+      VelmLogStyle style = PlainStyle();
+      // Big lines until the ceiling has emptied the file (the file shrinks), and one more.
+      const auto big = CFRef<CFStringRef>::Adopt(
+          CFStringCreateWithCString(nullptr, bigLine.substr(0, bigLine.size() - 1).c_str(), kCFStringEncodingUTF8));
+      struct stat st;
+      off_t last = -1;
+      for (int i = 0; i < 20; ++i) {
+        CBaseLogMgr::GetSharedInstance().LogNoArgs(&style, nullptr, 0, big);
+        if (::stat(log.c_str(), &st) != 0) return 3;
+        const bool emptied = st.st_size < last;
+        last = st.st_size;
+        if (emptied) break;
+      }
+      CBaseLogMgr::GetSharedInstance().LogNoArgs(&style, nullptr, 0, big);
+      VelmLogWithStyle(&style, CFSTR("after the ceiling"));
+      if (::stat(log.c_str(), &st) != 0) return 3;
+      // Room for 5 more bytes: the next line is cut, taken off again and said on standard error.
+      rlimit room{static_cast<rlim_t>(st.st_size) + 5, RLIM_INFINITY};
+      if (::setrlimit(RLIMIT_FSIZE, &room) != 0) return 4;
+      VelmLogWithStyle(&style, CFSTR("cut short"));
+      room.rlim_cur = RLIM_INFINITY;
+      if (::setrlimit(RLIMIT_FSIZE, &room) != 0) return 5;
+      VelmLogWithStyle(&style, CFSTR("after the cut"));
+      VelmLogRemoveAllLoggers();
+      return 0;
+    });
+    EXPECT_NE(captured.find("cut short\n"), std::string::npos) << captured;
+    const std::string text = VelmTest::ReadFile(log);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\0'), 0);
+    const std::string tail = "after the ceiling\n" + back + "after the cut\n";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    // Only whole lines: big lines from the emptying on, then the tail.
+    const std::string head = text.substr(0, text.size() - tail.size());
+    EXPECT_EQ(head.size() % bigLine.size(), 0u);
+    EXPECT_LE(text.size(), 2 * limit);
+    EXPECT_EQ(head.find_first_not_of("b\n"), std::string::npos);
+  }
+}
+
 TEST(CBaseLoggerFile, AFileThatCannotBeOpenedIsNotInstalled) {
   auto logger = CoreRef<CBaseLoggerFile>::Adopt(new CBaseLoggerFile());
   logger->SetPath(URL(TestRoot() + "/no/such/folder/log.txt"));

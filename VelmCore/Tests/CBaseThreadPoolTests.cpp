@@ -250,11 +250,11 @@ TEST(CBaseThreadPool, IdleWorkersEndAfterTwentySecondsNotBefore) {
   ASSERT_TRUE(record.started.WaitFor(kItems));
   // The workers finish after this time and are idle before the next one, however long each
   // step takes on a loaded machine.
-  const CFAbsoluteTime releasedAt = CFAbsoluteTimeGetCurrent();
+  const double releasedAt = CBaseThread::MonotonicSeconds();
   record.release.Add();
   ASSERT_TRUE(record.finished.WaitFor(kItems));
   ASSERT_TRUE(Eventually([&] { return Pool()->GetBusyThreadCount() == 0; }));
-  const CFAbsoluteTime idle = CFAbsoluteTimeGetCurrent();
+  const double idle = CBaseThread::MonotonicSeconds();
 
   // Idle for at most 19 s: every worker that just finished survives.
   Pool()->RemoveUnusedThreads(releasedAt + 19.0);

@@ -114,6 +114,73 @@ TEST_P(VelmQtWholeSettingsKeys, AreSavedAsQtsOwnIniSavesThem) {
 INSTANTIATE_TEST_SUITE_P(Groups, VelmQtWholeSettingsKeys, ::testing::ValuesIn(kKeys),
                          [](const ::testing::TestParamInfo<KeysCase>& info) { return std::string(info.param.name); });
 
+// A file edited by hand with keys that have an empty part (Qt's INI reader keeps them as
+// written, and no QSettings call reaches them): it saves as Qt's own INI saves it, every time,
+// whether the change is a value set or a group removed.
+TEST(VelmQtWholeSettings, HandEditedKeysWithAnEmptyPartSaveAsQtsOwnIniSavesThem) {
+  VelmQtTest::App();
+  struct Case {
+    const char* name;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"an empty section", "[General]\nUserID=1\n\n[]\nk=in empty\n"},
+      {"a section of a slash", "[General]\nUserID=1\n\n[/]\nk=in slash\n"},
+      {"a section with an empty part", "[General]\nUserID=1\n\n[a//b]\nc=3\n"},
+      {"a key that starts with a slash", "[General]\nUserID=1\n/b=slash\n"},
+      {"a key that ends with a slash", "[General]\nUserID=1\nb/=trail\n"},
+      {"a key with an empty part", "[General]\nUserID=1\nb//c=double\n"},
+      {"an empty key", "[General]\nUserID=1\n=1\n"},
+      {"all of them", "[General]\nUserID=1\n=1\n/b=slash\nb/=trail\nb//c=double\n\n[]\nk=e\n\n[/]\nk=s\n\n"
+                      "[a//b]\nc=3\n\n[a]\ngone=yes\n\n[b]\nkept=yes\n"},
+  };
+  struct Change {
+    const char* name;
+    std::function<void(QSettings&)> make;
+    // Qt's INI and a format of one's own remove a group's keys with an empty part apart
+    // (QSettings, not the writer): only the saves' success and the values are compared.
+    bool sameBytes;
+  };
+  const Change changes[] = {
+      {"a value set", [](QSettings& s) { s.setValue(QStringLiteral("UserID"), 7); }, true},
+      {"a group removed",
+       [](QSettings& s) {
+         s.remove(QStringLiteral("a"));
+         s.setValue(QStringLiteral("UserID"), 7);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    for (const auto& change : changes) {
+      SCOPED_TRACE(std::string(c.name) + ", " + change.name);
+      const QString ours = FreshPath("hand-ours");
+      QDir().mkpath(QFileInfo(ours).absolutePath());
+      VelmTest::WriteFile(ours.toStdString(), c.text);
+      // Two saves in turn: the first must not block the next. Each is compared with Qt's own
+      // INI saving the same file as it reads it then (a path of its own: Qt keeps what it read
+      // of a file by name).
+      for (int save = 0; save < 2; ++save) {
+        const QString theirs = FreshPath("hand-theirs");
+        VelmTest::WriteFile(theirs.toStdString(), VelmTest::ReadFile(ours.toStdString()));
+        QSettings whole(ours, VelmQtWholeSettingsFormat());
+        QSettings ini(theirs, QSettings::IniFormat);
+        change.make(whole);
+        change.make(ini);
+        whole.setValue(QStringLiteral("Session"), save);
+        ini.setValue(QStringLiteral("Session"), save);
+        EXPECT_EQ(VelmQtWholeSettingsSync(whole), 0) << save;
+        ini.sync();
+        ASSERT_EQ(ini.status(), QSettings::NoError);
+        if (change.sameBytes)
+          EXPECT_EQ(VelmTest::ReadFile(ours.toStdString()), VelmTest::ReadFile(theirs.toStdString())) << save;
+      }
+      const QSettings read(ours, VelmQtWholeSettingsFormat());
+      EXPECT_EQ(read.value(QStringLiteral("UserID")).toInt(), 7);
+      EXPECT_EQ(read.value(QStringLiteral("Session")).toInt(), 1);
+    }
+  }
+}
+
 // Two processes saving to one file, each in groups of its own that sort after most names: every
 // save succeeds, and the file ends with every value of both.
 TEST(VelmQtWholeSettings, TwoProcessesSavingKeepEachOthersValues) {

@@ -10,6 +10,7 @@
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -61,6 +62,14 @@ QString OtherNameOf(const QString& path) {
   return QStringLiteral("/proc/self/root") + QFileInfo(path).absoluteFilePath();
 }
 
+// A key with an empty part ("", "/b", "b/", "b//c", or a key of a section "[]" or "[a//b]"
+// of a file edited by hand): Qt's INI reader keeps it as written, but every QSettings call
+// makes a key whole first, so no call reaches it. Qt's INI writer writes it back its own way.
+bool HasEmptyPart(const QString& key) {
+  return key.isEmpty() || key.startsWith(QLatin1Char('/')) || key.endsWith(QLatin1Char('/')) ||
+         key.contains(QLatin1String("//"));
+}
+
 bool ReadIni(QIODevice& device, QSettings::SettingsMap& map) {
   const auto* file = qobject_cast<QFile*>(&device);
   if (file == nullptr) return false;
@@ -71,11 +80,18 @@ bool ReadIni(QIODevice& device, QSettings::SettingsMap& map) {
     // A line Qt cannot make sense of is passed over, and the rest read, as Qt's INI does.
     const QSettings ini(other, QSettings::IniFormat);
     ok = ini.status() != QSettings::AccessError;
-    for (const QString& key : ini.allKeys()) map.insert(key, ini.value(key));
+    // A key with an empty part has no value any call can reach (see HasEmptyPart): it is kept
+    // as a name, and written back from the file as Qt's INI writer writes it.
+    for (const QString& key : ini.allKeys()) map.insert(key, HasEmptyPart(key) ? QVariant() : ini.value(key));
   }
   NoteRead(path, ok);
   if (!ok) LogFailure("read", path, QStringLiteral("it cannot be opened as %1").arg(other));
   return ok;
+}
+
+// The key as QSettings makes it whole: its parts without the empty ones.
+QString WithoutEmptyParts(const QString& key) {
+  return key.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
 }
 
 // Bytes beyond a cut text that the search for its reason writes.
@@ -158,10 +174,24 @@ int MakeText(const QString& target, const QSettings::SettingsMap& map, QByteArra
   scratch.close();
   {
     QSettings ini(scratch.fileName(), QSettings::IniFormat);
+    // Keys with an empty part, by their parts: QSettings may pass one as it first read it while
+    // the file holds it as Qt's writer wrote it since (which reads back as another key).
+    QSet<QString> emptyPartKeys;
+    for (auto entry = map.cbegin(); entry != map.cend(); ++entry)
+      if (HasEmptyPart(entry.key())) emptyPartKeys.insert(WithoutEmptyParts(entry.key()));
     for (const QString& key : ini.allKeys()) {
-      if (!map.contains(key)) ini.remove(key);
+      if (map.contains(key) || emptyPartKeys.contains(WithoutEmptyParts(key))) continue;
+      // A key with an empty part is reached only through the group of its first part (the
+      // whole file for an empty first part); the keys set below come back.
+      if (HasEmptyPart(key))
+        ini.remove(key.section(QLatin1Char('/'), 0, 0));
+      else
+        ini.remove(key);
     }
-    for (auto entry = map.cbegin(); entry != map.cend(); ++entry) ini.setValue(entry.key(), entry.value());
+    // Keys with an empty part are left as the copy holds them, for Qt's writer to write as it
+    // writes them (their values are not known here).
+    for (auto entry = map.cbegin(); entry != map.cend(); ++entry)
+      if (!HasEmptyPart(entry.key())) ini.setValue(entry.key(), entry.value());
     ini.sync();
     // A stray line read from the copy leaves a format error, which hides any later failure:
     // the text read back shows whether it was written whole.
@@ -180,13 +210,31 @@ int MakeText(const QString& target, const QSettings::SettingsMap& map, QByteArra
   text = made.readAll();
   // Qt's save file may report success over a cut text: the text is whole when Qt's reader
   // finds every key with its value in it, and nothing else.
+  // Qt's writer writes a key with an empty part its own way: it reads back as written, or as
+  // another key of the same parts. Such keys count as found, with whatever value Qt wrote (one
+  // the removal of a group took with it is gone, as it would be from Qt's own INI file).
   const QSettings back(OtherNameOf(scratch.fileName()), QSettings::IniFormat);
   const QStringList keys = back.allKeys();
-  bool whole = keys.size() == map.size();
+  qsizetype wanted = 0;
+  QSet<QString> emptyPartKeys;
+  for (auto entry = map.cbegin(); entry != map.cend(); ++entry) {
+    if (HasEmptyPart(entry.key()))
+      emptyPartKeys.insert(WithoutEmptyParts(entry.key()));
+    else
+      ++wanted;
+  }
+  qsizetype found = 0;
+  bool whole = true;
   for (auto key = keys.cbegin(); whole && key != keys.cend(); ++key) {
     const auto entry = map.constFind(*key);
-    whole = entry != map.cend() && SameValue(entry.value(), back.value(*key));
+    if (entry != map.cend() && !HasEmptyPart(*key)) {
+      ++found;
+      whole = SameValue(entry.value(), back.value(*key));
+    } else {
+      whole = emptyPartKeys.contains(WithoutEmptyParts(*key));
+    }
   }
+  whole = whole && found == wanted;
   if (!whole) {
     // Qt's writer does not say why: as many bytes again beside it meet the same refusal.
     const int err = ErrorBeside(target, text.size() + kTextRoom);

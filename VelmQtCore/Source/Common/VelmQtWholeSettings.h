@@ -9,7 +9,9 @@
 // line is passed over as there. Writing has Qt's own INI writer make the text from a copy of
 // the file (so keys keep their places, as when Qt rewrites a file it has read) in a temporary
 // file beside the target, checks that Qt's INI reader finds every key and its value in the
-// text and nothing else, writes it to the save file QSettings gives, and checks the flush and
+// text and nothing else (a key with an empty part, "[]", "[a//b]", "/b", "b/", "b//c" or an
+// empty key in a file edited by hand, is one no QSettings call reaches: it is left in the copy
+// for Qt's writer to write as it writes it, and counts as found), writes it to the save file QSettings gives, and checks the flush and
 // the sync before QSettings renames it over the target. On any failure the write answers false, so QSettings
 // abandons the save file: the target stays as it was, QSettings keeps the unsaved values (and
 // tries again at its next sync), and the log names the file and the reason.

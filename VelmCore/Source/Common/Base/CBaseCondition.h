@@ -1,5 +1,6 @@
 #pragma once
-// A condition variable whose waits take milliseconds; a signal wakes every waiter.
+// A condition variable whose waits take milliseconds (on the monotonic clock, whatever the
+// wall clock does); a signal wakes every waiter.
 #include <pthread.h>
 
 #include "VelmCore/CBaseCore.h"

@@ -29,8 +29,15 @@ int CBaseLoggerFile::Startup() {
       ::stat(path, &st) == 0)
     size = st.st_size;
   if (fToStandardError) return 0;
-  fStream->SetMode(size > kSizeLimit ? CFSTR("w") : CFSTR("a"));
-  const int err = fStream->Open();
+  // Always appending: every line lands at the file's end, also after the file was emptied or
+  // a cut line taken off again (a stream that writes at its own offset would leave a hole of
+  // NULs there).
+  fStream->SetMode(CFSTR("a"));
+  int err = fStream->Open();
+  if (err == 0 && size > kSizeLimit) {
+    err = fStream->SetLength(0);
+    if (err != 0) fStream->Close();
+  }
   fOpened = err == 0;
   if (!fOpened) FallBack(nullptr, 0, err);
   return err;
@@ -133,15 +140,19 @@ void CBaseLoggerFile::LogUTF8(const char* bytes, size_t length) {
     FallBack(bytes, length, EFBIG);
     return;
   }
+  int err = 0;
   if (fFailing) {
-    // Back to the file: the gap is said in it first.
+    // Back to the file: the gap is said in it first, in one write with the line, so that the
+    // notice is in the file only when the line is too.
     static constexpr char kBack[] = "The log file is written again; the lines before this went to standard error.\n";
-    if (const int err = WriteWhole(kBack, sizeof kBack - 1)) {
-      FallBack(bytes, length, err);
-      return;
-    }
+    std::string both;
+    both.reserve(sizeof kBack - 1 + length);
+    both.append(kBack, sizeof kBack - 1).append(bytes, length);
+    err = WriteWhole(both.data(), both.size());
+  } else {
+    err = WriteWhole(bytes, length);
   }
-  if (const int err = WriteWhole(bytes, length)) {
+  if (err != 0) {
     FallBack(bytes, length, err);
     return;
   }

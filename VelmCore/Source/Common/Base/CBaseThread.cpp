@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include <memory>
 #include <new>
@@ -137,9 +138,13 @@ void CBaseThread::RunWorkItem() {
     // The item runs without the worker's lock, so that what it locks is never ordered after it.
     task->Run();
     task = nullptr;
-    fTimeWorkCompleted.store(CFAbsoluteTimeGetCurrent(), std::memory_order_relaxed);
+    fTimeWorkCompleted.store(MonotonicSeconds(), std::memory_order_relaxed);
     fThreadPool->IdleThread(this);
   }
+}
+
+double CBaseThread::MonotonicSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 size_t CBaseThread::GetCurrentThreadStackSize() {

@@ -41,7 +41,10 @@ class CBaseThread : public CBaseCore {
   int Signal();
   // Under the worker lock: lets the worker's loop end once it waits for work, and wakes it.
   void Retire();
-  // When the worker last finished an item (CoreFoundation absolute time; 0 before).
+  // Seconds on the monotonic clock (any wall-clock change leaves it alone): the pool's idle
+  // times and the task queues' order.
+  static double MonotonicSeconds();
+  // When the worker last finished an item (MonotonicSeconds; 0 before).
   double GetTimeWorkCompleted() const { return fTimeWorkCompleted.load(std::memory_order_relaxed); }
   // The worker loop, on the worker's thread: runs the current item, reports itself idle to
   // the pool and waits for the next item, until it is retired while idle.

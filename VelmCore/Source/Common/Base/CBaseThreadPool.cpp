@@ -166,9 +166,9 @@ void CBaseThreadPool::MonitorIdleThreads() {
   }
 }
 
-void CBaseThreadPool::RemoveUnusedThreads() { RemoveUnusedThreads(CFAbsoluteTimeGetCurrent()); }
+void CBaseThreadPool::RemoveUnusedThreads() { RemoveUnusedThreads(CBaseThread::MonotonicSeconds()); }
 
-void CBaseThreadPool::RemoveUnusedThreads(CFAbsoluteTime now) {
+void CBaseThreadPool::RemoveUnusedThreads(double now) {
   StMutexLocker locker(fThreadsLock.get());
   CFIndex index = 0;
   while (index < CFArrayGetCount(fIdleThreads.get())) {

@@ -45,8 +45,8 @@ class CBaseThreadPool : public CBaseCore {
   void IdleThread(CBaseThread* worker);
 
   // Ends every idle worker that finished its last item more than kIdleSeconds before now
-  // (CoreFoundation absolute time). The monitor calls it with the current time.
-  void RemoveUnusedThreads(CFAbsoluteTime now);
+  // (CBaseThread::MonotonicSeconds). The monitor calls it with the current time.
+  void RemoveUnusedThreads(double now);
   void RemoveUnusedThreads();
 
   // Snapshots of the number of workers, all of them or the idle or busy ones.

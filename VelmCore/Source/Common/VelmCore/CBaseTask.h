@@ -37,7 +37,7 @@ class CBaseTask : public CBaseCore {
   void SetDisplayName(CFStringRef name);
   CFStringRef GetDisplayName() const { return fDisplayName.get(); }
 
-  // CoreFoundation absolute time at which the task was queued; 0 before.
+  // When the task was queued (CBaseThread::MonotonicSeconds); 0 before.
   void SetSubmitTime(double time) { fSubmitTime = time; }
   double GetSubmitTime() const { return fSubmitTime; }
   // Larger runs earlier; 0 at creation.

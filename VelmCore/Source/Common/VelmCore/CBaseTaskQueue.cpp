@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "Base/CBaseThread.h"
 #include "Base/StMutexLocker.h"
 #include "VelmErrorStatus.h"
 #include "VelmThreadPool.h"
@@ -136,7 +137,7 @@ void CBaseTaskQueue::PushInternal(CBaseTask* task) {
   AssignTaskIDInternal(task);
   CFStringRef key = task->GetKey();
   if (CFDictionaryContainsKey(fQueuedTasksByKey.get(), key)) return;
-  task->SetSubmitTime(CFAbsoluteTimeGetCurrent());
+  task->SetSubmitTime(CBaseThread::MonotonicSeconds());  // a wall clock set back changes no order
   CFDictionarySetValue(fQueuedTasksByKey.get(), key, task);
   CFMutableArrayRef queued = fQueuedTasks.get();
   const CFIndex count = CFArrayGetCount(queued);
