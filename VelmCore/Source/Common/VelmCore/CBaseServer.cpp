@@ -637,6 +637,9 @@ bool CBaseServer::MayGiveWay() const {
 bool CBaseServer::RoomFor(long long user, CFRef<CFStringRef>* gaveWay, bool noThread) {
   if (!noThread && !OverConnectionLimit(user)) return true;
   if (user == kUnknownUser || fShuttingDown || OpenOfUser(user) >= kFewConnections || !MayGiveWay()) return false;
+  // One connection gives way for one client: none while more than the limit are open (it
+  // was lowered), which would close connections without making room.
+  if (!noThread && OpenNow() > ConnectionLimit()) return false;
   // What each user holds; the one holding the most, beyond few, gives way with a silent
   // command connection (one without bytes waiting).
   std::unordered_map<long long, CFIndex> held;
