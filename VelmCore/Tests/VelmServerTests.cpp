@@ -43,6 +43,7 @@
 #include "Base/CBaseThreadPool.h"
 #include "VelmCore/HTTPMessage.h"
 #include "LinuxLoopbackPeers.h"
+#include "LinuxProcessLimits.h"
 #include "LogCapture.h"
 #include "ReportingChild.h"
 #include "Server/ServerBroadcaster.h"
@@ -1308,12 +1309,15 @@ TEST_F(VelmServerTest, AnotherUserHoldingItsBodyShareLeavesRoomForOthers) {
       false);
   EXPECT_TRUE(more.Succeeded());
   EXPECT_TRUE(more.End());
-  // This user's body as large fits the rest of the budget.
+  // This user's body as large as the rest of the budget outside its reserve (the last
+  // sixteenth, kept for users holding little) fits.
+  const size_t rest = kShare - 2 * kShare / 16;
   const int fd = RawConnect(port);
   ASSERT_GE(fd, 0);
-  ASSERT_TRUE(SendText(fd, head + std::string(kShare, 'b')));
+  ASSERT_TRUE(SendText(fd, "GET /upload HTTP/1.1\r\nContent-Length: " + std::to_string(rest) + "\r\n\r\n" +
+                               std::string(rest, 'b')));
   EXPECT_EQ(ReadMessage(fd).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
-  EXPECT_EQ(seen.lastBodyLength, static_cast<long>(kShare));
+  EXPECT_EQ(seen.lastBodyLength, static_cast<long>(rest));
   ::close(fd);
   ASSERT_TRUE(hog.End());
   EXPECT_TRUE(WaitUntil([&] { return Impl()->GetBodyBytesInUse() == 0; }));
@@ -1916,6 +1920,238 @@ TEST_F(VelmServerTest, AUserHoldingFewConnectionsFindsRoomWhenOthersHoldTheirSha
   EXPECT_TRUE(few.Succeeded());
 }
 
+// The helpers below run in forked children of a test process whose other threads may have
+// held the allocator's lock at the fork: they allocate nothing.
+
+// In a forked child: its soft descriptor limit as high as the hard one, so that a limit the
+// parent lowered does not bind it.
+void RaiseDescriptorLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// In a forked child: a plain client whose status request has been answered whole (a short
+// answer), so that it is a connection; -1 on failure.
+int ConnectedClientInChild(UInt16 port) {
+  static const char kRequest[] = "GET /status HTTP/1.1\r\n\r\n";
+  const int fd = RawConnect(port);
+  if (fd < 0) return -1;
+  char answer[8192];
+  size_t got = 0;
+  bool whole = ::send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof kRequest - 1);
+  while (whole) {
+    const ssize_t n = ::recv(fd, answer + got, sizeof answer - 1 - got, 0);
+    if (n <= 0) {
+      whole = false;
+      break;
+    }
+    got += static_cast<size_t>(n);
+    answer[got] = '\0';
+    const char* end = std::strstr(answer, "\r\n\r\n");
+    const char* length = std::strstr(answer, "Content-Length: ");
+    if (end != nullptr && got >= static_cast<size_t>(end + 4 - answer) +
+                                      (length != nullptr ? std::strtoul(length + 16, nullptr, 10) : 0))
+      break;
+    if (got == sizeof answer - 1) whole = false;
+  }
+  if (!whole) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Another user (uid below nobody's by offset) in a child that stays: opens up to count
+// connections (each answered once, then silent) and holds them.
+VelmTest::ReportingChild* HoldConnections(UInt16 port, const passwd& nobody, uid_t offset, int count) {
+  passwd user = nobody;
+  user.pw_uid = nobody.pw_uid - offset;
+  return new VelmTest::ReportingChild(
+      [&] {
+        RaiseDescriptorLimit();
+        if (!BecomeUser(user)) return false;
+        int held = 0;  // their descriptors stay open until the child is killed
+        for (int i = 0; i < count; ++i) held += ConnectedClientInChild(port) >= 0;
+        return held > 0;
+      },
+      true);
+}
+
+// As user nobody less offset, in a child: asks count times, each on a new connection closed
+// after its answer; reports whether every request was answered (and prints the slowest).
+bool AnsweredEveryTime(UInt16 port, const passwd& nobody, uid_t offset, int count) {
+  passwd user = nobody;
+  user.pw_uid = nobody.pw_uid - offset;
+  VelmTest::ReportingChild asking(
+      [&] {
+        RaiseDescriptorLimit();
+        if (!BecomeUser(user)) return false;
+        int answered = 0;
+        double slowest = 0;
+        for (int i = 0; i < count; ++i) {
+          const auto start = Clock::now();
+          const int fd = ConnectedClientInChild(port);
+          if (fd < 0) continue;
+          ++answered;
+          slowest = std::max(slowest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+          ::close(fd);
+        }
+        char line[128];
+        const int length = std::snprintf(line, sizeof line, "[ figure ] %d of %d requests answered, the slowest in %.1f ms\n",
+                                         answered, count, slowest);
+        if (length > 0 && ::write(STDOUT_FILENO, line, static_cast<size_t>(length)) < 0) return false;
+        return answered == count;
+      },
+      false);
+  return asking.Succeeded();
+}
+
+// The attack at full size: two users hold their shares of the connections and four more 4
+// each, all silent; a user holding nothing is still answered every time (a silent connection
+// of the user holding the most gives way).
+TEST_F(VelmServerTest, SixUsersHoldingSilentConnectionsLeaveRoomForANewcomer) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as other users";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const CFIndex cap = Impl()->GetMaxConnections();
+  ASSERT_EQ(cap, 256);
+  LogCapture log;
+  std::vector<std::unique_ptr<VelmTest::ReportingChild>> holders;
+  const int counts[] = {static_cast<int>(cap), static_cast<int>(cap), 4, 4, 4, 4};
+  for (uid_t i = 0; i < std::size(counts); ++i) {
+    holders.emplace_back(HoldConnections(port, *nobody, i, counts[i]));
+    ASSERT_TRUE(holders.back()->Succeeded()) << i;
+  }
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == cap; })) << Impl()->GetConnectionCount();
+  EXPECT_TRUE(AnsweredEveryTime(port, *nobody, 6, 20));
+  EXPECT_GT(SaidFor(log.All(), "it was silent while a user holding few connections found no room"), 0) << log.All();
+  // The holders are not more than the limit.
+  EXPECT_LE(Impl()->GetConnectionCount(), cap);
+}
+
+// Two other users hold what they can of the body budget: a third user's small body is read,
+// and its listener's small answers to pushes keep it attached.
+TEST_F(VelmServerTest, TwoUsersHoldingTheirBodySharesLeaveRoomForSmallBodies) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to send bodies as other users";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  constexpr size_t kKiB = 1024;
+  constexpr size_t kShare = 1024 * kKiB;
+  Impl()->SetMaxBodyBytes(2 * kShare);  // the last sixteenth, 128 KiB, kept for users holding little
+  Impl()->SetFirstRequestTimeLimit(600);  // the bodies stay under way until their children end
+  const auto head = [](size_t length) {
+    return "GET /upload HTTP/1.1\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+  };
+  LogCapture log;
+  // The first announces its whole share; the second as much as the rest outside the reserve
+  // holds, then more, which is refused (answered at once) or held (not answered within 5 s).
+  // Made before the children, which allocate nothing.
+  const std::string wholeShare = head(kShare), mostOfTheRest = head(kShare - 128 * kKiB), more = head(128 * kKiB);
+  VelmTest::ReportingChild first(
+      [&] {
+        if (!BecomeUser(*nobody)) return false;
+        const int fd = RawConnect(port);
+        return fd >= 0 && SendText(fd, wholeShare);
+      },
+      true);
+  ASSERT_TRUE(first.Succeeded());
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetBodyBytesInUse() == kShare; }));
+  passwd second = *nobody;
+  second.pw_uid = nobody->pw_uid - 1;
+  VelmTest::ReportingChild secondHolds(
+      [&] {
+        if (!BecomeUser(second)) return false;
+        const int fd = RawConnect(port);
+        return fd >= 0 && SendText(fd, mostOfTheRest);
+      },
+      true);
+  ASSERT_TRUE(secondHolds.Succeeded());
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetBodyBytesInUse() == 2 * kShare - 128 * kKiB; }));
+  VelmTest::ReportingChild secondTakesMore(
+      [&] {
+        if (!BecomeUser(second)) return false;
+        const int fd = RawConnect(port);
+        if (fd < 0 || !SendText(fd, more)) return false;
+        // Its refusal, or nothing within 5 s: either way the server has taken the body or not.
+        char answer[256];
+        ::recv(fd, answer, sizeof answer, 0);
+        return true;
+      },
+      true);
+  ASSERT_TRUE(secondTakesMore.Succeeded());
+  // This user's small body is read and handled.
+  const int fd = RawConnect(port);
+  ASSERT_GE(fd, 0);
+  const std::string body(32 * kKiB, 'b');
+  ASSERT_TRUE(SendText(fd, head(body.size()) + body));
+  EXPECT_EQ(ReadMessage(fd).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  ::close(fd);
+  // Its listener answers each push with a small body and stays attached.
+  CServerBroadcaster* broadcaster = CServerBroadcaster::GetSharedInstance();
+  const CFIndex listenersBefore = broadcaster->ListenerCount();
+  Attached attached = AttachListener(port);
+  ASSERT_TRUE(attached.listener);
+  ServerSocket::SocketOf(attached.listener.get())->SetTimeouts(30, 30);
+  for (int i = 0; i < 3; ++i) {
+    CoreRef<CBaseMsg> message = CoreRef<CBaseMsg>::Adopt(new CBaseMsg(CFSTR("tick")));
+    message->SetField(CFSTR("index"), i);
+    ASSERT_EQ(broadcaster->SendMessage(message.get()), 0);
+    CoreRef<CHTTPMessage> pushed = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageRequest));
+    ASSERT_EQ(pushed->Read(attached.listener.get()), 0) << i << log.All();
+    EXPECT_EQ(IntField(pushed->GetResponse(), CFSTR("index")), i);
+    CBaseResponse ok;
+    ASSERT_EQ(pushed->SendResponse(ok), 0) << i;
+  }
+  EXPECT_EQ(broadcaster->ListenerCount(), listenersBefore + 1);
+  EXPECT_EQ(log.All().find("detached the listener"), std::string::npos) << log.All();
+  attached.command->Close();
+  ASSERT_TRUE(WaitUntil([&] { return broadcaster->ListenerCount() == listenersBefore; }));
+  ASSERT_TRUE(secondTakesMore.End());
+  ASSERT_TRUE(secondHolds.End());
+  ASSERT_TRUE(first.End());
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetBodyBytesInUse() == 0; }));
+}
+
+// The process's descriptor limit is lowered after the server has started, and most of what
+// is left is taken by the process's other work: one user holding what it can leaves another
+// answered every time.
+TEST_F(VelmServerTest, LimitsLoweredAfterTheStartBoundOneUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as other users";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  RawClients otherWork;  // descriptors of the process's other work
+  const AtExit restore{[&] {
+    otherWork.CloseAll();
+    ::setrlimit(RLIMIT_NOFILE, &before);
+  }};
+  int open = 0;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    while (dirent* entry = readdir(dir)) open += entry->d_name[0] != '.';
+    closedir(dir);
+  }
+  // 400 more descriptors at most, of which the other work takes 340.
+  rlimit lowered = before;
+  lowered.rlim_cur = static_cast<rlim_t>(open) + 400;
+  ASSERT_LE(lowered.rlim_cur, before.rlim_max);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  for (int i = 0; i < 340; ++i) {
+    otherWork.fds.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(otherWork.fds.back(), 0) << i;
+  }
+  // The limits are read again when a client comes once their period has passed.
+  std::this_thread::sleep_for(1100ms);
+  std::unique_ptr<VelmTest::ReportingChild> holder(HoldConnections(port, *nobody, 0, 100));
+  ASSERT_TRUE(holder->Succeeded());
+  const CFIndex held = Impl()->GetConnectionCount();
+  EXPECT_GT(held, 0);
+  EXPECT_LT(held, 30);
+  EXPECT_TRUE(AnsweredEveryTime(port, *nobody, 1, 30));
+}
+
 // Opens count descriptors of /dev/null and one more at number 255, as a shell holds.
 bool HoldDescriptorsAndAHighOne(size_t count) {
   if (!HoldDescriptors(count)) return false;
@@ -2113,10 +2349,14 @@ TEST(VelmServer, OneUserHoldingIdleConnectionsLeavesAnotherServedUnderTheProcess
   ASSERT_NE(nobody, nullptr);
   struct Case {
     const char* name;
-    const char* descriptors;  // "0": as they are
-    const char* threads;      // null: as they are
+    const char* descriptors;   // "0": as they are
+    const char* threads;       // null: as they are
+    const char* addressSpace;  // MiB of address space beyond what is mapped at the start; null: as it is
   };
-  const Case cases[] = {{"64 descriptors", "64", nullptr}, {"60 threads", "0", "60"}};
+  // A gibibyte of address space holds about 14 threads with their stacks and arenas.
+  const Case cases[] = {{"64 descriptors", "64", nullptr, nullptr},
+                        {"60 threads", "0", "60", nullptr},
+                        {"a gibibyte of address space", "0", nullptr, "1024"}};
   constexpr int kTries = 100;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -2126,8 +2366,13 @@ TEST(VelmServer, OneUserHoldingIdleConnectionsLeavesAnotherServedUnderTheProcess
                                     const_cast<char*>(portFile.c_str())};
     if (c.threads != nullptr) arguments.push_back(const_cast<char*>(c.threads));
     arguments.push_back(nullptr);
+    std::vector<char*> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) environment.push_back(*variable);
+    std::string addressSpace = std::string("VELM_PROBE_ADDRESS_SPACE_MIB=") + (c.addressSpace ? c.addressSpace : "");
+    if (c.addressSpace != nullptr) environment.push_back(addressSpace.data());
+    environment.push_back(nullptr);
     pid_t pid = -1;
-    ASSERT_EQ(::posix_spawn(&pid, VELM_SERVER_PROBE, nullptr, nullptr, arguments.data(), environ), 0);
+    ASSERT_EQ(::posix_spawn(&pid, VELM_SERVER_PROBE, nullptr, nullptr, arguments.data(), environment.data()), 0);
     const ChildKiller killer{pid};
     int childPort = 0;
     ASSERT_TRUE(WaitUntil([&] { return std::ifstream(portFile) >> childPort && childPort > 0; }));
@@ -2140,14 +2385,7 @@ TEST(VelmServer, OneUserHoldingIdleConnectionsLeavesAnotherServedUnderTheProcess
     // Some were taken and held, and the rest refused (not left waiting).
     EXPECT_GT(held.fds.size(), 0u);
     EXPECT_LT(held.fds.size(), static_cast<size_t>(kTries) / 2);
-    VelmTest::ReportingChild other(
-        [&] {
-          if (!BecomeUser(*nobody)) return false;
-          const int fd = ConnectedClient(port);
-          return fd >= 0 && ::close(fd) == 0;
-        },
-        false);
-    EXPECT_TRUE(other.Succeeded());
+    EXPECT_TRUE(AnsweredEveryTime(port, *nobody, 0, 30));
   }
 }
 

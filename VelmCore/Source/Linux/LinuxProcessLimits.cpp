@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,25 @@ size_t SoftLimit(int resource) {
 }
 
 size_t Left(size_t limit, size_t used) { return limit == SIZE_MAX ? SIZE_MAX : limit > used ? limit - used : 0; }
+
+std::atomic<size_t> gAddressSpaceForTest{0};
+
+// glibc's allocator gives a thread an arena of its own, each reserving 64 MiB of address
+// space (twice the largest mmap threshold), until there are eight per processor.
+constexpr size_t kArenaBytes = size_t{64} << 20;
+constexpr size_t kArenasPerProcessor = 8;
+constexpr size_t kFallbackStack = size_t{8} << 20;
+
+// Bytes of address space mapped now; 0 when it cannot be read.
+size_t MappedBytes() {
+  FILE* statm = std::fopen("/proc/self/statm", "re");
+  if (statm == nullptr) return 0;
+  unsigned long long pages = 0;
+  const bool read = std::fscanf(statm, "%llu", &pages) == 1;
+  std::fclose(statm);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  return read && pageSize > 0 ? static_cast<size_t>(pages) * static_cast<size_t>(pageSize) : 0;
+}
 
 }  // namespace
 
@@ -66,3 +87,39 @@ size_t LinuxThreadsLeft() {
   }
   return Left(limit, threads);
 }
+
+size_t LinuxDefaultThreadStack() {
+  pthread_attr_t attr;
+  size_t size = 0;
+  if (pthread_getattr_default_np(&attr) == 0) {
+    if (pthread_attr_getstacksize(&attr, &size) != 0) size = 0;
+    pthread_attr_destroy(&attr);
+  }
+  return size > 0 ? size : kFallbackStack;
+}
+
+size_t LinuxThreadsFitting(size_t bytes, size_t stackBytes, size_t arenaBytes, size_t arenasLeft) {
+  // Each of the first arenasLeft threads takes a stack and an arena, each later one a stack.
+  const size_t withArena = stackBytes + arenaBytes;
+  if (withArena == 0) return SIZE_MAX;
+  const size_t first = bytes / withArena;
+  if (first < arenasLeft) return first;
+  const size_t rest = bytes - arenasLeft * withArena;
+  if (stackBytes == 0) return SIZE_MAX;
+  const size_t more = rest / stackBytes;
+  return more > SIZE_MAX - arenasLeft ? SIZE_MAX : arenasLeft + more;
+}
+
+size_t LinuxThreadsLeftInAddressSpace(size_t reserveBytes) {
+  size_t limit = gAddressSpaceForTest.load();
+  if (limit == 0) limit = SoftLimit(RLIMIT_AS);
+  if (limit == SIZE_MAX) return SIZE_MAX;
+  const size_t left = Left(Left(limit, MappedBytes()), reserveBytes);
+  // As if no arena had been made yet: a thread takes its own until there are as many as the
+  // allocator makes.
+  const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+  const size_t arenas = kArenasPerProcessor * static_cast<size_t>(processors > 0 ? processors : 1);
+  return LinuxThreadsFitting(left, LinuxDefaultThreadStack(), kArenaBytes, arenas);
+}
+
+void LinuxProcessLimitsSetAddressSpaceForTest(size_t bytes) { gAddressSpaceForTest.store(bytes); }

@@ -3,6 +3,9 @@
 // user when it runs as the superuser, whom the limit does not bind), starts a local message
 // server on 127.0.0.1 under those limits, serves a few clients of its own, writes the port
 // to the file named by its second argument (whole, by rename) and serves until it is killed.
+// With VELM_PROBE_ADDRESS_SPACE_MIB set, the server takes its address space to be limited to
+// that many MiB beyond what is mapped at the start (a sanitizer's mappings rule out a real
+// RLIMIT_AS).
 //
 // The clients of its own come first because the undefined-behaviour sanitizer checks a
 // dynamic type it has not seen before through a pipe, which cannot be made once the
@@ -19,6 +22,7 @@
 #include <fstream>
 #include <string>
 
+#include "LinuxProcessLimits.h"
 #include "VelmCore/VelmServer.h"
 #include "VelmCore/VelmThread.h"
 
@@ -60,6 +64,14 @@ int main(int argc, char** argv) {
     user = 47000 + static_cast<uid_t>(getpid() % 1000);
     if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(user, user, 0) != 0 || setresuid(user, user, 0) != 0))
       return 3;
+  }
+  if (const char* addressSpace = std::getenv("VELM_PROBE_ADDRESS_SPACE_MIB")) {
+    unsigned long long pages = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "re");
+    if (statm == nullptr || std::fscanf(statm, "%llu", &pages) != 1) return 7;
+    std::fclose(statm);
+    const size_t mapped = static_cast<size_t>(pages) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    LinuxProcessLimitsSetAddressSpaceForTest(mapped + (std::strtoull(addressSpace, nullptr, 10) << 20));
   }
   __VelmServer* server = VelmServerCreate();
   if (VelmServerInitialize(server) != 0 || VelmServerStartListening(server, kVelmServerListenLoopback, 0) != 0)

@@ -67,6 +67,10 @@ constexpr int kLongestResolvePauseMs = 1000;
 // the embedding program's.
 constexpr size_t kDescriptorReserve = 16;
 constexpr size_t kThreadReserve = 16;
+// The limits are read again when a client comes this long after the last reading, and a
+// change of the connection limit they set is said at most once a period.
+constexpr auto kLimitsReadPeriod = std::chrono::seconds(1);
+constexpr auto kLimitLinePeriod = std::chrono::seconds(10);
 // Clients whose user is not known yet are as many as the connection limit at most: beyond
 // it the accept loop leaves clients in the listening socket's queue until a round of the
 // socket tables has placed (or refused) those it holds.
@@ -99,6 +103,7 @@ constexpr char kNoThread[] = "no thread was free to serve it";
 constexpr char kNotTheClient[] = "its peer is not the connection's client";
 constexpr char kSearchBound[] = "its peer's process was not found within the bound of the search";
 constexpr char kNoDescriptor[] = "no descriptor was free to serve it";
+constexpr char kGaveWay[] = "it was silent while a user holding few connections found no room";
 // Why a new client was refused: said in the count lines of refusals (their first line of a
 // period names the limit met).
 constexpr char kOverConnectionLimit[] = "over the connection limit";
@@ -196,7 +201,9 @@ class CBaseServer::AcceptState {
 
 CBaseServer::CBaseServer()
     : fConnections(CFRef<CFMutableArrayRef>::Adopt(NewCoreArray())),
-      fBodyBudget(std::make_shared<CHTTPBodyBudget>(kMaxBodyBytes)) {}
+      fBodyBudget(std::make_shared<CHTTPBodyBudget>(kMaxBodyBytes)) {
+  fBodyBudget->SetReserve(kMaxBodyBytes / kReservePart);
+}
 
 CBaseServer::~CBaseServer() { Shutdown(); }
 
@@ -284,33 +291,54 @@ bool CBaseServer::OverConnectionLimit(long long user) const {
 
 void CBaseServer::ReadProcessLimits() {
   // Every client socket takes a descriptor, and every connection (and a client being read, or
-  // a listener being pushed to) a thread: the connection limit fits what is left of both at
-  // the start, less a reserve, with room for the clients not placed yet.
+  // a listener being pushed to) a thread with its stack and, in an address space of bounded
+  // size, perhaps an arena: the connection limit fits what the server holds now and what is
+  // left of each, less a reserve, with room for the clients not placed yet. Read again as
+  // clients come, so that limits lowered later, or taken by the process's other work, bound
+  // it too.
   const size_t descriptors = LinuxDescriptorsLeft();
   const size_t threads = LinuxThreadsLeft();
-  const auto room = [](size_t left, size_t reserve) {
-    return left == SIZE_MAX ? std::numeric_limits<CFIndex>::max()
-                            : static_cast<CFIndex>(left > reserve ? left - reserve : 0);
+  const size_t addressThreads = LinuxThreadsLeftInAddressSpace(kThreadReserve * LinuxDefaultThreadStack());
+  const CFIndex idle = CBaseThreadPool::GetSharedInstance()->GetIdleThreadCount();
+  constexpr CFIndex kNoBound = std::numeric_limits<CFIndex>::max();
+  // What the server holds and what is left, less the reserve; no bound without a limit.
+  const auto room = [](CFIndex held, size_t left, size_t reserve) {
+    if (left == SIZE_MAX) return kNoBound;
+    const size_t all = static_cast<size_t>(held) + std::min<size_t>(left, static_cast<size_t>(kNoBound / 2));
+    return static_cast<CFIndex>(all > reserve ? all - reserve : 0);
   };
-  // Clients not placed yet may hold as many descriptors again.
-  const CFIndex byDescriptors = room(descriptors, kDescriptorReserve) / 2;
-  const CFIndex limit = std::max<CFIndex>(2, std::min(byDescriptors, room(threads, kThreadReserve)));
   CFIndex connections = 0, perUser = 0;
-  bool bound = false;
+  bool say = false;
   {
     StMutexLocker locker(fConnectionsLock.get());
+    // The descriptors of the server's clients, and its threads: the connections', the first
+    // requests' and the pool's idle ones, which it may use again.
+    const CFIndex sockets = OpenNow() + UnplacedNow();
+    const CFIndex held = CFArrayGetCount(fConnections) + fFirstRequestJobs + idle;
+    // Clients not placed yet may hold as many descriptors again.
+    const CFIndex byDescriptors = room(sockets, descriptors, kDescriptorReserve) / 2;
+    const CFIndex limit = std::max<CFIndex>(
+        2, std::min({byDescriptors, room(held, threads, kThreadReserve), room(held, addressThreads, 0)}));
     fProcessLimit = limit;
-    bound = limit < fMaxConnections;
     connections = ConnectionLimit();
     perUser = UserLimit();
+    // Said when it binds, and again when it has changed, at most once a period.
+    const Clock::time_point now = Clock::now();
+    say = limit < fMaxConnections && connections != fLimitSaid &&
+          (fLimitSaid < 0 || now >= fLimitSaidAt + kLimitLinePeriod);
+    if (say) {
+      fLimitSaid = connections;
+      fLimitSaidAt = now;
+    }
+    fLimitsDue = now + kLimitsReadPeriod;
   }
-  if (bound)
+  const auto figure = [](size_t left) { return left == SIZE_MAX ? -1L : static_cast<long>(left); };
+  if (say)
     VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
                       CFSTR("CBaseServer takes %ld connections at once, %ld per user: the process may open %ld more "
-                            "descriptors and start %ld more threads"),
-                      static_cast<long>(connections), static_cast<long>(perUser),
-                      descriptors == SIZE_MAX ? -1L : static_cast<long>(descriptors),
-                      threads == SIZE_MAX ? -1L : static_cast<long>(threads));
+                            "descriptors and start %ld more threads, %ld within its address space"),
+                      static_cast<long>(connections), static_cast<long>(perUser), figure(descriptors),
+                      figure(threads), figure(addressThreads));
 }
 
 void CBaseServer::SetMessageTimeLimit(double seconds) {
@@ -319,6 +347,7 @@ void CBaseServer::SetMessageTimeLimit(double seconds) {
 
 void CBaseServer::SetMaxBodyBytes(UInt64 bytes) {
   fBodyBudget->SetCeiling(bytes);
+  fBodyBudget->SetReserve(bytes / kReservePart);
   if (!fConnectionsLock) return;
   StMutexLocker locker(fConnectionsLock.get());
   for (auto& share : fBodyShares) share.second->SetCeiling(ShareCeiling(share.first, bytes));
@@ -574,7 +603,13 @@ CFIndex CBaseServer::OpenNow() const {
   // A client not placed yet counts against the limit of such clients only.
   CFIndex open = CFArrayGetCount(fConnections) - UnplacedNow();
   open += static_cast<CFIndex>(fWaiting.size());
-  for (const auto& entry : fHeld) open += entry.second.listener && !entry.second.listener->IsDetached();
+  for (const auto& entry : fHeld) {
+    // A connection giving way no longer counts: its thread is ending.
+    if (entry.second.yielding)
+      --open;
+    else
+      open += entry.second.listener && !entry.second.listener->IsDetached();
+  }
   return open;
 }
 
@@ -588,10 +623,61 @@ CFIndex CBaseServer::OpenOfUser(long long user) const {
   // A client not placed yet counts for nobody.
   for (const auto& client : fWaiting) open += !client->resolving && client->user == user;
   for (const auto& entry : fHeld) {
-    if (entry.second.user != user) continue;
+    if (entry.second.user != user || entry.second.yielding) continue;
     open += 1 + (entry.second.listener && !entry.second.listener->IsDetached());
   }
   return open;
+}
+
+bool CBaseServer::MayGiveWay() const {
+  return std::any_of(fHeld.begin(), fHeld.end(),
+                     [](const auto& entry) { return entry.second.silent && !entry.second.yielding; });
+}
+
+bool CBaseServer::RoomFor(long long user, CFRef<CFStringRef>* gaveWay, bool noThread) {
+  if (!noThread && !OverConnectionLimit(user)) return true;
+  if (user == kUnknownUser || fShuttingDown || OpenOfUser(user) >= kFewConnections || !MayGiveWay()) return false;
+  // One connection gives way for one client: none while more than the limit are open (it
+  // was lowered), which would close connections without making room.
+  if (!noThread && OpenNow() > ConnectionLimit()) return false;
+  // What each user holds; the one holding the most, beyond few, gives way with a silent
+  // command connection (one without bytes waiting).
+  std::unordered_map<long long, CFIndex> held;
+  for (const auto& client : fWaiting)
+    if (!client->resolving) ++held[client->user];
+  for (const auto& entry : fHeld)
+    if (!entry.second.yielding)
+      held[entry.second.user] += 1 + (entry.second.listener && !entry.second.listener->IsDetached());
+  for (;;) {
+    Held* chosen = nullptr;
+    const CBaseConnection* chosenConnection = nullptr;
+    CFIndex most = kFewConnections;
+    for (auto& entry : fHeld) {
+      if (!entry.second.silent || entry.second.yielding) continue;
+      const CFIndex holds = held[entry.second.user];
+      if (holds <= most) continue;
+      most = holds;
+      chosen = &entry.second;
+      chosenConnection = entry.first;
+    }
+    if (chosen == nullptr) return false;
+    // Bytes that came meanwhile are read: the connection is not silent any more.
+    chosen->silent = false;
+    CBaseSocket* socket = SocketOf(chosenConnection->GetStream());
+    if (socket == nullptr || socket->WaitReadable(0) != ETIMEDOUT) continue;
+    chosen->yielding = true;
+    socket->Interrupt();
+    *gaveWay = CFRef<CFStringRef>(chosenConnection->GetID());
+    return !OverConnectionLimit(user);
+  }
+}
+
+bool CBaseServer::NoteSilent(const CBaseConnection& connection, bool silent) {
+  StMutexLocker locker(fConnectionsLock.get());
+  const auto held = fHeld.find(&connection);
+  if (held == fHeld.end()) return true;
+  held->second.silent = silent && !held->second.yielding;
+  return !held->second.yielding;
 }
 
 void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
@@ -602,19 +688,34 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
   bool full = false;
   bool resolve = false;
   bool startResolver = false;
+  CFRef<CFStringRef> gaveWay;
+  bool readLimits = false;
   {
-    // The connection limit first: a refused client costs no look-up of its user.
     StMutexLocker locker(fConnectionsLock.get());
-    full = fShuttingDown || OpenNow() >= ConnectionLimit();
+    readLimits = Clock::now() >= fLimitsDue;
   }
+  if (readLimits) ReadProcessLimits();
+  {
+    // The connection limit first: a refused client costs no look-up of its user, unless a
+    // silent connection may give way to a user holding few.
+    StMutexLocker locker(fConnectionsLock.get());
+    full = fShuttingDown || (OpenNow() >= ConnectionLimit() && !MayGiveWay());
+  }
+  // While the pool cannot make a thread only a connection giving way can free one.
+  bool noThread = false;
   if (!full && CBaseThreadPool::GetSharedInstance()->IsFailingToMakeThreads()) {
-    // Nothing could read its request: refused at once.
+    bool mayGiveWay = false;
     {
       StMutexLocker locker(fConnectionsLock.get());
-      ++fRefused;
+      mayGiveWay = MayGiveWay();
+      if (!mayGiveWay) ++fRefused;
     }
-    LogNoThread(nullptr, kVelmErrOutOfMemory);
-    return;
+    if (!mayGiveWay) {
+      // Nothing could read its request: refused at once.
+      LogNoThread(nullptr, kVelmErrOutOfMemory);
+      return;
+    }
+    noThread = true;
   }
   if (!full) {
     unsigned peer = 0;
@@ -629,7 +730,10 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
   }
   {
     StMutexLocker locker(fConnectionsLock.get());
-    if (full || fShuttingDown || (!resolve && OverConnectionLimit(user))) {
+    if (noThread && (resolve || !RoomFor(user, &gaveWay, true))) {
+      ++fRefused;
+      refused = kNoThread;
+    } else if (full || fShuttingDown || (!resolve && !noThread && !RoomFor(user, &gaveWay, false))) {
       ++fRefused;
       refused = kOverConnectionLimit;
       limit = ConnectionLimit();
@@ -662,7 +766,11 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
     --fFirstRequestJobs;
     WakeAcceptLoop();
   }
-  if (refused != nullptr) LogRefusal(refused, user, limit);
+  if (gaveWay) LogPeerLine(kGaveWay, gaveWay.get(), 0);
+  if (refused == kNoThread)
+    LogNoThread(nullptr, kVelmErrOutOfMemory);
+  else if (refused != nullptr)
+    LogRefusal(refused, user, limit);
   // A refused client's socket closes with the last reference, here.
 }
 
@@ -722,6 +830,8 @@ void CBaseServer::ResolvePeerUsers() {
       };
       std::vector<Refusal> refused;
       refused.reserve(asked.size());
+      std::vector<CFRef<CFStringRef>> gaveWay;
+      gaveWay.reserve(asked.size());
       {
         StMutexLocker locker(lock.get());
         fResolveAfter = end + pause;
@@ -737,7 +847,10 @@ void CBaseServer::ResolvePeerUsers() {
           // by a peer that has gone, say) is of the unknown user.
           const long long user = found[i].result == 0 ? static_cast<long long>(found[i].user) : kUnknownUser;
           const bool overUser = OpenOfUser(user) >= LimitOfUser(user);
-          if (overUser || OverConnectionLimit(user)) {
+          CFRef<CFStringRef> yielded;
+          const bool room = !overUser && RoomFor(user, &yielded, false);
+          if (yielded) gaveWay.push_back(std::move(yielded));
+          if (!room) {
             ++fRefused;
             refused.push_back(overUser ? Refusal{kOverUserLimit, user, LimitOfUser(user)}
                                        : Refusal{kOverConnectionLimit, user, ConnectionLimit()});
@@ -750,6 +863,7 @@ void CBaseServer::ResolvePeerUsers() {
         }
         WakeAcceptLoop();
       }
+      for (const CFRef<CFStringRef>& name : gaveWay) LogPeerLine(kGaveWay, name.get(), 0);
       for (const Refusal& r : refused) LogRefusal(r.reason, r.user, r.limit);
       // The sockets of the clients closed here close with the last reference, here.
     } catch (const std::bad_alloc&) {
@@ -936,8 +1050,12 @@ int CBaseServer::ReadRequest(CBaseConnection& connection, CHTTPMessage& request)
     }
     return err;
   }
-  // Silence between messages has no limit; Shutdown wakes the wait.
-  if (int err = socket->WaitReadable(-1)) return err;
+  // Silence between messages has no limit; Shutdown wakes the wait, and so does a user
+  // holding few that finds no room while this connection is silent (it gives way).
+  if (!NoteSilent(connection, true)) return ENOTCONN;
+  int waited = socket->WaitReadable(-1);
+  if (!NoteSilent(connection, false) && waited == 0) waited = ENOTCONN;
+  if (waited != 0) return waited;
   const double limit = GetLimit(fMessageTimeLimit);
   socket->SetWriteTimeLimit(MillisecondsOf(limit));
   socket->SetReadDeadline(After(limit));

@@ -14,17 +14,25 @@
 // one peer user (the owner of the peer socket; a client not placed yet counts for no user).
 // Peers whose user is unknown share one bucket of a sixteenth of the connection limit and of
 // the body budget; the last sixteenth of the connection limit is kept for users holding
-// fewer than 4 connections. Beyond any of these a new client is accepted and closed at once,
-// and the refusals are logged once a period per limit with their count (as closes are). Both
-// limits are bounded at the start by what the process's descriptor and thread limits leave
-// (less a reserve of 16 each): the connection limit by half the descriptors left (clients not
-// placed yet may hold as many again) and the threads left, each user's by half of that,
-// logged when it binds. A client that arrives when the process is out of descriptors is accepted with a
+// fewer than 4 connections. A client of such a user that finds no room all the same is
+// admitted when a silent command connection (waiting for its next message, no byte in) of
+// the user holding the most, more than 4, gives way: it is closed and counts for nobody from
+// then on ("... it was silent while a user holding few connections found no room", said as
+// closes are). Beyond any of these a new client is accepted and closed at once, and the
+// refusals are logged once a period per limit with their count (as closes are). Both
+// limits are bounded by what the server holds and what the process's descriptor, thread and
+// address-space limits leave (less a reserve of 16 descriptors and 16 threads), read at the
+// start and again when a client comes a second or more after the last reading: the
+// connection limit by half the descriptors (clients not placed yet may hold as many again)
+// and by the threads, counting a thread's stack and, while the allocator may make arenas, an
+// arena against RLIMIT_AS; each user's by half of that; logged when it binds and when it
+// changes, at most once every 10 s. A client that arrives when the process is out of descriptors is accepted with a
 // spare descriptor kept for it and closed at once; one that arrives while the pool cannot
-// make a thread is closed at once, and one that waited for a thread past its first-request
-// time limit is closed as such ("no descriptor/thread was free to serve it", logged as a
-// close). The connection limit is checked before the peer's user is learnt, so a
-// refused client costs no look-up. A client whose peer has already gone when it is accepted (it ended its stream
+// make a thread is closed at once, unless it is of a user holding few and a silent
+// connection gives way to it (freeing a thread), and one that waited for a thread past its
+// first-request time limit is closed as such ("no descriptor/thread was free to serve it",
+// logged as a close). The connection limit is checked before the peer's user is learnt, so
+// a refused client costs no look-up unless a silent connection might give way to it. A client whose peer has already gone when it is accepted (it ended its stream
 // before sending anything, or no process holds its socket) is closed at once, neither
 // counted nor logged, unless it left bytes to read: a request sent before the close is read
 // and answered (the answer may find nobody) as of the unknown user. Where only the machine's socket tables can tell the
@@ -67,7 +75,9 @@
 // message time limit, else the client is closed: a message is one write, so a long answer
 // needs a reader that takes it whole within the limit (by default, at 1 MB/s, about 10 MB
 // and what the socket buffers hold). The messages being read and handled take what they
-// hold from the body budget and from their peer user's share of it (half): a long head (its
+// hold from the body budget and from their peer user's share of it (half; the budget's last
+// sixteenth is reached into only by a share holding, with the take, no more than the budget
+// leaves free after it, see CHTTPBodyBudget): a long head (its
 // start line, parameters and header lines), the body's announced length, and the fields
 // made from a body that holds fields (no content type, XML or packed), which are made before
 // the request is handled (see CHTTPMessage), those of one share's messages one message at a
@@ -238,9 +248,19 @@ class CBaseServer {
   // holding few); under the connections lock.
   CFIndex LimitOfUser(long long user) const;
   bool OverConnectionLimit(long long user) const;
+  // Whether a client of the user finds room in the connection limit (and, with noThread, a
+  // thread), a silent command connection of the user holding the most giving way to a user
+  // holding few (*gaveWay names it); under the connections lock.
+  bool RoomFor(long long user, CFRef<CFStringRef>* gaveWay, bool noThread);
+  // Whether any command connection is silent now (may give way); under the connections lock.
+  bool MayGiveWay() const;
+  // Notes that the connection waits for its next message (or no longer does): false when it
+  // has given way meanwhile.
+  bool NoteSilent(const CBaseConnection& connection, bool silent);
   // The ceiling of the user's share of a body budget of the given size.
   static UInt64 ShareCeiling(long long user, UInt64 budget);
-  // Sizes the connection limits to the descriptors and threads the process has left.
+  // Sizes the connection limits to what the server holds and the descriptors, threads and
+  // address space the process has left; at the start and when a client comes a period later.
   void ReadProcessLimits();
   // Out of descriptors: accepts one client with the spare descriptor and closes it; false
   // when none could be accepted.
@@ -307,6 +327,9 @@ class CBaseServer {
   CFIndex fMaxConnectionsPerUser = 128;
   // Connections the process's descriptor and thread limits allow (each user half of them).
   CFIndex fProcessLimit = std::numeric_limits<CFIndex>::max();
+  std::chrono::steady_clock::time_point fLimitsDue{};  // when the process limits are read again
+  CFIndex fLimitSaid = -1;                              // the connection limit last logged
+  std::chrono::steady_clock::time_point fLimitSaidAt{};
   int fSpareDescriptor = -1;  // /dev/null, given up to refuse a client when out of descriptors
   double fMessageTimeLimit = 10.0;
   std::shared_ptr<CHTTPBodyBudget> fBodyBudget;
@@ -322,6 +345,8 @@ class CBaseServer {
     long long user;
     unsigned long peerSocket;  // the peer's socket, learnt with its user; 0 when not known
     CoreRef<CBaseBroadcastConn> listener;
+    bool silent = false;    // waiting for its next message
+    bool yielding = false;  // gave way: its thread is ending, it counts for nobody
   };
   std::unordered_map<const CBaseConnection*, Held> fHeld;
   std::mutex fClaimLock;  // one listener claim at a time

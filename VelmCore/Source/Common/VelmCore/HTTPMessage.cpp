@@ -235,13 +235,20 @@ CHTTPMessage::CHTTPMessage(CFStringRef method, CFStringRef path, CFStringRef com
   if (command != nullptr) SetParamCmd(command);
 }
 
-bool CHTTPBodyBudget::Take(UInt64 bytes) {
+bool CHTTPBodyBudget::Take(UInt64 bytes) { return TakeFor(bytes, 0); }
+
+bool CHTTPBodyBudget::TakeFor(UInt64 bytes, UInt64 holderAfter) {
   const UInt64 ceiling = fCeiling.load();
+  const UInt64 reserve = std::min(fReserve.load(), ceiling);
   UInt64 used = fInUse.load();
   do {
     if (bytes > ceiling || used > ceiling - bytes) return false;
+    // Into the reserve only while the share holds no more than is left free after the take.
+    const UInt64 after = used + bytes;
+    if (after > ceiling - reserve && holderAfter > ceiling - after) return false;
   } while (!fInUse.compare_exchange_weak(used, used + bytes));
-  if (fWhole && !fWhole->Take(bytes)) {
+  // What this share holds with the bytes (used is its count before them).
+  if (fWhole && !fWhole->TakeFor(bytes, used + bytes)) {
     fInUse.fetch_sub(bytes);
     return false;
   }

@@ -67,7 +67,10 @@ VELM_EXPORT extern const CFStringRef kContentTypeJson;    // "application/json"
 
 // Bytes of message bodies being received, shared by the messages read against it: at most
 // the ceiling at once. A share of a larger budget (the whole) holds its takings to its own
-// ceiling and to the whole's at once.
+// ceiling and to the whole's at once. The last bytes of a ceiling may be kept as a reserve
+// for shares holding little: a share's take that reaches into it goes through only while
+// the share holds, with it, no more than the ceiling leaves free after it, so each share in
+// the reserve leaves at least as much as it holds (a direct take is not held to it).
 class CHTTPBodyBudget {
  public:
   explicit CHTTPBodyBudget(UInt64 ceiling, std::shared_ptr<CHTTPBodyBudget> whole = nullptr)
@@ -83,14 +86,20 @@ class CHTTPBodyBudget {
   // Takings already made stay; later ones are held to the new ceiling.
   void SetCeiling(UInt64 ceiling) { fCeiling.store(ceiling); }
   UInt64 GetCeiling() const { return fCeiling.load(); }
+  // The reserve within the ceiling (0 by default).
+  void SetReserve(UInt64 bytes) { fReserve.store(bytes); }
   // Held while a message read against this budget makes what such messages make one at a
   // time: the fields of its body (see CBaseServer), the body of an answer to it. Taken with
   // no lock of the server held, and none is taken under it.
   std::mutex& MakingLock() { return fMakingLock; }
 
  private:
+  // Takes bytes for a share that holds holderAfter with them (0: a direct take).
+  bool TakeFor(UInt64 bytes, UInt64 holderAfter);
+
   std::mutex fMakingLock;
   std::atomic<UInt64> fCeiling;
+  std::atomic<UInt64> fReserve{0};
   std::atomic<UInt64> fInUse{0};
   const std::shared_ptr<CHTTPBodyBudget> fWhole;
 };
