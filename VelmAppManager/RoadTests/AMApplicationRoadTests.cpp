@@ -204,8 +204,10 @@ constexpr double kExitUnderWaySeconds = 2;
 #endif
 
 // File > Exit while the installer unpacks (a tree of thousands of nested folders that takes
-// far longer to unpack than the bound) or while it runs (one that never ends): the process
-// ends within the bound, says what it stopped, and leaves no process of the installer.
+// far longer to unpack than the bound) or while it runs (one that never ends): Exit asks
+// first, naming the installation; quitting anyway ends the process within the bound. The
+// unpack is stopped and leaves no process; the running installer is left to finish alone
+// (not signalled), as one ended between two builds would leave no product.
 TEST(AMApplicationRoad, ExitWhileAnInstallIsUnderWayEndsTheProcessAndItsInstaller) {
   ASSERT_NE(Mock(), nullptr);
   ASSERT_TRUE(Mock()->ClearFaults());
@@ -215,6 +217,7 @@ TEST(AMApplicationRoad, ExitWhileAnInstallIsUnderWayEndsTheProcessAndItsInstalle
     const char* fault;
     std::function<bool(const Root&)> underWay;
     const char* logLine;
+    bool leftRunning;
   } cases[] = {
       {"unpacking", 40000, nullptr,
        [](const Root& root) {
@@ -222,14 +225,14 @@ TEST(AMApplicationRoad, ExitWhileAnInstallIsUnderWayEndsTheProcessAndItsInstalle
            if (QFileInfo::exists(folder + "/" + kProduct + ".app/Contents/Resources/Tree/1")) return true;
          return false;
        },
-       "Stopped unpacking the installer for Velm Jastrone 2024 at exit."},
+       "Stopped unpacking the installer for Velm Jastrone 2024 at exit.", false},
       {"running", 0, "hang",
        [](const Root& root) {
          for (const QString& folder : UnpackFolders(root))
            if (!ProcessesUnder(folder.toStdString()).empty()) return true;
          return false;
        },
-       "Ended the installer of Velm Jastrone 2024 at exit."},
+       "Left the installer of Velm Jastrone 2024 to finish on its own at exit.", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -248,7 +251,11 @@ TEST(AMApplicationRoad, ExitWhileAnInstallIsUnderWayEndsTheProcessAndItsInstalle
     app.Must({{"cmd", "press"}, {"name", kProduct}});  // answers at once: the Exit is not held behind it
     ASSERT_TRUE(WaitFor([&] { return c.underWay(root); })) << "the install never got there";
 
-    ASSERT_TRUE(app.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
+    app.Must({{"cmd", "action"}, {"name", "mExitAction"}});
+    const QJsonObject question = app.Must({{"cmd", "texts"}, {"wait", "modal"}});
+    EXPECT_NE(QJsonDocument(question).toJson().indexOf("Installing Velm Jastrone 2024"), -1)
+        << QJsonDocument(question).toJson().toStdString();
+    ASSERT_TRUE(app.Send({{"cmd", "messageBox"}, {"button", "OK"}}));
     const auto sent = std::chrono::steady_clock::now();
     const int status = app.WaitExit();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
@@ -256,10 +263,15 @@ TEST(AMApplicationRoad, ExitWhileAnInstallIsUnderWayEndsTheProcessAndItsInstalle
     EXPECT_LT(seconds, kExitUnderWaySeconds) << "the exit waited for the install";
     std::cout << "[ figures  ] Exit while " << c.what << ": the process ended after " << seconds << " s\n";
     EXPECT_NE(root.ReadLog().find(c.logLine), std::string::npos) << root.ReadLog();
-    // The installer's processes end with the group; a killed one is gone once reaped.
+    // The unpack leaves no process; the running installer goes on alone.
     std::vector<std::string> left;
-    EXPECT_TRUE(WaitFor([&] { return (left = ProcessesUnder(root.Path())).empty(); }, 30))
-        << "orphans: " << (left.empty() ? std::string() : left.front());
+    if (c.leftRunning) {
+      left = ProcessesUnder(root.Path());
+      EXPECT_EQ(left.size(), 1u) << "the installer runs on, not signalled";
+    } else {
+      EXPECT_TRUE(WaitFor([&] { return (left = ProcessesUnder(root.Path())).empty(); }, 30))
+          << "orphans: " << (left.empty() ? std::string() : left.front());
+    }
     for (const std::string& orphan : left) ::kill(std::atoi(orphan.c_str()), SIGKILL);
     EXPECT_EQ(InstalledEntries(root.InstalledDb()).count(kProduct), 0u);
   }

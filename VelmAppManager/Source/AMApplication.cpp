@@ -362,6 +362,7 @@ int AMApplication::onAboutToQuit() {
 }
 
 void AMApplication::quitAppMgr() {
+  if (fMainWindow && !fMainWindow->confirmQuit()) return;
   if (fMainWindow) fMainWindow->aboutToQuit();
   QCoreApplication::exit(0);
 }

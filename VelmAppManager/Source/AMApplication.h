@@ -57,6 +57,7 @@ class AMApplication : public QApplication {
   int checkupAutomaticStartup();
   // Saves Installed.db, stops the install thread and the downloader; the downloader's status.
   int onAboutToQuit();
+  // File > Exit and Ctrl+Q: quits once the window's confirmQuit agrees.
   void quitAppMgr();
   void shutdown();
   void saveCrashReportUserInfo(const VelmCrashUserInfoEvent* event);

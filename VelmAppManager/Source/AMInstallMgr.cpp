@@ -6,8 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMetaType>
 #include <QMutexLocker>
+#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -30,6 +33,9 @@ namespace {
 
 constexpr int kPollMs = 100;              // the step of every wait inside a pass
 constexpr int kErrUninstallerMissing = 1059;
+constexpr qint64 kHashBlockBytes = qint64(1) << 20;  // the MD5 check looks at the stop flag per block
+constexpr qint64 kMaxMarkerBytes = 64 * 1024;
+const QString kMarkerFolderName = QStringLiteral("Running Installs");
 
 bool UnderWay(AMInstallMgr::InstallState state) {
   return state >= AMInstallMgr::kInstallStart && state <= AMInstallMgr::kInstallCleanup;
@@ -116,13 +122,25 @@ AMInstalledModel* AMInstallMgr::installed() const {
   return fInstalled ? fInstalled : AMInstalledModel::sharedInstance();
 }
 
-int AMInstallMgr::initialize(const VelmQtPath& /*folder*/) {
+int AMInstallMgr::initialize(const VelmQtPath& folder) {
   if (!fInitialized.exchange(true)) {
     if (!AMDownloadMgr::sharedInstance()) AMDownloadMgr::intialize();
     connect(AMDownloadMgr::sharedInstance(), &AMDownloadMgr::downloadProgress, this,
             &AMInstallMgr::onDownloadProgress, Qt::QueuedConnection);
     // The shared model's states are the shared manager's; a private model's are ours.
-    if (fShared || fInstalled) installed()->setInstallStateClearer([this](AMProduct* product) { clearState(product); });
+    if (fShared || fInstalled) {
+      installed()->setInstallStateClearer([this](const QString& name, int year, AMProduct* product) {
+        {
+          QMutexLocker list(&fListLock);
+          if (underWayNoLock(name, year)) return false;
+        }
+        return !product || clearState(product) == kVelmNoErr;
+      });
+    }
+    if (!folder.isEmpty() && QFileInfo(folder.platformSpecificPath()).isAbsolute()) {
+      fMarkerFolder = folder.platformSpecificPath() + u'/' + kMarkerFolderName;
+      findOrphans();
+    }
   }
   if (!isRunning()) {
     fStop.store(false);
@@ -186,10 +204,18 @@ int AMInstallMgr::begin(AMProduct* product, InstallState state, int quitTimeout)
 }
 
 int AMInstallMgr::startInstall(AMProduct* product, const t_InstallParams& params) {
+  {
+    QMutexLocker list(&fListLock);
+    if (orphanNoLock(product)) return VELM_TRAIL(kVelmErrCannotOperate);  // its installer still runs
+  }
   return VELM_TRAIL(begin(product, kInstallStart, params.quitTimeout));
 }
 
 int AMInstallMgr::uninstall(AMProduct* product) {
+  {
+    QMutexLocker list(&fListLock);
+    if (orphanNoLock(product)) return VELM_TRAIL(kVelmErrCannotOperate);
+  }
   return VELM_TRAIL(begin(product, kInstallStartUninstall, t_InstallParams().quitTimeout));
 }
 
@@ -213,18 +239,25 @@ int AMInstallMgr::cancelInstall(AMProduct* product) {
 }
 
 int AMInstallMgr::clearState(AMProduct* product) {
-  CoreRef<StateRec> removed;
+  CoreRef<StateRec> removed;  // released after the list lock: memory only
   {
     QMutexLocker list(&fListLock);
+    if (orphanNoLock(product)) return kVelmErrCannotOperate;
+    StateRec* rec = findNoLock(product);
+    if (!rec) return kVelmNoErr;
+    {
+      // Work under way ends only by its own end, a confirmed Cancel or the time limit.
+      QMutexLocker lock(&rec->lock);
+      if (UnderWay(rec->state)) return kVelmErrCannotOperate;
+    }
     for (auto it = fRecords.begin(); it != fRecords.end(); ++it) {
-      if ((*it)->product.get() != product) continue;
+      if (it->get() != rec) continue;
       removed = std::move(*it);
       fRecords.erase(it);
       break;
     }
   }
-  if (!removed) return kVelmNoErr;
-  CancelDownload(DetachDownload(removed.get()));
+  if (removed) verbose(removed.get(), "Cleared the finished install state of %s.\n");
   return kVelmNoErr;
 }
 
@@ -261,8 +294,8 @@ bool AMInstallMgr::retryPending(AMProduct* product) {
 void AMInstallMgr::shutdown() {
   fStop.store(true);
   wake();
-  // fStop also ends an unpack under way on the install thread (the zip reader looks at it
-  // per entry, per folder and per block), so this wait is short.
+  // fStop also ends an unpack or an MD5 check under way on the install thread (both look
+  // at it per block), so this wait is short.
   if (isRunning()) wait();
   std::vector<CoreRef<StateRec>> records;
   {
@@ -270,20 +303,206 @@ void AMInstallMgr::shutdown() {
     records.assign(fRecords.begin(), fRecords.end());
   }
   for (const CoreRef<StateRec>& rec : records) {
-    AMInstaller::Process process;
+    bool left = false;
     {
       QMutexLocker lock(&rec->lock);
-      if (!rec->installer.started()) continue;
-      // The manager's own installer replaces this program: it goes on after it.
-      if (rec->product->isAppManager && !rec->uninstalling) {
-        rec->installer.release();
-        continue;
-      }
-      process = std::move(rec->installer);
+      if (!rec->installer.started() || rec->installer.poll()) continue;
+      // Ended between moving the old build away and placing the new one, an installer would
+      // leave no product: it finishes alone (the record keeps watching it should the thread
+      // start again), and the next start finds it by its marker (the manager's own
+      // installer, which replaces this program, by its result).
+      left = true;
     }
-    // Ended outside the record's lock: it may take the grace time.
-    if (process.end()) {
-      logLine(rec.get(), rec->uninstalling ? "Ended the uninstaller of %s at exit.\n" : "Ended the installer of %s at exit.\n");
+    if (left) {
+      logLine(rec.get(), rec->uninstalling ? "Left the uninstaller of %s to finish on its own at exit.\n"
+                                           : "Left the installer of %s to finish on its own at exit.\n");
+    }
+  }
+}
+
+std::vector<AMInstallMgr::Work> AMInstallMgr::workUnderWay() {
+  std::vector<Work> work;
+  std::vector<std::pair<CoreRef<StateRec>, Work>> records;
+  {
+    QMutexLocker list(&fListLock);
+    for (const CoreRef<StateRec>& rec : fRecords) {
+      QMutexLocker lock(&rec->lock);
+      if (!UnderWay(rec->state)) continue;
+      Work item;
+      item.name = rec->record.name;
+      item.uninstall = rec->uninstalling;
+      item.installer = rec->installer.started();
+      records.emplace_back(rec, item);
+    }
+    for (const Orphan& orphan : fOrphans) work.push_back(Work{orphan.name, orphan.uninstall, false, true});
+  }
+  // The installed model is asked outside the manager's locks.
+  for (auto& [rec, item] : records) {
+    if (!item.uninstall) item.update = installed()->contains(rec->record.name, rec->product->year);
+    work.push_back(item);
+  }
+  return work;
+}
+
+// -- markers of running installers ---------------------------------------------------
+
+QString AMInstallMgr::markerPath(qint64 pid, quint64 start) const {
+  return fMarkerFolder + QStringLiteral("/%1-%2.json").arg(pid).arg(start);
+}
+
+void AMInstallMgr::writeMarker(StateRec* rec) {
+  QJsonObject marker;
+  {
+    QMutexLocker lock(&rec->lock);
+    if (fMarkerFolder.isEmpty() || !rec->installer.started() || rec->installer.adopted()) return;
+    marker[QStringLiteral("name")] = rec->record.name;
+    marker[QStringLiteral("year")] = rec->product->year;
+    marker[QStringLiteral("uninstall")] = rec->uninstalling;
+    marker[QStringLiteral("pid")] = rec->installer.pid();
+    marker[QStringLiteral("start")] = QString::number(rec->installer.startTime());
+    marker[QStringLiteral("cache_key")] = InstallerKey(rec->record);
+  }
+  const QString path = markerPath(marker[QStringLiteral("pid")].toInteger(),
+                                  marker[QStringLiteral("start")].toString().toULongLong());
+  QSaveFile file(path);
+  const QByteArray bytes = QJsonDocument(marker).toJson(QJsonDocument::Compact);
+  if (!QDir().mkpath(fMarkerFolder) || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+      !file.commit()) {
+    // Without it a killed manager's next start does not know this installer: said, not fatal.
+    VelmLogUTF8("Could not write the marker %s of the running installer: %s.\n", path.toUtf8().constData(),
+                file.errorString().toUtf8().constData());
+  }
+}
+
+void AMInstallMgr::removeMarker(StateRec* rec) {
+  QString path;
+  {
+    QMutexLocker lock(&rec->lock);
+    if (fMarkerFolder.isEmpty() || !rec->installer.started()) return;
+    path = markerPath(rec->installer.pid(), rec->installer.startTime());
+  }
+  if (QFileInfo::exists(path) && !QFile::remove(path)) VelmLogUTF8("Could not remove %s.\n", path.toUtf8().constData());
+}
+
+void AMInstallMgr::findOrphans() {
+  const QDir folder(fMarkerFolder);
+  std::vector<Orphan> found;
+  for (const QString& name : folder.entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden)) {
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    Orphan orphan;
+    if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxMarkerBytes) {
+      const QJsonObject marker = QJsonDocument::fromJson(file.read(kMaxMarkerBytes)).object();
+      orphan.name = marker[QStringLiteral("name")].toString();
+      orphan.year = marker[QStringLiteral("year")].toInt();
+      orphan.uninstall = marker[QStringLiteral("uninstall")].toBool();
+      orphan.pid = marker[QStringLiteral("pid")].toInteger();
+      orphan.start = marker[QStringLiteral("start")].toString().toULongLong();
+      orphan.cacheKey = marker[QStringLiteral("cache_key")].toString();
+      orphan.marker = path;
+    }
+    file.close();
+    const bool running = !orphan.name.isEmpty() && orphan.start != 0 &&
+                         AMInstaller::processStartTime(orphan.pid) == orphan.start;
+    if (running) {
+      VelmLogUTF8(orphan.uninstall ? "The uninstaller of %s that an earlier run started still runs (pid %lld): "
+                                     "waiting for it.\n"
+                                   : "The installer of %s that an earlier run started still runs (pid %lld): "
+                                     "waiting for it.\n",
+                  orphan.name.toUtf8().constData(), static_cast<long long>(orphan.pid));
+      found.push_back(orphan);
+    } else {
+      // Ended meanwhile: the scan of installed products finds what it left.
+      VelmLogUTF8("The installer or uninstaller that an earlier run started (%s) has ended.\n",
+                  name.toUtf8().constData());
+      if (!QFile::remove(path)) VelmLogUTF8("Could not remove %s.\n", path.toUtf8().constData());
+    }
+  }
+  QMutexLocker list(&fListLock);
+  fOrphans = std::move(found);
+}
+
+bool AMInstallMgr::underWayNoLock(const QString& name, int year) const {
+  const auto same = [&](const QString& other, int otherYear) {
+    return otherYear == year && other.compare(name, Qt::CaseInsensitive) == 0;
+  };
+  for (const Orphan& orphan : fOrphans) {
+    if (same(orphan.name, orphan.year)) return true;
+  }
+  for (const CoreRef<StateRec>& rec : fRecords) {
+    QMutexLocker lock(&rec->lock);
+    if (UnderWay(rec->state) && same(rec->record.name, rec->product->year)) return true;
+  }
+  return false;
+}
+
+bool AMInstallMgr::orphanNoLock(AMProduct* product) const {
+  if (!product || fOrphans.empty()) return false;
+  const QString name = product->productRecord().name;
+  for (const Orphan& orphan : fOrphans) {
+    if (orphan.year == product->year && orphan.name.compare(name, Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
+}
+
+void AMInstallMgr::adoptOrphans() {
+  std::vector<Orphan> orphans;
+  {
+    QMutexLocker list(&fListLock);
+    orphans = fOrphans;
+  }
+  if (orphans.empty()) return;
+  AMProductModel* catalogue = AMProductModel::sharedInstance();
+  for (const Orphan& orphan : orphans) {
+    const CoreRef<AMProduct> product = catalogue->productCopy(orphan.name, orphan.year);
+    AMInstaller::Process process;
+    const bool running = process.adopt(orphan.pid, orphan.start);
+    if (!product && running) continue;  // waits for the catalogue
+    CoreRef<StateRec> adopted;
+    if (product) {
+      adopted = CoreRef<StateRec>::Adopt(new StateRec(product.get()));
+      adopted->record = product->productRecord();
+      adopted->uninstalling = orphan.uninstall;
+      if (running) {
+        adopted->state = orphan.uninstall ? kInstallWaitUninstall : kInstallInstall;
+        adopted->installer = std::move(process);
+        adopted->installTimer.start();
+      } else {
+        // Ended before it was taken: what it left on disk decides at once (an uninstall
+        // without a process counts as one that has ended).
+        adopted->state = orphan.uninstall ? kInstallWaitUninstall : kInstallCleanup;
+      }
+    }
+    {
+      QMutexLocker list(&fListLock);
+      fOrphans.erase(std::remove_if(fOrphans.begin(), fOrphans.end(),
+                                    [&](const Orphan& o) { return o.marker == orphan.marker; }),
+                     fOrphans.end());
+      if (adopted) {
+        for (auto it = fRecords.begin(); it != fRecords.end(); ++it) {
+          if ((*it)->product.get() != product.get()) continue;
+          fRecords.erase(it);  // a finished record: none under way while the orphan waited
+          break;
+        }
+        fRecords.push_back(adopted);
+      }
+    }
+    if (adopted && running) {
+      // Its marker now follows the record's life (the record's end removes it).
+      logLine(adopted.get(), orphan.uninstall ? "Watching the uninstaller of %s that an earlier run started.\n"
+                                              : "Watching the installer of %s that an earlier run started.\n");
+      announce(&AMInstallMgr::progress, product.get());
+      continue;
+    }
+    VelmLogUTF8("The installer or uninstaller of %s that an earlier run started has ended.\n",
+                orphan.name.toUtf8().constData());
+    if (!QFile::remove(orphan.marker)) VelmLogUTF8("Could not remove %s.\n", orphan.marker.toUtf8().constData());
+    if (adopted) {
+      announce(&AMInstallMgr::progress, product.get());
+    } else if (!orphan.uninstall) {
+      // Not in the catalogue: the installed products learn of it now, the scan of the rest.
+      bool found = false;
+      VELM_TRAIL(installed()->discover(orphan.name, orphan.year, found));
     }
   }
 }
@@ -366,6 +585,10 @@ int AMInstallMgr::cleanCache() {
       QMutexLocker lock(&rec->lock);
       if (UnderWay(rec->state)) busy.insert(InstallerKey(rec->record));
     }
+    // An installer an earlier run left runs from its unpack folder.
+    for (const Orphan& orphan : fOrphans) {
+      if (!orphan.cacheKey.isEmpty()) busy.insert(orphan.cacheKey);
+    }
   }
   // What the catalogue needs: the icons it names, and the installers of the builds it
   // lists that are not installed at that build.
@@ -418,6 +641,7 @@ int AMInstallMgr::cleanCache() {
 }
 
 bool AMInstallMgr::pass() {
+  adoptOrphans();
   std::vector<CoreRef<StateRec>> records;
   {
     QMutexLocker list(&fListLock);
@@ -716,7 +940,15 @@ bool AMInstallMgr::handleVerify(StateRec* rec) {
     retryOrFail(rec, 0, kInstallStart);
   } else {
     QCryptographicHash md5(QCryptographicHash::Md5);
-    const bool read = !streamed.isEmpty() || md5.addData(&file);
+    // Block by block, so that Exit does not wait for a large installer to be hashed.
+    bool read = true;
+    QByteArray block;
+    while (streamed.isEmpty() && read && !file.atEnd()) {
+      if (stopping()) return false;  // stays in the verify state; the next start checks again
+      block = file.read(kHashBlockBytes);
+      read = !block.isEmpty();
+      md5.addData(block);
+    }
     file.close();
     const QString digest = streamed.isEmpty() ? QString::fromLatin1(md5.result().toHex()) : streamed;
     const bool matches = read && digest.compare(rec->record.downloads.macMd5, Qt::CaseInsensitive) == 0;
@@ -815,6 +1047,7 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
   if (started) {
     bool timedOut = false;
     if (!installerOver(rec, timedOut)) return false;
+    removeMarker(rec);
     bool failed = false;
     {
       QMutexLocker lock(&rec->lock);
@@ -865,6 +1098,8 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
     if (!result.mountPath.isEmpty()) rec->mountPath.setPath(result.mountPath, true);
     rec->installTimer.start();
   }
+  // The manager's own installer replaces this program: the next start is its result.
+  if (!rec->product->isAppManager) writeMarker(rec);
   announce(&AMInstallMgr::installerLaunched, rec->product.get());
   return false;
 }
@@ -1006,6 +1241,7 @@ bool AMInstallMgr::handleStartUninstall(StateRec* rec) {
       fail(rec, result.error != 0 ? result.error : status, reason);
     }
   }
+  if (status == kVelmNoErr) writeMarker(rec);
   announce(&AMInstallMgr::progress, product);
   return true;
 }
@@ -1014,6 +1250,7 @@ bool AMInstallMgr::handleWaitUninstall(StateRec* rec) {
   AMProduct* product = rec->product.get();
   bool timedOut = false;
   if (!installerOver(rec, timedOut)) return false;
+  removeMarker(rec);
   AMInstallReason ended;
   {
     QMutexLocker lock(&rec->lock);

@@ -26,10 +26,42 @@
 // on disk is at least the build offered (the manager's own installation aside: it is
 // confirmed by its presence); otherwise it fails with 309 and the old record stays as it
 // was. An installer or uninstaller that runs past setInstallerTimeoutMs (30 minutes) is
-// ended with its process group and the record fails (309 or 313); at shutdown every one
-// still running is ended the same way, except the manager's own installer, which goes on.
-// Every failure keeps its reason in words beside its code (failureReason), and its log
-// line says it.
+// ended with its process group and the record fails (309 or 313). Every failure keeps its
+// reason in words beside its code (failureReason), and its log line says it.
+//
+// The life of a record, written here only. A record is under way in states 3 to 10.
+//
+//   state                  left by (to)
+//   Start (3)              the pass (Download, or Verify when the installer is cached)
+//   Download (6)           its completion (Verify; Failed 308/314/315; a failed try waits
+//                          here for its retry); the user's confirmed Cancel (Cancelled 300)
+//   Verify (7)             the pass (QuitApp; Start after a mismatch; Failed 307/310)
+//   QuitApp (8)            the pass (Install; Cancelled 311 when the product would not quit)
+//   Install (9)            the pass starts the installer and stays; the installer's own end
+//                          (Cleanup, or Failed 309); the time limit (ended, Failed 309)
+//   Cleanup (10)           the pass (Done, or Failed 309)
+//   StartUninstall (4)     the pass (WaitUninstall; Failed 311/1059/305)
+//   WaitUninstall (5)      the uninstaller's own end (Done, or Failed 313); the time limit
+//                          (ended, Failed 313)
+//   Cancelled, Failed, Done  startInstall/uninstall (a new start, same record);
+//                          clearState (dropped)
+//
+// Nothing else moves or drops a record under way: clearState leaves it (the installed-product
+// scan, run by Refresh, a tray restore, a second start and every sign-in, keeps the
+// product's installed entry then), and so do sign-out and a new catalogue. Dropping a
+// record (clearState, the destructor) frees memory and handles only; its installer, if any,
+// goes on. At shutdown (Exit, tray Quit, log-out, SIGTERM) the thread stops: an unpack is
+// stopped and the record stays in its state, downloads are the download manager's to stop,
+// and an installer or uninstaller that has started is left to finish alone, not signalled.
+//
+// Markers: while an installer or uninstaller of ours runs (the manager's own installer
+// aside), "<folder>/Running Installs/<pid>-<start time>.json" names it (product name and
+// year, uninstall, pid, start time, cache key). A start finds the markers of one that an
+// earlier run left (at Exit, or killed) and, while that process still runs (the same pid
+// and start time), takes it as a record of the product in Install or WaitUninstall once
+// the catalogue lists the product: startInstall and uninstall answer 1003 meanwhile, the
+// cache keeps its installer and unpack folder, and its end decides the row as for one of
+// ours (its exit status is unknown: what it left on disk decides).
 //
 // Threads: the install thread runs the state handlers; the GUI thread calls startInstall,
 // uninstall, cancelInstall, getProgress and receives onDownloadProgress (queued); a pool
@@ -52,6 +84,7 @@
 
 #include <atomic>
 #include <list>
+#include <vector>
 
 #include "AMInstallReason.h"
 #include "AMInstaller.h"
@@ -148,7 +181,8 @@ class AMInstallMgr : public QThread {
   int logging() const { return fLogging.load(); }
 
   // Connects the download manager's progress (queued), lets the installed-product model
-  // clear states, and starts the thread; later calls change nothing. folder is not used. 0.
+  // clear states, finds the markers an earlier run left in folder, and starts the thread;
+  // later calls change nothing. 0.
   int initialize(const VelmQtPath& folder);
   // Queues an installation (or an update) of the catalogue entry: 0; 1005 for a null
   // product; 1003 while a record of the product is under way (states 3 to 10).
@@ -159,7 +193,8 @@ class AMInstallMgr : public QThread {
   // Cancels the product's download: 0, the record ends cancelled with 300; 1003 when the
   // product's record is not downloading (nothing changes).
   int cancelInstall(AMProduct* product);
-  // Forgets the product's record: 0.
+  // Forgets the product's finished record: 0 (also without one); 1003 while the product's
+  // work is under way or an installer an earlier run left runs for it (nothing changes).
   int clearState(AMProduct* product);
   // The product's state, download percent and error; false (state 0, error 0) without a
   // record.
@@ -169,9 +204,19 @@ class AMInstallMgr : public QThread {
   // Whether the product's installer download failed and waits for its next try (the
   // record stays in the download state, its progress back at 0).
   bool retryPending(AMProduct* product);
+  // What runs: one entry per record under way (or installer an earlier run left), for the
+  // question at Exit.
+  struct Work {
+    QString name;
+    bool uninstall = false;
+    bool update = false;     // an installation over an installed build
+    bool installer = false;  // its installer or uninstaller has started
+  };
+  std::vector<Work> workUnderWay();
   // Sets the stop flag, wakes the thread and waits until it has ended. Every wait inside a
-  // pass checks the stop flag, so this returns promptly. Then ends every installer and
-  // uninstaller still running (their process groups), the manager's own installer aside.
+  // pass checks the stop flag, so this returns promptly (an unpack or an MD5 check under way
+  // included). Every installer and uninstaller that has started is left to finish on its
+  // own, not signalled (logged); its marker stays for the next start.
   void shutdown();
 
   // Gives back the space of work that is over. The cache keeps the icons the catalogue
@@ -261,6 +306,30 @@ class AMInstallMgr : public QThread {
   // Ends the record in state (failed unless given) with error and its reason, and logs
   // both. Record lock held.
   void fail(StateRec* rec, int error, const AMInstallReason& reason, InstallState state = kInstallFailed);
+  // An installer or uninstaller an earlier run left (from its marker).
+  struct Orphan {
+    QString name;
+    int year = 0;
+    bool uninstall = false;
+    qint64 pid = 0;
+    quint64 start = 0;
+    QString cacheKey;
+    QString marker;  // the marker's path
+  };
+  // Reads the markers of fMarkerFolder; those whose process has ended go.
+  void findOrphans();
+  // Takes each orphan whose product the catalogue lists as its record; says and forgets one
+  // that has ended meanwhile (an installation is looked for on disk).
+  void adoptOrphans();
+  // Whether an orphan of the product waits (list lock held).
+  bool orphanNoLock(AMProduct* product) const;
+  // Whether the product of that name (without regard to case) and year has a record under
+  // way or an orphan (list lock held; takes the records' locks).
+  bool underWayNoLock(const QString& name, int year) const;
+  // The marker of the record's running installer: written whole, or removed.
+  QString markerPath(qint64 pid, quint64 start) const;
+  void writeMarker(StateRec* rec);
+  void removeMarker(StateRec* rec);
   // Watches the record's installer or uninstaller: false while it runs within its time;
   // true once it has ended, or has been ended past the time-out (timedOut set).
   bool installerOver(StateRec* rec, bool& timedOut);
@@ -291,6 +360,8 @@ class AMInstallMgr : public QThread {
 
   QMutex fListLock;
   std::list<CoreRef<StateRec>> fRecords;  // in creation order
+  std::vector<Orphan> fOrphans;           // under fListLock
+  QString fMarkerFolder;                  // set by the first initialize
   QMutex fWaitLock;
   QWaitCondition fWake;
   bool fWakePending = false;  // under fWaitLock

@@ -334,7 +334,7 @@ int AMInstalledModel::registryScan(bool& changed) {
   return result;
 }
 
-int AMInstalledModel::diskScan(bool& changed, std::vector<CoreRef<AMProduct>>& gone) {
+int AMInstalledModel::diskScan(bool& changed, std::vector<Gone>& gone) {
   int result = kVelmNoErr;
   QMutexLocker lock(&fMutex);
   for (auto it = fEntries.begin(); it != fEntries.end();) {
@@ -348,11 +348,9 @@ int AMInstalledModel::diskScan(bool& changed, std::vector<CoreRef<AMProduct>>& g
       ++it;
       continue;
     }
-    // Gone from the disk: drop it, and (after the lock) any install still pending for it.
-    if (CoreRef<AMProduct> product = catalogue()->productCopy(entry->name, entry->year))
-      gone.push_back(std::move(product));
-    it = fEntries.erase(it);
-    changed = true;
+    // Gone from the disk: decided after the lock, by the install state of the product.
+    gone.push_back(Gone{*it, catalogue()->productCopy(entry->name, entry->year)});
+    ++it;
   }
   return result;
 }
@@ -360,7 +358,7 @@ int AMInstalledModel::diskScan(bool& changed, std::vector<CoreRef<AMProduct>>& g
 int AMInstalledModel::scan() {
   bool changed = false;
   VELM_TRAIL(registryScan(changed));
-  std::vector<CoreRef<AMProduct>> gone;
+  std::vector<Gone> gone;
   const int status = VELM_TRAIL(diskScan(changed, gone));
   // The install engine takes its own locks: never while this model's mutex is held.
   InstallStateClearer clearer;
@@ -368,8 +366,32 @@ int AMInstalledModel::scan() {
     QMutexLocker lock(&fMutex);
     clearer = fClearer;
   }
-  if (clearer) {
-    for (const CoreRef<AMProduct>& product : gone) clearer(product.get());
+  std::vector<bool> kept(gone.size(), false);
+  for (size_t i = 0; i < gone.size(); ++i) {
+    // The entry's name and year do not change once it is made.
+    kept[i] = clearer && !clearer(gone[i].entry->name, gone[i].entry->year, gone[i].product.get());
+  }
+  {
+    // An installer or uninstaller of the product runs (it may have moved the bundle away):
+    // the entry stays, and the work's end decides it.
+    QMutexLocker lock(&fMutex);
+    for (size_t i = 0; i < gone.size(); ++i) {
+      const auto at = std::find_if(fEntries.begin(), fEntries.end(),
+                                   [&](const CoreRef<AMInstalled>& entry) { return entry.get() == gone[i].entry.get(); });
+      if (at == fEntries.end()) continue;
+      if (kept[i]) {
+        (*at)->present = false;
+        continue;
+      }
+      fEntries.erase(at);
+      changed = true;
+    }
+  }
+  for (size_t i = 0; i < gone.size(); ++i) {
+    if (kept[i]) {
+      VelmLogUTF8("%s is not on disk while its install or uninstall runs: kept.\n",
+                  gone[i].entry->name.toUtf8().constData());
+    }
   }
   gone.clear();
   if (changed) {
@@ -378,6 +400,7 @@ int AMInstalledModel::scan() {
     if (!filePath().isEmpty() && save() != kVelmNoErr) VelmLogUTF8("Could not save the installed products after the scan.\n");
     emit modelUpdated();
   }
+  ++fScans;
   return status;
 }
 

@@ -47,9 +47,11 @@ class AMInstalledModel : public QObject, public CBaseCore {
   static constexpr int kFileVersion = 1;
   static constexpr int kAppManagerProductId = 21;
 
-  // Clears the pending install state of a catalogue entry whose product has disappeared
-  // from the disk; the install engine sets it.
-  using InstallStateClearer = std::function<void(AMProduct*)>;
+  // Called for a product (name, year, its catalogue entry or null) that has disappeared
+  // from the disk: clears the entry's finished install state; false while the product's work
+  // is under way (its installer may have moved the bundle away, or an earlier run left it
+  // running), and the scan keeps the entry then. The install engine sets it.
+  using InstallStateClearer = std::function<bool(const QString& name, int year, AMProduct* product)>;
 
   // The process's model, created on first use under a static mutex, over the shared
   // registry view and catalogue model.
@@ -75,6 +77,8 @@ class AMInstalledModel : public QObject, public CBaseCore {
   // Registry scan, then disk scan; when either changed something, saves Installed.db (once
   // loaded; a failure is logged) and emits modelUpdated. Returns the status of the disk scan.
   int scan();
+  // How many scans have ended since the model was made.
+  int scans() const { return fScans.load(); }
   // Adds the product when the registry has it (year 0: any year) and it is installed on
   // disk; found tells which. The status of the add, or 0.
   int discover(const QString& name, int year, bool& found);
@@ -126,15 +130,21 @@ class AMInstalledModel : public QObject, public CBaseCore {
   // the old values then; changed is set when the build grew. The build read's status.
   int refresh(AMInstalled& entry, const VelmQtPath& from, bool& changed);
   int registryScan(bool& changed);
-  // Products whose executable has gone are dropped; their catalogue entries are added to
-  // gone, for the install-state clearer to run after the mutex.
-  int diskScan(bool& changed, std::vector<CoreRef<AMProduct>>& gone);
+  // An entry whose executable has gone, and its catalogue entry.
+  struct Gone {
+    CoreRef<AMInstalled> entry;
+    CoreRef<AMProduct> product;
+  };
+  // Products whose executable has gone are added to gone, for the install-state clearer to
+  // run after the mutex (then they are dropped, unless their work is under way).
+  int diskScan(bool& changed, std::vector<Gone>& gone);
   // Moves a file that cannot be read aside; the new name, or empty when that failed.
   static QString keepDamaged(const QString& path);
 
   AMProductDB* fRegistry;         // null: the shared view
   AMProductModel* fCatalogue;     // null: the shared model
   std::atomic<int> fLogging{0};
+  std::atomic<int> fScans{0};
   mutable QMutex fMutex;
   std::vector<CoreRef<AMInstalled>> fEntries;
   VelmQtPath fPath;

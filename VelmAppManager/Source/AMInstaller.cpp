@@ -67,15 +67,90 @@ QByteArray Utf8(const QString& text) { return text.toUtf8(); }
 
 constexpr int kReapPollMs = 20;
 
+// One line of /proc/<pid>/stat.
+struct ProcessStat {
+  pid_t pid = 0;
+  pid_t parent = 0;
+  pid_t group = 0;
+  pid_t session = 0;
+  char state = 0;
+  quint64 start = 0;
+};
+
+bool ReadStat(qint64 pid, ProcessStat& out) {
+  if (pid <= 0) return false;
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  // "pid (comm) S ppid pgrp session ...": the fields follow the last ")"; the start time is
+  // the 22nd field.
+  const QByteArray line = stat.read(4096);
+  const qsizetype close = line.lastIndexOf(')');
+  if (close < 0) return false;
+  const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+  if (fields.size() < 20 || fields[0].isEmpty()) return false;
+  out.pid = static_cast<pid_t>(pid);
+  out.state = fields[0].at(0);
+  out.parent = fields[1].toInt();
+  out.group = fields[2].toInt();
+  out.session = fields[3].toInt();
+  out.start = fields[19].toULongLong();
+  return true;
+}
+
+bool Alive(const ProcessStat& process) { return process.state != 'Z' && process.state != 'X'; }
+
+// The live processes of the installer led by leader (started at leaderStart): its group and
+// session (ids the system does not give to another process while they are in use), the
+// descendants of any of them (those in sessions of their own included), and those of known
+// still running (the same pid and start time).
+std::vector<ProcessStat> InstallerProcesses(pid_t leader, quint64 leaderStart, const std::vector<ProcessStat>& known) {
+  std::vector<ProcessStat> all;
+  QDirIterator entries(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+  while (entries.hasNext()) {
+    bool number = false;
+    const qint64 pid = entries.next().section(u'/', -1).toLongLong(&number);
+    ProcessStat stat;
+    if (number && pid != ::getpid() && ReadStat(pid, stat)) all.push_back(stat);
+  }
+  std::vector<char> taken(all.size(), 0);
+  std::vector<pid_t> members;
+  for (size_t i = 0; i < all.size(); ++i) {
+    const ProcessStat& process = all[i];
+    bool member = (process.pid == leader && process.start == leaderStart) || process.group == leader ||
+                  process.session == leader;
+    for (const ProcessStat& old : known) member = member || (old.pid == process.pid && old.start == process.start);
+    if (member) {
+      taken[i] = 1;
+      members.push_back(process.pid);
+    }
+  }
+  // Descendants, to a fixed point (bounded by the number of processes).
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (taken[i] || std::find(members.begin(), members.end(), all[i].parent) == members.end()) continue;
+      taken[i] = 1;
+      members.push_back(all[i].pid);
+      grew = true;
+    }
+  }
+  std::vector<ProcessStat> alive;
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (taken[i] && Alive(all[i])) alive.push_back(all[i]);
+  }
+  return alive;
+}
+
 }  // namespace
 
 // -- child processes ------------------------------------------------------------------
 
 AMInstaller::Process& AMInstaller::Process::operator=(Process&& other) noexcept {
   if (this == &other) return *this;
-  end();
-  closePipe();
+  closePipe();  // a child still running goes on alone
   fPid = std::exchange(other.fPid, 0);
+  fStartTime = std::exchange(other.fStartTime, 0);
+  fAdopted = std::exchange(other.fAdopted, false);
   fErrors = std::exchange(other.fErrors, -1);
   fTail = std::move(other.fTail);
   fEnded = std::exchange(other.fEnded, false);
@@ -85,8 +160,6 @@ AMInstaller::Process& AMInstaller::Process::operator=(Process&& other) noexcept 
 }
 
 int AMInstaller::Process::start(const QString& executable, const QStringList& arguments, bool captureErrors) {
-  end();
-  closePipe();
   *this = Process();
   const QByteArray program = QFile::encodeName(executable);
   std::vector<QByteArray> storage{program};
@@ -130,7 +203,17 @@ int AMInstaller::Process::start(const QString& executable, const QStringList& ar
   }
   if (err != 0) return err;
   fPid = child;
+  fStartTime = processStartTime(child);
   return 0;
+}
+
+bool AMInstaller::Process::adopt(qint64 pid, quint64 startTime) {
+  *this = Process();
+  if (pid <= 0 || startTime == 0 || processStartTime(pid) != startTime) return false;
+  fPid = pid;
+  fStartTime = startTime;
+  fAdopted = true;
+  return true;
 }
 
 void AMInstaller::Process::readErrors() {
@@ -159,6 +242,12 @@ bool AMInstaller::Process::poll() {
   if (fPid <= 0) return true;
   readErrors();
   if (fEnded) return true;
+  if (fAdopted) {
+    if (processStartTime(fPid) == fStartTime) return false;
+    fEnded = true;
+    fExitStatus = 0;  // not our child: its status is unknown, and what it left on disk decides
+    return true;
+  }
   int status = 0;
   pid_t done;
   do {
@@ -192,13 +281,25 @@ bool AMInstaller::Process::end() {
     closePipe();
     return false;
   }
-  const pid_t group = static_cast<pid_t>(fPid);
+  const pid_t leader = static_cast<pid_t>(fPid);
   // The leader is not reaped before the group is signalled, so its id names this group.
-  ::kill(-group, SIGTERM);
+  std::vector<ProcessStat> members = InstallerProcesses(leader, fStartTime, {});
+  ::kill(-leader, SIGTERM);
+  for (const ProcessStat& member : members) ::kill(member.pid, SIGTERM);
   QElapsedTimer timer;
   timer.start();
-  while (!poll() && timer.elapsed() < kTermGraceMs) QThread::msleep(kReapPollMs);
-  ::kill(-group, SIGKILL);  // what is left of the group, the leader included when it held on
+  // The grace lasts while any of them lives, not only the leader: a helper that cleans up
+  // on SIGTERM gets its time. One that a helper starts meanwhile is found on the next look.
+  while (timer.elapsed() < kTermGraceMs) {
+    poll();
+    members = InstallerProcesses(leader, fStartTime, members);
+    if (members.empty()) break;
+    QThread::msleep(kReapPollMs);
+  }
+  if (!poll() || !members.empty()) {
+    ::kill(-leader, SIGKILL);  // what is left of the group, the leader included when it held on
+    for (const ProcessStat& member : InstallerProcesses(leader, fStartTime, members)) ::kill(member.pid, SIGKILL);
+  }
   // After SIGKILL the leader ends without running anything of its own.
   for (int looks = 0; !poll() && looks < 250; ++looks) QThread::msleep(kReapPollMs);
   closePipe();
@@ -208,6 +309,8 @@ bool AMInstaller::Process::end() {
 void AMInstaller::Process::release() {
   closePipe();
   fPid = 0;
+  fStartTime = 0;
+  fAdopted = false;
   fEnded = false;
 }
 
@@ -382,15 +485,13 @@ int AMInstaller::startInstaller(const QString& installer, Result& result, bool d
 }
 
 bool AMInstaller::isInstallerRunning(qint64 pid) {
-  if (pid <= 0) return false;
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return false;
-  // "pid (comm) S ...": the state follows the last ")".
-  const QByteArray line = stat.readAll();
-  const qsizetype close = line.lastIndexOf(')');
-  if (close < 0 || close + 2 >= line.size()) return false;
-  const char state = line.at(close + 2);
-  return state != 'Z' && state != 'X';
+  ProcessStat stat;
+  return ReadStat(pid, stat) && Alive(stat);
+}
+
+quint64 AMInstaller::processStartTime(qint64 pid) {
+  ProcessStat stat;
+  return ReadStat(pid, stat) && Alive(stat) ? stat.start : 0;
 }
 
 QString AMInstaller::uninstallerName(const QString& catalogueName, int year) {

@@ -39,18 +39,22 @@ class AMInstaller {
   static constexpr int kErrLaunch = 304;
   static constexpr int kErrUninstallLaunch = 305;
 
-  // A started installer or uninstaller, the leader of its own process group. Not copyable;
-  // a running child is ended (its whole group) when its holder goes, so none is orphaned.
+  // A started installer or uninstaller, the leader of its own process group (a new
+  // session), or one adopted by its pid and start time (an installer a killed or exited
+  // manager left running; it is not our child, so its exit status is unknown). Not
+  // copyable. Dropping or replacing a holder frees the error pipe only: a child still
+  // running goes on alone (unreaped until it ends); only end() acts on it.
   // Threads: one thread at a time; holds no lock.
   class Process {
    public:
-    // How long end() waits after SIGTERM before SIGKILL.
+    // How long end() waits after SIGTERM, while any process of the installer lives,
+    // before SIGKILL.
     static constexpr int kTermGraceMs = 2000;
     // The error output kept: its last bytes.
     static constexpr int kErrorTailBytes = 1024;
 
     Process() = default;
-    ~Process() { end(); }
+    ~Process() { closePipe(); }
     Process(Process&& other) noexcept { *this = std::move(other); }
     Process& operator=(Process&& other) noexcept;
     Process(const Process&) = delete;
@@ -60,18 +64,29 @@ class AMInstaller {
     // read through a pipe, else it goes to /dev/null (a child meant to outlive this process
     // must not write into a pipe that closes). 0, or the errno of the failed start.
     int start(const QString& executable, const QStringList& arguments, bool captureErrors);
+    // Watches a process this one did not start: true when pid runs with that start time
+    // (processStartTime), else nothing is adopted.
+    bool adopt(qint64 pid, quint64 startTime);
     bool started() const { return fPid > 0; }
+    bool adopted() const { return fAdopted; }
     qint64 pid() const { return fPid; }
+    // The child's start time (processStartTime), 0 when it could not be read.
+    quint64 startTime() const { return fStartTime; }
     // Reads what the child wrote and whether it has ended (reaped then); false while it runs.
     bool poll();
     bool ended() const { return fEnded; }
-    // Once ended: the exit status, or -1 when a signal ended it (signal() names it).
+    // Once ended: the exit status, or -1 when a signal ended it (signal() names it). An
+    // adopted process that ended reads 0: what it left on disk decides.
     int exitStatus() const { return fExitStatus; }
     int signal() const { return fSignal; }
     // The last non-empty line of the error output, trimmed (at most kErrorTailBytes).
     QString lastErrorLine() const;
-    // Ends the child's whole group: SIGTERM, then SIGKILL after kTermGraceMs; reaps it.
-    // True when the child was running and has been ended.
+    // Ends the installer: SIGTERM to its process group and to every process of it found in
+    // /proc (its session, and its descendants, those that moved to a session of their own
+    // included); then up to kTermGraceMs while any of them lives; then SIGKILL to those
+    // left; reaps the leader. A descendant whose parent had already ended before end()
+    // (a daemon's double fork that also left the session) is not found. True when the
+    // child was running and has been ended. Logged by the caller.
     bool end();
     // Forgets the child without ending it (it goes on alone).
     void release();
@@ -81,6 +96,8 @@ class AMInstaller {
     void closePipe();
 
     qint64 fPid = 0;
+    quint64 fStartTime = 0;
+    bool fAdopted = false;
     int fErrors = -1;  // the read end of the error pipe, or -1
     QByteArray fTail;
     bool fEnded = false;
@@ -125,6 +142,10 @@ class AMInstaller {
 
   // Whether the process still runs (a zombie counts as ended).
   static bool isInstallerRunning(qint64 pid);
+  // The process's start time (clock ticks since boot, /proc/<pid>/stat), 0 when it does not
+  // run (a zombie included): with the pid it names one process, never a later one that
+  // reuses the pid.
+  static quint64 processStartTime(qint64 pid);
 
   // "Remove <name> <year>.app", or "Remove <name>.app" when the name holds the year, with
   // " Vantor" removed from the name, in the shared application-support folder of the

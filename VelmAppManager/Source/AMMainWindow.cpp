@@ -200,6 +200,7 @@ int AMMainWindow::setupUI(bool minimise) {
   connect(trayMenu->addAction(tr("Open Velm Application Manager")), &QAction::triggered, this,
           &AMMainWindow::restoreMainWindow);
   connect(trayMenu->addAction(tr("Quit")), &QAction::triggered, this, [this] {
+    if (!confirmQuit()) return;
     aboutToQuit();
     QCoreApplication::exit(0);
   });
@@ -322,10 +323,13 @@ int AMMainWindow::buildModels(bool refetch) {
     VELM_TRAIL(installed->load(folder));
     fInstalledLoaded = true;
   }
+  // The engine first: the scan keeps the record of a product whose installer an earlier run
+  // left running, which the engine finds when it starts.
+  const int engine = initializeInstallEngine(folder, logging);
   VelmThreadedProgressCmd scan;
   scan.execute(tr("Checking Installed"), true, [installed](__VelmProgress*) { return installed->scan(); }, this);
 
-  result = VELM_TRAIL(initializeInstallEngine(folder, logging));
+  result = VELM_TRAIL(engine);
   onTrayIconTimer();
   return result;
 }
@@ -597,7 +601,13 @@ void AMMainWindow::restoreMainWindow() {
 void AMMainWindow::closeEvent(QCloseEvent* e) {
   // Without a tray nothing would bring a hidden window back: the user's close (from the
   // window system, spontaneous) quits there; a close of the program's own minimises.
-  if (!hasTray() && e->spontaneous()) aboutToQuit();
+  if (!hasTray() && e->spontaneous() && !fQuitting) {
+    if (!confirmQuit()) {
+      e->ignore();
+      return;
+    }
+    aboutToQuit();
+  }
   if (fQuitting) {
     KestoMainWindow::closeEvent(e);
     QCoreApplication::quit();
@@ -609,6 +619,25 @@ void AMMainWindow::closeEvent(QCloseEvent* e) {
     showMinimized();  // stays in the task bar
   }
   e->ignore();
+}
+
+bool AMMainWindow::confirmQuit() {
+  const std::vector<AMInstallMgr::Work> work = AMInstallMgr::sharedInstance()->workUnderWay();
+  if (work.empty()) return true;
+  QStringList lines;
+  for (const AMInstallMgr::Work& item : work) {
+    const QString line = item.uninstall ? tr("Uninstalling %1") : item.update ? tr("Updating %1") : tr("Installing %1");
+    lines << line.arg(item.name);
+  }
+  const QString text = tr("Still under way:\n%1\n\nAn installer or uninstaller that has started finishes on its own "
+                          "after you quit; a download stops and can be started again. Quit anyway?")
+                           .arg(lines.join(u'\n'));
+  const int answer = KestoMessageBox::question(this, tr("Quit Velm Application Manager"), text, QMessageBox::Ok,
+                                               QMessageBox::Cancel);
+  VelmLogUTF8(answer == QMessageBox::Ok ? "Quitting while %d installations are under way.\n"
+                                        : "Not quitting: %d installations are under way.\n",
+              static_cast<int>(work.size()));
+  return answer == QMessageBox::Ok;
 }
 
 void AMMainWindow::showEvent(QShowEvent* e) {

@@ -56,6 +56,10 @@ class AMMainWindow : public KestoMainWindow {
   int appDidFinishLaunching();
   void aboutToQuit() { fQuitting = true; }
   bool quitting() const { return fQuitting; }
+  // The user's quit (File > Exit, Ctrl+Q, the tray's Quit, a close without a tray): while an
+  // install, update or uninstall is under way, asks whether to quit anyway and names what
+  // runs; true to quit. Log-out and termination signals quit without asking.
+  bool confirmQuit();
 
   // Loads the models and starts a catalogue fetch; refetch cancels a fetch under way and
   // starts another at once (Refresh), else a running one is left to end.

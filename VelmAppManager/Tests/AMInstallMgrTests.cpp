@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <future>
@@ -26,6 +27,7 @@
 #include "AMInstalled.h"
 #include "ResidentMemory.h"
 #include "TestHttpServer.h"
+#include "VelmCore/VelmErrorStatus.h"
 
 namespace {
 
@@ -1020,7 +1022,26 @@ int ProcessesWith(const QString& text) {
   return count;
 }
 
-TEST_F(AMInstallRaces, AnInstallerThatDoesNotEndIsEndedPastItsTimeOutAndAtShutdown) {
+// The live processes whose command line holds text, by pid.
+std::vector<qint64> PidsWith(const QString& text) {
+  std::vector<qint64> pids;
+  for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool number = false;
+    const qint64 pid = name.toLongLong(&number);
+    if (!number) continue;
+    QFile cmdline(QStringLiteral("/proc/") + name + QStringLiteral("/cmdline"));
+    if (!cmdline.open(QIODevice::ReadOnly)) continue;
+    if (QString::fromUtf8(cmdline.readAll()).contains(text) && AMInstaller::isInstallerRunning(pid)) pids.push_back(pid);
+  }
+  return pids;
+}
+
+// Past its time an installer is ended and the record fails. At shutdown (Exit) one within
+// its time is left to finish on its own, as one ended between moving the old build away and
+// placing the new one would leave no product; its marker names it, and the next start
+// waits for it: the product's record shows it running, no second installer starts beside
+// it, a scan does not drop it, its unpack folder stays, and its end decides the record.
+TEST_F(AMInstallRaces, AnInstallerThatDoesNotEndIsEndedPastItsTimeOutAndLeftRunningAtShutdown) {
   AMProduct* product = Product("Velm Pravoni 2024");  // its installer never ends
   ASSERT_NE(product, nullptr);
   const QString unpacked = CacheFile(product) + ".temp/";
@@ -1036,7 +1057,8 @@ TEST_F(AMInstallRaces, AnInstallerThatDoesNotEndIsEndedPastItsTimeOutAndAtShutdo
   EXPECT_EQ(ProcessesWith(unpacked), 0) << "ended with its group, not left behind";
   Mgr()->setInstallerTimeoutMs(AMInstallMgr::kInstallerTimeoutMs);
 
-  // At shutdown one still within its time is ended too.
+  const QString markers = fFolder.path() + "/Running Installs";
+  QDir(markers).removeRecursively();  // the shared manager's, of earlier tests
   auto* manager = new AMInstallMgr();
   manager->setLogging(1);
   manager->setIdleWaitMs(200);
@@ -1044,15 +1066,79 @@ TEST_F(AMInstallRaces, AnInstallerThatDoesNotEndIsEndedPastItsTimeOutAndAtShutdo
   ASSERT_EQ(manager->initialize(fFolder), 0);
   ASSERT_EQ(manager->startInstall(product, {}), 0);
   ASSERT_TRUE(WaitUntil([&] { return ProcessesWith(unpacked) == 1; })) << "the installer runs";
-  QElapsedTimer timer;
-  timer.start();
+  ASSERT_TRUE(WaitUntil([&] { return QDir(markers).entryList({"*.json"}, QDir::Files).size() == 1; }))
+      << "its marker is written";
+  EXPECT_EQ(manager->clearState(product), kVelmErrCannotOperate) << "a scan leaves a record under way";
   manager->shutdown();
-  const qint64 stopped = timer.elapsed();
-  EXPECT_EQ(ProcessesWith(unpacked), 0) << "no orphan after the exit";
-  EXPECT_NE(fLog.All().find("Ended the installer of Velm Pravoni 2024 at exit."), std::string::npos);
-  EXPECT_LT(stopped, AMCloudTest::kWaitMs);
-  std::printf("[          ] shutdown with a running installer took %lld ms\n", static_cast<long long>(stopped));
+  const std::vector<qint64> installer = PidsWith(unpacked);
+  EXPECT_EQ(installer.size(), 1u) << "not signalled at exit";
+  EXPECT_NE(fLog.All().find("Left the installer of Velm Pravoni 2024 to finish on its own at exit."), std::string::npos);
   delete manager;
+  EXPECT_EQ(ProcessesWith(unpacked), 1) << "nor when its manager goes";
+  EXPECT_EQ(QDir(markers).entryList({"*.json"}, QDir::Files).size(), 1) << "the marker stays for the next start";
+
+  auto* next = new AMInstallMgr();
+  next->setLogging(1);
+  next->setIdleWaitMs(200);
+  next->setInstallerSettleMs(300);
+  ASSERT_EQ(next->initialize(fFolder), 0);
+  EXPECT_EQ(next->startInstall(product, {}), kVelmErrCannotOperate) << "no second installer beside it";
+  EXPECT_EQ(next->clearState(product), kVelmErrCannotOperate);
+  ASSERT_EQ(next->workUnderWay().size(), 1u);
+  EXPECT_EQ(next->workUnderWay().front().name, "Velm Pravoni 2024");
+  const auto stateOf = [&] {
+    AMInstallMgr::InstallState state{};
+    double percent = 0;
+    next->getProgress(product, state, percent, error);
+    return state;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return stateOf() == Mgr::kInstallInstall; })) << "taken as the product's record";
+  EXPECT_EQ(next->clearState(product), kVelmErrCannotOperate);
+  EXPECT_EQ(ProcessesWith(unpacked), 1);
+  EXPECT_TRUE(QFileInfo::exists(unpacked)) << "its unpack folder stays";
+  next->cleanCache();
+  EXPECT_TRUE(QFileInfo::exists(unpacked)) << "the sweep keeps what the running installer uses";
+
+  // Its end decides the record: this one installed nothing.
+  for (const qint64 pid : installer) ::kill(static_cast<pid_t>(pid), SIGKILL);
+  ASSERT_TRUE(WaitUntil([&] { return stateOf() == Mgr::kInstallFailed; }));
+  EXPECT_EQ(error, Mgr::kErrNotConfirmed);
+  EXPECT_EQ(next->failureReason(product).words(false), "the installer ended without installing the product");
+  EXPECT_TRUE(QDir(markers).entryList({"*.json"}, QDir::Files).isEmpty()) << "its marker goes with it";
+  for (const qint64 pid : installer) ::waitpid(static_cast<pid_t>(pid), nullptr, 0);  // the test's own child
+  delete next;
+}
+
+// The MD5 check of a large cached installer looks at the stop flag: a shutdown during it
+// leaves the record in the verify state with the installer kept, for the next start.
+TEST_F(AMInstallRaces, ShutdownDuringTheMd5CheckStopsItAndKeepsTheInstaller) {
+  AMProduct* product = Product("Velm Pravoni 2024");
+  ASSERT_NE(product, nullptr);
+  const QString cached = CacheFile(product);
+  QFile file(cached);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(file.resize(qint64(2) << 30));  // 2 GiB, sparse: seconds to hash
+  file.close();
+
+  auto* manager = new AMInstallMgr();
+  manager->setLogging(1);
+  manager->setIdleWaitMs(200);
+  AMInstallMgr::InstallState state{};
+  double percent = 0;
+  int error = 0;
+  // Queued before the thread starts, so its start-up sweep keeps the installer as the record's.
+  ASSERT_EQ(manager->startInstall(product, {}), 0);
+  ASSERT_EQ(manager->initialize(fFolder), 0);
+  ASSERT_TRUE(WaitUntil([&] {
+    manager->getProgress(product, state, percent, error);
+    return state == Mgr::kInstallVerify;
+  }));
+  manager->shutdown();
+  ASSERT_TRUE(manager->getProgress(product, state, percent, error));
+  EXPECT_EQ(state, Mgr::kInstallVerify) << "the check did not run to its end";
+  EXPECT_TRUE(QFileInfo::exists(cached)) << "the installer stays for the next start";
+  delete manager;
+  QFile::remove(cached);
 }
 
 }  // namespace

@@ -307,36 +307,54 @@ TEST_F(AMInstalledModelTest, EntryFromTheFileBecomesPresentOnTheFirstScan) {
   EXPECT_EQ(updated.count(), 1);
 }
 
+// A product gone from the disk is dropped once its finished install state is cleared; while
+// its installer or uninstaller runs (the clearer refuses: the installer may have moved the
+// bundle away) the entry stays, and Installed.db with it.
 TEST_F(AMInstalledModelTest, ProductGoneFromDiskIsDroppedAndItsPendingInstallCleared) {
-  const std::string bundle = MakeBundle(fFolder, "Velm Quorvane", 11);
-  bool changed = false;
-  ASSERT_EQ(fModel->load(FolderPath()), 0);
-  ASSERT_EQ(fModel->addProduct(MakeRecord("Velm Quorvane", 2024, bundle), changed), 0);
-  ASSERT_EQ(fModel->addProduct(MakeRecord("Velm Sovenn", 2024, MakeBundle(fFolder, "Velm Sovenn", 2)), changed), 0);
+  for (const bool underWay : {false, true}) {
+    SCOPED_TRACE(underWay ? "its work under way" : "no work under way");
+    const std::string bundle = MakeBundle(fFolder, "Velm Quorvane", 11);
+    bool changed = false;
+    fModel->clear();
+    ASSERT_EQ(fModel->load(FolderPath()), 0);
+    ASSERT_EQ(fModel->addProduct(MakeRecord("Velm Quorvane", 2024, bundle), changed), 0);
+    ASSERT_EQ(fModel->addProduct(MakeRecord("Velm Sovenn", 2024, MakeBundle(fFolder, "Velm Sovenn", 2)), changed), 0);
+    ASSERT_EQ(fModel->save(), 0);
 
-  VelmAppMgrAPI::t_Product catalogued;
-  catalogued.name = "Velm Quorvane";
-  catalogued.version = "18.0.0.5";  // the catalogue year 2024
-  fCatalogue->loadProducts({catalogued});
-  std::vector<QString> cleared;
-  std::vector<int> countsSeen;
-  // The clearer runs after the model's lock is released, so it may read the model.
-  fModel->setInstallStateClearer([&](AMProduct* product) {
-    cleared.push_back(product->productRecord().name);
-    countsSeen.push_back(fModel->count());
-  });
+    VelmAppMgrAPI::t_Product catalogued;
+    catalogued.name = "Velm Quorvane";
+    catalogued.version = "18.0.0.5";  // the catalogue year 2024
+    fCatalogue->loadProducts({catalogued});
+    std::vector<QString> cleared;
+    std::vector<int> countsSeen;
+    // The clearer runs after the model's lock is released, so it may read the model.
+    fModel->setInstallStateClearer([&](const QString& name, int year, AMProduct* product) {
+      EXPECT_EQ(year, 2024);
+      EXPECT_EQ(product->productRecord().name, name);
+      cleared.push_back(name);
+      countsSeen.push_back(fModel->count());
+      return !underWay;
+    });
 
-  ASSERT_TRUE(QDir(QString::fromStdString(bundle)).removeRecursively());
-  QSignalSpy updated(fModel.get(), &AMInstalledModel::modelUpdated);
-  EXPECT_EQ(fModel->scan(), 0);
-  EXPECT_EQ(updated.count(), 1);
-  EXPECT_FALSE(fModel->contains("Velm Quorvane", 2024));
-  EXPECT_TRUE(fModel->contains("Velm Sovenn", 2024));
-  EXPECT_EQ(cleared, std::vector<QString>{"Velm Quorvane"});
-  EXPECT_EQ(countsSeen, std::vector<int>{1}) << "the entry was already dropped";
-  const CoreRef<AMProduct> product = fCatalogue->productCopy("Velm Quorvane", 2024);
-  ASSERT_TRUE(product.get());
-  EXPECT_EQ(product->RefCount(), 2);  // the catalogue's and ours: the scan gave its own back
+    ASSERT_EQ(fModel->scan(), 0);  // both present
+    cleared.clear();
+    countsSeen.clear();
+    ASSERT_TRUE(QDir(QString::fromStdString(bundle)).removeRecursively());
+    QSignalSpy updated(fModel.get(), &AMInstalledModel::modelUpdated);
+    EXPECT_EQ(fModel->scan(), 0);
+    EXPECT_EQ(updated.count(), underWay ? 0 : 1);
+    EXPECT_EQ(fModel->contains("Velm Quorvane", 2024), underWay);
+    std::set<QString> names;
+    for (const QJsonValue& value : ReadJson(DbPath())["installed"].toArray())
+      names.insert(value.toObject()["name"].toString());
+    EXPECT_EQ(names.count("Velm Quorvane"), underWay ? 1u : 0u) << "Installed.db follows";
+    EXPECT_TRUE(fModel->contains("Velm Sovenn", 2024));
+    EXPECT_EQ(cleared, std::vector<QString>{"Velm Quorvane"});
+    EXPECT_EQ(countsSeen, std::vector<int>{2}) << "the entry waits for the clearer's answer";
+    const CoreRef<AMProduct> product = fCatalogue->productCopy("Velm Quorvane", 2024);
+    ASSERT_TRUE(product.get());
+    EXPECT_EQ(product->RefCount(), 2);  // the catalogue's and ours: the scan gave its own back
+  }
 }
 
 // After a kill the file may lag the disk: a product installed or removed while nothing could

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+
+#include <sys/wait.h>
 #include <QThread>
 
 #include <signal.h>
@@ -311,7 +313,7 @@ TEST(AMInstaller, UninstallerIsStartedFromTheMakersSharedFolder) {
 
 // A script run as an installer: its exit status and the last line of its error output are
 // what a failure says; ending it ends its whole process group, a child that ignores SIGTERM
-// and one it started included, and a child whose holder goes is ended with it.
+// and one it started included; a child whose holder goes is left running (only end() acts).
 TEST(AMInstallerProcess, TellsHowTheChildEndedAndEndsItsWholeGroup) {
   const QString folder = Root() + "/processes";
   ASSERT_TRUE(QDir().mkpath(folder));
@@ -357,10 +359,13 @@ TEST(AMInstallerProcess, TellsHowTheChildEndedAndEndsItsWholeGroup) {
   for (const bool byHolder : {false, true}) {
     const QString grandchild = folder + (byHolder ? "/held.pid" : "/ended.pid");
     qint64 leader = 0;
+    quint64 started = 0;
     {
       AMInstaller::Process process;
       ASSERT_EQ(process.start(script, {QStringLiteral("hang"), grandchild}, true), 0);
       leader = process.pid();
+      started = process.startTime();
+      EXPECT_NE(started, 0u);
       ASSERT_TRUE(WaitForFile(grandchild));
       QThread::msleep(100);
       EXPECT_FALSE(process.poll());
@@ -375,8 +380,56 @@ TEST(AMInstallerProcess, TellsHowTheChildEndedAndEndsItsWholeGroup) {
     }
     const qint64 sleeper = QString::fromStdString(VelmTest::ReadFile(grandchild.toStdString())).trimmed().toLongLong();
     ASSERT_GT(sleeper, 0);
+    if (byHolder) {
+      // Dropping the holder freed its pipe only: the child and its group run on.
+      QThread::msleep(200);
+      EXPECT_TRUE(AMInstaller::isInstallerRunning(leader)) << "a holder that goes ends nothing";
+      EXPECT_TRUE(AMInstaller::isInstallerRunning(sleeper));
+      // Taken again by its pid and start time, it is ended as one of ours.
+      AMInstaller::Process adopted;
+      EXPECT_FALSE(adopted.adopt(leader, started + 1)) << "another process under a reused pid";
+      ASSERT_TRUE(adopted.adopt(leader, started));
+      EXPECT_TRUE(adopted.end());
+      EXPECT_TRUE(adopted.ended());
+      int status = 0;
+      EXPECT_EQ(::waitpid(static_cast<pid_t>(leader), &status, 0), leader);  // our child: reaped here
+    }
     EXPECT_TRUE(WaitUntilEnded(sleeper)) << "the group's other process is gone too";
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(leader))) << "the leader was reaped";
+  }
+}
+
+// end() keeps its grace while any process of the installer lives, not only its leader: a
+// helper that cleans up on SIGTERM gets its time after the leader has gone. A helper that
+// moved to a session of its own (setsid) is found among the leader's descendants and ended.
+TEST(AMInstallerProcess, EndGivesEveryHelperItsGraceAndFindsThoseInOtherSessions) {
+  const QString folder = Root() + "/helpers";
+  QDir(folder).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString script = folder + "/installer.sh";
+  ASSERT_TRUE(WriteExecutable(script,
+                              "#!/bin/sh\n"
+                              "case \"$1\" in\n"
+                              "cleaner) sh -c 'trap \"sleep 0.5; echo cleaned > $0; exit 0\" TERM; "
+                              "echo $$ > $0.pid; while :; do sleep 0.05; done' \"$2\" &;;\n"
+                              "session) setsid sh -c 'echo $$ > $0.pid; exec sleep 600' \"$2\" &;;\n"
+                              "esac\n"
+                              "wait\n"));
+  struct Case {
+    const char* mode;
+    bool cleans;  // the helper writes its file once SIGTERM came
+  } cases[] = {{"cleaner", true}, {"session", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const QString mark = folder + "/" + c.mode;
+    AMInstaller::Process process;
+    ASSERT_EQ(process.start(script, {QString::fromLatin1(c.mode), mark}, true), 0);
+    ASSERT_TRUE(WaitForFile(mark + ".pid"));
+    const qint64 helper = QString::fromStdString(VelmTest::ReadFile((mark + ".pid").toStdString())).trimmed().toLongLong();
+    ASSERT_GT(helper, 0);
+    EXPECT_TRUE(process.end());
+    EXPECT_EQ(QFileInfo::exists(mark), c.cleans) << "the helper had its grace";
+    EXPECT_TRUE(WaitUntilEnded(helper)) << "no helper is left";
   }
 }
 

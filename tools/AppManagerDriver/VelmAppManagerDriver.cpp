@@ -188,6 +188,28 @@ int CatalogueBuild(const QString& name) {
   return build;
 }
 
+// The install manager's record of the catalogue entry of that name: its state (0 for none),
+// error and reason, and whether the record or an installer an earlier run left is under way.
+QJsonObject EngineState(const QString& name) {
+  QJsonObject out{{"state", 0}, {"error", 0}, {"reason", QString()}};
+  for (const CoreRef<AMProduct>& entry : AMProductModel::sharedInstance()->productsCopy()) {
+    if (Record(entry.get()).name != name) continue;
+    AMInstallMgr::InstallState state{};
+    double progress = 0;
+    int error = 0;
+    if (!AMInstallMgr::sharedInstance()->getProgress(entry.get(), state, progress, error)) continue;
+    out[QStringLiteral("state")] = static_cast<int>(state);
+    out[QStringLiteral("error")] = error;
+    out[QStringLiteral("reason")] = AMInstallMgr::sharedInstance()->failureReason(entry.get()).words(false);
+  }
+  bool underWay = false;
+  for (const AMInstallMgr::Work& work : AMInstallMgr::sharedInstance()->workUnderWay()) underWay |= work.name == name;
+  out[QStringLiteral("underWay")] = underWay;
+  out[QStringLiteral("installed")] = InstalledBuild(name);
+  out[QStringLiteral("scans")] = AMInstalledModel::sharedInstance()->scans();
+  return out;
+}
+
 // The install manager's error for that product when its installation has failed; 0 while
 // it has not (or there is no such product).
 int InstallFailure(const QString& name) {
@@ -905,11 +927,30 @@ class Driver : public QObject {
         return true;
       };
     }
+    if (cmd == QLatin1String("engine")) {
+      // The install manager's record of the product, at once (see EngineState).
+      return [name](QJsonObject& out) {
+        out = EngineState(name);
+        return true;
+      };
+    }
     if (cmd == QLatin1String("update")) {
       // Presses Update on the Updates row (again when a rebuilt row dropped the press before
       // the install manager took it); done once Installed has the catalogue's build; failed
       // as soon as the row shows that the update failed (its error line, its tooltip and the
-      // install manager's code), as install does.
+      // install manager's code), as install does. With "at_once": done once the press is taken.
+      if (c.value(QStringLiteral("at_once")).toBool()) {
+        return [name](QJsonObject&) {
+          AMMainWindow* window = Window();
+          if (!window) return false;
+          if (window->section() != 3) window->setSection(3);
+          AMUpdateEntry* row = UpdateRow(name);
+          KestoButton* button = row ? row->findChild<KestoButton*>(QStringLiteral("mButton")) : nullptr;
+          if (!button || !button->isEnabled()) return false;
+          Click(button);
+          return true;
+        };
+      }
       return [name, this](QJsonObject& out) {
         AMUpdateEntry* failed = fSince.isValid() && InstallFailure(name) != 0 ? UpdateRow(name) : nullptr;
         if (failed) {
@@ -941,7 +982,19 @@ class Driver : public QObject {
       };
     }
     if (cmd == QLatin1String("uninstall")) {
-      // Chooses Uninstall on the Installed row; done once Available offers it again.
+      // Chooses Uninstall on the Installed row; done once Available offers it again (with
+      // "at_once": once the row has taken it).
+      if (c.value(QStringLiteral("at_once")).toBool()) {
+        return [name](QJsonObject&) {
+          AMMainWindow* window = Window();
+          if (!window) return false;
+          if (window->section() != 1) window->setSection(1);
+          AMInstallAppEntry* row = InstalledRow(name);
+          if (!row) return false;
+          row->onUninstall();
+          return true;
+        };
+      }
       return [name](QJsonObject&) {
         AMMainWindow* window = Window();
         if (!window) return false;

@@ -29,6 +29,15 @@ switches for fault tests:
   "exit-1"             the installer exits 1 without installing
   "hang"               the installer never ends (until SIGTERM)
   "uninstall-nothing"  the uninstaller exits 0 and leaves the product
+  "hold"               the installer and the uninstaller stop at their steps while a hold
+                       file of the step exists in ~/fake-hold (at most HOLD_LIMIT_SECONDS
+                       each), after writing "<step>.reached" there (their pid): the steps
+                       "install-before" and "install-after" (before and after the old
+                       bundle is moved away), "uninstall-before" and "uninstall-after"
+                       (before and after the product is removed)
+
+The installer ended by SIGTERM cleans what it owns: its temporary copy goes and an old
+bundle it had moved away is put back.
 
 Once unpacked the bundle needs nothing but Python 3. The mock cloud service builds its
 installers with make_installer_zip() below.
@@ -51,6 +60,8 @@ MAKER_FOLDER = "Velm"
 FIXED_ZIP_TIME = (2024, 1, 1, 0, 0, 0)
 PADDING_NAME = "padding.bin"
 ICON_NAME = "AppIcon.png"
+HOLD_FOLDER = "fake-hold"
+HOLD_LIMIT_SECONDS = 600
 
 
 # -- folders, as the core's registry finds them ------------------------------
@@ -111,8 +122,28 @@ def _safe_relative(path):
     return bool(parts) and not path.startswith("/") and all(p not in ("", ".", "..") for p in parts)
 
 
-def _copy_bundle(source, target):
-    """Copies the bundle (without its padding) under a temporary name, then renames it."""
+def hold(step, faults):
+    """With the "hold" fault: says the step is reached and waits while its hold file exists."""
+    if "hold" not in faults:
+        return
+    folder = os.path.join(home(), HOLD_FOLDER)
+    os.makedirs(folder, exist_ok=True)
+    reached = os.path.join(folder, step + ".reached")
+    with open(reached + ".tmp", "w") as f:
+        f.write("%d\n" % os.getpid())
+    os.replace(reached + ".tmp", reached)
+    deadline = time.monotonic() + HOLD_LIMIT_SECONDS
+    while os.path.exists(os.path.join(folder, step)) and time.monotonic() < deadline:
+        time.sleep(0.05)
+
+
+def _terminated(signum, _frame):
+    raise SystemExit(128 + signum)
+
+
+def _copy_bundle(source, target, faults=(), step=None):
+    """Copies the bundle (without its padding) under a temporary name, then renames it; the
+    old bundle is moved aside first and removed last (put back when the copy is cut)."""
     folder = os.path.dirname(target)
     os.makedirs(folder, exist_ok=True)
     temporary = os.path.join(folder, ".%s.partial-%d" % (os.path.basename(target), os.getpid()))
@@ -120,16 +151,23 @@ def _copy_bundle(source, target):
     shutil.rmtree(temporary, ignore_errors=True)
     try:
         shutil.copytree(source, temporary, symlinks=True, ignore=shutil.ignore_patterns(PADDING_NAME))
+        if step:
+            hold(step + "-before", faults)
         if os.path.lexists(target):
             os.rename(target, old)
+        if step:
+            hold(step + "-after", faults)
         os.rename(temporary, target)
     except BaseException:
         shutil.rmtree(temporary, ignore_errors=True)
+        if os.path.lexists(old) and not os.path.lexists(target):
+            os.rename(old, target)
         raise
     shutil.rmtree(old, ignore_errors=True)
 
 
 def run_installer(bundle, info, faults):
+    signal.signal(signal.SIGTERM, _terminated)
     if "hang" in faults:
         while True:
             time.sleep(3600)
@@ -143,7 +181,7 @@ def run_installer(bundle, info, faults):
         sys.stderr.write("bad install path or uninstaller name in Info.plist\n")
         return 2
     try:
-        _copy_bundle(bundle, os.path.join(applications(), install_path))
+        _copy_bundle(bundle, os.path.join(applications(), install_path), faults, "install")
         _copy_bundle(bundle, os.path.join(shared_data(), MAKER_FOLDER, uninstaller))
     except (OSError, shutil.Error) as error:
         sys.stderr.write("cannot install: %s\n" % _error_text(error))
@@ -170,12 +208,14 @@ def run_uninstaller(bundle, info, faults):
             sys.stderr.write("cannot uninstall %s: %s cannot be changed\n" % (top, folder))
             return 1
     problems = []
+    hold("uninstall-before", faults)
     shutil.rmtree(top, onerror=lambda _function, _path, info: problems.append(info[1]))
     if os.path.lexists(top):
         # The uninstaller stays while the product does: it is the way to remove it later.
         reason = _error_text(problems[0]) if problems else "the folder is still there"
         sys.stderr.write("cannot uninstall %s: %s\n" % (top, reason))
         return 1
+    hold("uninstall-after", faults)
     shutil.rmtree(bundle, ignore_errors=True)
     return 0
 

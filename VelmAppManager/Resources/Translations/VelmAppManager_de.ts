@@ -508,6 +508,32 @@
         <source>The catalogue could not be loaded: %1. Retrying...</source>
         <translation>Der Katalog konnte nicht geladen werden: %1. Neuer Versuch...</translation>
     </message>
+    <message>
+        <source>Uninstalling %1</source>
+        <translation>%1 wird deinstalliert</translation>
+    </message>
+    <message>
+        <source>Updating %1</source>
+        <translation>%1 wird aktualisiert</translation>
+    </message>
+    <message>
+        <source>Installing %1</source>
+        <translation>%1 wird installiert</translation>
+    </message>
+    <message>
+        <source>Still under way:
+%1
+
+An installer or uninstaller that has started finishes on its own after you quit; a download stops and can be started again. Quit anyway?</source>
+        <translation>Noch in Arbeit:
+%1
+
+Ein bereits gestartetes Installations- oder Deinstallationsprogramm läuft nach dem Beenden allein zu Ende; ein Download wird abgebrochen und kann später erneut gestartet werden. Trotzdem beenden?</translation>
+    </message>
+    <message>
+        <source>Quit Velm Application Manager</source>
+        <translation>Velm Application Manager beenden</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>

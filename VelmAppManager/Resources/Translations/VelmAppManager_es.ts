@@ -508,6 +508,32 @@
         <source>The catalogue could not be loaded: %1. Retrying...</source>
         <translation>No se pudo cargar el catálogo: %1. Reintentando...</translation>
     </message>
+    <message>
+        <source>Uninstalling %1</source>
+        <translation>Desinstalando %1</translation>
+    </message>
+    <message>
+        <source>Updating %1</source>
+        <translation>Actualizando %1</translation>
+    </message>
+    <message>
+        <source>Installing %1</source>
+        <translation>Instalando %1</translation>
+    </message>
+    <message>
+        <source>Still under way:
+%1
+
+An installer or uninstaller that has started finishes on its own after you quit; a download stops and can be started again. Quit anyway?</source>
+        <translation>Todavía en curso:
+%1
+
+Un instalador o desinstalador que ya se ha iniciado termina por sí solo después de salir; una descarga se detiene y se puede volver a iniciar. ¿Salir de todos modos?</translation>
+    </message>
+    <message>
+        <source>Quit Velm Application Manager</source>
+        <translation>Salir de Velm Application Manager</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>

@@ -508,6 +508,32 @@
         <source>The catalogue could not be loaded: %1. Retrying...</source>
         <translation>Le catalogue n&apos;a pas pu être chargé&#xa0;: %1. Nouvelle tentative...</translation>
     </message>
+    <message>
+        <source>Uninstalling %1</source>
+        <translation>Désinstallation de %1</translation>
+    </message>
+    <message>
+        <source>Updating %1</source>
+        <translation>Mise à jour de %1</translation>
+    </message>
+    <message>
+        <source>Installing %1</source>
+        <translation>Installation de %1</translation>
+    </message>
+    <message>
+        <source>Still under way:
+%1
+
+An installer or uninstaller that has started finishes on its own after you quit; a download stops and can be started again. Quit anyway?</source>
+        <translation>Encore en cours&#xa0;:
+%1
+
+Un programme d’installation ou de désinstallation déjà lancé se termine seul après la fermeture&#xa0;; un téléchargement s’arrête et peut être relancé. Quitter quand même&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Quit Velm Application Manager</source>
+        <translation>Quitter Velm Application Manager</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>

@@ -508,6 +508,32 @@
         <source>The catalogue could not be loaded: %1. Retrying...</source>
         <translation>Impossibile caricare il catalogo: %1. Nuovo tentativo...</translation>
     </message>
+    <message>
+        <source>Uninstalling %1</source>
+        <translation>Disinstallazione di %1</translation>
+    </message>
+    <message>
+        <source>Updating %1</source>
+        <translation>Aggiornamento di %1</translation>
+    </message>
+    <message>
+        <source>Installing %1</source>
+        <translation>Installazione di %1</translation>
+    </message>
+    <message>
+        <source>Still under way:
+%1
+
+An installer or uninstaller that has started finishes on its own after you quit; a download stops and can be started again. Quit anyway?</source>
+        <translation>Ancora in corso:
+%1
+
+Un programma di installazione o disinstallazione già avviato termina da solo dopo l&apos;uscita; un download si interrompe e può essere riavviato. Uscire comunque?</translation>
+    </message>
+    <message>
+        <source>Quit Velm Application Manager</source>
+        <translation>Esci da Velm Application Manager</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>

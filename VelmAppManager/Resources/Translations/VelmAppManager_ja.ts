@@ -508,6 +508,32 @@
         <source>The catalogue could not be loaded: %1. Retrying...</source>
         <translation>カタログを読み込めませんでした: %1。再試行しています...</translation>
     </message>
+    <message>
+        <source>Uninstalling %1</source>
+        <translation>%1 をアンインストールしています</translation>
+    </message>
+    <message>
+        <source>Updating %1</source>
+        <translation>%1 をアップデートしています</translation>
+    </message>
+    <message>
+        <source>Installing %1</source>
+        <translation>%1 をインストールしています</translation>
+    </message>
+    <message>
+        <source>Still under way:
+%1
+
+An installer or uninstaller that has started finishes on its own after you quit; a download stops and can be started again. Quit anyway?</source>
+        <translation>まだ実行中です:
+%1
+
+開始済みのインストーラーまたはアンインストーラーは終了後も単独で完了します。ダウンロードは停止し、後で再開できます。それでも終了しますか?</translation>
+    </message>
+    <message>
+        <source>Quit Velm Application Manager</source>
+        <translation>Velm Application Manager を終了</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>

@@ -508,6 +508,32 @@
         <source>The catalogue could not be loaded: %1. Retrying...</source>
         <translation>카탈로그를 불러올 수 없습니다: %1. 다시 시도하는 중...</translation>
     </message>
+    <message>
+        <source>Uninstalling %1</source>
+        <translation>%1 제거 중</translation>
+    </message>
+    <message>
+        <source>Updating %1</source>
+        <translation>%1 업데이트 중</translation>
+    </message>
+    <message>
+        <source>Installing %1</source>
+        <translation>%1 설치 중</translation>
+    </message>
+    <message>
+        <source>Still under way:
+%1
+
+An installer or uninstaller that has started finishes on its own after you quit; a download stops and can be started again. Quit anyway?</source>
+        <translation>아직 진행 중:
+%1
+
+이미 시작된 설치 프로그램이나 제거 프로그램은 종료한 뒤에도 스스로 완료됩니다. 다운로드는 중지되며 나중에 다시 시작할 수 있습니다. 그래도 종료하시겠습니까?</translation>
+    </message>
+    <message>
+        <source>Quit Velm Application Manager</source>
+        <translation>Velm Application Manager 종료</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>

@@ -508,6 +508,32 @@
         <source>The catalogue could not be loaded: %1. Retrying...</source>
         <translation>De catalogus kon niet worden geladen: %1. Opnieuw proberen...</translation>
     </message>
+    <message>
+        <source>Uninstalling %1</source>
+        <translation>%1 wordt verwijderd</translation>
+    </message>
+    <message>
+        <source>Updating %1</source>
+        <translation>%1 wordt bijgewerkt</translation>
+    </message>
+    <message>
+        <source>Installing %1</source>
+        <translation>%1 wordt geïnstalleerd</translation>
+    </message>
+    <message>
+        <source>Still under way:
+%1
+
+An installer or uninstaller that has started finishes on its own after you quit; a download stops and can be started again. Quit anyway?</source>
+        <translation>Nog bezig:
+%1
+
+Een installatie- of verwijderprogramma dat al is gestart, werkt na het afsluiten zelf af; een download stopt en kan later opnieuw worden gestart. Toch afsluiten?</translation>
+    </message>
+    <message>
+        <source>Quit Velm Application Manager</source>
+        <translation>Velm Application Manager afsluiten</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>

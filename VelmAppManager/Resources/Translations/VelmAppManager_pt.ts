@@ -508,6 +508,32 @@
         <source>The catalogue could not be loaded: %1. Retrying...</source>
         <translation>Não foi possível carregar o catálogo: %1. Tentando novamente...</translation>
     </message>
+    <message>
+        <source>Uninstalling %1</source>
+        <translation>Desinstalando %1</translation>
+    </message>
+    <message>
+        <source>Updating %1</source>
+        <translation>Atualizando %1</translation>
+    </message>
+    <message>
+        <source>Installing %1</source>
+        <translation>Instalando %1</translation>
+    </message>
+    <message>
+        <source>Still under way:
+%1
+
+An installer or uninstaller that has started finishes on its own after you quit; a download stops and can be started again. Quit anyway?</source>
+        <translation>Ainda em andamento:
+%1
+
+Um instalador ou desinstalador já iniciado termina sozinho depois que você sair; um download é interrompido e pode ser iniciado novamente. Sair mesmo assim?</translation>
+    </message>
+    <message>
+        <source>Quit Velm Application Manager</source>
+        <translation>Sair do Velm Application Manager</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>

@@ -508,6 +508,32 @@
         <source>The catalogue could not be loaded: %1. Retrying...</source>
         <translation>Не удалось загрузить каталог: %1. Повторная попытка...</translation>
     </message>
+    <message>
+        <source>Uninstalling %1</source>
+        <translation>Удаление %1</translation>
+    </message>
+    <message>
+        <source>Updating %1</source>
+        <translation>Обновление %1</translation>
+    </message>
+    <message>
+        <source>Installing %1</source>
+        <translation>Установка %1</translation>
+    </message>
+    <message>
+        <source>Still under way:
+%1
+
+An installer or uninstaller that has started finishes on its own after you quit; a download stops and can be started again. Quit anyway?</source>
+        <translation>Ещё выполняется:
+%1
+
+Уже запущенная программа установки или удаления завершит работу сама после выхода; загрузка будет остановлена, её можно начать снова. Всё равно выйти?</translation>
+    </message>
+    <message>
+        <source>Quit Velm Application Manager</source>
+        <translation>Выйти из Velm Application Manager</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>

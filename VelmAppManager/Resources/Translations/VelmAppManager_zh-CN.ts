@@ -508,6 +508,32 @@
         <source>The catalogue could not be loaded: %1. Retrying...</source>
         <translation>无法加载目录：%1。正在重试...</translation>
     </message>
+    <message>
+        <source>Uninstalling %1</source>
+        <translation>正在卸载 %1</translation>
+    </message>
+    <message>
+        <source>Updating %1</source>
+        <translation>正在更新 %1</translation>
+    </message>
+    <message>
+        <source>Installing %1</source>
+        <translation>正在安装 %1</translation>
+    </message>
+    <message>
+        <source>Still under way:
+%1
+
+An installer or uninstaller that has started finishes on its own after you quit; a download stops and can be started again. Quit anyway?</source>
+        <translation>仍在进行:
+%1
+
+已启动的安装程序或卸载程序会在退出后自行完成;下载将停止,之后可以重新开始。仍要退出吗?</translation>
+    </message>
+    <message>
+        <source>Quit Velm Application Manager</source>
+        <translation>退出 Velm Application Manager</translation>
+    </message>
 </context>
 <context>
     <name>AMMenuBar</name>

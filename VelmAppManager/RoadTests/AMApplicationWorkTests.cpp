@@ -1,0 +1,259 @@
+// What the user and the service do while an update or an uninstall runs, with the real
+// application: the demo installer and uninstaller are held at a step (before or after the old
+// bundle is moved away, before or after the product is removed) while a Refresh, a tray
+// restore, a second start, a sign-in after a 401 and Exit land on it. None of them ends the
+// work or hides it; its own end decides the row, and the next start sees the result.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <functional>
+
+#include "AMRoadSupport.h"
+
+namespace {
+
+using namespace AMRoad;
+
+constexpr char kProduct[] = "Velm Jastrone 2024";
+constexpr int kInstallState = 9;
+constexpr int kWaitUninstallState = 5;
+constexpr int kDoneState = 11;
+constexpr int kFailedState = 2;
+
+std::string MainCatalogue() {
+  const std::string script = VelmTest::MockCloudServer::ScriptPath();
+  return script.substr(0, script.rfind('/')) + "/catalogue.json";
+}
+
+// The main catalogue with the product at build, its installer made with the "hold" switch.
+bool ServeHeldBuild(int build) {
+  const std::string catalogue = VelmTest::MockCloudServer::CatalogueWithBuild(
+      VelmTest::ReadFile(MainCatalogue()), QString::fromUtf8(kProduct), build, "hold");
+  return !catalogue.empty() && Mock()->SetCatalogue(catalogue);
+}
+
+bool WaitFor(const std::function<bool()>& condition, double seconds = kExitSeconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
+}
+
+// The demo product's hold files (see tools/FakeProduct).
+std::string HoldFolder(const Root& root) { return root.Path() + "/home/fake-hold"; }
+void Hold(const Root& root, const std::string& step) {
+  VelmTest::MakeDirs(HoldFolder(root));
+  ::unlink((HoldFolder(root) + "/" + step + ".reached").c_str());
+  VelmTest::WriteFile(HoldFolder(root) + "/" + step, "");
+}
+void Release(const Root& root, const std::string& step) { ::unlink((HoldFolder(root) + "/" + step).c_str()); }
+// The pid of the installer or uninstaller held at the step, 0 before it got there.
+pid_t Reached(const Root& root, const std::string& step) {
+  return std::atoi(VelmTest::ReadFile(HoldFolder(root) + "/" + step + ".reached").c_str());
+}
+
+bool Running(pid_t pid) {
+  const std::string stat = VelmTest::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
+}
+
+std::string Bundle(const Root& root) {
+  return root.Path() + "/home/Applications/" + kProduct + "/" + kProduct + ".app";
+}
+// The hidden folders an installer keeps beside the bundle while it works.
+QStringList HiddenFolders(const Root& root) {
+  return QDir(QString::fromStdString(root.Path() + "/home/Applications/" + kProduct))
+      .entryList({QStringLiteral(".*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+int InstalledDbBuild(const Root& root) {
+  const auto entries = InstalledEntries(root.InstalledDb());
+  const auto entry = entries.find(kProduct);
+  return entry == entries.end() ? -1 : entry->second.value(QStringLiteral("build")).toInt();
+}
+
+struct Phase {
+  const char* name;
+  const char* step;   // the demo program's hold step
+  bool uninstall;
+  bool bundleGone;    // the bundle is not where the registry says while held
+};
+
+void PrintTo(const Phase& phase, std::ostream* os) { *os << phase.name; }
+
+const Phase kPhases[] = {
+    {"InstallerBeforeItMovesTheOldBundle", "install-before", false, false},
+    {"InstallerAfterItMovedTheOldBundle", "install-after", false, true},
+    {"UninstallerBeforeItRemovesTheProduct", "uninstall-before", true, false},
+    {"UninstallerAfterItRemovedTheProduct", "uninstall-after", true, true},
+};
+
+class AMApplicationWork : public ::testing::TestWithParam<Phase> {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(Mock(), nullptr);
+    ASSERT_TRUE(Mock()->ClearFaults());
+  }
+  void TearDown() override {
+    Mock()->ClearFaults();
+    Mock()->SetCatalogue(VelmTest::ReadFile(MainCatalogue()));
+  }
+
+  // Signed in with the product installed at build 1; for an update, build 2 is offered.
+  void Prepare(Root& root, App& app) {
+    root.UseMock(true);
+    ASSERT_TRUE(ServeHeldBuild(1));
+    ASSERT_TRUE(app.Start(root, {{"VELM_DRIVER_TRAY", "1"}}));
+    app.SignIn(false);
+    ASSERT_EQ(app.Must({{"cmd", "install"}, {"name", kProduct}}).value("build").toInt(), 1);
+    if (!GetParam().uninstall) {
+      ASSERT_TRUE(ServeHeldBuild(2));
+      app.Must({{"cmd", "refresh"}});
+    }
+  }
+
+  // Starts the update or the uninstall and waits until its program is held at the step.
+  pid_t StartHeld(Root& root, App& app) {
+    const Phase& phase = GetParam();
+    Hold(root, phase.step);
+    app.Must({{"cmd", phase.uninstall ? "uninstall" : "update"}, {"name", kProduct}, {"at_once", true}});
+    EXPECT_TRUE(WaitFor([&] { return Reached(root, phase.step) > 0; })) << "the work never got to " << phase.step;
+    EXPECT_EQ(QFileInfo::exists(QString::fromStdString(Bundle(root))), !phase.bundleGone);
+    return Reached(root, phase.step);
+  }
+
+  // The work goes on as it was: its program runs, its record is under way, and the
+  // product's installed record stays (in the window and in Installed.db).
+  void ExpectUnderWay(const Root& root, App& app, pid_t worker, const char* after) {
+    SCOPED_TRACE(after);
+    const Phase& phase = GetParam();
+    EXPECT_TRUE(Running(worker)) << "its program was ended";
+    const QJsonObject engine = app.Must({{"cmd", "engine"}, {"name", kProduct}});
+    EXPECT_EQ(engine.value("state").toInt(), phase.uninstall ? kWaitUninstallState : kInstallState)
+        << QJsonDocument(engine).toJson().toStdString();
+    EXPECT_TRUE(engine.value("underWay").toBool());
+    EXPECT_EQ(engine.value("installed").toInt(), 1) << "the window dropped the product";
+    EXPECT_EQ(InstalledDbBuild(root), 1) << VelmTest::ReadFile(root.InstalledDb());
+  }
+
+  // Once released, the work's own end decides: build 2 installed, or the product gone.
+  void ExpectTheWorksEnd(const Root& root, App& app) {
+    const Phase& phase = GetParam();
+    Release(root, phase.step);
+    QJsonObject engine;
+    ASSERT_TRUE(WaitFor([&] {
+      engine = app.Run({{"cmd", "engine"}, {"name", kProduct}});
+      const int state = engine.value("state").toInt();
+      return state == kDoneState || state == kFailedState;
+    }));
+    EXPECT_EQ(engine.value("state").toInt(), kDoneState) << QJsonDocument(engine).toJson().toStdString();
+    EXPECT_EQ(engine.value("installed").toInt(), phase.uninstall ? -1 : 2);
+    EXPECT_EQ(QFileInfo::exists(QString::fromStdString(Bundle(root))), !phase.uninstall);
+    EXPECT_TRUE(HiddenFolders(root).isEmpty()) << HiddenFolders(root).join(u' ').toStdString();
+  }
+
+  // Exit with nothing under way asks nothing; the next start finds the result.
+  void ExpectTheNextStartSeesIt(const Root& root, App& app) {
+    const Phase& phase = GetParam();
+    ASSERT_TRUE(app.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
+    ASSERT_EQ(app.WaitExit(), 0);
+    EXPECT_EQ(InstalledDbBuild(root), phase.uninstall ? -1 : 2) << VelmTest::ReadFile(root.InstalledDb());
+    App next;
+    ASSERT_TRUE(next.Start(root));
+    next.Must({{"cmd", "section"}, {"section", phase.uninstall ? 2 : 1}});
+    const QJsonObject engine = next.Must({{"cmd", "engine"}, {"name", kProduct}});
+    EXPECT_EQ(engine.value("installed").toInt(), phase.uninstall ? -1 : 2);
+    EXPECT_FALSE(engine.value("underWay").toBool());
+    EXPECT_EQ(InstalledDbBuild(root), phase.uninstall ? -1 : 2);
+    ASSERT_TRUE(next.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
+    EXPECT_EQ(next.WaitExit(), 0);
+  }
+};
+
+// Each action runs the scan of installed products; none may end or hide the held work.
+TEST_P(AMApplicationWork, NoScanEndsOrHidesTheWork) {
+  const Phase& phase = GetParam();
+  Root root(std::string("work-scans-") + phase.step);
+  App app;
+  Prepare(root, app);
+  if (HasFatalFailure()) return;
+  const pid_t worker = StartHeld(root, app);
+  ASSERT_GT(worker, 0);
+  ExpectUnderWay(root, app, worker, "held");
+
+  const auto scans = [&] { return app.Must({{"cmd", "engine"}, {"name", kProduct}}).value("scans").toInt(); };
+  const struct {
+    const char* name;
+    std::function<void()> run;
+  } actions[] = {
+      {"Refresh", [&] { app.Must({{"cmd", "refresh"}}); }},
+      {"TrayRestore", [&] { app.Must({{"cmd", "tray"}}); }},
+      {"SecondStart", [&] { EXPECT_EQ(RunProgram(root, {}, kExitSeconds), 0); }},
+      {"SignInAfterA401",
+       [&] {
+         ASSERT_TRUE(Mock()->SetFault("products", R"({"kind":"status","status":401,"times":1})"));
+         app.Run({{"cmd", "refresh"}, {"limit_ms", 1000}});  // the sign-in interrupts it: ends or times out
+         app.Must({{"cmd", "signin"}, {"email", kEmail}, {"password", kPassword}});
+       }},
+  };
+  for (const auto& action : actions) {
+    const int before = scans();
+    action.run();
+    ASSERT_TRUE(WaitFor([&] { return scans() > before; })) << action.name << " ran no scan";
+    ExpectUnderWay(root, app, worker, action.name);
+  }
+  ExpectTheWorksEnd(root, app);
+  ExpectTheNextStartSeesIt(root, app);
+}
+
+// Exit while the work runs asks first and names it; quitting leaves the program to finish
+// alone (not signalled); the next start waits for it (its record under way, nothing started
+// beside it) and its end decides.
+TEST_P(AMApplicationWork, ExitLeavesTheWorkToFinishAndTheNextStartWaitsForIt) {
+  const Phase& phase = GetParam();
+  Root root(std::string("work-exit-") + phase.step);
+  App app;
+  Prepare(root, app);
+  if (HasFatalFailure()) return;
+  const pid_t worker = StartHeld(root, app);
+  ASSERT_GT(worker, 0);
+
+  app.Must({{"cmd", "action"}, {"name", "mExitAction"}});
+  const QJsonObject question = app.Must({{"cmd", "texts"}, {"wait", "modal"}});
+  const std::string what = std::string(phase.uninstall ? "Uninstalling " : "Updating ") + kProduct;
+  EXPECT_NE(QJsonDocument(question).toJson().toStdString().find(what), std::string::npos)
+      << QJsonDocument(question).toJson().toStdString();
+  ASSERT_TRUE(app.Send({{"cmd", "messageBox"}, {"button", "OK"}}));
+  ASSERT_EQ(app.WaitExit(), 0);
+  EXPECT_TRUE(Running(worker)) << "the program was ended at Exit";
+  EXPECT_NE(root.ReadLog().find(std::string(phase.uninstall ? "Left the uninstaller of " : "Left the installer of ") +
+                                kProduct + " to finish on its own at exit."),
+            std::string::npos);
+  EXPECT_EQ(InstalledDbBuild(root), 1) << VelmTest::ReadFile(root.InstalledDb());
+
+  App next;
+  ASSERT_TRUE(next.Start(root, {{"VELM_DRIVER_TRAY", "1"}}));
+  QJsonObject engine;
+  ASSERT_TRUE(WaitFor([&] {
+    engine = next.Run({{"cmd", "engine"}, {"name", kProduct}});
+    return engine.value("state").toInt() == (phase.uninstall ? kWaitUninstallState : kInstallState);
+  })) << "the next start did not take the running program as the product's work: "
+      << QJsonDocument(engine).toJson().toStdString();
+  ExpectUnderWay(root, next, worker, "after the restart");
+  next.Must({{"cmd", "refresh"}});
+  ExpectUnderWay(root, next, worker, "a refresh after the restart");
+  ExpectTheWorksEnd(root, next);
+  ExpectTheNextStartSeesIt(root, next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, AMApplicationWork, ::testing::ValuesIn(kPhases),
+                         [](const ::testing::TestParamInfo<Phase>& info) { return std::string(info.param.name); });
+
+}  // namespace
