@@ -119,7 +119,7 @@ AMProductModel::t_Failure AMProductModel::lastFailure() const {
 
 void AMProductModel::productsDone(int status, const VelmAppMgrAPI::t_ProductsResponse& response, int fetch) {
   if (fetch != fFetch.load()) return;  // replaced by a later fetch
-  if (status == kVelmNoErr) loadProducts(response.products);
+  if (status == kVelmNoErr) loadProducts(response.products, fetch);
   QMutexLocker lock(&fFetchLock);
   if (fetch != fFetch.load()) return;
   fFetchJob = 0;
@@ -145,6 +145,15 @@ void AMProductModel::onUpdateTimer() {
 }
 
 void AMProductModel::clear() {
+  {
+    QMutexLocker fetchLock(&fFetchLock);
+    // The fetch under way is disowned before the entries go: a merge of its answer either
+    // ran before (its entries go below) or sees the new number and merges nothing.
+    ++fFetch;
+    if (fFetchJob != 0) (fCloud ? fCloud : AMCloudAPI::sharedInstance())->cancelJob(fFetchJob);
+    fFetchJob = 0;
+    fLoading.store(false);
+  }
   QMutexLocker lock(&fMutex);
   fEntries.clear();
   fByNameAndYear.clear();
@@ -218,7 +227,7 @@ AMProductModel::CachedIcon AMProductModel::readCachedIcon(const QString& url) co
   return icon;
 }
 
-int AMProductModel::loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& products) {
+int AMProductModel::loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& products, int fetch) {
   // The icons of the entries this answer adds or replaces are read from the cache before
   // the mutex is taken: the GUI thread waits on it, so it is never held over the disk.
   std::map<QString, CachedIcon> icons;  // by icon URL
@@ -238,6 +247,7 @@ int AMProductModel::loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& pr
   std::vector<CoreRef<AMProduct>> unread;      // changed by another merge in between: not read above
   {
     QMutexLocker lock(&fMutex);
+    if (fetch != 0 && fetch != fFetch.load()) return kVelmNoErr;  // disowned meanwhile
     for (const VelmAppMgrAPI::t_Product& product : products) {
       AMProduct* entry = nullptr;
       if (!contains(product)) {
