@@ -54,13 +54,9 @@ void AMAvailableDesktopEntry::onButton() {
   fDriver.press(entry());  // last: the row may be gone once it returns
 }
 
+// The manager's record may carry another catalogue's entry of this product.
 void AMAvailableDesktopEntry::onInstallProgress(AMProduct* product) {
-  if (!product || product->year != entry()->year) return;
-  if (product == entry()) {
-    updateState();
-    return;
-  }
-  if (product->productRecord().name == entry()->productRecord().name) updateState();
+  if (entry()->sameProduct(product)) updateState();
 }
 
 void AMAvailableDesktopEntry::updateState() {

@@ -121,9 +121,8 @@ void AMInstallAppEntry::onUninstall() {
 }
 
 void AMInstallAppEntry::onProgress(AMProduct* product) {
-  if (!product || product->year != fRecord->year ||
-      product->productRecord().name != fRecord->name)
-    return;
+  // The registry's comparison: a catalogue may spell the name in other letter case.
+  if (!product || !fRecord->matches(product->productRecord().name, product->year)) return;
   fDriver.update(product);
   AMInstallMgr::InstallState state{};
   double progress = 0;

@@ -82,7 +82,7 @@ CoreRef<AMDownloadRec> DetachDownload(AMInstallMgr::StateRec* rec) {
 
 // -- records ---------------------------------------------------------------------
 
-AMInstallMgr::StateRec::StateRec(AMProduct* product) : product(product) {}
+AMInstallMgr::StateRec::StateRec(AMProduct* product, const QString& key) : product(product), key(key) {}
 
 AMInstallMgr::StateRec::~StateRec() = default;
 
@@ -149,27 +149,35 @@ int AMInstallMgr::initialize(const VelmQtPath& folder) {
   return kVelmNoErr;
 }
 
-AMInstallMgr::StateRec* AMInstallMgr::findNoLock(AMProduct* product) const {
+AMInstallMgr::StateRec* AMInstallMgr::findNoLock(const QString& key) const {
   for (const CoreRef<StateRec>& rec : fRecords) {
-    if (rec->product.get() == product) return rec.get();
+    if (rec->key == key) return rec.get();
   }
   return nullptr;
 }
+
+namespace {
+
+// A product's identity, read before the list lock is taken; empty for null.
+QString KeyOf(const AMProduct* product) { return product ? product->identity() : QString(); }
+
+}  // namespace
 
 int AMInstallMgr::begin(AMProduct* product, InstallState state, int quitTimeout) {
   if (!product) return VELM_TRAIL(kVelmErrBadParameter);
   // Copied before the list lock is taken: nothing of the entry is read under it.
   const VelmAppMgrAPI::t_Product record = product->productRecord();
   const QByteArray name = record.name.toUtf8();
+  const QString key = KeyOf(product);
   {
     QMutexLocker list(&fListLock);
-    StateRec* rec = findNoLock(product);
+    StateRec* rec = findNoLock(key);
     if (!rec) {
       if (logging() > 0) {
         VelmLogUTF8(state == kInstallStart ? "Starting install for %s.\n" : "Starting uninstall for %s.\n",
                     name.constData());
       }
-      fRecords.push_back(CoreRef<StateRec>::Adopt(new StateRec(product)));
+      fRecords.push_back(CoreRef<StateRec>::Adopt(new StateRec(product, key)));
       rec = fRecords.back().get();
       rec->state = state;
       rec->record = record;
@@ -222,8 +230,9 @@ int AMInstallMgr::uninstall(AMProduct* product) {
 int AMInstallMgr::cancelInstall(AMProduct* product) {
   CoreRef<AMDownloadRec> download;
   {
+    const QString key = KeyOf(product);
     QMutexLocker list(&fListLock);
-    StateRec* rec = findNoLock(product);
+    StateRec* rec = findNoLock(key);
     if (!rec) return VELM_TRAIL(kVelmErrCannotOperate);
     QMutexLocker lock(&rec->lock);
     if (rec->state != kInstallDownload) return VELM_TRAIL(kVelmErrCannotOperate);
@@ -265,8 +274,9 @@ bool AMInstallMgr::getProgress(AMProduct* product, InstallState& state, double& 
   state = kInstallNone;
   percent = 0;
   error = 0;
+  const QString key = KeyOf(product);
   QMutexLocker list(&fListLock);
-  StateRec* rec = findNoLock(product);
+  StateRec* rec = findNoLock(key);
   if (!rec) return false;
   QMutexLocker lock(&rec->lock);
   state = rec->state;
@@ -276,16 +286,18 @@ bool AMInstallMgr::getProgress(AMProduct* product, InstallState& state, double& 
 }
 
 AMInstallReason AMInstallMgr::failureReason(AMProduct* product) {
+  const QString key = KeyOf(product);
   QMutexLocker list(&fListLock);
-  StateRec* rec = findNoLock(product);
+  StateRec* rec = findNoLock(key);
   if (!rec) return AMInstallReason();
   QMutexLocker lock(&rec->lock);
   return rec->reason;
 }
 
 bool AMInstallMgr::retryPending(AMProduct* product) {
+  const QString key = KeyOf(product);
   QMutexLocker list(&fListLock);
-  StateRec* rec = findNoLock(product);
+  StateRec* rec = findNoLock(key);
   if (!rec) return false;
   QMutexLocker lock(&rec->lock);
   return rec->state == kInstallDownload && !rec->download && rec->retryTimer.isValid();
@@ -616,6 +628,9 @@ int AMInstallMgr::cleanCache() {
   const QStringList names =
       QDir(cache).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
   for (const QString& name : names) {
+    // A save in progress (an icon's, an installer's) is written under a hidden name of its
+    // writer beside its entry: it stays while that writer runs, and goes once it is gone.
+    if (AMUtils::processRuns(AMUtils::wholeFileWriter(name))) continue;
     if (busy.contains(name) || beginsWithOneOf(name, busy)) continue;
     // A download under way writes its installer to a temporary beside it (".<key>.velm-...").
     if (name.startsWith(u'.') && beginsWithOneOf(name.mid(1), busy)) continue;
@@ -1219,15 +1234,22 @@ bool AMInstallMgr::handleStartUninstall(StateRec* rec) {
   }
 
   verbose(rec, "Starting %s uninstaller.\n");
+  // The uninstaller is named after the product as the registry spells it (the catalogue may
+  // spell it in other letter case), else as the installed-product model recorded it.
+  QString name = registered.displayName;
+  if (name.isEmpty()) {
+    if (const CoreRef<AMInstalled> entry = installed()->getEntryCopy(rec->record.name, product->year)) name = entry->name;
+  }
+  if (name.isEmpty()) name = rec->record.name;
   AMInstaller::Result result;
-  const int status = AMInstaller::startUninstall(rec->record.name, product->year, result);
+  const int status = AMInstaller::startUninstall(name, product->year, result);
   AMInstallReason reason = result.reason;
   if (status == kErrUninstallerMissing && !executable.isEmpty()) {
     // The product stays until its files go: the user removes them, and Available offers it again.
     reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason",
                                                "the uninstaller %1 is missing; remove %2 to install the product "
                                                "again from Available"),
-                             {AMInstaller::uninstallerPath(rec->record.name, product->year),
+                             {AMInstaller::uninstallerPath(name, product->year),
                               executable.platformSpecificPath()});
   }
   {

@@ -6,8 +6,12 @@
 // installation through the core's registry and record it in the installed-product model.
 // Uninstalling asks the product to quit, runs its uninstaller and waits for it.
 //
-// One record per product (the AMProduct object): startInstall and uninstall replace a
-// finished record (cancelled, failed or done) and answer 1003 while one is under way.
+// One record per product, kept by the product's identity (AMProduct::identity: name without
+// regard to case, and year), whatever catalogue entry names it: an entry of a newer catalogue
+// (after a sign-in or a Refresh) finds the record an older entry started, and its progress;
+// startInstall and uninstall replace a finished record (cancelled, failed or done) and answer
+// 1003 while one is under way. The record keeps the entry it was made with, and its signals
+// carry that entry: receivers match it to theirs by identity.
 // A download completion acts only on the download it was made for. Download failures are
 // bounded: an empty reply other than 404 is retried after 1, 2, 4 and 8 s (scaled by
 // setRetryUnitMs), then the record fails with 314, its reason naming the last transfer's
@@ -142,12 +146,14 @@ class AMInstallMgr : public QThread {
   // while it works on the record, a running download's completion holds one.
   class StateRec : public CBaseCore {
    public:
-    explicit StateRec(AMProduct* product);  // adds a reference to product
+    // Adds a reference to product; key is its identity.
+    StateRec(AMProduct* product, const QString& key);
     ~StateRec() override;
 
     QMutex lock;
     InstallState state = kInstallStart;
     const CoreRef<AMProduct> product;
+    const QString key;                     // the product's identity: what the record is found by
     VelmAppMgrAPI::t_Product record;       // the catalogue record when the work started
     CoreRef<AMDownloadRec> download;       // the attached installer download
     AMInstaller::Process installer;        // the running installer or uninstaller
@@ -223,9 +229,11 @@ class AMInstallMgr : public QThread {
   // names, the installers of the builds it lists that are not installed at that build
   // while their size fits the catalogue's (cachedInstallerFits; the verify state checks
   // the MD5 before use), and whatever belongs to records under way (their installers,
-  // unpack folders and saves in progress); every other entry goes: unpack folders
-  // ("<installer>.temp"), installers of installed builds, of older builds, of products no
-  // longer listed and those whose size does not fit. Reads no file's contents.
+  // unpack folders and saves in progress), and every save in progress whose writer runs
+  // (AMUtils::wholeFileWriter); every other entry goes: unpack folders ("<installer>.temp"),
+  // installers of installed builds, of older builds, of products no longer listed and those
+  // whose size does not fit, temporaries of writers that no longer run, and entries named
+  // the way of an earlier run. Reads no file's contents.
   // The thread runs it once, when the catalogue has loaded and the cache has its folder.
   // The number of entries removed.
   int cleanCache();
@@ -274,8 +282,8 @@ class AMInstallMgr : public QThread {
   bool sleepUnlessStopped(int ms);
   bool stopping() const { return fStop.load(); }
 
-  // Called with the list lock held.
-  StateRec* findNoLock(AMProduct* product) const;
+  // Called with the list lock held: the record of the product whose identity is key.
+  StateRec* findNoLock(const QString& key) const;
   // A new or reset record of the product in state, under the list lock: 0 or 1003.
   int begin(AMProduct* product, InstallState state, int quitTimeout);
 

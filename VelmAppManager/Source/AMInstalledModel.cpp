@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -142,6 +143,8 @@ int AMInstalledModel::load(const VelmQtPath& folder) {
     fPath = path;
   }
   const QString fileName = path.platformSpecificPath();
+  // A kill while the file was replaced leaves its temporary beside it.
+  AMUtils::removeStaleTemporaries(QFileInfo(fileName).path(), kFileName);
 
   QByteArray bytes;
   {

@@ -327,7 +327,7 @@ int AMInstaller::install(const QString& url, const QString& archive, const QStri
                          bool detached, const std::atomic<bool>* stop) {
   QString installer;
   if (url.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)) {
-    const int status = unzip(archive, installer, stop);
+    const int status = unzip(archive, installer, stop, catalogueName);
     if (status == kVelmErrCancelled) return status;
     if (status != kVelmNoErr) {
       result.error = kErrUnzip;
@@ -371,7 +371,23 @@ int AMInstaller::install(const QString& url, const QString& archive, const QStri
   return kVelmNoErr;
 }
 
-int AMInstaller::unzip(const QString& archive, QString& app, const std::atomic<bool>* stop) {
+bool AMInstaller::isUninstallerOf(const QString& bundle, const QString& catalogueName) {
+  if (catalogueName.isEmpty()) return false;
+  const QString name = QFileInfo(bundle).fileName();
+  if (!name.endsWith(QStringLiteral(".app"), Qt::CaseInsensitive)) return false;
+  // uninstallerName's forms for any year, compared as the registry compares names.
+  const QString base = name.chopped(4);
+  QString product = catalogueName;
+  if (product.contains(QStringLiteral("Vantor"))) product.remove(QStringLiteral(" Vantor"));
+  const QString removal = QStringLiteral("Remove ") + product;
+  if (base.compare(removal, Qt::CaseInsensitive) == 0) return true;
+  if (!base.startsWith(removal + QLatin1Char(' '), Qt::CaseInsensitive)) return false;
+  const QString year = base.mid(removal.size() + 1);
+  return !year.isEmpty() && std::all_of(year.begin(), year.end(), [](QChar c) { return c.isDigit(); });
+}
+
+int AMInstaller::unzip(const QString& archive, QString& app, const std::atomic<bool>* stop,
+                       const QString& catalogueName) {
   app.clear();
   const QString folder = unpackFolder(archive);
   // What an earlier unpack left there must not be taken for this archive's bundle.
@@ -391,7 +407,8 @@ int AMInstaller::unzip(const QString& archive, QString& app, const std::atomic<b
   QDirIterator walk(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDirIterator::Subdirectories);
   while (walk.hasNext()) {
     const QString path = walk.next();
-    if (path.endsWith(QStringLiteral(".app"))) apps.append(path);
+    // The product's uninstaller, packed beside its installer, is never run as the installer.
+    if (path.endsWith(QStringLiteral(".app")) && !isUninstallerOf(path, catalogueName)) apps.append(path);
   }
   if (apps.isEmpty()) return kVelmNoErr;
   // The shallowest bundle first, then by name, so a bundle's inner helpers never win.

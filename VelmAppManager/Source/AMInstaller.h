@@ -120,10 +120,15 @@ class AMInstaller {
   static int install(const QString& url, const QString& archive, const QString& catalogueName, Result& result,
                      bool detached = false, const std::atomic<bool>* stop = nullptr);
   // Unpacks archive into "<archive>.temp" (emptied first, left in place); app is the first ".app"
-  // folder found there (sorted walk), empty when none. A failed unpack removes its partial tree;
-  // its status is the zip reader's (an errno value, or -103 for an archive or entry refused;
-  // 1007 once stop was seen set).
-  static int unzip(const QString& archive, QString& app, const std::atomic<bool>* stop = nullptr);
+  // folder found there (sorted walk), empty when none; a bundle named as the uninstaller of
+  // the product catalogueName (isUninstallerOf) is passed over. A failed unpack removes its
+  // partial tree; its status is the zip reader's (an errno value, or -103 for an archive or
+  // entry refused; 1007 once stop was seen set).
+  static int unzip(const QString& archive, QString& app, const std::atomic<bool>* stop = nullptr,
+                   const QString& catalogueName = QString());
+  // Whether the bundle's name is one uninstallerName gives the product for some year, letter
+  // case aside; false for an empty catalogueName.
+  static bool isUninstallerOf(const QString& bundle, const QString& catalogueName);
   // The folder unzip unpacks archive into.
   static QString unpackFolder(const QString& archive);
   // Removes path and everything under it (a link is removed, never followed); true when

@@ -21,6 +21,18 @@ void AMProduct::setProductRecord(const VelmAppMgrAPI::t_Product& product) {
   fProduct = product;
 }
 
+QString AMProduct::identity(const QString& name, int year) {
+  return name.toCaseFolded() + QLatin1Char('\n') + QString::number(year);
+}
+
+QString AMProduct::identity() const { return identity(productRecord().name, year); }
+
+bool AMProduct::sameProduct(const AMProduct* other) const {
+  if (!other) return false;
+  if (other == this) return true;
+  return other->year == year && other->identity() == identity();
+}
+
 QImage AMProduct::icon() const {
   QMutexLocker lock(&fMutex);
   return fIcon;

@@ -11,7 +11,9 @@
 // nests inside any other lock (the catalogue model takes it under its own).
 //
 // Two entries are the same product when their names are equal without regard to case and
-// their years are equal.
+// their years are equal (identity): a new catalogue's entry of a product is that product, so
+// whatever is kept per product (install records, rows, cache entries) is kept by identity,
+// never by the entry's address.
 #include <QImage>
 #include <QMutex>
 #include <QString>
@@ -38,6 +40,13 @@ class AMProduct : public CBaseCore {
   // Sets the icon only while the record still names url, so that an icon read or fetched
   // for an older record never replaces a newer one's; true when set.
   bool setIconFor(const QString& url, const QImage& icon);
+
+  // The product's identity as one text: the case-folded name and the year. Equal for two
+  // entries of one product, whatever the letter case of their names.
+  QString identity() const;
+  static QString identity(const QString& name, int year);
+  // Whether other is an entry of the same product (false for null).
+  bool sameProduct(const AMProduct* other) const;
 
   int year = 0;            // the catalogue year of the entry
   bool isAppManager = false;

@@ -122,7 +122,7 @@ AMProductModel::t_Failure AMProductModel::lastFailure() const {
 
 void AMProductModel::productsDone(int status, const VelmAppMgrAPI::t_ProductsResponse& response, int fetch) {
   if (fetch != fFetch.load()) return;  // replaced by a later fetch
-  if (status == kVelmNoErr) loadProducts(response.products);
+  if (status == kVelmNoErr) loadProducts(response.products, fetch);
   QMutexLocker lock(&fFetchLock);
   if (fetch != fFetch.load()) return;
   fFetchJob = 0;
@@ -150,6 +150,15 @@ void AMProductModel::onUpdateTimer() {
 }
 
 void AMProductModel::clear() {
+  {
+    QMutexLocker fetchLock(&fFetchLock);
+    // The fetch under way is disowned before the entries go: a merge of its answer either
+    // ran before (its entries go below) or sees the new number and merges nothing.
+    ++fFetch;
+    if (fFetchJob != 0) (fCloud ? fCloud : AMCloudAPI::sharedInstance())->cancelJob(fFetchJob);
+    fFetchJob = 0;
+    fLoading.store(false);
+  }
   QMutexLocker lock(&fMutex);
   fEntries.clear();
   fByNameAndYear.clear();
@@ -232,7 +241,7 @@ AMProductModel::CachedIcon AMProductModel::readCachedIcon(const QString& url) co
   return icon;
 }
 
-int AMProductModel::loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& products) {
+int AMProductModel::loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& products, int fetch) {
   // The icons of the entries this answer adds or replaces are read from the cache before
   // the mutex is taken: the GUI thread waits on it, so it is never held over the disk.
   std::map<QString, CachedIcon> icons;  // by icon URL
@@ -253,6 +262,7 @@ int AMProductModel::loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& pr
   QSet<const AMProduct*> merged;               // entries this answer added or replaced
   {
     QMutexLocker lock(&fMutex);
+    if (fetch != 0 && fetch != fFetch.load()) return kVelmNoErr;  // disowned meanwhile
     for (const VelmAppMgrAPI::t_Product& product : products) {
       AMProduct* entry = nullptr;
       if (!contains(product)) {

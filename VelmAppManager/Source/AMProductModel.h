@@ -23,7 +23,8 @@
 // on the GUI thread get them queued and use productUpdated's entry only to find their row.
 //
 // Fetches are numbered: Refresh cancels the running one and starts another at once, and
-// the answer of a replaced fetch is dropped. The fetch lock orders the fetch number's
+// the answer of a replaced fetch is dropped; clear (sign-out) disowns the running one the
+// same way, so one account's answer never lands under another's session. The fetch lock orders the fetch number's
 // changes and a fetch's end; it is taken before the cloud client's jobs lock, never inside
 // the model mutex. The failure lock guards the last failure's cause alone and is taken last.
 //
@@ -104,7 +105,10 @@ class AMProductModel : public QObject, public CBaseCore {
   // The update timer (interval 60000 ms, started by the constructor).
   QTimer& updateTimer() { return fUpdateTimer; }
 
-  // Lets go of every entry and empties the list; the loaded flag and the timers stay.
+  // Lets go of every entry and empties the list (a sign-out), and disowns the fetch under
+  // way: its job is cancelled and its answer, should it still come, is never merged, so the
+  // next buildAsync fetches at once with the session of its time. The loaded flag and the
+  // timers stay.
   void clear();
 
   // Every entry in list order, each held for the caller.
@@ -134,8 +138,9 @@ class AMProductModel : public QObject, public CBaseCore {
     productsDone(status, response, fFetch.load());
   }
   // Merges one answer (see the class comment); the status of the last failing cache
-  // read or icon queue call, else 0.
-  int loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& products);
+  // read or icon queue call, else 0. The answer of fetch (its number; 0 for none) merges
+  // nothing once a later fetch or a clear has disowned it: decided under the model mutex.
+  int loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& products, int fetch = 0);
 
  signals:
   void modelUpdated();

@@ -118,8 +118,9 @@ void AMUpdateEntry::toggleChangeText() {
 
 void AMUpdateEntry::onButton() { fDriver.press(fEntry.get()); }  // the row may be gone once it returns
 
+// The manager's record may carry another catalogue's entry of this product.
 void AMUpdateEntry::onInstallProgress(AMProduct* product) {
-  if (product == fEntry.get()) updateState();
+  if (fEntry->sameProduct(product)) updateState();
 }
 
 void AMUpdateEntry::updateState() {

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AMProduct.h"
+#include "AMProductModel.h"
 #include "AMSingleInstance.h"
 
 #include "KestoMessageBox.h"
@@ -54,7 +56,10 @@ QString AMUtils::createHashForInstaller(const VelmAppMgrAPI::t_Product& product,
   const QString& url = mac ? product.downloads.macUrl : product.downloads.winUrl;
   QString version = product.version;
   version.replace(QLatin1Char('.'), QLatin1Char('_'));
-  return version + QLatin1Char('_') + url.mid(url.lastIndexOf(QLatin1Char('/')) + 1);
+  const QByteArray identity =
+      createAssetKey(AMProduct::identity(product.name, AMProductModel::getYearFromProduct(product)));
+  return version + QLatin1Char('_') + QString::fromLatin1(identity) + QLatin1Char('_') +
+         url.mid(url.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 bool AMUtils::osVersionSatisfies(const QString& version, int minMajor, int minMinor, int minPatch) {

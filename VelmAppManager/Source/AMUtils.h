@@ -21,7 +21,10 @@ class AMUtils {
 
   // MD5 of the URL's UTF-8 bytes in URL-safe Base64 without "=" (22 characters).
   static QByteArray createAssetKey(const QString& url);
-  // "<version with '.' as '_'>_<last part of the mac or win installer URL>".
+  // "<version with '.' as '_'>_<product>_<last part of the mac or win installer URL>", where
+  // <product> is the createAssetKey of the product's identity (AMProduct::identity of its name
+  // and the year of its version): two products never share an installer or its unpack
+  // folder, and one product's entries in any letter case do.
   static QString createHashForInstaller(const VelmAppMgrAPI::t_Product& product, bool mac);
 
   // Whether this system meets the product's minimum operating-system version and video
@@ -55,6 +58,15 @@ class AMUtils {
   // system is read-only (EROFS), its disk is full (ENOSPC, EDQUOT), or the system's reason.
   // Empty for 0.
   static QString folderWriteError(const QString& folder, int err, bool translated = true);
+
+  // The pid of the writer of a temporary that the core's whole-file writer keeps beside a
+  // file while it replaces it (".<file>.velm-<pid>-<n>-<x>"); 0 when name is none.
+  static qint64 wholeFileWriter(const QString& name);
+  // Whether the process runs (this one included; a process of another user counts).
+  static bool processRuns(qint64 pid);
+  // Removes the temporaries of file (a name in folder) whose writers no longer run, left by
+  // a kill while it was replaced; one a running writer saves stays. The number removed.
+  static int removeStaleTemporaries(const QString& folder, const QString& file);
 
   // Writes the text to the log as text, not as a format.
   static void VelmLogQString(const QString& text);

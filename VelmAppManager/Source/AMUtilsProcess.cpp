@@ -1,12 +1,20 @@
 // AMUtils: finding a running process by name, from /proc.
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 
 #include <algorithm>
 #include <vector>
 
 #include "AMUtils.h"
 #include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmLog.h"
 
 namespace {
 
@@ -61,4 +69,38 @@ int AMUtils::findProcess(const QString& name, qint64& pid) {
     }
   }
   return kVelmNoErr;
+}
+
+qint64 AMUtils::wholeFileWriter(const QString& name) {
+  // The writer's suffix: its pid, a counter and eight hex digits of a random number.
+  static const QRegularExpression temporary(QStringLiteral("^\\..+\\.velm-([0-9]+)-[0-9]+-[0-9a-f]{8}$"));
+  const QRegularExpressionMatch match = temporary.match(name);
+  if (!match.hasMatch()) return 0;
+  bool ok = false;
+  const qint64 pid = match.captured(1).toLongLong(&ok);
+  return ok && pid > 0 && pid <= INT32_MAX ? pid : 0;
+}
+
+bool AMUtils::processRuns(qint64 pid) {
+  if (pid <= 0 || pid > INT32_MAX) return false;
+  if (pid == ::getpid()) return true;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+int AMUtils::removeStaleTemporaries(const QString& folder, const QString& file) {
+  const QString prefix = QLatin1Char('.') + file + QStringLiteral(".velm-");
+  const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+  int removed = 0;
+  for (const QString& name : names) {
+    if (!name.startsWith(prefix)) continue;
+    const qint64 writer = wholeFileWriter(name);
+    if (writer == 0 || processRuns(writer)) continue;
+    if (QFile::remove(folder + QLatin1Char('/') + name)) {
+      ++removed;
+    } else {
+      VelmLogUTF8("Could not remove %s, left by an earlier run.\n", name.toUtf8().constData());
+    }
+  }
+  if (removed > 0) VelmLogUTF8("Removed %d temporaries of %s left by an earlier run.\n", removed, file.toUtf8().constData());
+  return removed;
 }

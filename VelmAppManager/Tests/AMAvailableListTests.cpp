@@ -652,6 +652,56 @@ TEST_F(AMAvailableInstallTest, RowsBuiltDuringAnInstallationShowItsStateAtOnce) 
   othersIdle();
 }
 
+// After a sign-out and sign-in (or a Refresh) the catalogue's entries are new objects: the
+// row of the new entry shows the download the old entry started, its press offers to cancel
+// it, never a second installation, and it follows the reports the old entry's record sends.
+TEST_F(AMAvailableInstallTest, ARowOfANewCatalogueShowsTheRunningDownloadOfItsProduct) {
+  const CoreRef<AMProduct> old(Entry());
+  const QString name = old->productRecord().name;
+  fList->show();
+  AMDownloadMgr::sharedInstance()->setStallTimeoutMs(AMDownloadMgr::kStallTimeoutMs);
+  ASSERT_TRUE(AMCloudTest::Mock()->SetFault("files", R"({"kind":"stall"})"));
+  {
+    BoxAnswer requirements(QMessageBox::Yes);  // in case this machine falls short of them
+    fButton->click();
+  }
+  ASSERT_TRUE(WaitForState(old.get(), {AMInstallMgr::kInstallDownload}));
+
+  std::vector<Product> records;
+  for (const CoreRef<AMProduct>& entry : AMProductModel::sharedInstance()->productsCopy())
+    records.push_back(entry->productRecord());
+  LoadCatalogue(records);
+  const CoreRef<AMProduct> fresh = CatalogueEntry(name, old->year);
+  ASSERT_TRUE(fresh);
+  ASSERT_NE(fresh.get(), old.get());
+  // The list rebuilds itself as the catalogue's change arrives: the new entry's row is looked
+  // up afresh each time.
+  QCoreApplication::processEvents();
+  fModel->buildList();
+  const auto button = [&]() -> KestoButton* {
+    AMAvailableDesktopEntry* row = fModel->rowOf(fresh.get());
+    return row ? row->findChild<KestoButton*>(QStringLiteral("mButton")) : nullptr;
+  };
+  ASSERT_NE(button(), nullptr);
+  EXPECT_EQ(button()->text(), QStringLiteral("Downloading..."));
+  EXPECT_TRUE(fModel->rowOf(fresh.get())->installing());
+  {
+    BoxAnswer keep(QMessageBox::Cancel);
+    button()->click();
+    EXPECT_EQ(keep.texts, QStringList{QStringLiteral("Are you sure you want to cancel?")});
+  }
+  EXPECT_EQ(InstallState(fresh.get()), AMInstallMgr::kInstallDownload);
+
+  // Cancelled through the old entry: the report names it, and the new row follows.
+  ASSERT_EQ(AMInstallMgr::sharedInstance()->cancelInstall(old.get()), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return button() && button()->text() == QStringLiteral("Install"); },
+                              AMCloudTest::kWaitMs));
+  ASSERT_NE(fModel->rowOf(fresh.get()), nullptr);
+  EXPECT_FALSE(fModel->rowOf(fresh.get())->installing());
+  EXPECT_EQ(DownloadRequests(), 1) << "one download, no second installation";
+  AMInstallMgr::sharedInstance()->clearState(old.get());
+}
+
 TEST_F(AMAvailableInstallTest, UnmetRequirementsAskAndDecliningStartsNothing) {
   // The mock's entry that asks for an operating system no machine has.
   AMAvailableDesktopEntry* yarvel = nullptr;

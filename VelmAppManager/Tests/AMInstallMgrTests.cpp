@@ -16,6 +16,7 @@
 
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <future>
@@ -157,6 +158,80 @@ TEST_F(AMInstallRoad, InstallUpdateUninstallAndInstallAgain) {
   EXPECT_TRUE(Installed()->contains(kQuorvane, 2024));
 }
 
+// The catalogue with every entry made anew (as after a sign-out and sign-in, or a Refresh),
+// the product's name spelt as given.
+void ReplaceCatalogue(const char* name, const QString& spelling) {
+  std::vector<VelmAppMgrAPI::t_Product> records;
+  for (const CoreRef<AMProduct>& entry : AMProductModel::sharedInstance()->productsCopy()) {
+    records.push_back(entry->productRecord());
+    if (records.back().name == QString::fromUtf8(name)) records.back().name = spelling;
+  }
+  AMProductModel::sharedInstance()->clear();
+  AMProductModel::sharedInstance()->loadProducts(records);
+}
+
+// One product has one record whatever catalogue entry names it: the entry of a new
+// catalogue, in any letter case, finds the download an older entry started, cannot start
+// a second installation or an uninstallation beside it, and cancels it.
+TEST_F(AMInstallRoad, AnEntryOfANewCatalogueFindsTheRunningInstallOfItsProduct) {
+  AMProduct* first = Product(kQuorvane);
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(Mock()->SetFault("files", R"({"kind":"stall"})"));
+  AMDownloadMgr::sharedInstance()->setStallTimeoutMs(AMDownloadMgr::kStallTimeoutMs);
+  ASSERT_EQ(Mgr()->startInstall(first, {}), 0);
+  ASSERT_TRUE(WaitForState(first, Mgr::kInstallDownload));
+  for (const QString& spelling : {QString::fromUtf8(kQuorvane), QString::fromUtf8(kQuorvane).toUpper()}) {
+    SCOPED_TRACE(spelling.toStdString());
+    ReplaceCatalogue(kQuorvane, spelling);
+    AMProduct* entry = Product(kQuorvane);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry, first);
+    ASSERT_EQ(entry->productRecord().name, spelling);
+    EXPECT_EQ(StateOf(entry), Mgr::kInstallDownload);
+    EXPECT_EQ(Mgr()->startInstall(entry, {}), 1003);
+    EXPECT_EQ(Mgr()->uninstall(entry), 1003);
+    EXPECT_EQ(StateOf(first), Mgr::kInstallDownload);
+  }
+  AMProduct* last = Product(kQuorvane);
+  ASSERT_EQ(Mgr()->cancelInstall(last), 0);
+  EXPECT_EQ(StateOf(first), Mgr::kInstallCancelled);
+  EXPECT_EQ(StateOf(last), Mgr::kInstallCancelled);
+  Mgr()->clearState(first);
+}
+
+// A catalogue that spells an installed product in other letter case uninstalls it: the
+// uninstaller is the one named as the registry spells the product.
+TEST_F(AMInstallRoad, ACatalogueInOtherLetterCaseUninstallsTheInstalledProduct) {
+  AMProduct* product = Product(kQuorvane);
+  ASSERT_NE(product, nullptr);
+  ASSERT_EQ(Install(product), Mgr::kInstallDone);
+  const QString bundle = LaunchPath(product, 2024);
+  ASSERT_TRUE(QFileInfo(bundle).isDir());
+  const QString spellings[] = {QString::fromUtf8(kQuorvane).toUpper(), QString::fromUtf8(kQuorvane).toLower()};
+  ReplaceCatalogue(kQuorvane, spellings[0]);
+  AMProduct* shouting = Product(kQuorvane);
+  ASSERT_NE(shouting, nullptr);
+  ASSERT_EQ(shouting->productRecord().name, spellings[0]);
+  // The record keeps the entry that first started it, and its reports name that entry.
+  const auto run = [&](AMProduct* entry, bool install, int* error) {
+    EXPECT_EQ(install ? Mgr()->startInstall(entry, {}) : Mgr()->uninstall(entry), 0);
+    WaitForState(entry, Mgr::kInstallDone);
+    WaitForLastStep(product);
+    return StateOf(entry, error);
+  };
+  int error = 0;
+  EXPECT_EQ(run(shouting, false, &error), Mgr::kInstallDone) << error << "\n" << fLog.All();
+  EXPECT_FALSE(QFileInfo::exists(bundle));
+  EXPECT_FALSE(Installed()->contains(kQuorvane, 2024));
+  EXPECT_EQ(fLog.All().find("is missing"), std::string::npos) << fLog.All();
+  // And installed again from the other spelling, the uninstaller is found again.
+  ReplaceCatalogue(kQuorvane, spellings[1]);
+  AMProduct* quiet = Product(kQuorvane);
+  ASSERT_NE(quiet, nullptr);
+  ASSERT_EQ(run(quiet, true, &error), Mgr::kInstallDone) << error;
+  EXPECT_EQ(run(quiet, false, &error), Mgr::kInstallDone) << error;
+}
+
 TEST_F(AMInstallRoad, ManagersOwnEntryIsNeverAskedToQuitAndIsConfirmedWithYearZero) {
   AMProduct* manager = Manager();
   ASSERT_NE(manager, nullptr);
@@ -192,6 +267,27 @@ qint64 FolderBytes(const QString& folder) {
   return bytes;
 }
 
+// The pid of a process that has ended (and been reaped).
+qint64 EndedPid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child ? child : 0;
+}
+
+// The name the whole-file writer of process pid gives its temporary of a cache entry.
+QString SaveInProgress(const QString& key, qint64 pid, int serial) {
+  return QStringLiteral(".%1.velm-%2-%3-0badc0de").arg(key).arg(pid).arg(serial);
+}
+
+// A catalogue record's installer key as an earlier run named it: version and file name.
+QString EarlierKey(const VelmAppMgrAPI::t_Product& record) {
+  QString version = record.version;
+  version.replace(u'.', u'_');
+  const QString& url = record.downloads.macUrl;
+  return version + u'_' + url.mid(url.lastIndexOf(u'/') + 1);
+}
+
 bool Fill(const QString& file, qint64 bytes) {
   return QDir().mkpath(QFileInfo(file).path()) &&
          VelmTest::WriteFile(file.toStdString(), std::string(static_cast<size_t>(bytes), 'x'));
@@ -221,6 +317,9 @@ TEST_F(AMInstallRoad, StartUpGivesBackTheSpaceOfWorkThatIsOver) {
   const qint64 pastItsSize =
       Mgr::maxInstallerBytes(mismatching->productRecord()) + 1;
   const QString retiredIcon = QString::fromLatin1(AMUtils::createAssetKey("https://127.0.0.1:1/files/icons/retired.png"));
+  const QString iconKey = QFileInfo(icons.first()).fileName();
+  const qint64 ended = EndedPid();
+  ASSERT_GT(ended, 0);
   struct {
     QString file;
     qint64 bytes;
@@ -235,6 +334,12 @@ TEST_F(AMInstallRoad, StartUpGivesBackTheSpaceOfWorkThatIsOver) {
       {cache + "/18_1_0_7_retired-2024.zip", kMiB, false},     // a product the catalogue no longer lists
       {cache + "/18_1_0_7_retired-2024.zip.temp/Retired.app/x", kMiB, false},
       {cache + u'/' + retiredIcon, 4096, false},               // an icon no entry names
+      // An icon being saved by this process stays; one a killed run was saving goes.
+      {cache + u'/' + SaveInProgress(iconKey, ::getpid(), 1), 4096, true},
+      {cache + u'/' + SaveInProgress(iconKey, ended, 2), 4096, false},
+      {cache + u'/' + SaveInProgress(CacheFile(notInstalled).section(u'/', -1), ended, 3), kMiB, false},
+      // The installer of a listed build under an earlier run's key.
+      {cache + u'/' + EarlierKey(notInstalled->productRecord()), kMiB, false},
   };
   qint64 freed = 0;
   for (const auto& entry : entries) {

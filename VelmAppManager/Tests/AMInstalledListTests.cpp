@@ -425,6 +425,38 @@ TEST_F(AMInstalledUninstallTest, UninstallIsDisabledWhileItRunsAndAFailureIsShow
   EXPECT_EQ(fList->count(), 1);  // still installed
 }
 
+// The installed record and the catalogue spell the product in other letter case: the row
+// still follows its uninstallation, shows its failure, and lets Uninstall be tried again.
+TEST_F(AMInstalledUninstallTest, AFailedUninstallIsShownWhateverLetterCaseTheCatalogueUses) {
+  CoreRef<AMProduct> entry;
+  for (const CoreRef<AMProduct>& candidate : AMProductModel::sharedInstance()->productsCopy()) {
+    if (!entry && !candidate->productRecord().mobile && !candidate->isAppManager) entry = candidate;
+  }
+  ASSERT_TRUE(entry);
+  const QString name = entry->productRecord().name;
+  for (const QString& spelling : {name.toUpper(), name.toLower()}) {
+    SCOPED_TRACE(spelling.toStdString());
+    AMInstalledModel::sharedInstance()->clear();
+    Install(spelling, entry->year);
+    const auto rows = Build();
+    ASSERT_EQ(rows.size(), 1u);
+    AMInstallAppEntry* row = rows[0];
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      BoxAnswer failure(QMessageBox::Ok);
+      std::unique_ptr<QMenu> menu(row->createSettingsMenu());
+      ASSERT_EQ(menu->actions()[1]->text(), QStringLiteral("Uninstall"));
+      menu->actions()[1]->trigger();
+      EXPECT_TRUE(row->uninstalling());
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !failure.texts.isEmpty(); }, AMCloudTest::kWaitMs)) << attempt;
+      EXPECT_EQ(failure.texts, QStringList{QStringLiteral("Uninstall Failed. Error: 1059")});
+      EXPECT_FALSE(row->toolTip().isEmpty());
+      EXPECT_FALSE(row->uninstalling());
+      EXPECT_TRUE(UninstallEnabled(row));
+    }
+  }
+  AMInstalledModel::sharedInstance()->clear();
+}
+
 TEST_F(AMInstalledUninstallTest, UninstallIsDisabledWhileAnUpdateOfTheProductRuns) {
   CoreRef<AMProduct> entry;
   AMInstallAppEntry* row = InstalledRow(entry);

@@ -5,12 +5,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <iterator>
 #include <set>
@@ -256,6 +259,35 @@ TEST_F(AMInstalledModelTest, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile) {
   ASSERT_EQ(fModel->save(), 0);
   EXPECT_TRUE(ReadJson(DbPath())["installed"].toArray().isEmpty());
   EXPECT_EQ(QDir(QString::fromStdString(fFolder)).entryList(QDir::Files), QStringList{"Installed.db"});
+}
+
+// A kill while Installed.db was replaced leaves the writer's temporary beside it; the next
+// load removes those of writers that no longer run, and leaves one a running writer saves
+// and every other file.
+TEST_F(AMInstalledModelTest, ALoadRemovesTheTemporariesOfInstalledDbThatNoRunningWriterSaves) {
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(ended, &status, 0), ended);
+  const std::string self = std::to_string(::getpid());
+  const std::string gone = std::to_string(ended);
+  const struct {
+    std::string name;
+    bool stays;
+  } files[] = {
+      {".Installed.db.velm-" + gone + "-1-0badc0de", false},
+      {".Installed.db.velm-" + gone + "-7-00000000", false},
+      {".Installed.db.velm-" + self + "-2-0badc0de", true},   // this process saves it
+      {".Installed.db.velm-" + gone + "-3-0badc0de.x", true},  // not the writer's name
+      {".Settings.db.velm-" + gone + "-4-0badc0de", true},     // another file's
+      {"Installed.db.velm-" + gone + "-5-0badc0de", true},     // not hidden
+  };
+  ASSERT_TRUE(VelmTest::MakeDirs(fFolder));
+  for (const auto& file : files) ASSERT_TRUE(VelmTest::WriteFile(fFolder + "/" + file.name, "[]"));
+  ASSERT_EQ(fModel->load(FolderPath()), 0);
+  for (const auto& file : files) {
+    EXPECT_EQ(QFileInfo::exists(QString::fromStdString(fFolder + "/" + file.name)), file.stays) << file.name;
+  }
 }
 
 // -- scan ---------------------------------------------------------------------------

@@ -147,6 +147,43 @@ TEST_F(AMInstallerTest, UnpackFolderIsEmptiedFirst) {
   EXPECT_EQ(VelmTest::ReadFile((outside + "/keep.txt").toStdString()), "kept");
 }
 
+// A packed installer may hold the product's uninstaller beside its own bundle; "Remove ..."
+// sorts first, and is never the one started.
+TEST_F(AMInstallerTest, TheProductsUninstallerPackedBesideTheInstallerIsNeverTakenForIt) {
+  struct Case {
+    const char* bundles[2];  // in the archive's top folder
+    const char* catalogueName;
+    const char* taken;  // "" for none
+  } cases[] = {
+      {{"Remove Velm Brastic 2024", "Velm Brastic 2024"}, "Velm Brastic 2024", "Velm Brastic 2024"},
+      {{"Remove Velm Brastic 2024", "Velm Brastic 2024"}, "VELM BRASTIC 2024", "Velm Brastic 2024"},
+      {{"Remove Velm Brastic 2024", "Velm Brastic Installer"}, "Velm Brastic", "Velm Brastic Installer"},
+      {{"Remove Velm Kalvoren 2024", "Velm Kalvoren Vantor"}, "Velm Kalvoren Vantor", "Velm Kalvoren Vantor"},
+      {{"Remove Velm Brastic 2024", nullptr}, "Velm Brastic 2024", ""},
+      // Another product's "Remove ..." bundle is this archive's application.
+      {{"Remove Velm Jastrone 2024", nullptr}, "Velm Brastic 2024", "Remove Velm Jastrone 2024"},
+  };
+  int serial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.catalogueName);
+    const QString staging = Root() + "/staging-remove-" + QString::number(++serial);
+    for (const char* bundle : c.bundles) {
+      if (bundle) {
+        ASSERT_TRUE(MakeRecordingBundle(staging, QString::fromUtf8(bundle), Root() + "/unused"));
+      }
+    }
+    const QString archive = Root() + "/cache-remove/" + QString::number(serial) + "_Setup.zip";
+    ASSERT_TRUE(QDir().mkpath(Root() + "/cache-remove"));
+    ASSERT_TRUE(Zip(staging, archive));
+    QString app;
+    ASSERT_EQ(AMInstaller::unzip(archive, app, nullptr, QString::fromUtf8(c.catalogueName)), 0);
+    EXPECT_EQ(app, *c.taken ? AMInstaller::unpackFolder(archive) + "/" + c.taken + ".app" : QString());
+  }
+  EXPECT_FALSE(AMInstaller::isUninstallerOf("/x/Remove Velm Brastic 2024.app", QString()));
+  EXPECT_FALSE(AMInstaller::isUninstallerOf("/x/Remove Velm Brastic 2024x.app", "Velm Brastic"));
+  EXPECT_TRUE(AMInstaller::isUninstallerOf("/x/Remove Velm Brastic 2024.app", "Velm Brastic"));
+}
+
 TEST_F(AMInstallerTest, AnUnpackEndsWhenItsStopFlagIsSetAndLeavesNoPartialTree) {
   const QString staging = Root() + "/staging-stop";
   ASSERT_TRUE(MakeRecordingBundle(staging, "Velm Brastic Installer", Root() + "/unused"));

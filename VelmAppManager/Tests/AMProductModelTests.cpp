@@ -490,6 +490,50 @@ TEST_F(AMProductModelCloudTest, RefetchReplacesAFetchThatWaitsForItsReplyAtOnce)
   EXPECT_FALSE(fModel->lastFailure().failed());
 }
 
+// A sign-out (the session dropped, the model cleared, as the window does) while the first
+// account's fetch waits for its answer: that answer is never merged, and the next account's
+// sign-in fetches at once, with its own session.
+TEST_F(AMProductModelCloudTest, ASignOutDisownsTheFetchUnderWayAndTheNextSignInFetchesAtOnce) {
+  SignIn();
+  const QString first = fApi->session();
+  // The first account's answer, a catalogue of its own, held by the service for a while.
+  ASSERT_TRUE(Mock()->SetFault(
+      "products",
+      R"({"kind":"reply","status":200,"delay":2,"times":1,)"
+      R"("body":{"api_version":1,"products":[{"name":"Velm Only For The First 2024","version":"18.1.0.1"}]}})"));
+  ASSERT_TRUE(Mock()->ClearRequests());
+  ASSERT_EQ(fModel->buildAsync(), 0);
+  ASSERT_TRUE(WaitUntil([this] { return ProductRequests() == 1u; }));
+
+  fApi->setSession(QString());
+  fModel->clear();
+  EXPECT_FALSE(fModel->loading());
+  auto done = std::make_shared<Result<int>>();
+  ASSERT_EQ(fApi->loginAsync(QStringLiteral("beta@example.com"), QStringLiteral("velm-beta"),
+                             [done](int status, const VelmAppMgrAPI::t_LoginResponse&) { done->Set(status); }),
+            0);
+  ASSERT_EQ(done->Wait(), std::optional<int>(0));
+  const QString second = fApi->session();
+  ASSERT_FALSE(second.isEmpty());
+  ASSERT_NE(second, first);
+
+  ASSERT_EQ(fModel->buildAsync(), 0) << "the second account's fetch starts at once";
+  ASSERT_TRUE(WaitUntil([this] { return ProductRequests() == 2u; }));
+  const auto requests = Mock()->Requests();
+  std::vector<std::string> bodies;
+  for (const auto& request : requests) {
+    if (request.path == "/api/products") bodies.push_back(request.body);
+  }
+  ASSERT_EQ(bodies.size(), 2u);
+  EXPECT_NE(bodies[1].find(second.toStdString()), std::string::npos) << "with its own session";
+  EXPECT_EQ(bodies[1].find(first.toStdString()), std::string::npos);
+  ASSERT_TRUE(WaitUntil([this] { return fModel->loaded() && !fModel->loading() && fApi->jobCount() == 0; }));
+  const std::vector<QString> names = Names(fModel.get());
+  EXPECT_FALSE(names.empty());
+  for (const QString& name : names) EXPECT_FALSE(name.startsWith(QStringLiteral("Velm Only For The First"))) << name.toStdString();
+  EXPECT_FALSE(fModel->productCopy(QStringLiteral("Velm Only For The First 2024"), 2024));
+}
+
 TEST_F(AMProductModelCloudTest, LastFailureTellsHowTheLastFetchFailedUntilOneSucceeds) {
   SignIn();
   EXPECT_FALSE(fModel->lastFailure().failed());

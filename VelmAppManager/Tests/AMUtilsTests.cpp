@@ -17,9 +17,11 @@
 #include <string>
 
 #include "AMCloudTestSupport.h"
+#include "AMProductModel.h"
 #include "KestoMessageBox.h"
 #include "TestRoot.h"
 #include "VelmQtSysInfo.h"
+#include "VelmQtWholeFile.h"
 #include "VelmCore/VelmUtilsGraphics.h"
 
 namespace {
@@ -141,29 +143,101 @@ TEST(AMUtils, AssetKeyIsUrlSafeBase64OfMD5) {
   EXPECT_EQ(AMUtils::createAssetKey(QString()), QByteArray("1B2M2Y8AsgTpgAmY7PhCfg"));
 }
 
-TEST(AMUtils, InstallerKeyJoinsVersionAndFileName) {
+// The product's part of an installer key: the asset key of its case-folded name and year.
+QString IdentityPart(const char* name, int year) {
+  return QString::fromLatin1(
+      AMUtils::createAssetKey(QString::fromUtf8(name).toCaseFolded() + QLatin1Char('\n') + QString::number(year)));
+}
+
+TEST(AMUtils, InstallerKeyJoinsVersionProductAndFileName) {
   struct Case {
     const char* version;
     const char* macUrl;
     const char* winUrl;
     bool mac;
-    const char* expected;
+    const char* before;  // the key up to the product's part
+    const char* after;   // and after it
   };
   const Case cases[] = {
-      {"18.1.0.123", "https://cdn.example.com/a/b/Setup.dmg", "", true, "18_1_0_123_Setup.dmg"},
-      {"18.1.0.123", "https://other.example.org/x/Setup.dmg", "", true, "18_1_0_123_Setup.dmg"},
-      {"2.0", "https://x/Mac.zip", "https://x/win/Win.exe", false, "2_0_Win.exe"},
-      {"3", "Plain.zip", "", true, "3_Plain.zip"},
-      {"1.2", "https://x/dir/", "", true, "1_2_"},
-      {"", "", "", true, "_"},
+      {"18.1.0.123", "https://cdn.example.com/a/b/Setup.dmg", "", true, "18_1_0_123_", "_Setup.dmg"},
+      {"18.1.0.123", "https://other.example.org/x/Setup.dmg", "", true, "18_1_0_123_", "_Setup.dmg"},
+      {"2.0", "https://x/Mac.zip", "https://x/win/Win.exe", false, "2_0_", "_Win.exe"},
+      {"3", "Plain.zip", "", true, "3_", "_Plain.zip"},
+      {"1.2", "https://x/dir/", "", true, "1_2_", "_"},
+      {"", "", "", true, "_", "_"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.expected);
-    EXPECT_EQ(AMUtils::createHashForInstaller(Product(QString::fromLatin1(c.version), QString::fromLatin1(c.macUrl),
-                                                      QString::fromLatin1(c.winUrl)),
-                                              c.mac),
-              QString::fromLatin1(c.expected));
+    SCOPED_TRACE(c.version);
+    const VelmAppMgrAPI::t_Product product =
+        Product(QString::fromLatin1(c.version), QString::fromLatin1(c.macUrl), QString::fromLatin1(c.winUrl));
+    const int year = AMProductModel::getYearFromProduct(product);
+    EXPECT_EQ(AMUtils::createHashForInstaller(product, c.mac),
+              QString::fromLatin1(c.before) + IdentityPart("Velm Test", year) + QString::fromLatin1(c.after));
   }
+}
+
+// Two products whose entries have the same version and installer file name never share a
+// cache entry (nor its unpack folder); one product in other letter case does.
+TEST(AMUtils, InstallerKeysOfTwoProductsDifferAndOfOneProductInAnyCaseAgree) {
+  struct Case {
+    const char* name;
+    const char* version;
+    const char* url;
+    bool sameAsFirst;
+  };
+  const Case cases[] = {
+      {"Velm Quorvane 2024", "18.1.0.101", "https://x/a/Installer.zip", true},
+      {"VELM QUORVANE 2024", "18.1.0.101", "https://y/b/Installer.zip", true},
+      {"Velm Jastrone 2024", "18.1.0.101", "https://x/a/Installer.zip", false},
+      {"Velm Quorvane 2024", "18.1.0.102", "https://x/a/Installer.zip", false},
+  };
+  const auto keyOf = [](const Case& c) {
+    VelmAppMgrAPI::t_Product product = Product(QString::fromLatin1(c.version), QString::fromLatin1(c.url), QString());
+    product.name = QString::fromLatin1(c.name);
+    return AMUtils::createHashForInstaller(product, true);
+  };
+  const QString first = keyOf(cases[0]);
+  EXPECT_FALSE(first.contains(u'/') || first.contains(QStringLiteral("..")));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(keyOf(c) == first, c.sameAsFirst) << keyOf(c).toStdString();
+  }
+}
+
+// The whole-file writer's temporary names its writer: the real writer's, while it saves,
+// gives this process; other names give none.
+TEST(AMUtils, TheTemporaryOfASaveInProgressNamesItsWriter) {
+  const QString folder = QString::fromStdString(VelmTest::TestRoot()) + "/whole-file-writer";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  VelmQtWholeFile file(folder + "/Installed.db");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_EQ(file.write("[]"), 2);
+  const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+  ASSERT_EQ(names.size(), 1);
+  EXPECT_EQ(AMUtils::wholeFileWriter(names[0]), ::getpid()) << names[0].toStdString();
+  EXPECT_TRUE(AMUtils::processRuns(::getpid()));
+  EXPECT_EQ(AMUtils::removeStaleTemporaries(folder, QStringLiteral("Installed.db")), 0) << "its writer runs";
+  ASSERT_TRUE(file.commit());
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Installed.db")});
+
+  const struct {
+    const char* name;
+    qint64 writer;
+  } cases[] = {
+      {".Installed.db.velm-4242-1-0badc0de", 4242},
+      {".Ab_c-1.zip.velm-17-12-00000000", 17},
+      {".velm-4242-1-0badc0de", 0},            // no file before it
+      {"Installed.db.velm-4242-1-0badc0de", 0},  // not hidden
+      {".Installed.db.velm-4242-1-0badc0d", 0},  // seven digits
+      {".Installed.db.velm-4242-1-0BADC0DE", 0},
+      {".Installed.db.velm-x-1-0badc0de", 0},
+      {".Installed.db.velm-0-1-0badc0de", 0},
+      {".Installed.db.velm-99999999999-1-0badc0de", 0},
+      {".Installed.db", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AMUtils::wholeFileWriter(QString::fromLatin1(c.name)), c.writer) << c.name;
+  EXPECT_FALSE(AMUtils::processRuns(0));
+  EXPECT_FALSE(AMUtils::processRuns(-1));
 }
 
 TEST(AMUtils, OperatingSystemVersionComparison) {
