@@ -248,11 +248,12 @@ int AMInstallMgr::cancelInstall(AMProduct* product) {
 }
 
 int AMInstallMgr::clearState(AMProduct* product) {
+  const QString key = KeyOf(product);
   CoreRef<StateRec> removed;  // released after the list lock: memory only
   {
     QMutexLocker list(&fListLock);
     if (orphanNoLock(product)) return kVelmErrCannotOperate;
-    StateRec* rec = findNoLock(product);
+    StateRec* rec = findNoLock(key);
     if (!rec) return kVelmNoErr;
     {
       // Work under way ends only by its own end, a confirmed Cancel or the time limit.
@@ -472,7 +473,7 @@ void AMInstallMgr::adoptOrphans() {
     if (!product && running) continue;  // waits for the catalogue
     CoreRef<StateRec> adopted;
     if (product) {
-      adopted = CoreRef<StateRec>::Adopt(new StateRec(product.get()));
+      adopted = CoreRef<StateRec>::Adopt(new StateRec(product.get(), product->identity()));
       adopted->record = product->productRecord();
       adopted->uninstalling = orphan.uninstall;
       if (running) {
@@ -492,7 +493,7 @@ void AMInstallMgr::adoptOrphans() {
                      fOrphans.end());
       if (adopted) {
         for (auto it = fRecords.begin(); it != fRecords.end(); ++it) {
-          if ((*it)->product.get() != product.get()) continue;
+          if ((*it)->key != adopted->key) continue;
           fRecords.erase(it);  // a finished record: none under way while the orphan waited
           break;
         }
