@@ -151,7 +151,7 @@ class AMApplicationWork : public ::testing::TestWithParam<Phase> {
     ASSERT_TRUE(WaitFor([&] {
       engine = app.Run({{"cmd", "engine"}, {"name", kProduct}});
       const int state = engine.value("state").toInt();
-      return state == kDoneState || state == kFailedState;
+      return state == kDoneState || state == kFailedState || state == 0;  // 0: the record was dropped
     }));
     EXPECT_EQ(engine.value("state").toInt(), kDoneState) << QJsonDocument(engine).toJson().toStdString();
     EXPECT_EQ(engine.value("installed").toInt(), phase.uninstall ? -1 : 2);
@@ -208,6 +208,7 @@ TEST_P(AMApplicationWork, NoScanEndsOrHidesTheWork) {
     action.run();
     ASSERT_TRUE(WaitFor([&] { return scans() > before; })) << action.name << " ran no scan";
     ExpectUnderWay(root, app, worker, action.name);
+    if (HasFailure()) return;
   }
   ExpectTheWorksEnd(root, app);
   ExpectTheNextStartSeesIt(root, app);
@@ -232,7 +233,7 @@ TEST_P(AMApplicationWork, ExitLeavesTheWorkToFinishAndTheNextStartWaitsForIt) {
       << QJsonDocument(question).toJson().toStdString();
   ASSERT_TRUE(app.Send({{"cmd", "messageBox"}, {"button", "OK"}}));
   ASSERT_EQ(app.WaitExit(), 0);
-  EXPECT_TRUE(Running(worker)) << "the program was ended at Exit";
+  ASSERT_TRUE(Running(worker)) << "the program was ended at Exit";
   EXPECT_NE(root.ReadLog().find(std::string(phase.uninstall ? "Left the uninstaller of " : "Left the installer of ") +
                                 kProduct + " to finish on its own at exit."),
             std::string::npos);
