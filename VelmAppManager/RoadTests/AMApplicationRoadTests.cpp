@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstdlib>
@@ -350,6 +351,33 @@ const LaunchCase kLaunchCases[] = {
          EXPECT_FALSE(text.toString().contains(QStringLiteral("could not be reached"))) << text.toString().toStdString();
        app.Must({{"cmd", "signin"}, {"email", kEmail}, {"password", kPassword}});
        app.Must({{"cmd", "overlay"}, {"text", ""}});
+     }},
+    {"AnotherAccountSigningInAfterA401SeesNoneOfTheFirstAccountsCatalogue", NoPrepare, {},
+     [](Root& root, App& app) {
+       // The second account's catalogue lacks a product the first one's has.
+       const QString onlyFirst = QStringLiteral("Velm Brastic 2024");
+       app.SignIn(false);
+       ASSERT_TRUE(app.Must(Cmd("available")).value("names").toArray().contains(onlyFirst));
+       const auto restore = qScopeGuard([] { Mock()->SetCatalogue(VelmTest::ReadFile(MainCatalogue())); });
+       QJsonObject catalogue =
+           QJsonDocument::fromJson(QByteArray::fromStdString(VelmTest::ReadFile(MainCatalogue()))).object();
+       QJsonArray products;
+       for (const QJsonValue& entry : catalogue["products"].toArray()) {
+         if (entry.toObject()["name"].toString() != onlyFirst) products.append(entry);
+       }
+       catalogue["products"] = products;
+       ASSERT_TRUE(Mock()->SetCatalogue(QJsonDocument(catalogue).toJson().toStdString()));
+       ASSERT_TRUE(Mock()->SetFault("products", R"({"kind":"status","status":401,"times":1})"));
+       const size_t fetches = RequestCount("/api/products");
+       app.Run({{"cmd", "refresh"}, {"limit_ms", 5000}});  // the 401 brings the sign-in
+       app.Must({{"cmd", "signin"}, {"email", "beta@example.com"}, {"password", "velm-beta"}});
+       ASSERT_EQ(root.Get("UserID").toInt(), 4343);
+       ASSERT_TRUE(WaitFor([&] { return RequestCount("/api/products") >= fetches + 2; }));  // the 401, the new one
+       app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
+       app.Must({{"cmd", "overlay"}, {"text", ""}});  // the new fetch has ended
+       const QJsonArray names = app.Must(Cmd("available")).value("names").toArray();
+       EXPECT_FALSE(names.isEmpty());
+       EXPECT_FALSE(names.contains(onlyFirst)) << QJsonDocument(names).toJson().toStdString();
      }},
     {"ACatalogueThatNeverComesEndsSayingTheServiceDidNotAnswer",
      [](Root& root) {

@@ -557,10 +557,17 @@ void AMMainWindow::signOut() {
 
 void AMMainWindow::onLogin() {
   AMCloudAPI* cloud = AMCloudAPI::sharedInstance();
+  const int account = Settings()->userID();  // 0: not known
   if (cloud->signin(this) != kVelmNoErr) {
     aboutToQuit();
     QCoreApplication::quit();
     return;
+  }
+  if (account == 0 || Settings()->userID() != account) {
+    // Another account: nothing of the first one's catalogue stays, nor is its fetch under
+    // way merged. The rows go now; the rebuild below brings the section shown back.
+    setContentsSection(kSectionNone);
+    AMProductModel::sharedInstance()->clear();
   }
   if (cloud->authenticated()) {
     buildModels();
