@@ -50,6 +50,13 @@ bool IsClaimAnswer(const std::string& message) {
   return message.rfind("HTTP/1.1 200 OK\r\n", 0) == 0 && message.find("<integer>0</integer>") != std::string::npos;
 }
 
+// Any answer to a claim: attached (0) or not (-6970).
+bool IsAnyClaimAnswer(const std::string& message) {
+  return IsClaimAnswer(message) || (message.rfind("HTTP/1.1 200 OK\r\n", 0) == 0 &&
+                                    message.find("<integer>" + std::to_string(kVelmServerErrListenerRefused) +
+                                                 "</integer>") != std::string::npos);
+}
+
 bool IsPush(const std::string& message) { return message.rfind("GET /server?cmd=message", 0) == 0; }
 
 // True when the peer ends (or resets) either connection within 30 seconds; what it sends
@@ -180,7 +187,8 @@ TEST_F(ServerListenerTest, DoubleClaimsAreAnsweredAndLeaveOneListener) {
       claims[i] = RawConnect(port);
       sockets.fds.push_back(claims[i]);
       claimers[i] = std::thread([&, i] {
-        if (claims[i] >= 0 && SendText(claims[i], ClaimText(id)) && IsClaimAnswer(ReadMessage(claims[i])))
+        // A claim of a connection reset meanwhile may find it gone: answered so.
+        if (claims[i] >= 0 && SendText(claims[i], ClaimText(id)) && IsAnyClaimAnswer(ReadMessage(claims[i])))
           ++answered;
         else
           ++unanswered;
@@ -236,6 +244,7 @@ TEST_F(ServerListenerTest, AnswersToPushesAreReadWithinTheUsersShare) {
       {"a body of 48 KiB", "HTTP/1.1 200 OK\r\nContent-Length: 49152\r\n\r\n" + std::string(48 << 10, 'b'), true},
   };
   LogCapture log;
+  int detaches = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int command = -1;
@@ -253,7 +262,12 @@ TEST_F(ServerListenerTest, AnswersToPushesAreReadWithinTheUsersShare) {
     if (c.detached) {
       EXPECT_TRUE(WaitUntil([&] { return broadcaster->ListenerCount() == attached - 1; }));
       EXPECT_TRUE(ClosedByPeer(listener));
-      EXPECT_TRUE(WaitUntil([&] { return Occurrences(log.All(), line) == 1; })) << log.All();
+      // Said at once the first time; a second detach for the reason within the period is
+      // counted and said at the end.
+      ++detaches;
+      if (detaches == 1) {
+        EXPECT_TRUE(WaitUntil([&] { return Occurrences(log.All(), line) == 1; })) << log.All();
+      }
     } else {
       // Still attached: it gets the next message.
       Broadcast(CFSTR("second"));
@@ -265,6 +279,18 @@ TEST_F(ServerListenerTest, AnswersToPushesAreReadWithinTheUsersShare) {
     }
     EXPECT_TRUE(WaitUntil([&] { return Impl()->GetBodyBytesInUse() == 0; })) << Impl()->GetBodyBytesInUse();
   }
+  EXPECT_EQ(Impl()->Shutdown(), 0);
+  // Every detach is said: a line of its own, or in a count line.
+  long said = 0;
+  for (const std::string& l : log.Lines()) {
+    if (l.find(": its answer was too large") == std::string::npos) continue;
+    long count = 0;
+    const size_t at = l.find("CBaseServer detached ");
+    said += at != std::string::npos && std::sscanf(l.c_str() + at, "CBaseServer detached %ld more", &count) == 1
+                ? count
+                : 1;
+  }
+  EXPECT_EQ(said, detaches) << log.All();
 }
 
 using TestProbeSupport::FailingStep;

@@ -352,13 +352,13 @@ TEST_F(VelmServerTest, ListenerConnectionsReceiveBroadcastsUnlessDirect) {
   ASSERT_TRUE(reply);
   CFRef<CFStringRef> id = CFRef<CFStringRef>(reply->GetBaseResponse()->GetConnectionID());
 
-  // An identifier that names no connection is answered with 0 and attaches nothing.
+  // An identifier that names no connection attaches nothing, and is answered so.
   CoreRef<CBaseStream> stray = Connect(port);
   CoreRef<CHTTPMessage> listen = Request(kURIServer, kCmdConnectListener);
   listen->SetParam(kParamConnectionID, CFSTR("connection-id-99"));
   reply = Exchange(stray.get(), listen.get());
   ASSERT_TRUE(reply);
-  EXPECT_EQ(reply->GetBaseResponse()->GetResult(), 0);
+  EXPECT_EQ(reply->GetBaseResponse()->GetResult(), kVelmServerErrListenerRefused);
 
   CBaseConnection* connection = Impl()->GetConnectionByID(id);
   ASSERT_NE(connection, nullptr);
@@ -826,7 +826,8 @@ TEST_F(VelmServerTest, ListenersAreClaimedOnlyByTheirConnectionsProcess) {
   __VelmStream* attached = VelmServerConnectionGetListeningStream(connection);
   ASSERT_NE(attached, nullptr);
 
-  // Another process with the same identifier gets the usual answer, then a closed socket.
+  // Another process with the same identifier gets the answer of an identifier of no
+  // connection, then a closed socket.
   LogCapture log;
   const std::string claim = "GET /server?cmd=connect_listener&connection-id=" + Text(id.get()) + " HTTP/1.1\r\n\r\n";
   const int inherited[] = {DescriptorOf(command.get()), DescriptorOf(listener.get())};
@@ -838,7 +839,9 @@ TEST_F(VelmServerTest, ListenersAreClaimedOnlyByTheirConnectionsProcess) {
         if (fd < 0 || !SendText(fd, claim)) return false;
         const std::string answer = ReadToEnd(fd);  // ends when the server closes the socket
         char byte;
-        return answer.rfind("HTTP/1.1 200 OK\r\n", 0) == 0 && answer.find("<integer>0</integer>") != std::string::npos &&
+        return answer.rfind("HTTP/1.1 200 OK\r\n", 0) == 0 &&
+               answer.find("<integer>" + std::to_string(kVelmServerErrListenerRefused) + "</integer>") !=
+                   std::string::npos &&
                ::recv(fd, &byte, 1, 0) == 0;
       },
       false);
@@ -1762,6 +1765,73 @@ TEST_F(VelmServerTest, AFloodOfBadMessagesWritesFewLinesThatCountEveryClose) {
   EXPECT_EQ(SaidFor(all, "its message could not be read"), sent.load()) << all;
 }
 
+// The attack through a product that broadcasts every 100 ms: a user claims 64 listeners and
+// closes them all at once, again and again. Each failed push detaches its listener; the
+// detaches are said once a period per reason, with a count: the log stays small and its lines
+// still add up to every detach.
+TEST_F(VelmServerTest, ListenersThatCloseAtOnceWhileBroadcastsRunWriteFewLinesThatCountEveryDetach) {
+  constexpr int kListeners = 64;
+  constexpr int kRounds = 10;
+  Impl()->SetMaxConnectionsPerUser(4 * kListeners);
+  Impl()->SetMaxConnections(8 * kListeners);
+  CServerBroadcaster* broadcaster = CServerBroadcaster::GetSharedInstance();
+  const CFIndex listenersBefore = broadcaster->ListenerCount();
+  std::vector<CoreRef<CBaseStream>> commands;
+  std::vector<CFRef<CFStringRef>> ids;
+  for (int i = 0; i < kListeners; ++i) {
+    commands.push_back(Connect(port));
+    CoreRef<CHTTPMessage> reply = Handshake(commands.back().get(), 0);
+    ASSERT_TRUE(reply && reply->GetBaseResponse());
+    ids.push_back(CFRef<CFStringRef>(reply->GetBaseResponse()->GetConnectionID()));
+  }
+  LogCapture log;
+  std::atomic<bool> stop{false};
+  std::thread product([&] {
+    while (!stop) {
+      CoreRef<CBaseMsg> message = CoreRef<CBaseMsg>::Adopt(new CBaseMsg(CFSTR("tick")));
+      broadcaster->SendMessage(message.get());
+      std::this_thread::sleep_for(100ms);
+    }
+  });
+  const AtExit stopProduct{[&] {
+    stop = true;
+    if (product.joinable()) product.join();
+  }};
+  const auto start = Clock::now();
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<CoreRef<CBaseStream>> listeners;
+    for (int i = 0; i < kListeners; ++i) {
+      CoreRef<CBaseStream> listener = ServerTest::StreamTo(port, 60);
+      ASSERT_EQ(VelmStreamOpen(listener.get()), 0);
+      CoreRef<CHTTPMessage> listen = Request(kURIServer, kCmdConnectListener);
+      listen->SetParam(kParamConnectionID, ids[static_cast<size_t>(i)].get());
+      CoreRef<CHTTPMessage> reply = Exchange(listener.get(), listen.get());
+      ASSERT_TRUE(reply && reply->GetBaseResponse()) << round << " " << i;
+      ASSERT_EQ(reply->GetBaseResponse()->GetResult(), 0) << round << " " << i << log.All();
+      listeners.push_back(listener);
+    }
+    for (const auto& listener : listeners) listener->Close();
+    ASSERT_TRUE(WaitUntil([&] { return broadcaster->ListenerCount() == listenersBefore; })) << round;
+  }
+  stop = true;
+  product.join();
+  EXPECT_EQ(Impl()->Shutdown(), 0);
+  const std::string all = log.All();
+  EXPECT_LE(all.size(), 64u << 10);
+  // Per reason, the first line, a count line every 10 s at most, and the rest at the end.
+  const auto periods = static_cast<size_t>((Clock::now() - start) / CBasePeerLines::kPeriod);
+  size_t detachLines = 0;
+  for (const std::string& line : log.Lines()) detachLines += line.find("CBaseServer detached") != std::string::npos;
+  constexpr size_t kReasons = 3;  // not written, not answered, answer unreadable
+  EXPECT_LE(detachLines, kReasons * (2 + periods)) << all;
+  long said = 0;
+  for (const char* reason : {"a message could not be written", "its answer could not be read",
+                             "it did not answer a message within the time limit",
+                             "it did not take a message within the time limit"})
+    said += SaidFor(all, reason);
+  EXPECT_EQ(said, long{kListeners} * kRounds) << all;
+}
+
 // The attack: a peer at a limit alternates admitted and refused clients (it closes a
 // connection, opens another in its place and one more beyond the limit), so that every
 // refusal starts a new run of them. The refusals are said as the closes are: one line, a
@@ -2178,6 +2248,64 @@ TEST_F(VelmServerTest, AClaimIsFoundAmongHundredsOfTheUsersProcesses) {
     unsigned long lookups = 0;
     const auto ordinary = [] { return HoldDescriptorsAndAHighOne(kHeld); };
     EXPECT_TRUE(ClaimFromTheOldest(port, *nobody, ordinary, kProcesses - 1, ordinary, true, &lookups)) << log.All();
+    EXPECT_EQ(log.All().find("refused a listener"), std::string::npos) << log.All();
+  }
+}
+
+// The attack's honest twin: a client whose other thread opens and closes files all the time
+// (20 at a time, every millisecond), so that its descriptor count changes during every
+// search and its sockets lie above or among the files' numbers. Every claim attaches, and is
+// answered so, whether or not the kernel's descriptor counts are used.
+TEST_F(VelmServerTest, ClaimsAttachWhileTheClientsOtherThreadsOpenAndCloseFiles) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to claim as another user";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  constexpr int kClaims = 100;
+  const ServerTest::AtExit counts{[] { LinuxLoopbackPeersUseDescriptorCounts(true); }};
+  for (bool useCounts : {true, false}) {
+    SCOPED_TRACE(useCounts ? "with descriptor counts" : "without");
+    LinuxLoopbackPeersUseDescriptorCounts(useCounts);
+    LogCapture log;
+    VelmTest::ReportingChild client(
+        [&] {
+          if (!BecomeOrdinaryUser(*nobody)) return false;
+          std::atomic<bool> stop{false};
+          std::thread churn([&] {
+            while (!stop) {
+              int files[20];
+              for (int& fd : files) fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+              for (int fd : files)
+                if (fd >= 0) ::close(fd);
+              std::this_thread::sleep_for(1ms);
+            }
+          });
+          int attached = 0;
+          for (int i = 0; i < kClaims; ++i) {
+            const int command = RawConnect(port, true, 60);
+            std::string answer;
+            if (command >= 0 && SendText(command, "GET /server?cmd=connect&api-version=0 HTTP/1.1\r\n\r\n"))
+              answer = ReadMessage(command);
+            const size_t at = answer.find("connection-id-");
+            const int listener = at != std::string::npos ? RawConnect(port, true, 60) : -1;
+            if (listener >= 0) {
+              const std::string id = answer.substr(at, answer.find_first_not_of("connection-id0123456789", at) - at);
+              const std::string claimed =
+                  SendText(listener, "GET /server?cmd=connect_listener&connection-id=" + id + " HTTP/1.1\r\n\r\n")
+                      ? ReadMessage(listener)
+                      : std::string();
+              // Attached: answered 0, and the socket stays open.
+              attached += claimed.find("<integer>0</integer>") != std::string::npos && !Readable(listener);
+              ::close(listener);
+            }
+            if (command >= 0) ::close(command);
+          }
+          stop = true;
+          churn.join();
+          std::fprintf(stderr, "%d of %d claims attached\n", attached, kClaims);
+          return attached == kClaims;
+        },
+        false);
+    EXPECT_TRUE(client.Succeeded());
     EXPECT_EQ(log.All().find("refused a listener"), std::string::npos) << log.All();
   }
 }

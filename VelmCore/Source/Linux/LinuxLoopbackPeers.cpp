@@ -276,6 +276,12 @@ bool IsNumber(const char* name) {
 //      before the newest descriptors of the others are looked at).
 // A process found holding one of the sockets is looked at in full at once: a claim's sockets
 // are made by one process, and where claims are made at once the other may lie deeper.
+//
+// Where the kernel gives a process's descriptor count, the passes leave a process once they
+// have seen as many descriptors as it held when the search began, and look at the rest of
+// each process only after that: the count only orders the search. The process's other
+// threads may open and close files meanwhile (those seen may be files opened since, the
+// sockets not seen yet), so a process is done only once its whole table has been looked at.
 // Where 500 processes each hold a hundred descriptors and one at 255, the first pass takes
 // about 5,000 look-ups; a search that spends the whole bound takes about 35 ms of processor
 // time.
@@ -505,6 +511,7 @@ struct Candidate {
   size_t seen = 0;             // descriptors found so far
   unsigned held = 0;           // bit 1 the first socket, bit 2 the second
   size_t newest = kNewest;     // the numbers the first pass looks at below the first free one
+  bool counted = false;        // as many seen as it held at the start: left for the last round
   bool done = false;           // nothing left to look at
 };
 
@@ -512,12 +519,21 @@ struct Candidate {
 // the search's bound.
 class ProcessLook {
  public:
-  ProcessLook(int proc, int folder, Candidate& candidate, unsigned long first, unsigned long second, size_t* left)
-      : fProc(proc), fFolder(folder), fCandidate(candidate), fFirst(first), fSecond(second), fLeft(left) {}
+  ProcessLook(int proc, int folder, Candidate& candidate, unsigned long first, unsigned long second, size_t* left,
+              bool byCount)
+      : fProc(proc),
+        fFolder(folder),
+        fCandidate(candidate),
+        fFirst(first),
+        fSecond(second),
+        fLeft(left),
+        fByCount(byCount) {}
 
-  // Whether the pass may look further: the bound allows, both sockets are still to be found and
-  // the process holds descriptors not seen yet.
-  bool Allowed() const { return *fLeft > 0 && fCandidate.held != 3 && fCandidate.seen < fCandidate.open; }
+  // Whether the pass may look further: the bound allows, both sockets are still to be found and,
+  // in the rounds ordered by the count, the process held descriptors not seen yet.
+  bool Allowed() const {
+    return *fLeft > 0 && fCandidate.held != 3 && (!fByCount || fCandidate.seen < fCandidate.open);
+  }
 
   // Looks at descriptor number: true when it is open.
   bool At(size_t number) {
@@ -584,6 +600,12 @@ class ProcessLook {
     if (c.down <= kFirstPass && c.up >= c.table) c.done = true;
   }
 
+  // A turn of the last round: the first numbers the second pass left, then a turn of the third.
+  void TheRemainder() {
+    TheFirstNumbers();
+    if (Allowed()) TheRest();
+  }
+
   // All the passes have left of the process, as far as the bound allows.
   void TheWhole() {
     TheFirstNumbers();
@@ -596,6 +618,7 @@ class ProcessLook {
   Candidate& fCandidate;
   unsigned long fFirst, fSecond;
   size_t* fLeft;
+  bool fByCount;
 };
 
 // Looks for the process among pids that holds both sockets, the newest first after the last
@@ -619,15 +642,17 @@ int SearchAmong(int proc, unsigned user, std::vector<unsigned long> pids, unsign
   }
   if (lastFound) candidates.front().newest = kFirstPass;
   int result = ENOENT;
-  // The passes in turn, the last again while a process is left.
+  // The passes in turn, the last again while a process is left: first as far as the counts
+  // go, then (the last round) each process's whole table.
   using Pass = void (ProcessLook::*)();
   const Pass passes[] = {&ProcessLook::AroundTheFirstFree, &ProcessLook::TheFirstNumbers, &ProcessLook::TheRest};
+  bool byCount = true;
   for (size_t turn = 0; result != 0 && *left > 0; ++turn) {
-    const Pass pass = passes[std::min(turn, std::size(passes) - 1)];
+    const Pass pass = byCount ? passes[std::min(turn, std::size(passes) - 1)] : &ProcessLook::TheRemainder;
     bool anyLeft = false;
     for (Candidate& candidate : candidates) {
       if (*left == 0) break;
-      if (candidate.done) continue;
+      if (candidate.done || (byCount && candidate.counted)) continue;
       *left -= std::min(*left, kProcessCost);
       const std::string path = candidate.pid + "/fd";
       const int folder = openat(proc, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -640,19 +665,27 @@ int SearchAmong(int proc, unsigned user, std::vector<unsigned long> pids, unsign
       struct stat info {};
       if (candidate.open == SIZE_MAX && gUseDescriptorCounts.load() && fstat(folder, &info) == 0 && info.st_size > 0)
         candidate.open = static_cast<size_t>(info.st_size);
-      ProcessLook look(proc, folder, candidate, first, second, left);
+      // The process of the user's last claim, where the next is likeliest, goes by its table
+      // from the first round: its own threads may be opening and closing sockets meanwhile.
+      const bool last = lastFound && &candidate == &candidates.front();
+      ProcessLook look(proc, folder, candidate, first, second, left, byCount && !last);
       (look.*pass)();
-      if (candidate.held != 0) look.TheWhole();
+      // A process holding one of the sockets is looked at in full at once, whatever its count.
+      if (candidate.held != 0) ProcessLook(proc, folder, candidate, first, second, left, false).TheWhole();
       close(folder);
-      if (candidate.seen >= candidate.open) candidate.done = true;
-      anyLeft = anyLeft || !candidate.done;
+      if (candidate.seen >= candidate.open && !last) candidate.counted = true;
+      anyLeft = anyLeft || !(candidate.done || (byCount && candidate.counted));
       if (candidate.held == 3) {
         result = 0;
         SetLastHolder(user, std::strtoul(candidate.pid.c_str(), nullptr, 10));
         break;
       }
     }
-    if (!anyLeft && turn >= std::size(passes) - 1) break;
+    if (!anyLeft && turn >= std::size(passes) - 1) {
+      // The counts are spent: the rest of every table, whatever its process holds now.
+      if (!byCount) break;
+      byCount = false;
+    }
   }
   return result != 0 && (*left == 0 || moreProcesses) ? E2BIG : result;
 }

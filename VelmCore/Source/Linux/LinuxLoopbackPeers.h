@@ -22,7 +22,10 @@ bool LinuxSamePeerProcess(int first, int second);
 // number of look-ups (8192, a descriptor looked at counting 1, a process opened 2), whatever
 // the user holds: it looks first at each process's newest descriptors (those below its first
 // free number), then at its first 64, then at the rest, so a user whose processes hold more
-// than that may not be found. It reads the descriptors' links, never the files they name.
+// than that may not be found. Where the kernel gives a process's descriptor count, the count
+// only orders the search (as many as the process held are looked at before the rest of any
+// process): a process is left out only once its whole table has been looked at, whatever its
+// other threads open and close meanwhile. It reads the descriptors' links, never the files they name.
 // It keeps the processes /proc listed, with their owners, and looks up only the numbers the
 // kernel has handed out since, where they are few and cannot have come round: it reads again,
 // as a listing would, the owners of the user's processes, of root's and of a slice of the

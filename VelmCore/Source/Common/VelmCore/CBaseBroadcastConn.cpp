@@ -6,6 +6,7 @@
 
 #include "CBaseMsg.h"
 #include "CBaseMsgBroadcaster.h"
+#include "CBasePeerLines.h"
 #include "CBaseServer.h"
 #include "Base/CBaseStream.h"
 #include "Base/ServerSocket.h"
@@ -18,6 +19,30 @@
 using ServerSocket::SocketOf;
 
 using TestProbe::Step;
+
+namespace {
+
+// The detach lines of every listener of the process, once a period per reason: immortal, as
+// a listener's delivery job may end after its server.
+CBasePeerLines& DetachLines() {
+  static CBasePeerLines* const lines = new CBasePeerLines;
+  return *lines;
+}
+
+void SayDetached(const char* reason, long count) {
+  VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer detached %ld more listeners: %s"), count,
+                    reason);
+}
+
+}  // namespace
+
+void CBaseBroadcastConn::SayDueDetachCounts(bool all) {
+  const char* reason = nullptr;
+  long count = 0;
+  while (DetachLines().TakeDue(CBasePeerLines::Clock::now(), all, &reason, &count)) SayDetached(reason, count);
+}
+
+std::chrono::steady_clock::time_point CBaseBroadcastConn::NextDetachCountDue() { return DetachLines().NextDue(); }
 
 CBaseBroadcastConn::~CBaseBroadcastConn() = default;
 
@@ -161,6 +186,9 @@ void CBaseBroadcastConn::Push(CBaseMsg* message) {
 
 void CBaseBroadcastConn::Fail(const char* reason, int status) {
   if (!DetachOnce()) return;
+  long unsaid = 0;
+  if (!DetachLines().Note(reason, CBasePeerLines::Clock::now(), &unsaid)) return;
+  if (unsaid > 0) SayDetached(reason, unsaid);
   VelmLogWithParams(kVelmLogLevelError, nullptr, status, CFSTR("CBaseServer detached the listener of %@: %s"),
                     fName ? fName.get() : CFSTR("a connection"), reason);
 }

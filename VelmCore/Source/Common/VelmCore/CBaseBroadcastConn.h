@@ -10,8 +10,12 @@
 // reply fails, whose queue overflows, or for which memory runs out while a message is
 // queued or pushed is detached: taken out of its broadcaster, its socket shut down and its
 // queue dropped, logged once with the reason (running out of memory through the failure
-// trail, CBaseServer::LogOutOfMemory). Streams that are not sockets (the embedding code's)
-// have no limits and are not closed.
+// trail, CBaseServer::LogOutOfMemory). The detach lines of all listeners of the process are
+// said once a period per reason with a count (CBasePeerLines): a peer whose listeners close
+// while broadcasts run makes no more lines than one listener would; the counts due are said
+// by the next detach for the reason, and by any server's accept loop and Shutdown
+// (SayDueDetachCounts). Streams that are not sockets (the embedding code's) have no limits
+// and are not closed.
 //
 // The socket has users: the claim's thread while it writes the claim's answer (HoldPushes to
 // ReleasePushes), the delivery job, and a detaching thread while it shuts the socket down. A
@@ -24,9 +28,10 @@
 // Threads: Listen runs on the broadcaster's thread, the delivery job on a pool thread, the
 // rest on any thread. fLock guards the queue, the broadcaster, the users and the flags; it
 // is never held while the stream is written, read or closed, nor while the broadcaster is
-// called.
+// called. The detach lines' lock (CBasePeerLines) is taken alone.
 #include <CoreFoundation/CFRef.h>
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -72,6 +77,11 @@ class CBaseBroadcastConn : public CBaseMsgListener {
   // drops the queue and closes the socket once nobody uses it (see above); once only.
   void Detach();
   bool IsDetached() const;
+
+  // The counts of detaches whose lines were held back, said once their period has passed (all
+  // of them with all); and when the next falls due (time_point::max() when none waits).
+  static void SayDueDetachCounts(bool all);
+  static std::chrono::steady_clock::time_point NextDetachCountDue();
 
  private:
   // Hands the delivery job to the pool; fDelivering is already set.

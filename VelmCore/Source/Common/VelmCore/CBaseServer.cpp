@@ -102,6 +102,12 @@ constexpr char kUnreadable[] = "its message could not be read";
 constexpr char kNoThread[] = "no thread was free to serve it";
 constexpr char kNotTheClient[] = "its peer is not the connection's client";
 constexpr char kSearchBound[] = "its peer's process was not found within the bound of the search";
+constexpr char kNoConnection[] = "no connection has its identifier";
+// Root's sockets are looked for among root's processes only: a process that made them as root
+// and has changed user since holds them under another user.
+constexpr char kRootSockets[] =
+    "its peer's sockets were made by root, and no process of root's holds both within the bound of the search "
+    "(a process that has changed user since is not looked for)";
 constexpr char kNoDescriptor[] = "no descriptor was free to serve it";
 constexpr char kGaveWay[] = "it was silent while a user holding few connections found no room";
 // Why a new client was refused: said in the count lines of refusals (their first line of a
@@ -109,7 +115,9 @@ constexpr char kGaveWay[] = "it was silent while a user holding few connections 
 constexpr char kOverConnectionLimit[] = "over the connection limit";
 constexpr char kOverUserLimit[] = "over their user's limit";
 
-bool IsListenerReason(const char* reason) { return reason == kNotTheClient || reason == kSearchBound; }
+bool IsListenerReason(const char* reason) {
+  return reason == kNotTheClient || reason == kSearchBound || reason == kNoConnection || reason == kRootSockets;
+}
 bool IsRefusalReason(const char* reason) { return reason == kOverConnectionLimit || reason == kOverUserLimit; }
 
 CFMutableArrayRef NewCoreArray() { return CFArrayCreateMutable(nullptr, 0, &CBaseCore::sArrayCallbacks); }
@@ -484,7 +492,7 @@ void CBaseServer::Listen() {
       for (; starved > 0; --starved) LogNoThread(nullptr, kVelmErrOutOfMemory);
       // The counts of peer lines a burst left unsaid are said when they fall due.
       SayDueCounts(false);
-      const Clock::time_point due = fPeerLines.NextDue();
+      const Clock::time_point due = std::min(fPeerLines.NextDue(), CBaseBroadcastConn::NextDetachCountDue());
       if (due != Clock::time_point::max()) {
         const int left = MillisecondsUntil(due, now);
         timeout = timeout < 0 ? left : std::min(timeout, left);
@@ -528,7 +536,7 @@ void CBaseServer::Listen() {
             fWaiting.erase(std::remove(fWaiting.begin(), fWaiting.end(), polled[i]), fWaiting.end());
           }
           polled[i]->socket->Close();
-          LogNoThread(nullptr, VELM_TRAIL(err));
+          LogNoThread(nullptr, err);
         } else {
           job.release();
         }
@@ -1130,11 +1138,15 @@ int CBaseServer::StartConnection(__VelmStream* stream) {
       if (identifier != nullptr && CFGetTypeID(identifier) == CFStringGetTypeID())
         connection = CopyConnectionByID(static_cast<CFStringRef>(identifier));
       CoreRef<CBaseBroadcastConn> listener;
-      if (connection) listener = ClaimListener(*connection.get(), stream, direct);
-      if (connection && !listener) {
-        // Somebody else's identifier: the usual answer, then the end; the descriptor closes
-        // with the client's last reference.
-        const int err = SendResult(*request.get(), 0, nullptr);
+      if (connection)
+        listener = ClaimListener(*connection.get(), stream, direct);
+      else
+        LogPeerLine(kNoConnection, nullptr, 0);
+      if (!listener) {
+        // Attached nothing: one answer whatever the reason (the log says which), so that
+        // somebody else's identifier tells no more than one of no connection; then the end.
+        // The descriptor closes with the client's last reference.
+        const int err = SendResult(*request.get(), kVelmServerErrListenerRefused, nullptr);
         if (CBaseSocket* socket = SocketOf(stream))
           socket->Interrupt();
         else
@@ -1190,10 +1202,11 @@ CoreRef<CBaseBroadcastConn> CBaseServer::ClaimListener(CBaseConnection& connecti
   CBaseSocket* commandSocket = SocketOf(connection.GetStream());
   CBaseSocket* listenerSocket = SocketOf(listener);
   // Streams that are not sockets come from the embedding code itself.
-  bool bounded = false;
+  bool bounded = false, root = false;
   if ((commandSocket != nullptr || listenerSocket != nullptr) &&
-      (commandSocket == nullptr || listenerSocket == nullptr || !SamePeerProcess(connection, listener, &bounded))) {
-    LogPeerLine(bounded ? kSearchBound : kNotTheClient, connection.GetID(), 0);
+      (commandSocket == nullptr || listenerSocket == nullptr ||
+       !SamePeerProcess(connection, listener, &bounded, &root))) {
+    LogPeerLine(root ? kRootSockets : bounded ? kSearchBound : kNotTheClient, connection.GetID(), 0);
     return nullptr;
   }
   // Whatever can run out of memory comes before the listener is attached anywhere.
@@ -1227,7 +1240,8 @@ CoreRef<CBaseBroadcastConn> CBaseServer::ClaimListener(CBaseConnection& connecti
   return broadcast;
 }
 
-bool CBaseServer::SamePeerProcess(const CBaseConnection& connection, __VelmStream* listener, bool* bounded) {
+bool CBaseServer::SamePeerProcess(const CBaseConnection& connection, __VelmStream* listener, bool* bounded,
+                                  bool* root) {
   bool placed = false;
   long long commandUser = kUnknownUser, listenerUser = kUnknownUser;
   unsigned long commandPeer = 0, listenerPeer = 0;
@@ -1255,6 +1269,7 @@ bool CBaseServer::SamePeerProcess(const CBaseConnection& connection, __VelmStrea
   // the process holding both is bounded, and one user's searches run one at a time.
   if (placed) {
     if (!searching) return false;
+    *root = commandUser == 0;
     const std::lock_guard<std::mutex> oneAtATime(*searching);
     return CBaseSocket::SamePeerProcess(static_cast<unsigned>(commandUser), commandPeer, listenerPeer, bounded);
   }
@@ -1286,8 +1301,8 @@ bool CBaseServer::NotePeerLine(const char* reason) {
 void CBaseServer::LogPeerLine(const char* reason, CFStringRef name, int err) {
   if (!NotePeerLine(reason)) return;
   if (IsListenerReason(reason))
-    VelmLogWithParams(kVelmLogLevelError, nullptr, err, CFSTR("CBaseServer refused a listener for %@: %s"), name,
-                      reason);
+    VelmLogWithParams(kVelmLogLevelError, nullptr, err, CFSTR("CBaseServer refused a listener for %@: %s"),
+                      name != nullptr ? name : CFSTR("a claim"), reason);
   else
     VelmLogWithParams(kVelmLogLevelError, nullptr, err, CFSTR("CBaseServer closed %@: %s"),
                       name != nullptr ? name : CFSTR("a client"), reason);
@@ -1320,6 +1335,7 @@ void CBaseServer::SayDueCounts(bool all) {
   const char* reason = nullptr;
   long count = 0;
   while (fPeerLines.TakeDue(Clock::now(), all, &reason, &count)) SayUnsaid(reason, count);
+  CBaseBroadcastConn::SayDueDetachCounts(all);
 }
 
 CoreRef<CBaseConnection> CBaseServer::CreateConnection(__VelmStream* stream) {

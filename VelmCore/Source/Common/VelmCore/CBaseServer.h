@@ -55,8 +55,10 @@
 // identifier (asked with the peer sockets learnt when both clients were placed, so a claim
 // reads no socket table; the search for the process holding both looks at a bounded number
 // of the user's processes and descriptors, the newest processes first, one search of a user at
-// a time, and a claim whose process is not found within the bound is refused, saying so); its
-// client leaves the waiting
+// a time, and a claim whose process is not found within the bound is refused, saying so). A
+// claim that attaches nothing (an identifier of no connection, another process's, a search
+// that met its bound) is answered -6970 whatever the reason, the reason logged, and its
+// socket closed; one that attaches is answered 0. Its client leaves the waiting
 // clients and counts as a listener before it is answered, until the listener is detached
 // (its socket is then closed) or its connection ends. It joins the broadcaster before the
 // answer, so that no broadcast sent after the answer is missed, but its pushes are held
@@ -101,7 +103,8 @@
 // or one that cannot be read, and "... no thread was free to serve it"; a client ended by an
 // allocation failure is logged as "CBaseServer ended <connection or 'a client'>: out of memory
 // while reading or handling its message"; refused listeners and detached listeners have lines
-// of their own. So have new clients refused over a limit ("CBaseServer refusing clients: <n>
+// of their own, said alike (detached listeners' counts across the process, see
+// CBaseBroadcastConn; the accept loop and Shutdown say those due too). So have new clients refused over a limit ("CBaseServer refusing clients: <n>
 // connections open", "CBaseServer refusing clients of user <u>: <n> of their connections
 // open"), said as the closes are, the count as "CBaseServer refused <n> more clients: over the
 // connection limit" (or "over their user's limit"): a peer that alternates admitted and
@@ -281,7 +284,9 @@ class CBaseServer {
   CoreRef<CBaseBroadcastConn> ClaimListener(CBaseConnection& connection, __VelmStream* listener, int direct);
   // True when one process holds the peers of the connection's socket and of the listener
   // client's (both sockets); *bounded is set when the search met its bound first.
-  bool SamePeerProcess(const CBaseConnection& connection, __VelmStream* listener, bool* bounded);
+  // *root: the peers' sockets are root's (made by root, whose processes may have changed user
+  // since: those are not looked for).
+  bool SamePeerProcess(const CBaseConnection& connection, __VelmStream* listener, bool* bounded, bool* root);
   // True when the first request on the stream was woken at its time limit.
   bool FirstRequestInterrupted(__VelmStream* stream);
   CoreRef<CBaseConnection> CopyConnectionByID(CFStringRef identifier);

@@ -42,7 +42,10 @@ int CBaseServerAPI::ConnectListener() {
   if (int err = fMsgStream->Open()) return err;
   if (int err = request->Write(fMsgStream.get())) return err;
   CoreRef<CHTTPMessage> reply = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageResponse));
-  return reply->Read(fMsgStream.get());
+  if (int err = reply->Read(fMsgStream.get())) return err;
+  // A claim that attached nothing is answered -6970.
+  CBaseResponse* response = reply->GetBaseResponse();
+  return response == nullptr ? -1 : response->GetResult();
 }
 
 int CBaseServerAPI::Disconnect() {

@@ -20,7 +20,8 @@ class CBaseServerAPI : public CBaseCore {
   // 0 after a successful handshake (and listener connection, when a message stream is
   // set); otherwise the failing status (1005 without a command stream, -1 for a reply
   // that holds no response record or no connection identifier, -6969 for another protocol
-  // version), after which the object holds no streams.
+  // version, -6970 for a listener the server did not attach), after which the object holds
+  // no streams.
   virtual int Connect(int apiVersion);
   // Drops the identifier and closes and drops both streams: 0.
   virtual int Disconnect();
@@ -33,7 +34,9 @@ class CBaseServerAPI : public CBaseCore {
   __VelmStream* GetMsgStream() const { return fMsgStream.get(); }
   CFStringRef GetConnectionID() const { return fConnectionID.get(); }
 
-  // Opens the listener connection for the stored identifier; 0 without a message stream.
+  // Opens the listener connection for the stored identifier: 0 when the server attached it (or
+  // without a message stream), the answer's result (-6970: not attached) or the failing
+  // status (-1 for an answer without a response record).
   int ConnectListener();
 
  private:

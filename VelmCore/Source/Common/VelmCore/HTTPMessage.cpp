@@ -769,7 +769,8 @@ class CHTTPMessage::HeadLine {
         if (!refused) fLength = fArrived;
         return kVelmNoErr;
       }
-      if (length >= limit) return VELM_TRAIL(kVelmErrCorruptData);
+      // The peer's doing: its reader says so (a server once a period), no trail line each time.
+      if (length >= limit) return kVelmErrCorruptData;
       if (!refused && length == fCapacity) {
         const size_t grown = std::min(std::max<size_t>(2 * fCapacity, 256), limit);
         if (room(fCapacity, grown)) {

@@ -8,8 +8,9 @@
 // answered with "result" (0, or -6969 when the protocol version differs) and its
 // "connection-id"; it may then open a listener connection
 //     GET /server?cmd=connect_listener&connection-id=<id>[&direct=1]
-// on which the server pushes GET /server?cmd=message requests, one at a time, each
-// answered by the client. Any other first request starts a plain command connection.
+// answered with "result" 0 when it attached, else -6970 and the end of the socket; the server
+// then pushes GET /server?cmd=message requests on it, one at a time, each answered by the
+// client. Any other first request starts a plain command connection.
 //
 // The server listens on 127.0.0.1 only, whatever address is asked for: it serves processes
 // of this machine.
@@ -38,8 +39,10 @@ VELM_EXPORT extern const CFStringRef kParamID;             // "id"
 VELM_EXPORT extern const CFStringRef kParamName;           // "name"
 VELM_EXPORT extern const CFStringRef kParamTaskID;         // "task-id"
 
-// The handshake's "result" when the client's protocol version is not the server's.
-enum : int { kVelmServerErrAPIVersionMismatch = -6969 };
+// The handshake's "result" when the client's protocol version is not the server's, and a
+// listener claim's when it attached nothing (the identifier names no connection, or the
+// claim does not come from the connection's process; the server's log says which).
+enum : int { kVelmServerErrAPIVersionMismatch = -6969, kVelmServerErrListenerRefused = -6970 };
 
 typedef enum : SInt32 {
   kVelmServerListenLoopback = 0,  // 127.0.0.1
