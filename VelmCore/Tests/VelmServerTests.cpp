@@ -2069,8 +2069,9 @@ bool AnsweredEveryTime(UInt16 port, const passwd& nobody, uid_t offset, int coun
           ::close(fd);
         }
         char line[128];
-        const int length = std::snprintf(line, sizeof line, "[ figure ] %d of %d requests answered, the slowest in %.1f ms\n",
-                                         answered, count, slowest);
+        const int length = std::snprintf(line, sizeof line,
+                                         "[ figure ] %d of %d requests answered, the slowest in %.1f ms\n", answered,
+                                         count, slowest);
         if (length > 0 && ::write(STDOUT_FILENO, line, static_cast<size_t>(length)) < 0) return false;
         return answered == count;
       },
@@ -2089,7 +2090,9 @@ TEST_F(VelmServerTest, SixUsersHoldingSilentConnectionsLeaveRoomForANewcomer) {
   ASSERT_EQ(cap, 256);
   LogCapture log;
   std::vector<std::unique_ptr<VelmTest::ReportingChild>> holders;
-  const int counts[] = {static_cast<int>(cap), static_cast<int>(cap), 4, 4, 4, 4};
+  // The first two try a few more than their shares can hold (beyond them they are refused).
+  const int share = static_cast<int>(Impl()->GetMaxConnectionsPerUser());
+  const int counts[] = {share + 4, share + 4, 4, 4, 4, 4};
   for (uid_t i = 0; i < std::size(counts); ++i) {
     holders.emplace_back(HoldConnections(port, *nobody, i, counts[i]));
     ASSERT_TRUE(holders.back()->Succeeded()) << i;

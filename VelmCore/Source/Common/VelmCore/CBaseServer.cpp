@@ -642,12 +642,12 @@ bool CBaseServer::MayGiveWay() const {
                      [](const auto& entry) { return entry.second.silent && !entry.second.yielding; });
 }
 
-bool CBaseServer::RoomFor(long long user, CFRef<CFStringRef>* gaveWay, bool noThread) {
-  if (!noThread && !OverConnectionLimit(user)) return true;
+bool CBaseServer::RoomFor(long long user, CFRef<CFStringRef>* gaveWay) {
+  if (!OverConnectionLimit(user)) return true;
   if (user == kUnknownUser || fShuttingDown || OpenOfUser(user) >= kFewConnections || !MayGiveWay()) return false;
   // One connection gives way for one client: none while more than the limit are open (it
   // was lowered), which would close connections without making room.
-  if (!noThread && OpenNow() > ConnectionLimit()) return false;
+  if (OpenNow() > ConnectionLimit()) return false;
   // What each user holds; the one holding the most, beyond few, gives way with a silent
   // command connection (one without bytes waiting).
   std::unordered_map<long long, CFIndex> held;
@@ -709,21 +709,14 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
     StMutexLocker locker(fConnectionsLock.get());
     full = fShuttingDown || (OpenNow() >= ConnectionLimit() && !MayGiveWay());
   }
-  // While the pool cannot make a thread only a connection giving way can free one.
-  bool noThread = false;
   if (!full && CBaseThreadPool::GetSharedInstance()->IsFailingToMakeThreads()) {
-    bool mayGiveWay = false;
+    // Nothing could read its request: refused at once.
     {
       StMutexLocker locker(fConnectionsLock.get());
-      mayGiveWay = MayGiveWay();
-      if (!mayGiveWay) ++fRefused;
+      ++fRefused;
     }
-    if (!mayGiveWay) {
-      // Nothing could read its request: refused at once.
-      LogNoThread(nullptr, kVelmErrOutOfMemory);
-      return;
-    }
-    noThread = true;
+    LogNoThread(nullptr, kVelmErrOutOfMemory);
+    return;
   }
   if (!full) {
     unsigned peer = 0;
@@ -738,10 +731,7 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
   }
   {
     StMutexLocker locker(fConnectionsLock.get());
-    if (noThread && (resolve || !RoomFor(user, &gaveWay, true))) {
-      ++fRefused;
-      refused = kNoThread;
-    } else if (full || fShuttingDown || (!resolve && !noThread && !RoomFor(user, &gaveWay, false))) {
+    if (full || fShuttingDown || (!resolve && !RoomFor(user, &gaveWay))) {
       ++fRefused;
       refused = kOverConnectionLimit;
       limit = ConnectionLimit();
@@ -775,10 +765,7 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
     WakeAcceptLoop();
   }
   if (gaveWay) LogPeerLine(kGaveWay, gaveWay.get(), 0);
-  if (refused == kNoThread)
-    LogNoThread(nullptr, kVelmErrOutOfMemory);
-  else if (refused != nullptr)
-    LogRefusal(refused, user, limit);
+  if (refused != nullptr) LogRefusal(refused, user, limit);
   // A refused client's socket closes with the last reference, here.
 }
 
@@ -856,7 +843,7 @@ void CBaseServer::ResolvePeerUsers() {
           const long long user = found[i].result == 0 ? static_cast<long long>(found[i].user) : kUnknownUser;
           const bool overUser = OpenOfUser(user) >= LimitOfUser(user);
           CFRef<CFStringRef> yielded;
-          const bool room = !overUser && RoomFor(user, &yielded, false);
+          const bool room = !overUser && RoomFor(user, &yielded);
           if (yielded) gaveWay.push_back(std::move(yielded));
           if (!room) {
             ++fRefused;

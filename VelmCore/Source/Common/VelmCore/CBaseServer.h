@@ -28,11 +28,11 @@
 // arena against RLIMIT_AS; each user's by half of that; logged when it binds and when it
 // changes, at most once every 10 s. A client that arrives when the process is out of descriptors is accepted with a
 // spare descriptor kept for it and closed at once; one that arrives while the pool cannot
-// make a thread is closed at once, unless it is of a user holding few and a silent
-// connection gives way to it (freeing a thread), and one that waited for a thread past its
+// make a thread is closed at once, and one that waited for a thread past its
 // first-request time limit is closed as such ("no descriptor/thread was free to serve it",
 // logged as a close). The connection limit is checked before the peer's user is learnt, so
-// a refused client costs no look-up unless a silent connection might give way to it. A client whose peer has already gone when it is accepted (it ended its stream
+// a refused client costs no look-up unless a silent connection might give way to it. A
+// client whose peer has already gone when it is accepted (it ended its stream
 // before sending anything, or no process holds its socket) is closed at once, neither
 // counted nor logged, unless it left bytes to read: a request sent before the close is read
 // and answered (the answer may find nobody) as of the unknown user. Where only the machine's socket tables can tell the
@@ -251,10 +251,10 @@ class CBaseServer {
   // holding few); under the connections lock.
   CFIndex LimitOfUser(long long user) const;
   bool OverConnectionLimit(long long user) const;
-  // Whether a client of the user finds room in the connection limit (and, with noThread, a
-  // thread), a silent command connection of the user holding the most giving way to a user
-  // holding few (*gaveWay names it); under the connections lock.
-  bool RoomFor(long long user, CFRef<CFStringRef>* gaveWay, bool noThread);
+  // Whether a client of the user finds room in the connection limit, a silent command
+  // connection of the user holding the most giving way to a user holding few (*gaveWay names
+  // it); under the connections lock.
+  bool RoomFor(long long user, CFRef<CFStringRef>* gaveWay);
   // Whether any command connection is silent now (may give way); under the connections lock.
   bool MayGiveWay() const;
   // Notes that the connection waits for its next message (or no longer does): false when it
