@@ -79,8 +79,12 @@ const bool gAnnotate = [] {
 
 // The keys an object hands off by, inside the object's own memory (a QObject holds at least
 // its table and its d-pointer), so that the sanitizer forgets them when it is freed.
-enum ObjectKey { kMovedToThread = 1, kDeleteLater = 2, kWorkDone = 3 };
+enum ObjectKey { kMovedToThread = 1, kDeleteLater = 2, kWorkDone = 3, kPoolQueue = 4 };
 const void* KeyOf(const void* object, ObjectKey key) { return static_cast<const char*>(object) + key; }
+
+// A pool's thread between two tasks (HandedOffRunnable).
+thread_local const void* tRanLast = nullptr;  // the wrapper this thread ran last, until freed
+thread_local bool tKeepingPool = false;       // its reads and writes out of the sanitizer's sight
 
 void Release(const void* key) {
   if (gAnnotate && key != nullptr) __tsan_release(const_cast<void*>(key));
@@ -180,11 +184,15 @@ class HandedOffCall : public QEvent {
   QSemaphore* fDone;
 };
 
-// A QThread emits finished in its own thread once its work is done: what it did is handed
-// to QThread::wait. The callback comes at the end of every emission.
+// A QThread emits finished in its own thread once its work is done (and started as it
+// starts): what it did is handed to QThread::wait. The callback comes at the end of every
+// emission.
 void OnSignalEnd(QObject* caller, int) {
   if (auto* thread = qobject_cast<QThread*>(caller); thread != nullptr && thread == QThread::currentThread()) {
     Release(KeyOf(thread, kWorkDone));
+    // A pool's thread ends: what it keeps of the pool is done.
+    if (tKeepingPool) __tsan_ignore_thread_end();
+    tKeepingPool = false;
   }
 }
 
@@ -220,6 +228,12 @@ const bool gRegistered = [] {
 
 // A pool's task: what started it happens before it runs (the wrapper is the key, released
 // as it is made), and its end, the task freed with it, before its pool's waitForDone returns.
+//
+// Between two tasks a pool's thread keeps the pool's queues and lists under the pool's lock,
+// inside Qt, where the sanitizer sees the copies and frees but not the lock: from the end of
+// a task it ran (its wrapper freed) to the start of the next, the thread's reads and writes
+// are out of the sanitizer's sight. Threads that start tasks or wait for the pool take the
+// pool's queue key around Qt's call instead.
 class HandedOffRunnable : public QRunnable {
  public:
   HandedOffRunnable(QRunnable* inner, const void* pool)
@@ -229,12 +243,20 @@ class HandedOffRunnable : public QRunnable {
   ~HandedOffRunnable() override {
     if (fOwnsInner) delete fInner;
     Release(KeyOf(fPool, kWorkDone));
+    if (tRanLast == this) {  // freed by the pool's thread that ran it
+      tRanLast = nullptr;
+      if (!tKeepingPool) __tsan_ignore_thread_begin();
+      tKeepingPool = true;
+    }
   }
   // Leaves the inner runnable to whoever started it.
   void Disown() { fOwnsInner = false; }
   void run() override {
+    if (tKeepingPool) __tsan_ignore_thread_end();
+    tKeepingPool = false;
     Acquire(this);
     fInner->run();
+    tRanLast = this;
   }
 
  private:
@@ -242,6 +264,20 @@ class HandedOffRunnable : public QRunnable {
   const void* fPool;
   bool fOwnsInner;
 };
+
+// Calls real holding the pool's queue key, as Qt holds the pool's lock inside.
+template <class Fn, class... Args>
+auto HoldingPoolQueue(const void* pool, Fn real, Args... args) {
+  Acquire(KeyOf(pool, kPoolQueue));
+  if constexpr (std::is_void_v<decltype(real(args...))>) {
+    real(args...);
+    Release(KeyOf(pool, kPoolQueue));
+  } else {
+    const auto answer = real(args...);
+    Release(KeyOf(pool, kPoolQueue));
+    return answer;
+  }
+}
 
 // What a queued or blocking connection hands off is keyed by a block of its own, held by its
 // slot's wrapper and by the two sides around it: the connection's slot is freed with the
@@ -495,7 +531,7 @@ namespace {
 bool TryStartHandedOff(void* self, QRunnable* runnable) {
   VELM_REAL(TryStartFn, kTryStart);
   auto* handedOff = new HandedOffRunnable(runnable, self);
-  if (real(self, handedOff)) return true;
+  if (HoldingPoolQueue(self, real, self, static_cast<QRunnable*>(handedOff))) return true;
   handedOff->Disown();  // not taken: the caller keeps its runnable
   delete handedOff;
   return false;
@@ -504,7 +540,7 @@ bool TryStartHandedOff(void* self, QRunnable* runnable) {
 
 VELM_HOOK(void, _ZN11QThreadPool5startEP9QRunnablei, void* self, QRunnable* runnable, int priority) {
   VELM_REAL(StartFn, kStart);
-  real(self, runnable != nullptr ? new HandedOffRunnable(runnable, self) : nullptr, priority);
+  HoldingPoolQueue(self, real, self, runnable != nullptr ? new HandedOffRunnable(runnable, self) : nullptr, priority);
 }
 VELM_HOOK(bool, _ZN11QThreadPool8tryStartEP9QRunnable, void* self, QRunnable* runnable) {
   VELM_REAL(TryStartFn, kTryStart);
@@ -512,7 +548,7 @@ VELM_HOOK(bool, _ZN11QThreadPool8tryStartEP9QRunnable, void* self, QRunnable* ru
 }
 VELM_HOOK(void, _ZN11QThreadPool5startESt8functionIFvvEEi, void* self, std::function<void()> fn, int priority) {
   VELM_REAL(StartFn, kStart);
-  if (fn) real(self, new HandedOffRunnable(QRunnable::create(std::move(fn)), self), priority);
+  if (fn) HoldingPoolQueue(self, real, self, static_cast<QRunnable*>(new HandedOffRunnable(QRunnable::create(std::move(fn)), self)), priority);
 }
 VELM_HOOK(bool, _ZN11QThreadPool8tryStartESt8functionIFvvEE, void* self, std::function<void()> fn) {
   if (!fn) return false;
@@ -523,7 +559,9 @@ VELM_HOOK(bool, _ZN11QThreadPool8tryStartESt8functionIFvvEE, void* self, std::fu
 }
 VELM_HOOK(bool, _ZN11QThreadPool11waitForDoneEi, void* self, int timeout) {
   VELM_REAL(bool (*)(void*, int), "_ZN11QThreadPool11waitForDoneEi");
-  return ThenAcquire(KeyOf(self, kWorkDone), real, self, timeout);
+  const bool done = HoldingPoolQueue(self, real, self, timeout);
+  if (done) Acquire(KeyOf(self, kWorkDone));
+  return done;
 }
 
 // The options of the project's thread-sanitizer runs, so that a test program run by hand
