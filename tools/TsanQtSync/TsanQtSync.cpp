@@ -79,7 +79,7 @@ const bool gAnnotate = [] {
 
 // The keys an object hands off by, inside the object's own memory (a QObject holds at least
 // its table and its d-pointer), so that the sanitizer forgets them when it is freed.
-enum ObjectKey { kMovedToThread = 1, kDeleteLater = 2, kWorkDone = 3, kPoolQueue = 4 };
+enum ObjectKey { kMovedToThread = 1, kDeleteLater = 2, kWorkDone = 3, kPoolQueue = 4, kPostedTo = 5 };
 const void* KeyOf(const void* object, ObjectKey key) { return static_cast<const char*>(object) + key; }
 
 // A pool's thread between two tasks (HandedOffRunnable).
@@ -284,19 +284,25 @@ auto HoldingPoolQueue(const void* pool, Fn real, Args... args) {
 // connection, whatever becomes of the sides.
 using ConnectionKey = std::shared_ptr<const char>;
 
-// A queued or blocking connection's slot: it runs after what the sender did before the
-// emission and the copies Qt made of the arguments (released by the ConnectionSides around
-// it), and a blocking emitter wakes after it. Holds the connection's own slot.
+// A connection's slot, made here: Qt hands it to the thread that emits under its own lock,
+// so it is released as it is made and acquired before each use. A queued or blocking one
+// also runs after what the sender did before the emission and the copies Qt made of the
+// arguments (released by the ConnectionSides around it), and a blocking emitter wakes after
+// it. Holds the connection's own slot.
 class HandedOffSignalSlot : public QtPrivate::QSlotObjectBase {
  public:
   HandedOffSignalSlot(QtPrivate::QSlotObjectBase* slot, ConnectionKey key)
-      : QSlotObjectBase(&Impl), fSlot(slot), fKey(std::move(key)) {}
+      : QSlotObjectBase(&Impl), fSlot(slot), fKey(std::move(key)) {
+    Release(this);
+  }
 
  private:
   static void Impl(int which, QSlotObjectBase* self, QObject* receiver, void** args, bool* answer) {
+    Acquire(self);
     auto* connection = static_cast<HandedOffSignalSlot*>(self);
     switch (which) {
       case Destroy:
+        Acquire(connection->fKey.get());
         connection->fSlot->destroyIfLastRef();
         delete connection;
         break;
@@ -311,18 +317,22 @@ class HandedOffSignalSlot : public QtPrivate::QSlotObjectBase {
     }
   }
   QtPrivate::QSlotObjectBase* fSlot;
-  ConnectionKey fKey;
+  ConnectionKey fKey;  // null for a direct connection
 };
 
 // A direct connection on the same signal, just before a handed-off connection (releases its
 // key) or just after it (releases it again once the arguments are copied, or, after a
-// blocking one, acquires what its slot did).
+// blocking one, acquires what its slot did). The receiver's destruction, which frees the
+// events still posted to it, takes the releases too.
 class ConnectionSide : public QtPrivate::QSlotObjectBase {
  public:
-  ConnectionSide(ConnectionKey key, bool acquire) : QSlotObjectBase(&Impl), fKey(std::move(key)), fAcquire(acquire) {}
+  ConnectionSide(ConnectionKey key, bool acquire) : QSlotObjectBase(&Impl), fKey(std::move(key)), fAcquire(acquire) {
+    Release(this);
+  }
 
  private:
-  static void Impl(int which, QSlotObjectBase* self, QObject*, void**, bool* answer) {
+  static void Impl(int which, QSlotObjectBase* self, QObject* receiver, void**, bool* answer) {
+    Acquire(self);
     auto* side = static_cast<ConnectionSide*>(self);
     switch (which) {
       case Destroy:
@@ -333,6 +343,7 @@ class ConnectionSide : public QtPrivate::QSlotObjectBase {
           Acquire(side->fKey.get());
         } else {
           Release(side->fKey.get());
+          if (receiver != nullptr) Release(KeyOf(receiver, kPostedTo));
         }
         break;
       case Compare:
@@ -443,15 +454,31 @@ VELM_HOOK(bool, _ZN7QThread4waitE14QDeadlineTimer, void* self, QDeadlineTimer de
 }
 
 // A posted event hands what its poster did to its delivery (OnEvent).
+// The receiver's destruction frees the events still posted to it.
 VELM_HOOK(void, _ZN16QCoreApplication9postEventEP7QObjectP6QEventi, void* receiver, void* event, int priority) {
   VELM_REAL(void (*)(void*, void*, int), "_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
+  if (receiver != nullptr) Release(KeyOf(receiver, kPostedTo));
   ReleaseThen(event, real, receiver, event, priority);
 }
 
-// A connection whose slot may run in another thread (queued, blocking, or automatic) is
-// keyed by a wrapper of its slot, between two direct connections of ours on the same signal
-// (Qt calls a signal's connections in the order they were made). A connection without a
-// slot object (by a signal's name) is left as it is.
+// QObject's destructor, as our classes' destructors and our objects of Qt's classes call it:
+// it frees the events still posted to the object (Qt's queued calls' with their copies of the
+// arguments included), made in the threads that posted them.
+VELM_HOOK(void, _ZN7QObjectD2Ev, void* self) {
+  VELM_REAL(void (*)(void*), "_ZN7QObjectD2Ev");
+  Acquire(KeyOf(self, kPostedTo));
+  real(self);
+}
+VELM_HOOK(void, _ZN7QObjectD1Ev, void* self) {
+  VELM_REAL(void (*)(void*), "_ZN7QObjectD1Ev");
+  Acquire(KeyOf(self, kPostedTo));
+  real(self);
+}
+
+// A connection's slot is wrapped (HandedOffSignalSlot). One that may run in another thread
+// (queued, blocking, or automatic) sits between two direct connections of ours on the same
+// signal (Qt calls a signal's connections in the order they were made). A connection without
+// a slot object (by a signal's name) is left as it is.
 using ConnectImplFn = QMetaObject::Connection (*)(const QObject*, void**, const QObject*, void**,
                                                   QtPrivate::QSlotObjectBase*, Qt::ConnectionType, const int*,
                                                   const QMetaObject*);
@@ -463,9 +490,12 @@ VELM_HOOK(QMetaObject::Connection,
   VELM_REAL(ConnectImplFn,
             "_ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject");
   const int kind = type & ~(Qt::UniqueConnection | Qt::SingleShotConnection);
-  if (!gAnnotate || sender == nullptr || signal == nullptr || receiver == nullptr || slotObject == nullptr ||
-      kind == Qt::DirectConnection) {
+  if (!gAnnotate || sender == nullptr || signal == nullptr || receiver == nullptr || slotObject == nullptr) {
     return real(sender, signal, receiver, slot, slotObject, type, types, senderMetaObject);
+  }
+  if (kind == Qt::DirectConnection) {
+    return real(sender, signal, receiver, slot, new HandedOffSignalSlot(slotObject, nullptr), type, types,
+                senderMetaObject);
   }
   const ConnectionKey key = std::make_shared<const char>('\0');
   const QMetaObject::Connection before = real(sender, signal, receiver, nullptr, new ConnectionSide(key, false),
