@@ -13,7 +13,9 @@
 //   or functor connection): by the connection. Two direct connections of ours sit beside
 //   it on the same signal, one before (what the sender did before emitting) and one after
 //   (the copies of the arguments Qt made); the connection's slot acquires before it runs.
-//   An emission with no such connection orders nothing;
+//   An emission with no such connection orders nothing. One made by the signal's and slot's
+//   names: by the receiver, whose queued calls take it, through two connections of an
+//   object of ours beside it;
 // - a queued or blocking QMetaObject::invokeMethod: by the call;
 // - QObject::moveToThread and deleteLater: by the object, acquired by its events (the
 //   deferred delete only, for deleteLater);
@@ -24,7 +26,7 @@
 //   object;
 // - an implicitly shared array freed through QArrayData::deallocate: by its reference count,
 //   which our code's drops release.
-// Not ordered: connections made by a signal's name or QMetaMethod, connections and posts
+// Not ordered: connections made by QMetaMethod, connections and posts
 // made inside libQt6Core itself, QTimer::singleShot across threads, what a thread does
 // after its finished signal. A race through one of those is reported.
 //
@@ -79,7 +81,7 @@ const bool gAnnotate = [] {
 
 // The keys an object hands off by, inside the object's own memory (a QObject holds at least
 // its table and its d-pointer), so that the sanitizer forgets them when it is freed.
-enum ObjectKey { kMovedToThread = 1, kDeleteLater = 2, kWorkDone = 3, kPoolQueue = 4, kPostedTo = 5 };
+enum ObjectKey { kMovedToThread = 1, kDeleteLater = 2, kWorkDone = 3, kPoolQueue = 4, kPostedTo = 5, kQueuedTo = 6 };
 const void* KeyOf(const void* object, ObjectKey key) { return static_cast<const char*>(object) + key; }
 
 // A pool's thread between two tasks (HandedOffRunnable).
@@ -212,6 +214,7 @@ bool OnEvent(void** data) {
   if (receiver != nullptr) {
     Acquire(KeyOf(receiver, kMovedToThread));
     if (type == QEvent::DeferredDelete) Acquire(KeyOf(receiver, kDeleteLater));
+    if (type == QEvent::MetaCall) Acquire(KeyOf(receiver, kQueuedTo));
   }
   if (type != kHandedOffCall) return false;  // Qt delivers the event as usual
   static_cast<HandedOffCall*>(event)->Run(receiver);
@@ -353,6 +356,26 @@ class ConnectionSide : public QtPrivate::QSlotObjectBase {
   }
   ConnectionKey fKey;
   bool fAcquire;
+};
+
+// A connection made by a signal's and a slot's names that may run in another thread has no
+// slot object to wrap: an object of ours is connected to the same signal by name just before
+// and just after it, and releases to the receiver, whose queued calls take it as they are
+// delivered (OnEvent). Freed with the sender.
+class NamedConnectionSide : public QObject {
+  Q_OBJECT
+ public:
+  explicit NamedConnectionSide(const QObject* receiver) : fReceiver(receiver) { Release(this); }
+
+ public Q_SLOTS:
+  void Emitted() {
+    Acquire(this);
+    Release(KeyOf(fReceiver, kQueuedTo));
+    Release(KeyOf(fReceiver, kPostedTo));
+  }
+
+ private:
+  const QObject* fReceiver;
 };
 
 }  // namespace
@@ -510,6 +533,28 @@ VELM_HOOK(QMetaObject::Connection,
        Qt::DirectConnection, nullptr, senderMetaObject);
   return made;
 }
+// A connection by names (Qt's other libraries make many) that may run in another thread sits
+// between two connections of a NamedConnectionSide.
+using ConnectByNameFn = QMetaObject::Connection (*)(const QObject*, const char*, const QObject*, const char*,
+                                                    Qt::ConnectionType);
+VELM_HOOK(QMetaObject::Connection, _ZN7QObject7connectEPKS_PKcS1_S3_N2Qt14ConnectionTypeE, const QObject* sender,
+          const char* signal, const QObject* receiver, const char* method, Qt::ConnectionType type) {
+  VELM_REAL(ConnectByNameFn, "_ZN7QObject7connectEPKS_PKcS1_S3_N2Qt14ConnectionTypeE");
+  const int kind = type & ~(Qt::UniqueConnection | Qt::SingleShotConnection);
+  if (!gAnnotate || sender == nullptr || signal == nullptr || receiver == nullptr || method == nullptr ||
+      kind == Qt::DirectConnection) {
+    return real(sender, signal, receiver, method, type);
+  }
+  auto side = std::make_unique<NamedConnectionSide>(receiver);
+  constexpr char kEmitted[] = "1Emitted()";  // SLOT(Emitted())
+  if (!real(sender, signal, side.get(), kEmitted, Qt::DirectConnection)) return real(sender, signal, receiver, method, type);
+  QMetaObject::Connection made = real(sender, signal, receiver, method, type);
+  if (!made) return made;  // the side goes, and its connection with it
+  real(sender, signal, side.get(), kEmitted, Qt::DirectConnection);
+  NamedConnectionSide* const kept = side.release();
+  QObject::connect(sender, &QObject::destroyed, [kept] { delete kept; });
+  return made;
+}
 VELM_HOOK(bool, _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv,
           QObject* object, QtPrivate::QSlotObjectBase* slot, Qt::ConnectionType type, void* ret) {
   VELM_REAL(bool (*)(QObject*, QtPrivate::QSlotObjectBase*, Qt::ConnectionType, void*),
@@ -529,9 +574,12 @@ VELM_HOOK(bool, _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotO
 }
 
 // An object moved to a thread is handed to it: its events there take what was done before.
+// Qt makes some of what it hands over inside (the timers' re-registration): released again
+// after it.
 VELM_HOOK(void, _ZN7QObject12moveToThreadEP7QThread, void* self, void* thread) {
   VELM_REAL(void (*)(void*, void*), "_ZN7QObject12moveToThreadEP7QThread");
   ReleaseThen(KeyOf(self, kMovedToThread), real, self, thread);
+  Release(KeyOf(self, kMovedToThread));
 }
 
 // deleteLater posts the deferred delete inside Qt: its delivery takes what was done before.
@@ -600,3 +648,5 @@ VELM_HOOK(bool, _ZN11QThreadPool11waitForDoneEi, void* self, int timeout) {
 extern "C" __attribute__((visibility("default"))) const char* __tsan_default_options() {
   return "second_deadlock_stack=1:allocator_may_return_null=1:die_after_fork=0:suppressions=" VELM_TSAN_SUPPRESSIONS;
 }
+
+#include "TsanQtSync.moc"
