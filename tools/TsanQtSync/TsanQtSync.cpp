@@ -88,6 +88,18 @@ const void* KeyOf(const void* object, ObjectKey key) { return static_cast<const 
 thread_local const void* tRanLast = nullptr;  // the wrapper this thread ran last, until freed
 thread_local bool tKeepingPool = false;       // its reads and writes out of the sanitizer's sight
 
+// A queued call being made between a connection's two sides (ConnectionSide): the sight
+// turned off by the first side, not yet back.
+thread_local int tQueueing = 0;  // sight turned off by a first side, not yet back
+
+void EndQueueing() {
+  while (tQueueing > 0) {
+    --tQueueing;
+    __tsan_ignore_thread_end();
+  }
+}
+
+
 void Release(const void* key) {
   if (gAnnotate && key != nullptr) __tsan_release(const_cast<void*>(key));
 }
@@ -190,6 +202,7 @@ class HandedOffCall : public QEvent {
 // starts): what it did is handed to QThread::wait. The callback comes at the end of every
 // emission.
 void OnSignalEnd(QObject* caller, int) {
+  EndQueueing();  // a second side that did not come (disconnected meanwhile)
   if (auto* thread = qobject_cast<QThread*>(caller); thread != nullptr && thread == QThread::currentThread()) {
     Release(KeyOf(thread, kWorkDone));
     // A pool's thread ends: what it keeps of the pool is done.
@@ -313,6 +326,7 @@ class HandedOffSignalSlot : public QtPrivate::QSlotObjectBase {
         Acquire(connection->fKey.get());
         connection->fSlot->call(receiver, args);
         Release(connection->fKey.get());
+        Release(self);  // before whoever frees it
         break;
       case Compare:  // a disconnect by the slot's member function
         *answer = connection->fSlot->compare(args);
@@ -324,12 +338,17 @@ class HandedOffSignalSlot : public QtPrivate::QSlotObjectBase {
 };
 
 // A direct connection on the same signal, just before a handed-off connection (releases its
-// key) or just after it (releases it again once the arguments are copied, or, after a
-// blocking one, acquires what its slot did). The receiver's destruction, which frees the
-// events still posted to it, takes the releases too.
+// key) or just after it (releases it again, or, after a blocking one, acquires what its
+// slot did). The receiver's destruction, which frees the events still posted to it, takes
+// the releases too. Between the two, where the call is queued, Qt makes the event, copies the
+// arguments and adds the event to the receiver thread's queue under that queue's lock, which
+// the sanitizer does not see: the emitting thread's reads and writes there are out of its
+// sight (ended by the second side, or at the latest by the end of the emission).
+enum class Side { kBefore, kAfter, kAfterBlocking };
 class ConnectionSide : public QtPrivate::QSlotObjectBase {
  public:
-  ConnectionSide(ConnectionKey key, bool acquire) : QSlotObjectBase(&Impl), fKey(std::move(key)), fAcquire(acquire) {
+  ConnectionSide(ConnectionKey key, Side side, int kind)
+      : QSlotObjectBase(&Impl), fKey(std::move(key)), fSide(side), fKind(kind) {
     Release(this);
   }
 
@@ -342,20 +361,32 @@ class ConnectionSide : public QtPrivate::QSlotObjectBase {
         delete side;
         break;
       case Call:
-        if (side->fAcquire) {
+        if (side->fSide != Side::kBefore) EndQueueing();
+        if (side->fSide == Side::kAfterBlocking) {
           Acquire(side->fKey.get());
         } else {
           Release(side->fKey.get());
           if (receiver != nullptr) Release(KeyOf(receiver, kPostedTo));
         }
+        if (side->fSide == Side::kBefore && side->Queues(receiver)) {
+          __tsan_ignore_thread_begin();
+          ++tQueueing;
+        }
+        Release(self);
         break;
       case Compare:
         *answer = false;
         break;
     }
   }
+  // Whether Qt queues the call, as it decides.
+  bool Queues(const QObject* receiver) const {
+    return fKind == Qt::QueuedConnection || fKind == Qt::BlockingQueuedConnection ||
+           (receiver != nullptr && receiver->thread() != QThread::currentThread());
+  }
   ConnectionKey fKey;
-  bool fAcquire;
+  Side fSide;
+  int fKind;
 };
 
 // A connection made by a signal's and a slot's names that may run in another thread has no
@@ -372,6 +403,7 @@ class NamedConnectionSide : public QObject {
     Acquire(this);
     Release(KeyOf(fReceiver, kQueuedTo));
     Release(KeyOf(fReceiver, kPostedTo));
+    Release(this);  // before whoever frees it
   }
 
  private:
@@ -521,15 +553,17 @@ VELM_HOOK(QMetaObject::Connection,
                 senderMetaObject);
   }
   const ConnectionKey key = std::make_shared<const char>('\0');
-  const QMetaObject::Connection before = real(sender, signal, receiver, nullptr, new ConnectionSide(key, false),
-                                              Qt::DirectConnection, nullptr, senderMetaObject);
+  const QMetaObject::Connection before = real(sender, signal, receiver, nullptr,
+                                              new ConnectionSide(key, Side::kBefore, kind), Qt::DirectConnection,
+                                              nullptr, senderMetaObject);
   QMetaObject::Connection made =
       real(sender, signal, receiver, slot, new HandedOffSignalSlot(slotObject, key), type, types, senderMetaObject);
   if (!made) {  // refused (a unique connection already made): Qt freed the wrapper
     QObject::disconnect(before);
     return made;
   }
-  real(sender, signal, receiver, nullptr, new ConnectionSide(key, kind == Qt::BlockingQueuedConnection),
+  real(sender, signal, receiver, nullptr,
+       new ConnectionSide(key, kind == Qt::BlockingQueuedConnection ? Side::kAfterBlocking : Side::kAfter, kind),
        Qt::DirectConnection, nullptr, senderMetaObject);
   return made;
 }
