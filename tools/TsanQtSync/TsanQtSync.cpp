@@ -13,7 +13,9 @@
 //   or functor connection): by the connection. Two direct connections of ours sit beside
 //   it on the same signal, one before (what the sender did before emitting) and one after
 //   (the copies of the arguments Qt made); the connection's slot acquires before it runs.
-//   An emission with no such connection orders nothing;
+//   An emission with no such connection orders nothing. One made by the signal's and slot's
+//   names: by the receiver, whose queued calls take it, through two connections of an
+//   object of ours beside it;
 // - a queued or blocking QMetaObject::invokeMethod: by the call;
 // - QObject::moveToThread and deleteLater: by the object, acquired by its events (the
 //   deferred delete only, for deleteLater);
@@ -24,7 +26,7 @@
 //   object;
 // - an implicitly shared array freed through QArrayData::deallocate: by its reference count,
 //   which our code's drops release.
-// Not ordered: connections made by a signal's name or QMetaMethod, connections and posts
+// Not ordered: connections made by QMetaMethod, connections and posts
 // made inside libQt6Core itself, QTimer::singleShot across threads, what a thread does
 // after its finished signal. A race through one of those is reported.
 //
@@ -79,8 +81,24 @@ const bool gAnnotate = [] {
 
 // The keys an object hands off by, inside the object's own memory (a QObject holds at least
 // its table and its d-pointer), so that the sanitizer forgets them when it is freed.
-enum ObjectKey { kMovedToThread = 1, kDeleteLater = 2, kWorkDone = 3 };
+enum ObjectKey { kMovedToThread = 1, kDeleteLater = 2, kWorkDone = 3, kPoolQueue = 4, kPostedTo = 5, kQueuedTo = 6 };
 const void* KeyOf(const void* object, ObjectKey key) { return static_cast<const char*>(object) + key; }
+
+// A pool's thread between two tasks (HandedOffRunnable).
+thread_local const void* tRanLast = nullptr;  // the wrapper this thread ran last, until freed
+thread_local bool tKeepingPool = false;       // its reads and writes out of the sanitizer's sight
+
+// A queued call being made between a connection's two sides (ConnectionSide): the sight
+// turned off by the first side, not yet back.
+thread_local int tQueueing = 0;  // sight turned off by a first side, not yet back
+
+void EndQueueing() {
+  while (tQueueing > 0) {
+    --tQueueing;
+    __tsan_ignore_thread_end();
+  }
+}
+
 
 void Release(const void* key) {
   if (gAnnotate && key != nullptr) __tsan_release(const_cast<void*>(key));
@@ -180,11 +198,16 @@ class HandedOffCall : public QEvent {
   QSemaphore* fDone;
 };
 
-// A QThread emits finished in its own thread once its work is done: what it did is handed
-// to QThread::wait. The callback comes at the end of every emission.
+// A QThread emits finished in its own thread once its work is done (and started as it
+// starts): what it did is handed to QThread::wait. The callback comes at the end of every
+// emission.
 void OnSignalEnd(QObject* caller, int) {
+  EndQueueing();  // a second side that did not come (disconnected meanwhile)
   if (auto* thread = qobject_cast<QThread*>(caller); thread != nullptr && thread == QThread::currentThread()) {
     Release(KeyOf(thread, kWorkDone));
+    // A pool's thread ends: what it keeps of the pool is done.
+    if (tKeepingPool) __tsan_ignore_thread_end();
+    tKeepingPool = false;
   }
 }
 
@@ -204,6 +227,7 @@ bool OnEvent(void** data) {
   if (receiver != nullptr) {
     Acquire(KeyOf(receiver, kMovedToThread));
     if (type == QEvent::DeferredDelete) Acquire(KeyOf(receiver, kDeleteLater));
+    if (type == QEvent::MetaCall) Acquire(KeyOf(receiver, kQueuedTo));
   }
   if (type != kHandedOffCall) return false;  // Qt delivers the event as usual
   static_cast<HandedOffCall*>(event)->Run(receiver);
@@ -220,6 +244,12 @@ const bool gRegistered = [] {
 
 // A pool's task: what started it happens before it runs (the wrapper is the key, released
 // as it is made), and its end, the task freed with it, before its pool's waitForDone returns.
+//
+// Between two tasks a pool's thread keeps the pool's queues and lists under the pool's lock,
+// inside Qt, where the sanitizer sees the copies and frees but not the lock: from the end of
+// a task it ran (its wrapper freed) to the start of the next, the thread's reads and writes
+// are out of the sanitizer's sight. Threads that start tasks or wait for the pool take the
+// pool's queue key around Qt's call instead.
 class HandedOffRunnable : public QRunnable {
  public:
   HandedOffRunnable(QRunnable* inner, const void* pool)
@@ -229,12 +259,20 @@ class HandedOffRunnable : public QRunnable {
   ~HandedOffRunnable() override {
     if (fOwnsInner) delete fInner;
     Release(KeyOf(fPool, kWorkDone));
+    if (tRanLast == this) {  // freed by the pool's thread that ran it
+      tRanLast = nullptr;
+      if (!tKeepingPool) __tsan_ignore_thread_begin();
+      tKeepingPool = true;
+    }
   }
   // Leaves the inner runnable to whoever started it.
   void Disown() { fOwnsInner = false; }
   void run() override {
+    if (tKeepingPool) __tsan_ignore_thread_end();
+    tKeepingPool = false;
     Acquire(this);
     fInner->run();
+    tRanLast = this;
   }
 
  private:
@@ -243,24 +281,44 @@ class HandedOffRunnable : public QRunnable {
   bool fOwnsInner;
 };
 
+// Calls real holding the pool's queue key, as Qt holds the pool's lock inside.
+template <class Fn, class... Args>
+auto HoldingPoolQueue(const void* pool, Fn real, Args... args) {
+  Acquire(KeyOf(pool, kPoolQueue));
+  if constexpr (std::is_void_v<decltype(real(args...))>) {
+    real(args...);
+    Release(KeyOf(pool, kPoolQueue));
+  } else {
+    const auto answer = real(args...);
+    Release(KeyOf(pool, kPoolQueue));
+    return answer;
+  }
+}
+
 // What a queued or blocking connection hands off is keyed by a block of its own, held by its
 // slot's wrapper and by the two sides around it: the connection's slot is freed with the
 // connection, whatever becomes of the sides.
 using ConnectionKey = std::shared_ptr<const char>;
 
-// A queued or blocking connection's slot: it runs after what the sender did before the
-// emission and the copies Qt made of the arguments (released by the ConnectionSides around
-// it), and a blocking emitter wakes after it. Holds the connection's own slot.
+// A connection's slot, made here: Qt hands it to the thread that emits under its own lock,
+// so it is released as it is made and acquired before each use. A queued or blocking one
+// also runs after what the sender did before the emission and the copies Qt made of the
+// arguments (released by the ConnectionSides around it), and a blocking emitter wakes after
+// it. Holds the connection's own slot.
 class HandedOffSignalSlot : public QtPrivate::QSlotObjectBase {
  public:
   HandedOffSignalSlot(QtPrivate::QSlotObjectBase* slot, ConnectionKey key)
-      : QSlotObjectBase(&Impl), fSlot(slot), fKey(std::move(key)) {}
+      : QSlotObjectBase(&Impl), fSlot(slot), fKey(std::move(key)) {
+    Release(this);
+  }
 
  private:
   static void Impl(int which, QSlotObjectBase* self, QObject* receiver, void** args, bool* answer) {
+    Acquire(self);
     auto* connection = static_cast<HandedOffSignalSlot*>(self);
     switch (which) {
       case Destroy:
+        Acquire(connection->fKey.get());
         connection->fSlot->destroyIfLastRef();
         delete connection;
         break;
@@ -268,6 +326,7 @@ class HandedOffSignalSlot : public QtPrivate::QSlotObjectBase {
         Acquire(connection->fKey.get());
         connection->fSlot->call(receiver, args);
         Release(connection->fKey.get());
+        Release(self);  // before whoever frees it
         break;
       case Compare:  // a disconnect by the slot's member function
         *answer = connection->fSlot->compare(args);
@@ -275,37 +334,80 @@ class HandedOffSignalSlot : public QtPrivate::QSlotObjectBase {
     }
   }
   QtPrivate::QSlotObjectBase* fSlot;
-  ConnectionKey fKey;
+  ConnectionKey fKey;  // null for a direct connection
 };
 
 // A direct connection on the same signal, just before a handed-off connection (releases its
-// key) or just after it (releases it again once the arguments are copied, or, after a
-// blocking one, acquires what its slot did).
+// key) or just after it (releases it again, or, after a blocking one, acquires what its
+// slot did). The receiver's destruction, which frees the events still posted to it, takes
+// the releases too. Between the two, where the call is queued, Qt makes the event, copies the
+// arguments and adds the event to the receiver thread's queue under that queue's lock, which
+// the sanitizer does not see: the emitting thread's reads and writes there are out of its
+// sight (ended by the second side, or at the latest by the end of the emission).
+enum class Side { kBefore, kAfter, kAfterBlocking };
 class ConnectionSide : public QtPrivate::QSlotObjectBase {
  public:
-  ConnectionSide(ConnectionKey key, bool acquire) : QSlotObjectBase(&Impl), fKey(std::move(key)), fAcquire(acquire) {}
+  ConnectionSide(ConnectionKey key, Side side, int kind)
+      : QSlotObjectBase(&Impl), fKey(std::move(key)), fSide(side), fKind(kind) {
+    Release(this);
+  }
 
  private:
-  static void Impl(int which, QSlotObjectBase* self, QObject*, void**, bool* answer) {
+  static void Impl(int which, QSlotObjectBase* self, QObject* receiver, void**, bool* answer) {
+    Acquire(self);
     auto* side = static_cast<ConnectionSide*>(self);
     switch (which) {
       case Destroy:
         delete side;
         break;
       case Call:
-        if (side->fAcquire) {
+        if (side->fSide != Side::kBefore) EndQueueing();
+        if (side->fSide == Side::kAfterBlocking) {
           Acquire(side->fKey.get());
         } else {
           Release(side->fKey.get());
+          if (receiver != nullptr) Release(KeyOf(receiver, kPostedTo));
         }
+        if (side->fSide == Side::kBefore && side->Queues(receiver)) {
+          __tsan_ignore_thread_begin();
+          ++tQueueing;
+        }
+        Release(self);
         break;
       case Compare:
         *answer = false;
         break;
     }
   }
+  // Whether Qt queues the call, as it decides.
+  bool Queues(const QObject* receiver) const {
+    return fKind == Qt::QueuedConnection || fKind == Qt::BlockingQueuedConnection ||
+           (receiver != nullptr && receiver->thread() != QThread::currentThread());
+  }
   ConnectionKey fKey;
-  bool fAcquire;
+  Side fSide;
+  int fKind;
+};
+
+// A connection made by a signal's and a slot's names that may run in another thread has no
+// slot object to wrap: an object of ours is connected to the same signal by name just before
+// and just after it, and releases to the receiver, whose queued calls take it as they are
+// delivered (OnEvent). Freed with the sender.
+class NamedConnectionSide : public QObject {
+  Q_OBJECT
+ public:
+  explicit NamedConnectionSide(const QObject* receiver) : fReceiver(receiver) { Release(this); }
+
+ public Q_SLOTS:
+  void Emitted() {
+    Acquire(this);
+    Release(KeyOf(fReceiver, kQueuedTo));
+    Release(KeyOf(fReceiver, kPostedTo));
+    Release(this);  // before whoever frees it
+  }
+
+ private:
+  const QObject* fReceiver;
 };
 
 }  // namespace
@@ -407,15 +509,31 @@ VELM_HOOK(bool, _ZN7QThread4waitE14QDeadlineTimer, void* self, QDeadlineTimer de
 }
 
 // A posted event hands what its poster did to its delivery (OnEvent).
+// The receiver's destruction frees the events still posted to it.
 VELM_HOOK(void, _ZN16QCoreApplication9postEventEP7QObjectP6QEventi, void* receiver, void* event, int priority) {
   VELM_REAL(void (*)(void*, void*, int), "_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
+  if (receiver != nullptr) Release(KeyOf(receiver, kPostedTo));
   ReleaseThen(event, real, receiver, event, priority);
 }
 
-// A connection whose slot may run in another thread (queued, blocking, or automatic) is
-// keyed by a wrapper of its slot, between two direct connections of ours on the same signal
-// (Qt calls a signal's connections in the order they were made). A connection without a
-// slot object (by a signal's name) is left as it is.
+// QObject's destructor, as our classes' destructors and our objects of Qt's classes call it:
+// it frees the events still posted to the object (Qt's queued calls' with their copies of the
+// arguments included), made in the threads that posted them.
+VELM_HOOK(void, _ZN7QObjectD2Ev, void* self) {
+  VELM_REAL(void (*)(void*), "_ZN7QObjectD2Ev");
+  Acquire(KeyOf(self, kPostedTo));
+  real(self);
+}
+VELM_HOOK(void, _ZN7QObjectD1Ev, void* self) {
+  VELM_REAL(void (*)(void*), "_ZN7QObjectD1Ev");
+  Acquire(KeyOf(self, kPostedTo));
+  real(self);
+}
+
+// A connection's slot is wrapped (HandedOffSignalSlot). One that may run in another thread
+// (queued, blocking, or automatic) sits between two direct connections of ours on the same
+// signal (Qt calls a signal's connections in the order they were made). A connection without
+// a slot object (by a signal's name) is left as it is.
 using ConnectImplFn = QMetaObject::Connection (*)(const QObject*, void**, const QObject*, void**,
                                                   QtPrivate::QSlotObjectBase*, Qt::ConnectionType, const int*,
                                                   const QMetaObject*);
@@ -427,21 +545,48 @@ VELM_HOOK(QMetaObject::Connection,
   VELM_REAL(ConnectImplFn,
             "_ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject");
   const int kind = type & ~(Qt::UniqueConnection | Qt::SingleShotConnection);
-  if (!gAnnotate || sender == nullptr || signal == nullptr || receiver == nullptr || slotObject == nullptr ||
-      kind == Qt::DirectConnection) {
+  if (!gAnnotate || sender == nullptr || signal == nullptr || receiver == nullptr || slotObject == nullptr) {
     return real(sender, signal, receiver, slot, slotObject, type, types, senderMetaObject);
   }
+  if (kind == Qt::DirectConnection) {
+    return real(sender, signal, receiver, slot, new HandedOffSignalSlot(slotObject, nullptr), type, types,
+                senderMetaObject);
+  }
   const ConnectionKey key = std::make_shared<const char>('\0');
-  const QMetaObject::Connection before = real(sender, signal, receiver, nullptr, new ConnectionSide(key, false),
-                                              Qt::DirectConnection, nullptr, senderMetaObject);
+  const QMetaObject::Connection before = real(sender, signal, receiver, nullptr,
+                                              new ConnectionSide(key, Side::kBefore, kind), Qt::DirectConnection,
+                                              nullptr, senderMetaObject);
   QMetaObject::Connection made =
       real(sender, signal, receiver, slot, new HandedOffSignalSlot(slotObject, key), type, types, senderMetaObject);
   if (!made) {  // refused (a unique connection already made): Qt freed the wrapper
     QObject::disconnect(before);
     return made;
   }
-  real(sender, signal, receiver, nullptr, new ConnectionSide(key, kind == Qt::BlockingQueuedConnection),
+  real(sender, signal, receiver, nullptr,
+       new ConnectionSide(key, kind == Qt::BlockingQueuedConnection ? Side::kAfterBlocking : Side::kAfter, kind),
        Qt::DirectConnection, nullptr, senderMetaObject);
+  return made;
+}
+// A connection by names (Qt's other libraries make many) that may run in another thread sits
+// between two connections of a NamedConnectionSide.
+using ConnectByNameFn = QMetaObject::Connection (*)(const QObject*, const char*, const QObject*, const char*,
+                                                    Qt::ConnectionType);
+VELM_HOOK(QMetaObject::Connection, _ZN7QObject7connectEPKS_PKcS1_S3_N2Qt14ConnectionTypeE, const QObject* sender,
+          const char* signal, const QObject* receiver, const char* method, Qt::ConnectionType type) {
+  VELM_REAL(ConnectByNameFn, "_ZN7QObject7connectEPKS_PKcS1_S3_N2Qt14ConnectionTypeE");
+  const int kind = type & ~(Qt::UniqueConnection | Qt::SingleShotConnection);
+  if (!gAnnotate || sender == nullptr || signal == nullptr || receiver == nullptr || method == nullptr ||
+      kind == Qt::DirectConnection) {
+    return real(sender, signal, receiver, method, type);
+  }
+  auto side = std::make_unique<NamedConnectionSide>(receiver);
+  constexpr char kEmitted[] = "1Emitted()";  // SLOT(Emitted())
+  if (!real(sender, signal, side.get(), kEmitted, Qt::DirectConnection)) return real(sender, signal, receiver, method, type);
+  QMetaObject::Connection made = real(sender, signal, receiver, method, type);
+  if (!made) return made;  // the side goes, and its connection with it
+  real(sender, signal, side.get(), kEmitted, Qt::DirectConnection);
+  NamedConnectionSide* const kept = side.release();
+  QObject::connect(sender, &QObject::destroyed, [kept] { delete kept; });
   return made;
 }
 VELM_HOOK(bool, _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv,
@@ -463,9 +608,12 @@ VELM_HOOK(bool, _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotO
 }
 
 // An object moved to a thread is handed to it: its events there take what was done before.
+// Qt makes some of what it hands over inside (the timers' re-registration): released again
+// after it.
 VELM_HOOK(void, _ZN7QObject12moveToThreadEP7QThread, void* self, void* thread) {
   VELM_REAL(void (*)(void*, void*), "_ZN7QObject12moveToThreadEP7QThread");
   ReleaseThen(KeyOf(self, kMovedToThread), real, self, thread);
+  Release(KeyOf(self, kMovedToThread));
 }
 
 // deleteLater posts the deferred delete inside Qt: its delivery takes what was done before.
@@ -495,7 +643,7 @@ namespace {
 bool TryStartHandedOff(void* self, QRunnable* runnable) {
   VELM_REAL(TryStartFn, kTryStart);
   auto* handedOff = new HandedOffRunnable(runnable, self);
-  if (real(self, handedOff)) return true;
+  if (HoldingPoolQueue(self, real, self, static_cast<QRunnable*>(handedOff))) return true;
   handedOff->Disown();  // not taken: the caller keeps its runnable
   delete handedOff;
   return false;
@@ -504,7 +652,7 @@ bool TryStartHandedOff(void* self, QRunnable* runnable) {
 
 VELM_HOOK(void, _ZN11QThreadPool5startEP9QRunnablei, void* self, QRunnable* runnable, int priority) {
   VELM_REAL(StartFn, kStart);
-  real(self, runnable != nullptr ? new HandedOffRunnable(runnable, self) : nullptr, priority);
+  HoldingPoolQueue(self, real, self, runnable != nullptr ? new HandedOffRunnable(runnable, self) : nullptr, priority);
 }
 VELM_HOOK(bool, _ZN11QThreadPool8tryStartEP9QRunnable, void* self, QRunnable* runnable) {
   VELM_REAL(TryStartFn, kTryStart);
@@ -512,7 +660,7 @@ VELM_HOOK(bool, _ZN11QThreadPool8tryStartEP9QRunnable, void* self, QRunnable* ru
 }
 VELM_HOOK(void, _ZN11QThreadPool5startESt8functionIFvvEEi, void* self, std::function<void()> fn, int priority) {
   VELM_REAL(StartFn, kStart);
-  if (fn) real(self, new HandedOffRunnable(QRunnable::create(std::move(fn)), self), priority);
+  if (fn) HoldingPoolQueue(self, real, self, static_cast<QRunnable*>(new HandedOffRunnable(QRunnable::create(std::move(fn)), self)), priority);
 }
 VELM_HOOK(bool, _ZN11QThreadPool8tryStartESt8functionIFvvEE, void* self, std::function<void()> fn) {
   if (!fn) return false;
@@ -523,7 +671,9 @@ VELM_HOOK(bool, _ZN11QThreadPool8tryStartESt8functionIFvvEE, void* self, std::fu
 }
 VELM_HOOK(bool, _ZN11QThreadPool11waitForDoneEi, void* self, int timeout) {
   VELM_REAL(bool (*)(void*, int), "_ZN11QThreadPool11waitForDoneEi");
-  return ThenAcquire(KeyOf(self, kWorkDone), real, self, timeout);
+  const bool done = HoldingPoolQueue(self, real, self, timeout);
+  if (done) Acquire(KeyOf(self, kWorkDone));
+  return done;
 }
 
 // The options of the project's thread-sanitizer runs, so that a test program run by hand
@@ -532,3 +682,5 @@ VELM_HOOK(bool, _ZN11QThreadPool11waitForDoneEi, void* self, int timeout) {
 extern "C" __attribute__((visibility("default"))) const char* __tsan_default_options() {
   return "second_deadlock_stack=1:allocator_may_return_null=1:die_after_fork=0:suppressions=" VELM_TSAN_SUPPRESSIONS;
 }
+
+#include "TsanQtSync.moc"

@@ -96,6 +96,26 @@ TEST(TsanControlChild, AWriteAfterAQueuedSignal) { QueuedSignal(true); }
 
 TEST(TsanControlChild, AWriteBeforeAQueuedSignal) { QueuedSignal(false); }
 
+// The same through a connection made by the signal's and the slot's names (as Qt's other
+// libraries make theirs): the application's quit, queued; the main thread reads once its loop
+// has ended, before the worker may end.
+TEST(TsanControlChild, AWriteBeforeAQueuedSignalByName) {
+  QCoreApplication app(gArgc, gArgv);
+  QObject sender;
+  ASSERT_TRUE(QObject::connect(&sender, SIGNAL(objectNameChanged(QString)), &app, SLOT(quit()), Qt::QueuedConnection));
+  std::atomic<bool> read{false};
+  std::unique_ptr<QThread> worker(QThread::create([&] {
+    gShared = 1;
+    sender.setObjectName(QStringLiteral("handed off"));
+    for (int i = 0; i < 100000 && !read.load(std::memory_order_relaxed); ++i) ::usleep(100);
+  }));
+  worker->start();
+  QCoreApplication::exec();
+  EXPECT_EQ(gShared, 1);
+  read.store(true, std::memory_order_relaxed);
+  worker->wait();
+}
+
 TEST(TsanControlChild, AWriteBeforeAPostedEvent) {
   Reader reader;
   RunLoop([&](QCoreApplication*) {
@@ -336,6 +356,7 @@ TEST(TsanControl, ReportsARaceOnlyWhereItIsReal) {
       {"AWriteAfterAQueuedSignal", true, true},
       {"AWriteBeforeAQueuedSignal", true, false},
       {"AWriteBeforeAPostedEvent", true, false},
+      {"AWriteBeforeAQueuedSignalByName", true, false},
       {"ASlotCalledBlockingQueued", true, false},
       {"ASlotCalledBlockingQueued", false, true},
       {"ABlockingCallWhoseReceiverIsDestroyedFirst", true, false},
