@@ -62,15 +62,6 @@ std::string MainCatalogueWith(const char* name, const std::function<void(QJsonOb
   return QJsonDocument(catalogue).toJson().toStdString();
 }
 
-bool WaitFor(const std::function<bool()>& condition, double seconds = kExitSeconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return condition();
-}
-
 TEST(AMApplicationRoad, TheMainRoadFromTheAgreementToFileExit) {
   ASSERT_NE(Mock(), nullptr);
   ASSERT_TRUE(Mock()->ClearFaults());

@@ -36,15 +36,6 @@ bool ServeHeldBuild(int build) {
   return !catalogue.empty() && Mock()->SetCatalogue(catalogue);
 }
 
-bool WaitFor(const std::function<bool()>& condition, double seconds = kExitSeconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return condition();
-}
-
 // The demo product's hold files (see tools/FakeProduct).
 std::string HoldFolder(const Root& root) { return root.Path() + "/home/fake-hold"; }
 void Hold(const Root& root, const std::string& step) {

@@ -19,6 +19,7 @@
 #include <QSettings>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -39,6 +40,16 @@ inline constexpr char kPassword[] = "velm-mock";
 inline constexpr int kCommandLimitMs = 240000;  // the driver's limit of a command that names none
 inline constexpr double kAnswerSeconds = 300;   // above the driver's command limit
 inline constexpr double kExitSeconds = 240;
+
+// Polls condition every 50 ms until it holds or seconds have passed; whether it holds.
+inline bool WaitFor(const std::function<bool()>& condition, double seconds = kExitSeconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
+}
 
 // A /proc/net/route text with or without a default route.
 inline std::string RouteTable(bool online) {
