@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """An installable fake product of the maker: one application bundle with three roles.
 
 The bundle "<name>.app/Contents/{Info.plist, MacOS/<name>, Resources/...}" holds this file
