@@ -88,40 +88,6 @@ TEST(CBaseLoggerFile, LinesAreWrittenByteExactAndFlushedOneByOne) {
   VelmLogRemoveAllLoggers();
 }
 
-// A text logged as given (a peer's) cannot forge lines or drive a terminal: its control
-// characters are escaped, in the file and for every other logger alike; the newlines a message
-// ends with, and tabs, pass.
-TEST(CBaseLoggerFile, ControlCharactersOfALoggedTextAreEscaped) {
-  const std::string path = TestRoot() + "/logs/escaped.txt";
-  VelmTest::MakeDirs(TestRoot() + "/logs");
-  VelmTest::WriteFile(path, "");
-  struct Case {
-    const char* given;
-    const char* written;
-  };
-  const Case cases[] = {
-      {"peer said: hi\n2026-01-01 0:00:00 Velm - a forged line", "peer said: hi\\n2026-01-01 0:00:00 Velm - a forged line\n"},
-      {"red \x1B[31mtext\x1B[0m", "red \\x1B[31mtext\\x1B[0m\n"},
-      {"cr\rdel\x7F nul-free\ttab", "cr\\rdel\\x7F nul-free\ttab\n"},
-      {"ends with its own newline\n", "ends with its own newline\n\n"},
-  };
-  std::string expected;
-  VelmLogRemoveAllLoggers();
-  VelmLogAddFileLogger(URL(path));
-  for (const Case& c : cases) {
-    VelmLogStyle style = PlainStyle();
-    VelmLogWithStyle(&style, CFSTR("%s"), c.given);
-    expected += c.written;
-    EXPECT_EQ(VelmTest::ReadFile(path), expected) << c.given;
-    const auto line = CFRef<CFStringRef>::Adopt(CBaseLogMgr::GetSharedInstance().CreateMessageNoArgs(
-        style, nullptr, 0, CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, c.given, kCFStringEncodingUTF8))));
-    char text[256] = "";
-    ASSERT_TRUE(line && CFStringGetCString(line, text, sizeof text, kCFStringEncodingUTF8));
-    EXPECT_STREQ(text, c.written);
-  }
-  VelmLogRemoveAllLoggers();
-}
-
 // A log file that cannot be opened or written, or no folder for the default one: the lines go
 // to standard error, after one line there that says why, and the file is left as it was.
 // Each case runs in a child process whose standard error is a pipe.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
-#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -32,38 +31,6 @@ void AppendString(std::u16string& out, CFStringRef text) {
   const size_t start = out.size();
   out.resize(start + static_cast<size_t>(length));
   CFStringGetCharacters(text, CFRangeMake(0, length), reinterpret_cast<UniChar*>(out.data() + start));
-}
-
-// A control character of a message (a tab passes): written as an escape, so that a text
-// logged as given (a peer's, say) cannot end its line early or drive a terminal.
-bool IsEscaped(unsigned c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
-
-// The escape of a control character: "\n", "\r" or "\x1B"; its length.
-size_t EscapeOf(unsigned c, char (&out)[8]) {
-  if (c == '\n' || c == '\r') {
-    out[0] = '\\';
-    out[1] = c == '\n' ? 'n' : 'r';
-    return 2;
-  }
-  return static_cast<size_t>(snprintf(out, sizeof out, "\\x%02X", c));
-}
-
-// The message's units with its control characters escaped, but for the newlines that end
-// it (a message given with its own line end keeps it).
-template <class Unit, class Put>
-void AppendEscaped(const Unit* units, size_t length, Put put) {
-  size_t end = length;
-  while (end > 0 && units[end - 1] == Unit('\n')) --end;
-  for (size_t i = 0; i < length; ++i) {
-    const auto c = static_cast<unsigned>(static_cast<std::make_unsigned_t<Unit>>(units[i]));
-    if (i >= end || !IsEscaped(c)) {
-      put(units[i]);
-      continue;
-    }
-    char escape[8];
-    const size_t count = EscapeOf(c, escape);
-    for (size_t j = 0; j < count; ++j) put(static_cast<Unit>(escape[j]));
-  }
 }
 
 // " Error Number = N" into buffer; its length.
@@ -279,10 +246,7 @@ void CBaseLogMgr::BuildUTF8(std::string_view message, int errorNumber, bool newl
     }
     out.append(" - ");
   }
-  if (std::none_of(message.begin(), message.end(), [](char c) { return IsEscaped(static_cast<unsigned char>(c)); }))
-    out.append(message);
-  else
-    AppendEscaped(message.data(), message.size(), [&out](char c) { out.push_back(c); });
+  out.append(message);
   if (errorNumber != 0) {
     char suffix[40];
     out.append(suffix, FormatErrorSuffix(suffix, errorNumber));
@@ -301,9 +265,7 @@ CFStringRef CBaseLogMgr::CreateLine(const LineHead& head, CFStringRef message, i
     }
     line.append(u" - ");
   }
-  std::u16string text;
-  AppendString(text, message);
-  AppendEscaped(text.data(), text.size(), [&line](char16_t c) { line.push_back(c); });
+  AppendString(line, message);
   if (errorNumber != 0) {
     char suffix[40];
     AppendASCII(line, suffix, FormatErrorSuffix(suffix, errorNumber));
