@@ -478,6 +478,11 @@ class AMAvailableInstallTest : public AMAvailableListTest {
   }
   void TearDown() override {
     fTrail.reset();
+    // A download a test left running would show on the next test's row of the same product.
+    if (fRow) {
+      AMInstallMgr::sharedInstance()->cancelInstall(Entry());
+      AMInstallMgr::sharedInstance()->clearState(Entry());
+    }
     StopEngine();
     AMAvailableListTest::TearDown();
   }
