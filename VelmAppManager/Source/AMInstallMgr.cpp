@@ -10,7 +10,6 @@
 #include <QJsonObject>
 #include <QMetaType>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -28,6 +27,7 @@
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmLog.h"
 #include "VelmHttp.h"
+#include "VelmQtWholeFile.h"
 
 namespace {
 
@@ -377,14 +377,10 @@ void AMInstallMgr::writeMarker(StateRec* rec) {
   }
   const QString path = markerPath(marker[QStringLiteral("pid")].toInteger(),
                                   marker[QStringLiteral("start")].toString().toULongLong());
-  QSaveFile file(path);
+  // Without it a killed manager's next start does not know this installer: said, not fatal.
   const QByteArray bytes = QJsonDocument(marker).toJson(QJsonDocument::Compact);
-  if (!QDir().mkpath(fMarkerFolder) || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-      !file.commit()) {
-    // Without it a killed manager's next start does not know this installer: said, not fatal.
-    VelmLogUTF8("Could not write the marker %s of the running installer: %s.\n", path.toUtf8().constData(),
-                file.errorString().toUtf8().constData());
-  }
+  if (!QDir().mkpath(fMarkerFolder) || VelmQtWholeFile::writeWhole(path, bytes) != kVelmNoErr)
+    VelmLogUTF8("Could not write the marker %s of the running installer.\n", path.toUtf8().constData());
 }
 
 void AMInstallMgr::removeMarker(StateRec* rec) {
