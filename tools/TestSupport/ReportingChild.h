@@ -6,12 +6,60 @@
 //     ASSERT_TRUE(child.Succeeded());
 //     ... look for what the child registered ...
 //     ASSERT_TRUE(child.End());
+#include <dirent.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
 namespace VelmTest {
+
+// True when every thread of this process other than the caller sleeps (state S, or stopped).
+inline bool OtherThreadsAsleep() {
+  const long self = ::syscall(SYS_gettid);
+  DIR* tasks = ::opendir("/proc/self/task");
+  if (tasks == nullptr) return true;
+  bool asleep = true;
+  while (dirent* entry = ::readdir(tasks)) {
+    const long tid = std::atol(entry->d_name);
+    if (tid <= 0 || tid == self) continue;
+    char path[64], stat[512];
+    std::snprintf(path, sizeof path, "/proc/self/task/%ld/stat", tid);
+    FILE* file = std::fopen(path, "re");
+    if (file == nullptr) continue;  // the thread ended
+    const size_t n = std::fread(stat, 1, sizeof stat - 1, file);
+    std::fclose(file);
+    stat[n] = '\0';
+    // The state follows the command's closing parenthesis.
+    const char* close = nullptr;
+    for (const char* at = stat; *at != '\0'; ++at)
+      if (*at == ')') close = at;
+    if (close != nullptr && close[1] == ' ' && close[2] != 'S' && close[2] != 't' && close[2] != 'T') {
+      asleep = false;
+      break;
+    }
+  }
+  ::closedir(tasks);
+  return asleep;
+}
+
+// Waits, up to 2 s, until the process's other threads sleep in three samples in a row, 1 ms
+// apart. A sanitised process's allocator and thread registry have no fork handler: a child
+// forked while another thread holds one of their locks (a pool starting a thread, say) hangs
+// at its first allocation.
+inline void WaitForOtherThreadsAsleep() {
+  const timespec pause{0, 1000000};
+  for (int sample = 0, quiet = 0; sample < 2000 && quiet < 3; ++sample) {
+    quiet = OtherThreadsAsleep() ? quiet + 1 : 0;
+    ::nanosleep(&pause, nullptr);
+  }
+}
 
 class ReportingChild {
  public:
@@ -19,6 +67,7 @@ class ReportingChild {
   ReportingChild(Work work, bool stay) {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0) return;
+    WaitForOtherThreadsAsleep();
     fPid = ::fork();
     if (fPid == 0) {
       ::close(pipeEnds[0]);
@@ -28,8 +77,13 @@ class ReportingChild {
       ::_exit(0);
     }
     ::close(pipeEnds[1]);
+    // Bounded below the tests' own limit, so that a child that never reports fails its test
+    // with a reason instead of hanging it.
     char ok = 0;
-    fReported = fPid > 0 && ::read(pipeEnds[0], &ok, 1) == 1 && ok == 1;
+    pollfd report{pipeEnds[0], POLLIN, 0};
+    const bool came = fPid > 0 && ::poll(&report, 1, kReportLimitMs) == 1;
+    if (fPid > 0 && !came) std::fprintf(stderr, "the child %d did not report within %d s\n", fPid, kReportLimitMs / 1000);
+    fReported = came && ::read(pipeEnds[0], &ok, 1) == 1 && ok == 1;
     ::close(pipeEnds[0]);
   }
   ~ReportingChild() { End(); }
@@ -49,6 +103,7 @@ class ReportingChild {
   }
 
  private:
+  static constexpr int kReportLimitMs = 240000;
   pid_t fPid = -1;
   bool fReported = false;
 };
