@@ -83,8 +83,10 @@ class AMInstaller {
     QString lastErrorLine() const;
     // Ends the installer: SIGTERM to its process group and to every process of it found in
     // /proc (its session, and its descendants, those that moved to a session of their own
-    // included); then up to kTermGraceMs while any of them lives; then SIGKILL to those
-    // left; reaps the leader. A descendant whose parent had already ended before end()
+    // included); then up to kTermGraceMs while any of them, or the unreaped leader, lives;
+    // then SIGKILL to those left; reaps the leader. Once the leader is reaped its group and
+    // session ids are no longer signalled nor looked for (the system may give them to
+    // another process): only the processes already found and their descendants are. A descendant whose parent had already ended before end()
     // (a daemon's double fork that also left the session) is not found. True when the
     // child was running and has been ended. Logged by the caller.
     bool end();
