@@ -213,6 +213,7 @@ int AMInstaller::Process::start(const QString& executable, const QStringList& ar
 bool AMInstaller::Process::adopt(qint64 pid, quint64 startTime) {
   *this = Process();
   if (pid <= 0 || startTime == 0 || processStartTime(pid) != startTime) return false;
+  if (processUser(pid) != static_cast<qint64>(::getuid())) return false;  // none of ours runs as another user
   fPid = pid;
   fStartTime = startTime;
   fAdopted = true;
@@ -518,6 +519,21 @@ bool AMInstaller::isInstallerRunning(qint64 pid) {
 quint64 AMInstaller::processStartTime(qint64 pid) {
   ProcessStat stat;
   return ReadStat(pid, stat) && Alive(stat) ? stat.start : 0;
+}
+
+qint64 AMInstaller::processUser(qint64 pid) {
+  if (pid <= 0) return -1;
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  // "Uid:\t<real>\t<effective>\t<saved>\t<file system>".
+  const QList<QByteArray> lines = status.read(16384).split('\n');
+  for (const QByteArray& line : lines) {
+    if (!line.startsWith("Uid:")) continue;
+    bool number = false;
+    const qint64 real = line.mid(4).simplified().split(' ').value(0).toLongLong(&number);
+    return number ? real : -1;
+  }
+  return -1;
 }
 
 QString AMInstaller::uninstallerName(const QString& catalogueName, int year) {
