@@ -463,33 +463,35 @@ void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 constexpr char kChildVariable[] = "VELM_INSTALL_FAULT_CHILD";
 constexpr rlim_t kChildFileLimit = 16 * 1024;  // below the size of every installer
 
+// Runs this very test in a child process with the variable set; true when it passed there.
+// With fileModes the child (and what it starts) lacks the capabilities that let root pass
+// file modes, so a read-only folder binds it.
+bool PassesInChildProcess(bool fileModes) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(kChildVariable, "1");
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  QStringList arguments{QCoreApplication::applicationFilePath(),
+                        QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())};
+  if (fileModes) {
+    arguments.prepend(QStringLiteral("--"));
+    arguments.prepend(QStringLiteral("--bounding-set=-dac_override,-dac_read_search,-fowner"));
+    child.start(QStringLiteral("setpriv"), arguments);
+  } else {
+    const QString program = arguments.takeFirst();
+    child.start(program, arguments);
+  }
+  const bool ended = child.waitForFinished(AMCloudTest::kWaitMs * 2);
+  const QByteArray output = child.readAll();
+  EXPECT_TRUE(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0) << output.toStdString();
+  return ended && child.exitCode() == 0 && output.contains("[  PASSED  ] 1 test");
+}
+
 class AMInstallFaults : public FaultCatalogueTest, public ::testing::WithParamInterface<FaultCase> {
  protected:
-  // Runs this very test in a child process with the variable set; true when it passed there.
-  // With fileModes the child (and what it starts) lacks the capabilities that let root pass
-  // file modes, so a read-only folder binds it.
-  static bool PassesInChild(bool fileModes = false) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(kChildVariable, "1");
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    QStringList arguments{QCoreApplication::applicationFilePath(),
-                          QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())};
-    if (fileModes) {
-      arguments.prepend(QStringLiteral("--"));
-      arguments.prepend(QStringLiteral("--bounding-set=-dac_override,-dac_read_search,-fowner"));
-      child.start(QStringLiteral("setpriv"), arguments);
-    } else {
-      const QString program = arguments.takeFirst();
-      child.start(program, arguments);
-    }
-    const bool ended = child.waitForFinished(AMCloudTest::kWaitMs * 2);
-    const QByteArray output = child.readAll();
-    EXPECT_TRUE(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0) << output.toStdString();
-    return ended && child.exitCode() == 0 && output.contains("[  PASSED  ] 1 test");
-  }
+  static bool PassesInChild(bool fileModes = false) { return PassesInChildProcess(fileModes); }
 };
 
 TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
@@ -1188,6 +1190,71 @@ TEST_F(AMInstallMarkers, AStartWaitsOnlyForAMarkerOfARunningInstallerOfThisUserA
     QDir(data).removeRecursively();
   }
 }
+
+// A marker that cannot be written (its folder a file, read-only, or named too long) is said
+// with its cause, and the install goes on to its end.
+struct MarkerWriteCase {
+  const char* name;
+  enum Fault { kFileInPlace, kReadOnly, kTooLong } fault;
+  const char* said;
+};
+
+void PrintTo(const MarkerWriteCase& c, std::ostream* out) { *out << c.name; }
+
+class AMInstallMarkerWrites : public FaultCatalogueTest, public ::testing::WithParamInterface<MarkerWriteCase> {};
+
+TEST_P(AMInstallMarkerWrites, AMarkerThatCannotBeWrittenIsSaidAndTheInstallGoesOn) {
+  const MarkerWriteCase& c = GetParam();
+  // Root passes file modes: a read-only folder binds only a child without those capabilities.
+  if (c.fault == MarkerWriteCase::kReadOnly && !std::getenv(kChildVariable)) {
+    EXPECT_TRUE(PassesInChildProcess(true));
+    return;
+  }
+  AMProduct* product = Product("Velm Sovenn 2024");
+  ASSERT_NE(product, nullptr);
+  const QString data = fFolder.path() + "/" + (c.fault == MarkerWriteCase::kTooLong ? QString(5000, u'x') : "markers");
+  const QString markers = data + "/Running Installs";
+  if (c.fault == MarkerWriteCase::kFileInPlace) {
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_TRUE(VelmTest::WriteFile(markers.toStdString(), "not a folder"));
+  } else if (c.fault == MarkerWriteCase::kReadOnly) {
+    ASSERT_TRUE(QDir().mkpath(markers));
+    ASSERT_EQ(::chmod(markers.toUtf8().constData(), 0500), 0);
+  }
+  // The shared manager's start-up sweep, which knows nothing of this test's manager, is over
+  // once an unpack folder of no record has gone.
+  const QString stale = CacheFile(product) + "-stale.temp";
+  ASSERT_TRUE(QDir().mkpath(stale));
+  ASSERT_TRUE(WaitUntil([&] { return !QFileInfo::exists(stale); }));
+  auto* manager = new AMInstallMgr();
+  manager->setLogging(1);
+  manager->setIdleWaitMs(200);
+  manager->setInstallerSettleMs(300);
+  ASSERT_EQ(manager->initialize(VelmQtPath(data, true)), 0);
+  ASSERT_EQ(manager->startInstall(product, {}), 0);
+  AMInstallMgr::InstallState state{};
+  int error = 0;
+  EXPECT_TRUE(WaitUntil([&] {
+    double percent = 0;
+    manager->getProgress(product, state, percent, error);
+    return state == Mgr::kInstallDone || state == Mgr::kInstallFailed || state == Mgr::kInstallCancelled;
+  }));
+  EXPECT_EQ(state, Mgr::kInstallDone) << "error " << error;
+  EXPECT_TRUE(Installed()->contains(product->productRecord().name, 2024)) << "the product is installed";
+  const std::string said = fLog.All();
+  EXPECT_NE(said.find("Could not write the marker"), std::string::npos) << said;
+  EXPECT_NE(said.find(c.said), std::string::npos) << said;
+  manager->shutdown();
+  delete manager;
+  ::chmod(markers.toUtf8().constData(), 0700);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, AMInstallMarkerWrites,
+    ::testing::Values(MarkerWriteCase{"FileInPlaceOfTheFolder", MarkerWriteCase::kFileInPlace, "of Velm Sovenn 2024: its folder could not be made"},
+                      MarkerWriteCase{"ReadOnlyFolder", MarkerWriteCase::kReadOnly, "of Velm Sovenn 2024: Permission denied"},
+                      MarkerWriteCase{"FolderNameTooLong", MarkerWriteCase::kTooLong, "its folder could not be made (File name too long)"}),
+    [](const ::testing::TestParamInfo<MarkerWriteCase>& info) { return std::string(info.param.name); });
 
 class AMInstallRaces : public FaultCatalogueTest {};
 
