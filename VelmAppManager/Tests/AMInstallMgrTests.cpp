@@ -1040,13 +1040,19 @@ class AMInstallMarkers : public FaultCatalogueTest {
     FaultCatalogueTest::TearDown();
   }
   // A child of the test: "sleep 60", run through prefix (a program and its arguments) when given.
+  // As an installer is started: the leader of a session of its own.
   pid_t Spawn(std::vector<std::string> command) {
     command.insert(command.end(), {"sleep", "60"});
     std::vector<char*> argv;
     for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = 0;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 0;
+    const int err = ::posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
+    if (err != 0) return 0;
     fChildren.push_back(pid);
     return pid;
   }
@@ -1189,6 +1195,47 @@ TEST_F(AMInstallMarkers, AStartWaitsOnlyForAMarkerOfARunningInstallerOfThisUserA
     EXPECT_TRUE(AMInstaller::isInstallerRunning(stranger));
     QDir(data).removeRecursively();
   }
+}
+
+// An installer an earlier run left that never ends: taken as the product's record, it gets
+// the time limit from its take-over, is ended then, and the record fails saying so.
+TEST_F(AMInstallMarkers, AnInstallerAnEarlierRunLeftThatNeverEndsIsEndedAtTheTimeLimit) {
+  AMProduct* product = Product("Velm Pravoni 2024");
+  ASSERT_NE(product, nullptr);
+  const pid_t stuck = Spawn({});
+  ASSERT_GT(stuck, 0);
+  const quint64 start = AMInstaller::processStartTime(stuck);
+  ASSERT_NE(start, 0u);
+  const QString data = fFolder.path() + "/left";
+  const QString marker = data + QStringLiteral("/Running Installs/%1-%2.json").arg(stuck).arg(start);
+  ASSERT_TRUE(VelmTest::WriteFile(marker.toStdString(),
+                                  MarkerOf(product->productRecord().name, stuck, start).toStdString()));
+  auto* manager = new AMInstallMgr();
+  manager->setLogging(1);
+  manager->setIdleWaitMs(200);
+  manager->setInstallerSettleMs(300);
+  manager->setInstallerTimeoutMs(2000);
+  ASSERT_EQ(manager->initialize(VelmQtPath(data, true)), 0);
+  AMInstallMgr::InstallState state{};
+  int error = 0;
+  const auto now = [&] {
+    double percent = 0;
+    manager->getProgress(product, state, percent, error);
+    return state;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return now() == Mgr::kInstallInstall; })) << "taken as the product's record";
+  ASSERT_TRUE(WaitUntil([&] { return now() != Mgr::kInstallInstall; }));
+  EXPECT_EQ(state, Mgr::kInstallFailed);
+  EXPECT_EQ(error, Mgr::kErrNotConfirmed);
+  EXPECT_EQ(manager->failureReason(product).words(false), "the installer did not end within 2 s and was stopped");
+  int status = 0;
+  EXPECT_EQ(::waitpid(stuck, &status, 0), stuck);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "ended, and within its grace";
+  fChildren.clear();
+  EXPECT_FALSE(QFileInfo::exists(marker)) << "its marker goes with the record's end";
+  EXPECT_EQ(manager->clearState(product), kVelmNoErr) << "no longer under way: Install may start again";
+  manager->shutdown();
+  delete manager;
 }
 
 // A marker that cannot be written (its folder a file, read-only, or named too long) is said
