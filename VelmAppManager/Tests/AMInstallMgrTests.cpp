@@ -1268,11 +1268,7 @@ TEST_P(AMInstallMarkerWrites, AMarkerThatCannotBeWrittenIsSaidAndTheInstallGoesO
     ASSERT_TRUE(QDir().mkpath(markers));
     ASSERT_EQ(::chmod(markers.toUtf8().constData(), 0500), 0);
   }
-  // The shared manager's start-up sweep, which knows nothing of this test's manager, is over
-  // once an unpack folder of no record has gone.
-  const QString stale = CacheFile(product) + "-stale.temp";
-  ASSERT_TRUE(QDir().mkpath(stale));
-  ASSERT_TRUE(WaitUntil([&] { return !QFileInfo::exists(stale); }));
+  StopSharedManager();
   auto* manager = new AMInstallMgr();
   manager->setLogging(1);
   manager->setIdleWaitMs(200);
@@ -1505,6 +1501,7 @@ TEST_F(AMInstallRaces, ShutdownDuringTheMd5CheckStopsItAndKeepsTheInstaller) {
   AMProduct* product = Product("Velm Pravoni 2024");
   ASSERT_NE(product, nullptr);
   const QString cached = CacheFile(product);
+  StopSharedManager();  // its start-up sweep would remove the installer of no record of its own
   QFile file(cached);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   ASSERT_TRUE(file.resize(qint64(2) << 30));  // 2 GiB, sparse: seconds to hash
