@@ -12,7 +12,14 @@
 #include <QMutexLocker>
 #include <QSet>
 
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "AMCache.h"
@@ -379,8 +386,19 @@ void AMInstallMgr::writeMarker(StateRec* rec) {
                                   marker[QStringLiteral("start")].toString().toULongLong());
   // Without it a killed manager's next start does not know this installer: said, not fatal.
   const QByteArray bytes = QJsonDocument(marker).toJson(QJsonDocument::Compact);
-  if (!QDir().mkpath(fMarkerFolder) || VelmQtWholeFile::writeWhole(path, bytes) != kVelmNoErr)
-    VelmLogUTF8("Could not write the marker %s of the running installer.\n", path.toUtf8().constData());
+  QString why;
+  errno = 0;
+  if (!QDir().mkpath(fMarkerFolder)) {
+    why = QStringLiteral("its folder could not be made");
+    if (errno != 0) why += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+  } else if (const int status = VelmQtWholeFile::writeWhole(path, bytes); status != kVelmNoErr) {
+    why = status > 0 && status < 1000 ? QString::fromLocal8Bit(std::strerror(status))
+                                      : QStringLiteral("status %1").arg(status);
+  }
+  if (!why.isEmpty()) {
+    VelmLogUTF8("Could not write the marker %s of the running installer of %s: %s.\n", path.toUtf8().constData(),
+                marker[QStringLiteral("name")].toString().toUtf8().constData(), why.toUtf8().constData());
+  }
 }
 
 void AMInstallMgr::removeMarker(StateRec* rec) {
@@ -394,38 +412,59 @@ void AMInstallMgr::removeMarker(StateRec* rec) {
 }
 
 void AMInstallMgr::findOrphans() {
+  // A folder that is there but cannot be listed hides the installers an earlier run left:
+  // said, as nothing then keeps a second installer from starting beside one.
+  errno = 0;
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(QFile::encodeName(fMarkerFolder).constData()),
+                                                   &::closedir);
+  if (!listing && errno != ENOENT) {
+    VelmLogUTF8("Could not read the folder %s of running installers: %s.\n", fMarkerFolder.toUtf8().constData(),
+                std::strerror(errno));
+  }
   const QDir folder(fMarkerFolder);
   std::vector<Orphan> found;
+  // Regular files only (a link to one included): a FIFO or a device is never opened.
   for (const QString& name : folder.entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden)) {
     const QString path = folder.filePath(name);
-    QFile file(path);
-    Orphan orphan;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxMarkerBytes) {
-      const QJsonObject marker = QJsonDocument::fromJson(file.read(kMaxMarkerBytes)).object();
-      orphan.name = marker[QStringLiteral("name")].toString();
-      orphan.year = marker[QStringLiteral("year")].toInt();
-      orphan.uninstall = marker[QStringLiteral("uninstall")].toBool();
-      orphan.pid = marker[QStringLiteral("pid")].toInteger();
-      orphan.start = marker[QStringLiteral("start")].toString().toULongLong();
-      orphan.cacheKey = marker[QStringLiteral("cache_key")].toString();
-      orphan.marker = path;
+    const QByteArray file = path.toUtf8();
+    QFile marker(path);
+    if (!marker.open(QIODevice::ReadOnly)) {
+      // Kept: it may name an installer that still runs, for a start that can read it.
+      VelmLogUTF8("Could not read the marker %s of an earlier run's installer: %s.\n", file.constData(),
+                  marker.errorString().toUtf8().constData());
+      continue;
     }
-    file.close();
-    const bool running = !orphan.name.isEmpty() && orphan.start != 0 &&
-                         AMInstaller::processStartTime(orphan.pid) == orphan.start;
-    if (running) {
+    const QByteArray bytes = marker.read(kMaxMarkerBytes + 1);
+    marker.close();
+    const QJsonObject fields = QJsonDocument::fromJson(bytes).object();
+    Orphan orphan;
+    orphan.name = fields[QStringLiteral("name")].toString();
+    orphan.year = fields[QStringLiteral("year")].toInt();
+    orphan.uninstall = fields[QStringLiteral("uninstall")].toBool();
+    orphan.pid = fields[QStringLiteral("pid")].toInteger();
+    orphan.start = fields[QStringLiteral("start")].toString().toULongLong();
+    orphan.cacheKey = fields[QStringLiteral("cache_key")].toString();
+    orphan.marker = path;
+    const char* gone = nullptr;  // why the marker names no installer to wait for
+    if (bytes.size() > kMaxMarkerBytes || orphan.name.isEmpty() || orphan.pid <= 0 || orphan.start == 0) {
+      gone = "is not a marker (unreadable contents)";
+    } else if (AMInstaller::processStartTime(orphan.pid) != orphan.start) {
+      // Ended meanwhile, or its pid is another process's now: the scan finds what it left.
+      gone = "names an installer or uninstaller that has ended";
+    } else if (AMInstaller::processUser(orphan.pid) != static_cast<qint64>(::getuid())) {
+      gone = "names a process of another user";
+    }
+    if (!gone) {
       VelmLogUTF8(orphan.uninstall ? "The uninstaller of %s that an earlier run started still runs (pid %lld): "
                                      "waiting for it.\n"
                                    : "The installer of %s that an earlier run started still runs (pid %lld): "
                                      "waiting for it.\n",
                   orphan.name.toUtf8().constData(), static_cast<long long>(orphan.pid));
       found.push_back(orphan);
-    } else {
-      // Ended meanwhile: the scan of installed products finds what it left.
-      VelmLogUTF8("The installer or uninstaller that an earlier run started (%s) has ended.\n",
-                  name.toUtf8().constData());
-      if (!QFile::remove(path)) VelmLogUTF8("Could not remove %s.\n", path.toUtf8().constData());
+      continue;
     }
+    VelmLogUTF8("The marker %s %s: removed.\n", file.constData(), gone);
+    if (!QFile::remove(path)) VelmLogUTF8("Could not remove %s.\n", file.constData());
   }
   QMutexLocker list(&fListLock);
   fOrphans = std::move(found);

@@ -99,11 +99,14 @@ bool ReadStat(qint64 pid, ProcessStat& out) {
 
 bool Alive(const ProcessStat& process) { return process.state != 'Z' && process.state != 'X'; }
 
-// The live processes of the installer led by leader (started at leaderStart): its group and
-// session (ids the system does not give to another process while they are in use), the
-// descendants of any of them (those in sessions of their own included), and those of known
-// still running (the same pid and start time).
-std::vector<ProcessStat> InstallerProcesses(pid_t leader, quint64 leaderStart, const std::vector<ProcessStat>& known) {
+// The live processes of the installer led by leader (started at leaderStart): while
+// byIds, its group and session (ids the system gives no other process while the unreaped
+// leader holds them; once it is reaped they may name another's, so they are no longer
+// looked at); the descendants of any of them (those in sessions of their own included),
+// and those of known still running (the same pid and start time). Empty when /proc cannot
+// be read.
+std::vector<ProcessStat> InstallerProcesses(pid_t leader, quint64 leaderStart, const std::vector<ProcessStat>& known,
+                                            bool byIds) {
   std::vector<ProcessStat> all;
   QDirIterator entries(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
   while (entries.hasNext()) {
@@ -116,8 +119,8 @@ std::vector<ProcessStat> InstallerProcesses(pid_t leader, quint64 leaderStart, c
   std::vector<pid_t> members;
   for (size_t i = 0; i < all.size(); ++i) {
     const ProcessStat& process = all[i];
-    bool member = (process.pid == leader && process.start == leaderStart) || process.group == leader ||
-                  process.session == leader;
+    bool member = (process.pid == leader && process.start == leaderStart) ||
+                  (byIds && (process.group == leader || process.session == leader));
     for (const ProcessStat& old : known) member = member || (old.pid == process.pid && old.start == process.start);
     if (member) {
       taken[i] = 1;
@@ -210,6 +213,7 @@ int AMInstaller::Process::start(const QString& executable, const QStringList& ar
 bool AMInstaller::Process::adopt(qint64 pid, quint64 startTime) {
   *this = Process();
   if (pid <= 0 || startTime == 0 || processStartTime(pid) != startTime) return false;
+  if (processUser(pid) != static_cast<qint64>(::getuid())) return false;  // none of ours runs as another user
   fPid = pid;
   fStartTime = startTime;
   fAdopted = true;
@@ -283,22 +287,28 @@ bool AMInstaller::Process::end() {
   }
   const pid_t leader = static_cast<pid_t>(fPid);
   // The leader is not reaped before the group is signalled, so its id names this group.
-  std::vector<ProcessStat> members = InstallerProcesses(leader, fStartTime, {});
+  std::vector<ProcessStat> members = InstallerProcesses(leader, fStartTime, {}, true);
   ::kill(-leader, SIGTERM);
   for (const ProcessStat& member : members) ::kill(member.pid, SIGTERM);
   QElapsedTimer timer;
   timer.start();
-  // The grace lasts while any of them lives, not only the leader: a helper that cleans up
-  // on SIGTERM gets its time. One that a helper starts meanwhile is found on the next look.
+  // The grace lasts while any of them lives, the leader included (whatever /proc shows): a
+  // helper that cleans up on SIGTERM gets its time. One that a helper starts meanwhile is
+  // found on the next look. Once the leader is reaped its id may be another's: only the
+  // processes already found and their descendants count then.
+  bool reaped = false;
   while (timer.elapsed() < kTermGraceMs) {
-    poll();
-    members = InstallerProcesses(leader, fStartTime, members);
-    if (members.empty()) break;
+    reaped = poll();
+    members = InstallerProcesses(leader, fStartTime, members, !reaped);
+    if (reaped && members.empty()) break;
     QThread::msleep(kReapPollMs);
   }
-  if (!poll() || !members.empty()) {
-    ::kill(-leader, SIGKILL);  // what is left of the group, the leader included when it held on
-    for (const ProcessStat& member : InstallerProcesses(leader, fStartTime, members)) ::kill(member.pid, SIGKILL);
+  reaped = poll();
+  // What is left of the group, the leader included when it held on; the group's id only
+  // while the unreaped leader still holds it.
+  if (!reaped) ::kill(-leader, SIGKILL);
+  for (const ProcessStat& member : InstallerProcesses(leader, fStartTime, members, !reaped)) {
+    ::kill(member.pid, SIGKILL);
   }
   // After SIGKILL the leader ends without running anything of its own.
   for (int looks = 0; !poll() && looks < 250; ++looks) QThread::msleep(kReapPollMs);
@@ -509,6 +519,21 @@ bool AMInstaller::isInstallerRunning(qint64 pid) {
 quint64 AMInstaller::processStartTime(qint64 pid) {
   ProcessStat stat;
   return ReadStat(pid, stat) && Alive(stat) ? stat.start : 0;
+}
+
+qint64 AMInstaller::processUser(qint64 pid) {
+  if (pid <= 0) return -1;
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  // "Uid:\t<real>\t<effective>\t<saved>\t<file system>".
+  const QList<QByteArray> lines = status.read(16384).split('\n');
+  for (const QByteArray& line : lines) {
+    if (!line.startsWith("Uid:")) continue;
+    bool number = false;
+    const qint64 real = line.mid(4).simplified().split(' ').value(0).toLongLong(&number);
+    return number ? real : -1;
+  }
+  return -1;
 }
 
 QString AMInstaller::uninstallerName(const QString& catalogueName, int year) {

@@ -65,7 +65,7 @@ class AMInstaller {
     // must not write into a pipe that closes). 0, or the errno of the failed start.
     int start(const QString& executable, const QStringList& arguments, bool captureErrors);
     // Watches a process this one did not start: true when pid runs with that start time
-    // (processStartTime), else nothing is adopted.
+    // (processStartTime) as this user (processUser), else nothing is adopted.
     bool adopt(qint64 pid, quint64 startTime);
     bool started() const { return fPid > 0; }
     bool adopted() const { return fAdopted; }
@@ -83,8 +83,10 @@ class AMInstaller {
     QString lastErrorLine() const;
     // Ends the installer: SIGTERM to its process group and to every process of it found in
     // /proc (its session, and its descendants, those that moved to a session of their own
-    // included); then up to kTermGraceMs while any of them lives; then SIGKILL to those
-    // left; reaps the leader. A descendant whose parent had already ended before end()
+    // included); then up to kTermGraceMs while any of them, or the unreaped leader, lives;
+    // then SIGKILL to those left; reaps the leader. Once the leader is reaped its group and
+    // session ids are no longer signalled nor looked for (the system may give them to
+    // another process): only the processes already found and their descendants are. A descendant whose parent had already ended before end()
     // (a daemon's double fork that also left the session) is not found. True when the
     // child was running and has been ended. Logged by the caller.
     bool end();
@@ -151,6 +153,8 @@ class AMInstaller {
   // run (a zombie included): with the pid it names one process, never a later one that
   // reuses the pid.
   static quint64 processStartTime(qint64 pid);
+  // The process's real user id (/proc/<pid>/status), -1 when it cannot be read.
+  static qint64 processUser(qint64 pid);
 
   // "Remove <name> <year>.app", or "Remove <name>.app" when the name holds the year, with
   // " Vantor" removed from the name, in the shared application-support folder of the

@@ -111,6 +111,11 @@ class InstallEngineTest : public ::testing::Test {
     AMProductModel::sharedInstance()->updateTimer().start();
   }
 
+  // The shared manager's thread sweeps the cache once the catalogue has loaded, and knows
+  // nothing of the records of a manager a test makes itself: a test that gives the cache to
+  // one stops that thread first (the next SetUp's initialize starts it again).
+  static void StopSharedManager() { Mgr()->shutdown(); }
+
   static VelmTest::MockCloudServer* Mock() { return AMCloudTest::Mock(); }
   static AMInstallMgr* Mgr() { return AMInstallMgr::sharedInstance(); }
   static AMInstalledModel* Installed() { return AMInstalledModel::sharedInstance(); }

@@ -14,7 +14,9 @@
 #include <QProcessEnvironment>
 #include <QTimer>
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +28,7 @@
 #include "AMInstallEngineTestSupport.h"
 #include "AMUpdateMgr.h"
 #include "AMInstalled.h"
+#include "FilePermissions.h"
 #include "ResidentMemory.h"
 #include "TestHttpServer.h"
 #include "VelmCore/VelmErrorStatus.h"
@@ -460,33 +463,35 @@ void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 constexpr char kChildVariable[] = "VELM_INSTALL_FAULT_CHILD";
 constexpr rlim_t kChildFileLimit = 16 * 1024;  // below the size of every installer
 
+// Runs this very test in a child process with the variable set; true when it passed there.
+// With fileModes the child (and what it starts) lacks the capabilities that let root pass
+// file modes, so a read-only folder binds it.
+bool PassesInChildProcess(bool fileModes) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(kChildVariable, "1");
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  QStringList arguments{QCoreApplication::applicationFilePath(),
+                        QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())};
+  if (fileModes) {
+    arguments.prepend(QStringLiteral("--"));
+    arguments.prepend(QStringLiteral("--bounding-set=-dac_override,-dac_read_search,-fowner"));
+    child.start(QStringLiteral("setpriv"), arguments);
+  } else {
+    const QString program = arguments.takeFirst();
+    child.start(program, arguments);
+  }
+  const bool ended = child.waitForFinished(AMCloudTest::kWaitMs * 2);
+  const QByteArray output = child.readAll();
+  EXPECT_TRUE(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0) << output.toStdString();
+  return ended && child.exitCode() == 0 && output.contains("[  PASSED  ] 1 test");
+}
+
 class AMInstallFaults : public FaultCatalogueTest, public ::testing::WithParamInterface<FaultCase> {
  protected:
-  // Runs this very test in a child process with the variable set; true when it passed there.
-  // With fileModes the child (and what it starts) lacks the capabilities that let root pass
-  // file modes, so a read-only folder binds it.
-  static bool PassesInChild(bool fileModes = false) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(kChildVariable, "1");
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    QStringList arguments{QCoreApplication::applicationFilePath(),
-                          QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())};
-    if (fileModes) {
-      arguments.prepend(QStringLiteral("--"));
-      arguments.prepend(QStringLiteral("--bounding-set=-dac_override,-dac_read_search,-fowner"));
-      child.start(QStringLiteral("setpriv"), arguments);
-    } else {
-      const QString program = arguments.takeFirst();
-      child.start(program, arguments);
-    }
-    const bool ended = child.waitForFinished(AMCloudTest::kWaitMs * 2);
-    const QByteArray output = child.readAll();
-    EXPECT_TRUE(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0) << output.toStdString();
-    return ended && child.exitCode() == 0 && output.contains("[  PASSED  ] 1 test");
-  }
+  static bool PassesInChild(bool fileModes = false) { return PassesInChildProcess(fileModes); }
 };
 
 TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
@@ -1018,6 +1023,282 @@ INSTANTIATE_TEST_SUITE_P(Table, AMInstallMends, ::testing::ValuesIn(kMends),
 
 // -- races and shut-down ------------------------------------------------------------
 
+// What a start makes of the markers an earlier run left: each case's entry in "Running
+// Installs", read by a new manager's start. Only a marker that names a running process of
+// this user with its start time is waited for (the product's record under way, Install
+// refused); one that cannot be read is said and kept; one that names nothing (garbage, cut
+// short, too large), an installer that has ended, a pid now another process's or another
+// user's process is said and removed; what is not a regular file is never opened. A folder
+// that cannot be read is said. Every case ends at once, and no process named is touched.
+class AMInstallMarkers : public FaultCatalogueTest {
+ protected:
+  void TearDown() override {
+    for (const pid_t pid : fChildren) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    FaultCatalogueTest::TearDown();
+  }
+  // A child of the test: "sleep 60", run through prefix (a program and its arguments) when given.
+  // As an installer is started: the leader of a session of its own.
+  pid_t Spawn(std::vector<std::string> command) {
+    command.insert(command.end(), {"sleep", "60"});
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    const int err = ::posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
+    if (err != 0) return 0;
+    fChildren.push_back(pid);
+    return pid;
+  }
+  std::vector<pid_t> fChildren;
+};
+
+QByteArray MarkerOf(const QString& name, qint64 pid, quint64 start) {
+  QJsonObject marker;
+  marker["name"] = name;
+  marker["year"] = 2024;
+  marker["uninstall"] = false;
+  marker["pid"] = pid;
+  marker["start"] = QString::number(start);
+  marker["cache_key"] = QString();
+  return QJsonDocument(marker).toJson(QJsonDocument::Compact);
+}
+
+TEST_F(AMInstallMarkers, AStartWaitsOnlyForAMarkerOfARunningInstallerOfThisUserAndSaysEveryOther) {
+  AMProduct* product = Product("Velm Pravoni 2024");
+  ASSERT_NE(product, nullptr);
+  const QString name = product->productRecord().name;
+  // A process of this user, one of another user, and one that has ended.
+  const pid_t running = Spawn({});
+  const pid_t stranger = Spawn({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  ASSERT_GT(running, 0);
+  ASSERT_GT(stranger, 0);
+  ASSERT_TRUE(WaitUntil([&] { return AMInstaller::processUser(stranger) == 65534; }));
+  pid_t ended = 0;
+  char program[] = "true";
+  char* argv[] = {program, nullptr};
+  ASSERT_EQ(::posix_spawnp(&ended, program, nullptr, nullptr, argv, environ), 0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const quint64 runningStart = AMInstaller::processStartTime(running);
+  const quint64 strangerStart = AMInstaller::processStartTime(stranger);
+  ASSERT_NE(runningStart, 0u);
+  const QByteArray live = MarkerOf(name, running, runningStart);
+
+  enum Entry { kFile, kLink, kFifo, kFolder, kDangling, kFolderIsFile, kFolderLocked, kFolderTooLong };
+  struct Case {
+    const char* what;
+    Entry entry;
+    QByteArray contents;
+    bool unreadable;  // mode 000, its permissions applied to the test's thread
+    bool waits;       // the product's work is under way
+    bool kept;        // the entry is still there afterwards
+    const char* said;
+  } cases[] = {
+      {"a running installer", kFile, live, false, true, true, "that an earlier run started still runs"},
+      {"a link to its marker", kLink, live, false, true, true, "that an earlier run started still runs"},
+      {"garbage", kFile, "\x01not a marker{", false, false, false, "is not a marker (unreadable contents): removed"},
+      {"cut short", kFile, live.left(live.size() / 2), false, false, false, "is not a marker"},
+      {"empty", kFile, "", false, false, false, "is not a marker"},
+      {"too large", kFile, live + QByteArray(128 * 1024, ' '), false, false, false, "is not a marker"},
+      {"no pid", kFile, MarkerOf(name, 0, runningStart), false, false, false, "is not a marker"},
+      {"an ended installer", kFile, MarkerOf(name, ended, runningStart), false, false, false,
+       "names an installer or uninstaller that has ended: removed"},
+      {"a reused pid", kFile, MarkerOf(name, running, runningStart + 1), false, false, false,
+       "names an installer or uninstaller that has ended: removed"},
+      {"another user's process", kFile, MarkerOf(name, stranger, strangerStart), false, false, false,
+       "names a process of another user: removed"},
+      {"unreadable", kFile, live, true, false, true, "Could not read the marker"},
+      {"a FIFO", kFifo, {}, false, false, true, nullptr},
+      {"a folder", kFolder, {}, false, false, true, nullptr},
+      {"a dangling link", kDangling, {}, false, false, true, nullptr},
+      {"a file in place of the folder", kFolderIsFile, {}, false, false, true, "Could not read the folder"},
+      {"a folder that cannot be read", kFolderLocked, live, true, false, true, "Could not read the folder"},
+      {"a folder name too long", kFolderTooLong, {}, false, false, false, "Could not read the folder"},
+  };
+  int serial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString data = c.entry == kFolderTooLong ? fFolder.path() + "/" + QString(5000, u'x')
+                                                   : fFolder.path() + "/start-" + QString::number(++serial);
+    const QString markers = data + "/Running Installs";
+    const QString entry = markers + QStringLiteral("/%1-%2.json").arg(running).arg(runningStart);
+    if (c.entry == kFolderIsFile) {
+      ASSERT_TRUE(QDir().mkpath(data));
+      ASSERT_TRUE(VelmTest::WriteFile(markers.toStdString(), live.toStdString()));
+    } else if (c.entry != kFolderTooLong) {
+      ASSERT_TRUE(QDir().mkpath(markers));
+    }
+    switch (c.entry) {
+      case kFile:
+      case kFolderLocked:
+        ASSERT_TRUE(VelmTest::WriteFile(entry.toStdString(), c.contents.toStdString()));
+        break;
+      case kLink:
+        ASSERT_TRUE(VelmTest::WriteFile((data + "/elsewhere").toStdString(), c.contents.toStdString()));
+        ASSERT_TRUE(QFile::link(data + "/elsewhere", entry));
+        break;
+      case kFifo:
+        ASSERT_EQ(::mkfifo(entry.toUtf8().constData(), 0600), 0);
+        break;
+      case kFolder:
+        ASSERT_TRUE(QDir().mkpath(entry));
+        break;
+      case kDangling:
+        ASSERT_TRUE(QFile::link(data + "/absent", entry));
+        break;
+      default:
+        break;
+    }
+    if (c.unreadable) {
+      ASSERT_EQ(::chmod((c.entry == kFolderLocked ? markers : entry).toUtf8().constData(), 0), 0);
+    }
+    fLog.Clear();
+    auto* manager = new AMInstallMgr();
+    manager->setLogging(1);
+    manager->setIdleWaitMs(200);
+    manager->setInstallerSettleMs(300);
+    {
+      std::optional<VelmTest::FilePermissionsApply> permissions;
+      if (c.unreadable) permissions.emplace();
+      ASSERT_EQ(manager->initialize(VelmQtPath(data, true)), 0);
+    }
+    const std::string said = fLog.All();
+    if (c.said) {
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    } else {
+      EXPECT_EQ(said.find("marker"), std::string::npos) << "never opened: " << said;
+    }
+    EXPECT_EQ(manager->workUnderWay().size(), c.waits ? 1u : 0u);
+    EXPECT_EQ(manager->clearState(product), c.waits ? kVelmErrCannotOperate : kVelmNoErr);
+    if (c.waits) {
+      EXPECT_EQ(manager->startInstall(product, {}), kVelmErrCannotOperate) << "no second installer beside it";
+      ASSERT_TRUE(WaitUntil([&] {
+        AMInstallMgr::InstallState state{};
+        double percent = 0;
+        int error = 0;
+        manager->getProgress(product, state, percent, error);
+        return state == Mgr::kInstallInstall;
+      })) << "taken as the product's record";
+    }
+    if (c.unreadable) ::chmod((c.entry == kFolderLocked ? markers : entry).toUtf8().constData(), 0700);
+    const QFileInfo left(c.entry == kFolderIsFile ? markers : entry);
+    EXPECT_EQ(left.exists() || left.isSymLink(), c.kept);
+    manager->shutdown();
+    delete manager;
+    EXPECT_TRUE(AMInstaller::isInstallerRunning(running)) << "no process a marker names is touched";
+    EXPECT_TRUE(AMInstaller::isInstallerRunning(stranger));
+    QDir(data).removeRecursively();
+  }
+}
+
+// An installer an earlier run left that never ends: taken as the product's record, it gets
+// the time limit from its take-over, is ended then, and the record fails saying so.
+TEST_F(AMInstallMarkers, AnInstallerAnEarlierRunLeftThatNeverEndsIsEndedAtTheTimeLimit) {
+  AMProduct* product = Product("Velm Pravoni 2024");
+  ASSERT_NE(product, nullptr);
+  const pid_t stuck = Spawn({});
+  ASSERT_GT(stuck, 0);
+  const quint64 start = AMInstaller::processStartTime(stuck);
+  ASSERT_NE(start, 0u);
+  const QString data = fFolder.path() + "/left";
+  const QString marker = data + QStringLiteral("/Running Installs/%1-%2.json").arg(stuck).arg(start);
+  ASSERT_TRUE(VelmTest::WriteFile(marker.toStdString(),
+                                  MarkerOf(product->productRecord().name, stuck, start).toStdString()));
+  auto* manager = new AMInstallMgr();
+  manager->setLogging(1);
+  manager->setIdleWaitMs(200);
+  manager->setInstallerSettleMs(300);
+  manager->setInstallerTimeoutMs(2000);
+  ASSERT_EQ(manager->initialize(VelmQtPath(data, true)), 0);
+  AMInstallMgr::InstallState state{};
+  int error = 0;
+  const auto now = [&] {
+    double percent = 0;
+    manager->getProgress(product, state, percent, error);
+    return state;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return now() == Mgr::kInstallInstall; })) << "taken as the product's record";
+  ASSERT_TRUE(WaitUntil([&] { return now() != Mgr::kInstallInstall; }));
+  EXPECT_EQ(state, Mgr::kInstallFailed);
+  EXPECT_EQ(error, Mgr::kErrNotConfirmed);
+  EXPECT_EQ(manager->failureReason(product).words(false), "the installer did not end within 2 s and was stopped");
+  int status = 0;
+  EXPECT_EQ(::waitpid(stuck, &status, 0), stuck);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "ended, and within its grace";
+  fChildren.clear();
+  EXPECT_FALSE(QFileInfo::exists(marker)) << "its marker goes with the record's end";
+  EXPECT_EQ(manager->clearState(product), kVelmNoErr) << "no longer under way: Install may start again";
+  manager->shutdown();
+  delete manager;
+}
+
+// A marker that cannot be written (its folder a file, read-only, or named too long) is said
+// with its cause, and the install goes on to its end.
+struct MarkerWriteCase {
+  const char* name;
+  enum Fault { kFileInPlace, kReadOnly, kTooLong } fault;
+  const char* said;
+};
+
+void PrintTo(const MarkerWriteCase& c, std::ostream* out) { *out << c.name; }
+
+class AMInstallMarkerWrites : public FaultCatalogueTest, public ::testing::WithParamInterface<MarkerWriteCase> {};
+
+TEST_P(AMInstallMarkerWrites, AMarkerThatCannotBeWrittenIsSaidAndTheInstallGoesOn) {
+  const MarkerWriteCase& c = GetParam();
+  // Root passes file modes: a read-only folder binds only a child without those capabilities.
+  if (c.fault == MarkerWriteCase::kReadOnly && !std::getenv(kChildVariable)) {
+    EXPECT_TRUE(PassesInChildProcess(true));
+    return;
+  }
+  AMProduct* product = Product("Velm Sovenn 2024");
+  ASSERT_NE(product, nullptr);
+  const QString data = fFolder.path() + "/" + (c.fault == MarkerWriteCase::kTooLong ? QString(5000, u'x') : "markers");
+  const QString markers = data + "/Running Installs";
+  if (c.fault == MarkerWriteCase::kFileInPlace) {
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_TRUE(VelmTest::WriteFile(markers.toStdString(), "not a folder"));
+  } else if (c.fault == MarkerWriteCase::kReadOnly) {
+    ASSERT_TRUE(QDir().mkpath(markers));
+    ASSERT_EQ(::chmod(markers.toUtf8().constData(), 0500), 0);
+  }
+  StopSharedManager();
+  auto* manager = new AMInstallMgr();
+  manager->setLogging(1);
+  manager->setIdleWaitMs(200);
+  manager->setInstallerSettleMs(300);
+  ASSERT_EQ(manager->initialize(VelmQtPath(data, true)), 0);
+  ASSERT_EQ(manager->startInstall(product, {}), 0);
+  AMInstallMgr::InstallState state{};
+  int error = 0;
+  EXPECT_TRUE(WaitUntil([&] {
+    double percent = 0;
+    manager->getProgress(product, state, percent, error);
+    return state == Mgr::kInstallDone || state == Mgr::kInstallFailed || state == Mgr::kInstallCancelled;
+  }));
+  EXPECT_EQ(state, Mgr::kInstallDone) << "error " << error;
+  EXPECT_TRUE(Installed()->contains(product->productRecord().name, 2024)) << "the product is installed";
+  const std::string said = fLog.All();
+  EXPECT_NE(said.find("Could not write the marker"), std::string::npos) << said;
+  EXPECT_NE(said.find(c.said), std::string::npos) << said;
+  manager->shutdown();
+  delete manager;
+  ::chmod(markers.toUtf8().constData(), 0700);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, AMInstallMarkerWrites,
+    ::testing::Values(MarkerWriteCase{"FileInPlaceOfTheFolder", MarkerWriteCase::kFileInPlace, "of Velm Sovenn 2024: its folder could not be made"},
+                      MarkerWriteCase{"ReadOnlyFolder", MarkerWriteCase::kReadOnly, "of Velm Sovenn 2024: Permission denied"},
+                      MarkerWriteCase{"FolderNameTooLong", MarkerWriteCase::kTooLong, "its folder could not be made (File name too long)"}),
+    [](const ::testing::TestParamInfo<MarkerWriteCase>& info) { return std::string(info.param.name); });
+
 class AMInstallRaces : public FaultCatalogueTest {};
 
 TEST_F(AMInstallRaces, InstalledScanAgainstUninstallsNeverDeadlocks) {
@@ -1220,6 +1501,7 @@ TEST_F(AMInstallRaces, ShutdownDuringTheMd5CheckStopsItAndKeepsTheInstaller) {
   AMProduct* product = Product("Velm Pravoni 2024");
   ASSERT_NE(product, nullptr);
   const QString cached = CacheFile(product);
+  StopSharedManager();  // its start-up sweep would remove the installer of no record of its own
   QFile file(cached);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   ASSERT_TRUE(file.resize(qint64(2) << 30));  // 2 GiB, sparse: seconds to hash

@@ -15,8 +15,12 @@
 #include <sys/wait.h>
 #include <QThread>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -467,6 +471,115 @@ TEST(AMInstallerProcess, EndGivesEveryHelperItsGraceAndFindsThoseInOtherSessions
     EXPECT_TRUE(process.end());
     EXPECT_EQ(QFileInfo::exists(mark), c.cleans) << "the helper had its grace";
     EXPECT_TRUE(WaitUntilEnded(helper)) << "no helper is left";
+  }
+}
+
+// Spawns "sleep 60" as the leader of a session of its own under the pid wanted, through the
+// kernel's next-pid setting (other processes may take that pid first: a few tries). The
+// test's child, or 0 when it did not get that pid.
+pid_t SpawnSessionLeaderAt(pid_t wanted) {
+  for (int tries = 0; tries < 20; ++tries) {
+    const int next = ::open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
+    if (next < 0) return 0;
+    const std::string last = std::to_string(wanted - 1);
+    const bool set = ::write(next, last.data(), last.size()) == static_cast<ssize_t>(last.size());
+    ::close(next);
+    if (!set) return 0;
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    char sleep[] = "sleep";
+    char seconds[] = "60";
+    char* argv[] = {sleep, seconds, nullptr};
+    pid_t pid = 0;
+    const int err = ::posix_spawnp(&pid, "sleep", nullptr, &attributes, argv, environ);
+    ::posix_spawnattr_destroy(&attributes);
+    if (err != 0) return 0;
+    if (pid == wanted) return pid;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    if (QFileInfo::exists(QStringLiteral("/proc/%1").arg(wanted))) return 0;  // another process took it
+  }
+  return 0;
+}
+
+// end() against faults of its /proc walk: a walk that finds nothing (no descriptor left to
+// read /proc with) still gives the leader its grace; helpers that start and end all the
+// time do not keep it past its bound; and once the leader is reaped its pid, which the
+// system may give to an unrelated session leader meanwhile, names no process to end.
+TEST(AMInstallerProcess, EndKeepsItsPromiseWhateverTheProcessWalkFinds) {
+  const QString folder = Root() + "/walk";
+  QDir(folder).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString script = folder + "/installer.sh";
+  ASSERT_TRUE(WriteExecutable(script,
+                              "#!/bin/sh\n"
+                              "case \"$1\" in\n"
+                              "cleaner) trap 'sleep 0.5; echo cleaned > \"$2\"; exit 0' TERM; echo $$ > \"$2.pid\";"
+                              " while :; do sleep 0.05; done;;\n"
+                              "churn) sh -c 'echo $$ > $0.pid; while :; do sh -c \"exit 0\" & sleep 0.01; done' \"$2\" &"
+                              " wait;;\n"
+                              "bystander) setsid sh -c 'trap \"sleep 1.5; echo cleaned > $0; exit 0\" TERM;"
+                              " echo $$ > $0.pid; while :; do sleep 0.05; done' \"$2\" & wait;;\n"
+                              "esac\n"));
+  enum Fault { kNone, kNoDescriptors, kPidReused };
+  struct Case {
+    const char* mode;
+    Fault fault;
+    bool cleans;  // the process that traps SIGTERM writes its file
+  } cases[] = {
+      {"cleaner", kNoDescriptors, true},
+      {"churn", kNone, false},
+      {"bystander", kPidReused, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const QString mark = folder + "/" + c.mode;
+    AMInstaller::Process process;
+    ASSERT_EQ(process.start(script, {QString::fromLatin1(c.mode), mark}, true), 0);
+    const qint64 leader = process.pid();
+    ASSERT_TRUE(WaitForFile(mark + ".pid"));
+    QThread::msleep(100);  // its trap is set
+    const qint64 helper = QString::fromStdString(VelmTest::ReadFile((mark + ".pid").toStdString())).trimmed().toLongLong();
+    ASSERT_GT(helper, 0);
+
+    rlimit descriptors{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &descriptors), 0);
+    std::atomic<pid_t> bystander{0};
+    std::thread placer;
+    if (c.fault == kNoDescriptors) {
+      rlimit none = descriptors;
+      none.rlim_cur = 0;  // every open fails with EMFILE, /proc's included
+      ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    } else if (c.fault == kPidReused) {
+      // As soon as the leader is reaped, a session leader of no installer's takes its pid.
+      placer = std::thread([&] {
+        QElapsedTimer timer;
+        timer.start();
+        while (QFileInfo::exists(QStringLiteral("/proc/%1").arg(leader)) && timer.elapsed() < kWaitMs) {
+          QThread::msleep(2);
+        }
+        bystander = SpawnSessionLeaderAt(static_cast<pid_t>(leader));
+      });
+    }
+    const bool ended = process.end();
+    if (c.fault == kNoDescriptors) {
+      ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &descriptors), 0);
+    }
+    if (placer.joinable()) placer.join();
+
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(process.ended());
+    EXPECT_EQ(QFileInfo::exists(mark), c.cleans) << "the process that cleans up had its grace";
+    EXPECT_TRUE(WaitUntilEnded(helper)) << "no helper is left";
+    if (c.fault == kPidReused) {
+      ASSERT_EQ(bystander.load(), leader) << "the leader's pid was given to the bystander";
+      EXPECT_TRUE(AMInstaller::isInstallerRunning(bystander.load())) << "a process of no installer's is left alone";
+    }
+    if (const pid_t other = bystander.load(); other > 0) {
+      ::kill(other, SIGKILL);
+      ::waitpid(other, nullptr, 0);
+    }
   }
 }
 
