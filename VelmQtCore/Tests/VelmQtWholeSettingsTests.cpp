@@ -171,8 +171,9 @@ TEST(VelmQtWholeSettings, HandEditedKeysWithAnEmptyPartSaveAsQtsOwnIniSavesThem)
         EXPECT_EQ(VelmQtWholeSettingsSync(whole), 0) << save;
         ini.sync();
         ASSERT_EQ(ini.status(), QSettings::NoError);
-        if (change.sameBytes)
+        if (change.sameBytes) {
           EXPECT_EQ(VelmTest::ReadFile(ours.toStdString()), VelmTest::ReadFile(theirs.toStdString())) << save;
+        }
       }
       const QSettings read(ours, VelmQtWholeSettingsFormat());
       EXPECT_EQ(read.value(QStringLiteral("UserID")).toInt(), 7);
