@@ -50,13 +50,18 @@ class Validator {
  private:
   // What a container (or leaf) takes written out, and the levels of containers in it. Its
   // XML text, at the depth of the value written: text bytes and lines, each of which takes
-  // a tab more a level deeper.
+  // a tab more a level deeper. Kept for each container met, in as little as before the text
+  // was measured (kCheckContainerBytes).
   struct Visit {
     uint64_t written = 0;
     uint64_t text = 0;
-    uint64_t lines = 0;
-    int height = 0;
+    uint64_t lines : 52 = 0;  // stops at kMaxLines
+    uint64_t height : 11 = 0;
+    uint64_t open : 1 = 0;  // a container on the path being checked
   };
+  static_assert(sizeof(Visit) == 24);
+  static constexpr uint64_t kMaxLines = (uint64_t{1} << 52) - 1;
+  static uint64_t AddLines(uint64_t a, uint64_t b) { return std::min(a + b, kMaxLines); }
   // The XML header and the closing tag of the document.
   static constexpr uint64_t kDocumentBytes = 256;
   // The longest text of a number or date, and what an escaped UTF-16 unit may take ("&amp;").
@@ -82,10 +87,7 @@ class Validator {
         return Visit{0, 20 + kScalarText, 1, 0};  // <integer></integer> and the like
     }
   }
-  struct Seen {
-    Visit visit;
-    bool open = true;  // on the path being checked
-  };
+  using Seen = Visit;
   // The containers met: open addressing on their addresses, without an allocation each.
   class SeenTable {
    public:
@@ -185,10 +187,11 @@ class Validator {
         *why_ = "property list contains a container that holds itself";
         return false;
       }
-      if (depth + seen.visit.height > kMaxDepth) return TooDeep();
-      *visit = seen.visit;
+      if (depth + static_cast<int>(seen.height) > kMaxDepth) return TooDeep();
+      *visit = seen;
       return true;
     }
+    found->open = 1;
     std::vector<CFTypeRef> children;  // elements, or keys then values
     size_t count = 0;
     if (kind == Kind::kArray) {
@@ -215,15 +218,15 @@ class Validator {
         sum.written = Add(sum.written, part.written);
         const Visit key = LeafText(children[i], Kind::kString, true);
         sum.text = Add(sum.text, key.text + key.lines);
-        ++sum.lines;
+        sum.lines = AddLines(sum.lines, 1);
       }
       if (!Check(children[kind == Kind::kDictionary ? count + i : i], depth + 1, &part)) return false;
       sum.written = Add(sum.written, part.written);
       sum.text = Add(sum.text, Add(part.text, part.lines));
-      sum.lines = Add(sum.lines, part.lines);
+      sum.lines = AddLines(sum.lines, part.lines);
       if (part.height + 1 > sum.height) sum.height = part.height + 1;
     }
-    *(containers_.grown() == grown ? found : containers_.Insert(value).first) = Seen{sum, false};
+    *(containers_.grown() == grown ? found : containers_.Insert(value).first) = sum;
     *visit = sum;
     return true;
   }
