@@ -1,15 +1,18 @@
 // Reading and writing property lists with the CoreFoundation layer against libplist
 // (peer), in the same run, on one list of 10,000 dictionaries: binary read of the file
 // libplist writes (3-byte offsets), XML read of the text libplist writes, and XML and
-// binary writing of the same values. Prints lists per second of each (medians of the
-// repetitions) and the median time ratio ours / peer per case (goals: binary read <= 1.0,
-// XML read and write no slower than they are today).
+// binary writing of the same values; and XML writing of an array that refers 64 times to
+// one string of 64 Ki characters (ours shares the string, libplist's tree holds 64 copies:
+// the same text either way). Prints lists per second of each (medians of the repetitions)
+// and the median time ratio ours / peer per case (goals: binary read <= 1.0, XML read and
+// write no slower than they are today).
 #include <benchmark/benchmark.h>
 #include <plist/plist.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
@@ -18,7 +21,7 @@
 
 namespace {
 
-enum class Work { kReadBinary, kReadXML, kWriteXML, kWriteBinary };
+enum class Work { kReadBinary, kReadXML, kWriteXML, kWriteBinary, kWriteSharedXML };
 
 struct Case {
   const char* name;
@@ -30,13 +33,24 @@ const Case kCases[] = {
     {"ReadXML", Work::kReadXML},
     {"WriteXML", Work::kWriteXML},
     {"WriteBinary", Work::kWriteBinary},
+    {"WriteShared", Work::kWriteSharedXML},
 };
+
+constexpr int kSharedReferences = 64;
+
+// The shared string's text: characters to escape, and of two and three UTF-8 bytes.
+std::string SharedText() {
+  std::string text;
+  while (text.size() < 64 * 1024) text += "a & b < c \xC3\xA9 \xE6\x97\xA5 text ";
+  return text;
+}
 
 // The shared list, in libplist's tree and in both of its encodings.
 struct Sample {
   plist_t node = nullptr;
   std::string binary;
   std::string xml;
+  plist_t shared = nullptr;  // kSharedReferences copies of the string
 };
 
 const Sample& TheSample() {
@@ -59,6 +73,8 @@ const Sample& TheSample() {
     plist_to_xml(s.node, &bytes, &length);
     s.xml.assign(bytes, length);
     plist_to_xml_free(bytes);
+    s.shared = plist_new_array();
+    for (int i = 0; i < kSharedReferences; ++i) plist_array_append_item(s.shared, plist_new_string(SharedText().c_str()));
     return s;
   }();
   return sample;
@@ -78,6 +94,11 @@ void RunOurs(benchmark::State& state, const Case& c) {
   const Sample& sample = TheSample();
   const CFRef<CFDataRef> binary = Data(sample.binary), xml = Data(sample.xml);
   const CFRef<CFPropertyListRef> value = Parse(sample.binary);
+  const CFRef<CFStringRef> text = CFRef<CFStringRef>::Adopt(
+      CFStringCreateWithCString(nullptr, SharedText().c_str(), kCFStringEncodingUTF8));
+  std::vector<const void*> references(kSharedReferences, text.get());
+  const CFRef<CFArrayRef> shared = CFRef<CFArrayRef>::Adopt(
+      CFArrayCreate(nullptr, references.data(), kSharedReferences, &kCFTypeArrayCallBacks));
   for (auto _ : state) {
     CFRef<CFTypeRef> result;
     switch (c.work) {
@@ -91,6 +112,10 @@ void RunOurs(benchmark::State& state, const Case& c) {
         result = CFRef<CFTypeRef>::Adopt(CFPropertyListCreateData(
             nullptr, value, c.work == Work::kWriteXML ? kCFPropertyListXMLFormat_v1_0 : kCFPropertyListBinaryFormat_v1_0,
             0, nullptr));
+        break;
+      case Work::kWriteSharedXML:
+        result = CFRef<CFTypeRef>::Adopt(
+            CFPropertyListCreateData(nullptr, shared, kCFPropertyListXMLFormat_v1_0, 0, nullptr));
         break;
     }
     if (!result) {
@@ -119,6 +144,9 @@ void RunPeer(benchmark::State& state, const Case& c) {
         break;
       case Work::kWriteBinary:
         plist_to_bin(sample.node, &bytes, &length);
+        break;
+      case Work::kWriteSharedXML:
+        plist_to_xml(sample.shared, &bytes, &length);
         break;
     }
     if (node == nullptr && bytes == nullptr) {
@@ -157,5 +185,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   plist_free(sample.node);
+  plist_free(sample.shared);
   return 0;
 }

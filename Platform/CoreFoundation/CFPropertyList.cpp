@@ -110,7 +110,7 @@ CFDataRef CFPropertyListCreateData(CFAllocatorRef, CFPropertyListRef propertyLis
 CFPropertyListRef CFPropertyListCreateDeepCopy(CFAllocatorRef, CFPropertyListRef propertyList,
                                                CFOptionFlags mutabilityOption) {
   if (!ValidOptions(mutabilityOption) ||
-      !cf::plist::ValidateForWriting(propertyList, kCFPropertyListXMLFormat_v1_0, nullptr))
+      !cf::plist::ValidateForCopying(propertyList, nullptr))
     return nullptr;
   return DeepCopy(propertyList, mutabilityOption);
 }

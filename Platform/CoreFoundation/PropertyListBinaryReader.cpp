@@ -134,15 +134,20 @@ CFPropertyListRef PropertyListBinaryReader::ReadAll() {
   cache_.assign(objectCount_, nullptr);
   written_.assign(objectCount_, 0);
   CFRef<CFTypeRef> result = CFRef<CFTypeRef>::Adopt(ReadObject(top, 0));
-  // Whatever reads can be written: shared objects must not expand beyond the write budget.
-  // Most lists fit it on what their containers alone hold; the others are measured.
-  if (!result || !shared_ || (!keysDropped_ && plist::WithinBudget(written_[top], containersHeld_)))
+  // Whatever reads can be written: shared objects must not expand beyond the write budget,
+  // nor XML text beyond its own. Most lists fit the first on what their containers alone
+  // hold, and then the second when they nest no deeper than plist::kShallowDepth; the others
+  // are measured. (A list that shares nothing fits both.)
+  if (!result || !shared_ ||
+      (!keysDropped_ && deepest_ <= plist::kShallowDepth && plist::WithinBudget(written_[top], containersHeld_)))
     return result.release();
   if (!Charge(containersMade_ * plist::kCheckContainerBytes + leavesMade_ * plist::kCheckLeafBytes +
               slotsMade_ * plist::kCheckSlotBytes + plist::kCheckAllowance))
     return nullptr;
   std::string why;
-  if (!plist::ValidateForWriting(result, kCFPropertyListBinaryFormat_v1_0, &why)) return Fail(why);
+  if (!plist::ValidateForWriting(result, kCFPropertyListBinaryFormat_v1_0, &why) ||
+      !plist::ValidateForWriting(result, kCFPropertyListXMLFormat_v1_0, &why))
+    return Fail(why);
   return result.release();
 }
 
@@ -229,6 +234,7 @@ bool PropertyListBinaryReader::ReadCount(uint8_t marker, uint64_t* at, uint64_t*
 }
 
 CFTypeRef PropertyListBinaryReader::ReadObject(uint64_t index, int depth) {
+  if (depth > deepest_) deepest_ = depth;
   if (cache_[index]) {
     shared_ = true;
     return CFRef<CFTypeRef>(cache_[index]).release();

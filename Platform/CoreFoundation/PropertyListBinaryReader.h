@@ -102,6 +102,7 @@ class PropertyListBinaryReader {
   std::vector<uint64_t> written_;        // what writing each object read takes
   uint64_t containersHeld_ = 0;          // what the containers made hold (each counted once)
   bool keysDropped_ = false;             // a dictionary made had fewer entries than its data
+  int deepest_ = 0;                      // the deepest level an object was read at
   // Elements read for the containers being built, innermost last (one reference each).
   std::vector<CFTypeRef> held_;
   // What was made, for the charge of checking the result: containers, other objects, and

@@ -106,6 +106,16 @@ uint64_t PropertyListBinaryWriter::AddLeaf(std::string bytes) {
 }
 
 uint64_t PropertyListBinaryWriter::Flatten(CFTypeRef value) {
+  const plist::Kind kind = plist::KindOf(value);
+  if (kind == plist::Kind::kArray || kind == plist::Kind::kDictionary) return FlattenAnew(value);
+  const auto found = leafObjects_.find(value);
+  if (found != leafObjects_.end()) return found->second;
+  const uint64_t index = FlattenAnew(value);
+  leafObjects_.emplace(value, index);
+  return index;
+}
+
+uint64_t PropertyListBinaryWriter::FlattenAnew(CFTypeRef value) {
   switch (plist::KindOf(value)) {
     case plist::Kind::kString:
       return AddLeaf(StringObject(static_cast<CFStringRef>(value)));

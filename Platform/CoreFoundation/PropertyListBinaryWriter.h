@@ -1,9 +1,11 @@
 #pragma once
 // Private: writes a property list in the binary form "bplist00": the objects, their
-// offset table and the 32-byte trailer. Equal leaves are written once.
+// offset table and the 32-byte trailer. Equal leaves are written once; a leaf object met
+// again is found by its address, without encoding it again.
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "CFBase.h"
@@ -21,11 +23,14 @@ class PropertyListBinaryWriter {
     std::vector<uint64_t> children;  // containers: keys then values, or elements
   };
 
+  // The node of value: a leaf object met before answers its node.
   uint64_t Flatten(CFTypeRef value);
+  uint64_t FlattenAnew(CFTypeRef value);
   uint64_t AddLeaf(std::string bytes);
 
   std::vector<Node> nodes_;
   std::map<std::string, uint64_t> leaves_;
+  std::unordered_map<CFTypeRef, uint64_t> leafObjects_;  // the node of each leaf object met
 };
 
 }  // namespace cf

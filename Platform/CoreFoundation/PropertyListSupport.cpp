@@ -39,21 +39,55 @@ class Validator {
     Visit visit;
     if (!Check(value, 0, &visit)) return false;
     written_ = visit.written;
+    text_ = Add(visit.text, kDocumentBytes);
     return true;
   }
   uint64_t held() const { return held_; }
   uint64_t written() const { return written_; }
+  // The XML document's length, from above.
+  uint64_t text() const { return text_; }
 
  private:
-  // What a container (or leaf) takes written out, and the levels of containers in it.
+  // What a container (or leaf) takes written out, and the levels of containers in it. Its
+  // XML text, at the depth of the value written: text bytes and lines, each of which takes
+  // a tab more a level deeper. Kept for each container met, in as little as before the text
+  // was measured (kCheckContainerBytes).
   struct Visit {
     uint64_t written = 0;
-    int height = 0;
+    uint64_t text = 0;
+    uint64_t lines : 52 = 0;  // stops at kMaxLines
+    uint64_t height : 11 = 0;
+    uint64_t open : 1 = 0;  // a container on the path being checked
   };
-  struct Seen {
-    Visit visit;
-    bool open = true;  // on the path being checked
-  };
+  static_assert(sizeof(Visit) == 24);
+  static constexpr uint64_t kMaxLines = (uint64_t{1} << 52) - 1;
+  static uint64_t AddLines(uint64_t a, uint64_t b) { return std::min(a + b, kMaxLines); }
+  // The XML header and the closing tag of the document.
+  static constexpr uint64_t kDocumentBytes = 256;
+  // The longest text of a number or date, and what an escaped UTF-16 unit may take ("&amp;").
+  static constexpr uint64_t kScalarText = 24;
+  static constexpr uint64_t kUnitText = 5;
+  static constexpr uint64_t kDataLine = 16;
+  // A leaf's XML text from above; as a dictionary key when key.
+  static Visit LeafText(CFTypeRef value, Kind kind, bool key) {
+    switch (kind) {
+      case Kind::kString: {
+        const uint64_t escaped = kUnitText * Chars(static_cast<CFStringRef>(value)).size();
+        return Visit{0, escaped + (key ? 12 : 18), 1, 0};  // <key></key> or <string></string>, a newline
+      }
+      case Kind::kData: {
+        const auto length = static_cast<uint64_t>(CFDataGetLength(static_cast<CFDataRef>(value)));
+        const uint64_t base64 = 4 * ((length + 2) / 3);
+        const uint64_t lines = (base64 + kDataLine - 1) / kDataLine;
+        return Visit{0, 15 + base64 + lines, 2 + lines, 0};  // <data>, the lines, </data>
+      }
+      case Kind::kBoolean:
+        return Visit{0, 9, 1, 0};
+      default:
+        return Visit{0, 20 + kScalarText, 1, 0};  // <integer></integer> and the like
+    }
+  }
+  using Seen = Visit;
   // The containers met: open addressing on their addresses, without an allocation each.
   class SeenTable {
    public:
@@ -140,7 +174,8 @@ class Validator {
       bool fresh = leaves_ != Leaves::kNone && objects_.insert(value).second;
       if (fresh && leaves_ == Leaves::kValues) fresh = values_.insert(Leaf{value, HashOf(value)}).second;
       if (fresh) held_ = Add(held_, units);
-      *visit = Visit{units, 0};
+      *visit = LeafText(value, kind, false);
+      visit->written = units;
       return true;
     }
     if (depth >= kMaxDepth) return TooDeep();
@@ -152,10 +187,11 @@ class Validator {
         *why_ = "property list contains a container that holds itself";
         return false;
       }
-      if (depth + seen.visit.height > kMaxDepth) return TooDeep();
-      *visit = seen.visit;
+      if (depth + static_cast<int>(seen.height) > kMaxDepth) return TooDeep();
+      *visit = seen;
       return true;
     }
+    found->open = 1;
     std::vector<CFTypeRef> children;  // elements, or keys then values
     size_t count = 0;
     if (kind == Kind::kArray) {
@@ -169,7 +205,8 @@ class Validator {
     }
     const uint64_t own = kObjectUnits + kSlotUnits * children.size();
     held_ = Add(held_, own);
-    Visit sum{own, 1};
+    // <array/>, or <array> and </array> about the children a tab deeper (dictionaries alike).
+    Visit sum{own, count == 0 ? 9u : 17u, count == 0 ? 1u : 2u, 1};
     for (size_t i = 0; i < count; ++i) {
       Visit part;
       if (kind == Kind::kDictionary) {
@@ -179,12 +216,17 @@ class Validator {
         }
         Check(children[i], depth + 1, &part);  // a string: always valid
         sum.written = Add(sum.written, part.written);
+        const Visit key = LeafText(children[i], Kind::kString, true);
+        sum.text = Add(sum.text, key.text + key.lines);
+        sum.lines = AddLines(sum.lines, 1);
       }
       if (!Check(children[kind == Kind::kDictionary ? count + i : i], depth + 1, &part)) return false;
       sum.written = Add(sum.written, part.written);
+      sum.text = Add(sum.text, Add(part.text, part.lines));
+      sum.lines = AddLines(sum.lines, part.lines);
       if (part.height + 1 > sum.height) sum.height = part.height + 1;
     }
-    *(containers_.grown() == grown ? found : containers_.Insert(value).first) = Seen{sum, false};
+    *(containers_.grown() == grown ? found : containers_.Insert(value).first) = sum;
     *visit = sum;
     return true;
   }
@@ -215,6 +257,7 @@ class Validator {
   std::unordered_set<Leaf, LeafHash, LeafEqual> values_;
   uint64_t held_ = 0;
   uint64_t written_ = 0;
+  uint64_t text_ = 0;
 };
 
 // Days since 1970-01-01 of a proleptic Gregorian date.
@@ -286,9 +329,18 @@ bool WithinBudget(uint64_t written, uint64_t held) {
   return held > (UINT64_MAX - kWriteAllowance) / kWriteInflation || written <= kWriteInflation * held + kWriteAllowance;
 }
 
+bool WithinTextBudget(uint64_t bytes, uint64_t held) {
+  return held > (UINT64_MAX / kTextPerUnit - kWriteAllowance) / kWriteInflation ||
+         bytes <= kTextPerUnit * (kWriteInflation * held + kWriteAllowance);
+}
+
 namespace {
 
-bool Run(CFTypeRef value, CFPropertyListFormat format, std::string* why, bool withinBudget) {
+// What a list is measured against: nothing, the write budget (deep copies), or that and, for
+// the XML form, the text budget (writes).
+enum class Limit { kNone, kCopy, kWrite };
+
+bool Run(CFTypeRef value, CFPropertyListFormat format, std::string* why, Limit limit) {
   std::string ignored;
   std::string* reason = why != nullptr ? why : &ignored;
   if (format != kCFPropertyListXMLFormat_v1_0 && format != kCFPropertyListBinaryFormat_v1_0 &&
@@ -301,9 +353,14 @@ bool Run(CFTypeRef value, CFPropertyListFormat format, std::string* why, bool wi
   // Most lists are within the budget on their containers alone; the others are measured
   // again with their leaves. The binary form keeps equal leaves once, and reads back
   // sharing them: it is measured so, and what it holds counts them once.
-  if (!withinBudget || WithinBudget(validator.written(), validator.held())) return true;
+  const bool xml = format == kCFPropertyListXMLFormat_v1_0 && limit == Limit::kWrite;
+  auto within = [xml](const Validator& measured) {
+    return WithinBudget(measured.written(), measured.held()) &&
+           (!xml || WithinTextBudget(measured.text(), measured.held()));
+  };
+  if (limit == Limit::kNone || within(validator)) return true;
   Validator exact(format, reason, format == kCFPropertyListBinaryFormat_v1_0 ? Leaves::kValues : Leaves::kObjects);
-  if (exact.Run(value) && WithinBudget(exact.written(), exact.held())) return true;
+  if (exact.Run(value) && within(exact)) return true;
   *reason = "property list expands beyond the allowed size when written";
   return false;
 }
@@ -311,11 +368,15 @@ bool Run(CFTypeRef value, CFPropertyListFormat format, std::string* why, bool wi
 }  // namespace
 
 bool Validate(CFTypeRef value, CFPropertyListFormat format, std::string* why) {
-  return Run(value, format, why, false);
+  return Run(value, format, why, Limit::kNone);
 }
 
 bool ValidateForWriting(CFTypeRef value, CFPropertyListFormat format, std::string* why) {
-  return Run(value, format, why, true);
+  return Run(value, format, why, Limit::kWrite);
+}
+
+bool ValidateForCopying(CFTypeRef value, std::string* why) {
+  return Run(value, kCFPropertyListXMLFormat_v1_0, why, Limit::kCopy);
 }
 
 std::vector<CFTypeRef> ArrayValues(CFArrayRef array) {

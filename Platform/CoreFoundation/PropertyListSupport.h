@@ -36,8 +36,20 @@ constexpr uint64_t kSlotUnits = 8;
 // so that whatever reads can be written in either form.
 constexpr uint64_t kWriteInflation = 32;
 constexpr uint64_t kWriteAllowance = uint64_t{4} << 20;
-// Validate, and also false, with the reason, for a list beyond the write budget.
+// XML text also grows with the depth of what it writes (each line is indented with a tab a
+// level), which the units above do not count: an XML list is written only when its text
+// (measured from above: 5 bytes a UTF-16 unit, data lines of 16 characters) takes at most
+// kTextPerUnit bytes per unit of the write budget. Down to kShallowDepth levels no list within
+// the write budget passes that; below, a list of many small objects (or one shared few
+// times) could write hundreds of times its input.
+constexpr uint64_t kTextPerUnit = 3;
+constexpr int kShallowDepth = 16;
+// Validate, and also false, with the reason, for a list beyond the write budget (for the XML
+// format, or its text beyond the text budget).
 bool ValidateForWriting(CFTypeRef value, CFPropertyListFormat format, std::string* why);
+// Validate, and false for a list whose deep copy (every reference spelt out) passes the write
+// budget; its text is not measured.
+bool ValidateForCopying(CFTypeRef value, std::string* why);
 // The most memory ValidateForWriting takes while it runs, in bytes: for each container and
 // each other object the list holds (each counted once however often it is shared), for
 // each reference its containers hold, and once.
@@ -60,6 +72,8 @@ constexpr uint64_t kDictionaryBytes = 352;
 constexpr uint64_t kDictionaryEntryBytes = 128;  // besides its key, when the key is made
 // True when writing what takes written units fits the budget of a list holding held units.
 bool WithinBudget(uint64_t written, uint64_t held);
+// True when XML text of bytes fits the text budget of a list holding held units.
+bool WithinTextBudget(uint64_t bytes, uint64_t held);
 
 std::vector<CFTypeRef> ArrayValues(CFArrayRef array);
 // Entries ordered by key, comparing UTF-16 units (keys are strings after Validate).

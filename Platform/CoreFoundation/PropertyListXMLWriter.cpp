@@ -1,5 +1,6 @@
 #include "PropertyListXMLWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -23,6 +24,11 @@ constexpr char kHeader[] =
 constexpr int kLineColumns = 76;
 constexpr int kMinimumLine = 16;
 
+// Texts at least this long are kept for copying when the object is met again: the places
+// kept stay a small part of what is written, and shorter texts cost little to make again.
+constexpr size_t kKeptUnits = 256;
+constexpr size_t kKeptBytes = 1024;
+
 std::string RealText(double value) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value > 0 ? "+infinity" : "-infinity";
@@ -41,6 +47,23 @@ void PropertyListXMLWriter::Write(CFPropertyListRef plist, std::string* out) {
 }
 
 void PropertyListXMLWriter::WriteValue(CFTypeRef value, int indent) {
+  const plist::Kind kind = plist::KindOf(value);
+  if (kind != plist::Kind::kData && kind != plist::Kind::kArray && kind != plist::Kind::kDictionary) {
+    WriteContent(value, indent);
+    return;
+  }
+  const Placed placed{value, indent};
+  const auto found = placed_.find(placed);
+  if (found != placed_.end()) {
+    out_.append(out_, found->second.at, found->second.length);
+    return;
+  }
+  const size_t at = out_.size();
+  WriteContent(value, indent);
+  if (out_.size() - at >= kKeptBytes) placed_.emplace(placed, Span{at, out_.size() - at});
+}
+
+void PropertyListXMLWriter::WriteContent(CFTypeRef value, int indent) {
   Indent(indent);
   switch (plist::KindOf(value)) {
     case plist::Kind::kString:
@@ -113,21 +136,25 @@ void PropertyListXMLWriter::WriteData(CFTypeRef value, int indent) {
 }
 
 void PropertyListXMLWriter::WriteEscaped(CFStringRef text) {
-  for (char c : ToUTF8(text)) {
-    switch (c) {
-      case '&':
-        out_.append("&amp;");
-        break;
-      case '<':
-        out_.append("&lt;");
-        break;
-      case '>':
-        out_.append("&gt;");
-        break;
-      default:
-        out_.push_back(c);
+  const bool kept = Chars(text).size() >= kKeptUnits;
+  if (kept) {
+    const auto found = escaped_.find(text);
+    if (found != escaped_.end()) {
+      out_.append(out_, found->second.at, found->second.length);
+      return;
     }
   }
+  const size_t at = out_.size();
+  const std::string utf8 = ToUTF8(text);
+  // The runs between the characters to escape are appended whole.
+  for (size_t from = 0; from < utf8.size();) {
+    const size_t special = std::min(utf8.find_first_of("&<>", from), utf8.size());
+    out_.append(utf8, from, special - from);
+    if (special == utf8.size()) break;
+    out_.append(utf8[special] == '&' ? "&amp;" : utf8[special] == '<' ? "&lt;" : "&gt;");
+    from = special + 1;
+  }
+  if (kept) escaped_.emplace(text, Span{at, out_.size() - at});
 }
 
 }  // namespace cf

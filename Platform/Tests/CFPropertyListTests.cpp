@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "HeapMeter.h"
 #include "HostilePropertyLists.h"
 #include "ResidentMemory.h"
 #include "TestRoot.h"
@@ -963,6 +964,130 @@ TEST(CFPropertyList, SharedObjectsAreNotWrittenBeyondTheBudget) {
     Ref copy = Ref::Adopt(CFPropertyListCreateDeepCopy(nullptr, c.value, kCFPropertyListMutableContainers));
     EXPECT_EQ(bool(copy), c.xml) << c.name;
   }
+}
+
+namespace {
+
+// An array of refs references to one array of count references to one integer, under depth
+// arrays of one element each.
+Ref DeepSharedIntegers(int depth, int refs, int count) {
+  Ref value = Array(std::vector<Ref>(static_cast<size_t>(refs), Array(std::vector<Ref>(static_cast<size_t>(count), Int(0)))));
+  for (int i = 0; i < depth; ++i) value = Array({value});
+  return value;
+}
+
+// The same list in binary form, each object once (our writer spells shared containers out).
+std::string DeepSharedIntegersList(int depth, int refs, int count) {
+  auto array = [](const std::vector<uint32_t>& elements) {
+    const auto size = static_cast<uint32_t>(elements.size());
+    std::string out = B({0xAF, 0x12, int(size >> 24), int((size >> 16) & 0xFF), int((size >> 8) & 0xFF), int(size & 0xFF)});
+    for (uint32_t element : elements)
+      out += B({int(element >> 24), int((element >> 16) & 0xFF), int((element >> 8) & 0xFF), int(element & 0xFF)});
+    return out;
+  };
+  std::vector<std::string> objects;
+  const auto shared = static_cast<uint32_t>(depth);
+  for (uint32_t i = 0; i < shared; ++i) objects.push_back(array({i + 1}));
+  objects.push_back(array(std::vector<uint32_t>(static_cast<size_t>(refs), shared + 1)));
+  objects.push_back(array(std::vector<uint32_t>(static_cast<size_t>(count), shared + 2)));
+  objects.push_back(B({0x10, 0}));
+  return BinaryList(objects, 0, 4, 4);
+}
+
+}  // namespace
+
+TEST(CFPropertyList, XMLTextIsNotWrittenBeyondItsBudgetAtAnyDepth) {
+  // XML indents each line with a tab a level: 500 levels down, each reference to a small
+  // shared object writes hundreds of bytes. Within the write budget three references to an
+  // array of 40,000 references would write 63 MB of XML (the binary form, 0.3 MB); refused,
+  // the write holds little. Shallow, or referred to once, the same lists write.
+  const struct {
+    const char* name;
+    int depth, refs, count;
+    bool xml;  // written as XML, and read from the binary form
+  } cases[] = {
+      {"deep, shared three times", 500, 3, 40000, false},
+      {"deep, shared once", 500, 1, 20000, true},
+      {"shallow, shared three times", 8, 3, 40000, true},
+  };
+  for (const auto& c : cases) {
+    const Ref value = DeepSharedIntegers(c.depth, c.refs, c.count);
+    CFErrorRef error = nullptr;
+    CFRef<CFDataRef> xml;
+    int64_t held = 0;
+    {
+      const VelmTest::HeapPeak peak;
+      xml.reset(CFPropertyListCreateData(nullptr, value, kCFPropertyListXMLFormat_v1_0, 0, &error));
+      held = peak.Bytes();
+    }
+    const CFRef<CFErrorRef> heldError = CFRef<CFErrorRef>::Adopt(error);
+    EXPECT_EQ(bool(xml), c.xml) << c.name;
+    if (c.xml) {
+      ASSERT_TRUE(xml) << c.name;
+      EXPECT_TRUE(CFEqual(Parse(Text(xml)), value)) << c.name;
+    } else {
+      ASSERT_NE(error, nullptr) << c.name;
+      EXPECT_EQ(CFErrorGetCode(error), kCFPropertyListWriteStreamError) << c.name;
+      CFRef<CFStringRef> description = CFRef<CFStringRef>::Adopt(CFErrorCopyDescription(error));
+      EXPECT_NE(Text(description).find("expand"), std::string::npos) << Text(description);
+      if (VelmTest::HeapPeak::Works()) {
+        EXPECT_LT(held, int64_t{4} << 20) << c.name;
+      }
+    }
+    // No indentation in the binary form: it is written. Binary data of the list is read
+    // only where its XML is within the budget, so that whatever reads writes in either form.
+    EXPECT_FALSE(Serialise(value, kCFPropertyListBinaryFormat_v1_0).empty()) << c.name;
+    const std::string binary = DeepSharedIntegersList(c.depth, c.refs, c.count);
+    ASSERT_LT(binary.size(), size_t{200} << 10) << c.name;
+    CFIndex code = 0;
+    std::string why;
+    Ref parsed = Parse(binary, kCFPropertyListImmutable, nullptr, &code, &why);
+    EXPECT_EQ(bool(parsed), c.xml) << c.name << ": " << why;
+    if (parsed) {
+      EXPECT_TRUE(CFEqual(parsed, value)) << c.name;
+    } else {
+      EXPECT_EQ(code, kCFPropertyListReadCorruptError) << c.name;
+      EXPECT_NE(why.find("expand"), std::string::npos) << why;
+    }
+  }
+  // XML that shares nothing (but the booleans) writes at any depth.
+  const std::string deep = Repeat("<array>", 500) + Repeat("<true/>", 20000) + Repeat("</array>", 500);
+  Ref parsed = Parse(deep);
+  ASSERT_TRUE(parsed);
+  const std::string written = Serialise(parsed, kCFPropertyListXMLFormat_v1_0);
+  ASSERT_FALSE(written.empty());
+  EXPECT_TRUE(CFEqual(Parse(written), parsed));
+}
+
+TEST(CFPropertyList, SharedObjectsWriteAsTheirCopiesDo) {
+  // One long string (characters to escape and of every UTF-8 length), one data and one
+  // array of both, each referred to many times, at one depth and at several, as values and
+  // as keys: the XML is the text of a copy that shares nothing, and reads back equal.
+  std::string text;
+  for (int i = 0; i < 4000; ++i) text += "a & b < c > d \xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80 ";
+  const Ref longString = Str(text.c_str());
+  const Ref data = Bytes(Repeat(Range(256), 160));
+  const Ref both = Array({longString, data, Int(7)});
+  std::vector<Ref> row(12, longString);
+  row.push_back(data);
+  row.push_back(both);
+  row.push_back(both);
+  CFMutableDictionaryRef keyed =
+      CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+  CFDictionarySetValue(keyed, longString.get(), longString.get());
+  CFDictionarySetValue(keyed, Str("array").get(), both.get());
+  const Ref dict = Ref::Adopt(keyed);
+  const Ref value = Array({Array(row), Array({Array({both, data, dict})}), both, dict, longString});
+  const std::string xml = Serialise(value, kCFPropertyListXMLFormat_v1_0);
+  ASSERT_FALSE(xml.empty());
+  const Ref copy = Ref::Adopt(CFPropertyListCreateDeepCopy(nullptr, value, kCFPropertyListMutableContainersAndLeaves));
+  ASSERT_TRUE(copy);
+  ASSERT_NE(CFArrayGetValueAtIndex((CFArrayRef)copy.get(), 4),
+            CFArrayGetValueAtIndex((CFArrayRef)CFArrayGetValueAtIndex((CFArrayRef)copy.get(), 0), 0))
+      << "the copy shares nothing";
+  EXPECT_TRUE(xml == Serialise(copy, kCFPropertyListXMLFormat_v1_0));
+  EXPECT_TRUE(CFEqual(Parse(xml), value));
+  EXPECT_TRUE(CFEqual(Parse(Serialise(value, kCFPropertyListBinaryFormat_v1_0)), value));
 }
 
 TEST(CFPropertyList, LargeListsOfRealDataReadAndWrite) {
