@@ -190,6 +190,7 @@ struct Seen {
   std::atomic<int> handleMs{0};          // each request is handled this long
   std::atomic<int> handling{0};          // requests being handled now
   std::atomic<int> mostHandling{0};      // the most handled at once
+  std::atomic<bool> logPeerText{false};  // each request's path, "v" and body logged as a product would
 };
 
 int OnRequest(__VelmServerConnection* connection, __VelmHttpMessage* request, void* context) {
@@ -205,6 +206,18 @@ int OnRequest(__VelmServerConnection* connection, __VelmHttpMessage* request, vo
   }
   CFDataRef body = VelmHttpMessageGetRawContent(request);
   seen->lastBodyLength = body != nullptr ? static_cast<long>(CFDataGetLength(body)) : 0;
+  if (seen->logPeerText) {
+    CFTypeRef value = VelmHttpMessageGetParamString(request, CFSTR("v"));
+    const auto path = CFRef<CFStringRef>::Adopt(VelmLogCopyPeerText(VelmHttpMessageGetUri(request)));
+    const auto shownValue = CFRef<CFStringRef>::Adopt(VelmLogCopyPeerText(
+        value != nullptr && CFGetTypeID(value) == CFStringGetTypeID() ? static_cast<CFStringRef>(value) : nullptr));
+    const auto excerpt = CFRef<CFStringRef>::Adopt(
+        body != nullptr ? VelmLogCopyPeerBytes(CFDataGetBytePtr(body), static_cast<size_t>(CFDataGetLength(body)))
+                        : nullptr);
+    VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("handler: path %@, v %@, body %@"),
+                      path ? path.get() : CFSTR("-"), shownValue ? shownValue.get() : CFSTR("-"),
+                      excerpt ? excerpt.get() : CFSTR("-"));
+  }
   if (seen->requestResult != 0) return seen->requestResult;
   // Echo the path and the number of requests so far.
   __VelmHttpMessage* response = VelmHttpMessageCreateResponse();
@@ -1259,6 +1272,60 @@ TEST_F(VelmServerTest, ClientsClosedForTheirMessagesAreLoggedWithTheReason) {
   // The others are counted, and said by the end.
   EXPECT_EQ(Impl()->Shutdown(), 0);
   for (const auto& [reason, count] : closes) EXPECT_EQ(SaidFor(log.All(), reason), count) << reason << log.All();
+}
+
+// A peer's CR, LF, ESC, NUL and bytes that are not UTF-8 in every field it sends: the
+// request line and path, a parameter, header names and values (the user agent among them),
+// a claim's identifier, the body. Every event logged is one line (the server's own lines,
+// and a handler's that logs what the peer sent through the peer-text escape), with no
+// control byte but its end.
+TEST_F(VelmServerTest, APeersControlBytesInAnyFieldMakeOneLineAnEvent) {
+  seen.logPeerText = true;
+  Impl()->SetMaxBodyBytes(1 << 20);
+  LogCapture log;
+  static const char kRaw[] = "\x1B[2J\0\xFF\xC0\r\n2026-01-01 0:00:00 Velm - forged";
+  const std::string raw(kRaw, sizeof kRaw - 1);
+  const std::string rawInLine("\x1B[2J\0\xFF\xC0", 7);  // no line end: it would end the line
+  const std::string escaped = "%0D%0A2026-01-01%200:00:00%20Velm%20-%20forged%1B";
+  const std::string headers =
+      "User-Agent: " + rawInLine + "\r\nX-" + rawInLine + ": " + rawInLine + "\r\nHost: " + rawInLine + "\r\n";
+  struct Case {
+    const char* name;
+    std::string sent;
+    const char* said;  // what the one line of the event holds
+  };
+  const Case cases[] = {
+      {"handled", "GET /p\x1B[2Jq?v=" + escaped + " HTTP/1.1\r\n" + headers + "Content-Length: " +
+                      std::to_string(raw.size()) + "\r\n\r\n" + raw,
+       "handler: path p\\x1B[2Jq, v \\x0D\\x0A2026-01-01 0:00:00 Velm - forged\\x1B, body \\x1B[2J\\x00\\xFF\\xC0"
+       "\\x0D\\x0A2026-01-01 0:00:00 Velm - forged"},
+      {"too long", "GET /" + rawInLine + std::string(CBaseStream::kMaxLineLength + 16, 'a') + " HTTP/1.1\r\n\r\n",
+       "its message was too long"},
+      {"not a request", rawInLine + " " + rawInLine + "\r\n" + headers + "\r\n", "its message could not be read"},
+      {"a claim", "GET /server?cmd=connect_listener&connection-id=" + escaped + " HTTP/1.1\r\n" + headers + "\r\n",
+       "refused a listener for a claim: no connection has its identifier"},
+      {"a refused body", "GET /" + rawInLine + " HTTP/1.1\r\n" + headers + "Content-Length: 2097152\r\n\r\n",
+       "CBaseServer refusing bodies"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int fd = RawConnect(port);
+    ASSERT_GE(fd, 0);
+    SendText(fd, c.sent);  // the server may close before it has read everything
+    ReadMessage(fd);       // an answer, or the end
+    ::close(fd);
+    EXPECT_TRUE(WaitUntil([&] { return Occurrences(log.All(), c.said) == 1; })) << log.All();
+  }
+  EXPECT_EQ(Impl()->Shutdown(), 0);
+  const std::vector<std::string> lines = log.Lines();
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    EXPECT_TRUE(std::none_of(line.begin(), line.end() - 1, [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return byte < 0x20 || byte == 0x7F || byte == 0xFF || byte == 0xC0;
+    })) << line;
+  }
+  for (const Case& c : cases) EXPECT_EQ(Occurrences(log.All(), c.said), 1u) << c.name << "\n" << log.All();
 }
 
 // The attack: refused bodies alternate with accepted ones; the burst is logged once.

@@ -18,6 +18,7 @@
 
 #include "CBaseMemoryTrim.h"
 #include "CBaseResponse.h"
+#include "Base/CBaseLogMgr.h"
 #include "Base/CBaseStreamSocket.h"
 #include "Base/ServerSocket.h"
 #include "Base/CBaseThreadPool.h"
@@ -78,18 +79,19 @@ constexpr auto kLimitLinePeriod = std::chrono::seconds(10);
 constexpr SInt32 kStatusServiceUnavailable = 503;
 // A refused body is read and dropped in pieces of this many bytes.
 constexpr UInt64 kDrainPieceSize = UInt64{64} << 10;
-// A burst of body refusals ends after this long without one; the next refusal starts a
-// new burst and is logged.
-constexpr auto kRefusalQuietPeriod = std::chrono::seconds(10);
 
-// An allocation failure of the accept loop itself: no client is ended; the loop backs off.
-void LogAcceptLoopOutOfMemory() noexcept {
-  try {
-    VelmLogWithParams(kVelmLogLevelError, nullptr, VELM_TRAIL(kVelmErrOutOfMemory),
-                      CFSTR("CBaseServer::Listen out of memory; retrying with a back-off"));
-  } catch (const std::bad_alloc&) {
-    // Nothing is left to say it with.
-  }
+// The clients ended by an allocation failure, once a period: a server's among its own peer
+// lines; listeners' (which know no server) across the process, immortal, as a listener's
+// delivery job may end after its server.
+constexpr char kEndedOutOfMemory[] = "out of memory while reading or handling their messages";
+CBasePeerLines& OutOfMemoryLines() {
+  static CBasePeerLines* const lines = new CBasePeerLines;
+  return *lines;
+}
+
+void SayOutOfMemoryCount(long count) {
+  VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer ended %ld more clients: %s"), count,
+                    kEndedOutOfMemory);
 }
 
 // Why the server closed a client, or refused a listener: the kinds of the lines a peer can
@@ -110,6 +112,16 @@ constexpr char kRootSockets[] =
     "(a process that has changed user since is not looked for)";
 constexpr char kNoDescriptor[] = "no descriptor was free to serve it";
 constexpr char kGaveWay[] = "it was silent while a user holding few connections found no room";
+// Requests refused for want of room in the body budget (or with too many parameters); the
+// first line of a period says what was refused, the count line "refused <n> more requests".
+constexpr char kRefusedParameters[] = "more parameters than a request may have";
+constexpr char kRefusedHead[] = "no room in the body budget for their start lines";
+constexpr char kRefusedFields[] = "no room in the body budget for the fields of their bodies";
+constexpr char kRefusedAnswer[] = "no room in the body budget while their answers are written";
+constexpr char kRefusedBody[] = "no room in the body budget for their bodies";
+// The accept loop's own failures, which a flood of clients can bring about.
+constexpr char kAcceptFailing[] = "accept failed; retrying with a back-off";
+constexpr char kAcceptOutOfMemory[] = "out of memory; retrying with a back-off";
 // Why a new client was refused: said in the count lines of refusals (their first line of a
 // period names the limit met).
 constexpr char kOverConnectionLimit[] = "over the connection limit";
@@ -119,6 +131,11 @@ bool IsListenerReason(const char* reason) {
   return reason == kNotTheClient || reason == kSearchBound || reason == kNoConnection || reason == kRootSockets;
 }
 bool IsRefusalReason(const char* reason) { return reason == kOverConnectionLimit || reason == kOverUserLimit; }
+bool IsRefusedRequestReason(const char* reason) {
+  return reason == kRefusedParameters || reason == kRefusedHead || reason == kRefusedFields ||
+         reason == kRefusedAnswer || reason == kRefusedBody;
+}
+bool IsAcceptReason(const char* reason) { return reason == kAcceptFailing || reason == kAcceptOutOfMemory; }
 
 CFMutableArrayRef NewCoreArray() { return CFArrayCreateMutable(nullptr, 0, &CBaseCore::sArrayCallbacks); }
 
@@ -492,7 +509,8 @@ void CBaseServer::Listen() {
       for (; starved > 0; --starved) LogNoThread(nullptr, kVelmErrOutOfMemory);
       // The counts of peer lines a burst left unsaid are said when they fall due.
       SayDueCounts(false);
-      const Clock::time_point due = std::min(fPeerLines.NextDue(), CBaseBroadcastConn::NextDetachCountDue());
+      const Clock::time_point due = std::min(
+          {fPeerLines.NextDue(), OutOfMemoryLines().NextDue(), CBaseBroadcastConn::NextDetachCountDue()});
       if (due != Clock::time_point::max()) {
         const int left = MillisecondsUntil(due, now);
         timeout = timeout < 0 ? left : std::min(timeout, left);
@@ -587,9 +605,8 @@ bool CBaseServer::AcceptClients(AcceptState& state) {
         VelmLogWithParams(kVelmLogLevelError, nullptr, err, CFSTR("CBaseServer::Listen accept failed"));
         return false;
       }
-      if (!state.failing)
-        VelmLogWithParams(kVelmLogLevelError, nullptr, err,
-                          CFSTR("CBaseServer::Listen accept failed; retrying with a back-off"));
+      if (!state.failing && NotePeerLine(kAcceptFailing))
+        VelmLogWithParams(kVelmLogLevelError, nullptr, err, CFSTR("CBaseServer::Listen %s"), kAcceptFailing);
       state.failing = true;
       state.backOffMs = state.backOffMs == 0 ? kFirstBackOffMs : std::min(2 * state.backOffMs, kLongestBackOffMs);
       state.acceptAt = Clock::now() + std::chrono::milliseconds(state.backOffMs);
@@ -601,7 +618,7 @@ bool CBaseServer::AcceptClients(AcceptState& state) {
       Admit(CoreRef<CBaseSocket>::Adopt(accepted));
     } catch (const std::bad_alloc&) {
       // The client's socket has closed with its last reference.
-      LogOutOfMemory(nullptr, __FILE__, __LINE__);
+      LogOutOfMemory(this, nullptr, __FILE__, __LINE__);
     }
   }
   return true;
@@ -872,7 +889,7 @@ void CBaseServer::ResolvePeerUsers() {
         fWaiting.erase(unplaced, fWaiting.end());
         WakeAcceptLoop();
       }
-      for (; ended > 0; --ended) LogOutOfMemory(nullptr, __FILE__, __LINE__);
+      for (; ended > 0; --ended) LogOutOfMemory(this, nullptr, __FILE__, __LINE__);
     }
   }
 }
@@ -891,7 +908,7 @@ void CBaseServer::FirstRequestCallback(void* context) {
   try {
     if (!late) server->StartConnection(job->client->stream.get());
   } catch (const std::bad_alloc&) {
-    LogOutOfMemory(nullptr, __FILE__, __LINE__);
+    LogOutOfMemory(server, nullptr, __FILE__, __LINE__);
   }
   CoreRef<CBaseMutex> lock = server->fConnectionsLock;
   {
@@ -928,11 +945,26 @@ CFIndex CBaseServer::GetRefusedCount() {
 }
 
 
-void CBaseServer::LogOutOfMemory(CFStringRef client, const char* file, int line) noexcept {
+void CBaseServer::LogAcceptLoopOutOfMemory() noexcept {
   try {
+    if (NotePeerLine(kAcceptOutOfMemory))
+      VelmLogWithParams(kVelmLogLevelError, nullptr, VELM_TRAIL(kVelmErrOutOfMemory), CFSTR("CBaseServer::Listen %s"),
+                        kAcceptOutOfMemory);
+  } catch (const std::bad_alloc&) {
+    // Nothing is left to say it with.
+  }
+}
+
+void CBaseServer::LogOutOfMemory(CBaseServer* server, CFStringRef client, const char* file, int line) noexcept {
+  try {
+    long unsaid = 0;
+    CBasePeerLines& lines = server != nullptr ? server->fPeerLines : OutOfMemoryLines();
+    if (!lines.Note(kEndedOutOfMemory, Clock::now(), &unsaid)) return;
+    if (unsaid > 0) SayOutOfMemoryCount(unsaid);
+    const auto shown = CFRef<CFStringRef>::Adopt(CBaseLogMgr::CopyEscapedPeerText(client));
     VelmLogWithParams(kVelmLogLevelError, nullptr, VelmTrail(kVelmErrOutOfMemory, file, line),
                       CFSTR("CBaseServer ended %@: out of memory while reading or handling its message"),
-                      client != nullptr ? client : CFSTR("a client"));
+                      shown ? shown.get() : CFSTR("a client"));
   } catch (const std::bad_alloc&) {
     // Nothing is left to say it with.
   }
@@ -948,33 +980,43 @@ void CBaseServer::RefuseBody(CHTTPMessage& request) {
   // twice their share. Give it back (within the trims' period).
   if (request.GetRefusal() == HTTPRefusal::kFields || request.GetRefusal() == HTTPRefusal::kAnswer)
     CBaseMemoryTrim::Ask();
-  const Clock::rep now = Clock::now().time_since_epoch().count();
-  const Clock::rep last = fLastBodyRefusal.exchange(now);
-  if (last == kNoRefusal || now - last >= std::chrono::duration_cast<Clock::duration>(kRefusalQuietPeriod).count()) {
+  const char* reason = nullptr;
+  switch (request.GetRefusal()) {
+    case HTTPRefusal::kParameters:
+      reason = kRefusedParameters;
+      break;
+    case HTTPRefusal::kHead:
+      reason = kRefusedHead;
+      break;
+    case HTTPRefusal::kFields:
+      reason = kRefusedFields;
+      break;
+    case HTTPRefusal::kAnswer:
+      reason = kRefusedAnswer;
+      break;
+    default:
+      reason = kRefusedBody;
+  }
+  // Once a period per kind, the refusals in between counted.
+  if (NotePeerLine(reason)) {
     const long length = static_cast<long>(request.GetContentLength());
-    switch (request.GetRefusal()) {
-      case HTTPRefusal::kParameters:
-        VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
-                          CFSTR("CBaseServer refusing requests: more than %ld parameters"),
-                          static_cast<long>(CHTTPMessage::kMaxParameters));
-        break;
-      case HTTPRefusal::kHead:
-        VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
-                          CFSTR("CBaseServer refusing requests: no room in the body budget for their start lines"));
-        break;
-      case HTTPRefusal::kFields:
-        VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
-                          CFSTR("CBaseServer refusing bodies: no room in the body budget for the fields of %ld bytes"),
-                          length);
-        break;
-      case HTTPRefusal::kAnswer:
-        VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
-                          CFSTR("CBaseServer refusing answers: no room in the body budget while they are written"));
-        break;
-      default:
-        VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
-                          CFSTR("CBaseServer refusing bodies: no room in the body budget for %ld bytes"), length);
-    }
+    if (reason == kRefusedParameters)
+      VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
+                        CFSTR("CBaseServer refusing requests: more than %ld parameters"),
+                        static_cast<long>(CHTTPMessage::kMaxParameters));
+    else if (reason == kRefusedHead)
+      VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
+                        CFSTR("CBaseServer refusing requests: no room in the body budget for their start lines"));
+    else if (reason == kRefusedFields)
+      VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
+                        CFSTR("CBaseServer refusing bodies: no room in the body budget for the fields of %ld bytes"),
+                        length);
+    else if (reason == kRefusedAnswer)
+      VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
+                        CFSTR("CBaseServer refusing answers: no room in the body budget while they are written"));
+    else
+      VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
+                        CFSTR("CBaseServer refusing bodies: no room in the body budget for %ld bytes"), length);
   }
   CoreRef<CBaseResponse> record = CoreRef<CBaseResponse>::Adopt(new CBaseResponse());
   record->SetResult(kVelmErrOutOfMemory);
@@ -1041,7 +1083,7 @@ int CBaseServer::ReadRequest(CBaseConnection& connection, CHTTPMessage& request)
     if (request.GetRefusal() != HTTPRefusal::kNone) {
       RefuseBody(request);
     } else if (err == kVelmErrOutOfMemory) {
-      LogOutOfMemory(connection.GetID(), __FILE__, __LINE__);
+      LogOutOfMemory(this, connection.GetID(), __FILE__, __LINE__);
     }
     return err;
   }
@@ -1059,7 +1101,7 @@ int CBaseServer::ReadRequest(CBaseConnection& connection, CHTTPMessage& request)
   if (request.GetRefusal() != HTTPRefusal::kNone) {
     RefuseBody(request);
   } else if (err == kVelmErrOutOfMemory) {
-    LogOutOfMemory(connection.GetID(), __FILE__, __LINE__);
+    LogOutOfMemory(this, connection.GetID(), __FILE__, __LINE__);
   }
   return err;
 }
@@ -1085,7 +1127,7 @@ int CBaseServer::StartConnection(__VelmStream* stream) {
       FirstRequestRead(stream);
       RefuseBody(*request.get());
     } else if (err == kVelmErrOutOfMemory) {
-      LogOutOfMemory(nullptr, __FILE__, __LINE__);
+      LogOutOfMemory(this, nullptr, __FILE__, __LINE__);
       return err;
     }
     // A read woken by the accept loop missed the first-request time limit.
@@ -1099,7 +1141,7 @@ int CBaseServer::StartConnection(__VelmStream* stream) {
     if (CFStringCompare(command, kCmdConnect, 0) == kCFCompareEqualTo) {
       CoreRef<CBaseConnection> connection = CreateConnection(stream);
       if (!connection) {
-        LogOutOfMemory(nullptr, __FILE__, __LINE__);
+        LogOutOfMemory(this, nullptr, __FILE__, __LINE__);
         return kVelmErrOutOfMemory;
       }
       const UnstartedConnection unstarted{this, connection.get()};
@@ -1172,7 +1214,7 @@ int CBaseServer::StartConnection(__VelmStream* stream) {
 
   CoreRef<CBaseConnection> connection = CreateConnection(stream);
   if (!connection) {
-    LogOutOfMemory(nullptr, __FILE__, __LINE__);
+    LogOutOfMemory(this, nullptr, __FILE__, __LINE__);
     return kVelmErrOutOfMemory;
   }
   const UnstartedConnection unstarted{this, connection.get()};
@@ -1287,12 +1329,14 @@ bool CBaseServer::NotePeerLine(const char* reason) {
 
 void CBaseServer::LogPeerLine(const char* reason, CFStringRef name, int err) {
   if (!NotePeerLine(reason)) return;
+  // A name is the server's, or whatever the embedding code gave its connection: one line.
+  const auto shown = CFRef<CFStringRef>::Adopt(CBaseLogMgr::CopyEscapedPeerText(name));
   if (IsListenerReason(reason))
     VelmLogWithParams(kVelmLogLevelError, nullptr, err, CFSTR("CBaseServer refused a listener for %@: %s"),
-                      name != nullptr ? name : CFSTR("a claim"), reason);
+                      shown ? shown.get() : CFSTR("a claim"), reason);
   else
     VelmLogWithParams(kVelmLogLevelError, nullptr, err, CFSTR("CBaseServer closed %@: %s"),
-                      name != nullptr ? name : CFSTR("a client"), reason);
+                      shown ? shown.get() : CFSTR("a client"), reason);
 }
 
 void CBaseServer::LogRefusal(const char* reason, long long user, CFIndex limit) {
@@ -1307,11 +1351,19 @@ void CBaseServer::LogRefusal(const char* reason, long long user, CFIndex limit) 
 }
 
 void CBaseServer::SayUnsaid(const char* reason, long count) {
-  if (IsListenerReason(reason))
+  if (reason == kEndedOutOfMemory)
+    SayOutOfMemoryCount(count);
+  else if (IsListenerReason(reason))
     VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer refused %ld more listeners: %s"), count,
                       reason);
   else if (IsRefusalReason(reason))
     VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer refused %ld more clients: %s"), count,
+                      reason);
+  else if (IsRefusedRequestReason(reason))
+    VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer refused %ld more requests: %s"), count,
+                      reason);
+  else if (IsAcceptReason(reason))
+    VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer::Listen %ld more times: %s"), count,
                       reason);
   else
     VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer closed %ld more clients: %s"), count,
@@ -1322,6 +1374,7 @@ void CBaseServer::SayDueCounts(bool all) {
   const char* reason = nullptr;
   long count = 0;
   while (fPeerLines.TakeDue(Clock::now(), all, &reason, &count)) SayUnsaid(reason, count);
+  while (OutOfMemoryLines().TakeDue(Clock::now(), all, &reason, &count)) SayOutOfMemoryCount(count);
   CBaseBroadcastConn::SayDueDetachCounts(all);
 }
 

@@ -46,7 +46,8 @@
 // every end of a round wakes it, and while it does not poll the listening socket it looks
 // again at least once a second.
 // Transient accept failures (out of descriptors or memory, aborted connections) are logged
-// once per burst and retried after a back-off of up to 100 ms; only Shutdown or the
+// at the start of a burst, said as closes are (below), and retried after a back-off of up
+// to 100 ms; only Shutdown or the
 // listening socket's own failure ends the loop; a client for which the pool has no thread
 // is closed. An allocation failure of the accept loop is logged and the loop backs off and
 // goes on; one while a client is admitted, or in a round of the socket tables, ends the
@@ -90,10 +91,12 @@
 // the client still sends of an unread body is read and dropped (up to the announced length,
 // for at most the message time limit), and the client is closed; an answer that does not
 // fit is not written, and its client is answered and closed alike once the request has been
-// handled. The first refusal of a burst is logged; a burst ends after 10 seconds without a
-// refusal (accepted bodies meanwhile do not end it). An allocation failure while a client's
+// handled. Refusals are said as closes are (below), per kind (too many parameters, no room
+// for a head, a body, its fields or an answer), the count as "CBaseServer refused <n> more
+// requests: <why>". An allocation failure while a client's
 // message is read, its fields are made or it is handled ends that client alone, unanswered
-// (logged through the failure trail).
+// (logged through the failure trail, said as closes are; a listener's counted across the
+// process).
 //
 // Every close of a client by the server is logged with its reason (at most one line per
 // reason every 10 s, the closes in between counted and said later, see CBasePeerLines; so
@@ -202,8 +205,10 @@ class CBaseServer {
   // A new connection over the stream, in the list; one reference for the caller.
   CoreRef<CBaseConnection> CreateConnection(__VelmStream* stream);
   // Logs, through the failure trail, that the client (null: a client not yet connected) was
-  // ended by an allocation failure; says nothing when there is no memory to say it with.
-  static void LogOutOfMemory(CFStringRef client, const char* file, int line) noexcept;
+  // ended by an allocation failure, once a period with a count, among the server's peer lines
+  // (without a server, a listener's: across the process); says nothing when there is no
+  // memory to say it with.
+  static void LogOutOfMemory(CBaseServer* server, CFStringRef client, const char* file, int line) noexcept;
   // Logs why the server closed a client (the connection's name, or null for a client still
   // in its first request) from the status of its last read (0 when none failed) and its
   // stream; nothing when the server did not close it (the peer left, Shutdown) or the close
@@ -315,6 +320,8 @@ class CBaseServer {
   bool NotePeerLine(const char* reason);
   void SayUnsaid(const char* reason, long count);
   void SayDueCounts(bool all);
+  // An allocation failure of the accept loop itself (no client is ended), said as above.
+  void LogAcceptLoopOutOfMemory() noexcept;
 
   CoreRef<CBaseSocket> fSocket;
   UInt16 fPort = 0;
@@ -340,10 +347,6 @@ class CBaseServer {
   std::shared_ptr<CHTTPBodyBudget> fBodyBudget;
   // The shares of the body budget, by peer user.
   std::unordered_map<long long, std::shared_ptr<CHTTPBodyBudget>> fBodyShares;
-  // When the last body was refused (steady clock ticks), or kNoRefusal.
-  using Ticks = std::chrono::steady_clock::rep;
-  static constexpr Ticks kNoRefusal = std::numeric_limits<Ticks>::min();
-  std::atomic<Ticks> fLastBodyRefusal{kNoRefusal};
   // What each connection that came from an accepted client holds: its peer user
   // (kUnknownUser when it could not be learnt) and its listener, counted until detached.
   struct Held {
