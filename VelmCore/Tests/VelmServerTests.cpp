@@ -2171,6 +2171,76 @@ TEST_F(VelmServerTest, SixUsersHoldingSilentConnectionsLeaveRoomForANewcomer) {
   EXPECT_LE(Impl()->GetConnectionCount(), cap);
 }
 
+// How a holder's clients hold their place: the head of a message sent and its body held
+// back, after a first request answered or as the first request; or nothing sent at all.
+enum class Holding { kMidMessage, kMidFirstRequest, kNothingSent };
+
+// Another user (uid below nobody's by offset) in a child that stays: opens up to count
+// clients that each hold their place as asked, and holds them.
+VelmTest::ReportingChild* HoldMidMessage(UInt16 port, const passwd& nobody, uid_t offset, int count, Holding how) {
+  passwd user = nobody;
+  user.pw_uid = nobody.pw_uid - offset;
+  return new VelmTest::ReportingChild(
+      [&] {
+        static const char kHead[] = "GET /upload HTTP/1.1\r\nContent-Length: 16\r\n\r\n";
+        RaiseDescriptorLimit();
+        if (!BecomeUser(user)) return false;
+        int held = 0;  // their descriptors stay open until the child is killed
+        for (int i = 0; i < count; ++i) {
+          const int fd = how == Holding::kMidMessage ? ConnectedClientInChild(port) : RawConnect(port);
+          held += fd >= 0 && (how == Holding::kNothingSent || ::send(fd, kHead, sizeof kHead - 1, MSG_NOSIGNAL) ==
+                                                                  static_cast<ssize_t>(sizeof kHead - 1));
+        }
+        return held > 0;
+      },
+      true);
+}
+
+// The attack of the six users again, with every message held in its middle (the head sent,
+// the body held back), on connections and as first requests, or with clients that send
+// nothing: the user holding the most gives way with one of them, and the newcomer is answered
+// every time.
+TEST_F(VelmServerTest, SixUsersHoldingMessagesInTheirMiddleLeaveRoomForANewcomer) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as other users";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const CFIndex cap = Impl()->GetMaxConnections();
+  ASSERT_EQ(cap, 256);
+  // The held messages stay in their middle for the whole test.
+  Impl()->SetMessageTimeLimit(300);
+  Impl()->SetFirstRequestTimeLimit(300);
+  const int share = static_cast<int>(Impl()->GetMaxConnectionsPerUser());
+  const int counts[] = {share + 4, share + 4, 4, 4, 4, 4};
+  const struct {
+    const char* name;
+    Holding how;
+    const char* gaveWay;
+  } cases[] = {
+      {"on connections", Holding::kMidMessage,
+       "its message was not complete while a user holding few connections found no room"},
+      {"as first requests", Holding::kMidFirstRequest,
+       "its message was not complete while a user holding few connections found no room"},
+      {"nothing sent", Holding::kNothingSent, "it was silent while a user holding few connections found no room"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    std::vector<std::unique_ptr<VelmTest::ReportingChild>> holders;
+    for (uid_t i = 0; i < std::size(counts); ++i) {
+      holders.emplace_back(HoldMidMessage(port, *nobody, i, counts[i], c.how));
+      ASSERT_TRUE(holders.back()->Succeeded()) << i;
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+      return Impl()->GetConnectionCount() + Impl()->GetWaitingCount() == cap &&
+             (c.how == Holding::kNothingSent || Impl()->GetBodyBytesInUse() > 0);
+    })) << Impl()->GetConnectionCount() << " " << Impl()->GetWaitingCount();
+    EXPECT_TRUE(AnsweredEveryTime(port, *nobody, 6, 20));
+    EXPECT_GT(SaidFor(log.All(), c.gaveWay), 0) << log.All();
+    holders.clear();  // their clients close
+    ASSERT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() + Impl()->GetWaitingCount() == 0; }));
+  }
+}
+
 // Two other users hold what they can of the body budget: a third user's small body is read,
 // and its listener's small answers to pushes keep it attached.
 TEST_F(VelmServerTest, TwoUsersHoldingTheirBodySharesLeaveRoomForSmallBodies) {

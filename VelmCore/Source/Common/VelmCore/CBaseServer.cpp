@@ -112,6 +112,8 @@ constexpr char kRootSockets[] =
     "(a process that has changed user since is not looked for)";
 constexpr char kNoDescriptor[] = "no descriptor was free to serve it";
 constexpr char kGaveWay[] = "it was silent while a user holding few connections found no room";
+constexpr char kGaveWayMidMessage[] =
+    "its message was not complete while a user holding few connections found no room";
 // Requests refused for want of room in the body budget (or with too many parameters); the
 // first line of a period says what was refused, the count line "refused <n> more requests".
 constexpr char kRefusedParameters[] = "more parameters than a request may have";
@@ -196,6 +198,7 @@ struct CBaseServer::Client {
   bool complete = false;     // the first request has been read: no time limit any more
   bool interrupted = false;  // its deadline passed while it was being read
   bool started = false;      // a pool thread has begun serving it
+  bool yielding = false;     // gave way: it is being closed, it counts for nobody
 };
 
 // A connection made for a first request leaves the server again when an allocation failure
@@ -477,6 +480,11 @@ void CBaseServer::Listen() {
             ++it;
             continue;
           }
+          // Gave way before a reader took it: closed here, logged by whoever it gave way to.
+          if (client.yielding && !client.reading) {
+            it = fWaiting.erase(it);
+            continue;
+          }
           if (now >= client.deadline) {
             // Too slow: an idle client is dropped here, one being read is woken and dropped
             // by its reader.
@@ -543,6 +551,8 @@ void CBaseServer::Listen() {
         auto job = std::make_unique<FirstRequest>(FirstRequest{this, polled[i]});
         {
           StMutexLocker locker(fConnectionsLock.get());
+          // Gave way meanwhile: the next pass closes it.
+          if (polled[i]->yielding) continue;
           polled[i]->reading = true;
           ++fFirstRequestJobs;
         }
@@ -627,7 +637,7 @@ bool CBaseServer::AcceptClients(AcceptState& state) {
 CFIndex CBaseServer::OpenNow() const {
   // A client not placed yet counts against the limit of such clients only.
   CFIndex open = CFArrayGetCount(fConnections) - UnplacedNow();
-  open += static_cast<CFIndex>(fWaiting.size());
+  for (const auto& client : fWaiting) open += !client->yielding;
   for (const auto& entry : fHeld) {
     // A connection giving way no longer counts: its thread is ending.
     if (entry.second.yielding)
@@ -646,7 +656,7 @@ CFIndex CBaseServer::UnplacedNow() const {
 CFIndex CBaseServer::OpenOfUser(long long user) const {
   CFIndex open = 0;
   // A client not placed yet counts for nobody.
-  for (const auto& client : fWaiting) open += !client->resolving && client->user == user;
+  for (const auto& client : fWaiting) open += !client->resolving && !client->yielding && client->user == user;
   for (const auto& entry : fHeld) {
     if (entry.second.user != user || entry.second.yielding) continue;
     open += 1 + (entry.second.listener && !entry.second.listener->IsDetached());
@@ -656,45 +666,84 @@ CFIndex CBaseServer::OpenOfUser(long long user) const {
 
 bool CBaseServer::MayGiveWay() const {
   return std::any_of(fHeld.begin(), fHeld.end(),
-                     [](const auto& entry) { return entry.second.silent && !entry.second.yielding; });
+                     [](const auto& entry) {
+                       return (entry.second.silent || entry.second.reading) && !entry.second.yielding;
+                     }) ||
+         std::any_of(fWaiting.begin(), fWaiting.end(),
+                     [](const auto& client) { return !client->resolving && !client->complete && !client->yielding; });
 }
 
-bool CBaseServer::RoomFor(long long user, CFRef<CFStringRef>* gaveWay) {
+bool CBaseServer::RoomFor(long long user, GaveWay* gaveWay) {
   if (!OverConnectionLimit(user)) return true;
   if (user == kUnknownUser || fShuttingDown || OpenOfUser(user) >= kFewConnections || !MayGiveWay()) return false;
   // One connection gives way for one client: none while more than the limit are open (it
   // was lowered), which would close connections without making room.
   if (OpenNow() > ConnectionLimit()) return false;
-  // What each user holds; the one holding the most, beyond few, gives way with a silent
-  // command connection (one without bytes waiting).
+  // What each user holds; the one holding the most, beyond few, gives way: with a silent
+  // command connection or a client that has sent nothing yet (no bytes waiting: nothing is
+  // lost), else with a connection or client whose message is arriving (it is dropped), so
+  // that holding messages in their middle keeps nobody out either.
   std::unordered_map<long long, CFIndex> held;
   for (const auto& client : fWaiting)
-    if (!client->resolving) ++held[client->user];
+    if (!client->resolving && !client->yielding) ++held[client->user];
   for (const auto& entry : fHeld)
     if (!entry.second.yielding)
       held[entry.second.user] += 1 + (entry.second.listener && !entry.second.listener->IsDetached());
-  for (;;) {
-    Held* chosen = nullptr;
-    const CBaseConnection* chosenConnection = nullptr;
-    CFIndex most = kFewConnections;
-    for (auto& entry : fHeld) {
-      if (!entry.second.silent || entry.second.yielding) continue;
-      const CFIndex holds = held[entry.second.user];
-      if (holds <= most) continue;
-      most = holds;
-      chosen = &entry.second;
-      chosenConnection = entry.first;
+  // Clients found with bytes waiting in the first pass (looked at once).
+  std::vector<const Client*> notSilent;
+  for (const bool midMessage : {false, true}) {
+    for (;;) {
+      Held* chosen = nullptr;
+      const CBaseConnection* chosenConnection = nullptr;
+      Client* chosenClient = nullptr;
+      CFIndex most = kFewConnections;
+      for (auto& entry : fHeld) {
+        if (entry.second.yielding || !(midMessage ? entry.second.reading : entry.second.silent)) continue;
+        const CFIndex holds = held[entry.second.user];
+        if (holds <= most) continue;
+        most = holds;
+        chosen = &entry.second;
+        chosenConnection = entry.first;
+      }
+      for (const auto& client : fWaiting) {
+        if (client->resolving || client->complete || client->yielding || client->reading != midMessage) continue;
+        if (!midMessage && std::find(notSilent.begin(), notSilent.end(), client.get()) != notSilent.end()) continue;
+        const CFIndex holds = held[client->user];
+        if (holds <= most) continue;
+        most = holds;
+        chosen = nullptr;
+        chosenClient = client.get();
+      }
+      if (chosenClient != nullptr) {
+        // Bytes that came meanwhile are read: the client is not silent any more.
+        if (!midMessage && chosenClient->socket->WaitReadable(0) != ETIMEDOUT) {
+          notSilent.push_back(chosenClient);
+          continue;
+        }
+        // Closed by its reader, or by the accept loop when none reads it.
+        chosenClient->yielding = true;
+        chosenClient->socket->Interrupt();
+        WakeAcceptLoop();
+        *gaveWay = GaveWay{nullptr, midMessage ? kGaveWayMidMessage : kGaveWay};
+        return !OverConnectionLimit(user);
+      }
+      if (chosen == nullptr) break;
+      CBaseSocket* socket = SocketOf(chosenConnection->GetStream());
+      if (midMessage) {
+        chosen->reading = false;
+        if (socket == nullptr) continue;
+      } else {
+        // Bytes that came meanwhile are read: the connection is not silent any more.
+        chosen->silent = false;
+        if (socket == nullptr || socket->WaitReadable(0) != ETIMEDOUT) continue;
+      }
+      chosen->yielding = true;
+      socket->Interrupt();
+      *gaveWay = GaveWay{CFRef<CFStringRef>(chosenConnection->GetID()), midMessage ? kGaveWayMidMessage : kGaveWay};
+      return !OverConnectionLimit(user);
     }
-    if (chosen == nullptr) return false;
-    // Bytes that came meanwhile are read: the connection is not silent any more.
-    chosen->silent = false;
-    CBaseSocket* socket = SocketOf(chosenConnection->GetStream());
-    if (socket == nullptr || socket->WaitReadable(0) != ETIMEDOUT) continue;
-    chosen->yielding = true;
-    socket->Interrupt();
-    *gaveWay = CFRef<CFStringRef>(chosenConnection->GetID());
-    return !OverConnectionLimit(user);
   }
+  return false;
 }
 
 bool CBaseServer::NoteSilent(const CBaseConnection& connection, bool silent) {
@@ -702,7 +751,25 @@ bool CBaseServer::NoteSilent(const CBaseConnection& connection, bool silent) {
   const auto held = fHeld.find(&connection);
   if (held == fHeld.end()) return true;
   held->second.silent = silent && !held->second.yielding;
+  // Once silence ends, a message arrives.
+  held->second.reading = !silent && !held->second.yielding;
   return !held->second.yielding;
+}
+
+bool CBaseServer::NoteMessageIn(const CBaseConnection& connection) {
+  StMutexLocker locker(fConnectionsLock.get());
+  const auto held = fHeld.find(&connection);
+  if (held == fHeld.end()) return true;
+  held->second.reading = false;
+  return !held->second.yielding;
+}
+
+bool CBaseServer::GaveWayWhileFirst(__VelmStream* stream) {
+  if (!fConnectionsLock) return false;
+  StMutexLocker locker(fConnectionsLock.get());
+  for (const auto& client : fWaiting)
+    if (client->stream.get() == stream) return client->yielding;
+  return false;
 }
 
 void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
@@ -713,7 +780,7 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
   bool full = false;
   bool resolve = false;
   bool startResolver = false;
-  CFRef<CFStringRef> gaveWay;
+  GaveWay gaveWay;
   bool readLimits = false;
   {
     StMutexLocker locker(fConnectionsLock.get());
@@ -781,7 +848,7 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
     --fFirstRequestJobs;
     WakeAcceptLoop();
   }
-  if (gaveWay) LogPeerLine(kGaveWay, gaveWay.get(), 0);
+  if (gaveWay.reason != nullptr) LogPeerLine(gaveWay.reason, gaveWay.name.get(), 0);
   if (refused != nullptr) LogRefusal(refused, user, limit);
   // A refused client's socket closes with the last reference, here.
 }
@@ -842,7 +909,7 @@ void CBaseServer::ResolvePeerUsers() {
       };
       std::vector<Refusal> refused;
       refused.reserve(asked.size());
-      std::vector<CFRef<CFStringRef>> gaveWay;
+      std::vector<GaveWay> gaveWay;
       gaveWay.reserve(asked.size());
       {
         StMutexLocker locker(lock.get());
@@ -859,9 +926,9 @@ void CBaseServer::ResolvePeerUsers() {
           // by a peer that has gone, say) is of the unknown user.
           const long long user = found[i].result == 0 ? static_cast<long long>(found[i].user) : kUnknownUser;
           const bool overUser = OpenOfUser(user) >= LimitOfUser(user);
-          CFRef<CFStringRef> yielded;
+          GaveWay yielded;
           const bool room = !overUser && RoomFor(user, &yielded);
-          if (yielded) gaveWay.push_back(std::move(yielded));
+          if (yielded.reason != nullptr) gaveWay.push_back(std::move(yielded));
           if (!room) {
             ++fRefused;
             refused.push_back(overUser ? Refusal{kOverUserLimit, user, LimitOfUser(user)}
@@ -875,7 +942,7 @@ void CBaseServer::ResolvePeerUsers() {
         }
         WakeAcceptLoop();
       }
-      for (const CFRef<CFStringRef>& name : gaveWay) LogPeerLine(kGaveWay, name.get(), 0);
+      for (const GaveWay& g : gaveWay) LogPeerLine(g.reason, g.name.get(), 0);
       for (const Refusal& r : refused) LogRefusal(r.reason, r.user, r.limit);
       // The sockets of the clients closed here close with the last reference, here.
     } catch (const std::bad_alloc&) {
@@ -927,7 +994,7 @@ bool CBaseServer::FirstRequestRead(__VelmStream* stream) {
   for (const auto& client : fWaiting) {
     if (client->stream.get() != stream) continue;
     client->complete = true;
-    return !client->interrupted;
+    return !client->interrupted && !client->yielding;
   }
   return true;
 }
@@ -1096,8 +1163,14 @@ int CBaseServer::ReadRequest(CBaseConnection& connection, CHTTPMessage& request)
   const double limit = GetLimit(fMessageTimeLimit);
   socket->SetWriteTimeLimit(MillisecondsOf(limit));
   socket->SetReadDeadline(After(limit));
-  const int err = ReadWithinBudget(request, stream, std::move(budget));
+  CHTTPBodyBudget* fieldsBudget = budget.get();
+  request.SetBodyBudget(std::move(budget));
+  int err = request.Read(stream);
   socket->SetReadDeadline(Clock::time_point{});
+  // A connection that gave way while its message arrived ends here, the message dropped
+  // (logged by whoever it gave way to).
+  if (!NoteMessageIn(connection)) return ENOTCONN;
+  if (err == kVelmNoErr) err = MakeFields(request, fieldsBudget);
   if (request.GetRefusal() != HTTPRefusal::kNone) {
     RefuseBody(request);
   } else if (err == kVelmErrOutOfMemory) {
@@ -1122,6 +1195,8 @@ int CBaseServer::StartConnection(__VelmStream* stream) {
   // read the accept loop woke just after its last byte cannot be answered any more.
   if (err == kVelmNoErr) err = FirstRequestRead(stream) ? MakeFields(*request.get(), budget.get()) : ETIMEDOUT;
   if (err != kVelmNoErr) {
+    // Gave way to a user holding few: its end is logged as such.
+    if (GaveWayWhileFirst(stream)) return err;
     if (request->GetRefusal() != HTTPRefusal::kNone) {
       // The refusal has time limits of its own.
       FirstRequestRead(stream);

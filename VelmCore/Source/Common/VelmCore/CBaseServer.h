@@ -15,10 +15,12 @@
 // Peers whose user is unknown share one bucket of a sixteenth of the connection limit and of
 // the body budget; the last sixteenth of the connection limit is kept for users holding
 // fewer than 4 connections. A client of such a user that finds no room all the same is
-// admitted when a silent command connection (waiting for its next message, no byte in) of
-// the user holding the most, more than 4, gives way: it is closed and counts for nobody from
-// then on ("... it was silent while a user holding few connections found no room", said as
-// closes are). Beyond any of these a new client is accepted and closed at once, and the
+// admitted when a connection or client of the user holding the most, more than 4, gives way:
+// a silent command connection (waiting for its next message, no byte in) or a client that
+// has sent nothing yet, else one whose message is arriving (its message dropped), so that
+// messages held in their middle keep nobody out either. It is closed and counts for nobody
+// from then on ("... it was silent while a user holding few connections found no room", or
+// "... its message was not complete while ...", said as closes are). Beyond any of these a new client is accepted and closed at once, and the
 // refusals are logged once a period per limit with their count (as closes are). Both
 // limits are bounded by what the server holds and what the process's descriptor, thread and
 // address-space limits leave (less a reserve of 16 descriptors and 16 threads), read at the
@@ -256,15 +258,26 @@ class CBaseServer {
   // holding few); under the connections lock.
   CFIndex LimitOfUser(long long user) const;
   bool OverConnectionLimit(long long user) const;
-  // Whether a client of the user finds room in the connection limit, a silent command
-  // connection of the user holding the most giving way to a user holding few (*gaveWay names
-  // it); under the connections lock.
-  bool RoomFor(long long user, CFRef<CFStringRef>* gaveWay);
-  // Whether any command connection is silent now (may give way); under the connections lock.
+  // What gave way to a client: the connection's name (null for a client before its first
+  // request) and why; no reason when nothing did.
+  struct GaveWay {
+    CFRef<CFStringRef> name;
+    const char* reason = nullptr;
+  };
+  // Whether a client of the user finds room in the connection limit, a connection or client
+  // of the user holding the most giving way to a user holding few (*gaveWay says which): a
+  // silent one first, else one whose message is arriving; under the connections lock.
+  bool RoomFor(long long user, GaveWay* gaveWay);
+  // Whether any connection or client may give way now; under the connections lock.
   bool MayGiveWay() const;
-  // Notes that the connection waits for its next message (or no longer does): false when it
-  // has given way meanwhile.
+  // Notes that the connection waits for its next message (or no longer does: its message is
+  // arriving): false when it has given way meanwhile.
   bool NoteSilent(const CBaseConnection& connection, bool silent);
+  // Notes that the connection's message is in (or its read failed): false when it has given
+  // way while it arrived.
+  bool NoteMessageIn(const CBaseConnection& connection);
+  // True when the client on stream gave way before its first request was read.
+  bool GaveWayWhileFirst(__VelmStream* stream);
   // The ceiling of the user's share of a body budget of the given size.
   static UInt64 ShareCeiling(long long user, UInt64 budget);
   // Sizes the connection limits to what the server holds and the descriptors, threads and
@@ -354,6 +367,7 @@ class CBaseServer {
     unsigned long peerSocket;  // the peer's socket, learnt with its user; 0 when not known
     CoreRef<CBaseBroadcastConn> listener;
     bool silent = false;    // waiting for its next message
+    bool reading = false;   // its message is arriving
     bool yielding = false;  // gave way: its thread is ending, it counts for nobody
   };
   std::unordered_map<const CBaseConnection*, Held> fHeld;
