@@ -20,6 +20,7 @@
 #include "OutParamTestSupport.h"
 #include "TestRoot.h"
 #include "VelmCore/VelmLog.h"
+#include "VelmCore/VelmProcess.h"
 
 namespace c_base_logger_file_tests {
 namespace {
@@ -85,6 +86,76 @@ TEST(CBaseLoggerFile, LinesAreWrittenByteExactAndFlushedOneByOne) {
   VelmLogEvent(1005, "/src/Thing.cpp", 12);
   const std::string text = VelmTest::ReadFile(path);
   EXPECT_NE(text.find(" Velm - Event (1005) on line 12 of Thing.cpp\n"), std::string::npos) << text;
+  VelmLogRemoveAllLoggers();
+}
+
+// A peer's text enters a line escaped: every control character, a line or paragraph
+// separator and every byte that is not UTF-8 as \xNN, a backslash doubled, printable text
+// (any script) as it came, at most the cap then "…" (never half a character). Each message
+// logged with such text is one line of the file; the process's own stack dump keeps its lines.
+TEST(CBaseLoggerFile, APeersTextIsEscapedWhereItEntersALineAndOwnDumpsKeepTheirLines) {
+  struct Case {
+    const char* name;
+    std::string given;
+    std::string written;
+    size_t cap;
+  };
+  const std::string kForged = "\r\n2026-01-01 0:00:00 Velm - a forged line";
+  const Case cases[] = {
+      {"CR LF", "a" + kForged, "a\\x0D\\x0A2026-01-01 0:00:00 Velm - a forged line", 256},
+      {"ESC", "red \x1B[31mtext\x1B[0m", "red \\x1B[31mtext\\x1B[0m", 256},
+      {"NUL, tab, DEL", std::string("nul\0tab\tdel\x7F", 12), "nul\\x00tab\\x09del\\x7F", 256},
+      {"C1 and separators", "csi\xC2\x9B" "2J ls\xE2\x80\xA8ps\xE2\x80\xA9", "csi\\xC2\\x9B2J ls\\xE2\\x80\\xA8ps\\xE2\\x80\\xA9",
+       256},
+      {"not UTF-8", "bad\xFF\xC0\xAF\xED\xA0\x80\xE2\x82 end", "bad\\xFF\\xC0\\xAF\\xED\\xA0\\x80\\xE2\\x82 end", 256},
+      {"backslash", "C:\\x0A", "C:\\\\x0A", 256},
+      {"other scripts", "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x93\xB7", "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x93\xB7",
+       256},
+      {"cut at the cap", std::string(10, 'x') + "\xE6\x97\xA5", std::string(10, 'x') + "\xE2\x80\xA6", 12},
+      {"cut after an escape", "ab\ncd", "ab\\x0A\xE2\x80\xA6", 3},
+  };
+  const std::string path = TestRoot() + "/logs/peer-text.txt";
+  VelmTest::MakeDirs(TestRoot() + "/logs");
+  VelmTest::WriteFile(path, "");
+  VelmLogRemoveAllLoggers();
+  VelmLogAddFileLogger(URL(path));
+  std::string expected;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CBaseLogMgr::EscapePeerText(c.given, c.cap), c.written);
+    if (c.cap != CBaseLogMgr::kPeerTextBytes) continue;
+    // The flat interface, from bytes and from a string, as a product logs what a peer sent.
+    const auto fromBytes = CFRef<CFStringRef>::Adopt(VelmLogCopyPeerBytes(c.given.data(), c.given.size()));
+    ASSERT_TRUE(fromBytes);
+    VelmLogStyle style = PlainStyle();
+    VelmLogWithStyle(&style, CFSTR("peer sent %@"), fromBytes.get());
+    expected += "peer sent " + c.written + "\n";
+    const auto given = CFRef<CFStringRef>::Adopt(CFStringCreateWithBytes(
+        nullptr, reinterpret_cast<const UInt8*>(c.given.data()), static_cast<CFIndex>(c.given.size()),
+        kCFStringEncodingUTF8, false));
+    if (given) {
+      const auto fromText = CFRef<CFStringRef>::Adopt(VelmLogCopyPeerText(given));
+      VelmLogWithStyle(&style, CFSTR("peer sent %@"), fromText.get());
+      expected += "peer sent " + c.written + "\n";
+    }
+    EXPECT_EQ(VelmTest::ReadFile(path), expected);
+  }
+  // A long string is cut at the cap, by bytes of UTF-8, at a character.
+  const auto longText = CFRef<CFStringRef>::Adopt(
+      CFStringCreateWithCString(nullptr, (std::string(255, 'y') + "\xC3\xA9zz").c_str(), kCFStringEncodingUTF8));
+  const auto cut = CFRef<CFStringRef>::Adopt(VelmLogCopyPeerText(longText));
+  char text[600] = "";
+  ASSERT_TRUE(CFStringGetCString(cut, text, sizeof text, kCFStringEncodingUTF8));
+  EXPECT_EQ(std::string(text), std::string(255, 'y') + "\xE2\x80\xA6");
+  EXPECT_EQ(VelmLogCopyPeerText(nullptr), nullptr);
+  EXPECT_EQ(VelmLogCopyPeerBytes(nullptr, 3), nullptr);
+  // The process's own multi-line entry: written as it is.
+  const size_t before = VelmTest::ReadFile(path).size();
+  VelmProcessDumpStack("peer text test", 4);
+  const std::string dump = VelmTest::ReadFile(path).substr(before);
+  EXPECT_NE(dump.find("\n********** Begin Stack Dump - peer text test\n"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\n********** End Stack Dump\n"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("\\x0A"), std::string::npos) << dump;
   VelmLogRemoveAllLoggers();
 }
 

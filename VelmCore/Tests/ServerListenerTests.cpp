@@ -354,8 +354,10 @@ TEST_F(ServerListenerTest, AnAllocationFailureWhileAMessageIsQueuedOrPushedEndsT
       EXPECT_TRUE(ClosedByPeer(listeners[0]));
     }
     EXPECT_TRUE(WaitUntil([&] { return broadcaster->ListenerCount() == listenersBefore + 1; }));
+    // Said at once, or (another said within the period) counted once the period has passed.
     EXPECT_TRUE(WaitUntil([&] {
-      return Occurrences(log.All(), "CBaseServer ended " + ids[0] + ": out of memory") == 1;
+      return Occurrences(log.All(), "CBaseServer ended " + ids[0] + ": out of memory") == 1 ||
+             Occurrences(log.All(), "CBaseServer ended 1 more clients: out of memory") == 1;
     })) << log.All();
     Broadcast(CFSTR("two"));
     const std::string pushed = ReadMessage(listeners[1]);

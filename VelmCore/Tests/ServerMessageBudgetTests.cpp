@@ -8,7 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <iterator>
 #include <new>
 #include <string>
 #include <thread>
@@ -56,6 +58,19 @@ size_t Occurrences(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
+}
+
+// How many events of a kind the log says: each line holding line (the first of a period)
+// counts one, each count line ("CBaseServer <verb> <n> more <noun>: <reason>") its n.
+long Said(const std::string& log, const std::string& line, const std::string& reason) {
+  long said = static_cast<long>(Occurrences(log, line));
+  for (size_t at = log.find(": " + reason); at != std::string::npos; at = log.find(": " + reason, at + 1)) {
+    const size_t start = log.rfind('\n', at) == std::string::npos ? 0 : log.rfind('\n', at) + 1;
+    const size_t verb = log.find("CBaseServer ", start);
+    long count = 0;
+    if (verb < at && std::sscanf(log.c_str() + verb, "CBaseServer %*s %ld more", &count) == 1) said += count;
+  }
+  return said;
 }
 
 // The parameters of the attack: as many as a start line holds.
@@ -376,9 +391,77 @@ TEST_F(ServerMessageBudgetTest, AnAllocationFailureEndsItsClientAlone) {
   // No handler saw a request whose fields could not be made, nor of course one not read.
   EXPECT_EQ(seen.requests, handled + 9);  // the status requests of three connections and six of the bystander
   EXPECT_TRUE(WaitFor([&] { return Impl()->GetConnectionCount() == 1 && Impl()->GetWaitingCount() == 0; }));
-  // Each client ended is logged once, whether its message was being read, made or handled.
-  EXPECT_EQ(Occurrences(log.All(), "out of memory while reading or handling its message"), 6u) << log.All();
+  // Each client ended is said, whether its message was being read, made or handled: the
+  // first at once, the others counted by the end.
+  EXPECT_EQ(Occurrences(log.All(), "out of memory while reading or handling its message"), 1u) << log.All();
+  EXPECT_EQ(Impl()->Shutdown(), 0);
+  EXPECT_EQ(Said(log.All(), "out of memory while reading or handling its message",
+                 "out of memory while reading or handling their messages"),
+            6)
+      << log.All();
   EXPECT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() == 0; }));
+}
+
+// A flood of each kind of refused request, and of clients ended by an allocation failure:
+// each kind writes its first line, and the rest are counted and said by the end.
+TEST_F(ServerMessageBudgetTest, AFloodOfRefusalsAndFailuresWritesFewLinesThatCountEveryOne) {
+  Impl()->SetMaxBodyBytes(1 << 20);  // a share of 512 KiB
+  const std::string document(3 << 19, 'd');
+  seen.document = CFRef<CFDataRef>::Adopt(CFDataCreate(
+      nullptr, reinterpret_cast<const UInt8*>(document.data()), static_cast<CFIndex>(document.size())));
+  struct Case {
+    const char* name;
+    std::string request;
+    bool refused;        // answered 503; else ended unanswered
+    const char* line;    // the first line of the kind
+    const char* reason;  // the count line's
+  };
+  const Case cases[] = {
+      {"parameters", "GET /p?" + ParameterLadenQuery(1025) + " HTTP/1.1\r\n\r\n", true,
+       "CBaseServer refusing requests: more than 1024 parameters", "more parameters than a request may have"},
+      {"head", "GET /" + std::string(200 << 10, 'h') + " HTTP/1.1\r\n\r\n", true,
+       "CBaseServer refusing requests: no room in the body budget for their start lines",
+       "no room in the body budget for their start lines"},
+      {"body", "GET /upload HTTP/1.1\r\nContent-Length: 2097152\r\n\r\n", true,
+       "CBaseServer refusing bodies: no room in the body budget for 2097152 bytes",
+       "no room in the body budget for their bodies"},
+      {"fields", XmlRequest("dicts", "<dict><key>list</key><array>" + Repeated("<dict/>", 40000) + "</array></dict>"),
+       true, "CBaseServer refusing bodies: no room in the body budget for the fields of",
+       "no room in the body budget for the fields of their bodies"},
+      {"answer", "GET /document HTTP/1.1\r\n\r\n", true,
+       "CBaseServer refusing answers: no room in the body budget while they are written",
+       "no room in the body budget while their answers are written"},
+      {"out of memory", "GET /fail-handling HTTP/1.1\r\n\r\n", false,
+       "out of memory while reading or handling its message", "out of memory while reading or handling their messages"},
+  };
+  constexpr long kEach = 5;
+  LogCapture log;
+  const auto start = std::chrono::steady_clock::now();
+  for (const Case& c : cases) {
+    for (long i = 0; i < kEach; ++i) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(i));
+      Client client(port);
+      ASSERT_TRUE(client.opened);
+      ASSERT_TRUE(client.Send(c.request));
+      if (c.refused)
+        ExpectRefused(client);
+      else
+        EXPECT_FALSE(client.Answer());
+      // The next one finds the budget as this one found it (else a body may be refused for
+      // what the last one still held, not for its fields).
+      ASSERT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() == 0; }));
+    }
+  }
+  EXPECT_EQ(Impl()->Shutdown(), 0);
+  const std::string all = log.All();
+  for (const Case& c : cases) {
+    EXPECT_EQ(Occurrences(all, c.line), 1u) << c.name << "\n" << all;
+    EXPECT_EQ(Said(all, c.line, c.reason), kEach) << c.name << "\n" << all;
+  }
+  // Each kind: its first line (with a failure's trail line), a count line a period, and the
+  // count at the end.
+  const auto periods = static_cast<size_t>((std::chrono::steady_clock::now() - start) / std::chrono::seconds(10));
+  EXPECT_LE(log.Lines().size(), std::size(cases) * (3 + periods)) << all;
 }
 
 // An allocation failure of the accept loop, of a client's admission or of a round of the
@@ -405,7 +488,11 @@ TEST_F(ServerMessageBudgetTest, AllocationFailuresOfTheAcceptLoopAndTheResolverE
     ASSERT_TRUE(client.opened);
     EXPECT_EQ(client.Ask(kStatus), c.answered ? 200 : 0);
     EXPECT_EQ(TestProbeSupport::FailingStep::Left(), 0);  // the failure happened
-    EXPECT_TRUE(WaitFor([&] { return log.All().find(c.logged) != std::string::npos; })) << log.All();
+    // Said at once, or counted when another was said within the period (by its end).
+    EXPECT_TRUE(WaitFor([&] {
+      return log.All().find(c.logged) != std::string::npos ||
+             Said(log.All(), c.logged, "out of memory while reading or handling their messages") > 0;
+    })) << log.All();
     EXPECT_EQ(bystander->Ask(kStatus), 200);
     std::unique_ptr<Client> next = Connected();
   }

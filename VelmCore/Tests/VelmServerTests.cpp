@@ -190,6 +190,7 @@ struct Seen {
   std::atomic<int> handleMs{0};          // each request is handled this long
   std::atomic<int> handling{0};          // requests being handled now
   std::atomic<int> mostHandling{0};      // the most handled at once
+  std::atomic<bool> logPeerText{false};  // each request's path, "v" and body logged as a product would
 };
 
 int OnRequest(__VelmServerConnection* connection, __VelmHttpMessage* request, void* context) {
@@ -205,6 +206,18 @@ int OnRequest(__VelmServerConnection* connection, __VelmHttpMessage* request, vo
   }
   CFDataRef body = VelmHttpMessageGetRawContent(request);
   seen->lastBodyLength = body != nullptr ? static_cast<long>(CFDataGetLength(body)) : 0;
+  if (seen->logPeerText) {
+    CFTypeRef value = VelmHttpMessageGetParamString(request, CFSTR("v"));
+    const auto path = CFRef<CFStringRef>::Adopt(VelmLogCopyPeerText(VelmHttpMessageGetUri(request)));
+    const auto shownValue = CFRef<CFStringRef>::Adopt(VelmLogCopyPeerText(
+        value != nullptr && CFGetTypeID(value) == CFStringGetTypeID() ? static_cast<CFStringRef>(value) : nullptr));
+    const auto excerpt = CFRef<CFStringRef>::Adopt(
+        body != nullptr ? VelmLogCopyPeerBytes(CFDataGetBytePtr(body), static_cast<size_t>(CFDataGetLength(body)))
+                        : nullptr);
+    VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("handler: path %@, v %@, body %@"),
+                      path ? path.get() : CFSTR("-"), shownValue ? shownValue.get() : CFSTR("-"),
+                      excerpt ? excerpt.get() : CFSTR("-"));
+  }
   if (seen->requestResult != 0) return seen->requestResult;
   // Echo the path and the number of requests so far.
   __VelmHttpMessage* response = VelmHttpMessageCreateResponse();
@@ -1261,6 +1274,60 @@ TEST_F(VelmServerTest, ClientsClosedForTheirMessagesAreLoggedWithTheReason) {
   for (const auto& [reason, count] : closes) EXPECT_EQ(SaidFor(log.All(), reason), count) << reason << log.All();
 }
 
+// A peer's CR, LF, ESC, NUL and bytes that are not UTF-8 in every field it sends: the
+// request line and path, a parameter, header names and values (the user agent among them),
+// a claim's identifier, the body. Every event logged is one line (the server's own lines,
+// and a handler's that logs what the peer sent through the peer-text escape), with no
+// control byte but its end.
+TEST_F(VelmServerTest, APeersControlBytesInAnyFieldMakeOneLineAnEvent) {
+  seen.logPeerText = true;
+  Impl()->SetMaxBodyBytes(1 << 20);
+  LogCapture log;
+  static const char kRaw[] = "\x1B[2J\0\xFF\xC0\r\n2026-01-01 0:00:00 Velm - forged";
+  const std::string raw(kRaw, sizeof kRaw - 1);
+  const std::string rawInLine("\x1B[2J\0\xFF\xC0", 7);  // no line end: it would end the line
+  const std::string escaped = "%0D%0A2026-01-01%200:00:00%20Velm%20-%20forged%1B";
+  const std::string headers =
+      "User-Agent: " + rawInLine + "\r\nX-" + rawInLine + ": " + rawInLine + "\r\nHost: " + rawInLine + "\r\n";
+  struct Case {
+    const char* name;
+    std::string sent;
+    const char* said;  // what the one line of the event holds
+  };
+  const Case cases[] = {
+      {"handled", "GET /p\x1B[2Jq?v=" + escaped + " HTTP/1.1\r\n" + headers + "Content-Length: " +
+                      std::to_string(raw.size()) + "\r\n\r\n" + raw,
+       "handler: path p\\x1B[2Jq, v \\x0D\\x0A2026-01-01 0:00:00 Velm - forged\\x1B, body \\x1B[2J\\x00\\xFF\\xC0"
+       "\\x0D\\x0A2026-01-01 0:00:00 Velm - forged"},
+      {"too long", "GET /" + rawInLine + std::string(CBaseStream::kMaxLineLength + 16, 'a') + " HTTP/1.1\r\n\r\n",
+       "its message was too long"},
+      {"not a request", rawInLine + " " + rawInLine + "\r\n" + headers + "\r\n", "its message could not be read"},
+      {"a claim", "GET /server?cmd=connect_listener&connection-id=" + escaped + " HTTP/1.1\r\n" + headers + "\r\n",
+       "refused a listener for a claim: no connection has its identifier"},
+      {"a refused body", "GET /" + rawInLine + " HTTP/1.1\r\n" + headers + "Content-Length: 2097152\r\n\r\n",
+       "CBaseServer refusing bodies"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int fd = RawConnect(port);
+    ASSERT_GE(fd, 0);
+    SendText(fd, c.sent);  // the server may close before it has read everything
+    ReadMessage(fd);       // an answer, or the end
+    ::close(fd);
+    EXPECT_TRUE(WaitUntil([&] { return Occurrences(log.All(), c.said) == 1; })) << log.All();
+  }
+  EXPECT_EQ(Impl()->Shutdown(), 0);
+  const std::vector<std::string> lines = log.Lines();
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    EXPECT_TRUE(std::none_of(line.begin(), line.end() - 1, [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return byte < 0x20 || byte == 0x7F || byte == 0xFF || byte == 0xC0;
+    })) << line;
+  }
+  for (const Case& c : cases) EXPECT_EQ(Occurrences(log.All(), c.said), 1u) << c.name << "\n" << log.All();
+}
+
 // The attack: refused bodies alternate with accepted ones; the burst is logged once.
 TEST_F(VelmServerTest, RefusedBodiesAreLoggedOncePerBurst) {
   Impl()->SetMaxBodyBytes(1 << 20);
@@ -2102,6 +2169,76 @@ TEST_F(VelmServerTest, SixUsersHoldingSilentConnectionsLeaveRoomForANewcomer) {
   EXPECT_GT(SaidFor(log.All(), "it was silent while a user holding few connections found no room"), 0) << log.All();
   // The holders are not more than the limit.
   EXPECT_LE(Impl()->GetConnectionCount(), cap);
+}
+
+// How a holder's clients hold their place: the head of a message sent and its body held
+// back, after a first request answered or as the first request; or nothing sent at all.
+enum class Holding { kMidMessage, kMidFirstRequest, kNothingSent };
+
+// Another user (uid below nobody's by offset) in a child that stays: opens up to count
+// clients that each hold their place as asked, and holds them.
+VelmTest::ReportingChild* HoldMidMessage(UInt16 port, const passwd& nobody, uid_t offset, int count, Holding how) {
+  passwd user = nobody;
+  user.pw_uid = nobody.pw_uid - offset;
+  return new VelmTest::ReportingChild(
+      [&] {
+        static const char kHead[] = "GET /upload HTTP/1.1\r\nContent-Length: 16\r\n\r\n";
+        RaiseDescriptorLimit();
+        if (!BecomeUser(user)) return false;
+        int held = 0;  // their descriptors stay open until the child is killed
+        for (int i = 0; i < count; ++i) {
+          const int fd = how == Holding::kMidMessage ? ConnectedClientInChild(port) : RawConnect(port);
+          held += fd >= 0 && (how == Holding::kNothingSent || ::send(fd, kHead, sizeof kHead - 1, MSG_NOSIGNAL) ==
+                                                                  static_cast<ssize_t>(sizeof kHead - 1));
+        }
+        return held > 0;
+      },
+      true);
+}
+
+// The attack of the six users again, with every message held in its middle (the head sent,
+// the body held back), on connections and as first requests, or with clients that send
+// nothing: the user holding the most gives way with one of them, and the newcomer is answered
+// every time.
+TEST_F(VelmServerTest, SixUsersHoldingMessagesInTheirMiddleLeaveRoomForANewcomer) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as other users";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const CFIndex cap = Impl()->GetMaxConnections();
+  ASSERT_EQ(cap, 256);
+  // The held messages stay in their middle for the whole test.
+  Impl()->SetMessageTimeLimit(300);
+  Impl()->SetFirstRequestTimeLimit(300);
+  const int share = static_cast<int>(Impl()->GetMaxConnectionsPerUser());
+  const int counts[] = {share + 4, share + 4, 4, 4, 4, 4};
+  const struct {
+    const char* name;
+    Holding how;
+    const char* gaveWay;
+  } cases[] = {
+      {"on connections", Holding::kMidMessage,
+       "its message was not complete while a user holding few connections found no room"},
+      {"as first requests", Holding::kMidFirstRequest,
+       "its message was not complete while a user holding few connections found no room"},
+      {"nothing sent", Holding::kNothingSent, "it was silent while a user holding few connections found no room"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    std::vector<std::unique_ptr<VelmTest::ReportingChild>> holders;
+    for (uid_t i = 0; i < std::size(counts); ++i) {
+      holders.emplace_back(HoldMidMessage(port, *nobody, i, counts[i], c.how));
+      ASSERT_TRUE(holders.back()->Succeeded()) << i;
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+      return Impl()->GetConnectionCount() + Impl()->GetWaitingCount() == cap &&
+             (c.how == Holding::kNothingSent || Impl()->GetBodyBytesInUse() > 0);
+    })) << Impl()->GetConnectionCount() << " " << Impl()->GetWaitingCount();
+    EXPECT_TRUE(AnsweredEveryTime(port, *nobody, 6, 20));
+    EXPECT_GT(SaidFor(log.All(), c.gaveWay), 0) << log.All();
+    holders.clear();  // their clients close
+    ASSERT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() + Impl()->GetWaitingCount() == 0; }));
+  }
 }
 
 // Two other users hold what they can of the body budget: a third user's small body is read,

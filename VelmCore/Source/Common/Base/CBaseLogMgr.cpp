@@ -41,6 +41,96 @@ size_t FormatErrorSuffix(char (&buffer)[40], int errorNumber) {
 
 }  // namespace
 
+namespace {
+
+// The length of the UTF-8 character at the start of text (1 to 4), or 0 when it is not one
+// (a stray or missing continuation byte, an overlong form, a surrogate, beyond U+10FFFF);
+// *code its code point.
+size_t UTF8CharacterAt(std::string_view text, char32_t* code) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char first = byte(0);
+  size_t length = 0;
+  char32_t value = 0, least = 0;
+  if (first < 0x80) {
+    *code = first;
+    return 1;
+  } else if (first >= 0xC2 && first <= 0xDF) {
+    length = 2, value = first & 0x1F, least = 0x80;
+  } else if (first >= 0xE0 && first <= 0xEF) {
+    length = 3, value = first & 0x0F, least = 0x800;
+  } else if (first >= 0xF0 && first <= 0xF4) {
+    length = 4, value = first & 0x07, least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (byte(i) & 0x3F);
+  }
+  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  *code = value;
+  return length;
+}
+
+// Characters that end or rearrange a line where a log is read (a terminal, an editor).
+bool IsControl(char32_t code) {
+  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029;
+}
+
+void AppendHexByte(std::string& out, unsigned char byte) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  out += "\\x";
+  out += kDigits[byte >> 4];
+  out += kDigits[byte & 0xF];
+}
+
+}  // namespace
+
+std::string CBaseLogMgr::EscapePeerText(std::string_view text, size_t maxBytes) {
+  std::string out;
+  out.reserve(std::min(text.size(), maxBytes) + 16);
+  size_t at = 0;
+  while (at < text.size()) {
+    char32_t code = 0;
+    const size_t length = UTF8CharacterAt(text.substr(at), &code);
+    // A character is taken whole or not at all.
+    if (at + std::max<size_t>(length, 1) > maxBytes) break;
+    if (length == 0) {
+      AppendHexByte(out, static_cast<unsigned char>(text[at]));
+      ++at;
+      continue;
+    }
+    if (code == '\\') {
+      out += "\\\\";
+    } else if (IsControl(code)) {
+      for (size_t i = 0; i < length; ++i) AppendHexByte(out, static_cast<unsigned char>(text[at + i]));
+    } else {
+      out.append(text.data() + at, length);
+    }
+    at += length;
+  }
+  if (at < text.size()) out += "\u2026";
+  return out;
+}
+
+CFStringRef CBaseLogMgr::CopyEscapedPeerText(CFStringRef text, size_t maxBytes) {
+  if (text == nullptr) return nullptr;
+  // A character takes at least one byte: no more than one past the cap is looked at.
+  const CFIndex length = std::min<CFIndex>(CFStringGetLength(text), static_cast<CFIndex>(maxBytes) + 1);
+  CFIndex bytes = 0;
+  CFStringGetBytes(text, CFRangeMake(0, length), kCFStringEncodingUTF8, '?', false, nullptr, 0, &bytes);
+  std::string utf8(static_cast<size_t>(bytes), '\0');
+  CFStringGetBytes(text, CFRangeMake(0, length), kCFStringEncodingUTF8, '?', false,
+                   reinterpret_cast<UInt8*>(utf8.data()), bytes, &bytes);
+  utf8.resize(static_cast<size_t>(bytes));
+  std::string escaped = EscapePeerText(utf8, maxBytes);
+  if (length < CFStringGetLength(text) && escaped.size() >= 3 && escaped.compare(escaped.size() - 3, 3, "\u2026") != 0)
+    escaped += "\u2026";
+  return CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(escaped.data()),
+                                 static_cast<CFIndex>(escaped.size()), kCFStringEncodingUTF8, false);
+}
+
 CBaseLogMgr& CBaseLogMgr::GetSharedInstance() {
   static CBaseLogMgr* const sInstance = new CBaseLogMgr();
   return *sInstance;

@@ -8,6 +8,7 @@
 #include "CBaseMsgBroadcaster.h"
 #include "CBasePeerLines.h"
 #include "CBaseServer.h"
+#include "Base/CBaseLogMgr.h"
 #include "Base/CBaseStream.h"
 #include "Base/ServerSocket.h"
 #include "Base/TestProbe.h"
@@ -189,12 +190,13 @@ void CBaseBroadcastConn::Fail(const char* reason, int status) {
   long unsaid = 0;
   if (!DetachLines().Note(reason, CBasePeerLines::Clock::now(), &unsaid)) return;
   if (unsaid > 0) SayDetached(reason, unsaid);
+  const auto shown = CFRef<CFStringRef>::Adopt(CBaseLogMgr::CopyEscapedPeerText(fName.get()));
   VelmLogWithParams(kVelmLogLevelError, nullptr, status, CFSTR("CBaseServer detached the listener of %@: %s"),
-                    fName ? fName.get() : CFSTR("a connection"), reason);
+                    shown ? shown.get() : CFSTR("a connection"), reason);
 }
 
 void CBaseBroadcastConn::FailOutOfMemory(int line) noexcept {
-  if (DetachOnce()) CBaseServer::LogOutOfMemory(fName ? fName.get() : CFSTR("a listener"), __FILE__, line);
+  if (DetachOnce()) CBaseServer::LogOutOfMemory(nullptr, fName ? fName.get() : CFSTR("a listener"), __FILE__, line);
 }
 
 void CBaseBroadcastConn::Detach() { DetachOnce(); }

@@ -57,7 +57,7 @@ void CBaseConnection::Run() {
     readStatus = Serve();
   } catch (const std::bad_alloc&) {
     // The messages and their memory are gone with the frames unwound.
-    CBaseServer::LogOutOfMemory(GetID(), __FILE__, __LINE__);
+    CBaseServer::LogOutOfMemory(fServer, GetID(), __FILE__, __LINE__);
   }
   ConnectionDidEnd();
   if (fServer == nullptr) return;

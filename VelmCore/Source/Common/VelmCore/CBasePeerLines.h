@@ -30,7 +30,8 @@ class CBasePeerLines {
     Clock::time_point lastLine{};
     long unsaid = 0;
   };
-  static constexpr size_t kKinds = 16;
+  // More than the kinds of any owner (the server has 21).
+  static constexpr size_t kKinds = 32;
   std::mutex fLock;
   std::array<Kind, kKinds> fKinds{};
 };

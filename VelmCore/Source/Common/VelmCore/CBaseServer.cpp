@@ -18,6 +18,7 @@
 
 #include "CBaseMemoryTrim.h"
 #include "CBaseResponse.h"
+#include "Base/CBaseLogMgr.h"
 #include "Base/CBaseStreamSocket.h"
 #include "Base/ServerSocket.h"
 #include "Base/CBaseThreadPool.h"
@@ -78,18 +79,19 @@ constexpr auto kLimitLinePeriod = std::chrono::seconds(10);
 constexpr SInt32 kStatusServiceUnavailable = 503;
 // A refused body is read and dropped in pieces of this many bytes.
 constexpr UInt64 kDrainPieceSize = UInt64{64} << 10;
-// A burst of body refusals ends after this long without one; the next refusal starts a
-// new burst and is logged.
-constexpr auto kRefusalQuietPeriod = std::chrono::seconds(10);
 
-// An allocation failure of the accept loop itself: no client is ended; the loop backs off.
-void LogAcceptLoopOutOfMemory() noexcept {
-  try {
-    VelmLogWithParams(kVelmLogLevelError, nullptr, VELM_TRAIL(kVelmErrOutOfMemory),
-                      CFSTR("CBaseServer::Listen out of memory; retrying with a back-off"));
-  } catch (const std::bad_alloc&) {
-    // Nothing is left to say it with.
-  }
+// The clients ended by an allocation failure, once a period: a server's among its own peer
+// lines; listeners' (which know no server) across the process, immortal, as a listener's
+// delivery job may end after its server.
+constexpr char kEndedOutOfMemory[] = "out of memory while reading or handling their messages";
+CBasePeerLines& OutOfMemoryLines() {
+  static CBasePeerLines* const lines = new CBasePeerLines;
+  return *lines;
+}
+
+void SayOutOfMemoryCount(long count) {
+  VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer ended %ld more clients: %s"), count,
+                    kEndedOutOfMemory);
 }
 
 // Why the server closed a client, or refused a listener: the kinds of the lines a peer can
@@ -110,6 +112,18 @@ constexpr char kRootSockets[] =
     "(a process that has changed user since is not looked for)";
 constexpr char kNoDescriptor[] = "no descriptor was free to serve it";
 constexpr char kGaveWay[] = "it was silent while a user holding few connections found no room";
+constexpr char kGaveWayMidMessage[] =
+    "its message was not complete while a user holding few connections found no room";
+// Requests refused for want of room in the body budget (or with too many parameters); the
+// first line of a period says what was refused, the count line "refused <n> more requests".
+constexpr char kRefusedParameters[] = "more parameters than a request may have";
+constexpr char kRefusedHead[] = "no room in the body budget for their start lines";
+constexpr char kRefusedFields[] = "no room in the body budget for the fields of their bodies";
+constexpr char kRefusedAnswer[] = "no room in the body budget while their answers are written";
+constexpr char kRefusedBody[] = "no room in the body budget for their bodies";
+// The accept loop's own failures, which a flood of clients can bring about.
+constexpr char kAcceptFailing[] = "accept failed; retrying with a back-off";
+constexpr char kAcceptOutOfMemory[] = "out of memory; retrying with a back-off";
 // Why a new client was refused: said in the count lines of refusals (their first line of a
 // period names the limit met).
 constexpr char kOverConnectionLimit[] = "over the connection limit";
@@ -119,6 +133,11 @@ bool IsListenerReason(const char* reason) {
   return reason == kNotTheClient || reason == kSearchBound || reason == kNoConnection || reason == kRootSockets;
 }
 bool IsRefusalReason(const char* reason) { return reason == kOverConnectionLimit || reason == kOverUserLimit; }
+bool IsRefusedRequestReason(const char* reason) {
+  return reason == kRefusedParameters || reason == kRefusedHead || reason == kRefusedFields ||
+         reason == kRefusedAnswer || reason == kRefusedBody;
+}
+bool IsAcceptReason(const char* reason) { return reason == kAcceptFailing || reason == kAcceptOutOfMemory; }
 
 CFMutableArrayRef NewCoreArray() { return CFArrayCreateMutable(nullptr, 0, &CBaseCore::sArrayCallbacks); }
 
@@ -179,6 +198,7 @@ struct CBaseServer::Client {
   bool complete = false;     // the first request has been read: no time limit any more
   bool interrupted = false;  // its deadline passed while it was being read
   bool started = false;      // a pool thread has begun serving it
+  bool yielding = false;     // gave way: it is being closed, it counts for nobody
 };
 
 // A connection made for a first request leaves the server again when an allocation failure
@@ -460,6 +480,11 @@ void CBaseServer::Listen() {
             ++it;
             continue;
           }
+          // Gave way before a reader took it: closed here, logged by whoever it gave way to.
+          if (client.yielding && !client.reading) {
+            it = fWaiting.erase(it);
+            continue;
+          }
           if (now >= client.deadline) {
             // Too slow: an idle client is dropped here, one being read is woken and dropped
             // by its reader.
@@ -492,7 +517,8 @@ void CBaseServer::Listen() {
       for (; starved > 0; --starved) LogNoThread(nullptr, kVelmErrOutOfMemory);
       // The counts of peer lines a burst left unsaid are said when they fall due.
       SayDueCounts(false);
-      const Clock::time_point due = std::min(fPeerLines.NextDue(), CBaseBroadcastConn::NextDetachCountDue());
+      const Clock::time_point due = std::min(
+          {fPeerLines.NextDue(), OutOfMemoryLines().NextDue(), CBaseBroadcastConn::NextDetachCountDue()});
       if (due != Clock::time_point::max()) {
         const int left = MillisecondsUntil(due, now);
         timeout = timeout < 0 ? left : std::min(timeout, left);
@@ -525,6 +551,8 @@ void CBaseServer::Listen() {
         auto job = std::make_unique<FirstRequest>(FirstRequest{this, polled[i]});
         {
           StMutexLocker locker(fConnectionsLock.get());
+          // Gave way meanwhile: the next pass closes it.
+          if (polled[i]->yielding) continue;
           polled[i]->reading = true;
           ++fFirstRequestJobs;
         }
@@ -587,9 +615,8 @@ bool CBaseServer::AcceptClients(AcceptState& state) {
         VelmLogWithParams(kVelmLogLevelError, nullptr, err, CFSTR("CBaseServer::Listen accept failed"));
         return false;
       }
-      if (!state.failing)
-        VelmLogWithParams(kVelmLogLevelError, nullptr, err,
-                          CFSTR("CBaseServer::Listen accept failed; retrying with a back-off"));
+      if (!state.failing && NotePeerLine(kAcceptFailing))
+        VelmLogWithParams(kVelmLogLevelError, nullptr, err, CFSTR("CBaseServer::Listen %s"), kAcceptFailing);
       state.failing = true;
       state.backOffMs = state.backOffMs == 0 ? kFirstBackOffMs : std::min(2 * state.backOffMs, kLongestBackOffMs);
       state.acceptAt = Clock::now() + std::chrono::milliseconds(state.backOffMs);
@@ -601,7 +628,7 @@ bool CBaseServer::AcceptClients(AcceptState& state) {
       Admit(CoreRef<CBaseSocket>::Adopt(accepted));
     } catch (const std::bad_alloc&) {
       // The client's socket has closed with its last reference.
-      LogOutOfMemory(nullptr, __FILE__, __LINE__);
+      LogOutOfMemory(this, nullptr, __FILE__, __LINE__);
     }
   }
   return true;
@@ -610,7 +637,7 @@ bool CBaseServer::AcceptClients(AcceptState& state) {
 CFIndex CBaseServer::OpenNow() const {
   // A client not placed yet counts against the limit of such clients only.
   CFIndex open = CFArrayGetCount(fConnections) - UnplacedNow();
-  open += static_cast<CFIndex>(fWaiting.size());
+  for (const auto& client : fWaiting) open += !client->yielding;
   for (const auto& entry : fHeld) {
     // A connection giving way no longer counts: its thread is ending.
     if (entry.second.yielding)
@@ -629,7 +656,7 @@ CFIndex CBaseServer::UnplacedNow() const {
 CFIndex CBaseServer::OpenOfUser(long long user) const {
   CFIndex open = 0;
   // A client not placed yet counts for nobody.
-  for (const auto& client : fWaiting) open += !client->resolving && client->user == user;
+  for (const auto& client : fWaiting) open += !client->resolving && !client->yielding && client->user == user;
   for (const auto& entry : fHeld) {
     if (entry.second.user != user || entry.second.yielding) continue;
     open += 1 + (entry.second.listener && !entry.second.listener->IsDetached());
@@ -639,45 +666,84 @@ CFIndex CBaseServer::OpenOfUser(long long user) const {
 
 bool CBaseServer::MayGiveWay() const {
   return std::any_of(fHeld.begin(), fHeld.end(),
-                     [](const auto& entry) { return entry.second.silent && !entry.second.yielding; });
+                     [](const auto& entry) {
+                       return (entry.second.silent || entry.second.reading) && !entry.second.yielding;
+                     }) ||
+         std::any_of(fWaiting.begin(), fWaiting.end(),
+                     [](const auto& client) { return !client->resolving && !client->complete && !client->yielding; });
 }
 
-bool CBaseServer::RoomFor(long long user, CFRef<CFStringRef>* gaveWay) {
+bool CBaseServer::RoomFor(long long user, GaveWay* gaveWay) {
   if (!OverConnectionLimit(user)) return true;
   if (user == kUnknownUser || fShuttingDown || OpenOfUser(user) >= kFewConnections || !MayGiveWay()) return false;
   // One connection gives way for one client: none while more than the limit are open (it
   // was lowered), which would close connections without making room.
   if (OpenNow() > ConnectionLimit()) return false;
-  // What each user holds; the one holding the most, beyond few, gives way with a silent
-  // command connection (one without bytes waiting).
+  // What each user holds; the one holding the most, beyond few, gives way: with a silent
+  // command connection or a client that has sent nothing yet (no bytes waiting: nothing is
+  // lost), else with a connection or client whose message is arriving (it is dropped), so
+  // that holding messages in their middle keeps nobody out either.
   std::unordered_map<long long, CFIndex> held;
   for (const auto& client : fWaiting)
-    if (!client->resolving) ++held[client->user];
+    if (!client->resolving && !client->yielding) ++held[client->user];
   for (const auto& entry : fHeld)
     if (!entry.second.yielding)
       held[entry.second.user] += 1 + (entry.second.listener && !entry.second.listener->IsDetached());
-  for (;;) {
-    Held* chosen = nullptr;
-    const CBaseConnection* chosenConnection = nullptr;
-    CFIndex most = kFewConnections;
-    for (auto& entry : fHeld) {
-      if (!entry.second.silent || entry.second.yielding) continue;
-      const CFIndex holds = held[entry.second.user];
-      if (holds <= most) continue;
-      most = holds;
-      chosen = &entry.second;
-      chosenConnection = entry.first;
+  // Clients found with bytes waiting in the first pass (looked at once).
+  std::vector<const Client*> notSilent;
+  for (const bool midMessage : {false, true}) {
+    for (;;) {
+      Held* chosen = nullptr;
+      const CBaseConnection* chosenConnection = nullptr;
+      Client* chosenClient = nullptr;
+      CFIndex most = kFewConnections;
+      for (auto& entry : fHeld) {
+        if (entry.second.yielding || !(midMessage ? entry.second.reading : entry.second.silent)) continue;
+        const CFIndex holds = held[entry.second.user];
+        if (holds <= most) continue;
+        most = holds;
+        chosen = &entry.second;
+        chosenConnection = entry.first;
+      }
+      for (const auto& client : fWaiting) {
+        if (client->resolving || client->complete || client->yielding || client->reading != midMessage) continue;
+        if (!midMessage && std::find(notSilent.begin(), notSilent.end(), client.get()) != notSilent.end()) continue;
+        const CFIndex holds = held[client->user];
+        if (holds <= most) continue;
+        most = holds;
+        chosen = nullptr;
+        chosenClient = client.get();
+      }
+      if (chosenClient != nullptr) {
+        // Bytes that came meanwhile are read: the client is not silent any more.
+        if (!midMessage && chosenClient->socket->WaitReadable(0) != ETIMEDOUT) {
+          notSilent.push_back(chosenClient);
+          continue;
+        }
+        // Closed by its reader, or by the accept loop when none reads it.
+        chosenClient->yielding = true;
+        chosenClient->socket->Interrupt();
+        WakeAcceptLoop();
+        *gaveWay = GaveWay{nullptr, midMessage ? kGaveWayMidMessage : kGaveWay};
+        return !OverConnectionLimit(user);
+      }
+      if (chosen == nullptr) break;
+      CBaseSocket* socket = SocketOf(chosenConnection->GetStream());
+      if (midMessage) {
+        chosen->reading = false;
+        if (socket == nullptr) continue;
+      } else {
+        // Bytes that came meanwhile are read: the connection is not silent any more.
+        chosen->silent = false;
+        if (socket == nullptr || socket->WaitReadable(0) != ETIMEDOUT) continue;
+      }
+      chosen->yielding = true;
+      socket->Interrupt();
+      *gaveWay = GaveWay{CFRef<CFStringRef>(chosenConnection->GetID()), midMessage ? kGaveWayMidMessage : kGaveWay};
+      return !OverConnectionLimit(user);
     }
-    if (chosen == nullptr) return false;
-    // Bytes that came meanwhile are read: the connection is not silent any more.
-    chosen->silent = false;
-    CBaseSocket* socket = SocketOf(chosenConnection->GetStream());
-    if (socket == nullptr || socket->WaitReadable(0) != ETIMEDOUT) continue;
-    chosen->yielding = true;
-    socket->Interrupt();
-    *gaveWay = CFRef<CFStringRef>(chosenConnection->GetID());
-    return !OverConnectionLimit(user);
   }
+  return false;
 }
 
 bool CBaseServer::NoteSilent(const CBaseConnection& connection, bool silent) {
@@ -685,7 +751,25 @@ bool CBaseServer::NoteSilent(const CBaseConnection& connection, bool silent) {
   const auto held = fHeld.find(&connection);
   if (held == fHeld.end()) return true;
   held->second.silent = silent && !held->second.yielding;
+  // Once silence ends, a message arrives.
+  held->second.reading = !silent && !held->second.yielding;
   return !held->second.yielding;
+}
+
+bool CBaseServer::NoteMessageIn(const CBaseConnection& connection) {
+  StMutexLocker locker(fConnectionsLock.get());
+  const auto held = fHeld.find(&connection);
+  if (held == fHeld.end()) return true;
+  held->second.reading = false;
+  return !held->second.yielding;
+}
+
+bool CBaseServer::GaveWayWhileFirst(__VelmStream* stream) {
+  if (!fConnectionsLock) return false;
+  StMutexLocker locker(fConnectionsLock.get());
+  for (const auto& client : fWaiting)
+    if (client->stream.get() == stream) return client->yielding;
+  return false;
 }
 
 void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
@@ -696,7 +780,7 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
   bool full = false;
   bool resolve = false;
   bool startResolver = false;
-  CFRef<CFStringRef> gaveWay;
+  GaveWay gaveWay;
   bool readLimits = false;
   {
     StMutexLocker locker(fConnectionsLock.get());
@@ -764,7 +848,7 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
     --fFirstRequestJobs;
     WakeAcceptLoop();
   }
-  if (gaveWay) LogPeerLine(kGaveWay, gaveWay.get(), 0);
+  if (gaveWay.reason != nullptr) LogPeerLine(gaveWay.reason, gaveWay.name.get(), 0);
   if (refused != nullptr) LogRefusal(refused, user, limit);
   // A refused client's socket closes with the last reference, here.
 }
@@ -825,7 +909,7 @@ void CBaseServer::ResolvePeerUsers() {
       };
       std::vector<Refusal> refused;
       refused.reserve(asked.size());
-      std::vector<CFRef<CFStringRef>> gaveWay;
+      std::vector<GaveWay> gaveWay;
       gaveWay.reserve(asked.size());
       {
         StMutexLocker locker(lock.get());
@@ -842,9 +926,9 @@ void CBaseServer::ResolvePeerUsers() {
           // by a peer that has gone, say) is of the unknown user.
           const long long user = found[i].result == 0 ? static_cast<long long>(found[i].user) : kUnknownUser;
           const bool overUser = OpenOfUser(user) >= LimitOfUser(user);
-          CFRef<CFStringRef> yielded;
+          GaveWay yielded;
           const bool room = !overUser && RoomFor(user, &yielded);
-          if (yielded) gaveWay.push_back(std::move(yielded));
+          if (yielded.reason != nullptr) gaveWay.push_back(std::move(yielded));
           if (!room) {
             ++fRefused;
             refused.push_back(overUser ? Refusal{kOverUserLimit, user, LimitOfUser(user)}
@@ -858,7 +942,7 @@ void CBaseServer::ResolvePeerUsers() {
         }
         WakeAcceptLoop();
       }
-      for (const CFRef<CFStringRef>& name : gaveWay) LogPeerLine(kGaveWay, name.get(), 0);
+      for (const GaveWay& g : gaveWay) LogPeerLine(g.reason, g.name.get(), 0);
       for (const Refusal& r : refused) LogRefusal(r.reason, r.user, r.limit);
       // The sockets of the clients closed here close with the last reference, here.
     } catch (const std::bad_alloc&) {
@@ -872,7 +956,7 @@ void CBaseServer::ResolvePeerUsers() {
         fWaiting.erase(unplaced, fWaiting.end());
         WakeAcceptLoop();
       }
-      for (; ended > 0; --ended) LogOutOfMemory(nullptr, __FILE__, __LINE__);
+      for (; ended > 0; --ended) LogOutOfMemory(this, nullptr, __FILE__, __LINE__);
     }
   }
 }
@@ -891,7 +975,7 @@ void CBaseServer::FirstRequestCallback(void* context) {
   try {
     if (!late) server->StartConnection(job->client->stream.get());
   } catch (const std::bad_alloc&) {
-    LogOutOfMemory(nullptr, __FILE__, __LINE__);
+    LogOutOfMemory(server, nullptr, __FILE__, __LINE__);
   }
   CoreRef<CBaseMutex> lock = server->fConnectionsLock;
   {
@@ -910,7 +994,7 @@ bool CBaseServer::FirstRequestRead(__VelmStream* stream) {
   for (const auto& client : fWaiting) {
     if (client->stream.get() != stream) continue;
     client->complete = true;
-    return !client->interrupted;
+    return !client->interrupted && !client->yielding;
   }
   return true;
 }
@@ -928,11 +1012,26 @@ CFIndex CBaseServer::GetRefusedCount() {
 }
 
 
-void CBaseServer::LogOutOfMemory(CFStringRef client, const char* file, int line) noexcept {
+void CBaseServer::LogAcceptLoopOutOfMemory() noexcept {
   try {
+    if (NotePeerLine(kAcceptOutOfMemory))
+      VelmLogWithParams(kVelmLogLevelError, nullptr, VELM_TRAIL(kVelmErrOutOfMemory), CFSTR("CBaseServer::Listen %s"),
+                        kAcceptOutOfMemory);
+  } catch (const std::bad_alloc&) {
+    // Nothing is left to say it with.
+  }
+}
+
+void CBaseServer::LogOutOfMemory(CBaseServer* server, CFStringRef client, const char* file, int line) noexcept {
+  try {
+    long unsaid = 0;
+    CBasePeerLines& lines = server != nullptr ? server->fPeerLines : OutOfMemoryLines();
+    if (!lines.Note(kEndedOutOfMemory, Clock::now(), &unsaid)) return;
+    if (unsaid > 0) SayOutOfMemoryCount(unsaid);
+    const auto shown = CFRef<CFStringRef>::Adopt(CBaseLogMgr::CopyEscapedPeerText(client));
     VelmLogWithParams(kVelmLogLevelError, nullptr, VelmTrail(kVelmErrOutOfMemory, file, line),
                       CFSTR("CBaseServer ended %@: out of memory while reading or handling its message"),
-                      client != nullptr ? client : CFSTR("a client"));
+                      shown ? shown.get() : CFSTR("a client"));
   } catch (const std::bad_alloc&) {
     // Nothing is left to say it with.
   }
@@ -948,33 +1047,43 @@ void CBaseServer::RefuseBody(CHTTPMessage& request) {
   // twice their share. Give it back (within the trims' period).
   if (request.GetRefusal() == HTTPRefusal::kFields || request.GetRefusal() == HTTPRefusal::kAnswer)
     CBaseMemoryTrim::Ask();
-  const Clock::rep now = Clock::now().time_since_epoch().count();
-  const Clock::rep last = fLastBodyRefusal.exchange(now);
-  if (last == kNoRefusal || now - last >= std::chrono::duration_cast<Clock::duration>(kRefusalQuietPeriod).count()) {
+  const char* reason = nullptr;
+  switch (request.GetRefusal()) {
+    case HTTPRefusal::kParameters:
+      reason = kRefusedParameters;
+      break;
+    case HTTPRefusal::kHead:
+      reason = kRefusedHead;
+      break;
+    case HTTPRefusal::kFields:
+      reason = kRefusedFields;
+      break;
+    case HTTPRefusal::kAnswer:
+      reason = kRefusedAnswer;
+      break;
+    default:
+      reason = kRefusedBody;
+  }
+  // Once a period per kind, the refusals in between counted.
+  if (NotePeerLine(reason)) {
     const long length = static_cast<long>(request.GetContentLength());
-    switch (request.GetRefusal()) {
-      case HTTPRefusal::kParameters:
-        VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
-                          CFSTR("CBaseServer refusing requests: more than %ld parameters"),
-                          static_cast<long>(CHTTPMessage::kMaxParameters));
-        break;
-      case HTTPRefusal::kHead:
-        VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
-                          CFSTR("CBaseServer refusing requests: no room in the body budget for their start lines"));
-        break;
-      case HTTPRefusal::kFields:
-        VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
-                          CFSTR("CBaseServer refusing bodies: no room in the body budget for the fields of %ld bytes"),
-                          length);
-        break;
-      case HTTPRefusal::kAnswer:
-        VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
-                          CFSTR("CBaseServer refusing answers: no room in the body budget while they are written"));
-        break;
-      default:
-        VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
-                          CFSTR("CBaseServer refusing bodies: no room in the body budget for %ld bytes"), length);
-    }
+    if (reason == kRefusedParameters)
+      VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
+                        CFSTR("CBaseServer refusing requests: more than %ld parameters"),
+                        static_cast<long>(CHTTPMessage::kMaxParameters));
+    else if (reason == kRefusedHead)
+      VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
+                        CFSTR("CBaseServer refusing requests: no room in the body budget for their start lines"));
+    else if (reason == kRefusedFields)
+      VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
+                        CFSTR("CBaseServer refusing bodies: no room in the body budget for the fields of %ld bytes"),
+                        length);
+    else if (reason == kRefusedAnswer)
+      VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
+                        CFSTR("CBaseServer refusing answers: no room in the body budget while they are written"));
+    else
+      VelmLogWithParams(kVelmLogLevelError, nullptr, kVelmErrOutOfMemory,
+                        CFSTR("CBaseServer refusing bodies: no room in the body budget for %ld bytes"), length);
   }
   CoreRef<CBaseResponse> record = CoreRef<CBaseResponse>::Adopt(new CBaseResponse());
   record->SetResult(kVelmErrOutOfMemory);
@@ -1041,7 +1150,7 @@ int CBaseServer::ReadRequest(CBaseConnection& connection, CHTTPMessage& request)
     if (request.GetRefusal() != HTTPRefusal::kNone) {
       RefuseBody(request);
     } else if (err == kVelmErrOutOfMemory) {
-      LogOutOfMemory(connection.GetID(), __FILE__, __LINE__);
+      LogOutOfMemory(this, connection.GetID(), __FILE__, __LINE__);
     }
     return err;
   }
@@ -1054,12 +1163,18 @@ int CBaseServer::ReadRequest(CBaseConnection& connection, CHTTPMessage& request)
   const double limit = GetLimit(fMessageTimeLimit);
   socket->SetWriteTimeLimit(MillisecondsOf(limit));
   socket->SetReadDeadline(After(limit));
-  const int err = ReadWithinBudget(request, stream, std::move(budget));
+  CHTTPBodyBudget* fieldsBudget = budget.get();
+  request.SetBodyBudget(std::move(budget));
+  int err = request.Read(stream);
   socket->SetReadDeadline(Clock::time_point{});
+  // A connection that gave way while its message arrived ends here, the message dropped
+  // (logged by whoever it gave way to).
+  if (!NoteMessageIn(connection)) return ENOTCONN;
+  if (err == kVelmNoErr) err = MakeFields(request, fieldsBudget);
   if (request.GetRefusal() != HTTPRefusal::kNone) {
     RefuseBody(request);
   } else if (err == kVelmErrOutOfMemory) {
-    LogOutOfMemory(connection.GetID(), __FILE__, __LINE__);
+    LogOutOfMemory(this, connection.GetID(), __FILE__, __LINE__);
   }
   return err;
 }
@@ -1080,12 +1195,14 @@ int CBaseServer::StartConnection(__VelmStream* stream) {
   // read the accept loop woke just after its last byte cannot be answered any more.
   if (err == kVelmNoErr) err = FirstRequestRead(stream) ? MakeFields(*request.get(), budget.get()) : ETIMEDOUT;
   if (err != kVelmNoErr) {
+    // Gave way to a user holding few: its end is logged as such.
+    if (GaveWayWhileFirst(stream)) return err;
     if (request->GetRefusal() != HTTPRefusal::kNone) {
       // The refusal has time limits of its own.
       FirstRequestRead(stream);
       RefuseBody(*request.get());
     } else if (err == kVelmErrOutOfMemory) {
-      LogOutOfMemory(nullptr, __FILE__, __LINE__);
+      LogOutOfMemory(this, nullptr, __FILE__, __LINE__);
       return err;
     }
     // A read woken by the accept loop missed the first-request time limit.
@@ -1099,7 +1216,7 @@ int CBaseServer::StartConnection(__VelmStream* stream) {
     if (CFStringCompare(command, kCmdConnect, 0) == kCFCompareEqualTo) {
       CoreRef<CBaseConnection> connection = CreateConnection(stream);
       if (!connection) {
-        LogOutOfMemory(nullptr, __FILE__, __LINE__);
+        LogOutOfMemory(this, nullptr, __FILE__, __LINE__);
         return kVelmErrOutOfMemory;
       }
       const UnstartedConnection unstarted{this, connection.get()};
@@ -1172,7 +1289,7 @@ int CBaseServer::StartConnection(__VelmStream* stream) {
 
   CoreRef<CBaseConnection> connection = CreateConnection(stream);
   if (!connection) {
-    LogOutOfMemory(nullptr, __FILE__, __LINE__);
+    LogOutOfMemory(this, nullptr, __FILE__, __LINE__);
     return kVelmErrOutOfMemory;
   }
   const UnstartedConnection unstarted{this, connection.get()};
@@ -1287,12 +1404,14 @@ bool CBaseServer::NotePeerLine(const char* reason) {
 
 void CBaseServer::LogPeerLine(const char* reason, CFStringRef name, int err) {
   if (!NotePeerLine(reason)) return;
+  // A name is the server's, or whatever the embedding code gave its connection: one line.
+  const auto shown = CFRef<CFStringRef>::Adopt(CBaseLogMgr::CopyEscapedPeerText(name));
   if (IsListenerReason(reason))
     VelmLogWithParams(kVelmLogLevelError, nullptr, err, CFSTR("CBaseServer refused a listener for %@: %s"),
-                      name != nullptr ? name : CFSTR("a claim"), reason);
+                      shown ? shown.get() : CFSTR("a claim"), reason);
   else
     VelmLogWithParams(kVelmLogLevelError, nullptr, err, CFSTR("CBaseServer closed %@: %s"),
-                      name != nullptr ? name : CFSTR("a client"), reason);
+                      shown ? shown.get() : CFSTR("a client"), reason);
 }
 
 void CBaseServer::LogRefusal(const char* reason, long long user, CFIndex limit) {
@@ -1307,11 +1426,19 @@ void CBaseServer::LogRefusal(const char* reason, long long user, CFIndex limit) 
 }
 
 void CBaseServer::SayUnsaid(const char* reason, long count) {
-  if (IsListenerReason(reason))
+  if (reason == kEndedOutOfMemory)
+    SayOutOfMemoryCount(count);
+  else if (IsListenerReason(reason))
     VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer refused %ld more listeners: %s"), count,
                       reason);
   else if (IsRefusalReason(reason))
     VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer refused %ld more clients: %s"), count,
+                      reason);
+  else if (IsRefusedRequestReason(reason))
+    VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer refused %ld more requests: %s"), count,
+                      reason);
+  else if (IsAcceptReason(reason))
+    VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer::Listen %ld more times: %s"), count,
                       reason);
   else
     VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer closed %ld more clients: %s"), count,
@@ -1322,6 +1449,7 @@ void CBaseServer::SayDueCounts(bool all) {
   const char* reason = nullptr;
   long count = 0;
   while (fPeerLines.TakeDue(Clock::now(), all, &reason, &count)) SayUnsaid(reason, count);
+  while (OutOfMemoryLines().TakeDue(Clock::now(), all, &reason, &count)) SayOutOfMemoryCount(count);
   CBaseBroadcastConn::SayDueDetachCounts(all);
 }
 

@@ -15,10 +15,12 @@
 // Peers whose user is unknown share one bucket of a sixteenth of the connection limit and of
 // the body budget; the last sixteenth of the connection limit is kept for users holding
 // fewer than 4 connections. A client of such a user that finds no room all the same is
-// admitted when a silent command connection (waiting for its next message, no byte in) of
-// the user holding the most, more than 4, gives way: it is closed and counts for nobody from
-// then on ("... it was silent while a user holding few connections found no room", said as
-// closes are). Beyond any of these a new client is accepted and closed at once, and the
+// admitted when a connection or client of the user holding the most, more than 4, gives way:
+// a silent command connection (waiting for its next message, no byte in) or a client that
+// has sent nothing yet, else one whose message is arriving (its message dropped), so that
+// messages held in their middle keep nobody out either. It is closed and counts for nobody
+// from then on ("... it was silent while a user holding few connections found no room", or
+// "... its message was not complete while ...", said as closes are). Beyond any of these a new client is accepted and closed at once, and the
 // refusals are logged once a period per limit with their count (as closes are). Both
 // limits are bounded by what the server holds and what the process's descriptor, thread and
 // address-space limits leave (less a reserve of 16 descriptors and 16 threads), read at the
@@ -46,7 +48,8 @@
 // every end of a round wakes it, and while it does not poll the listening socket it looks
 // again at least once a second.
 // Transient accept failures (out of descriptors or memory, aborted connections) are logged
-// once per burst and retried after a back-off of up to 100 ms; only Shutdown or the
+// at the start of a burst, said as closes are (below), and retried after a back-off of up
+// to 100 ms; only Shutdown or the
 // listening socket's own failure ends the loop; a client for which the pool has no thread
 // is closed. An allocation failure of the accept loop is logged and the loop backs off and
 // goes on; one while a client is admitted, or in a round of the socket tables, ends the
@@ -90,10 +93,12 @@
 // the client still sends of an unread body is read and dropped (up to the announced length,
 // for at most the message time limit), and the client is closed; an answer that does not
 // fit is not written, and its client is answered and closed alike once the request has been
-// handled. The first refusal of a burst is logged; a burst ends after 10 seconds without a
-// refusal (accepted bodies meanwhile do not end it). An allocation failure while a client's
+// handled. Refusals are said as closes are (below), per kind (too many parameters, no room
+// for a head, a body, its fields or an answer), the count as "CBaseServer refused <n> more
+// requests: <why>". An allocation failure while a client's
 // message is read, its fields are made or it is handled ends that client alone, unanswered
-// (logged through the failure trail).
+// (logged through the failure trail, said as closes are; a listener's counted across the
+// process).
 //
 // Every close of a client by the server is logged with its reason (at most one line per
 // reason every 10 s, the closes in between counted and said later, see CBasePeerLines; so
@@ -202,8 +207,10 @@ class CBaseServer {
   // A new connection over the stream, in the list; one reference for the caller.
   CoreRef<CBaseConnection> CreateConnection(__VelmStream* stream);
   // Logs, through the failure trail, that the client (null: a client not yet connected) was
-  // ended by an allocation failure; says nothing when there is no memory to say it with.
-  static void LogOutOfMemory(CFStringRef client, const char* file, int line) noexcept;
+  // ended by an allocation failure, once a period with a count, among the server's peer lines
+  // (without a server, a listener's: across the process); says nothing when there is no
+  // memory to say it with.
+  static void LogOutOfMemory(CBaseServer* server, CFStringRef client, const char* file, int line) noexcept;
   // Logs why the server closed a client (the connection's name, or null for a client still
   // in its first request) from the status of its last read (0 when none failed) and its
   // stream; nothing when the server did not close it (the peer left, Shutdown) or the close
@@ -251,15 +258,26 @@ class CBaseServer {
   // holding few); under the connections lock.
   CFIndex LimitOfUser(long long user) const;
   bool OverConnectionLimit(long long user) const;
-  // Whether a client of the user finds room in the connection limit, a silent command
-  // connection of the user holding the most giving way to a user holding few (*gaveWay names
-  // it); under the connections lock.
-  bool RoomFor(long long user, CFRef<CFStringRef>* gaveWay);
-  // Whether any command connection is silent now (may give way); under the connections lock.
+  // What gave way to a client: the connection's name (null for a client before its first
+  // request) and why; no reason when nothing did.
+  struct GaveWay {
+    CFRef<CFStringRef> name;
+    const char* reason = nullptr;
+  };
+  // Whether a client of the user finds room in the connection limit, a connection or client
+  // of the user holding the most giving way to a user holding few (*gaveWay says which): a
+  // silent one first, else one whose message is arriving; under the connections lock.
+  bool RoomFor(long long user, GaveWay* gaveWay);
+  // Whether any connection or client may give way now; under the connections lock.
   bool MayGiveWay() const;
-  // Notes that the connection waits for its next message (or no longer does): false when it
-  // has given way meanwhile.
+  // Notes that the connection waits for its next message (or no longer does: its message is
+  // arriving): false when it has given way meanwhile.
   bool NoteSilent(const CBaseConnection& connection, bool silent);
+  // Notes that the connection's message is in (or its read failed): false when it has given
+  // way while it arrived.
+  bool NoteMessageIn(const CBaseConnection& connection);
+  // True when the client on stream gave way before its first request was read.
+  bool GaveWayWhileFirst(__VelmStream* stream);
   // The ceiling of the user's share of a body budget of the given size.
   static UInt64 ShareCeiling(long long user, UInt64 budget);
   // Sizes the connection limits to what the server holds and the descriptors, threads and
@@ -315,6 +333,8 @@ class CBaseServer {
   bool NotePeerLine(const char* reason);
   void SayUnsaid(const char* reason, long count);
   void SayDueCounts(bool all);
+  // An allocation failure of the accept loop itself (no client is ended), said as above.
+  void LogAcceptLoopOutOfMemory() noexcept;
 
   CoreRef<CBaseSocket> fSocket;
   UInt16 fPort = 0;
@@ -340,10 +360,6 @@ class CBaseServer {
   std::shared_ptr<CHTTPBodyBudget> fBodyBudget;
   // The shares of the body budget, by peer user.
   std::unordered_map<long long, std::shared_ptr<CHTTPBodyBudget>> fBodyShares;
-  // When the last body was refused (steady clock ticks), or kNoRefusal.
-  using Ticks = std::chrono::steady_clock::rep;
-  static constexpr Ticks kNoRefusal = std::numeric_limits<Ticks>::min();
-  std::atomic<Ticks> fLastBodyRefusal{kNoRefusal};
   // What each connection that came from an accepted client holds: its peer user
   // (kUnknownUser when it could not be learnt) and its listener, counted until detached.
   struct Held {
@@ -351,6 +367,7 @@ class CBaseServer {
     unsigned long peerSocket;  // the peer's socket, learnt with its user; 0 when not known
     CoreRef<CBaseBroadcastConn> listener;
     bool silent = false;    // waiting for its next message
+    bool reading = false;   // its message is arriving
     bool yielding = false;  // gave way: its thread is ending, it counts for nobody
   };
   std::unordered_map<const CBaseConnection*, Held> fHeld;

@@ -136,6 +136,15 @@ int VelmLogGetLogFilePathCopy(CFStringRef subfolder, CFStringRef fileName, CFURL
 
 void VelmLogSetSource(CFStringRef source) { CBaseLogMgr::GetSharedInstance().SetSource(source); }
 
+CFStringRef VelmLogCopyPeerText(CFStringRef text) { return CBaseLogMgr::CopyEscapedPeerText(text); }
+
+CFStringRef VelmLogCopyPeerBytes(const void* bytes, size_t length) {
+  if (bytes == nullptr) return nullptr;
+  const std::string escaped = CBaseLogMgr::EscapePeerText(std::string_view(static_cast<const char*>(bytes), length));
+  return CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(escaped.data()),
+                                 static_cast<CFIndex>(escaped.size()), kCFStringEncodingUTF8, false);
+}
+
 void VelmLogSetDebugAssert(int flag) { sDebugAssert.store(flag != 0); }
 
 int VelmLogGetDebugAssert(void) { return sDebugAssert.load() ? 1 : 0; }
