@@ -1011,7 +1011,14 @@ TEST_F(AMInstallDownloads, AStaleTemporaryOfAnInstallerIsRemovedByTheCacheSweep)
   // one is taken again by another process on a busy machine, and its temporary rightly stays.
   const QString stale = cached.path() + "/." + cached.fileName() + ".velm-4194346-1-0badcafe";
   ASSERT_TRUE(VelmTest::WriteFile(stale.toStdString(), std::string(4096, 'p')));
-  EXPECT_GE(Mgr()->cleanCache(), 1);
+  // The install thread sweeps once too, as soon as the catalogue has loaded: the temporary
+  // goes by this sweep or by that one, which says so.
+  const int removed = Mgr()->cleanCache();
+  EXPECT_TRUE(removed >= 1 || WaitUntil([this] {
+                return fLog.All().find("Removed 1 entries that no catalogue build needs from the cache.") !=
+                       std::string::npos;
+              }))
+      << fLog.All();
   EXPECT_FALSE(QFileInfo::exists(stale));
   EXPECT_FALSE(cached.exists()) << "never taken for the installer";
   EXPECT_EQ(Install(product), Mgr::kInstallDone);
