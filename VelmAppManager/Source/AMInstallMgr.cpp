@@ -1099,20 +1099,20 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
     bool timedOut = false;
     if (!installerOver(rec, timedOut)) return false;
     removeMarker(rec);
-    bool failed = false;
+    AMInstallReason reason;
     {
       QMutexLocker lock(&rec->lock);
-      const AMInstallReason reason = processReason(rec->installer, timedOut, false, fInstallerTimeoutMs.load());
+      reason = processReason(rec->installer, timedOut, false, fInstallerTimeoutMs.load());
       rec->installer = AMInstaller::Process();  // ended and reaped
-      if (reason.isEmpty()) {
-        setState(rec, kInstallCleanup);
-      } else {
-        fail(rec, kErrNotConfirmed, reason);
-        failed = true;
-      }
+      if (reason.isEmpty()) setState(rec, kInstallCleanup);
     }
-    // An installer that failed is of no use to the next try, which downloads it afresh.
-    if (failed) discardInstaller(rec);
+    if (!reason.isEmpty()) {
+      // An installer that failed is of no use to the next try, which downloads it afresh;
+      // the failure is said once it is gone.
+      discardInstaller(rec);
+      QMutexLocker lock(&rec->lock);
+      fail(rec, kErrNotConfirmed, reason);
+    }
     wake();
     announce(&AMInstallMgr::progress, rec->product.get());
     return true;
@@ -1132,13 +1132,13 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
     if (status != kVelmErrCancelled) VELM_TRAIL(status);
     const int error = result.error != 0 ? result.error : status;  // a step without a code leaves its status
     VelmLogUTF8("Error  %d installing %s.\n", error, rec->record.name.toUtf8().constData());
+    // An installer that did not unpack or start is of no use to the next try, which
+    // downloads it afresh; the failure is said once it is gone.
+    if (!RemoveCachedInstaller(rec->record)) logLine(rec, "Could not remove the cached installer for %s.\n");
     {
       QMutexLocker lock(&rec->lock);
       fail(rec, error, result.reason);
     }
-    // An installer that did not unpack or start is of no use to the next try, which
-    // downloads it afresh.
-    if (!RemoveCachedInstaller(rec->record)) logLine(rec, "Could not remove the cached installer for %s.\n");
     wake();
     announce(&AMInstallMgr::progress, rec->product.get());
     return true;

@@ -21,6 +21,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <future>
 #include <limits>
 #include <optional>
@@ -739,6 +741,68 @@ const FaultCase kFaults[] = {
 INSTANTIATE_TEST_SUITE_P(Table, AMInstallFaults, ::testing::ValuesIn(kFaults),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
+// Calls seen with each log line as it is logged, on the thread that logs it.
+class LogWatch {
+ public:
+  explicit LogWatch(std::function<void(const std::string&)> seen)
+      : fSeen(std::move(seen)), fLogger(VelmLoggerCreate()) {
+    VelmLoggerProcs procs{&LogWatch::OnLog, nullptr, nullptr};
+    VelmLoggerSetProcs(fLogger, &procs, this);
+    VelmLogAddLogger(fLogger);
+  }
+  ~LogWatch() {
+    VelmLogRemoveLogger(fLogger);
+    VelmLoggerRelease(fLogger);
+  }
+  LogWatch(const LogWatch&) = delete;
+  LogWatch& operator=(const LogWatch&) = delete;
+
+ private:
+  static void OnLog(void* refcon, CFStringRef line) { static_cast<LogWatch*>(refcon)->fSeen(LogCapture::UTF8(line)); }
+
+  std::function<void(const std::string&)> fSeen;
+  CBaseLogger* fLogger;
+};
+
+// An install that fails once its installer is in the cache (an archive that does not
+// unpack; an installer that ends with status 1) is said failed only once that installer has
+// left the cache: whoever sees the failure, a Retry included, finds no stale installer.
+TEST_F(FaultCatalogueTest, AFailedInstallIsSaidOnlyOnceItsInstallerHasLeftTheCache) {
+  const struct {
+    const char* name;
+    const char* product;
+    const char* installerFault;  // the fake product's switch, served as a newer build; null: as catalogued
+    int error;
+  } cases[] = {
+      {"does not unpack", "Velm Ortheni 2024", nullptr, Mgr::kErrUnzip},
+      {"installer ends with status 1", "Velm Sovenn 2024", "exit-1", Mgr::kErrNotConfirmed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AMProduct* product = Product(c.product);
+    ASSERT_NE(product, nullptr);
+    if (c.installerFault) {
+      ASSERT_TRUE(ServeUpdate(product, AMProductModel::getBuildFromProduct(product->productRecord()) + 1,
+                              c.installerFault));
+      product = Product(c.product);
+      ASSERT_NE(product, nullptr);
+    }
+    const QString cached = CacheFile(product);
+    const std::string failed = "Installation of " + std::string(c.product) + " failed with error";
+    std::atomic<int> saidWithFile{-1};  // whether the cached installer was there when the failure was said
+    {
+      LogWatch watch([&](const std::string& line) {
+        if (line.find(failed) != std::string::npos) saidWithFile = QFileInfo::exists(cached) ? 1 : 0;
+      });
+      int error = 0;
+      EXPECT_EQ(Install(product, 10000, &error), Mgr::kInstallFailed);
+      EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(saidWithFile.load(), 0) << "-1: never said; 1: said while the installer was still cached";
+    EXPECT_FALSE(QFileInfo::exists(cached));
+  }
+}
+
 // -- installer downloads: size and URL ------------------------------------------------
 
 TEST(AMInstallMgrRules, AnInstallerIsTakenUpToItsCatalogueSizeWithSlackOr8GiB) {
@@ -789,6 +853,16 @@ TEST(AMInstallMgrRules, ACachedInstallerFitsItsCatalogueSizeWithTheSameSlack) {
 
 class AMInstallDownloads : public FaultCatalogueTest {
  protected:
+  // These tests move bodies of hundreds of megabytes and count their requests: a loaded
+  // machine pauses such a transfer for seconds between two pieces, and the engine tests'
+  // short stall bound would take that for a stall and fetch again. Here the program's own
+  // bound holds; the stall itself is the fault tests' and the download manager's.
+  void SetUp() override {
+    FaultCatalogueTest::SetUp();
+    if (HasFatalFailure()) return;
+    AMDownloadMgr::sharedInstance()->setStallTimeoutMs(AMDownloadMgr::kStallTimeoutMs);
+  }
+
   // A product like the catalogue's, whose installer is at url with that catalogue size;
   // its state is cleared when the test ends.
   AMProduct* Elsewhere(const char* name, const QString& url, qint64 macSize) {
@@ -929,7 +1003,7 @@ TEST_F(AMInstallDownloads, ALargeInstallerWithoutSizeOrLengthIsWrittenAsItArrive
   StateOf(product, &error);
   EXPECT_EQ(error, Mgr::kErrUnzip) << "the body passed its MD5 check, and is no zip archive";
   EXPECT_NE(fLog.All().find("Download passed md5 checks Velm Sovenn 2024."), std::string::npos) << fLog.All();
-  EXPECT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.Requests().size(), 1u) << fLog.All();
   EXPECT_FALSE(QFileInfo::exists(CacheFile(product)));
 }
 
@@ -938,9 +1012,18 @@ TEST_F(AMInstallDownloads, AStaleTemporaryOfAnInstallerIsRemovedByTheCacheSweep)
   ASSERT_NE(product, nullptr);
   // What a process ended mid-download leaves beside the installer's cache file.
   const QFileInfo cached(CacheFile(product));
-  const QString stale = cached.path() + "/." + cached.fileName() + ".velm-4242-1-0badcafe";
+  // Its writer's pid is past the kernel's largest (2^22), so no process runs with it; a small
+  // one is taken again by another process on a busy machine, and its temporary rightly stays.
+  const QString stale = cached.path() + "/." + cached.fileName() + ".velm-4194346-1-0badcafe";
   ASSERT_TRUE(VelmTest::WriteFile(stale.toStdString(), std::string(4096, 'p')));
-  EXPECT_GE(Mgr()->cleanCache(), 1);
+  // The install thread sweeps once too, as soon as the catalogue has loaded: the temporary
+  // goes by this sweep or by that one, which says so.
+  const int removed = Mgr()->cleanCache();
+  EXPECT_TRUE(removed >= 1 || WaitUntil([this] {
+                return fLog.All().find("Removed 1 entries that no catalogue build needs from the cache.") !=
+                       std::string::npos;
+              }))
+      << fLog.All();
   EXPECT_FALSE(QFileInfo::exists(stale));
   EXPECT_FALSE(cached.exists()) << "never taken for the installer";
   EXPECT_EQ(Install(product), Mgr::kInstallDone);

@@ -2,7 +2,10 @@
 // progress across threads, large bodies, and a trace log without secrets.
 #include <gtest/gtest.h>
 
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "HttpTestSupport.h"
 #include "VelmHttp.h"
@@ -72,6 +76,73 @@ class LoopbackListener {
   int fSocket = -1;
   int fPort = 0;
   std::vector<int> fFillers;
+};
+
+// A peer on 127.0.0.1 that accepts each connection, reads the request, sends `head` (the
+// start of a reply, or nothing) and resets the connection (SO_LINGER 0 makes close send
+// RST): the client's next read fails with ECONNRESET. Its thread looks at the stop flag
+// every 50 ms, and a request that never ends is given up after 10 s.
+class ResettingPeer {
+ public:
+  explicit ResettingPeer(std::string head) : fHead(std::move(head)) {
+    fSocket = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t length = sizeof addr;
+    getsockname(fSocket, reinterpret_cast<sockaddr*>(&addr), &length);
+    fPort = ntohs(addr.sin_port);
+    listen(fSocket, 4);
+    fThread = std::thread([this] { Serve(); });
+  }
+  ~ResettingPeer() {
+    fStop = true;
+    fThread.join();
+    close(fSocket);
+  }
+  int Port() const { return fPort; }
+  int Resets() const { return fResets; }
+
+ private:
+  bool Readable(int fd, int ms) {
+    pollfd ready{fd, POLLIN, 0};
+    return poll(&ready, 1, ms) == 1;
+  }
+  void Serve() {
+    while (!fStop) {
+      if (!Readable(fSocket, 50)) continue;
+      const int peer = accept(fSocket, nullptr, nullptr);
+      if (peer < 0) continue;
+      std::string request;
+      char buffer[4096];
+      const auto giveUp = Clock::now() + std::chrono::seconds(10);
+      while (request.find("\r\n\r\n") == std::string::npos && !fStop && Clock::now() < giveUp) {
+        if (!Readable(peer, 50)) continue;
+        const ssize_t got = recv(peer, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        request.append(buffer, static_cast<size_t>(got));
+      }
+      if (!fHead.empty()) {
+        send(peer, fHead.data(), fHead.size(), MSG_NOSIGNAL);
+        // The reset follows the head the client's side has taken (nothing left unsent).
+        int unsent = 1;
+        while (!fStop && Clock::now() < giveUp && ioctl(peer, SIOCOUTQ, &unsent) == 0 && unsent > 0)
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      ++fResets;  // before the reset, so the client that sees it sees the count
+      const linger reset{1, 0};
+      setsockopt(peer, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+      close(peer);
+    }
+  }
+
+  const std::string fHead;
+  int fSocket = -1;
+  int fPort = 0;
+  std::atomic<bool> fStop{false};
+  std::atomic<int> fResets{0};
+  std::thread fThread;
 };
 
 // A pattern of prime length, so that a piece of a body put in the wrong place shows.
@@ -138,8 +209,9 @@ TEST_F(VelmHttpImplCurlTest, TransportFailuresMapToTheirCodes) {
 }
 
 // Each failure names its cause, and a time-out the bound that fired: a service that
-// refuses, closes, cuts its reply off, never answers, presents a certificate that is not
-// trusted, or accepts the connection and never finishes the TLS handshake.
+// refuses, resets the connection before or during its reply, cannot be routed to, closes,
+// cuts its reply off, never answers, presents a certificate that is not trusted, or accepts
+// the connection and never finishes the TLS handshake.
 TEST_F(VelmHttpImplCurlTest, FailuresNameTheirCauseAndTheBoundThatPassed) {
   using F = VelmHttpFailure;
   const VelmTest::TestCertificates& certs = Certificates();
@@ -169,6 +241,8 @@ TEST_F(VelmHttpImplCurlTest, FailuresNameTheirCauseAndTheBoundThatPassed) {
   secure.body = "secure";
   ASSERT_TRUE(tls.SetRoute("GET", "/", secure));
   ASSERT_TRUE(fServer.SetRoute("GET", "/ok", secure));
+  ResettingPeer resetAtOnce("");  // reads the request and resets without a reply
+  ResettingPeer resetMidReply("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nthe first bytes");
 
   const QString local = QStringLiteral("127.0.0.1:%1");
   struct Case {
@@ -187,6 +261,14 @@ TEST_F(VelmHttpImplCurlTest, FailuresNameTheirCauseAndTheBoundThatPassed) {
        "closed the connection without a reply", nullptr},
       {"refused", "http://" + local.arg(refused.Port()) + "/", "", 4000, 20000, 60000, 7, F::kRefused, 0,
        "refused the connection", "within"},
+      {"reset before the reply", "http://" + local.arg(resetAtOnce.Port()) + "/", "", 4000, 20000, 60000, 56,
+       F::kReset, 0, "the connection was reset", "within"},
+      {"reset mid-reply", "http://" + local.arg(resetMidReply.Port()) + "/", "", 4000, 20000, 60000, 56, F::kReset,
+       0, "the connection was reset", "within"},
+      // TCP to a broadcast address: the kernel refuses the connect at once (ENETUNREACH), and
+      // nothing is sent.
+      {"no route", "http://255.255.255.255:9/", "", 4000, 20000, 60000, 7, F::kNoRoute, 0,
+       "there is no route to the service", "within"},
       {"reply cut off", "http://" + local.arg(fServer.Port()) + "/cut", "", 0, 0, 0, 18, F::kCutOff, 0,
        "before the whole reply", nullptr},
       {"no connection", "http://" + local.arg(full.Port()) + "/", "", 300, 20000, 60000, 1081, F::kConnectTimeout, 300,
@@ -223,6 +305,14 @@ TEST_F(VelmHttpImplCurlTest, FailuresNameTheirCauseAndTheBoundThatPassed) {
     }
     EXPECT_EQ(text.empty(), c.cause == F::kNone) << text;
   }
+  // The reset mid-reply came after the head and the first bytes of the body.
+  VelmHttp midReply;
+  midReply.setUrl(QUrl("http://" + local.arg(resetMidReply.Port()) + "/"));
+  midReply.get();
+  EXPECT_EQ(midReply.failure().cause, F::kReset);
+  EXPECT_EQ(midReply.readAllBytes(), QByteArray("the first bytes"));
+  EXPECT_EQ(resetAtOnce.Resets(), 1) << "the resets came from the peers";
+  EXPECT_EQ(resetMidReply.Resets(), 2);
   // A later request that succeeds clears the cause.
   VelmHttp http;
   http.setUrl(QUrl("http://" + local.arg(refused.Port()) + "/"));
