@@ -41,6 +41,8 @@
 #include <QObject>
 #include <QRunnable>
 #include <QSemaphore>
+#include <QSettings>
+#include <QVariant>
 #include <QThread>
 
 #include <cstdlib>
@@ -81,7 +83,16 @@ const bool gAnnotate = [] {
 
 // The keys an object hands off by, inside the object's own memory (a QObject holds at least
 // its table and its d-pointer), so that the sanitizer forgets them when it is freed.
-enum ObjectKey { kMovedToThread = 1, kDeleteLater = 2, kWorkDone = 3, kPoolQueue = 4, kPostedTo = 5, kQueuedTo = 6 };
+enum ObjectKey {
+  kMovedToThread = 1,
+  kDeleteLater = 2,
+  kWorkDone = 3,
+  kPoolQueue = 4,
+  kPostedTo = 5,
+  kQueuedTo = 6,
+  kLoopReady = 7,  // a QThread's: its event loop's wake-up made (its started signal)
+  kLoopWoken = 8,  // a QThread's: its loop woken by a post (taken at its finished signal)
+};
 const void* KeyOf(const void* object, ObjectKey key) { return static_cast<const char*>(object) + key; }
 
 // A pool's thread between two tasks (HandedOffRunnable).
@@ -105,6 +116,22 @@ void Release(const void* key) {
 }
 void Acquire(const void* key) {
   if (gAnnotate && key != nullptr) __tsan_acquire(const_cast<void*>(key));
+}
+
+// Posting to an object of another thread wakes that thread's event loop: GLib's dispatcher
+// writes to a descriptor the thread made as its loop started, and closes it at the thread's
+// end, both out of the sanitizer's sight (Qt finds the loop under its own lock). A poster
+// takes the thread's start (its started signal) before the post and releases after it, which
+// the thread takes at its finished signal, before its loop goes. Keyed by the thread.
+void BeforePostTo(const QObject* receiver) {
+  if (receiver == nullptr) return;
+  if (QThread* thread = receiver->thread(); thread != nullptr && thread != QThread::currentThread())
+    Acquire(KeyOf(thread, kLoopReady));
+}
+void AfterPostTo(const QObject* receiver) {
+  if (receiver == nullptr) return;
+  if (QThread* thread = receiver->thread(); thread != nullptr && thread != QThread::currentThread())
+    Release(KeyOf(thread, kLoopWoken));
 }
 
 // QMutex's inline lock and unlock tell the sanitizer of themselves (qtsan_impl.h); a wait
@@ -205,6 +232,8 @@ void OnSignalEnd(QObject* caller, int) {
   EndQueueing();  // a second side that did not come (disconnected meanwhile)
   if (auto* thread = qobject_cast<QThread*>(caller); thread != nullptr && thread == QThread::currentThread()) {
     Release(KeyOf(thread, kWorkDone));
+    Release(KeyOf(thread, kLoopReady));  // started: its loop's wake-up is made
+    Acquire(KeyOf(thread, kLoopWoken));  // finished: its loop goes after the wakes
     // A pool's thread ends: what it keeps of the pool is done.
     if (tKeepingPool) __tsan_ignore_thread_end();
     tKeepingPool = false;
@@ -361,7 +390,10 @@ class ConnectionSide : public QtPrivate::QSlotObjectBase {
         delete side;
         break;
       case Call:
-        if (side->fSide != Side::kBefore) EndQueueing();
+        if (side->fSide != Side::kBefore) {
+          EndQueueing();
+          if (side->Queues(receiver)) AfterPostTo(receiver);
+        }
         if (side->fSide == Side::kAfterBlocking) {
           Acquire(side->fKey.get());
         } else {
@@ -369,6 +401,7 @@ class ConnectionSide : public QtPrivate::QSlotObjectBase {
           if (receiver != nullptr) Release(KeyOf(receiver, kPostedTo));
         }
         if (side->fSide == Side::kBefore && side->Queues(receiver)) {
+          BeforePostTo(receiver);
           __tsan_ignore_thread_begin();
           ++tQueueing;
         }
@@ -513,7 +546,9 @@ VELM_HOOK(bool, _ZN7QThread4waitE14QDeadlineTimer, void* self, QDeadlineTimer de
 VELM_HOOK(void, _ZN16QCoreApplication9postEventEP7QObjectP6QEventi, void* receiver, void* event, int priority) {
   VELM_REAL(void (*)(void*, void*, int), "_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
   if (receiver != nullptr) Release(KeyOf(receiver, kPostedTo));
+  BeforePostTo(static_cast<const QObject*>(receiver));
   ReleaseThen(event, real, receiver, event, priority);
+  AfterPostTo(static_cast<const QObject*>(receiver));
 }
 
 // QObject's destructor, as our classes' destructors and our objects of Qt's classes call it:
@@ -607,13 +642,44 @@ VELM_HOOK(bool, _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotO
   return real(object, slot, type, ret);
 }
 
+// A queued call by a method's name (Qt's other libraries make many): Qt posts it inside as a
+// meta-call event to the object, whose delivery takes the object's queued key (OnEvent). Qt
+// makes the event, copies the arguments and queues it under the receiver thread's queue lock,
+// which the sanitizer does not see: the caller's reads and writes there are out of its sight,
+// as between a queued connection's two sides.
+using G = QGenericArgument;
+VELM_HOOK(bool,
+          _ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_,
+          QObject* object, const char* member, Qt::ConnectionType type, QGenericReturnArgument ret, G a0, G a1, G a2,
+          G a3, G a4, G a5, G a6, G a7, G a8, G a9) {
+  VELM_REAL(bool (*)(QObject*, const char*, Qt::ConnectionType, QGenericReturnArgument, G, G, G, G, G, G, G, G, G, G),
+            "_ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_");
+  const bool queued = gAnnotate && object != nullptr &&
+                      (type == Qt::QueuedConnection ||
+                       (type == Qt::AutoConnection && object->thread() != QThread::currentThread()));
+  if (!queued) return real(object, member, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
+  Release(KeyOf(object, kQueuedTo));
+  BeforePostTo(object);
+  __tsan_ignore_thread_begin();
+  const bool done = real(object, member, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
+  __tsan_ignore_thread_end();
+  AfterPostTo(object);
+  return done;
+}
+
 // An object moved to a thread is handed to it: its events there take what was done before.
-// Qt makes some of what it hands over inside (the timers' re-registration): released again
-// after it.
+// Qt makes some of what it hands over inside (the timers' re-registration, an event posted
+// under the new thread's queue lock, which may be delivered and freed there before the move
+// returns): the mover's reads and writes inside are out of the sanitizer's sight.
 VELM_HOOK(void, _ZN7QObject12moveToThreadEP7QThread, void* self, void* thread) {
   VELM_REAL(void (*)(void*, void*), "_ZN7QObject12moveToThreadEP7QThread");
-  ReleaseThen(KeyOf(self, kMovedToThread), real, self, thread);
   Release(KeyOf(self, kMovedToThread));
+  if (!gAnnotate) return real(self, thread);
+  if (thread != nullptr && thread != QThread::currentThread()) Acquire(KeyOf(thread, kLoopReady));
+  __tsan_ignore_thread_begin();
+  real(self, thread);
+  __tsan_ignore_thread_end();
+  if (thread != nullptr && thread != QThread::currentThread()) Release(KeyOf(thread, kLoopWoken));
 }
 
 // deleteLater posts the deferred delete inside Qt: its delivery takes what was done before.
@@ -630,6 +696,58 @@ VELM_HOOK(void, _ZN10QArrayData10deallocateEPS_xx, void* data, qsizetype objectS
   VELM_REAL(void (*)(void*, qsizetype, qsizetype), "_ZN10QArrayData10deallocateEPS_xx");
   Acquire(data);
   real(data, objectSize, alignment);
+}
+
+// A QByteArray or QString whose block is shared is copied into a block of its own inside Qt,
+// which drops its reference to the shared one there, out of the sanitizer's sight: the drop
+// is released here, on the block (its first member), as our code's drops are.
+VELM_HOOK(void, _ZN10QByteArray11reallocDataExN10QArrayData16AllocationOptionE, void* self, qsizetype size, int option) {
+  VELM_REAL(void (*)(void*, qsizetype, int), "_ZN10QByteArray11reallocDataExN10QArrayData16AllocationOptionE");
+  ReleaseThen(*static_cast<void**>(self), real, self, size, option);
+}
+VELM_HOOK(void, _ZN10QByteArray15reallocGrowDataEx, void* self, qsizetype n) {
+  VELM_REAL(void (*)(void*, qsizetype), "_ZN10QByteArray15reallocGrowDataEx");
+  ReleaseThen(*static_cast<void**>(self), real, self, n);
+}
+VELM_HOOK(void, _ZN7QString11reallocDataExN10QArrayData16AllocationOptionE, void* self, qsizetype size, int option) {
+  VELM_REAL(void (*)(void*, qsizetype, int), "_ZN7QString11reallocDataExN10QArrayData16AllocationOptionE");
+  ReleaseThen(*static_cast<void**>(self), real, self, size, option);
+}
+VELM_HOOK(void, _ZN7QString15reallocGrowDataEx, void* self, qsizetype n) {
+  VELM_REAL(void (*)(void*, qsizetype), "_ZN7QString15reallocGrowDataEx");
+  ReleaseThen(*static_cast<void**>(self), real, self, n);
+}
+
+// The QSettings objects of one file share its values inside Qt, under Qt's lock: a value set
+// through one is handed to a read through another. Keyed by the file's name, one key of a
+// small table per name (names that share a slot are ordered together).
+namespace {
+char gSettingsFiles[64];
+const void* KeyOfSettings(const QSettings* settings) {
+  return &gSettingsFiles[qHash(settings->fileName()) % sizeof gSettingsFiles];
+}
+}  // namespace
+VELM_HOOK(void, _ZN9QSettings8setValueE14QAnyStringViewRK8QVariant, QSettings* self, QAnyStringView key,
+          const QVariant& value) {
+  VELM_REAL(void (*)(QSettings*, QAnyStringView, const QVariant&), "_ZN9QSettings8setValueE14QAnyStringViewRK8QVariant");
+  ReleaseThen(KeyOfSettings(self), real, self, key, value);
+}
+VELM_HOOK(void, _ZN9QSettings6removeE14QAnyStringView, QSettings* self, QAnyStringView key) {
+  VELM_REAL(void (*)(QSettings*, QAnyStringView), "_ZN9QSettings6removeE14QAnyStringView");
+  ReleaseThen(KeyOfSettings(self), real, self, key);
+}
+VELM_HOOK(QVariant, _ZNK9QSettings5valueE14QAnyStringView, const QSettings* self, QAnyStringView key) {
+  VELM_REAL(QVariant (*)(const QSettings*, QAnyStringView), "_ZNK9QSettings5valueE14QAnyStringView");
+  QVariant value = real(self, key);
+  Acquire(KeyOfSettings(self));
+  return value;
+}
+VELM_HOOK(QVariant, _ZNK9QSettings5valueE14QAnyStringViewRK8QVariant, const QSettings* self, QAnyStringView key,
+          const QVariant& fallback) {
+  VELM_REAL(QVariant (*)(const QSettings*, QAnyStringView, const QVariant&), "_ZNK9QSettings5valueE14QAnyStringViewRK8QVariant");
+  QVariant value = real(self, key, fallback);
+  Acquire(KeyOfSettings(self));
+  return value;
 }
 
 // QThreadPool: a task runs after what started it and ends before its pool's waitForDone
