@@ -16,7 +16,11 @@
 //   An emission with no such connection orders nothing. One made by the signal's and slot's
 //   names: by the receiver, whose queued calls take it, through two connections of an
 //   object of ours beside it;
-// - a queued or blocking QMetaObject::invokeMethod: by the call;
+// - a queued or blocking QMetaObject::invokeMethod: by the call; a queued one by a method's
+//   name: by the receiver, as a connection by names;
+// - a post or queued call to an object of another thread, or QThread::quit or exit of it:
+//   that thread's start before it (its loop's wake-up descriptor, GLib's, is made), and it
+//   before the thread's end (the descriptor closed), by the thread;
 // - QObject::moveToThread and deleteLater: by the object, acquired by its events (the
 //   deferred delete only, for deleteLater);
 // - a pool's task: its start by the task, its end by the pool (QThreadPool::waitForDone);
@@ -25,10 +29,13 @@
 // - QMutex's waits, QRecursiveMutex, QReadWriteLock, QWaitCondition, QSemaphore: by the
 //   object;
 // - an implicitly shared array freed through QArrayData::deallocate: by its reference count,
-//   which our code's drops release.
-// Not ordered: connections made by QMetaMethod, connections and posts
-// made inside libQt6Core itself, QTimer::singleShot across threads, what a thread does
-// after its finished signal. A race through one of those is reported.
+//   which our code's drops release, and so does a detach inside Qt (reallocData);
+// - the QSettings objects of one file: a value set or removed before a read, by the file's
+//   name.
+// Not ordered: connections made by QMetaMethod, a blocking call by a method's name,
+// connections and posts made inside libQt6Core itself, QTimer::singleShot across threads,
+// a wake of a thread's loop before its started or after its finished signal, what a thread
+// does after its finished signal. A race through one of those is reported.
 //
 // Threads: the hooks run on whatever thread calls them; they hold no lock of their own.
 // VELM_TSAN_QT_SYNC=0 in the environment turns the annotations off (the hooks still call
@@ -541,6 +548,22 @@ VELM_HOOK(bool, _ZN7QThread4waitE14QDeadlineTimer, void* self, QDeadlineTimer de
   return ThenAcquire(KeyOf(self, kWorkDone), real, self, deadline);
 }
 
+// Ending another thread's loop wakes it, as a post does (BeforePostTo).
+VELM_HOOK(void, _ZN7QThread4exitEi, QThread* self, int code) {
+  VELM_REAL(void (*)(QThread*, int), "_ZN7QThread4exitEi");
+  const bool other = self != QThread::currentThread();
+  if (other) Acquire(KeyOf(self, kLoopReady));
+  real(self, code);
+  if (other) Release(KeyOf(self, kLoopWoken));
+}
+VELM_HOOK(void, _ZN7QThread4quitEv, QThread* self) {
+  VELM_REAL(void (*)(QThread*), "_ZN7QThread4quitEv");
+  const bool other = self != QThread::currentThread();
+  if (other) Acquire(KeyOf(self, kLoopReady));
+  real(self);
+  if (other) Release(KeyOf(self, kLoopWoken));
+}
+
 // A posted event hands what its poster did to its delivery (OnEvent).
 // The receiver's destruction frees the events still posted to it.
 VELM_HOOK(void, _ZN16QCoreApplication9postEventEP7QObjectP6QEventi, void* receiver, void* event, int priority) {
@@ -700,27 +723,42 @@ VELM_HOOK(void, _ZN10QArrayData10deallocateEPS_xx, void* data, qsizetype objectS
 
 // A QByteArray or QString whose block is shared is copied into a block of its own inside Qt,
 // which drops its reference to the shared one there, out of the sanitizer's sight: the drop
-// is released here, on the block (its first member), as our code's drops are.
+// is released on the block (its first member), as our code's drops are, and Qt's copy of a
+// block that others share (none may write it) is out of the sanitizer's sight, since the
+// release can only come before it.
+template <class Fn, class... Args>
+void Detaching(Fn real, void* self, Args... args) {
+  void* const block = *static_cast<void**>(self);
+  const bool shared = block != nullptr && __atomic_load_n(static_cast<int*>(block), __ATOMIC_RELAXED) > 1;
+  if (!gAnnotate || !shared) return real(self, args...);
+  Release(block);
+  __tsan_ignore_thread_begin();
+  real(self, args...);
+  __tsan_ignore_thread_end();
+}
 VELM_HOOK(void, _ZN10QByteArray11reallocDataExN10QArrayData16AllocationOptionE, void* self, qsizetype size, int option) {
   VELM_REAL(void (*)(void*, qsizetype, int), "_ZN10QByteArray11reallocDataExN10QArrayData16AllocationOptionE");
-  ReleaseThen(*static_cast<void**>(self), real, self, size, option);
+  Detaching(real, self, size, option);
 }
 VELM_HOOK(void, _ZN10QByteArray15reallocGrowDataEx, void* self, qsizetype n) {
   VELM_REAL(void (*)(void*, qsizetype), "_ZN10QByteArray15reallocGrowDataEx");
-  ReleaseThen(*static_cast<void**>(self), real, self, n);
+  Detaching(real, self, n);
 }
 VELM_HOOK(void, _ZN7QString11reallocDataExN10QArrayData16AllocationOptionE, void* self, qsizetype size, int option) {
   VELM_REAL(void (*)(void*, qsizetype, int), "_ZN7QString11reallocDataExN10QArrayData16AllocationOptionE");
-  ReleaseThen(*static_cast<void**>(self), real, self, size, option);
+  Detaching(real, self, size, option);
 }
 VELM_HOOK(void, _ZN7QString15reallocGrowDataEx, void* self, qsizetype n) {
   VELM_REAL(void (*)(void*, qsizetype), "_ZN7QString15reallocGrowDataEx");
-  ReleaseThen(*static_cast<void**>(self), real, self, n);
+  Detaching(real, self, n);
 }
 
 // The QSettings objects of one file share its values inside Qt, under Qt's lock: a value set
 // through one is handed to a read through another. Keyed by the file's name, one key of a
-// small table per name (names that share a slot are ordered together).
+// small table per name (names that share a slot are ordered together). A value set or
+// removed frees the one it replaces inside Qt, whose drop there does not take the drops of
+// the threads that read it: the setter's reads and writes inside are out of the sanitizer's
+// sight.
 namespace {
 char gSettingsFiles[64];
 const void* KeyOfSettings(const QSettings* settings) {
@@ -730,11 +768,17 @@ const void* KeyOfSettings(const QSettings* settings) {
 VELM_HOOK(void, _ZN9QSettings8setValueE14QAnyStringViewRK8QVariant, QSettings* self, QAnyStringView key,
           const QVariant& value) {
   VELM_REAL(void (*)(QSettings*, QAnyStringView, const QVariant&), "_ZN9QSettings8setValueE14QAnyStringViewRK8QVariant");
-  ReleaseThen(KeyOfSettings(self), real, self, key, value);
+  Release(KeyOfSettings(self));
+  if (gAnnotate) __tsan_ignore_thread_begin();
+  real(self, key, value);
+  if (gAnnotate) __tsan_ignore_thread_end();
 }
 VELM_HOOK(void, _ZN9QSettings6removeE14QAnyStringView, QSettings* self, QAnyStringView key) {
   VELM_REAL(void (*)(QSettings*, QAnyStringView), "_ZN9QSettings6removeE14QAnyStringView");
-  ReleaseThen(KeyOfSettings(self), real, self, key);
+  Release(KeyOfSettings(self));
+  if (gAnnotate) __tsan_ignore_thread_begin();
+  real(self, key);
+  if (gAnnotate) __tsan_ignore_thread_end();
 }
 VELM_HOOK(QVariant, _ZNK9QSettings5valueE14QAnyStringView, const QSettings* self, QAnyStringView key) {
   VELM_REAL(QVariant (*)(const QSettings*, QAnyStringView), "_ZNK9QSettings5valueE14QAnyStringView");
