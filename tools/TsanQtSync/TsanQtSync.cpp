@@ -8,7 +8,8 @@
 // they are found before libQt6Core's. Each calls the real one (dlsym RTLD_NEXT) and adds a
 // release before it or an acquire after it, keyed by what is handed off, never by one key
 // for all:
-// - a posted event: by the event, acquired as it is delivered (Qt's event callback);
+// - a posted event: by the event, acquired as it is delivered (Qt's event callback); the
+//   posts to one thread's queue with each other and its deliveries, by the thread;
 // - a queued or blocking connection made through QObject::connectImpl (a pointer-to-member
 //   or functor connection): by the connection. Two direct connections of ours sit beside
 //   it on the same signal, one before (what the sender did before emitting) and one after
@@ -99,6 +100,7 @@ enum ObjectKey {
   kQueuedTo = 6,
   kLoopReady = 7,  // a QThread's: its event loop's wake-up made (its started signal)
   kLoopWoken = 8,  // a QThread's: its loop woken by a post (taken at its finished signal)
+  kPostQueue = 9,  // a QThread's: its queue of posted events, which Qt keeps under its lock
 };
 const void* KeyOf(const void* object, ObjectKey key) { return static_cast<const char*>(object) + key; }
 
@@ -255,6 +257,11 @@ bool OnEvent(void** data) {
   QEvent* event = static_cast<QEvent*>(data[1]);
   if (event == nullptr) return false;
   Acquire(event);
+  // Taken from the thread's queue of posted events (or sent): ordered with its posters.
+  if (QThread* const current = QThread::currentThread()) {
+    Acquire(KeyOf(current, kPostQueue));
+    Release(KeyOf(current, kPostQueue));
+  }
   // Qt's own events may come from a thread whose hand-off no hook saw: their type is read
   // out of the sanitizer's sight.
   __tsan_ignore_thread_begin();
@@ -570,7 +577,12 @@ VELM_HOOK(void, _ZN16QCoreApplication9postEventEP7QObjectP6QEventi, void* receiv
   VELM_REAL(void (*)(void*, void*, int), "_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
   if (receiver != nullptr) Release(KeyOf(receiver, kPostedTo));
   BeforePostTo(static_cast<const QObject*>(receiver));
+  // Qt adds the event to the thread's queue under the queue's lock: the posters to one thread
+  // and its deliveries are ordered by the thread's queue key, as by that lock.
+  QThread* const thread = receiver != nullptr ? static_cast<const QObject*>(receiver)->thread() : nullptr;
+  if (thread != nullptr) Acquire(KeyOf(thread, kPostQueue));
   ReleaseThen(event, real, receiver, event, priority);
+  if (thread != nullptr) Release(KeyOf(thread, kPostQueue));
   AfterPostTo(static_cast<const QObject*>(receiver));
 }
 
