@@ -738,10 +738,13 @@ VELM_HOOK(void, _ZN10QArrayData10deallocateEPS_xx, void* data, qsizetype objectS
 // is released on the block (its first member), as our code's drops are, and Qt's copy of a
 // block that others share (none may write it) is out of the sanitizer's sight, since the
 // release can only come before it.
+// A view of another's bytes (fromRawData: no block of its own) is copied out of sight too:
+// their owner frees them once Qt has handed them back.
 template <class Fn, class... Args>
 void Detaching(Fn real, void* self, Args... args) {
-  void* const block = *static_cast<void**>(self);
-  const bool shared = block != nullptr && __atomic_load_n(static_cast<int*>(block), __ATOMIC_RELAXED) > 1;
+  void* const block = static_cast<void**>(self)[0];
+  const bool view = block == nullptr && static_cast<void**>(self)[1] != nullptr;
+  const bool shared = view || (block != nullptr && __atomic_load_n(static_cast<int*>(block), __ATOMIC_RELAXED) > 1);
   if (!gAnnotate || !shared) return real(self, args...);
   Release(block);
   __tsan_ignore_thread_begin();
