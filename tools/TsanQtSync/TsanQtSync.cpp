@@ -8,7 +8,8 @@
 // they are found before libQt6Core's. Each calls the real one (dlsym RTLD_NEXT) and adds a
 // release before it or an acquire after it, keyed by what is handed off, never by one key
 // for all:
-// - a posted event: by the event, acquired as it is delivered (Qt's event callback);
+// - a posted event: by the event, acquired as it is delivered (Qt's event callback); the
+//   posts to one thread's queue with each other and its deliveries, by the thread;
 // - a queued or blocking connection made through QObject::connectImpl (a pointer-to-member
 //   or functor connection): by the connection. Two direct connections of ours sit beside
 //   it on the same signal, one before (what the sender did before emitting) and one after
@@ -16,7 +17,11 @@
 //   An emission with no such connection orders nothing. One made by the signal's and slot's
 //   names: by the receiver, whose queued calls take it, through two connections of an
 //   object of ours beside it;
-// - a queued or blocking QMetaObject::invokeMethod: by the call;
+// - a queued or blocking QMetaObject::invokeMethod: by the call; a queued one by a method's
+//   name: by the receiver, as a connection by names;
+// - a post or queued call to an object of another thread, or QThread::quit or exit of it:
+//   that thread's start before it (its loop's wake-up descriptor, GLib's, is made), and it
+//   before the thread's end (the descriptor closed), by the thread;
 // - QObject::moveToThread and deleteLater: by the object, acquired by its events (the
 //   deferred delete only, for deleteLater);
 // - a pool's task: its start by the task, its end by the pool (QThreadPool::waitForDone);
@@ -25,10 +30,13 @@
 // - QMutex's waits, QRecursiveMutex, QReadWriteLock, QWaitCondition, QSemaphore: by the
 //   object;
 // - an implicitly shared array freed through QArrayData::deallocate: by its reference count,
-//   which our code's drops release.
-// Not ordered: connections made by QMetaMethod, connections and posts
-// made inside libQt6Core itself, QTimer::singleShot across threads, what a thread does
-// after its finished signal. A race through one of those is reported.
+//   which our code's drops release, and so does a detach inside Qt (reallocData);
+// - the QSettings objects of one file: a value set or removed before a read, by the file's
+//   name.
+// Not ordered: connections made by QMetaMethod, a blocking call by a method's name,
+// connections and posts made inside libQt6Core itself, QTimer::singleShot across threads,
+// a wake of a thread's loop before its started or after its finished signal, what a thread
+// does after its finished signal. A race through one of those is reported.
 //
 // Threads: the hooks run on whatever thread calls them; they hold no lock of their own.
 // VELM_TSAN_QT_SYNC=0 in the environment turns the annotations off (the hooks still call
@@ -41,6 +49,8 @@
 #include <QObject>
 #include <QRunnable>
 #include <QSemaphore>
+#include <QSettings>
+#include <QVariant>
 #include <QThread>
 
 #include <cstdlib>
@@ -81,7 +91,17 @@ const bool gAnnotate = [] {
 
 // The keys an object hands off by, inside the object's own memory (a QObject holds at least
 // its table and its d-pointer), so that the sanitizer forgets them when it is freed.
-enum ObjectKey { kMovedToThread = 1, kDeleteLater = 2, kWorkDone = 3, kPoolQueue = 4, kPostedTo = 5, kQueuedTo = 6 };
+enum ObjectKey {
+  kMovedToThread = 1,
+  kDeleteLater = 2,
+  kWorkDone = 3,
+  kPoolQueue = 4,
+  kPostedTo = 5,
+  kQueuedTo = 6,
+  kLoopReady = 7,  // a QThread's: its event loop's wake-up made (its started signal)
+  kLoopWoken = 8,  // a QThread's: its loop woken by a post (taken at its finished signal)
+  kPostQueue = 9,  // a QThread's: its queue of posted events, which Qt keeps under its lock
+};
 const void* KeyOf(const void* object, ObjectKey key) { return static_cast<const char*>(object) + key; }
 
 // A pool's thread between two tasks (HandedOffRunnable).
@@ -105,6 +125,22 @@ void Release(const void* key) {
 }
 void Acquire(const void* key) {
   if (gAnnotate && key != nullptr) __tsan_acquire(const_cast<void*>(key));
+}
+
+// Posting to an object of another thread wakes that thread's event loop: GLib's dispatcher
+// writes to a descriptor the thread made as its loop started, and closes it at the thread's
+// end, both out of the sanitizer's sight (Qt finds the loop under its own lock). A poster
+// takes the thread's start (its started signal) before the post and releases after it, which
+// the thread takes at its finished signal, before its loop goes. Keyed by the thread.
+void BeforePostTo(const QObject* receiver) {
+  if (receiver == nullptr) return;
+  if (QThread* thread = receiver->thread(); thread != nullptr && thread != QThread::currentThread())
+    Acquire(KeyOf(thread, kLoopReady));
+}
+void AfterPostTo(const QObject* receiver) {
+  if (receiver == nullptr) return;
+  if (QThread* thread = receiver->thread(); thread != nullptr && thread != QThread::currentThread())
+    Release(KeyOf(thread, kLoopWoken));
 }
 
 // QMutex's inline lock and unlock tell the sanitizer of themselves (qtsan_impl.h); a wait
@@ -205,6 +241,8 @@ void OnSignalEnd(QObject* caller, int) {
   EndQueueing();  // a second side that did not come (disconnected meanwhile)
   if (auto* thread = qobject_cast<QThread*>(caller); thread != nullptr && thread == QThread::currentThread()) {
     Release(KeyOf(thread, kWorkDone));
+    Release(KeyOf(thread, kLoopReady));  // started: its loop's wake-up is made
+    Acquire(KeyOf(thread, kLoopWoken));  // finished: its loop goes after the wakes
     // A pool's thread ends: what it keeps of the pool is done.
     if (tKeepingPool) __tsan_ignore_thread_end();
     tKeepingPool = false;
@@ -219,6 +257,11 @@ bool OnEvent(void** data) {
   QEvent* event = static_cast<QEvent*>(data[1]);
   if (event == nullptr) return false;
   Acquire(event);
+  // Taken from the thread's queue of posted events (or sent): ordered with its posters.
+  if (QThread* const current = QThread::currentThread()) {
+    Acquire(KeyOf(current, kPostQueue));
+    Release(KeyOf(current, kPostQueue));
+  }
   // Qt's own events may come from a thread whose hand-off no hook saw: their type is read
   // out of the sanitizer's sight.
   __tsan_ignore_thread_begin();
@@ -361,7 +404,10 @@ class ConnectionSide : public QtPrivate::QSlotObjectBase {
         delete side;
         break;
       case Call:
-        if (side->fSide != Side::kBefore) EndQueueing();
+        if (side->fSide != Side::kBefore) {
+          EndQueueing();
+          if (side->Queues(receiver)) AfterPostTo(receiver);
+        }
         if (side->fSide == Side::kAfterBlocking) {
           Acquire(side->fKey.get());
         } else {
@@ -369,6 +415,7 @@ class ConnectionSide : public QtPrivate::QSlotObjectBase {
           if (receiver != nullptr) Release(KeyOf(receiver, kPostedTo));
         }
         if (side->fSide == Side::kBefore && side->Queues(receiver)) {
+          BeforePostTo(receiver);
           __tsan_ignore_thread_begin();
           ++tQueueing;
         }
@@ -508,12 +555,35 @@ VELM_HOOK(bool, _ZN7QThread4waitE14QDeadlineTimer, void* self, QDeadlineTimer de
   return ThenAcquire(KeyOf(self, kWorkDone), real, self, deadline);
 }
 
+// Ending another thread's loop wakes it, as a post does (BeforePostTo).
+VELM_HOOK(void, _ZN7QThread4exitEi, QThread* self, int code) {
+  VELM_REAL(void (*)(QThread*, int), "_ZN7QThread4exitEi");
+  const bool other = self != QThread::currentThread();
+  if (other) Acquire(KeyOf(self, kLoopReady));
+  real(self, code);
+  if (other) Release(KeyOf(self, kLoopWoken));
+}
+VELM_HOOK(void, _ZN7QThread4quitEv, QThread* self) {
+  VELM_REAL(void (*)(QThread*), "_ZN7QThread4quitEv");
+  const bool other = self != QThread::currentThread();
+  if (other) Acquire(KeyOf(self, kLoopReady));
+  real(self);
+  if (other) Release(KeyOf(self, kLoopWoken));
+}
+
 // A posted event hands what its poster did to its delivery (OnEvent).
 // The receiver's destruction frees the events still posted to it.
 VELM_HOOK(void, _ZN16QCoreApplication9postEventEP7QObjectP6QEventi, void* receiver, void* event, int priority) {
   VELM_REAL(void (*)(void*, void*, int), "_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
   if (receiver != nullptr) Release(KeyOf(receiver, kPostedTo));
+  BeforePostTo(static_cast<const QObject*>(receiver));
+  // Qt adds the event to the thread's queue under the queue's lock: the posters to one thread
+  // and its deliveries are ordered by the thread's queue key, as by that lock.
+  QThread* const thread = receiver != nullptr ? static_cast<const QObject*>(receiver)->thread() : nullptr;
+  if (thread != nullptr) Acquire(KeyOf(thread, kPostQueue));
   ReleaseThen(event, real, receiver, event, priority);
+  if (thread != nullptr) Release(KeyOf(thread, kPostQueue));
+  AfterPostTo(static_cast<const QObject*>(receiver));
 }
 
 // QObject's destructor, as our classes' destructors and our objects of Qt's classes call it:
@@ -607,13 +677,44 @@ VELM_HOOK(bool, _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotO
   return real(object, slot, type, ret);
 }
 
+// A queued call by a method's name (Qt's other libraries make many): Qt posts it inside as a
+// meta-call event to the object, whose delivery takes the object's queued key (OnEvent). Qt
+// makes the event, copies the arguments and queues it under the receiver thread's queue lock,
+// which the sanitizer does not see: the caller's reads and writes there are out of its sight,
+// as between a queued connection's two sides.
+using G = QGenericArgument;
+VELM_HOOK(bool,
+          _ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_,
+          QObject* object, const char* member, Qt::ConnectionType type, QGenericReturnArgument ret, G a0, G a1, G a2,
+          G a3, G a4, G a5, G a6, G a7, G a8, G a9) {
+  VELM_REAL(bool (*)(QObject*, const char*, Qt::ConnectionType, QGenericReturnArgument, G, G, G, G, G, G, G, G, G, G),
+            "_ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_");
+  const bool queued = gAnnotate && object != nullptr &&
+                      (type == Qt::QueuedConnection ||
+                       (type == Qt::AutoConnection && object->thread() != QThread::currentThread()));
+  if (!queued) return real(object, member, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
+  Release(KeyOf(object, kQueuedTo));
+  BeforePostTo(object);
+  __tsan_ignore_thread_begin();
+  const bool done = real(object, member, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
+  __tsan_ignore_thread_end();
+  AfterPostTo(object);
+  return done;
+}
+
 // An object moved to a thread is handed to it: its events there take what was done before.
-// Qt makes some of what it hands over inside (the timers' re-registration): released again
-// after it.
+// Qt makes some of what it hands over inside (the timers' re-registration, an event posted
+// under the new thread's queue lock, which may be delivered and freed there before the move
+// returns): the mover's reads and writes inside are out of the sanitizer's sight.
 VELM_HOOK(void, _ZN7QObject12moveToThreadEP7QThread, void* self, void* thread) {
   VELM_REAL(void (*)(void*, void*), "_ZN7QObject12moveToThreadEP7QThread");
-  ReleaseThen(KeyOf(self, kMovedToThread), real, self, thread);
   Release(KeyOf(self, kMovedToThread));
+  if (!gAnnotate) return real(self, thread);
+  if (thread != nullptr && thread != QThread::currentThread()) Acquire(KeyOf(thread, kLoopReady));
+  __tsan_ignore_thread_begin();
+  real(self, thread);
+  __tsan_ignore_thread_end();
+  if (thread != nullptr && thread != QThread::currentThread()) Release(KeyOf(thread, kLoopWoken));
 }
 
 // deleteLater posts the deferred delete inside Qt: its delivery takes what was done before.
@@ -630,6 +731,82 @@ VELM_HOOK(void, _ZN10QArrayData10deallocateEPS_xx, void* data, qsizetype objectS
   VELM_REAL(void (*)(void*, qsizetype, qsizetype), "_ZN10QArrayData10deallocateEPS_xx");
   Acquire(data);
   real(data, objectSize, alignment);
+}
+
+// A QByteArray or QString whose block is shared is copied into a block of its own inside Qt,
+// which drops its reference to the shared one there, out of the sanitizer's sight: the drop
+// is released on the block (its first member), as our code's drops are, and Qt's copy of a
+// block that others share (none may write it) is out of the sanitizer's sight, since the
+// release can only come before it.
+// A view of another's bytes (fromRawData: no block of its own) is copied out of sight too:
+// their owner frees them once Qt has handed them back.
+template <class Fn, class... Args>
+void Detaching(Fn real, void* self, Args... args) {
+  void* const block = static_cast<void**>(self)[0];
+  const bool view = block == nullptr && static_cast<void**>(self)[1] != nullptr;
+  const bool shared = view || (block != nullptr && __atomic_load_n(static_cast<int*>(block), __ATOMIC_RELAXED) > 1);
+  if (!gAnnotate || !shared) return real(self, args...);
+  Release(block);
+  __tsan_ignore_thread_begin();
+  real(self, args...);
+  __tsan_ignore_thread_end();
+}
+VELM_HOOK(void, _ZN10QByteArray11reallocDataExN10QArrayData16AllocationOptionE, void* self, qsizetype size, int option) {
+  VELM_REAL(void (*)(void*, qsizetype, int), "_ZN10QByteArray11reallocDataExN10QArrayData16AllocationOptionE");
+  Detaching(real, self, size, option);
+}
+VELM_HOOK(void, _ZN10QByteArray15reallocGrowDataEx, void* self, qsizetype n) {
+  VELM_REAL(void (*)(void*, qsizetype), "_ZN10QByteArray15reallocGrowDataEx");
+  Detaching(real, self, n);
+}
+VELM_HOOK(void, _ZN7QString11reallocDataExN10QArrayData16AllocationOptionE, void* self, qsizetype size, int option) {
+  VELM_REAL(void (*)(void*, qsizetype, int), "_ZN7QString11reallocDataExN10QArrayData16AllocationOptionE");
+  Detaching(real, self, size, option);
+}
+VELM_HOOK(void, _ZN7QString15reallocGrowDataEx, void* self, qsizetype n) {
+  VELM_REAL(void (*)(void*, qsizetype), "_ZN7QString15reallocGrowDataEx");
+  Detaching(real, self, n);
+}
+
+// The QSettings objects of one file share its values inside Qt, under Qt's lock: a value set
+// through one is handed to a read through another. Keyed by the file's name, one key of a
+// small table per name (names that share a slot are ordered together). A value set or
+// removed frees the one it replaces inside Qt, whose drop there does not take the drops of
+// the threads that read it: the setter's reads and writes inside are out of the sanitizer's
+// sight.
+namespace {
+char gSettingsFiles[64];
+const void* KeyOfSettings(const QSettings* settings) {
+  return &gSettingsFiles[qHash(settings->fileName()) % sizeof gSettingsFiles];
+}
+}  // namespace
+VELM_HOOK(void, _ZN9QSettings8setValueE14QAnyStringViewRK8QVariant, QSettings* self, QAnyStringView key,
+          const QVariant& value) {
+  VELM_REAL(void (*)(QSettings*, QAnyStringView, const QVariant&), "_ZN9QSettings8setValueE14QAnyStringViewRK8QVariant");
+  Release(KeyOfSettings(self));
+  if (gAnnotate) __tsan_ignore_thread_begin();
+  real(self, key, value);
+  if (gAnnotate) __tsan_ignore_thread_end();
+}
+VELM_HOOK(void, _ZN9QSettings6removeE14QAnyStringView, QSettings* self, QAnyStringView key) {
+  VELM_REAL(void (*)(QSettings*, QAnyStringView), "_ZN9QSettings6removeE14QAnyStringView");
+  Release(KeyOfSettings(self));
+  if (gAnnotate) __tsan_ignore_thread_begin();
+  real(self, key);
+  if (gAnnotate) __tsan_ignore_thread_end();
+}
+VELM_HOOK(QVariant, _ZNK9QSettings5valueE14QAnyStringView, const QSettings* self, QAnyStringView key) {
+  VELM_REAL(QVariant (*)(const QSettings*, QAnyStringView), "_ZNK9QSettings5valueE14QAnyStringView");
+  QVariant value = real(self, key);
+  Acquire(KeyOfSettings(self));
+  return value;
+}
+VELM_HOOK(QVariant, _ZNK9QSettings5valueE14QAnyStringViewRK8QVariant, const QSettings* self, QAnyStringView key,
+          const QVariant& fallback) {
+  VELM_REAL(QVariant (*)(const QSettings*, QAnyStringView, const QVariant&), "_ZNK9QSettings5valueE14QAnyStringViewRK8QVariant");
+  QVariant value = real(self, key, fallback);
+  Acquire(KeyOfSettings(self));
+  return value;
 }
 
 // QThreadPool: a task runs after what started it and ends before its pool's waitForDone

@@ -116,6 +116,23 @@ TEST(TsanControlChild, AWriteBeforeAQueuedSignalByName) {
   worker->wait();
 }
 
+// A queued call by the method's name (as Qt's other libraries make theirs): the application's
+// quit; the main thread reads once its loop has ended, before the worker may end.
+TEST(TsanControlChild, AWriteBeforeAQueuedCallByName) {
+  QCoreApplication app(gArgc, gArgv);
+  std::atomic<bool> read{false};
+  std::unique_ptr<QThread> worker(QThread::create([&] {
+    gShared = 1;
+    QMetaObject::invokeMethod(&app, "quit", Qt::QueuedConnection);
+    for (int i = 0; i < 100000 && !read.load(std::memory_order_relaxed); ++i) ::usleep(100);
+  }));
+  worker->start();
+  QCoreApplication::exec();
+  EXPECT_EQ(gShared, 1);
+  read.store(true, std::memory_order_relaxed);
+  worker->wait();
+}
+
 TEST(TsanControlChild, AWriteBeforeAPostedEvent) {
   Reader reader;
   RunLoop([&](QCoreApplication*) {
@@ -357,6 +374,7 @@ TEST(TsanControl, ReportsARaceOnlyWhereItIsReal) {
       {"AWriteBeforeAQueuedSignal", true, false},
       {"AWriteBeforeAPostedEvent", true, false},
       {"AWriteBeforeAQueuedSignalByName", true, false},
+      {"AWriteBeforeAQueuedCallByName", true, false},
       {"ASlotCalledBlockingQueued", true, false},
       {"ASlotCalledBlockingQueued", false, true},
       {"ABlockingCallWhoseReceiverIsDestroyedFirst", true, false},
