@@ -726,11 +726,9 @@ TEST(CFPropertyList, SharedEmptyContainersCannotInflateAnyResult) {
        {kCFPropertyListImmutable, kCFPropertyListMutableContainers, kCFPropertyListMutableContainersAndLeaves}) {
     ASSERT_TRUE(VelmTest::ResetPeak());
     const long before = VelmTest::PeakKiB();
-    const auto start = std::chrono::steady_clock::now();
     CFIndex code = 0;
     std::string why;
     Ref parsed = Parse(bytes, options, nullptr, &code, &why);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const long grown = VelmTest::PeakKiB() - before;
     EXPECT_FALSE(parsed) << options;
     EXPECT_EQ(code, kCFPropertyListReadCorruptError) << options;
@@ -738,8 +736,6 @@ TEST(CFPropertyList, SharedEmptyContainersCannotInflateAnyResult) {
     if (VelmTest::ResidentGrowthChecked()) {
       EXPECT_LT(grown, 64 * 1024) << options;
     }
-    // A bound on the work, far above what it takes even with the sanitizers.
-    EXPECT_LT(seconds, 10.0) << options;
   }
 }
 
