@@ -2206,9 +2206,6 @@ TEST_F(VelmServerTest, SixUsersHoldingMessagesInTheirMiddleLeaveRoomForANewcomer
   ASSERT_NE(nobody, nullptr);
   const CFIndex cap = Impl()->GetMaxConnections();
   ASSERT_EQ(cap, 256);
-  // The held messages stay in their middle for the whole test.
-  Impl()->SetMessageTimeLimit(300);
-  Impl()->SetFirstRequestTimeLimit(300);
   const int share = static_cast<int>(Impl()->GetMaxConnectionsPerUser());
   const int counts[] = {share + 4, share + 4, 4, 4, 4, 4};
   const struct {
@@ -2224,6 +2221,15 @@ TEST_F(VelmServerTest, SixUsersHoldingMessagesInTheirMiddleLeaveRoomForANewcomer
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // A server of its own for each case: a line the case before said is held back for the
+    // rest of its period.
+    if (&c != cases) {
+      TearDown();
+      SetUp();
+    }
+    // The held messages stay in their middle for the whole case.
+    Impl()->SetMessageTimeLimit(300);
+    Impl()->SetFirstRequestTimeLimit(300);
     LogCapture log;
     std::vector<std::unique_ptr<VelmTest::ReportingChild>> holders;
     for (uid_t i = 0; i < std::size(counts); ++i) {
