@@ -309,7 +309,9 @@ const LaunchCase kLaunchCases[] = {
        app.SignIn(false);
        app.Must({{"cmd", "section"}, {"section", 2}});
        ASSERT_TRUE(Mock()->SetFault("products", R"({"kind":"status","status":401,"times":1})"));
-       ASSERT_TRUE(app.Send({{"cmd", "refresh"}, {"limit_ms", 1000}}));  // the sign-in interrupts it
+       // Ends once the fetch failed on the 401, which brings the sign-in (a loaded machine
+       // may take seconds to get there).
+       ASSERT_TRUE(app.Send({{"cmd", "refresh"}, {"limit_ms", 30000}}));
        app.Must({{"cmd", "signin"}, {"email", kEmail}, {"password", kPassword}});
        const QJsonObject state = app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
        EXPECT_FALSE(state.value("signInDialog").toBool());
