@@ -555,6 +555,14 @@ VELM_HOOK(bool, _ZN7QThread4waitE14QDeadlineTimer, void* self, QDeadlineTimer de
   return ThenAcquire(KeyOf(self, kWorkDone), real, self, deadline);
 }
 
+// A thread seen not running has emitted finished: as after its wait.
+VELM_HOOK(bool, _ZNK7QThread9isRunningEv, QThread* self) {
+  VELM_REAL(bool (*)(QThread*), "_ZNK7QThread9isRunningEv");
+  const bool running = real(self);
+  if (!running) Acquire(KeyOf(self, kWorkDone));
+  return running;
+}
+
 // Ending another thread's loop wakes it, as a post does (BeforePostTo).
 VELM_HOOK(void, _ZN7QThread4exitEi, QThread* self, int code) {
   VELM_REAL(void (*)(QThread*, int), "_ZN7QThread4exitEi");
