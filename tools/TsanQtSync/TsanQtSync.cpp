@@ -38,10 +38,18 @@
 // a wake of a thread's loop before its started or after its finished signal, what a thread
 // does after its finished signal. A race through one of those is reported.
 //
+// Qt starts a child process with vfork semantics (clone with CLONE_VM | CLONE_VFORK): the
+// child runs on the parent thread's memory, so the sanitizer's bookkeeping of the fork, made
+// in the child, lands in the parent thread's state, which then no longer sees its own locks
+// and accesses. Such a clone is made a plain one here (fork semantics, as Qt uses where
+// vfork is not to be had): the child's bookkeeping stays in the child.
+//
 // Threads: the hooks run on whatever thread calls them; they hold no lock of their own.
 // VELM_TSAN_QT_SYNC=0 in the environment turns the annotations off (the hooks still call
 // through), so that what they hide can be seen.
 #include <dlfcn.h>
+#include <sched.h>
+#include <sys/types.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -53,6 +61,7 @@
 #include <QVariant>
 #include <QThread>
 
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -861,9 +870,25 @@ VELM_HOOK(bool, _ZN11QThreadPool11waitForDoneEi, void* self, int timeout) {
   return done;
 }
 
+// A child started with vfork semantics (Qt's QProcess) is started with fork semantics; any
+// other clone goes through as asked.
+extern "C" __attribute__((visibility("default"))) int clone(int (*fn)(void*), void* stack, int flags, void* arg, ...) {
+  va_list more;
+  va_start(more, arg);
+  pid_t* parentTid = va_arg(more, pid_t*);
+  void* tls = va_arg(more, void*);
+  pid_t* childTid = va_arg(more, pid_t*);
+  va_end(more);
+  static const auto real = Real<int (*)(int (*)(void*), void*, int, void*, pid_t*, void*, pid_t*)>("clone");
+  constexpr int kSharedUntilExec = CLONE_VM | CLONE_VFORK;
+  if ((flags & kSharedUntilExec) == kSharedUntilExec) flags &= ~kSharedUntilExec;
+  return real(fn, stack, flags, arg, parentTid, tls, childTid);
+}
+
 // The options of the project's thread-sanitizer runs, so that a test program run by hand
-// runs as CTest runs it; TSAN_OPTIONS adds to them and overrides them. Qt starts child
-// processes with vfork semantics, after which the sanitizer would otherwise end the program.
+// runs as CTest runs it; TSAN_OPTIONS adds to them and overrides them. Tests fork children
+// of a threaded program that start threads of their own, which the sanitizer would
+// otherwise end.
 extern "C" __attribute__((visibility("default"))) const char* __tsan_default_options() {
   return "second_deadlock_stack=1:allocator_may_return_null=1:die_after_fork=0:suppressions=" VELM_TSAN_SUPPRESSIONS;
 }

@@ -2,8 +2,9 @@
 // the sanitizer's report is looked for. A hand-off made through Qt is not reported; with the
 // annotations turned off it is (the case exercises what the sanitizer cannot see by itself);
 // a real race is reported either way: beside a queued signal, after an emission no other
-// thread receives, a wait for another thread, a pool task's end seen through a flag, and in
-// Qt's copy of a buffer another thread writes.
+// thread receives, a wait for another thread, a pool task's end seen through a flag, in Qt's
+// copy of a buffer another thread writes, and after the thread has started a child process,
+// whose locks are still seen then.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QProcess>
 #include <QObject>
 #include <QSemaphore>
 #include <QThread>
@@ -21,8 +23,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <semaphore>
 #include <string>
 #include <thread>
@@ -337,6 +341,54 @@ TEST(TsanControlChild, QtCopiesABufferAnotherThreadWrote) {
 
 namespace {
 
+// Starts a child through QProcess on this thread, with another thread alive, and waits for
+// it to end.
+void StartAProcess() {
+  std::binary_semaphore done{0};
+  std::thread bystander([&] { done.acquire(); });
+  QProcess child;
+  child.start(QStringLiteral("/bin/true"), {});
+  EXPECT_TRUE(child.waitForFinished(60000));
+  done.release();
+  bystander.join();
+}
+
+}  // namespace
+
+// After a thread has started a child process, its locks order what it reads after them...
+TEST(TsanControlChild, AMutexHandOffAfterAProcessStart) {
+  StartAProcess();
+  std::mutex lock;
+  std::condition_variable changed;
+  bool ready = false;
+  std::thread writer([&] {
+    gShared = 1;
+    const std::lock_guard<std::mutex> held(lock);
+    ready = true;
+    changed.notify_one();
+  });
+  {
+    std::unique_lock<std::mutex> held(lock);
+    changed.wait(held, [&] { return ready; });
+  }
+  EXPECT_EQ(gShared, 1);
+  writer.join();
+}
+
+// ...and a race it takes part in is still seen.
+TEST(TsanControlChild, ARaceAfterAProcessStart) {
+  StartAProcess();
+  std::thread writer([] {
+    gShared = 1;
+    gWritten.store(true, std::memory_order_relaxed);
+  });
+  AwaitWritten();
+  EXPECT_EQ(gShared, 1);
+  writer.join();
+}
+
+namespace {
+
 struct Case {
   const char* test;
   bool annotated;
@@ -388,6 +440,8 @@ TEST(TsanControl, ReportsARaceOnlyWhereItIsReal) {
       {"AWaitForAnotherThread", true, true},
       {"APoolTaskSeenThroughAFlag", true, true},
       {"QtCopiesABufferAnotherThreadWrote", true, true},
+      {"AMutexHandOffAfterAProcessStart", true, false},
+      {"ARaceAfterAProcessStart", true, true},
   };
   for (const Case& c : cases) {
     int exitCode = -1;
