@@ -341,23 +341,24 @@ TEST(TsanControlChild, QtCopiesABufferAnotherThreadWrote) {
 
 namespace {
 
-// Starts a child through QProcess on this thread, with another thread alive, and waits for
-// it to end.
-void StartAProcess() {
+// Starts a child through QProcess on this thread, alone or with another thread alive (the
+// sanitizer's bookkeeping of a fork differs), and waits for it to end.
+void StartAProcess(bool alone) {
   std::binary_semaphore done{0};
-  std::thread bystander([&] { done.acquire(); });
+  std::thread bystander;
+  if (!alone) bystander = std::thread([&] { done.acquire(); });
   QProcess child;
   child.start(QStringLiteral("/bin/true"), {});
   EXPECT_TRUE(child.waitForFinished(60000));
   done.release();
-  bystander.join();
+  if (bystander.joinable()) bystander.join();
 }
 
 }  // namespace
 
 // After a thread has started a child process, its locks order what it reads after them...
 TEST(TsanControlChild, AMutexHandOffAfterAProcessStart) {
-  StartAProcess();
+  StartAProcess(true);
   std::mutex lock;
   std::condition_variable changed;
   bool ready = false;
@@ -377,7 +378,7 @@ TEST(TsanControlChild, AMutexHandOffAfterAProcessStart) {
 
 // ...and a race it takes part in is still seen.
 TEST(TsanControlChild, ARaceAfterAProcessStart) {
-  StartAProcess();
+  StartAProcess(false);
   std::thread writer([] {
     gShared = 1;
     gWritten.store(true, std::memory_order_relaxed);
