@@ -448,22 +448,43 @@ class ConnectionSide : public QtPrivate::QSlotObjectBase {
 // A connection made by a signal's and a slot's names that may run in another thread has no
 // slot object to wrap: an object of ours is connected to the same signal by name just before
 // and just after it, and releases to the receiver, whose queued calls take it as they are
-// delivered (OnEvent). Freed with the sender.
+// delivered (OnEvent). Where the call is queued, the emitting thread's reads and writes
+// between the two (Qt's event and its copies of the arguments, which the receiver frees) are
+// out of the sanitizer's sight, as between a ConnectionSide's two. Freed with the sender.
 class NamedConnectionSide : public QObject {
   Q_OBJECT
  public:
-  explicit NamedConnectionSide(const QObject* receiver) : fReceiver(receiver) { Release(this); }
+  NamedConnectionSide(const QObject* receiver, int kind) : fReceiver(receiver), fKind(kind) { Release(this); }
 
  public Q_SLOTS:
-  void Emitted() {
+  void Before() {
     Acquire(this);
     Release(KeyOf(fReceiver, kQueuedTo));
     Release(KeyOf(fReceiver, kPostedTo));
+    if (Queues()) {
+      BeforePostTo(fReceiver);
+      __tsan_ignore_thread_begin();
+      ++tQueueing;
+    }
     Release(this);  // before whoever frees it
+  }
+  void After() {
+    Acquire(this);
+    EndQueueing();
+    if (Queues()) AfterPostTo(fReceiver);
+    Release(KeyOf(fReceiver, kQueuedTo));
+    Release(KeyOf(fReceiver, kPostedTo));
+    Release(this);
   }
 
  private:
+  // Whether Qt queues the call, as it decides.
+  bool Queues() const {
+    return fKind == Qt::QueuedConnection || fKind == Qt::BlockingQueuedConnection ||
+           fReceiver->thread() != QThread::currentThread();
+  }
   const QObject* fReceiver;
+  int fKind;
 };
 
 }  // namespace
@@ -666,12 +687,13 @@ VELM_HOOK(QMetaObject::Connection, _ZN7QObject7connectEPKS_PKcS1_S3_N2Qt14Connec
       kind == Qt::DirectConnection) {
     return real(sender, signal, receiver, method, type);
   }
-  auto side = std::make_unique<NamedConnectionSide>(receiver);
-  constexpr char kEmitted[] = "1Emitted()";  // SLOT(Emitted())
-  if (!real(sender, signal, side.get(), kEmitted, Qt::DirectConnection)) return real(sender, signal, receiver, method, type);
+  auto side = std::make_unique<NamedConnectionSide>(receiver, kind);
+  constexpr char kBefore[] = "1Before()";  // SLOT(Before())
+  constexpr char kAfter[] = "1After()";
+  if (!real(sender, signal, side.get(), kBefore, Qt::DirectConnection)) return real(sender, signal, receiver, method, type);
   QMetaObject::Connection made = real(sender, signal, receiver, method, type);
   if (!made) return made;  // the side goes, and its connection with it
-  real(sender, signal, side.get(), kEmitted, Qt::DirectConnection);
+  real(sender, signal, side.get(), kAfter, Qt::DirectConnection);
   NamedConnectionSide* const kept = side.release();
   QObject::connect(sender, &QObject::destroyed, [kept] { delete kept; });
   return made;

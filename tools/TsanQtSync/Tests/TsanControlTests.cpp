@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QObject>
 #include <QSemaphore>
+#include <QSortFilterProxyModel>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -325,6 +326,36 @@ TEST(TsanControlChild, APoolTaskSeenThroughAFlag) {
   pool.waitForDone(-1);
 }
 
+// A worker emits, many times, a signal connected by names to a main-thread slot, queued: Qt
+// makes each event and its copy of the argument on the worker, and the main thread frees
+// them as it delivers, which may be before the worker's emission has ended.
+TEST(TsanControlChild, QueuedArgumentsOfASignalByNameFreedByTheReceiver) {
+  constexpr int kEmissions = 2000;
+  QCoreApplication app(gArgc, gArgv);
+  QObject sender;
+  QSortFilterProxyModel receiver;
+  ASSERT_TRUE(QObject::connect(&sender, SIGNAL(objectNameChanged(QString)), &receiver,
+                               SLOT(setFilterFixedString(QString)), Qt::QueuedConnection));
+  // In step, through a relaxed count that orders nothing: the worker emits the next once the
+  // main thread, which delivers as soon as a call is queued, has taken the last.
+  std::atomic<int> delivered{0};
+  std::unique_ptr<QThread> worker(QThread::create([&] {
+    for (int i = 0; i < kEmissions; ++i) {
+      sender.setObjectName(QString::number(i));
+      while (delivered.load(std::memory_order_relaxed) <= i) std::this_thread::yield();
+    }
+  }));
+  sender.moveToThread(worker.get());
+  worker->start();
+  while (delivered.load(std::memory_order_relaxed) < kEmissions) {
+    QCoreApplication::sendPostedEvents();
+    if (const QString last = receiver.filterRegularExpression().pattern(); !last.isEmpty())
+      delivered.store(last.toInt() + 1, std::memory_order_relaxed);
+  }
+  worker->wait();
+  EXPECT_EQ(receiver.filterRegularExpression().pattern(), QString::number(kEmissions - 1));
+}
+
 // Qt copies a buffer (inside libQt6Core) that another thread wrote.
 char gBuffer[64];
 
@@ -428,6 +459,7 @@ TEST(TsanControl, ReportsARaceOnlyWhereItIsReal) {
       {"AWriteBeforeAPostedEvent", true, false},
       {"AWriteBeforeAQueuedSignalByName", true, false},
       {"AWriteBeforeAQueuedCallByName", true, false},
+      {"QueuedArgumentsOfASignalByNameFreedByTheReceiver", true, false},
       {"ASlotCalledBlockingQueued", true, false},
       {"ASlotCalledBlockingQueued", false, true},
       {"ABlockingCallWhoseReceiverIsDestroyedFirst", true, false},
