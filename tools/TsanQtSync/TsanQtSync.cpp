@@ -19,6 +19,8 @@
 //   object of ours beside it;
 // - a queued or blocking QMetaObject::invokeMethod: by the call; a queued one by a method's
 //   name: by the receiver, as a connection by names;
+// - a single shot with a functor: as a post to its receiver's thread, and at zero time as a
+//   queued call;
 // - a post or queued call to an object of another thread, or QThread::quit or exit of it:
 //   that thread's start before it (its loop's wake-up descriptor, GLib's, is made), and it
 //   before the thread's end (the descriptor closed), by the thread;
@@ -34,9 +36,9 @@
 // - the QSettings objects of one file: a value set or removed before a read, by the file's
 //   name.
 // Not ordered: connections made by QMetaMethod, a blocking call by a method's name,
-// connections and posts made inside libQt6Core itself, QTimer::singleShot across threads,
-// a wake of a thread's loop before its started or after its finished signal, what a thread
-// does after its finished signal. A race through one of those is reported.
+// connections and posts made inside libQt6Core itself, a later single shot's call across
+// threads, a wake of a thread's loop before its started or after its finished signal, what a
+// thread does after its finished signal. A race through one of those is reported.
 //
 // Qt starts a child process with vfork semantics (clone with CLONE_VM | CLONE_VFORK): the
 // child runs on the parent thread's memory, so the sanitizer's bookkeeping of the fork, made
@@ -607,6 +609,25 @@ VELM_HOOK(void, _ZN7QThread4quitEv, QThread* self) {
   if (other) Acquire(KeyOf(self, kLoopReady));
   real(self);
   if (other) Release(KeyOf(self, kLoopWoken));
+}
+
+// A single shot with a functor: at zero time Qt queues the call to the receiver (without one,
+// to the calling thread) inside; later, for a receiver of another thread, it queues the start
+// of its timer there. Either is a post to that thread's queue, ordered with its other posts
+// and deliveries as postEvent's; a zero-time call also takes what its caller did before.
+VELM_HOOK(void, _ZN6QTimer14singleShotImplEiN2Qt9TimerTypeEPK7QObjectPN9QtPrivate15QSlotObjectBaseE, int msec,
+          int timerType, const QObject* receiver, QtPrivate::QSlotObjectBase* slot) {
+  VELM_REAL(void (*)(int, int, const QObject*, QtPrivate::QSlotObjectBase*),
+            "_ZN6QTimer14singleShotImplEiN2Qt9TimerTypeEPK7QObjectPN9QtPrivate15QSlotObjectBaseE");
+  QThread* const thread = receiver != nullptr ? receiver->thread() : QThread::currentThread();
+  const bool posts = msec == 0 || thread != QThread::currentThread();
+  if (!posts) return real(msec, timerType, receiver, slot);
+  if (msec == 0 && receiver != nullptr) Release(KeyOf(receiver, kQueuedTo));
+  BeforePostTo(receiver);
+  if (thread != nullptr) Acquire(KeyOf(thread, kPostQueue));
+  real(msec, timerType, receiver, slot);
+  if (thread != nullptr) Release(KeyOf(thread, kPostQueue));
+  AfterPostTo(receiver);
 }
 
 // A posted event hands what its poster did to its delivery (OnEvent).

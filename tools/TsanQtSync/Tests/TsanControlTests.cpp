@@ -146,6 +146,22 @@ TEST(TsanControlChild, AWriteBeforeAPostedEvent) {
   });
 }
 
+// The main thread delivers without waiting in its loop, whose wake-up (a descriptor the
+// sanitizer sees) would order the call by itself.
+TEST(TsanControlChild, AWriteBeforeAZeroTimeSingleShot) {
+  QCoreApplication app(gArgc, gArgv);
+  QObject context;
+  std::atomic<bool> queued{false};
+  std::thread worker([&] {
+    gShared = 1;
+    QTimer::singleShot(0, &context, [] { EXPECT_EQ(gShared, 1); });
+    queued.store(true, std::memory_order_relaxed);
+  });
+  while (!queued.load(std::memory_order_relaxed)) std::this_thread::yield();
+  QCoreApplication::sendPostedEvents();
+  worker.join();
+}
+
 // A class of ours, so that its vtable reaches QObject::event through the program's symbols.
 class Receiver : public QObject {};
 
@@ -457,6 +473,8 @@ TEST(TsanControl, ReportsARaceOnlyWhereItIsReal) {
       {"AWriteAfterAQueuedSignal", true, true},
       {"AWriteBeforeAQueuedSignal", true, false},
       {"AWriteBeforeAPostedEvent", true, false},
+      {"AWriteBeforeAZeroTimeSingleShot", true, false},
+      {"AWriteBeforeAZeroTimeSingleShot", false, true},
       {"AWriteBeforeAQueuedSignalByName", true, false},
       {"AWriteBeforeAQueuedCallByName", true, false},
       {"QueuedArgumentsOfASignalByNameFreedByTheReceiver", true, false},
