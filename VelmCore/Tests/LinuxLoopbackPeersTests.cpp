@@ -356,6 +356,13 @@ class OtherUsersProcesses {
   VelmTest::ReportingChild fParent;
 };
 
+// The last process number handed out in this pid namespace, or 0.
+unsigned long LastPid() {
+  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen("/proc/loadavg", "re"), std::fclose);
+  unsigned long last = 0;
+  return file && std::fscanf(file.get(), "%*s %*s %*s %*s %lu", &last) == 1 ? last : 0;
+}
+
 // The processes /proc shows as root's.
 size_t RootProcesses() {
   size_t count = 0;
@@ -381,12 +388,16 @@ TEST(LinuxLoopbackPeers, AnotherUsersProcessesCostASearchTheirEntriesOnly) {
   constexpr size_t kOthers = 1024;
   const OtherUsersProcesses others(nobody->pw_uid - 1, kOthers);
   ASSERT_TRUE(others.Started());
+  const unsigned long firstPid = LastPid();
   EXPECT_NE(LinuxFindSocketsHolder(nobody->pw_uid, 1, 2), 0);
   const unsigned long before = LinuxLoopbackPeersOwnerReads();
   EXPECT_NE(LinuxFindSocketsHolder(nobody->pw_uid, 1, 2), 0);
   const unsigned long reads = LinuxLoopbackPeersOwnerReads() - before;
-  // Processes come and go meanwhile (other tests start many): a margin for them.
-  EXPECT_LT(reads, RootProcesses() + kOthers / 2);
+  // Processes come and go meanwhile (other tests start many): the numbers handed out since
+  // the first search are looked up, and a margin for the rest.
+  const unsigned long lastPid = LastPid();
+  const unsigned long born = lastPid >= firstPid ? lastPid - firstPid : lastPid;
+  EXPECT_LT(reads, RootProcesses() + born + kOthers / 2) << born << " process numbers handed out meanwhile";
 }
 
 // A process that /proc showed as root's when a search listed it, and that then becomes the
@@ -494,13 +505,6 @@ bool SetKernelNumber(const char* name, unsigned long number) {
   const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen((std::string("/proc/sys/kernel/") + name).c_str(), "we"),
                                                    std::fclose);
   return file && std::fprintf(file.get(), "%lu", number) > 0 && std::fflush(file.get()) == 0;
-}
-
-// The last process number handed out in this pid namespace, or 0.
-unsigned long LastPid() {
-  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen("/proc/loadavg", "re"), std::fclose);
-  unsigned long last = 0;
-  return file && std::fscanf(file.get(), "%*s %*s %*s %*s %lu", &last) == 1 ? last : 0;
 }
 
 // Where the process that holds a claim's sockets comes from, between two searches.
