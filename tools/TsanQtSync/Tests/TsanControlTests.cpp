@@ -372,6 +372,22 @@ TEST(TsanControlChild, QueuedArgumentsOfASignalByNameFreedByTheReceiver) {
   EXPECT_EQ(receiver.filterRegularExpression().pattern(), QString::number(kEmissions - 1));
 }
 
+// Qt's helper behind toLower copies a block another thread shares, and drops the reference it
+// was given inside; the other thread then drops the last and frees the block.
+TEST(TsanControlChild, QtCopiesASharedArrayAnotherThreadFrees) {
+  QByteArray mine(64, 'X');
+  QByteArray theirs = mine;
+  std::atomic<bool> copied{false};
+  std::thread other([&] {
+    while (!copied.load(std::memory_order_relaxed)) std::this_thread::yield();
+    theirs = QByteArray();
+  });
+  const QByteArray lower = std::move(mine).toLower();
+  copied.store(true, std::memory_order_relaxed);
+  other.join();
+  EXPECT_EQ(lower, QByteArray(64, 'x'));
+}
+
 // Qt copies a buffer (inside libQt6Core) that another thread wrote.
 char gBuffer[64];
 
@@ -491,6 +507,8 @@ TEST(TsanControl, ReportsARaceOnlyWhereItIsReal) {
       {"AWaitForAnotherThread", true, true},
       {"APoolTaskSeenThroughAFlag", true, true},
       {"QtCopiesABufferAnotherThreadWrote", true, true},
+      {"QtCopiesASharedArrayAnotherThreadFrees", true, false},
+      {"QtCopiesASharedArrayAnotherThreadFrees", false, true},
       {"AMutexHandOffAfterAProcessStart", true, false},
       {"ARaceAfterAProcessStart", true, true},
   };
