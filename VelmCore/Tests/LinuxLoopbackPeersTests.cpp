@@ -666,3 +666,164 @@ TEST(LinuxLoopbackPeers, ASearchListsProcOnlyWhenTheProcessesItKnowsAndTheNewOne
     EXPECT_EQ(outcomes[i].listings, cases[i].listings);
   }
 }
+
+
+namespace {
+
+// The processes of the claim's user besides the one that holds its sockets.
+enum class Others {
+  kOlderNumbersHigher,  // started before it, holding descriptors, with higher numbers: the
+                        // numbers have come round between them and it
+  kOlderNumbersLower,   // started before it, holding descriptors
+  kNewerHoldingNothing,  // started after it, holding no descriptor (as a kernel thread)
+  kNewerEnded,           // started after it, ended and not waited for (no program, as a
+                         // kernel thread)
+};
+
+// What a search said, and the look-ups it took.
+struct Found {
+  int result = -1;
+  unsigned long lookups = 0;
+};
+
+// Starts count processes of the user as others says, children of one process that ends them
+// all when it is killed (or its own holder ends).
+std::unique_ptr<VelmTest::ReportingChild> StartOthers(const passwd& user, Others others, size_t count,
+                                                      size_t descriptors) {
+  return std::make_unique<VelmTest::ReportingChild>(
+      [=] {
+        if (user.pw_uid != 0 && !BecomeOrdinaryUser(user)) return false;
+        for (size_t i = 0; i < count; ++i) {
+          const pid_t child = ::fork();
+          if (child < 0) return false;
+          if (child > 0) continue;
+          if (others == Others::kNewerEnded) ::_exit(0);
+          ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+          if (others == Others::kNewerHoldingNothing) ::close_range(0, ~0U, 0);
+          else if (!HoldDescriptors(descriptors)) ::_exit(1);
+          ::pause();
+          ::_exit(0);
+        }
+        return true;
+      },
+      true);
+}
+
+// In a pid namespace of its own (where the numbers handed out are its alone): the others, and
+// a process of the user holding a claim's sockets at its first free numbers and then behind
+// descriptors more (so that the first look at its newest ones misses them); the search for it.
+// -1 in the result when the case could not be set up.
+Found SearchAmongOthers(const passwd& user, Others others, bool counts) {
+  Found found;
+  constexpr size_t kOthers = 150;      // processes of the user besides the holder
+  constexpr size_t kDescriptors = 100;  // each holds, where it holds any; and the holder behind its sockets
+  LinuxLoopbackPeersUseDescriptorCounts(counts);
+  const unsigned long pidMax = KernelNumber("pid_max");
+  std::unique_ptr<VelmTest::ReportingChild> older, newer;
+  if (others == Others::kOlderNumbersHigher || others == Others::kOlderNumbersLower) {
+    // Their numbers end well short of pid_max; the holder's number comes after the last of
+    // theirs, or after the numbers have started again from the lowest.
+    if (others == Others::kOlderNumbersHigher && !SetKernelNumber("ns_last_pid", pidMax - kOthers - 64))
+      return found;
+    older = StartOthers(user, others, kOthers, kDescriptors);
+    if (!older->Succeeded()) return found;
+    if (others == Others::kOlderNumbersHigher && !SetKernelNumber("ns_last_pid", pidMax - 1)) return found;
+  }
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return found;
+  Fd a(pair[0]), b(pair[1]);
+  const unsigned long first = InodeOf(a.Get()), second = InodeOf(b.Get());
+  const VelmTest::ReportingChild holder(
+      [&] {
+        // The sockets within the first 64 numbers, the descriptors behind them.
+        return (user.pw_uid == 0 || BecomeOrdinaryUser(user)) && b.Get() < 60 && HoldDescriptors(kDescriptors);
+      },
+      true);
+  a.Close();
+  b.Close();
+  if (!holder.Succeeded()) return found;
+  if (others == Others::kOlderNumbersHigher && holder.Pid() > static_cast<pid_t>(pidMax - kOthers - 64)) return found;
+  if (others == Others::kNewerHoldingNothing || others == Others::kNewerEnded) {
+    newer = StartOthers(user, others, kOthers, 0);
+    if (!newer->Succeeded()) return found;
+  }
+  const unsigned long before = LinuxLoopbackPeersHolderLookups();
+  found.result = LinuxFindSocketsHolder(user.pw_uid, first, second);
+  found.lookups = LinuxLoopbackPeersHolderLookups() - before;
+  LinuxLoopbackPeersUseDescriptorCounts(true);
+  return found;
+}
+
+// Whether the kernel gives a process's descriptor count as the size of its /proc fd folder.
+bool KernelCountsDescriptors() {
+  struct stat info {};
+  return ::stat("/proc/self/fd", &info) == 0 && info.st_size > 0;
+}
+
+}  // namespace
+
+// The search looks at the user's newest processes first, by the order the kernel handed out
+// their numbers: also once the numbers have come round, when an older process has a higher
+// number. Processes that hold no descriptor (kernel threads, processes ending) cost it only
+// their look into /proc: where the kernel gives counts, by the count; where it gives none,
+// root's by their program. In each case the holder's sockets lie past its newest descriptors,
+// and looking at the others as far as that first (about 78 look-ups each for 150 processes of
+// 100 descriptors, about 70 for one that holds nothing) would spend the bound: the holder is
+// found.
+TEST(LinuxLoopbackPeers, TheNewestProcessIsLookedAtFirstAndProcessesHoldingNothingCostLittle) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to start processes as another user";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  passwd root{};
+  root.pw_uid = 0;
+  root.pw_gid = 0;
+  struct Case {
+    const char* name;
+    const passwd* user;
+    Others others;
+    bool counts;  // the search takes descriptor counts from the kernel
+  };
+  const Case cases[] = {
+      {"older processes with higher numbers", nobody, Others::kOlderNumbersHigher, true},
+      {"older processes with higher numbers, without descriptor counts", nobody, Others::kOlderNumbersHigher, false},
+      {"older processes with lower numbers", nobody, Others::kOlderNumbersLower, true},
+      {"newer processes of root holding nothing", &root, Others::kNewerHoldingNothing, true},
+      {"newer processes of root that have ended, without descriptor counts", &root, Others::kNewerEnded, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.others == Others::kNewerHoldingNothing && !KernelCountsDescriptors()) continue;
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    VelmTest::WaitForOtherThreadsAsleep();
+    const pid_t outer = ::fork();
+    if (outer == 0) {
+      ::close(report[0]);
+      if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) ::_exit(3);
+      // The first process started is the namespace's first: the others end with it.
+      const pid_t first = ::fork();
+      if (first == 0) {
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+          ::_exit(3);
+        const Found found = SearchAmongOthers(*c.user, c.others, c.counts);
+        ::_exit(::write(report[1], &found, sizeof found) == static_cast<ssize_t>(sizeof found) ? 0 : 1);
+      }
+      int status = 0;
+      ::_exit(first > 0 && ::waitpid(first, &status, 0) == first && WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+    }
+    ASSERT_GT(outer, 0);
+    ::close(report[1]);
+    Found found;
+    const bool reported = ::read(report[0], &found, sizeof found) == static_cast<ssize_t>(sizeof found);
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(outer, &status, 0), outer);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "no pid namespace of its own here";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(reported);
+    ASSERT_NE(found.result, -1) << "not set up";
+    EXPECT_EQ(found.result, 0) << found.lookups << " look-ups";
+  }
+}

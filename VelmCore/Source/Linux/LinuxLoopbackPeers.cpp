@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -277,6 +278,13 @@ bool IsNumber(const char* name) {
 // A process found holding one of the sockets is looked at in full at once: a claim's sockets
 // are made by one process, and where claims are made at once the other may lie deeper.
 //
+// The processes are taken newest first, by the order in which the kernel handed out their
+// numbers: counted back from the last one handed out, as the numbers start again from the
+// lowest after pid_max (an older process may have the higher number). A process that holds
+// no descriptor (a kernel thread, a process ending) costs only its opening: where the kernel
+// gives counts, by its count of 0; where it gives none, root's processes (kernel threads are
+// root's) by the link to their program, read once (1 look-up), which such a process lacks.
+//
 // Where the kernel gives a process's descriptor count, the passes leave a process once they
 // have seen as many descriptors as it held when the search began, and look at the rest of
 // each process only after that: the count only orders the search. The process's other
@@ -351,6 +359,15 @@ PidCounters ReadPidCounters(int proc) {
     return PidCounters{};
   counters.forks = NumberIn(ProcText(proc, "stat"), "\nprocesses ");
   return counters;
+}
+
+// How long ago the kernel handed out a process number, counted in numbers back from the last
+// one it handed out (read after the processes were found, so that none is newer): the numbers
+// it hands out climb to pid_max and then start again from the lowest, so a smaller number may
+// be the newer one. Where last or pidMax is unknown (0), the larger number is the newer.
+unsigned long NumbersSince(unsigned long pid, unsigned long last, unsigned long pidMax) {
+  if (last == 0 || pidMax == 0 || pid >= pidMax || last >= pidMax) return ULONG_MAX - pid;
+  return (last + pidMax - pid) % pidMax;
 }
 
 // What the listing of /proc knows of a process: its entry's inode number (a new process under
@@ -513,6 +530,7 @@ struct Candidate {
   size_t newest = kNewest;     // the numbers the first pass looks at below the first free one
   bool counted = false;        // as many seen as it held at the start: left for the last round
   bool done = false;           // nothing left to look at
+  bool programRead = false;    // root's, where the kernel gives no count: its program has been read
 };
 
 // One pass over one process: its descriptors are looked at by number, each look-up taken from
@@ -621,13 +639,34 @@ class ProcessLook {
   bool fByCount;
 };
 
+// What a search knows of the machine: the last process number handed out and pid_max (0 when
+// unknown), and whether the kernel gives a process's descriptor count.
+struct Machine {
+  unsigned long last = 0;
+  unsigned long pidMax = 0;
+  bool counts = false;
+};
+
+// Read once the processes to search are known. This process holds descriptors (/proc at
+// least): where its own folder's size is 0, the kernel gives no counts.
+Machine ReadMachine(int proc) {
+  Machine machine;
+  if (std::sscanf(ProcText(proc, "loadavg").c_str(), "%*s %*s %*s %*s %lu", &machine.last) != 1) machine.last = 0;
+  machine.pidMax = NumberIn(ProcText(proc, "sys/kernel/pid_max"), nullptr);
+  struct stat own {};
+  machine.counts = gUseDescriptorCounts.load() && fstatat(proc, "self/fd", &own, 0) == 0 && own.st_size > 0;
+  return machine;
+}
+
 // Looks for the process among pids that holds both sockets, the newest first after the last
 // one found for the user, within *left look-ups: 0 when found, ENOENT when none holds both,
 // E2BIG when the bound stopped the search first.
 int SearchAmong(int proc, unsigned user, std::vector<unsigned long> pids, unsigned long first, unsigned long second,
-                size_t* left) {
+                size_t* left, const Machine& machine) {
   // The newest first: a client claims its listener soon after it has started, as a rule.
-  std::sort(pids.begin(), pids.end(), [](unsigned long a, unsigned long b) { return a > b; });
+  std::sort(pids.begin(), pids.end(), [&](unsigned long a, unsigned long b) {
+    return NumbersSince(a, machine.last, machine.pidMax) < NumbersSince(b, machine.last, machine.pidMax);
+  });
   const unsigned long last = LastHolder(user);
   const auto lastAt = std::find(pids.begin(), pids.end(), last);
   const bool lastFound = lastAt != pids.end();
@@ -661,10 +700,26 @@ int SearchAmong(int proc, unsigned user, std::vector<unsigned long> pids, unsign
         continue;
       }
       // The folder's size is the count of descriptors the process holds (kernels before 6.2
-      // say 0).
+      // say 0). A process that holds none (a kernel thread, a process ending) is left out; where
+      // the kernel gives no count, root's processes without a program (kernel threads) are.
       struct stat info {};
-      if (candidate.open == SIZE_MAX && gUseDescriptorCounts.load() && fstat(folder, &info) == 0 && info.st_size > 0)
-        candidate.open = static_cast<size_t>(info.st_size);
+      if (candidate.open == SIZE_MAX && machine.counts && fstat(folder, &info) == 0) {
+        if (info.st_size > 0) {
+          candidate.open = static_cast<size_t>(info.st_size);
+        } else {
+          candidate.done = true;
+        }
+      } else if (candidate.open == SIZE_MAX && !candidate.programRead && user == 0) {
+        char program[8];
+        *left -= std::min(*left, size_t{1});
+        candidate.programRead = true;
+        candidate.done =
+            readlinkat(proc, (candidate.pid + "/exe").c_str(), program, sizeof program) < 0 && errno == ENOENT;
+      }
+      if (candidate.done) {
+        close(folder);
+        continue;
+      }
       // The process of the user's last claim, where the next is likeliest, goes by its table
       // from the first round: its own threads may be opening and closing sockets meanwhile.
       const bool last = lastFound && &candidate == &candidates.front();
@@ -714,7 +769,7 @@ int LinuxFindSocketsHolder(unsigned user, unsigned long first, unsigned long sec
   size_t left = kHolderLookups;
   bool listed = false;
   std::vector<unsigned long> pids = ProcessesOf(proc, static_cast<uid_t>(user), true, &listed);
-  int result = SearchAmong(proc, user, pids, first, second, &left);
+  int result = SearchAmong(proc, user, pids, first, second, &left, ReadMachine(proc));
   if (result == ENOENT && !listed) {
     // Not among the processes known and made since, each looked at in full: a process that
     // has become the user's in place, or numbers that do not tell (a /proc of another pid
@@ -722,7 +777,7 @@ int LinuxFindSocketsHolder(unsigned user, unsigned long first, unsigned long sec
     std::vector<unsigned long> more = ProcessesOf(proc, static_cast<uid_t>(user), false, &listed);
     std::sort(pids.begin(), pids.end());
     std::erase_if(more, [&](unsigned long pid) { return std::binary_search(pids.begin(), pids.end(), pid); });
-    result = SearchAmong(proc, user, std::move(more), first, second, &left);
+    result = SearchAmong(proc, user, std::move(more), first, second, &left, ReadMachine(proc));
   }
   close(proc);
   gHolderLookups.fetch_add(kHolderLookups - left);

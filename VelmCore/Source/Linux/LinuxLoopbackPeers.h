@@ -19,13 +19,18 @@ bool LinuxSamePeerProcess(int first, int second);
 // Whether one process of the user holds both sockets, named by their inode numbers (as
 // LinuxPeerUser gives them): 0 when one does; ENOENT when none does, or either is 0; E2BIG
 // when the search met its bound before it found one. The search takes no more than a fixed
-// number of look-ups (8192, a descriptor looked at counting 1, a process opened 2), whatever
-// the user holds: it looks first at each process's newest descriptors (those below its first
-// free number), then at its first 64, then at the rest, so a user whose processes hold more
-// than that may not be found. Where the kernel gives a process's descriptor count, the count
-// only orders the search (as many as the process held are looked at before the rest of any
-// process): a process is left out only once its whole table has been looked at, whatever its
-// other threads open and close meanwhile. It reads the descriptors' links, never the files they name.
+// number of look-ups (8192, a descriptor looked at counting 1, a process opened 2, and where
+// the kernel gives no descriptor counts, the program of a process of root's read 1), whatever
+// the user holds: the newest processes first (by the order the kernel handed out their
+// numbers, also once they have come round), it looks first at each process's newest
+// descriptors (those below its first free number), then at its first 64, then at the rest,
+// so a user whose processes hold more than that may not be found. Where the kernel gives a
+// process's descriptor count, the count only orders the search (as many as the process held
+// are looked at before the rest of any process): a process is left out only once its whole
+// table has been looked at, whatever its other threads open and close meanwhile, or at once
+// when it holds no descriptor at all (a kernel thread, a process ending); where the kernel
+// gives no count, a process of root's without a program (the same) is left out at once. It
+// reads the descriptors' links, never the files they name.
 // It keeps the processes /proc listed, with their owners, and looks up only the numbers the
 // kernel has handed out since, where they are few and cannot have come round: it reads again,
 // as a listing would, the owners of the user's processes, of root's and of a slice of the
