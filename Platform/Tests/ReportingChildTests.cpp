@@ -64,17 +64,21 @@ bool Gone(pid_t pid) {
 // The test fails; with the holder gone, the child is neither running nor left unreaped.
 TEST(ReportingChildWaitsChild, AChildThatNeverReports) {
   ::dup2(STDOUT_FILENO, STDERR_FILENO);
+  std::fflush(stdout);
   pid_t pid = -1;
   {
     VelmTest::ReportingChild child(
         [] {
+          // Said by the child, so that the test that runs this case knows it even when the
+          // parent's wait hangs.
+          char line[32];
+          const int n = std::snprintf(line, sizeof line, "forked %d\n", static_cast<int>(::getpid()));
+          if (n > 0 && ::write(STDOUT_FILENO, line, static_cast<size_t>(n)) != n) ::_exit(2);
           for (;;) ::pause();
           return true;
         },
         false, {.reportMs = 200});
     pid = child.Pid();
-    std::printf("forked %d\n", static_cast<int>(pid));
-    std::fflush(stdout);
     EXPECT_TRUE(child.Succeeded()) << "the child's report";
   }
   std::printf("the child is %s\n", pid > 0 && ReportingChildTests::Gone(pid) ? "gone" : "left");
@@ -121,16 +125,18 @@ TEST(ReportingChildWaits, AChildThatNeverReportsFailsItsTestAndIsReaped) {
   using namespace ReportingChildTests;
   const CaseRun run = RunCase("AChildThatNeverReports");
   const pid_t pid = ForkedPid(run.output);
-  EXPECT_TRUE(run.ended) << "the case hung:\n" << run.output;
-  ASSERT_GT(pid, 0) << run.output;
-  EXPECT_EQ(run.exitCode, 1) << run.output;
-  EXPECT_NE(run.output.find("the child " + std::to_string(pid) + " did not report within 0.2 s"), std::string::npos)
-      << run.output;
-  EXPECT_NE(run.output.find("Value of: child.Succeeded()"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("the child's report"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("the child is gone"), std::string::npos) << run.output;
-  EXPECT_TRUE(Gone(pid)) << "the child " << pid << " is left";
-  if (!Gone(pid)) ::kill(pid, SIGKILL);
+  EXPECT_TRUE(run.ended) << "the case hung";
+  EXPECT_GT(pid, 0) << "the child did not start";
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.output.find("the child " + std::to_string(pid) + " did not report within 0.2 s"), std::string::npos);
+  EXPECT_NE(run.output.find("Value of: child.Succeeded()"), std::string::npos);
+  EXPECT_NE(run.output.find("the child's report"), std::string::npos);
+  EXPECT_NE(run.output.find("the child is gone"), std::string::npos);
+  if (pid > 0 && !Gone(pid)) {
+    ADD_FAILURE() << "the child " << pid << " is left";
+    ::kill(pid, SIGKILL);
+  }
+  if (HasFailure()) std::printf("the case said:\n%s", run.output.c_str());
 }
 
 // The wait for the other threads to sleep returns when they do, gives up at its bound when one
@@ -139,8 +145,9 @@ TEST(ReportingChildWaits, TheForkIsMadeWhetherOrNotTheOtherThreadsSleep) {
   using namespace ReportingChildTests;
   for (const char* name : {"AThreadThatSleeps", "AThreadThatNeverSleeps"}) {
     const CaseRun run = RunCase(name);
-    EXPECT_TRUE(run.ended) << name << " hung:\n" << run.output;
-    EXPECT_EQ(run.exitCode, 0) << name << ":\n" << run.output;
-    EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << name << ":\n" << run.output;
+    EXPECT_TRUE(run.ended) << name << " hung";
+    EXPECT_EQ(run.exitCode, 0) << name;
+    EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << name;
+    if (HasFailure()) std::printf("%s said:\n%s", name, run.output.c_str());
   }
 }
