@@ -49,25 +49,35 @@ inline bool OtherThreadsAsleep() {
   return asleep;
 }
 
-// Waits, up to 2 s, until the process's other threads sleep in three samples in a row, 1 ms
-// apart. A sanitised process's allocator and thread registry have no fork handler: a child
-// forked while another thread holds one of their locks (a pool starting a thread, say) hangs
-// at its first allocation.
-inline void WaitForOtherThreadsAsleep() {
+// How long ReportingChild waits; the tests of the helper shorten them.
+struct ReportingChildLimits {
+  int asleepMs = 2000;    // for the other threads to sleep before the fork
+  int reportMs = 240000;  // for the child's report
+};
+
+// Waits until the process's other threads sleep in three samples in a row, 1 ms apart, for at
+// most limitMs samples; true when they did, false when it gave up (a thread that never sleeps).
+// A sanitised process's allocator and thread registry have no fork handler: a child forked
+// while another thread holds one of their locks (a pool starting a thread, say) hangs at its
+// first allocation.
+inline bool WaitForOtherThreadsAsleep(int limitMs = ReportingChildLimits().asleepMs) {
   const timespec pause{0, 1000000};
-  for (int sample = 0, quiet = 0; sample < 2000 && quiet < 3; ++sample) {
+  int quiet = 0;
+  for (int sample = 0; sample < limitMs && quiet < 3; ++sample) {
     quiet = OtherThreadsAsleep() ? quiet + 1 : 0;
     ::nanosleep(&pause, nullptr);
   }
+  return quiet >= 3;
 }
 
 class ReportingChild {
  public:
+  // The fork is made once the other threads sleep, or when the wait for that gives up.
   template <class Work>
-  ReportingChild(Work work, bool stay) {
+  ReportingChild(Work work, bool stay, ReportingChildLimits limits = {}) {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0) return;
-    WaitForOtherThreadsAsleep();
+    WaitForOtherThreadsAsleep(limits.asleepMs);
     fPid = ::fork();
     if (fPid == 0) {
       ::close(pipeEnds[0]);
@@ -81,8 +91,8 @@ class ReportingChild {
     // with a reason instead of hanging it.
     char ok = 0;
     pollfd report{pipeEnds[0], POLLIN, 0};
-    const bool came = fPid > 0 && ::poll(&report, 1, kReportLimitMs) == 1;
-    if (fPid > 0 && !came) std::fprintf(stderr, "the child %d did not report within %d s\n", fPid, kReportLimitMs / 1000);
+    const bool came = fPid > 0 && ::poll(&report, 1, limits.reportMs) == 1;
+    if (fPid > 0 && !came) std::fprintf(stderr, "the child %d did not report within %g s\n", fPid, limits.reportMs / 1000.0);
     fReported = came && ::read(pipeEnds[0], &ok, 1) == 1 && ok == 1;
     ::close(pipeEnds[0]);
   }
@@ -103,7 +113,6 @@ class ReportingChild {
   }
 
  private:
-  static constexpr int kReportLimitMs = 240000;
   pid_t fPid = -1;
   bool fReported = false;
 };

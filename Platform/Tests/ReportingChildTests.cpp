@@ -1,0 +1,153 @@
+// The waits of the forking test helper where the other side never comes: a child that never
+// reports fails its test at the bound and is killed and reaped; a thread that never sleeps
+// delays the fork only to the bound. Each case runs in a child of this program, so that a wait
+// without its bound fails here instead of hanging the suite.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "ChildProcess.h"
+#include "ReportingChild.h"
+#include "TestRoot.h"
+
+namespace ReportingChildTests {
+
+struct CaseRun {
+  bool ended = false;  // within the bound
+  int exitCode = -1;
+  std::string output;  // standard output and error
+};
+
+// Runs ReportingChildWaitsChild.<name> in a child of this program; one that has not ended
+// after 120 s is killed.
+CaseRun RunCase(const std::string& name) {
+  CaseRun run;
+  const std::string output = VelmTest::TestRoot() + "/reporting-child-" + name + ".txt";
+  const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return run;
+  const pid_t pid =
+      VelmTest::SpawnChild({"/proc/self/exe", "--gtest_filter=ReportingChildWaitsChild." + name}, nullptr, -1, fd);
+  ::close(fd);
+  int status = 0;
+  run.ended = pid > 0 && VelmTest::WaitForChild(pid, 120000, &status);
+  if (run.ended && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  run.output = VelmTest::ReadFile(output);
+  return run;
+}
+
+// The pid a case printed after "forked ", or -1.
+pid_t ForkedPid(const std::string& output) {
+  const size_t at = output.find("forked ");
+  return at == std::string::npos ? -1 : static_cast<pid_t>(std::atol(output.c_str() + at + 7));
+}
+
+// True when no process has the pid, not even one that ended and was never reaped.
+bool Gone(pid_t pid) {
+  errno = 0;
+  return ::kill(pid, 0) == -1 && errno == ESRCH;
+}
+
+}  // namespace ReportingChildTests
+
+// Cases, run only in a child of this program (standard error joins standard output there).
+
+// The test fails; with the holder gone, the child is neither running nor left unreaped.
+TEST(ReportingChildWaitsChild, AChildThatNeverReports) {
+  ::dup2(STDOUT_FILENO, STDERR_FILENO);
+  std::fflush(stdout);
+  pid_t pid = -1;
+  {
+    VelmTest::ReportingChild child(
+        [] {
+          // Said by the child, so that the test that runs this case knows it even when the
+          // parent's wait hangs.
+          char line[32];
+          const int n = std::snprintf(line, sizeof line, "forked %d\n", static_cast<int>(::getpid()));
+          if (n > 0 && ::write(STDOUT_FILENO, line, static_cast<size_t>(n)) != n) ::_exit(2);
+          for (;;) ::pause();
+          return true;
+        },
+        false, {.reportMs = 200});
+    pid = child.Pid();
+    EXPECT_TRUE(child.Succeeded()) << "the child's report";
+  }
+  std::printf("the child is %s\n", pid > 0 && ReportingChildTests::Gone(pid) ? "gone" : "left");
+}
+
+TEST(ReportingChildWaitsChild, AThreadThatNeverSleeps) {
+  std::atomic<bool> started{false};
+  std::atomic<bool> stop{false};
+  std::thread spinner([&] {
+    started = true;
+    while (!stop.load(std::memory_order_relaxed)) {
+    }
+  });
+  while (!started) {
+  }
+  EXPECT_FALSE(VelmTest::WaitForOtherThreadsAsleep(100)) << "the spinning thread was seen asleep";
+  {
+    VelmTest::ReportingChild child([] { return true; }, false, {.asleepMs = 100});
+    EXPECT_GT(child.Pid(), 0) << "the fork was not made";
+    EXPECT_TRUE(child.Succeeded());
+    EXPECT_TRUE(child.End());
+  }
+  stop = true;
+  spinner.join();
+}
+
+TEST(ReportingChildWaitsChild, AThreadThatSleeps) {
+  std::promise<void> release;
+  std::thread sleeper([done = release.get_future()] { done.wait(); });
+  EXPECT_TRUE(VelmTest::WaitForOtherThreadsAsleep()) << "the blocked thread was not seen asleep";
+  {
+    VelmTest::ReportingChild child([] { return true; }, false);
+    EXPECT_GT(child.Pid(), 0);
+    EXPECT_TRUE(child.Succeeded());
+    EXPECT_TRUE(child.End());
+  }
+  release.set_value();
+  sleeper.join();
+}
+
+// A child that never reports: the parent gives up at the bound, the test that holds it fails
+// saying so, and the child is killed and reaped.
+TEST(ReportingChildWaits, AChildThatNeverReportsFailsItsTestAndIsReaped) {
+  using namespace ReportingChildTests;
+  const CaseRun run = RunCase("AChildThatNeverReports");
+  const pid_t pid = ForkedPid(run.output);
+  EXPECT_TRUE(run.ended) << "the case hung";
+  EXPECT_GT(pid, 0) << "the child did not start";
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.output.find("the child " + std::to_string(pid) + " did not report within 0.2 s"), std::string::npos);
+  EXPECT_NE(run.output.find("Value of: child.Succeeded()"), std::string::npos);
+  EXPECT_NE(run.output.find("the child's report"), std::string::npos);
+  EXPECT_NE(run.output.find("the child is gone"), std::string::npos);
+  if (pid > 0 && !Gone(pid)) {
+    ADD_FAILURE() << "the child " << pid << " is left";
+    ::kill(pid, SIGKILL);
+  }
+  if (HasFailure()) std::printf("the case said:\n%s", run.output.c_str());
+}
+
+// The wait for the other threads to sleep returns when they do, gives up at its bound when one
+// never does, and the fork is made either way.
+TEST(ReportingChildWaits, TheForkIsMadeWhetherOrNotTheOtherThreadsSleep) {
+  using namespace ReportingChildTests;
+  for (const char* name : {"AThreadThatSleeps", "AThreadThatNeverSleeps"}) {
+    const CaseRun run = RunCase(name);
+    EXPECT_TRUE(run.ended) << name << " hung";
+    EXPECT_EQ(run.exitCode, 0) << name;
+    EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << name;
+    if (HasFailure()) std::printf("%s said:\n%s", name, run.output.c_str());
+  }
+}
