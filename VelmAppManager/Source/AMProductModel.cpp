@@ -40,6 +40,18 @@ QString NameAndYearKey(const QString& name, int year) {
   return NameKey(name) + QLatin1Char('\n') + QString::number(year);
 }
 
+// Records of one release: the same version, release date and update time.
+bool SameRelease(const VelmAppMgrAPI::t_Product& a, const VelmAppMgrAPI::t_Product& b) {
+  return a.version == b.version && a.releaseDate == b.releaseDate && a.updated == b.updated;
+}
+
+// The name, year and release of a record as one text: equal for records of one release.
+QString ReleaseKey(const VelmAppMgrAPI::t_Product& product, int year) {
+  return NameAndYearKey(product.name, year) + QLatin1Char('\n') + product.version + QLatin1Char('\n') +
+         product.releaseDate.toString(Qt::ISODate) + QLatin1Char('\n') +
+         (product.updated.isValid() ? QString::number(product.updated.toMSecsSinceEpoch()) : QString());
+}
+
 }  // namespace
 
 AMProductModel* AMProductModel::sharedInstance() {
@@ -225,9 +237,7 @@ AMProduct* AMProductModel::mended(const VelmAppMgrAPI::t_Product& product) const
   AMProduct* entry = getProductNoLock(product.name, getYearFromProduct(product));
   if (!entry) return nullptr;
   const VelmAppMgrAPI::t_Product current = entry->productRecord();
-  const bool sameRelease = current.version == product.version && current.releaseDate == product.releaseDate &&
-                           current.updated == product.updated;
-  return sameRelease && !(current == product) ? entry : nullptr;
+  return SameRelease(current, product) && !(current == product) ? entry : nullptr;
 }
 
 AMProductModel::CachedIcon AMProductModel::readCachedIcon(const QString& url) const {
@@ -259,12 +269,17 @@ int AMProductModel::loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& pr
   bool changed = false;
   std::vector<CoreRef<AMProduct>> toDownload;  // entries whose icon is not in the cache
   std::vector<CoreRef<AMProduct>> unread;      // changed by another merge in between: not read above
-  QSet<const AMProduct*> merged;               // entries this answer added or replaced
+  // The releases this answer listed so far: a later record of one never mends the entry,
+  // whether the first one changed it or found it as it was.
+  QSet<QString> listed;
   {
     QMutexLocker lock(&fMutex);
     if (fetch != 0 && fetch != fFetch.load()) return kVelmNoErr;  // disowned meanwhile
     for (const VelmAppMgrAPI::t_Product& product : products) {
       AMProduct* entry = nullptr;
+      const QString release = ReleaseKey(product, getYearFromProduct(product));
+      const bool releaseListed = listed.contains(release);
+      listed.insert(release);
       if (!contains(product)) {
         auto added = CoreRef<AMProduct>::Adopt(new AMProduct(product));
         entry = added.get();
@@ -278,7 +293,7 @@ int AMProductModel::loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& pr
                       product.version.toUtf8().constData());
         }
       } else if ((entry = newer(product)) != nullptr ||
-                 ((entry = mended(product)) != nullptr && !merged.contains(entry))) {
+                 (!releaseListed && (entry = mended(product)) != nullptr)) {
         if (logging() > 0) {
           VelmLogUTF8("Updating product %s %s.\n", product.name.toUtf8().constData(),
                       product.version.toUtf8().constData());
@@ -288,7 +303,6 @@ int AMProductModel::loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& pr
         continue;
       }
       changed = true;
-      merged.insert(entry);
       if (product.iconUrl.isEmpty()) continue;  // nothing to show, nothing to fetch
       const auto read = icons.find(product.iconUrl);
       if (read == icons.end()) {

@@ -9,7 +9,8 @@
 // A record of the same version, release date and update time as its entry, but otherwise
 // different, replaces it too: the service mended the entry in place (its MD5 or URL), and the
 // next install takes it as the service sends it now. Within one answer the first record of
-// a name and year stays, as for an older one.
+// a name and year stays, as for an older one: a later record of a release the answer listed
+// already mends nothing, so the same answer sent again changes nothing.
 //
 // Threads: buildAsync, onUpdateTimer and most lookups run on the GUI thread; merges and
 // icon completions run on Qt's global pool; the install thread and the installed-product

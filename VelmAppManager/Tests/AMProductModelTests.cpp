@@ -213,6 +213,42 @@ TEST_F(AMProductModelTest, OneAnswerListingARecordTwiceInOneReleaseKeepsTheFirst
   EXPECT_EQ(fModel->productsCopy().size(), 1u);
 }
 
+TEST_F(AMProductModelTest, AnAnswerListingARecordTwiceInOneReleaseKeepsTheFirstEachTimeItComes) {
+  Product first = MakeProduct("Velm Quorvane", "18.1.0.4");
+  first.downloads.macUrl = "https://downloads.example/quorvane.zip";
+  first.downloads.macMd5 = "00112233445566778899aabbccddeeff";
+  struct Case {
+    const char* what;
+    Product second;
+  } cases[] = {{"another MD5", first}, {"another URL", first}, {"the name in other letter case", first}};
+  cases[0].second.downloads.macMd5 = "ffeeddccbbaa99887766554433221100";
+  cases[1].second.downloads.macUrl = "https://downloads.example/quorvane-mirror.zip";
+  cases[2].second.name = "VELM quorvane";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fModel->clear();
+    // The service sends the same answer at every refresh: the entry stays the first record.
+    for (int answer = 0; answer < 3; ++answer) {
+      SCOPED_TRACE(answer);
+      QSignalSpy updated(fModel.get(), &AMProductModel::modelUpdated);
+      fModel->loadProducts({first, c.second});
+      const CoreRef<AMProduct> entry = fModel->productCopy("Velm Quorvane", 2024);
+      ASSERT_TRUE(entry);
+      EXPECT_EQ(entry->productRecord(), first);
+      EXPECT_EQ(updated.count(), answer == 0 ? 1 : 0);
+      EXPECT_EQ(fModel->productsCopy().size(), 1u);
+    }
+  }
+  // An older release listed first leaves the mend of the release held to the record after it.
+  fModel->clear();
+  fModel->loadProducts({first});
+  const Product older = MakeProduct("Velm Quorvane", "18.1.0.3");
+  for (int answer = 0; answer < 2; ++answer) {
+    fModel->loadProducts({older, cases[0].second});
+    EXPECT_EQ(fModel->productCopy("Velm Quorvane", 2024)->productRecord(), cases[0].second);
+  }
+}
+
 TEST_F(AMProductModelTest, OneAnswerListingANameTwiceKeepsTheFirstUnlessTheSecondIsNewer) {
   fModel->loadProducts({MakeProduct("Velm Lumatrix", "18.1"), MakeProduct("Velm Lumatrix", "17.4"),
                         MakeProduct("velm lumatrix", "18.0")});
