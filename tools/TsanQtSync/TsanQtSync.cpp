@@ -32,8 +32,7 @@
 // - QMutex's waits, QRecursiveMutex, QReadWriteLock, QWaitCondition, QSemaphore: by the
 //   object;
 // - an implicitly shared array freed through QArrayData::deallocate: by its reference count,
-//   which our code's drops release, and so do a detach inside Qt (reallocData) and Qt's
-//   helpers that copy the array they are given (toLower, trimmed, ...);
+//   which our code's drops release, and so does a detach inside Qt (reallocData);
 // - the QSettings objects of one file: a value set or removed before a read, by the file's
 //   name.
 // Not ordered: connections made by QMetaMethod, a blocking call by a method's name,
@@ -174,6 +173,16 @@ Fn Real(const char* mangled) {
 }
 
 #define VELM_REAL(type, mangled) static const auto real = Real<type>(mangled)
+
+// Calls real, which posts to a thread's queue under Qt's lock, with the caller's reads and
+// writes out of the sanitizer's sight (the lock is not seen).
+template <class Fn, class... Args>
+void InQueueLock(Fn real, Args... args) {
+  if (!gAnnotate) return real(args...);
+  __tsan_ignore_thread_begin();
+  real(args...);
+  __tsan_ignore_thread_end();
+}
 
 // Calls real, then acquires key unless it answers false (not locked, not taken, timed out).
 template <class Fn, class... Args>
@@ -453,7 +462,8 @@ class ConnectionSide : public QtPrivate::QSlotObjectBase {
 // and just after it, and releases to the receiver, whose queued calls take it as they are
 // delivered (OnEvent). Where the call is queued, the emitting thread's reads and writes
 // between the two (Qt's event and its copies of the arguments, which the receiver frees) are
-// out of the sanitizer's sight, as between a ConnectionSide's two. Freed with the sender.
+// out of the sanitizer's sight, as between a ConnectionSide's two. Freed with the sender,
+// disconnected when the receiver goes.
 class NamedConnectionSide : public QObject {
   Q_OBJECT
  public:
@@ -626,7 +636,7 @@ VELM_HOOK(void, _ZN6QTimer14singleShotImplEiN2Qt9TimerTypeEPK7QObjectPN9QtPrivat
   if (msec == 0 && receiver != nullptr) Release(KeyOf(receiver, kQueuedTo));
   BeforePostTo(receiver);
   if (thread != nullptr) Acquire(KeyOf(thread, kPostQueue));
-  real(msec, timerType, receiver, slot);
+  InQueueLock(real, msec, timerType, receiver, slot);
   if (thread != nullptr) Release(KeyOf(thread, kPostQueue));
   AfterPostTo(receiver);
 }
@@ -638,10 +648,13 @@ VELM_HOOK(void, _ZN16QCoreApplication9postEventEP7QObjectP6QEventi, void* receiv
   if (receiver != nullptr) Release(KeyOf(receiver, kPostedTo));
   BeforePostTo(static_cast<const QObject*>(receiver));
   // Qt adds the event to the thread's queue under the queue's lock: the posters to one thread
-  // and its deliveries are ordered by the thread's queue key, as by that lock.
+  // and its deliveries are ordered by the thread's queue key, as by that lock. Two posters
+  // may both take the key before either has Qt's lock, so the poster's reads and writes inside
+  // (the queue, which Qt moves in memory) are out of the sanitizer's sight.
   QThread* const thread = receiver != nullptr ? static_cast<const QObject*>(receiver)->thread() : nullptr;
   if (thread != nullptr) Acquire(KeyOf(thread, kPostQueue));
-  ReleaseThen(event, real, receiver, event, priority);
+  Release(event);
+  InQueueLock(real, receiver, event, priority);
   if (thread != nullptr) Release(KeyOf(thread, kPostQueue));
   AfterPostTo(static_cast<const QObject*>(receiver));
 }
@@ -712,12 +725,18 @@ VELM_HOOK(QMetaObject::Connection, _ZN7QObject7connectEPKS_PKcS1_S3_N2Qt14Connec
   auto side = std::make_unique<NamedConnectionSide>(receiver, kind);
   constexpr char kBefore[] = "1Before()";  // SLOT(Before())
   constexpr char kAfter[] = "1After()";
-  if (!real(sender, signal, side.get(), kBefore, Qt::DirectConnection)) return real(sender, signal, receiver, method, type);
+  const QMetaObject::Connection before = real(sender, signal, side.get(), kBefore, Qt::DirectConnection);
+  if (!before) return real(sender, signal, receiver, method, type);
   QMetaObject::Connection made = real(sender, signal, receiver, method, type);
   if (!made) return made;  // the side goes, and its connection with it
-  real(sender, signal, side.get(), kAfter, Qt::DirectConnection);
+  const QMetaObject::Connection after = real(sender, signal, side.get(), kAfter, Qt::DirectConnection);
   NamedConnectionSide* const kept = side.release();
   QObject::connect(sender, &QObject::destroyed, [kept] { delete kept; });
+  // The sides look at the receiver's thread: they go with the receiver, as Qt's connection does.
+  QObject::connect(receiver, &QObject::destroyed, [before, after] {
+    QObject::disconnect(before);
+    QObject::disconnect(after);
+  });
   return made;
 }
 VELM_HOOK(bool, _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv,
@@ -817,54 +836,6 @@ void Detaching(Fn real, void* self, Args... args) {
   real(self, args...);
   __tsan_ignore_thread_end();
 }
-// Qt's helpers behind toLower, toUpper, toCaseFolded, trimmed and simplified copy the array
-// they are given into a block of their own inside Qt, as a detach does, whether or not the
-// block is shared (given by reference, it may be another thread's): the block, which its
-// last owner frees, takes the copy's reads once the helper is done. A view's bytes are copied
-// out of sight, as by a detach.
-template <class Array, class Fn>
-Array CopyingHelper(Fn real, Array& input) {
-  if (!gAnnotate) return real(input);
-  // The array itself may sit in another thread's memory, which Qt reads out of sight: so do we.
-  void* const* const fields = reinterpret_cast<void* const*>(&input);
-  __tsan_ignore_thread_begin();
-  void* const block = fields[0];
-  const bool view = block == nullptr && fields[1] != nullptr;
-  __tsan_ignore_thread_end();
-  if (view) {
-    __tsan_ignore_thread_begin();
-    Array result = real(input);
-    __tsan_ignore_thread_end();
-    return result;
-  }
-  Array result = real(input);
-  Release(block);
-  return result;
-}
-#define VELM_COPYING_HELPER(Array, mangled, Input)                                 \
-  VELM_HOOK(Array, mangled, Input input) {                                        \
-    VELM_REAL(Array (*)(Input), #mangled);                                        \
-    return CopyingHelper<Array>(real, const_cast<Array&>(input));                 \
-  }
-VELM_COPYING_HELPER(QByteArray, _ZN10QByteArray14toLower_helperERKS_, const QByteArray&)
-VELM_COPYING_HELPER(QByteArray, _ZN10QByteArray14toLower_helperERS_, QByteArray&)
-VELM_COPYING_HELPER(QByteArray, _ZN10QByteArray14toUpper_helperERKS_, const QByteArray&)
-VELM_COPYING_HELPER(QByteArray, _ZN10QByteArray14toUpper_helperERS_, QByteArray&)
-VELM_COPYING_HELPER(QByteArray, _ZN10QByteArray14trimmed_helperERKS_, const QByteArray&)
-VELM_COPYING_HELPER(QByteArray, _ZN10QByteArray14trimmed_helperERS_, QByteArray&)
-VELM_COPYING_HELPER(QByteArray, _ZN10QByteArray17simplified_helperERKS_, const QByteArray&)
-VELM_COPYING_HELPER(QByteArray, _ZN10QByteArray17simplified_helperERS_, QByteArray&)
-VELM_COPYING_HELPER(QString, _ZN7QString14toLower_helperERKS_, const QString&)
-VELM_COPYING_HELPER(QString, _ZN7QString14toLower_helperERS_, QString&)
-VELM_COPYING_HELPER(QString, _ZN7QString14toUpper_helperERKS_, const QString&)
-VELM_COPYING_HELPER(QString, _ZN7QString14toUpper_helperERS_, QString&)
-VELM_COPYING_HELPER(QString, _ZN7QString19toCaseFolded_helperERKS_, const QString&)
-VELM_COPYING_HELPER(QString, _ZN7QString19toCaseFolded_helperERS_, QString&)
-VELM_COPYING_HELPER(QString, _ZN7QString14trimmed_helperERKS_, const QString&)
-VELM_COPYING_HELPER(QString, _ZN7QString14trimmed_helperERS_, QString&)
-VELM_COPYING_HELPER(QString, _ZN7QString17simplified_helperERKS_, const QString&)
-VELM_COPYING_HELPER(QString, _ZN7QString17simplified_helperERS_, QString&)
-#undef VELM_COPYING_HELPER
 VELM_HOOK(void, _ZN10QByteArray11reallocDataExN10QArrayData16AllocationOptionE, void* self, qsizetype size, int option) {
   VELM_REAL(void (*)(void*, qsizetype, int), "_ZN10QByteArray11reallocDataExN10QArrayData16AllocationOptionE");
   Detaching(real, self, size, option);

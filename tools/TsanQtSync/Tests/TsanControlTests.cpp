@@ -373,7 +373,8 @@ TEST(TsanControlChild, QueuedArgumentsOfASignalByNameFreedByTheReceiver) {
 }
 
 // Qt's helper behind toLower copies a block another thread shares, and drops the reference it
-// was given inside; the other thread then drops the last and frees the block.
+// was given inside, out of the sanitizer's sight; the other thread then drops the last and
+// frees the block: reported, as no hook reaches the drop.
 TEST(TsanControlChild, QtCopiesASharedArrayAnotherThreadFrees) {
   QByteArray mine(64, 'X');
   QByteArray theirs = mine;
@@ -507,8 +508,7 @@ TEST(TsanControl, ReportsARaceOnlyWhereItIsReal) {
       {"AWaitForAnotherThread", true, true},
       {"APoolTaskSeenThroughAFlag", true, true},
       {"QtCopiesABufferAnotherThreadWrote", true, true},
-      {"QtCopiesASharedArrayAnotherThreadFrees", true, false},
-      {"QtCopiesASharedArrayAnotherThreadFrees", false, true},
+      {"QtCopiesASharedArrayAnotherThreadFrees", true, true},
       {"AMutexHandOffAfterAProcessStart", true, false},
       {"ARaceAfterAProcessStart", true, true},
   };
