@@ -1490,7 +1490,22 @@ void CBaseServer::RemoveConnection(CBaseConnection* connection) {
 }
 
 CoreRef<CBaseConnection> CBaseServer::CopyConnectionByID(CFStringRef identifier) {
-  return CoreRef<CBaseConnection>(GetConnectionByID(identifier));
+  CoreRef<CBaseConnection> found;
+  if (identifier == nullptr || !fConnectionsLock) return found;
+  {
+    // Retained under the lock: once the lock is left the connection may end and its thread
+    // let the last reference go.
+    StMutexLocker locker(fConnectionsLock.get());
+    for (CFIndex i = 0; i < CFArrayGetCount(fConnections); ++i) {
+      auto* connection = static_cast<CBaseConnection*>(CoreAt(fConnections, i));
+      if (connection->GetID() && CFEqual(connection->GetID(), identifier)) {
+        found = CoreRef<CBaseConnection>(connection);
+        break;
+      }
+    }
+  }
+  TestProbe::At(TestProbe::Step::kClaimLookup, identifier);
+  return found;
 }
 
 CBaseConnection* CBaseServer::GetConnectionByID(CFStringRef identifier) {

@@ -173,7 +173,8 @@ class CBaseServer {
   // Stops accepting, wakes every connection and waits until each has ended: 0.
   int Shutdown();
 
-  // The connection with that identifier (borrowed), or null.
+  // The connection with that identifier (borrowed: it may end at once unless the caller
+  // holds it otherwise), or null.
   CBaseConnection* GetConnectionByID(CFStringRef identifier);
   CFIndex GetConnectionCount();
   // Accepted clients whose first request has not been read yet.
@@ -307,6 +308,7 @@ class CBaseServer {
   bool SamePeerProcess(const CBaseConnection& connection, __VelmStream* listener, bool* bounded, bool* root);
   // True when the first request on the stream was woken at its time limit.
   bool FirstRequestInterrupted(__VelmStream* stream);
+  // The connection with that identifier, retained while it is looked up; null when none.
   CoreRef<CBaseConnection> CopyConnectionByID(CFStringRef identifier);
   int SendResult(CHTTPMessage& request, int result, CFStringRef connectionID);
   // Reads a request with its head, body and fields taken from the budget; 1002 when they do
