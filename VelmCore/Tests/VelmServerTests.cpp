@@ -2171,6 +2171,39 @@ TEST_F(VelmServerTest, SixUsersHoldingSilentConnectionsLeaveRoomForANewcomer) {
   EXPECT_LE(Impl()->GetConnectionCount(), cap);
 }
 
+// A client over its own user's limit finds the connection limit met: it is refused, and
+// nobody's silent connection gives way to it (the limit of each user lowered after they
+// connected, as a lower process limit read again would).
+TEST_F(VelmServerTest, AClientOverItsUsersLimitMakesNobodyGiveWay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  constexpr int kLimit = 10, kHeld = 7;
+  Impl()->SetMaxConnections(kLimit);
+  ASSERT_EQ(Impl()->GetMaxConnections(), kLimit);
+  LogCapture log;
+  // Another user holds most of the connections, silent; this one the rest.
+  std::unique_ptr<VelmTest::ReportingChild> holder(HoldConnections(port, *nobody, 0, kHeld));
+  ASSERT_TRUE(holder->Succeeded());
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == kHeld; })) << Impl()->GetConnectionCount();
+  RawClients own;
+  for (int i = kHeld; i < kLimit; ++i) {
+    own.fds.push_back(ConnectedClientInChild(port));
+    ASSERT_GE(own.fds.back(), 0) << i;
+  }
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == kLimit; })) << Impl()->GetConnectionCount();
+  Impl()->SetMaxConnectionsPerUser(kLimit - kHeld);
+  // This user's next client is closed at once, and the other user's connections stay.
+  const int fd = RawConnect(port);
+  own.fds.push_back(fd);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(ClosedByPeer(fd));
+  EXPECT_NE(log.All().find("CBaseServer refusing clients"), std::string::npos) << log.All();
+  EXPECT_EQ(SaidFor(log.All(), "it was silent while a user holding few connections found no room"), 0)
+      << log.All();
+  EXPECT_EQ(Impl()->GetConnectionCount(), kLimit);
+}
+
 // How a holder's clients hold their place: the head of a message sent and its body held
 // back, after a first request answered or as the first request; or nothing sent at all.
 enum class Holding { kMidMessage, kMidFirstRequest, kNothingSent };

@@ -815,11 +815,13 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
   }
   {
     StMutexLocker locker(fConnectionsLock.get());
-    if (full || fShuttingDown || (!resolve && !RoomFor(user, &gaveWay))) {
+    // A client over its user's own limit is refused without anyone giving way to it.
+    const bool overUser = !full && !resolve && OpenOfUser(user) >= LimitOfUser(user);
+    if (full || fShuttingDown || (!resolve && (overUser ? OverConnectionLimit(user) : !RoomFor(user, &gaveWay)))) {
       ++fRefused;
       refused = kOverConnectionLimit;
       limit = ConnectionLimit();
-    } else if (!resolve && OpenOfUser(user) >= LimitOfUser(user)) {
+    } else if (overUser) {
       ++fRefused;
       refused = kOverUserLimit;
       limit = LimitOfUser(user);
