@@ -452,5 +452,46 @@ TEST_F(ServerListenerTest, AClaimWhoseConnectionEndsAsItIsLookedUpHoldsIt) {
       << broadcaster->ListenerCount();
 }
 
+
+// The connection of a claim ends while the claim is checked (the search for the process that
+// holds both sockets can take a while): the claim attaches nothing, and no listener is left
+// in the broadcaster for a connection that has gone.
+struct EndAtClaimAttach {
+  static inline CServer* server = nullptr;
+  static inline int command = -1;
+  static inline std::atomic<bool> reached{false};
+
+  static void Probe(TestProbe::Step step, CFStringRef) {
+    if (step != TestProbe::Step::kClaimAttach || reached.exchange(true)) return;
+    ::shutdown(command, SHUT_RDWR);
+    WaitUntil([] { return server->GetConnectionCount() == 0; }, 30s);
+  }
+};
+
+TEST_F(ServerListenerTest, AClaimWhoseConnectionEndsWhileItIsCheckedAttachesNothing) {
+  int command = -1;
+  const std::string id = Connect(command);
+  RawClients sockets{{command}};
+  ASSERT_FALSE(id.empty());
+  EndAtClaimAttach::server = Impl();
+  EndAtClaimAttach::command = command;
+  EndAtClaimAttach::reached = false;
+  LogCapture log;
+  const int fd = RawConnect(port);
+  sockets.fds.push_back(fd);
+  ASSERT_GE(fd, 0);
+  std::string answer;
+  {
+    const TestProbeSupport::ProbeSet probe(&EndAtClaimAttach::Probe);
+    ASSERT_TRUE(SendText(fd, ClaimText(id)));
+    answer = ReadMessage(fd);
+  }
+  ASSERT_TRUE(EndAtClaimAttach::reached.load());
+  EXPECT_TRUE(IsAnyClaimAnswer(answer) && !IsClaimAnswer(answer)) << answer;
+  EXPECT_EQ(broadcaster->ListenerCount(), listenersBefore);
+  EXPECT_TRUE(ClosedByPeer(fd));
+  EXPECT_NE(log.All().find("no connection has its identifier"), std::string::npos) << log.All();
+}
+
 }  // namespace
 }  // namespace server_listener_tests

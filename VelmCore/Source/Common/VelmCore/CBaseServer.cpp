@@ -1315,6 +1315,7 @@ CoreRef<CBaseBroadcastConn> CBaseServer::ClaimListener(CBaseConnection& connecti
     LogPeerLine(root ? kRootSockets : bounded ? kSearchBound : kNotTheClient, connection.GetID(), 0);
     return nullptr;
   }
+  TestProbe::At(TestProbe::Step::kClaimAttach, connection.GetID());
   // Whatever can run out of memory comes before the listener is attached anywhere.
   CoreRef<CBaseBroadcastConn> broadcast = CoreRef<CBaseBroadcastConn>::Adopt(new CBaseBroadcastConn());
   broadcast->SetStream(listener);
@@ -1343,6 +1344,20 @@ CoreRef<CBaseBroadcastConn> CBaseServer::ClaimListener(CBaseConnection& connecti
   }
   // Detaches the listener it replaces.
   connection.SetBroadcastConn(broadcast.get());
+  // A connection that has left the server meanwhile takes no listener: one that leaves later
+  // finds this one set (RemoveConnection looks again once it has left).
+  bool ended = false;
+  {
+    StMutexLocker locker(fConnectionsLock.get());
+    ended = CFArrayGetFirstIndexOfValue(fConnections, CFRangeMake(0, CFArrayGetCount(fConnections)),
+                                        static_cast<CBaseCore*>(&connection)) < 0;
+  }
+  if (ended) {
+    // Still held for the answer: the claim's thread keeps the socket to answer with.
+    broadcast->Detach();
+    LogPeerLine(kNoConnection, connection.GetID(), 0);
+    return nullptr;
+  }
   return broadcast;
 }
 
@@ -1483,12 +1498,17 @@ void CBaseServer::RemoveConnection(CBaseConnection* connection) {
   CoreRef<CBaseConnection> keep(connection);  // the list may hold the last reference
   // The listener ends with its connection.
   if (CoreRef<CBaseBroadcastConn> listener = connection->GetBroadcastConn()) listener->Detach();
-  CoreRef<CBaseMutex> lock = fConnectionsLock;  // Shutdown may end the server once it is empty
-  StMutexLocker locker(lock.get());
-  const CFIndex index = CFArrayGetFirstIndexOfValue(fConnections, CFRangeMake(0, CFArrayGetCount(fConnections)),
-                                                    static_cast<CBaseCore*>(connection));
-  if (index >= 0) CFArrayRemoveValueAtIndex(fConnections, index);
-  fHeld.erase(connection);
+  {
+    CoreRef<CBaseMutex> lock = fConnectionsLock;  // Shutdown may end the server once it is empty
+    StMutexLocker locker(lock.get());
+    const CFIndex index = CFArrayGetFirstIndexOfValue(fConnections, CFRangeMake(0, CFArrayGetCount(fConnections)),
+                                                      static_cast<CBaseCore*>(connection));
+    if (index >= 0) CFArrayRemoveValueAtIndex(fConnections, index);
+    fHeld.erase(connection);
+  }
+  // A claim may have set a listener since the look above; one that sets it later finds the
+  // connection gone (ClaimListener). Detaching twice is once. The server is not touched here.
+  if (CoreRef<CBaseBroadcastConn> listener = connection->GetBroadcastConn()) listener->Detach();
 }
 
 CoreRef<CBaseConnection> CBaseServer::CopyConnectionByID(CFStringRef identifier) {

@@ -59,8 +59,8 @@
 // reads no socket table; the search for the process holding both looks at a bounded number
 // of the user's processes and descriptors, the newest processes first, one search of a user at
 // a time, and a claim whose process is not found within the bound is refused, saying so). A
-// claim that attaches nothing (an identifier of no connection, another process's, a search
-// that met its bound) is answered -6970 whatever the reason, the reason logged, and its
+// claim that attaches nothing (an identifier of no connection, or of one that ended while the
+// claim was checked, another process's, a search that met its bound) is answered -6970 whatever the reason, the reason logged, and its
 // socket closed; one that attaches is answered 0. Its client leaves the waiting
 // clients and counts as a listener before it is answered, until the listener is detached
 // (its socket is then closed) or its connection ends. It joins the broadcaster before the
