@@ -1274,6 +1274,28 @@ TEST_F(VelmServerTest, ClientsClosedForTheirMessagesAreLoggedWithTheReason) {
   for (const auto& [reason, count] : closes) EXPECT_EQ(SaidFor(log.All(), reason), count) << reason << log.All();
 }
 
+// Closes whose lines are held back while no client comes: their count is said all the same,
+// once its period has passed, not only at the end.
+TEST_F(VelmServerTest, ACountOfClosesHeldBackIsSaidWhileNoClientComes) {
+  const std::string tooLong = "GET /" + std::string(CBaseStream::kMaxLineLength + 16, 'a') + " HTTP/1.1\r\n\r\n";
+  Impl()->SetFirstRequestTimeLimit(0.2);
+  LogCapture log;
+  const int fds[2] = {ConnectedClient(port), ConnectedClient(port)};
+  RawClients clients{{fds[0], fds[1]}};
+  ASSERT_GE(fds[0], 0);
+  ASSERT_GE(fds[1], 0);
+  // Past the first requests' time limit the accept loop has nothing left to wait for.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  for (int fd : fds) {
+    SendText(fd, tooLong);
+    EXPECT_TRUE(ClosedByPeer(fd));
+  }
+  // The first said at once, the second counted and said once the period has passed.
+  EXPECT_TRUE(WaitUntil([&] { return SaidFor(log.All(), "its message was too long") == 2; },
+                        std::chrono::seconds(60)))
+      << log.All();
+}
+
 // A peer's CR, LF, ESC, NUL and bytes that are not UTF-8 in every field it sends: the
 // request line and path, a parameter, header names and values (the user agent among them),
 // a claim's identifier, the body. Every event logged is one line (the server's own lines,

@@ -527,6 +527,11 @@ void CBaseServer::Listen() {
         const int left = MillisecondsUntil(state.acceptAt, now);
         timeout = timeout < 0 ? left : std::min(timeout, left);
       }
+      // Other threads hold lines back (a connection's close, a listener's detach) without a
+      // wake: the loop looks again at least once a period, so their counts are said.
+      const int period = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(CBasePeerLines::kPeriod).count());
+      timeout = timeout < 0 ? period : std::min(timeout, period);
       // A loop held by the unplaced clients' limit is woken by the round that places them,
       // and looks again within the backstop whatever happens.
       if (!acceptNow && !backingOff) timeout = timeout < 0 ? kParkedPollMs : std::min(timeout, kParkedPollMs);

@@ -101,7 +101,8 @@
 // process).
 //
 // Every close of a client by the server is logged with its reason (at most one line per
-// reason every 10 s, the closes in between counted and said later, see CBasePeerLines; so
+// reason every 10 s, the closes in between counted and said later, see CBasePeerLines: the
+// accept loop looks for counts due at least once every 10 s, whether clients come or not; so
 // are refused listeners): "CBaseServer closed
 // <connection or 'a client'>: <reason>" for a missed write time limit, a message (or first
 // request) not complete within its time limit, a message beyond the bounds of CHTTPMessage
