@@ -5,6 +5,9 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -390,6 +393,104 @@ TEST_F(ServerListenerTest, AnAllocationFailureWhileAMessageIsBroadcastDropsIt) {
   EXPECT_NE(pushed.find("kept"), std::string::npos) << pushed;
   EXPECT_EQ(pushed.find("dropped"), std::string::npos) << pushed;
   EXPECT_TRUE(SendText(listener, kPushAnswer));
+}
+
+
+// The connection of a claim ends just after the claim has looked it up: the connection's
+// command client leaves at that step, and the step goes on once the connection's thread has
+// let its reference go. The claim holds what it found (it is answered), never an object freed.
+struct EndAtClaimLookup {
+  static inline CServer* server = nullptr;
+  static inline CBaseConnection* connection = nullptr;
+  static inline int command = -1;
+  static inline std::atomic<bool> reached{false};
+
+  static bool Freed(const void* object) {
+#if defined(__SANITIZE_ADDRESS__)
+    return __asan_address_is_poisoned(object) != 0;
+#else
+    (void)object;
+    return false;
+#endif
+  }
+  static void Probe(TestProbe::Step step, CFStringRef) {
+    if (step != TestProbe::Step::kClaimLookup || reached.exchange(true)) return;
+    ::shutdown(command, SHUT_RDWR);
+    WaitUntil([] { return server->GetConnectionCount() == 0; }, 30s);
+    // The connection's own references are gone: freed, or held by the claim alone.
+    WaitUntil([] { return Freed(connection) || connection->RefCount() == 1; }, 30s);
+  }
+};
+
+TEST_F(ServerListenerTest, AClaimWhoseConnectionEndsAsItIsLookedUpHoldsIt) {
+  int command = -1;
+  const std::string id = Connect(command);
+  RawClients sockets{{command}};
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 1; }));
+  EndAtClaimLookup::server = Impl();
+  EndAtClaimLookup::connection = Impl()->GetConnectionByID(CFRef<CFStringRef>::Adopt(
+      CFStringCreateWithCString(nullptr, id.c_str(), kCFStringEncodingUTF8)).get());
+  ASSERT_NE(EndAtClaimLookup::connection, nullptr);
+  EndAtClaimLookup::command = command;
+  EndAtClaimLookup::reached = false;
+  {
+    const TestProbeSupport::ProbeSet probe(&EndAtClaimLookup::Probe);
+    const int fd = RawConnect(port);
+    sockets.fds.push_back(fd);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(SendText(fd, ClaimText(id)));
+    const std::string answer = ReadMessage(fd);
+    EXPECT_TRUE(EndAtClaimLookup::reached.load());
+    EXPECT_TRUE(IsAnyClaimAnswer(answer)) << answer;
+  }
+  EXPECT_EQ(Impl()->GetConnectionCount(), 0);
+  // A listener attached to the ended connection leaves with its client at the next push.
+  for (int fd : sockets.fds) ::shutdown(fd, SHUT_RDWR);
+  Broadcast(CFSTR("after"));
+  EXPECT_TRUE(WaitUntil([&] { return broadcaster->ListenerCount() == listenersBefore; }))
+      << broadcaster->ListenerCount();
+}
+
+
+// The connection of a claim ends while the claim is checked (the search for the process that
+// holds both sockets can take a while): the claim attaches nothing, and no listener is left
+// in the broadcaster for a connection that has gone.
+struct EndAtClaimAttach {
+  static inline CServer* server = nullptr;
+  static inline int command = -1;
+  static inline std::atomic<bool> reached{false};
+
+  static void Probe(TestProbe::Step step, CFStringRef) {
+    if (step != TestProbe::Step::kClaimAttach || reached.exchange(true)) return;
+    ::shutdown(command, SHUT_RDWR);
+    WaitUntil([] { return server->GetConnectionCount() == 0; }, 30s);
+  }
+};
+
+TEST_F(ServerListenerTest, AClaimWhoseConnectionEndsWhileItIsCheckedAttachesNothing) {
+  int command = -1;
+  const std::string id = Connect(command);
+  RawClients sockets{{command}};
+  ASSERT_FALSE(id.empty());
+  EndAtClaimAttach::server = Impl();
+  EndAtClaimAttach::command = command;
+  EndAtClaimAttach::reached = false;
+  LogCapture log;
+  const int fd = RawConnect(port);
+  sockets.fds.push_back(fd);
+  ASSERT_GE(fd, 0);
+  std::string answer;
+  {
+    const TestProbeSupport::ProbeSet probe(&EndAtClaimAttach::Probe);
+    ASSERT_TRUE(SendText(fd, ClaimText(id)));
+    answer = ReadMessage(fd);
+  }
+  ASSERT_TRUE(EndAtClaimAttach::reached.load());
+  EXPECT_TRUE(IsAnyClaimAnswer(answer) && !IsClaimAnswer(answer)) << answer;
+  EXPECT_EQ(broadcaster->ListenerCount(), listenersBefore);
+  EXPECT_TRUE(ClosedByPeer(fd));
+  EXPECT_NE(log.All().find("no connection has its identifier"), std::string::npos) << log.All();
 }
 
 }  // namespace

@@ -1274,6 +1274,28 @@ TEST_F(VelmServerTest, ClientsClosedForTheirMessagesAreLoggedWithTheReason) {
   for (const auto& [reason, count] : closes) EXPECT_EQ(SaidFor(log.All(), reason), count) << reason << log.All();
 }
 
+// Closes whose lines are held back while no client comes: their count is said all the same,
+// once its period has passed, not only at the end.
+TEST_F(VelmServerTest, ACountOfClosesHeldBackIsSaidWhileNoClientComes) {
+  const std::string tooLong = "GET /" + std::string(CBaseStream::kMaxLineLength + 16, 'a') + " HTTP/1.1\r\n\r\n";
+  Impl()->SetFirstRequestTimeLimit(0.2);
+  LogCapture log;
+  const int fds[2] = {ConnectedClient(port), ConnectedClient(port)};
+  RawClients clients{{fds[0], fds[1]}};
+  ASSERT_GE(fds[0], 0);
+  ASSERT_GE(fds[1], 0);
+  // Past the first requests' time limit the accept loop has nothing left to wait for.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  for (int fd : fds) {
+    SendText(fd, tooLong);
+    EXPECT_TRUE(ClosedByPeer(fd));
+  }
+  // The first said at once, the second counted and said once the period has passed.
+  EXPECT_TRUE(WaitUntil([&] { return SaidFor(log.All(), "its message was too long") == 2; },
+                        std::chrono::seconds(60)))
+      << log.All();
+}
+
 // A peer's CR, LF, ESC, NUL and bytes that are not UTF-8 in every field it sends: the
 // request line and path, a parameter, header names and values (the user agent among them),
 // a claim's identifier, the body. Every event logged is one line (the server's own lines,
@@ -2169,6 +2191,39 @@ TEST_F(VelmServerTest, SixUsersHoldingSilentConnectionsLeaveRoomForANewcomer) {
   EXPECT_GT(SaidFor(log.All(), "it was silent while a user holding few connections found no room"), 0) << log.All();
   // The holders are not more than the limit.
   EXPECT_LE(Impl()->GetConnectionCount(), cap);
+}
+
+// A client over its own user's limit finds the connection limit met: it is refused, and
+// nobody's silent connection gives way to it (the limit of each user lowered after they
+// connected, as a lower process limit read again would).
+TEST_F(VelmServerTest, AClientOverItsUsersLimitMakesNobodyGiveWay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  constexpr int kLimit = 10, kHeld = 7;
+  Impl()->SetMaxConnections(kLimit);
+  ASSERT_EQ(Impl()->GetMaxConnections(), kLimit);
+  LogCapture log;
+  // Another user holds most of the connections, silent; this one the rest.
+  std::unique_ptr<VelmTest::ReportingChild> holder(HoldConnections(port, *nobody, 0, kHeld));
+  ASSERT_TRUE(holder->Succeeded());
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == kHeld; })) << Impl()->GetConnectionCount();
+  RawClients own;
+  for (int i = kHeld; i < kLimit; ++i) {
+    own.fds.push_back(ConnectedClientInChild(port));
+    ASSERT_GE(own.fds.back(), 0) << i;
+  }
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == kLimit; })) << Impl()->GetConnectionCount();
+  Impl()->SetMaxConnectionsPerUser(kLimit - kHeld);
+  // This user's next client is closed at once, and the other user's connections stay.
+  const int fd = RawConnect(port);
+  own.fds.push_back(fd);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(ClosedByPeer(fd));
+  EXPECT_NE(log.All().find("CBaseServer refusing clients"), std::string::npos) << log.All();
+  EXPECT_EQ(SaidFor(log.All(), "it was silent while a user holding few connections found no room"), 0)
+      << log.All();
+  EXPECT_EQ(Impl()->GetConnectionCount(), kLimit);
 }
 
 // How a holder's clients hold their place: the head of a message sent and its body held

@@ -24,7 +24,7 @@ class CBaseLoggerFile : public CBaseLogger {
   // Writes the line's UTF-8 bytes (no terminator added) straight to the file: the
   // stream is unbuffered, so every line is flushed as it is written.
   void Log(CFStringRef line) override;
-  // Opens the file: emptied ("w") above the size limit, else appended to ("a"). A failure is
+  // Opens the file for appending ("a"), emptied in place above the size limit. A failure is
   // answered, after a line on standard error that names the file and the reason.
   int Startup() override;
   // From now on the lines go to standard error and Startup opens nothing: the log manager's

@@ -20,6 +20,8 @@ enum class Step {
   kAdmit,        // a client is being admitted
   kResolveStart,  // the job of the rounds of the socket tables has begun on its pool thread
   kResolve,      // a round of the socket tables
+  kClaimLookup,  // a listener claim has looked up the connection its identifier names
+  kClaimAttach,  // a listener claim has passed its check; its listener is to be attached
   kClaimAnswer,  // a listener has been claimed; its answer is being made
   kQueue,        // a message is being queued for a listener
   kPush,         // a message is being pushed to a listener

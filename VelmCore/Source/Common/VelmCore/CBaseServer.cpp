@@ -527,6 +527,11 @@ void CBaseServer::Listen() {
         const int left = MillisecondsUntil(state.acceptAt, now);
         timeout = timeout < 0 ? left : std::min(timeout, left);
       }
+      // Other threads hold lines back (a connection's close, a listener's detach) without a
+      // wake: the loop looks again at least once a period, so their counts are said.
+      const int period = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(CBasePeerLines::kPeriod).count());
+      timeout = timeout < 0 ? period : std::min(timeout, period);
       // A loop held by the unplaced clients' limit is woken by the round that places them,
       // and looks again within the backstop whatever happens.
       if (!acceptNow && !backingOff) timeout = timeout < 0 ? kParkedPollMs : std::min(timeout, kParkedPollMs);
@@ -815,11 +820,13 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
   }
   {
     StMutexLocker locker(fConnectionsLock.get());
-    if (full || fShuttingDown || (!resolve && !RoomFor(user, &gaveWay))) {
+    // A client over its user's own limit is refused without anyone giving way to it.
+    const bool overUser = !full && !resolve && OpenOfUser(user) >= LimitOfUser(user);
+    if (full || fShuttingDown || (!resolve && (overUser ? OverConnectionLimit(user) : !RoomFor(user, &gaveWay)))) {
       ++fRefused;
       refused = kOverConnectionLimit;
       limit = ConnectionLimit();
-    } else if (!resolve && OpenOfUser(user) >= LimitOfUser(user)) {
+    } else if (overUser) {
       ++fRefused;
       refused = kOverUserLimit;
       limit = LimitOfUser(user);
@@ -1313,6 +1320,7 @@ CoreRef<CBaseBroadcastConn> CBaseServer::ClaimListener(CBaseConnection& connecti
     LogPeerLine(root ? kRootSockets : bounded ? kSearchBound : kNotTheClient, connection.GetID(), 0);
     return nullptr;
   }
+  TestProbe::At(TestProbe::Step::kClaimAttach, connection.GetID());
   // Whatever can run out of memory comes before the listener is attached anywhere.
   CoreRef<CBaseBroadcastConn> broadcast = CoreRef<CBaseBroadcastConn>::Adopt(new CBaseBroadcastConn());
   broadcast->SetStream(listener);
@@ -1341,6 +1349,20 @@ CoreRef<CBaseBroadcastConn> CBaseServer::ClaimListener(CBaseConnection& connecti
   }
   // Detaches the listener it replaces.
   connection.SetBroadcastConn(broadcast.get());
+  // A connection that has left the server meanwhile takes no listener: one that leaves later
+  // finds this one set (RemoveConnection looks again once it has left).
+  bool ended = false;
+  {
+    StMutexLocker locker(fConnectionsLock.get());
+    ended = CFArrayGetFirstIndexOfValue(fConnections, CFRangeMake(0, CFArrayGetCount(fConnections)),
+                                        static_cast<CBaseCore*>(&connection)) < 0;
+  }
+  if (ended) {
+    // Still held for the answer: the claim's thread keeps the socket to answer with.
+    broadcast->Detach();
+    LogPeerLine(kNoConnection, connection.GetID(), 0);
+    return nullptr;
+  }
   return broadcast;
 }
 
@@ -1481,16 +1503,36 @@ void CBaseServer::RemoveConnection(CBaseConnection* connection) {
   CoreRef<CBaseConnection> keep(connection);  // the list may hold the last reference
   // The listener ends with its connection.
   if (CoreRef<CBaseBroadcastConn> listener = connection->GetBroadcastConn()) listener->Detach();
-  CoreRef<CBaseMutex> lock = fConnectionsLock;  // Shutdown may end the server once it is empty
-  StMutexLocker locker(lock.get());
-  const CFIndex index = CFArrayGetFirstIndexOfValue(fConnections, CFRangeMake(0, CFArrayGetCount(fConnections)),
-                                                    static_cast<CBaseCore*>(connection));
-  if (index >= 0) CFArrayRemoveValueAtIndex(fConnections, index);
-  fHeld.erase(connection);
+  {
+    CoreRef<CBaseMutex> lock = fConnectionsLock;  // Shutdown may end the server once it is empty
+    StMutexLocker locker(lock.get());
+    const CFIndex index = CFArrayGetFirstIndexOfValue(fConnections, CFRangeMake(0, CFArrayGetCount(fConnections)),
+                                                      static_cast<CBaseCore*>(connection));
+    if (index >= 0) CFArrayRemoveValueAtIndex(fConnections, index);
+    fHeld.erase(connection);
+  }
+  // A claim may have set a listener since the look above; one that sets it later finds the
+  // connection gone (ClaimListener). Detaching twice is once. The server is not touched here.
+  if (CoreRef<CBaseBroadcastConn> listener = connection->GetBroadcastConn()) listener->Detach();
 }
 
 CoreRef<CBaseConnection> CBaseServer::CopyConnectionByID(CFStringRef identifier) {
-  return CoreRef<CBaseConnection>(GetConnectionByID(identifier));
+  CoreRef<CBaseConnection> found;
+  if (identifier == nullptr || !fConnectionsLock) return found;
+  {
+    // Retained under the lock: once the lock is left the connection may end and its thread
+    // let the last reference go.
+    StMutexLocker locker(fConnectionsLock.get());
+    for (CFIndex i = 0; i < CFArrayGetCount(fConnections); ++i) {
+      auto* connection = static_cast<CBaseConnection*>(CoreAt(fConnections, i));
+      if (connection->GetID() && CFEqual(connection->GetID(), identifier)) {
+        found = CoreRef<CBaseConnection>(connection);
+        break;
+      }
+    }
+  }
+  TestProbe::At(TestProbe::Step::kClaimLookup, identifier);
+  return found;
 }
 
 CBaseConnection* CBaseServer::GetConnectionByID(CFStringRef identifier) {

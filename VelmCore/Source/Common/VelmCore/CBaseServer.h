@@ -59,8 +59,8 @@
 // reads no socket table; the search for the process holding both looks at a bounded number
 // of the user's processes and descriptors, the newest processes first, one search of a user at
 // a time, and a claim whose process is not found within the bound is refused, saying so). A
-// claim that attaches nothing (an identifier of no connection, another process's, a search
-// that met its bound) is answered -6970 whatever the reason, the reason logged, and its
+// claim that attaches nothing (an identifier of no connection, or of one that ended while the
+// claim was checked, another process's, a search that met its bound) is answered -6970 whatever the reason, the reason logged, and its
 // socket closed; one that attaches is answered 0. Its client leaves the waiting
 // clients and counts as a listener before it is answered, until the listener is detached
 // (its socket is then closed) or its connection ends. It joins the broadcaster before the
@@ -101,7 +101,8 @@
 // process).
 //
 // Every close of a client by the server is logged with its reason (at most one line per
-// reason every 10 s, the closes in between counted and said later, see CBasePeerLines; so
+// reason every 10 s, the closes in between counted and said later, see CBasePeerLines: the
+// accept loop looks for counts due at least once every 10 s, whether clients come or not; so
 // are refused listeners): "CBaseServer closed
 // <connection or 'a client'>: <reason>" for a missed write time limit, a message (or first
 // request) not complete within its time limit, a message beyond the bounds of CHTTPMessage
@@ -173,7 +174,8 @@ class CBaseServer {
   // Stops accepting, wakes every connection and waits until each has ended: 0.
   int Shutdown();
 
-  // The connection with that identifier (borrowed), or null.
+  // The connection with that identifier (borrowed: it may end at once unless the caller
+  // holds it otherwise), or null.
   CBaseConnection* GetConnectionByID(CFStringRef identifier);
   CFIndex GetConnectionCount();
   // Accepted clients whose first request has not been read yet.
@@ -307,6 +309,7 @@ class CBaseServer {
   bool SamePeerProcess(const CBaseConnection& connection, __VelmStream* listener, bool* bounded, bool* root);
   // True when the first request on the stream was woken at its time limit.
   bool FirstRequestInterrupted(__VelmStream* stream);
+  // The connection with that identifier, retained while it is looked up; null when none.
   CoreRef<CBaseConnection> CopyConnectionByID(CFStringRef identifier);
   int SendResult(CHTTPMessage& request, int result, CFStringRef connectionID);
   // Reads a request with its head, body and fields taken from the budget; 1002 when they do
