@@ -32,7 +32,8 @@
 // - QMutex's waits, QRecursiveMutex, QReadWriteLock, QWaitCondition, QSemaphore: by the
 //   object;
 // - an implicitly shared array freed through QArrayData::deallocate: by its reference count,
-//   which our code's drops release, and so does a detach inside Qt (reallocData);
+//   which our code's drops release, and so do a detach inside Qt (reallocData) and Qt's
+//   helpers that copy the array they are given (toLower, trimmed, ...);
 // - the QSettings objects of one file: a value set or removed before a read, by the file's
 //   name.
 // Not ordered: connections made by QMetaMethod, a blocking call by a method's name,
@@ -836,6 +837,54 @@ void Detaching(Fn real, void* self, Args... args) {
   real(self, args...);
   __tsan_ignore_thread_end();
 }
+// Qt's helpers behind toLower, toUpper, toCaseFolded, trimmed and simplified copy the array
+// they are given into a block of their own inside Qt, as a detach does, whether or not the
+// block is shared (given by reference, it may be another thread's): the block, which its
+// last owner frees, takes the copy's reads once the helper is done. A view's bytes are copied
+// out of sight, as by a detach.
+template <class Array, class Fn>
+Array CopyingHelper(Fn real, Array& input) {
+  if (!gAnnotate) return real(input);
+  // The array itself may sit in another thread's memory, which Qt reads out of sight: so do we.
+  void* const* const fields = reinterpret_cast<void* const*>(&input);
+  __tsan_ignore_thread_begin();
+  void* const block = fields[0];
+  const bool view = block == nullptr && fields[1] != nullptr;
+  __tsan_ignore_thread_end();
+  if (view) {
+    __tsan_ignore_thread_begin();
+    Array result = real(input);
+    __tsan_ignore_thread_end();
+    return result;
+  }
+  Array result = real(input);
+  Release(block);
+  return result;
+}
+#define VELM_COPYING_HELPER(Array, mangled, Input)                 \
+  VELM_HOOK(Array, mangled, Input input) {                        \
+    VELM_REAL(Array (*)(Input), #mangled);                        \
+    return CopyingHelper<Array>(real, const_cast<Array&>(input)); \
+  }
+VELM_COPYING_HELPER(QByteArray, _ZN10QByteArray14toLower_helperERKS_, const QByteArray&)
+VELM_COPYING_HELPER(QByteArray, _ZN10QByteArray14toLower_helperERS_, QByteArray&)
+VELM_COPYING_HELPER(QByteArray, _ZN10QByteArray14toUpper_helperERKS_, const QByteArray&)
+VELM_COPYING_HELPER(QByteArray, _ZN10QByteArray14toUpper_helperERS_, QByteArray&)
+VELM_COPYING_HELPER(QByteArray, _ZN10QByteArray14trimmed_helperERKS_, const QByteArray&)
+VELM_COPYING_HELPER(QByteArray, _ZN10QByteArray14trimmed_helperERS_, QByteArray&)
+VELM_COPYING_HELPER(QByteArray, _ZN10QByteArray17simplified_helperERKS_, const QByteArray&)
+VELM_COPYING_HELPER(QByteArray, _ZN10QByteArray17simplified_helperERS_, QByteArray&)
+VELM_COPYING_HELPER(QString, _ZN7QString14toLower_helperERKS_, const QString&)
+VELM_COPYING_HELPER(QString, _ZN7QString14toLower_helperERS_, QString&)
+VELM_COPYING_HELPER(QString, _ZN7QString14toUpper_helperERKS_, const QString&)
+VELM_COPYING_HELPER(QString, _ZN7QString14toUpper_helperERS_, QString&)
+VELM_COPYING_HELPER(QString, _ZN7QString19toCaseFolded_helperERKS_, const QString&)
+VELM_COPYING_HELPER(QString, _ZN7QString19toCaseFolded_helperERS_, QString&)
+VELM_COPYING_HELPER(QString, _ZN7QString14trimmed_helperERKS_, const QString&)
+VELM_COPYING_HELPER(QString, _ZN7QString14trimmed_helperERS_, QString&)
+VELM_COPYING_HELPER(QString, _ZN7QString17simplified_helperERKS_, const QString&)
+VELM_COPYING_HELPER(QString, _ZN7QString17simplified_helperERS_, QString&)
+#undef VELM_COPYING_HELPER
 VELM_HOOK(void, _ZN10QByteArray11reallocDataExN10QArrayData16AllocationOptionE, void* self, qsizetype size, int option) {
   VELM_REAL(void (*)(void*, qsizetype, int), "_ZN10QByteArray11reallocDataExN10QArrayData16AllocationOptionE");
   Detaching(real, self, size, option);

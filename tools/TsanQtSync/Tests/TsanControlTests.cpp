@@ -373,8 +373,7 @@ TEST(TsanControlChild, QueuedArgumentsOfASignalByNameFreedByTheReceiver) {
 }
 
 // Qt's helper behind toLower copies a block another thread shares, and drops the reference it
-// was given inside, out of the sanitizer's sight; the other thread then drops the last and
-// frees the block: reported, as no hook reaches the drop.
+// was given inside; the other thread then drops the last and frees the block.
 TEST(TsanControlChild, QtCopiesASharedArrayAnotherThreadFrees) {
   QByteArray mine(64, 'X');
   QByteArray theirs = mine;
@@ -508,7 +507,8 @@ TEST(TsanControl, ReportsARaceOnlyWhereItIsReal) {
       {"AWaitForAnotherThread", true, true},
       {"APoolTaskSeenThroughAFlag", true, true},
       {"QtCopiesABufferAnotherThreadWrote", true, true},
-      {"QtCopiesASharedArrayAnotherThreadFrees", true, true},
+      {"QtCopiesASharedArrayAnotherThreadFrees", true, false},
+      {"QtCopiesASharedArrayAnotherThreadFrees", false, true},
       {"AMutexHandOffAfterAProcessStart", true, false},
       {"ARaceAfterAProcessStart", true, true},
   };
