@@ -58,6 +58,7 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
 #include <QRunnable>
 #include <QSemaphore>
 #include <QSettings>
@@ -463,12 +464,14 @@ class ConnectionSide : public QtPrivate::QSlotObjectBase {
 // and just after it, and releases to the receiver, whose queued calls take it as they are
 // delivered (OnEvent). Where the call is queued, the emitting thread's reads and writes
 // between the two (Qt's event and its copies of the arguments, which the receiver frees) are
-// out of the sanitizer's sight, as between a ConnectionSide's two. Freed with the sender,
-// disconnected when the receiver goes.
+// out of the sanitizer's sight, as between a ConnectionSide's two. Freed with the sender.
 class NamedConnectionSide : public QObject {
   Q_OBJECT
  public:
-  NamedConnectionSide(const QObject* receiver, int kind) : fReceiver(receiver), fKind(kind) { Release(this); }
+  NamedConnectionSide(const QObject* receiver, int kind)
+      : fReceiver(receiver), fGuard(const_cast<QObject*>(receiver)), fKind(kind) {
+    Release(this);
+  }
 
  public Q_SLOTS:
   void Before() {
@@ -492,12 +495,15 @@ class NamedConnectionSide : public QObject {
   }
 
  private:
-  // Whether Qt queues the call, as it decides.
+  // Whether Qt queues the call, as it decides (not at all once the receiver has gone).
   bool Queues() const {
+    const QObject* const receiver = fGuard.data();
+    if (receiver == nullptr) return false;
     return fKind == Qt::QueuedConnection || fKind == Qt::BlockingQueuedConnection ||
-           fReceiver->thread() != QThread::currentThread();
+           receiver->thread() != QThread::currentThread();
   }
-  const QObject* fReceiver;
+  const QObject* fReceiver;  // a key only: it may have gone
+  QPointer<QObject> fGuard;
   int fKind;
 };
 
@@ -726,18 +732,12 @@ VELM_HOOK(QMetaObject::Connection, _ZN7QObject7connectEPKS_PKcS1_S3_N2Qt14Connec
   auto side = std::make_unique<NamedConnectionSide>(receiver, kind);
   constexpr char kBefore[] = "1Before()";  // SLOT(Before())
   constexpr char kAfter[] = "1After()";
-  const QMetaObject::Connection before = real(sender, signal, side.get(), kBefore, Qt::DirectConnection);
-  if (!before) return real(sender, signal, receiver, method, type);
+  if (!real(sender, signal, side.get(), kBefore, Qt::DirectConnection)) return real(sender, signal, receiver, method, type);
   QMetaObject::Connection made = real(sender, signal, receiver, method, type);
   if (!made) return made;  // the side goes, and its connection with it
-  const QMetaObject::Connection after = real(sender, signal, side.get(), kAfter, Qt::DirectConnection);
+  real(sender, signal, side.get(), kAfter, Qt::DirectConnection);
   NamedConnectionSide* const kept = side.release();
   QObject::connect(sender, &QObject::destroyed, [kept] { delete kept; });
-  // The sides look at the receiver's thread: they go with the receiver, as Qt's connection does.
-  QObject::connect(receiver, &QObject::destroyed, [before, after] {
-    QObject::disconnect(before);
-    QObject::disconnect(after);
-  });
   return made;
 }
 VELM_HOOK(bool, _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv,
