@@ -103,7 +103,7 @@ class AMCloudAPI : public CBaseCore {
   // Cancels the job of that number when it still runs: its call ends with 1007.
   void cancelJob(int jobId);
 
-  // Called by each job at the end of its run.
+  // Called by each job as it is deleted, once its client reference has gone.
   void jobDone(int unused, QRunnable* job);
   // Jobs started and not yet done.
   int jobCount();

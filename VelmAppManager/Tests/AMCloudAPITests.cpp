@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "AMCloudTestSupport.h"
 #include "AMSignInDlg.h"
@@ -498,6 +500,33 @@ TEST_F(AMCloudAPITest, ShutdownCancelsARunningJobAndWaitsForIt) {
   EXPECT_EQ(fApi->loginAsync(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), nullptr), 1003);
   EXPECT_EQ(fApi->logoutAsync(login.session, nullptr), 1003);
   EXPECT_EQ(fApi->productsAsync(nullptr), 1003);
+  EXPECT_EQ(fApi->jobCount(), 0);
+}
+
+// A job is deleted by the pool after its run, and its members and its reference to the
+// client go then, on the pool thread: shutdown returns only once they have gone, so that
+// nothing of a job runs while the program ends (its libraries' own clean-up included).
+TEST_F(AMCloudAPITest, ShutdownReturnsOnlyOnceItsJobsHaveGoneWhole) {
+  const auto [loginStatus, login] = Login();
+  ASSERT_EQ(loginStatus, 0);
+  ASSERT_TRUE(Mock()->SetFault("products", R"({"kind":"stall"})"));
+  ASSERT_TRUE(Mock()->ClearRequests());
+  // Held by the job's completion only; slow to go, as a client's clean-up can be.
+  struct SlowToGo {
+    std::atomic<bool>* gone;
+    ~SlowToGo() {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      gone->store(true);
+    }
+  };
+  std::atomic<bool> gone{false};
+  {
+    const std::shared_ptr<SlowToGo> held(new SlowToGo{&gone});
+    ASSERT_EQ(fApi->productsAsync([held](int, const Products&) {}), 0);
+  }
+  ASSERT_TRUE(Mock()->WaitForRequests(1, 60));
+  fApi->shutdown();
+  EXPECT_TRUE(gone.load());
   EXPECT_EQ(fApi->jobCount(), 0);
 }
 
