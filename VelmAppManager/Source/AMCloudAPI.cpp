@@ -315,8 +315,14 @@ void AMCloudAPI::startJob(AMCloudAPIBase* job) {
   {
     QMutexLocker lock(&fJobsLock);
     fJobs.push_back(job);
+    ++fLiveJobs;
   }
   QThreadPool::globalInstance()->start(job, 0);
+}
+
+void AMCloudAPI::jobGone() {
+  QMutexLocker lock(&fJobsLock);
+  --fLiveJobs;
 }
 
 void AMCloudAPI::jobDone(int, QRunnable* job) {
@@ -336,7 +342,15 @@ void AMCloudAPI::shutdown() {
     QMutexLocker lock(&fJobsLock);
     for (AMCloudAPIBase* job : fJobs) VelmProgressSetCancel(job->progress(), true);
   }
-  while (jobCount() > 0) QThread::msleep(5);
+  // Until every job has been deleted on its pool thread, its client reference with it: nothing
+  // of a job runs once this returns.
+  for (;;) {
+    {
+      QMutexLocker lock(&fJobsLock);
+      if (fJobs.empty() && fLiveJobs == 0) break;
+    }
+    QThread::msleep(5);
+  }
   fClient = nullptr;
   VelmLogUTF8("AMCloudAPI is shutdown.\n");
 }

@@ -10,7 +10,7 @@
 // calls and shutdown; the pool threads run the jobs and their completion functions, which
 // callers that touch widgets pass on with a queued signal. Two locks, never held together:
 // the session lock (the session, the callback and the session's settings write) and the
-// jobs lock (the job list). The session token never reaches the log.
+// jobs lock (the job list and the count of jobs not yet deleted). The session token never reaches the log.
 #include <QMutex>
 #include <QString>
 
@@ -103,8 +103,10 @@ class AMCloudAPI : public CBaseCore {
   // Cancels the job of that number when it still runs: its call ends with 1007.
   void cancelJob(int jobId);
 
-  // Called by each job as it is deleted, once its client reference has gone.
+  // Called by each job at the end of its run: it can no longer be cancelled.
   void jobDone(int unused, QRunnable* job);
+  // Called by each job as it is deleted, once its progress and its client reference have gone.
+  void jobGone();
   // Jobs started and not yet done.
   int jobCount();
 
@@ -125,6 +127,7 @@ class AMCloudAPI : public CBaseCore {
 
   QMutex fJobsLock;
   std::vector<AMCloudAPIBase*> fJobs;
+  int fLiveJobs = 0;  // started and not yet deleted; shutdown waits for none
   std::atomic<int> fJobCounter{0};
   std::atomic<int> fLatestLogin{0};  // number of the latest log-in job
 

@@ -11,13 +11,13 @@ AMCloudAPIBase::AMCloudAPIBase(AMCloudAPI* owner, VelmAppMgrAPI* client, int job
   setAutoDelete(true);
 }
 
-// The job leaves its owner's list only once it has gone whole, its reference to the client
-// dropped first: a shutdown that waits for the list waits for the client's end on this thread.
 AMCloudAPIBase::~AMCloudAPIBase() {
   VelmProgressRelease(fProgress);
   fClient = CoreRef<VelmAppMgrAPI>();
-  fOwner->jobDone(0, this);
+  fOwner->jobGone();
 }
+
+void AMCloudAPIBase::finish() { fOwner->jobDone(0, this); }
 
 AMSessionLogin::AMSessionLogin(AMCloudAPI* owner, VelmAppMgrAPI* client, int jobId, const QString& email,
                                const QString& password, Completion completion)
@@ -34,6 +34,7 @@ void AMSessionLogin::run() {
   // sign-in replaced leaves the session to that one.
   fOwner->setLoginSession(fJobId, status == 0 && !reply.session.isEmpty() ? reply.session : QString());
   if (fCompletion) fCompletion(status, reply);
+  finish();
 }
 
 AMSessionLogout::AMSessionLogout(AMCloudAPI* owner, VelmAppMgrAPI* client, int jobId, const QString& session,
@@ -44,6 +45,7 @@ void AMSessionLogout::run() {
   int httpStatus = 0;
   const int status = fClient->logout({fSession}, fProgress, httpStatus);
   if (fCompletion) fCompletion(status, httpStatus);
+  finish();
 }
 
 AMGetProductsAPI::AMGetProductsAPI(AMCloudAPI* owner, VelmAppMgrAPI* client, int jobId, const QString& session,
@@ -61,4 +63,5 @@ void AMGetProductsAPI::run() {
   const int status = fClient->products(request, fProgress, reply);
   if (reply.httpCode == 401) fOwner->setNeedsReauthenticate(fSession);
   if (fCompletion) fCompletion(status, reply);
+  finish();
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The cloud session client's jobs: one network call each, run once on Qt's global thread
 // pool, which deletes the job after run. Every job owns a progress object whose cancel
-// flag aborts its transfer and holds a reference to the REST client for its whole life; its
-// completion function runs on the pool thread at the end of its run, and it tells the owner
-// it is done as it is deleted, once its members and its client reference have gone.
+// flag aborts its transfer, holds a reference to the REST client for its whole life, and
+// ends its run by telling the owner it is done; its completion function runs on the pool
+// thread just before that. As it is deleted, once its members, its progress and its client
+// reference have gone, it tells the owner it has gone.
 #include <QRunnable>
 #include <QString>
 
@@ -29,6 +30,9 @@ class AMCloudAPIBase : public QRunnable {
   int jobId() const { return fJobId; }
 
  protected:
+  // Removes the job from the owner's list; the last thing run does.
+  void finish();
+
   AMCloudAPI* fOwner;
   CoreRef<VelmAppMgrAPI> fClient;  // one reference, released with the job
   __VelmProgress* fProgress;
