@@ -4,7 +4,9 @@
 import re
 import sys
 
-RESULT = re.compile(r"^\s*(?:\d+/\d+ )?Test +#\d+: (\S+) \.+\s*(\*\*\*)?(.*?)\s+[\d.]+ sec$")
+# A name may hold spaces: a parameterised entry's ends in "  # GetParam() = <value>". Its
+# dots start at the last " ." before the result.
+RESULT = re.compile(r"^\s*(?:\d+/\d+ )?Test +#\d+: (.+) \.+\s*(\*\*\*)?(\S.*?)\s+[\d.]+ sec$")
 SUMMARY = re.compile(r"^\d+% tests passed, (\d+) tests? failed out of (\d+)$")
 
 failed_once, passed, summary = set(), set(), None

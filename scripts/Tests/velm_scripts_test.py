@@ -294,5 +294,80 @@ class RunSettings(ScriptRoot):
         self.assertEqual(self.read(), before, where)
 
 
+# What ctest --repeat until-pass:2 -j3 printed for entries that failed once and then passed
+# (plain and parameterised ones, one with dots in its value), entries that failed twice and
+# one that passed at once.
+CTEST_LOG = """\
+Test project /work/build/test
+    Start 5: Plain.Fails
+    Start 6: Languages/AMTranslatedRoad.Shows/German  # GetParam() = German
+    Start 4: Plain.Passes
+1/7 Test #5: Plain.Fails ............................................................................................***Failed    0.00 sec
+
+    Start 5: Plain.Fails
+1/7 Test #6: Languages/AMTranslatedRoad.Shows/German  # GetParam() = German .........................................***Failed    0.00 sec
+
+    Start 6: Languages/AMTranslatedRoad.Shows/German  # GetParam() = German
+1/7 Test #4: Plain.Passes ...........................................................................................   Passed    0.00 sec
+    Start 3: Plain.Retried
+    Test #5: Plain.Fails ............................................................................................***Failed    0.00 sec
+
+    Start 1: Cases/AMApplicationLaunch.ColdStart  # GetParam() = ColdStart
+    Test #6: Languages/AMTranslatedRoad.Shows/German  # GetParam() = German .........................................***Failed    0.00 sec
+
+    Start 2: Table/AMDownloadFileTest.Case/3  # GetParam() = 12-byte object <01-00 00-00 02-00 00-00 03-00 00-00>
+4/7 Test #3: Plain.Retried ..........................................................................................***Failed    0.00 sec
+
+    Start 3: Plain.Retried
+4/7 Test #1: Cases/AMApplicationLaunch.ColdStart  # GetParam() = ColdStart ..........................................***Failed    0.00 sec
+
+    Start 1: Cases/AMApplicationLaunch.ColdStart  # GetParam() = ColdStart
+4/7 Test #2: Table/AMDownloadFileTest.Case/3  # GetParam() = 12-byte object <01-00 00-00 02-00 00-00 03-00 00-00> ...***Failed    0.00 sec
+
+    Start 2: Table/AMDownloadFileTest.Case/3  # GetParam() = 12-byte object <01-00 00-00 02-00 00-00 03-00 00-00>
+    Test #3: Plain.Retried ..........................................................................................   Passed    0.00 sec
+    Start 7: Texts/AMText.Elides/1  # GetParam() = "Wait ... and see"
+    Test #1: Cases/AMApplicationLaunch.ColdStart  # GetParam() = ColdStart ..........................................   Passed    0.00 sec
+    Test #2: Table/AMDownloadFileTest.Case/3  # GetParam() = 12-byte object <01-00 00-00 02-00 00-00 03-00 00-00> ...   Passed    0.00 sec
+7/7 Test #7: Texts/AMText.Elides/1  # GetParam() = "Wait ... and see" ...............................................***Failed    0.00 sec
+
+    Start 7: Texts/AMText.Elides/1  # GetParam() = "Wait ... and see"
+    Test #7: Texts/AMText.Elides/1  # GetParam() = "Wait ... and see" ...............................................   Passed    0.00 sec
+
+71% tests passed, 2 tests failed out of 7
+
+Total Test time (real) =   0.02 sec
+
+The following tests FAILED:
+	  5 - Plain.Fails (Failed)
+	  6 - Languages/AMTranslatedRoad.Shows/German  # GetParam() = German (Failed)
+Errors while running CTest
+"""
+
+
+class CtestSummary(unittest.TestCase):
+    """scripts/ctest_summary.py names every entry that passed only on its retry."""
+
+    def summarise(self, text):
+        with tempfile.NamedTemporaryFile("w", suffix=".log", delete=False) as f:
+            f.write(text)
+        self.addCleanup(os.unlink, f.name)
+        result = subprocess.run([sys.executable, os.path.join(SOURCE, "scripts", "ctest_summary.py"), f.name],
+                                capture_output=True, text=True, timeout=60)
+        return result.returncode, result.stdout
+
+    def test_entries_passed_on_their_retry_are_named(self):
+        code, out = self.summarise(CTEST_LOG)
+        self.assertEqual(code, 0, out)
+        self.assertEqual(out.splitlines(), [
+            "passed only on their retry: 4",
+            "  Cases/AMApplicationLaunch.ColdStart  # GetParam() = ColdStart",
+            "  Plain.Retried",
+            "  Table/AMDownloadFileTest.Case/3  # GetParam() = 12-byte object <01-00 00-00 02-00 00-00 03-00 00-00>",
+            '  Texts/AMText.Elides/1  # GetParam() = "Wait ... and see"',
+            "5 passed, 2 failed",
+        ])
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
