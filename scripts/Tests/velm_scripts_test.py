@@ -9,10 +9,12 @@ that TMPDIR, HOME and the XDG variables point at exists, in a log.
 """
 import os
 import shutil
+import signal
 import stat
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -66,12 +68,20 @@ class ScriptRoot(unittest.TestCase):
         os.makedirs(self.home)
         os.makedirs(self.tmp)
 
-    def run_script(self, script, args=(), packages="missing", build_status=BUILD_STOP):
-        env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "VELM_", "CCACHE_"))}
+    def environment(self, packages="missing", build_status=BUILD_STOP, display=":99"):
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("XDG_", "VELM_", "CCACHE_")) and k not in ("DISPLAY", "WAYLAND_DISPLAY",
+                                                                                "QT_QPA_PLATFORM")}
         env.update(PATH=self.stubs + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"), HOME=self.home,
                    TMPDIR=self.tmp, STUB_LOG=self.log, STUB_PACKAGES=packages, STUB_BUILD_STATUS=str(build_status),
                    VELM_JOBS="1")
-        result = subprocess.run([os.path.join(self.root, script), *args], cwd=self.temp, env=env,
+        if display:
+            env["DISPLAY"] = display  # never connected to: the program is a stand-in where one runs
+        return env
+
+    def run_script(self, script, args=(), packages="missing", build_status=BUILD_STOP, display=":99"):
+        result = subprocess.run([os.path.join(self.root, script), *args], cwd=self.temp,
+                                env=self.environment(packages, build_status, display),
                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
         return result.returncode, result.stdout.decode(errors="replace"), result.stderr.decode(errors="replace")
 
@@ -139,24 +149,31 @@ class Arguments(ScriptRoot):
         ("scripts/fuzz", "scripts/fuzz [seconds"),
         ("scripts/bootstrap", "scripts/bootstrap [--bench]"),
         ("scripts/screenshots", "scripts/screenshots [output folder]"),
+        ("scripts/bench", "scripts/bench [--benchmark_filter=REGEX ...]"),
+        ("scripts/translations", "scripts/translations --into DIR"),
     ]
     # arguments, status, what stderr says besides the usage (None: stdout has the usage)
     ARGUMENTS = [
         (["--help"], 0, None),
         (["-h"], 0, None),
-        (["--bogus"], 2, "--bogus"),
-        (["--version"], 2, "--version"),
+        (["--bogus"], 2, "unknown argument --bogus"),
+        (["--version"], 2, "unknown argument --version"),
     ]
     # Refusals of one script only.
     ONE_SCRIPT = [
-        ("scripts/run", ["--frsh"], "--frsh"),
-        ("scripts/run", ["--fresh", "-minimize"], "-minimize"),
+        ("scripts/run", ["--frsh"], "unknown argument --frsh"),
+        ("scripts/run", ["--fresh", "-minimize"], "unknown argument -minimize"),
         ("scripts/fuzz", ["--help", "PropertyList"], None),
-        ("scripts/fuzz", ["ten"], "ten"),
-        ("scripts/fuzz", ["3", "--bogus"], "--bogus"),
-        ("scripts/bootstrap", ["--bench", "--bogus"], "--bogus"),
+        ("scripts/fuzz", ["ten"], "unknown argument ten"),
+        ("scripts/fuzz", ["3", "--bogus"], "unknown argument --bogus"),
+        ("scripts/fuzz", ["3", "PropertyList", "Bogus"], "unknown argument Bogus"),
+        ("scripts/bootstrap", ["--bench", "--bogus"], "unknown argument --bogus"),
         ("scripts/screenshots", ["a", "b"], "one output folder"),
-        ("scripts/test", ["extra"], "extra"),
+        ("scripts/test", ["extra"], "unknown argument extra"),
+        ("scripts/bench", ["--benchmark_filter=Tile", "extra"], "unknown argument extra"),
+        ("scripts/translations", ["--into"], "--into needs a folder"),
+        ("scripts/translations", ["--into", ""], "--into needs a folder"),
+        ("scripts/translations", ["--into", "out", "extra"], "unknown argument extra"),
     ]
 
     def tree(self):
@@ -171,11 +188,11 @@ class Arguments(ScriptRoot):
                     found.add(os.path.relpath(path, self.temp))
         return found
 
-    def check(self, script, args, status, said, usage):
+    def check(self, script, args, status, said, usage, display=":99"):
         before = self.tree()
         if os.path.exists(self.log):
             os.unlink(self.log)
-        code, out, err = self.run_script(script, args, packages="installed", build_status=0)
+        code, out, err = self.run_script(script, args, packages="installed", build_status=0, display=display)
         where = f"{script} {args}: status {code}\nstdout:\n{out}\nstderr:\n{err}\ncalls:\n" + "\n".join(self.calls())
         self.assertEqual(code, status, where)
         self.assertEqual(self.calls(), [], where)  # no package query, no build
@@ -195,6 +212,11 @@ class Arguments(ScriptRoot):
         for script, args, said in self.ONE_SCRIPT:
             with self.subTest(script=script, args=args):
                 self.check(script, args, 0 if said is None else 2, said, dict(self.SCRIPTS)[script])
+
+    def test_run_without_a_display_says_so_first(self):
+        for args in ([], ["--fresh"], ["--service", SERVICE]):
+            with self.subTest(args=args):
+                self.check("scripts/run", args, 1, "run: no display", None, display=None)
 
     def test_bootstrap_bench_takes_the_peers(self):
         code, out, err = self.run_script("scripts/bootstrap", ["--bench"], packages="installed")
@@ -292,6 +314,136 @@ class RunSettings(ScriptRoot):
         self.assertNotIn("Traceback", err, where)
         self.assertIn("cannot write the settings file " + self.settings, err, where)
         self.assertEqual(self.read(), before, where)
+
+
+# The mock as scripts/run meets it: one per state folder (mock.lock, status 3 when it is
+# held), a ready line, then serving until it is ended. It notes its process in <state>/pids.
+MOCK = r'''#!/usr/bin/env python3
+import fcntl, json, os, sys, time
+args = sys.argv[1:]
+if "--help" in args:
+    sys.exit(0)
+state, port = args[args.index("--state") + 1], int(args[args.index("--port") + 1])
+os.makedirs(state, exist_ok=True)
+fd = os.open(os.path.join(state, "mock.lock"), os.O_RDWR | os.O_CREAT | os.O_CLOEXEC, 0o600)
+try:
+    fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+except OSError:
+    sys.stderr.write("another mock serves the state folder\n")
+    sys.exit(3)
+with open(os.path.join(state, "pids"), "a") as f:
+    f.write("%d\n" % os.getpid())
+port = port or 40000
+print(json.dumps({"ready": True, "port": port, "base_url": "https://127.0.0.1:%d/api" % port,
+                  "ca": os.path.join(state, "ca.pem")}), flush=True)
+while True:
+    time.sleep(60)
+'''
+
+
+def ended(pid):
+    """Whether the process is gone (or a zombie that nobody has reaped yet)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
+
+
+def wait_until(condition, seconds=60):
+    for _ in range(int(seconds * 20)):
+        if condition():
+            return True
+        time.sleep(0.05)
+    return condition()
+
+
+class RunLeftMock(ScriptRoot):
+    """scripts/run after an earlier run was killed (SIGKILL) with its mock left running."""
+
+    def setUp(self):
+        super().setUp()
+        mock_folder = os.path.join(self.root, "tools", "MockCloud")
+        make_executable(os.path.join(mock_folder, "velm_mock_cloud.py"), MOCK)
+        shutil.copy(os.path.join(SOURCE, "tools", "MockCloud", "accounts.json"), mock_folder)
+        self.state = os.path.join(self.root, "build", "demo", "mock")
+        self.started = os.path.join(self.temp, "program-started")
+        # The first start stays (its process in the file), as the application does; later ones end.
+        self.program = os.path.join(self.root, "build", "run", "VelmAppManager", "VelmAppManager.app", "Contents",
+                                    "MacOS", "VelmAppManager")
+        make_executable(self.program, f'#!/bin/bash\n[ -e "{self.started}" ] && exit 0\n'
+                                      f'echo $$ >"{self.started}.part"; mv "{self.started}.part" "{self.started}"\n'
+                                      'exec sleep 600\n')
+        self.addCleanup(self.end_all)
+        self.pids = []
+
+    def end_all(self):
+        for pid in self.pids + self.mocks():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+    def mocks(self):
+        try:
+            with open(os.path.join(self.state, "pids")) as f:
+                return [int(line) for line in f.read().split()]
+        except FileNotFoundError:
+            return []
+
+    def killed_run(self, args=()):
+        """A run killed while its application runs: the pid of the mock it left."""
+        self.pids += self.mocks()
+        if os.path.exists(os.path.join(self.state, "pids")):
+            os.unlink(os.path.join(self.state, "pids"))
+        run = subprocess.Popen([os.path.join(self.root, "scripts/run"), *args], cwd=self.temp,
+                               env=self.environment("installed", 0), stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.pids.append(run.pid)
+        self.assertTrue(wait_until(lambda: os.path.exists(self.started)), "the program did not start")
+        with open(self.started) as f:
+            program = int(f.read())
+        self.pids.append(program)
+        run.send_signal(signal.SIGKILL)
+        run.wait(timeout=60)
+        os.kill(program, signal.SIGKILL)  # the application ended since
+        left = self.mocks()
+        self.assertEqual(len(left), 1)
+        self.assertFalse(ended(left[0]), "the killed run's mock ended by itself")
+        return left[0]
+
+    def test_the_mock_of_a_killed_run_is_ended_and_a_new_one_serves(self):
+        for args in ([], ["--fresh"]):
+            with self.subTest(args=args):
+                if os.path.exists(self.started):
+                    os.unlink(self.started)
+                left = self.killed_run()
+                code, out, err = self.run_script("scripts/run", args, packages="installed", build_status=0)
+                where = f"status {code}\nstdout:\n{out}\nstderr:\n{err}"
+                self.assertEqual(code, 0, where)
+                self.assertIn(f"the mock left by an earlier run still runs (process {left}); ending it", out, where)
+                self.assertTrue(ended(left), where)
+                self.assertIn("run: mock cloud service at https://127.0.0.1:8443/api", out, where)
+
+    def test_another_holder_of_the_lock_is_named_and_left_alone(self):
+        os.makedirs(self.state)
+        ready = os.path.join(self.temp, "holding")
+        holder = subprocess.Popen([sys.executable, "-c", (
+            "import fcntl, os, sys, time\n"
+            "fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT)\n"
+            "fcntl.flock(fd, fcntl.LOCK_EX)\n"
+            "open(sys.argv[2], 'w').close()\n"
+            "time.sleep(600)\n"), os.path.join(self.state, "mock.lock"), ready])
+        self.addCleanup(holder.wait)
+        self.addCleanup(holder.kill)
+        self.assertTrue(wait_until(lambda: os.path.exists(ready)))
+        code, out, err = self.run_script("scripts/run", [], packages="installed", build_status=0)
+        where = f"status {code}\nstdout:\n{out}\nstderr:\n{err}"
+        self.assertEqual(code, 1, where)
+        self.assertIn(f"run: process {holder.pid} ({sys.executable} -c ", err, where)
+        self.assertIn(os.path.join(self.state, "mock.lock"), err, where)
+        self.assertFalse(ended(holder.pid), where)
+        self.assertFalse(os.path.exists(self.started), "the program started: " + where)
 
 
 # What ctest --repeat until-pass:2 -j3 printed for entries that failed once and then passed
