@@ -400,6 +400,9 @@ const LaunchCase kLaunchCases[] = {
        app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
        ASSERT_TRUE(WaitFor([] { return RequestCount("/api/products") == 1u; }));
        EXPECT_EQ(app.Must(Cmd("state")).value("overlay").toString(), QStringLiteral("Loading..."));
+       // The window's show at the start rebuilds half a second later, which fetches again
+       // once no fetch runs: it comes while the first one stalls, so that it starts nothing.
+       ASSERT_TRUE(WaitFor([&] { return !app.Must(Cmd("state")).value("bringToFrontTimer").toBool(); }));
        // The fetch that ends after the press is the new one, answered: not the stalled one
        // ending at its deadline.
        app.Must({{"cmd", "refresh"}, {"at_once", true}});
@@ -407,6 +410,7 @@ const LaunchCase kLaunchCases[] = {
        EXPECT_TRUE(state.value("catalogueLoaded").toBool());
        EXPECT_EQ(RequestCount("/api/products"), 2u);
        app.Must({{"cmd", "overlay"}, {"text", ""}});
+       EXPECT_EQ(RequestCount("/api/products"), 2u);
      }},
     {"AStoredSessionOf10MBIsRefusedAndRemovedAndTheSignInAsks",
      [](Root& root) {
