@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,23 @@ pid_t ForkedPid(const std::string& output) {
 bool Gone(pid_t pid) {
   errno = 0;
   return ::kill(pid, 0) == -1 && errno == ESRCH;
+}
+
+// The write end of a pipe that the signal handler below writes a byte to.
+int gHandled = -1;
+void SayHandled(int) {
+  const char byte = 1;
+  if (::write(gHandled, &byte, 1) != 1) ::_exit(4);
+}
+
+// True when the thread tid of process pid is in the poll system call.
+bool InPoll(pid_t pid, pid_t tid) {
+  const std::string call =
+      VelmTest::ReadFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/syscall");
+#ifdef SYS_poll
+  if (call.rfind(std::to_string(SYS_poll) + ' ', 0) == 0) return true;
+#endif
+  return call.rfind(std::to_string(SYS_ppoll) + ' ', 0) == 0;
 }
 
 }  // namespace ReportingChildTests
@@ -150,4 +168,62 @@ TEST(ReportingChildWaits, TheForkIsMadeWhetherOrNotTheOtherThreadsSleep) {
     EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << name;
     if (HasFailure()) std::printf("%s said:\n%s", name, run.output.c_str());
   }
+}
+
+// A signal that comes while the parent waits for the report interrupts its poll: the wait goes
+// on, and the report that follows is taken.
+TEST(ReportingChildWaits, ASignalDuringTheWaitForTheReportIsNotAFailure) {
+  using namespace ReportingChildTests;
+  int handled[2];
+  ASSERT_EQ(::pipe2(handled, O_CLOEXEC), 0);
+  gHandled = handled[1];
+  struct sigaction action {}, before{};
+  action.sa_handler = SayHandled;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(::sigaction(SIGUSR1, &action, &before), 0);
+  const pid_t parent = ::getpid();
+  const auto thread = static_cast<pid_t>(::syscall(SYS_gettid));
+  {
+    VelmTest::ReportingChild child(
+        [&] {
+          const timespec pause{0, 1000000};
+          bool polling = false;
+          for (int i = 0; i < 20000 && !(polling = InPoll(parent, thread)); ++i) ::nanosleep(&pause, nullptr);
+          if (!polling || ::syscall(SYS_tgkill, parent, thread, SIGUSR1) != 0) return false;
+          return VelmTest::PollReadable(handled[0], 20000) == 1;  // the handler ran
+        },
+        false);
+    EXPECT_TRUE(child.Succeeded());
+    EXPECT_TRUE(child.End());
+  }
+  ::sigaction(SIGUSR1, &before, nullptr);
+  ::close(handled[0]);
+  ::close(handled[1]);
+}
+
+// A program that the child starts and leaves running holds no end of the report's pipe: a
+// child that ends without its report is seen at once, not at the bound.
+TEST(ReportingChildWaits, AProgramTheChildStartsHoldsNoEndOfTheReport) {
+  int said[2];
+  ASSERT_EQ(::pipe2(said, O_CLOEXEC), 0);
+  testing::internal::CaptureStderr();
+  {
+    VelmTest::ReportingChild child(
+        [&] {
+          const pid_t program = VelmTest::SpawnChild({"/bin/sleep", "600"}, nullptr, -1, -1);
+          if (::write(said[1], &program, sizeof program) != sizeof program) ::_exit(2);
+          ::_exit(3);  // no report
+          return true;
+        },
+        false, {.reportMs = 60000});
+    EXPECT_FALSE(child.Succeeded());
+  }
+  const std::string output = testing::internal::GetCapturedStderr();
+  pid_t program = -1;
+  ::close(said[1]);
+  EXPECT_EQ(::read(said[0], &program, sizeof program), static_cast<ssize_t>(sizeof program));
+  ::close(said[0]);
+  EXPECT_GT(program, 0) << "the program did not start";
+  if (program > 0) ::kill(program, SIGKILL);
+  EXPECT_EQ(output.find("did not report"), std::string::npos) << "the program held the pipe:\n" << output;
 }

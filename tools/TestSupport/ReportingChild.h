@@ -7,6 +7,7 @@
 //     ... look for what the child registered ...
 //     ASSERT_TRUE(child.End());
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -14,8 +15,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace VelmTest {
@@ -55,6 +58,27 @@ struct ReportingChildLimits {
   int reportMs = 240000;  // for the child's report
 };
 
+// Polls fd for reading until it is ready, it fails or timeoutMs has passed since the call: a
+// poll interrupted by a signal goes on with the time left, at most 1000 times. poll's result
+// (0 once the time is up), with errno set when it is -1.
+inline int PollReadable(int fd, int timeoutMs) {
+  timespec start{};
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  pollfd ready{fd, POLLIN, 0};
+  int left = timeoutMs;
+  for (int tries = 0; tries < 1000; ++tries) {
+    const int polled = ::poll(&ready, 1, left);
+    if (polled >= 0 || errno != EINTR) return polled;
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long spentMs = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (spentMs >= timeoutMs) return 0;
+    left = static_cast<int>(timeoutMs - spentMs);
+  }
+  errno = EINTR;
+  return -1;
+}
+
 // Waits until the process's other threads sleep in three samples in a row, 1 ms apart, for at
 // most limitMs samples; true when they did, false when it gave up (a thread that never sleeps).
 // A sanitised process's allocator and thread registry have no fork handler: a child forked
@@ -72,11 +96,12 @@ inline bool WaitForOtherThreadsAsleep(int limitMs = ReportingChildLimits().aslee
 
 class ReportingChild {
  public:
-  // The fork is made once the other threads sleep, or when the wait for that gives up.
+  // The fork is made once the other threads sleep, or when the wait for that gives up. The
+  // report's pipe is close-on-exec: a program the work starts holds no end of it.
   template <class Work>
   ReportingChild(Work work, bool stay, ReportingChildLimits limits = {}) {
     int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) return;
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return;
     WaitForOtherThreadsAsleep(limits.asleepMs);
     fPid = ::fork();
     if (fPid == 0) {
@@ -90,9 +115,10 @@ class ReportingChild {
     // Bounded below the tests' own limit, so that a child that never reports fails its test
     // with a reason instead of hanging it.
     char ok = 0;
-    pollfd report{pipeEnds[0], POLLIN, 0};
-    const bool came = fPid > 0 && ::poll(&report, 1, limits.reportMs) == 1;
-    if (fPid > 0 && !came) std::fprintf(stderr, "the child %d did not report within %g s\n", fPid, limits.reportMs / 1000.0);
+    const int polled = fPid > 0 ? PollReadable(pipeEnds[0], limits.reportMs) : -1;
+    const bool came = polled == 1;
+    if (fPid > 0 && polled == 0) std::fprintf(stderr, "the child %d did not report within %g s\n", fPid, limits.reportMs / 1000.0);
+    if (fPid > 0 && polled < 0) std::fprintf(stderr, "the wait for the child %d's report failed: %s\n", fPid, std::strerror(errno));
     fReported = came && ::read(pipeEnds[0], &ok, 1) == 1 && ok == 1;
     ::close(pipeEnds[0]);
   }
