@@ -59,6 +59,7 @@ import zlib
 MAKER_FOLDER = "Velm"
 FIXED_ZIP_TIME = (2024, 1, 1, 0, 0, 0)
 PADDING_NAME = "padding.bin"
+PADDING_BLOCK = 1 << 20  # bytes of padding made and written at a time (a multiple of 4)
 ICON_NAME = "AppIcon.png"
 HOLD_FOLDER = "fake-hold"
 HOLD_LIMIT_SECONDS = 600
@@ -338,6 +339,26 @@ def make_installer_zip(name, year, build, padding=0, faults=(), icon_rgb=(90, 12
     """The bytes of a zip holding "<name>.app": this program, its Info.plist, an icon,
     `padding` random bytes stored uncompressed (so the download has that size) and a tree of
     `folders` nested folders, each holding a small file (so the unpack takes a while)."""
+    buffer = io.BytesIO()
+    write_installer_zip(buffer, name, year, build, padding, faults, icon_rgb, seed, folders)
+    return buffer.getvalue()
+
+
+def write_padding(out, padding, seed=None):
+    """Writes `padding` bytes of seed(n) (os.urandom by default) to `out`, a block at a
+    time: the same bytes as one seed(padding) call of random.Random.randbytes, which
+    cannot make 256 MiB or more at once, without holding them all."""
+    fill = seed if seed is not None else os.urandom
+    left = padding
+    while left > 0:
+        size = min(left, PADDING_BLOCK)
+        out.write(fill(size))
+        left -= size
+
+
+def write_installer_zip(out, name, year, build, padding=0, faults=(), icon_rgb=(90, 120, 200), seed=None,
+                        folders=0):
+    """make_installer_zip written to `out`, a seekable binary file, with the padding streamed."""
     install_path, uninstaller = install_layout(name, year)
     info = {
         "CFBundleExecutable": name,
@@ -354,7 +375,6 @@ def make_installer_zip(name, year, build, padding=0, faults=(), icon_rgb=(90, 12
     with open(os.path.abspath(__file__), "rb") as f:
         program = f.read()
     contents = name + ".app/Contents/"
-    buffer = io.BytesIO()
 
     def add(archive, path, data, mode, method):
         entry = zipfile.ZipInfo(path, FIXED_ZIP_TIME)
@@ -362,20 +382,23 @@ def make_installer_zip(name, year, build, padding=0, faults=(), icon_rgb=(90, 12
         entry.compress_type = method
         archive.writestr(entry, data)
 
-    with zipfile.ZipFile(buffer, "w") as archive:
+    with zipfile.ZipFile(out, "w") as archive:
         add(archive, contents + "Info.plist", plistlib.dumps(info, fmt=plistlib.FMT_XML), 0o644,
             zipfile.ZIP_DEFLATED)
         add(archive, contents + "MacOS/" + name, program, 0o755, zipfile.ZIP_DEFLATED)
         add(archive, contents + "Resources/" + ICON_NAME, png(64, 64, icon_rgb), 0o644, zipfile.ZIP_DEFLATED)
         if padding > 0:
-            filler = (seed if seed is not None else os.urandom)(padding)
-            add(archive, contents + "Resources/" + PADDING_NAME, filler, 0o644, zipfile.ZIP_STORED)
+            entry = zipfile.ZipInfo(contents + "Resources/" + PADDING_NAME, FIXED_ZIP_TIME)
+            entry.external_attr = 0o644 << 16
+            entry.compress_type = zipfile.ZIP_STORED
+            entry.file_size = padding  # ZIP64 fields where the size needs them
+            with archive.open(entry, "w") as stored:
+                write_padding(stored, padding, seed)
         # Folder i sits in folder i // 10: "Tree/1/2/3/" is folder 123.
         for i in range(1, folders + 1):
             folder = contents + "Resources/Tree/" + "/".join(str(i)) + "/"
             add(archive, folder, b"", 0o40755, zipfile.ZIP_STORED)
             add(archive, folder + "f", b"%d\n" % i, 0o644, zipfile.ZIP_STORED)
-    return buffer.getvalue()
 
 
 if __name__ == "__main__":

@@ -137,16 +137,20 @@ def build_of(version):
     return _decimal(parts[3]) if len(parts) == 4 else 0
 
 
-def _installer_bytes(name, version, settings):
-    """A zip of the fake product for the entry, padded with seeded pseudo-random bytes; with
-    the "not-a-zip" fault, bytes of that size that no zip reader takes."""
+def _installer_writer(name, version, settings):
+    """Writes to a file a zip of the fake product for the entry, padded with seeded
+    pseudo-random bytes; with the "not-a-zip" fault, bytes of that size that no zip reader
+    takes. The padding is streamed: an installer of any size is made in little memory."""
     padding = int(settings.get("padding", 0))
     generator = random.Random("%s/%s" % (name, version))
     faults = [f for f in settings.get("faults", []) if f != "not-a-zip"]
     if len(faults) != len(settings.get("faults", [])):
-        return b"not a zip archive\n" + generator.randbytes(padding)
-    return fake_product.make_installer_zip(
-        name, year_of(version), build_of(version), padding=padding, faults=faults,
+        def not_a_zip(out):
+            out.write(b"not a zip archive\n")
+            fake_product.write_padding(out, padding, generator.randbytes)
+        return not_a_zip
+    return lambda out: fake_product.write_installer_zip(
+        out, name, year_of(version), build_of(version), padding=padding, faults=faults,
         icon_rgb=_colour(name), seed=generator.randbytes, folders=int(settings.get("folders", 0)))
 
 
@@ -169,13 +173,17 @@ def _safe_relative(path):
 
 
 def _write_if_missing(root, relative, data):
+    """Writes the file whole, from `data`: bytes, or a function that writes to the file."""
     target = os.path.join(root, relative)
     if os.path.exists(target):
         return
     os.makedirs(os.path.dirname(target), exist_ok=True)
     temporary = target + ".part"
     with open(temporary, "wb") as f:
-        f.write(data)
+        if callable(data):
+            data(f)
+        else:
+            f.write(data)
     os.replace(temporary, target)
 
 
@@ -404,7 +412,7 @@ class MockCloud:
         mac_file = _safe_relative(entry.get("mac_file"))
         if mac_file:
             _write_if_missing(self.files_dir, mac_file,
-                              _installer_bytes(name, version, self._installer_settings(entry)))
+                              _installer_writer(name, version, self._installer_settings(entry)))
         for key in ("product_url", "tutorial_url"):
             url = entry.get(key)
             prefix = "{base}/files/"
