@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The scripts on a machine that still lacks packages, and scripts/run's settings file.
+"""The scripts on a machine that still lacks packages, their arguments, scripts/run's settings
+file and its start after a run that was killed, and the summary of what CTest printed.
 
 Each script runs from a copy of scripts/ and .ci/ in a temporary root, with stand-ins on
 PATH: dpkg-query (every package missing, or every one installed), apt-get (succeeds), id
