@@ -65,10 +65,16 @@ void SayHandled(int) {
   if (::write(gHandled, &byte, 1) != 1) ::_exit(4);
 }
 
-// True when the thread tid of process pid is in the poll system call.
+// True when the thread tid of process pid is in the poll system call. Where its system call
+// cannot be read (a parent's, under a ptrace restriction), when it sleeps.
 bool InPoll(pid_t pid, pid_t tid) {
-  const std::string call =
-      VelmTest::ReadFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/syscall");
+  const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid);
+  const std::string call = VelmTest::ReadFile(task + "/syscall");
+  if (call.empty()) {
+    const std::string stat = VelmTest::ReadFile(task + "/stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && stat.compare(close, 3, ") S") == 0;
+  }
 #ifdef SYS_poll
   if (call.rfind(std::to_string(SYS_poll) + ' ', 0) == 0) return true;
 #endif
