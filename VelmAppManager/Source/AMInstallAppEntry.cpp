@@ -1,6 +1,7 @@
 #include "AMInstallAppEntry.h"
 
 #include <QCursor>
+#include <QLabel>
 #include <QMenu>
 
 #include <CoreFoundation/CFRef.h>
@@ -134,11 +135,14 @@ void AMInstallAppEntry::onProgress(AMProduct* product) {
   fUninstalling = false;
   // The reason stays on the row (its tooltip) until the next uninstall.
   const QString reason = failed ? AMInstallMgr::sharedInstance()->failureReason(product).words(true) : QString();
-  setToolTip(reason);
+  setToolTip(AMListRow::plainToolTip(reason));
   // Last: the box belongs to the window, and the row may be rebuilt while it is open.
   if (failed) {
     KestoModalDialog<KestoMessageBox> box(tr("Uninstall Failed"), tr("Uninstall Failed. Error: %1").arg(error), reason,
                                           QMessageBox::Ok, window());
+    // The reason may quote the catalogue (a name, an address): never read as markup.
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+      informative->setTextFormat(Qt::PlainText);
     box.exec();
   }
 }
