@@ -347,6 +347,9 @@ int AMInstaller::install(const QString& url, const QString& archive, const QStri
       } else if (status == -103) {
         result.reason = AMInstallReason(
             QT_TRANSLATE_NOOP("AMInstallReason", "the archive cannot be read or holds an entry that may not be unpacked"));
+      } else if (status == CUnZipArchive::kDuplicateEntry) {
+        result.reason =
+            AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the archive holds two entries of the same name"));
       } else if (status == -105) {
         result.reason =
             AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "an entry of the archive does not match its checksum"));

@@ -670,7 +670,7 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
   if (c.downloads > 0) {
     EXPECT_EQ(RequestsFor(installer), c.downloads);
   }
-  if (c.error == Mgr::kErrDownloadFailed) {
+  if (c.error == Mgr::kErrDownloadFailed && c.downloads != 1) {
     EXPECT_NE(fLog.All().find("giving up after 4 retries"), std::string::npos) << fLog.All();
   }
   // A failed installer, a mismatching or unusable one included, stays in no cache.
@@ -695,7 +695,22 @@ const FaultCase kFaults[] = {
     {"NotFound", "Velm Sovenn 2024", R"({"kind":"status","status":404})", Drive::kInstall, Mgr::kInstallFailed,
      Mgr::kErrNotFound, 1, "(HTTP 404)"},
     {"ServerError", "Velm Sovenn 2024", R"({"kind":"status","status":500})", Drive::kInstall, Mgr::kInstallFailed,
-     Mgr::kErrDownloadFailed, 5, "the download failed 5 times (HTTP status 500)"},
+     Mgr::kErrDownloadFailed, 5, "the download failed 5 times: the service answered with an error (HTTP 500)"},
+    {"ServiceUnavailable", "Velm Sovenn 2024", R"({"kind":"status","status":503})", Drive::kInstall,
+     Mgr::kInstallFailed, Mgr::kErrDownloadFailed, 5,
+     "the download failed 5 times: the service answered with an error (HTTP 503)"},
+    {"EmptyReply", "Velm Sovenn 2024", R"({"kind":"reply","status":200,"body":"","content_type":"application/zip"})",
+     Drive::kInstall, Mgr::kInstallFailed, Mgr::kErrDownloadFailed, 5,
+     "the download failed 5 times: the service sent an empty reply"},
+    // Another try would be sent elsewhere the same way: said at once.
+    {"Redirected", "Velm Sovenn 2024", R"({"kind":"reply","status":302,"body":""})", Drive::kInstall,
+     Mgr::kInstallFailed, Mgr::kErrDownloadFailed, 1,
+     "the service sent the installer elsewhere; redirects are not followed (HTTP 302)"},
+    // Chunked with a size that is not hexadecimal: malformed, not a reset.
+    {"BadChunking", "Velm Sovenn 2024",
+     R"({"kind":"raw","raw_base64":"SFRUUC8xLjEgMjAwIE9LDQpUcmFuc2Zlci1FbmNvZGluZzogY2h1bmtlZA0KDQp6eg0KYWJjDQowDQoNCg=="})",
+     Drive::kInstall, Mgr::kInstallFailed, Mgr::kErrDownloadFailed, 5,
+     "the download failed 5 times: the service sent a malformed reply"},
     {"CutOffBody", "Velm Sovenn 2024", R"({"kind":"cut"})", Drive::kInstall, Mgr::kInstallFailed,
      Mgr::kErrDownloadFailed, 5,
      "the download failed 5 times: the service closed the connection before the whole reply had come"},

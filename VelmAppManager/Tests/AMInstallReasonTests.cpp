@@ -69,13 +69,19 @@ TEST(AMInstallReason, TransferFailuresSayTheirCause) {
       {F::kConnectTimeout, 4000, "no connection to the service within 4 s"},
       {F::kHandshakeTimeout, 4000, "the secure connection (TLS handshake) did not finish within 4 s"},
       {F::kUntrusted, 0,
-       "the service's certificate is not trusted (an administrator names the certificate authority to trust with "
-       "CURL_CA_BUNDLE; see the README)"},
-      {F::kTrustUnreadable, 0, "the certificates to trust (CURL_CA_BUNDLE) could not be read"},
+       "the service's certificate is not trusted (ask your administrator to trust the authority that issued it)"},
+      {F::kNameMismatch, 0,
+       "the service's certificate is for another host name (check the service's address, or ask its administrator)"},
+      {F::kExpired, 0, "the service's certificate has expired (check this computer's date and time)"},
+      {F::kNotYetValid, 0, "the service's certificate is not yet valid (check this computer's date and time)"},
+      {F::kTrustUnreadable, 0, "the certificates to trust that were set for this computer could not be read"},
+      {F::kMalformed, 0, "the service sent a malformed reply"},
+      {F::kHeadersTooLarge, 0, "the service's reply headers were too large"},
       {F::kHandshakeFailed, 0, "the secure connection (TLS handshake) failed"},
       {F::kFirstByteTimeout, 20000, "the service did not answer within 20 s"},
       {F::kTotalTimeout, 1500, "the service's reply did not end within 1.5 s"},
-      {F::kOther, 0, "the transfer failed (Weird server reply)"},
+      // libcurl's English text stays in the log.
+      {F::kOther, 0, "the transfer failed (error 8)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cause);
@@ -83,6 +89,7 @@ TEST(AMInstallReason, TransferFailuresSayTheirCause) {
     failure.cause = c.cause;
     failure.boundMs = c.boundMs;
     failure.detail = QStringLiteral("Weird server reply");
+    failure.code = 8;
     const AMInstallReason reason = AMInstallReason::network(failure);
     EXPECT_EQ(Words(reason), c.expected);
     EXPECT_EQ(reason.isEmpty(), c.expected.empty());

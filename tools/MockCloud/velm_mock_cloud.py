@@ -55,7 +55,8 @@ Every request is recorded. Faults can be set per route ("login", "logout", "prod
 "content_type" answers the normal reply as text/html; "stall" keeps the connection open
 without a reply; "drip" sends the normal reply's head, then its body one byte every
 "interval" seconds (1 by default); "cut"
-sends half of the normal body and closes; "close" closes without a reply. "times": n
+sends half of the normal body and closes; "close" closes without a reply; "raw" sends the
+bytes of "raw_base64" as they are (a malformed reply) and closes. "times": n
 limits a fault to n requests; "path": p limits it to requests of that path; "delay": s
 answers after s seconds (at most 60).
 
@@ -576,6 +577,8 @@ class MockCloud:
             return {"action": "hang"}
         if kind == "close":
             return {"action": "close"}
+        if kind == "raw":
+            return {"action": "raw", "raw_base64": fault["raw_base64"]}
         if kind == "cut":
             body = normal.get("body", "")
             if "body_file" in normal:
