@@ -169,14 +169,16 @@ def _safe_relative(path):
     return path
 
 
-def _write_if_missing(root, relative, data):
+def _write_if_missing(root, relative, make):
+    """Writes make()'s bytes as relative under root unless the file is there: entries that
+    share a file (one whose name a fake product could not carry among them) make it once."""
     target = os.path.join(root, relative)
     if os.path.exists(target):
         return
     os.makedirs(os.path.dirname(target), exist_ok=True)
     temporary = target + ".part"
     with open(temporary, "wb") as f:
-        f.write(data)
+        f.write(make())
     os.replace(temporary, target)
 
 
@@ -401,18 +403,18 @@ class MockCloud:
         version = self._version(entry)
         icon = _safe_relative(entry.get("icon"))
         if icon:
-            _write_if_missing(self.files_dir, icon, fake_product.png(64, 64, _colour(name)))
+            _write_if_missing(self.files_dir, icon, lambda: fake_product.png(64, 64, _colour(name)))
         mac_file = _safe_relative(entry.get("mac_file"))
         if mac_file:
             _write_if_missing(self.files_dir, mac_file,
-                              _installer_bytes(name, version, self._installer_settings(entry)))
+                              lambda: _installer_bytes(name, version, self._installer_settings(entry)))
         for key in ("product_url", "tutorial_url"):
             url = entry.get(key)
             prefix = "{base}/files/"
             if isinstance(url, str) and url.startswith(prefix):
                 relative = _safe_relative(url[len(prefix):].split("#")[0].split("?")[0])
                 if relative and relative.endswith(".html"):
-                    _write_if_missing(self.files_dir, relative, _notes_html(entry).encode("utf-8"))
+                    _write_if_missing(self.files_dir, relative, lambda: _notes_html(entry).encode("utf-8"))
 
     def _route_files(self):
         handler = self._handler("files")
