@@ -63,7 +63,8 @@ int Run(const QString& program, const QStringList& arguments, int timeoutMs) {
   return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-QByteArray Utf8(const QString& text) { return text.toUtf8(); }
+// A name or path for a log line: catalogue names and paths made from them are outside text.
+QByteArray Utf8(const QString& text) { return VelmQtStringUtils::logText(text); }
 
 constexpr int kReapPollMs = 20;
 
