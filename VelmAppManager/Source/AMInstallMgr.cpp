@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -855,6 +856,12 @@ bool AMInstallMgr::handleDownload(StateRec* rec) {
   }
   const QString url = rec->record.downloads.macUrl;
   const QString file = InstallerPath(rec->record);  // the body goes there as it arrives
+  // The cache folder, made again when it has gone: a failure says the system's reason
+  // (a read-only data folder), not the missing folder the write would meet.
+  int folderError = 0;
+  if (QFileInfo(file).isAbsolute() &&
+      ::mkdir(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), 0700) != 0 && errno != EEXIST)
+    folderError = errno;
   CoreRef<AMDownloadRec> download;
   {
     QMutexLocker lock(&rec->lock);
@@ -873,6 +880,11 @@ bool AMInstallMgr::handleDownload(StateRec* rec) {
       fail(rec, kErrCacheSave,
            AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer could not be stored in %1"),
                            {AMCache::sharedInstance()->folder().platformSpecificPath()}));
+    } else if (folderError != 0) {
+      logLine(rec, "Could not make the cache folder for the installer of %s.\n");
+      fail(rec, kErrCacheSave,
+           AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer could not be stored in %1"),
+                           {AMCache::sharedInstance()->folder().platformSpecificPath()}, folderError));
     } else {
       verbose(rec, "Creating download job for %s.\n");
       CoreRef<StateRec> held(rec);  // the completion's reference, released with the request
