@@ -72,7 +72,8 @@ TEST(AMServiceTextRoad, HostileCatalogueTextsStayDataInTheLogRowsTooltipsAndTheE
   for (const auto& t : texts) {
     for (const char* field : fields) {
       QJsonObject entry = model;
-      entry["name"] = QStringLiteral("Velm Hostile %1 %2 2024").arg(QString::number(products.size()), QLatin1String(field));
+      entry["name"] =
+          QStringLiteral("Velm Hostile %1 %2 2024").arg(QString::number(products.size()), QLatin1String(field));
       entry[QLatin1String(field)] = t.text;
       if (t.kept && QLatin1String(field) == QLatin1String("name")) markupName = t.text;
       if (t.kept && QLatin1String(field) == QLatin1String("mac_url")) markupAddressName = entry["name"].toString();

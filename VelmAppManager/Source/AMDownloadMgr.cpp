@@ -187,7 +187,8 @@ void AMDownloadMgr::updateProgress() {
         rec->polledBytes = received;
         rec->quietTimer.start();
       } else if (rec->quietTimer.elapsed() > fStallTimeoutMs.load()) {
-        VelmLogUTF8("Download of %s received nothing for %lld ms; cancelled.\n", VelmQtStringUtils::logText(rec->url).constData(),
+        VelmLogUTF8("Download of %s received nothing for %lld ms; cancelled.\n",
+                    VelmQtStringUtils::logText(rec->url).constData(),
                     static_cast<long long>(rec->quietTimer.elapsed()));
         rec->stalledMs.store(fStallTimeoutMs.load());  // the bound that passed
         rec->job->cancel();

@@ -751,7 +751,8 @@ void AMInstallMgr::fail(StateRec* rec, int error, const AMInstallReason& reason,
   const QByteArray words = reason.logWords().toUtf8();
   VelmLogUTF8(rec->uninstalling ? "Uninstall of %s failed with error %d%s%s.\n"
                                 : "Installation of %s failed with error %d%s%s.\n",
-              VelmQtStringUtils::logText(rec->record.name).constData(), error, words.isEmpty() ? "" : ": ", words.constData());
+              VelmQtStringUtils::logText(rec->record.name).constData(), error, words.isEmpty() ? "" : ": ",
+              words.constData());
 }
 
 bool AMInstallMgr::installerOver(StateRec* rec, bool& timedOut) {

@@ -107,7 +107,8 @@ AMInstallReason AMInstallReason::network(const VelmHttpFailure& failure) {
     case F::kNameMismatch:
       return AMInstallReason(QT_TRANSLATE_NOOP(
           "AMInstallReason",
-          "the service's certificate is for another host name (check the service's address, or ask its administrator)"));
+          "the service's certificate is for another host name (check the service's address, or ask its "
+          "administrator)"));
     case F::kExpired:
       return AMInstallReason(QT_TRANSLATE_NOOP(
           "AMInstallReason", "the service's certificate has expired (check this computer's date and time)"));

@@ -69,7 +69,8 @@ void AMInstallRowDriver::setButtonText(const QString& text) {
 void AMInstallRowDriver::showMessage(const QString& text, const QString& toolTip) {
   if (toolTip != fToolTip) {
     fToolTip = toolTip;
-    if (auto* label = fRow->findChild<QWidget*>(QStringLiteral("mMessage"))) label->setToolTip(AMListRow::plainToolTip(toolTip));
+    if (auto* label = fRow->findChild<QWidget*>(QStringLiteral("mMessage")))
+      label->setToolTip(AMListRow::plainToolTip(toolTip));
   }
   if (text == fMessage) return;
   fMessage = text;

@@ -41,6 +41,7 @@ QString VelmHttpFailure::text() const {
     case kHeadersTooLarge: words = QStringLiteral("the service's reply headers passed libcurl's bound"); break;
   }
   // libcurl's text may quote the peer (a certificate's name, a header).
-  if (!detail.isEmpty()) words += QStringLiteral(" (libcurl: %1)").arg(QString::fromUtf8(VelmQtStringUtils::logText(detail)));
+  if (!detail.isEmpty())
+    words += QStringLiteral(" (libcurl: %1)").arg(QString::fromUtf8(VelmQtStringUtils::logText(detail)));
   return words;
 }
