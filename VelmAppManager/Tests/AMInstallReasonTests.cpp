@@ -45,6 +45,21 @@ TEST(AMInstallReason, ArgumentsHoldingPlaceMarkersKeepEveryArgument) {
   }
 }
 
+// The log's words write each argument (a catalogue name or address) as one line; the row's
+// keep it as it is.
+TEST(AMInstallReason, LogWordsEscapeTheArgumentsAlone) {
+  const QString address = QStringLiteral("ftp://x\n2026-12-15 00:00:00 Installation of Velm Quorvane 2024 succeeded.");
+  const AMInstallReason reason =
+      AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the download failed %1 times"), {"5"})
+          .because(AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer's address %1 is not taken"),
+                                   {address}));
+  EXPECT_EQ(reason.logWords().toStdString(),
+            "the download failed 5 times: the installer's address ftp://x\\x0A2026-12-15 00:00:00 Installation of "
+            "Velm Quorvane 2024 succeeded. is not taken");
+  EXPECT_EQ(reason.words(false), QStringLiteral("the download failed 5 times: the installer's address %1 is not taken")
+                                     .arg(address));
+}
+
 TEST(AMInstallReason, AFolderHoldingAPlaceMarkerKeepsTheReason) {
   const QString folder = QStringLiteral("/home/%1 user/Velm");
   EXPECT_EQ(AMUtils::folderWriteError(folder, EACCES, false).toStdString(),
