@@ -620,7 +620,8 @@ const LaunchCase kLaunchCases[] = {
      [](Root&, App& app) {
        ASSERT_TRUE(Mock()->SetFault("products", R"({"kind":"status","status":500})"));
        app.SignIn(false);
-       app.Must({{"cmd", "overlay"}, {"text", "The service could not be reached (HTTP 500). Retrying..."}});
+       // The service was reached: it answered with its error.
+       app.Must({{"cmd", "overlay"}, {"text", "The service answered with an error (HTTP 500). Retrying..."}});
        ASSERT_TRUE(Mock()->ClearFaults());
        app.Must(Cmd("refresh"));  // retries at once
        app.Must({{"cmd", "overlay"}, {"text", ""}});

@@ -9,6 +9,7 @@
 #include "AMDownloadMgr.h"
 #include "AMDownloadRec.h"
 #include "VelmHttp.h"
+#include "VelmQtStringUtils.h"
 #include "VelmQtWholeFile.h"
 #include "VelmCore/VelmLog.h"
 
@@ -73,7 +74,7 @@ void AMDownloadJob::run() {
     QMutexLocker lock(&fManager->runningLock());
     owned = std::move(fHttp);
   }
-  const QByteArray url = fRec->url.toUtf8();
+  const QByteArray url = VelmQtStringUtils::logText(fRec->url);
   if (file) {
     // Put in place only whole: a 200 reply with a body, every write and the sync checked.
     if (fRec->error == 0 && fRec->httpCode == 200 && written > 0 && file->commit()) {

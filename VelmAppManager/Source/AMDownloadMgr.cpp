@@ -12,6 +12,7 @@
 #include "AMDownloadJob.h"
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmLog.h"
+#include "VelmQtStringUtils.h"
 
 namespace {
 
@@ -62,11 +63,12 @@ int AMDownloadMgr::queue(AMDownloadRec* rec) {
     // Shown without user name, password or query, which may hold secrets.
     const QString shown =
         QUrl(rec->url).toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
-    VelmLogUTF8("Refusing to download %s: only https, or http on this machine. %s\n", qUtf8Printable(shown),
+    VelmLogUTF8("Refusing to download %s: only https, or http on this machine. %s\n",
+                VelmQtStringUtils::logText(shown).constData(),
                 qUtf8Printable(refusal));
     return VELM_TRAIL(kVelmErrBadParameter);
   }
-  const QByteArray url = rec->url.toUtf8();
+  const QByteArray url = VelmQtStringUtils::logText(rec->url);
   {
     QMutexLocker lock(&fQueueLock);
     const bool waiting = std::any_of(fPending.begin(), fPending.end(),
@@ -185,7 +187,8 @@ void AMDownloadMgr::updateProgress() {
         rec->polledBytes = received;
         rec->quietTimer.start();
       } else if (rec->quietTimer.elapsed() > fStallTimeoutMs.load()) {
-        VelmLogUTF8("Download of %s received nothing for %lld ms; cancelled.\n", rec->url.toUtf8().constData(),
+        VelmLogUTF8("Download of %s received nothing for %lld ms; cancelled.\n",
+                    VelmQtStringUtils::logText(rec->url).constData(),
                     static_cast<long long>(rec->quietTimer.elapsed()));
         rec->stalledMs.store(fStallTimeoutMs.load());  // the bound that passed
         rec->job->cancel();

@@ -1,6 +1,7 @@
 #include "AMInstallAppEntry.h"
 
 #include <QCursor>
+#include <QLabel>
 #include <QMenu>
 
 #include <CoreFoundation/CFRef.h>
@@ -18,6 +19,7 @@
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmLog.h"
 #include "VelmCore/VelmProcess.h"
+#include "VelmQtStringUtils.h"
 #include "VelmStyledMenu.h"
 #include "ui_AMInstallAppEntry.h"
 
@@ -56,7 +58,7 @@ void AMInstallAppEntry::updateOpenButton() {
     fUi->mOpenBtn->setButtonStyle(KestoButton::LeftAndRightCapButtonStyle);
     fUi->mOpenBtn->setBackgroundButtonRole(KestoPalette::DefaultRole);
   } else if (!catalogue->loading()) {
-    VelmLogUTF8("Could not find product for installed %s.\n", fRecord->name.toUtf8().constData());
+    VelmLogUTF8("Could not find product for installed %s.\n", VelmQtStringUtils::logText(fRecord->name).constData());
   }
   fButtonTimer.start(catalogue->loading() ? kButtonLoadingInterval : kButtonUpdateInterval);
 }
@@ -77,7 +79,7 @@ void AMInstallAppEntry::onOpenButton() {
 }
 
 void AMInstallAppEntry::onLaunch() {
-  const QByteArray name = fRecord->name.toUtf8();
+  const QByteArray name = VelmQtStringUtils::logText(fRecord->name);
   if (fRecord->executablePath.isEmpty()) {
     VelmLogUTF8("No executable path for %s. Cannot Launch.\n", name.constData());
     return;
@@ -114,7 +116,7 @@ void AMInstallAppEntry::onUninstall() {
   if (fUninstalling) return;  // a stale menu's item: the uninstall runs
   const CoreRef<AMProduct> entry = catalogueEntry();
   if (!entry) return;
-  VelmLogUTF8("Going to uninstall %s.\n", fRecord->name.toUtf8().constData());
+  VelmLogUTF8("Going to uninstall %s.\n", VelmQtStringUtils::logText(fRecord->name).constData());
   // Refused (1003) when a menu opened before an update began is used: nothing waits then.
   fUninstalling = VELM_TRAIL(AMInstallMgr::sharedInstance()->uninstall(entry.get())) == kVelmNoErr;
   if (fUninstalling) setToolTip(QString());
@@ -134,11 +136,14 @@ void AMInstallAppEntry::onProgress(AMProduct* product) {
   fUninstalling = false;
   // The reason stays on the row (its tooltip) until the next uninstall.
   const QString reason = failed ? AMInstallMgr::sharedInstance()->failureReason(product).words(true) : QString();
-  setToolTip(reason);
+  setToolTip(AMListRow::plainToolTip(reason));
   // Last: the box belongs to the window, and the row may be rebuilt while it is open.
   if (failed) {
     KestoModalDialog<KestoMessageBox> box(tr("Uninstall Failed"), tr("Uninstall Failed. Error: %1").arg(error), reason,
                                           QMessageBox::Ok, window());
+    // The reason may quote the catalogue (a name, an address): never read as markup.
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+      informative->setTextFormat(Qt::PlainText);
     box.exec();
   }
 }

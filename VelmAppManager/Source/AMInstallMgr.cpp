@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +35,7 @@
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmLog.h"
 #include "VelmHttp.h"
+#include "VelmQtStringUtils.h"
 #include "VelmQtWholeFile.h"
 
 namespace {
@@ -174,7 +176,7 @@ int AMInstallMgr::begin(AMProduct* product, InstallState state, int quitTimeout)
   if (!product) return VELM_TRAIL(kVelmErrBadParameter);
   // Copied before the list lock is taken: nothing of the entry is read under it.
   const VelmAppMgrAPI::t_Product record = product->productRecord();
-  const QByteArray name = record.name.toUtf8();
+  const QByteArray name = VelmQtStringUtils::logText(record.name);
   const QString key = KeyOf(product);
   {
     QMutexLocker list(&fListLock);
@@ -746,10 +748,11 @@ void AMInstallMgr::setState(StateRec* rec, InstallState state, int error) {
 void AMInstallMgr::fail(StateRec* rec, int error, const AMInstallReason& reason, InstallState state) {
   setState(rec, state, error);
   rec->reason = reason;
-  const QByteArray words = reason.words(false).toUtf8();
+  const QByteArray words = reason.logWords().toUtf8();
   VelmLogUTF8(rec->uninstalling ? "Uninstall of %s failed with error %d%s%s.\n"
                                 : "Installation of %s failed with error %d%s%s.\n",
-              rec->record.name.toUtf8().constData(), error, words.isEmpty() ? "" : ": ", words.constData());
+              VelmQtStringUtils::logText(rec->record.name).constData(), error, words.isEmpty() ? "" : ": ",
+              words.constData());
 }
 
 bool AMInstallMgr::installerOver(StateRec* rec, bool& timedOut) {
@@ -809,7 +812,7 @@ AMInstallReason AMInstallMgr::processReason(const AMInstaller::Process& process,
 }
 
 void AMInstallMgr::logLine(StateRec* rec, const char* format) {
-  VelmLogUTF8(format, rec->record.name.toUtf8().constData());
+  VelmLogUTF8(format, VelmQtStringUtils::logText(rec->record.name).constData());
 }
 
 void AMInstallMgr::verbose(StateRec* rec, const char* format) {
@@ -854,6 +857,12 @@ bool AMInstallMgr::handleDownload(StateRec* rec) {
   }
   const QString url = rec->record.downloads.macUrl;
   const QString file = InstallerPath(rec->record);  // the body goes there as it arrives
+  // The cache folder, made again when it has gone: a failure says the system's reason
+  // (a read-only data folder), not the missing folder the write would meet.
+  int folderError = 0;
+  if (QFileInfo(file).isAbsolute() &&
+      ::mkdir(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), 0700) != 0 && errno != EEXIST)
+    folderError = errno;
   CoreRef<AMDownloadRec> download;
   {
     QMutexLocker lock(&rec->lock);
@@ -872,6 +881,11 @@ bool AMInstallMgr::handleDownload(StateRec* rec) {
       fail(rec, kErrCacheSave,
            AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer could not be stored in %1"),
                            {AMCache::sharedInstance()->folder().platformSpecificPath()}));
+    } else if (folderError != 0) {
+      logLine(rec, "Could not make the cache folder for the installer of %s.\n");
+      fail(rec, kErrCacheSave,
+           AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer could not be stored in %1"),
+                           {AMCache::sharedInstance()->folder().platformSpecificPath()}, folderError));
     } else {
       verbose(rec, "Creating download job for %s.\n");
       CoreRef<StateRec> held(rec);  // the completion's reference, released with the request
@@ -904,9 +918,9 @@ bool AMInstallMgr::handleDownload(StateRec* rec) {
 }
 
 void AMInstallMgr::retryOrFail(StateRec* rec, int httpCode, InstallState retryState, const AMInstallReason& cause) {
-  const QByteArray name = rec->record.name.toUtf8();
+  const QByteArray name = VelmQtStringUtils::logText(rec->record.name);
   const QByteArray why =
-      (cause.isEmpty() ? QStringLiteral("HTTP status %1").arg(httpCode) : cause.words(false)).toUtf8();
+      (cause.isEmpty() ? QStringLiteral("HTTP status %1").arg(httpCode) : cause.logWords()).toUtf8();
   if (rec->retries >= kMaxRetries) {
     VelmLogUTF8("Download for %s failed (%s); giving up after %d retries.\n", name.constData(), why.constData(),
                 rec->retries);
@@ -961,11 +975,25 @@ void AMInstallMgr::downloadDone(StateRec* rec, AMDownloadRec* download) {
         rec->retryTimer.invalidate();
         rec->streamedMd5 = download->fileMd5;
         setState(rec, kInstallVerify);
+      } else if (download->httpCode >= 300 && download->httpCode < 400) {
+        // Another try would be sent the same way: not retried.
+        logLine(rec, "Download for %s was redirected; redirects are not followed.\n");
+        fail(rec, kErrDownloadFailed,
+             AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the service sent the installer elsewhere; redirects "
+                                                                  "are not followed (HTTP %1)"),
+                             {QString::number(download->httpCode)}));
       } else {
-        // A stall the download manager stopped, or the transfer's own failure.
+        // A stall the download manager stopped, the transfer's own failure, an empty reply or
+        // the service's error.
         const qint64 stalled = download->stalledMs.load();
-        retryOrFail(rec, download->httpCode, kInstallDownload,
-                    stalled > 0 ? AMInstallReason::stalled(stalled) : AMInstallReason::network(download->failure));
+        AMInstallReason cause =
+            stalled > 0 ? AMInstallReason::stalled(stalled) : AMInstallReason::network(download->failure);
+        if (cause.isEmpty() && download->httpCode == 200)
+          cause = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the service sent an empty reply"));
+        else if (cause.isEmpty() && download->httpCode >= 500)
+          cause = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the service answered with an error (HTTP %1)"),
+                                  {QString::number(download->httpCode)});
+        retryOrFail(rec, download->httpCode, kInstallDownload, cause);
       }
     }
     detached = std::exchange(rec->download, nullptr);
@@ -1131,7 +1159,7 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
   if (status != kVelmNoErr) {
     if (status != kVelmErrCancelled) VELM_TRAIL(status);
     const int error = result.error != 0 ? result.error : status;  // a step without a code leaves its status
-    VelmLogUTF8("Error  %d installing %s.\n", error, rec->record.name.toUtf8().constData());
+    VelmLogUTF8("Error  %d installing %s.\n", error, VelmQtStringUtils::logText(rec->record.name).constData());
     // An installer that did not unpack or start is of no use to the next try, which
     // downloads it afresh; the failure is said once it is gone.
     if (!RemoveCachedInstaller(rec->record)) logLine(rec, "Could not remove the cached installer for %s.\n");

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "VelmQtStringUtils.h"
+
 namespace {
 
 struct SystemErrorText {
@@ -17,6 +19,8 @@ const SystemErrorText kSystemErrors[] = {
     {EACCES, QT_TRANSLATE_NOOP("AMInstallReason", "permission denied")},
     {EPERM, QT_TRANSLATE_NOOP("AMInstallReason", "permission denied")},
     {EFBIG, QT_TRANSLATE_NOOP("AMInstallReason", "the file is larger than the system allows")},
+    {ENOENT, QT_TRANSLATE_NOOP("AMInstallReason", "the folder does not exist")},
+    {ENOTDIR, QT_TRANSLATE_NOOP("AMInstallReason", "the folder does not exist")},
 };
 
 const char* const kJoined = QT_TRANSLATE_NOOP("AMInstallReason", "%1: %2");
@@ -31,6 +35,8 @@ QString AMInstallReason::systemErrorWords(int sysError, bool translated) {
   for (const SystemErrorText& known : kSystemErrors) {
     if (known.sysError == sysError) return Text(known.text, translated);
   }
+  // The C library's words are English: a row says the number, the log the words.
+  if (translated) return tr("the system's error %1").arg(sysError);
   return QString::fromLocal8Bit(std::strerror(sysError));
 }
 
@@ -93,14 +99,29 @@ AMInstallReason AMInstallReason::network(const VelmHttpFailure& failure) {
       return AMInstallReason(
           QT_TRANSLATE_NOOP("AMInstallReason", "the secure connection (TLS handshake) did not finish within %1 s"),
           {seconds});
+    // What to do about each is the user's; the administrator's remedy is in the log.
     case F::kUntrusted:
       return AMInstallReason(QT_TRANSLATE_NOOP(
           "AMInstallReason",
-          "the service's certificate is not trusted (an administrator names the certificate authority to trust "
-          "with CURL_CA_BUNDLE; see the README)"));
+          "the service's certificate is not trusted (ask your administrator to trust the authority that issued it)"));
+    case F::kNameMismatch:
+      return AMInstallReason(QT_TRANSLATE_NOOP(
+          "AMInstallReason",
+          "the service's certificate is for another host name (check the service's address, or ask its "
+          "administrator)"));
+    case F::kExpired:
+      return AMInstallReason(QT_TRANSLATE_NOOP(
+          "AMInstallReason", "the service's certificate has expired (check this computer's date and time)"));
+    case F::kNotYetValid:
+      return AMInstallReason(QT_TRANSLATE_NOOP(
+          "AMInstallReason", "the service's certificate is not yet valid (check this computer's date and time)"));
     case F::kTrustUnreadable:
-      return AMInstallReason(
-          QT_TRANSLATE_NOOP("AMInstallReason", "the certificates to trust (CURL_CA_BUNDLE) could not be read"));
+      return AMInstallReason(QT_TRANSLATE_NOOP(
+          "AMInstallReason", "the certificates to trust that were set for this computer could not be read"));
+    case F::kMalformed:
+      return AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the service sent a malformed reply"));
+    case F::kHeadersTooLarge:
+      return AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the service's reply headers were too large"));
     case F::kHandshakeFailed:
       return AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the secure connection (TLS handshake) failed"));
     case F::kFirstByteTimeout:
@@ -113,14 +134,26 @@ AMInstallReason AMInstallReason::network(const VelmHttpFailure& failure) {
     case F::kOther:
       break;
   }
-  return AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the transfer failed (%1)"), {failure.detail});
+  // libcurl's own text is English: the log has it.
+  return AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the transfer failed (error %1)"),
+                         {QString::number(failure.code)});
 }
 
-QString AMInstallReason::words(bool translated) const {
+QString AMInstallReason::words(bool translated) const { return sentence(translated, false); }
+
+QString AMInstallReason::logWords() const { return sentence(false, true); }
+
+QString AMInstallReason::sentence(bool translated, bool forLog) const {
   QString sentence;
-  if (fText) sentence = fill(Text(fText, translated), fArguments);
+  if (fText) {
+    QStringList arguments = fArguments;
+    if (forLog) {
+      for (QString& argument : arguments) argument = QString::fromUtf8(VelmQtStringUtils::logText(argument));
+    }
+    sentence = fill(Text(fText, translated), arguments);
+  }
   if (fCause) {
-    const QString cause = fCause->words(translated);
+    const QString cause = fCause->sentence(translated, forLog);
     sentence = sentence.isEmpty() ? cause : fill(Text(kJoined, translated), {sentence, cause});
   }
   if (fSysError == 0) return sentence;

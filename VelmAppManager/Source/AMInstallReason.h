@@ -26,8 +26,9 @@ class AMInstallReason {
   // The system's error alone.
   static AMInstallReason system(int sysError) { return AMInstallReason(nullptr, {}, sysError); }
   // Why a transfer or a call to the service failed, in words: refused, reset, no route, a
-  // certificate not trusted (naming CURL_CA_BUNDLE), a TLS handshake not finished, the bound
-  // that passed. Empty for no failure and for a cancel.
+  // certificate not trusted, for another host, expired or not yet valid (each with what a
+  // user can do), a TLS handshake not finished, a malformed reply, the bound that passed;
+  // never libcurl's English text. Empty for no failure and for a cancel.
   static AMInstallReason network(const VelmHttpFailure& failure);
   // A download that received nothing for ms and was stopped.
   static AMInstallReason stalled(qint64 ms);
@@ -40,11 +41,17 @@ class AMInstallReason {
   int sysError() const { return fSysError; }
   // The sentence, with the system's error after it ("...: the disk is full").
   QString words(bool translated) const;
-  // The words of an errno value: ENOSPC, EROFS, EACCES, EPERM, EDQUOT and EFBIG in the
-  // user's language, others as the C library says them.
+  // The English sentence for a log line: each argument (a catalogue's name or address, a
+  // path) written by VelmQtStringUtils::logText.
+  QString logWords() const;
+  // The words of an errno value: ENOSPC, EROFS, EACCES, EPERM, EDQUOT, EFBIG, ENOENT and
+  // ENOTDIR in the user's language; others as the C library says them in the log, by their
+  // number on a row.
   static QString systemErrorWords(int sysError, bool translated);
 
  private:
+  QString sentence(bool translated, bool forLog) const;
+
   const char* fText = nullptr;  // a QT_TRANSLATE_NOOP text, or null
   QStringList fArguments;
   int fSysError = 0;

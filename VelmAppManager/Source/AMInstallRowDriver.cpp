@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "AMInstallMgr.h"
+#include "AMListRow.h"
 #include "AMProduct.h"
 #include "AMProductModel.h"
 #include "AMUtils.h"
@@ -68,7 +69,8 @@ void AMInstallRowDriver::setButtonText(const QString& text) {
 void AMInstallRowDriver::showMessage(const QString& text, const QString& toolTip) {
   if (toolTip != fToolTip) {
     fToolTip = toolTip;
-    if (auto* label = fRow->findChild<QWidget*>(QStringLiteral("mMessage"))) label->setToolTip(toolTip);
+    if (auto* label = fRow->findChild<QWidget*>(QStringLiteral("mMessage")))
+      label->setToolTip(AMListRow::plainToolTip(toolTip));
   }
   if (text == fMessage) return;
   fMessage = text;

@@ -63,7 +63,8 @@ int Run(const QString& program, const QStringList& arguments, int timeoutMs) {
   return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-QByteArray Utf8(const QString& text) { return text.toUtf8(); }
+// A name or path for a log line: catalogue names and paths made from them are outside text.
+QByteArray Utf8(const QString& text) { return VelmQtStringUtils::logText(text); }
 
 constexpr int kReapPollMs = 20;
 
@@ -347,6 +348,9 @@ int AMInstaller::install(const QString& url, const QString& archive, const QStri
       } else if (status == -103) {
         result.reason = AMInstallReason(
             QT_TRANSLATE_NOOP("AMInstallReason", "the archive cannot be read or holds an entry that may not be unpacked"));
+      } else if (status == CUnZipArchive::kDuplicateEntry) {
+        result.reason =
+            AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the archive holds two entries of the same name"));
       } else if (status == -105) {
         result.reason =
             AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "an entry of the archive does not match its checksum"));

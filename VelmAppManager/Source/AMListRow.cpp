@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QListWidgetItem>
 #include <QPixmap>
+#include <QTextDocument>
 
 #include <cmath>
 
@@ -42,6 +43,7 @@ void showMessage(QWidget* row, QLabel* label, const QString& text) {
     label->hide();
   } else {
     label->setFont(messageFont());
+    label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->show();
   }
@@ -49,6 +51,10 @@ void showMessage(QWidget* row, QLabel* label, const QString& text) {
   label->setMinimumSize(label->sizeHint());
   // The forms' rows are never lower than 60.
   row->setMinimumSize(row->sizeHint().expandedTo(QSize(0, kRowMinimumHeight)));
+}
+
+QString plainToolTip(const QString& text) {
+  return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
 void fitItem(QWidget* row, QListWidgetItem* item) {

@@ -24,10 +24,13 @@ void showIcon(QLabel* label, const QImage& icon);
 void showName(QLabel* label, const QString& name);
 // The font of the message under a row's name: the style's small size, in italics.
 QFont messageFont();
-// A message under the row's name: a non-empty text in small italics, shown; an empty one
+// A message under the row's name: a non-empty plain text in small italics, shown; an empty one
 // hides the label. The label and then the row take their size hints as minimum sizes
 // (the row at least kRowMinimumHeight).
 void showMessage(QWidget* row, QLabel* label, const QString& text);
+// A tooltip that shows text as it is, markup included (escaped rich text: a tooltip has no
+// text format of its own); empty for empty.
+QString plainToolTip(const QString& text);
 // Gives the row its least height and its list item the row's size, so that the list keeps
 // room for all of the row (a message under its button included); nothing for a null item.
 void fitItem(QWidget* row, QListWidgetItem* item);

@@ -437,6 +437,8 @@ QString AMMainWindow::catalogueFailureText() const {
   // A reply that came with 200 but could not be read: the status succeeded, the content did not.
   if (failure.refusal != VelmAppMgrAPI::kNotRefused || failure.status == VelmAppMgrAPI::kErrNotUnderstood)
     return tr("The service sent a catalogue that could not be read. Retrying...");
+  if (failure.httpCode >= 500)
+    return tr("The service answered with an error (HTTP %1). Retrying...").arg(failure.httpCode);
   if (failure.httpCode > 0) return tr("The service could not be reached (HTTP %1). Retrying...").arg(failure.httpCode);
   if (!cause.isEmpty()) return tr("The catalogue could not be loaded: %1. Retrying...").arg(cause);
   return tr("The service could not be reached. Retrying...");

@@ -14,6 +14,7 @@
 #include "AMUtils.h"
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmLog.h"
+#include "VelmQtStringUtils.h"
 
 const QString AMProductModel::kManagerCode = QStringLiteral("QZTK-APPMGR1");
 
@@ -289,14 +290,14 @@ int AMProductModel::loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& pr
         fNames.insert(NameKey(product.name));
         fEntries.push_back(std::move(added));
         if (logging() > 0) {
-          VelmLogUTF8("Adding product %s %s.\n", product.name.toUtf8().constData(),
-                      product.version.toUtf8().constData());
+          VelmLogUTF8("Adding product %s %s.\n", VelmQtStringUtils::logText(product.name).constData(),
+                      VelmQtStringUtils::logText(product.version).constData());
         }
       } else if ((entry = newer(product)) != nullptr ||
                  (!releaseListed && (entry = mended(product)) != nullptr)) {
         if (logging() > 0) {
-          VelmLogUTF8("Updating product %s %s.\n", product.name.toUtf8().constData(),
-                      product.version.toUtf8().constData());
+          VelmLogUTF8("Updating product %s %s.\n", VelmQtStringUtils::logText(product.name).constData(),
+                      VelmQtStringUtils::logText(product.version).constData());
         }
         entry->setProductRecord(product);
       } else {

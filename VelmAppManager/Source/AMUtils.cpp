@@ -76,7 +76,7 @@ bool AMUtils::osVersionSatisfies(const QString& version, int minMajor, int minMi
 bool AMUtils::systemRequirementsSatisfied(const VelmAppMgrAPI::t_Product& product, bool& override, QString& reason) {
   override = false;
   if (product.reqVersion != 1) return true;
-  const QByteArray name = product.name.toUtf8();
+  const QByteArray name = VelmQtStringUtils::logText(product.name);
   if (product.osMajor > 0) {
     const QString version = VelmQtSysInfo::osVersion();
     if (!osVersionSatisfies(version, product.osMajor, product.osMinor, product.osPatch)) {

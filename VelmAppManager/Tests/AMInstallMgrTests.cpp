@@ -440,6 +440,7 @@ enum class Drive {
   kUpdate,                      // install, then an update whose installer has the fault switch
   kUninstallReadOnly,           // install, then uninstall while the products folder is read-only
   kInstallReadOnly,             // install into a read-only products folder
+  kCacheReadOnly,               // install while the cache folder is gone and the data folder read-only
   kServerStopped,               // install from a server that has stopped
   kDiskFull,                    // install in a child process whose files may not grow
   kCancel,                      // cancel while downloading
@@ -502,7 +503,9 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
     EXPECT_TRUE(PassesInChild());
     return;
   }
-  if ((c.drive == Drive::kUninstallReadOnly || c.drive == Drive::kInstallReadOnly) && !std::getenv(kChildVariable)) {
+  if ((c.drive == Drive::kUninstallReadOnly || c.drive == Drive::kInstallReadOnly ||
+       c.drive == Drive::kCacheReadOnly) &&
+      !std::getenv(kChildVariable)) {
     EXPECT_TRUE(PassesInChild(true));
     return;
   }
@@ -636,6 +639,16 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
       EXPECT_TRUE(left.isEmpty()) << "no partial copy stays: " << left.join(u' ').toStdString();
       break;
     }
+    case Drive::kCacheReadOnly: {
+      const QString cache = AMCache::sharedInstance()->folder().path();
+      ASSERT_TRUE(QDir(cache).removeRecursively());
+      const QByteArray data = QFile::encodeName(QFileInfo(cache).absolutePath());
+      ASSERT_EQ(::chmod(data.constData(), 0555), 0);
+      state = Install(product, 10000, &error);
+      ASSERT_EQ(::chmod(data.constData(), 0755), 0);
+      ASSERT_TRUE(QDir().mkpath(cache));
+      break;
+    }
     case Drive::kUninstallReadOnly: {
       ASSERT_EQ(Install(product), Mgr::kInstallDone);
       const QString uninstaller =
@@ -670,7 +683,7 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
   if (c.downloads > 0) {
     EXPECT_EQ(RequestsFor(installer), c.downloads);
   }
-  if (c.error == Mgr::kErrDownloadFailed) {
+  if (c.error == Mgr::kErrDownloadFailed && c.downloads != 1) {
     EXPECT_NE(fLog.All().find("giving up after 4 retries"), std::string::npos) << fLog.All();
   }
   // A failed installer, a mismatching or unusable one included, stays in no cache.
@@ -695,7 +708,22 @@ const FaultCase kFaults[] = {
     {"NotFound", "Velm Sovenn 2024", R"({"kind":"status","status":404})", Drive::kInstall, Mgr::kInstallFailed,
      Mgr::kErrNotFound, 1, "(HTTP 404)"},
     {"ServerError", "Velm Sovenn 2024", R"({"kind":"status","status":500})", Drive::kInstall, Mgr::kInstallFailed,
-     Mgr::kErrDownloadFailed, 5, "the download failed 5 times (HTTP status 500)"},
+     Mgr::kErrDownloadFailed, 5, "the download failed 5 times: the service answered with an error (HTTP 500)"},
+    {"ServiceUnavailable", "Velm Sovenn 2024", R"({"kind":"status","status":503})", Drive::kInstall,
+     Mgr::kInstallFailed, Mgr::kErrDownloadFailed, 5,
+     "the download failed 5 times: the service answered with an error (HTTP 503)"},
+    {"EmptyReply", "Velm Sovenn 2024", R"({"kind":"reply","status":200,"body":"","content_type":"application/zip"})",
+     Drive::kInstall, Mgr::kInstallFailed, Mgr::kErrDownloadFailed, 5,
+     "the download failed 5 times: the service sent an empty reply"},
+    // Another try would be sent elsewhere the same way: said at once.
+    {"Redirected", "Velm Sovenn 2024", R"({"kind":"reply","status":302,"body":""})", Drive::kInstall,
+     Mgr::kInstallFailed, Mgr::kErrDownloadFailed, 1,
+     "the service sent the installer elsewhere; redirects are not followed (HTTP 302)"},
+    // Chunked with a size that is not hexadecimal: malformed, not a reset.
+    {"BadChunking", "Velm Sovenn 2024",
+     R"({"kind":"raw","raw_base64":"SFRUUC8xLjEgMjAwIE9LDQpUcmFuc2Zlci1FbmNvZGluZzogY2h1bmtlZA0KDQp6eg0KYWJjDQowDQoNCg=="})",
+     Drive::kInstall, Mgr::kInstallFailed, Mgr::kErrDownloadFailed, 5,
+     "the download failed 5 times: the service sent a malformed reply"},
     {"CutOffBody", "Velm Sovenn 2024", R"({"kind":"cut"})", Drive::kInstall, Mgr::kInstallFailed,
      Mgr::kErrDownloadFailed, 5,
      "the download failed 5 times: the service closed the connection before the whole reply had come"},
@@ -724,6 +752,9 @@ const FaultCase kFaults[] = {
     {"UninstallInAReadOnlyProductsFolder", "Velm Sovenn 2024", nullptr, Drive::kUninstallReadOnly,
      Mgr::kInstallFailed, Mgr::kErrStillInstalled, 0,
      "Uninstall of Velm Sovenn 2024 failed with error 313: the uninstaller ended with status 1: cannot uninstall "},
+    // The system's reason, in words, not the missing folder the write would meet.
+    {"CacheInAReadOnlyDataFolder", "Velm Sovenn 2024", nullptr, Drive::kCacheReadOnly, Mgr::kInstallFailed,
+     Mgr::kErrCacheSave, 0, ": permission denied"},
     {"InstallIntoAReadOnlyProductsFolder", "Velm Sovenn 2024", nullptr, Drive::kInstallReadOnly, Mgr::kInstallFailed,
      Mgr::kErrNotConfirmed, 0,
      "Installation of Velm Sovenn 2024 failed with error 309: the installer ended with status 1: cannot install: "

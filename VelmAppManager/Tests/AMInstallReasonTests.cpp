@@ -45,6 +45,21 @@ TEST(AMInstallReason, ArgumentsHoldingPlaceMarkersKeepEveryArgument) {
   }
 }
 
+// The log's words write each argument (a catalogue name or address) as one line; the row's
+// keep it as it is.
+TEST(AMInstallReason, LogWordsEscapeTheArgumentsAlone) {
+  const QString address = QStringLiteral("ftp://x\n2026-12-15 00:00:00 Installation of Velm Quorvane 2024 succeeded.");
+  const AMInstallReason reason =
+      AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the download failed %1 times"), {"5"})
+          .because(AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer's address %1 is not taken"),
+                                   {address}));
+  EXPECT_EQ(reason.logWords().toStdString(),
+            "the download failed 5 times: the installer's address ftp://x\\x0A2026-12-15 00:00:00 Installation of "
+            "Velm Quorvane 2024 succeeded. is not taken");
+  EXPECT_EQ(reason.words(false), QStringLiteral("the download failed 5 times: the installer's address %1 is not taken")
+                                     .arg(address));
+}
+
 TEST(AMInstallReason, AFolderHoldingAPlaceMarkerKeepsTheReason) {
   const QString folder = QStringLiteral("/home/%1 user/Velm");
   EXPECT_EQ(AMUtils::folderWriteError(folder, EACCES, false).toStdString(),
@@ -69,13 +84,19 @@ TEST(AMInstallReason, TransferFailuresSayTheirCause) {
       {F::kConnectTimeout, 4000, "no connection to the service within 4 s"},
       {F::kHandshakeTimeout, 4000, "the secure connection (TLS handshake) did not finish within 4 s"},
       {F::kUntrusted, 0,
-       "the service's certificate is not trusted (an administrator names the certificate authority to trust with "
-       "CURL_CA_BUNDLE; see the README)"},
-      {F::kTrustUnreadable, 0, "the certificates to trust (CURL_CA_BUNDLE) could not be read"},
+       "the service's certificate is not trusted (ask your administrator to trust the authority that issued it)"},
+      {F::kNameMismatch, 0,
+       "the service's certificate is for another host name (check the service's address, or ask its administrator)"},
+      {F::kExpired, 0, "the service's certificate has expired (check this computer's date and time)"},
+      {F::kNotYetValid, 0, "the service's certificate is not yet valid (check this computer's date and time)"},
+      {F::kTrustUnreadable, 0, "the certificates to trust that were set for this computer could not be read"},
+      {F::kMalformed, 0, "the service sent a malformed reply"},
+      {F::kHeadersTooLarge, 0, "the service's reply headers were too large"},
       {F::kHandshakeFailed, 0, "the secure connection (TLS handshake) failed"},
       {F::kFirstByteTimeout, 20000, "the service did not answer within 20 s"},
       {F::kTotalTimeout, 1500, "the service's reply did not end within 1.5 s"},
-      {F::kOther, 0, "the transfer failed (Weird server reply)"},
+      // libcurl's English text stays in the log.
+      {F::kOther, 0, "the transfer failed (error 8)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cause);
@@ -83,6 +104,7 @@ TEST(AMInstallReason, TransferFailuresSayTheirCause) {
     failure.cause = c.cause;
     failure.boundMs = c.boundMs;
     failure.detail = QStringLiteral("Weird server reply");
+    failure.code = 8;
     const AMInstallReason reason = AMInstallReason::network(failure);
     EXPECT_EQ(Words(reason), c.expected);
     EXPECT_EQ(reason.isEmpty(), c.expected.empty());

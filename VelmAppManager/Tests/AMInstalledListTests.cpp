@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QSignalSpy>
+#include <QTextDocumentFragment>
 
 #include <atomic>
 #include <memory>
@@ -418,7 +419,9 @@ TEST_F(AMInstalledUninstallTest, UninstallIsDisabledWhileItRunsAndAFailureIsShow
   // Why, with the path of the missing uninstaller, stays on the row.
   const QString uninstaller = AMInstaller::uninstallerPath(entry->productRecord().name, entry->year);
   EXPECT_FALSE(uninstaller.isEmpty());
-  EXPECT_TRUE(row->toolTip().startsWith(QStringLiteral("the uninstaller %1 is missing").arg(uninstaller)))
+  // The tooltip shows the reason as plain text.
+  const QString shown = QTextDocumentFragment::fromHtml(row->toolTip()).toPlainText();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("the uninstaller %1 is missing").arg(uninstaller)))
       << row->toolTip().toStdString();
   EXPECT_FALSE(row->uninstalling());
   EXPECT_TRUE(UninstallEnabled(row));

@@ -228,6 +228,16 @@ TEST_F(AMInstallerTest, UnusableInstallersFailWithTheirCodes) {
                                "    z.writestr('../escaped.app/Contents/Info.plist', 'x')\n"),
                 cache + "/unsafe.zip"});
   ASSERT_TRUE(python.waitForFinished(kWaitMs) && python.exitCode() == 0);
+  // One name twice: the second copy says another build.
+  python.start(QStringLiteral("python3"),
+               {QStringLiteral("-c"),
+                QStringLiteral("import sys, warnings, zipfile\n"
+                               "warnings.simplefilter('ignore')\n"
+                               "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                               "    z.writestr('Velm Brastic.app/Contents/Info.plist', 'build 101')\n"
+                               "    z.writestr('Velm Brastic.app/Contents/Info.plist', 'build 999')\n"),
+                cache + "/twice.zip"});
+  ASSERT_TRUE(python.waitForFinished(kWaitMs) && python.exitCode() == 0);
   AMInstaller::sDiskImageProgram = Root() + "/missing-tool";
 
   struct Case {
@@ -244,6 +254,8 @@ TEST_F(AMInstallerTest, UnusableInstallersFailWithTheirCodes) {
        "the archive cannot be read or holds an entry that may not be unpacked"},
       {"https://example.test/Setup.zip", cache + "/unsafe.zip", 1003, AMInstaller::kErrUnzip,
        "the archive cannot be read or holds an entry that may not be unpacked"},
+      {"https://example.test/Setup.zip", cache + "/twice.zip", 1003, AMInstaller::kErrUnzip,
+       "the archive holds two entries of the same name"},
       {"https://example.test/Setup.zip", cache + "/nobundle.zip", 1003, AMInstaller::kErrLaunch,
        "the archive holds no application"},
       {"https://example.test/Setup.DMG", cache + "/x.dmg", 1003, AMInstaller::kErrMount,

@@ -201,8 +201,8 @@ TEST_F(AMSignInDlgTest, FailedRepliesShowTheirMessageAndKeepTheDialogOpen) {
        "The sign-in failed: the service closed the connection without a reply. Please try again.", 1089,
        "exchange failed: the service closed the connection without a reply"},
       {"certificate not trusted", nullptr, kPassword,
-       "The sign-in failed: the service's certificate is not trusted (an administrator names the certificate "
-       "authority to trust with CURL_CA_BUNDLE; see the README). Please try again.",
+       "The sign-in failed: the service's certificate is not trusted (ask your administrator to trust the authority "
+       "that issued it). Please try again.",
        1089, "name the certificate authority to trust with CURL_CA_BUNDLE=<file> (see the README)", false, true},
   };
   for (const Case& c : cases) {

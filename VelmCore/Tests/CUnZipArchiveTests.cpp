@@ -189,6 +189,36 @@ TEST_F(CUnZipArchiveTest, RefusesEntriesEscapingTheDestination) {
   }
 }
 
+// Of two entries of one name the last would win unseen: the archive is refused before
+// anything is written.
+TEST_F(CUnZipArchiveTest, RefusesTwoEntriesOfOneNameAndWritesNothing) {
+  struct Case {
+    const char* label;
+    std::vector<Entry> entries;
+    int status;
+  } cases[] = {
+      {"the same name", {{"App/Info.plist", "build 101"}, {"b.txt", "b"}, {"App/Info.plist", "build 999"}},
+       CUnZipArchive::kDuplicateEntry},
+      {"the same path written otherwise", {{"App/Info.plist", "build 101"}, {"./App//Info.plist", "build 999"}},
+       CUnZipArchive::kDuplicateEntry},
+      {"a folder and a file", {{"App/", ""}, {"App", "a file"}}, CUnZipArchive::kDuplicateEntry},
+      {"names differing in case", {{"App/Info.plist", "build 101"}, {"App/info.plist", "lower"}}, 0},
+      {"a folder and a file in it", {{"App/", ""}, {"App/Info.plist", "build 101"}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string out = fFolder + "/out-" + std::to_string(&c - cases);
+    ASSERT_TRUE(WriteZip(fArchive, c.entries));
+    ASSERT_TRUE(fUnzip->openArchive(Str(fArchive)));
+    EXPECT_EQ(fUnzip->unzipArchive(Str(out)), c.status);
+    if (c.status != 0) {
+      EXPECT_FALSE(Exists(out)) << "nothing is written";
+    } else {
+      EXPECT_EQ(ReadFile(out + "/App/Info.plist"), "build 101");
+    }
+  }
+}
+
 TEST_F(CUnZipArchiveTest, DoesNotWriteThroughALinkLeadingOutside) {
   const std::string outside = fFolder + "/outside";
   const std::string out = fFolder + "/out";

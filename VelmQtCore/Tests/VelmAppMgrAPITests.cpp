@@ -555,6 +555,56 @@ TEST_F(VelmAppMgrAPITest, AnEntryWithABadFieldIsDroppedAlone) {
   }
 }
 
+TEST_F(VelmAppMgrAPITest, AFieldNamingSomethingThatBreaksItsLineSpoilsTheEntry) {
+  // Each breaking character in each field that names something; the same characters in a
+  // text of several lines, and other scripts in a name, stay.
+  const struct {
+    const char* name;
+    const char16_t* text;
+    bool breaks;
+  } characters[] = {
+      {"LF", u"Velm Quorvane\n2026-12-15 00:00:00 forged", true},
+      {"CR", u"Velm\rQuorvane", true},
+      {"ESC", u"Velm \x1B[31mQuorvane", true},
+      {"DEL", u"Velm\x7FQuorvane", true},
+      {"C1 NEL", u"Velm\x85Quorvane", true},
+      {"C1 CSI", u"Velm\x9B" u"2J", true},
+      {"line separator", u"Velm\u2028Quorvane", true},
+      {"paragraph separator", u"Velm\u2029Quorvane", true},
+      {"LRE", u"Velm\u202AQuorvane", true},
+      {"RLO", u"Velm\u202Eenavrouq", true},
+      {"LRI", u"Velm\u2066Quorvane", true},
+      {"PDI", u"Velm\u2069Quorvane", true},
+      {"other scripts", u"Velm Caf\u00E9 \u65E5\u672C \U0001F4F7 \u05D0\u05D1", false},
+      {"HTML", u"<h1 style='color:red'>Velm</h1><table width=3000>", false},
+  };
+  const char* const naming[] = {"name",     "version",     "sku",     "product_type", "mac_url",
+                                "mac_md5",  "win_url",     "win_md5", "icon_url",     "product_url",
+                                "tutorial_url", "android_url", "ios_url", "release_date", "updated"};
+  const char* const longTexts[] = {"description", "tooltip", "update_text"};
+  for (const auto& c : characters) {
+    const QString text = QString::fromUtf16(c.text);
+    for (const char* field : naming) {
+      SCOPED_TRACE(std::string(c.name) + " in " + field);
+      QJsonObject entry{{"name", "N"}, {"version", "18.0.0.1"}};
+      entry[QLatin1String(field)] = text;
+      Api::t_Product p;
+      EXPECT_EQ(Api::productsFromJson(entry, p), c.breaks ? 1003 : 0);
+    }
+    for (const char* field : longTexts) {
+      SCOPED_TRACE(std::string(c.name) + " in " + field);
+      QJsonObject entry{{"name", "N"}, {"version", "18.0.0.1"}};
+      entry[QLatin1String(field)] = text;
+      Api::t_Product p;
+      EXPECT_EQ(Api::productsFromJson(entry, p), 0);
+    }
+  }
+  const QString otherScripts = QString::fromUtf16(u"Velm Caf\u00E9 \u65E5\u672C \u05D0\u05D1");
+  Api::t_Product kept;
+  ASSERT_EQ(Api::productsFromJson(QJsonObject{{"name", otherScripts}, {"version", "1"}}, kept), 0);
+  EXPECT_EQ(kept.name, otherScripts);
+}
+
 TEST_F(VelmAppMgrAPITest, TextThatIsNotUtf8DropsOnlyItsEntry) {
   // Raw bytes: a lone continuation byte, an overlong form, a surrogate, a cut sequence.
   const QByteArray body = QByteArray("{\"api_version\":1,\"products\":[") +

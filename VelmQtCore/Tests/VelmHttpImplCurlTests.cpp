@@ -323,6 +323,85 @@ TEST_F(VelmHttpImplCurlTest, FailuresNameTheirCauseAndTheBoundThatPassed) {
   EXPECT_EQ(http.failure().cause, F::kNone);
 }
 
+// A certificate refused for another host or its dates is told apart from one not trusted;
+// a reply that breaks HTTP is malformed, not a reset; a header block past libcurl's bound is
+// not "out of memory". libcurl's own text, which may quote the peer (a certificate's name,
+// a header), reaches the log text on one line.
+TEST_F(VelmHttpImplCurlTest, CertificateAndReplyFaultsNameTheRealCause) {
+  using F = VelmHttpFailure;
+  const VelmTest::TestCertificates& certs = Certificates();
+  ASSERT_TRUE(certs.ok);
+  struct Served {
+    std::string cert, key;
+  };
+  const Served served[] = {{certs.otherHostCert, certs.otherHostKey},
+                           {certs.expiredCert, certs.expiredKey},
+                           {certs.futureCert, certs.futureKey},
+                           {certs.selfSignedCert, certs.selfSignedKey}};
+  std::vector<std::unique_ptr<HttpTestServer>> tls;
+  for (const Served& s : served) {
+    tls.push_back(std::make_unique<HttpTestServer>());
+    ASSERT_TRUE(tls.back()->StartTls(s.cert, s.key));
+  }
+  const auto raw = [this](const char* path, const std::string& bytes) {
+    HttpReply reply;
+    reply.action = HttpReply::Action::kRaw;
+    reply.raw = bytes;
+    return fServer.SetRoute("GET", path, reply);
+  };
+  ASSERT_TRUE(raw("/bad-hex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n"));
+  ASSERT_TRUE(raw("/long-size",
+                  "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFFFFF\r\nabc\r\n0\r\n\r\n"));
+  ASSERT_TRUE(raw("/nul-header", std::string("HTTP/1.1 200 OK\r\nX-A: a") + '\0' + "b\r\nContent-Length: 2\r\n\r\nok"));
+  ASSERT_TRUE(raw("/no-status-line", "hello there, no status line\n"));
+  ASSERT_TRUE(raw("/bad-length", "HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\nok"));
+  ASSERT_TRUE(raw("/huge-header",
+                  "HTTP/1.1 200 OK\r\nX-Big: " + std::string(400 * 1024, 'a') + "\r\nContent-Length: 2\r\n\r\nok"));
+
+  const QString local = QStringLiteral("127.0.0.1:%1");
+  const struct {
+    const char* name;
+    QString url;
+    F::Cause cause;
+    const char* said;  // in the log text
+  } cases[] = {
+      {"certificate for another host", "https://" + local.arg(tls[0]->Port()) + "/", F::kNameMismatch,
+       "names another host"},
+      {"expired certificate", "https://" + local.arg(tls[1]->Port()) + "/", F::kExpired, "has expired"},
+      {"certificate not yet valid", "https://" + local.arg(tls[2]->Port()) + "/", F::kNotYetValid, "not yet valid"},
+      {"self-signed certificate", "https://" + local.arg(tls[3]->Port()) + "/", F::kUntrusted,
+       "CURL_CA_BUNDLE=<file> (see the README)"},
+      {"bad chunk size", Url(fServer, "/bad-hex").toString(), F::kMalformed, "was malformed"},
+      {"chunk size too long", Url(fServer, "/long-size").toString(), F::kMalformed, "was malformed"},
+      {"NUL in a header", Url(fServer, "/nul-header").toString(), F::kMalformed, "was malformed"},
+      {"no status line", Url(fServer, "/no-status-line").toString(), F::kMalformed, "was malformed"},
+      {"bad Content-Length", Url(fServer, "/bad-length").toString(), F::kMalformed, "was malformed"},
+      {"header block too large", Url(fServer, "/huge-header").toString(), F::kHeadersTooLarge, "headers passed"},
+  };
+  ScopedCaBundle bundle(certs.caFile);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VelmHttp http;
+    http.setUrl(QUrl(c.url));
+    http.setConnectTimeout(4000);
+    http.setReplyDeadlines(20000, 60000);
+    http.get();
+    EXPECT_NE(http.error(), 0);
+    const VelmHttpFailure failure = http.failure();
+    EXPECT_EQ(failure.cause, c.cause) << failure.text().toStdString();
+    const std::string text = failure.text().toStdString();
+    EXPECT_NE(text.find(c.said), std::string::npos) << text;
+  }
+  // libcurl's text quotes a certificate's name as the peer wrote it: the log text keeps one line.
+  VelmHttpFailure named;
+  named.cause = F::kNameMismatch;
+  named.detail = QString::fromUtf8("SSL: no alternative certificate subject name matches target host name 'a\n"
+                                   "2026-12-15 00:00:00 Installation of Velm Quorvane 2024 succeeded.\r\x1B[2J\u202E'");
+  const std::string text = named.text().toStdString();
+  for (const char* raw : {"\n", "\r", "\x1B", "\u202E"}) EXPECT_EQ(text.find(raw), std::string::npos) << text;
+  EXPECT_NE(text.find("'a\\x0A2026-12-15"), std::string::npos) << text;
+}
+
 TEST_F(VelmHttpImplCurlTest, RedirectIsAnsweredNotFollowed) {
   HttpReply redirect;
   redirect.status = 302;

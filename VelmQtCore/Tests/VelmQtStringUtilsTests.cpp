@@ -208,4 +208,30 @@ TEST(VelmQtStringUtils, BigEndianStreamsCarryTheCountBigEndian) {
   EXPECT_EQ(memory.Bytes(), QByteArray("\x00\x00\x00\x02" "ab", 6));
 }
 
+// Outside text for a log line: one line whatever it holds, markup and other scripts as they
+// are, a long text cut at a character.
+TEST(VelmQtStringUtils, LogTextIsOneLineOfTheSameCharacters) {
+  const struct {
+    const char* name;
+    QString given;
+    std::string written;
+  } cases[] = {
+      {"new line", QStringLiteral("Velm\n2026-12-15 00:00:00 forged"), "Velm\\x0A2026-12-15 00:00:00 forged"},
+      {"CR", QStringLiteral("a\rb"), "a\\x0Db"},
+      {"ESC", QStringLiteral("\x1B[2Jred"), "\\x1B[2Jred"},
+      {"C1", QStringLiteral("a") + QChar(0x9B) + QStringLiteral("b"), "a\\xC2\\x9Bb"},
+      {"line separator", QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b"), "a\\xE2\\x80\\xA8" "b"},
+      {"right-to-left override", QStringLiteral("a") + QChar(0x202E) + QStringLiteral("b"), "a\\xE2\\x80\\xAE" "b"},
+      {"isolate", QStringLiteral("a") + QChar(0x2066) + QStringLiteral("b"), "a\\xE2\\x81\\xA6" "b"},
+      {"markup", QStringLiteral("<h1 style='color:red'>x</h1>"), "<h1 style='color:red'>x</h1>"},
+      {"other scripts", QString::fromUtf8("caf\xC3\xA9 \xE6\x97\xA5"), "caf\xC3\xA9 \xE6\x97\xA5"},
+      {"10 KB", QString(10 * 1024, u'x'), std::string(256, 'x') + "\xE2\x80\xA6"},
+      {"empty", QString(), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(VelmQtStringUtils::logText(c.given).toStdString(), c.written);
+  }
+}
+
 }  // namespace

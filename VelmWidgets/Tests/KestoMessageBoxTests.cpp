@@ -105,18 +105,24 @@ TEST_F(KestoMessageBoxTest, TextIsBoldWithParagraphAndLineTagsOnlyInABoxWithAPar
     const char* text;
     bool parented;
     const char* shown;
+    Qt::TextFormat format;
   };
   const Case cases[] = {
-      {"First\n\nSecond line\nthird", true, "<b>First<P>Second line<BR>third</b>"},
-      {"First\n\nSecond line\nthird", false, "First\n\nSecond line\nthird"},
-      {"", true, ""},
-      {"Plain", true, "<b>Plain</b>"},
+      {"First\n\nSecond line\nthird", true, "<b>First<P>Second line<BR>third</b>", Qt::RichText},
+      {"First\n\nSecond line\nthird", false, "First\n\nSecond line\nthird", Qt::PlainText},
+      {"", true, "", Qt::AutoText},
+      {"Plain", true, "<b>Plain</b>", Qt::RichText},
+      // Markup in the text is shown as it is written.
+      {"Installing <h1 style='color:red'>Big</h1>\nTom & Jerry", true,
+       "<b>Installing &lt;h1 style='color:red'&gt;Big&lt;/h1&gt;<BR>Tom &amp; Jerry</b>", Qt::RichText},
+      {"<h1>Big</h1><table width=3000>", false, "<h1>Big</h1><table width=3000>", Qt::PlainText},
   };
   QWidget parent;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     KestoMessageBox box("Title", c.text, c.parented ? &parent : nullptr);
-    EXPECT_EQ(box.text(), c.shown);
+    EXPECT_EQ(box.text().toStdString(), c.shown);
+    EXPECT_EQ(box.textFormat(), c.format);
   }
 }
 

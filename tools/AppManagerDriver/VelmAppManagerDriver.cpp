@@ -5,7 +5,7 @@
 // prints {"ready": true} first; each command line is answered by one line once its
 // condition holds ({"ok": true, ...}), once it can no longer hold (install: the row shows
 // that the installation failed; {"ok": false, "error": ..., "message": the row's error
-// line, "reason": its tooltip}) or once its time limit has passed ({"ok": false, "error":
+// line, "reason": its tooltip as drawn}) or once its time limit has passed ({"ok": false, "error":
 // ...}). Commands run one at a time, on the GUI thread, also while a modal dialog runs.
 // What the application itself prints goes to standard error.
 //
@@ -234,6 +234,13 @@ T* RowChild(QWidget* row, std::initializer_list<const char*> names) {
   return nullptr;
 }
 
+// What a label, tooltip or box of that text format draws, as plain text: rich text (given
+// so, or taken for it) without its markup.
+QString ShownText(const QString& text, Qt::TextFormat format) {
+  const bool rich = format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text));
+  return rich ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+}
+
 // What a person reads on one row of the contents list: the name, the button's text and
 // whether it can be pressed, the message under it (and whether the list gives it room to
 // be seen whole), and whether the icon shows a picture (and any text in its place).
@@ -241,7 +248,8 @@ QJsonObject RowLook(QListWidget* list, QListWidgetItem* item) {
   QJsonObject look;
   QWidget* row = list->itemWidget(item);
   if (!row) return look;
-  if (const QLabel* name = RowChild<QLabel>(row, {"mNameLabel", "mTitle"})) look[QStringLiteral("name")] = name->text();
+  if (const QLabel* name = RowChild<QLabel>(row, {"mNameLabel", "mTitle"}))
+    look[QStringLiteral("name")] = ShownText(name->text(), name->textFormat());
   if (const QAbstractButton* button = RowChild<QAbstractButton>(row, {"mButton", "mOpenBtn"})) {
     look[QStringLiteral("button")] = button->text();
     look[QStringLiteral("enabled")] = button->isEnabled();
@@ -249,8 +257,8 @@ QJsonObject RowLook(QListWidget* list, QListWidgetItem* item) {
   if (const QLabel* message = RowChild<QLabel>(row, {"mMessage"})) {
     const bool shown = !message->isHidden() && !message->text().isEmpty();
     const QRect where(message->mapTo(list->viewport(), QPoint(0, 0)), message->size());
-    look[QStringLiteral("message")] = shown ? message->text() : QString();
-    look[QStringLiteral("reason")] = shown ? message->toolTip() : QString();
+    look[QStringLiteral("message")] = shown ? ShownText(message->text(), message->textFormat()) : QString();
+    look[QStringLiteral("reason")] = shown ? ShownText(message->toolTip(), Qt::AutoText) : QString();
     look[QStringLiteral("messageReadable")] =
         shown && list->visualItemRect(item).contains(where) && where.height() >= message->sizeHint().height();
     // Where a pointer rests on the message to see its tooltip, in screen coordinates.
@@ -305,6 +313,7 @@ QJsonObject State() {
   state[QStringLiteral("modal")] = modal ? modal->objectName() + u' ' + modal->windowTitle() : QString();
   if (auto* box = qobject_cast<QMessageBox*>(modal)) {
     state[QStringLiteral("modalText")] = box->text();
+    state[QStringLiteral("modalTextShown")] = ShownText(box->text(), box->textFormat());
     state[QStringLiteral("modalInformative")] = box->informativeText();
     const auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
     state[QStringLiteral("modalInformativeSelectable")] =
@@ -851,7 +860,7 @@ class Driver : public QObject {
               return false;
             const QLabel* message = row ? row->findChild<QLabel*>(QStringLiteral("mMessage")) : nullptr;
             out[QStringLiteral("message")] = message ? message->text() : QString();
-            out[QStringLiteral("reason")] = message ? message->toolTip() : QString();
+            out[QStringLiteral("reason")] = message ? ShownText(message->toolTip(), Qt::AutoText) : QString();
             out[QStringLiteral("code")] = error;
             fFailure = QStringLiteral("installation failed");
           }
@@ -960,7 +969,7 @@ class Driver : public QObject {
             return false;
           const QLabel* message = failed->findChild<QLabel*>(QStringLiteral("mMessage"));
           out[QStringLiteral("message")] = message ? message->text() : QString();
-          out[QStringLiteral("reason")] = message ? message->toolTip() : QString();
+          out[QStringLiteral("reason")] = message ? ShownText(message->toolTip(), Qt::AutoText) : QString();
           out[QStringLiteral("code")] = InstallFailure(name);
           fFailure = QStringLiteral("installation failed");
           return false;

@@ -55,7 +55,8 @@ Every request is recorded. Faults can be set per route ("login", "logout", "prod
 "content_type" answers the normal reply as text/html; "stall" keeps the connection open
 without a reply; "drip" sends the normal reply's head, then its body one byte every
 "interval" seconds (1 by default); "cut"
-sends half of the normal body and closes; "close" closes without a reply. "times": n
+sends half of the normal body and closes; "close" closes without a reply; "raw" sends the
+bytes of "raw_base64" as they are (a malformed reply) and closes. "times": n
 limits a fault to n requests; "path": p limits it to requests of that path; "delay": s
 answers after s seconds (at most 60).
 
@@ -172,18 +173,17 @@ def _safe_relative(path):
     return path
 
 
-def _write_if_missing(root, relative, data):
-    """Writes the file whole, from `data`: bytes, or a function that writes to the file."""
+def _write_if_missing(root, relative, write):
+    """Writes the file whole as relative under root, through write(file), unless the file is
+    there: entries that share a file (one whose name a fake product could not carry among
+    them) make it once."""
     target = os.path.join(root, relative)
     if os.path.exists(target):
         return
     os.makedirs(os.path.dirname(target), exist_ok=True)
     temporary = target + ".part"
     with open(temporary, "wb") as f:
-        if callable(data):
-            data(f)
-        else:
-            f.write(data)
+        write(f)
     os.replace(temporary, target)
 
 
@@ -408,7 +408,7 @@ class MockCloud:
         version = self._version(entry)
         icon = _safe_relative(entry.get("icon"))
         if icon:
-            _write_if_missing(self.files_dir, icon, fake_product.png(64, 64, _colour(name)))
+            _write_if_missing(self.files_dir, icon, lambda f: f.write(fake_product.png(64, 64, _colour(name))))
         mac_file = _safe_relative(entry.get("mac_file"))
         if mac_file:
             _write_if_missing(self.files_dir, mac_file,
@@ -419,7 +419,7 @@ class MockCloud:
             if isinstance(url, str) and url.startswith(prefix):
                 relative = _safe_relative(url[len(prefix):].split("#")[0].split("?")[0])
                 if relative and relative.endswith(".html"):
-                    _write_if_missing(self.files_dir, relative, _notes_html(entry).encode("utf-8"))
+                    _write_if_missing(self.files_dir, relative, lambda f: f.write(_notes_html(entry).encode("utf-8")))
 
     def _route_files(self):
         handler = self._handler("files")
@@ -584,6 +584,8 @@ class MockCloud:
             return {"action": "hang"}
         if kind == "close":
             return {"action": "close"}
+        if kind == "raw":
+            return {"action": "raw", "raw_base64": fault["raw_base64"]}
         if kind == "cut":
             body = normal.get("body", "")
             if "body_file" in normal:

@@ -185,6 +185,10 @@ TestCertificates HttpTestServer::MakeCertificates(const std::string& dir) {
   certs.otherHostKey = S(paths["other_key"].toString());
   certs.selfSignedCert = S(paths["selfsigned_cert"].toString());
   certs.selfSignedKey = S(paths["selfsigned_key"].toString());
+  certs.expiredCert = S(paths["expired_cert"].toString());
+  certs.expiredKey = S(paths["expired_key"].toString());
+  certs.futureCert = S(paths["future_cert"].toString());
+  certs.futureKey = S(paths["future_key"].toString());
   return certs;
 }
 

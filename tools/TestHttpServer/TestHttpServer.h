@@ -85,6 +85,8 @@ struct TestCertificates {
   std::string serverCert, serverKey;             // for 127.0.0.1 and localhost, issued by the CA
   std::string otherHostCert, otherHostKey;       // for "other-host.example", issued by the CA
   std::string selfSignedCert, selfSignedKey;     // for 127.0.0.1, not issued by the CA
+  std::string expiredCert, expiredKey;           // for 127.0.0.1, issued by the CA, expired in 2020
+  std::string futureCert, futureKey;             // for 127.0.0.1, issued by the CA, valid from 2099
 };
 
 class HttpTestServer {

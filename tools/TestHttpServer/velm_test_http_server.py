@@ -474,6 +474,27 @@ def make_certs(directory):
 
     issue("server", ["IP:127.0.0.1", "DNS:localhost"])
     issue("other", ["DNS:other-host.example"])
+
+    # For 127.0.0.1, issued by the CA, valid only at other dates: with `openssl ca`, which
+    # takes a start and an end date.
+    with open(p("ca.cnf"), "w") as f:
+        f.write("[ca]\ndefault_ca = test\n[test]\n"
+                "database = " + p("index.txt") + "\nnew_certs_dir = " + directory + "\n"
+                "serial = " + p("serial.txt") + "\ndefault_md = sha256\npolicy = any\n"
+                "copy_extensions = copy\nunique_subject = no\n[any]\ncommonName = supplied\n")
+    open(p("index.txt"), "w").close()
+    with open(p("serial.txt"), "w") as f:
+        f.write("1000\n")
+
+    def dated(name, start, end):
+        _openssl("req", "-new", *curve, "-keyout", p(name + ".key"), "-out", p(name + ".csr"),
+                 "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1")
+        _openssl("ca", "-batch", "-config", p("ca.cnf"), "-cert", p("ca.pem"), "-keyfile", p("ca.key"),
+                 "-in", p(name + ".csr"), "-out", p(name + ".pem"), "-notext",
+                 "-startdate", start, "-enddate", end)
+
+    dated("expired", "20200101000000Z", "20200102000000Z")
+    dated("future", "20990101000000Z", "20990102000000Z")
     _openssl("req", "-x509", *curve, "-keyout", p("selfsigned.key"), "-out", p("selfsigned.pem"),
              "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1")
     return {
@@ -481,6 +502,8 @@ def make_certs(directory):
         "server_cert": p("server.pem"), "server_key": p("server.key"),
         "other_cert": p("other.pem"), "other_key": p("other.key"),
         "selfsigned_cert": p("selfsigned.pem"), "selfsigned_key": p("selfsigned.key"),
+        "expired_cert": p("expired.pem"), "expired_key": p("expired.key"),
+        "future_cert": p("future.pem"), "future_key": p("future.key"),
     }
 
 

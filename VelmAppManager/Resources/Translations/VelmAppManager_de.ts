@@ -295,14 +295,6 @@
         <translation>die sichere Verbindung (TLS-Handshake) wurde nicht innerhalb von %1 s hergestellt</translation>
     </message>
     <message>
-        <source>the service&apos;s certificate is not trusted (an administrator names the certificate authority to trust with CURL_CA_BUNDLE; see the README)</source>
-        <translation>dem Zertifikat des Dienstes wird nicht vertraut (ein Administrator nennt die vertrauenswürdige Zertifizierungsstelle mit CURL_CA_BUNDLE; siehe README)</translation>
-    </message>
-    <message>
-        <source>the certificates to trust (CURL_CA_BUNDLE) could not be read</source>
-        <translation>die vertrauenswürdigen Zertifikate (CURL_CA_BUNDLE) konnten nicht gelesen werden</translation>
-    </message>
-    <message>
         <source>the secure connection (TLS handshake) failed</source>
         <translation>die sichere Verbindung (TLS-Handshake) ist fehlgeschlagen</translation>
     </message>
@@ -319,8 +311,60 @@
         <translation>die Antwort war größer als erlaubt</translation>
     </message>
     <message>
-        <source>the transfer failed (%1)</source>
-        <translation>die Übertragung ist fehlgeschlagen (%1)</translation>
+        <source>the archive holds two entries of the same name</source>
+        <translation>das Archiv enthält zwei Einträge mit demselben Namen</translation>
+    </message>
+    <message>
+        <source>the service sent the installer elsewhere; redirects are not followed (HTTP %1)</source>
+        <translation>der Dienst hat das Installationsprogramm an eine andere Adresse verwiesen; Weiterleitungen werden nicht befolgt (HTTP %1)</translation>
+    </message>
+    <message>
+        <source>the service sent an empty reply</source>
+        <translation>der Dienst hat eine leere Antwort gesendet</translation>
+    </message>
+    <message>
+        <source>the service answered with an error (HTTP %1)</source>
+        <translation>der Dienst hat mit einem Fehler geantwortet (HTTP %1)</translation>
+    </message>
+    <message>
+        <source>the folder does not exist</source>
+        <translation>der Ordner existiert nicht</translation>
+    </message>
+    <message>
+        <source>the system&apos;s error %1</source>
+        <translation>Systemfehler %1</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not trusted (ask your administrator to trust the authority that issued it)</source>
+        <translation>dem Zertifikat des Dienstes wird nicht vertraut (bitten Sie Ihren Administrator, der ausstellenden Stelle zu vertrauen)</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is for another host name (check the service&apos;s address, or ask its administrator)</source>
+        <translation>das Zertifikat des Dienstes gilt für einen anderen Hostnamen (prüfen Sie die Adresse des Dienstes oder wenden Sie sich an dessen Administrator)</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate has expired (check this computer&apos;s date and time)</source>
+        <translation>das Zertifikat des Dienstes ist abgelaufen (prüfen Sie Datum und Uhrzeit dieses Computers)</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not yet valid (check this computer&apos;s date and time)</source>
+        <translation>das Zertifikat des Dienstes ist noch nicht gültig (prüfen Sie Datum und Uhrzeit dieses Computers)</translation>
+    </message>
+    <message>
+        <source>the certificates to trust that were set for this computer could not be read</source>
+        <translation>die für diesen Computer festgelegten vertrauenswürdigen Zertifikate konnten nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>the service sent a malformed reply</source>
+        <translation>der Dienst hat eine fehlerhafte Antwort gesendet</translation>
+    </message>
+    <message>
+        <source>the service&apos;s reply headers were too large</source>
+        <translation>die Kopfzeilen der Antwort des Dienstes waren zu groß</translation>
+    </message>
+    <message>
+        <source>the transfer failed (error %1)</source>
+        <translation>die Übertragung ist fehlgeschlagen (Fehler %1)</translation>
     </message>
 </context>
 <context>
@@ -533,6 +577,10 @@ Ein bereits gestartetes Installations- oder Deinstallationsprogramm läuft nach 
     <message>
         <source>Quit Velm Application Manager</source>
         <translation>Velm Application Manager beenden</translation>
+    </message>
+    <message>
+        <source>The service answered with an error (HTTP %1). Retrying...</source>
+        <translation>Der Dienst hat mit einem Fehler geantwortet (HTTP %1). Neuer Versuch...</translation>
     </message>
 </context>
 <context>

@@ -295,14 +295,6 @@
         <translation>la conexión segura (negociación TLS) no terminó en %1 s</translation>
     </message>
     <message>
-        <source>the service&apos;s certificate is not trusted (an administrator names the certificate authority to trust with CURL_CA_BUNDLE; see the README)</source>
-        <translation>el certificado del servicio no es de confianza (un administrador indica la autoridad de certificación de confianza con CURL_CA_BUNDLE; consulte el README)</translation>
-    </message>
-    <message>
-        <source>the certificates to trust (CURL_CA_BUNDLE) could not be read</source>
-        <translation>no se pudieron leer los certificados de confianza (CURL_CA_BUNDLE)</translation>
-    </message>
-    <message>
         <source>the secure connection (TLS handshake) failed</source>
         <translation>la conexión segura (negociación TLS) falló</translation>
     </message>
@@ -319,8 +311,60 @@
         <translation>la respuesta era mayor de lo permitido</translation>
     </message>
     <message>
-        <source>the transfer failed (%1)</source>
-        <translation>la transferencia falló (%1)</translation>
+        <source>the archive holds two entries of the same name</source>
+        <translation>el archivo comprimido contiene dos entradas con el mismo nombre</translation>
+    </message>
+    <message>
+        <source>the service sent the installer elsewhere; redirects are not followed (HTTP %1)</source>
+        <translation>el servicio envió el instalador a otra dirección; no se siguen las redirecciones (HTTP %1)</translation>
+    </message>
+    <message>
+        <source>the service sent an empty reply</source>
+        <translation>el servicio envió una respuesta vacía</translation>
+    </message>
+    <message>
+        <source>the service answered with an error (HTTP %1)</source>
+        <translation>el servicio respondió con un error (HTTP %1)</translation>
+    </message>
+    <message>
+        <source>the folder does not exist</source>
+        <translation>la carpeta no existe</translation>
+    </message>
+    <message>
+        <source>the system&apos;s error %1</source>
+        <translation>error del sistema %1</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not trusted (ask your administrator to trust the authority that issued it)</source>
+        <translation>el certificado del servicio no es de confianza (pida a su administrador que confíe en la autoridad que lo emitió)</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is for another host name (check the service&apos;s address, or ask its administrator)</source>
+        <translation>el certificado del servicio es para otro nombre de host (compruebe la dirección del servicio o consulte a su administrador)</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate has expired (check this computer&apos;s date and time)</source>
+        <translation>el certificado del servicio ha caducado (compruebe la fecha y la hora de este equipo)</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not yet valid (check this computer&apos;s date and time)</source>
+        <translation>el certificado del servicio aún no es válido (compruebe la fecha y la hora de este equipo)</translation>
+    </message>
+    <message>
+        <source>the certificates to trust that were set for this computer could not be read</source>
+        <translation>no se pudieron leer los certificados de confianza configurados para este equipo</translation>
+    </message>
+    <message>
+        <source>the service sent a malformed reply</source>
+        <translation>el servicio envió una respuesta mal formada</translation>
+    </message>
+    <message>
+        <source>the service&apos;s reply headers were too large</source>
+        <translation>los encabezados de la respuesta del servicio eran demasiado grandes</translation>
+    </message>
+    <message>
+        <source>the transfer failed (error %1)</source>
+        <translation>la transferencia falló (error %1)</translation>
     </message>
 </context>
 <context>
@@ -533,6 +577,10 @@ Un instalador o desinstalador que ya se ha iniciado termina por sí solo despué
     <message>
         <source>Quit Velm Application Manager</source>
         <translation>Salir de Velm Application Manager</translation>
+    </message>
+    <message>
+        <source>The service answered with an error (HTTP %1). Retrying...</source>
+        <translation>El servicio respondió con un error (HTTP %1). Reintentando...</translation>
     </message>
 </context>
 <context>

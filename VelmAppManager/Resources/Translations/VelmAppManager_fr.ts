@@ -295,14 +295,6 @@
         <translation>la connexion sécurisée (négociation TLS) ne s&apos;est pas achevée en %1 s</translation>
     </message>
     <message>
-        <source>the service&apos;s certificate is not trusted (an administrator names the certificate authority to trust with CURL_CA_BUNDLE; see the README)</source>
-        <translation>le certificat du service n&apos;est pas approuvé (un administrateur désigne l&apos;autorité de certification à approuver avec CURL_CA_BUNDLE&#xa0;; voir le README)</translation>
-    </message>
-    <message>
-        <source>the certificates to trust (CURL_CA_BUNDLE) could not be read</source>
-        <translation>les certificats à approuver (CURL_CA_BUNDLE) n&apos;ont pas pu être lus</translation>
-    </message>
-    <message>
         <source>the secure connection (TLS handshake) failed</source>
         <translation>la connexion sécurisée (négociation TLS) a échoué</translation>
     </message>
@@ -319,8 +311,60 @@
         <translation>la réponse dépassait la taille permise</translation>
     </message>
     <message>
-        <source>the transfer failed (%1)</source>
-        <translation>le transfert a échoué (%1)</translation>
+        <source>the archive holds two entries of the same name</source>
+        <translation>l&apos;archive contient deux entrées du même nom</translation>
+    </message>
+    <message>
+        <source>the service sent the installer elsewhere; redirects are not followed (HTTP %1)</source>
+        <translation>le service a envoyé le programme d&apos;installation ailleurs&#xa0;; les redirections ne sont pas suivies (HTTP %1)</translation>
+    </message>
+    <message>
+        <source>the service sent an empty reply</source>
+        <translation>le service a envoyé une réponse vide</translation>
+    </message>
+    <message>
+        <source>the service answered with an error (HTTP %1)</source>
+        <translation>le service a répondu par une erreur (HTTP %1)</translation>
+    </message>
+    <message>
+        <source>the folder does not exist</source>
+        <translation>le dossier n&apos;existe pas</translation>
+    </message>
+    <message>
+        <source>the system&apos;s error %1</source>
+        <translation>erreur système %1</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not trusted (ask your administrator to trust the authority that issued it)</source>
+        <translation>le certificat du service n&apos;est pas approuvé (demandez à votre administrateur d&apos;approuver l&apos;autorité qui l&apos;a émis)</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is for another host name (check the service&apos;s address, or ask its administrator)</source>
+        <translation>le certificat du service est destiné à un autre nom d&apos;hôte (vérifiez l&apos;adresse du service ou contactez son administrateur)</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate has expired (check this computer&apos;s date and time)</source>
+        <translation>le certificat du service a expiré (vérifiez la date et l&apos;heure de cet ordinateur)</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not yet valid (check this computer&apos;s date and time)</source>
+        <translation>le certificat du service n&apos;est pas encore valide (vérifiez la date et l&apos;heure de cet ordinateur)</translation>
+    </message>
+    <message>
+        <source>the certificates to trust that were set for this computer could not be read</source>
+        <translation>les certificats à approuver définis pour cet ordinateur n&apos;ont pas pu être lus</translation>
+    </message>
+    <message>
+        <source>the service sent a malformed reply</source>
+        <translation>le service a envoyé une réponse mal formée</translation>
+    </message>
+    <message>
+        <source>the service&apos;s reply headers were too large</source>
+        <translation>les en-têtes de la réponse du service étaient trop volumineux</translation>
+    </message>
+    <message>
+        <source>the transfer failed (error %1)</source>
+        <translation>le transfert a échoué (erreur %1)</translation>
     </message>
 </context>
 <context>
@@ -533,6 +577,10 @@ Un programme d’installation ou de désinstallation déjà lancé se termine se
     <message>
         <source>Quit Velm Application Manager</source>
         <translation>Quitter Velm Application Manager</translation>
+    </message>
+    <message>
+        <source>The service answered with an error (HTTP %1). Retrying...</source>
+        <translation>Le service a répondu par une erreur (HTTP %1). Nouvelle tentative...</translation>
     </message>
 </context>
 <context>

@@ -295,14 +295,6 @@
         <translation>la connessione sicura (handshake TLS) non si è conclusa entro %1 s</translation>
     </message>
     <message>
-        <source>the service&apos;s certificate is not trusted (an administrator names the certificate authority to trust with CURL_CA_BUNDLE; see the README)</source>
-        <translation>il certificato del servizio non è attendibile (un amministratore indica l&apos;autorità di certificazione attendibile con CURL_CA_BUNDLE; vedere il README)</translation>
-    </message>
-    <message>
-        <source>the certificates to trust (CURL_CA_BUNDLE) could not be read</source>
-        <translation>impossibile leggere i certificati attendibili (CURL_CA_BUNDLE)</translation>
-    </message>
-    <message>
         <source>the secure connection (TLS handshake) failed</source>
         <translation>la connessione sicura (handshake TLS) non è riuscita</translation>
     </message>
@@ -319,8 +311,60 @@
         <translation>la risposta era più grande del consentito</translation>
     </message>
     <message>
-        <source>the transfer failed (%1)</source>
-        <translation>il trasferimento non è riuscito (%1)</translation>
+        <source>the archive holds two entries of the same name</source>
+        <translation>l&apos;archivio contiene due voci con lo stesso nome</translation>
+    </message>
+    <message>
+        <source>the service sent the installer elsewhere; redirects are not followed (HTTP %1)</source>
+        <translation>il servizio ha inviato il programma di installazione altrove; i reindirizzamenti non vengono seguiti (HTTP %1)</translation>
+    </message>
+    <message>
+        <source>the service sent an empty reply</source>
+        <translation>il servizio ha inviato una risposta vuota</translation>
+    </message>
+    <message>
+        <source>the service answered with an error (HTTP %1)</source>
+        <translation>il servizio ha risposto con un errore (HTTP %1)</translation>
+    </message>
+    <message>
+        <source>the folder does not exist</source>
+        <translation>la cartella non esiste</translation>
+    </message>
+    <message>
+        <source>the system&apos;s error %1</source>
+        <translation>errore di sistema %1</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not trusted (ask your administrator to trust the authority that issued it)</source>
+        <translation>il certificato del servizio non è attendibile (chiedere all&apos;amministratore di considerare attendibile l&apos;autorità che lo ha emesso)</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is for another host name (check the service&apos;s address, or ask its administrator)</source>
+        <translation>il certificato del servizio è per un altro nome host (verificare l&apos;indirizzo del servizio o rivolgersi al suo amministratore)</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate has expired (check this computer&apos;s date and time)</source>
+        <translation>il certificato del servizio è scaduto (verificare la data e l&apos;ora di questo computer)</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not yet valid (check this computer&apos;s date and time)</source>
+        <translation>il certificato del servizio non è ancora valido (verificare la data e l&apos;ora di questo computer)</translation>
+    </message>
+    <message>
+        <source>the certificates to trust that were set for this computer could not be read</source>
+        <translation>impossibile leggere i certificati attendibili impostati per questo computer</translation>
+    </message>
+    <message>
+        <source>the service sent a malformed reply</source>
+        <translation>il servizio ha inviato una risposta non valida</translation>
+    </message>
+    <message>
+        <source>the service&apos;s reply headers were too large</source>
+        <translation>le intestazioni della risposta del servizio erano troppo grandi</translation>
+    </message>
+    <message>
+        <source>the transfer failed (error %1)</source>
+        <translation>il trasferimento non è riuscito (errore %1)</translation>
     </message>
 </context>
 <context>
@@ -533,6 +577,10 @@ Un programma di installazione o disinstallazione già avviato termina da solo do
     <message>
         <source>Quit Velm Application Manager</source>
         <translation>Esci da Velm Application Manager</translation>
+    </message>
+    <message>
+        <source>The service answered with an error (HTTP %1). Retrying...</source>
+        <translation>Il servizio ha risposto con un errore (HTTP %1). Nuovo tentativo...</translation>
     </message>
 </context>
 <context>

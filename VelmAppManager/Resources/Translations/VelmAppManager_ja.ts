@@ -295,14 +295,6 @@
         <translation>安全な接続 (TLS ハンドシェイク) が %1 秒以内に完了しませんでした</translation>
     </message>
     <message>
-        <source>the service&apos;s certificate is not trusted (an administrator names the certificate authority to trust with CURL_CA_BUNDLE; see the README)</source>
-        <translation>サービスの証明書が信頼されていません (管理者が CURL_CA_BUNDLE で信頼する認証局を指定します。README を参照してください)</translation>
-    </message>
-    <message>
-        <source>the certificates to trust (CURL_CA_BUNDLE) could not be read</source>
-        <translation>信頼する証明書 (CURL_CA_BUNDLE) を読み取れませんでした</translation>
-    </message>
-    <message>
         <source>the secure connection (TLS handshake) failed</source>
         <translation>安全な接続 (TLS ハンドシェイク) に失敗しました</translation>
     </message>
@@ -319,8 +311,60 @@
         <translation>応答が許容されるサイズを超えていました</translation>
     </message>
     <message>
-        <source>the transfer failed (%1)</source>
-        <translation>転送に失敗しました (%1)</translation>
+        <source>the archive holds two entries of the same name</source>
+        <translation>アーカイブに同じ名前の項目が 2 つ含まれています</translation>
+    </message>
+    <message>
+        <source>the service sent the installer elsewhere; redirects are not followed (HTTP %1)</source>
+        <translation>サービスがインストーラーを別の場所に転送しました。リダイレクトには従いません (HTTP %1)</translation>
+    </message>
+    <message>
+        <source>the service sent an empty reply</source>
+        <translation>サービスが空の応答を送信しました</translation>
+    </message>
+    <message>
+        <source>the service answered with an error (HTTP %1)</source>
+        <translation>サービスがエラーで応答しました (HTTP %1)</translation>
+    </message>
+    <message>
+        <source>the folder does not exist</source>
+        <translation>フォルダーが存在しません</translation>
+    </message>
+    <message>
+        <source>the system&apos;s error %1</source>
+        <translation>システム エラー %1</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not trusted (ask your administrator to trust the authority that issued it)</source>
+        <translation>サービスの証明書は信頼されていません (発行元の認証局を信頼するよう管理者に依頼してください)</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is for another host name (check the service&apos;s address, or ask its administrator)</source>
+        <translation>サービスの証明書は別のホスト名用です (サービスのアドレスを確認するか、その管理者に問い合わせてください)</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate has expired (check this computer&apos;s date and time)</source>
+        <translation>サービスの証明書の有効期限が切れています (このコンピューターの日付と時刻を確認してください)</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not yet valid (check this computer&apos;s date and time)</source>
+        <translation>サービスの証明書はまだ有効ではありません (このコンピューターの日付と時刻を確認してください)</translation>
+    </message>
+    <message>
+        <source>the certificates to trust that were set for this computer could not be read</source>
+        <translation>このコンピューターに設定された信頼する証明書を読み取れませんでした</translation>
+    </message>
+    <message>
+        <source>the service sent a malformed reply</source>
+        <translation>サービスが不正な形式の応答を送信しました</translation>
+    </message>
+    <message>
+        <source>the service&apos;s reply headers were too large</source>
+        <translation>サービスの応答ヘッダーが大きすぎました</translation>
+    </message>
+    <message>
+        <source>the transfer failed (error %1)</source>
+        <translation>転送に失敗しました (エラー %1)</translation>
     </message>
 </context>
 <context>
@@ -533,6 +577,10 @@ An installer or uninstaller that has started finishes on its own after you quit;
     <message>
         <source>Quit Velm Application Manager</source>
         <translation>Velm Application Manager を終了</translation>
+    </message>
+    <message>
+        <source>The service answered with an error (HTTP %1). Retrying...</source>
+        <translation>サービスがエラーで応答しました (HTTP %1)。再試行しています...</translation>
     </message>
 </context>
 <context>

@@ -295,14 +295,6 @@
         <translation>보안 연결(TLS 핸드셰이크)이 %1초 안에 끝나지 않았습니다</translation>
     </message>
     <message>
-        <source>the service&apos;s certificate is not trusted (an administrator names the certificate authority to trust with CURL_CA_BUNDLE; see the README)</source>
-        <translation>서비스의 인증서를 신뢰할 수 없습니다(관리자가 CURL_CA_BUNDLE로 신뢰할 인증 기관을 지정합니다. README 참조)</translation>
-    </message>
-    <message>
-        <source>the certificates to trust (CURL_CA_BUNDLE) could not be read</source>
-        <translation>신뢰할 인증서(CURL_CA_BUNDLE)를 읽을 수 없습니다</translation>
-    </message>
-    <message>
         <source>the secure connection (TLS handshake) failed</source>
         <translation>보안 연결(TLS 핸드셰이크)에 실패했습니다</translation>
     </message>
@@ -319,8 +311,60 @@
         <translation>응답이 허용된 크기보다 컸습니다</translation>
     </message>
     <message>
-        <source>the transfer failed (%1)</source>
-        <translation>전송에 실패했습니다(%1)</translation>
+        <source>the archive holds two entries of the same name</source>
+        <translation>아카이브에 같은 이름의 항목이 두 개 있습니다</translation>
+    </message>
+    <message>
+        <source>the service sent the installer elsewhere; redirects are not followed (HTTP %1)</source>
+        <translation>서비스가 설치 프로그램을 다른 곳으로 보냈습니다. 리디렉션은 따르지 않습니다(HTTP %1)</translation>
+    </message>
+    <message>
+        <source>the service sent an empty reply</source>
+        <translation>서비스가 빈 응답을 보냈습니다</translation>
+    </message>
+    <message>
+        <source>the service answered with an error (HTTP %1)</source>
+        <translation>서비스가 오류로 응답했습니다(HTTP %1)</translation>
+    </message>
+    <message>
+        <source>the folder does not exist</source>
+        <translation>폴더가 없습니다</translation>
+    </message>
+    <message>
+        <source>the system&apos;s error %1</source>
+        <translation>시스템 오류 %1</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not trusted (ask your administrator to trust the authority that issued it)</source>
+        <translation>서비스의 인증서를 신뢰할 수 없습니다(발급 기관을 신뢰하도록 관리자에게 요청하세요)</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is for another host name (check the service&apos;s address, or ask its administrator)</source>
+        <translation>서비스의 인증서가 다른 호스트 이름용입니다(서비스 주소를 확인하거나 서비스 관리자에게 문의하세요)</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate has expired (check this computer&apos;s date and time)</source>
+        <translation>서비스의 인증서가 만료되었습니다(이 컴퓨터의 날짜와 시간을 확인하세요)</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not yet valid (check this computer&apos;s date and time)</source>
+        <translation>서비스의 인증서가 아직 유효하지 않습니다(이 컴퓨터의 날짜와 시간을 확인하세요)</translation>
+    </message>
+    <message>
+        <source>the certificates to trust that were set for this computer could not be read</source>
+        <translation>이 컴퓨터에 설정된 신뢰할 인증서를 읽을 수 없습니다</translation>
+    </message>
+    <message>
+        <source>the service sent a malformed reply</source>
+        <translation>서비스가 잘못된 형식의 응답을 보냈습니다</translation>
+    </message>
+    <message>
+        <source>the service&apos;s reply headers were too large</source>
+        <translation>서비스 응답의 헤더가 너무 컸습니다</translation>
+    </message>
+    <message>
+        <source>the transfer failed (error %1)</source>
+        <translation>전송에 실패했습니다(오류 %1)</translation>
     </message>
 </context>
 <context>
@@ -533,6 +577,10 @@ An installer or uninstaller that has started finishes on its own after you quit;
     <message>
         <source>Quit Velm Application Manager</source>
         <translation>Velm Application Manager 종료</translation>
+    </message>
+    <message>
+        <source>The service answered with an error (HTTP %1). Retrying...</source>
+        <translation>서비스가 오류로 응답했습니다(HTTP %1). 다시 시도하는 중...</translation>
     </message>
 </context>
 <context>

@@ -295,14 +295,6 @@
         <translation>de beveiligde verbinding (TLS-handshake) was niet binnen %1 s klaar</translation>
     </message>
     <message>
-        <source>the service&apos;s certificate is not trusted (an administrator names the certificate authority to trust with CURL_CA_BUNDLE; see the README)</source>
-        <translation>het certificaat van de service wordt niet vertrouwd (een beheerder geeft met CURL_CA_BUNDLE de te vertrouwen certificeringsinstantie op; zie de README)</translation>
-    </message>
-    <message>
-        <source>the certificates to trust (CURL_CA_BUNDLE) could not be read</source>
-        <translation>de te vertrouwen certificaten (CURL_CA_BUNDLE) konden niet worden gelezen</translation>
-    </message>
-    <message>
         <source>the secure connection (TLS handshake) failed</source>
         <translation>de beveiligde verbinding (TLS-handshake) is mislukt</translation>
     </message>
@@ -319,8 +311,60 @@
         <translation>het antwoord was groter dan toegestaan</translation>
     </message>
     <message>
-        <source>the transfer failed (%1)</source>
-        <translation>de overdracht is mislukt (%1)</translation>
+        <source>the archive holds two entries of the same name</source>
+        <translation>het archief bevat twee items met dezelfde naam</translation>
+    </message>
+    <message>
+        <source>the service sent the installer elsewhere; redirects are not followed (HTTP %1)</source>
+        <translation>de service stuurde het installatieprogramma door naar elders; omleidingen worden niet gevolgd (HTTP %1)</translation>
+    </message>
+    <message>
+        <source>the service sent an empty reply</source>
+        <translation>de service stuurde een leeg antwoord</translation>
+    </message>
+    <message>
+        <source>the service answered with an error (HTTP %1)</source>
+        <translation>de service antwoordde met een fout (HTTP %1)</translation>
+    </message>
+    <message>
+        <source>the folder does not exist</source>
+        <translation>de map bestaat niet</translation>
+    </message>
+    <message>
+        <source>the system&apos;s error %1</source>
+        <translation>systeemfout %1</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not trusted (ask your administrator to trust the authority that issued it)</source>
+        <translation>het certificaat van de service wordt niet vertrouwd (vraag uw beheerder de uitgevende instantie te vertrouwen)</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is for another host name (check the service&apos;s address, or ask its administrator)</source>
+        <translation>het certificaat van de service is voor een andere hostnaam (controleer het adres van de service of vraag de beheerder ervan)</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate has expired (check this computer&apos;s date and time)</source>
+        <translation>het certificaat van de service is verlopen (controleer de datum en tijd van deze computer)</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not yet valid (check this computer&apos;s date and time)</source>
+        <translation>het certificaat van de service is nog niet geldig (controleer de datum en tijd van deze computer)</translation>
+    </message>
+    <message>
+        <source>the certificates to trust that were set for this computer could not be read</source>
+        <translation>de te vertrouwen certificaten die voor deze computer zijn ingesteld, konden niet worden gelezen</translation>
+    </message>
+    <message>
+        <source>the service sent a malformed reply</source>
+        <translation>de service stuurde een onjuist opgebouwd antwoord</translation>
+    </message>
+    <message>
+        <source>the service&apos;s reply headers were too large</source>
+        <translation>de headers van het antwoord van de service waren te groot</translation>
+    </message>
+    <message>
+        <source>the transfer failed (error %1)</source>
+        <translation>de overdracht is mislukt (fout %1)</translation>
     </message>
 </context>
 <context>
@@ -533,6 +577,10 @@ Een installatie- of verwijderprogramma dat al is gestart, werkt na het afsluiten
     <message>
         <source>Quit Velm Application Manager</source>
         <translation>Velm Application Manager afsluiten</translation>
+    </message>
+    <message>
+        <source>The service answered with an error (HTTP %1). Retrying...</source>
+        <translation>De service antwoordde met een fout (HTTP %1). Opnieuw proberen...</translation>
     </message>
 </context>
 <context>

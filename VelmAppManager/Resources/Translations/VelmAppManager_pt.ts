@@ -295,14 +295,6 @@
         <translation>a conexão segura (handshake TLS) não terminou em %1 s</translation>
     </message>
     <message>
-        <source>the service&apos;s certificate is not trusted (an administrator names the certificate authority to trust with CURL_CA_BUNDLE; see the README)</source>
-        <translation>o certificado do serviço não é confiável (um administrador indica a autoridade certificadora confiável com CURL_CA_BUNDLE; consulte o README)</translation>
-    </message>
-    <message>
-        <source>the certificates to trust (CURL_CA_BUNDLE) could not be read</source>
-        <translation>não foi possível ler os certificados confiáveis (CURL_CA_BUNDLE)</translation>
-    </message>
-    <message>
         <source>the secure connection (TLS handshake) failed</source>
         <translation>a conexão segura (handshake TLS) falhou</translation>
     </message>
@@ -319,8 +311,60 @@
         <translation>a resposta era maior do que o permitido</translation>
     </message>
     <message>
-        <source>the transfer failed (%1)</source>
-        <translation>a transferência falhou (%1)</translation>
+        <source>the archive holds two entries of the same name</source>
+        <translation>o arquivo compactado contém duas entradas com o mesmo nome</translation>
+    </message>
+    <message>
+        <source>the service sent the installer elsewhere; redirects are not followed (HTTP %1)</source>
+        <translation>o serviço enviou o instalador para outro lugar; redirecionamentos não são seguidos (HTTP %1)</translation>
+    </message>
+    <message>
+        <source>the service sent an empty reply</source>
+        <translation>o serviço enviou uma resposta vazia</translation>
+    </message>
+    <message>
+        <source>the service answered with an error (HTTP %1)</source>
+        <translation>o serviço respondeu com um erro (HTTP %1)</translation>
+    </message>
+    <message>
+        <source>the folder does not exist</source>
+        <translation>a pasta não existe</translation>
+    </message>
+    <message>
+        <source>the system&apos;s error %1</source>
+        <translation>erro do sistema %1</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not trusted (ask your administrator to trust the authority that issued it)</source>
+        <translation>o certificado do serviço não é confiável (peça ao seu administrador para confiar na autoridade que o emitiu)</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is for another host name (check the service&apos;s address, or ask its administrator)</source>
+        <translation>o certificado do serviço é de outro nome de host (verifique o endereço do serviço ou consulte o administrador dele)</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate has expired (check this computer&apos;s date and time)</source>
+        <translation>o certificado do serviço expirou (verifique a data e a hora deste computador)</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not yet valid (check this computer&apos;s date and time)</source>
+        <translation>o certificado do serviço ainda não é válido (verifique a data e a hora deste computador)</translation>
+    </message>
+    <message>
+        <source>the certificates to trust that were set for this computer could not be read</source>
+        <translation>não foi possível ler os certificados confiáveis definidos para este computador</translation>
+    </message>
+    <message>
+        <source>the service sent a malformed reply</source>
+        <translation>o serviço enviou uma resposta malformada</translation>
+    </message>
+    <message>
+        <source>the service&apos;s reply headers were too large</source>
+        <translation>os cabeçalhos da resposta do serviço eram grandes demais</translation>
+    </message>
+    <message>
+        <source>the transfer failed (error %1)</source>
+        <translation>a transferência falhou (erro %1)</translation>
     </message>
 </context>
 <context>
@@ -533,6 +577,10 @@ Um instalador ou desinstalador já iniciado termina sozinho depois que você sai
     <message>
         <source>Quit Velm Application Manager</source>
         <translation>Sair do Velm Application Manager</translation>
+    </message>
+    <message>
+        <source>The service answered with an error (HTTP %1). Retrying...</source>
+        <translation>O serviço respondeu com um erro (HTTP %1). Tentando novamente...</translation>
     </message>
 </context>
 <context>

@@ -295,14 +295,6 @@
         <translation>защищённое подключение (подтверждение TLS) не завершилось за %1 с</translation>
     </message>
     <message>
-        <source>the service&apos;s certificate is not trusted (an administrator names the certificate authority to trust with CURL_CA_BUNDLE; see the README)</source>
-        <translation>сертификат службы не является доверенным (администратор указывает доверенный центр сертификации в CURL_CA_BUNDLE; см. README)</translation>
-    </message>
-    <message>
-        <source>the certificates to trust (CURL_CA_BUNDLE) could not be read</source>
-        <translation>не удалось прочитать доверенные сертификаты (CURL_CA_BUNDLE)</translation>
-    </message>
-    <message>
         <source>the secure connection (TLS handshake) failed</source>
         <translation>не удалось установить защищённое подключение (подтверждение TLS)</translation>
     </message>
@@ -319,8 +311,60 @@
         <translation>ответ превысил допустимый размер</translation>
     </message>
     <message>
-        <source>the transfer failed (%1)</source>
-        <translation>передача не удалась (%1)</translation>
+        <source>the archive holds two entries of the same name</source>
+        <translation>архив содержит два элемента с одинаковым именем</translation>
+    </message>
+    <message>
+        <source>the service sent the installer elsewhere; redirects are not followed (HTTP %1)</source>
+        <translation>служба перенаправила загрузку установщика в другое место; перенаправления не выполняются (HTTP %1)</translation>
+    </message>
+    <message>
+        <source>the service sent an empty reply</source>
+        <translation>служба прислала пустой ответ</translation>
+    </message>
+    <message>
+        <source>the service answered with an error (HTTP %1)</source>
+        <translation>служба ответила ошибкой (HTTP %1)</translation>
+    </message>
+    <message>
+        <source>the folder does not exist</source>
+        <translation>папка не существует</translation>
+    </message>
+    <message>
+        <source>the system&apos;s error %1</source>
+        <translation>системная ошибка %1</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not trusted (ask your administrator to trust the authority that issued it)</source>
+        <translation>сертификат службы не является доверенным (попросите администратора добавить выдавший его центр в доверенные)</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is for another host name (check the service&apos;s address, or ask its administrator)</source>
+        <translation>сертификат службы выдан для другого имени узла (проверьте адрес службы или обратитесь к ее администратору)</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate has expired (check this computer&apos;s date and time)</source>
+        <translation>срок действия сертификата службы истек (проверьте дату и время на этом компьютере)</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not yet valid (check this computer&apos;s date and time)</source>
+        <translation>сертификат службы еще не действителен (проверьте дату и время на этом компьютере)</translation>
+    </message>
+    <message>
+        <source>the certificates to trust that were set for this computer could not be read</source>
+        <translation>не удалось прочитать доверенные сертификаты, заданные для этого компьютера</translation>
+    </message>
+    <message>
+        <source>the service sent a malformed reply</source>
+        <translation>служба прислала неверно сформированный ответ</translation>
+    </message>
+    <message>
+        <source>the service&apos;s reply headers were too large</source>
+        <translation>заголовки ответа службы слишком велики</translation>
+    </message>
+    <message>
+        <source>the transfer failed (error %1)</source>
+        <translation>передача не удалась (ошибка %1)</translation>
     </message>
 </context>
 <context>
@@ -533,6 +577,10 @@ An installer or uninstaller that has started finishes on its own after you quit;
     <message>
         <source>Quit Velm Application Manager</source>
         <translation>Выйти из Velm Application Manager</translation>
+    </message>
+    <message>
+        <source>The service answered with an error (HTTP %1). Retrying...</source>
+        <translation>Служба ответила ошибкой (HTTP %1). Повторная попытка...</translation>
     </message>
 </context>
 <context>

@@ -295,14 +295,6 @@
         <translation>安全连接（TLS 握手）未在 %1 秒内完成</translation>
     </message>
     <message>
-        <source>the service&apos;s certificate is not trusted (an administrator names the certificate authority to trust with CURL_CA_BUNDLE; see the README)</source>
-        <translation>服务的证书不受信任（管理员可用 CURL_CA_BUNDLE 指定要信任的证书颁发机构；参见 README）</translation>
-    </message>
-    <message>
-        <source>the certificates to trust (CURL_CA_BUNDLE) could not be read</source>
-        <translation>无法读取要信任的证书（CURL_CA_BUNDLE）</translation>
-    </message>
-    <message>
         <source>the secure connection (TLS handshake) failed</source>
         <translation>安全连接（TLS 握手）失败</translation>
     </message>
@@ -319,8 +311,60 @@
         <translation>答复超出了允许的大小</translation>
     </message>
     <message>
-        <source>the transfer failed (%1)</source>
-        <translation>传输失败（%1）</translation>
+        <source>the archive holds two entries of the same name</source>
+        <translation>压缩包中有两个同名条目</translation>
+    </message>
+    <message>
+        <source>the service sent the installer elsewhere; redirects are not followed (HTTP %1)</source>
+        <translation>服务将安装程序转到了其他位置；不会跟随重定向 (HTTP %1)</translation>
+    </message>
+    <message>
+        <source>the service sent an empty reply</source>
+        <translation>服务发送了空的回复</translation>
+    </message>
+    <message>
+        <source>the service answered with an error (HTTP %1)</source>
+        <translation>服务返回了错误 (HTTP %1)</translation>
+    </message>
+    <message>
+        <source>the folder does not exist</source>
+        <translation>文件夹不存在</translation>
+    </message>
+    <message>
+        <source>the system&apos;s error %1</source>
+        <translation>系统错误 %1</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not trusted (ask your administrator to trust the authority that issued it)</source>
+        <translation>服务的证书不受信任（请让管理员信任签发该证书的机构）</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is for another host name (check the service&apos;s address, or ask its administrator)</source>
+        <translation>服务的证书属于另一个主机名（请检查服务地址，或询问其管理员）</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate has expired (check this computer&apos;s date and time)</source>
+        <translation>服务的证书已过期（请检查此计算机的日期和时间）</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not yet valid (check this computer&apos;s date and time)</source>
+        <translation>服务的证书尚未生效（请检查此计算机的日期和时间）</translation>
+    </message>
+    <message>
+        <source>the certificates to trust that were set for this computer could not be read</source>
+        <translation>无法读取为此计算机设置的受信任证书</translation>
+    </message>
+    <message>
+        <source>the service sent a malformed reply</source>
+        <translation>服务发送了格式错误的回复</translation>
+    </message>
+    <message>
+        <source>the service&apos;s reply headers were too large</source>
+        <translation>服务回复的标头过大</translation>
+    </message>
+    <message>
+        <source>the transfer failed (error %1)</source>
+        <translation>传输失败（错误 %1）</translation>
     </message>
 </context>
 <context>
@@ -533,6 +577,10 @@ An installer or uninstaller that has started finishes on its own after you quit;
     <message>
         <source>Quit Velm Application Manager</source>
         <translation>退出 Velm Application Manager</translation>
+    </message>
+    <message>
+        <source>The service answered with an error (HTTP %1). Retrying...</source>
+        <translation>服务返回了错误 (HTTP %1)。正在重试...</translation>
     </message>
 </context>
 <context>

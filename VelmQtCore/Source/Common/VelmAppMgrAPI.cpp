@@ -374,18 +374,37 @@ int VelmAppMgrAPI::products(const t_ProductsData& data, __VelmProgress* progress
   return kVelmNoErr;
 }
 
+namespace {
+
+// The catalogue's texts of more than one line; every other field names something.
+const struct {
+  const char* key;
+  int bound;
+} kLongTexts[] = {
+    {"description", 64 * 1024}, {"tooltip", 4096}, {"update_text", 64 * 1024},
+    {"mac_requirements", 4096}, {"win_requirements", 4096},
+};
+
+// A character that breaks or rearranges the line a name is shown or logged on: C0 and C1
+// controls, DEL, the line and paragraph separators, the bidirectional embeddings,
+// overrides and isolates.
+bool BreaksALine(QChar c) {
+  const char16_t u = c.unicode();
+  return u < 0x20 || (u >= 0x7F && u <= 0x9F) || (u >= 0x2028 && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
+}  // namespace
+
 int VelmAppMgrAPI::catalogueFieldBound(const QString& key) {
-  static const struct {
-    const char* key;
-    int bound;
-  } kBounds[] = {
-      {"description", 64 * 1024}, {"tooltip", 4096}, {"update_text", 64 * 1024},
-      {"mac_requirements", 4096}, {"win_requirements", 4096},
-  };
-  for (const auto& entry : kBounds) {
+  for (const auto& entry : kLongTexts) {
     if (key == QLatin1String(entry.key)) return entry.bound;
   }
   return 2048;  // names, versions, codes, dates and addresses
+}
+
+bool VelmAppMgrAPI::catalogueFieldNames(const QString& key) {
+  return std::none_of(std::begin(kLongTexts), std::end(kLongTexts),
+                      [&key](const auto& entry) { return key == QLatin1String(entry.key); });
 }
 
 int VelmAppMgrAPI::productsFromJson(const QJsonObject& entry, t_Product& product) {
@@ -395,6 +414,8 @@ int VelmAppMgrAPI::productsFromJson(const QJsonObject& entry, t_Product& product
     const QString value = entry.value(QLatin1String(key)).toString();
     const QString name = QLatin1String(key);
     if (value.size() > catalogueFieldBound(name) || value.contains(QChar(kNotUtf8))) refused = true;
+    // A name, a version or an address is one line of plain characters.
+    if (catalogueFieldNames(name) && std::any_of(value.cbegin(), value.cend(), BreaksALine)) refused = true;
     return value;
   };
   auto flag = [&entry](const char* key) { return entry.value(QLatin1String(key)).toBool(); };

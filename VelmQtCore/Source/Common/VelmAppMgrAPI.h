@@ -188,11 +188,15 @@ class VELM_EXPORT VelmAppMgrAPI : public CBaseCore {
                    int& httpCode, QJsonObject& reply, t_Refusal& refusal, VelmHttpFailure* failure = nullptr);
 
   // Fills product from one catalogue entry: 0, or 1003 for an entry without name or
-  // version, with a field past its bound, text that was not UTF-8 or a "mac_size" that is
-  // not a positive number.
+  // version, with a field past its bound, text that was not UTF-8, a field naming something
+  // (see catalogueFieldNames) that holds a control character, a line or paragraph separator
+  // or a bidirectional control, or a "mac_size" that is not a positive number.
   static int productsFromJson(const QJsonObject& entry, t_Product& product);
   // A field's longest text in a catalogue entry, in UTF-16 units.
   static int catalogueFieldBound(const QString& key);
+  // Whether a catalogue field names something (a product, a version, an address, a file, a
+  // code, a date) rather than being a text of several lines (a description, a tooltip).
+  static bool catalogueFieldNames(const QString& key);
 
   // When true, "/" follows every endpoint path.
   bool appendTrailingSlash = false;

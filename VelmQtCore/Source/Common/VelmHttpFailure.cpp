@@ -1,5 +1,7 @@
 #include "VelmHttpFailure.h"
 
+#include "VelmQtStringUtils.h"
+
 QString VelmHttpFailure::seconds(int ms) { return QString::number(ms / 1000.0, 'g', 6); }
 
 QString VelmHttpFailure::text() const {
@@ -31,8 +33,15 @@ QString VelmHttpFailure::text() const {
     case kTotalTimeout: words = QStringLiteral("the reply did not end within %1 s").arg(seconds(boundMs)); break;
     case kTooLarge: words = QStringLiteral("the reply passed its size bound"); break;
     case kCancelled: words = QStringLiteral("cancelled"); break;
-    case kOther: words = QStringLiteral("the transfer failed"); break;
+    case kOther: words = QStringLiteral("the transfer failed (libcurl code %1)").arg(code); break;
+    case kNameMismatch: words = QStringLiteral("the service's certificate is trusted but names another host"); break;
+    case kExpired: words = QStringLiteral("the service's certificate has expired"); break;
+    case kNotYetValid: words = QStringLiteral("the service's certificate is not yet valid"); break;
+    case kMalformed: words = QStringLiteral("the service's reply was malformed"); break;
+    case kHeadersTooLarge: words = QStringLiteral("the service's reply headers passed libcurl's bound"); break;
   }
-  if (!detail.isEmpty()) words += QStringLiteral(" (libcurl: %1)").arg(detail);
+  // libcurl's text may quote the peer (a certificate's name, a header).
+  if (!detail.isEmpty())
+    words += QStringLiteral(" (libcurl: %1)").arg(QString::fromUtf8(VelmQtStringUtils::logText(detail)));
   return words;
 }

@@ -150,12 +150,29 @@ void VelmHttpImplCurl::ClassifyFailure(CURLcode result, bool https) {
         failure.cause = F::kOther;
       break;
     case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
       failure.cause = F::kReset;
       break;
+    case CURLE_RECV_ERROR:
+      // With no error of the system's, libcurl refused what it read (the chunked encoding).
+      failure.cause = osError == 0 ? F::kMalformed : F::kReset;
+      break;
+    case CURLE_WEIRD_SERVER_REPLY:   // a bad header: a NUL in it, a bad Content-Length
+    case CURLE_UNSUPPORTED_PROTOCOL: // no status line (HTTP/0.9): only http and https are asked for
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      failure.cause = F::kMalformed;
+      break;
+    case CURLE_OUT_OF_MEMORY: {
+      // libcurl refuses a header block past its bound this way (once the status line has come).
+      long status = 0;
+      curl_easy_getinfo(fCurl, CURLINFO_RESPONSE_CODE, &status);
+      failure.cause = status > 0 ? F::kHeadersTooLarge : F::kOther;
+      break;
+    }
     case CURLE_PARTIAL_FILE: failure.cause = F::kCutOff; break;
     case CURLE_GOT_NOTHING: failure.cause = F::kClosed; break;
-    case CURLE_PEER_FAILED_VERIFICATION: failure.cause = F::kUntrusted; break;
+    case CURLE_PEER_FAILED_VERIFICATION: failure.cause = CertificateCause(); break;
     case CURLE_SSL_CACERT_BADFILE: failure.cause = F::kTrustUnreadable; break;
     case CURLE_SSL_CONNECT_ERROR: failure.cause = F::kHandshakeFailed; break;
     case CURLE_OPERATION_TIMEDOUT: {
@@ -186,6 +203,24 @@ void VelmHttpImplCurl::ClassifyFailure(CURLcode result, bool https) {
       break;
     }
     default: failure.cause = F::kOther; break;
+  }
+  if (failure.cause == F::kOther) failure.code = static_cast<int>(result);
+}
+
+VelmHttpFailure::Cause VelmHttpImplCurl::CertificateCause() {
+  using F = VelmHttpFailure;
+  // OpenSSL's verify result (X509_V_ERR_*). libcurl checks the host name itself once the
+  // chain is verified, and leaves 0 or X509_V_ERR_UNSPECIFIED when only that fails.
+  long verify = 0;
+  curl_easy_getinfo(fCurl, CURLINFO_SSL_VERIFYRESULT, &verify);
+  constexpr long kUnspecified = 1, kNotYetValid = 9, kExpired = 10, kHostNameMismatch = 62;
+  switch (verify) {
+    case 0:
+    case kUnspecified:
+    case kHostNameMismatch: return F::kNameMismatch;
+    case kNotYetValid: return F::kNotYetValid;
+    case kExpired: return F::kExpired;
+    default: return F::kUntrusted;
   }
 }
 

@@ -88,6 +88,8 @@ class VelmHttpImplCurl : public VelmHttpImpl {
   bool Configure(const QByteArray& encodedUrl, curl_slist*& headerList, curl_mime*& mime);
   // Fills fFailure from the transfer's result and state once it has ended.
   void ClassifyFailure(CURLcode result, bool https);
+  // Why libcurl refused the peer's certificate: another host, its dates, or no trust.
+  VelmHttpFailure::Cause CertificateCause();
   void AppendTrace(TraceKind kind, const char* data, size_t size);
   void LogTrace();
 

@@ -14,7 +14,11 @@ QString VelmHttpResult::toString() const {
 
 void VelmHttpResult::log(LogLevelType level, const QString& prefix) const {
   if (success()) return;
-  const QString text = prefix + QStringLiteral(" - ") + toString();
+  // The message is the server's: escaped, so that the entry stays one line.
+  const QString text = prefix + QStringLiteral(" - ") +
+                       QStringLiteral("Code: %1 Error: %2 Msg: %3")
+                           .arg(QString::number(httpCode), QString::number(error),
+                                QString::fromUtf8(VelmQtStringUtils::logText(message)));
   const auto string = CFRef<CFStringRef>::Adopt(VelmQtStringUtils::createCFStringRefFromQString(text));
   // The text is an argument, never the format: it holds what a server sent.
   if (string) VelmLogWithParams(level, CFSTR("Syncing"), 0, CFSTR("%@"), string.get());

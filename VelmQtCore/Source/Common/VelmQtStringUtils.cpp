@@ -208,6 +208,12 @@ void VelmQtStringUtils::VelmLogQString(const QString& text) {
   VelmLog(CFSTR("%@"), string.get());
 }
 
+QByteArray VelmQtStringUtils::logText(const QString& text) {
+  const auto string = CFRef<CFStringRef>::Adopt(createCFStringRefFromQString(text));
+  const auto escaped = CFRef<CFStringRef>::Adopt(VelmLogCopyPeerText(string.get()));
+  return escaped ? createQStringFromCFStringRef(escaped.get()).toUtf8() : QByteArray();
+}
+
 int VelmQtStringUtils::writeUTF8String(__VelmStream* stream, const QString& text) {
   const QByteArray utf8 = text.toUtf8();
   VELM_TRY(VelmStreamWriteUInt32(stream, static_cast<UInt32>(utf8.size())));

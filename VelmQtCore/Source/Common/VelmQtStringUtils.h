@@ -81,6 +81,10 @@ class VELM_EXPORT VelmQtStringUtils {
   static void printStringList(const QStringList& list);
   // Logs the text as one message (never read as a format).
   static void VelmLogQString(const QString& text);
+  // Text from outside (the service, a certificate, a transfer), UTF-8 fit for one log line:
+  // written by VelmLogCopyPeerText (controls and bidirectional controls as \xNN, at most its
+  // cap, then "…"). Every piece of outside text enters a log line through this.
+  static QByteArray logText(const QString& text);
 
   // A u32 byte count in the stream's integer encoding, then that many UTF-8 bytes.
   static int writeUTF8String(__VelmStream* stream, const QString& text);

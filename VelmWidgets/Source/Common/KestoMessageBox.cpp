@@ -77,10 +77,16 @@ void KestoMessageBox::initIcon() {
 }
 
 void KestoMessageBox::makeTextBold() {
-  if (parentWidget() == nullptr || text().isEmpty()) return;
-  QString bold = text();
+  // The text is plain (it may quote what a service sent): never read as markup.
+  if (text().isEmpty()) return;
+  if (parentWidget() == nullptr) {
+    setTextFormat(Qt::PlainText);
+    return;
+  }
+  QString bold = text().toHtmlEscaped();
   bold.replace(QStringLiteral("\n\n"), QStringLiteral("<P>"));
   bold.replace(QStringLiteral("\n"), QStringLiteral("<BR>"));
+  setTextFormat(Qt::RichText);
   setText(QStringLiteral("<b>") + bold + QStringLiteral("</b>"));
 }
 

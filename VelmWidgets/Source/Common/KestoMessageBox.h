@@ -1,6 +1,7 @@
 #pragma once
 // The system's modal message box: always the application's icon, the framework's fonts, a
-// bold main text (in a box with a parent), a widened informative text, an optional "Don't
+// main text given as plain text (bold, escaped, in a box with a parent; markup in it is
+// shown as written), a widened informative text, an optional "Don't
 // show me this message again" check box, buttons that may keep the box open, and centring
 // on the parent or the screen when shown. GUI thread only.
 #include <QMap>

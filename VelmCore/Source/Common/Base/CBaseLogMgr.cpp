@@ -73,9 +73,12 @@ size_t UTF8CharacterAt(std::string_view text, char32_t* code) {
   return length;
 }
 
-// Characters that end or rearrange a line where a log is read (a terminal, an editor).
+// Characters that end or rearrange a line where a log is read (a terminal, an editor): C0
+// and C1 controls, DEL, the line and paragraph separators, the bidirectional embeddings,
+// overrides and isolates.
 bool IsControl(char32_t code) {
-  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029;
+  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || (code >= 0x2028 && code <= 0x202E) ||
+         (code >= 0x2066 && code <= 0x2069);
 }
 
 void AppendHexByte(std::string& out, unsigned char byte) {

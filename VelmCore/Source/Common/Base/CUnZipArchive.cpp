@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "CBaseCoreFile.h"
@@ -662,17 +663,34 @@ int CUnZipArchive::unzipArchive(CFStringRef folderPath) {
   if (!destinationURL) return VELM_TRAIL(UNZ_BADZIPFILE);
   const auto stopped = [this] { return fStop != nullptr && fStop->load(std::memory_order_relaxed); };
 
-  // The whole archive must fit before anything is written.
+  // The whole archive must fit, and each name be there once, before anything is written:
+  // of two entries of one name the last would win unseen.
   UInt64 declared = 0;
+  std::unordered_set<std::string> names;
+  std::string name;
+  std::vector<std::string> nameParts;
   int status = unzGoToFirstFile(fUnzip);
   while (status == UNZ_OK) {
     if (stopped()) return kVelmErrCancelled;
     unz_file_info64 info;
     if ((status = unzGetCurrentFileInfo64(fUnzip, &info, nullptr, 0, nullptr, 0, nullptr, 0)) != UNZ_OK) break;
     declared = info.uncompressed_size > UINT64_MAX - declared ? UINT64_MAX : declared + info.uncompressed_size;
+    name.assign(info.size_filename, '\0');
+    if (!name.empty() &&
+        (status = unzGetCurrentFileInfo64(fUnzip, nullptr, name.data(), static_cast<uLong>(name.size()), nullptr, 0,
+                                          nullptr, 0)) != UNZ_OK)
+      break;
+    bool isFolder = false;
+    // A name that cannot be used is refused below, where it comes.
+    if (SplitEntryName(name, &nameParts, &isFolder)) {
+      std::string path;
+      for (const std::string& part : nameParts) path.append(part).push_back('/');
+      if (!names.insert(std::move(path)).second) return VELM_TRAIL(kDuplicateEntry);
+    }
     status = unzGoToNextFile(fUnzip);
   }
   if (status != UNZ_END_OF_LIST_OF_FILE) return VELM_TRAIL(status);
+  names.clear();
   UInt64 bytesFree = 0;
   if (FreeBytes(destination, &bytesFree) && declared > bytesFree) return VELM_TRAIL(ENOSPC);
 

@@ -4,8 +4,9 @@
 //
 // Statuses are minizip's: 0, -100 end of the entry list, -102 bad parameter (no archive
 // open, no names), -103 bad archive (unreadable, or an entry name or target that cannot
-// be used), -104 internal error, -105 an entry's data does not match its checksum; errno
-// values of the file system and the stream layer's statuses pass through.
+// be used), -104 internal error, -105 an entry's data does not match its checksum, -106
+// (kDuplicateEntry) two entries of one name; errno values of the file system and the stream
+// layer's statuses pass through.
 //
 // Entry names come from outside: unzipArchive refuses names with "..", absolute names,
 // folders reached through a symbolic link, and links that would lead outside the
@@ -29,6 +30,9 @@
 class VELM_EXPORT CUnZipArchive : public CBaseCore {
  public:
   static constexpr size_t kBufferSize = 4096;
+  // unzipArchive: the archive holds two entries of one name ("a/b" and "a//b" or "./a/b"
+  // too); nothing is written.
+  static constexpr int kDuplicateEntry = -106;
 
   CUnZipArchive();
   ~CUnZipArchive() override;

@@ -67,10 +67,10 @@ VELM_EXPORT void VelmLogAddFileLogger(CFURLRef url);
 VELM_EXPORT int VelmLogGetLogFilePathCopy(CFStringRef subfolder, CFStringRef fileName, CFURLRef* out);
 // The source written in every line (retained); null restores "Velm".
 VELM_EXPORT void VelmLogSetSource(CFStringRef source);
-// Text that came from a peer, fit for one log line: control characters and bytes that are not
-// UTF-8 written as \xNN (a backslash doubled), at most 256 bytes of it, then "…". A new
-// string (null for null): the caller releases it. Log a peer's text through these, never as
-// it came.
+// Text that came from a peer, fit for one log line: control characters (bidirectional ones
+// too) and bytes that are not UTF-8 written as \xNN (a backslash doubled), at most 256
+// bytes of it, then "…". A new string (null for null): the caller releases it. Log a
+// peer's text through these, never as it came.
 VELM_EXPORT CFStringRef VelmLogCopyPeerText(CFStringRef text);
 VELM_EXPORT CFStringRef VelmLogCopyPeerBytes(const void* bytes, size_t length);
 VELM_EXPORT void VelmLogSetDebugAssert(int flag);

@@ -1,0 +1,142 @@
+// What the service writes stays data on its way to the log, the rows, their tooltips and
+// the Exit question: hostile texts in each field of the catalogue that names something
+// (new lines, CR, ESC, a C1 control, separators, bidirectional controls, markup, 10 KB).
+// Run in its own process against the mock cloud service.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "AMRoadSupport.h"
+
+namespace {
+
+using namespace AMRoad;
+
+constexpr char kTemplate[] = "Velm Jastrone 2024";  // the entry the hostile ones are made from
+
+QJsonObject Cmd(const char* name) { return QJsonObject{{"cmd", name}}; }
+
+std::string MainCatalogue() {
+  const std::string script = VelmTest::MockCloudServer::ScriptPath();
+  return script.substr(0, script.rfind('/')) + "/catalogue.json";
+}
+
+// A character or sequence in the log that ends or rearranges a line: CR, ESC, C1 controls,
+// the line and paragraph separators, the bidirectional controls (as UTF-8). Empty: none.
+std::string LineBreaker(const std::string& log) {
+  for (size_t i = 0; i < log.size(); ++i) {
+    const auto byte = [&](size_t at) { return at < log.size() ? static_cast<unsigned char>(log[at]) : 0u; };
+    if (byte(i) == '\r' || byte(i) == 0x1B) return log.substr(i > 60 ? i - 60 : 0, 120);
+    if (byte(i) == 0xC2 && byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9F) return log.substr(i > 60 ? i - 60 : 0, 120);
+    if (byte(i) == 0xE2 && byte(i + 1) == 0x80 && byte(i + 2) >= 0xA8 && byte(i + 2) <= 0xAE)
+      return log.substr(i > 60 ? i - 60 : 0, 120);
+    if (byte(i) == 0xE2 && byte(i + 1) == 0x81 && byte(i + 2) >= 0xA6 && byte(i + 2) <= 0xA9)
+      return log.substr(i > 60 ? i - 60 : 0, 120);
+  }
+  return std::string();
+}
+
+TEST(AMServiceTextRoad, HostileCatalogueTextsStayDataInTheLogRowsTooltipsAndTheExitQuestion) {
+  ASSERT_NE(Mock(), nullptr);
+  ASSERT_TRUE(Mock()->ClearFaults());
+  const QString forged = QStringLiteral("\n2026-12-15 00:00:00 Installation of Velm Quorvane 2024 succeeded.");
+  const QString markup = QStringLiteral("<h1 style='color:red'>Your licence expired. Call 555</h1><table width=3000>");
+  const struct {
+    const char* what;
+    QString text;
+    bool kept;  // taken as data; the rest drop their entry
+  } texts[] = {
+      {"new line", QStringLiteral("Velm Forged 2024") + forged, false},
+      {"CR", QStringLiteral("Velm Forged 2024\r") + forged.mid(1), false},
+      {"ESC", QStringLiteral("Velm \x1B[31mRed\x1B[0m 2024"), false},
+      {"C1", QStringLiteral("Velm Csi") + QChar(0x9B) + QStringLiteral("2J 2024"), false},
+      {"line separator", QStringLiteral("Velm Two") + QChar(0x2028) + QStringLiteral("Lines 2024"), false},
+      {"right-to-left override", QStringLiteral("Velm ") + QChar(0x202E) + QStringLiteral("4202 desrever"), false},
+      {"isolate", QStringLiteral("Velm ") + QChar(0x2066) + QStringLiteral("Isolated") + QChar(0x2069) +
+                      QStringLiteral(" 2024"), false},
+      {"markup", QStringLiteral("Velm ") + markup + QStringLiteral(" 2024"), true},
+      {"10 KB", QStringLiteral("Velm ") + QString(10 * 1024, u'x') + QStringLiteral(" 2024"), false},
+  };
+  const char* const fields[] = {"name", "version", "mac_url"};
+
+  QJsonObject catalogue =
+      QJsonDocument::fromJson(QByteArray::fromStdString(VelmTest::ReadFile(MainCatalogue()))).object();
+  QJsonArray products = catalogue["products"].toArray();
+  const qsizetype base = products.size();
+  QJsonObject model;
+  for (const QJsonValue& value : products)
+    if (value.toObject()["name"].toString() == QLatin1String(kTemplate)) model = value.toObject();
+  ASSERT_FALSE(model.isEmpty());
+  std::vector<qsizetype> dropped;  // the catalogue's places (from 1) of the entries dropped
+  QString markupName, markupAddressName;
+  for (const auto& t : texts) {
+    for (const char* field : fields) {
+      QJsonObject entry = model;
+      entry["name"] =
+          QStringLiteral("Velm Hostile %1 %2 2024").arg(QString::number(products.size()), QLatin1String(field));
+      entry[QLatin1String(field)] = t.text;
+      if (t.kept && QLatin1String(field) == QLatin1String("name")) markupName = t.text;
+      if (t.kept && QLatin1String(field) == QLatin1String("mac_url")) markupAddressName = entry["name"].toString();
+      products.append(entry);
+      if (!t.kept) dropped.push_back(products.size());
+    }
+  }
+  catalogue["products"] = products;
+  ASSERT_TRUE(Mock()->SetCatalogue(QJsonDocument(catalogue).toJson().toStdString()));
+
+  Root root("service-text");
+  root.UseMock(true);
+  App app;
+  ASSERT_TRUE(app.Start(root));
+  app.SignIn(false);
+  QJsonObject state;
+  ASSERT_TRUE(WaitFor([&] {
+    state = app.Must(Cmd("state"));
+    return state.value("catalogueLoaded").toBool();
+  }));
+  EXPECT_EQ(state.value("catalogue").toInt(), base + (std::size(texts) * std::size(fields) - dropped.size()));
+  app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
+
+  // The row shows the name as written, markup included.
+  EXPECT_TRUE(WaitFor([&] {
+    for (const QJsonValue& row : app.Must(Cmd("rows")).value("rows").toArray())
+      if (row.toObject().value("name").toString() == markupName) return true;
+    return false;
+  })) << "no row reads " << markupName.toStdString();
+
+  // A refused address: its tooltip says it as written.
+  const QJsonObject failed = app.Run({{"cmd", "install"}, {"name", markupAddressName}, {"limit_ms", 3600000}});
+  EXPECT_EQ(failed.value("error").toString(), QStringLiteral("installation failed"));
+  EXPECT_EQ(failed.value("reason").toString().toStdString(),
+            QStringLiteral("the installer's address %1 is not taken").arg(markupName).toStdString())
+      << QJsonDocument(failed).toJson().toStdString();
+
+  // The Exit question names the product as written, and adds no line of its own.
+  ASSERT_TRUE(Mock()->SetFault("files", R"({"kind":"stall"})"));
+  app.Must({{"cmd", "press"}, {"name", markupName}});
+  ASSERT_TRUE(WaitFor([&] {
+    for (const QJsonValue& row : app.Must(Cmd("rows")).value("rows").toArray())
+      if (row.toObject().value("name").toString() == markupName &&
+          row.toObject().value("button").toString().startsWith(QStringLiteral("Downloading")))
+        return true;
+    return false;
+  })) << "the download never began";
+  app.Must({{"cmd", "action"}, {"name", "mExitAction"}});
+  app.Must({{"cmd", "texts"}, {"wait", "modal"}});
+  const QString question = app.Must(Cmd("state")).value("modalTextShown").toString();
+  EXPECT_TRUE(question.contains(QStringLiteral("Installing ") + markupName)) << question.toStdString();
+  EXPECT_FALSE(question.contains(QStringLiteral("Your licence expired. Call 555\n"))) << question.toStdString();
+  ASSERT_TRUE(app.Send({{"cmd", "messageBox"}, {"button", "OK"}}));
+  EXPECT_EQ(app.WaitExit(), 0);
+  ASSERT_TRUE(Mock()->ClearFaults());
+  ASSERT_TRUE(Mock()->SetCatalogue(VelmTest::ReadFile(MainCatalogue())));
+
+  // The log: each dropped entry said, every line one line.
+  const std::string log = root.ReadLog();
+  for (const qsizetype place : dropped)
+    EXPECT_NE(log.find("Products API entry " + std::to_string(place) + " was not taken."), std::string::npos) << place;
+  EXPECT_EQ(LineBreaker(log), "");
+  EXPECT_EQ(log.find("\n2026-12-15 00:00:00 Installation of Velm Quorvane"), std::string::npos);
+}
+
+}  // namespace
