@@ -8,9 +8,11 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <fcntl.h>
+#include <sys/fsuid.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -44,6 +46,7 @@
 #include "VelmCore/HTTPMessage.h"
 #include "LinuxLoopbackPeers.h"
 #include "LinuxProcessLimits.h"
+#include "LinuxSubordinateUsers.h"
 #include "LogCapture.h"
 #include "ReportingChild.h"
 #include "Server/ServerBroadcaster.h"
@@ -691,6 +694,115 @@ TEST_F(VelmServerTest, AnotherUserHoldingItsShareLeavesRoomForOthers) {
   ::kill(child, SIGKILL);
   EXPECT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0; }));
   EXPECT_EQ(Impl()->GetConnectionCount(), 1);
+}
+
+// The file of subordinate ranges the server reads while it lives, holding text.
+class SubordinateUsersFile {
+ public:
+  explicit SubordinateUsersFile(const std::string& text) {
+    char path[] = "/tmp/velm-subuid-XXXXXX";
+    const int fd = ::mkstemp(path);
+    fPath = path;
+    fWritten = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (fd >= 0) ::close(fd);
+    LinuxSubordinateUsersUseFile(fPath.c_str());
+  }
+  ~SubordinateUsersFile() {
+    LinuxSubordinateUsersUseFile(nullptr);
+    ::unlink(fPath.c_str());
+  }
+  SubordinateUsersFile(const SubordinateUsersFile&) = delete;
+  SubordinateUsersFile& operator=(const SubordinateUsersFile&) = delete;
+  bool Written() const { return fWritten; }
+
+ private:
+  std::string fPath;
+  bool fWritten = false;
+};
+
+// The attack: an account maps the ids of its subordinate range in a user namespace of its own
+// (as newuidmap lets it; here root writes the map, as newuidmap would) and opens sockets as
+// each of them, silent ones and bodies announced whole. It holds one user's share, and
+// another user's clients and 1 MiB bodies are all answered meanwhile.
+TEST_F(VelmServerTest, AnAccountsMappedIdsCountAsThatAccount) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to map another account's subordinate ids";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  constexpr unsigned kFirstId = 200000;
+  constexpr int kIds = 32;
+  const SubordinateUsersFile ranges("daemon:100000:65536\nnobody:" + std::to_string(kFirstId) + ":65536\n");
+  ASSERT_TRUE(ranges.Written());
+  constexpr CFIndex kShare = 16;
+  constexpr size_t kBody = size_t{1} << 20;
+  Impl()->SetMaxConnections(4 * kShare);
+  Impl()->SetMaxConnectionsPerUser(kShare);
+  Impl()->SetMaxBodyBytes(8 * kBody);  // each user's share 4 MiB
+  Impl()->SetFirstRequestTimeLimit(600);  // the silent clients stay until the child ends
+  Impl()->SetMessageTimeLimit(2);         // refused bodies are dropped within 2 s
+  LogCapture log;
+  const std::string head = "GET /upload HTTP/1.1\r\nContent-Length: " + std::to_string(kBody) + "\r\n\r\n";
+  int toParent[2], toChild[2];
+  ASSERT_EQ(::pipe2(toParent, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(toChild, O_CLOEXEC), 0);
+  VelmTest::WaitForOtherThreadsAsleep();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char byte = 'u';
+    if (!BecomeUser(*nobody) || ::unshare(CLONE_NEWUSER) != 0) {
+      (void)!::write(toParent[1], &byte, 1);
+      ::_exit(1);
+    }
+    byte = 'r';
+    if (::write(toParent[1], &byte, 1) != 1 || ::read(toChild[0], &byte, 1) != 1) ::_exit(2);
+    // Each id of the namespace owns a body's socket and a silent one.
+    for (int id = 0; id < kIds; ++id) {
+      ::setfsuid(static_cast<uid_t>(id));
+      if (::setfsuid(static_cast<uid_t>(-1)) != id) ::_exit(3);
+      const int body = RawConnect(port);
+      if (body < 0 || !SendText(body, head) || RawConnect(port) < 0) ::_exit(4);  // held until killed
+    }
+    byte = 'd';
+    if (::write(toParent[1], &byte, 1) != 1) ::_exit(5);
+    ::pause();
+    ::_exit(0);
+  }
+  const ChildKiller killer{child};
+  ::close(toParent[1]);
+  ::close(toChild[0]);
+  char byte = 0;
+  ASSERT_EQ(::read(toParent[0], &byte, 1), 1);
+  if (byte == 'u') GTEST_SKIP() << "this machine lets no user namespace be made";
+  {
+    const std::string map = "0 " + std::to_string(kFirstId) + " " + std::to_string(kIds) + "\n";
+    std::ofstream uidMap("/proc/" + std::to_string(child) + "/uid_map");
+    uidMap << map;
+    uidMap.flush();
+    ASSERT_TRUE(uidMap.good());
+  }
+  ASSERT_EQ(::write(toChild[1], &byte, 1), 1);
+  ASSERT_EQ(::read(toParent[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 'd');
+  ::close(toParent[0]);
+  ::close(toChild[1]);
+  // One user's share of connections and of the body budget, the rest refused as the account's.
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() <= kShare; }, 30s)) << Impl()->GetWaitingCount();
+  EXPECT_LE(Impl()->GetBodyBytesInUse(), 4 * kBody);
+  EXPECT_NE(log.All().find("refusing clients of user " + std::to_string(nobody->pw_uid)), std::string::npos)
+      << log.All();
+  // Another user's clients, and their bodies one after another, are answered.
+  RawClients victims;
+  for (int i = 0; i < 8; ++i) {
+    victims.fds.push_back(ConnectedClient(port));
+    ASSERT_GE(victims.fds.back(), 0) << i;
+  }
+  for (int fd : victims.fds) {
+    ASSERT_TRUE(SendText(fd, head + std::string(kBody, 'b')));
+    EXPECT_EQ(ReadMessage(fd).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  }
+  EXPECT_EQ(seen.lastBodyLength, static_cast<long>(kBody));
+  ::kill(child, SIGKILL);
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0; }));
 }
 
 TEST_F(VelmServerTest, BodiesBeyondTheBodyBudgetAreAnsweredWith503) {

@@ -25,6 +25,7 @@
 #include "Base/StMutexLocker.h"
 #include "Base/TestProbe.h"
 #include "LinuxProcessLimits.h"
+#include "LinuxSubordinateUsers.h"
 #include "VelmLog.h"
 #include "VelmSocket.h"
 #include "VelmThread.h"
@@ -190,7 +191,8 @@ struct CBaseServer::Client {
   CoreRef<CBaseSocket> socket;
   CoreRef<CBaseStream> stream;
   Clock::time_point deadline;
-  long long user = kUnknownUser;
+  long long user = kUnknownUser;  // the account the peer socket's owner belongs to
+  long long uid = kUnknownUser;   // the peer socket's owner
   // The peer's socket, learnt with the user; 0 when not known.
   unsigned long peerSocket = 0;
   bool reading = false;      // handed to a pool thread
@@ -380,6 +382,8 @@ void CBaseServer::SetMaxBodyBytes(UInt64 bytes) {
   StMutexLocker locker(fConnectionsLock.get());
   for (auto& share : fBodyShares) share.second->SetCeiling(ShareCeiling(share.first, bytes));
 }
+
+long long CBaseServer::AccountOf(unsigned uid) { return static_cast<long long>(LinuxAccountOfUser(uid)); }
 
 std::shared_ptr<CHTTPBodyBudget> CBaseServer::ShareOf(long long user) {
   std::shared_ptr<CHTTPBodyBudget>& share = fBodyShares[user];
@@ -780,7 +784,7 @@ bool CBaseServer::GaveWayWhileFirst(__VelmStream* stream) {
 void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
   CFIndex limit = 0;
   const char* refused = nullptr;  // why the client was refused, or null
-  long long user = kUnknownUser;
+  long long user = kUnknownUser, uid = kUnknownUser;
   unsigned long peerSocket = 0;
   bool full = false;
   bool resolve = false;
@@ -815,7 +819,10 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
     // Only the socket tables can tell: they are read on a pool thread (ResolvePeerUsers),
     // and until then the client counts for no user's share (the connection limit holds it).
     resolve = looked == EAGAIN;
-    if (looked == 0) user = static_cast<long long>(peer);
+    if (looked == 0) {
+      uid = static_cast<long long>(peer);
+      user = AccountOf(peer);
+    }
     socket->SetWriteTimeLimit(MillisecondsOf(GetLimit(fMessageTimeLimit)));
   }
   {
@@ -837,6 +844,7 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
       client->stream = CoreRef<CBaseStream>::Adopt(new CBaseStreamSocket(socket.get()));
       client->deadline = After(fFirstRequestTimeLimit);
       client->user = user;
+      client->uid = uid;
       client->peerSocket = peerSocket;
       client->resolving = resolve;
       fWaiting.push_back(std::move(client));
@@ -931,7 +939,7 @@ void CBaseServer::ResolvePeerUsers() {
           }
           // Until now of no user; a client whose user cannot be learnt (a request left behind
           // by a peer that has gone, say) is of the unknown user.
-          const long long user = found[i].result == 0 ? static_cast<long long>(found[i].user) : kUnknownUser;
+          const long long user = found[i].result == 0 ? AccountOf(found[i].user) : kUnknownUser;
           const bool overUser = OpenOfUser(user) >= LimitOfUser(user);
           GaveWay yielded;
           const bool room = !overUser && RoomFor(user, &yielded);
@@ -943,6 +951,7 @@ void CBaseServer::ResolvePeerUsers() {
             fWaiting.erase(waiting);
           } else {
             client.user = user;
+            client.uid = found[i].result == 0 ? static_cast<long long>(found[i].user) : kUnknownUser;
             client.peerSocket = found[i].socket;
             client.resolving = false;
           }
@@ -1369,7 +1378,7 @@ CoreRef<CBaseBroadcastConn> CBaseServer::ClaimListener(CBaseConnection& connecti
 bool CBaseServer::SamePeerProcess(const CBaseConnection& connection, __VelmStream* listener, bool* bounded,
                                   bool* root) {
   bool placed = false;
-  long long commandUser = kUnknownUser, listenerUser = kUnknownUser;
+  long long commandUser = kUnknownUser, commandUid = kUnknownUser, listenerUid = kUnknownUser;
   unsigned long commandPeer = 0, listenerPeer = 0;
   std::shared_ptr<std::mutex> searching;
   {
@@ -1380,10 +1389,12 @@ bool CBaseServer::SamePeerProcess(const CBaseConnection& connection, __VelmStrea
     if (held != fHeld.end() && waiting != fWaiting.end()) {
       placed = true;
       commandUser = held->second.user;
+      commandUid = held->second.uid;
       commandPeer = held->second.peerSocket;
-      listenerUser = (*waiting)->user;
+      listenerUid = (*waiting)->uid;
       listenerPeer = (*waiting)->peerSocket;
-      if (commandUser == listenerUser && commandUser != kUnknownUser) {
+      // The processes of the sockets' owner are searched, one search of its account at a time.
+      if (commandUid == listenerUid && commandUid != kUnknownUser) {
         std::shared_ptr<std::mutex>& lock = fClaimSearches[commandUser];
         if (!lock) lock = std::make_shared<std::mutex>();
         searching = lock;
@@ -1395,9 +1406,9 @@ bool CBaseServer::SamePeerProcess(const CBaseConnection& connection, __VelmStrea
   // the process holding both is bounded, and one user's searches run one at a time.
   if (placed) {
     if (!searching) return false;
-    *root = commandUser == 0;
+    *root = commandUid == 0;
     const std::lock_guard<std::mutex> oneAtATime(*searching);
-    return CBaseSocket::SamePeerProcess(static_cast<unsigned>(commandUser), commandPeer, listenerPeer, bounded);
+    return CBaseSocket::SamePeerProcess(static_cast<unsigned>(commandUid), commandPeer, listenerPeer, bounded);
   }
   return CBaseSocket::SamePeerProcess(*SocketOf(connection.GetStream()), *SocketOf(listener));
 }
@@ -1491,7 +1502,7 @@ CoreRef<CBaseConnection> CBaseServer::CreateConnection(__VelmStream* stream) {
   // no longer as a waiting client.
   for (auto it = fWaiting.begin(); it != fWaiting.end(); ++it) {
     if ((*it)->stream.get() != stream) continue;
-    fHeld[connection.get()] = Held{(*it)->user, (*it)->peerSocket, nullptr};
+    fHeld[connection.get()] = Held{(*it)->user, (*it)->uid, (*it)->peerSocket, nullptr};
     fWaiting.erase(it);
     break;
   }

@@ -11,7 +11,9 @@
 // client is dropped (its fields are made afterwards, without a limit). At most the
 // connection limit of sockets (clients waiting or connected, and the listener sockets
 // attached to connections) are open at once, and at most the per-user limit of them from
-// one peer user (the owner of the peer socket; a client not placed yet counts for no user).
+// one peer user (the owner of the peer socket, or the account whose subordinate range in
+// /etc/subuid holds it: the ids an account maps in user namespaces of its own are that account;
+// a client not placed yet counts for no user).
 // Peers whose user is unknown share one bucket of a sixteenth of the connection limit and of
 // the body budget; the last sixteenth of the connection limit is kept for users holding
 // fewer than 4 connections. A client of such a user that finds no room all the same is
@@ -290,6 +292,9 @@ class CBaseServer {
   bool RefuseWithSpareDescriptor();
   // Sockets of the peer user open now, as above; under the connections lock.
   CFIndex OpenOfUser(long long user) const;
+  // The user a peer socket's owner counts as: the account whose subordinate range holds it, or
+  // itself.
+  static long long AccountOf(unsigned uid);
   // The body budget share of the user; under the connections lock.
   std::shared_ptr<CHTTPBodyBudget> ShareOf(long long user);
   // The budget for a body read from the stream of a waiting client, or of the connection.
@@ -366,7 +371,8 @@ class CBaseServer {
   // What each connection that came from an accepted client holds: its peer user
   // (kUnknownUser when it could not be learnt) and its listener, counted until detached.
   struct Held {
-    long long user;
+    long long user;            // the account of the peer socket's owner
+    long long uid;             // the peer socket's owner
     unsigned long peerSocket;  // the peer's socket, learnt with its user; 0 when not known
     CoreRef<CBaseBroadcastConn> listener;
     bool silent = false;    // waiting for its next message
