@@ -1287,6 +1287,61 @@ TEST_F(VelmServerTest, ClientsThatStopReadingTheirAnswersAreClosedAndTheirThread
   ::close(fd);
 }
 
+// The server's sockets to the client's port in the machine's table, those no process holds any
+// more (closed, with what they still have to send) included: their send queues' bytes, or -1
+// when none is there.
+long QueuedToPeer(UInt16 port, UInt16 peerPort) {
+  char local[32], remote[32];
+  std::snprintf(local, sizeof local, "0100007F:%04X", port);
+  std::snprintf(remote, sizeof remote, "0100007F:%04X", peerPort);
+  long queued = -1;
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the column names
+  while (std::getline(table, line)) {
+    char address[64], peer[64];
+    unsigned long sending = 0;
+    if (std::sscanf(line.c_str(), "%*s %63s %63s %*s %lx", address, peer, &sending) != 3) continue;
+    if (std::strcmp(address, local) == 0 && std::strcmp(peer, remote) == 0)
+      queued = std::max(queued, 0L) + static_cast<long>(sending);
+  }
+  return queued;
+}
+
+// The attack: a client asks for long answers, takes none and keeps its end open. Closed at the
+// write limit, it leaves nothing queued in the kernel: the close drops the answer and resets
+// the connection.
+TEST_F(VelmServerTest, AClientClosedForNotTakingItsAnswerLeavesNothingQueued) {
+  Impl()->SetMessageTimeLimit(1);
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  const int small = 4096;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  sockaddr_in own{};
+  socklen_t size = sizeof own;
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &size), 0);
+  seen.answerPadding = size_t{4} << 20;
+  ASSERT_TRUE(SendText(fd, "GET /status HTTP/1.1\r\n\r\n"));
+  ASSERT_TRUE(WaitUntil([&] { return QueuedToPeer(port, ntohs(own.sin_port)) > 0; }, 10s));
+  EXPECT_TRUE(WaitUntil([&] { return seen.ended == 1; }, 60s));
+  // Nothing of the server's side remains, though the client never reads.
+  EXPECT_TRUE(WaitUntil([&] { return QueuedToPeer(port, ntohs(own.sin_port)) < 0; }, 10s))
+      << QueuedToPeer(port, ntohs(own.sin_port)) << " bytes still queued";
+  // The client learns of the reset once it reads what it had taken.
+  char buffer[65536];
+  ssize_t n = 0;
+  while ((n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+  }
+  EXPECT_EQ(n, -1);
+  EXPECT_EQ(errno, ECONNRESET);
+  ::close(fd);
+}
+
 // The attack: one user holds connections and listeners; listener sockets count toward both limits.
 TEST_F(VelmServerTest, ListenerSocketsCountTowardTheLimitsUntilTheyClose) {
   Impl()->SetMaxConnections(8);

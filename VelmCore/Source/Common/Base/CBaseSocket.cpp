@@ -394,6 +394,10 @@ int CBaseSocket::WriteChunk(const void* buffer, size_t& length) {
     }
     if (ready == 0) {
       fWriteTimeLimitMissed.store(true);
+      // A peer that takes nothing would keep what is queued in the kernel after the close, for
+      // as long as it keeps its end open: the close drops it and resets the connection.
+      const linger abortive{1, 0};
+      setsockopt(fSocket.load(), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
       Interrupt();
       return ETIMEDOUT;
     }

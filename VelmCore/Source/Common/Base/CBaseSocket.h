@@ -90,7 +90,9 @@ class CBaseSocket : public CBaseCore {
   int WaitReadable(int timeoutMs);
   // Each WriteChunk must be done within this many milliseconds of its start (0: no limit, the
   // default). A write that misses it returns ETIMEDOUT and shuts the socket down, since the
-  // peer would otherwise see half a message: later reads and writes fail.
+  // peer would otherwise see half a message: later reads and writes fail, and the close drops
+  // what is still queued for the peer (it is reset), so that a peer that takes nothing holds
+  // nothing in the kernel once the socket is closed.
   void SetWriteTimeLimit(int milliseconds) { fWriteTimeLimitMs.store(milliseconds < 0 ? 0 : milliseconds); }
   // True once a write of this descriptor missed its time limit (and shut the socket down).
   bool MissedWriteTimeLimit() const { return fWriteTimeLimitMissed.load(); }

@@ -79,7 +79,8 @@
 // silent client stays connected; the per-user limit bounds what one user holds); a message
 // must be complete within the message time limit of its first byte, else the connection is
 // closed. Every write to a client (answers, and pushes to listeners) must be done within the
-// message time limit, else the client is closed: a message is one write, so a long answer
+// message time limit, else the client is closed, what is queued for it dropped (the connection
+// is reset, so a peer that takes nothing holds nothing in the kernel): a message is one write, so a long answer
 // needs a reader that takes it whole within the limit (by default, at 1 MB/s, about 10 MB
 // and what the socket buffers hold). The messages being read and handled take what they
 // hold from the body budget and from their peer user's share of it (half; the budget's last
