@@ -985,6 +985,32 @@ TEST_F(VelmServerTest, ListenersAreClaimedOnlyByTheirConnectionsProcess) {
   ASSERT_EQ(pushed->SendResponse(ok), 0);
 }
 
+// A claim whose command connection its client closed while the claim was checked is refused
+// as such.
+TEST_F(VelmServerTest, AClaimWhoseConnectionItsClientClosedIsRefusedAsSuch) {
+  CoreRef<CBaseStream> command = Connect(port);
+  CoreRef<CHTTPMessage> reply = Handshake(command.get(), 0);
+  ASSERT_TRUE(reply);
+  CFRef<CFStringRef> id = CFRef<CFStringRef>(reply->GetBaseResponse()->GetConnectionID());
+  // The connection's thread is held in a request while its client closes it and claims.
+  seen.handleMs = 3000;
+  ASSERT_EQ(Request(CFSTR("status"), nullptr)->Write(command.get()), 0);
+  ASSERT_TRUE(WaitUntil([&] { return seen.handling == 1; }));
+  command->Close();
+  LogCapture log;
+  const int listener = RawConnect(port);
+  ASSERT_GE(listener, 0);
+  ASSERT_TRUE(SendText(listener, "GET /server?cmd=connect_listener&connection-id=" + Text(id.get()) + " HTTP/1.1\r\n\r\n"));
+  EXPECT_NE(ReadToEnd(listener).find("<integer>" + std::to_string(kVelmServerErrListenerRefused) + "</integer>"),
+            std::string::npos);
+  ::close(listener);
+  EXPECT_TRUE(WaitUntil([&] { return log.All().find("refused a listener") != std::string::npos; })) << log.All();
+  EXPECT_NE(log.All().find("refused a listener for connection-id-0: its connection ended while the claim was checked"),
+            std::string::npos)
+      << log.All();
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 0; }));
+}
+
 // A command connection and its listener, attached.
 struct Attached {
   CoreRef<CBaseStream> command;
@@ -2883,6 +2909,66 @@ TEST(VelmServer, OneUserHoldingIdleConnectionsLeavesAnotherServedUnderTheProcess
     EXPECT_LT(held.fds.size(), static_cast<size_t>(kTries) / 2);
     EXPECT_TRUE(AnsweredEveryTime(port, *nobody, 0, 30));
   }
+}
+
+// The server runs in its own process as a user that is not root: it cannot read another
+// user's processes, so a claim of that user's is refused saying so.
+TEST(VelmServer, AClaimTheServerCannotCheckIsRefusedSayingSo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the server and its client as other users";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const std::string portFile = VelmTest::TestRoot() + "/claim-port";
+  const std::string logFile = VelmTest::TestRoot() + "/claim-server.log";
+  ::unlink(portFile.c_str());
+  ::unlink(logFile.c_str());
+  // As a user of its own (the thread limit's), not root.
+  std::vector<char*> arguments = {const_cast<char*>(VELM_SERVER_PROBE), const_cast<char*>("0"),
+                                  const_cast<char*>(portFile.c_str()), const_cast<char*>("4096"), nullptr};
+  std::vector<char*> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) environment.push_back(*variable);
+  std::string logVariable = "VELM_PROBE_LOG=" + logFile;
+  environment.push_back(logVariable.data());
+  environment.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawn(&pid, VELM_SERVER_PROBE, nullptr, nullptr, arguments.data(), environment.data()), 0);
+  const ChildKiller killer{pid};
+  int childPort = 0;
+  ASSERT_TRUE(WaitUntil([&] { return std::ifstream(portFile) >> childPort && childPort > 0; }));
+  const UInt16 port = static_cast<UInt16>(childPort);
+  // The client, another user, claims the listener of its own connection.
+  VelmTest::ReportingChild client(
+      [&] {
+        if (!BecomeUser(*nobody)) return false;
+        const int command = RawConnect(port);
+        if (command < 0 || !SendText(command, "GET /server?cmd=connect&api-version=0 HTTP/1.1\r\n\r\n")) return false;
+        const std::string answer = ReadMessage(command);
+        const std::string key = "<key>connection-id</key>";
+        const size_t at = answer.find(key);
+        if (at == std::string::npos) return false;
+        const size_t start = answer.find("<string>", at) + 8, end = answer.find("</string>", at);
+        const int listener = RawConnect(port);
+        return listener >= 0 &&
+               SendText(listener, "GET /server?cmd=connect_listener&connection-id=" + answer.substr(start, end - start) +
+                                      " HTTP/1.1\r\n\r\n") &&
+               ReadToEnd(listener).find("<integer>" + std::to_string(kVelmServerErrListenerRefused) + "</integer>") !=
+                   std::string::npos;
+      },
+      false);
+  EXPECT_TRUE(client.Succeeded());
+  EXPECT_TRUE(client.End());
+  const auto log = [&] {
+    std::ifstream in(logFile);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  // The probe's own claims come first: the client's connection is its third.
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return log().find("refused a listener for connection-id-2: the server cannot look at another user's processes") !=
+               std::string::npos;
+      },
+      30s))
+      << log();
+  EXPECT_EQ(log().find("its peer is not the connection's client"), std::string::npos) << log();
 }
 
 // The listening socket's local address in the kernel's table: 127.0.0.1 only.

@@ -106,6 +106,10 @@ constexpr char kNoThread[] = "no thread was free to serve it";
 constexpr char kNotTheClient[] = "its peer is not the connection's client";
 constexpr char kSearchBound[] = "its peer's process was not found within the bound of the search";
 constexpr char kNoConnection[] = "no connection has its identifier";
+constexpr char kConnectionEnded[] = "its connection ended while the claim was checked";
+// The claimant's processes are another user's, whose descriptors only root or a process with
+// CAP_SYS_PTRACE may read.
+constexpr char kCannotLook[] = "the server cannot look at another user's processes";
 // Root's sockets are looked for among root's processes only: a process that made them as root
 // and has changed user since holds them under another user.
 constexpr char kRootSockets[] =
@@ -131,7 +135,8 @@ constexpr char kOverConnectionLimit[] = "over the connection limit";
 constexpr char kOverUserLimit[] = "over their user's limit";
 
 bool IsListenerReason(const char* reason) {
-  return reason == kNotTheClient || reason == kSearchBound || reason == kNoConnection || reason == kRootSockets;
+  return reason == kNotTheClient || reason == kSearchBound || reason == kNoConnection || reason == kRootSockets ||
+         reason == kConnectionEnded || reason == kCannotLook;
 }
 bool IsRefusalReason(const char* reason) { return reason == kOverConnectionLimit || reason == kOverUserLimit; }
 bool IsRefusedRequestReason(const char* reason) {
@@ -1322,11 +1327,18 @@ CoreRef<CBaseBroadcastConn> CBaseServer::ClaimListener(CBaseConnection& connecti
   CBaseSocket* commandSocket = SocketOf(connection.GetStream());
   CBaseSocket* listenerSocket = SocketOf(listener);
   // Streams that are not sockets come from the embedding code itself.
-  bool bounded = false, root = false;
+  bool bounded = false, root = false, unreadable = false;
   if ((commandSocket != nullptr || listenerSocket != nullptr) &&
       (commandSocket == nullptr || listenerSocket == nullptr ||
-       !SamePeerProcess(connection, listener, &bounded, &root))) {
-    LogPeerLine(root ? kRootSockets : bounded ? kSearchBound : kNotTheClient, connection.GetID(), 0);
+       !SamePeerProcess(connection, listener, &bounded, &root, &unreadable))) {
+    // A connection whose client has ended it meanwhile has no process to find.
+    const bool ended = (commandSocket != nullptr && commandSocket->PeerEnded()) || HasLeft(connection);
+    LogPeerLine(ended        ? kConnectionEnded
+                : unreadable ? kCannotLook
+                : root       ? kRootSockets
+                : bounded    ? kSearchBound
+                             : kNotTheClient,
+                connection.GetID(), 0);
     return nullptr;
   }
   TestProbe::At(TestProbe::Step::kClaimAttach, connection.GetID());
@@ -1360,13 +1372,7 @@ CoreRef<CBaseBroadcastConn> CBaseServer::ClaimListener(CBaseConnection& connecti
   connection.SetBroadcastConn(broadcast.get());
   // A connection that has left the server meanwhile takes no listener: one that leaves later
   // finds this one set (RemoveConnection looks again once it has left).
-  bool ended = false;
-  {
-    StMutexLocker locker(fConnectionsLock.get());
-    ended = CFArrayGetFirstIndexOfValue(fConnections, CFRangeMake(0, CFArrayGetCount(fConnections)),
-                                        static_cast<CBaseCore*>(&connection)) < 0;
-  }
-  if (ended) {
+  if (HasLeft(connection)) {
     // Still held for the answer: the claim's thread keeps the socket to answer with.
     broadcast->Detach();
     LogPeerLine(kNoConnection, connection.GetID(), 0);
@@ -1375,8 +1381,14 @@ CoreRef<CBaseBroadcastConn> CBaseServer::ClaimListener(CBaseConnection& connecti
   return broadcast;
 }
 
+bool CBaseServer::HasLeft(const CBaseConnection& connection) {
+  StMutexLocker locker(fConnectionsLock.get());
+  return CFArrayGetFirstIndexOfValue(fConnections, CFRangeMake(0, CFArrayGetCount(fConnections)),
+                                     static_cast<const CBaseCore*>(&connection)) < 0;
+}
+
 bool CBaseServer::SamePeerProcess(const CBaseConnection& connection, __VelmStream* listener, bool* bounded,
-                                  bool* root) {
+                                  bool* root, bool* unreadable) {
   bool placed = false;
   long long commandUser = kUnknownUser, commandUid = kUnknownUser, listenerUid = kUnknownUser;
   unsigned long commandPeer = 0, listenerPeer = 0;
@@ -1408,7 +1420,8 @@ bool CBaseServer::SamePeerProcess(const CBaseConnection& connection, __VelmStrea
     if (!searching) return false;
     *root = commandUid == 0;
     const std::lock_guard<std::mutex> oneAtATime(*searching);
-    return CBaseSocket::SamePeerProcess(static_cast<unsigned>(commandUid), commandPeer, listenerPeer, bounded);
+    return CBaseSocket::SamePeerProcess(static_cast<unsigned>(commandUid), commandPeer, listenerPeer, bounded,
+                                        unreadable);
   }
   return CBaseSocket::SamePeerProcess(*SocketOf(connection.GetStream()), *SocketOf(listener));
 }

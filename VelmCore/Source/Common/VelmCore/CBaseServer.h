@@ -62,7 +62,9 @@
 // of the user's processes and descriptors, the newest processes first, one search of a user at
 // a time, and a claim whose process is not found within the bound is refused, saying so). A
 // claim that attaches nothing (an identifier of no connection, or of one that ended while the
-// claim was checked, another process's, a search that met its bound) is answered -6970 whatever the reason, the reason logged, and its
+// claim was checked, another process's, a search that met its bound, a claimant whose
+// processes the server may not read: another user's, to a server that is not root and lacks
+// CAP_SYS_PTRACE) is answered -6970 whatever the reason, the reason logged, and its
 // socket closed; one that attaches is answered 0. Its client leaves the waiting
 // clients and counts as a listener before it is answered, until the listener is detached
 // (its socket is then closed) or its connection ends. It joins the broadcaster before the
@@ -311,8 +313,12 @@ class CBaseServer {
   // True when one process holds the peers of the connection's socket and of the listener
   // client's (both sockets); *bounded is set when the search met its bound first.
   // *root: the peers' sockets are root's (made by root, whose processes may have changed user
-  // since: those are not looked for).
-  bool SamePeerProcess(const CBaseConnection& connection, __VelmStream* listener, bool* bounded, bool* root);
+  // since: those are not looked for). *unreadable: the search could not read the processes of
+  // the sockets' owner (another user's, to a server that is not root and lacks CAP_SYS_PTRACE).
+  bool SamePeerProcess(const CBaseConnection& connection, __VelmStream* listener, bool* bounded, bool* root,
+                       bool* unreadable);
+  // True when the connection has left the server.
+  bool HasLeft(const CBaseConnection& connection);
   // True when the first request on the stream was woken at its time limit.
   bool FirstRequestInterrupted(__VelmStream* stream);
   // The connection with that identifier, retained while it is looked up; null when none.
