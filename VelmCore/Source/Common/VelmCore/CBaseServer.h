@@ -17,10 +17,13 @@
 // Peers whose user is unknown share one bucket of a sixteenth of the connection limit and of
 // the body budget; the last sixteenth of the connection limit is kept for users holding
 // fewer than 4 connections. A client of such a user that finds no room all the same is
-// admitted when a connection or client of the user holding the most, more than 4, gives way:
-// a silent command connection (waiting for its next message, no byte in) or a client that
-// has sent nothing yet, else one whose message is arriving (its message dropped), so that
-// messages held in their middle keep nobody out either. It is closed and counts for nobody
+// admitted when a connection or client gives way: a silent command connection (waiting for
+// its next message, no byte in) or a client that has sent nothing yet, of the user holding the
+// most among the users that have one, more than 4 (its busy connections counted), else one
+// whose message is arriving (its message dropped), of the user holding the most among those
+// that have one, so that messages held in their middle keep nobody out either. A connection
+// being handled never gives way: a user whose connections are all busy gives none, and the
+// cut falls on the next user holding more than 4. It is closed and counts for nobody
 // from then on ("... it was silent while a user holding few connections found no room", or
 // "... its message was not complete while ...", said as closes are). Beyond any of these a new client is accepted and closed at once, and the
 // refusals are logged once a period per limit with their count (as closes are). Both
