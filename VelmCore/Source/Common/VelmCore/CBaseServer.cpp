@@ -422,6 +422,8 @@ int CBaseServer::StartListening(UInt16 port) { return StartListening2(kVelmServe
 
 int CBaseServer::StartListening2(VelmServerListenAddress, UInt16 port) {
   if (!fConnectionsLock || !fFactory) return VELM_TRAIL(kVelmErrCannotOperate);
+  // Bodies and answers of megabytes come and go: what the server frees goes back to the system.
+  LinuxKeepAllocatorLean();
   {
     StMutexLocker locker(fConnectionsLock.get());
     if (fAccepting) return VELM_TRAIL(kVelmErrCannotOperate);
