@@ -1910,6 +1910,9 @@ bool ClaimFromTheOldest(UInt16 port, const passwd& user, const std::function<boo
                         const std::function<bool()>& otherReady, bool attached, unsigned long* lookups) {
   int go[2], done[2];
   if (::pipe(go) != 0 || ::pipe(done) != 0) return false;
+  // The server's threads ending the last case's connections are let finish first: a child
+  // forked while one of them holds the sanitizer's allocator lock would hang.
+  VelmTest::WaitForOtherThreadsAsleep();
   const pid_t claimer = ::fork();
   if (claimer < 0) return false;
   if (claimer == 0) {
