@@ -3,6 +3,13 @@
 // client (the connect handshake, a listener connection, or a plain request) and keeps the
 // command connections, each of which runs on a pool thread of its own.
 //
+// Its files: CBaseServer.cpp (its life, the accept loop, first requests, reading messages and
+// refusing them for the body budget, the list of connections), CBaseServerAdmission.cpp (the
+// limits, the users' shares of connections and bodies, the reserve, the give-way, the rounds of
+// the socket tables), CBaseServerClaims.cpp (listener claims), CBaseServerLines.cpp (the lines
+// a peer can make it write and their counts), and CBaseServerParts.h (what they share: the
+// constants, the kinds of those lines, the private types).
+//
 // Safety: the server binds 127.0.0.1 whatever address is asked for; messages are read with
 // the bounds of CHTTPMessage; writes never raise SIGPIPE. The accept loop (one pool thread)
 // waits with poll on the listening socket and on the clients that have sent nothing yet, so
@@ -238,14 +245,34 @@ class CBaseServer {
   struct UnstartedConnection;
   class AcceptState;
   static void FirstRequestCallback(void* context);
+  // A pass of the accept loop: drops the clients past their time limit and lists what to
+  // poll (false when the server shuts down), the wait, the clients handed to pool threads,
+  // and the loop's end.
+  bool PreparePass(AcceptState& state, std::chrono::steady_clock::time_point now);
+  int PassTimeout(const AcceptState& state, std::chrono::steady_clock::time_point now);
+  void HandOutReadyClients(const AcceptState& state);
+  void EndAcceptLoop();
   // Accepts what is waiting; false when the listening socket failed for good.
   bool AcceptClients(AcceptState& state);
   // Admits a new client, or closes it when the limit is reached.
   void Admit(CoreRef<CBaseSocket> socket);
+  // Before a new client's user is looked up: reads the process limits when due and whether
+  // the connection limit is met (*full); false when the client was refused at once (no thread
+  // can be made to read it).
+  bool CheckBeforeLookUp(bool* full);
+  // Starts the rounds of the socket tables on a pool thread; without one, the clients waiting
+  // for them count as of the unknown user.
+  void StartResolver();
   // Reads the users of the clients whose user only the socket tables can tell, in rounds
   // (on one pool thread at a time), and refuses those over their user's limit.
   static void ResolveCallback(void* context);
   void ResolvePeerUsers();
+  // A round's clients, those not placed yet, and when it may start (under lock, the server's
+  // connections lock): false when there are none, the rounds then ended (the server may be
+  // gone once it returns). After an allocation failure in a round, its clients end.
+  bool TakeUnplaced(CBaseMutex* lock, std::vector<std::shared_ptr<Client>>& asked, std::vector<CBaseSocket*>& sockets,
+                    std::chrono::steady_clock::time_point* after);
+  void EndUnplaced(CBaseMutex* lock);
   // A limit read or set under the connections lock (set only once Initialize has made it).
   template <class T>
   T GetLimit(const T& limit);
@@ -309,6 +336,10 @@ class CBaseServer {
   // The first request of the client on stream is complete: no time limit from now on. False
   // when the accept loop had already woken it at its time limit.
   bool FirstRequestRead(__VelmStream* stream);
+  // A first request that is the connect handshake: starts its command connection; and one that
+  // claims a listener: answers it, attached or not (the end of its socket).
+  int StartCommandConnection(CHTTPMessage& request, __VelmStream* stream);
+  int AnswerClaim(CHTTPMessage& request, __VelmStream* stream);
   // Attaches the listener stream to the connection (and, unless direct, to the broadcaster,
   // its pushes held back until the claim is answered) when its peer is the connection's
   // client: the listener, or null.
