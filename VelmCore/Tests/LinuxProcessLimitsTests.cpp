@@ -1,15 +1,36 @@
 #include "LinuxProcessLimits.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
 constexpr size_t kMiB = size_t{1} << 20;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kGlibcAllocator = false;
+#else
+constexpr bool kGlibcAllocator = true;
+#endif
+
+size_t MappedBytes() {
+  unsigned long long pages = 0;
+  FILE* statm = std::fopen("/proc/self/statm", "re");
+  if (statm == nullptr) return 0;
+  if (std::fscanf(statm, "%llu", &pages) != 1) pages = 0;
+  std::fclose(statm);
+  return static_cast<size_t>(pages) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
 
 // Threads that fit an address space: each takes a stack, and an arena of its own until the
 // allocator has made as many as it makes.
@@ -67,6 +88,60 @@ TEST(LinuxProcessLimits, ThreadsLeftInAddressSpaceFollowTheLimit) {
   if (limit.rlim_cur == RLIM_INFINITY) {
     EXPECT_EQ(LinuxThreadsLeftInAddressSpace(0), SIZE_MAX);
   }
+}
+
+// Once the allocator is kept lean, a large block is a mapping of its own, given back whole when
+// freed, even after a larger block was freed (which would otherwise raise that size).
+TEST(LinuxProcessLimits, LargeBlocksAreMappingsOfTheirOwnOnceTheAllocatorIsKeptLean) {
+  if (!kGlibcAllocator) GTEST_SKIP() << "the sanitizer's allocator stands in for glibc's here";
+  LinuxKeepAllocatorLean();
+  void* larger = std::malloc(16 * kMiB);
+  ASSERT_NE(larger, nullptr);
+  std::memset(larger, 1, 16 * kMiB);
+  std::free(larger);
+  const size_t before = mallinfo2().hblkhd;
+  void* body = std::malloc(4 * kMiB);
+  ASSERT_NE(body, nullptr);
+  std::memset(body, 1, 4 * kMiB);
+  EXPECT_GE(mallinfo2().hblkhd, before + 4 * kMiB);
+  std::free(body);
+  EXPECT_EQ(mallinfo2().hblkhd, before);
+}
+
+// Arenas already made are counted once, as what is mapped: threads that made them and have
+// ended leave as many threads in the address space as before.
+TEST(LinuxProcessLimits, ArenasMadeAreNotCountedAgainAsArenasToCome) {
+  if (!kGlibcAllocator) GTEST_SKIP() << "the sanitizer's allocator stands in for glibc's here";
+  struct Reset {
+    ~Reset() { LinuxProcessLimitsSetAddressSpaceForTest(0); }
+  } reset;
+  LinuxKeepAllocatorLean();
+  // Threads that allocate make arenas of their own; their stacks, kept by the thread library
+  // for later threads, are made first by threads that do not.
+  const auto run = [](int count, bool allocate) {
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i)
+      threads.emplace_back([&, allocate] {
+        void* block = allocate ? std::malloc(64) : nullptr;  // the thread's arena
+        ++ready;
+        while (!go) std::this_thread::yield();
+        std::free(block);
+      });
+    while (ready < count) std::this_thread::yield();
+    go = true;
+    for (std::thread& thread : threads) thread.join();
+  };
+  run(8, false);
+  const size_t madeBefore = LinuxAllocatorArenasMade();
+  if (madeBefore + 4 > LinuxAllocatorArenaLimit()) GTEST_SKIP() << "the allocator has made its arenas already";
+  LinuxProcessLimitsSetAddressSpaceForTest(MappedBytes() + (size_t{4} << 30));
+  const size_t before = LinuxThreadsLeftInAddressSpace(0);
+  run(8, true);
+  EXPECT_GT(LinuxAllocatorArenasMade(), madeBefore);
+  EXPECT_LE(LinuxAllocatorArenasMade(), LinuxAllocatorArenaLimit());
+  EXPECT_GE(LinuxThreadsLeftInAddressSpace(0) + 1, before);
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <fcntl.h>
+#include <sys/fsuid.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -44,6 +46,7 @@
 #include "VelmCore/HTTPMessage.h"
 #include "LinuxLoopbackPeers.h"
 #include "LinuxProcessLimits.h"
+#include "LinuxSubordinateUsers.h"
 #include "LogCapture.h"
 #include "ReportingChild.h"
 #include "Server/ServerBroadcaster.h"
@@ -693,6 +696,115 @@ TEST_F(VelmServerTest, AnotherUserHoldingItsShareLeavesRoomForOthers) {
   EXPECT_EQ(Impl()->GetConnectionCount(), 1);
 }
 
+// The file of subordinate ranges the server reads while it lives, holding text.
+class SubordinateUsersFile {
+ public:
+  explicit SubordinateUsersFile(const std::string& text) {
+    char path[] = "/tmp/velm-subuid-XXXXXX";
+    const int fd = ::mkstemp(path);
+    fPath = path;
+    fWritten = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (fd >= 0) ::close(fd);
+    LinuxSubordinateUsersUseFile(fPath.c_str());
+  }
+  ~SubordinateUsersFile() {
+    LinuxSubordinateUsersUseFile(nullptr);
+    ::unlink(fPath.c_str());
+  }
+  SubordinateUsersFile(const SubordinateUsersFile&) = delete;
+  SubordinateUsersFile& operator=(const SubordinateUsersFile&) = delete;
+  bool Written() const { return fWritten; }
+
+ private:
+  std::string fPath;
+  bool fWritten = false;
+};
+
+// The attack: an account maps the ids of its subordinate range in a user namespace of its own
+// (as newuidmap lets it; here root writes the map, as newuidmap would) and opens sockets as
+// each of them, silent ones and bodies announced whole. It holds one user's share, and
+// another user's clients and 1 MiB bodies are all answered meanwhile.
+TEST_F(VelmServerTest, AnAccountsMappedIdsCountAsThatAccount) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to map another account's subordinate ids";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  constexpr unsigned kFirstId = 200000;
+  constexpr int kIds = 32;
+  const SubordinateUsersFile ranges("daemon:100000:65536\nnobody:" + std::to_string(kFirstId) + ":65536\n");
+  ASSERT_TRUE(ranges.Written());
+  constexpr CFIndex kShare = 16;
+  constexpr size_t kBody = size_t{1} << 20;
+  Impl()->SetMaxConnections(4 * kShare);
+  Impl()->SetMaxConnectionsPerUser(kShare);
+  Impl()->SetMaxBodyBytes(8 * kBody);  // each user's share 4 MiB
+  Impl()->SetFirstRequestTimeLimit(600);  // the silent clients stay until the child ends
+  Impl()->SetMessageTimeLimit(2);         // refused bodies are dropped within 2 s
+  LogCapture log;
+  const std::string head = "GET /upload HTTP/1.1\r\nContent-Length: " + std::to_string(kBody) + "\r\n\r\n";
+  int toParent[2], toChild[2];
+  ASSERT_EQ(::pipe2(toParent, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(toChild, O_CLOEXEC), 0);
+  VelmTest::WaitForOtherThreadsAsleep();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char byte = 'u';
+    if (!BecomeUser(*nobody) || ::unshare(CLONE_NEWUSER) != 0) {
+      (void)!::write(toParent[1], &byte, 1);
+      ::_exit(1);
+    }
+    byte = 'r';
+    if (::write(toParent[1], &byte, 1) != 1 || ::read(toChild[0], &byte, 1) != 1) ::_exit(2);
+    // Each id of the namespace owns a body's socket and a silent one.
+    for (int id = 0; id < kIds; ++id) {
+      ::setfsuid(static_cast<uid_t>(id));
+      if (::setfsuid(static_cast<uid_t>(-1)) != id) ::_exit(3);
+      const int body = RawConnect(port);
+      if (body < 0 || !SendText(body, head) || RawConnect(port) < 0) ::_exit(4);  // held until killed
+    }
+    byte = 'd';
+    if (::write(toParent[1], &byte, 1) != 1) ::_exit(5);
+    ::pause();
+    ::_exit(0);
+  }
+  const ChildKiller killer{child};
+  ::close(toParent[1]);
+  ::close(toChild[0]);
+  char byte = 0;
+  ASSERT_EQ(::read(toParent[0], &byte, 1), 1);
+  if (byte == 'u') GTEST_SKIP() << "this machine lets no user namespace be made";
+  {
+    const std::string map = "0 " + std::to_string(kFirstId) + " " + std::to_string(kIds) + "\n";
+    std::ofstream uidMap("/proc/" + std::to_string(child) + "/uid_map");
+    uidMap << map;
+    uidMap.flush();
+    ASSERT_TRUE(uidMap.good());
+  }
+  ASSERT_EQ(::write(toChild[1], &byte, 1), 1);
+  ASSERT_EQ(::read(toParent[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 'd');
+  ::close(toParent[0]);
+  ::close(toChild[1]);
+  // One user's share of connections and of the body budget, the rest refused as the account's.
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() <= kShare; }, 30s)) << Impl()->GetWaitingCount();
+  EXPECT_LE(Impl()->GetBodyBytesInUse(), 4 * kBody);
+  EXPECT_NE(log.All().find("refusing clients of user " + std::to_string(nobody->pw_uid)), std::string::npos)
+      << log.All();
+  // Another user's clients, and their bodies one after another, are answered.
+  RawClients victims;
+  for (int i = 0; i < 8; ++i) {
+    victims.fds.push_back(ConnectedClient(port));
+    ASSERT_GE(victims.fds.back(), 0) << i;
+  }
+  for (int fd : victims.fds) {
+    ASSERT_TRUE(SendText(fd, head + std::string(kBody, 'b')));
+    EXPECT_EQ(ReadMessage(fd).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  }
+  EXPECT_EQ(seen.lastBodyLength, static_cast<long>(kBody));
+  ::kill(child, SIGKILL);
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0; }));
+}
+
 TEST_F(VelmServerTest, BodiesBeyondTheBodyBudgetAreAnsweredWith503) {
   Impl()->SetMaxBodyBytes(2 << 20);
   LogCapture log;
@@ -871,6 +983,32 @@ TEST_F(VelmServerTest, ListenersAreClaimedOnlyByTheirConnectionsProcess) {
   EXPECT_EQ(Text(CFDictionaryGetValue(pushed->GetResponse(), kParamMsgName)), "still-here");
   CBaseResponse ok;
   ASSERT_EQ(pushed->SendResponse(ok), 0);
+}
+
+// A claim whose command connection its client closed while the claim was checked is refused
+// as such.
+TEST_F(VelmServerTest, AClaimWhoseConnectionItsClientClosedIsRefusedAsSuch) {
+  CoreRef<CBaseStream> command = Connect(port);
+  CoreRef<CHTTPMessage> reply = Handshake(command.get(), 0);
+  ASSERT_TRUE(reply);
+  CFRef<CFStringRef> id = CFRef<CFStringRef>(reply->GetBaseResponse()->GetConnectionID());
+  // The connection's thread is held in a request while its client closes it and claims.
+  seen.handleMs = 3000;
+  ASSERT_EQ(Request(CFSTR("status"), nullptr)->Write(command.get()), 0);
+  ASSERT_TRUE(WaitUntil([&] { return seen.handling == 1; }));
+  command->Close();
+  LogCapture log;
+  const int listener = RawConnect(port);
+  ASSERT_GE(listener, 0);
+  ASSERT_TRUE(SendText(listener, "GET /server?cmd=connect_listener&connection-id=" + Text(id.get()) + " HTTP/1.1\r\n\r\n"));
+  EXPECT_NE(ReadToEnd(listener).find("<integer>" + std::to_string(kVelmServerErrListenerRefused) + "</integer>"),
+            std::string::npos);
+  ::close(listener);
+  EXPECT_TRUE(WaitUntil([&] { return log.All().find("refused a listener") != std::string::npos; })) << log.All();
+  EXPECT_NE(log.All().find("refused a listener for connection-id-0: its connection ended while the claim was checked"),
+            std::string::npos)
+      << log.All();
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 0; }));
 }
 
 // A command connection and its listener, attached.
@@ -1172,6 +1310,61 @@ TEST_F(VelmServerTest, ClientsThatStopReadingTheirAnswersAreClosedAndTheirThread
     return Occurrences(log.All(),
                        "CBaseServer closed connection-id-0: it did not take an answer within the time limit") == 1;
   })) << log.All();
+  ::close(fd);
+}
+
+// The server's sockets to the client's port in the machine's table, those no process holds any
+// more (closed, with what they still have to send) included: their send queues' bytes, or -1
+// when none is there.
+long QueuedToPeer(UInt16 port, UInt16 peerPort) {
+  char local[32], remote[32];
+  std::snprintf(local, sizeof local, "0100007F:%04X", port);
+  std::snprintf(remote, sizeof remote, "0100007F:%04X", peerPort);
+  long queued = -1;
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the column names
+  while (std::getline(table, line)) {
+    char address[64], peer[64];
+    unsigned long sending = 0;
+    if (std::sscanf(line.c_str(), "%*s %63s %63s %*s %lx", address, peer, &sending) != 3) continue;
+    if (std::strcmp(address, local) == 0 && std::strcmp(peer, remote) == 0)
+      queued = std::max(queued, 0L) + static_cast<long>(sending);
+  }
+  return queued;
+}
+
+// The attack: a client asks for long answers, takes none and keeps its end open. Closed at the
+// write limit, it leaves nothing queued in the kernel: the close drops the answer and resets
+// the connection.
+TEST_F(VelmServerTest, AClientClosedForNotTakingItsAnswerLeavesNothingQueued) {
+  Impl()->SetMessageTimeLimit(1);
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  const int small = 4096;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  sockaddr_in own{};
+  socklen_t size = sizeof own;
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &size), 0);
+  seen.answerPadding = size_t{4} << 20;
+  ASSERT_TRUE(SendText(fd, "GET /status HTTP/1.1\r\n\r\n"));
+  ASSERT_TRUE(WaitUntil([&] { return QueuedToPeer(port, ntohs(own.sin_port)) > 0; }, 10s));
+  EXPECT_TRUE(WaitUntil([&] { return seen.ended == 1; }, 60s));
+  // Nothing of the server's side remains, though the client never reads.
+  EXPECT_TRUE(WaitUntil([&] { return QueuedToPeer(port, ntohs(own.sin_port)) < 0; }, 10s))
+      << QueuedToPeer(port, ntohs(own.sin_port)) << " bytes still queued";
+  // The client learns of the reset once it reads what it had taken.
+  char buffer[65536];
+  ssize_t n = 0;
+  while ((n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+  }
+  EXPECT_EQ(n, -1);
+  EXPECT_EQ(errno, ECONNRESET);
   ::close(fd);
 }
 
@@ -1717,6 +1910,9 @@ bool ClaimFromTheOldest(UInt16 port, const passwd& user, const std::function<boo
                         const std::function<bool()>& otherReady, bool attached, unsigned long* lookups) {
   int go[2], done[2];
   if (::pipe(go) != 0 || ::pipe(done) != 0) return false;
+  // The server's threads ending the last case's connections are let finish first: a child
+  // forked while one of them holds the sanitizer's allocator lock would hang.
+  VelmTest::WaitForOtherThreadsAsleep();
   const pid_t claimer = ::fork();
   if (claimer < 0) return false;
   if (claimer == 0) {
@@ -2716,6 +2912,66 @@ TEST(VelmServer, OneUserHoldingIdleConnectionsLeavesAnotherServedUnderTheProcess
     EXPECT_LT(held.fds.size(), static_cast<size_t>(kTries) / 2);
     EXPECT_TRUE(AnsweredEveryTime(port, *nobody, 0, 30));
   }
+}
+
+// The server runs in its own process as a user that is not root: it cannot read another
+// user's processes, so a claim of that user's is refused saying so.
+TEST(VelmServer, AClaimTheServerCannotCheckIsRefusedSayingSo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the server and its client as other users";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const std::string portFile = VelmTest::TestRoot() + "/claim-port";
+  const std::string logFile = VelmTest::TestRoot() + "/claim-server.log";
+  ::unlink(portFile.c_str());
+  ::unlink(logFile.c_str());
+  // As a user of its own (the thread limit's), not root.
+  std::vector<char*> arguments = {const_cast<char*>(VELM_SERVER_PROBE), const_cast<char*>("0"),
+                                  const_cast<char*>(portFile.c_str()), const_cast<char*>("4096"), nullptr};
+  std::vector<char*> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) environment.push_back(*variable);
+  std::string logVariable = "VELM_PROBE_LOG=" + logFile;
+  environment.push_back(logVariable.data());
+  environment.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawn(&pid, VELM_SERVER_PROBE, nullptr, nullptr, arguments.data(), environment.data()), 0);
+  const ChildKiller killer{pid};
+  int childPort = 0;
+  ASSERT_TRUE(WaitUntil([&] { return std::ifstream(portFile) >> childPort && childPort > 0; }));
+  const UInt16 port = static_cast<UInt16>(childPort);
+  // The client, another user, claims the listener of its own connection.
+  VelmTest::ReportingChild client(
+      [&] {
+        if (!BecomeUser(*nobody)) return false;
+        const int command = RawConnect(port);
+        if (command < 0 || !SendText(command, "GET /server?cmd=connect&api-version=0 HTTP/1.1\r\n\r\n")) return false;
+        const std::string answer = ReadMessage(command);
+        const std::string key = "<key>connection-id</key>";
+        const size_t at = answer.find(key);
+        if (at == std::string::npos) return false;
+        const size_t start = answer.find("<string>", at) + 8, end = answer.find("</string>", at);
+        const int listener = RawConnect(port);
+        return listener >= 0 &&
+               SendText(listener, "GET /server?cmd=connect_listener&connection-id=" + answer.substr(start, end - start) +
+                                      " HTTP/1.1\r\n\r\n") &&
+               ReadToEnd(listener).find("<integer>" + std::to_string(kVelmServerErrListenerRefused) + "</integer>") !=
+                   std::string::npos;
+      },
+      false);
+  EXPECT_TRUE(client.Succeeded());
+  EXPECT_TRUE(client.End());
+  const auto log = [&] {
+    std::ifstream in(logFile);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  // The probe's own claims come first: the client's connection is its third.
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return log().find("refused a listener for connection-id-2: the server cannot look at another user's processes") !=
+               std::string::npos;
+      },
+      30s))
+      << log();
+  EXPECT_EQ(log().find("its peer is not the connection's client"), std::string::npos) << log();
 }
 
 // The listening socket's local address in the kernel's table: 127.0.0.1 only.

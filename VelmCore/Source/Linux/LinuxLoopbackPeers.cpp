@@ -531,6 +531,7 @@ struct Candidate {
   bool counted = false;        // as many seen as it held at the start: left for the last round
   bool done = false;           // nothing left to look at
   bool programRead = false;    // root's, where the kernel gives no count: its program has been read
+  bool denied = false;         // its descriptors cannot be read by this process
 };
 
 // One pass over one process: its descriptors are looked at by number, each look-up taken from
@@ -550,7 +551,8 @@ class ProcessLook {
   // Whether the pass may look further: the bound allows, both sockets are still to be found and,
   // in the rounds ordered by the count, the process held descriptors not seen yet.
   bool Allowed() const {
-    return *fLeft > 0 && fCandidate.held != 3 && (!fByCount || fCandidate.seen < fCandidate.open);
+    return *fLeft > 0 && fCandidate.held != 3 && !fCandidate.denied &&
+           (!fByCount || fCandidate.seen < fCandidate.open);
   }
 
   // Looks at descriptor number: true when it is open.
@@ -560,6 +562,11 @@ class ProcessLook {
     std::snprintf(name, sizeof name, "%zu", number);
     char target[64];
     const ssize_t length = readlinkat(fFolder, name, target, sizeof target - 1);
+    if (length < 0 && (errno == EACCES || errno == EPERM)) {
+      // Another user's process, to a process without CAP_SYS_PTRACE: nothing of it can be seen.
+      fCandidate.denied = fCandidate.done = true;
+      return false;
+    }
     if (length < 0) return false;
     ++fCandidate.seen;
     target[length] = '\0';
@@ -660,7 +667,8 @@ Machine ReadMachine(int proc) {
 
 // Looks for the process among pids that holds both sockets, the newest first after the last
 // one found for the user, within *left look-ups: 0 when found, ENOENT when none holds both,
-// E2BIG when the bound stopped the search first.
+// E2BIG when the bound stopped the search first, EACCES when it is not found and a process's
+// descriptors could not be read.
 int SearchAmong(int proc, unsigned user, std::vector<unsigned long> pids, unsigned long first, unsigned long second,
                 size_t* left, const Machine& machine) {
   // The newest first: a client claims its listener soon after it has started, as a rule.
@@ -742,6 +750,8 @@ int SearchAmong(int proc, unsigned user, std::vector<unsigned long> pids, unsign
       byCount = false;
     }
   }
+  if (result != 0 && std::any_of(candidates.begin(), candidates.end(), [](const Candidate& c) { return c.denied; }))
+    return EACCES;
   return result != 0 && (*left == 0 || moreProcesses) ? E2BIG : result;
 }
 

@@ -18,7 +18,9 @@ bool LinuxSamePeerProcess(int first, int second);
 
 // Whether one process of the user holds both sockets, named by their inode numbers (as
 // LinuxPeerUser gives them): 0 when one does; ENOENT when none does, or either is 0; E2BIG
-// when the search met its bound before it found one. The search takes no more than a fixed
+// when the search met its bound before it found one; EACCES when none was found and this process
+// may not read the descriptors of the user's processes (another user's, to a process that is not
+// root and lacks CAP_SYS_PTRACE). The search takes no more than a fixed
 // number of look-ups (8192, a descriptor looked at counting 1, a process opened 2, and where
 // the kernel gives no descriptor counts, the program of a process of root's read 1), whatever
 // the user holds: the newest processes first (by the order the kernel handed out their

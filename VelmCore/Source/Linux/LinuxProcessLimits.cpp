@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,6 +12,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -36,6 +40,17 @@ std::atomic<size_t> gAddressSpaceForTest{0};
 // space (twice the largest mmap threshold), until there are eight per processor.
 constexpr size_t kArenaBytes = size_t{64} << 20;
 constexpr size_t kArenasPerProcessor = 8;
+// What LinuxKeepAllocatorLean sets: blocks from this size are mappings of their own, an arena
+// gives back the top beyond this size, and there are this many arenas per processor.
+constexpr int kOwnMappingBytes = 256 << 10;
+constexpr int kKeptTopBytes = 256 << 10;
+constexpr size_t kLeanArenasPerProcessor = 2;
+std::atomic<size_t> gArenaLimit{0};  // set by LinuxKeepAllocatorLean; 0: the allocator's own
+
+size_t Processors() {
+  const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+  return static_cast<size_t>(processors > 0 ? processors : 1);
+}
 constexpr size_t kFallbackStack = size_t{8} << 20;
 
 // Bytes of address space mapped now; 0 when it cannot be read.
@@ -115,11 +130,41 @@ size_t LinuxThreadsLeftInAddressSpace(size_t reserveBytes) {
   if (limit == 0) limit = SoftLimit(RLIMIT_AS);
   if (limit == SIZE_MAX) return SIZE_MAX;
   const size_t left = Left(Left(limit, MappedBytes()), reserveBytes);
-  // As if no arena had been made yet: a thread takes its own until there are as many as the
-  // allocator makes.
-  const long processors = sysconf(_SC_NPROCESSORS_ONLN);
-  const size_t arenas = kArenasPerProcessor * static_cast<size_t>(processors > 0 ? processors : 1);
-  return LinuxThreadsFitting(left, LinuxDefaultThreadStack(), kArenaBytes, arenas);
+  // The arenas made are mapped already: a thread takes one of its own until there are as many
+  // as the allocator makes.
+  const size_t arenas = LinuxAllocatorArenaLimit(), made = LinuxAllocatorArenasMade();
+  return LinuxThreadsFitting(left, LinuxDefaultThreadStack(), kArenaBytes, arenas > made ? arenas - made : 0);
+}
+
+void LinuxKeepAllocatorLean() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // Setting the first two fixes them: the allocator no longer raises them itself.
+    const bool set = mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes) == 1 && mallopt(M_TRIM_THRESHOLD, kKeptTopBytes) == 1;
+    const size_t arenas = kLeanArenasPerProcessor * Processors();
+    if (set && mallopt(M_ARENA_MAX, static_cast<int>(arenas)) == 1) gArenaLimit.store(arenas);
+  });
+}
+
+size_t LinuxAllocatorArenaLimit() {
+  const size_t set = gArenaLimit.load();
+  return set != 0 ? set : kArenasPerProcessor * Processors();
+}
+
+size_t LinuxAllocatorArenasMade() {
+  // The allocator's report names each arena as a heap; the main one reserves nothing.
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* report = open_memstream(&text, &size);
+  if (report == nullptr) return 0;
+  const bool written = malloc_info(0, report) == 0;
+  std::fclose(report);
+  const std::unique_ptr<char, decltype(&std::free)> held(text, &std::free);
+  size_t heaps = 0;
+  if (written && held)
+    for (const char* at = std::strstr(held.get(), "<heap nr="); at != nullptr; at = std::strstr(at + 1, "<heap nr="))
+      ++heaps;
+  return heaps > 0 ? heaps - 1 : 0;
 }
 
 void LinuxProcessLimitsSetAddressSpaceForTest(size_t bytes) { gAddressSpaceForTest.store(bytes); }

@@ -25,5 +25,17 @@ size_t LinuxThreadsFitting(size_t bytes, size_t stackBytes, size_t arenaBytes, s
 // The default stack of a new thread, in bytes.
 size_t LinuxDefaultThreadStack();
 
+// Sets the allocator so that what is freed goes back to the system: blocks of 256 KiB or more
+// are mappings of their own, unmapped when freed, whatever was freed before (the allocator
+// would otherwise raise that size up to 32 MiB as large blocks are freed, and keep up to twice
+// it at the top of every arena), and the process makes at most two arenas per processor (each
+// reserves 64 MiB of address space for good). Process-wide, once; a no-op where the
+// allocator is not glibc's (a sanitizer's).
+void LinuxKeepAllocatorLean();
+
+// The arenas the allocator has made beyond its main one, and how many it may make in all.
+size_t LinuxAllocatorArenasMade();
+size_t LinuxAllocatorArenaLimit();
+
 // Test only: the soft RLIMIT_AS is taken to be this many bytes (0: as it is).
 void LinuxProcessLimitsSetAddressSpaceForTest(size_t bytes);

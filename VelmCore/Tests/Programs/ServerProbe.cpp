@@ -5,12 +5,14 @@
 // to the file named by its second argument (whole, by rename) and serves until it is killed.
 // With VELM_PROBE_ADDRESS_SPACE_MIB set, the server takes its address space to be limited to
 // that many MiB beyond what is mapped at the start (a sanitizer's mappings rule out a real
-// RLIMIT_AS).
+// RLIMIT_AS). With VELM_PROBE_LOG set, the server's log lines are appended to the file it names
+// (opened before the probe changes user).
 //
 // The clients of its own come first because the undefined-behaviour sanitizer checks a
 // dynamic type it has not seen before through a pipe, which cannot be made once the
 // server has run out of descriptors; after them it has seen every type the server uses.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -22,7 +24,9 @@
 #include <fstream>
 #include <string>
 
+#include "Base/CBaseLogger.h"
 #include "LinuxProcessLimits.h"
+#include "VelmCore/VelmLog.h"
 #include "VelmCore/VelmServer.h"
 #include "VelmCore/VelmThread.h"
 
@@ -47,10 +51,27 @@ void Exchange(UInt16 port, const std::string& text, bool closeAtOnce) {
   close(fd);
 }
 
+// Appends a log line, as UTF-8, to the descriptor in refcon.
+void AppendLine(void* refcon, CFStringRef line) {
+  char text[4096];
+  if (!CFStringGetCString(line, text, sizeof text, kCFStringEncodingUTF8)) return;
+  std::string out = text;
+  if (out.empty() || out.back() != '\n') out += '\n';
+  (void)!write(static_cast<int>(reinterpret_cast<intptr_t>(refcon)), out.data(), out.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) return 2;
+  if (const char* logPath = std::getenv("VELM_PROBE_LOG")) {
+    const int log = open(logPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (log < 0) return 8;
+    CBaseLogger* logger = VelmLoggerCreate();  // for the life of the process
+    VelmLoggerProcs procs{&AppendLine, nullptr, nullptr};
+    VelmLoggerSetProcs(logger, &procs, reinterpret_cast<void*>(static_cast<intptr_t>(log)));
+    VelmLogAddLogger(logger);
+  }
   uid_t user = 0;
   const rlim_t count = std::strtoul(argv[1], nullptr, 10);
   const rlimit limit{count, count};

@@ -269,10 +269,29 @@ bool CBaseSocket::SamePeerProcess(const CBaseSocket& a, const CBaseSocket& b) {
   return LinuxSamePeerProcess(a.fSocket.load(), b.fSocket.load());
 }
 
-bool CBaseSocket::SamePeerProcess(unsigned user, unsigned long a, unsigned long b, bool* bounded) {
+bool CBaseSocket::SamePeerProcess(unsigned user, unsigned long a, unsigned long b, bool* bounded, bool* unreadable) {
   const int found = LinuxFindSocketsHolder(user, a, b);
   if (bounded != nullptr) *bounded = found == E2BIG;
+  if (unreadable != nullptr) *unreadable = found == EACCES;
   return found == 0;
+}
+
+bool CBaseSocket::PeerEnded() const {
+  const int descriptor = fSocket.load();
+  if (descriptor < 0) return true;
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  if (getsockopt(descriptor, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return false;
+  switch (info.tcpi_state) {
+    case TCP_CLOSE_WAIT:
+    case TCP_LAST_ACK:
+    case TCP_CLOSING:
+    case TCP_TIME_WAIT:
+    case TCP_CLOSE:
+      return true;
+    default:
+      return false;
+  }
 }
 
 int CBaseSocket::GetPeerUser(unsigned& user, unsigned long* peerSocket) const {
@@ -394,6 +413,10 @@ int CBaseSocket::WriteChunk(const void* buffer, size_t& length) {
     }
     if (ready == 0) {
       fWriteTimeLimitMissed.store(true);
+      // A peer that takes nothing would keep what is queued in the kernel after the close, for
+      // as long as it keeps its end open: the close drops it and resets the connection.
+      const linger abortive{1, 0};
+      setsockopt(fSocket.load(), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
       Interrupt();
       return ETIMEDOUT;
     }

@@ -64,8 +64,13 @@ class CBaseSocket : public CBaseCore {
   static bool SamePeerProcess(const CBaseSocket& a, const CBaseSocket& b);
   // True when one process of the user holds both peer sockets, as GetPeerUser named them.
   // The search is bounded whatever the user's processes hold; *bounded (when not null) is
-  // set when it met its bound before it found the process.
-  static bool SamePeerProcess(unsigned user, unsigned long a, unsigned long b, bool* bounded = nullptr);
+  // set when it met its bound before it found the process, *unreadable when it did not find it
+  // and may not read the user's processes (another user's, to a server that is not root and
+  // lacks CAP_SYS_PTRACE).
+  static bool SamePeerProcess(unsigned user, unsigned long a, unsigned long b, bool* bounded = nullptr,
+                              bool* unreadable = nullptr);
+  // True when the peer has ended its side of a TCP connection (or the socket is closed).
+  bool PeerEnded() const;
   // The user id of the process at the other end of a connection on this machine, without
   // reading the machine's socket tables: 0, ENOTCONN when the peer has already gone (EPIPE
   // when it left bytes to be read), EAGAIN when only the socket tables could tell (see
@@ -90,7 +95,9 @@ class CBaseSocket : public CBaseCore {
   int WaitReadable(int timeoutMs);
   // Each WriteChunk must be done within this many milliseconds of its start (0: no limit, the
   // default). A write that misses it returns ETIMEDOUT and shuts the socket down, since the
-  // peer would otherwise see half a message: later reads and writes fail.
+  // peer would otherwise see half a message: later reads and writes fail, and the close drops
+  // what is still queued for the peer (it is reset), so that a peer that takes nothing holds
+  // nothing in the kernel once the socket is closed.
   void SetWriteTimeLimit(int milliseconds) { fWriteTimeLimitMs.store(milliseconds < 0 ? 0 : milliseconds); }
   // True once a write of this descriptor missed its time limit (and shut the socket down).
   bool MissedWriteTimeLimit() const { return fWriteTimeLimitMissed.load(); }

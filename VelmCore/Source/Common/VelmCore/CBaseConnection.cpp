@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "CBaseMemoryTrim.h"
 #include "CBaseServer.h"
 #include "Base/ServerSocket.h"
 #include "VelmThreadPool.h"
@@ -76,10 +77,18 @@ int CBaseConnection::Serve() {
     if (fServer != nullptr) fServer->RefuseAnswer(request);
     return false;
   };
+  // A large body's buffer and the fields made from it are freed with its request: what the
+  // allocator keeps of them goes back to the system (within the trims' period).
+  auto release = [this](CoreRef<CHTTPMessage>& request) {
+    const bool large = request && request->HasLargeBody();
+    request = nullptr;
+    if (large && fServer != nullptr) CBaseMemoryTrim::Ask();
+  };
   if (fInitialRequest) {
     CoreRef<CHTTPMessage> initial = fInitialRequest;
     SetInitialRequest(nullptr);
     goOn = handle(*initial.get());
+    release(initial);
   }
   while (goOn) {
     CoreRef<CHTTPMessage> request = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageRequest));
@@ -87,6 +96,7 @@ int CBaseConnection::Serve() {
     readStatus = fServer != nullptr ? fServer->ReadRequest(*this, *request.get()) : request->Read(fStream.get());
     if (readStatus != kVelmNoErr) break;
     goOn = handle(*request.get());
+    release(request);
   }
   return readStatus;
 }

@@ -1,232 +1,9 @@
-#include "CBaseServer.h"
+#include "CBaseServerParts.h"
 
-#include <poll.h>
-#include <fcntl.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
+// The server's life, its accept loop, first requests, the reading of messages (and refusals for
+// want of room in the body budget) and the list of connections.
 
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cmath>
-#include <cstdint>
-#include <exception>
-#include <iterator>
-#include <new>
-#include <thread>
-
-#include "CBaseMemoryTrim.h"
-#include "CBaseResponse.h"
-#include "Base/CBaseLogMgr.h"
-#include "Base/CBaseStreamSocket.h"
-#include "Base/ServerSocket.h"
-#include "Base/CBaseThreadPool.h"
-#include "Base/StMutexLocker.h"
-#include "Base/TestProbe.h"
-#include "LinuxProcessLimits.h"
-#include "VelmLog.h"
-#include "VelmSocket.h"
-#include "VelmThread.h"
-#include "VelmThreadPool.h"
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// The listening queue's length. While it is full the kernel drops every client's SYN, and the
-// client sends it again a second later. One user's threads that connect and close at once
-// fill any queue faster than accept loops can accept and close: a short queue costs a few
-// clients that second, a long one costs every client a wait behind the whole queue.
-constexpr int kListenBacklog = 30;
-constexpr unsigned kShutdownPollMs = 250;  // a quarter of a second
-constexpr int kFirstBackOffMs = 5;
-constexpr int kLongestBackOffMs = 100;
-// The longest wait of an accept loop that does not poll the listening socket.
-constexpr int kParkedPollMs = 1000;
-// Clients accepted in one go before the loop looks at its waiting clients again.
-constexpr int kAcceptsPerWake = 64;
-constexpr UInt64 kMaxBodyBytes = UInt64{256} << 20;
-// The peer user of a client whose user could not be learnt.
-constexpr long long kUnknownUser = -1;
-// Such clients share one small bucket: this part of the connection limit and of the body
-// budget (every known user's share is half of them).
-constexpr CFIndex kUnknownUserPart = 16;
-// The last sixteenth of the connection limit is kept for users holding fewer than this many
-// connections: a user at its share, or two, leave room for the others.
-constexpr CFIndex kReservePart = 16;
-constexpr CFIndex kFewConnections = 4;
-// Rounds of reading the socket tables for the users of waiting clients: after a round, the
-// next waits this many times as long as it took, at least the shortest pause and at most the
-// longest, so that one user's connects cannot keep the tables read (at most half the time of
-// one pool thread, 20 rounds a second).
-constexpr int kResolvePauseFactor = 1;
-constexpr int kShortestResolvePauseMs = 50;
-constexpr int kLongestResolvePauseMs = 1000;
-// Descriptors and threads the process keeps beyond what its clients may take: the server's
-// own (the accept loop, rounds of the socket tables, claims' searches, the broadcaster) and
-// the embedding program's.
-constexpr size_t kDescriptorReserve = 16;
-constexpr size_t kThreadReserve = 16;
-// The limits are read again when a client comes this long after the last reading, and a
-// change of the connection limit they set is said at most once a period.
-constexpr auto kLimitsReadPeriod = std::chrono::seconds(1);
-constexpr auto kLimitLinePeriod = std::chrono::seconds(10);
-// Clients whose user is not known yet are as many as the connection limit at most: beyond
-// it the accept loop leaves clients in the listening socket's queue until a round of the
-// socket tables has placed (or refused) those it holds.
-// The HTTP status of a request refused for want of room in the body budget.
-constexpr SInt32 kStatusServiceUnavailable = 503;
-// A refused body is read and dropped in pieces of this many bytes.
-constexpr UInt64 kDrainPieceSize = UInt64{64} << 10;
-
-// The clients ended by an allocation failure, once a period: a server's among its own peer
-// lines; listeners' (which know no server) across the process, immortal, as a listener's
-// delivery job may end after its server.
-constexpr char kEndedOutOfMemory[] = "out of memory while reading or handling their messages";
-CBasePeerLines& OutOfMemoryLines() {
-  static CBasePeerLines* const lines = new CBasePeerLines;
-  return *lines;
-}
-
-void SayOutOfMemoryCount(long count) {
-  VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer ended %ld more clients: %s"), count,
-                    kEndedOutOfMemory);
-}
-
-// Why the server closed a client, or refused a listener: the kinds of the lines a peer can
-// make it write (each said once a period, with a count, see CBasePeerLines).
-constexpr char kMissedWrite[] = "it did not take an answer within the time limit";
-constexpr char kFirstRequestLate[] = "its first request was not complete within the time limit";
-constexpr char kMessageLate[] = "its message was not complete within the time limit";
-constexpr char kTooLong[] = "its message was too long";
-constexpr char kUnreadable[] = "its message could not be read";
-constexpr char kNoThread[] = "no thread was free to serve it";
-constexpr char kNotTheClient[] = "its peer is not the connection's client";
-constexpr char kSearchBound[] = "its peer's process was not found within the bound of the search";
-constexpr char kNoConnection[] = "no connection has its identifier";
-// Root's sockets are looked for among root's processes only: a process that made them as root
-// and has changed user since holds them under another user.
-constexpr char kRootSockets[] =
-    "its peer's sockets were made by root, and no process of root's holds both within the bound of the search "
-    "(a process that has changed user since is not looked for)";
-constexpr char kNoDescriptor[] = "no descriptor was free to serve it";
-constexpr char kGaveWay[] = "it was silent while a user holding few connections found no room";
-constexpr char kGaveWayMidMessage[] =
-    "its message was not complete while a user holding few connections found no room";
-// Requests refused for want of room in the body budget (or with too many parameters); the
-// first line of a period says what was refused, the count line "refused <n> more requests".
-constexpr char kRefusedParameters[] = "more parameters than a request may have";
-constexpr char kRefusedHead[] = "no room in the body budget for their start lines";
-constexpr char kRefusedFields[] = "no room in the body budget for the fields of their bodies";
-constexpr char kRefusedAnswer[] = "no room in the body budget while their answers are written";
-constexpr char kRefusedBody[] = "no room in the body budget for their bodies";
-// The accept loop's own failures, which a flood of clients can bring about.
-constexpr char kAcceptFailing[] = "accept failed; retrying with a back-off";
-constexpr char kAcceptOutOfMemory[] = "out of memory; retrying with a back-off";
-// Why a new client was refused: said in the count lines of refusals (their first line of a
-// period names the limit met).
-constexpr char kOverConnectionLimit[] = "over the connection limit";
-constexpr char kOverUserLimit[] = "over their user's limit";
-
-bool IsListenerReason(const char* reason) {
-  return reason == kNotTheClient || reason == kSearchBound || reason == kNoConnection || reason == kRootSockets;
-}
-bool IsRefusalReason(const char* reason) { return reason == kOverConnectionLimit || reason == kOverUserLimit; }
-bool IsRefusedRequestReason(const char* reason) {
-  return reason == kRefusedParameters || reason == kRefusedHead || reason == kRefusedFields ||
-         reason == kRefusedAnswer || reason == kRefusedBody;
-}
-bool IsAcceptReason(const char* reason) { return reason == kAcceptFailing || reason == kAcceptOutOfMemory; }
-
-CFMutableArrayRef NewCoreArray() { return CFArrayCreateMutable(nullptr, 0, &CBaseCore::sArrayCallbacks); }
-
-CBaseCore* CoreAt(CFArrayRef array, CFIndex index) {
-  return static_cast<CBaseCore*>(const_cast<void*>(CFArrayGetValueAtIndex(array, index)));
-}
-
-using ServerSocket::After;
-using ServerSocket::MillisecondsOf;
-using ServerSocket::SocketOf;
-
-// Failures of accept that are the listening socket's own: they end the accept loop. Every
-// other failure (EMFILE, ENFILE, ENOBUFS, ENOMEM, ECONNABORTED, EINTR, EPROTO, EPERM, ...)
-// passes: the loop backs off and tries again.
-constexpr int kListenerFailures[] = {EBADF, EINVAL, ENOTSOCK, EOPNOTSUPP};
-
-bool IsTransientAcceptError(int err) {
-  return std::find(std::begin(kListenerFailures), std::end(kListenerFailures), err) == std::end(kListenerFailures);
-}
-
-// Milliseconds from now until then for poll: at least 0, rounded up.
-int MillisecondsUntil(Clock::time_point then, Clock::time_point now) {
-  if (then <= now) return 0;
-  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(then - now).count();
-  return static_cast<int>(std::min<decltype(wait)>(wait, INT32_MAX));
-}
-
-// Why the server closed a client, from the status of its last read (0 when no read failed)
-// and its socket; null when the server did not close it (the peer left, Shutdown, or a
-// refused body, which is logged on its own).
-const char* CloseReason(int readStatus, const CBaseSocket* socket, bool firstRequest) {
-  if (socket != nullptr && socket->MissedWriteTimeLimit()) return kMissedWrite;
-  switch (readStatus) {
-    case ETIMEDOUT:
-      return firstRequest ? kFirstRequestLate : kMessageLate;
-    case kVelmErrCorruptData:
-      return kTooLong;
-    case kVelmErrCannotMakeValue:
-    case -1:
-      return kUnreadable;
-    default:
-      return nullptr;
-  }
-}
-
-}  // namespace
-
-// An accepted client until its first request has been read.
-struct CBaseServer::Client {
-  CoreRef<CBaseSocket> socket;
-  CoreRef<CBaseStream> stream;
-  Clock::time_point deadline;
-  long long user = kUnknownUser;
-  // The peer's socket, learnt with the user; 0 when not known.
-  unsigned long peerSocket = 0;
-  bool reading = false;      // handed to a pool thread
-  bool resolving = false;    // its user is being read from the socket tables: not read yet
-  bool complete = false;     // the first request has been read: no time limit any more
-  bool interrupted = false;  // its deadline passed while it was being read
-  bool started = false;      // a pool thread has begun serving it
-  bool yielding = false;     // gave way: it is being closed, it counts for nobody
-};
-
-// A connection made for a first request leaves the server again when an allocation failure
-// ends the request before the connection has started.
-struct CBaseServer::UnstartedConnection {
-  CBaseServer* server;
-  CBaseConnection* connection;
-  int exceptions = std::uncaught_exceptions();
-  ~UnstartedConnection() {
-    if (std::uncaught_exceptions() > exceptions) server->RemoveConnection(connection);
-  }
-};
-
-// The first request of one client, served on a pool thread.
-struct CBaseServer::FirstRequest {
-  CBaseServer* server;
-  std::shared_ptr<Client> client;
-};
-
-// What the accept loop remembers between passes: back-off after transient failures and
-// the bursts of failures and refusals, each logged once.
-class CBaseServer::AcceptState {
- public:
-  Clock::time_point acceptAt{};
-  int backOffMs = 0;
-  bool failing = false;
-};
-
+using namespace CBaseServerParts;
 CBaseServer::CBaseServer()
     : fConnections(CFRef<CFMutableArrayRef>::Adopt(NewCoreArray())),
       fBodyBudget(std::make_shared<CHTTPBodyBudget>(kMaxBodyBytes)) {
@@ -256,20 +33,6 @@ void CBaseServer::SetMsgBroacaster(CBaseMsgBroadcaster* broadcaster) {
   fBroadcaster = CoreRef<CBaseMsgBroadcaster>(broadcaster);
 }
 
-template <class T>
-T CBaseServer::GetLimit(const T& limit) {
-  if (!fConnectionsLock) return limit;
-  StMutexLocker locker(fConnectionsLock.get());
-  return limit;
-}
-
-template <class T>
-void CBaseServer::SetLimit(T& limit, T value) {
-  if (!fConnectionsLock) return;
-  StMutexLocker locker(fConnectionsLock.get());
-  limit = value;
-}
-
 void CBaseServer::SetFirstRequestTimeLimit(double seconds) {
   if (seconds > 0) SetLimit(fFirstRequestTimeLimit, seconds);
 }
@@ -296,123 +59,16 @@ CFIndex CBaseServer::GetMaxConnectionsPerUser() {
   return UserLimit();
 }
 
-CFIndex CBaseServer::ConnectionLimit() const { return std::min(fMaxConnections, fProcessLimit); }
-
-CFIndex CBaseServer::UserLimit() const {
-  return std::min(fMaxConnectionsPerUser, std::max<CFIndex>(1, fProcessLimit / 2));
-}
-
-CFIndex CBaseServer::UnplacedLimit() const { return ConnectionLimit(); }
-
-CFIndex CBaseServer::LimitOfUser(long long user) const {
-  return user == kUnknownUser ? std::max<CFIndex>(1, ConnectionLimit() / kUnknownUserPart) : UserLimit();
-}
-
-bool CBaseServer::OverConnectionLimit(long long user) const {
-  const CFIndex open = OpenNow();
-  const CFIndex limit = ConnectionLimit();
-  if (open >= limit) return true;
-  // The reserve: only for a user holding few connections.
-  const CFIndex reserve = std::max<CFIndex>(1, limit / kReservePart);
-  return open >= limit - reserve && OpenOfUser(user) >= kFewConnections;
-}
-
-void CBaseServer::ReadProcessLimits() {
-  // Every client socket takes a descriptor, and every connection (and a client being read, or
-  // a listener being pushed to) a thread with its stack and, in an address space of bounded
-  // size, perhaps an arena: the connection limit fits what the server holds now and what is
-  // left of each, less a reserve, with room for the clients not placed yet. Read again as
-  // clients come, so that limits lowered later, or taken by the process's other work, bound
-  // it too.
-  const size_t descriptors = LinuxDescriptorsLeft();
-  const size_t threads = LinuxThreadsLeft();
-  const size_t addressThreads = LinuxThreadsLeftInAddressSpace(kThreadReserve * LinuxDefaultThreadStack());
-  const CFIndex idle = CBaseThreadPool::GetSharedInstance()->GetIdleThreadCount();
-  constexpr CFIndex kNoBound = std::numeric_limits<CFIndex>::max();
-  // What the server holds and what is left, less the reserve; no bound without a limit.
-  const auto room = [](CFIndex held, size_t left, size_t reserve) {
-    if (left == SIZE_MAX) return kNoBound;
-    const size_t all = static_cast<size_t>(held) + std::min<size_t>(left, static_cast<size_t>(kNoBound / 2));
-    return static_cast<CFIndex>(all > reserve ? all - reserve : 0);
-  };
-  CFIndex connections = 0, perUser = 0;
-  bool say = false;
-  {
-    StMutexLocker locker(fConnectionsLock.get());
-    // The descriptors of the server's clients, and its threads: the connections', the first
-    // requests' and the pool's idle ones, which it may use again.
-    const CFIndex sockets = OpenNow() + UnplacedNow();
-    const CFIndex held = CFArrayGetCount(fConnections) + fFirstRequestJobs + idle;
-    // Clients not placed yet may hold as many descriptors again.
-    const CFIndex byDescriptors = room(sockets, descriptors, kDescriptorReserve) / 2;
-    const CFIndex limit = std::max<CFIndex>(
-        2, std::min({byDescriptors, room(held, threads, kThreadReserve), room(held, addressThreads, 0)}));
-    fProcessLimit = limit;
-    connections = ConnectionLimit();
-    perUser = UserLimit();
-    // Said when it binds, and again when it has changed, at most once a period.
-    const Clock::time_point now = Clock::now();
-    say = limit < fMaxConnections && connections != fLimitSaid &&
-          (fLimitSaid < 0 || now >= fLimitSaidAt + kLimitLinePeriod);
-    if (say) {
-      fLimitSaid = connections;
-      fLimitSaidAt = now;
-    }
-    fLimitsDue = now + kLimitsReadPeriod;
-  }
-  const auto figure = [](size_t left) { return left == SIZE_MAX ? -1L : static_cast<long>(left); };
-  if (say)
-    VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
-                      CFSTR("CBaseServer takes %ld connections at once, %ld per user: the process may open %ld more "
-                            "descriptors and start %ld more threads, %ld within its address space"),
-                      static_cast<long>(connections), static_cast<long>(perUser), figure(descriptors),
-                      figure(threads), figure(addressThreads));
-}
-
 void CBaseServer::SetMessageTimeLimit(double seconds) {
   if (seconds > 0) SetLimit(fMessageTimeLimit, seconds);
-}
-
-void CBaseServer::SetMaxBodyBytes(UInt64 bytes) {
-  fBodyBudget->SetCeiling(bytes);
-  fBodyBudget->SetReserve(bytes / kReservePart);
-  if (!fConnectionsLock) return;
-  StMutexLocker locker(fConnectionsLock.get());
-  for (auto& share : fBodyShares) share.second->SetCeiling(ShareCeiling(share.first, bytes));
-}
-
-std::shared_ptr<CHTTPBodyBudget> CBaseServer::ShareOf(long long user) {
-  std::shared_ptr<CHTTPBodyBudget>& share = fBodyShares[user];
-  if (!share) share = std::make_shared<CHTTPBodyBudget>(ShareCeiling(user, fBodyBudget->GetCeiling()), fBodyBudget);
-  return share;
-}
-
-UInt64 CBaseServer::ShareCeiling(long long user, UInt64 budget) {
-  return user == kUnknownUser ? budget / kUnknownUserPart : budget / 2;
-}
-
-std::shared_ptr<CHTTPBodyBudget> CBaseServer::BudgetOfStream(__VelmStream* stream) {
-  if (fConnectionsLock) {
-    StMutexLocker locker(fConnectionsLock.get());
-    for (const auto& client : fWaiting)
-      if (client->stream.get() == stream) return ShareOf(client->user);
-  }
-  return fBodyBudget;
-}
-
-std::shared_ptr<CHTTPBodyBudget> CBaseServer::BudgetOfConnection(const CBaseConnection& connection) {
-  if (fConnectionsLock) {
-    StMutexLocker locker(fConnectionsLock.get());
-    const auto found = fHeld.find(&connection);
-    if (found != fHeld.end()) return ShareOf(found->second.user);
-  }
-  return fBodyBudget;
 }
 
 int CBaseServer::StartListening(UInt16 port) { return StartListening2(kVelmServerListenAny, port); }
 
 int CBaseServer::StartListening2(VelmServerListenAddress, UInt16 port) {
   if (!fConnectionsLock || !fFactory) return VELM_TRAIL(kVelmErrCannotOperate);
+  // Bodies and answers of megabytes come and go: what the server frees goes back to the system.
+  LinuxKeepAllocatorLean();
   {
     StMutexLocker locker(fConnectionsLock.get());
     if (fAccepting) return VELM_TRAIL(kVelmErrCannotOperate);
@@ -456,91 +112,20 @@ void CBaseServer::WakeAcceptLoop() {
 
 void CBaseServer::Listen() {
   AcceptState state;
-  std::vector<pollfd> descriptors;
-  std::vector<std::shared_ptr<Client>> polled;
   for (;;) {
     try {
-      Clock::time_point now = Clock::now();
-      const bool backingOff = now < state.acceptAt;
-      bool acceptNow = !backingOff;
-      int timeout = -1;
-      CFIndex late = 0;
-      CFIndex starved = 0;
-      descriptors.clear();
-      polled.clear();
-      {
-        StMutexLocker locker(fConnectionsLock.get());
-        if (fShuttingDown) break;
-        descriptors.push_back({fWake, POLLIN, 0});
-        // The listening socket's slot: set once the late clients are gone (-1: not polled).
-        descriptors.push_back({-1, POLLIN, 0});
-        for (auto it = fWaiting.begin(); it != fWaiting.end();) {
-          Client& client = **it;
-          if (client.complete) {
-            ++it;
-            continue;
-          }
-          // Gave way before a reader took it: closed here, logged by whoever it gave way to.
-          if (client.yielding && !client.reading) {
-            it = fWaiting.erase(it);
-            continue;
-          }
-          if (now >= client.deadline) {
-            // Too slow: an idle client is dropped here, one being read is woken and dropped
-            // by its reader.
-            if (!client.reading) {
-              it = fWaiting.erase(it);
-              ++late;
-              continue;
-            }
-            if (!client.interrupted) {
-              client.interrupted = true;
-              client.socket->Interrupt();
-              // Still waiting for a pool thread: that, not the client, is why it is closed.
-              if (!client.started) ++starved;
-            }
-          } else {
-            const int left = MillisecondsUntil(client.deadline, now);
-            timeout = timeout < 0 ? left : std::min(timeout, left);
-            if (!client.reading && !client.resolving) {
-              descriptors.push_back({client.socket->GetDescriptor(), POLLIN, 0});
-              polled.push_back(*it);
-            }
-          }
-          ++it;
-        }
-        // Decided after the erasures: the late clients may have been all that held the loop.
-        acceptNow = acceptNow && UnplacedNow() < UnplacedLimit();
-        if (acceptNow) descriptors[1].fd = fSocket->GetDescriptor();
-      }
-      for (; late > 0; --late) LogClose(nullptr, nullptr, ETIMEDOUT);
-      for (; starved > 0; --starved) LogNoThread(nullptr, kVelmErrOutOfMemory);
+      const Clock::time_point now = Clock::now();
+      if (!PreparePass(state, now)) break;
+      for (; state.late > 0; --state.late) LogClose(nullptr, nullptr, ETIMEDOUT);
+      for (; state.starved > 0; --state.starved) LogNoThread(nullptr, kVelmErrOutOfMemory);
       // The counts of peer lines a burst left unsaid are said when they fall due.
       SayDueCounts(false);
-      const Clock::time_point due = std::min(
-          {fPeerLines.NextDue(), OutOfMemoryLines().NextDue(), CBaseBroadcastConn::NextDetachCountDue()});
-      if (due != Clock::time_point::max()) {
-        const int left = MillisecondsUntil(due, now);
-        timeout = timeout < 0 ? left : std::min(timeout, left);
-      }
-      if (backingOff) {
-        const int left = MillisecondsUntil(state.acceptAt, now);
-        timeout = timeout < 0 ? left : std::min(timeout, left);
-      }
-      // Other threads hold lines back (a connection's close, a listener's detach) without a
-      // wake: the loop looks again at least once a period, so their counts are said.
-      const int period = static_cast<int>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(CBasePeerLines::kPeriod).count());
-      timeout = timeout < 0 ? period : std::min(timeout, period);
-      // A loop held by the unplaced clients' limit is woken by the round that places them,
-      // and looks again within the backstop whatever happens.
-      if (!acceptNow && !backingOff) timeout = timeout < 0 ? kParkedPollMs : std::min(timeout, kParkedPollMs);
-      const int ready = poll(descriptors.data(), descriptors.size(), timeout);
+      const int ready = poll(state.descriptors.data(), state.descriptors.size(), PassTimeout(state, now));
       if (ready < 0) {
         if (errno != EINTR) VelmThreadSleep(kLongestBackOffMs);
         continue;
       }
-      if (descriptors[0].revents != 0) {
+      if (state.descriptors[0].revents != 0) {
         uint64_t count = 0;
         if (read(fWake, &count, sizeof count) < 0) count = 0;
       }
@@ -548,33 +133,8 @@ void CBaseServer::Listen() {
         StMutexLocker locker(fConnectionsLock.get());
         if (fShuttingDown) break;
       }
-      // Clients with bytes (or a hang-up) to read go to pool threads.
-      const size_t firstClient = 2;
-      for (size_t i = 0; i < polled.size(); ++i) {
-        if (descriptors[firstClient + i].revents == 0) continue;
-        TestProbe::At(TestProbe::Step::kAccept, nullptr);
-        auto job = std::make_unique<FirstRequest>(FirstRequest{this, polled[i]});
-        {
-          StMutexLocker locker(fConnectionsLock.get());
-          // Gave way meanwhile: the next pass closes it.
-          if (polled[i]->yielding) continue;
-          polled[i]->reading = true;
-          ++fFirstRequestJobs;
-        }
-        if (const int err = VelmThreadPoolPush(&CBaseServer::FirstRequestCallback, job.get())) {
-          // No thread: the client is closed.
-          {
-            StMutexLocker locker(fConnectionsLock.get());
-            --fFirstRequestJobs;
-            fWaiting.erase(std::remove(fWaiting.begin(), fWaiting.end(), polled[i]), fWaiting.end());
-          }
-          polled[i]->socket->Close();
-          LogNoThread(nullptr, err);
-        } else {
-          job.release();
-        }
-      }
-      if (acceptNow && descriptors[1].revents != 0 && !AcceptClients(state)) break;
+      HandOutReadyClients(state);
+      if (state.acceptNow && state.descriptors[1].revents != 0 && !AcceptClients(state)) break;
     } catch (const std::bad_alloc&) {
       // What was being done is done again on the next pass; a client past its time limit
       // is dropped as usual.
@@ -582,6 +142,117 @@ void CBaseServer::Listen() {
       VelmThreadSleep(kLongestBackOffMs);
     }
   }
+  EndAcceptLoop();
+}
+
+bool CBaseServer::PreparePass(AcceptState& state, Clock::time_point now) {
+  state.backingOff = now < state.acceptAt;
+  state.acceptNow = !state.backingOff;
+  state.timeout = -1;
+  state.late = 0;
+  state.starved = 0;
+  state.descriptors.clear();
+  state.polled.clear();
+  StMutexLocker locker(fConnectionsLock.get());
+  if (fShuttingDown) return false;
+  state.descriptors.push_back({fWake, POLLIN, 0});
+  // The listening socket's slot: set once the late clients are gone (-1: not polled).
+  state.descriptors.push_back({-1, POLLIN, 0});
+  for (auto it = fWaiting.begin(); it != fWaiting.end();) {
+    Client& client = **it;
+    if (client.complete) {
+      ++it;
+      continue;
+    }
+    // Gave way before a reader took it: closed here, logged by whoever it gave way to.
+    if (client.yielding && !client.reading) {
+      it = fWaiting.erase(it);
+      continue;
+    }
+    if (now >= client.deadline) {
+      // Too slow: an idle client is dropped here, one being read is woken and dropped by its
+      // reader.
+      if (!client.reading) {
+        it = fWaiting.erase(it);
+        ++state.late;
+        continue;
+      }
+      if (!client.interrupted) {
+        client.interrupted = true;
+        client.socket->Interrupt();
+        // Still waiting for a pool thread: that, not the client, is why it is closed.
+        if (!client.started) ++state.starved;
+      }
+    } else {
+      const int left = MillisecondsUntil(client.deadline, now);
+      state.timeout = state.timeout < 0 ? left : std::min(state.timeout, left);
+      if (!client.reading && !client.resolving) {
+        state.descriptors.push_back({client.socket->GetDescriptor(), POLLIN, 0});
+        state.polled.push_back(*it);
+      }
+    }
+    ++it;
+  }
+  // Decided after the erasures: the late clients may have been all that held the loop.
+  state.acceptNow = state.acceptNow && UnplacedNow() < UnplacedLimit();
+  if (state.acceptNow) state.descriptors[1].fd = fSocket->GetDescriptor();
+  return true;
+}
+
+int CBaseServer::PassTimeout(const AcceptState& state, Clock::time_point now) {
+  int timeout = state.timeout;
+  const Clock::time_point due =
+      std::min({fPeerLines.NextDue(), OutOfMemoryLines().NextDue(), CBaseBroadcastConn::NextDetachCountDue()});
+  if (due != Clock::time_point::max()) {
+    const int left = MillisecondsUntil(due, now);
+    timeout = timeout < 0 ? left : std::min(timeout, left);
+  }
+  if (state.backingOff) {
+    const int left = MillisecondsUntil(state.acceptAt, now);
+    timeout = timeout < 0 ? left : std::min(timeout, left);
+  }
+  // Other threads hold lines back (a connection's close, a listener's detach) without a
+  // wake: the loop looks again at least once a period, so their counts are said.
+  const int period =
+      static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(CBasePeerLines::kPeriod).count());
+  timeout = timeout < 0 ? period : std::min(timeout, period);
+  // A loop held by the unplaced clients' limit is woken by the round that places them, and
+  // looks again within the backstop whatever happens.
+  if (!state.acceptNow && !state.backingOff) timeout = timeout < 0 ? kParkedPollMs : std::min(timeout, kParkedPollMs);
+  return timeout;
+}
+
+void CBaseServer::HandOutReadyClients(const AcceptState& state) {
+  // Clients with bytes (or a hang-up) to read go to pool threads.
+  const size_t firstClient = 2;
+  for (size_t i = 0; i < state.polled.size(); ++i) {
+    if (state.descriptors[firstClient + i].revents == 0) continue;
+    const std::shared_ptr<Client>& client = state.polled[i];
+    TestProbe::At(TestProbe::Step::kAccept, nullptr);
+    auto job = std::make_unique<FirstRequest>(FirstRequest{this, client});
+    {
+      StMutexLocker locker(fConnectionsLock.get());
+      // Gave way meanwhile: the next pass closes it.
+      if (client->yielding) continue;
+      client->reading = true;
+      ++fFirstRequestJobs;
+    }
+    if (const int err = VelmThreadPoolPush(&CBaseServer::FirstRequestCallback, job.get())) {
+      // No thread: the client is closed.
+      {
+        StMutexLocker locker(fConnectionsLock.get());
+        --fFirstRequestJobs;
+        fWaiting.erase(std::remove(fWaiting.begin(), fWaiting.end(), client), fWaiting.end());
+      }
+      client->socket->Close();
+      LogNoThread(nullptr, err);
+    } else {
+      job.release();
+    }
+  }
+}
+
+void CBaseServer::EndAcceptLoop() {
   // The refusals' counts left unsaid are said by Shutdown.
   // Shutdown may destroy the server once the flag is clear; the lock outlives this frame.
   CoreRef<CBaseMutex> lock = fConnectionsLock;
@@ -639,335 +310,6 @@ bool CBaseServer::AcceptClients(AcceptState& state) {
   return true;
 }
 
-CFIndex CBaseServer::OpenNow() const {
-  // A client not placed yet counts against the limit of such clients only.
-  CFIndex open = CFArrayGetCount(fConnections) - UnplacedNow();
-  for (const auto& client : fWaiting) open += !client->yielding;
-  for (const auto& entry : fHeld) {
-    // A connection giving way no longer counts: its thread is ending.
-    if (entry.second.yielding)
-      --open;
-    else
-      open += entry.second.listener && !entry.second.listener->IsDetached();
-  }
-  return open;
-}
-
-CFIndex CBaseServer::UnplacedNow() const {
-  return static_cast<CFIndex>(
-      std::count_if(fWaiting.begin(), fWaiting.end(), [](const auto& client) { return client->resolving; }));
-}
-
-CFIndex CBaseServer::OpenOfUser(long long user) const {
-  CFIndex open = 0;
-  // A client not placed yet counts for nobody.
-  for (const auto& client : fWaiting) open += !client->resolving && !client->yielding && client->user == user;
-  for (const auto& entry : fHeld) {
-    if (entry.second.user != user || entry.second.yielding) continue;
-    open += 1 + (entry.second.listener && !entry.second.listener->IsDetached());
-  }
-  return open;
-}
-
-bool CBaseServer::MayGiveWay() const {
-  return std::any_of(fHeld.begin(), fHeld.end(),
-                     [](const auto& entry) {
-                       return (entry.second.silent || entry.second.reading) && !entry.second.yielding;
-                     }) ||
-         std::any_of(fWaiting.begin(), fWaiting.end(),
-                     [](const auto& client) { return !client->resolving && !client->complete && !client->yielding; });
-}
-
-bool CBaseServer::RoomFor(long long user, GaveWay* gaveWay) {
-  if (!OverConnectionLimit(user)) return true;
-  if (user == kUnknownUser || fShuttingDown || OpenOfUser(user) >= kFewConnections || !MayGiveWay()) return false;
-  // One connection gives way for one client: none while more than the limit are open (it
-  // was lowered), which would close connections without making room.
-  if (OpenNow() > ConnectionLimit()) return false;
-  // What each user holds; the one holding the most, beyond few, gives way: with a silent
-  // command connection or a client that has sent nothing yet (no bytes waiting: nothing is
-  // lost), else with a connection or client whose message is arriving (it is dropped), so
-  // that holding messages in their middle keeps nobody out either.
-  std::unordered_map<long long, CFIndex> held;
-  for (const auto& client : fWaiting)
-    if (!client->resolving && !client->yielding) ++held[client->user];
-  for (const auto& entry : fHeld)
-    if (!entry.second.yielding)
-      held[entry.second.user] += 1 + (entry.second.listener && !entry.second.listener->IsDetached());
-  // Clients found with bytes waiting in the first pass (looked at once).
-  std::vector<const Client*> notSilent;
-  for (const bool midMessage : {false, true}) {
-    for (;;) {
-      Held* chosen = nullptr;
-      const CBaseConnection* chosenConnection = nullptr;
-      Client* chosenClient = nullptr;
-      CFIndex most = kFewConnections;
-      for (auto& entry : fHeld) {
-        if (entry.second.yielding || !(midMessage ? entry.second.reading : entry.second.silent)) continue;
-        const CFIndex holds = held[entry.second.user];
-        if (holds <= most) continue;
-        most = holds;
-        chosen = &entry.second;
-        chosenConnection = entry.first;
-      }
-      for (const auto& client : fWaiting) {
-        if (client->resolving || client->complete || client->yielding || client->reading != midMessage) continue;
-        if (!midMessage && std::find(notSilent.begin(), notSilent.end(), client.get()) != notSilent.end()) continue;
-        const CFIndex holds = held[client->user];
-        if (holds <= most) continue;
-        most = holds;
-        chosen = nullptr;
-        chosenClient = client.get();
-      }
-      if (chosenClient != nullptr) {
-        // Bytes that came meanwhile are read: the client is not silent any more.
-        if (!midMessage && chosenClient->socket->WaitReadable(0) != ETIMEDOUT) {
-          notSilent.push_back(chosenClient);
-          continue;
-        }
-        // Closed by its reader, or by the accept loop when none reads it.
-        chosenClient->yielding = true;
-        chosenClient->socket->Interrupt();
-        WakeAcceptLoop();
-        *gaveWay = GaveWay{nullptr, midMessage ? kGaveWayMidMessage : kGaveWay};
-        return !OverConnectionLimit(user);
-      }
-      if (chosen == nullptr) break;
-      CBaseSocket* socket = SocketOf(chosenConnection->GetStream());
-      if (midMessage) {
-        chosen->reading = false;
-        if (socket == nullptr) continue;
-      } else {
-        // Bytes that came meanwhile are read: the connection is not silent any more.
-        chosen->silent = false;
-        if (socket == nullptr || socket->WaitReadable(0) != ETIMEDOUT) continue;
-      }
-      chosen->yielding = true;
-      socket->Interrupt();
-      *gaveWay = GaveWay{CFRef<CFStringRef>(chosenConnection->GetID()), midMessage ? kGaveWayMidMessage : kGaveWay};
-      return !OverConnectionLimit(user);
-    }
-  }
-  return false;
-}
-
-bool CBaseServer::NoteSilent(const CBaseConnection& connection, bool silent) {
-  StMutexLocker locker(fConnectionsLock.get());
-  const auto held = fHeld.find(&connection);
-  if (held == fHeld.end()) return true;
-  held->second.silent = silent && !held->second.yielding;
-  // Once silence ends, a message arrives.
-  held->second.reading = !silent && !held->second.yielding;
-  return !held->second.yielding;
-}
-
-bool CBaseServer::NoteMessageIn(const CBaseConnection& connection) {
-  StMutexLocker locker(fConnectionsLock.get());
-  const auto held = fHeld.find(&connection);
-  if (held == fHeld.end()) return true;
-  held->second.reading = false;
-  return !held->second.yielding;
-}
-
-bool CBaseServer::GaveWayWhileFirst(__VelmStream* stream) {
-  if (!fConnectionsLock) return false;
-  StMutexLocker locker(fConnectionsLock.get());
-  for (const auto& client : fWaiting)
-    if (client->stream.get() == stream) return client->yielding;
-  return false;
-}
-
-void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
-  CFIndex limit = 0;
-  const char* refused = nullptr;  // why the client was refused, or null
-  long long user = kUnknownUser;
-  unsigned long peerSocket = 0;
-  bool full = false;
-  bool resolve = false;
-  bool startResolver = false;
-  GaveWay gaveWay;
-  bool readLimits = false;
-  {
-    StMutexLocker locker(fConnectionsLock.get());
-    readLimits = Clock::now() >= fLimitsDue;
-  }
-  if (readLimits) ReadProcessLimits();
-  {
-    // The connection limit first: a refused client costs no look-up of its user, unless a
-    // silent connection may give way to a user holding few.
-    StMutexLocker locker(fConnectionsLock.get());
-    full = fShuttingDown || (OpenNow() >= ConnectionLimit() && !MayGiveWay());
-  }
-  if (!full && CBaseThreadPool::GetSharedInstance()->IsFailingToMakeThreads()) {
-    // Nothing could read its request: refused at once.
-    {
-      StMutexLocker locker(fConnectionsLock.get());
-      ++fRefused;
-    }
-    LogNoThread(nullptr, kVelmErrOutOfMemory);
-    return;
-  }
-  if (!full) {
-    unsigned peer = 0;
-    const int looked = socket->GetPeerUser(peer, &peerSocket);
-    // Nobody would read an answer: closed at once, neither counted nor logged.
-    if (looked == ENOTCONN) return;
-    // Only the socket tables can tell: they are read on a pool thread (ResolvePeerUsers),
-    // and until then the client counts for no user's share (the connection limit holds it).
-    resolve = looked == EAGAIN;
-    if (looked == 0) user = static_cast<long long>(peer);
-    socket->SetWriteTimeLimit(MillisecondsOf(GetLimit(fMessageTimeLimit)));
-  }
-  {
-    StMutexLocker locker(fConnectionsLock.get());
-    // A client over its user's own limit is refused without anyone giving way to it.
-    const bool overUser = !full && !resolve && OpenOfUser(user) >= LimitOfUser(user);
-    if (full || fShuttingDown || (!resolve && (overUser ? OverConnectionLimit(user) : !RoomFor(user, &gaveWay)))) {
-      ++fRefused;
-      refused = kOverConnectionLimit;
-      limit = ConnectionLimit();
-    } else if (overUser) {
-      ++fRefused;
-      refused = kOverUserLimit;
-      limit = LimitOfUser(user);
-    } else {
-      TestProbe::At(TestProbe::Step::kAdmit, nullptr);
-      auto client = std::make_shared<Client>();
-      client->socket = socket;
-      client->stream = CoreRef<CBaseStream>::Adopt(new CBaseStreamSocket(socket.get()));
-      client->deadline = After(fFirstRequestTimeLimit);
-      client->user = user;
-      client->peerSocket = peerSocket;
-      client->resolving = resolve;
-      fWaiting.push_back(std::move(client));
-      if (resolve && !fResolving) {
-        fResolving = true;
-        ++fFirstRequestJobs;
-        startResolver = true;
-      }
-    }
-  }
-  if (startResolver && VelmThreadPoolPush(&CBaseServer::ResolveCallback, this) != 0) {
-    // No thread: the clients stay of the unknown user (and count as such from now on).
-    StMutexLocker locker(fConnectionsLock.get());
-    for (const auto& client : fWaiting) client->resolving = false;
-    fResolving = false;
-    --fFirstRequestJobs;
-    WakeAcceptLoop();
-  }
-  if (gaveWay.reason != nullptr) LogPeerLine(gaveWay.reason, gaveWay.name.get(), 0);
-  if (refused != nullptr) LogRefusal(refused, user, limit);
-  // A refused client's socket closes with the last reference, here.
-}
-
-bool CBaseServer::RefuseWithSpareDescriptor() {
-  if (fSpareDescriptor < 0) return false;
-  close(fSpareDescriptor);
-  fSpareDescriptor = -1;
-  const int accepted = accept4(fSocket->GetDescriptor(), nullptr, nullptr, SOCK_CLOEXEC);
-  if (accepted >= 0) close(accepted);
-  fSpareDescriptor = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  return accepted >= 0;
-}
-
-void CBaseServer::ResolveCallback(void* context) { static_cast<CBaseServer*>(context)->ResolvePeerUsers(); }
-
-void CBaseServer::ResolvePeerUsers() {
-  CoreRef<CBaseMutex> lock = fConnectionsLock;
-  TestProbe::At(TestProbe::Step::kResolveStart, nullptr);
-  for (;;) {
-    try {
-      std::vector<std::shared_ptr<Client>> asked;
-      std::vector<CBaseSocket*> sockets;
-      Clock::time_point after;
-      {
-        StMutexLocker locker(lock.get());
-        if (!fShuttingDown) {
-          for (const auto& client : fWaiting) {
-            if (!client->resolving) continue;
-            asked.push_back(client);
-            sockets.push_back(client->socket.get());
-          }
-        }
-        if (asked.empty()) {
-          for (const auto& client : fWaiting) client->resolving = false;
-          fResolving = false;
-          // Every exit wakes the loop: the clients it waited for may have gone meanwhile.
-          WakeAcceptLoop();
-          // The last access to the server: Shutdown may end it once the count is 0.
-          --fFirstRequestJobs;
-          return;
-        }
-        after = fResolveAfter;
-      }
-      std::this_thread::sleep_until(after);
-      const Clock::time_point start = Clock::now();
-      TestProbe::At(TestProbe::Step::kResolve, nullptr);
-      const std::vector<CBaseSocket::PeerUser> found = CBaseSocket::ReadPeerUsers(sockets);
-      const Clock::time_point end = Clock::now();
-      const auto pause = std::clamp<Clock::duration>((end - start) * kResolvePauseFactor,
-                                                     std::chrono::milliseconds(kShortestResolvePauseMs),
-                                                     std::chrono::milliseconds(kLongestResolvePauseMs));
-      // The round's refusals: why, of which user, and the limit met.
-      struct Refusal {
-        const char* reason;
-        long long user;
-        CFIndex limit;
-      };
-      std::vector<Refusal> refused;
-      refused.reserve(asked.size());
-      std::vector<GaveWay> gaveWay;
-      gaveWay.reserve(asked.size());
-      {
-        StMutexLocker locker(lock.get());
-        fResolveAfter = end + pause;
-        for (size_t i = 0; i < asked.size(); ++i) {
-          const auto waiting = std::find(fWaiting.begin(), fWaiting.end(), asked[i]);
-          if (waiting == fWaiting.end()) continue;
-          Client& client = *asked[i];
-          if (found[i].result == ENOTCONN) {
-            fWaiting.erase(waiting);
-            continue;
-          }
-          // Until now of no user; a client whose user cannot be learnt (a request left behind
-          // by a peer that has gone, say) is of the unknown user.
-          const long long user = found[i].result == 0 ? static_cast<long long>(found[i].user) : kUnknownUser;
-          const bool overUser = OpenOfUser(user) >= LimitOfUser(user);
-          GaveWay yielded;
-          const bool room = !overUser && RoomFor(user, &yielded);
-          if (yielded.reason != nullptr) gaveWay.push_back(std::move(yielded));
-          if (!room) {
-            ++fRefused;
-            refused.push_back(overUser ? Refusal{kOverUserLimit, user, LimitOfUser(user)}
-                                       : Refusal{kOverConnectionLimit, user, ConnectionLimit()});
-            fWaiting.erase(waiting);
-          } else {
-            client.user = user;
-            client.peerSocket = found[i].socket;
-            client.resolving = false;
-          }
-        }
-        WakeAcceptLoop();
-      }
-      for (const GaveWay& g : gaveWay) LogPeerLine(g.reason, g.name.get(), 0);
-      for (const Refusal& r : refused) LogRefusal(r.reason, r.user, r.limit);
-      // The sockets of the clients closed here close with the last reference, here.
-    } catch (const std::bad_alloc&) {
-      // The clients waiting to be placed end.
-      CFIndex ended = 0;
-      {
-        StMutexLocker locker(lock.get());
-        const auto unplaced = std::remove_if(fWaiting.begin(), fWaiting.end(),
-                                             [](const auto& client) { return client->resolving; });
-        ended = static_cast<CFIndex>(fWaiting.end() - unplaced);
-        fWaiting.erase(unplaced, fWaiting.end());
-        WakeAcceptLoop();
-      }
-      for (; ended > 0; --ended) LogOutOfMemory(this, nullptr, __FILE__, __LINE__);
-    }
-  }
-}
-
 void CBaseServer::FirstRequestCallback(void* context) {
   auto* job = static_cast<FirstRequest*>(context);
   CBaseServer* server = job->server;
@@ -1016,32 +358,6 @@ CFIndex CBaseServer::GetRefusedCount() {
   if (!fConnectionsLock) return 0;
   StMutexLocker locker(fConnectionsLock.get());
   return fRefused;
-}
-
-
-void CBaseServer::LogAcceptLoopOutOfMemory() noexcept {
-  try {
-    if (NotePeerLine(kAcceptOutOfMemory))
-      VelmLogWithParams(kVelmLogLevelError, nullptr, VELM_TRAIL(kVelmErrOutOfMemory), CFSTR("CBaseServer::Listen %s"),
-                        kAcceptOutOfMemory);
-  } catch (const std::bad_alloc&) {
-    // Nothing is left to say it with.
-  }
-}
-
-void CBaseServer::LogOutOfMemory(CBaseServer* server, CFStringRef client, const char* file, int line) noexcept {
-  try {
-    long unsaid = 0;
-    CBasePeerLines& lines = server != nullptr ? server->fPeerLines : OutOfMemoryLines();
-    if (!lines.Note(kEndedOutOfMemory, Clock::now(), &unsaid)) return;
-    if (unsaid > 0) SayOutOfMemoryCount(unsaid);
-    const auto shown = CFRef<CFStringRef>::Adopt(CBaseLogMgr::CopyEscapedPeerText(client));
-    VelmLogWithParams(kVelmLogLevelError, nullptr, VelmTrail(kVelmErrOutOfMemory, file, line),
-                      CFSTR("CBaseServer ended %@: out of memory while reading or handling its message"),
-                      shown ? shown.get() : CFSTR("a client"));
-  } catch (const std::bad_alloc&) {
-    // Nothing is left to say it with.
-  }
 }
 
 void CBaseServer::RefuseAnswer(CHTTPMessage& request) {
@@ -1220,76 +536,10 @@ int CBaseServer::StartConnection(__VelmStream* stream) {
   CFStringRef path = request->GetUri();
   CFStringRef command = request->GetParamCmd();
   if (path != nullptr && command != nullptr && CFStringCompare(path, kURIServer, 0) == kCFCompareEqualTo) {
-    if (CFStringCompare(command, kCmdConnect, 0) == kCFCompareEqualTo) {
-      CoreRef<CBaseConnection> connection = CreateConnection(stream);
-      if (!connection) {
-        LogOutOfMemory(this, nullptr, __FILE__, __LINE__);
-        return kVelmErrOutOfMemory;
-      }
-      const UnstartedConnection unstarted{this, connection.get()};
-      // A version mismatch still starts the connection: the client decides to close it.
-      const int result = request->GetParamInt(kParamAPIVersion) == fAPIVersion ? 0 : kVelmServerErrAPIVersionMismatch;
-      if (int err = SendResult(*request.get(), result, connection->GetID())) {
-        LogClose(connection->GetID(), stream, 0);
-        RemoveConnection(connection.get());
-        return err;
-      }
-      connection->ConnectionStreamAdded(kVelmConnectionCommand, stream);
-      if (int err = connection->Start(nullptr)) {
-        LogNoThread(connection->GetID(), err);
-        RemoveConnection(connection.get());
-        return err;
-      }
-      return kVelmNoErr;
-    }
-    if (CFStringCompare(command, kCmdConnectListener, 0) == kCFCompareEqualTo) {
-      CFTypeRef identifier = request->GetParam(kParamConnectionID);
-      const int direct = request->GetParamInt(kParamDirect);
-      CoreRef<CBaseConnection> connection;
-      if (identifier != nullptr && CFGetTypeID(identifier) == CFStringGetTypeID())
-        connection = CopyConnectionByID(static_cast<CFStringRef>(identifier));
-      CoreRef<CBaseBroadcastConn> listener;
-      if (connection)
-        listener = ClaimListener(*connection.get(), stream, direct);
-      else
-        LogPeerLine(kNoConnection, nullptr, 0);
-      if (!listener) {
-        // Attached nothing: one answer whatever the reason (the log says which), so that
-        // somebody else's identifier tells no more than one of no connection; then the end.
-        // The descriptor closes with the client's last reference.
-        const int err = SendResult(*request.get(), kVelmServerErrListenerRefused, nullptr);
-        if (CBaseSocket* socket = SocketOf(stream))
-          socket->Interrupt();
-        else
-          stream->Close();
-        return err;
-      }
-      // Until the answer is written this thread uses the listener's socket (its pushes are
-      // held); an allocation failure meanwhile undoes the claim: the listener is detached.
-      struct Answering {
-        CBaseBroadcastConn* listener;
-        int exceptions = std::uncaught_exceptions();
-        ~Answering() {
-          if (listener == nullptr || std::uncaught_exceptions() <= exceptions) return;
-          listener->Detach();
-          listener->ReleasePushes();
-        }
-      } answering{listener.get()};
-      if (listener) TestProbe::At(TestProbe::Step::kClaimAnswer, connection->GetID());
-      // The answer is the listener's first message: nothing is pushed to it before.
-      const int err = SendResult(*request.get(), 0, nullptr);
-      if (listener && err != kVelmNoErr) {
-        LogClose(connection->GetID(), stream, 0);
-        listener->Detach();
-      } else if (listener) {
-        connection->ConnectionStreamAdded(kVelmConnectionListener, stream);
-      }
-      if (listener) {
-        answering.listener = nullptr;
-        listener->ReleasePushes();
-      }
-      return err;
-    }
+    if (CFStringCompare(command, kCmdConnect, 0) == kCFCompareEqualTo)
+      return StartCommandConnection(*request.get(), stream);
+    if (CFStringCompare(command, kCmdConnectListener, 0) == kCFCompareEqualTo)
+      return AnswerClaim(*request.get(), stream);
     // Any other command: no answer; the client's socket closes with its last reference.
     return kVelmNoErr;
   }
@@ -1308,98 +558,27 @@ int CBaseServer::StartConnection(__VelmStream* stream) {
   return kVelmNoErr;
 }
 
-CoreRef<CBaseBroadcastConn> CBaseServer::ClaimListener(CBaseConnection& connection, __VelmStream* listener,
-                                                       int direct) {
-  CBaseSocket* commandSocket = SocketOf(connection.GetStream());
-  CBaseSocket* listenerSocket = SocketOf(listener);
-  // Streams that are not sockets come from the embedding code itself.
-  bool bounded = false, root = false;
-  if ((commandSocket != nullptr || listenerSocket != nullptr) &&
-      (commandSocket == nullptr || listenerSocket == nullptr ||
-       !SamePeerProcess(connection, listener, &bounded, &root))) {
-    LogPeerLine(root ? kRootSockets : bounded ? kSearchBound : kNotTheClient, connection.GetID(), 0);
-    return nullptr;
+int CBaseServer::StartCommandConnection(CHTTPMessage& request, __VelmStream* stream) {
+  CoreRef<CBaseConnection> connection = CreateConnection(stream);
+  if (!connection) {
+    LogOutOfMemory(this, nullptr, __FILE__, __LINE__);
+    return kVelmErrOutOfMemory;
   }
-  TestProbe::At(TestProbe::Step::kClaimAttach, connection.GetID());
-  // Whatever can run out of memory comes before the listener is attached anywhere.
-  CoreRef<CBaseBroadcastConn> broadcast = CoreRef<CBaseBroadcastConn>::Adopt(new CBaseBroadcastConn());
-  broadcast->SetStream(listener);
-  broadcast->SetName(connection.GetID());
-  broadcast->SetTimeLimit(GetLimit(fMessageTimeLimit));
-  // The listener's client is the connection's process: its user's share.
-  broadcast->SetReplyBudget(BudgetOfConnection(connection));
-  broadcast->HoldPushes();  // until the claim is answered
-  // One claim at a time: a listener joins the broadcaster before it can replace (and detach)
-  // another, or be replaced.
-  std::lock_guard<std::mutex> claiming(fClaimLock);
-  if (direct == 0 && fBroadcaster) {
-    broadcast->SetBroadcaster(fBroadcaster.get());
-    fBroadcaster->AddListener(broadcast.get());
+  const UnstartedConnection unstarted{this, connection.get()};
+  // A version mismatch still starts the connection: the client decides to close it.
+  const int result = request.GetParamInt(kParamAPIVersion) == fAPIVersion ? 0 : kVelmServerErrAPIVersionMismatch;
+  if (int err = SendResult(request, result, connection->GetID())) {
+    LogClose(connection->GetID(), stream, 0);
+    RemoveConnection(connection.get());
+    return err;
   }
-  {
-    // The client counts as the connection's listener from now on, no longer as waiting.
-    StMutexLocker locker(fConnectionsLock.get());
-    const auto held = fHeld.find(&connection);
-    if (held != fHeld.end()) {
-      held->second.listener = broadcast;
-      fWaiting.erase(std::remove_if(fWaiting.begin(), fWaiting.end(),
-                                    [&](const auto& client) { return client->stream.get() == listener; }),
-                     fWaiting.end());
-    }
+  connection->ConnectionStreamAdded(kVelmConnectionCommand, stream);
+  if (int err = connection->Start(nullptr)) {
+    LogNoThread(connection->GetID(), err);
+    RemoveConnection(connection.get());
+    return err;
   }
-  // Detaches the listener it replaces.
-  connection.SetBroadcastConn(broadcast.get());
-  // A connection that has left the server meanwhile takes no listener: one that leaves later
-  // finds this one set (RemoveConnection looks again once it has left).
-  bool ended = false;
-  {
-    StMutexLocker locker(fConnectionsLock.get());
-    ended = CFArrayGetFirstIndexOfValue(fConnections, CFRangeMake(0, CFArrayGetCount(fConnections)),
-                                        static_cast<CBaseCore*>(&connection)) < 0;
-  }
-  if (ended) {
-    // Still held for the answer: the claim's thread keeps the socket to answer with.
-    broadcast->Detach();
-    LogPeerLine(kNoConnection, connection.GetID(), 0);
-    return nullptr;
-  }
-  return broadcast;
-}
-
-bool CBaseServer::SamePeerProcess(const CBaseConnection& connection, __VelmStream* listener, bool* bounded,
-                                  bool* root) {
-  bool placed = false;
-  long long commandUser = kUnknownUser, listenerUser = kUnknownUser;
-  unsigned long commandPeer = 0, listenerPeer = 0;
-  std::shared_ptr<std::mutex> searching;
-  {
-    StMutexLocker locker(fConnectionsLock.get());
-    const auto held = fHeld.find(&connection);
-    const auto waiting = std::find_if(fWaiting.begin(), fWaiting.end(),
-                                      [&](const auto& client) { return client->stream.get() == listener; });
-    if (held != fHeld.end() && waiting != fWaiting.end()) {
-      placed = true;
-      commandUser = held->second.user;
-      commandPeer = held->second.peerSocket;
-      listenerUser = (*waiting)->user;
-      listenerPeer = (*waiting)->peerSocket;
-      if (commandUser == listenerUser && commandUser != kUnknownUser) {
-        std::shared_ptr<std::mutex>& lock = fClaimSearches[commandUser];
-        if (!lock) lock = std::make_shared<std::mutex>();
-        searching = lock;
-      }
-    }
-  }
-  // Sockets the server accepted were placed before their first request was read: the peers
-  // learnt then are asked for, and the socket tables are not read again. The search for
-  // the process holding both is bounded, and one user's searches run one at a time.
-  if (placed) {
-    if (!searching) return false;
-    *root = commandUser == 0;
-    const std::lock_guard<std::mutex> oneAtATime(*searching);
-    return CBaseSocket::SamePeerProcess(static_cast<unsigned>(commandUser), commandPeer, listenerPeer, bounded);
-  }
-  return CBaseSocket::SamePeerProcess(*SocketOf(connection.GetStream()), *SocketOf(listener));
+  return kVelmNoErr;
 }
 
 bool CBaseServer::FirstRequestInterrupted(__VelmStream* stream) {
@@ -1408,71 +587,6 @@ bool CBaseServer::FirstRequestInterrupted(__VelmStream* stream) {
   for (const auto& client : fWaiting)
     if (client->stream.get() == stream) return client->interrupted;
   return false;
-}
-
-void CBaseServer::LogClose(CFStringRef name, __VelmStream* stream, int readStatus) {
-  const char* reason = CloseReason(readStatus, SocketOf(stream), name == nullptr);
-  if (reason != nullptr) LogPeerLine(reason, name, readStatus);
-}
-
-void CBaseServer::LogNoThread(CFStringRef client, int err) { LogPeerLine(kNoThread, client, err); }
-
-bool CBaseServer::NotePeerLine(const char* reason) {
-  long unsaid = 0;
-  if (!fPeerLines.Note(reason, Clock::now(), &unsaid)) return false;
-  if (unsaid > 0) SayUnsaid(reason, unsaid);
-  return true;
-}
-
-void CBaseServer::LogPeerLine(const char* reason, CFStringRef name, int err) {
-  if (!NotePeerLine(reason)) return;
-  // A name is the server's, or whatever the embedding code gave its connection: one line.
-  const auto shown = CFRef<CFStringRef>::Adopt(CBaseLogMgr::CopyEscapedPeerText(name));
-  if (IsListenerReason(reason))
-    VelmLogWithParams(kVelmLogLevelError, nullptr, err, CFSTR("CBaseServer refused a listener for %@: %s"),
-                      shown ? shown.get() : CFSTR("a claim"), reason);
-  else
-    VelmLogWithParams(kVelmLogLevelError, nullptr, err, CFSTR("CBaseServer closed %@: %s"),
-                      shown ? shown.get() : CFSTR("a client"), reason);
-}
-
-void CBaseServer::LogRefusal(const char* reason, long long user, CFIndex limit) {
-  if (!NotePeerLine(reason)) return;
-  if (reason == kOverUserLimit)
-    VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
-                      CFSTR("CBaseServer refusing clients of user %lld: %ld of their connections open"), user,
-                      static_cast<long>(limit));
-  else
-    VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer refusing clients: %ld connections open"),
-                      static_cast<long>(limit));
-}
-
-void CBaseServer::SayUnsaid(const char* reason, long count) {
-  if (reason == kEndedOutOfMemory)
-    SayOutOfMemoryCount(count);
-  else if (IsListenerReason(reason))
-    VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer refused %ld more listeners: %s"), count,
-                      reason);
-  else if (IsRefusalReason(reason))
-    VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer refused %ld more clients: %s"), count,
-                      reason);
-  else if (IsRefusedRequestReason(reason))
-    VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer refused %ld more requests: %s"), count,
-                      reason);
-  else if (IsAcceptReason(reason))
-    VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer::Listen %ld more times: %s"), count,
-                      reason);
-  else
-    VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("CBaseServer closed %ld more clients: %s"), count,
-                      reason);
-}
-
-void CBaseServer::SayDueCounts(bool all) {
-  const char* reason = nullptr;
-  long count = 0;
-  while (fPeerLines.TakeDue(Clock::now(), all, &reason, &count)) SayUnsaid(reason, count);
-  while (OutOfMemoryLines().TakeDue(Clock::now(), all, &reason, &count)) SayOutOfMemoryCount(count);
-  CBaseBroadcastConn::SayDueDetachCounts(all);
 }
 
 CoreRef<CBaseConnection> CBaseServer::CreateConnection(__VelmStream* stream) {
@@ -1491,7 +605,7 @@ CoreRef<CBaseConnection> CBaseServer::CreateConnection(__VelmStream* stream) {
   // no longer as a waiting client.
   for (auto it = fWaiting.begin(); it != fWaiting.end(); ++it) {
     if ((*it)->stream.get() != stream) continue;
-    fHeld[connection.get()] = Held{(*it)->user, (*it)->peerSocket, nullptr};
+    fHeld[connection.get()] = Held{(*it)->user, (*it)->uid, (*it)->peerSocket, nullptr};
     fWaiting.erase(it);
     break;
   }

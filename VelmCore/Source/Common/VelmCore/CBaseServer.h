@@ -3,6 +3,13 @@
 // client (the connect handshake, a listener connection, or a plain request) and keeps the
 // command connections, each of which runs on a pool thread of its own.
 //
+// Its files: CBaseServer.cpp (its life, the accept loop, first requests, reading messages and
+// refusing them for the body budget, the list of connections), CBaseServerAdmission.cpp (the
+// limits, the users' shares of connections and bodies, the reserve, the give-way, the rounds of
+// the socket tables), CBaseServerClaims.cpp (listener claims), CBaseServerLines.cpp (the lines
+// a peer can make it write and their counts), and CBaseServerParts.h (what they share: the
+// constants, the kinds of those lines, the private types).
+//
 // Safety: the server binds 127.0.0.1 whatever address is asked for; messages are read with
 // the bounds of CHTTPMessage; writes never raise SIGPIPE. The accept loop (one pool thread)
 // waits with poll on the listening socket and on the clients that have sent nothing yet, so
@@ -11,14 +18,19 @@
 // client is dropped (its fields are made afterwards, without a limit). At most the
 // connection limit of sockets (clients waiting or connected, and the listener sockets
 // attached to connections) are open at once, and at most the per-user limit of them from
-// one peer user (the owner of the peer socket; a client not placed yet counts for no user).
+// one peer user (the owner of the peer socket, or the account whose subordinate range in
+// /etc/subuid holds it: the ids an account maps in user namespaces of its own are that account;
+// a client not placed yet counts for no user).
 // Peers whose user is unknown share one bucket of a sixteenth of the connection limit and of
 // the body budget; the last sixteenth of the connection limit is kept for users holding
 // fewer than 4 connections. A client of such a user that finds no room all the same is
-// admitted when a connection or client of the user holding the most, more than 4, gives way:
-// a silent command connection (waiting for its next message, no byte in) or a client that
-// has sent nothing yet, else one whose message is arriving (its message dropped), so that
-// messages held in their middle keep nobody out either. It is closed and counts for nobody
+// admitted when a connection or client gives way: a silent command connection (waiting for
+// its next message, no byte in) or a client that has sent nothing yet, of the user holding the
+// most among the users that have one, more than 4 (its busy connections counted), else one
+// whose message is arriving (its message dropped), of the user holding the most among those
+// that have one, so that messages held in their middle keep nobody out either. A connection
+// being handled never gives way: a user whose connections are all busy gives none, and the
+// cut falls on the next user holding more than 4. It is closed and counts for nobody
 // from then on ("... it was silent while a user holding few connections found no room", or
 // "... its message was not complete while ...", said as closes are). Beyond any of these a new client is accepted and closed at once, and the
 // refusals are logged once a period per limit with their count (as closes are). Both
@@ -60,7 +72,9 @@
 // of the user's processes and descriptors, the newest processes first, one search of a user at
 // a time, and a claim whose process is not found within the bound is refused, saying so). A
 // claim that attaches nothing (an identifier of no connection, or of one that ended while the
-// claim was checked, another process's, a search that met its bound) is answered -6970 whatever the reason, the reason logged, and its
+// claim was checked, another process's, a search that met its bound, a claimant whose
+// processes the server may not read: another user's, to a server that is not root and lacks
+// CAP_SYS_PTRACE) is answered -6970 whatever the reason, the reason logged, and its
 // socket closed; one that attaches is answered 0. Its client leaves the waiting
 // clients and counts as a listener before it is answered, until the listener is detached
 // (its socket is then closed) or its connection ends. It joins the broadcaster before the
@@ -77,7 +91,8 @@
 // silent client stays connected; the per-user limit bounds what one user holds); a message
 // must be complete within the message time limit of its first byte, else the connection is
 // closed. Every write to a client (answers, and pushes to listeners) must be done within the
-// message time limit, else the client is closed: a message is one write, so a long answer
+// message time limit, else the client is closed, what is queued for it dropped (the connection
+// is reset, so a peer that takes nothing holds nothing in the kernel): a message is one write, so a long answer
 // needs a reader that takes it whole within the limit (by default, at 1 MB/s, about 10 MB
 // and what the socket buffers hold). The messages being read and handled take what they
 // hold from the body budget and from their peer user's share of it (half; the budget's last
@@ -230,14 +245,34 @@ class CBaseServer {
   struct UnstartedConnection;
   class AcceptState;
   static void FirstRequestCallback(void* context);
+  // A pass of the accept loop: drops the clients past their time limit and lists what to
+  // poll (false when the server shuts down), the wait, the clients handed to pool threads,
+  // and the loop's end.
+  bool PreparePass(AcceptState& state, std::chrono::steady_clock::time_point now);
+  int PassTimeout(const AcceptState& state, std::chrono::steady_clock::time_point now);
+  void HandOutReadyClients(const AcceptState& state);
+  void EndAcceptLoop();
   // Accepts what is waiting; false when the listening socket failed for good.
   bool AcceptClients(AcceptState& state);
   // Admits a new client, or closes it when the limit is reached.
   void Admit(CoreRef<CBaseSocket> socket);
+  // Before a new client's user is looked up: reads the process limits when due and whether
+  // the connection limit is met (*full); false when the client was refused at once (no thread
+  // can be made to read it).
+  bool CheckBeforeLookUp(bool* full);
+  // Starts the rounds of the socket tables on a pool thread; without one, the clients waiting
+  // for them count as of the unknown user.
+  void StartResolver();
   // Reads the users of the clients whose user only the socket tables can tell, in rounds
   // (on one pool thread at a time), and refuses those over their user's limit.
   static void ResolveCallback(void* context);
   void ResolvePeerUsers();
+  // A round's clients, those not placed yet, and when it may start (under lock, the server's
+  // connections lock): false when there are none, the rounds then ended (the server may be
+  // gone once it returns). After an allocation failure in a round, its clients end.
+  bool TakeUnplaced(CBaseMutex* lock, std::vector<std::shared_ptr<Client>>& asked, std::vector<CBaseSocket*>& sockets,
+                    std::chrono::steady_clock::time_point* after);
+  void EndUnplaced(CBaseMutex* lock);
   // A limit read or set under the connections lock (set only once Initialize has made it).
   template <class T>
   T GetLimit(const T& limit);
@@ -290,6 +325,9 @@ class CBaseServer {
   bool RefuseWithSpareDescriptor();
   // Sockets of the peer user open now, as above; under the connections lock.
   CFIndex OpenOfUser(long long user) const;
+  // The user a peer socket's owner counts as: the account whose subordinate range holds it, or
+  // itself.
+  static long long AccountOf(unsigned uid);
   // The body budget share of the user; under the connections lock.
   std::shared_ptr<CHTTPBodyBudget> ShareOf(long long user);
   // The budget for a body read from the stream of a waiting client, or of the connection.
@@ -298,6 +336,10 @@ class CBaseServer {
   // The first request of the client on stream is complete: no time limit from now on. False
   // when the accept loop had already woken it at its time limit.
   bool FirstRequestRead(__VelmStream* stream);
+  // A first request that is the connect handshake: starts its command connection; and one that
+  // claims a listener: answers it, attached or not (the end of its socket).
+  int StartCommandConnection(CHTTPMessage& request, __VelmStream* stream);
+  int AnswerClaim(CHTTPMessage& request, __VelmStream* stream);
   // Attaches the listener stream to the connection (and, unless direct, to the broadcaster,
   // its pushes held back until the claim is answered) when its peer is the connection's
   // client: the listener, or null.
@@ -305,8 +347,12 @@ class CBaseServer {
   // True when one process holds the peers of the connection's socket and of the listener
   // client's (both sockets); *bounded is set when the search met its bound first.
   // *root: the peers' sockets are root's (made by root, whose processes may have changed user
-  // since: those are not looked for).
-  bool SamePeerProcess(const CBaseConnection& connection, __VelmStream* listener, bool* bounded, bool* root);
+  // since: those are not looked for). *unreadable: the search could not read the processes of
+  // the sockets' owner (another user's, to a server that is not root and lacks CAP_SYS_PTRACE).
+  bool SamePeerProcess(const CBaseConnection& connection, __VelmStream* listener, bool* bounded, bool* root,
+                       bool* unreadable);
+  // True when the connection has left the server.
+  bool HasLeft(const CBaseConnection& connection);
   // True when the first request on the stream was woken at its time limit.
   bool FirstRequestInterrupted(__VelmStream* stream);
   // The connection with that identifier, retained while it is looked up; null when none.
@@ -366,7 +412,8 @@ class CBaseServer {
   // What each connection that came from an accepted client holds: its peer user
   // (kUnknownUser when it could not be learnt) and its listener, counted until detached.
   struct Held {
-    long long user;
+    long long user;            // the account of the peer socket's owner
+    long long uid;             // the peer socket's owner
     unsigned long peerSocket;  // the peer's socket, learnt with its user; 0 when not known
     CoreRef<CBaseBroadcastConn> listener;
     bool silent = false;    // waiting for its next message

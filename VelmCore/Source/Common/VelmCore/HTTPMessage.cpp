@@ -711,6 +711,10 @@ VelmErrorStatus CHTTPMessage::SendResponse(CHTTPMessage& response) {
   return status;
 }
 
+bool CHTTPMessage::HasLargeBody() const {
+  return fRawContent && static_cast<UInt64>(CFDataGetLength(fRawContent)) >= kTrimmedAnswerBytes;
+}
+
 VelmErrorStatus CHTTPMessage::SendResponse(CBaseResponse& response) {
   CoreRef<CHTTPMessage> message = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMessageResponse));
   message->SetContent(response);

@@ -196,6 +196,9 @@ class CHTTPMessage : public CBaseCore {
   // The content dictionary, created when missing.
   CFMutableDictionaryRef CreateContentInfo();
   CFDataRef GetRawContent() const { return fRawContent.get(); }
+  // True when the body is large enough (1 MiB) that what the allocator keeps of it, and of the
+  // fields made from it, is worth giving back once the message is released.
+  bool HasLargeBody() const;
   CFStringRef GetContentType() const { return fContentType.get(); }
   bool isBinaryContent() const;
   // The content dictionary: the one being built, or the received body parsed (made once).
