@@ -643,13 +643,15 @@ TEST(TsanControlChild, TwoSettingsFilesInOneSlot) {
 }
 
 // A pool's only thread runs a task of ours, then one started on a reserved thread, which
-// writes what another thread wrote without a hand-off.
+// writes what another thread wrote without a hand-off. The pool is not waited for in between
+// (its waitForDone ends its threads).
 TEST(TsanControlChild, AReservedThreadsTaskAfterAPoolTask) {
   QThreadPool pool;
   pool.setMaxThreadCount(1);
   pool.setExpiryTimeout(-1);
-  pool.start([] {});
-  pool.waitForDone(-1);
+  QSemaphore ran;
+  pool.start([&] { ran.release(); });
+  ran.acquire();
   std::thread other([] {
     gShared = 1;
     gWritten.store(true, std::memory_order_relaxed);
