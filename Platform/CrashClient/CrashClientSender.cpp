@@ -1,6 +1,7 @@
 #include "CrashClientSender.h"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -8,6 +9,12 @@
 #include <cstdlib>
 
 namespace {
+
+// OpenSSL is started as the program loads, before libcurl or anything else starts it, and
+// without its exit clean-up, which exit() would run while a finished thread's OpenSSL
+// thread-exit handler may still take the locks it frees. What OpenSSL keeps stays reachable
+// from its static storage until the process ends.
+[[maybe_unused]] const bool kOpenSslWithoutExitCleanUp = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
 std::once_flag sCurlOnce;
 

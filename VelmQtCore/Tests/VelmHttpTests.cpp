@@ -4,8 +4,11 @@
 
 #include <QBuffer>
 #include <QUrlQuery>
+#include <openssl/crypto.h>
 
+#include <cstdlib>
 #include <functional>
+#include <unistd.h>
 
 #include "HttpTestSupport.h"
 #include "VelmHttp.h"
@@ -351,6 +354,35 @@ TEST(VelmHttpGlobal, StartupAndShutdownAnswerLibcurl) {
   EXPECT_EQ(VelmHttp::startup(), 0);
   VelmHttp::shutdown();
   EXPECT_EQ(VelmHttp::startup(), 0);  // leave libcurl initialised for the other tests
+}
+
+// Run at exit after whatever registered itself later (OpenSSL's clean-up, if any): ends the
+// process with 0 only if OpenSSL is still usable, i.e. no clean-up of it ran.
+void EndTellingWhetherOpenSslWasCleanedUp() {
+  ::_exit(OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1 ? 0 : 3);
+}
+
+// Whichever user starts OpenSSL first, exit() runs no clean-up of it, which would free its
+// locks while a finished thread's thread-exit handler may still take them.
+TEST(VelmHttpGlobal, OpenSslIsNeverCleanedUpAtExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: OpenSSL not yet started
+  const struct {
+    const char* starter;
+    std::function<void()> start;
+  } kCases[] = {
+      {"libcurl's start", [] { VelmHttp::startup(); }},
+      {"a transfer's handle", [] { VelmHttp http; }},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EXIT(
+        {
+          std::atexit(EndTellingWhetherOpenSslWasCleanedUp);
+          c.start();
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.starter;
+  }
 }
 
 }  // namespace

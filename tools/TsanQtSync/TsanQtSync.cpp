@@ -23,19 +23,25 @@
 //   queued call;
 // - a post or queued call to an object of another thread, or QThread::quit or exit of it:
 //   that thread's start before it (its loop's wake-up descriptor, GLib's, is made), and it
-//   before the thread's end (the descriptor closed), by the thread;
+//   before the thread's end (the descriptor closed), by the thread (its started and finished
+//   signals only, no other emission of the thread's object);
 // - QObject::moveToThread and deleteLater: by the object, acquired by its events (the
 //   deferred delete only, for deleteLater);
-// - a pool's task: its start by the task, its end by the pool (QThreadPool::waitForDone);
+// - a pool's task (a reserved thread's too): its start by the task, its end by the pool
+//   (QThreadPool::waitForDone);
 // - a QThread's end (its finished signal, emitted in the thread): by the thread
 //   (QThread::wait);
 // - QMutex's waits, QRecursiveMutex, QReadWriteLock, QWaitCondition, QSemaphore: by the
 //   object;
 // - an implicitly shared array freed through QArrayData::deallocate: by its reference count,
-//   which our code's drops release, and so do a detach inside Qt (reallocData) and Qt's
-//   helpers that copy the array they are given (toLower, trimmed, ...);
+//   which our code's drops release, and so do a detach inside Qt (reallocData, copied in
+//   sight) and Qt's helpers that copy the array they are given (toLower, trimmed, ...);
+//   a queued call's copies of shared arrays are dropped last in our code;
 // - the QSettings objects of one file: a value set or removed before a read, by the file's
 //   name.
+// What Qt copies of a queued call's arguments out of sight is read in sight as the copy
+// starts (the arguments' own bytes), and an object's handling of a thread change inside a
+// move is in sight.
 // Not ordered: connections made by QMetaMethod, a blocking call by a method's name,
 // connections and posts made inside libQt6Core itself, a later single shot's call across
 // threads, a wake of a thread's loop before its started or after its finished signal, what a
@@ -57,11 +63,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
+#include <QMetaMethod>
 #include <QObject>
 #include <QPointer>
 #include <QRunnable>
 #include <QSemaphore>
 #include <QSettings>
+#include <QStringList>
 #include <QVariant>
 #include <QThread>
 
@@ -69,9 +77,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 extern "C" {
 void __tsan_acquire(void* addr);
@@ -82,6 +93,11 @@ int __tsan_mutex_pre_unlock(void* addr, unsigned flags);
 void __tsan_mutex_post_unlock(void* addr, unsigned flags);
 void __tsan_ignore_thread_begin();
 void __tsan_ignore_thread_end();
+void __tsan_read_range(void* addr, unsigned long size);
+void __tsan_read8(void* addr);
+void __tsan_write8(void* addr);
+void AnnotateIgnoreSyncBegin(const char* file, int line);
+void AnnotateIgnoreSyncEnd(const char* file, int line);
 }
 
 // The callbacks QMetaObject::activate calls for every emission (Qt's private interface).
@@ -124,6 +140,55 @@ thread_local bool tKeepingPool = false;       // its reads and writes out of the
 // A queued call being made between a connection's two sides (ConnectionSide): the sight
 // turned off by the first side, not yet back.
 thread_local int tQueueing = 0;  // sight turned off by a first side, not yet back
+
+// Qt copies a queued call's arguments out of the sanitizer's sight (between a connection's two
+// sides, inside a queued call by name): the bytes of each argument are read here, in sight,
+// as the copy starts, so that a write another thread makes to them without a hand-off is a
+// race (what a copy constructor reads beyond them, through pointers, is not).
+void ReadArguments(void* const* arguments, const std::vector<qsizetype>& sizes) {
+  if (!gAnnotate || arguments == nullptr) return;
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    if (arguments[i] != nullptr && sizes[i] > 0) __tsan_read_range(arguments[i], static_cast<unsigned long>(sizes[i]));
+  }
+}
+
+// A queued call's copies of Qt's shared arrays (QString, QByteArray, QStringList) are
+// destroyed inside Qt with its event, where the last drop of a block another thread shares
+// frees it out of the sanitizer's sight of that thread's drop. A reference to each, taken in
+// our code once the slot has run, outlives the event: it is dropped as the thread's next
+// event comes (OnEvent), in sight, so that the block's last owner frees it through
+// QArrayData::deallocate, which takes every drop.
+thread_local std::vector<QString> tKeptStrings;
+thread_local std::vector<QByteArray> tKeptBytes;
+thread_local std::vector<QStringList> tKeptLists;
+void KeepArguments(const std::vector<QMetaType>& types, void** args) {
+  if (!gAnnotate || args == nullptr) return;
+  for (size_t i = 0; i < types.size(); ++i) {
+    const void* const argument = args[i + 1];
+    if (argument == nullptr) continue;
+    switch (types[i].id()) {
+      case QMetaType::QString:
+        tKeptStrings.push_back(*static_cast<const QString*>(argument));
+        break;
+      case QMetaType::QByteArray:
+        tKeptBytes.push_back(*static_cast<const QByteArray*>(argument));
+        break;
+      case QMetaType::QStringList:
+        tKeptLists.push_back(*static_cast<const QStringList*>(argument));
+        break;
+      default:
+        break;
+    }
+  }
+}
+void DropKeptArguments() {
+  tKeptStrings.clear();
+  tKeptBytes.clear();
+  tKeptLists.clear();
+}
+
+// A move to another thread being made (QObject::moveToThread), out of the sanitizer's sight.
+thread_local int tMoving = 0;
 
 void EndQueueing() {
   while (tQueueing > 0) {
@@ -257,19 +322,36 @@ class HandedOffCall : public QEvent {
   QSemaphore* fDone;
 };
 
-// A QThread emits finished in its own thread once its work is done (and started as it
-// starts): what it did is handed to QThread::wait. The callback comes at the end of every
-// emission.
-void OnSignalEnd(QObject* caller, int) {
+// The index of a QThread's signal as the emission callbacks count it (signals only).
+int SignalIndexOf(const char* signature) {
+  const QMetaObject& meta = QThread::staticMetaObject;
+  const int method = meta.indexOfSignal(signature);
+  if (method < 0) std::abort();  // a Qt without the signal: nothing would be ordered
+  int index = 0;
+  for (int i = 0; i < method; ++i) index += meta.method(i).methodType() == QMetaMethod::Signal ? 1 : 0;
+  return index;
+}
+const int kStartedSignal = SignalIndexOf("started()");
+const int kFinishedSignal = SignalIndexOf("finished()");
+
+// A QThread emits started in its own thread as it starts (its loop's wake-up is made) and
+// finished once its work is done: what it did is handed to QThread::wait, and its loop goes
+// after the wakes. No other emission of the thread's object releases or takes its keys. The
+// callback comes at the end of every emission.
+void OnSignalEnd(QObject* caller, int signal) {
   EndQueueing();  // a second side that did not come (disconnected meanwhile)
-  if (auto* thread = qobject_cast<QThread*>(caller); thread != nullptr && thread == QThread::currentThread()) {
-    Release(KeyOf(thread, kWorkDone));
-    Release(KeyOf(thread, kLoopReady));  // started: its loop's wake-up is made
-    Acquire(KeyOf(thread, kLoopWoken));  // finished: its loop goes after the wakes
-    // A pool's thread ends: what it keeps of the pool is done.
-    if (tKeepingPool) __tsan_ignore_thread_end();
-    tKeepingPool = false;
+  if (signal != kStartedSignal && signal != kFinishedSignal) return;
+  auto* thread = qobject_cast<QThread*>(caller);
+  if (thread == nullptr || thread != QThread::currentThread()) return;
+  if (signal == kStartedSignal) {
+    Release(KeyOf(thread, kLoopReady));
+    return;
   }
+  Release(KeyOf(thread, kWorkDone));
+  Acquire(KeyOf(thread, kLoopWoken));
+  // A pool's thread ends: what it keeps of the pool is done.
+  if (tKeepingPool) __tsan_ignore_thread_end();
+  tKeepingPool = false;
 }
 
 // Every event delivered, in any thread: a posted event takes what its poster did, an
@@ -278,6 +360,7 @@ void OnSignalEnd(QObject* caller, int) {
 bool OnEvent(void** data) {
   QObject* receiver = static_cast<QObject*>(data[0]);
   QEvent* event = static_cast<QEvent*>(data[1]);
+  DropKeptArguments();  // the last event's are gone
   if (event == nullptr) return false;
   Acquire(event);
   // Taken from the thread's queue of posted events (or sent): ordered with its posters.
@@ -290,6 +373,15 @@ bool OnEvent(void** data) {
   __tsan_ignore_thread_begin();
   const QEvent::Type type = event->type();
   __tsan_ignore_thread_end();
+  // The object moved (and its children) handles the change in the mover's thread, inside the
+  // move: delivered here, in sight, through the application's notify (event filters included).
+  if (type == QEvent::ThreadChange && tMoving > 0 && receiver != nullptr) {
+    __tsan_ignore_thread_end();
+    QCoreApplication* const app = QCoreApplication::instance();
+    *static_cast<bool*>(data[2]) = app != nullptr ? app->notify(receiver, event) : receiver->event(event);
+    __tsan_ignore_thread_begin();
+    return true;
+  }
   if (receiver != nullptr) {
     Acquire(KeyOf(receiver, kMovedToThread));
     if (type == QEvent::DeferredDelete) Acquire(KeyOf(receiver, kDeleteLater));
@@ -325,7 +417,7 @@ class HandedOffRunnable : public QRunnable {
   ~HandedOffRunnable() override {
     if (fOwnsInner) delete fInner;
     Release(KeyOf(fPool, kWorkDone));
-    if (tRanLast == this) {  // freed by the pool's thread that ran it
+    if (tRanLast == this && gAnnotate) {  // freed by the pool's thread that ran it
       tRanLast = nullptr;
       if (!tKeepingPool) __tsan_ignore_thread_begin();
       tKeepingPool = true;
@@ -373,8 +465,8 @@ using ConnectionKey = std::shared_ptr<const char>;
 // it. Holds the connection's own slot.
 class HandedOffSignalSlot : public QtPrivate::QSlotObjectBase {
  public:
-  HandedOffSignalSlot(QtPrivate::QSlotObjectBase* slot, ConnectionKey key)
-      : QSlotObjectBase(&Impl), fSlot(slot), fKey(std::move(key)) {
+  HandedOffSignalSlot(QtPrivate::QSlotObjectBase* slot, ConnectionKey key, std::vector<QMetaType> argumentTypes = {})
+      : QSlotObjectBase(&Impl), fSlot(slot), fKey(std::move(key)), fArgumentTypes(std::move(argumentTypes)) {
     Release(this);
   }
 
@@ -391,6 +483,7 @@ class HandedOffSignalSlot : public QtPrivate::QSlotObjectBase {
       case Call:
         Acquire(connection->fKey.get());
         connection->fSlot->call(receiver, args);
+        KeepArguments(connection->fArgumentTypes, args);
         Release(connection->fKey.get());
         Release(self);  // before whoever frees it
         break;
@@ -401,6 +494,7 @@ class HandedOffSignalSlot : public QtPrivate::QSlotObjectBase {
   }
   QtPrivate::QSlotObjectBase* fSlot;
   ConnectionKey fKey;  // null for a direct connection
+  std::vector<QMetaType> fArgumentTypes;  // a queued one's signal's arguments
 };
 
 // A direct connection on the same signal, just before a handed-off connection (releases its
@@ -411,15 +505,17 @@ class HandedOffSignalSlot : public QtPrivate::QSlotObjectBase {
 // the sanitizer does not see: the emitting thread's reads and writes there are out of its
 // sight (ended by the second side, or at the latest by the end of the emission).
 enum class Side { kBefore, kAfter, kAfterBlocking };
+// The side before a queued one reads the arguments Qt is about to copy (ReadArguments).
 class ConnectionSide : public QtPrivate::QSlotObjectBase {
  public:
-  ConnectionSide(ConnectionKey key, Side side, int kind)
+  ConnectionSide(ConnectionKey key, Side side, int kind, const std::vector<QMetaType>& argumentTypes = {})
       : QSlotObjectBase(&Impl), fKey(std::move(key)), fSide(side), fKind(kind) {
+    for (const QMetaType& type : argumentTypes) fArgumentSizes.push_back(type.sizeOf());
     Release(this);
   }
 
  private:
-  static void Impl(int which, QSlotObjectBase* self, QObject* receiver, void**, bool* answer) {
+  static void Impl(int which, QSlotObjectBase* self, QObject* receiver, void** args, bool* answer) {
     Acquire(self);
     auto* side = static_cast<ConnectionSide*>(self);
     switch (which) {
@@ -427,6 +523,9 @@ class ConnectionSide : public QtPrivate::QSlotObjectBase {
         delete side;
         break;
       case Call:
+        if (side->fSide == Side::kBefore && side->fKind != Qt::BlockingQueuedConnection && side->Queues(receiver) &&
+            args != nullptr)
+          ReadArguments(args + 1, side->fArgumentSizes);
         if (side->fSide != Side::kBefore) {
           EndQueueing();
           if (side->Queues(receiver)) AfterPostTo(receiver);
@@ -457,7 +556,27 @@ class ConnectionSide : public QtPrivate::QSlotObjectBase {
   ConnectionKey fKey;
   Side fSide;
   int fKind;
+  std::vector<qsizetype> fArgumentSizes;  // the signal's arguments' (the side before only)
 };
+
+// The types of a signal's arguments: from the types Qt was given, or from the signal's method.
+std::vector<QMetaType> ArgumentTypes(const int* types, const QMetaObject* senderMetaObject, void** signal) {
+  std::vector<QMetaType> found;
+  if (types != nullptr) {
+    for (const int* type = types; *type != 0; ++type) found.emplace_back(*type);
+    return found;
+  }
+  int index = -1;
+  void* args[] = {&index, signal};
+  for (const QMetaObject* meta = senderMetaObject; meta != nullptr; meta = meta->superClass()) {
+    meta->static_metacall(QMetaObject::IndexOfMethod, 0, args);
+    if (index < 0) continue;
+    const QMetaMethod method = meta->method(meta->methodOffset() + index);
+    for (int i = 0; i < method.parameterCount(); ++i) found.push_back(method.parameterMetaType(i));
+    break;
+  }
+  return found;
+}
 
 // A connection made by a signal's and a slot's names that may run in another thread has no
 // slot object to wrap: an object of ours is connected to the same signal by name just before
@@ -572,13 +691,34 @@ VELM_HOOK(bool, _ZN14QWaitCondition4waitEP14QReadWriteLockm, void* self, void* l
   VELM_REAL(bool (*)(void*, void*, unsigned long), "_ZN14QWaitCondition4waitEP14QReadWriteLockm");
   return WaitOnLock(real, self, lock, time);
 }
+// Our wait conditions (whose wakes and destruction come through here) are read as they are
+// woken and written as they are destroyed, in our code: one destroyed without being ordered
+// after another thread's wake is a race on the object, whatever the suppressions say of the
+// pthread objects inside (those of Qt's own wait conditions, woken and destroyed inside Qt,
+// do not come through here).
+namespace {
+__attribute__((noinline)) void WaitConditionWoken(void* self) { __tsan_read8(self); }
+__attribute__((noinline)) void WaitConditionDestroyed(void* self) { __tsan_write8(self); }
+}  // namespace
 VELM_HOOK(void, _ZN14QWaitCondition7wakeOneEv, void* self) {
   VELM_REAL(void (*)(void*), "_ZN14QWaitCondition7wakeOneEv");
+  WaitConditionWoken(self);
   ReleaseThen(self, real, self);
 }
 VELM_HOOK(void, _ZN14QWaitCondition7wakeAllEv, void* self) {
   VELM_REAL(void (*)(void*), "_ZN14QWaitCondition7wakeAllEv");
+  WaitConditionWoken(self);
   ReleaseThen(self, real, self);
+}
+VELM_HOOK(void, _ZN14QWaitConditionD1Ev, void* self) {
+  VELM_REAL(void (*)(void*), "_ZN14QWaitConditionD1Ev");
+  WaitConditionDestroyed(self);
+  real(self);
+}
+VELM_HOOK(void, _ZN14QWaitConditionD2Ev, void* self) {
+  VELM_REAL(void (*)(void*), "_ZN14QWaitConditionD2Ev");
+  WaitConditionDestroyed(self);
+  real(self);
 }
 
 // QSemaphore.
@@ -703,11 +843,16 @@ VELM_HOOK(QMetaObject::Connection,
                 senderMetaObject);
   }
   const ConnectionKey key = std::make_shared<const char>('\0');
-  const QMetaObject::Connection before = real(sender, signal, receiver, nullptr,
-                                              new ConnectionSide(key, Side::kBefore, kind), Qt::DirectConnection,
-                                              nullptr, senderMetaObject);
-  QMetaObject::Connection made =
-      real(sender, signal, receiver, slot, new HandedOffSignalSlot(slotObject, key), type, types, senderMetaObject);
+  const std::vector<QMetaType> argumentTypes = ArgumentTypes(types, senderMetaObject, signal);
+  const QMetaObject::Connection before =
+      real(sender, signal, receiver, nullptr, new ConnectionSide(key, Side::kBefore, kind, argumentTypes),
+           Qt::DirectConnection, nullptr, senderMetaObject);
+  QMetaObject::Connection made = real(sender, signal, receiver, slot,
+                                      new HandedOffSignalSlot(slotObject, key,
+                                                              kind == Qt::BlockingQueuedConnection
+                                                                  ? std::vector<QMetaType>()
+                                                                  : argumentTypes),
+                                      type, types, senderMetaObject);
   if (!made) {  // refused (a unique connection already made): Qt freed the wrapper
     QObject::disconnect(before);
     return made;
@@ -774,6 +919,14 @@ VELM_HOOK(bool,
                       (type == Qt::QueuedConnection ||
                        (type == Qt::AutoConnection && object->thread() != QThread::currentThread()));
   if (!queued) return real(object, member, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
+  std::vector<qsizetype> sizes;
+  std::vector<void*> arguments;
+  for (const G& argument : {a0, a1, a2, a3, a4, a5, a6, a7, a8, a9}) {
+    if (argument.name() == nullptr) break;
+    sizes.push_back(QMetaType::fromName(argument.name()).sizeOf());
+    arguments.push_back(argument.data());
+  }
+  ReadArguments(arguments.data(), sizes);
   Release(KeyOf(object, kQueuedTo));
   BeforePostTo(object);
   __tsan_ignore_thread_begin();
@@ -786,14 +939,17 @@ VELM_HOOK(bool,
 // An object moved to a thread is handed to it: its events there take what was done before.
 // Qt makes some of what it hands over inside (the timers' re-registration, an event posted
 // under the new thread's queue lock, which may be delivered and freed there before the move
-// returns): the mover's reads and writes inside are out of the sanitizer's sight.
+// returns): the mover's reads and writes inside are out of the sanitizer's sight, but for the
+// object's own handling of the change (OnEvent).
 VELM_HOOK(void, _ZN7QObject12moveToThreadEP7QThread, void* self, void* thread) {
   VELM_REAL(void (*)(void*, void*), "_ZN7QObject12moveToThreadEP7QThread");
   Release(KeyOf(self, kMovedToThread));
   if (!gAnnotate) return real(self, thread);
   if (thread != nullptr && thread != QThread::currentThread()) Acquire(KeyOf(thread, kLoopReady));
   __tsan_ignore_thread_begin();
+  ++tMoving;
   real(self, thread);
+  --tMoving;
   __tsan_ignore_thread_end();
   if (thread != nullptr && thread != QThread::currentThread()) Release(KeyOf(thread, kLoopWoken));
 }
@@ -815,33 +971,29 @@ VELM_HOOK(void, _ZN10QArrayData10deallocateEPS_xx, void* data, qsizetype objectS
 }
 
 // A QByteArray or QString whose block is shared is copied into a block of its own inside Qt,
-// which drops its reference to the shared one there, out of the sanitizer's sight: the drop
-// is released on the block (its first member), as our code's drops are, and Qt's copy of a
-// block that others share (none may write it) is out of the sanitizer's sight, since the
-// release can only come before it.
-// A view of another's bytes (fromRawData: no block of its own) is copied out of sight too:
-// their owner frees them once Qt has handed them back.
-// Whether the array (a QByteArray or QString) copies out of the sanitizer's sight: its block is
-// shared (its count over 1), or it is a view of another's bytes (no block, its data set).
-bool CopiesShared(const void* array, void** block) {
-  *block = static_cast<void* const*>(array)[0];
-  const bool view = *block == nullptr && static_cast<void* const*>(array)[1] != nullptr;
-  return view || (*block != nullptr && __atomic_load_n(static_cast<int*>(*block), __ATOMIC_RELAXED) > 1);
-}
+// in sight: a copy of bytes another thread wrote without handing them over is a race. Qt
+// drops its reference to the shared block there, out of the sanitizer's sight, and another
+// owner may free the block as soon as it has: the detach holds a reference of its own over
+// Qt's copy, releases the block (its first member) once Qt is done, as our code's drops do,
+// and then drops that reference, in sight, freeing the block if it was the last. A view of
+// another's bytes (fromRawData: no block of its own) is copied in sight too.
 template <class Fn, class... Args>
-void Detaching(Fn real, void* self, Args... args) {
-  void* block = nullptr;
-  if (!gAnnotate || !CopiesShared(self, &block)) return real(self, args...);
-  Release(block);
-  __tsan_ignore_thread_begin();
+void Detaching(Fn real, qsizetype elementSize, void* self, Args... args) {
+  void* const block = static_cast<void* const*>(self)[0];
+  if (!gAnnotate || block == nullptr) return real(self, args...);
+  auto* const count = static_cast<int*>(block);
+  if (__atomic_load_n(count, __ATOMIC_RELAXED) <= 1) return real(self, args...);
+  __atomic_fetch_add(count, 1, __ATOMIC_RELAXED);  // a holder's reference: the block is alive
   real(self, args...);
-  __tsan_ignore_thread_end();
+  Release(block);
+  if (__atomic_sub_fetch(count, 1, __ATOMIC_ACQ_REL) == 0)
+    QArrayData::deallocate(static_cast<QArrayData*>(block), elementSize, alignof(QArrayData));
 }
 // Qt's helpers behind toLower, toUpper, toCaseFolded, trimmed and simplified copy the array
 // they are given into a block of their own inside Qt, as a detach does, whether or not the
 // block is shared (given by reference, it may be another thread's): the block, which its
 // last owner frees, takes the copy's reads once the helper is done. A view's bytes are copied
-// out of sight, as by a detach.
+// in sight, as by a detach.
 template <class Array, class Fn>
 Array CopyingHelper(Fn real, Array& input) {
   if (!gAnnotate) return real(input);
@@ -849,14 +1001,7 @@ Array CopyingHelper(Fn real, Array& input) {
   void* const* const fields = reinterpret_cast<void* const*>(&input);
   __tsan_ignore_thread_begin();
   void* const block = fields[0];
-  const bool view = block == nullptr && fields[1] != nullptr;
   __tsan_ignore_thread_end();
-  if (view) {
-    __tsan_ignore_thread_begin();
-    Array result = real(input);
-    __tsan_ignore_thread_end();
-    return result;
-  }
   Array result = real(input);
   Release(block);
   return result;
@@ -887,31 +1032,44 @@ VELM_COPYING_HELPER(QString, _ZN7QString17simplified_helperERS_, QString&)
 #undef VELM_COPYING_HELPER
 VELM_HOOK(void, _ZN10QByteArray11reallocDataExN10QArrayData16AllocationOptionE, void* self, qsizetype size, int option) {
   VELM_REAL(void (*)(void*, qsizetype, int), "_ZN10QByteArray11reallocDataExN10QArrayData16AllocationOptionE");
-  Detaching(real, self, size, option);
+  Detaching(real, sizeof(char), self, size, option);
 }
 VELM_HOOK(void, _ZN10QByteArray15reallocGrowDataEx, void* self, qsizetype n) {
   VELM_REAL(void (*)(void*, qsizetype), "_ZN10QByteArray15reallocGrowDataEx");
-  Detaching(real, self, n);
+  Detaching(real, sizeof(char), self, n);
 }
 VELM_HOOK(void, _ZN7QString11reallocDataExN10QArrayData16AllocationOptionE, void* self, qsizetype size, int option) {
   VELM_REAL(void (*)(void*, qsizetype, int), "_ZN7QString11reallocDataExN10QArrayData16AllocationOptionE");
-  Detaching(real, self, size, option);
+  Detaching(real, sizeof(char16_t), self, size, option);
 }
 VELM_HOOK(void, _ZN7QString15reallocGrowDataEx, void* self, qsizetype n) {
   VELM_REAL(void (*)(void*, qsizetype), "_ZN7QString15reallocGrowDataEx");
-  Detaching(real, self, n);
+  Detaching(real, sizeof(char16_t), self, n);
 }
 
 // The QSettings objects of one file share its values inside Qt, under Qt's lock: a value set
-// through one is handed to a read through another. Keyed by the file's name, one key of a
-// small table per name (names that share a slot are ordered together). A value set or
-// removed frees the one it replaces inside Qt, whose drop there does not take the drops of
-// the threads that read it: the setter's reads and writes inside are out of the sanitizer's
-// sight.
+// through one is handed to a read through another. Keyed by the file's name, one key per name
+// (a block of ours, kept for the program's life in a table that orders nothing: its lock is
+// out of the sanitizer's sight). A value set or removed frees the one it replaces inside Qt,
+// whose drop there does not take the drops of the threads that read it: the setter's reads
+// and writes inside are out of the sanitizer's sight.
 namespace {
-char gSettingsFiles[64];
 const void* KeyOfSettings(const QSettings* settings) {
-  return &gSettingsFiles[qHash(settings->fileName()) % sizeof gSettingsFiles];
+  const QString name = settings->fileName();
+  static std::mutex* const lock = new std::mutex;
+  static auto* const keys = new std::map<QString, std::unique_ptr<char>>;
+  AnnotateIgnoreSyncBegin(__FILE__, __LINE__);
+  __tsan_ignore_thread_begin();
+  const void* key = nullptr;
+  {
+    const std::lock_guard<std::mutex> held(*lock);
+    std::unique_ptr<char>& slot = (*keys)[name];
+    if (!slot) slot = std::make_unique<char>('\0');
+    key = slot.get();
+  }
+  __tsan_ignore_thread_end();
+  AnnotateIgnoreSyncEnd(__FILE__, __LINE__);
+  return key;
 }
 }  // namespace
 VELM_HOOK(void, _ZN9QSettings8setValueE14QAnyStringViewRK8QVariant, QSettings* self, QAnyStringView key,
@@ -979,6 +1137,21 @@ VELM_HOOK(bool, _ZN11QThreadPool8tryStartESt8functionIFvvEE, void* self, std::fu
   if (TryStartHandedOff(self, runnable)) return true;
   delete runnable;
   return false;
+}
+// A task run on a reserved thread is a pool's task as any other: so that no pool thread runs
+// a task out of the sanitizer's sight after a task of ours, however the task starts.
+constexpr char kStartOnReserved[] = "_ZN11QThreadPool21startOnReservedThreadEP9QRunnable";
+VELM_HOOK(void, _ZN11QThreadPool21startOnReservedThreadEP9QRunnable, void* self, QRunnable* runnable) {
+  VELM_REAL(void (*)(void*, QRunnable*), kStartOnReserved);
+  HoldingPoolQueue(self, real, self, runnable != nullptr ? new HandedOffRunnable(runnable, self) : nullptr);
+}
+VELM_HOOK(void, _ZN11QThreadPool21startOnReservedThreadESt8functionIFvvEE, void* self, std::function<void()> fn) {
+  if (!fn) {  // gives the reservation back
+    VELM_REAL(void (*)(void*, std::function<void()>), "_ZN11QThreadPool21startOnReservedThreadESt8functionIFvvEE");
+    return real(self, std::move(fn));
+  }
+  VELM_REAL(void (*)(void*, QRunnable*), kStartOnReserved);
+  HoldingPoolQueue(self, real, self, static_cast<QRunnable*>(new HandedOffRunnable(QRunnable::create(std::move(fn)), self)));
 }
 VELM_HOOK(bool, _ZN11QThreadPool11waitForDoneEi, void* self, int timeout) {
   VELM_REAL(bool (*)(void*, int), "_ZN11QThreadPool11waitForDoneEi");

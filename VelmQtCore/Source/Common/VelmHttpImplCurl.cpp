@@ -1,6 +1,7 @@
 #include "VelmHttpImplCurl.h"
 
 #include <QIODevice>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +16,14 @@
 #include "VelmQtStringUtils.h"
 
 namespace {
+
+// OpenSSL is started as this library loads, before libcurl, Qt's TLS back end or anything
+// else in the process starts it, and without its exit clean-up: run by exit(), that clean-up
+// frees the locks a pool thread's OpenSSL thread-exit handler may still take (QThread::wait
+// returns before the thread's thread-local destructors run). What OpenSSL keeps stays
+// reachable from its static storage until the process ends. A failure here shows as
+// libcurl's own when it starts OpenSSL.
+[[maybe_unused]] const bool kOpenSslWithoutExitCleanUp = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
 // libcurl results that have a code of the system's own.
 struct CurlErrorMapping {

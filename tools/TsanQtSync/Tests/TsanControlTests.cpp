@@ -3,8 +3,10 @@
 // annotations turned off it is (the case exercises what the sanitizer cannot see by itself);
 // a real race is reported either way: beside a queued signal, after an emission no other
 // thread receives, a wait for another thread, a pool task's end seen through a flag, in Qt's
-// copy of a buffer another thread writes, and after the thread has started a child process,
-// whose locks are still seen then.
+// copy of a buffer another thread writes, after the thread has started a child process,
+// whose locks are still seen then, and in each place the annotations must leave in sight:
+// a queued argument's copy, a thread's own signals, a thread change, a detach, a settings
+// file of its own, a reserved pool thread, our destructors, events and wait conditions.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -16,16 +18,19 @@
 #include <QProcess>
 #include <QObject>
 #include <QSemaphore>
+#include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <semaphore>
@@ -453,6 +458,289 @@ TEST(TsanControlChild, ARaceAfterAProcessStart) {
 
 namespace {
 
+// A value of ours that Qt copies (our copy constructor) and destroys (our destructor).
+struct Payload {
+  Payload() = default;
+  Payload(const Payload& other) : value(other.value) {}
+  Payload& operator=(const Payload& other) {
+    value = other.value;
+    return *this;
+  }
+  ~Payload() { value = -1; }
+  int value = 0;
+};
+Payload gPayload;  // the source of the copies, written by a third thread
+
+// Takes a Payload through a queued signal or a queued call by name, on the main thread.
+class PayloadReceiver : public QObject {
+  Q_OBJECT
+ public:
+  Q_INVOKABLE void take(Payload payload) {
+    EXPECT_GE(payload.value, 0);
+    QCoreApplication::quit();
+  }
+};
+
+// Emits a Payload.
+class PayloadSender : public QObject {
+  Q_OBJECT
+ Q_SIGNALS:
+  void handed(const Payload& payload);
+};
+
+// A third thread writes gPayload; a worker, which saw that only through a relaxed flag, hands
+// it to the main thread (how: handOff), where Qt copies it.
+template <class HandOff>
+void APayloadWrittenByAThirdThread(HandOff handOff) {
+  qRegisterMetaType<Payload>("Payload");
+  QCoreApplication app(gArgc, gArgv);
+  PayloadReceiver receiver;
+  std::thread third([] {
+    gPayload.value = 1;
+    gWritten.store(true, std::memory_order_relaxed);
+  });
+  std::unique_ptr<QThread> worker(QThread::create([&] {
+    AwaitWritten();
+    handOff(&receiver);
+  }));
+  worker->start();
+  QCoreApplication::exec();
+  worker->wait();
+  third.join();
+}
+
+}  // namespace
+
+TEST(TsanControlChild, AQueuedSignalsArgumentCopiedWhileAThirdThreadWrote) {
+  PayloadSender sender;
+  APayloadWrittenByAThirdThread([&](PayloadReceiver* receiver) {
+    QObject::connect(&sender, &PayloadSender::handed, receiver, &PayloadReceiver::take, Qt::QueuedConnection);
+    Q_EMIT sender.handed(gPayload);
+  });
+}
+
+TEST(TsanControlChild, AQueuedCallByNameCopiesAnArgumentAThirdThreadWrote) {
+  APayloadWrittenByAThirdThread([](PayloadReceiver* receiver) {
+    QMetaObject::invokeMethod(receiver, "take", Qt::QueuedConnection, Q_ARG(Payload, gPayload));
+  });
+}
+
+// A thread emits a signal of its own object (not started or finished) after a write; the main
+// thread, which saw the write only through a relaxed flag, ends the thread's loop and reads.
+TEST(TsanControlChild, AThreadsOwnSignalThenAQuitOfIt) {
+  std::atomic<bool> read{false};
+  std::unique_ptr<QThread> worker(QThread::create([&] {
+    gShared = 1;
+    QThread::currentThread()->setObjectName(QStringLiteral("named from inside"));
+    gWritten.store(true, std::memory_order_relaxed);
+    for (int i = 0; i < 100000 && !read.load(std::memory_order_relaxed); ++i) ::usleep(100);
+  }));
+  worker->start();
+  AwaitWritten();
+  worker->quit();
+  EXPECT_EQ(gShared, 1);
+  read.store(true, std::memory_order_relaxed);
+  worker->wait();
+}
+
+// Our handling of the thread change, which Qt sends inside moveToThread, writes what another
+// thread wrote without a hand-off.
+class WritesOnThreadChange : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::ThreadChange) gShared = 2;
+    return QObject::event(e);
+  }
+};
+
+TEST(TsanControlChild, AThreadChangeHandledInsideAMove) {
+  QCoreApplication app(gArgc, gArgv);  // without it, Qt sends no event
+  std::thread other([] {
+    gShared = 1;
+    gWritten.store(true, std::memory_order_relaxed);
+  });
+  AwaitWritten();
+  QThread target;
+  WritesOnThreadChange moved;
+  moved.moveToThread(&target);
+  other.join();
+}
+
+// Qt detaches a view of bytes another thread wrote (a copy of them).
+TEST(TsanControlChild, ADetachOfAViewOfBytesAnotherThreadWrote) {
+  std::thread writer([] {
+    std::memset(gBuffer, 'x', sizeof gBuffer);
+    gWritten.store(true, std::memory_order_relaxed);
+  });
+  AwaitWritten();
+  QByteArray view = QByteArray::fromRawData(gBuffer, sizeof gBuffer);
+  view.data()[0] = 'y';
+  EXPECT_EQ(view.count('x'), static_cast<qsizetype>(sizeof gBuffer) - 1);
+  writer.join();
+}
+
+// Qt detaches (through data()) a block shared with another thread, which wrote its bytes.
+TEST(TsanControlChild, ADetachOfASharedBlockAnotherThreadWrote) {
+  QByteArray mine(64, 'a');
+  const QByteArray theirs = mine;
+  std::thread writer([&] {
+    std::memset(const_cast<char*>(theirs.constData()), 'x', 64);
+    gWritten.store(true, std::memory_order_relaxed);
+  });
+  AwaitWritten();
+  mine.data()[0] = 'y';
+  EXPECT_EQ(mine.count('x'), 63);
+  writer.join();
+}
+
+// Qt detaches (through data()) a block shared with another thread, which then drops the last
+// reference and frees it.
+TEST(TsanControlChild, ADetachOfASharedBlockAnotherThreadFrees) {
+  QByteArray mine(64, 'x');
+  QByteArray theirs = mine;
+  std::atomic<bool> detached{false};
+  std::thread other([&] {
+    while (!detached.load(std::memory_order_relaxed)) std::this_thread::yield();
+    theirs = QByteArray();
+  });
+  mine.data()[0] = 'y';
+  detached.store(true, std::memory_order_relaxed);
+  other.join();
+  EXPECT_EQ(mine.count('x'), 63);
+}
+
+namespace {
+
+// A file name beside first whose hash falls in the same of 64 slots as first's.
+QString NameInTheSameSlot(const QString& first) {
+  for (int i = 0;; ++i) {
+    const QString name = first + QString::number(i);
+    if (qHash(name) % 64 == qHash(first) % 64) return name;
+  }
+}
+
+}  // namespace
+
+// Two settings files: a worker writes gShared and sets a value in one; the main thread, which
+// saw that only through a relaxed flag, reads a value of the other, then gShared.
+// Both files are opened on the main thread first, so that what Qt sets up once (under locks
+// the sanitizer sees) is not set up by the worker.
+TEST(TsanControlChild, TwoSettingsFilesInOneSlot) {
+  const QString first = QString::fromStdString(VelmTest::TestRoot()) + QStringLiteral("/first.ini");
+  const QString second = NameInTheSameSlot(first);
+  QSettings settings(second, QSettings::IniFormat);
+  { QSettings(first, QSettings::IniFormat).value(QStringLiteral("key")); }
+  std::thread worker([&] {
+    gShared = 1;
+    QSettings theirs(first, QSettings::IniFormat);
+    theirs.setValue(QStringLiteral("key"), 1);
+    gWritten.store(true, std::memory_order_relaxed);
+  });
+  AwaitWritten();
+  EXPECT_FALSE(settings.value(QStringLiteral("key")).isValid());
+  EXPECT_EQ(gShared, 1);
+  worker.join();
+}
+
+// A pool's only thread runs a task of ours, then one started on a reserved thread, which
+// writes what another thread wrote without a hand-off. The pool is not waited for in between
+// (its waitForDone ends its threads).
+TEST(TsanControlChild, AReservedThreadsTaskAfterAPoolTask) {
+  QThreadPool pool;
+  pool.setMaxThreadCount(1);
+  pool.setExpiryTimeout(-1);
+  QSemaphore ran;
+  pool.start([&] { ran.release(); });
+  ran.acquire();
+  std::thread other([] {
+    gShared = 1;
+    gWritten.store(true, std::memory_order_relaxed);
+  });
+  AwaitWritten();
+  pool.reserveThread();
+  pool.startOnReservedThread([] { gShared = 2; });
+  pool.waitForDone(-1);
+  other.join();
+}
+
+namespace {
+
+// Our value's destructor, run by Qt as it frees a queued signal's copy on the main thread,
+// writes what a worker wrote without a hand-off.
+struct WritesWhenDestroyed {
+  WritesWhenDestroyed() = default;
+  WritesWhenDestroyed(const WritesWhenDestroyed&) = default;
+  WritesWhenDestroyed& operator=(const WritesWhenDestroyed&) = default;
+  ~WritesWhenDestroyed() {
+    if (armed) gShared = 2;
+  }
+  bool armed = false;
+};
+
+class DestroyedPayloadSender : public QObject {
+  Q_OBJECT
+ Q_SIGNALS:
+  void handed(const WritesWhenDestroyed& payload);
+};
+
+}  // namespace
+
+TEST(TsanControlChild, OurDestructorOfAQueuedArgument) {
+  qRegisterMetaType<WritesWhenDestroyed>("WritesWhenDestroyed");
+  QCoreApplication app(gArgc, gArgv);
+  DestroyedPayloadSender sender;
+  QObject::connect(&sender, &DestroyedPayloadSender::handed, &app, [] { QCoreApplication::quit(); },
+                   Qt::QueuedConnection);
+  std::thread other([] {
+    gShared = 1;
+    gWritten.store(true, std::memory_order_relaxed);
+  });
+  AwaitWritten();
+  WritesWhenDestroyed payload;
+  payload.armed = true;
+  Q_EMIT sender.handed(payload);
+  payload.armed = false;
+  QCoreApplication::exec();
+  other.join();
+}
+
+// An event of ours, posted and freed undelivered as its receiver is destroyed: its destructor
+// writes what another thread wrote without a hand-off.
+class WritesWhenFreed : public QEvent {
+ public:
+  WritesWhenFreed() : QEvent(QEvent::User) {}
+  ~WritesWhenFreed() override { gShared = 2; }
+};
+
+TEST(TsanControlChild, OurEventFreedUndelivered) {
+  QCoreApplication app(gArgc, gArgv);
+  std::thread other([] {
+    gShared = 1;
+    gWritten.store(true, std::memory_order_relaxed);
+  });
+  AwaitWritten();
+  {
+    Receiver receiver;
+    QCoreApplication::postEvent(&receiver, new WritesWhenFreed);
+  }
+  other.join();
+}
+
+// Our wait condition is destroyed after another thread's wakeAll, seen only through a relaxed
+// flag, which orders nothing.
+TEST(TsanControlChild, OurWaitConditionDestroyedAfterAnUnorderedWake) {
+  auto condition = std::make_unique<QWaitCondition>();
+  std::thread waker([woken = condition.get()] {
+    woken->wakeAll();
+    gWritten.store(true, std::memory_order_relaxed);
+  });
+  AwaitWritten();
+  condition.reset();
+  waker.join();
+}
+
+namespace {
+
 struct Case {
   const char* test;
   bool annotated;
@@ -511,6 +799,19 @@ TEST(TsanControl, ReportsARaceOnlyWhereItIsReal) {
       {"QtCopiesASharedArrayAnotherThreadFrees", false, true},
       {"AMutexHandOffAfterAProcessStart", true, false},
       {"ARaceAfterAProcessStart", true, true},
+      {"AQueuedSignalsArgumentCopiedWhileAThirdThreadWrote", true, true},
+      {"AQueuedCallByNameCopiesAnArgumentAThirdThreadWrote", true, true},
+      {"AThreadsOwnSignalThenAQuitOfIt", true, true},
+      {"AThreadChangeHandledInsideAMove", true, true},
+      {"ADetachOfAViewOfBytesAnotherThreadWrote", true, true},
+      {"ADetachOfASharedBlockAnotherThreadWrote", true, true},
+      {"ADetachOfASharedBlockAnotherThreadFrees", true, false},
+      {"ADetachOfASharedBlockAnotherThreadFrees", false, true},
+      {"TwoSettingsFilesInOneSlot", true, true},
+      {"AReservedThreadsTaskAfterAPoolTask", true, true},
+      {"OurDestructorOfAQueuedArgument", true, true},
+      {"OurEventFreedUndelivered", true, true},
+      {"OurWaitConditionDestroyedAfterAnUnorderedWake", true, true},
   };
   for (const Case& c : cases) {
     int exitCode = -1;
@@ -544,3 +845,5 @@ TEST(TsanControl, AReportOfAStartedProcessFailsTheTest) {
   EXPECT_NE(text.find("a process this test started reported a race"), std::string::npos) << text;
   EXPECT_NE(text.find("WARNING: ThreadSanitizer: data race"), std::string::npos) << text;
 }
+
+#include "TsanControlTests.moc"
