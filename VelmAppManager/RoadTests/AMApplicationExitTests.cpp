@@ -287,4 +287,45 @@ TEST_F(AMApplicationExit, ATakeOverIsJudgedByTheBuildItInstallsWhileTheCatalogue
   EXPECT_EQ(recorded(), 2) << VelmTest::ReadFile(root.InstalledDb());
 }
 
+// An installer taken over by the next start that ends without installing: the row's reason
+// carries the last line it wrote to its error output, read from its file.
+TEST_F(AMApplicationExit, ATakenOverInstallerThatFailsGivesTheRowItsLastErrorLine) {
+  Root root("takeover-fails");
+  root.UseMock(true);
+  ASSERT_TRUE(ServeBuild(1, QJsonObject{}, QStringLiteral("fails")));
+  App app;
+  ASSERT_TRUE(app.Start(root, {{"VELM_DRIVER_TRAY", "1"}}));
+  app.SignIn(false);
+  ASSERT_EQ(app.Must({{"cmd", "install"}, {"name", kProduct}}).value("build").toInt(), 1);
+  ASSERT_TRUE(ServeBuild(2, QJsonObject{{"faults", QJsonArray{"shell-fails"}}}, QStringLiteral("fails")));
+  app.Must({{"cmd", "refresh"}});
+  Hold(root, "install-ticking");
+  app.Must({{"cmd", "update"}, {"name", kProduct}, {"at_once", true}});
+  pid_t worker = 0;
+  ASSERT_TRUE(WaitFor([&] { return (worker = Reached(root, "install-ticking")) > 0; }));
+  app.Must({{"cmd", "action"}, {"name", "mExitAction"}});
+  app.Must({{"cmd", "texts"}, {"wait", "modal"}});
+  ASSERT_TRUE(app.Send({{"cmd", "messageBox"}, {"button", "OK"}}));
+  ASSERT_EQ(app.WaitExit(), 0);
+
+  App next;
+  ASSERT_TRUE(next.Start(root, {{"VELM_DRIVER_TRAY", "1"}}));
+  ASSERT_TRUE(WaitFor([&] { return next.Run({{"cmd", "engine"}, {"name", kProduct}}).value("state").toInt() == 9; }))
+      << "not taken over";
+  ::unlink((HoldFolder(root) + "/install-ticking").c_str());
+  QJsonObject engine;
+  ASSERT_TRUE(WaitFor([&] {
+    engine = next.Run({{"cmd", "engine"}, {"name", kProduct}});
+    return !engine.value("underWay").toBool() && engine.value("state").toInt() != 9;
+  }));
+  EXPECT_EQ(engine.value("state").toInt(), 2);
+  EXPECT_EQ(engine.value("installed").toInt(), 1);
+  EXPECT_NE(engine.value("reason").toString().toStdString().find("cannot install: the disk is full"),
+            std::string::npos)
+      << QJsonDocument(engine).toJson().toStdString();
+  EXPECT_FALSE(Running(worker));
+  ASSERT_TRUE(next.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
+  EXPECT_EQ(next.WaitExit(), 0);
+}
+
 }  // namespace

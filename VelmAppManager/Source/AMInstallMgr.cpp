@@ -216,6 +216,7 @@ int AMInstallMgr::begin(AMProduct* product, InstallState state, int quitTimeout)
       rec->streamedMd5.clear();
       rec->installer = AMInstaller::Process();  // a finished record runs none
       rec->marker.clear();
+      rec->lastErrorLine.clear();
       rec->ranBeforeMs = 0;
       rec->installTimer.invalidate();
       rec->quitTimer.invalidate();
@@ -583,7 +584,8 @@ void AMInstallMgr::adoptOrphans() {
         adopted->marker = orphan.marker;
       } else {
         // Ended before it was taken: what it left on disk decides at once (an uninstall
-        // without a process counts as one that has ended).
+        // without a process counts as one that has ended), its error output said beside.
+        adopted->lastErrorLine = AMInstaller::Process::lastLineOf(orphan.errors);
         adopted->state = orphan.uninstall ? kInstallWaitUninstall : kInstallCleanup;
       }
     }
@@ -1173,6 +1175,9 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
     {
       QMutexLocker lock(&rec->lock);
       reason = processReason(rec->installer, timedOut, false, fInstallerTimeoutMs.load());
+      // Said beside what the disk shows when it installed nothing (a taken-over one's status
+      // is not known).
+      rec->lastErrorLine = rec->installer.lastErrorLine();
       rec->installer = AMInstaller::Process();  // ended and reaped
       if (reason.isEmpty()) setState(rec, kInstallCleanup);
     }
@@ -1262,6 +1267,15 @@ bool AMInstallMgr::handleCleanup(StateRec* rec) {
       unconfirmed = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installed build is still %1"),
                                     {QString::number(entry->build)});
     }
+  }
+  QString lastLine;
+  {
+    QMutexLocker lock(&rec->lock);
+    lastLine = std::exchange(rec->lastErrorLine, QString());
+  }
+  if (!unconfirmed.isEmpty() && !lastLine.isEmpty()) {
+    unconfirmed = unconfirmed.because(AMInstallReason(
+        QT_TRANSLATE_NOOP("AMInstallReason", "the installer's last line of error output: %1"), {lastLine}));
   }
   if (!unconfirmed.isEmpty()) {
     detachImage(rec);

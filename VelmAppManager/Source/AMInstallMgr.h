@@ -169,6 +169,7 @@ class AMInstallMgr : public QThread {
     QElapsedTimer installTimer;            // since the installer or uninstaller started, or was taken over
     qint64 ranBeforeMs = 0;                // how long a taken-over one had run before
     QString marker;                        // the marker file a take-over read (else computed)
+    QString lastErrorLine;                 // the last line of error output of one that ended
     int checksumFailures = 0;
     int error = 0;
     AMInstallReason reason;                // why it failed, beside error
