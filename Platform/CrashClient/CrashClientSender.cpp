@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <openssl/crypto.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -96,6 +97,11 @@ long CrashClientSender::post(const Job& job, const std::string& body) const {
   curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-protobuf");
   if (!job.secret.empty()) headers = curl_slist_append(headers, ("X-App-Secret: " + job.secret).c_str());
   headers = curl_slist_append(headers, "Expect:");
+  // Close-on-exec from the start: no program this process starts holds the connection.
+  curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION,
+                   +[](void*, curlsocktype, curl_sockaddr* address) -> curl_socket_t {
+                     return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+                   });
   curl_easy_setopt(curl, CURLOPT_URL, job.url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);

@@ -2,15 +2,18 @@
 // application: the demo installer and uninstaller are held at a step (before or after the old
 // bundle is moved away, before or after the product is removed) while a Refresh, a tray
 // restore, a second start, a sign-in after a 401 and Exit land on it. None of them ends the
-// work or hides it; its own end decides the row, and the next start sees the result.
+// work or hides it; its own end decides the row, and the next start sees the result. An
+// installer left running however the manager ends finishes on its own.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <functional>
+#include <map>
 
 #include "AMRoadSupport.h"
 
@@ -247,5 +250,110 @@ TEST_P(AMApplicationWork, ExitLeavesTheWorkToFinishAndTheNextStartWaitsForIt) {
 
 INSTANTIATE_TEST_SUITE_P(Phases, AMApplicationWork, ::testing::ValuesIn(kPhases),
                          [](const ::testing::TestParamInfo<Phase>& info) { return std::string(info.param.name); });
+
+// An installer left running when the manager ends, whatever way it ends, keeps writing to its
+// error output and finishes: the product is whole and recorded at the next start.
+struct Ending {
+  const char* name;
+  std::function<void(App&)> end;
+};
+
+void PrintTo(const Ending& ending, std::ostream* os) { *os << ending.name; }
+
+const Ending kEndings[] = {
+    {"Exit",
+     [](App& app) {
+       app.Must({{"cmd", "action"}, {"name", "mExitAction"}});
+       app.Must({{"cmd", "texts"}, {"wait", "modal"}});
+       ASSERT_TRUE(app.Send({{"cmd", "messageBox"}, {"button", "OK"}}));
+       ASSERT_EQ(app.WaitExit(), 0);
+     }},
+    {"SIGTERM",
+     [](App& app) {
+       app.Signal(SIGTERM);
+       ASSERT_NE(app.WaitExit(), -1);
+     }},
+    {"SIGKILL", [](App& app) { app.Kill(); }},
+};
+
+bool ServeBuild(int build, const char* fault) {
+  const std::string catalogue = VelmTest::MockCloudServer::CatalogueWithBuild(
+      VelmTest::ReadFile(MainCatalogue()), QString::fromUtf8(kProduct), build, fault);
+  return !catalogue.empty() && Mock()->SetCatalogue(catalogue);
+}
+
+// The descriptors open in a process: number -> what it names.
+std::map<int, std::string> OpenDescriptors(pid_t pid) {
+  std::map<int, std::string> open;
+  const QString folder = QStringLiteral("/proc/%1/fd").arg(pid);
+  for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+    char target[4096] = {};
+    const ssize_t size = ::readlink((folder + u'/' + name).toUtf8().constData(), target, sizeof target - 1);
+    open[name.toInt()] = size > 0 ? std::string(target, static_cast<size_t>(size)) : std::string("?");
+  }
+  return open;
+}
+
+class AMApplicationLeftInstaller : public ::testing::TestWithParam<Ending> {
+ protected:
+  void TearDown() override { Mock()->SetCatalogue(VelmTest::ReadFile(MainCatalogue())); }
+};
+
+TEST_P(AMApplicationLeftInstaller, WritesOnAndFinishesAfterTheManagerEnds) {
+  Root root(std::string("left-installer-") + GetParam().name);
+  root.UseMock(true);
+  ASSERT_TRUE(Mock()->ClearFaults());
+  ASSERT_TRUE(ServeBuild(1, "shell-ticks"));
+  App app;
+  ASSERT_TRUE(app.Start(root, {{"VELM_DRIVER_TRAY", "1"}}));
+  app.SignIn(false);
+  ASSERT_EQ(app.Must({{"cmd", "install"}, {"name", kProduct}}).value("build").toInt(), 1);
+  ASSERT_TRUE(ServeBuild(2, "shell-ticks"));
+  app.Must({{"cmd", "refresh"}});
+  Hold(root, "install-ticking");
+  app.Must({{"cmd", "update"}, {"name", kProduct}, {"at_once", true}});
+  ASSERT_TRUE(WaitFor([&] { return Reached(root, "install-ticking") > 0; })) << "the installer never started";
+  const pid_t worker = Reached(root, "install-ticking");
+
+  // Nothing of the manager's but its three standard streams: the error output a file beside
+  // the markers, the others /dev/null.
+  const std::map<int, std::string> open = OpenDescriptors(worker);
+  std::string listing;
+  for (const auto& [fd, target] : open) listing += std::to_string(fd) + " -> " + target + "\n";
+  ASSERT_EQ(open.size(), 3u) << listing;
+  EXPECT_EQ(open.count(0) ? open.at(0) : "", "/dev/null") << listing;
+  EXPECT_EQ(open.count(1) ? open.at(1) : "", "/dev/null") << listing;
+  const std::string errors = open.count(2) ? open.at(2) : "";
+  EXPECT_NE(errors.find(root.AppData() + "/Running Installs/"), std::string::npos) << listing;
+
+  GetParam().end(app);
+  if (HasFatalFailure()) return;
+  const auto ticks = [&] { return std::atoi(VelmTest::ReadFile(HoldFolder(root) + "/ticks").c_str()); };
+  const int ended = ticks();
+  ASSERT_TRUE(WaitFor([&] { return ticks() >= ended + 2 || !Running(worker); }, 120));
+  ASSERT_TRUE(Running(worker)) << "the installer ended after " << ticks() << " lines";
+  Release(root, "install-ticking");
+  ASSERT_TRUE(WaitFor([&] { return !Running(worker); })) << "the installer did not finish";
+
+  App next;
+  ASSERT_TRUE(next.Start(root));
+  QJsonObject engine;
+  ASSERT_TRUE(WaitFor([&] {
+    engine = next.Run({{"cmd", "engine"}, {"name", kProduct}});
+    return engine.value("installed").toInt() == 2 && !engine.value("underWay").toBool();
+  })) << QJsonDocument(engine).toJson().toStdString();
+  EXPECT_EQ(InstalledDbBuild(root), 2) << VelmTest::ReadFile(root.InstalledDb());
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(Bundle(root))));
+  EXPECT_TRUE(HiddenFolders(root).isEmpty()) << HiddenFolders(root).join(u' ').toStdString();
+  EXPECT_TRUE(QDir(QString::fromStdString(root.AppData() + "/Running Installs"))
+                  .entryList(QDir::Files | QDir::Hidden)
+                  .isEmpty())
+      << "a marker or error file stayed";
+  ASSERT_TRUE(next.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
+  EXPECT_EQ(next.WaitExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, AMApplicationLeftInstaller, ::testing::ValuesIn(kEndings),
+                         [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -8,6 +8,10 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "AMSettings.h"
@@ -237,17 +241,63 @@ int AMCloudAPI::signoutSync(QWidget* parent) {
 
   VelmAppMgrAPI* client = fClient.get();
   if (client) {
+    {
+      QMutexLocker lock(&fSessionLock);
+      fSignOutStopped = false;
+    }
     VelmThreadedProgressCmd command;
+    // The user may stop waiting for the service; so does Exit (stopSignOut); and nothing
+    // waits longer than kSignOutBoundMs, as the window may wait for it without a loop.
+    command.setCancelEnabled(true);
+    std::atomic<bool> bounded{false};
     const int result = command.execute(
         QCoreApplication::translate("AMCloudAPI", "Logging Out..."), true,
-        [client, signedOut](__VelmProgress*) {
+        [this, client, signedOut, &bounded](__VelmProgress* progress) {
+          {
+            QMutexLocker lock(&fSessionLock);
+            fSignOutProgress = progress;
+            if (fSignOutStopped && progress) VelmProgressSetCancel(progress, true);
+          }
+          std::mutex doneLock;
+          std::condition_variable doneSignal;
+          bool done = false;
+          std::thread bound;
+          if (progress) {
+            bound = std::thread([&] {
+              std::unique_lock<std::mutex> lock(doneLock);
+              if (doneSignal.wait_for(lock, std::chrono::milliseconds(kSignOutBoundMs), [&] { return done; })) return;
+              bounded.store(true);
+              VelmProgressSetCancel(progress, true);
+            });
+          }
           int httpStatus = 0;
-          return client->logout({signedOut}, nullptr, httpStatus);
+          const int status = client->logout({signedOut}, progress, httpStatus);
+          {
+            std::lock_guard<std::mutex> lock(doneLock);
+            done = true;
+          }
+          doneSignal.notify_all();
+          if (bound.joinable()) bound.join();
+          QMutexLocker lock(&fSessionLock);
+          fSignOutProgress = nullptr;
+          return status;
         },
         parent);
-    VELM_TRAIL(result);
+    if (result == kVelmErrCancelled) {
+      VelmLogUTF8(bounded.load() ? "The service did not answer the sign-out within %d s: stopped waiting.\n"
+                                 : "Stopped waiting for the service to sign the session out.\n",
+                  kSignOutBoundMs / 1000);
+    } else {
+      VELM_TRAIL(result);
+    }
   }
   return status;
+}
+
+void AMCloudAPI::stopSignOut() {
+  QMutexLocker lock(&fSessionLock);
+  fSignOutStopped = true;
+  if (fSignOutProgress) VelmProgressSetCancel(fSignOutProgress, true);
 }
 
 void AMCloudAPI::setSession(const QString& session) {

@@ -8,8 +8,11 @@
 //
 // Threads: the GUI thread calls initialize, signin, signoutSync, sessionPrompts, the *Async
 // calls and shutdown; the pool threads run the jobs and their completion functions, which
-// callers that touch widgets pass on with a queued signal. Two locks, never held together:
-// the session lock (the session, the callback and the session's settings write) and the
+// callers that touch widgets pass on with a queued signal. The sign-out's request runs on
+// its progress dialog's worker, beside a thread that cancels it past kSignOutBoundMs (woken
+// when the request ends, joined before the worker returns). Two locks, never held together:
+// the session lock (the session, the callback, the sign-out's progress and the session's
+// settings write) and the
 // jobs lock (the job list and the count of jobs not yet deleted). The session token never reaches the log.
 #include <QMutex>
 #include <QString>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "AMCloudAPIBase.h"
+#include "VelmCore/VelmProgress.h"
 #include "VelmCore/CBaseCore.h"
 #include "VelmAppMgrAPI.h"
 
@@ -82,8 +86,14 @@ class AMCloudAPI : public CBaseCore {
   // stored), 1007 closed without signing in, else the dialog's error.
   int signin(QWidget* parent);
   // Clears the stored account and the credential cache, then signs the in-memory session
-  // out behind a progress dialog. The status of clearing the credential cache.
+  // out behind a progress dialog (its Cancel ends the request, and so does kSignOutBoundMs:
+  // the session is gone here whatever the service answers). The status of clearing the
+  // credential cache.
   int signoutSync(QWidget* parent);
+  static constexpr int kSignOutBoundMs = 2000;
+  // Ends the sign-out request under way, if any (the application quits): signoutSync then
+  // returns without waiting for the service. GUI thread.
+  void stopSignOut();
 
   // Stores the token in memory and in the settings, synced.
   void setSession(const QString& session);
@@ -124,6 +134,8 @@ class AMCloudAPI : public CBaseCore {
   QMutex fSessionLock;
   QString fSession;
   std::function<void()> fReauthenticate;
+  __VelmProgress* fSignOutProgress = nullptr;  // not owned: the sign-out request's while it runs (session lock)
+  bool fSignOutStopped = false;              // stopSignOut came (session lock)
 
   QMutex fJobsLock;
   std::vector<AMCloudAPIBase*> fJobs;

@@ -11,6 +11,7 @@
 #include <QMetaType>
 #include <QMutexLocker>
 #include <QSet>
+#include <QUuid>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -45,6 +46,7 @@ constexpr int kErrUninstallerMissing = 1059;
 constexpr qint64 kHashBlockBytes = qint64(1) << 20;  // the MD5 check looks at the stop flag per block
 constexpr qint64 kMaxMarkerBytes = 64 * 1024;
 const QString kMarkerFolderName = QStringLiteral("Running Installs");
+const QString kErrorFileSuffix = QStringLiteral(".errors");
 
 bool UnderWay(AMInstallMgr::InstallState state) {
   return state >= AMInstallMgr::kInstallStart && state <= AMInstallMgr::kInstallCleanup;
@@ -59,11 +61,12 @@ QString InstallerPath(const VelmAppMgrAPI::t_Product& record) {
   return path.platformSpecificPath();
 }
 
-// Removes the folder the record's installer was unpacked into; true when it is gone.
-bool RemoveUnpackFolder(const VelmAppMgrAPI::t_Product& record) {
+// Removes the folder the record's installer was unpacked into; true when it is gone (false
+// once stop is set: the next start's sweep removes the rest).
+bool RemoveUnpackFolder(const VelmAppMgrAPI::t_Product& record, const std::atomic<bool>* stop) {
   const QString unpacked = AMInstaller::unpackFolder(InstallerPath(record));
   if (!QFileInfo(unpacked).isAbsolute()) return true;  // no cache folder yet
-  return AMInstaller::removeTree(unpacked);
+  return AMInstaller::removeTree(unpacked, stop);
 }
 
 // Removes the record's cached installer; true when none is left (false, trailed, when the
@@ -178,6 +181,8 @@ int AMInstallMgr::begin(AMProduct* product, InstallState state, int quitTimeout)
   const VelmAppMgrAPI::t_Product record = product->productRecord();
   const QByteArray name = VelmQtStringUtils::logText(record.name);
   const QString key = KeyOf(product);
+  // Asked before the list lock: an installation over an installed build is an update.
+  const bool update = state == kInstallStart && installed()->contains(record.name, product->year);
   {
     QMutexLocker list(&fListLock);
     StateRec* rec = findNoLock(key);
@@ -192,6 +197,7 @@ int AMInstallMgr::begin(AMProduct* product, InstallState state, int quitTimeout)
       rec->record = record;
       rec->quitTimeout = quitTimeout;
       rec->uninstalling = state == kInstallStartUninstall;
+      rec->update = update;
     } else {
       QMutexLocker lock(&rec->lock);
       if (UnderWay(rec->state)) return VELM_TRAIL(kVelmErrCannotOperate);
@@ -200,6 +206,7 @@ int AMInstallMgr::begin(AMProduct* product, InstallState state, int quitTimeout)
       rec->state = state;
       rec->record = record;
       rec->uninstalling = state == kInstallStartUninstall;
+      rec->update = update;
       rec->error = 0;
       rec->reason = AMInstallReason();
       rec->progress = 0;
@@ -210,6 +217,9 @@ int AMInstallMgr::begin(AMProduct* product, InstallState state, int quitTimeout)
       rec->retryTimer.invalidate();
       rec->streamedMd5.clear();
       rec->installer = AMInstaller::Process();  // a finished record runs none
+      rec->marker.clear();
+      rec->lastErrorLine.clear();
+      rec->ranBeforeMs = 0;
       rec->installTimer.invalidate();
       rec->quitTimer.invalidate();
       rec->executablePath = VelmQtPath();
@@ -344,7 +354,7 @@ void AMInstallMgr::shutdown() {
 
 std::vector<AMInstallMgr::Work> AMInstallMgr::workUnderWay() {
   std::vector<Work> work;
-  std::vector<std::pair<CoreRef<StateRec>, Work>> records;
+  std::vector<std::pair<Work, int>> orphans;  // with their years
   {
     QMutexLocker list(&fListLock);
     for (const CoreRef<StateRec>& rec : fRecords) {
@@ -353,14 +363,15 @@ std::vector<AMInstallMgr::Work> AMInstallMgr::workUnderWay() {
       Work item;
       item.name = rec->record.name;
       item.uninstall = rec->uninstalling;
+      item.update = rec->update;
       item.installer = rec->installer.started();
-      records.emplace_back(rec, item);
+      work.push_back(item);
     }
-    for (const Orphan& orphan : fOrphans) work.push_back(Work{orphan.name, orphan.uninstall, false, true});
+    for (const Orphan& orphan : fOrphans) orphans.emplace_back(Work{orphan.name, orphan.uninstall, false, true}, orphan.year);
   }
   // The installed model is asked outside the manager's locks.
-  for (auto& [rec, item] : records) {
-    if (!item.uninstall) item.update = installed()->contains(rec->record.name, rec->product->year);
+  for (auto& [item, year] : orphans) {
+    if (!item.uninstall) item.update = installed()->contains(item.name, year);
     work.push_back(item);
   }
   return work;
@@ -383,6 +394,12 @@ void AMInstallMgr::writeMarker(StateRec* rec) {
     marker[QStringLiteral("pid")] = rec->installer.pid();
     marker[QStringLiteral("start")] = QString::number(rec->installer.startTime());
     marker[QStringLiteral("cache_key")] = InstallerKey(rec->record);
+    marker[QStringLiteral("errors")] = QFileInfo(rec->installer.errorFile()).fileName();
+    // What the record of a take-over is judged by: the build this installer installs.
+    marker[QStringLiteral("version")] = rec->record.version;
+    marker[QStringLiteral("mac_url")] = rec->record.downloads.macUrl;
+    marker[QStringLiteral("mac_md5")] = rec->record.downloads.macMd5;
+    marker[QStringLiteral("mac_size")] = QString::number(rec->record.downloads.macSize);
   }
   const QString path = markerPath(marker[QStringLiteral("pid")].toInteger(),
                                   marker[QStringLiteral("start")].toString().toULongLong());
@@ -405,12 +422,32 @@ void AMInstallMgr::writeMarker(StateRec* rec) {
 
 void AMInstallMgr::removeMarker(StateRec* rec) {
   QString path;
+  QString errors;
   {
     QMutexLocker lock(&rec->lock);
     if (fMarkerFolder.isEmpty() || !rec->installer.started()) return;
-    path = markerPath(rec->installer.pid(), rec->installer.startTime());
+    // The file read at a take-over, else the one written.
+    path = !rec->marker.isEmpty() ? rec->marker : markerPath(rec->installer.pid(), rec->installer.startTime());
+    errors = rec->installer.errorFile();
   }
-  if (QFileInfo::exists(path) && !QFile::remove(path)) VelmLogUTF8("Could not remove %s.\n", path.toUtf8().constData());
+  for (const QString& file : {path, errors}) {
+    if (!file.isEmpty() && QFileInfo::exists(file) && !QFile::remove(file)) {
+      VelmLogUTF8("Could not remove %s.\n", file.toUtf8().constData());
+    }
+  }
+}
+
+QString AMInstallMgr::newErrorFile() const {
+  if (fMarkerFolder.isEmpty() || !QDir().mkpath(fMarkerFolder)) return QString();
+  const QString path = fMarkerFolder + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces) + kErrorFileSuffix;
+  // Made here, so that a folder that takes no file costs the reason, not the install.
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    VelmLogUTF8("Could not make the file %s for an installer's error output (%s): it goes to /dev/null.\n",
+                path.toUtf8().constData(), file.errorString().toUtf8().constData());
+    return QString();
+  }
+  return path;
 }
 
 void AMInstallMgr::findOrphans() {
@@ -446,6 +483,16 @@ void AMInstallMgr::findOrphans() {
     orphan.pid = fields[QStringLiteral("pid")].toInteger();
     orphan.start = fields[QStringLiteral("start")].toString().toULongLong();
     orphan.cacheKey = fields[QStringLiteral("cache_key")].toString();
+    // Absent from an earlier run's marker: the catalogue's entry stands in.
+    orphan.version = fields[QStringLiteral("version")].toString();
+    orphan.macUrl = fields[QStringLiteral("mac_url")].toString();
+    orphan.macMd5 = fields[QStringLiteral("mac_md5")].toString();
+    orphan.macSize = fields[QStringLiteral("mac_size")].toString().toLongLong();
+    // A file of this folder only: a name with a separator names none.
+    const QString errors = fields[QStringLiteral("errors")].toString();
+    if (errors.endsWith(kErrorFileSuffix) && !errors.contains(u'/') && errors.size() > kErrorFileSuffix.size()) {
+      orphan.errors = folder.filePath(errors);
+    }
     orphan.marker = path;
     const char* gone = nullptr;  // why the marker names no installer to wait for
     if (bytes.size() > kMaxMarkerBytes || orphan.name.isEmpty() || orphan.pid <= 0 || orphan.start == 0) {
@@ -467,6 +514,15 @@ void AMInstallMgr::findOrphans() {
     }
     VelmLogUTF8("The marker %s %s: removed.\n", file.constData(), gone);
     if (!QFile::remove(path)) VelmLogUTF8("Could not remove %s.\n", file.constData());
+    if (!orphan.errors.isEmpty() && QFileInfo::exists(orphan.errors) && !QFile::remove(orphan.errors)) {
+      VelmLogUTF8("Could not remove %s.\n", orphan.errors.toUtf8().constData());
+    }
+  }
+  // An error file no running installer's marker names belongs to none (a killed start's).
+  for (const QString& name : folder.entryList({QStringLiteral("*") + kErrorFileSuffix}, QDir::Files | QDir::Hidden)) {
+    const QString path = folder.filePath(name);
+    if (std::any_of(found.begin(), found.end(), [&](const Orphan& o) { return o.errors == path; })) continue;
+    if (!QFile::remove(path)) VelmLogUTF8("Could not remove %s.\n", path.toUtf8().constData());
   }
   QMutexLocker list(&fListLock);
   fOrphans = std::move(found);
@@ -506,20 +562,32 @@ void AMInstallMgr::adoptOrphans() {
   for (const Orphan& orphan : orphans) {
     const CoreRef<AMProduct> product = catalogue->productCopy(orphan.name, orphan.year);
     AMInstaller::Process process;
-    const bool running = process.adopt(orphan.pid, orphan.start);
+    const bool running = process.adopt(orphan.pid, orphan.start, orphan.errors);
     if (!product && running) continue;  // waits for the catalogue
     CoreRef<StateRec> adopted;
     if (product) {
       adopted = CoreRef<StateRec>::Adopt(new StateRec(product.get(), product->identity()));
       adopted->record = product->productRecord();
+      // Judged by the build it installs, whatever the catalogue offers now.
+      if (!orphan.uninstall && !orphan.version.isEmpty()) {
+        adopted->record.version = orphan.version;
+        adopted->record.downloads.macUrl = orphan.macUrl;
+        adopted->record.downloads.macMd5 = orphan.macMd5;
+        adopted->record.downloads.macSize = orphan.macSize;
+      }
       adopted->uninstalling = orphan.uninstall;
+      adopted->update = !orphan.uninstall && installed()->contains(orphan.name, orphan.year);
       if (running) {
         adopted->state = orphan.uninstall ? kInstallWaitUninstall : kInstallInstall;
-        adopted->installer = std::move(process);
         adopted->installTimer.start();
+        // Its time limit counts from its own start.
+        adopted->ranBeforeMs = AMInstaller::processAgeMs(orphan.pid, orphan.start);
+        adopted->installer = std::move(process);
+        adopted->marker = orphan.marker;
       } else {
         // Ended before it was taken: what it left on disk decides at once (an uninstall
-        // without a process counts as one that has ended).
+        // without a process counts as one that has ended), its error output said beside.
+        adopted->lastErrorLine = AMInstaller::Process::lastLineOf(orphan.errors);
         adopted->state = orphan.uninstall ? kInstallWaitUninstall : kInstallCleanup;
       }
     }
@@ -547,6 +615,9 @@ void AMInstallMgr::adoptOrphans() {
     VelmLogUTF8("The installer or uninstaller of %s that an earlier run started has ended.\n",
                 orphan.name.toUtf8().constData());
     if (!QFile::remove(orphan.marker)) VelmLogUTF8("Could not remove %s.\n", orphan.marker.toUtf8().constData());
+    if (!orphan.errors.isEmpty() && QFileInfo::exists(orphan.errors) && !QFile::remove(orphan.errors)) {
+      VelmLogUTF8("Could not remove %s.\n", orphan.errors.toUtf8().constData());
+    }
     if (adopted) {
       announce(&AMInstallMgr::progress, product.get());
     } else if (!orphan.uninstall) {
@@ -683,9 +754,10 @@ int AMInstallMgr::cleanCache() {
   }
   int removed = 0;
   for (const QString& name : doomed) {
-    if (AMInstaller::removeTree(cache + u'/' + name)) {
+    if (stopping()) break;  // Exit does not wait: the next start goes on
+    if (AMInstaller::removeTree(cache + u'/' + name, &fStop)) {
       ++removed;
-    } else {
+    } else if (!stopping()) {
       VelmLogUTF8("Could not remove %s from the cache.\n", name.toUtf8().constData());
     }
   }
@@ -763,7 +835,7 @@ bool AMInstallMgr::installerOver(StateRec* rec, bool& timedOut) {
     if (rec->installTimer.elapsed() <= fInstallerSettleMs.load()) return false;
     if (rec->installer.poll()) return true;
     const int timeout = fInstallerTimeoutMs.load();
-    if (timeout <= 0 || rec->installTimer.elapsed() <= timeout) return false;
+    if (timeout <= 0 || rec->installTimer.elapsed() + rec->ranBeforeMs <= timeout) return false;
   }
   // Past its time: ended, with its group, outside the record's lock.
   AMInstaller::Process process;
@@ -1131,6 +1203,9 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
     {
       QMutexLocker lock(&rec->lock);
       reason = processReason(rec->installer, timedOut, false, fInstallerTimeoutMs.load());
+      // Said beside what the disk shows when it installed nothing (a taken-over one's status
+      // is not known).
+      rec->lastErrorLine = rec->installer.lastErrorLine();
       rec->installer = AMInstaller::Process();  // ended and reaped
       if (reason.isEmpty()) setState(rec, kInstallCleanup);
     }
@@ -1149,8 +1224,10 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
   verbose(rec, "Starting installer for %s.\n");
   AMInstaller::Result result;
   // The manager's own installer outlives this program: nothing of it is read through a pipe.
+  const QString errors = rec->product->isAppManager ? QString() : newErrorFile();
   const int status = AMInstaller::install(rec->record.downloads.macUrl, InstallerPath(rec->record),
-                                          rec->record.name, result, rec->product->isAppManager, &fStop);
+                                          rec->record.name, result, errors, &fStop);
+  if (status != kVelmNoErr && !errors.isEmpty()) QFile::remove(errors);  // nothing writes to it
   if (status == kVelmErrCancelled && stopping()) {
     // Ended by Exit: the cached installer stays for the next start.
     logLine(rec, "Stopped unpacking the installer for %s at exit.\n");
@@ -1184,7 +1261,9 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
 }
 
 void AMInstallMgr::discardInstaller(StateRec* rec) {
-  if (!RemoveUnpackFolder(rec->record)) logLine(rec, "Could not remove the unpacked installer of %s.\n");
+  if (!RemoveUnpackFolder(rec->record, &fStop) && !stopping()) {
+    logLine(rec, "Could not remove the unpacked installer of %s.\n");
+  }
   if (!RemoveCachedInstaller(rec->record)) logLine(rec, "Could not remove the cached installer for %s.\n");
 }
 
@@ -1217,6 +1296,15 @@ bool AMInstallMgr::handleCleanup(StateRec* rec) {
                                     {QString::number(entry->build)});
     }
   }
+  QString lastLine;
+  {
+    QMutexLocker lock(&rec->lock);
+    lastLine = std::exchange(rec->lastErrorLine, QString());
+  }
+  if (!unconfirmed.isEmpty() && !lastLine.isEmpty()) {
+    unconfirmed = unconfirmed.because(AMInstallReason(
+        QT_TRANSLATE_NOOP("AMInstallReason", "the installer's last line of error output: %1"), {lastLine}));
+  }
   if (!unconfirmed.isEmpty()) {
     detachImage(rec);
     // Nor is one that installed nothing of use to the next try.
@@ -1236,8 +1324,11 @@ bool AMInstallMgr::handleCleanup(StateRec* rec) {
 
   // The cached installer goes, and the folder it was unpacked into.
   bool removed = RemoveCachedInstaller(rec->record);
-  removed = RemoveUnpackFolder(rec->record) && removed;
-  if (!removed) {
+  removed = RemoveUnpackFolder(rec->record, &fStop) && removed;
+  if (!removed && stopping()) {
+    // Exit does not wait for a large folder: the next start's sweep removes what is left.
+    logLine(rec, "Left the unpacked installer of %s to the next start's cache sweep at exit.\n");
+  } else if (!removed) {
     wake();
     announce(&AMInstallMgr::progress, product);
     return false;  // tried again on a later pass
@@ -1306,7 +1397,9 @@ bool AMInstallMgr::handleStartUninstall(StateRec* rec) {
   }
   if (name.isEmpty()) name = rec->record.name;
   AMInstaller::Result result;
-  const int status = AMInstaller::startUninstall(name, product->year, result);
+  const QString errors = newErrorFile();
+  const int status = AMInstaller::startUninstall(name, product->year, result, errors);
+  if (status != kVelmNoErr && !errors.isEmpty()) QFile::remove(errors);  // nothing writes to it
   AMInstallReason reason = result.reason;
   if (status == kErrUninstallerMissing && !executable.isEmpty()) {
     // The product stays until its files go: the user removes them, and Available offers it again.

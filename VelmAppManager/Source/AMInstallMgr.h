@@ -60,12 +60,17 @@
 //
 // Markers: while an installer or uninstaller of ours runs (the manager's own installer
 // aside), "<folder>/Running Installs/<pid>-<start time>.json" names it (product name and
-// year, uninstall, pid, start time, cache key). A start finds the markers of one that an
+// year, uninstall, pid, start time, cache key, the catalogue version and installer (URL, MD5,
+// size) it came with, and the file beside it, "<uuid>.errors",
+// that its error output goes to: it stays valid whenever this process ends, and is read
+// back by its record or by the take-over; it goes with the marker). A start finds the markers of one that an
 // earlier run left (at Exit, or killed) and, while that process still runs (the same pid
 // and start time), takes it as a record of the product in Install or WaitUninstall once
 // the catalogue lists the product: startInstall and uninstall answer 1003 meanwhile, the
 // cache keeps its installer and unpack folder, and its end decides the row as for one of
-// ours (its exit status is unknown: what it left on disk decides).
+// ours (its exit status is unknown: what it left on disk decides), against the build its
+// marker names (an older marker without one: the catalogue's); its time limit counts from
+// its own start.
 //
 // Threads: the install thread runs the state handlers; the GUI thread calls startInstall,
 // uninstall, cancelInstall, getProgress and receives onDownloadProgress (queued); a pool
@@ -158,9 +163,13 @@ class AMInstallMgr : public QThread {
     CoreRef<AMDownloadRec> download;       // the attached installer download
     AMInstaller::Process installer;        // the running installer or uninstaller
     bool uninstalling = false;             // the work is an uninstallation
+    bool update = false;                   // an installation over an installed build, from its start
     double progress = 0;                   // download progress in percent
     VelmQtPath mountPath;                  // where the installer's disk image is attached
-    QElapsedTimer installTimer;            // since the installer or uninstaller started
+    QElapsedTimer installTimer;            // since the installer or uninstaller started, or was taken over
+    qint64 ranBeforeMs = 0;                // how long a taken-over one had run before
+    QString marker;                        // the marker file a take-over read (else computed)
+    QString lastErrorLine;                 // the last line of error output of one that ended
     int checksumFailures = 0;
     int error = 0;
     AMInstallReason reason;                // why it failed, beside error
@@ -322,6 +331,11 @@ class AMInstallMgr : public QThread {
     qint64 pid = 0;
     quint64 start = 0;
     QString cacheKey;
+    QString version;  // the build it installs, and its installer (empty in an older marker)
+    QString macUrl;
+    QString macMd5;
+    qint64 macSize = 0;
+    QString errors;  // the file its error output goes to, empty when not known
     QString marker;  // the marker's path
   };
   // Reads the markers of fMarkerFolder; those whose process has ended go.
@@ -338,6 +352,9 @@ class AMInstallMgr : public QThread {
   QString markerPath(qint64 pid, quint64 start) const;
   void writeMarker(StateRec* rec);
   void removeMarker(StateRec* rec);
+  // A new file beside the markers for a child's error output; empty (/dev/null) without a
+  // marker folder.
+  QString newErrorFile() const;
   // Watches the record's installer or uninstaller: false while it runs within its time;
   // true once it has ended, or has been ended past the time-out (timedOut set).
   bool installerOver(StateRec* rec, bool& timedOut);

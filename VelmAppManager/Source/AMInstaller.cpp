@@ -13,15 +13,21 @@
 
 #include <CoreFoundation/CFRef.h>
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -151,11 +157,13 @@ std::vector<ProcessStat> InstallerProcesses(pid_t leader, quint64 leaderStart, c
 
 AMInstaller::Process& AMInstaller::Process::operator=(Process&& other) noexcept {
   if (this == &other) return *this;
-  closePipe();  // a child still running goes on alone
+  closeErrors();  // a child still running goes on alone
   fPid = std::exchange(other.fPid, 0);
   fStartTime = std::exchange(other.fStartTime, 0);
   fAdopted = std::exchange(other.fAdopted, false);
   fErrors = std::exchange(other.fErrors, -1);
+  fErrorsRead = std::exchange(other.fErrorsRead, 0);
+  fErrorFile = std::move(other.fErrorFile);
   fTail = std::move(other.fTail);
   fEnded = std::exchange(other.fEnded, false);
   fExitStatus = std::exchange(other.fExitStatus, 0);
@@ -163,7 +171,7 @@ AMInstaller::Process& AMInstaller::Process::operator=(Process&& other) noexcept 
   return *this;
 }
 
-int AMInstaller::Process::start(const QString& executable, const QStringList& arguments, bool captureErrors) {
+int AMInstaller::Process::start(const QString& executable, const QStringList& arguments, const QString& errorFile) {
   *this = Process();
   const QByteArray program = QFile::encodeName(executable);
   std::vector<QByteArray> storage{program};
@@ -172,8 +180,15 @@ int AMInstaller::Process::start(const QString& executable, const QStringList& ar
   for (QByteArray& argument : storage) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
-  int pipeEnds[2] = {-1, -1};
-  if (captureErrors && ::pipe2(pipeEnds, O_CLOEXEC) != 0) return errno;
+  // The child appends to the file, which stays valid whenever this process ends; this
+  // process reads it and empties it as it goes (close-on-exec: only the child's copy on
+  // its error output reaches the child).
+  int errors = -1;
+  if (!errorFile.isEmpty()) {
+    errors = ::open(QFile::encodeName(errorFile).constData(),
+                    O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (errors < 0) return errno;
+  }
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_t streams;
   ::posix_spawnattr_init(&attributes);
@@ -183,12 +198,13 @@ int AMInstaller::Process::start(const QString& executable, const QStringList& ar
   sigfillset(&defaults);
   ::posix_spawnattr_setsigmask(&attributes, &none);
   ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-  // A session of its own makes the child the leader of a group that can be ended whole.
+  // A session of its own makes the child the leader of a group that can be ended whole, and
+  // leaves it no terminal whose hang-up would reach it.
   ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
   ::posix_spawn_file_actions_addopen(&streams, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   ::posix_spawn_file_actions_addopen(&streams, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  if (captureErrors) {
-    ::posix_spawn_file_actions_adddup2(&streams, pipeEnds[1], STDERR_FILENO);
+  if (errors >= 0) {
+    ::posix_spawn_file_actions_adddup2(&streams, errors, STDERR_FILENO);
   } else {
     ::posix_spawn_file_actions_addopen(&streams, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   }
@@ -196,51 +212,82 @@ int AMInstaller::Process::start(const QString& executable, const QStringList& ar
   const int err = ::posix_spawn(&child, program.constData(), &streams, &attributes, argv.data(), environ);
   ::posix_spawn_file_actions_destroy(&streams);
   ::posix_spawnattr_destroy(&attributes);
-  if (captureErrors) {
-    ::close(pipeEnds[1]);
-    if (err != 0) {
-      ::close(pipeEnds[0]);
-    } else {
-      ::fcntl(pipeEnds[0], F_SETFL, ::fcntl(pipeEnds[0], F_GETFL) | O_NONBLOCK);
-      fErrors = pipeEnds[0];
-    }
+  if (err != 0) {
+    if (errors >= 0) ::close(errors);
+    return err;
   }
-  if (err != 0) return err;
+  fErrors = errors;
+  fErrorFile = errorFile;
   fPid = child;
   fStartTime = processStartTime(child);
   return 0;
 }
 
-bool AMInstaller::Process::adopt(qint64 pid, quint64 startTime) {
+bool AMInstaller::Process::adopt(qint64 pid, quint64 startTime, const QString& errorFile) {
   *this = Process();
   if (pid <= 0 || startTime == 0 || processStartTime(pid) != startTime) return false;
   if (processUser(pid) != static_cast<qint64>(::getuid())) return false;  // none of ours runs as another user
   fPid = pid;
   fStartTime = startTime;
   fAdopted = true;
+  if (!errorFile.isEmpty()) {
+    fErrors = ::open(QFile::encodeName(errorFile).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info {};
+    if (fErrors >= 0 && (::fstat(fErrors, &info) != 0 || !S_ISREG(info.st_mode))) closeErrors();
+    if (fErrors >= 0) {
+      fErrorFile = errorFile;
+      fErrorsRead = std::max<qint64>(0, info.st_size - kErrorTailBytes);  // only its last bytes count
+    }
+  }
   return true;
 }
 
 void AMInstaller::Process::readErrors() {
   if (fErrors < 0) return;
+  // Only the last bytes count: what lies before them is passed over.
+  struct stat info {};
+  if (::fstat(fErrors, &info) != 0) {
+    closeErrors();
+    return;
+  }
+  if (info.st_size < fErrorsRead) fErrorsRead = 0;  // emptied by another reader
+  if (info.st_size - fErrorsRead > kErrorTailBytes) {
+    fErrorsRead = info.st_size - kErrorTailBytes;
+    fTail.clear();
+  }
   char buffer[4096];
-  // Bounded by what the pipe holds: a child that writes on is read on the next poll.
+  bool atEnd = false;
+  // Bounded per poll: a child that writes on is read on the next one.
   for (int reads = 0; reads < 64; ++reads) {
-    const ssize_t got = ::read(fErrors, buffer, sizeof buffer);
+    const ssize_t got = ::pread(fErrors, buffer, sizeof buffer, fErrorsRead);
     if (got > 0) {
+      fErrorsRead += got;
       fTail.append(buffer, got);
       if (fTail.size() > kErrorTailBytes) fTail.remove(0, fTail.size() - kErrorTailBytes);
       continue;
     }
     if (got < 0 && errno == EINTR) continue;
-    if (got == 0 || errno != EAGAIN) closePipe();  // end of output, or a pipe that cannot be read
-    return;
+    if (got < 0) closeErrors();  // a file that cannot be read
+    atEnd = got == 0;
+    break;
   }
+  // What has been read is in the tail: the file is emptied so that it stays small while the
+  // child runs (the child appends; a line written between the read and this is lost).
+  if (atEnd && fErrorsRead > kErrorFileBytes && ::ftruncate(fErrors, 0) == 0) fErrorsRead = 0;
 }
 
-void AMInstaller::Process::closePipe() {
+void AMInstaller::Process::closeErrors() {
   if (fErrors >= 0) ::close(fErrors);
   fErrors = -1;
+}
+
+QString AMInstaller::Process::lastLineOf(const QString& errorFile) {
+  QFile file(errorFile);
+  if (errorFile.isEmpty() || !QFileInfo(errorFile).isFile() || !file.open(QIODevice::ReadOnly)) return QString();
+  if (file.size() > kErrorTailBytes) file.seek(file.size() - kErrorTailBytes);
+  Process reader;
+  reader.fTail = file.read(kErrorTailBytes);
+  return reader.lastErrorLine();
 }
 
 bool AMInstaller::Process::poll() {
@@ -283,7 +330,7 @@ QString AMInstaller::Process::lastErrorLine() const {
 
 bool AMInstaller::Process::end() {
   if (fPid <= 0 || poll()) {
-    closePipe();
+    closeErrors();
     return false;
   }
   const pid_t leader = static_cast<pid_t>(fPid);
@@ -313,29 +360,79 @@ bool AMInstaller::Process::end() {
   }
   // After SIGKILL the leader ends without running anything of its own.
   for (int looks = 0; !poll() && looks < 250; ++looks) QThread::msleep(kReapPollMs);
-  closePipe();
+  closeErrors();
   return true;
 }
 
 void AMInstaller::Process::release() {
-  closePipe();
+  closeErrors();
   fPid = 0;
   fStartTime = 0;
   fAdopted = false;
   fEnded = false;
 }
 
-bool AMInstaller::removeTree(const QString& path) {
+namespace {
+
+constexpr int kMaxRemoveDepth = 1024;
+
+// Removes every entry under the open folder, depth first and relative to it (a link is
+// removed, never followed), looking at stop before each; false once stop is set or when an
+// entry stays.
+bool RemoveContents(int folder, const std::atomic<bool>* stop, int depth) {
+  if (depth > kMaxRemoveDepth) return false;
+  std::vector<std::string> names;
+  {
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!dir) {
+      if (listing >= 0) ::close(listing);
+      return false;
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> holder(dir, &::closedir);
+    while (const dirent* entry = ::readdir(dir)) {
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
+    }
+  }
+  bool whole = true;
+  for (const std::string& name : names) {
+    if (stop && stop->load()) return false;
+    if (::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT) continue;
+    if (errno != EISDIR && errno != EPERM) {
+      whole = false;
+      continue;
+    }
+    const int inner = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (inner < 0) {
+      whole = false;
+      continue;
+    }
+    const bool emptied = RemoveContents(inner, stop, depth + 1);
+    ::close(inner);
+    if (stop && stop->load()) return false;
+    if (!emptied || ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) whole = false;
+  }
+  return whole;
+}
+
+}  // namespace
+
+bool AMInstaller::removeTree(const QString& path, const std::atomic<bool>* stop) {
   const QFileInfo info(path);
   if (!info.exists() && !info.isSymLink()) return true;
   if (info.isSymLink() || !info.isDir()) return QFile::remove(path);
-  return QDir(path).removeRecursively();
+  const QByteArray name = QFile::encodeName(path);
+  const int folder = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return false;
+  const bool emptied = RemoveContents(folder, stop, 0);
+  ::close(folder);
+  return emptied && ::rmdir(name.constData()) == 0;
 }
 
 QString AMInstaller::unpackFolder(const QString& archive) { return archive + QStringLiteral(".temp"); }
 
 int AMInstaller::install(const QString& url, const QString& archive, const QString& catalogueName, Result& result,
-                         bool detached, const std::atomic<bool>* stop) {
+                         const QString& errorFile, const std::atomic<bool>* stop) {
   QString installer;
   if (url.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)) {
     const int status = unzip(archive, installer, stop, catalogueName);
@@ -375,7 +472,7 @@ int AMInstaller::install(const QString& url, const QString& archive, const QStri
     result.reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer type is not recognized"));
     return VELM_TRAIL(kErrUnsupportedInstaller);
   }
-  if (startInstaller(installer, result, detached) != kVelmNoErr) {
+  if (startInstaller(installer, result, errorFile) != kVelmNoErr) {
     result.error = kErrLaunch;
     // Nothing runs from what was unpacked: it goes.
     const QString unpacked = unpackFolder(archive);
@@ -405,15 +502,19 @@ int AMInstaller::unzip(const QString& archive, QString& app, const std::atomic<b
   app.clear();
   const QString folder = unpackFolder(archive);
   // What an earlier unpack left there must not be taken for this archive's bundle.
-  if (!removeTree(folder)) return VELM_TRAIL(kVelmErrCannotOperate);
+  if (!removeTree(folder, stop)) {
+    if (stop && stop->load()) return kVelmErrCancelled;
+    return VELM_TRAIL(kVelmErrCannotOperate);
+  }
   const CoreRef<CUnZipArchive> zip = CoreRef<CUnZipArchive>::Adopt(new CUnZipArchive());
   zip->setStopFlag(stop);
   const bool opened = zip->openArchive(CF(archive).get());
   const int status = opened ? zip->unzipArchive(CF(folder).get()) : -103;
   zip->closeArchive();
   if (status != 0) {
-    // A partial tree (a full disk, a refused entry) would only hold the space.
-    removeTree(folder);
+    // A partial tree (a full disk, a refused entry) would only hold the space (a stop leaves
+    // it to the next start's sweep).
+    removeTree(folder, stop);
     return status;
   }
 
@@ -481,7 +582,7 @@ QString AMInstaller::bundleProgram(const QString& bundle) {
   return QFileInfo(program).isFile() && QFileInfo(program).isExecutable() ? program : QString();
 }
 
-int AMInstaller::startInstaller(const QString& installer, Result& result, bool detached) {
+int AMInstaller::startInstaller(const QString& installer, Result& result, const QString& errorFile) {
   QString program;
   QStringList arguments;
   if (installer.endsWith(QStringLiteral(".pkg"))) {
@@ -508,7 +609,7 @@ int AMInstaller::startInstaller(const QString& installer, Result& result, bool d
       result.reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer type is not recognized"));
     return VELM_TRAIL(kVelmErrCannotOperate);
   }
-  if (const int err = result.process.start(program, arguments, !detached)) {
+  if (const int err = result.process.start(program, arguments, errorFile)) {
     result.reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "%1 could not be started"), {program}, err);
     return VELM_TRAIL(kVelmErrCannotOperate);
   }
@@ -523,6 +624,17 @@ bool AMInstaller::isInstallerRunning(qint64 pid) {
 quint64 AMInstaller::processStartTime(qint64 pid) {
   ProcessStat stat;
   return ReadStat(pid, stat) && Alive(stat) ? stat.start : 0;
+}
+
+qint64 AMInstaller::processAgeMs(qint64 pid, quint64 startTime) {
+  if (startTime == 0 || processStartTime(pid) != startTime) return 0;
+  // The start time counts clock ticks since boot.
+  timespec now {};
+  const long ticks = ::sysconf(_SC_CLK_TCK);
+  if (ticks <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &now) != 0) return 0;
+  const qint64 nowMs = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  const qint64 startMs = qint64(startTime * 1000 / quint64(ticks));
+  return std::max<qint64>(0, nowMs - startMs);
 }
 
 qint64 AMInstaller::processUser(qint64 pid) {
@@ -559,7 +671,7 @@ QString AMInstaller::uninstallerPath(const QString& catalogueName, int year) {
   return VelmQtStringUtils::createQStringFromCFStringRef(folderPath.get()) + QLatin1Char('/') + name;
 }
 
-int AMInstaller::startUninstall(const QString& catalogueName, int year, Result& result) {
+int AMInstaller::startUninstall(const QString& catalogueName, int year, Result& result, const QString& errorFile) {
   const QString path = uninstallerPath(catalogueName, year);
   if (path.isEmpty()) return VELM_TRAIL(kErrNotFound);
   if (!QFileInfo::exists(path)) {
@@ -568,7 +680,7 @@ int AMInstaller::startUninstall(const QString& catalogueName, int year, Result& 
     return VELM_TRAIL(kErrNotFound);
   }
   const QString program = bundleProgram(path);
-  const int err = program.isEmpty() ? ENOENT : result.process.start(program, {}, true);
+  const int err = program.isEmpty() ? ENOENT : result.process.start(program, {}, errorFile);
   if (err != 0) {
     result.error = kErrUninstallLaunch;
     result.reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "%1 could not be started"), {path}, err);

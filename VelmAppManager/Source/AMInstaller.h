@@ -12,7 +12,8 @@
 // Installers and uninstallers run as children of this process, each in a process group of
 // its own (a new session), so that the whole group can be ended; the child's exit status
 // is read when it ends, and the last line of its error output is kept for the reason of a
-// failure.
+// failure. A child's error output goes to a file (or /dev/null), never to a pipe: a child
+// left running when this process ends writes on as before.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -42,8 +43,9 @@ class AMInstaller {
   // A started installer or uninstaller, the leader of its own process group (a new
   // session), or one adopted by its pid and start time (an installer a killed or exited
   // manager left running; it is not our child, so its exit status is unknown). Not
-  // copyable. Dropping or replacing a holder frees the error pipe only: a child still
-  // running goes on alone (unreaped until it ends); only end() acts on it.
+  // copyable. Dropping or replacing a holder closes its view of the error file only (the
+  // file stays: its owner removes it): a child still running goes on alone (unreaped until
+  // it ends); only end() acts on it.
   // Threads: one thread at a time; holds no lock.
   class Process {
    public:
@@ -52,21 +54,25 @@ class AMInstaller {
     static constexpr int kTermGraceMs = 2000;
     // The error output kept: its last bytes.
     static constexpr int kErrorTailBytes = 1024;
+    // Once read this far, the error file of a running child is emptied (the child appends).
+    static constexpr qint64 kErrorFileBytes = 64 * 1024;
 
     Process() = default;
-    ~Process() { closePipe(); }
+    ~Process() { closeErrors(); }
     Process(Process&& other) noexcept { *this = std::move(other); }
     Process& operator=(Process&& other) noexcept;
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
-    // Starts executable with arguments (no shell); with captureErrors its error output is
-    // read through a pipe, else it goes to /dev/null (a child meant to outlive this process
-    // must not write into a pipe that closes). 0, or the errno of the failed start.
-    int start(const QString& executable, const QStringList& arguments, bool captureErrors);
+    // Starts executable with arguments (no shell), its standard input and output on
+    // /dev/null, its error output appended to errorFile (created or emptied, read back here;
+    // /dev/null when empty), nothing else of this process open in it, every signal at its
+    // default and none blocked. 0, or the errno of the failed start.
+    int start(const QString& executable, const QStringList& arguments, const QString& errorFile);
     // Watches a process this one did not start: true when pid runs with that start time
-    // (processStartTime) as this user (processUser), else nothing is adopted.
-    bool adopt(qint64 pid, quint64 startTime);
+    // (processStartTime) as this user (processUser), else nothing is adopted. Its error
+    // output is read from errorFile when one is named (its last bytes first).
+    bool adopt(qint64 pid, quint64 startTime, const QString& errorFile = QString());
     bool started() const { return fPid > 0; }
     bool adopted() const { return fAdopted; }
     qint64 pid() const { return fPid; }
@@ -92,15 +98,21 @@ class AMInstaller {
     bool end();
     // Forgets the child without ending it (it goes on alone).
     void release();
+    // The file the error output goes to; empty for /dev/null.
+    const QString& errorFile() const { return fErrorFile; }
+    // The last non-empty line of the file's last kErrorTailBytes, trimmed; empty when none.
+    static QString lastLineOf(const QString& errorFile);
 
    private:
     void readErrors();
-    void closePipe();
+    void closeErrors();
 
     qint64 fPid = 0;
     quint64 fStartTime = 0;
     bool fAdopted = false;
-    int fErrors = -1;  // the read end of the error pipe, or -1
+    int fErrors = -1;  // the error file, open to read and empty (close-on-exec), or -1
+    qint64 fErrorsRead = 0;  // how far the error file has been read
+    QString fErrorFile;
     QByteArray fTail;
     bool fEnded = false;
     int fExitStatus = 0;
@@ -115,12 +127,11 @@ class AMInstaller {
   };
 
   // Prepares the cached installer (a ".zip" or ".dmg" URL, case ignored; anything else
-  // 1001) and starts it (its errors captured unless detached, for an installer that
-  // outlives this process). 0 with result.process started, or a status with result.error
+  // 1001) and starts it, its error output in errorFile (/dev/null when empty). 0 with result.process started, or a status with result.error
   // set; a failure leaves no unpack folder behind. stop, once set from any thread, ends an
   // unpack under way with 1007 (kVelmErrCancelled) and no error code.
   static int install(const QString& url, const QString& archive, const QString& catalogueName, Result& result,
-                     bool detached = false, const std::atomic<bool>* stop = nullptr);
+                     const QString& errorFile = QString(), const std::atomic<bool>* stop = nullptr);
   // Unpacks archive into "<archive>.temp" (emptied first, left in place); app is the first ".app"
   // folder found there (sorted walk), empty when none; a bundle named as the uninstaller of
   // the product catalogueName (isUninstallerOf) is passed over. A failed unpack removes its
@@ -133,16 +144,17 @@ class AMInstaller {
   static bool isUninstallerOf(const QString& bundle, const QString& catalogueName);
   // The folder unzip unpacks archive into.
   static QString unpackFolder(const QString& archive);
-  // Removes path and everything under it (a link is removed, never followed); true when
-  // nothing is left there.
-  static bool removeTree(const QString& path);
+  // Removes path and everything under it, entry by entry relative to the open folder (a
+  // link is removed, never followed); true when nothing is left there. Once stop is set
+  // from any thread it ends before the next entry and answers false (what is left stays).
+  static bool removeTree(const QString& path, const std::atomic<bool>* stop = nullptr);
   // Attaches the image and finds "<volumes>/<name>/<name>.pkg"; 1003 when the tool fails
   // or the volume or package does not appear.
   static int mountDMG(const QString& image, const QString& catalogueName, QString& mountPath, QString& pkg);
   static int unmountDMG(const QString& mountPath);
   // Starts a ".app" bundle with "isSilent=true" or a ".pkg" through the package
   // installer; 1003 when nothing could be started (result.reason says why).
-  static int startInstaller(const QString& installer, Result& result, bool detached = false);
+  static int startInstaller(const QString& installer, Result& result, const QString& errorFile = QString());
   // The program of a ".app" bundle (CFBundleExecutable under Contents/MacOS), empty when
   // it has none that can be run.
   static QString bundleProgram(const QString& bundle);
@@ -153,6 +165,8 @@ class AMInstaller {
   // run (a zombie included): with the pid it names one process, never a later one that
   // reuses the pid.
   static quint64 processStartTime(qint64 pid);
+  // How long the process of that start time has run, in ms (0 when it does not run).
+  static qint64 processAgeMs(qint64 pid, quint64 startTime);
   // The process's real user id (/proc/<pid>/status), -1 when it cannot be read.
   static qint64 processUser(qint64 pid);
 
@@ -163,5 +177,6 @@ class AMInstaller {
   // The uninstaller's path (empty when the core names no folder), then starts it: 0;
   // 1059 when it is not there; 1003 with error 305 when it could not be started.
   static QString uninstallerPath(const QString& catalogueName, int year);
-  static int startUninstall(const QString& catalogueName, int year, Result& result);
+  static int startUninstall(const QString& catalogueName, int year, Result& result,
+                            const QString& errorFile = QString());
 };

@@ -540,15 +540,12 @@ void AMMainWindow::onSignOut() {
 void AMMainWindow::signOut() {
   AMCloudAPI* cloud = AMCloudAPI::sharedInstance();
   VELM_TRAIL(cloud->signoutSync(this));
+  if (fQuitting) return;  // ended while it ran: no sign-in is shown
   fUi->mSections->clear();
   setContentsSection(kSectionNone);
   enableMessageOverlay(false);
   AMProductModel::sharedInstance()->clear();
-  if (cloud->signin(this) != kVelmNoErr) {
-    aboutToQuit();
-    QCoreApplication::quit();
-    return;
-  }
+  if (!signInOrQuit()) return;
   // A new sign-in starts afresh: the launch sequence picks the section again.
   fUserChoseSection = false;
   buildModels();
@@ -560,11 +557,7 @@ void AMMainWindow::signOut() {
 void AMMainWindow::onLogin() {
   AMCloudAPI* cloud = AMCloudAPI::sharedInstance();
   const int account = Settings()->userID();  // 0: not known
-  if (cloud->signin(this) != kVelmNoErr) {
-    aboutToQuit();
-    QCoreApplication::quit();
-    return;
-  }
+  if (!signInOrQuit()) return;
   if (account == 0 || Settings()->userID() != account) {
     // Another account: nothing of the first one's catalogue stays, nor is its fetch under
     // way merged. The rows go now; the rebuild below brings the section shown back.
@@ -628,6 +621,26 @@ void AMMainWindow::closeEvent(QCloseEvent* e) {
     showMinimized();  // stays in the task bar
   }
   e->ignore();
+}
+
+void AMMainWindow::aboutToQuit() {
+  fQuitting = true;
+  AMCloudAPI::sharedInstance()->stopSignOut();
+}
+
+bool AMMainWindow::signInOrQuit() {
+  AMCloudAPI* cloud = AMCloudAPI::sharedInstance();
+  if (fQuitting) return false;  // the application ends already
+  // Each turn waits for the user's answer in a dialog.
+  while (cloud->signin(this) != kVelmNoErr) {
+    // A log-out or termination that closed the dialog has already decided.
+    if (fQuitting || confirmQuit()) {
+      aboutToQuit();
+      QCoreApplication::quit();
+      return false;
+    }
+  }
+  return true;
 }
 
 bool AMMainWindow::confirmQuit() {

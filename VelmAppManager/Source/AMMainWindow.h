@@ -54,12 +54,16 @@ class AMMainWindow : public KestoMainWindow {
 
   int setupUI(bool minimise);
   int appDidFinishLaunching();
-  void aboutToQuit() { fQuitting = true; }
+  // The application ends: nothing waits for the service's answer to a sign-out any more.
+  void aboutToQuit();
   bool quitting() const { return fQuitting; }
   // The user's quit (File > Exit, Ctrl+Q, the tray's Quit, a close without a tray): while an
   // install, update or uninstall is under way, asks whether to quit anyway and names what
   // runs; true to quit. Log-out and termination signals quit without asking.
   bool confirmQuit();
+  // Runs the sign-in dialog until the user signs in (true) or quits (false, the application
+  // ends): its Quit asks as Exit does while work runs, and Cancel shows the sign-in again.
+  bool signInOrQuit();
 
   // Loads the models and starts a catalogue fetch; refetch cancels a fetch under way and
   // starts another at once (Refresh), else a running one is left to end.

@@ -201,7 +201,7 @@ TEST_F(AMInstallerTest, AnUnpackEndsWhenItsStopFlagIsSetAndLeavesNoPartialTree) 
   EXPECT_TRUE(app.isEmpty());
   EXPECT_FALSE(QFileInfo::exists(AMInstaller::unpackFolder(archive)));
   AMInstaller::Result result;
-  EXPECT_EQ(AMInstaller::install("https://example.test/Setup.zip", archive, "Velm Brastic", result, false, &stop),
+  EXPECT_EQ(AMInstaller::install("https://example.test/Setup.zip", archive, "Velm Brastic", result, QString(), &stop),
             kVelmErrCancelled);
   EXPECT_EQ(result.error, 0);
   EXPECT_FALSE(result.process.started());
@@ -391,7 +391,7 @@ TEST(AMInstallerProcess, TellsHowTheChildEndedAndEndsItsWholeGroup) {
   };
   for (const Case& c : cases) {
     AMInstaller::Process process;
-    ASSERT_EQ(process.start(script, {QString::fromLatin1(c.mode)}, true), 0);
+    ASSERT_EQ(process.start(script, {QString::fromLatin1(c.mode)}, folder + "/errors"), 0);
     ASSERT_TRUE(WaitUntilEnded(process)) << c.mode;
     EXPECT_EQ(process.exitStatus(), c.exitStatus) << c.mode;
     EXPECT_EQ(process.signal(), c.signal) << c.mode;
@@ -406,7 +406,7 @@ TEST(AMInstallerProcess, TellsHowTheChildEndedAndEndsItsWholeGroup) {
   }
 
   AMInstaller::Process missing;
-  EXPECT_EQ(missing.start(folder + "/absent", {}, true), ENOENT);
+  EXPECT_EQ(missing.start(folder + "/absent", {}, folder + "/errors"), ENOENT);
   EXPECT_FALSE(missing.started());
 
   for (const bool byHolder : {false, true}) {
@@ -415,7 +415,7 @@ TEST(AMInstallerProcess, TellsHowTheChildEndedAndEndsItsWholeGroup) {
     quint64 started = 0;
     {
       AMInstaller::Process process;
-      ASSERT_EQ(process.start(script, {QStringLiteral("hang"), grandchild}, true), 0);
+      ASSERT_EQ(process.start(script, {QStringLiteral("hang"), grandchild}, folder + "/errors"), 0);
       leader = process.pid();
       started = process.startTime();
       EXPECT_NE(started, 0u);
@@ -476,7 +476,7 @@ TEST(AMInstallerProcess, EndGivesEveryHelperItsGraceAndFindsThoseInOtherSessions
     SCOPED_TRACE(c.mode);
     const QString mark = folder + "/" + c.mode;
     AMInstaller::Process process;
-    ASSERT_EQ(process.start(script, {QString::fromLatin1(c.mode), mark}, true), 0);
+    ASSERT_EQ(process.start(script, {QString::fromLatin1(c.mode), mark}, folder + "/errors"), 0);
     ASSERT_TRUE(WaitForFile(mark + ".pid"));
     const qint64 helper = QString::fromStdString(VelmTest::ReadFile((mark + ".pid").toStdString())).trimmed().toLongLong();
     ASSERT_GT(helper, 0);
@@ -548,7 +548,7 @@ TEST(AMInstallerProcess, EndKeepsItsPromiseWhateverTheProcessWalkFinds) {
     SCOPED_TRACE(c.mode);
     const QString mark = folder + "/" + c.mode;
     AMInstaller::Process process;
-    ASSERT_EQ(process.start(script, {QString::fromLatin1(c.mode), mark}, true), 0);
+    ASSERT_EQ(process.start(script, {QString::fromLatin1(c.mode), mark}, folder + "/errors"), 0);
     const qint64 leader = process.pid();
     ASSERT_TRUE(WaitForFile(mark + ".pid"));
     QThread::msleep(100);  // its trap is set

@@ -49,12 +49,16 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -1136,11 +1140,23 @@ class Driver : public QObject {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // What the test runner left open here (its log, its pipes) stays out of the programs the
+  // application starts, as for a start from the desktop, which hands over three streams only;
+  // what the application itself opens is its own to close on exec.
+  std::vector<int> inherited;
+  if (DIR* fds = ::opendir("/proc/self/fd")) {
+    while (const dirent* entry = ::readdir(fds)) {
+      const int fd = std::atoi(entry->d_name);
+      if (fd > STDERR_FILENO && fd != ::dirfd(fds)) inherited.push_back(fd);
+    }
+    ::closedir(fds);
+  }
+  for (const int fd : inherited) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
   // A write past a file-size limit that a test sets on this process fails (EFBIG) instead of
   // ending it: the road's stand-in for a full data folder.
   ::signal(SIGXFSZ, SIG_IGN);
   // The control channel keeps standard output; the application's own output goes to stderr.
-  sControlOut = ::dup(STDOUT_FILENO);
+  sControlOut = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);  // no child of the application inherits it
   ::dup2(STDERR_FILENO, STDOUT_FILENO);
 
   if (const QByteArray routes = qgetenv("VELM_DRIVER_ROUTE_TABLE"); !routes.isEmpty()) {

@@ -35,6 +35,14 @@ switches for fault tests:
                        "install-before" and "install-after" (before and after the old
                        bundle is moved away), "uninstall-before" and "uninstall-after"
                        (before and after the product is removed)
+  "shell-ticks"        the installer is a shell script: with SIGPIPE at its default it
+                       writes a line to its error output every second while the hold file
+                       "install-ticking" exists in ~/fake-hold (at most HOLD_LIMIT_SECONDS),
+                       after writing "install-ticking.reached" there (its pid), and the
+                       count so far to "ticks" after each line; then it runs the installer
+                       above in the same process
+  "shell-fails"        as "shell-ticks", but then says "cannot install: the disk is full" on
+                       its error output and exits 3 without installing
 
 The installer ended by SIGTERM cleans what it owns: its temporary copy goes and an old
 bundle it had moved away is put back.
@@ -167,7 +175,37 @@ def _copy_bundle(source, target, faults=(), step=None):
     shutil.rmtree(old, ignore_errors=True)
 
 
+# The "shell-ticks" installer: $1 the hold folder, $2 "install" or "fail", then the program
+# to run in its place.
+TICKS_SCRIPT = r"""
+folder=$1; mode=$2; shift 2
+if [ -e "$folder/install-ticking" ]; then
+  echo $$ > "$folder/install-ticking.reached.tmp" && mv "$folder/install-ticking.reached.tmp" "$folder/install-ticking.reached"
+fi
+i=0
+while [ -e "$folder/install-ticking" ] && [ $i -lt %d ]; do
+  i=$((i + 1))
+  echo "installing: $i" >&2
+  echo $i > "$folder/ticks.tmp" && mv "$folder/ticks.tmp" "$folder/ticks"
+  sleep 1
+done
+if [ "$mode" = fail ]; then
+  echo "cannot install: the disk is full" >&2
+  exit 3
+fi
+echo "installing: copying" >&2
+exec "$@"
+""" % HOLD_LIMIT_SECONDS
+
+
 def run_installer(bundle, info, faults):
+    if ("shell-ticks" in faults or "shell-fails" in faults) and os.environ.get("VELM_FAKE_TICKED") != "1":
+        # As a shell script runs: a write to an error output nobody reads ends it.
+        signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+        env = dict(os.environ, VELM_FAKE_TICKED="1")
+        mode = "fail" if "shell-fails" in faults else "install"
+        os.execve("/bin/sh", ["sh", "-c", TICKS_SCRIPT, "sh", os.path.join(home(), HOLD_FOLDER), mode, sys.executable,
+                              os.path.abspath(sys.argv[0])] + sys.argv[1:], env)
     signal.signal(signal.SIGTERM, _terminated)
     if "hang" in faults:
         while True:

@@ -366,6 +366,10 @@
         <source>the transfer failed (error %1)</source>
         <translation>die Übertragung ist fehlgeschlagen (Fehler %1)</translation>
     </message>
+    <message>
+        <source>the installer&apos;s last line of error output: %1</source>
+        <translation>die letzte Zeile der Fehlerausgabe des Installationsprogramms: %1</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

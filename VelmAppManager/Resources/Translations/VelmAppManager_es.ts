@@ -366,6 +366,10 @@
         <source>the transfer failed (error %1)</source>
         <translation>la transferencia falló (error %1)</translation>
     </message>
+    <message>
+        <source>the installer&apos;s last line of error output: %1</source>
+        <translation>la última línea de la salida de errores del instalador: %1</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

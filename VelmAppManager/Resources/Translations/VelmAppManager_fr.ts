@@ -366,6 +366,10 @@
         <source>the transfer failed (error %1)</source>
         <translation>le transfert a échoué (erreur %1)</translation>
     </message>
+    <message>
+        <source>the installer&apos;s last line of error output: %1</source>
+        <translation>dernière ligne de la sortie d’erreur du programme d’installation&#xa0;: %1</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

@@ -366,6 +366,10 @@
         <source>the transfer failed (error %1)</source>
         <translation>il trasferimento non è riuscito (errore %1)</translation>
     </message>
+    <message>
+        <source>the installer&apos;s last line of error output: %1</source>
+        <translation>ultima riga dell&apos;output di errore del programma di installazione: %1</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

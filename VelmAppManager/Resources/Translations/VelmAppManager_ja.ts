@@ -366,6 +366,10 @@
         <source>the transfer failed (error %1)</source>
         <translation>転送に失敗しました (エラー %1)</translation>
     </message>
+    <message>
+        <source>the installer&apos;s last line of error output: %1</source>
+        <translation>インストーラのエラー出力の最後の行: %1</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

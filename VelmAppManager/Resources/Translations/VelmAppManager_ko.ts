@@ -366,6 +366,10 @@
         <source>the transfer failed (error %1)</source>
         <translation>전송에 실패했습니다(오류 %1)</translation>
     </message>
+    <message>
+        <source>the installer&apos;s last line of error output: %1</source>
+        <translation>설치 프로그램 오류 출력의 마지막 줄: %1</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

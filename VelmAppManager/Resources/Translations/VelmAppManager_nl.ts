@@ -366,6 +366,10 @@
         <source>the transfer failed (error %1)</source>
         <translation>de overdracht is mislukt (fout %1)</translation>
     </message>
+    <message>
+        <source>the installer&apos;s last line of error output: %1</source>
+        <translation>laatste regel van de foutuitvoer van het installatieprogramma: %1</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

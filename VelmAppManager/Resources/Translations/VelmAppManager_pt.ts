@@ -366,6 +366,10 @@
         <source>the transfer failed (error %1)</source>
         <translation>a transferência falhou (erro %1)</translation>
     </message>
+    <message>
+        <source>the installer&apos;s last line of error output: %1</source>
+        <translation>última linha da saída de erros do instalador: %1</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

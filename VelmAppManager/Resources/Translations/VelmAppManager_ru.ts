@@ -366,6 +366,10 @@
         <source>the transfer failed (error %1)</source>
         <translation>передача не удалась (ошибка %1)</translation>
     </message>
+    <message>
+        <source>the installer&apos;s last line of error output: %1</source>
+        <translation>последняя строка вывода ошибок установщика: %1</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

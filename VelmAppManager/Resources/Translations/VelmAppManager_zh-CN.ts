@@ -366,6 +366,10 @@
         <source>the transfer failed (error %1)</source>
         <translation>传输失败（错误 %1）</translation>
     </message>
+    <message>
+        <source>the installer&apos;s last line of error output: %1</source>
+        <translation>安装程序错误输出的最后一行：%1</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

@@ -3,6 +3,8 @@
 #include <QIODevice>
 #include <openssl/crypto.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -67,6 +69,10 @@ bool HasLineBreak(const QString& text) {
 
 QByteArray HeaderLine(const QString& name, const QString& value) {
   return QStringLiteral("%1: %2").arg(name, value).toUtf8();
+}
+
+curl_socket_t OpenSocketCloseOnExec(void*, curlsocktype, curl_sockaddr* address) {
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 }  // namespace
@@ -270,6 +276,8 @@ bool VelmHttpImplCurl::Configure(const QByteArray& encodedUrl, curl_slist*& head
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 
+  // Close-on-exec from the start: no program this process starts holds a connection.
+  curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &OpenSocketCloseOnExec);
   curl_easy_setopt(h, CURLOPT_URL, encodedUrl.constData());
   curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &VelmHttpImplCurl::HeaderCallback);

@@ -29,8 +29,10 @@ VelmErrorStatus CBaseStreamFile::Open() {
   if (!fPath || !CFURLGetFileSystemRepresentation(fPath, true, reinterpret_cast<UInt8*>(path), sizeof path))
     return EINVAL;
   char mode[32] = {};
-  if (!fMode || !CFStringGetCString(fMode, mode, sizeof mode - 1, kCFStringEncodingUTF8)) return EINVAL;
+  if (!fMode || !CFStringGetCString(fMode, mode, sizeof mode - 2, kCFStringEncodingUTF8)) return EINVAL;
   if (std::strchr(mode, 'b') == nullptr) std::strcat(mode, "b");
+  // Close-on-exec: no program this process starts inherits the file.
+  if (std::strchr(mode, 'e') == nullptr) std::strcat(mode, "e");
 
   Close();
   errno = 0;

@@ -1,6 +1,7 @@
 #include "ImageDump.h"
 
 #include <CoreFoundation/CFRef.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,7 +42,7 @@ VelmErrorStatus ImageDumpWriteFile(CFURLRef folder, CFStringRef fileName,
   free(target);
   free(dir);
   if (path.empty() || temp.size() <= 13) return VELM_TRAIL(kVelmErrWriteFailed);
-  const int fd = mkstemp(temp.data());
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return VELM_TRAIL(kVelmErrWriteFailed);
   FILE* file = fdopen(fd, "wb");
   if (!file) {

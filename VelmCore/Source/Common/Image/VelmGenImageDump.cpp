@@ -144,7 +144,7 @@ FILE* VelmGenImage::open_file_for_writing(const char* base, bool planar, bool wi
   // A fresh file renamed onto the name at once: a link there is replaced, not followed.
   WholeFileWriter writer(name);
   if (writer.File() == nullptr || !writer.Commit()) return nullptr;
-  return fopen(name.c_str(), "r+b");
+  return fopen(name.c_str(), "r+be");
 }
 
 int VelmGenImage::write(const char* file, zRect rect, bool planar, bool withPosition) const {
@@ -269,7 +269,7 @@ int VelmGenImage::read(const char* file) {
     return kVelmErrReadFailed;
   zRect processing, written, original;
   {
-    FileHolder in(fopen(file, "rb"));
+    FileHolder in(fopen(file, "rbe"));
     struct stat info;
     if (!in || fstat(fileno(in.get()), &info) != 0 || !S_ISREG(info.st_mode) ||
         info.st_size != sampleBytes + static_cast<int64_t>(kFooterBytes))
@@ -297,7 +297,7 @@ int VelmGenImage::read(const char* file) {
 }
 
 int VelmGenImage::read_as_planar(const char* file, VelmGenImage& destination) {
-  FileHolder in(file ? fopen(file, "rb") : nullptr);
+  FileHolder in(file ? fopen(file, "rbe") : nullptr);
   if (!in) return kVelmErrReadFailed;
   if (!destination.HasMemory()) return kVelmNoErr;
   int status = kVelmNoErr;
@@ -320,7 +320,7 @@ int VelmGenImage::read_as_planar(const char* file, VelmGenImage& destination) {
 }
 
 int VelmGenImage::read_as_rgb(const char* file, VelmGenImage& destination) {
-  FileHolder in(file ? fopen(file, "rb") : nullptr);
+  FileHolder in(file ? fopen(file, "rbe") : nullptr);
   if (!in) return kVelmErrReadFailed;
   const zRect region = VelmMemoryRegion(destination);
   if (region.IsEmpty()) return kVelmNoErr;
@@ -340,7 +340,7 @@ void VelmGenImage::Report(FILE* out, char* title) const {
 
 int VelmGenImage::peek(const char* file, const char* title, int firstRow, int firstColumn, int channel,
                        int columnCount, int rowCount) const {
-  FileHolder opened(file ? fopen(file, "a") : nullptr);
+  FileHolder opened(file ? fopen(file, "ae") : nullptr);
   if (file != nullptr && !opened) return kVelmNoErr;
   FILE* f = file ? opened.get() : stdout;
   const int channels = Channels();

@@ -1,0 +1,331 @@
+// Every way out of the real application while work runs: the sign-in dialog's Quit (after
+// Sign Out, after a 401) asks as Exit does; a sign-out the service never answers and the
+// cleanup of a large product's unpacked installer hold no Exit back; an update taken over by
+// the next start is judged by the build it installs.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QRegularExpression>
+
+#include <functional>
+
+#include "AMRoadSupport.h"
+
+namespace {
+
+using namespace AMRoad;
+
+constexpr char kProduct[] = "Velm Jastrone 2024";
+
+std::string MainCatalogue() {
+  const std::string script = VelmTest::MockCloudServer::ScriptPath();
+  return script.substr(0, script.rfind('/')) + "/catalogue.json";
+}
+
+// The main catalogue with the product at build, its installer made and served as installer
+// says (the mock's "installer" settings), under a file name of its own (tag).
+bool ServeBuild(int build, const QJsonObject& installer, const QString& tag) {
+  const std::string base = VelmTest::MockCloudServer::CatalogueWithBuild(VelmTest::ReadFile(MainCatalogue()),
+                                                                         QString::fromUtf8(kProduct), build, nullptr);
+  QJsonObject catalogue = QJsonDocument::fromJson(QByteArray::fromStdString(base)).object();
+  QJsonArray products = catalogue[QStringLiteral("products")].toArray();
+  for (QJsonValueRef value : products) {
+    QJsonObject entry = value.toObject();
+    if (entry[QStringLiteral("name")].toString() != QString::fromUtf8(kProduct)) continue;
+    entry[QStringLiteral("mac_file")] = QStringLiteral("installers/build-%1-%2.zip").arg(build).arg(tag);
+    entry[QStringLiteral("installer")] = installer;
+    value = entry;
+  }
+  catalogue[QStringLiteral("products")] = products;
+  return !base.empty() && Mock()->SetCatalogue(QJsonDocument(catalogue).toJson().toStdString());
+}
+
+std::string HoldFolder(const Root& root) { return root.Path() + "/home/fake-hold"; }
+// Holds the demo installer at the step (see tools/FakeProduct), forgetting an earlier run's.
+void Hold(const Root& root, const std::string& step) {
+  VelmTest::MakeDirs(HoldFolder(root));
+  ::unlink((HoldFolder(root) + "/" + step + ".reached").c_str());
+  VelmTest::WriteFile(HoldFolder(root) + "/" + step, "");
+}
+pid_t Reached(const Root& root, const std::string& step) {
+  return std::atoi(VelmTest::ReadFile(HoldFolder(root) + "/" + step + ".reached").c_str());
+}
+bool Running(pid_t pid) {
+  const std::string stat = VelmTest::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
+}
+
+// The paths in the application's cache, three levels deep (not into unpack folders).
+QStringList CacheEntries(const Root& root) {
+  QStringList found;
+  QStringList level{QString::fromStdString(root.AppData() + "/Cache")};
+  for (int depth = 0; depth < 3; ++depth) {
+    QStringList next;
+    for (const QString& folder : level) {
+      for (const QString& name :
+           QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        found << folder + u'/' + name;
+        if (!name.endsWith(QStringLiteral(".temp"))) next << folder + u'/' + name;
+      }
+    }
+    level = next;
+  }
+  return found;
+}
+
+bool UnderWay(App& app) { return app.Run({{"cmd", "engine"}, {"name", kProduct}}).value("underWay").toBool(); }
+bool SignInShows(App& app) { return app.Run({{"cmd", "state"}}).value("signInDialog").toBool(); }
+
+class AMApplicationExit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(Mock(), nullptr);
+    ASSERT_TRUE(Mock()->ClearFaults());
+  }
+  void TearDown() override {
+    Mock()->ClearFaults();
+    Mock()->SetCatalogue(VelmTest::ReadFile(MainCatalogue()));
+  }
+};
+
+// The sign-in dialog's Quit while an update downloads or its installer runs: the question of
+// Exit; Cancel shows the sign-in again with the work going on, OK quits and leaves the
+// installer to finish.
+struct SignInCase {
+  const char* name;
+  bool installer;  // else the download
+  bool after401;   // else after Sign Out
+};
+
+void PrintTo(const SignInCase& c, std::ostream* os) { *os << c.name; }
+
+class AMApplicationSignInQuit : public AMApplicationExit, public ::testing::WithParamInterface<SignInCase> {};
+
+TEST_P(AMApplicationSignInQuit, AsksAsExitDoesWhileWorkRuns) {
+  const SignInCase& c = GetParam();
+  Root root(std::string("signin-quit-") + c.name);
+  root.UseMock(true);
+  ASSERT_TRUE(ServeBuild(1, QJsonObject{{"faults", QJsonArray{"hold"}}}, QStringLiteral("quit")));
+  App app;
+  ASSERT_TRUE(app.Start(root, {{"VELM_DRIVER_TRAY", "1"}}));
+  app.SignIn(false);
+  ASSERT_EQ(app.Must({{"cmd", "install"}, {"name", kProduct}}).value("build").toInt(), 1);
+  // The update's download lasts (a large installer at a slow rate), or its installer is held.
+  const QJsonObject update = c.installer ? QJsonObject{{"faults", QJsonArray{"hold"}}}
+                                         : QJsonObject{{"padding", 4 << 20}, {"rate", 4096}};
+  ASSERT_TRUE(ServeBuild(2, update, QStringLiteral("quit-") + QString::fromLatin1(c.name)));
+  app.Must({{"cmd", "refresh"}});
+  if (c.installer) {
+    Hold(root, "install-before");
+  }
+  app.Must({{"cmd", "update"}, {"name", kProduct}, {"at_once", true}});
+  pid_t worker = 0;
+  if (c.installer) {
+    ASSERT_TRUE(WaitFor([&] { return (worker = Reached(root, "install-before")) > 0; }));
+  } else {
+    ASSERT_TRUE(WaitFor([&] {
+      return app.Run({{"cmd", "engine"}, {"name", kProduct}}).value("state").toInt() == 6;
+    }));
+  }
+
+  if (c.after401) {
+    ASSERT_TRUE(Mock()->SetFault("products", R"({"kind":"status","status":401,"times":1})"));
+    app.Run({{"cmd", "refresh"}, {"limit_ms", 1000}});  // the sign-in interrupts it
+  } else {
+    app.Must({{"cmd", "signout"}});
+  }
+  ASSERT_TRUE(WaitFor([&] { return SignInShows(app); })) << "no sign-in dialog";
+  ASSERT_TRUE(UnderWay(app));
+
+  for (const char* answer : {"Cancel", "OK"}) {
+    SCOPED_TRACE(answer);
+    app.Must({{"cmd", "link"}, {"dialog", "AMSignInDlg"}, {"name", "quitButton"}});
+    const QJsonObject question = app.Run({{"cmd", "texts"}, {"wait", "modal"}, {"limit_ms", 60000}});
+    const std::string texts = QJsonDocument(question).toJson().toStdString();
+    ASSERT_NE(texts.find("Quit anyway?"), std::string::npos) << "Quit did not ask: " << texts;
+    ASSERT_NE(texts.find(std::string("Updating ") + kProduct), std::string::npos) << texts;
+    if (std::string(answer) == "Cancel") {
+      app.Must({{"cmd", "messageBox"}, {"button", "Cancel"}});
+      ASSERT_TRUE(WaitFor([&] { return SignInShows(app); })) << "the sign-in did not come back";
+      EXPECT_TRUE(UnderWay(app)) << "the work was ended";
+      if (c.installer) {
+        EXPECT_TRUE(Running(worker));
+      }
+    } else {
+      ASSERT_TRUE(app.Send({{"cmd", "messageBox"}, {"button", "OK"}}));
+      ASSERT_EQ(app.WaitExit(), 0);
+    }
+  }
+  if (c.installer) {
+    EXPECT_TRUE(Running(worker)) << "the installer was ended at Quit";
+    ::unlink((HoldFolder(root) + "/install-before").c_str());
+    EXPECT_TRUE(WaitFor([&] { return !Running(worker); }));
+  }
+}
+
+const SignInCase kSignInCases[] = {
+    {"DownloadAfterSignOut", false, false},
+    {"InstallerAfterSignOut", true, false},
+    {"DownloadAfterA401", false, true},
+    {"InstallerAfterA401", true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Work, AMApplicationSignInQuit, ::testing::ValuesIn(kSignInCases),
+                         [](const ::testing::TestParamInfo<SignInCase>& info) { return std::string(info.param.name); });
+
+// A sign-out the service never answers holds nothing back: the request is given up after a
+// short bound (not the exchange's 20 s), the sign-in comes, and a termination ends the
+// application.
+TEST_F(AMApplicationExit, ASignOutTheServiceNeverAnswersIsGivenUpSoon) {
+  Root root("signout-stall");
+  root.UseMock(true);
+  App app;
+  ASSERT_TRUE(app.Start(root));
+  app.SignIn(false);
+  ASSERT_TRUE(Mock()->SetFault("logout", R"({"kind":"stall"})"));
+  app.Must({{"cmd", "signout"}});
+  ASSERT_TRUE(WaitFor([&] { return SignInShows(app); })) << "no sign-in after the sign-out";
+  const std::string log = root.ReadLog();
+  EXPECT_NE(log.find("The service did not answer the sign-out within 2 s: stopped waiting."), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("/api/logout exchange failed"), std::string::npos) << "waited for the exchange's bound";
+  app.Signal(SIGTERM);
+  EXPECT_EQ(app.WaitExit(), 0);
+}
+
+// Exit right after a product of many folders is installed: the removal of its unpacked
+// installer stops at once and the next start's sweep, on the install thread, finishes it.
+TEST_F(AMApplicationExit, ExitRightAfterALargeProductIsInstalledLeavesItsCleanupToTheNextStart) {
+  Root root("large-cleanup");
+  root.UseMock(true);
+  ASSERT_TRUE(ServeBuild(1, QJsonObject{{"folders", 40000}}, QStringLiteral("large")));
+  App app;
+  ASSERT_TRUE(app.Start(root));
+  app.SignIn(false);
+  ASSERT_EQ(app.Must({{"cmd", "install"}, {"name", kProduct}}).value("build").toInt(), 1);
+  ASSERT_TRUE(app.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
+  // Asked while the cleanup runs; nothing to answer once it is over.
+  const QJsonObject question = app.Run({{"cmd", "texts"}, {"wait", "modal"}, {"limit_ms", 2000}});
+  if (question.value("ok").toBool()) {
+    ASSERT_TRUE(app.Send({{"cmd", "messageBox"}, {"button", "OK"}}));
+  }
+  ASSERT_EQ(app.WaitExit(), 0);
+  const std::string log = root.ReadLog();
+  ASSERT_NE(log.find(std::string("Left the unpacked installer of ") + kProduct +
+                     " to the next start's cache sweep at exit."),
+            std::string::npos)
+      << "Exit waited for the removal";
+  const auto unpacked = [&] { return CacheEntries(root).filter(QRegularExpression(QStringLiteral("\\.temp$"))); };
+  ASSERT_FALSE(unpacked().isEmpty()) << "nothing was left";
+
+  // A start whose Exit comes at once stops the sweep too; the start after it finishes it.
+  App next;
+  ASSERT_TRUE(next.Start(root));
+  ASSERT_TRUE(next.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
+  ASSERT_EQ(next.WaitExit(), 0);
+  App last;
+  ASSERT_TRUE(last.Start(root));
+  EXPECT_TRUE(WaitFor([&] { return unpacked().isEmpty(); })) << unpacked().join(u' ').toStdString();
+  EXPECT_EQ(last.Must({{"cmd", "engine"}, {"name", kProduct}}).value("installed").toInt(), 1);
+  ASSERT_TRUE(last.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
+  EXPECT_EQ(last.WaitExit(), 0);
+}
+
+// An update left running at Exit and taken over by the next start while the service has moved
+// on to a newer build: its end is judged by the build it installs, which is recorded, and its
+// own installer leaves the cache.
+TEST_F(AMApplicationExit, ATakeOverIsJudgedByTheBuildItInstallsWhileTheCatalogueMovedOn) {
+  Root root("takeover-moved-on");
+  root.UseMock(true);
+  const QJsonObject held{{"faults", QJsonArray{"hold"}}};
+  ASSERT_TRUE(ServeBuild(1, held, QStringLiteral("moved")));
+  App app;
+  ASSERT_TRUE(app.Start(root, {{"VELM_DRIVER_TRAY", "1"}}));
+  app.SignIn(false);
+  ASSERT_EQ(app.Must({{"cmd", "install"}, {"name", kProduct}}).value("build").toInt(), 1);
+  ASSERT_TRUE(ServeBuild(2, held, QStringLiteral("moved")));
+  app.Must({{"cmd", "refresh"}});
+  Hold(root, "install-before");
+  app.Must({{"cmd", "update"}, {"name", kProduct}, {"at_once", true}});
+  pid_t worker = 0;
+  ASSERT_TRUE(WaitFor([&] { return (worker = Reached(root, "install-before")) > 0; }));
+  app.Must({{"cmd", "action"}, {"name", "mExitAction"}});
+  app.Must({{"cmd", "texts"}, {"wait", "modal"}});
+  ASSERT_TRUE(app.Send({{"cmd", "messageBox"}, {"button", "OK"}}));
+  ASSERT_EQ(app.WaitExit(), 0);
+
+  ASSERT_TRUE(ServeBuild(3, held, QStringLiteral("moved")));  // the service moved on
+  App next;
+  ASSERT_TRUE(next.Start(root, {{"VELM_DRIVER_TRAY", "1"}}));
+  ASSERT_TRUE(WaitFor([&] { return next.Run({{"cmd", "engine"}, {"name", kProduct}}).value("state").toInt() == 9; }))
+      << "not taken over";
+  ::unlink((HoldFolder(root) + "/install-before").c_str());
+  QJsonObject engine;
+  ASSERT_TRUE(WaitFor([&] {
+    engine = next.Run({{"cmd", "engine"}, {"name", kProduct}});
+    return !engine.value("underWay").toBool() && engine.value("state").toInt() != 9;
+  }));
+  EXPECT_EQ(engine.value("state").toInt(), 11) << QJsonDocument(engine).toJson().toStdString();
+  EXPECT_EQ(engine.value("installed").toInt(), 2);
+  const auto recorded = [&] {
+    const auto entries = InstalledEntries(root.InstalledDb());
+    const auto entry = entries.find(kProduct);
+    return entry == entries.end() ? -1 : entry->second.value(QStringLiteral("build")).toInt();
+  };
+  EXPECT_TRUE(WaitFor([&] { return recorded() == 2; })) << VelmTest::ReadFile(root.InstalledDb());
+  const QStringList left = CacheEntries(root).filter(QStringLiteral("build-2-moved"));
+  EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+  EXPECT_FALSE(Running(worker));
+  ASSERT_TRUE(next.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
+  EXPECT_EQ(next.WaitExit(), 0);
+  EXPECT_EQ(recorded(), 2) << VelmTest::ReadFile(root.InstalledDb());
+}
+
+// An installer taken over by the next start that ends without installing: the row's reason
+// carries the last line it wrote to its error output, read from its file.
+TEST_F(AMApplicationExit, ATakenOverInstallerThatFailsGivesTheRowItsLastErrorLine) {
+  Root root("takeover-fails");
+  root.UseMock(true);
+  ASSERT_TRUE(ServeBuild(1, QJsonObject{}, QStringLiteral("fails")));
+  App app;
+  ASSERT_TRUE(app.Start(root, {{"VELM_DRIVER_TRAY", "1"}}));
+  app.SignIn(false);
+  ASSERT_EQ(app.Must({{"cmd", "install"}, {"name", kProduct}}).value("build").toInt(), 1);
+  ASSERT_TRUE(ServeBuild(2, QJsonObject{{"faults", QJsonArray{"shell-fails"}}}, QStringLiteral("fails")));
+  app.Must({{"cmd", "refresh"}});
+  Hold(root, "install-ticking");
+  app.Must({{"cmd", "update"}, {"name", kProduct}, {"at_once", true}});
+  pid_t worker = 0;
+  ASSERT_TRUE(WaitFor([&] { return (worker = Reached(root, "install-ticking")) > 0; }));
+  app.Must({{"cmd", "action"}, {"name", "mExitAction"}});
+  app.Must({{"cmd", "texts"}, {"wait", "modal"}});
+  ASSERT_TRUE(app.Send({{"cmd", "messageBox"}, {"button", "OK"}}));
+  ASSERT_EQ(app.WaitExit(), 0);
+
+  App next;
+  ASSERT_TRUE(next.Start(root, {{"VELM_DRIVER_TRAY", "1"}}));
+  ASSERT_TRUE(WaitFor([&] { return next.Run({{"cmd", "engine"}, {"name", kProduct}}).value("state").toInt() == 9; }))
+      << "not taken over";
+  ::unlink((HoldFolder(root) + "/install-ticking").c_str());
+  QJsonObject engine;
+  ASSERT_TRUE(WaitFor([&] {
+    engine = next.Run({{"cmd", "engine"}, {"name", kProduct}});
+    return !engine.value("underWay").toBool() && engine.value("state").toInt() != 9;
+  }));
+  EXPECT_EQ(engine.value("state").toInt(), 2);
+  EXPECT_EQ(engine.value("installed").toInt(), 1);
+  EXPECT_NE(engine.value("reason").toString().toStdString().find("cannot install: the disk is full"),
+            std::string::npos)
+      << QJsonDocument(engine).toJson().toStdString();
+  EXPECT_FALSE(Running(worker));
+  ASSERT_TRUE(next.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
+  EXPECT_EQ(next.WaitExit(), 0);
+}
+
+}  // namespace
