@@ -10,11 +10,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <new>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "CBaseCoreFile.h"
@@ -24,8 +24,41 @@
 #include "VelmCore/VelmUtilsStrings.h"
 #include "velm_crc32.h"
 
+namespace CUnZipArchiveFiles {
+
+// An owned descriptor (named, not anonymous: a member of the archive's folder chain).
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fFd(fd) {}
+  ~Descriptor() { reset(); }
+  Descriptor(Descriptor&& other) noexcept : fFd(other.fFd) { other.fFd = -1; }
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      reset(other.fFd);
+      other.fFd = -1;
+    }
+    return *this;
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  int get() const { return fFd; }
+  explicit operator bool() const { return fFd >= 0; }
+  void reset(int fd = -1) {
+    if (fFd >= 0) ::close(fFd);
+    fFd = fd;
+  }
+
+ private:
+  int fFd = -1;
+};
+
+}  // namespace CUnZipArchiveFiles
+
 namespace {
 
+using CUnZipArchiveFiles::Descriptor;
 using MallocedText = std::unique_ptr<char, decltype(&std::free)>;
 
 constexpr int kHostUnix = 3;  // "version made by" high byte of archives made on Unix
@@ -71,33 +104,6 @@ class TemporaryFolder {
   int fStatus = 0;
 };
 
-// An owned descriptor.
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fFd(fd) {}
-  ~Descriptor() { reset(); }
-  Descriptor(Descriptor&& other) noexcept : fFd(other.fFd) { other.fFd = -1; }
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      reset(other.fFd);
-      other.fFd = -1;
-    }
-    return *this;
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
-  int get() const { return fFd; }
-  explicit operator bool() const { return fFd >= 0; }
-  void reset(int fd = -1) {
-    if (fFd >= 0) ::close(fFd);
-    fFd = fd;
-  }
-
- private:
-  int fFd = -1;
-};
 
 // A new file in an open folder that appears under its name only when published, whole:
 // an unnamed file (O_TMPFILE) linked in, or a hidden temporary name renamed over what is
@@ -666,7 +672,8 @@ int CUnZipArchive::unzipArchive(CFStringRef folderPath) {
   // The whole archive must fit, and each name be there once, before anything is written:
   // of two entries of one name the last would win unseen.
   UInt64 declared = 0;
-  std::unordered_set<std::string> names;
+  // Sorted once the list is read, not hashed: the names are the archive's to choose.
+  std::vector<std::string> names;
   std::string name;
   std::vector<std::string> nameParts;
   int status = unzGoToFirstFile(fUnzip);
@@ -685,12 +692,14 @@ int CUnZipArchive::unzipArchive(CFStringRef folderPath) {
     if (SplitEntryName(name, &nameParts, &isFolder)) {
       std::string path;
       for (const std::string& part : nameParts) path.append(part).push_back('/');
-      if (!names.insert(std::move(path)).second) return VELM_TRAIL(kDuplicateEntry);
+      names.push_back(std::move(path));
     }
     status = unzGoToNextFile(fUnzip);
   }
   if (status != UNZ_END_OF_LIST_OF_FILE) return VELM_TRAIL(status);
-  names.clear();
+  std::sort(names.begin(), names.end());
+  if (std::adjacent_find(names.begin(), names.end()) != names.end()) return VELM_TRAIL(kDuplicateEntry);
+  std::vector<std::string>().swap(names);
   UInt64 bytesFree = 0;
   if (FreeBytes(destination, &bytesFree) && declared > bytesFree) return VELM_TRAIL(ENOSPC);
 
