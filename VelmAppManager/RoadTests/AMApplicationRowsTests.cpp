@@ -118,9 +118,10 @@ TEST(AMApplicationRows, ThreeQueuedInstallsKeepEveryRowsStateThroughTheirWholeLi
   }
 }
 
-// "Confirm Cancel" asked during a download stays open while the installation ends and its
-// row leaves Available; answered afterwards, it cancels nothing: the application runs on,
-// the product is installed, and the window is still on the user's section.
+// "Confirm Cancel" asked during a download names the product and stays open while the
+// installation ends and its row leaves Available; answered afterwards, it cancels nothing and
+// says so: the application runs on, the product is installed, and the window is still on the
+// user's section.
 TEST(AMApplicationRows, RowRemovedWhileItsQuestionIsOpen) {
   ASSERT_NE(Mock(), nullptr);
   ASSERT_TRUE(Mock()->ClearFaults());
@@ -149,7 +150,8 @@ TEST(AMApplicationRows, RowRemovedWhileItsQuestionIsOpen) {
   QJsonObject state;
   auto asking = [&] {
     state = app.Must(Cmd("state"));
-    return state.value("modalText").toString().contains(QStringLiteral("Are you sure you want to cancel?"));
+    return state.value("modalText").toString().contains(
+        QStringLiteral("Are you sure you want to cancel the download of Velm Sovenn 2024?"));
   };
   while (!asking()) {
     ASSERT_LT(std::chrono::steady_clock::now() - started, kLimit) << "no question";
@@ -167,7 +169,14 @@ TEST(AMApplicationRows, RowRemovedWhileItsQuestionIsOpen) {
   }
   ASSERT_TRUE(asking()) << "the question went with its row";
 
-  // The answer comes after the row has gone.
+  // The answer comes after the row has gone: it is told that there was nothing to cancel.
+  app.Must({{"cmd", "messageBox"}, {"button", "OK"}});
+  state = app.Must({{"cmd", "texts"}, {"wait", "modal"}});
+  EXPECT_NE(QJsonDocument(state).toJson().toStdString().find(
+                "The download of Velm Sovenn 2024 had already finished, so it was not cancelled: "
+                "the installation has ended."),
+            std::string::npos)
+      << QJsonDocument(state).toJson().toStdString();
   app.Must({{"cmd", "messageBox"}, {"button", "OK"}});
   state = app.Must(Cmd("state"));
   EXPECT_TRUE(state.value("window").toBool());

@@ -1,6 +1,7 @@
-// The window tells the truth about work that ends while the lists change under it: an update
-// taken over after a kill whose installer ends while the Updates list is replaced. Each run
-// in its own process against the mock cloud service.
+// The window tells the truth about work that ends while the lists change under it (an update
+// taken over after a kill whose installer ends while the Updates list is replaced) and about
+// downloads that trickle or wait for their slot. Each run in its own process against the mock
+// cloud service.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -98,6 +99,47 @@ TEST_F(AMApplicationTruth, ATakenOverUpdateEndsWhileTheUpdatesListIsReplaced) {
     ASSERT_TRUE(next.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
     ASSERT_EQ(next.WaitExit(), 0) << root.ReadLog();
   }
+}
+
+// The button of the named row of the section shown, "" without one.
+QString ButtonOf(App& app, const QString& name) {
+  for (const QJsonValue& value : app.Must({{"cmd", "rows"}}).value("rows").toArray()) {
+    const QJsonObject row = value.toObject();
+    if (row.value("name").toString() == name) return row.value("button").toString();
+  }
+  return QString();
+}
+
+// An icon that trickles a byte every 10 s holds up no install; an installer that trickles
+// under the least rate is stopped, its cause said, and tried again; a product pressed while
+// another's installer holds the download slot says "Waiting..." until its own download begins.
+TEST_F(AMApplicationTruth, TricklesEndAndNoIconStandsInAnInstallsWay) {
+  Root root("truth-trickles");
+  root.UseMock(true);
+  // The first icon asked for, and the first try of one installer.
+  ASSERT_TRUE(Mock()->SetFault("files", R"({"kind":"drip","interval":10,"path":"/files/icons/quorvane.png"})"));
+  ASSERT_TRUE(Mock()->SetFault(
+      "files", R"({"kind":"drip","interval":0.2,"times":1,"path":"/files/installers/sovenn-2024.zip"})"));
+  App app;
+  ASSERT_TRUE(app.Start(root, {{"VELM_DRIVER_SLOW_FLOOR", "1024,6000"}}));
+  app.SignIn(false);
+  app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
+  app.Must({{"cmd", "press"}, {"name", "Velm Sovenn 2024"}});
+  app.Must({{"cmd", "press"}, {"name", "Velm Pravoni 2024"}});
+  QString seen;
+  EXPECT_TRUE(WaitFor([&] {
+    seen = ButtonOf(app, QStringLiteral("Velm Pravoni 2024"));
+    return seen == QStringLiteral("Waiting...") || seen.isEmpty();
+  })) << seen.toStdString();
+  EXPECT_EQ(seen, QStringLiteral("Waiting...")) << "while the other installer holds the slot";
+
+  for (const char* product : {"Velm Sovenn 2024", "Velm Pravoni 2024"})
+    app.Must({{"cmd", "row"}, {"name", product}, {"state", "installed"}});
+  const std::string log = root.ReadLog();
+  EXPECT_NE(log.find("/files/installers/sovenn-2024.zip received "), std::string::npos) << log;
+  EXPECT_NE(log.find(" under 1024 bytes/s; cancelled."), std::string::npos) << log;
+  ASSERT_TRUE(app.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
+  EXPECT_EQ(app.WaitExit(), 0);
 }
 
 }  // namespace

@@ -371,7 +371,8 @@ TEST_F(AMUpdateRoadTest, InstalledAndUpdatesRowsBuiltDuringAnUpdateShowIt) {
     EXPECT_TRUE(button->isEnabled());
     BoxAnswer keep(QMessageBox::Cancel);
     button->click();
-    EXPECT_EQ(keep.texts, QStringList{QStringLiteral("Are you sure you want to cancel?")}) << section.section;
+    EXPECT_EQ(keep.texts, QStringList{QStringLiteral("Are you sure you want to cancel the download of Velm Sovenn 2024?")})
+        << section.section;
     EXPECT_EQ(StateOf(sovenn), AMInstallMgr::kInstallDownload);
   }
   {

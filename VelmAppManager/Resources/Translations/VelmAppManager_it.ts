@@ -322,6 +322,10 @@
         <source>the transfer failed (%1)</source>
         <translation>il trasferimento non è riuscito (%1)</translation>
     </message>
+    <message>
+        <source>the service sent only %1 bytes in %2 s</source>
+        <translation>il servizio ha inviato solo %1 byte in %2 s</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>
@@ -346,10 +350,6 @@
         <translation>Conferma annullamento</translation>
     </message>
     <message>
-        <source>Are you sure you want to cancel?</source>
-        <translation>Vuoi davvero annullare?</translation>
-    </message>
-    <message>
         <source>Application is still running and won&apos;t quit.</source>
         <translation>L&apos;applicazione è ancora in esecuzione e non si chiude.</translation>
     </message>
@@ -372,6 +372,18 @@
     <message>
         <source>Download failed. Retrying...</source>
         <translation>Download non riuscito. Nuovo tentativo...</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to cancel the download of %1?</source>
+        <translation>Annullare davvero il download di %1?</translation>
+    </message>
+    <message>
+        <source>The download of %1 had already finished, so it was not cancelled: the installation goes on.</source>
+        <translation>Il download di %1 era già terminato, quindi non è stato annullato: l&apos;installazione prosegue.</translation>
+    </message>
+    <message>
+        <source>The download of %1 had already finished, so it was not cancelled: the installation has ended.</source>
+        <translation>Il download di %1 era già terminato, quindi non è stato annullato: l&apos;installazione è terminata.</translation>
     </message>
 </context>
 <context>

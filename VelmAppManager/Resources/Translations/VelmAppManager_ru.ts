@@ -322,6 +322,10 @@
         <source>the transfer failed (%1)</source>
         <translation>передача не удалась (%1)</translation>
     </message>
+    <message>
+        <source>the service sent only %1 bytes in %2 s</source>
+        <translation>служба передала лишь %1 байт за %2 с</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>
@@ -346,10 +350,6 @@
         <translation>Подтверждение отмены</translation>
     </message>
     <message>
-        <source>Are you sure you want to cancel?</source>
-        <translation>Вы действительно хотите отменить?</translation>
-    </message>
-    <message>
         <source>Application is still running and won&apos;t quit.</source>
         <translation>Приложение все еще работает и не завершается.</translation>
     </message>
@@ -372,6 +372,18 @@
     <message>
         <source>Download failed. Retrying...</source>
         <translation>Сбой загрузки. Повторная попытка...</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to cancel the download of %1?</source>
+        <translation>Отменить загрузку %1?</translation>
+    </message>
+    <message>
+        <source>The download of %1 had already finished, so it was not cancelled: the installation goes on.</source>
+        <translation>Загрузка %1 уже завершилась, поэтому она не отменена: установка продолжается.</translation>
+    </message>
+    <message>
+        <source>The download of %1 had already finished, so it was not cancelled: the installation has ended.</source>
+        <translation>Загрузка %1 уже завершилась, поэтому она не отменена: установка завершена.</translation>
     </message>
 </context>
 <context>
