@@ -44,7 +44,8 @@ struct RateBack {
 
 // Install pressed on three rows within a second: until its own installation is done, each
 // of the three rows shows that installation, before and after every other row leaves the
-// list; the rows of the other products read "Install" throughout.
+// list (those whose request waits for the download slot read "Waiting..."); the rows of the
+// other products read "Install" throughout.
 TEST(AMApplicationRows, ThreeQueuedInstallsKeepEveryRowsStateThroughTheirWholeLife) {
   ASSERT_NE(Mock(), nullptr);
   ASSERT_TRUE(Mock()->ClearFaults());
@@ -60,7 +61,7 @@ TEST(AMApplicationRows, ThreeQueuedInstallsKeepEveryRowsStateThroughTheirWholeLi
   for (const QString& name : pressed) app.Must({{"cmd", "press"}, {"name", name}});
 
   const QRegularExpression running(
-      QStringLiteral("^(Preparing\\.\\.\\.|Downloading\\.\\.\\.|Downloading \\d+%|Verifying\\.\\.\\.|Installing\\.\\.\\.)$"));
+      QStringLiteral("^(Preparing\\.\\.\\.|Waiting\\.\\.\\.|Downloading\\.\\.\\.|Downloading \\d+%|Verifying\\.\\.\\.|Installing\\.\\.\\.)$"));
   std::map<QString, QJsonObject> before;
   std::set<QString> gone;
   int snapshots = 0;

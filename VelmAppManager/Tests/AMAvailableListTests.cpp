@@ -764,7 +764,7 @@ TEST_F(AMAvailableInstallTest, InstallShowsEachStateAndTheRowLeavesWhenDone) {
   ASSERT_GE(trail.size(), 3) << fTrail->joined().toStdString();
   EXPECT_EQ(trail.last(), QStringLiteral("Installing... (disabled)"));
   const QRegularExpression order(
-      QStringLiteral("^(Preparing\\.\\.\\. \\(disabled\\)\\|)?Downloading\\.\\.\\.(\\|Downloading \\d+%)+(\\|Downloading \\d+% \\(disabled\\))?"
+      QStringLiteral("^(Preparing\\.\\.\\. \\(disabled\\)\\|)?(Waiting\\.\\.\\.\\|)?Downloading\\.\\.\\.(\\|Downloading \\d+%)+(\\|Downloading \\d+% \\(disabled\\))?"
                      "(\\|Verifying\\.\\.\\. \\(disabled\\))?\\|Installing\\.\\.\\. \\(disabled\\)$"));
   EXPECT_TRUE(order.match(fTrail->joined()).hasMatch()) << fTrail->joined().toStdString();
 

@@ -324,7 +324,7 @@ TEST_F(AMUpdateRoadTest, UpdateWaitsForTheRunningProductToQuitThenInstalls) {
   // The running product is asked to quit while the button waits; the verification may be
   // over before the row looks.
   const QRegularExpression order(QStringLiteral(
-      "^(Preparing\\.\\.\\. \\(disabled\\)\\|)?Downloading\\.\\.\\.(\\|Downloading \\d+%)*(\\|Downloading \\d+% \\(disabled\\))?"
+      "^(Preparing\\.\\.\\. \\(disabled\\)\\|)?(Waiting\\.\\.\\.\\|)?Downloading\\.\\.\\.(\\|Downloading \\d+%)*(\\|Downloading \\d+% \\(disabled\\))?"
       "(\\|Verifying\\.\\.\\. \\(disabled\\))?\\|Waiting\\.\\.\\. \\(disabled\\)\\|Installing\\.\\.\\. \\(disabled\\)$"));
   EXPECT_TRUE(order.match(fTrail->joined()).hasMatch()) << fTrail->joined().toStdString();
 
