@@ -44,7 +44,8 @@ struct RateBack {
 
 // Install pressed on three rows within a second: until its own installation is done, each
 // of the three rows shows that installation, before and after every other row leaves the
-// list; the rows of the other products read "Install" throughout.
+// list (those whose request waits for the download slot read "Waiting..."); the rows of the
+// other products read "Install" throughout.
 TEST(AMApplicationRows, ThreeQueuedInstallsKeepEveryRowsStateThroughTheirWholeLife) {
   ASSERT_NE(Mock(), nullptr);
   ASSERT_TRUE(Mock()->ClearFaults());
@@ -60,7 +61,7 @@ TEST(AMApplicationRows, ThreeQueuedInstallsKeepEveryRowsStateThroughTheirWholeLi
   for (const QString& name : pressed) app.Must({{"cmd", "press"}, {"name", name}});
 
   const QRegularExpression running(
-      QStringLiteral("^(Preparing\\.\\.\\.|Downloading\\.\\.\\.|Downloading \\d+%|Verifying\\.\\.\\.|Installing\\.\\.\\.)$"));
+      QStringLiteral("^(Preparing\\.\\.\\.|Waiting\\.\\.\\.|Downloading\\.\\.\\.|Downloading \\d+%|Verifying\\.\\.\\.|Installing\\.\\.\\.)$"));
   std::map<QString, QJsonObject> before;
   std::set<QString> gone;
   int snapshots = 0;
@@ -118,9 +119,10 @@ TEST(AMApplicationRows, ThreeQueuedInstallsKeepEveryRowsStateThroughTheirWholeLi
   }
 }
 
-// "Confirm Cancel" asked during a download stays open while the installation ends and its
-// row leaves Available; answered afterwards, it cancels nothing: the application runs on,
-// the product is installed, and the window is still on the user's section.
+// "Confirm Cancel" asked during a download names the product and stays open while the
+// installation ends and its row leaves Available; answered afterwards, it cancels nothing and
+// says so: the application runs on, the product is installed, and the window is still on the
+// user's section.
 TEST(AMApplicationRows, RowRemovedWhileItsQuestionIsOpen) {
   ASSERT_NE(Mock(), nullptr);
   ASSERT_TRUE(Mock()->ClearFaults());
@@ -149,7 +151,8 @@ TEST(AMApplicationRows, RowRemovedWhileItsQuestionIsOpen) {
   QJsonObject state;
   auto asking = [&] {
     state = app.Must(Cmd("state"));
-    return state.value("modalText").toString().contains(QStringLiteral("Are you sure you want to cancel?"));
+    return state.value("modalText").toString().contains(
+        QStringLiteral("Are you sure you want to cancel the download of Velm Sovenn 2024?"));
   };
   while (!asking()) {
     ASSERT_LT(std::chrono::steady_clock::now() - started, kLimit) << "no question";
@@ -167,7 +170,14 @@ TEST(AMApplicationRows, RowRemovedWhileItsQuestionIsOpen) {
   }
   ASSERT_TRUE(asking()) << "the question went with its row";
 
-  // The answer comes after the row has gone.
+  // The answer comes after the row has gone: it is told that there was nothing to cancel.
+  app.Must({{"cmd", "messageBox"}, {"button", "OK"}});
+  state = app.Must({{"cmd", "texts"}, {"wait", "modal"}});
+  EXPECT_NE(QJsonDocument(state).toJson().toStdString().find(
+                "The download of Velm Sovenn 2024 had already finished, so it was not cancelled: "
+                "the installation has ended."),
+            std::string::npos)
+      << QJsonDocument(state).toJson().toStdString();
   app.Must({{"cmd", "messageBox"}, {"button", "OK"}});
   state = app.Must(Cmd("state"));
   EXPECT_TRUE(state.value("window").toBool());

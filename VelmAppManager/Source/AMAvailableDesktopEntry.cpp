@@ -12,7 +12,7 @@ namespace {
 constexpr int kErrNotFound = 1016;
 }
 
-AMAvailableDesktopEntry::AMAvailableDesktopEntry(AMProduct* entry, QListWidgetItem* item, QWidget* parent)
+AMAvailableDesktopEntry::AMAvailableDesktopEntry(AMProduct* entry, AMListRow::Item* item, QWidget* parent)
     : AMAvailableEntryBase(entry, item, parent),
       fUi(std::make_unique<Ui_AMAvailableDesktopEntry>()),
       fDriver(this, (fUi->setupUi(this), fUi->mButton), tr("Install"), AMInstallRowDriver::Kind::kInstall,
@@ -31,6 +31,7 @@ AMAvailableDesktopEntry::AMAvailableDesktopEntry(AMProduct* entry, QListWidgetIt
 AMAvailableDesktopEntry::~AMAvailableDesktopEntry() = default;
 
 void AMAvailableDesktopEntry::update() {
+  if (itemGone()) return;
   AMProductModel* catalogue = AMProductModel::sharedInstance();
   const QString name = entry()->productRecord().name;
   AMListRow::showIcon(fUi->mIcon, catalogue->icon(name, entry()->year));
@@ -56,7 +57,7 @@ void AMAvailableDesktopEntry::onButton() {
 
 // The manager's record may carry another catalogue's entry of this product.
 void AMAvailableDesktopEntry::onInstallProgress(AMProduct* product) {
-  if (entry()->sameProduct(product)) updateState();
+  if (!itemGone() && entry()->sameProduct(product)) updateState();
 }
 
 void AMAvailableDesktopEntry::updateState() {

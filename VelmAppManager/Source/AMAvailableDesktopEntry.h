@@ -18,7 +18,7 @@ class AMAvailableDesktopEntry : public AMAvailableEntryBase {
   Q_OBJECT
 
  public:
-  AMAvailableDesktopEntry(AMProduct* entry, QListWidgetItem* item, QWidget* parent = nullptr);
+  AMAvailableDesktopEntry(AMProduct* entry, AMListRow::Item* item, QWidget* parent = nullptr);
   ~AMAvailableDesktopEntry() override;
 
   // Shows the message under the name in small italics; an empty text hides it.

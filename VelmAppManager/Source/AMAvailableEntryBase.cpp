@@ -2,7 +2,7 @@
 
 #include "AMProduct.h"
 
-AMAvailableEntryBase::AMAvailableEntryBase(AMProduct* entry, QListWidgetItem* item, QWidget* parent)
+AMAvailableEntryBase::AMAvailableEntryBase(AMProduct* entry, AMListRow::Item* item, QWidget* parent)
     : QWidget(parent), fItem(item), fEntry(entry) {}
 
 AMAvailableEntryBase::~AMAvailableEntryBase() = default;

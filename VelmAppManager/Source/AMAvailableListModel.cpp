@@ -93,7 +93,7 @@ void AMAvailableListModel::buildList() {
   clearInternal();
   clearRows();
   for (const CoreRef<AMProduct>& entry : availableDesktopProductsCopy(fCatalogue.get(), fInstalled.get())) {
-    auto* item = new QListWidgetItem();
+    auto* item = new AMListRow::Item();
     fRows[entry.get()] = Row{entry, nullptr, item};
     appendRow(item, [this, entry, item]() -> QWidget* {
       auto* row = new AMAvailableDesktopEntry(entry.get(), item, listWidget());
@@ -104,7 +104,7 @@ void AMAvailableListModel::buildList() {
     });
   }
   for (const CoreRef<AMProduct>& entry : availableMobileProductsCopy(fCatalogue.get())) {
-    auto* item = new QListWidgetItem();
+    auto* item = new AMListRow::Item();
     fMobileRows[entry.get()] = MobileRow{entry, nullptr};
     appendRow(item, [this, entry, item]() -> QWidget* {
       auto* row = new AMMobileEntry(entry.get(), item);

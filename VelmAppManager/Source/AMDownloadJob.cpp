@@ -24,10 +24,11 @@ AMDownloadJob::~AMDownloadJob() {
 
 void AMDownloadJob::cancel() { VelmProgressSetCancel(fProgress, true); }
 
-void AMDownloadJob::transferAmounts(size_t& total, size_t& received) const {
+bool AMDownloadJob::transferAmounts(size_t& total, size_t& received) const {
   total = 0;
   received = 0;
   if (fHttp) fHttp->transferAmounts(total, received);
+  return fHttp != nullptr;
 }
 
 void AMDownloadJob::run() {
@@ -36,6 +37,8 @@ void AMDownloadJob::run() {
   http->setProgress(fProgress);
   http->setUrl(QUrl(fRec->url));
   http->setMaxReplyBytes(fRec->maxBytes);
+  http->setConnectTimeout(fRec->connectTimeoutMs);
+  if (fRec->totalTimeoutMs > 0) http->setReplyDeadlines(0, fRec->totalTimeoutMs);
 
   // A body bound for a file goes there as it arrives, hashed on the way.
   std::unique_ptr<VelmQtWholeFile> file;

@@ -27,9 +27,9 @@ class AMDownloadJob : public QRunnable {
 
   // Cancels the transfer at its next progress callback. Called under the running lock.
   void cancel();
-  // Expected and received bytes of the running transfer (0, 0 without one). Called under
-  // the running lock.
-  void transferAmounts(size_t& total, size_t& received) const;
+  // Expected and received bytes of the running transfer (0, 0 without one); false when no
+  // transfer runs (not begun, or over while the file is synced). Called under the running lock.
+  bool transferAmounts(size_t& total, size_t& received) const;
 
  private:
   AMDownloadMgr* const fManager;

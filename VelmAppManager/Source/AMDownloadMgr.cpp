@@ -139,7 +139,7 @@ void AMDownloadMgr::run() {
   QElapsedTimer timer;
   timer.start();
   while (!fStop.load()) {
-    runNextJob();
+    runNextJobs();
     if (timer.elapsed() > 1000) {
       updateProgress();
       timer.restart();
@@ -150,23 +150,30 @@ void AMDownloadMgr::run() {
   }
 }
 
-void AMDownloadMgr::runNextJob() {
-  if (fRunningCount.load() >= fMaxRunning) return;
-  AMDownloadJob* job = nullptr;
+void AMDownloadMgr::runNextJobs() {
+  std::vector<std::pair<AMDownloadJob*, CoreRef<AMDownloadRec>>> started;  // one at most
   {
     QMutexLocker queueLock(&fQueueLock);
     if (fPending.empty()) return;
     QMutexLocker runningLock(&fRunningLock);
-    ++fRunningCount;
-    fRunning.push_back(std::move(fPending.front()));
-    fPending.pop_front();
-    AMDownloadRec* rec = fRunning.back().get();
-    job = new AMDownloadJob(this, fRunning.back(), logging());
-    rec->job = job;
-    rec->polledBytes = 0;
-    rec->quietTimer.start();
+    if (static_cast<int>(fRunning.size()) < fMaxRunning) {
+      ++fRunningCount;
+      fRunning.push_back(std::move(fPending.front()));
+      fPending.pop_front();
+      AMDownloadRec* rec = fRunning.back().get();
+      auto* job = new AMDownloadJob(this, fRunning.back(), logging());
+      rec->job = job;
+      rec->polledBytes = 0;
+      rec->quietTimer.start();
+      rec->windowTimer.invalidate();
+      rec->started.store(true);
+      started.emplace_back(job, fRunning.back());
+    }
   }
-  QThreadPool::globalInstance()->start(job);
+  for (const auto& [job, rec] : started) {
+    QThreadPool::globalInstance()->start(job);
+    emit downloadStarted(rec.get());
+  }
 }
 
 void AMDownloadMgr::updateProgress() {
@@ -182,7 +189,30 @@ void AMDownloadMgr::updateProgress() {
       if (!rec->job) continue;
       size_t total = 0;
       size_t received = 0;
-      rec->job->transferAmounts(total, received);
+      if (!rec->job->transferAmounts(total, received)) {
+        // Not begun, or over and its file being synced: nothing to watch.
+        rec->quietTimer.invalidate();
+        rec->windowTimer.invalidate();
+        continue;
+      }
+      const qint64 window = fSlowWindowMs.load();
+      if (!rec->windowTimer.isValid()) {
+        rec->windowBytes = received;
+        rec->windowTimer.start();
+      } else if (rec->windowTimer.elapsed() >= window) {
+        const qint64 got = static_cast<qint64>(received - std::min(received, rec->windowBytes));
+        const qint64 elapsed = rec->windowTimer.elapsed();
+        if (got * 1000 < static_cast<qint64>(fSlowFloor.load()) * elapsed) {
+          VelmLogUTF8("Download of %s received %lld bytes in %lld ms, under %d bytes/s; cancelled.\n",
+                      rec->url.toUtf8().constData(), static_cast<long long>(got), static_cast<long long>(elapsed),
+                      fSlowFloor.load());
+          rec->slowBytes.store(got);
+          rec->slowWindowMs.store(elapsed);
+          rec->job->cancel();
+        }
+        rec->windowBytes = received;
+        rec->windowTimer.start();
+      }
       if (received != rec->polledBytes || !rec->quietTimer.isValid()) {
         rec->polledBytes = received;
         rec->quietTimer.start();

@@ -1,12 +1,15 @@
 #pragma once
 // The download manager: a thread of its own with a first-in, first-out queue of requests
-// (a URL never waits twice), at most one transfer at a time on Qt's global thread pool,
-// and the running transfer's byte counts reported every 1000 ms through downloadProgress
-// (emitted on the manager's thread).
+// (a URL never waits twice), at most one transfer at a time on Qt's global thread pool, the
+// start of each job announced through downloadStarted and the running transfer's byte
+// counts reported every 1000 ms through downloadProgress (both emitted on the manager's
+// thread).
 //
 // A running transfer that receives nothing for the stall time-out (30 s) is cancelled by the
 // progress poll; its completion runs like that of a failed transfer (httpCode 0, cancelled
-// clear, stalledMs set to the stall time-out). Only URLs that the service URL rule allows are taken: https, or http on a loopback
+// clear, stalledMs set to the stall time-out). So is one that receives less than the floor
+// (1 KiB/s) over the slow window (60 s), a trickle that the stall time-out never sees, with
+// slowWindowMs and slowBytes set. The file's sync after the transfer is watched by neither. Only URLs that the service URL rule allows are taken: https, or http on a loopback
 // address. Transfer errors, HTTP errors, a body past the request's maxBytes and cancellation
 // all end a request normally: its completion runs with httpCode not 200 (0 when no whole
 // reply came), the transfer's error and empty bytes. A request that names a file gets its
@@ -52,6 +55,13 @@ class AMDownloadMgr : public QThread {
   // Milliseconds without a received byte after which a running transfer is cancelled.
   void setStallTimeoutMs(int ms) { fStallTimeoutMs.store(ms); }
   static constexpr int kStallTimeoutMs = 30000;
+  // The least rate of a running transfer, in bytes a second over windowMs.
+  void setSlowFloor(int bytesPerSecond, int windowMs) {
+    fSlowFloor.store(bytesPerSecond);
+    fSlowWindowMs.store(windowMs);
+  }
+  static constexpr int kSlowFloorBytesPerSecond = 1024;
+  static constexpr int kSlowWindowMs = 60000;
 
   // Appends rec to the queue (adding one reference) unless a waiting request has the same
   // URL, in which case rec is dropped and never completed. 0, or 1005 for a null request,
@@ -67,6 +77,7 @@ class AMDownloadMgr : public QThread {
   int shutdown();
 
  signals:
+  void downloadStarted(AMDownloadRec* rec);
   void downloadProgress(AMDownloadRec* rec, unsigned long total, unsigned long received);
 
  protected:
@@ -77,7 +88,8 @@ class AMDownloadMgr : public QThread {
 
   AMDownloadMgr();
   void wake();
-  void runNextJob();
+  // Starts the first waiting request when the slot is free.
+  void runNextJobs();
   void updateProgress();
   // Called by the job on its pool thread when the transfer has ended.
   void jobDone(AMDownloadRec* rec);
@@ -86,6 +98,8 @@ class AMDownloadMgr : public QThread {
 
   std::atomic<int> fLogging{0};
   std::atomic<int> fStallTimeoutMs{kStallTimeoutMs};
+  std::atomic<int> fSlowFloor{kSlowFloorBytesPerSecond};
+  std::atomic<int> fSlowWindowMs{kSlowWindowMs};
   std::atomic<bool> fStop{false};
   std::atomic<int> fIdCounter{0};
   std::atomic<int> fRunningCount{0};

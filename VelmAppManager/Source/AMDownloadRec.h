@@ -51,6 +51,11 @@ class AMDownloadRec : public CBaseCore {
   qint64 fileBytes = 0;
   QString fileMd5;
   int fileError = 0;
+  // Set before queuing: the connection bound (the service's other requests have the same)
+  // and the bound of the whole transfer (0: none), in ms.
+  int connectTimeoutMs = kConnectTimeoutMs;
+  int totalTimeoutMs = 0;
+  static constexpr int kConnectTimeoutMs = 4000;
   // The largest body taken, set before queuing: a longer one ends the transfer with
   // VelmHttp::kErrReplyTooLarge in error (an announced length over it, before the body).
   qint64 maxBytes = kDefaultMaxBytes;
@@ -62,10 +67,19 @@ class AMDownloadRec : public CBaseCore {
   // Set by the manager, to its stall time-out in ms, before it cancels a transfer that
   // received nothing for that long.
   std::atomic<qint64> stalledMs{0};
+  // Set by the manager before it cancels a transfer slower than its floor: the window in ms
+  // and the bytes received over it.
+  std::atomic<qint64> slowWindowMs{0};
+  std::atomic<qint64> slowBytes{0};
+  // Set once the manager has started the request's job (it no longer waits for a slot).
+  std::atomic<bool> started{false};
   // The running job, or null; read and written under the manager's running lock.
   AMDownloadJob* job = nullptr;
   // The bytes received at the last poll and since when that count has not grown; under
   // the manager's running lock.
   size_t polledBytes = 0;
   QElapsedTimer quietTimer;
+  // The bytes received when the current slow window began, and since when; likewise.
+  size_t windowBytes = 0;
+  QElapsedTimer windowTimer;
 };

@@ -23,7 +23,7 @@
 #include "VelmStyledMenu.h"
 #include "ui_AMInstallAppEntry.h"
 
-AMInstallAppEntry::AMInstallAppEntry(AMInstalled* record, QListWidgetItem* item)
+AMInstallAppEntry::AMInstallAppEntry(AMInstalled* record, AMListRow::Item* item)
     : fItem(item),
       fRecord(record),
       fUi(std::make_unique<Ui_AMInstallAppEntry>()),
@@ -63,7 +63,9 @@ void AMInstallAppEntry::updateOpenButton() {
   fButtonTimer.start(catalogue->loading() ? kButtonLoadingInterval : kButtonUpdateInterval);
 }
 
-void AMInstallAppEntry::onButtonUpdateTimer() { updateOpenButton(); }
+void AMInstallAppEntry::onButtonUpdateTimer() {
+  if (!fItem.gone()) updateOpenButton();
+}
 
 void AMInstallAppEntry::updateState() {
   if (const CoreRef<AMProduct> entry = catalogueEntry()) fDriver.update(entry.get());
@@ -124,7 +126,7 @@ void AMInstallAppEntry::onUninstall() {
 
 void AMInstallAppEntry::onProgress(AMProduct* product) {
   // The registry's comparison: a catalogue may spell the name in other letter case.
-  if (!product || !fRecord->matches(product->productRecord().name, product->year)) return;
+  if (fItem.gone() || !product || !fRecord->matches(product->productRecord().name, product->year)) return;
   fDriver.update(product);
   AMInstallMgr::InstallState state{};
   double progress = 0;

@@ -24,11 +24,11 @@
 #include <memory>
 
 #include "AMInstallRowDriver.h"
+#include "AMListRow.h"
 #include "VelmCore/CBaseCore.h"
 
 class AMInstalled;
 class AMProduct;
-class QListWidgetItem;
 class QMenu;
 class Ui_AMInstallAppEntry;
 
@@ -40,7 +40,7 @@ class AMInstallAppEntry : public QWidget {
   static constexpr int kButtonLoadingInterval = 500;    // ms, while the catalogue loads
 
   // item: the row's list item (not owned).
-  AMInstallAppEntry(AMInstalled* record, QListWidgetItem* item);
+  AMInstallAppEntry(AMInstalled* record, AMListRow::Item* item);
   ~AMInstallAppEntry() override;
 
   // Re-checks the Open button against the catalogue and restarts the button timer.
@@ -49,7 +49,7 @@ class AMInstallAppEntry : public QWidget {
   QMenu* createSettingsMenu();
 
   AMInstalled* record() const { return fRecord.get(); }
-  QListWidgetItem* listItem() const { return fItem; }
+  QListWidgetItem* listItem() const { return fItem.get(); }
   bool uninstalling() const { return fUninstalling; }
   const QTimer& buttonTimer() const { return fButtonTimer; }
 
@@ -71,7 +71,7 @@ class AMInstallAppEntry : public QWidget {
   // The catalogue entry of this product (one reference), or empty.
   CoreRef<AMProduct> catalogueEntry() const;
 
-  QListWidgetItem* fItem;
+  AMListRow::ItemRef fItem;  // a row whose item has gone takes no more updates
   CoreRef<AMInstalled> fRecord;
   std::unique_ptr<Ui_AMInstallAppEntry> fUi;
   QTimer fButtonTimer;

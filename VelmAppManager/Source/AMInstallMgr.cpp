@@ -139,6 +139,9 @@ int AMInstallMgr::initialize(const VelmQtPath& folder) {
     if (!AMDownloadMgr::sharedInstance()) AMDownloadMgr::intialize();
     connect(AMDownloadMgr::sharedInstance(), &AMDownloadMgr::downloadProgress, this,
             &AMInstallMgr::onDownloadProgress, Qt::QueuedConnection);
+    // A download that waited for its slot starts: its row no longer says it waits.
+    connect(AMDownloadMgr::sharedInstance(), &AMDownloadMgr::downloadStarted, this,
+            [this](AMDownloadRec* download) { onDownloadProgress(download, 0, 0); }, Qt::QueuedConnection);
     // The shared model's states are the shared manager's; a private model's are ours.
     if (fShared || fInstalled) {
       installed()->setInstallStateClearer([this](const QString& name, int year, AMProduct* product) {
@@ -321,6 +324,15 @@ bool AMInstallMgr::retryPending(AMProduct* product) {
   if (!rec) return false;
   QMutexLocker lock(&rec->lock);
   return rec->state == kInstallDownload && !rec->download && rec->retryTimer.isValid();
+}
+
+bool AMInstallMgr::downloadWaits(AMProduct* product) {
+  const QString key = KeyOf(product);
+  QMutexLocker list(&fListLock);
+  StateRec* rec = findNoLock(key);
+  if (!rec) return false;
+  QMutexLocker lock(&rec->lock);
+  return rec->state == kInstallDownload && rec->download && !rec->download->started.load();
 }
 
 void AMInstallMgr::shutdown() {
@@ -629,14 +641,14 @@ void AMInstallMgr::adoptOrphans() {
 }
 
 void AMInstallMgr::onDownloadProgress(AMDownloadRec* download, unsigned long total, unsigned long received) {
-  if (!download || total == 0) return;
+  if (!download) return;
   CoreRef<AMProduct> product;
   {
     QMutexLocker list(&fListLock);
     for (const CoreRef<StateRec>& rec : fRecords) {
       QMutexLocker lock(&rec->lock);
       if (rec->download.get() != download) continue;
-      rec->progress = static_cast<double>(received) / static_cast<double>(total) * 100.0;
+      if (total > 0) rec->progress = static_cast<double>(received) / static_cast<double>(total) * 100.0;
       product = rec->product;
       break;
     }
@@ -1055,11 +1067,13 @@ void AMInstallMgr::downloadDone(StateRec* rec, AMDownloadRec* download) {
                                                                   "are not followed (HTTP %1)"),
                              {QString::number(download->httpCode)}));
       } else {
-        // A stall the download manager stopped, the transfer's own failure, an empty reply or
-        // the service's error.
+        // A stall or a trickle the download manager stopped, the transfer's own failure, an
+        // empty reply or the service's error.
         const qint64 stalled = download->stalledMs.load();
-        AMInstallReason cause =
-            stalled > 0 ? AMInstallReason::stalled(stalled) : AMInstallReason::network(download->failure);
+        const qint64 slow = download->slowWindowMs.load();
+        AMInstallReason cause = slow > 0      ? AMInstallReason::slow(download->slowBytes.load(), slow)
+                                : stalled > 0 ? AMInstallReason::stalled(stalled)
+                                              : AMInstallReason::network(download->failure);
         if (cause.isEmpty() && download->httpCode == 200)
           cause = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the service sent an empty reply"));
         else if (cause.isEmpty() && download->httpCode >= 500)

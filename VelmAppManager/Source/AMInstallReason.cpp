@@ -71,6 +71,11 @@ AMInstallReason AMInstallReason::stalled(qint64 ms) {
                          {VelmHttpFailure::seconds(static_cast<int>(ms))});
 }
 
+AMInstallReason AMInstallReason::slow(qint64 bytes, qint64 ms) {
+  return AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the service sent only %1 bytes in %2 s"),
+                         {QString::number(bytes), VelmHttpFailure::seconds(static_cast<int>(ms))});
+}
+
 AMInstallReason AMInstallReason::network(const VelmHttpFailure& failure) {
   using F = VelmHttpFailure;
   const QString seconds = F::seconds(failure.boundMs);

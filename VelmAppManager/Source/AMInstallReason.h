@@ -32,6 +32,8 @@ class AMInstallReason {
   static AMInstallReason network(const VelmHttpFailure& failure);
   // A download that received nothing for ms and was stopped.
   static AMInstallReason stalled(qint64 ms);
+  // A download that received only bytes in ms, under the least rate, and was stopped.
+  static AMInstallReason slow(qint64 bytes, qint64 ms);
   // This reason with cause said after it.
   AMInstallReason because(const AMInstallReason& cause) const;
   // text with its %1, %2, ... filled from arguments in one pass.

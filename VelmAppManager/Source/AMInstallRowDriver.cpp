@@ -14,6 +14,7 @@
 #include "KestoButton.h"
 #include "KestoMessageBox.h"
 #include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmLog.h"
 
 namespace {
 
@@ -92,16 +93,33 @@ void AMInstallRowDriver::press(AMProduct* entry) {
   const CoreRef<AMProduct> product(entry);
   const QPointer<QWidget> row(fRow);
   if (fInstalling) {
-    const int answer = KestoMessageBox::question(fRow, tr("Confirm Cancel"), tr("Are you sure you want to cancel?"),
+    const QPointer<QWidget> window(fRow->window());
+    // The box's main text is rich (bold): the name from the catalogue is escaped.
+    const QString name = product->productRecord().name.toHtmlEscaped();
+    const int answer = KestoMessageBox::question(fRow, tr("Confirm Cancel"),
+                                                 tr("Are you sure you want to cancel the download of %1?").arg(name),
                                                  QMessageBox::Ok, QMessageBox::Cancel);
     if (answer != QMessageBox::Ok) return;
-    // Only a download can be cancelled; one that ended while the question was open stays.
+    // Only a download can be cancelled; one that ended while the question was open stays,
+    // and the answer says so.
     AMInstallMgr::InstallState state{};
     double progress = 0;
     int error = 0;
-    if (manager->getProgress(product.get(), state, progress, error) && state == AMInstallMgr::kInstallDownload)
+    const bool known = manager->getProgress(product.get(), state, progress, error);
+    if (known && state == AMInstallMgr::kInstallDownload) {
       VELM_TRAIL(manager->cancelInstall(product.get()));
+      if (row) fInstalling = false;
+      return;
+    }
     if (row) fInstalling = false;
+    const bool underWay = known && state != AMInstallMgr::kInstallDone && state != AMInstallMgr::kInstallFailed &&
+                          state != AMInstallMgr::kInstallCancelled;
+    const QString said =
+        underWay ? tr("The download of %1 had already finished, so it was not cancelled: the installation goes on.")
+                 : tr("The download of %1 had already finished, so it was not cancelled: the installation has ended.");
+    VelmLogUTF8("A cancel of %s came after its download had finished.\n", product->productRecord().name.toUtf8().constData());
+    QWidget* parent = row ? row.data() : window.data();
+    if (parent) KestoMessageBox::warning(parent, tr("Confirm Cancel"), said.arg(name));
     return;
   }
   bool proceed = false;
@@ -155,8 +173,12 @@ bool AMInstallRowDriver::update(AMProduct* entry) {
       reason = manager->failureReason(entry).words(true);
       break;
     case AMInstallMgr::kInstallDownload:
-      setButtonText(progress > 0 ? tr("Downloading %1%").arg(static_cast<int>(std::floor(progress)))
-                                    : tr("Downloading..."));
+      // A request that waits for the download slot has not begun.
+      if (manager->downloadWaits(entry))
+        setButtonText(tr("Waiting..."));
+      else
+        setButtonText(progress > 0 ? tr("Downloading %1%").arg(static_cast<int>(std::floor(progress)))
+                                      : tr("Downloading..."));
       if (manager->retryPending(entry)) message = tr("Download failed. Retrying...");
       break;
     case AMInstallMgr::kInstallQuitApp:

@@ -31,7 +31,7 @@ void AMInstalledListModel::buildList() {
             [](const CoreRef<AMInstalled>& a, const CoreRef<AMInstalled>& b) { return AppSort(a.get(), b.get()); });
   clearRows();
   for (const CoreRef<AMInstalled>& record : records) {
-    auto* item = new QListWidgetItem();
+    auto* item = new AMListRow::Item();
     // The row keeps the copy.
     appendRow(item, [record, item]() -> QWidget* { return new AMInstallAppEntry(record.get(), item); });
   }

@@ -4,14 +4,44 @@
 // addresses (web addresses only). GUI thread only.
 #include <QFont>
 #include <QImage>
+#include <QListWidgetItem>
 #include <QString>
 
+#include <memory>
+
 class QLabel;
-class QListWidgetItem;
 class KestoToolButton;
 class QWidget;
 
 namespace AMListRow {
+
+// A section list's item whose row can tell that it is gone. A list deletes its items at
+// once but their rows later (a rebuild, a row leaving its list), so a row's queued update
+// may arrive after its item went.
+class Item : public QListWidgetItem {
+ public:
+  Item() = default;
+  ~Item() override = default;
+
+ private:
+  friend class ItemRef;
+  const std::shared_ptr<const char> fAlive = std::make_shared<const char>(0);
+};
+
+// A row's reference to its list item, or to none (a row made alone).
+class ItemRef {
+ public:
+  explicit ItemRef(Item* item) : fItem(item), fAlive(item ? item->fAlive : nullptr) {}
+
+  // The item, or null once it has been deleted.
+  QListWidgetItem* get() const { return gone() ? nullptr : fItem; }
+  // The row had an item and the list has deleted it: the row is on its way out.
+  bool gone() const { return fItem && fAlive.expired(); }
+
+ private:
+  Item* fItem;
+  std::weak_ptr<const char> fAlive;
+};
 
 // The least height of a row, as the forms give it.
 constexpr int kRowMinimumHeight = 60;

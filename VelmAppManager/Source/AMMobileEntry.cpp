@@ -6,7 +6,7 @@
 #include "KestoFont.h"
 #include "ui_AMMobileEntry.h"
 
-AMMobileEntry::AMMobileEntry(AMProduct* entry, QListWidgetItem* item)
+AMMobileEntry::AMMobileEntry(AMProduct* entry, AMListRow::Item* item)
     : fItem(item), fEntry(entry), fUi(std::make_unique<Ui_AMMobileEntry>()) {
   fUi->setupUi(this);
   KestoFont::setFont(KestoFont::mainFont(), this);
@@ -29,6 +29,7 @@ AMMobileEntry::AMMobileEntry(AMProduct* entry, QListWidgetItem* item)
 AMMobileEntry::~AMMobileEntry() = default;
 
 void AMMobileEntry::update() {
+  if (fItem.gone()) return;
   AMProductModel* catalogue = AMProductModel::sharedInstance();
   AMListRow::showIcon(fUi->mIcon, catalogue->icon(fEntry->productRecord().name, fEntry->year));
 }

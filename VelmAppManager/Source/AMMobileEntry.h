@@ -6,24 +6,24 @@
 
 #include <memory>
 
+#include "AMListRow.h"
 #include "VelmCore/CBaseCore.h"
 
 class AMProduct;
-class QListWidgetItem;
 class Ui_AMMobileEntry;
 
 class AMMobileEntry : public QWidget {
   Q_OBJECT
 
  public:
-  AMMobileEntry(AMProduct* entry, QListWidgetItem* item);
+  AMMobileEntry(AMProduct* entry, AMListRow::Item* item);
   ~AMMobileEntry() override;
 
   // The icon again (called when the entry's icon arrives).
   void update();
 
   AMProduct* entry() const { return fEntry.get(); }
-  QListWidgetItem* listItem() const { return fItem; }
+  QListWidgetItem* listItem() const { return fItem.get(); }
 
  public slots:
   // Open the entry's iOS and Android store addresses (web addresses only).
@@ -31,7 +31,7 @@ class AMMobileEntry : public QWidget {
   void onBottomLink();
 
  private:
-  QListWidgetItem* fItem;
+  AMListRow::ItemRef fItem;
   CoreRef<AMProduct> fEntry;
   std::unique_ptr<Ui_AMMobileEntry> fUi;
 };

@@ -356,6 +356,7 @@ int AMProductModel::queueIcon(AMProduct* entry) {
     iconDownloaded(hold.get(), url, key, done->httpCode, done->bytes);
   }));
   rec->maxBytes = kMaxIconBytes;
+  rec->totalTimeoutMs = kIconTimeLimitMs;  // an icon holds the download slot no longer
   return VELM_TRAIL(manager->queue(rec.get()));
 }
 

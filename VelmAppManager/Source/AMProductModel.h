@@ -2,7 +2,8 @@
 // The cloud catalogue: one AMProduct per product the cloud service offers, in the order
 // first seen. Answers of the cloud session client's products job are merged by name and
 // year; each added or replaced entry gets its icon from the cache or through the download
-// manager (at most kMaxIconBytes; a longer one is stopped and leaves no icon). A 60000 ms
+// manager (at most kMaxIconBytes within kIconTimeLimitMs; a longer or slower one is stopped
+// and leaves no icon). A 60000 ms
 // timer fetches again when the catalogue was never loaded, is older than the age limit
 // (3600000 ms by default) or its last fetch failed, never while a fetch runs.
 //
@@ -60,6 +61,7 @@ class AMProductModel : public QObject, public CBaseCore {
   static constexpr int kUpdateInterval = 60000;          // ms between two ticks
   static constexpr qint64 kDefaultAgeLimit = 3600000;    // ms
   static constexpr qint64 kMaxIconBytes = 4 << 20;       // the longest icon downloaded: 4 MiB
+  static constexpr int kIconTimeLimitMs = 20000;          // the longest an icon's download takes
   static const QString kManagerCode;                     // "QZTK-APPMGR1"
 
   // A monotonic clock in milliseconds; the age of the catalogue is measured with it.

@@ -31,7 +31,7 @@ constexpr QTextDocument::MarkdownFeatures kNotesMarkdown =
 
 const QString AMUpdateEntry::kWhatsNewLink = QStringLiteral("#whatsnew");
 
-AMUpdateEntry::AMUpdateEntry(AMProduct* entry, QListWidgetItem* item, QWidget* parent)
+AMUpdateEntry::AMUpdateEntry(AMProduct* entry, AMListRow::Item* item, QWidget* parent)
     : QWidget(parent),
       fItem(item),
       fEntry(entry),
@@ -90,10 +90,11 @@ void AMUpdateEntry::fitChanges(bool fitItem) {
   if (!fitItem) return;
   setMaximumHeight(sizeHint().height());
   resize(width(), sizeHint().height());
-  if (fItem) fItem->setSizeHint(size());
+  if (QListWidgetItem* item = fItem.get()) item->setSizeHint(size());
 }
 
 void AMUpdateEntry::update() {
+  if (fItem.gone()) return;
   const QString name = fEntry->productRecord().name;
   AMListRow::showIcon(fUi->mIcon, AMProductModel::sharedInstance()->icon(name, fEntry->year));
   AMListRow::showName(fUi->mNameLabel, name);
@@ -120,7 +121,7 @@ void AMUpdateEntry::onButton() { fDriver.press(fEntry.get()); }  // the row may 
 
 // The manager's record may carry another catalogue's entry of this product.
 void AMUpdateEntry::onInstallProgress(AMProduct* product) {
-  if (fEntry->sameProduct(product)) updateState();
+  if (!fItem.gone() && fEntry->sameProduct(product)) updateState();
 }
 
 void AMUpdateEntry::updateState() {
@@ -128,5 +129,5 @@ void AMUpdateEntry::updateState() {
 }
 
 void AMUpdateEntry::onInstallerLaunched(AMProduct* product) {
-  if (product && product->isAppManager) QCoreApplication::quit();
+  if (!fItem.gone() && product && product->isAppManager) QCoreApplication::quit();
 }

@@ -6,6 +6,8 @@
 //
 // Holds one reference on its catalogue entry. The notes are rendered as Markdown without
 // raw HTML, following no link and loading no image.
+// A row whose list item was deleted (a rebuild) waits for its own deletion and takes no
+// more updates.
 // Threads: GUI thread; the install manager's signals arrive queued. The entry's record
 // (a merge may replace it on a pool thread) is read through the catalogue's productRecord.
 #include <QString>
@@ -14,10 +16,10 @@
 #include <memory>
 
 #include "AMInstallRowDriver.h"
+#include "AMListRow.h"
 #include "VelmCore/CBaseCore.h"
 
 class AMProduct;
-class QListWidgetItem;
 class Ui_AMUpdateEntry;
 
 class AMUpdateEntry : public QWidget {
@@ -26,7 +28,7 @@ class AMUpdateEntry : public QWidget {
  public:
   static const QString kWhatsNewLink;  // "#whatsnew"
 
-  AMUpdateEntry(AMProduct* entry, QListWidgetItem* item, QWidget* parent = nullptr);
+  AMUpdateEntry(AMProduct* entry, AMListRow::Item* item, QWidget* parent = nullptr);
   ~AMUpdateEntry() override;
 
   // Shows the message under the update line; an empty text hides it.
@@ -39,7 +41,7 @@ class AMUpdateEntry : public QWidget {
   void toggleChangeText();
 
   AMProduct* entry() const { return fEntry.get(); }
-  QListWidgetItem* listItem() const { return fItem; }
+  QListWidgetItem* listItem() const { return fItem.get(); }
   bool installing() const { return fDriver.installing(); }
 
  signals:
@@ -56,7 +58,7 @@ class AMUpdateEntry : public QWidget {
   // The notes, then the row, take their size hints; with fit the item does too.
   void fitChanges(bool fitItem);
 
-  QListWidgetItem* fItem;
+  AMListRow::ItemRef fItem;  // a row whose item has gone shows nothing more
   CoreRef<AMProduct> fEntry;
   std::unique_ptr<Ui_AMUpdateEntry> fUi;
   AMInstallRowDriver fDriver;

@@ -4,6 +4,7 @@
 #include <QMutexLocker>
 
 #include "AMInstalledModel.h"
+#include "AMListRow.h"
 #include "AMProduct.h"
 #include "AMProductModel.h"
 #include "AMUpdateEntry.h"
@@ -41,7 +42,7 @@ void AMUpdateListModel::buildList() {
     clearInternal();
     clearRows();
     for (const CoreRef<AMProduct>& entry : updates) {
-      auto* item = new QListWidgetItem();
+      auto* item = new AMListRow::Item();
       fRows[entry.get()] = Row{entry, nullptr};
       // Made with the mutex held: here, or through makeRows.
       appendRow(item, [this, entry, item]() -> QWidget* {

@@ -3,11 +3,14 @@
 // out, the mobile rows' store links, and a row leaving once its product is installed.
 #include <QFont>
 #include <QFontMetrics>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <memory>
 
@@ -460,6 +463,12 @@ TEST_F(AMAvailableListTest, InstalledRowLeavesTheList) {
 
 // -- real engine runs against the mock ----------------------------------------------
 
+// A mock fault that stalls the entry's installer only (its icons still come).
+std::string StallOf(AMProduct* entry) {
+  const QString path = QUrl(entry->productRecord().downloads.macUrl).path();
+  return QJsonDocument(QJsonObject{{"kind", "stall"}, {"path", path}}).toJson(QJsonDocument::Compact).toStdString();
+}
+
 class AMAvailableInstallTest : public AMAvailableListTest {
  protected:
   void SetUp() override {
@@ -552,14 +561,14 @@ TEST_F(AMAvailableInstallTest, CancelIsOfferedWhileDownloadingAndConfirmed) {
   {
     BoxAnswer keep(QMessageBox::Cancel);
     fButton->click();
-    ASSERT_EQ(keep.texts, QStringList{QStringLiteral("Are you sure you want to cancel?")});
+    ASSERT_EQ(keep.texts, QStringList{QStringLiteral("Are you sure you want to cancel the download of %1?").arg(Entry()->productRecord().name)});
   }
   EXPECT_EQ(InstallState(Entry()), AMInstallMgr::kInstallDownload);
   EXPECT_TRUE(fRow->installing());
 
   BoxAnswer confirm(QMessageBox::Ok);
   fButton->click();
-  ASSERT_EQ(confirm.texts, QStringList{QStringLiteral("Are you sure you want to cancel?")});
+  ASSERT_EQ(confirm.texts, QStringList{QStringLiteral("Are you sure you want to cancel the download of %1?").arg(Entry()->productRecord().name)});
   ASSERT_TRUE(WaitForState(Entry(), {AMInstallMgr::kInstallCancelled}));
   EXPECT_FALSE(fRow->installing());
   EXPECT_EQ(fButton->text(), QStringLiteral("Install"));
@@ -597,17 +606,20 @@ TEST_F(AMAvailableInstallTest, RowsBuiltDuringAnInstallationShowItsStateAtOnce) 
   fList->show();
   AMDownloadMgr::sharedInstance()->setStallTimeoutMs(AMDownloadMgr::kStallTimeoutMs);
 
-  // Downloading.
-  ASSERT_TRUE(AMCloudTest::Mock()->SetFault("files", R"({"kind":"stall"})"));
+  // Downloading: the installer's request has begun (the icons' went before it).
+  ASSERT_TRUE(AMCloudTest::Mock()->SetFault("files", StallOf(entry.get())));
   press(QMessageBox::Yes);  // in case this machine falls short of the requirements
   ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallDownload}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !AMInstallMgr::sharedInstance()->downloadWaits(entry.get()); },
+                              AMCloudTest::kWaitMs));
+  QTest::qWait(50);  // the queued progress reports
   ASSERT_TRUE(rebuilt());
   EXPECT_EQ(fButton->text(), QStringLiteral("Downloading..."));
   EXPECT_TRUE(fButton->isEnabled());
   EXPECT_TRUE(fRow->installing());
   EXPECT_TRUE(fMessage->isHidden());
   othersIdle();
-  EXPECT_EQ(press(QMessageBox::Cancel), QStringList{QStringLiteral("Are you sure you want to cancel?")});
+  EXPECT_EQ(press(QMessageBox::Cancel), QStringList{QStringLiteral("Are you sure you want to cancel the download of %1?").arg(entry.get()->productRecord().name)});
   EXPECT_EQ(InstallState(entry.get()), AMInstallMgr::kInstallDownload);
   press(QMessageBox::Ok);
   ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallCancelled}));
@@ -665,12 +677,14 @@ TEST_F(AMAvailableInstallTest, ARowOfANewCatalogueShowsTheRunningDownloadOfItsPr
   const QString name = old->productRecord().name;
   fList->show();
   AMDownloadMgr::sharedInstance()->setStallTimeoutMs(AMDownloadMgr::kStallTimeoutMs);
-  ASSERT_TRUE(AMCloudTest::Mock()->SetFault("files", R"({"kind":"stall"})"));
+  ASSERT_TRUE(AMCloudTest::Mock()->SetFault("files", StallOf(old.get())));
   {
     BoxAnswer requirements(QMessageBox::Yes);  // in case this machine falls short of them
     fButton->click();
   }
   ASSERT_TRUE(WaitForState(old.get(), {AMInstallMgr::kInstallDownload}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !AMInstallMgr::sharedInstance()->downloadWaits(old.get()); },
+                              AMCloudTest::kWaitMs));
 
   std::vector<Product> records;
   for (const CoreRef<AMProduct>& entry : AMProductModel::sharedInstance()->productsCopy())
@@ -693,7 +707,7 @@ TEST_F(AMAvailableInstallTest, ARowOfANewCatalogueShowsTheRunningDownloadOfItsPr
   {
     BoxAnswer keep(QMessageBox::Cancel);
     button()->click();
-    EXPECT_EQ(keep.texts, QStringList{QStringLiteral("Are you sure you want to cancel?")});
+    EXPECT_EQ(keep.texts, QStringList{QStringLiteral("Are you sure you want to cancel the download of %1?").arg(fresh.get()->productRecord().name)});
   }
   EXPECT_EQ(InstallState(fresh.get()), AMInstallMgr::kInstallDownload);
 
@@ -750,7 +764,7 @@ TEST_F(AMAvailableInstallTest, InstallShowsEachStateAndTheRowLeavesWhenDone) {
   ASSERT_GE(trail.size(), 3) << fTrail->joined().toStdString();
   EXPECT_EQ(trail.last(), QStringLiteral("Installing... (disabled)"));
   const QRegularExpression order(
-      QStringLiteral("^(Preparing\\.\\.\\. \\(disabled\\)\\|)?Downloading\\.\\.\\.(\\|Downloading \\d+%)+(\\|Downloading \\d+% \\(disabled\\))?"
+      QStringLiteral("^(Preparing\\.\\.\\. \\(disabled\\)\\|)?(Waiting\\.\\.\\.\\|)?Downloading\\.\\.\\.(\\|Downloading \\d+%)+(\\|Downloading \\d+% \\(disabled\\))?"
                      "(\\|Verifying\\.\\.\\. \\(disabled\\))?\\|Installing\\.\\.\\. \\(disabled\\)$"));
   EXPECT_TRUE(order.match(fTrail->joined()).hasMatch()) << fTrail->joined().toStdString();
 

@@ -581,6 +581,72 @@ TEST_F(AMDownloadMgrTest, VerifiesTLSPeers) {
   unsetenv("CURL_CA_BUNDLE");
 }
 
+// A transfer slower than the floor over the window ends as a failure that says how little
+// came; one above the floor over the same window goes on to its end.
+TEST_F(AMDownloadMgrTest, ATransferUnderTheFloorOverTheWindowEndsAndSaysWhy) {
+  fManager->setSlowFloor(1024, 1000);
+  const struct {
+    const char* path;
+    int trickleBytes;   // every 0.05 s
+    int bodySize;
+    bool slow;
+  } cases[] = {{"/trickle", 1, 100000, true}, {"/brisk", 2000, 60000, false}};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.path);
+    VelmTest::HttpReply reply;
+    reply.bodySize = c.bodySize;
+    reply.trickleBytes = c.trickleBytes;
+    reply.trickleIntervalSeconds = 0.05;
+    ASSERT_TRUE(fServer.SetRoute("GET", c.path, reply));
+    AMDownloadRec* rec = Make(Url(c.path));
+    ASSERT_EQ(fManager->queue(rec), 0);
+    ASSERT_TRUE(fDone.WaitFor(i + 1));
+    const auto entry = fDone.All()[i];
+    EXPECT_FALSE(entry.cancelled);
+    EXPECT_EQ(entry.httpCode, c.slow ? 0 : 200);
+    EXPECT_EQ(entry.bytes.size(), c.slow ? 0 : c.bodySize);
+    EXPECT_EQ(rec->slowWindowMs.load() >= 1000, c.slow) << rec->slowWindowMs.load();
+    if (c.slow) {
+      EXPECT_LT(rec->slowBytes.load() * 1000, 1024 * rec->slowWindowMs.load());
+    }
+    EXPECT_EQ(rec->stalledMs.load(), 0);
+  }
+  fManager->setSlowFloor(AMDownloadMgr::kSlowFloorBytesPerSecond, AMDownloadMgr::kSlowWindowMs);
+}
+
+// A request with a total bound (an icon) ends once it passes, however its server stalls,
+// and frees the slot for the request that waited behind it, which says it had not started.
+TEST_F(AMDownloadMgrTest, ARequestEndsWithinItsTotalBoundAndFreesTheSlot) {
+  fManager->setStallTimeoutMs(600000);
+  VelmTest::HttpReply drip;
+  drip.bodySize = 100000;
+  drip.trickleBytes = 1;
+  drip.trickleIntervalSeconds = 0.1;
+  ASSERT_TRUE(fServer.SetRoute("GET", "/icon", drip));
+  VelmTest::HttpReply reply;
+  reply.body = "installer";
+  ASSERT_TRUE(fServer.SetRoute("GET", "/installer", reply));
+
+  AMDownloadRec* icon = Make(Url("/icon"));
+  icon->totalTimeoutMs = 500;
+  ASSERT_EQ(fManager->queue(icon), 0);
+  ASSERT_TRUE(fServer.WaitForRequests(1, 30));
+  AMDownloadRec* installer = Make(Url("/installer"));
+  ASSERT_EQ(fManager->queue(installer), 0);
+  EXPECT_TRUE(icon->started.load());
+  ASSERT_TRUE(fDone.WaitFor(2));
+  const auto entries = fDone.All();
+  EXPECT_EQ(entries[0].rec, icon);
+  EXPECT_FALSE(entries[0].cancelled);
+  EXPECT_EQ(entries[0].httpCode, 0);
+  EXPECT_EQ(icon->failure.cause, VelmHttpFailure::kTotalTimeout) << icon->failure.text().toStdString();
+  EXPECT_EQ(entries[1].rec, installer);
+  EXPECT_EQ(entries[1].bytes, "installer");
+  EXPECT_TRUE(installer->started.load());
+  fManager->setStallTimeoutMs(AMDownloadMgr::kStallTimeoutMs);
+}
+
 TEST_F(AMDownloadMgrTest, ShutdownCancelsTheRunningRequestAndKeepsTheWaitingOnes) {
   AMDownloadRec* running = Block("/block");
   VelmTest::HttpReply reply;

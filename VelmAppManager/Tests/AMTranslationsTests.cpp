@@ -108,7 +108,7 @@ TEST(AMTranslations, TextsBehindHelpersAndTablesAreCollected) {
   } cases[] = {
       {"AMInstallRowDriver", "Downloading %1%"},
       {"AMInstallRowDriver", "Retry"},
-      {"AMInstallRowDriver", "Are you sure you want to cancel?"},
+      {"AMInstallRowDriver", "Are you sure you want to cancel the download of %1?"},
       {"AMMainWindow", "Velm Application Manager %1"},
       {"AMMainWindow", "My Acount..."},
       {"AMMainWindow", "Open the Help Webpage"},

@@ -3,11 +3,14 @@
 // the application when its installer starts. The section controller is checked here too.
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QElapsedTimer>
 #include <QJsonObject>
+#include <QPointer>
 #include <QLayout>
 #include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -321,7 +324,7 @@ TEST_F(AMUpdateRoadTest, UpdateWaitsForTheRunningProductToQuitThenInstalls) {
   // The running product is asked to quit while the button waits; the verification may be
   // over before the row looks.
   const QRegularExpression order(QStringLiteral(
-      "^(Preparing\\.\\.\\. \\(disabled\\)\\|)?Downloading\\.\\.\\.(\\|Downloading \\d+%)*(\\|Downloading \\d+% \\(disabled\\))?"
+      "^(Preparing\\.\\.\\. \\(disabled\\)\\|)?(Waiting\\.\\.\\.\\|)?Downloading\\.\\.\\.(\\|Downloading \\d+%)*(\\|Downloading \\d+% \\(disabled\\))?"
       "(\\|Verifying\\.\\.\\. \\(disabled\\))?\\|Waiting\\.\\.\\. \\(disabled\\)\\|Installing\\.\\.\\. \\(disabled\\)$"));
   EXPECT_TRUE(order.match(fTrail->joined()).hasMatch()) << fTrail->joined().toStdString();
 
@@ -368,7 +371,8 @@ TEST_F(AMUpdateRoadTest, InstalledAndUpdatesRowsBuiltDuringAnUpdateShowIt) {
     EXPECT_TRUE(button->isEnabled());
     BoxAnswer keep(QMessageBox::Cancel);
     button->click();
-    EXPECT_EQ(keep.texts, QStringList{QStringLiteral("Are you sure you want to cancel?")}) << section.section;
+    EXPECT_EQ(keep.texts, QStringList{QStringLiteral("Are you sure you want to cancel the download of Velm Sovenn 2024?")})
+        << section.section;
     EXPECT_EQ(StateOf(sovenn), AMInstallMgr::kInstallDownload);
   }
   {
@@ -383,6 +387,50 @@ TEST_F(AMUpdateRoadTest, InstalledAndUpdatesRowsBuiltDuringAnUpdateShowIt) {
     EXPECT_TRUE(WaitForText(button, QString::fromLatin1(section.idle))) << section.section;
     EXPECT_TRUE(button->isEnabled());
   }
+}
+
+// A rebuild deletes the list's items at once and their rows later: reports of an update
+// queued for a row before its list was replaced reach a row whose item has gone, and change
+// nothing, while the new row shows the update's end.
+TEST_F(AMUpdateRoadTest, ReportQueuedForARowWhoseListWasReplacedChangesNothing) {
+  ASSERT_TRUE(LoadCatalogue(MainCatalogue()));
+  AMProduct* installed = Product("Velm Sovenn 2024");
+  ASSERT_NE(installed, nullptr);
+  ASSERT_EQ(Install(installed), AMInstallMgr::kInstallDone);
+  // A newer build whose installer moves nothing and exits 1.
+  const std::string catalogue = VelmTest::MockCloudServer::CatalogueWithBuild(
+      VelmTest::ReadFile(MainCatalogue()), QStringLiteral("Velm Sovenn 2024"), 150, "exit-1");
+  ASSERT_TRUE(!catalogue.empty() && Mock()->SetCatalogue(catalogue) && FetchCatalogue(false));
+  AMProduct* sovenn = Product("Velm Sovenn 2024");
+  fList = std::make_unique<AMContentsListWidget>(nullptr);
+  fController = std::make_unique<AMContentsListController>(fList.get());
+  fController->setSection(3);
+  QCoreApplication::processEvents();
+  const QPointer<AMUpdateEntry> old = RowOf(sovenn);
+  ASSERT_NE(old, nullptr);
+  auto* oldMessage = old->findChild<KestoLabel*>(QStringLiteral("mMessage"));
+  ASSERT_EQ(oldMessage->text(), QString());
+
+  // The update runs to its failure without the window's loop turning: its reports wait.
+  ASSERT_EQ(Mgr()->startInstall(sovenn, AMInstallMgr::t_InstallParams()), 0);
+  QElapsedTimer waited;
+  waited.start();
+  while (StateOf(sovenn) != AMInstallMgr::kInstallFailed && waited.elapsed() < AMCloudTest::kWaitMs)
+    QThread::msleep(10);
+  ASSERT_EQ(StateOf(sovenn), AMInstallMgr::kInstallFailed);
+  fController->model(3)->buildList();
+  ASSERT_NE(RowOf(sovenn), old.data());
+  QCoreApplication::processEvents();
+
+  ASSERT_FALSE(old.isNull()) << "the old row goes with the next deferred deletion";
+  EXPECT_EQ(oldMessage->text(), QString());
+  AMUpdateEntry* row = RowOf(sovenn);
+  ASSERT_NE(row, nullptr);
+  auto* message = row->findChild<KestoLabel*>(QStringLiteral("mMessage"));
+  EXPECT_EQ(message->text(), QStringLiteral("Installation Failed. Error: %1").arg(AMInstallMgr::kErrNotConfirmed));
+  EXPECT_GE(row->listItem()->sizeHint().height(), row->sizeHint().height());
+  FlushDeletes();
+  EXPECT_TRUE(old.isNull());
 }
 
 TEST_F(AMUpdateRoadTest, ProductThatWillNotQuitEndsTheUpdateWithItsMessage) {

@@ -65,6 +65,7 @@
 #include "AMApplication.h"
 #include "AMAvailableDesktopEntry.h"
 #include "AMContentsListWidget.h"
+#include "AMDownloadMgr.h"
 #include "AMEulaDlg.h"
 #include "AMInstallAppEntry.h"
 #include "AMInstallMgr.h"
@@ -1064,17 +1065,20 @@ class Driver : public QObject {
     }
     if (cmd == QLatin1String("messageBox")) {
       // Presses the button of that text in the message box that shows (the modal one, or the
-      // visible box of the object name "dialog"); done once it is gone.
+      // visible box of the object name "dialog"); done once that box is gone (another box that
+      // its answer opens may show).
       const QString button = c.value(QStringLiteral("button")).toString();
       const QString dialog = c.value(QStringLiteral("dialog")).toString();
-      return [button, dialog, &phase](QJsonObject&) {
+      auto pressed = std::make_shared<QPointer<QMessageBox>>();
+      return [button, dialog, &phase, pressed](QJsonObject&) {
+        if (phase > 0) return pressed->isNull() || !(*pressed)->isVisible();
         auto* box = dialog.isEmpty() ? qobject_cast<QMessageBox*>(QApplication::activeModalWidget())
                                      : FindVisible<QMessageBox>(dialog);
-        if (phase > 0) return box == nullptr || !box->isVisible();
         if (!box) return false;
         for (QAbstractButton* candidate : box->buttons()) {
           if (candidate->text().remove(u'&') != button) continue;
           ++phase;
+          *pressed = box;
           Click(candidate);
         }
         return false;
@@ -1182,6 +1186,11 @@ int main(int argc, char* argv[]) {
     AMApplication app(argc, argv);
     Driver driver;
     driver.watchOverlay();
+    // The least download rate, "bytes a second,window ms", for the road's trickles.
+    if (const QList<QByteArray> floor = qgetenv("VELM_DRIVER_SLOW_FLOOR").split(','); floor.size() == 2) {
+      AMDownloadMgr::intialize();
+      AMDownloadMgr::sharedInstance()->setSlowFloor(floor[0].toInt(), floor[1].toInt());
+    }
     WriteLine(QJsonObject{{QStringLiteral("ready"), true}});
     status = app.run();
   }

@@ -370,6 +370,10 @@
         <source>the installer&apos;s last line of error output: %1</source>
         <translation>die letzte Zeile der Fehlerausgabe des Installationsprogramms: %1</translation>
     </message>
+    <message>
+        <source>the service sent only %1 bytes in %2 s</source>
+        <translation>der Dienst hat in %2 s nur %1 Bytes gesendet</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>
@@ -394,10 +398,6 @@
         <translation>Abbrechen bestätigen</translation>
     </message>
     <message>
-        <source>Are you sure you want to cancel?</source>
-        <translation>Möchten Sie wirklich abbrechen?</translation>
-    </message>
-    <message>
         <source>Application is still running and won&apos;t quit.</source>
         <translation>Die Anwendung läuft noch und lässt sich nicht beenden.</translation>
     </message>
@@ -420,6 +420,18 @@
     <message>
         <source>Download failed. Retrying...</source>
         <translation>Download fehlgeschlagen. Neuer Versuch...</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to cancel the download of %1?</source>
+        <translation>Möchten Sie den Download von %1 wirklich abbrechen?</translation>
+    </message>
+    <message>
+        <source>The download of %1 had already finished, so it was not cancelled: the installation goes on.</source>
+        <translation>Der Download von %1 war bereits abgeschlossen und wurde daher nicht abgebrochen: Die Installation läuft weiter.</translation>
+    </message>
+    <message>
+        <source>The download of %1 had already finished, so it was not cancelled: the installation has ended.</source>
+        <translation>Der Download von %1 war bereits abgeschlossen und wurde daher nicht abgebrochen: Die Installation ist beendet.</translation>
     </message>
 </context>
 <context>

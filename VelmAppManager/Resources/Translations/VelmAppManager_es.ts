@@ -370,6 +370,10 @@
         <source>the installer&apos;s last line of error output: %1</source>
         <translation>la última línea de la salida de errores del instalador: %1</translation>
     </message>
+    <message>
+        <source>the service sent only %1 bytes in %2 s</source>
+        <translation>el servicio solo envió %1 bytes en %2 s</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>
@@ -394,10 +398,6 @@
         <translation>Confirmar cancelación</translation>
     </message>
     <message>
-        <source>Are you sure you want to cancel?</source>
-        <translation>¿Seguro que desea cancelar?</translation>
-    </message>
-    <message>
         <source>Application is still running and won&apos;t quit.</source>
         <translation>La aplicación sigue en ejecución y no se cierra.</translation>
     </message>
@@ -420,6 +420,18 @@
     <message>
         <source>Download failed. Retrying...</source>
         <translation>Error en la descarga. Reintentando...</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to cancel the download of %1?</source>
+        <translation>¿Seguro que desea cancelar la descarga de %1?</translation>
+    </message>
+    <message>
+        <source>The download of %1 had already finished, so it was not cancelled: the installation goes on.</source>
+        <translation>La descarga de %1 ya había terminado, por lo que no se canceló: la instalación continúa.</translation>
+    </message>
+    <message>
+        <source>The download of %1 had already finished, so it was not cancelled: the installation has ended.</source>
+        <translation>La descarga de %1 ya había terminado, por lo que no se canceló: la instalación ha finalizado.</translation>
     </message>
 </context>
 <context>

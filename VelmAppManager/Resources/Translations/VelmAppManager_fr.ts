@@ -370,6 +370,10 @@
         <source>the installer&apos;s last line of error output: %1</source>
         <translation>dernière ligne de la sortie d’erreur du programme d’installation&#xa0;: %1</translation>
     </message>
+    <message>
+        <source>the service sent only %1 bytes in %2 s</source>
+        <translation>le service n&apos;a envoyé que %1 octets en %2 s</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>
@@ -394,10 +398,6 @@
         <translation>Confirmer l&apos;annulation</translation>
     </message>
     <message>
-        <source>Are you sure you want to cancel?</source>
-        <translation>Voulez-vous vraiment annuler&#xa0;?</translation>
-    </message>
-    <message>
         <source>Application is still running and won&apos;t quit.</source>
         <translation>L&apos;application est toujours en cours d&apos;exécution et ne se ferme pas.</translation>
     </message>
@@ -420,6 +420,18 @@
     <message>
         <source>Download failed. Retrying...</source>
         <translation>Échec du téléchargement. Nouvelle tentative...</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to cancel the download of %1?</source>
+        <translation>Voulez-vous vraiment annuler le téléchargement de %1&#xa0;?</translation>
+    </message>
+    <message>
+        <source>The download of %1 had already finished, so it was not cancelled: the installation goes on.</source>
+        <translation>Le téléchargement de %1 était déjà terminé et n&apos;a donc pas été annulé&#xa0;: l&apos;installation se poursuit.</translation>
+    </message>
+    <message>
+        <source>The download of %1 had already finished, so it was not cancelled: the installation has ended.</source>
+        <translation>Le téléchargement de %1 était déjà terminé et n&apos;a donc pas été annulé&#xa0;: l&apos;installation est terminée.</translation>
     </message>
 </context>
 <context>

@@ -370,6 +370,10 @@
         <source>the installer&apos;s last line of error output: %1</source>
         <translation>ultima riga dell&apos;output di errore del programma di installazione: %1</translation>
     </message>
+    <message>
+        <source>the service sent only %1 bytes in %2 s</source>
+        <translation>il servizio ha inviato solo %1 byte in %2 s</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>
@@ -394,10 +398,6 @@
         <translation>Conferma annullamento</translation>
     </message>
     <message>
-        <source>Are you sure you want to cancel?</source>
-        <translation>Vuoi davvero annullare?</translation>
-    </message>
-    <message>
         <source>Application is still running and won&apos;t quit.</source>
         <translation>L&apos;applicazione è ancora in esecuzione e non si chiude.</translation>
     </message>
@@ -420,6 +420,18 @@
     <message>
         <source>Download failed. Retrying...</source>
         <translation>Download non riuscito. Nuovo tentativo...</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to cancel the download of %1?</source>
+        <translation>Annullare davvero il download di %1?</translation>
+    </message>
+    <message>
+        <source>The download of %1 had already finished, so it was not cancelled: the installation goes on.</source>
+        <translation>Il download di %1 era già terminato, quindi non è stato annullato: l&apos;installazione prosegue.</translation>
+    </message>
+    <message>
+        <source>The download of %1 had already finished, so it was not cancelled: the installation has ended.</source>
+        <translation>Il download di %1 era già terminato, quindi non è stato annullato: l&apos;installazione è terminata.</translation>
     </message>
 </context>
 <context>

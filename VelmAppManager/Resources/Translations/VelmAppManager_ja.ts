@@ -370,6 +370,10 @@
         <source>the installer&apos;s last line of error output: %1</source>
         <translation>インストーラのエラー出力の最後の行: %1</translation>
     </message>
+    <message>
+        <source>the service sent only %1 bytes in %2 s</source>
+        <translation>サービスは %2 秒間に %1 バイトしか送信しませんでした</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>
@@ -394,10 +398,6 @@
         <translation>キャンセルの確認</translation>
     </message>
     <message>
-        <source>Are you sure you want to cancel?</source>
-        <translation>キャンセルしてもよろしいですか?</translation>
-    </message>
-    <message>
         <source>Application is still running and won&apos;t quit.</source>
         <translation>アプリケーションが実行中のため終了できません。</translation>
     </message>
@@ -420,6 +420,18 @@
     <message>
         <source>Download failed. Retrying...</source>
         <translation>ダウンロードに失敗しました。再試行しています...</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to cancel the download of %1?</source>
+        <translation>%1 のダウンロードをキャンセルしてもよろしいですか?</translation>
+    </message>
+    <message>
+        <source>The download of %1 had already finished, so it was not cancelled: the installation goes on.</source>
+        <translation>%1 のダウンロードはすでに完了していたため、キャンセルされませんでした。インストールは続行されます。</translation>
+    </message>
+    <message>
+        <source>The download of %1 had already finished, so it was not cancelled: the installation has ended.</source>
+        <translation>%1 のダウンロードはすでに完了していたため、キャンセルされませんでした。インストールは終了しました。</translation>
     </message>
 </context>
 <context>

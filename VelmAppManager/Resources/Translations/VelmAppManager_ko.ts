@@ -370,6 +370,10 @@
         <source>the installer&apos;s last line of error output: %1</source>
         <translation>설치 프로그램 오류 출력의 마지막 줄: %1</translation>
     </message>
+    <message>
+        <source>the service sent only %1 bytes in %2 s</source>
+        <translation>서비스가 %2초 동안 %1바이트만 보냈습니다</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>
@@ -394,10 +398,6 @@
         <translation>취소 확인</translation>
     </message>
     <message>
-        <source>Are you sure you want to cancel?</source>
-        <translation>취소하시겠습니까?</translation>
-    </message>
-    <message>
         <source>Application is still running and won&apos;t quit.</source>
         <translation>애플리케이션이 아직 실행 중이며 종료되지 않습니다.</translation>
     </message>
@@ -420,6 +420,18 @@
     <message>
         <source>Download failed. Retrying...</source>
         <translation>다운로드하지 못했습니다. 다시 시도하는 중...</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to cancel the download of %1?</source>
+        <translation>%1 다운로드를 취소하시겠습니까?</translation>
+    </message>
+    <message>
+        <source>The download of %1 had already finished, so it was not cancelled: the installation goes on.</source>
+        <translation>%1 다운로드가 이미 끝나 취소되지 않았습니다. 설치는 계속됩니다.</translation>
+    </message>
+    <message>
+        <source>The download of %1 had already finished, so it was not cancelled: the installation has ended.</source>
+        <translation>%1 다운로드가 이미 끝나 취소되지 않았습니다. 설치가 끝났습니다.</translation>
     </message>
 </context>
 <context>

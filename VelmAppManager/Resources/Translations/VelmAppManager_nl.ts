@@ -370,6 +370,10 @@
         <source>the installer&apos;s last line of error output: %1</source>
         <translation>laatste regel van de foutuitvoer van het installatieprogramma: %1</translation>
     </message>
+    <message>
+        <source>the service sent only %1 bytes in %2 s</source>
+        <translation>de service stuurde slechts %1 bytes in %2 s</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>
@@ -394,10 +398,6 @@
         <translation>Annuleren bevestigen</translation>
     </message>
     <message>
-        <source>Are you sure you want to cancel?</source>
-        <translation>Weet u zeker dat u wilt annuleren?</translation>
-    </message>
-    <message>
         <source>Application is still running and won&apos;t quit.</source>
         <translation>De toepassing is nog actief en wordt niet afgesloten.</translation>
     </message>
@@ -420,6 +420,18 @@
     <message>
         <source>Download failed. Retrying...</source>
         <translation>Downloaden mislukt. Opnieuw proberen...</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to cancel the download of %1?</source>
+        <translation>Weet u zeker dat u de download van %1 wilt annuleren?</translation>
+    </message>
+    <message>
+        <source>The download of %1 had already finished, so it was not cancelled: the installation goes on.</source>
+        <translation>De download van %1 was al voltooid en is dus niet geannuleerd: de installatie gaat door.</translation>
+    </message>
+    <message>
+        <source>The download of %1 had already finished, so it was not cancelled: the installation has ended.</source>
+        <translation>De download van %1 was al voltooid en is dus niet geannuleerd: de installatie is beëindigd.</translation>
     </message>
 </context>
 <context>

@@ -370,6 +370,10 @@
         <source>the installer&apos;s last line of error output: %1</source>
         <translation>última linha da saída de erros do instalador: %1</translation>
     </message>
+    <message>
+        <source>the service sent only %1 bytes in %2 s</source>
+        <translation>o serviço enviou apenas %1 bytes em %2 s</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>
@@ -394,10 +398,6 @@
         <translation>Confirmar cancelamento</translation>
     </message>
     <message>
-        <source>Are you sure you want to cancel?</source>
-        <translation>Tem certeza de que deseja cancelar?</translation>
-    </message>
-    <message>
         <source>Application is still running and won&apos;t quit.</source>
         <translation>O aplicativo ainda está em execução e não é encerrado.</translation>
     </message>
@@ -420,6 +420,18 @@
     <message>
         <source>Download failed. Retrying...</source>
         <translation>Falha no download. Tentando novamente...</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to cancel the download of %1?</source>
+        <translation>Tem certeza de que deseja cancelar o download de %1?</translation>
+    </message>
+    <message>
+        <source>The download of %1 had already finished, so it was not cancelled: the installation goes on.</source>
+        <translation>O download de %1 já havia terminado, por isso não foi cancelado: a instalação continua.</translation>
+    </message>
+    <message>
+        <source>The download of %1 had already finished, so it was not cancelled: the installation has ended.</source>
+        <translation>O download de %1 já havia terminado, por isso não foi cancelado: a instalação terminou.</translation>
     </message>
 </context>
 <context>

@@ -370,6 +370,10 @@
         <source>the installer&apos;s last line of error output: %1</source>
         <translation>последняя строка вывода ошибок установщика: %1</translation>
     </message>
+    <message>
+        <source>the service sent only %1 bytes in %2 s</source>
+        <translation>служба передала лишь %1 байт за %2 с</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>
@@ -394,10 +398,6 @@
         <translation>Подтверждение отмены</translation>
     </message>
     <message>
-        <source>Are you sure you want to cancel?</source>
-        <translation>Вы действительно хотите отменить?</translation>
-    </message>
-    <message>
         <source>Application is still running and won&apos;t quit.</source>
         <translation>Приложение все еще работает и не завершается.</translation>
     </message>
@@ -420,6 +420,18 @@
     <message>
         <source>Download failed. Retrying...</source>
         <translation>Сбой загрузки. Повторная попытка...</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to cancel the download of %1?</source>
+        <translation>Отменить загрузку %1?</translation>
+    </message>
+    <message>
+        <source>The download of %1 had already finished, so it was not cancelled: the installation goes on.</source>
+        <translation>Загрузка %1 уже завершилась, поэтому она не отменена: установка продолжается.</translation>
+    </message>
+    <message>
+        <source>The download of %1 had already finished, so it was not cancelled: the installation has ended.</source>
+        <translation>Загрузка %1 уже завершилась, поэтому она не отменена: установка завершена.</translation>
     </message>
 </context>
 <context>

@@ -370,6 +370,10 @@
         <source>the installer&apos;s last line of error output: %1</source>
         <translation>安装程序错误输出的最后一行：%1</translation>
     </message>
+    <message>
+        <source>the service sent only %1 bytes in %2 s</source>
+        <translation>服务在 %2 秒内只发送了 %1 字节</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>
@@ -394,10 +398,6 @@
         <translation>确认取消</translation>
     </message>
     <message>
-        <source>Are you sure you want to cancel?</source>
-        <translation>确定要取消吗？</translation>
-    </message>
-    <message>
         <source>Application is still running and won&apos;t quit.</source>
         <translation>应用程序仍在运行，无法退出。</translation>
     </message>
@@ -420,6 +420,18 @@
     <message>
         <source>Download failed. Retrying...</source>
         <translation>下载失败。正在重试...</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to cancel the download of %1?</source>
+        <translation>确定要取消 %1 的下载吗?</translation>
+    </message>
+    <message>
+        <source>The download of %1 had already finished, so it was not cancelled: the installation goes on.</source>
+        <translation>%1 的下载已经完成，因此未被取消：安装将继续。</translation>
+    </message>
+    <message>
+        <source>The download of %1 had already finished, so it was not cancelled: the installation has ended.</source>
+        <translation>%1 的下载已经完成，因此未被取消：安装已结束。</translation>
     </message>
 </context>
 <context>

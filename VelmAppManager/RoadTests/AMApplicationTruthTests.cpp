@@ -1,0 +1,145 @@
+// The window tells the truth about work that ends while the lists change under it (an update
+// taken over after a kill whose installer ends while the Updates list is replaced) and about
+// downloads that trickle or wait for their slot. Each run in its own process against the mock
+// cloud service.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <QJsonArray>
+
+#include "AMRoadSupport.h"
+
+namespace {
+
+using namespace AMRoad;
+
+constexpr char kProduct[] = "Velm Jastrone 2024";
+constexpr int kInstallState = 9;
+constexpr int kDoneState = 11;
+constexpr int kFailedState = 2;
+constexpr int kTakeOverRuns = 10;
+
+std::string MainCatalogue() {
+  const std::string script = VelmTest::MockCloudServer::ScriptPath();
+  return script.substr(0, script.rfind('/')) + "/catalogue.json";
+}
+
+// The main catalogue with the product at build, its installer made with the fault switch.
+bool ServeBuild(int build, const char* fault) {
+  const std::string catalogue = VelmTest::MockCloudServer::CatalogueWithBuild(
+      VelmTest::ReadFile(MainCatalogue()), QString::fromUtf8(kProduct), build, fault);
+  return !catalogue.empty() && Mock()->SetCatalogue(catalogue);
+}
+
+// The fake product's hold files (see tools/FakeProduct).
+std::string HoldFolder(const Root& root) { return root.Path() + "/home/fake-hold"; }
+void Hold(const Root& root, const std::string& step) {
+  VelmTest::MakeDirs(HoldFolder(root));
+  ::unlink((HoldFolder(root) + "/" + step + ".reached").c_str());
+  VelmTest::WriteFile(HoldFolder(root) + "/" + step, "");
+}
+void Release(const Root& root, const std::string& step) { ::unlink((HoldFolder(root) + "/" + step).c_str()); }
+pid_t Reached(const Root& root, const std::string& step) {
+  return std::atoi(VelmTest::ReadFile(HoldFolder(root) + "/" + step + ".reached").c_str());
+}
+
+class AMApplicationTruth : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(Mock(), nullptr);
+    ASSERT_TRUE(Mock()->ClearFaults());
+  }
+  void TearDown() override {
+    Mock()->ClearFaults();
+    Mock()->SetCatalogue(VelmTest::ReadFile(MainCatalogue()));
+  }
+};
+
+// An update 101 -> 150 held after its installer moved the old bundle away, the manager
+// killed, the service now listing 160: the next start takes the installer over, and its end
+// lands while Refresh replaces the Updates list again and again. The rows of the replaced
+// list take no report of that end; the application lives on and exits cleanly.
+TEST_F(AMApplicationTruth, ATakenOverUpdateEndsWhileTheUpdatesListIsReplaced) {
+  for (int run = 0; run < kTakeOverRuns; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    Root root("truth-takeover-" + std::to_string(run));
+    root.UseMock(true);
+    ASSERT_TRUE(ServeBuild(101, "hold"));
+    {
+      App app;
+      ASSERT_TRUE(app.Start(root));
+      app.SignIn(false);
+      ASSERT_EQ(app.Must({{"cmd", "install"}, {"name", kProduct}}).value("build").toInt(), 101);
+      ASSERT_TRUE(ServeBuild(150, "hold"));
+      app.Must({{"cmd", "refresh"}});
+      Hold(root, "install-after");
+      app.Must({{"cmd", "update"}, {"name", kProduct}, {"at_once", true}});
+      ASSERT_TRUE(WaitFor([&] { return Reached(root, "install-after") > 0; }));
+      app.Kill();
+    }
+    ASSERT_TRUE(ServeBuild(160, "hold"));
+    App next;
+    ASSERT_TRUE(next.Start(root));
+    next.Must({{"cmd", "section"}, {"section", 3}, {"select", true}});
+    ASSERT_TRUE(WaitFor([&] {
+      return next.Run({{"cmd", "engine"}, {"name", kProduct}}).value("state").toInt() == kInstallState;
+    })) << "the installer was not taken over";
+    Release(root, "install-after");
+    QJsonObject engine;
+    ASSERT_TRUE(WaitFor([&] {
+      next.Must({{"cmd", "refresh"}, {"at_once", true}});
+      engine = next.Run({{"cmd", "engine"}, {"name", kProduct}});
+      const int state = engine.value("state").toInt();
+      return state == kDoneState || state == kFailedState || state == 0;
+    })) << QJsonDocument(engine).toJson().toStdString();
+    next.Must({{"cmd", "refresh"}, {"at_once", true}});
+    const QJsonObject rows = next.Must({{"cmd", "rows"}});
+    EXPECT_EQ(rows.value("section").toInt(), 3);
+    ASSERT_TRUE(next.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
+    ASSERT_EQ(next.WaitExit(), 0) << root.ReadLog();
+  }
+}
+
+// The button of the named row of the section shown, "" without one.
+QString ButtonOf(App& app, const QString& name) {
+  for (const QJsonValue& value : app.Must({{"cmd", "rows"}}).value("rows").toArray()) {
+    const QJsonObject row = value.toObject();
+    if (row.value("name").toString() == name) return row.value("button").toString();
+  }
+  return QString();
+}
+
+// An icon that trickles a byte every 10 s holds up no install; an installer that trickles
+// under the least rate is stopped, its cause said, and tried again; a product pressed while
+// another's installer holds the download slot says "Waiting..." until its own download begins.
+TEST_F(AMApplicationTruth, TricklesEndAndNoIconStandsInAnInstallsWay) {
+  Root root("truth-trickles");
+  root.UseMock(true);
+  // The first icon asked for, and the first try of one installer.
+  ASSERT_TRUE(Mock()->SetFault("files", R"({"kind":"drip","interval":10,"path":"/files/icons/quorvane.png"})"));
+  ASSERT_TRUE(Mock()->SetFault(
+      "files", R"({"kind":"drip","interval":0.2,"times":1,"path":"/files/installers/sovenn-2024.zip"})"));
+  App app;
+  ASSERT_TRUE(app.Start(root, {{"VELM_DRIVER_SLOW_FLOOR", "1024,6000"}}));
+  app.SignIn(false);
+  app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
+  app.Must({{"cmd", "press"}, {"name", "Velm Sovenn 2024"}});
+  app.Must({{"cmd", "press"}, {"name", "Velm Pravoni 2024"}});
+  QString seen;
+  EXPECT_TRUE(WaitFor([&] {
+    seen = ButtonOf(app, QStringLiteral("Velm Pravoni 2024"));
+    return seen == QStringLiteral("Waiting...") || seen.isEmpty();
+  })) << seen.toStdString();
+  EXPECT_EQ(seen, QStringLiteral("Waiting...")) << "while the other installer holds the slot";
+
+  for (const char* product : {"Velm Sovenn 2024", "Velm Pravoni 2024"})
+    app.Must({{"cmd", "row"}, {"name", product}, {"state", "installed"}});
+  const std::string log = root.ReadLog();
+  EXPECT_NE(log.find("/files/installers/sovenn-2024.zip received "), std::string::npos) << log;
+  EXPECT_NE(log.find(" under 1024 bytes/s; cancelled."), std::string::npos) << log;
+  ASSERT_TRUE(app.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
+  EXPECT_EQ(app.WaitExit(), 0);
+}
+
+}  // namespace
