@@ -117,10 +117,11 @@ TEST(AMServiceTextRoad, HostileCatalogueTextsStayDataInTheLogRowsTooltipsAndTheE
   ASSERT_TRUE(WaitFor([&] {
     for (const QJsonValue& row : app.Must(Cmd("rows")).value("rows").toArray())
       if (row.toObject().value("name").toString() == markupName &&
-          row.toObject().value("button").toString().startsWith(QStringLiteral("Downloading")))
+          (row.toObject().value("button").toString().startsWith(QStringLiteral("Downloading")) ||
+           row.toObject().value("button").toString().startsWith(QStringLiteral("Waiting"))))
         return true;
     return false;
-  })) << "the download never began";
+  })) << "the installation never began";
   app.Must({{"cmd", "action"}, {"name", "mExitAction"}});
   app.Must({{"cmd", "texts"}, {"wait", "modal"}});
   const QString question = app.Must(Cmd("state")).value("modalTextShown").toString();
