@@ -114,8 +114,8 @@ QJsonObject RowOf(App& app, const QString& name) {
 // An update 101 -> 150 whose installer is ended after it moved the old bundle away: the
 // product's folder holds only the installer's hidden leftovers. As soon as the work has
 // failed, the Installed row offers Retry instead of Open and says that the product is no
-// longer installed and why, and Installed.db no longer names it; the manager deletes none of
-// the leftovers. The next start agrees.
+// longer installed and why, and Installed.db no longer names it, Exit included; the manager
+// deletes none of the leftovers.
 TEST_F(AMApplicationTruth, AnUpdateThatFailsAfterMovingTheOldBundleSaysTheProductIsGone) {
   Root root("truth-moved-away");
   root.UseMock(true);
