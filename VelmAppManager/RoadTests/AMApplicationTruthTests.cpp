@@ -6,6 +6,8 @@
 
 #include <signal.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 
 #include "AMRoadSupport.h"
@@ -99,6 +101,65 @@ TEST_F(AMApplicationTruth, ATakenOverUpdateEndsWhileTheUpdatesListIsReplaced) {
     ASSERT_TRUE(next.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
     ASSERT_EQ(next.WaitExit(), 0) << root.ReadLog();
   }
+}
+
+// The named row of the section shown, as a person reads it; empty without one.
+QJsonObject RowOf(App& app, const QString& name) {
+  for (const QJsonValue& value : app.Must({{"cmd", "rows"}}).value("rows").toArray()) {
+    if (value.toObject().value("name").toString() == name) return value.toObject();
+  }
+  return QJsonObject();
+}
+
+// An update 101 -> 150 whose installer is ended after it moved the old bundle away: the
+// product's folder holds only the installer's hidden leftovers. As soon as the work has
+// failed, the Installed row offers Retry instead of Open and says that the product is no
+// longer installed and why, and Installed.db no longer names it, Exit included; the manager
+// deletes none of the leftovers.
+TEST_F(AMApplicationTruth, AnUpdateThatFailsAfterMovingTheOldBundleSaysTheProductIsGone) {
+  Root root("truth-moved-away");
+  root.UseMock(true);
+  ASSERT_TRUE(ServeBuild(101, "hold"));
+  const std::string folder = root.Path() + "/home/Applications/" + kProduct;
+  App app;
+  ASSERT_TRUE(app.Start(root));
+  app.SignIn(false);
+  ASSERT_EQ(app.Must({{"cmd", "install"}, {"name", kProduct}}).value("build").toInt(), 101);
+  ASSERT_TRUE(ServeBuild(150, "hold"));
+  app.Must({{"cmd", "refresh"}});
+  Hold(root, "install-after");
+  app.Must({{"cmd", "update"}, {"name", kProduct}, {"at_once", true}});
+  ASSERT_TRUE(WaitFor([&] { return Reached(root, "install-after") > 0; }));
+  const pid_t installer = Reached(root, "install-after");
+  ASSERT_EQ(::kill(installer, SIGKILL), 0);  // no chance to put the old bundle back
+  Release(root, "install-after");
+  QJsonObject engine;
+  ASSERT_TRUE(WaitFor([&] {
+    engine = app.Run({{"cmd", "engine"}, {"name", kProduct}});
+    return engine.value("state").toInt() == kFailedState;
+  })) << QJsonDocument(engine).toJson().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder + "/" + kProduct + ".app")));
+  const QString reason = engine.value("reason").toString();
+  ASSERT_FALSE(reason.isEmpty());
+
+  app.Must({{"cmd", "section"}, {"section", 1}, {"select", true}});
+  QJsonObject row;
+  EXPECT_TRUE(WaitFor([&] {
+    row = RowOf(app, QString::fromUtf8(kProduct));
+    return row.value("button").toString() == QStringLiteral("Retry");
+  })) << QJsonDocument(row).toJson().toStdString();
+  EXPECT_TRUE(row.value("enabled").toBool());
+  EXPECT_EQ(row.value("message").toString(), QStringLiteral("No longer installed: ") + reason);
+  EXPECT_TRUE(row.value("messageReadable").toBool()) << QJsonDocument(row).toJson().toStdString();
+  EXPECT_EQ(engine.value("installed").toInt(), -1);
+  EXPECT_EQ(InstalledEntries(root.InstalledDb()).count(kProduct), 0u) << VelmTest::ReadFile(root.InstalledDb());
+  // What the installer left stays for the user.
+  const QStringList left = QDir(QString::fromStdString(folder))
+                               .entryList({QStringLiteral(".*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+  EXPECT_EQ(left.size(), 2) << left.join(u' ').toStdString();
+  ASSERT_TRUE(app.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
+  ASSERT_EQ(app.WaitExit(), 0) << root.ReadLog();
+  EXPECT_EQ(InstalledEntries(root.InstalledDb()).count(kProduct), 0u) << VelmTest::ReadFile(root.InstalledDb());
 }
 
 // The button of the named row of the section shown, "" without one.

@@ -28,12 +28,14 @@ AMInstallAppEntry::AMInstallAppEntry(AMInstalled* record, AMListRow::Item* item)
       fRecord(record),
       fUi(std::make_unique<Ui_AMInstallAppEntry>()),
       fDriver(this, (fUi->setupUi(this), fUi->mOpenBtn), tr("Open"), AMInstallRowDriver::Kind::kOpen,
-              [](const QString&) {}) {
+              [this](const QString& text) { setMessage(text); }) {
   KestoFont::setFont(KestoFont::mainFont(), this);
+  fFormMaximumHeight = maximumHeight();
   AMListRow::showIcon(fUi->mIcon, fRecord->icon);
   AMListRow::setUpSettingsButton(fUi->mSettingsBtn, tr("Open the Settings"));
   AMListRow::showName(fUi->mNameLabel, fRecord->name);
   fUi->mOpenBtn->setText(tr("Open"));
+  AMListRow::showMessage(this, fUi->mMessage, QString());
 
   connect(fUi->mSettingsBtn, &QAbstractButton::clicked, this, &AMInstallAppEntry::onSettings);
   connect(fUi->mOpenBtn, &QAbstractButton::clicked, this, &AMInstallAppEntry::onOpenButton);
@@ -51,10 +53,20 @@ CoreRef<AMProduct> AMInstallAppEntry::catalogueEntry() const {
   return AMProductModel::sharedInstance()->productCopy(fRecord->name, fRecord->year);
 }
 
+void AMInstallAppEntry::setMessage(const QString& text) {
+  // The form's height, and room for the message under it while there is one.
+  setMaximumHeight(text.isEmpty() ? fFormMaximumHeight : QWIDGETSIZE_MAX);
+  AMListRow::showMessage(this, fUi->mMessage, text);
+  AMListRow::fitItem(this, listItem());
+}
+
 void AMInstallAppEntry::updateOpenButton() {
   AMProductModel* catalogue = AMProductModel::sharedInstance();
-  if (catalogueEntry()) {
-    if (!fDriver.busy()) fUi->mOpenBtn->setText(tr("Open"));
+  if (const CoreRef<AMProduct> entry = catalogueEntry()) {
+    if (fRecord->gone && !fDriver.busy())
+      fDriver.showGone(entry.get());  // the catalogue entry may have come since
+    else if (!fDriver.busy())
+      fUi->mOpenBtn->setText(tr("Open"));
     fUi->mOpenBtn->setButtonStyle(KestoButton::LeftAndRightCapButtonStyle);
     fUi->mOpenBtn->setBackgroundButtonRole(KestoPalette::DefaultRole);
   } else if (!catalogue->loading()) {
@@ -67,17 +79,21 @@ void AMInstallAppEntry::onButtonUpdateTimer() {
   if (!fItem.gone()) updateOpenButton();
 }
 
-void AMInstallAppEntry::updateState() {
-  if (const CoreRef<AMProduct> entry = catalogueEntry()) fDriver.update(entry.get());
+void AMInstallAppEntry::updateState() { showState(catalogueEntry().get()); }
+
+void AMInstallAppEntry::showState(AMProduct* entry) {
+  if (entry) fDriver.update(entry);
+  if (fRecord->gone && !fDriver.busy()) fDriver.showGone(entry);
 }
 
 void AMInstallAppEntry::onOpenButton() {
   const CoreRef<AMProduct> entry = catalogueEntry();
-  if (entry && fDriver.installing()) {
+  // Gone: the button installs again (Install or Retry); while its work runs, it cancels.
+  if (entry && (fDriver.installing() || (fRecord->gone && !fDriver.busy()))) {
     fDriver.press(entry.get());  // the row may be gone once it returns
     return;
   }
-  onLaunch();
+  if (!fRecord->gone) onLaunch();
 }
 
 void AMInstallAppEntry::onLaunch() {
@@ -89,17 +105,23 @@ void AMInstallAppEntry::onLaunch() {
   const auto application = CFRef<CFURLRef>::Adopt(fRecord->executablePath.createCFUrl());
   const auto items = CFRef<CFArrayRef>::Adopt(CFArrayCreate(kCFAllocatorDefault, nullptr, 0, &kCFTypeArrayCallBacks));
   pid_t pid = 0;
-  if (VELM_TRAIL(VelmProcessLaunchApplication2(application.get(), items.get(), 0, &pid)) != kVelmNoErr)
+  const int status = VELM_TRAIL(VelmProcessLaunchApplication2(application.get(), items.get(), 0, &pid));
+  if (status != kVelmNoErr) {
     VelmLogUTF8("Could not launch %s.\n", name.constData());
+    fDriver.say(tr("%1 could not be opened (error %2).").arg(fRecord->name).arg(status));
+    return;
+  }
+  fDriver.say(QString());
 }
 
 QMenu* AMInstallAppEntry::createSettingsMenu() {
   // Without a parent: a rebuild of the list may delete the row while its menu is open.
   QMenu* menu = VelmWidgetsCreateStyledMenu(QString(), nullptr);
-  menu->addAction(tr("Open"), this, &AMInstallAppEntry::onLaunch)->setEnabled(!fDriver.busy());
+  menu->addAction(tr("Open"), this, &AMInstallAppEntry::onLaunch)->setEnabled(!fDriver.busy() && !fRecord->gone);
   QAction* uninstall = menu->addAction(tr("Uninstall"), this, &AMInstallAppEntry::onUninstall);
-  // The install manager takes no uninstall while it works on the product (an update).
-  uninstall->setEnabled(!fUninstalling && !fDriver.busy());
+  // The install manager takes no uninstall while it works on the product (an update), and a
+  // product no longer installed has nothing to uninstall.
+  uninstall->setEnabled(!fUninstalling && !fDriver.busy() && !fRecord->gone);
   if (const CoreRef<AMProduct> entry = catalogueEntry()) {
     const QString tutorial = entry->productRecord().tutorialUrl;
     if (!tutorial.isEmpty())
@@ -127,7 +149,7 @@ void AMInstallAppEntry::onUninstall() {
 void AMInstallAppEntry::onProgress(AMProduct* product) {
   // The registry's comparison: a catalogue may spell the name in other letter case.
   if (fItem.gone() || !product || !fRecord->matches(product->productRecord().name, product->year)) return;
-  fDriver.update(product);
+  showState(product);
   AMInstallMgr::InstallState state{};
   double progress = 0;
   int error = 0;

@@ -13,7 +13,9 @@
 // While the install manager works on the product (an update being installed, or an
 // uninstall), the Open button shows that work as
 // the Updates row does, from the moment the row is built; a press during the update's
-// download asks to cancel it.
+// download asks to cancel it. A product whose work ended with its bundle gone (a gone record)
+// is not offered Open: the row says that it is no longer installed and why, and its button
+// installs it again through the catalogue entry. A launch that fails says so under the name.
 //
 // Threads: GUI thread; the install manager's progress signal arrives queued, its product
 // kept alive until delivered; catalogue records are read through productRecord.
@@ -67,6 +69,10 @@ class AMInstallAppEntry : public QWidget {
  private:
   // The Open button for the install manager's state of the product.
   void updateState();
+  // The look for the catalogue entry's state (null: none), the gone look when it applies.
+  void showState(AMProduct* entry);
+  // Shows a message under the name ("" hides it) and gives the row its room.
+  void setMessage(const QString& text);
 
   // The catalogue entry of this product (one reference), or empty.
   CoreRef<AMProduct> catalogueEntry() const;
@@ -77,4 +83,5 @@ class AMInstallAppEntry : public QWidget {
   QTimer fButtonTimer;
   AMInstallRowDriver fDriver;
   bool fUninstalling = false;
+  int fFormMaximumHeight = 0;  // the form's; a message widens it
 };

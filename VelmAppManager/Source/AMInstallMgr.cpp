@@ -798,6 +798,22 @@ bool AMInstallMgr::handle(StateRec* rec) {
     QMutexLocker lock(&rec->lock);
     state = rec->state;
   }
+  const bool advanced = handleState(rec, state);
+  InstallState now;
+  QString name;  // a new start may replace the record once it has ended
+  {
+    QMutexLocker lock(&rec->lock);
+    now = rec->state;
+    name = rec->record.name;
+  }
+  // However the work ended, the installed products say what its end left on disk (an
+  // installer may have moved the old bundle away and failed).
+  if (UnderWay(state) && !UnderWay(now))
+    installed()->workEnded(name, rec->product->isAppManager ? 0 : rec->product->year);
+  return advanced;
+}
+
+bool AMInstallMgr::handleState(StateRec* rec, InstallState state) {
   switch (state) {
     case kInstallCancelled:
       verbose(rec, "Install state for %s set to cancelled.\n");

@@ -300,7 +300,10 @@ class AMInstallMgr : public QThread {
 
   // One pass over a copy of the list; true when any record advanced.
   bool pass();
+  // Runs the record's state handler; when the record's work ends there, tells the installed
+  // products (AMInstalledModel::workEnded), outside the record's lock.
   bool handle(StateRec* rec);
+  bool handleState(StateRec* rec, InstallState state);
   bool handleStart(StateRec* rec);
   bool handleDownload(StateRec* rec);
   bool handleVerify(StateRec* rec);

@@ -84,6 +84,21 @@ void AMInstallRowDriver::showIdle() {
   showMessage(QString());
 }
 
+void AMInstallRowDriver::showGone(AMProduct* entry) {
+  AMInstallMgr* manager = AMInstallMgr::sharedInstance();
+  AMInstallMgr::InstallState state{};
+  double progress = 0;
+  int error = 0;
+  const bool failed = entry && manager->getProgress(entry, state, progress, error) &&
+                      state == AMInstallMgr::kInstallFailed;
+  fInstalling = false;
+  fBusy = false;
+  setButtonText(failed ? tr("Retry") : tr("Install"));
+  fButton->setEnabled(entry != nullptr);
+  const QString reason = failed ? manager->failureReason(entry).words(true) : QString();
+  showMessage(reason.isEmpty() ? tr("No longer installed.") : tr("No longer installed: %1").arg(reason), reason);
+}
+
 void AMInstallRowDriver::press(AMProduct* entry) {
   AMInstallMgr* manager = AMInstallMgr::sharedInstance();
   // Each question runs a nested event loop in which the row (and this driver with it) may

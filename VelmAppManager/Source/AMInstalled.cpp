@@ -16,7 +16,8 @@ AMInstalled::AMInstalled(const AMInstalled& other)
       pluginId(other.pluginId),
       id(other.id),
       installDate(other.installDate),
-      present(other.present) {}
+      present(other.present),
+      gone(other.gone) {}
 
 CoreRef<AMInstalled> AMInstalled::copy() const { return CoreRef<AMInstalled>::Adopt(new AMInstalled(*this)); }
 

@@ -4,7 +4,7 @@
 // The model's own entries never leave it: its scans change them under its mutex, and its
 // lookups hand out copies made under that mutex, which the caller alone holds and may change.
 //
-// icon and present live only in memory; every other field is stored in Installed.db.
+// icon, present and gone live only in memory; every other field is stored in Installed.db.
 #include <QDate>
 #include <QImage>
 #include <QString>
@@ -34,6 +34,9 @@ class AMInstalled : public CBaseCore {
   int id = 0;                // registry product id
   QDate installDate;         // invalid unless the manager installed the product
   bool present = false;      // the executable was seen on disk in this run; not stored
+  // The product's work (install, update, uninstall) ended with its executable gone: no longer
+  // installed, kept for its row to say so (neither saved nor counted as installed); not stored.
+  bool gone = false;
 
  private:
   AMInstalled(const AMInstalled& other);

@@ -59,6 +59,13 @@ CoreRef<AMInstalled> NewEntry(const AMProductDB::t_Product& product) {
   return entry;
 }
 
+// An entry whose executable is on disk again.
+void BackOnDisk(AMInstalled& entry, bool& changed) {
+  if (!entry.present || entry.gone) changed = true;
+  entry.present = true;
+  entry.gone = false;
+}
+
 }  // namespace
 
 AMInstalledModel* AMInstalledModel::sharedInstance() {
@@ -186,12 +193,16 @@ int AMInstalledModel::load(const VelmQtPath& folder) {
 }
 
 int AMInstalledModel::save() {
+  // A later save also writes later entries: the snapshot and its write are one step.
+  QMutexLocker saving(&fSaveLock);
   QJsonArray installed;
   VelmQtPath path;
   {
     QMutexLocker lock(&fMutex);
     path = fPath;
-    for (const CoreRef<AMInstalled>& entry : fEntries) installed.append(toJson(*entry.get()));
+    for (const CoreRef<AMInstalled>& entry : fEntries) {
+      if (!entry->gone) installed.append(toJson(*entry.get()));
+    }
   }
   if (path.isEmpty()) return VELM_TRAIL(kVelmErrCannotOperate);
 
@@ -231,6 +242,7 @@ int AMInstalledModel::refresh(AMInstalled& entry, const VelmQtPath& from, bool& 
 int AMInstalledModel::addProduct(const AMProductDB::t_Product& product, bool& changed) {
   QMutexLocker lock(&fMutex);
   if (AMInstalled* entry = findNoLock(product.displayName, product.version)) {
+    if (entry->gone) BackOnDisk(*entry, changed);
     return refresh(*entry, entry->executablePath, changed);
   }
 
@@ -253,7 +265,10 @@ int AMInstalledModel::addProduct(__VelmProduct* product, bool& changed) {
   if (!ok) year = 0;
 
   QMutexLocker lock(&fMutex);
-  if (AMInstalled* entry = findNoLock(name, year)) return refresh(*entry, entry->executablePath, changed);
+  if (AMInstalled* entry = findNoLock(name, year)) {
+    if (entry->gone) BackOnDisk(*entry, changed);
+    return refresh(*entry, entry->executablePath, changed);
+  }
 
   CoreRef<AMInstalled> entry = CoreRef<AMInstalled>::Adopt(new AMInstalled());
   entry->name = name;
@@ -343,11 +358,15 @@ int AMInstalledModel::diskScan(bool& changed, std::vector<Gone>& gone) {
   for (auto it = fEntries.begin(); it != fEntries.end();) {
     AMInstalled* entry = it->get();
     if (Exists(entry->executablePath)) {
-      if (!entry->present) changed = true;
-      entry->present = true;
+      BackOnDisk(*entry, changed);
       QImage icon;
       result = VELM_TRAIL(AMUtils::getExecutableIcon(entry->executablePath, icon));
       if (result == kVelmNoErr && !icon.isNull()) entry->icon = icon;
+      ++it;
+      continue;
+    }
+    // Its work ended without it: it stays until its bundle is back, its failure with it.
+    if (entry->gone) {
       ++it;
       continue;
     }
@@ -407,6 +426,35 @@ int AMInstalledModel::scan() {
   return status;
 }
 
+bool AMInstalledModel::workEnded(const QString& name, int year) {
+  bool changed = false;
+  bool gone = false;
+  {
+    QMutexLocker lock(&fMutex);
+    AMInstalled* entry = findNoLock(name, year);
+    if (!entry) return false;
+    if (Exists(entry->executablePath)) {
+      BackOnDisk(*entry, changed);
+    } else {
+      changed = !entry->gone;
+      entry->present = false;
+      entry->gone = true;
+      gone = true;
+    }
+  }
+  if (gone && changed) {
+    VelmLogUTF8("%s is not on disk now that its work has ended: no longer installed.\n",
+                VelmQtStringUtils::logText(name).constData());
+  }
+  if (changed) {
+    if (!filePath().isEmpty() && save() != kVelmNoErr)
+      VelmLogUTF8("Could not save the installed products after the work on %s.\n",
+                  VelmQtStringUtils::logText(name).constData());
+    emit modelUpdated();
+  }
+  return gone;
+}
+
 bool AMInstalledModel::setInstallDate(const QString& name, int year, const QDate& date) {
   QMutexLocker lock(&fMutex);
   for (const CoreRef<AMInstalled>& entry : fEntries) {
@@ -428,7 +476,8 @@ bool AMInstalledModel::populated() { return count() > 0; }
 
 bool AMInstalledModel::contains(const QString& name, int year) {
   QMutexLocker lock(&fMutex);
-  return findNoLock(name, year) != nullptr;
+  const AMInstalled* entry = findNoLock(name, year);
+  return entry && !entry->gone;
 }
 
 bool AMInstalledModel::contains(AMProduct* product) {

@@ -9,8 +9,14 @@
 // document is never overwritten: load moves it aside (Installed.db.damaged-<UTC time>) and
 // reports 1006, keeping the entries it had.
 //
-// Threads: scan runs on a worker thread, discover, remove and getExecutablePath on the
-// install thread, load, save and the lookups on the GUI thread. The entry list and every
+// When a product's install, update or uninstall ends, whatever its outcome, workEnded looks at
+// its bundle: an entry whose executable has gone is marked gone (AMInstalled::gone) and
+// Installed.db is saved without it, as a scan would; the entry stays for the Installed row to
+// say that the product is no longer installed, until its bundle is back or the next start.
+//
+// Threads: scan runs on a worker thread, discover, remove, workEnded and getExecutablePath on
+// the install thread, load, save and the lookups on the GUI thread. Saves are one at a time
+// (the save lock, taken before the model mutex), so the file holds the latest entries. The entry list and every
 // entry's fields are guarded by the model mutex in every operation; the entries never
 // leave the model: the lookups hand out copies made under the mutex (the icon included),
 // so no other thread reads an entry a scan changes. modelUpdated is emitted after the
@@ -68,8 +74,8 @@ class AMInstalledModel : public QObject, public CBaseCore {
   // replaces the entries by the file's: 0; 1003 when the file cannot be opened (entries
   // kept); 1006 when it is damaged (moved aside, entries kept).
   int load(const VelmQtPath& folder);
-  // Writes the document of the current entries whole: 0, or 1003 when it cannot be
-  // written (before load included).
+  // Writes the document of the current entries (gone ones left out) whole: 0, or 1003 when
+  // it cannot be written (before load included).
   int save();
   // The remembered path of Installed.db (empty before load).
   VelmQtPath filePath() const;
@@ -87,6 +93,11 @@ class AMInstalledModel : public QObject, public CBaseCore {
   int addProduct(const AMProductDB::t_Product& product, bool& changed);
   // The same from a registry product handle; 1016 for a product without a launch URL.
   int addProduct(__VelmProduct* product, bool& changed);
+  // After the product's work ended: an entry of that name and year whose executable is not on
+  // disk is marked gone, one whose executable is there present again; when that changed,
+  // saves Installed.db (once loaded; a failure is logged) and emits modelUpdated. True when
+  // the entry is gone.
+  bool workEnded(const QString& name, int year);
   // Removes the first entry of that name and year and emits modelUpdated; false when none.
   bool remove(const QString& name, int year);
   // Sets the install date of the entry of that name (without regard to case; year 0: the
@@ -100,6 +111,7 @@ class AMInstalledModel : public QObject, public CBaseCore {
 
   int count();
   bool populated();
+  // Whether the product is installed (a gone entry is not).
   bool contains(const QString& name, int year);
   bool contains(AMProduct* product);
   // Copies of the entries, made under the mutex and held for the caller alone; null
@@ -145,6 +157,7 @@ class AMInstalledModel : public QObject, public CBaseCore {
   AMProductModel* fCatalogue;     // null: the shared model
   std::atomic<int> fLogging{0};
   std::atomic<int> fScans{0};
+  QMutex fSaveLock;               // one save at a time; before fMutex
   mutable QMutex fMutex;
   std::vector<CoreRef<AMInstalled>> fEntries;
   VelmQtPath fPath;

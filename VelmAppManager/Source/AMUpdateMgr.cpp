@@ -24,6 +24,7 @@ std::vector<CoreRef<AMProduct>> AMUpdateMgr::createUpdatableList(AMInstalledMode
   if (!catalogue) catalogue = AMProductModel::sharedInstance();
   std::vector<CoreRef<AMProduct>> updates;
   for (const CoreRef<AMInstalled>& entry : installed->getAllCopy()) {
+    if (entry->gone) continue;  // not installed: nothing to update
     CoreRef<AMProduct> offer = catalogue->productCopy(entry->name, entry->year);
     // The manager's own entry is decided below, by the running program's build.
     if (offer && !offer->isAppManager) {

@@ -1,6 +1,7 @@
 // The Installed section: the order of its rows, what a row shows and how it is laid out,
 // the Open button's re-check against the catalogue, launching, and the settings menu.
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLayout>
@@ -327,6 +328,17 @@ TEST_F(AMInstalledListTest, OpenLaunchesTheInstalledProduct) {
   rows[0]->findChild<KestoButton*>(QStringLiteral("mOpenBtn"))->click();
   EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, AMCloudTest::kWaitMs));
 
+  // A launch that fails says so under the name.
+  QLabel* message = rows[0]->findChild<QLabel*>(QStringLiteral("mMessage"));
+  ASSERT_NE(message, nullptr);
+  EXPECT_TRUE(message->isHidden());
+  AMInstalled* missing = rows[0]->record();
+  missing->executablePath.setPath(QString::fromStdString(VelmTest::TestRoot()) + QStringLiteral("/nowhere/Velm Sovenn.app"), true);
+  rows[0]->findChild<KestoButton*>(QStringLiteral("mOpenBtn"))->click();
+  EXPECT_FALSE(message->isHidden());
+  EXPECT_TRUE(message->text().startsWith(QStringLiteral("Velm Sovenn could not be opened (error ")))
+      << message->text().toStdString();
+
   // A record without an executable path is only logged.
   AMInstalled* record = rows[0]->record();
   record->executablePath = VelmQtPath();
@@ -457,6 +469,66 @@ TEST_F(AMInstalledUninstallTest, AFailedUninstallIsShownWhateverLetterCaseTheCat
       EXPECT_TRUE(UninstallEnabled(row));
     }
   }
+  AMInstalledModel::sharedInstance()->clear();
+}
+
+// The product's work failed and its bundle is gone (the model marks it when the work ends):
+// the rebuilt row offers no Open but Retry, says that it is no longer installed and why, as
+// plain text, and its button installs through the catalogue entry.
+TEST_F(AMInstalledUninstallTest, AProductNoLongerInstalledOffersRetryAndSaysWhyInsteadOfOpen) {
+  CoreRef<AMProduct> entry;
+  AMInstallAppEntry* row = InstalledRow(entry);
+  ASSERT_NE(row, nullptr);
+  const QString name = entry->productRecord().name;
+  {
+    // A failure with a reason: the uninstaller is missing (1059).
+    BoxAnswer failure(QMessageBox::Ok);
+    row->onUninstall();
+    ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallFailed}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failure.texts.isEmpty(); }, AMCloudTest::kWaitMs));
+  }
+  const QString reason = AMInstallMgr::sharedInstance()->failureReason(entry.get()).words(true);
+  ASSERT_FALSE(reason.isEmpty());
+  ASSERT_TRUE(AMInstalledModel::sharedInstance()->getEntryCopy(name, entry->year).get());
+  const QString bundle = AMInstalledModel::sharedInstance()->getEntryCopy(name, entry->year)->executablePath.platformSpecificPath();
+  ASSERT_TRUE(QDir(bundle).removeRecursively());
+  ASSERT_TRUE(AMInstalledModel::sharedInstance()->workEnded(name, entry->year));
+  // The list rebuilds on the model's queued signal.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto rows = Rows<AMInstallAppEntry>(*fList);
+    return rows.size() == 1 && rows[0]->record()->gone;
+  }, AMCloudTest::kWaitMs));
+  row = Rows<AMInstallAppEntry>(*fList)[0];
+  auto* button = row->findChild<KestoButton*>(QStringLiteral("mOpenBtn"));
+  auto* message = row->findChild<QLabel*>(QStringLiteral("mMessage"));
+  ASSERT_TRUE(button && message);
+  EXPECT_EQ(button->text(), QStringLiteral("Retry"));
+  EXPECT_TRUE(button->isEnabled());
+  EXPECT_FALSE(message->isHidden());
+  EXPECT_EQ(message->textFormat(), Qt::PlainText);
+  EXPECT_EQ(message->text(), QStringLiteral("No longer installed: ") + reason);
+  EXPECT_EQ(QTextDocumentFragment::fromHtml(message->toolTip()).toPlainText(), reason);
+  EXPECT_GT(row->height(), 60) << "room for the message";
+  EXPECT_EQ(fList->item(0)->sizeHint(), row->size());
+  EXPECT_FALSE(UninstallEnabled(row));
+  {
+    std::unique_ptr<QMenu> menu(row->createSettingsMenu());
+    ASSERT_EQ(menu->actions()[0]->text(), QStringLiteral("Open"));
+    EXPECT_FALSE(menu->actions()[0]->isEnabled());
+  }
+  // A timer's re-check keeps it so.
+  row->onButtonUpdateTimer();
+  EXPECT_EQ(button->text(), QStringLiteral("Retry"));
+
+  // Retry installs again; its download is held, then cancelled.
+  ASSERT_TRUE(AMCloudTest::Mock()->SetFault("files", R"({"kind":"stall"})"));
+  button->click();
+  ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallDownload}));
+  ASSERT_EQ(AMInstallMgr::sharedInstance()->cancelInstall(entry.get()), 0);
+  ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallCancelled}));
+  ASSERT_TRUE(AMCloudTest::Mock()->ClearFaults());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return button->text() == QStringLiteral("Install"); }, AMCloudTest::kWaitMs));
+  EXPECT_EQ(message->text(), QStringLiteral("No longer installed."));
   AMInstalledModel::sharedInstance()->clear();
 }
 

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <iterator>
 #include <set>
 #include <string>
@@ -387,6 +388,61 @@ TEST_F(AMInstalledModelTest, ProductGoneFromDiskIsDroppedAndItsPendingInstallCle
     ASSERT_TRUE(product.get());
     EXPECT_EQ(product->RefCount(), 2);  // the catalogue's and ours: the scan gave its own back
   }
+}
+
+// When a product's work ends with its bundle gone (an installer moved the old bundle away and
+// failed), the entry says so at once and Installed.db leaves it out as a scan would; the entry
+// stays through later scans, its failure with it, until its bundle is back. A product whose
+// bundle is there, and one the model does not know, change nothing.
+TEST_F(AMInstalledModelTest, WorkThatEndsWithTheBundleGoneMarksItGoneAndInstalledDbFollows) {
+  const std::string bundle = MakeBundle(fFolder, "Velm Quorvane", 11);
+  const std::string movedAway = fFolder + "/.Velm Quorvane.app.old-4242";
+  bool changed = false;
+  ASSERT_EQ(fModel->load(FolderPath()), 0);
+  ASSERT_EQ(fModel->addProduct(MakeRecord("Velm Quorvane", 2024, bundle), changed), 0);
+  ASSERT_EQ(fModel->addProduct(MakeRecord("Velm Sovenn", 2024, MakeBundle(fFolder, "Velm Sovenn", 2)), changed), 0);
+  ASSERT_EQ(fModel->save(), 0);
+  int cleared = 0;
+  fModel->setInstallStateClearer([&](const QString&, int, AMProduct*) { return ++cleared, true; });
+  const auto namesInDb = [&] {
+    std::set<QString> names;
+    for (const QJsonValue& value : ReadJson(DbPath())["installed"].toArray())
+      names.insert(value.toObject()["name"].toString());
+    return names;
+  };
+  QSignalSpy updated(fModel.get(), &AMInstalledModel::modelUpdated);
+
+  EXPECT_FALSE(fModel->workEnded("Velm Quorvane", 2024)) << "its bundle is there";
+  EXPECT_FALSE(fModel->workEnded("Velm Ambrel", 2024)) << "not known";
+  EXPECT_EQ(updated.count(), 0);
+
+  ASSERT_EQ(::rename(bundle.c_str(), movedAway.c_str()), 0);
+  EXPECT_TRUE(fModel->workEnded("Velm Quorvane", 2024));
+  EXPECT_EQ(updated.count(), 1);
+  const CoreRef<AMInstalled> entry = fModel->getEntryCopy("Velm Quorvane", 2024);
+  ASSERT_TRUE(entry.get());
+  EXPECT_TRUE(entry->gone);
+  EXPECT_FALSE(entry->present);
+  EXPECT_FALSE(fModel->contains("Velm Quorvane", 2024)) << "no longer installed";
+  EXPECT_EQ(fModel->count(), 2) << "kept for its row";
+  EXPECT_EQ(namesInDb(), std::set<QString>{"Velm Sovenn"}) << VelmTest::ReadFile(DbPath());
+  EXPECT_TRUE(fModel->workEnded("Velm Quorvane", 2024));
+  EXPECT_EQ(updated.count(), 1) << "nothing new";
+
+  // A later scan keeps it as it is, and leaves its install state (its failure) alone.
+  ASSERT_EQ(fModel->save(), 0);
+  EXPECT_EQ(fModel->scan(), 0);
+  EXPECT_EQ(cleared, 0);
+  ASSERT_TRUE(fModel->getEntryCopy("Velm Quorvane", 2024).get());
+  EXPECT_TRUE(fModel->getEntryCopy("Velm Quorvane", 2024)->gone);
+  EXPECT_EQ(namesInDb(), std::set<QString>{"Velm Sovenn"});
+
+  // Its bundle back: installed again, and in the file.
+  ASSERT_EQ(::rename(movedAway.c_str(), bundle.c_str()), 0);
+  EXPECT_EQ(fModel->scan(), 0);
+  EXPECT_FALSE(fModel->getEntryCopy("Velm Quorvane", 2024)->gone);
+  EXPECT_TRUE(fModel->contains("Velm Quorvane", 2024));
+  EXPECT_EQ(namesInDb(), (std::set<QString>{"Velm Quorvane", "Velm Sovenn"}));
 }
 
 // After a kill the file may lag the disk: a product installed or removed while nothing could

@@ -175,11 +175,11 @@ AMUpdateEntry* UpdateRow(const QString& name) {
   return nullptr;
 }
 
-// The installed record of that name; build -1 when there is none.
+// The installed record of that name; build -1 when there is none (or it is no longer installed).
 int InstalledBuild(const QString& name) {
   int build = -1;
   for (const CoreRef<AMInstalled>& entry : AMInstalledModel::sharedInstance()->getAllCopy()) {
-    if (entry->name == name) build = entry->build;
+    if (entry->name == name && !entry->gone) build = entry->build;
   }
   return build;
 }

@@ -103,6 +103,10 @@
         <source>Uninstall Failed. Error: %1</source>
         <translation>Deinstallation fehlgeschlagen. Fehler: %1</translation>
     </message>
+    <message>
+        <source>%1 could not be opened (error %2).</source>
+        <translation>%1 konnte nicht geöffnet werden (Fehler %2).</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallReason</name>
@@ -432,6 +436,18 @@
     <message>
         <source>The download of %1 had already finished, so it was not cancelled: the installation has ended.</source>
         <translation>Der Download von %1 war bereits abgeschlossen und wurde daher nicht abgebrochen: Die Installation ist beendet.</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Installieren</translation>
+    </message>
+    <message>
+        <source>No longer installed.</source>
+        <translation>Nicht mehr installiert.</translation>
+    </message>
+    <message>
+        <source>No longer installed: %1</source>
+        <translation>Nicht mehr installiert: %1</translation>
     </message>
 </context>
 <context>

@@ -103,6 +103,10 @@
         <source>Uninstall Failed. Error: %1</source>
         <translation>No se pudo desinstalar. Error: %1</translation>
     </message>
+    <message>
+        <source>%1 could not be opened (error %2).</source>
+        <translation>No se pudo abrir %1 (error %2).</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallReason</name>
@@ -432,6 +436,18 @@
     <message>
         <source>The download of %1 had already finished, so it was not cancelled: the installation has ended.</source>
         <translation>La descarga de %1 ya había terminado, por lo que no se canceló: la instalación ha finalizado.</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Instalar</translation>
+    </message>
+    <message>
+        <source>No longer installed.</source>
+        <translation>Ya no está instalado.</translation>
+    </message>
+    <message>
+        <source>No longer installed: %1</source>
+        <translation>Ya no está instalado: %1</translation>
     </message>
 </context>
 <context>

@@ -103,6 +103,10 @@
         <source>Uninstall Failed. Error: %1</source>
         <translation>Échec de la désinstallation. Erreur&#xa0;: %1</translation>
     </message>
+    <message>
+        <source>%1 could not be opened (error %2).</source>
+        <translation>Impossible d&apos;ouvrir %1 (erreur %2).</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallReason</name>
@@ -432,6 +436,18 @@
     <message>
         <source>The download of %1 had already finished, so it was not cancelled: the installation has ended.</source>
         <translation>Le téléchargement de %1 était déjà terminé et n&apos;a donc pas été annulé&#xa0;: l&apos;installation est terminée.</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Installer</translation>
+    </message>
+    <message>
+        <source>No longer installed.</source>
+        <translation>N&apos;est plus installé.</translation>
+    </message>
+    <message>
+        <source>No longer installed: %1</source>
+        <translation>N&apos;est plus installé&#xa0;: %1</translation>
     </message>
 </context>
 <context>

@@ -103,6 +103,10 @@
         <source>Uninstall Failed. Error: %1</source>
         <translation>Disinstallazione non riuscita. Errore: %1</translation>
     </message>
+    <message>
+        <source>%1 could not be opened (error %2).</source>
+        <translation>Impossibile aprire %1 (errore %2).</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallReason</name>
@@ -432,6 +436,18 @@
     <message>
         <source>The download of %1 had already finished, so it was not cancelled: the installation has ended.</source>
         <translation>Il download di %1 era già terminato, quindi non è stato annullato: l&apos;installazione è terminata.</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Installa</translation>
+    </message>
+    <message>
+        <source>No longer installed.</source>
+        <translation>Non più installato.</translation>
+    </message>
+    <message>
+        <source>No longer installed: %1</source>
+        <translation>Non più installato: %1</translation>
     </message>
 </context>
 <context>

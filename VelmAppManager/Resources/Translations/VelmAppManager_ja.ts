@@ -103,6 +103,10 @@
         <source>Uninstall Failed. Error: %1</source>
         <translation>アンインストールに失敗しました。エラー: %1</translation>
     </message>
+    <message>
+        <source>%1 could not be opened (error %2).</source>
+        <translation>%1 を開けませんでした (エラー %2)。</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallReason</name>
@@ -432,6 +436,18 @@
     <message>
         <source>The download of %1 had already finished, so it was not cancelled: the installation has ended.</source>
         <translation>%1 のダウンロードはすでに完了していたため、キャンセルされませんでした。インストールは終了しました。</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>インストール</translation>
+    </message>
+    <message>
+        <source>No longer installed.</source>
+        <translation>インストールされていません。</translation>
+    </message>
+    <message>
+        <source>No longer installed: %1</source>
+        <translation>インストールされていません: %1</translation>
     </message>
 </context>
 <context>

@@ -103,6 +103,10 @@
         <source>Uninstall Failed. Error: %1</source>
         <translation>제거하지 못했습니다. 오류: %1</translation>
     </message>
+    <message>
+        <source>%1 could not be opened (error %2).</source>
+        <translation>%1을(를) 열 수 없습니다(오류 %2).</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallReason</name>
@@ -432,6 +436,18 @@
     <message>
         <source>The download of %1 had already finished, so it was not cancelled: the installation has ended.</source>
         <translation>%1 다운로드가 이미 끝나 취소되지 않았습니다. 설치가 끝났습니다.</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>설치</translation>
+    </message>
+    <message>
+        <source>No longer installed.</source>
+        <translation>더 이상 설치되어 있지 않습니다.</translation>
+    </message>
+    <message>
+        <source>No longer installed: %1</source>
+        <translation>더 이상 설치되어 있지 않습니다: %1</translation>
     </message>
 </context>
 <context>

@@ -103,6 +103,10 @@
         <source>Uninstall Failed. Error: %1</source>
         <translation>Verwijderen mislukt. Fout: %1</translation>
     </message>
+    <message>
+        <source>%1 could not be opened (error %2).</source>
+        <translation>%1 kon niet worden geopend (fout %2).</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallReason</name>
@@ -432,6 +436,18 @@
     <message>
         <source>The download of %1 had already finished, so it was not cancelled: the installation has ended.</source>
         <translation>De download van %1 was al voltooid en is dus niet geannuleerd: de installatie is beëindigd.</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Installeren</translation>
+    </message>
+    <message>
+        <source>No longer installed.</source>
+        <translation>Niet meer geïnstalleerd.</translation>
+    </message>
+    <message>
+        <source>No longer installed: %1</source>
+        <translation>Niet meer geïnstalleerd: %1</translation>
     </message>
 </context>
 <context>

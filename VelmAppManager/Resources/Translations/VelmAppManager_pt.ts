@@ -103,6 +103,10 @@
         <source>Uninstall Failed. Error: %1</source>
         <translation>Falha na desinstalação. Erro: %1</translation>
     </message>
+    <message>
+        <source>%1 could not be opened (error %2).</source>
+        <translation>Não foi possível abrir %1 (erro %2).</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallReason</name>
@@ -432,6 +436,18 @@
     <message>
         <source>The download of %1 had already finished, so it was not cancelled: the installation has ended.</source>
         <translation>O download de %1 já havia terminado, por isso não foi cancelado: a instalação terminou.</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Instalar</translation>
+    </message>
+    <message>
+        <source>No longer installed.</source>
+        <translation>Já não está instalado.</translation>
+    </message>
+    <message>
+        <source>No longer installed: %1</source>
+        <translation>Já não está instalado: %1</translation>
     </message>
 </context>
 <context>

@@ -103,6 +103,10 @@
         <source>Uninstall Failed. Error: %1</source>
         <translation>Не удалось удалить. Ошибка: %1</translation>
     </message>
+    <message>
+        <source>%1 could not be opened (error %2).</source>
+        <translation>Не удалось открыть %1 (ошибка %2).</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallReason</name>
@@ -432,6 +436,18 @@
     <message>
         <source>The download of %1 had already finished, so it was not cancelled: the installation has ended.</source>
         <translation>Загрузка %1 уже завершилась, поэтому она не отменена: установка завершена.</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Установить</translation>
+    </message>
+    <message>
+        <source>No longer installed.</source>
+        <translation>Больше не установлено.</translation>
+    </message>
+    <message>
+        <source>No longer installed: %1</source>
+        <translation>Больше не установлено: %1</translation>
     </message>
 </context>
 <context>

@@ -103,6 +103,10 @@
         <source>Uninstall Failed. Error: %1</source>
         <translation>卸载失败。错误：%1</translation>
     </message>
+    <message>
+        <source>%1 could not be opened (error %2).</source>
+        <translation>无法打开 %1（错误 %2）。</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallReason</name>
@@ -432,6 +436,18 @@
     <message>
         <source>The download of %1 had already finished, so it was not cancelled: the installation has ended.</source>
         <translation>%1 的下载已经完成，因此未被取消：安装已结束。</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>安装</translation>
+    </message>
+    <message>
+        <source>No longer installed.</source>
+        <translation>已不再安装。</translation>
+    </message>
+    <message>
+        <source>No longer installed: %1</source>
+        <translation>已不再安装：%1</translation>
     </message>
 </context>
 <context>
