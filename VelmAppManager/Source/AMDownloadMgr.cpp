@@ -151,15 +151,23 @@ void AMDownloadMgr::run() {
 }
 
 void AMDownloadMgr::runNextJobs() {
-  std::vector<std::pair<AMDownloadJob*, CoreRef<AMDownloadRec>>> started;  // one at most
+  std::vector<std::pair<AMDownloadJob*, CoreRef<AMDownloadRec>>> started;  // one a slot at most
   {
     QMutexLocker queueLock(&fQueueLock);
     if (fPending.empty()) return;
     QMutexLocker runningLock(&fRunningLock);
-    if (static_cast<int>(fRunning.size()) < fMaxRunning) {
+    bool busy[kSlotCount] = {};
+    for (const CoreRef<AMDownloadRec>& rec : fRunning) busy[static_cast<int>(rec->slot)] = true;
+    for (auto it = fPending.begin(); it != fPending.end();) {
+      const int slot = static_cast<int>((*it)->slot);
+      if (busy[slot]) {
+        ++it;
+        continue;
+      }
+      busy[slot] = true;
       ++fRunningCount;
-      fRunning.push_back(std::move(fPending.front()));
-      fPending.pop_front();
+      fRunning.push_back(std::move(*it));
+      it = fPending.erase(it);
       AMDownloadRec* rec = fRunning.back().get();
       auto* job = new AMDownloadJob(this, fRunning.back(), logging());
       rec->job = job;

@@ -1,6 +1,8 @@
 #pragma once
 // The download manager: a thread of its own with a first-in, first-out queue of requests
-// (a URL never waits twice), at most one transfer at a time on Qt's global thread pool, the
+// (a URL never waits twice) and at most one transfer at a time in each slot (installers and
+// other bodies in the main slot, icons in their own, so that an icon never delays an
+// installer) on Qt's global thread pool, the
 // start of each job announced through downloadStarted and the running transfer's byte
 // counts reported every 1000 ms through downloadProgress (both emitted on the manager's
 // thread).
@@ -88,7 +90,7 @@ class AMDownloadMgr : public QThread {
 
   AMDownloadMgr();
   void wake();
-  // Starts the first waiting request when the slot is free.
+  // Starts, for each free slot, the first request waiting for it.
   void runNextJobs();
   void updateProgress();
   // Called by the job on its pool thread when the transfer has ended.
@@ -103,7 +105,7 @@ class AMDownloadMgr : public QThread {
   std::atomic<bool> fStop{false};
   std::atomic<int> fIdCounter{0};
   std::atomic<int> fRunningCount{0};
-  const int fMaxRunning = 1;
+  static constexpr int kSlotCount = 2;  // AMDownloadRec::Slot
 
   QMutex fQueueLock;
   std::list<CoreRef<AMDownloadRec>> fPending;

@@ -71,6 +71,10 @@ class AMDownloadRec : public CBaseCore {
   // and the bytes received over it.
   std::atomic<qint64> slowWindowMs{0};
   std::atomic<qint64> slowBytes{0};
+  // Set before queuing: the slot the request runs in. Icons have a slot of their own, so
+  // that no icon, however slow, holds the one an installer waits for.
+  enum class Slot { kMain, kIcon };
+  Slot slot = Slot::kMain;
   // Set once the manager has started the request's job (it no longer waits for a slot).
   std::atomic<bool> started{false};
   // The running job, or null; read and written under the manager's running lock.

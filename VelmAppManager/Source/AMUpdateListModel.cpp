@@ -86,4 +86,9 @@ void AMUpdateListModel::onProductUpdated(AMProduct* product) {
   if (found != fRows.end() && found->second.widget) found->second.widget->update();
 }
 
-void AMUpdateListModel::onInstalled(AMProduct*) {}
+// A row's installation is over. The list is made again from the installed products: the row
+// goes once its build is in, and is offered again when the installation that ended was of an
+// older build (under way when the catalogue offered this one), instead of waiting to go.
+void AMUpdateListModel::onInstalled(AMProduct*) {
+  if (modelActive()) buildList();
+}

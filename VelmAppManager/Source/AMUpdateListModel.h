@@ -1,8 +1,8 @@
 #pragma once
 // The Updates section: one row per product with a newer build in the catalogue, the
 // manager itself included, in the order of the updatable-products list. Rebuilt on changes
-// of the catalogue and the installed-product model while it is the active model; a row
-// whose icon arrives is shown again.
+// of the catalogue and the installed-product model, and when a row's installation ends, while
+// it is the active model; a row whose icon arrives is shown again.
 //
 // Holds one reference on each listed entry. The mutex guards the row map against rebuilds
 // and icon updates; all of it runs on the GUI thread, engine signals arrive queued.

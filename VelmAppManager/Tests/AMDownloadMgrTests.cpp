@@ -1,5 +1,5 @@
-// The download manager against the local test server: one transfer at a time in arrival
-// order, a URL never waiting twice, cancel of waiting and running requests, progress
+// The download manager against the local test server: one transfer at a time in each slot
+// in arrival order, an icon never in an installer's way, a URL never waiting twice, cancel of waiting and running requests, progress
 // reports, the URLs it takes, bodies past their limit, and shutdown.
 #include <gtest/gtest.h>
 
@@ -645,6 +645,45 @@ TEST_F(AMDownloadMgrTest, ARequestEndsWithinItsTotalBoundAndFreesTheSlot) {
   EXPECT_EQ(entries[1].bytes, "installer");
   EXPECT_TRUE(installer->started.load());
   fManager->setStallTimeoutMs(AMDownloadMgr::kStallTimeoutMs);
+}
+
+// Icons have a slot of their own: one that never ends, queued first, delays no installer,
+// and the icon queued after it waits for it, not for the installer.
+TEST_F(AMDownloadMgrTest, AnIconThatNeverEndsDelaysNoInstaller) {
+  VelmTest::HttpReply hang;
+  hang.action = VelmTest::HttpReply::Action::kHang;
+  ASSERT_TRUE(fServer.SetRoute("GET", "/icon-stalled", hang));
+  VelmTest::HttpReply icon;
+  icon.body = "icon";
+  ASSERT_TRUE(fServer.SetRoute("GET", "/icon-next", icon));
+  VelmTest::HttpReply installer;
+  installer.body = "installer";
+  ASSERT_TRUE(fServer.SetRoute("GET", "/installer", installer));
+
+  AMDownloadRec* stalled = Make(Url("/icon-stalled"));
+  stalled->slot = AMDownloadRec::Slot::kIcon;
+  ASSERT_EQ(fManager->queue(stalled), 0);
+  ASSERT_TRUE(fServer.WaitForRequests(1, 30));
+  AMDownloadRec* next = Make(Url("/icon-next"));
+  next->slot = AMDownloadRec::Slot::kIcon;
+  ASSERT_EQ(fManager->queue(next), 0);
+  AMDownloadRec* body = Make(Url("/installer"));
+  ASSERT_EQ(fManager->queue(body), 0);
+
+  ASSERT_TRUE(fDone.WaitFor(1)) << "the installer waited for the icon";
+  EXPECT_EQ(fDone.All()[0].rec, body);
+  EXPECT_EQ(fDone.All()[0].bytes, "installer");
+  EXPECT_FALSE(next->started.load());
+  EXPECT_TRUE(fManager->contains(Url("/icon-next")));
+
+  EXPECT_TRUE(fManager->cancel(stalled));
+  ASSERT_TRUE(fDone.WaitFor(3));
+  const auto entries = fDone.All();
+  EXPECT_EQ(entries[1].rec, stalled);
+  EXPECT_TRUE(entries[1].cancelled);
+  EXPECT_EQ(entries[2].rec, next);
+  EXPECT_EQ(entries[2].bytes, "icon");
+  EXPECT_EQ(Paths(), (std::vector<std::string>{"/icon-stalled", "/installer", "/icon-next"}));
 }
 
 TEST_F(AMDownloadMgrTest, ShutdownCancelsTheRunningRequestAndKeepsTheWaitingOnes) {
