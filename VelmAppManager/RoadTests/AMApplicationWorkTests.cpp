@@ -107,6 +107,11 @@ class AMApplicationWork : public ::testing::TestWithParam<Phase> {
     ASSERT_TRUE(app.Start(root, {{"VELM_DRIVER_TRAY", "1"}}));
     app.SignIn(false);
     ASSERT_EQ(app.Must({{"cmd", "install"}, {"name", kProduct}}).value("build").toInt(), 1);
+    // Installed lists build 1 before its installer is seen to end: the rows offer the next
+    // step only once the record has ended, and so do the presses below.
+    ASSERT_TRUE(WaitFor([&] {
+      return !app.Must({{"cmd", "engine"}, {"name", kProduct}}).value("underWay").toBool();
+    })) << "the installation of build 1 never ended";
     if (!GetParam().uninstall) {
       ASSERT_TRUE(ServeHeldBuild(2));
       app.Must({{"cmd", "refresh"}});

@@ -356,7 +356,8 @@ int AMProductModel::queueIcon(AMProduct* entry) {
     iconDownloaded(hold.get(), url, key, done->httpCode, done->bytes);
   }));
   rec->maxBytes = kMaxIconBytes;
-  rec->totalTimeoutMs = kIconTimeLimitMs;  // an icon holds the download slot no longer
+  rec->totalTimeoutMs = kIconTimeLimitMs;
+  rec->slot = AMDownloadRec::Slot::kIcon;  // never ahead of an installer
   return VELM_TRAIL(manager->queue(rec.get()));
 }
 
