@@ -22,11 +22,6 @@ using namespace AMRoad;
 
 constexpr char kProduct[] = "Velm Jastrone 2024";
 
-std::string MainCatalogue() {
-  const std::string script = VelmTest::MockCloudServer::ScriptPath();
-  return script.substr(0, script.rfind('/')) + "/catalogue.json";
-}
-
 // The main catalogue with the product at build, its installer made and served as installer
 // says (the mock's "installer" settings), under a file name of its own (tag).
 bool ServeBuild(int build, const QJsonObject& installer, const QString& tag) {
@@ -82,17 +77,7 @@ QStringList CacheEntries(const Root& root) {
 bool UnderWay(App& app) { return app.Run({{"cmd", "engine"}, {"name", kProduct}}).value("underWay").toBool(); }
 bool SignInShows(App& app) { return app.Run({{"cmd", "state"}}).value("signInDialog").toBool(); }
 
-class AMApplicationExit : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_NE(Mock(), nullptr);
-    ASSERT_TRUE(Mock()->ClearFaults());
-  }
-  void TearDown() override {
-    Mock()->ClearFaults();
-    Mock()->SetCatalogue(VelmTest::ReadFile(MainCatalogue()));
-  }
-};
+class AMApplicationExit : public MockReset<::testing::Test> {};
 
 // The sign-in dialog's Quit while an update downloads or its installer runs: the question of
 // Exit; Cancel shows the sign-in again with the work going on, OK quits and leaves the

@@ -36,11 +36,6 @@ int RunningProductPid(const Root& root, const char* name) {
   return std::atoi(plist.c_str() + start + 9);
 }
 
-std::string MainCatalogue() {
-  const std::string script = VelmTest::MockCloudServer::ScriptPath();
-  return script.substr(0, script.rfind('/')) + "/catalogue.json";
-}
-
 // Serves the main catalogue with the product at build, its installer made with the fake
 // product's fault switch (null: a sound one).
 bool ServeBuild(const char* name, int build, const char* fault) {

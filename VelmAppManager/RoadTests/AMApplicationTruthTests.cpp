@@ -22,11 +22,6 @@ constexpr int kDoneState = 11;
 constexpr int kFailedState = 2;
 constexpr int kTakeOverRuns = 10;
 
-std::string MainCatalogue() {
-  const std::string script = VelmTest::MockCloudServer::ScriptPath();
-  return script.substr(0, script.rfind('/')) + "/catalogue.json";
-}
-
 // The main catalogue with the product at build, its installer made with the fault switch.
 bool ServeBuild(int build, const char* fault) {
   const std::string catalogue = VelmTest::MockCloudServer::CatalogueWithBuild(
@@ -46,17 +41,7 @@ pid_t Reached(const Root& root, const std::string& step) {
   return std::atoi(VelmTest::ReadFile(HoldFolder(root) + "/" + step + ".reached").c_str());
 }
 
-class AMApplicationTruth : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_NE(Mock(), nullptr);
-    ASSERT_TRUE(Mock()->ClearFaults());
-  }
-  void TearDown() override {
-    Mock()->ClearFaults();
-    Mock()->SetCatalogue(VelmTest::ReadFile(MainCatalogue()));
-  }
-};
+class AMApplicationTruth : public MockReset<::testing::Test> {};
 
 // An update 101 -> 150 held after its installer moved the old bundle away, the manager
 // killed, the service now listing 160: the next start takes the installer over, and its end

@@ -27,11 +27,6 @@ constexpr int kWaitUninstallState = 5;
 constexpr int kDoneState = 11;
 constexpr int kFailedState = 2;
 
-std::string MainCatalogue() {
-  const std::string script = VelmTest::MockCloudServer::ScriptPath();
-  return script.substr(0, script.rfind('/')) + "/catalogue.json";
-}
-
 // The main catalogue with the product at build, its installer made with the "hold" switch.
 bool ServeHeldBuild(int build) {
   const std::string catalogue = VelmTest::MockCloudServer::CatalogueWithBuild(
@@ -89,17 +84,8 @@ const Phase kPhases[] = {
     {"UninstallerAfterItRemovedTheProduct", "uninstall-after", true, true},
 };
 
-class AMApplicationWork : public ::testing::TestWithParam<Phase> {
+class AMApplicationWork : public MockReset<::testing::TestWithParam<Phase>> {
  protected:
-  void SetUp() override {
-    ASSERT_NE(Mock(), nullptr);
-    ASSERT_TRUE(Mock()->ClearFaults());
-  }
-  void TearDown() override {
-    Mock()->ClearFaults();
-    Mock()->SetCatalogue(VelmTest::ReadFile(MainCatalogue()));
-  }
-
   // Signed in with the product installed at build 1; for an update, build 2 is offered.
   void Prepare(Root& root, App& app) {
     root.UseMock(true);

@@ -68,6 +68,27 @@ inline VelmTest::MockCloudServer* Mock() {
   return mock;
 }
 
+// The mock's own catalogue, the file beside its script.
+inline std::string MainCatalogue() {
+  const std::string script = VelmTest::MockCloudServer::ScriptPath();
+  return script.substr(0, script.rfind('/')) + "/catalogue.json";
+}
+
+// A fixture whose tests start with the mock's faults cleared and leave it with its own
+// catalogue back.
+template <class Base>
+class MockReset : public Base {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(Mock(), nullptr);
+    ASSERT_TRUE(Mock()->ClearFaults());
+  }
+  void TearDown() override {
+    Mock()->ClearFaults();
+    Mock()->SetCatalogue(VelmTest::ReadFile(MainCatalogue()));
+  }
+};
+
 // One root for one run of the application (kept across restarts of the same root).
 class Root {
  public:

@@ -16,11 +16,6 @@ constexpr char kTemplate[] = "Velm Jastrone 2024";  // the entry the hostile one
 
 QJsonObject Cmd(const char* name) { return QJsonObject{{"cmd", name}}; }
 
-std::string MainCatalogue() {
-  const std::string script = VelmTest::MockCloudServer::ScriptPath();
-  return script.substr(0, script.rfind('/')) + "/catalogue.json";
-}
-
 // A character or sequence in the log that ends or rearranges a line: CR, ESC, C1 controls,
 // the line and paragraph separators, the bidirectional controls (as UTF-8). Empty: none.
 std::string LineBreaker(const std::string& log) {
