@@ -40,6 +40,8 @@ STUBS = {
     "apt-get": STUB + "exit 0\n",
     "id": STUB + 'if [ "${1:-}" = -u ]; then echo 0; else /usr/bin/id "$@"; fi\n',
     "cmake": STUB + 'if [ "${1:-}" = --build ]; then exit "$STUB_BUILD_STATUS"; fi\nexit 0\n',
+    # The test's display, ":99", answers; any other does not (not logged: no package or build step).
+    "xdpyinfo": '#!/bin/bash\n[ "${DISPLAY:-}" = :99 ]\n',
 }
 
 
@@ -215,9 +217,10 @@ class Arguments(ScriptRoot):
                 self.check(script, args, 0 if said is None else 2, said, dict(self.SCRIPTS)[script])
 
     def test_run_without_a_display_says_so_first(self):
-        for args in ([], ["--fresh"], ["--service", SERVICE]):
-            with self.subTest(args=args):
-                self.check("scripts/run", args, 1, "run: no display", None, display=None)
+        for display, said in ((None, "run: no display"), (":98", "run: the display :98 does not answer")):
+            for args in ([], ["--fresh"], ["--service", SERVICE]):
+                with self.subTest(display=display, args=args):
+                    self.check("scripts/run", args, 1, said, None, display=display)
 
     def test_bootstrap_bench_takes_the_peers(self):
         code, out, err = self.run_script("scripts/bootstrap", ["--bench"], packages="installed")
