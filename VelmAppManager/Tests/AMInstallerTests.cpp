@@ -213,6 +213,58 @@ TEST_F(AMInstallerTest, AnUnpackEndsWhenItsStopFlagIsSetAndLeavesNoPartialTree) 
   EXPECT_EQ(app, AMInstaller::unpackFolder(archive) + "/Velm Brastic Installer.app");
 }
 
+// A folder's removal: a link is removed, never followed; a stop ends it part way (what is left
+// goes whole once the stop is clear); a chain deeper than a path can name, and deeper than
+// the walk goes, ends at the bound with nothing outside touched.
+TEST_F(AMInstallerTest, RemoveTreeRemovesWhatIsUnderThePathAloneAndEndsAtItsBounds) {
+  const QString outside = Root() + "/remove-outside";
+  ASSERT_TRUE(QDir().mkpath(outside + "/kept"));
+  const auto chain = [](const QString& top, int depth) {
+    int folder = ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; folder >= 0 && level < depth; ++level) {
+      if (::mkdirat(folder, "level-01", 0700) != 0) return false;
+      const int inner = ::openat(folder, "level-01", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ::close(folder);
+      folder = inner;
+    }
+    if (folder < 0) return false;
+    const bool made = ::mknodat(folder, "file", S_IFREG | 0600, 0) == 0;
+    ::close(folder);
+    return made;
+  };
+  struct Case {
+    const char* name;
+    int depth;         // of the chain under the folder, -1: the path is a link to outside
+    bool stopped;      // the stop flag set
+    bool removed;      // what removeTree answers
+  } const cases[] = {
+      {"a tree", 20, false, true},
+      {"a link to a folder", -1, false, true},
+      {"a stopped removal", 20, true, false},
+      {"a chain past PATH_MAX and past the walk's depth", 1100, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = Root() + "/remove-" + QString::number(&c - cases);
+    if (c.depth < 0) {
+      ASSERT_TRUE(QFile::link(outside, path));
+    } else {
+      ASSERT_TRUE(QDir().mkpath(path));
+      ASSERT_TRUE(QFile::link(outside, path + "/link"));
+      ASSERT_TRUE(chain(path, c.depth));
+    }
+    const std::atomic<bool> stop{c.stopped};
+    EXPECT_EQ(AMInstaller::removeTree(path, &stop), c.removed);
+    EXPECT_EQ(QFileInfo::exists(path) || QFileInfo(path).isSymLink(), !c.removed);
+    EXPECT_TRUE(QFileInfo(outside + "/kept").isDir());
+    if (c.stopped) {
+      const std::atomic<bool> go{false};
+      EXPECT_TRUE(AMInstaller::removeTree(path, &go));
+      EXPECT_FALSE(QFileInfo::exists(path));
+    }
+  }
+}
+
 TEST_F(AMInstallerTest, UnusableInstallersFailWithTheirCodes) {
   const QString cache = Root() + "/cache";
   ASSERT_TRUE(QDir().mkpath(cache + "/empty/docs"));
