@@ -800,11 +800,13 @@ bool AMInstallMgr::handle(StateRec* rec) {
   }
   const bool advanced = handleState(rec, state);
   InstallState now;
-  QString name;  // a new start may replace the record once it has ended
+  QString name;
   {
     QMutexLocker lock(&rec->lock);
     now = rec->state;
-    name = rec->record.name;
+    // A copy of its own: a new start on the window's thread may replace the record (and free
+    // its text) once the work has ended.
+    name = QString(rec->record.name.constData(), rec->record.name.size());
   }
   // However the work ended, the installed products say what its end left on disk (an
   // installer may have moved the old bundle away and failed).
