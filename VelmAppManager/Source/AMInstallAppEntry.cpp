@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QLabel>
 #include <QMenu>
+#include <QResizeEvent>
 
 #include <CoreFoundation/CFRef.h>
 
@@ -58,6 +59,12 @@ void AMInstallAppEntry::setMessage(const QString& text) {
   setMaximumHeight(text.isEmpty() ? fFormMaximumHeight : QWIDGETSIZE_MAX);
   AMListRow::showMessage(this, fUi->mMessage, text);
   AMListRow::fitItem(this, listItem());
+}
+
+void AMInstallAppEntry::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // A message wraps again at the width the list gives the row.
+  if (event->oldSize().width() != width() && !fUi->mMessage->isHidden()) setMessage(fUi->mMessage->text());
 }
 
 void AMInstallAppEntry::updateOpenButton() {

@@ -32,6 +32,7 @@
 class AMInstalled;
 class AMProduct;
 class QMenu;
+class QResizeEvent;
 class Ui_AMInstallAppEntry;
 
 class AMInstallAppEntry : public QWidget {
@@ -61,6 +62,9 @@ class AMInstallAppEntry : public QWidget {
   void onUninstall();
   void onButtonUpdateTimer();
   void onProgress(AMProduct* product);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private slots:
   // The Open button: opens the product, or while its update downloads, offers the cancel.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidgetItem>
 #include <QPixmap>
 #include <QTextDocument>
@@ -47,10 +48,21 @@ void showMessage(QWidget* row, QLabel* label, const QString& text) {
     label->setText(text);
     label->show();
   }
-  label->resize(label->sizeHint());
-  label->setMinimumSize(label->sizeHint());
+  QSize rowSize;
+  if (label->wordWrap()) {
+    // Qt sizes wrapped text for a narrow width of its own choosing (several short lines): the
+    // message takes the lines it needs at the row's own width.
+    label->setMinimumSize(0, 0);
+    rowSize = row->sizeHint();
+    if (const QLayout* layout = row->layout(); layout && layout->hasHeightForWidth() && row->width() > 0)
+      rowSize.setHeight(layout->totalHeightForWidth(row->width()));
+  } else {
+    label->resize(label->sizeHint());
+    label->setMinimumSize(label->sizeHint());
+    rowSize = row->sizeHint();
+  }
   // The forms' rows are never lower than 60.
-  row->setMinimumSize(row->sizeHint().expandedTo(QSize(0, kRowMinimumHeight)));
+  row->setMinimumSize(rowSize.expandedTo(QSize(0, kRowMinimumHeight)));
 }
 
 QString plainToolTip(const QString& text) {

@@ -510,6 +510,29 @@ TEST_F(AMInstalledUninstallTest, AProductNoLongerInstalledOffersRetryAndSaysWhyI
   EXPECT_EQ(QTextDocumentFragment::fromHtml(message->toolTip()).toPlainText(), reason);
   EXPECT_GT(row->height(), 60) << "room for the message";
   EXPECT_EQ(fList->item(0)->sizeHint(), row->size());
+  // Shown in a list that then widens: the message's first line sits right under the row's
+  // body and it takes the lines the row's width needs, no more (Qt's hint for wrapped text
+  // assumes a narrow width of its own and left one line floating in a tall row), at each width.
+  const QWidget* body = row->findChild<QWidget*>(QStringLiteral("body"));
+  ASSERT_TRUE(body);
+  fList->show();
+  const int textWidth = message->fontMetrics().horizontalAdvance(message->text()) + message->indent();
+  ASSERT_GT(textWidth, message->width()) << "the message wraps at first";
+  std::vector<int> heights;
+  // (A list never narrows its rows below the width they were fitted at.)
+  for (const int width : {fList->width(), fList->width() + textWidth}) {
+    fList->resize(width, 400);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      return row->width() == fList->viewport()->width() && fList->item(0)->sizeHint() == row->size();
+    }, AMCloudTest::kWaitMs)) << width;
+    QApplication::processEvents();
+    EXPECT_EQ(message->height(), message->heightForWidth(message->width())) << width;
+    EXPECT_LE(message->y() - (body->y() + body->height()), row->layout()->spacing()) << width;
+    EXPECT_EQ(row->height(), row->layout()->totalHeightForWidth(row->width())) << width;
+    heights.push_back(message->height());
+  }
+  EXPECT_EQ(heights[1], message->fontMetrics().lineSpacing()) << "one line once it fits";
+  EXPECT_GT(heights[0], heights[1]) << "wrapped while narrow";
   EXPECT_FALSE(UninstallEnabled(row));
   {
     std::unique_ptr<QMenu> menu(row->createSettingsMenu());

@@ -264,8 +264,10 @@ QJsonObject RowLook(QListWidget* list, QListWidgetItem* item) {
     const QRect where(message->mapTo(list->viewport(), QPoint(0, 0)), message->size());
     look[QStringLiteral("message")] = shown ? ShownText(message->text(), message->textFormat()) : QString();
     look[QStringLiteral("reason")] = shown ? ShownText(message->toolTip(), Qt::AutoText) : QString();
+    // A wrapped message needs the lines of its own width (its size hint assumes a narrow one).
+    const int needed = message->wordWrap() ? message->heightForWidth(message->width()) : message->sizeHint().height();
     look[QStringLiteral("messageReadable")] =
-        shown && list->visualItemRect(item).contains(where) && where.height() >= message->sizeHint().height();
+        shown && list->visualItemRect(item).contains(where) && where.height() >= needed;
     // Where a pointer rests on the message to see its tooltip, in screen coordinates.
     const QPoint middle = message->mapToGlobal(message->rect().center());
     if (shown) look[QStringLiteral("messageAt")] = QJsonArray{middle.x(), middle.y()};
