@@ -44,9 +44,10 @@ pid_t Reached(const Root& root, const std::string& step) {
 class AMApplicationTruth : public MockReset<::testing::Test> {};
 
 // An update 101 -> 150 held after its installer moved the old bundle away, the manager
-// killed, the service now listing 160: the next start takes the installer over, and its end
-// lands while Refresh replaces the Updates list again and again. The rows of the replaced
-// list take no report of that end; the application lives on and exits cleanly.
+// killed, the service now listing 160: the next start takes the installer over, and the
+// Updates list is replaced after the report of its end is queued and before it is delivered.
+// The rows of the replaced list take no report of that end; the application lives on and
+// exits cleanly.
 TEST_F(AMApplicationTruth, ATakenOverUpdateEndsWhileTheUpdatesListIsReplaced) {
   for (int run = 0; run < kTakeOverRuns; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
@@ -72,14 +73,19 @@ TEST_F(AMApplicationTruth, ATakenOverUpdateEndsWhileTheUpdatesListIsReplaced) {
     ASSERT_TRUE(WaitFor([&] {
       return next.Run({{"cmd", "engine"}, {"name", kProduct}}).value("state").toInt() == kInstallState;
     })) << "the installer was not taken over";
-    Release(root, "install-after");
-    QJsonObject engine;
-    ASSERT_TRUE(WaitFor([&] {
-      next.Must({{"cmd", "refresh"}, {"at_once", true}});
-      engine = next.Run({{"cmd", "engine"}, {"name", kProduct}});
-      const int state = engine.value("state").toInt();
-      return state == kDoneState || state == kFailedState || state == 0;
-    })) << QJsonDocument(engine).toJson().toStdString();
+    next.Must({{"cmd", "refresh"}, {"at_once", true}});
+    // Every other run the installer is killed: a failure, which its row would say.
+    const bool killed = run % 2 == 0;
+    if (killed) {
+      ASSERT_EQ(::kill(Reached(root, "install-after"), SIGKILL), 0);
+    } else {
+      Release(root, "install-after");
+    }
+    // The window's loop held until the end is reported, the list replaced before the report
+    // is delivered.
+    const QJsonObject engine = next.Must({{"cmd", "hold"}, {"name", kProduct}, {"rebuild", true}});
+    EXPECT_EQ(engine.value("state").toInt(), killed ? kFailedState : kDoneState)
+        << QJsonDocument(engine).toJson().toStdString();
     next.Must({{"cmd", "refresh"}, {"at_once", true}});
     const QJsonObject rows = next.Must({{"cmd", "rows"}});
     EXPECT_EQ(rows.value("section").toInt(), 3);
