@@ -40,21 +40,6 @@ bool ServeBuild(int build, const QJsonObject& installer, const QString& tag) {
   return !base.empty() && Mock()->SetCatalogue(QJsonDocument(catalogue).toJson().toStdString());
 }
 
-std::string HoldFolder(const Root& root) { return root.Path() + "/home/fake-hold"; }
-// Holds the demo installer at the step (see tools/FakeProduct), forgetting an earlier run's.
-void Hold(const Root& root, const std::string& step) {
-  VelmTest::MakeDirs(HoldFolder(root));
-  ::unlink((HoldFolder(root) + "/" + step + ".reached").c_str());
-  VelmTest::WriteFile(HoldFolder(root) + "/" + step, "");
-}
-pid_t Reached(const Root& root, const std::string& step) {
-  return std::atoi(VelmTest::ReadFile(HoldFolder(root) + "/" + step + ".reached").c_str());
-}
-bool Running(pid_t pid) {
-  const std::string stat = VelmTest::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
-}
 
 // The paths in the application's cache, three levels deep (not into unpack folders).
 QStringList CacheEntries(const Root& root) {

@@ -36,14 +36,6 @@ int RunningProductPid(const Root& root, const char* name) {
   return std::atoi(plist.c_str() + start + 9);
 }
 
-// Serves the main catalogue with the product at build, its installer made with the fake
-// product's fault switch (null: a sound one).
-bool ServeBuild(const char* name, int build, const char* fault) {
-  const std::string catalogue = VelmTest::MockCloudServer::CatalogueWithBuild(
-      VelmTest::ReadFile(MainCatalogue()), QString::fromUtf8(name), build, fault);
-  return !catalogue.empty() && Mock()->SetCatalogue(catalogue);
-}
-
 // The main catalogue's JSON with the named product's entry changed by edit.
 std::string MainCatalogueWith(const char* name, const std::function<void(QJsonObject&)>& edit) {
   QJsonObject catalogue = QJsonDocument::fromJson(QByteArray::fromStdString(VelmTest::ReadFile(MainCatalogue()))).object();

@@ -23,46 +23,37 @@ constexpr int kFailedState = 2;
 constexpr int kTakeOverRuns = 10;
 
 // The main catalogue with the product at build, its installer made with the fault switch.
-bool ServeBuild(int build, const char* fault) {
-  const std::string catalogue = VelmTest::MockCloudServer::CatalogueWithBuild(
-      VelmTest::ReadFile(MainCatalogue()), QString::fromUtf8(kProduct), build, fault);
-  return !catalogue.empty() && Mock()->SetCatalogue(catalogue);
-}
+bool ServeBuild(int build, const char* fault) { return AMRoad::ServeBuild(kProduct, build, fault); }
 
-// The fake product's hold files (see tools/FakeProduct).
-std::string HoldFolder(const Root& root) { return root.Path() + "/home/fake-hold"; }
-void Hold(const Root& root, const std::string& step) {
-  VelmTest::MakeDirs(HoldFolder(root));
-  ::unlink((HoldFolder(root) + "/" + step + ".reached").c_str());
-  VelmTest::WriteFile(HoldFolder(root) + "/" + step, "");
-}
-void Release(const Root& root, const std::string& step) { ::unlink((HoldFolder(root) + "/" + step).c_str()); }
-pid_t Reached(const Root& root, const std::string& step) {
-  return std::atoi(VelmTest::ReadFile(HoldFolder(root) + "/" + step + ".reached").c_str());
+// Starts the application in the root, signs in, installs build 101 and presses Update to 150,
+// whose installer is held once it has moved the old bundle away.
+void StartAnUpdateHeldAfterTheMove(const Root& root, App& app) {
+  ASSERT_TRUE(ServeBuild(101, "hold"));
+  ASSERT_TRUE(app.Start(root));
+  app.SignIn(false);
+  ASSERT_EQ(app.Must({{"cmd", "install"}, {"name", kProduct}}).value("build").toInt(), 101);
+  ASSERT_TRUE(ServeBuild(150, "hold"));
+  app.Must({{"cmd", "refresh"}});
+  Hold(root, "install-after");
+  app.Must({{"cmd", "update"}, {"name", kProduct}, {"at_once", true}});
+  ASSERT_TRUE(WaitFor([&] { return Reached(root, "install-after") > 0; }));
 }
 
 class AMApplicationTruth : public MockReset<::testing::Test> {};
 
 // An update 101 -> 150 held after its installer moved the old bundle away, the manager
-// killed, the service now listing 160: the next start takes the installer over, and its end
-// lands while Refresh replaces the Updates list again and again. The rows of the replaced
-// list take no report of that end; the application lives on and exits cleanly.
+// killed, the service now listing 160: the next start takes the installer over, and the
+// Updates list is replaced after the report of its end is queued and before it is delivered.
+// The rows of the replaced list take no report of that end; the application lives on and
+// exits cleanly.
 TEST_F(AMApplicationTruth, ATakenOverUpdateEndsWhileTheUpdatesListIsReplaced) {
   for (int run = 0; run < kTakeOverRuns; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     Root root("truth-takeover-" + std::to_string(run));
     root.UseMock(true);
-    ASSERT_TRUE(ServeBuild(101, "hold"));
     {
       App app;
-      ASSERT_TRUE(app.Start(root));
-      app.SignIn(false);
-      ASSERT_EQ(app.Must({{"cmd", "install"}, {"name", kProduct}}).value("build").toInt(), 101);
-      ASSERT_TRUE(ServeBuild(150, "hold"));
-      app.Must({{"cmd", "refresh"}});
-      Hold(root, "install-after");
-      app.Must({{"cmd", "update"}, {"name", kProduct}, {"at_once", true}});
-      ASSERT_TRUE(WaitFor([&] { return Reached(root, "install-after") > 0; }));
+      ASSERT_NO_FATAL_FAILURE(StartAnUpdateHeldAfterTheMove(root, app));
       app.Kill();
     }
     ASSERT_TRUE(ServeBuild(160, "hold"));
@@ -72,14 +63,19 @@ TEST_F(AMApplicationTruth, ATakenOverUpdateEndsWhileTheUpdatesListIsReplaced) {
     ASSERT_TRUE(WaitFor([&] {
       return next.Run({{"cmd", "engine"}, {"name", kProduct}}).value("state").toInt() == kInstallState;
     })) << "the installer was not taken over";
-    Release(root, "install-after");
-    QJsonObject engine;
-    ASSERT_TRUE(WaitFor([&] {
-      next.Must({{"cmd", "refresh"}, {"at_once", true}});
-      engine = next.Run({{"cmd", "engine"}, {"name", kProduct}});
-      const int state = engine.value("state").toInt();
-      return state == kDoneState || state == kFailedState || state == 0;
-    })) << QJsonDocument(engine).toJson().toStdString();
+    next.Must({{"cmd", "refresh"}, {"at_once", true}});
+    // Every other run the installer is killed: a failure, which its row would say.
+    const bool killed = run % 2 == 0;
+    if (killed) {
+      ASSERT_EQ(::kill(Reached(root, "install-after"), SIGKILL), 0);
+    } else {
+      Release(root, "install-after");
+    }
+    // The window's loop held until the end is reported, the list replaced before the report
+    // is delivered.
+    const QJsonObject engine = next.Must({{"cmd", "hold"}, {"name", kProduct}, {"rebuild", true}});
+    EXPECT_EQ(engine.value("state").toInt(), killed ? kFailedState : kDoneState)
+        << QJsonDocument(engine).toJson().toStdString();
     next.Must({{"cmd", "refresh"}, {"at_once", true}});
     const QJsonObject rows = next.Must({{"cmd", "rows"}});
     EXPECT_EQ(rows.value("section").toInt(), 3);
@@ -104,17 +100,9 @@ QJsonObject RowOf(App& app, const QString& name) {
 TEST_F(AMApplicationTruth, AnUpdateThatFailsAfterMovingTheOldBundleSaysTheProductIsGone) {
   Root root("truth-moved-away");
   root.UseMock(true);
-  ASSERT_TRUE(ServeBuild(101, "hold"));
   const std::string folder = root.Path() + "/home/Applications/" + kProduct;
   App app;
-  ASSERT_TRUE(app.Start(root));
-  app.SignIn(false);
-  ASSERT_EQ(app.Must({{"cmd", "install"}, {"name", kProduct}}).value("build").toInt(), 101);
-  ASSERT_TRUE(ServeBuild(150, "hold"));
-  app.Must({{"cmd", "refresh"}});
-  Hold(root, "install-after");
-  app.Must({{"cmd", "update"}, {"name", kProduct}, {"at_once", true}});
-  ASSERT_TRUE(WaitFor([&] { return Reached(root, "install-after") > 0; }));
+  ASSERT_NO_FATAL_FAILURE(StartAnUpdateHeldAfterTheMove(root, app));
   const pid_t installer = Reached(root, "install-after");
   ASSERT_EQ(::kill(installer, SIGKILL), 0);  // no chance to put the old bundle back
   Release(root, "install-after");

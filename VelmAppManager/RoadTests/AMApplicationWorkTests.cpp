@@ -28,30 +28,7 @@ constexpr int kDoneState = 11;
 constexpr int kFailedState = 2;
 
 // The main catalogue with the product at build, its installer made with the "hold" switch.
-bool ServeHeldBuild(int build) {
-  const std::string catalogue = VelmTest::MockCloudServer::CatalogueWithBuild(
-      VelmTest::ReadFile(MainCatalogue()), QString::fromUtf8(kProduct), build, "hold");
-  return !catalogue.empty() && Mock()->SetCatalogue(catalogue);
-}
-
-// The demo product's hold files (see tools/FakeProduct).
-std::string HoldFolder(const Root& root) { return root.Path() + "/home/fake-hold"; }
-void Hold(const Root& root, const std::string& step) {
-  VelmTest::MakeDirs(HoldFolder(root));
-  ::unlink((HoldFolder(root) + "/" + step + ".reached").c_str());
-  VelmTest::WriteFile(HoldFolder(root) + "/" + step, "");
-}
-void Release(const Root& root, const std::string& step) { ::unlink((HoldFolder(root) + "/" + step).c_str()); }
-// The pid of the installer or uninstaller held at the step, 0 before it got there.
-pid_t Reached(const Root& root, const std::string& step) {
-  return std::atoi(VelmTest::ReadFile(HoldFolder(root) + "/" + step + ".reached").c_str());
-}
-
-bool Running(pid_t pid) {
-  const std::string stat = VelmTest::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
-}
+bool ServeHeldBuild(int build) { return AMRoad::ServeBuild(kProduct, build, "hold"); }
 
 std::string Bundle(const Root& root) {
   return root.Path() + "/home/Applications/" + kProduct + "/" + kProduct + ".app";
@@ -267,11 +244,7 @@ const Ending kEndings[] = {
     {"SIGKILL", [](App& app) { app.Kill(); }},
 };
 
-bool ServeBuild(int build, const char* fault) {
-  const std::string catalogue = VelmTest::MockCloudServer::CatalogueWithBuild(
-      VelmTest::ReadFile(MainCatalogue()), QString::fromUtf8(kProduct), build, fault);
-  return !catalogue.empty() && Mock()->SetCatalogue(catalogue);
-}
+bool ServeBuild(int build, const char* fault) { return AMRoad::ServeBuild(kProduct, build, fault); }
 
 // The descriptors open in a process: number -> what it names.
 std::map<int, std::string> OpenDescriptors(pid_t pid) {

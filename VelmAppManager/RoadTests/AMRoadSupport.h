@@ -19,6 +19,7 @@
 #include <QSettings>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -285,6 +286,34 @@ class App {
   int fStatus = -1;
   std::string fPending;
 };
+
+// Serves the main catalogue with the named product at build, its installer made with the
+// fake product's fault switches (null: a sound one).
+inline bool ServeBuild(const char* name, int build, const char* fault) {
+  const std::string catalogue = VelmTest::MockCloudServer::CatalogueWithBuild(
+      VelmTest::ReadFile(MainCatalogue()), QString::fromUtf8(name), build, fault);
+  return !catalogue.empty() && Mock()->SetCatalogue(catalogue);
+}
+
+// The fake product's hold files in the root (see tools/FakeProduct): Hold stops its installer
+// or uninstaller at the step (forgetting an earlier run's arrival), Release lets it go on,
+// Reached is the pid held there (0 before it got there).
+inline std::string HoldFolder(const Root& root) { return root.Path() + "/home/fake-hold"; }
+inline void Hold(const Root& root, const std::string& step) {
+  VelmTest::MakeDirs(HoldFolder(root));
+  ::unlink((HoldFolder(root) + "/" + step + ".reached").c_str());
+  VelmTest::WriteFile(HoldFolder(root) + "/" + step, "");
+}
+inline void Release(const Root& root, const std::string& step) { ::unlink((HoldFolder(root) + "/" + step).c_str()); }
+inline pid_t Reached(const Root& root, const std::string& step) {
+  return std::atoi(VelmTest::ReadFile(HoldFolder(root) + "/" + step + ".reached").c_str());
+}
+// Whether the process runs (not a zombie).
+inline bool Running(pid_t pid) {
+  const std::string stat = VelmTest::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
+}
 
 // Installed.db's entries by name (an empty map for a file that does not parse), and whether
 // it parsed.

@@ -341,11 +341,12 @@ int AMInstalledModel::registryScan(bool& changed) {
       result = refresh(*entry, product.launchPath, changed);
       continue;
     }
+    // The build the bundle holds now: the registry read its own when it was loaded, maybe
+    // before an installer put the bundle in place.
     CoreRef<AMInstalled> entry = NewEntry(product);
     entry->build = product.build;
-    QImage icon;
-    result = VELM_TRAIL(AMUtils::getExecutableIcon(entry->executablePath, icon));
-    if (result == kVelmNoErr && !icon.isNull()) entry->icon = icon;
+    bool ignored = false;
+    result = refresh(*entry.get(), entry->executablePath, ignored);
     fEntries.push_back(std::move(entry));
     changed = true;
   }

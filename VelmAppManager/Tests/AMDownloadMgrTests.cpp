@@ -29,6 +29,7 @@
 #include "ResidentMemory.h"
 #include "TestHttpServer.h"
 #include "TestRoot.h"
+#include "UnansweredPeer.h"
 #include "VelmHttp.h"
 
 namespace {
@@ -645,6 +646,32 @@ TEST_F(AMDownloadMgrTest, ARequestEndsWithinItsTotalBoundAndFreesTheSlot) {
   EXPECT_EQ(entries[1].bytes, "installer");
   EXPECT_TRUE(installer->started.load());
   fManager->setStallTimeoutMs(AMDownloadMgr::kStallTimeoutMs);
+}
+
+// An installer's request to an address that never answers the connection ends at the 4 s
+// connection bound, before the stall watchdog, says so, and frees the slot for the next.
+TEST_F(AMDownloadMgrTest, ARequestThatGetsNoConnectionEndsAtItsConnectionBoundAndFreesTheSlot) {
+  VelmTest::UnansweredPeer peer;
+  ASSERT_TRUE(peer.Full()) << "connection attempts were answered";
+  VelmTest::HttpReply reply;
+  reply.body = "installer";
+  ASSERT_TRUE(fServer.SetRoute("GET", "/installer", reply));
+  AMDownloadRec* unanswered = Make(QStringLiteral("http://127.0.0.1:%1/installer").arg(peer.Port()));
+  ASSERT_EQ(unanswered->connectTimeoutMs, 4000);
+  ASSERT_EQ(fManager->queue(unanswered), 0);
+  AMDownloadRec* next = Make(Url("/installer"));
+  ASSERT_EQ(fManager->queue(next), 0);
+
+  ASSERT_TRUE(fDone.WaitFor(2));
+  const auto entries = fDone.All();
+  EXPECT_EQ(entries[0].rec, unanswered);
+  EXPECT_FALSE(entries[0].cancelled);
+  EXPECT_EQ(entries[0].httpCode, 0);
+  EXPECT_EQ(unanswered->failure.cause, VelmHttpFailure::kConnectTimeout) << unanswered->failure.text().toStdString();
+  EXPECT_EQ(unanswered->failure.boundMs, 4000);
+  EXPECT_EQ(unanswered->stalledMs.load(), 0) << "the stall watchdog ended it";
+  EXPECT_EQ(entries[1].rec, next);
+  EXPECT_EQ(entries[1].bytes, "installer");
 }
 
 // Icons have a slot of their own: one that never ends, queued first, delays no installer,

@@ -33,6 +33,7 @@
 #include "FilePermissions.h"
 #include "ResidentMemory.h"
 #include "TestHttpServer.h"
+#include "UnansweredPeer.h"
 #include "VelmCore/VelmErrorStatus.h"
 
 namespace {
@@ -442,6 +443,7 @@ enum class Drive {
   kInstallReadOnly,             // install into a read-only products folder
   kCacheReadOnly,               // install while the cache folder is gone and the data folder read-only
   kServerStopped,               // install from a server that has stopped
+  kNoConnection,                // install from an address that never answers a connection
   kDiskFull,                    // install in a child process whose files may not grow
   kCancel,                      // cancel while downloading
   kUpdateRunning,               // install, run the product, install again
@@ -526,11 +528,22 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
     case Drive::kInstall:
       state = Install(product, 10000, &error);
       break;
-    case Drive::kServerStopped: {
+    case Drive::kServerStopped:
+    case Drive::kNoConnection: {
       VelmTest::HttpTestServer stopped;
-      ASSERT_TRUE(stopped.Start());
-      const int port = stopped.Port();
-      stopped.Stop();
+      std::optional<VelmTest::UnansweredPeer> unanswered;
+      int port = 0;
+      if (c.drive == Drive::kServerStopped) {
+        ASSERT_TRUE(stopped.Start());
+        port = stopped.Port();
+        stopped.Stop();
+      } else {
+        unanswered.emplace();
+        ASSERT_TRUE(unanswered->Full()) << "connection attempts were answered";
+        port = unanswered->Port();
+        // The service's stall watchdog, not the table's short one: the connection bound ends each try.
+        AMDownloadMgr::sharedInstance()->setStallTimeoutMs(AMDownloadMgr::kStallTimeoutMs);
+      }
       VelmAppMgrAPI::t_Product record = product->productRecord();
       record.downloads.macUrl = QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(QString::fromStdString(installer));
       CoreRef<AMProduct> elsewhere = CoreRef<AMProduct>::Adopt(new AMProduct(record));
@@ -731,6 +744,8 @@ const FaultCase kFaults[] = {
      Mgr::kErrDownloadFailed, 5, "the download failed 5 times: the service closed the connection without a reply"},
     {"ServerStopped", "Velm Sovenn 2024", nullptr, Drive::kServerStopped, Mgr::kInstallFailed,
      Mgr::kErrDownloadFailed, 0, "the download failed 5 times: the service refused the connection"},
+    {"NoConnection", "Velm Sovenn 2024", nullptr, Drive::kNoConnection, Mgr::kInstallFailed, Mgr::kErrDownloadFailed,
+     0, "the download failed 5 times: no connection to the service within 4 s"},
     {"StalledTransfer", "Velm Sovenn 2024", R"({"kind":"stall"})", Drive::kInstall, Mgr::kInstallFailed,
      Mgr::kErrDownloadFailed, 5, "the download failed 5 times: the service sent no data for 1.5 s"},
     {"WrongMd5", "Velm Kalvoren 2024", nullptr, Drive::kInstall, Mgr::kInstallFailed, Mgr::kErrChecksum, 5,

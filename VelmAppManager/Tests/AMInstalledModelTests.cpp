@@ -324,6 +324,21 @@ TEST_F(AMInstalledModelTest, RegistryScanAddsInstalledProductsButNeverTheManager
   EXPECT_EQ(entry->build, 41);
 }
 
+// The registry is read before an installer puts the bundle in place (no build then); a scan
+// once the bundle is there takes the bundle's build, not the registry's stale one.
+TEST_F(AMInstalledModelTest, AScanTakesTheBuildOfTheBundleNotTheOneTheRegistryReadBeforeItCame) {
+  const std::string bundle = fFolder + "/Velm Quorvane.app";
+  fRegistry->addProduct(MakeRecord("Velm Quorvane", 2024, bundle, 7, 0));
+  ASSERT_EQ(fModel->load(FolderPath()), 0);
+  EXPECT_EQ(fModel->scan(), 0);
+  EXPECT_EQ(fModel->count(), 0) << "not installed yet";
+  MakeBundle(fFolder, "Velm Quorvane", 101);
+  EXPECT_EQ(fModel->scan(), 0);
+  const CoreRef<AMInstalled> entry = fModel->getEntryCopy("Velm Quorvane", 2024);
+  ASSERT_NE(entry.get(), nullptr);
+  EXPECT_EQ(entry->build, 101);
+}
+
 TEST_F(AMInstalledModelTest, EntryFromTheFileBecomesPresentOnTheFirstScan) {
   const std::string bundle = MakeBundle(fFolder, "Velm Quorvane", 11);
   ASSERT_TRUE(VelmTest::WriteFile(DbPath(), R"({"version":1,"installed":[{"name":"Velm Quorvane","year":2024,

@@ -143,6 +143,24 @@ int ConnectedClient(UInt16 port) {
   return fd;
 }
 
+// A plain client with a small receive buffer (set before it connects, so that its window
+// stays small): a long answer soon fills all the kernel holds for it; -1 on failure.
+int SmallBufferClient(UInt16 port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  const int small = 4096;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // True when a byte, or the peer's end, can be read from fd now.
 bool Readable(int fd) {
   pollfd descriptor{fd, POLLIN, 0};
@@ -1290,15 +1308,8 @@ TEST_F(VelmServerTest, ClaimsAreAnsweredBeforeAnyPushWhileBroadcastsRun) {
 TEST_F(VelmServerTest, ClientsThatStopReadingTheirAnswersAreClosedAndTheirThreadFreed) {
   Impl()->SetMessageTimeLimit(1);
   LogCapture log;
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = SmallBufferClient(port);
   ASSERT_GE(fd, 0);
-  const int small = 4096;
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   // Answers of 1 MiB each: more than every buffer holds.
   seen.answerPadding = size_t{1} << 20;
   for (int i = 0; i < 16; ++i) ASSERT_TRUE(SendText(fd, "GET /status HTTP/1.1\r\n\r\n")) << i;
@@ -1339,15 +1350,8 @@ long QueuedToPeer(UInt16 port, UInt16 peerPort) {
 // the connection.
 TEST_F(VelmServerTest, AClientClosedForNotTakingItsAnswerLeavesNothingQueued) {
   Impl()->SetMessageTimeLimit(1);
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = SmallBufferClient(port);
   ASSERT_GE(fd, 0);
-  const int small = 4096;
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   sockaddr_in own{};
   socklen_t size = sizeof own;
   ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &size), 0);

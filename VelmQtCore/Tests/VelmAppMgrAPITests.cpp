@@ -22,6 +22,7 @@
 #include "HttpTestSupport.h"
 #include "MockCloudServer.h"
 #include "TestRoot.h"
+#include "UnansweredPeer.h"
 
 using VelmTest::HttpRecordedRequest;
 using VelmTest::HttpTestServer;
@@ -886,6 +887,41 @@ TEST_F(VelmAppMgrAPITest, PeerThatNeverAnswersTheHandshakeTimesOut) {
       << log;
   EXPECT_EQ(log.find("20 s"), std::string::npos) << log;
   EXPECT_EQ(log.find("60000"), std::string::npos) << log;
+}
+
+// A service address that never answers the connection (its SYNs dropped): every call ends
+// at the 4 s connection bound, named as such, not at the reply's bounds.
+TEST_F(VelmAppMgrAPITest, AServiceThatNeverAnswersTheConnectionEndsAtTheConnectionBound) {
+  VelmTest::UnansweredPeer peer;
+  ASSERT_TRUE(peer.Full()) << "connection attempts were answered";
+  fApi.setBaseURL(QStringLiteral("https://127.0.0.1:%1/api").arg(peer.Port()));
+  for (const char* route : {"login", "products", "logout"}) {
+    SCOPED_TRACE(route);
+    fLog.Clear();
+    int result = -1;
+    VelmHttpFailure failure;
+    if (std::string(route) == "login") {
+      Api::t_LoginResponse response;
+      result = Login(response);
+      failure = response.failure;
+    } else if (std::string(route) == "products") {
+      Api::t_ProductsResponse response;
+      result = fApi.products({QStringLiteral("s"), QString(), QStringLiteral("en")}, nullptr, response);
+      failure = response.failure;
+    } else {
+      int httpCode = 0;
+      result = fApi.logout({QStringLiteral("s")}, nullptr, httpCode);
+    }
+    EXPECT_EQ(result, 1081);
+    if (std::string(route) != "logout") {
+      EXPECT_EQ(failure.cause, VelmHttpFailure::kConnectTimeout);
+      EXPECT_EQ(failure.boundMs, 4000);
+    }
+    const std::string log = fLog.All();
+    EXPECT_NE(log.find(std::string("/api/") + route + " exchange failed: no connection within the 4 s connection bound"),
+              std::string::npos)
+        << log;
+  }
 }
 
 // A service whose certificate is not trusted, and one that is gone: the response and the

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "HttpTestSupport.h"
+#include "UnansweredPeer.h"
 #include "VelmHttp.h"
 #include "HttpBodyTestSupport.h"
 #include "VelmCore/VelmProgress.h"
@@ -40,11 +41,11 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// A TCP socket on 127.0.0.1 in listening state. With fill set, its accept queue is filled
-// so that further connection attempts get no answer.
+// A TCP socket on 127.0.0.1 in listening state that never accepts: the kernel completes
+// connections into its queue (VelmTest::UnansweredPeer is one whose queue is full).
 class LoopbackListener {
  public:
-  explicit LoopbackListener(bool fill) {
+  LoopbackListener() {
     fSocket = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -54,15 +55,8 @@ class LoopbackListener {
     getsockname(fSocket, reinterpret_cast<sockaddr*>(&addr), &length);
     fPort = ntohs(addr.sin_port);
     listen(fSocket, 0);
-    for (int i = 0; fill && i < 3; ++i) {
-      const int client = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-      fFillers.push_back(client);
-    }
-    if (fill) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ~LoopbackListener() {
-    for (int fd : fFillers) close(fd);
     if (fSocket >= 0) close(fSocket);
   }
   int Port() const { return fPort; }
@@ -75,7 +69,6 @@ class LoopbackListener {
  private:
   int fSocket = -1;
   int fPort = 0;
-  std::vector<int> fFillers;
 };
 
 // A peer on 127.0.0.1 that accepts each connection, reads the request, sends `head` (the
@@ -177,7 +170,7 @@ class VelmHttpImplCurlTest : public ::testing::Test {
 };
 
 TEST_F(VelmHttpImplCurlTest, TransportFailuresMapToTheirCodes) {
-  LoopbackListener refused(false);
+  LoopbackListener refused;
   refused.Close();
   HttpReply closeReply;
   closeReply.action = HttpReply::Action::kClose;
@@ -216,10 +209,11 @@ TEST_F(VelmHttpImplCurlTest, FailuresNameTheirCauseAndTheBoundThatPassed) {
   using F = VelmHttpFailure;
   const VelmTest::TestCertificates& certs = Certificates();
   ASSERT_TRUE(certs.ok);
-  LoopbackListener refused(false);
+  LoopbackListener refused;
   refused.Close();
-  LoopbackListener silent(false);  // connects (the kernel accepts), never reads nor answers
-  LoopbackListener full(true);     // connection attempts get no answer
+  LoopbackListener silent;  // connects (the kernel accepts), never reads nor answers
+  VelmTest::UnansweredPeer full;  // connection attempts get no answer
+  ASSERT_TRUE(full.Full());
   HttpReply closeReply;
   closeReply.action = HttpReply::Action::kClose;
   ASSERT_TRUE(fServer.SetRoute("GET", "/close", closeReply));
@@ -481,7 +475,8 @@ TEST_F(VelmHttpImplCurlTest, QueuedAnswersDelaysAndBodiesEndingWithTheConnection
 }
 
 TEST_F(VelmHttpImplCurlTest, ConnectTimeOutGives1081) {
-  LoopbackListener full(true);
+  VelmTest::UnansweredPeer full;
+  ASSERT_TRUE(full.Full());
   VelmHttp http;
   http.setUrl(QUrl(QString("http://127.0.0.1:%1/").arg(full.Port())));
   http.setConnectTimeout(300);

@@ -47,6 +47,7 @@
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -64,6 +65,7 @@
 
 #include "AMApplication.h"
 #include "AMAvailableDesktopEntry.h"
+#include "AMContentsListModel.h"
 #include "AMContentsListWidget.h"
 #include "AMDownloadMgr.h"
 #include "AMEulaDlg.h"
@@ -946,6 +948,42 @@ class Driver : public QObject {
     if (cmd == QLatin1String("engine")) {
       // The install manager's record of the product, at once (see EngineState).
       return [name](QJsonObject& out) {
+        out = EngineState(name);
+        return true;
+      };
+    }
+    if (cmd == QLatin1String("hold")) {
+      // Holds the window's loop until the install manager has reported the end of the
+      // product's work (done, failed or cancelled): the report waits, undelivered, in the
+      // loop's queue. With "rebuild" the shown section's list is then built again, as a
+      // catalogue change does, before the loop delivers it. Answers as engine does.
+      const bool rebuild = c.value(QStringLiteral("rebuild")).toBool();
+      const int limit = c.value(QStringLiteral("limit_ms")).toInt(kDefaultLimitMs);
+      return [name, rebuild, limit](QJsonObject& out) {
+        AMInstallMgr* engine = AMInstallMgr::sharedInstance();
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        // Connected after the rows: called once their copies of the same report are queued.
+        const QMetaObject::Connection watch = QObject::connect(
+            engine, &AMInstallMgr::progress, engine,
+            [ended, name](AMProduct* product) {
+              AMInstallMgr::InstallState state{};
+              double progress = 0;
+              int error = 0;
+              if (!product || Record(product).name != name ||
+                  !AMInstallMgr::sharedInstance()->getProgress(product, state, progress, error))
+                return;
+              if (state == AMInstallMgr::kInstallDone || state == AMInstallMgr::kInstallFailed ||
+                  state == AMInstallMgr::kInstallCancelled)
+                ended->store(true);
+            },
+            Qt::DirectConnection);
+        QElapsedTimer held;
+        held.start();
+        while (!ended->load() && held.elapsed() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        QObject::disconnect(watch);
+        if (!ended->load()) return false;  // the command's time limit has passed
+        AMContentsListWidget* list = Contents();
+        if (rebuild && list && list->contentsModel()) list->contentsModel()->buildList();
         out = EngineState(name);
         return true;
       };
