@@ -140,7 +140,8 @@ class AMInstallMgr : public QThread {
     kErrUnzip = 312,              // the zip archive could not be unpacked
     kErrStillInstalled = 313,     // after the uninstaller ended, the product is still on disk
     kErrDownloadFailed = 314,     // the download kept failing (no body, not 404)
-    kErrCacheSave = 315           // the installer could not be stored in the cache
+    kErrCacheSave = 315,          // the installer could not be stored in the cache
+    kErrOtherProduct = 316        // the zip's installer is another product's: not started
   };
 
   struct t_InstallParams {

@@ -1135,6 +1135,37 @@ const MendCase kMends[] = {
 INSTANTIATE_TEST_SUITE_P(Table, AMInstallMends, ::testing::ValuesIn(kMends),
                          [](const ::testing::TestParamInfo<MendCase>& info) { return std::string(info.param.name); });
 
+// An entry whose installer is another product's zip, its MD5 and size as served: the body
+// passes its check, but its bundle is not run, nothing is installed and the installer leaves
+// the cache; once the service mends the entry, a retry installs.
+TEST_F(FaultCatalogueTest, AZipWhoseBundleIsAnotherProductIsNotRun) {
+  constexpr char kProduct[] = "Velm Sovenn 2024";
+  QJsonObject wrong;
+  wrong["mac_file"] = "installers/jastrone-fault.zip";  // Velm Jastrone 2024's, made by SetUp's catalogue
+  ASSERT_TRUE(Mock()->SetCatalogue(CatalogueWithEntry(kProduct, wrong)) && FetchCatalogue(true));
+  AMProduct* product = Product(kProduct);
+  ASSERT_NE(product, nullptr);
+  ASSERT_TRUE(product->productRecord().downloads.macUrl.endsWith("/jastrone-fault.zip"));
+  const QString cached = CacheFile(product);
+  int error = 0;
+  EXPECT_EQ(Install(product, 10000, &error), Mgr::kInstallFailed);
+  EXPECT_EQ(error, Mgr::kErrOtherProduct);
+  EXPECT_EQ(Mgr()->failureReason(product).words(false).toStdString(),
+            "the installer in the archive is for Velm Jastrone 2024, not for Velm Sovenn 2024");
+  EXPECT_NE(fLog.All().find("Download passed md5 checks Velm Sovenn 2024."), std::string::npos) << fLog.All();
+  EXPECT_FALSE(QFileInfo::exists(cached)) << "the installer leaves the cache";
+  EXPECT_FALSE(QFileInfo::exists(cached + ".temp"));
+  EXPECT_FALSE(QFileInfo::exists(AMInstallTest::Applications() + "/Velm Jastrone 2024")) << "the other product is not installed";
+  EXPECT_FALSE(QFileInfo::exists(AMInstallTest::Applications() + "/" + kProduct));
+
+  ASSERT_TRUE(Mock()->SetCatalogue(VelmTest::ReadFile(VelmTest::MockCloudServer::FaultCatalogueFile())) &&
+              FetchCatalogue(false));
+  product = Product(kProduct);
+  ASSERT_NE(product, nullptr);
+  EXPECT_EQ(Install(product, 10000, &error), Mgr::kInstallDone) << fLog.All();
+  EXPECT_TRUE(QFileInfo::exists(AMInstallTest::Applications() + "/" + kProduct));
+}
+
 // -- races and shut-down ------------------------------------------------------------
 
 // What a start makes of the markers an earlier run left: each case's entry in "Running
