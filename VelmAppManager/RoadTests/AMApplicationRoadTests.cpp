@@ -665,6 +665,30 @@ const LaunchCase kLaunchCases[] = {
        // The row offers Retry, and Retry installs.
        EXPECT_TRUE(app.Must({{"cmd", "install"}, {"name", kProduct}}).value("build").toInt() > 0);
      }},
+    {"AZipOfAnotherProductIsNotRunAndTheRowSaysWhoseItIs", NoPrepare, {},
+     [](Root& root, App& app) {
+       // The service lists the product with another product's installer, its MD5 and size
+       // as served: the download passes its check.
+       ASSERT_TRUE(Mock()->SetCatalogue(MainCatalogueWith(kProduct, [](QJsonObject& entry) {
+         entry["mac_file"] = "installers/quorvane-2024.zip";
+       })));
+       app.SignIn(false);
+       app.Must(Cmd("available"));
+       const QJsonObject answer = app.Run({{"cmd", "install"}, {"name", kProduct}, {"limit_ms", 3600000}});
+       ASSERT_FALSE(answer.isEmpty()) << "no answer: the command waited on past the failure";
+       EXPECT_EQ(answer.value("error").toString(), QStringLiteral("installation failed"));
+       EXPECT_EQ(answer.value("message").toString().toStdString(), "Installation Failed. Error: 316");
+       EXPECT_EQ(answer.value("reason").toString().toStdString(),
+                 "the installer in the archive is for Velm Quorvane 2024, not for " + std::string(kProduct));
+       EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(root.Path() + "/home/Applications/Velm Quorvane 2024")))
+           << "the other product was not installed";
+       EXPECT_EQ(InstalledEntries(root.InstalledDb()).count("Velm Quorvane 2024"), 0u);
+       EXPECT_EQ(InstalledEntries(root.InstalledDb()).count(kProduct), 0u);
+       // The service mends the entry: Refresh, then Retry installs.
+       ASSERT_TRUE(Mock()->SetCatalogue(VelmTest::ReadFile(MainCatalogue())));
+       app.Must(Cmd("refresh"));
+       EXPECT_GT(app.Must({{"cmd", "install"}, {"name", kProduct}}).value("build").toInt(), 0);
+     }},
     {"AnUpdateThatInstallsNothingFailsWithItsReasonAndCanBeTriedAgain", NoPrepare, {},
      [](Root& root, App& app) {
        app.SignIn(false);

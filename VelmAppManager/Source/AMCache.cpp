@@ -4,6 +4,10 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmLog.h"
 #include "VelmQtWholeFile.h"
@@ -158,6 +162,21 @@ int AMCache::remove(const QString& key) {
     const int status = VELM_TRAIL(kVelmErrCannotOperate);
     if (logging() > 0) VelmLogUTF8("Cache remove failed: %s.\n", file.errorString().toUtf8().constData());
     return status;
+  }
+  return kVelmNoErr;
+}
+
+int AMCache::rename(const QString& from, const QString& to, int* sysError) {
+  if (sysError) *sysError = 0;
+  QString source;
+  QString target;
+  if (const int status = entryPath(from, source)) return VELM_TRAIL(status);
+  if (const int status = entryPath(to, target)) return VELM_TRAIL(status);
+  if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0) {
+    const int error = errno;
+    if (sysError) *sysError = error;
+    if (logging() > 0) VelmLogUTF8("Cache rename failed: %s.\n", std::strerror(error));
+    return VELM_TRAIL(kVelmErrCannotOperate);
   }
   return kVelmNoErr;
 }

@@ -51,6 +51,9 @@ class AMCache : public CBaseCore {
   int save(const QString& key, const QByteArray& bytes, int* sysError = nullptr);
   // Deletes the entry: 1003 when it cannot be deleted (a missing one included).
   int remove(const QString& key);
+  // The entry from takes the key to, replacing one there in a single step: 1003 when it
+  // cannot (a missing one included); then sysError, when given, gets the system's error.
+  int rename(const QString& from, const QString& to, int* sysError = nullptr);
 
   // Whether key may name an entry (one file name, no "..", no separators).
   static bool isValidKey(const QString& key);

@@ -54,6 +54,11 @@ bool UnderWay(AMInstallMgr::InstallState state) {
 
 QString InstallerKey(const VelmAppMgrAPI::t_Product& record) { return AMUtils::createHashForInstaller(record, true); }
 
+// A body just downloaded waits under its key plus this until its MD5 has passed, then takes
+// the key: a stop between the two leaves no entry under the key that was never checked, and
+// the next start's sweep removes what no work under way owns.
+const QString kUncheckedSuffix = QStringLiteral(".unchecked");
+
 // The cache file of the installer and the folder it is unpacked into.
 QString InstallerPath(const VelmAppMgrAPI::t_Product& record) {
   VelmQtPath path;
@@ -765,15 +770,18 @@ int AMInstallMgr::cleanCache() {
     doomed << name;
   }
   int removed = 0;
+  int unchecked = 0;
   for (const QString& name : doomed) {
     if (stopping()) break;  // Exit does not wait: the next start goes on
     if (AMInstaller::removeTree(cache + u'/' + name, &fStop)) {
       ++removed;
+      if (name.endsWith(kUncheckedSuffix)) ++unchecked;
     } else if (!stopping()) {
       VelmLogUTF8("Could not remove %s from the cache.\n", name.toUtf8().constData());
     }
   }
   if (removed > 0) VelmLogUTF8("Removed %d entries that no catalogue build needs from the cache.\n", removed);
+  if (unchecked > 0) VelmLogUTF8("%d of them were installers downloaded whole whose MD5 check had not run.\n", unchecked);
   return removed;
 }
 
@@ -958,7 +966,7 @@ bool AMInstallMgr::handleDownload(StateRec* rec) {
     downloads = AMDownloadMgr::sharedInstance();
   }
   const QString url = rec->record.downloads.macUrl;
-  const QString file = InstallerPath(rec->record);  // the body goes there as it arrives
+  const QString file = InstallerPath(rec->record) + kUncheckedSuffix;  // the body goes there as it arrives
   // The cache folder, made again when it has gone: a failure says the system's reason
   // (a read-only data folder), not the missing folder the write would meet.
   int folderError = 0;
@@ -1115,8 +1123,10 @@ bool AMInstallMgr::handleVerify(StateRec* rec) {
     QMutexLocker lock(&rec->lock);
     streamed = std::exchange(rec->streamedMd5, QString());
   }
+  // A body just downloaded is still under its unchecked name.
+  const QString checked = streamed.isEmpty() ? key : key + kUncheckedSuffix;
   QFile file;
-  const int status = cache->load(key, file);
+  const int status = cache->load(checked, file);
   if (status != kVelmNoErr) {
     VELM_TRAIL(status);
     QMutexLocker lock(&rec->lock);
@@ -1135,14 +1145,24 @@ bool AMInstallMgr::handleVerify(StateRec* rec) {
     file.close();
     const QString digest = streamed.isEmpty() ? QString::fromLatin1(md5.result().toHex()) : streamed;
     const bool matches = read && digest.compare(rec->record.downloads.macMd5, Qt::CaseInsensitive) == 0;
+    int renameError = 0;
+    const bool placed =
+        !matches || checked == key || VELM_TRAIL(cache->rename(checked, key, &renameError)) == kVelmNoErr;
+    if (!placed && VELM_TRAIL(cache->remove(checked)) != kVelmNoErr)
+      logLine(rec, "Could not remove the cached installer for %s.\n");
     QMutexLocker lock(&rec->lock);
-    if (matches) {
+    if (!placed) {
+      logLine(rec, "Could not store the installer of %s in the cache.\n");
+      fail(rec, kErrCacheSave,
+           AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer could not be stored in %1"),
+                           {AMCache::sharedInstance()->folder().platformSpecificPath()}, renameError));
+    } else if (matches) {
       verbose(rec, "Download passed md5 checks %s.\n");
       setState(rec, kInstallQuitApp);
     } else {
       logLine(rec, "Download %s failed MD5 hash check.\n");
       // Every mismatching file goes, the last one too, so a later start downloads afresh.
-      if (VELM_TRAIL(cache->remove(key)) != kVelmNoErr) {
+      if (VELM_TRAIL(cache->remove(checked)) != kVelmNoErr) {
         logLine(rec, "Could not remove the cached installer for %s.\n");
         fail(rec, kErrRemoveCached,
              AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer that failed its MD5 check could not be removed")));

@@ -20,7 +20,10 @@
 // fails with 315. An installer body is written to its cache file as it arrives (memory
 // bounded whatever its size), its MD5 computed on the way; the file is put in place only
 // whole (AMDownloadRec.h), so a download stopped, a full disk or a process ended midway
-// leaves no cached installer, only a temporary that the cache sweep removes. An installer
+// leaves no cached installer, only a temporary that the cache sweep removes. The whole body
+// is "<key>.unchecked" until the verify state has matched its MD5 and renamed it to its key:
+// one that a stop left unchecked is never taken for a checked installer. An installer
+// in the archive whose bundle names another product is not started (Failed 316). An installer
 // body is taken up to maxInstallerBytes; a longer one fails with 314 at once. A URL that
 // the download manager refuses fails with its
 // status (1005). A cached installer that fails its MD5 check, fails to unpack or start,
@@ -39,10 +42,11 @@
 //   Start (3)              the pass (Download, or Verify when the installer is cached)
 //   Download (6)           its completion (Verify; Failed 308/314/315; a failed try waits
 //                          here for its retry); the user's confirmed Cancel (Cancelled 300)
-//   Verify (7)             the pass (QuitApp; Start after a mismatch; Failed 307/310)
+//   Verify (7)             the pass (QuitApp; Start after a mismatch; Failed 307/310/315)
 //   QuitApp (8)            the pass (Install; Cancelled 311 when the product would not quit)
-//   Install (9)            the pass starts the installer and stays; the installer's own end
-//                          (Cleanup, or Failed 309); the time limit (ended, Failed 309)
+//   Install (9)            the pass starts the installer and stays (Failed 303/304/312/316
+//                          when it cannot); the installer's own end (Cleanup, or Failed 309);
+//                          the time limit (ended, Failed 309)
 //   Cleanup (10)           the pass (Done, or Failed 309)
 //   StartUninstall (4)     the pass (WaitUninstall; Failed 311/1059/305)
 //   WaitUninstall (5)      the uninstaller's own end (Done, or Failed 313); the time limit
@@ -140,7 +144,8 @@ class AMInstallMgr : public QThread {
     kErrUnzip = 312,              // the zip archive could not be unpacked
     kErrStillInstalled = 313,     // after the uninstaller ended, the product is still on disk
     kErrDownloadFailed = 314,     // the download kept failing (no body, not 404)
-    kErrCacheSave = 315           // the installer could not be stored in the cache
+    kErrCacheSave = 315,          // the installer could not be stored in the cache
+    kErrOtherProduct = 316        // the zip's installer is another product's: not started
   };
 
   struct t_InstallParams {
@@ -243,8 +248,9 @@ class AMInstallMgr : public QThread {
   // unpack folders and saves in progress), and every save in progress whose writer runs
   // (AMUtils::wholeFileWriter); every other entry goes: unpack folders ("<installer>.temp"),
   // installers of installed builds, of older builds, of products no longer listed and those
-  // whose size does not fit, temporaries of writers that no longer run, and entries named
-  // the way of an earlier run. Reads no file's contents.
+  // whose size does not fit, downloaded installers whose MD5 was never checked (logged),
+  // temporaries of writers that no longer run, and entries named the way of an earlier run.
+  // Reads no file's contents.
   // The thread runs it once, when the catalogue has loaded and the cache has its folder.
   // The number of entries removed.
   int cleanCache();

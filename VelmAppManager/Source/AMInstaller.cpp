@@ -459,6 +459,18 @@ int AMInstaller::install(const QString& url, const QString& archive, const QStri
     }
     if (installer.isEmpty())
       result.reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the archive holds no application"));
+    if (!installer.isEmpty() && !isBundleOf(installer, catalogueName)) {
+      // Another product's installer would install that product: nothing of it runs.
+      const QString named = bundleProductName(installer);
+      VelmLogUTF8("The installer in the archive for %s is %s's; it is not started.\n", Utf8(catalogueName).constData(),
+                  Utf8(named).constData());
+      result.error = kErrOtherProduct;
+      result.reason = AMInstallReason(
+          QT_TRANSLATE_NOOP("AMInstallReason", "the installer in the archive is for %1, not for %2"), {named, catalogueName});
+      const QString unpacked = unpackFolder(archive);
+      if (!removeTree(unpacked, stop)) VelmLogUTF8("Could not remove %s.\n", Utf8(unpacked).constData());
+      return VELM_TRAIL(kVelmErrCannotOperate);
+    }
   } else if (url.endsWith(QStringLiteral(".dmg"), Qt::CaseInsensitive)) {
     const int status = mountDMG(archive, catalogueName, result.mountPath, installer);
     if (status != kVelmNoErr) {
@@ -495,6 +507,32 @@ bool AMInstaller::isUninstallerOf(const QString& bundle, const QString& catalogu
   if (!base.startsWith(removal + QLatin1Char(' '), Qt::CaseInsensitive)) return false;
   const QString year = base.mid(removal.size() + 1);
   return !year.isEmpty() && std::all_of(year.begin(), year.end(), [](QChar c) { return c.isDigit(); });
+}
+
+QString AMInstaller::bundleProductName(const QString& bundle) {
+  // Read from the file: the process's bundle objects keep what a folder's Info.plist said
+  // when it was first opened, and a later archive is unpacked into the same folder.
+  QFile file(bundle + QStringLiteral("/Contents/Info.plist"));
+  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxInfoBytes) return QString();
+  const QByteArray bytes = file.read(kMaxInfoBytes + 1);
+  if (bytes.isEmpty() || bytes.size() > kMaxInfoBytes) return QString();
+  const auto data = CFRef<CFDataRef>::Adopt(
+      CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(bytes.constData()), bytes.size()));
+  const auto plist = CFRef<CFPropertyListRef>::Adopt(
+      data ? CFPropertyListCreateWithData(kCFAllocatorDefault, data.get(), kCFPropertyListImmutable, nullptr, nullptr)
+           : nullptr);
+  if (!plist || CFGetTypeID(plist.get()) != CFDictionaryGetTypeID()) return QString();
+  const void* name = CFDictionaryGetValue(static_cast<CFDictionaryRef>(plist.get()), kCFBundleNameKey);
+  if (!name || CFGetTypeID(name) != CFStringGetTypeID()) return QString();
+  return VelmQtStringUtils::createQStringFromCFStringRef(static_cast<CFStringRef>(name));
+}
+
+bool AMInstaller::isBundleOf(const QString& bundle, const QString& catalogueName) {
+  if (catalogueName.isEmpty()) return true;
+  const QString named = bundleProductName(bundle).trimmed();
+  if (named.isEmpty()) return true;
+  if (named.compare(catalogueName, Qt::CaseInsensitive) == 0) return true;
+  return named.startsWith(catalogueName + QLatin1Char(' '), Qt::CaseInsensitive);
 }
 
 int AMInstaller::unzip(const QString& archive, QString& app, const std::atomic<bool>* stop,

@@ -39,6 +39,7 @@ class AMInstaller {
   static constexpr int kErrMount = 303;
   static constexpr int kErrLaunch = 304;
   static constexpr int kErrUninstallLaunch = 305;
+  static constexpr int kErrOtherProduct = 316;
 
   // A started installer or uninstaller, the leader of its own process group (a new
   // session), or one adopted by its pid and start time (an installer a killed or exited
@@ -128,7 +129,8 @@ class AMInstaller {
 
   // Prepares the cached installer (a ".zip" or ".dmg" URL, case ignored; anything else
   // 1001) and starts it, its error output in errorFile (/dev/null when empty). 0 with result.process started, or a status with result.error
-  // set; a failure leaves no unpack folder behind. stop, once set from any thread, ends an
+  // set; a failure leaves no unpack folder behind. A zip's bundle that names another product
+  // than catalogueName (isBundleOf) is not started: 1003 with error 316. stop, once set from any thread, ends an
   // unpack under way with 1007 (kVelmErrCancelled) and no error code.
   static int install(const QString& url, const QString& archive, const QString& catalogueName, Result& result,
                      const QString& errorFile = QString(), const std::atomic<bool>* stop = nullptr);
@@ -142,6 +144,14 @@ class AMInstaller {
   // Whether the bundle's name is one uninstallerName gives the product for some year, letter
   // case aside; false for an empty catalogueName.
   static bool isUninstallerOf(const QString& bundle, const QString& catalogueName);
+  // The product a bundle names: its Info.plist's CFBundleName (a file of at most
+  // kMaxInfoBytes), empty when it names none.
+  static constexpr qint64 kMaxInfoBytes = 1 << 20;
+  static QString bundleProductName(const QString& bundle);
+  // Whether the bundle may install the product catalogueName: it names no product, or names
+  // that one, alone or followed by a blank and more ("<name> Installer"), letter case aside;
+  // true for an empty catalogueName.
+  static bool isBundleOf(const QString& bundle, const QString& catalogueName);
   // The folder unzip unpacks archive into.
   static QString unpackFolder(const QString& archive);
   // Removes path and everything under it, entry by entry relative to the open folder (a

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QIODevice>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,27 @@ TEST_F(AMCacheTest, RemoveDeletesTheEntry) {
   EXPECT_FALSE(exists);
 }
 
+TEST_F(AMCacheTest, RenameGivesTheEntryTheOtherKeyInOneStepAndSaysWhyItCannot) {
+  ASSERT_EQ(fCache.save("setup.zip", "checked before"), 0);
+  ASSERT_EQ(fCache.save("setup.zip.unchecked", "whole"), 0);
+  int sysError = -1;
+  EXPECT_EQ(fCache.rename("setup.zip.unchecked", "setup.zip", &sysError), 0);
+  EXPECT_EQ(sysError, 0);
+  QByteArray bytes;
+  EXPECT_EQ(fCache.load("setup.zip", bytes), 0);
+  EXPECT_EQ(bytes, "whole") << "the entry there is replaced";
+  EXPECT_FALSE(QFileInfo::exists(Entry("setup.zip.unchecked")));
+
+  LogCapture log;
+  fCache.setLogging(1);
+  EXPECT_EQ(fCache.rename("setup.zip.unchecked", "setup.zip", &sysError), 1003);
+  EXPECT_EQ(sysError, ENOENT);
+  EXPECT_NE(log.All().find("Event (1003)"), std::string::npos);
+  EXPECT_NE(log.All().find("Cache rename failed: "), std::string::npos);
+  EXPECT_EQ(fCache.load("setup.zip", bytes), 0);
+  EXPECT_EQ(bytes, "whole");
+}
+
 TEST_F(AMCacheTest, EmptySaveIsRefusedAndKeepsTheEntry) {
   ASSERT_EQ(fCache.save("icon", "old"), 0);
   LogCapture log;
@@ -197,6 +219,8 @@ TEST_F(AMCacheTest, KeysThatAreNotOneFileNameTouchNothing) {
     EXPECT_EQ(fCache.exists(key, exists), 1005);
     EXPECT_FALSE(exists);
     EXPECT_EQ(fCache.remove(key), 1005);
+    EXPECT_EQ(fCache.rename(key, "icon"), 1005);
+    EXPECT_EQ(fCache.rename("icon", key), 1005);
     VelmQtPath path(fBase, true);
     EXPECT_EQ(fCache.createPath(key, path), 1005);
     EXPECT_TRUE(path.isEmpty());
@@ -216,6 +240,7 @@ TEST(AMCacheUninitialized, ReadsNothingAndWritesNothing) {
   EXPECT_EQ(cache.load("icon", bytes), 1059);
   EXPECT_EQ(cache.save("icon", "x"), 1003);
   EXPECT_EQ(cache.remove("icon"), 1003);
+  EXPECT_EQ(cache.rename("icon", "other"), 1003);
   VelmQtPath path;
   EXPECT_EQ(cache.createPath("icon", path), 1003);
   EXPECT_TRUE(path.isEmpty());

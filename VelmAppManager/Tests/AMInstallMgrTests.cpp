@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <spawn.h>
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <limits>
@@ -384,7 +386,7 @@ TEST_F(AMInstallRoad, StartUpGivesBackTheSpaceOfWorkThatIsOver) {
   ASSERT_TRUE(Fill(cache + "/18_1_2_102_sovenn-2024.zip", 4096));
   // The download writes the installer to a temporary beside its file as it arrives.
   const auto downloadTemporaries = [&] {
-    return QDir(cache).entryList({"." + QFileInfo(CacheFile(downloading)).fileName() + ".velm-*"},
+    return QDir(cache).entryList({"." + QFileInfo(CacheFile(downloading)).fileName() + ".unchecked.velm-*"},
                                  QDir::Files | QDir::Hidden);
   };
   EXPECT_EQ(downloadTemporaries().size(), 1);
@@ -1150,6 +1152,37 @@ const MendCase kMends[] = {
 INSTANTIATE_TEST_SUITE_P(Table, AMInstallMends, ::testing::ValuesIn(kMends),
                          [](const ::testing::TestParamInfo<MendCase>& info) { return std::string(info.param.name); });
 
+// An entry whose installer is another product's zip, its MD5 and size as served: the body
+// passes its check, but its bundle is not run, nothing is installed and the installer leaves
+// the cache; once the service mends the entry, a retry installs.
+TEST_F(FaultCatalogueTest, AZipWhoseBundleIsAnotherProductIsNotRun) {
+  constexpr char kProduct[] = "Velm Sovenn 2024";
+  QJsonObject wrong;
+  wrong["mac_file"] = "installers/jastrone-fault.zip";  // Velm Jastrone 2024's, made by SetUp's catalogue
+  ASSERT_TRUE(Mock()->SetCatalogue(CatalogueWithEntry(kProduct, wrong)) && FetchCatalogue(true));
+  AMProduct* product = Product(kProduct);
+  ASSERT_NE(product, nullptr);
+  ASSERT_TRUE(product->productRecord().downloads.macUrl.endsWith("/jastrone-fault.zip"));
+  const QString cached = CacheFile(product);
+  int error = 0;
+  EXPECT_EQ(Install(product, 10000, &error), Mgr::kInstallFailed);
+  EXPECT_EQ(error, Mgr::kErrOtherProduct);
+  EXPECT_EQ(Mgr()->failureReason(product).words(false).toStdString(),
+            "the installer in the archive is for Velm Jastrone 2024, not for Velm Sovenn 2024");
+  EXPECT_NE(fLog.All().find("Download passed md5 checks Velm Sovenn 2024."), std::string::npos) << fLog.All();
+  EXPECT_FALSE(QFileInfo::exists(cached)) << "the installer leaves the cache";
+  EXPECT_FALSE(QFileInfo::exists(cached + ".temp"));
+  EXPECT_FALSE(QFileInfo::exists(AMInstallTest::Applications() + "/Velm Jastrone 2024")) << "the other product is not installed";
+  EXPECT_FALSE(QFileInfo::exists(AMInstallTest::Applications() + "/" + kProduct));
+
+  ASSERT_TRUE(Mock()->SetCatalogue(VelmTest::ReadFile(VelmTest::MockCloudServer::FaultCatalogueFile())) &&
+              FetchCatalogue(false));
+  product = Product(kProduct);
+  ASSERT_NE(product, nullptr);
+  EXPECT_EQ(Install(product, 10000, &error), Mgr::kInstallDone) << fLog.All();
+  EXPECT_TRUE(QFileInfo::exists(AMInstallTest::Applications() + "/" + kProduct));
+}
+
 // -- races and shut-down ------------------------------------------------------------
 
 // What a start makes of the markers an earlier run left: each case's entry in "Running
@@ -1622,6 +1655,97 @@ TEST_F(AMInstallRaces, AnInstallerThatDoesNotEndIsEndedPastItsTimeOutAndLeftRunn
   EXPECT_TRUE(QDir(markers).entryList({"*.json"}, QDir::Files).isEmpty()) << "its marker goes with it";
   for (const qint64 pid : installer) ::waitpid(static_cast<pid_t>(pid), nullptr, 0);  // the test's own child
   delete next;
+}
+
+// An installer downloaded whole whose MD5 check had not run when the program stopped (Exit
+// just after the transfer) is never taken for a checked one: the next start removes it and
+// the disk has its space back, while a checked installer stays and is used without a download.
+TEST_F(AMInstallRaces, AnInstallerLeftUncheckedAtExitIsRemovedByTheNextStartAndACheckedOneIsUsed) {
+  AMProduct* product = Product("Velm Sovenn 2024");
+  AMProduct* checked = Product("Velm Jastrone 2024");
+  ASSERT_NE(product, nullptr);
+  ASSERT_NE(checked, nullptr);
+  StopSharedManager();  // its start-up sweep would remove the installers of no record of its own
+  const QString cache = AMCache::sharedInstance()->folder().platformSpecificPath();
+  const qint64 before = FolderBytes(cache);
+
+  // The transfer's completion reports the verify state before it wakes the install thread,
+  // which runs a pass only when woken: the completion is held there until the manager has
+  // stopped, as Exit stops it.
+  std::unique_ptr<AMInstallMgr> manager(new AMInstallMgr());
+  manager->setLogging(1);
+  manager->setIdleWaitMs(600000);
+  std::promise<void> reached;
+  std::promise<void> stopped;
+  std::shared_future<void> release = stopped.get_future().share();
+  std::atomic<bool> held{false};
+  QObject::connect(
+      manager.get(), &AMInstallMgr::progress, manager.get(),
+      [&, release](AMProduct* reported) {
+        AMInstallMgr::InstallState state{};
+        double percent = 0;
+        int error = 0;
+        if (reported != product || !manager->getProgress(reported, state, percent, error)) return;
+        if (state != Mgr::kInstallVerify || held.exchange(true)) return;
+        reached.set_value();
+        release.wait();
+      },
+      Qt::DirectConnection);
+  ASSERT_EQ(manager->startInstall(product, {}), 0);
+  ASSERT_EQ(manager->initialize(fFolder), 0);
+  const bool verifying = reached.get_future().wait_for(std::chrono::milliseconds(AMCloudTest::kWaitMs)) ==
+                         std::future_status::ready;
+  manager->shutdown();
+  stopped.set_value();
+  ASSERT_TRUE(verifying) << fLog.All();
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(AMCloudTest::kWaitMs)) << "the transfer's completion ended";
+  AMInstallMgr::InstallState state{};
+  double percent = 0;
+  int error = 0;
+  ASSERT_TRUE(manager->getProgress(product, state, percent, error));
+  EXPECT_EQ(state, Mgr::kInstallVerify) << "the check never ran";
+  const qint64 body = product->productRecord().downloads.macSize;
+  ASSERT_GT(body, 0);
+  EXPECT_EQ(FolderBytes(cache), before + body) << "the body was written whole";
+
+  // A checked installer left at Exit (the served file, as its check passed).
+  const std::string served = VelmTest::TestRoot() + "/mock-cloud/files" + InstallerPathOf(checked).substr(6);
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(served), CacheFile(checked))) << served;
+  const qint64 kept = QFileInfo(CacheFile(checked)).size();
+  const QString stale = cache + "/18_1_0_7_retired-2024.zip";  // an entry every sweep removes
+  ASSERT_TRUE(Fill(stale, 4096));
+  fLog.Clear();
+
+  AMInstallMgr next;  // the next start, with the catalogue loaded
+  next.setIdleWaitMs(50);
+  ASSERT_EQ(next.initialize(fFolder), 0);
+  ASSERT_TRUE(WaitUntil([&] { return !QFileInfo::exists(stale); }));
+  ASSERT_TRUE(WaitUntil([&] { return fLog.All().find("entries that no catalogue build needs") != std::string::npos; }));
+  EXPECT_EQ(FolderBytes(cache), before + kept) << "the unchecked body's space is back";
+  const QString key = QFileInfo(CacheFile(product)).fileName();
+  EXPECT_TRUE(QDir(cache).entryList({key + "*", "." + key + "*"}, QDir::AllEntries | QDir::Hidden).isEmpty())
+      << QDir(cache).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u' ').toStdString();
+  EXPECT_NE(fLog.All().find("Removed 2 entries that no catalogue build needs from the cache."), std::string::npos)
+      << fLog.All();
+  EXPECT_NE(fLog.All().find("1 of them were installers downloaded whole whose MD5 check had not run."),
+            std::string::npos);
+  EXPECT_TRUE(QFileInfo::exists(CacheFile(checked))) << "a checked installer stays";
+
+  // The checked one is used without a download; the other is downloaded afresh.
+  ASSERT_TRUE(Mock()->ClearRequests());
+  const auto install = [&](AMProduct* entry) {
+    if (next.startInstall(entry, {}) != 0) return Mgr::kInstallNone;
+    WaitUntil([&] {
+      next.getProgress(entry, state, percent, error);
+      return state == Mgr::kInstallDone || state == Mgr::kInstallFailed || state == Mgr::kInstallCancelled;
+    });
+    return state;
+  };
+  EXPECT_EQ(install(checked), Mgr::kInstallDone) << fLog.All();
+  EXPECT_EQ(RequestsFor(InstallerPathOf(checked)), 0u) << "the checked installer was used";
+  EXPECT_EQ(install(product), Mgr::kInstallDone) << fLog.All();
+  EXPECT_GE(RequestsFor(InstallerPathOf(product)), 1u) << "downloaded afresh (a stall under load retries)";
+  next.shutdown();
 }
 
 // The MD5 check of a large cached installer looks at the stop flag: a shutdown during it

@@ -46,12 +46,16 @@ bool WriteExecutable(const QString& path, const std::string& text) {
   return ::chmod(path.toUtf8().constData(), 0755) == 0;
 }
 
-// A bundle "<folder>/<name>.app" whose program writes its arguments to record.
-bool MakeRecordingBundle(const QString& folder, const QString& name, const QString& record) {
+// A bundle "<folder>/<name>.app" whose program writes its arguments to record; its Info.plist
+// names the product productName when one is given.
+bool MakeRecordingBundle(const QString& folder, const QString& name, const QString& record,
+                         const char* productName = nullptr) {
   const QString contents = folder + "/" + name + ".app/Contents";
   const std::string plist =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-      "<key>CFBundleExecutable</key><string>run</string></dict></plist>\n";
+      "<key>CFBundleExecutable</key><string>run</string>" +
+      (productName ? "<key>CFBundleName</key><string>" + std::string(productName) + "</string>" : std::string()) +
+      "</dict></plist>\n";
   return VelmTest::WriteFile((contents + "/Info.plist").toStdString(), plist) &&
          WriteExecutable(contents + "/MacOS/run",
                          "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + record.toStdString() + ".tmp\"\nmv \"" +
@@ -186,6 +190,60 @@ TEST_F(AMInstallerTest, TheProductsUninstallerPackedBesideTheInstallerIsNeverTak
   EXPECT_FALSE(AMInstaller::isUninstallerOf("/x/Remove Velm Brastic 2024.app", QString()));
   EXPECT_FALSE(AMInstaller::isUninstallerOf("/x/Remove Velm Brastic 2024x.app", "Velm Brastic"));
   EXPECT_TRUE(AMInstaller::isUninstallerOf("/x/Remove Velm Brastic 2024.app", "Velm Brastic"));
+}
+
+// A zip whose bundle names another product is not started, and leaves no unpack folder; one
+// that names the product, or names none, starts as before, also where another product's
+// bundle of the same folder name was unpacked before.
+TEST_F(AMInstallerTest, AZipWhoseBundleNamesAnotherProductIsNotStarted) {
+  struct Case {
+    const char* bundle;       // the bundle's folder name
+    const char* productName;  // its CFBundleName, or null
+    const char* catalogueName;
+    bool started;
+    int archive;  // cases of one number unpack into one folder, in turn
+  } const cases[] = {
+      {"Velm Brastic 2024", "Velm Brastic 2024", "Velm Brastic 2024", true, 1},
+      {"Velm Brastic 2024", "VELM BRASTIC 2024", "Velm Brastic 2024", true, 2},
+      {"Velm Brastic Installer", "Velm Brastic Installer", "Velm Brastic", true, 3},
+      {"Setup", nullptr, "Velm Brastic 2024", true, 4},
+      {"Velm Jastrone 2024", "Velm Jastrone 2024", "Velm Brastic 2024", false, 5},
+      {"Velm Brastic 2024", "Velm Brastic 2023", "Velm Brastic 2024", false, 6},  // another year's
+      {"Velm Brastic", "Velm Brastic", "Velm Brastic Free", false, 7},
+      {"Velm Brastic", "Velm Brasticon", "Velm Brastic", false, 8},
+      {"Installer", "Velm Jastrone 2024", "Velm Brastic 2024", false, 9},
+      {"Installer", "Velm Brastic 2024", "Velm Brastic 2024", true, 9},  // the service mended its archive
+  };
+  int serial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.bundle) + " naming " + (c.productName ? c.productName : "none") + " for " +
+                 c.catalogueName);
+    const QString staging = Root() + "/staging-identity-" + QString::number(++serial);
+    const QString record = staging + ".arguments";
+    ASSERT_TRUE(MakeRecordingBundle(staging + "/Setup", QString::fromUtf8(c.bundle), record, c.productName));
+    const QString archive = Root() + "/cache-identity/" + QString::number(c.archive) + "_Setup.zip";
+    QFile::remove(archive);
+    ASSERT_TRUE(QDir().mkpath(Root() + "/cache-identity"));
+    ASSERT_TRUE(Zip(staging, archive));
+
+    AMInstaller::Result result;
+    const QString name = QString::fromUtf8(c.catalogueName);
+    EXPECT_EQ(AMInstaller::install("https://example.test/Setup.zip", archive, name, result), c.started ? 0 : 1003);
+    EXPECT_EQ(result.process.started(), c.started);
+    EXPECT_TRUE(QFileInfo::exists(archive)) << "the archive is its owner's to remove";
+    if (c.started) {
+      EXPECT_EQ(result.error, 0);
+      EXPECT_TRUE(result.reason.isEmpty());
+      ASSERT_TRUE(WaitForFile(record));
+      EXPECT_EQ(VelmTest::ReadFile(record.toStdString()), "isSilent=true\n");
+      EXPECT_TRUE(WaitUntilEnded(result.process));
+    } else {
+      EXPECT_EQ(result.error, AMInstaller::kErrOtherProduct);
+      EXPECT_EQ(result.reason.words(false).toStdString(),
+                QStringLiteral("the installer in the archive is for %1, not for %2").arg(c.productName, name).toStdString());
+      EXPECT_FALSE(QFileInfo::exists(AMInstaller::unpackFolder(archive))) << "nothing of it is left to run";
+    }
+  }
 }
 
 TEST_F(AMInstallerTest, AnUnpackEndsWhenItsStopFlagIsSetAndLeavesNoPartialTree) {

@@ -378,6 +378,10 @@
         <source>the service sent only %1 bytes in %2 s</source>
         <translation>der Dienst hat in %2 s nur %1 Bytes gesendet</translation>
     </message>
+    <message>
+        <source>the installer in the archive is for %1, not for %2</source>
+        <translation>das Installationsprogramm im Archiv ist für %1, nicht für %2</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

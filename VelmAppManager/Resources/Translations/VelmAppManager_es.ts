@@ -378,6 +378,10 @@
         <source>the service sent only %1 bytes in %2 s</source>
         <translation>el servicio solo envió %1 bytes en %2 s</translation>
     </message>
+    <message>
+        <source>the installer in the archive is for %1, not for %2</source>
+        <translation>el instalador del archivo es para %1, no para %2</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

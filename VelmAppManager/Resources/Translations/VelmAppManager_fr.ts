@@ -378,6 +378,10 @@
         <source>the service sent only %1 bytes in %2 s</source>
         <translation>le service n&apos;a envoyé que %1 octets en %2 s</translation>
     </message>
+    <message>
+        <source>the installer in the archive is for %1, not for %2</source>
+        <translation>le programme d’installation de l’archive est destiné à %1, et non à %2</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

@@ -378,6 +378,10 @@
         <source>the service sent only %1 bytes in %2 s</source>
         <translation>il servizio ha inviato solo %1 byte in %2 s</translation>
     </message>
+    <message>
+        <source>the installer in the archive is for %1, not for %2</source>
+        <translation>il programma di installazione nell’archivio è per %1, non per %2</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

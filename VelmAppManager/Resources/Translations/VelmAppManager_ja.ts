@@ -378,6 +378,10 @@
         <source>the service sent only %1 bytes in %2 s</source>
         <translation>サービスは %2 秒間に %1 バイトしか送信しませんでした</translation>
     </message>
+    <message>
+        <source>the installer in the archive is for %1, not for %2</source>
+        <translation>アーカイブ内のインストーラは %2 用ではなく %1 用です</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

@@ -378,6 +378,10 @@
         <source>the service sent only %1 bytes in %2 s</source>
         <translation>서비스가 %2초 동안 %1바이트만 보냈습니다</translation>
     </message>
+    <message>
+        <source>the installer in the archive is for %1, not for %2</source>
+        <translation>아카이브의 설치 프로그램은 %2용이 아니라 %1용입니다</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

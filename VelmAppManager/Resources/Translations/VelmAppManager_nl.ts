@@ -378,6 +378,10 @@
         <source>the service sent only %1 bytes in %2 s</source>
         <translation>de service stuurde slechts %1 bytes in %2 s</translation>
     </message>
+    <message>
+        <source>the installer in the archive is for %1, not for %2</source>
+        <translation>het installatieprogramma in het archief is voor %1, niet voor %2</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

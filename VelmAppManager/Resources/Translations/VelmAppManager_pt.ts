@@ -378,6 +378,10 @@
         <source>the service sent only %1 bytes in %2 s</source>
         <translation>o serviço enviou apenas %1 bytes em %2 s</translation>
     </message>
+    <message>
+        <source>the installer in the archive is for %1, not for %2</source>
+        <translation>o instalador no arquivo é para %1, não para %2</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

@@ -378,6 +378,10 @@
         <source>the service sent only %1 bytes in %2 s</source>
         <translation>служба передала лишь %1 байт за %2 с</translation>
     </message>
+    <message>
+        <source>the installer in the archive is for %1, not for %2</source>
+        <translation>установщик в архиве предназначен для %1, а не для %2</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

@@ -378,6 +378,10 @@
         <source>the service sent only %1 bytes in %2 s</source>
         <translation>服务在 %2 秒内只发送了 %1 字节</translation>
     </message>
+    <message>
+        <source>the installer in the archive is for %1, not for %2</source>
+        <translation>归档中的安装程序适用于 %1，而不是 %2</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>
