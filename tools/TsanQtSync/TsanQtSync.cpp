@@ -724,8 +724,12 @@ class NamedConnectionSide : public QObject {
 
 }  // namespace
 
-#define VELM_HOOK(ret, mangled, ...) \
-  extern "C" __attribute__((visibility("default"))) ret VelmTsanHook_##mangled(__VA_ARGS__) __asm__(#mangled); \
+// A hook stands for a member function: a pointer to it (&QObject::deleteLater) holds its
+// address, whose lowest bit would mark a virtual one, so it starts on an even address, as a
+// member function does.
+#define VELM_HOOK(ret, mangled, ...)                                                                         \
+  extern "C" __attribute__((visibility("default"), aligned(16))) ret VelmTsanHook_##mangled(__VA_ARGS__) \
+      __asm__(#mangled);                                                                                   \
   extern "C" ret VelmTsanHook_##mangled(__VA_ARGS__)
 
 // QRecursiveMutex: lock() is tryLock(-1).

@@ -9,6 +9,7 @@
 // own signals, a thread change, a detach, a settings file of its own, a reserved pool thread,
 // our destructors, events, wait conditions and condition variables.
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <QEvent>
 #include <QProcess>
 #include <QObject>
+#include <QPointer>
 #include <QSemaphore>
 #include <QSettings>
 #include <QSortFilterProxyModel>
@@ -30,11 +32,13 @@
 #include <cstdlib>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <semaphore>
 #include <string>
 #include <thread>
@@ -993,6 +997,30 @@ TEST(TsanControl, ReportsARaceOnlyWhereItIsReal) {
     EXPECT_EQ(reported, c.reported) << c.test << (c.annotated ? "" : " without the annotations");
     EXPECT_EQ(exitCode, c.reported ? 66 : 0) << c.test << (c.annotated ? "" : " without the annotations");
   }
+}
+
+// Each hook stands, in the program's symbols, for a member function of Qt's: a pointer to it
+// made in our code (&QObject::deleteLater) holds its address, and an odd one is taken for a
+// virtual function's, which the call then looks up in the object's table.
+TEST(TsanControl, APointerToAHookedMemberFunctionCallsIt) {
+  const std::string source = VelmTest::ReadFile(VELM_TSAN_HELPER_SOURCE);
+  const std::regex hook(R"(VELM_(?:HOOK|COPYING_HELPER)\(\s*[^,()]+,\s*(_Z\w+))");
+  int hooks = 0;
+  for (auto found = std::sregex_iterator(source.begin(), source.end(), hook); found != std::sregex_iterator(); ++found) {
+    const std::string name = (*found)[1];
+    void* const address = ::dlsym(RTLD_DEFAULT, name.c_str());
+    ASSERT_NE(address, nullptr) << name;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(address) % 2, 0u) << name;
+    ++hooks;
+  }
+  EXPECT_GT(hooks, 40);
+  QCoreApplication app(gArgc, gArgv);
+  QObject sender;
+  QPointer<QObject> doomed = new QObject;
+  QObject::connect(&sender, &QObject::objectNameChanged, doomed.data(), &QObject::deleteLater);
+  sender.setObjectName(QStringLiteral("delete it"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(doomed.isNull());
 }
 
 // A process a test starts races: the report, in its own log, fails the test that started it.
