@@ -40,8 +40,9 @@
 // - the QSettings objects of one file: a value set or removed before a read, by the file's
 //   name.
 // What Qt copies of a queued call's arguments out of sight is read in sight as the copy
-// starts (the arguments' own bytes), and an object's handling of a thread change inside a
-// move is in sight.
+// starts (the arguments' own bytes), a copy constructor of ours runs in sight (what it reads
+// through pointers too), an object's handling of a thread change inside a move is in sight,
+// and Qt's own wait conditions are destroyed after their last wake.
 // Not ordered: connections made by QMetaMethod, a blocking call by a method's name,
 // connections and posts made inside libQt6Core itself, a later single shot's call across
 // threads, a wake of a thread's loop before its started or after its finished signal, what a
@@ -57,7 +58,10 @@
 // VELM_TSAN_QT_SYNC=0 in the environment turns the annotations off (the hooks still call
 // through), so that what they hide can be seen.
 #include <dlfcn.h>
+#include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <sys/types.h>
 
 #include <QCoreApplication>
@@ -74,6 +78,7 @@
 #include <QThread>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -140,11 +145,20 @@ thread_local bool tKeepingPool = false;       // its reads and writes out of the
 // A queued call being made between a connection's two sides (ConnectionSide): the sight
 // turned off by the first side, not yet back.
 thread_local int tQueueing = 0;  // sight turned off by a first side, not yet back
+// What the receiving side takes of that call (its connection's or receiver's keys), released
+// again after each copy of an argument made in sight (CopyInSight).
+thread_local const void* tCopyKeys[2] = {nullptr, nullptr};
+thread_local bool tCopyingInSight = false;  // a copy made in sight under way on this thread
+
+void SetCopyKeys(const void* first, const void* second) {
+  tCopyKeys[0] = first;
+  tCopyKeys[1] = second;
+}
 
 // Qt copies a queued call's arguments out of the sanitizer's sight (between a connection's two
 // sides, inside a queued call by name): the bytes of each argument are read here, in sight,
 // as the copy starts, so that a write another thread makes to them without a hand-off is a
-// race (what a copy constructor reads beyond them, through pointers, is not).
+// race. A copy constructor of ours is made in sight as well (CopyInSight).
 void ReadArguments(void* const* arguments, const std::vector<qsizetype>& sizes) {
   if (!gAnnotate || arguments == nullptr) return;
   for (size_t i = 0; i < sizes.size(); ++i) {
@@ -191,6 +205,7 @@ void DropKeptArguments() {
 thread_local int tMoving = 0;
 
 void EndQueueing() {
+  SetCopyKeys(nullptr, nullptr);
   while (tQueueing > 0) {
     --tQueueing;
     __tsan_ignore_thread_end();
@@ -203,6 +218,83 @@ void Release(const void* key) {
 }
 void Acquire(const void* key) {
   if (gAnnotate && key != nullptr) __tsan_acquire(const_cast<void*>(key));
+}
+
+// Qt copies a queued call's arguments through each type's copy function (QMetaType), between
+// a connection's two sides or inside a queued call by name, where the emitting thread is out
+// of the sanitizer's sight. A type whose copy function is ours (a copy constructor of ours,
+// in a module built for the sanitizer) has it replaced in its interface, once, by CopyInSight:
+// inside a queued call it makes the copy in sight, so that what the constructor reads, through
+// pointers too (a std::string's or a std::vector's bytes), is checked against other threads,
+// then releases what the receiving side takes, as Qt's post after the copies orders them;
+// anywhere else it calls the copy function as it is. Qt's own types' copies (in Qt's
+// libraries, not built for the sanitizer) are left as they are.
+using CopyFn = QtPrivate::QMetaTypeInterface::CopyCtrFn;
+
+// The copy functions replaced, by interface: kept for the program's life in a table whose
+// lock orders nothing (it is out of the sanitizer's sight).
+CopyFn OwnCopyOf(const QtPrivate::QMetaTypeInterface* type, CopyFn replaced = nullptr) {
+  static std::mutex* const lock = new std::mutex;
+  static auto* const copies = new std::map<const QtPrivate::QMetaTypeInterface*, CopyFn>;
+  AnnotateIgnoreSyncBegin(__FILE__, __LINE__);
+  __tsan_ignore_thread_begin();
+  CopyFn copy = nullptr;
+  {
+    const std::lock_guard<std::mutex> held(*lock);
+    if (replaced != nullptr) copies->emplace(type, replaced);
+    const auto found = copies->find(type);
+    if (found != copies->end()) copy = found->second;
+  }
+  __tsan_ignore_thread_end();
+  AnnotateIgnoreSyncEnd(__FILE__, __LINE__);
+  return copy;
+}
+
+void CopyInSight(const QtPrivate::QMetaTypeInterface* type, void* where, const void* source) {
+  const CopyFn copy = OwnCopyOf(type);
+  if (copy == nullptr) std::abort();  // replaced without being kept: cannot happen
+  if (tQueueing == 0 || tCopyingInSight || (tCopyKeys[0] == nullptr && tCopyKeys[1] == nullptr))
+    return copy(type, where, source);
+  const int hidden = tQueueing;
+  for (int i = 0; i < hidden; ++i) __tsan_ignore_thread_end();
+  tCopyingInSight = true;
+  copy(type, where, source);
+  tCopyingInSight = false;
+  Release(tCopyKeys[0]);
+  Release(tCopyKeys[1]);
+  for (int i = 0; i < hidden; ++i) __tsan_ignore_thread_begin();
+}
+
+void ReplaceCopyOf(const QtPrivate::QMetaTypeInterface* constType) {
+  if (constType == nullptr) return;
+  auto* const type = const_cast<QtPrivate::QMetaTypeInterface*>(constType);
+  __tsan_ignore_thread_begin();
+  const CopyFn copy = __atomic_load_n(&type->copyCtr, __ATOMIC_RELAXED);
+  __tsan_ignore_thread_end();
+  if (copy == nullptr || copy == &CopyInSight) return;  // none (Qt copies the bytes), or done
+  Dl_info module{};
+  if (::dladdr(reinterpret_cast<void*>(copy), &module) == 0 || module.dli_fname == nullptr ||
+      std::strstr(module.dli_fname, "/libQt6") != nullptr)
+    return;
+  // The interface is a constant of its module, in memory the loader may have made read-only.
+  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t field = reinterpret_cast<uintptr_t>(&type->copyCtr);
+  const uintptr_t first = field & ~(page - 1);
+  if (::mprotect(reinterpret_cast<void*>(first), (field + sizeof(CopyFn) - first + page - 1) & ~(page - 1),
+                 PROT_READ | PROT_WRITE) != 0)
+    return;
+  OwnCopyOf(type, copy);
+  __tsan_ignore_thread_begin();
+  __atomic_store_n(&type->copyCtr, &CopyInSight, __ATOMIC_RELAXED);
+  __tsan_ignore_thread_end();
+}
+
+// Replaces the copy function of a queued call's argument type: the interface given and the
+// one Qt finds by the type's number, which may be another module's.
+void CopyInSightWhenQueued(const QMetaType& type) {
+  if (!gAnnotate || !type.isValid()) return;
+  ReplaceCopyOf(type.iface());
+  ReplaceCopyOf(QMetaType(type.id()).iface());
 }
 
 // Posting to an object of another thread wakes that thread's event loop: GLib's dispatcher
@@ -503,7 +595,8 @@ class HandedOffSignalSlot : public QtPrivate::QSlotObjectBase {
 // the releases too. Between the two, where the call is queued, Qt makes the event, copies the
 // arguments and adds the event to the receiver thread's queue under that queue's lock, which
 // the sanitizer does not see: the emitting thread's reads and writes there are out of its
-// sight (ended by the second side, or at the latest by the end of the emission).
+// sight (ended by the second side, or at the latest by the end of the emission), but for the
+// copies our copy constructors make (CopyInSight).
 enum class Side { kBefore, kAfter, kAfterBlocking };
 // The side before a queued one reads the arguments Qt is about to copy (ReadArguments).
 class ConnectionSide : public QtPrivate::QSlotObjectBase {
@@ -540,6 +633,7 @@ class ConnectionSide : public QtPrivate::QSlotObjectBase {
           BeforePostTo(receiver);
           __tsan_ignore_thread_begin();
           ++tQueueing;
+          if (receiver != nullptr) SetCopyKeys(side->fKey.get(), KeyOf(receiver, kPostedTo));
         }
         Release(self);
         break;
@@ -583,7 +677,8 @@ std::vector<QMetaType> ArgumentTypes(const int* types, const QMetaObject* sender
 // and just after it, and releases to the receiver, whose queued calls take it as they are
 // delivered (OnEvent). Where the call is queued, the emitting thread's reads and writes
 // between the two (Qt's event and its copies of the arguments, which the receiver frees) are
-// out of the sanitizer's sight, as between a ConnectionSide's two. Freed with the sender.
+// out of the sanitizer's sight, as between a ConnectionSide's two (our copy constructors'
+// copies in sight). Freed with the sender.
 class NamedConnectionSide : public QObject {
   Q_OBJECT
  public:
@@ -601,6 +696,7 @@ class NamedConnectionSide : public QObject {
       BeforePostTo(fReceiver);
       __tsan_ignore_thread_begin();
       ++tQueueing;
+      SetCopyKeys(KeyOf(fReceiver, kQueuedTo), KeyOf(fReceiver, kPostedTo));
     }
     Release(this);  // before whoever frees it
   }
@@ -628,8 +724,12 @@ class NamedConnectionSide : public QObject {
 
 }  // namespace
 
-#define VELM_HOOK(ret, mangled, ...) \
-  extern "C" __attribute__((visibility("default"))) ret VelmTsanHook_##mangled(__VA_ARGS__) __asm__(#mangled); \
+// A hook stands for a member function: a pointer to it (&QObject::deleteLater) holds its
+// address, whose lowest bit would mark a virtual one, so it starts on an even address, as a
+// member function does.
+#define VELM_HOOK(ret, mangled, ...)                                                                         \
+  extern "C" __attribute__((visibility("default"), aligned(16))) ret VelmTsanHook_##mangled(__VA_ARGS__) \
+      __asm__(#mangled);                                                                                   \
   extern "C" ret VelmTsanHook_##mangled(__VA_ARGS__)
 
 // QRecursiveMutex: lock() is tryLock(-1).
@@ -693,9 +793,9 @@ VELM_HOOK(bool, _ZN14QWaitCondition4waitEP14QReadWriteLockm, void* self, void* l
 }
 // Our wait conditions (whose wakes and destruction come through here) are read as they are
 // woken and written as they are destroyed, in our code: one destroyed without being ordered
-// after another thread's wake is a race on the object, whatever the suppressions say of the
-// pthread objects inside (those of Qt's own wait conditions, woken and destroyed inside Qt,
-// do not come through here).
+// after another thread's wake is a race on the object, though the destruction of the pthread
+// objects inside takes the last wake (pthread_cond_destroy below; Qt's own wait conditions,
+// woken and destroyed inside Qt, do not come through here).
 namespace {
 __attribute__((noinline)) void WaitConditionWoken(void* self) { __tsan_read8(self); }
 __attribute__((noinline)) void WaitConditionDestroyed(void* self) { __tsan_write8(self); }
@@ -844,6 +944,8 @@ VELM_HOOK(QMetaObject::Connection,
   }
   const ConnectionKey key = std::make_shared<const char>('\0');
   const std::vector<QMetaType> argumentTypes = ArgumentTypes(types, senderMetaObject, signal);
+  if (kind != Qt::BlockingQueuedConnection)
+    for (const QMetaType& argumentType : argumentTypes) CopyInSightWhenQueued(argumentType);
   const QMetaObject::Connection before =
       real(sender, signal, receiver, nullptr, new ConnectionSide(key, Side::kBefore, kind, argumentTypes),
            Qt::DirectConnection, nullptr, senderMetaObject);
@@ -873,6 +975,14 @@ VELM_HOOK(QMetaObject::Connection, _ZN7QObject7connectEPKS_PKcS1_S3_N2Qt14Connec
   if (!gAnnotate || sender == nullptr || signal == nullptr || receiver == nullptr || method == nullptr ||
       kind == Qt::DirectConnection) {
     return real(sender, signal, receiver, method, type);
+  }
+  if (kind != Qt::BlockingQueuedConnection && signal[0] != '\0') {
+    const QMetaObject* const meta = sender->metaObject();
+    const int index = meta->indexOfSignal(QMetaObject::normalizedSignature(signal + 1).constData());
+    if (index >= 0) {
+      const QMetaMethod method = meta->method(index);
+      for (int i = 0; i < method.parameterCount(); ++i) CopyInSightWhenQueued(method.parameterMetaType(i));
+    }
   }
   auto side = std::make_unique<NamedConnectionSide>(receiver, kind);
   constexpr char kBefore[] = "1Before()";  // SLOT(Before())
@@ -907,7 +1017,7 @@ VELM_HOOK(bool, _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotO
 // meta-call event to the object, whose delivery takes the object's queued key (OnEvent). Qt
 // makes the event, copies the arguments and queues it under the receiver thread's queue lock,
 // which the sanitizer does not see: the caller's reads and writes there are out of its sight,
-// as between a queued connection's two sides.
+// as between a queued connection's two sides (our copy constructors' copies in sight).
 using G = QGenericArgument;
 VELM_HOOK(bool,
           _ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_,
@@ -921,17 +1031,38 @@ VELM_HOOK(bool,
   if (!queued) return real(object, member, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
   std::vector<qsizetype> sizes;
   std::vector<void*> arguments;
+  QByteArray signature = QByteArray(member) + '(';
   for (const G& argument : {a0, a1, a2, a3, a4, a5, a6, a7, a8, a9}) {
     if (argument.name() == nullptr) break;
-    sizes.push_back(QMetaType::fromName(argument.name()).sizeOf());
+    const QMetaType argumentType = QMetaType::fromName(argument.name());
+    CopyInSightWhenQueued(argumentType);
+    sizes.push_back(argumentType.sizeOf());
     arguments.push_back(argument.data());
+    signature += QByteArray(argument.name()) + ',';
+  }
+  if (signature.endsWith(',')) signature.chop(1);
+  signature += ')';
+  // Qt may copy with the method's own types (the receiver's module's interfaces).
+  const QMetaObject* const meta = object->metaObject();
+  if (const int index = meta->indexOfMethod(QMetaObject::normalizedSignature(signature.constData()).constData());
+      index >= 0) {
+    const QMetaMethod method = meta->method(index);
+    for (int i = 0; i < method.parameterCount(); ++i) CopyInSightWhenQueued(method.parameterMetaType(i));
   }
   ReadArguments(arguments.data(), sizes);
   Release(KeyOf(object, kQueuedTo));
+  Release(KeyOf(object, kPostedTo));
   BeforePostTo(object);
+  const void* const outerKeys[2] = {tCopyKeys[0], tCopyKeys[1]};  // a queued call under way around it
   __tsan_ignore_thread_begin();
+  ++tQueueing;
+  SetCopyKeys(KeyOf(object, kQueuedTo), KeyOf(object, kPostedTo));
   const bool done = real(object, member, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
-  __tsan_ignore_thread_end();
+  if (tQueueing > 0) {
+    --tQueueing;
+    __tsan_ignore_thread_end();
+  }
+  SetCopyKeys(outerKeys[0], outerKeys[1]);
   AfterPostTo(object);
   return done;
 }
@@ -1173,6 +1304,36 @@ extern "C" __attribute__((visibility("default"))) int clone(int (*fn)(void*), vo
   constexpr int kSharedUntilExec = CLONE_VM | CLONE_VFORK;
   if ((flags & kSharedUntilExec) == kSharedUntilExec) flags &= ~kSharedUntilExec;
   return real(fn, stack, flags, arg, parentTid, tls, childTid);
+}
+
+// Qt's wait conditions (a QThread's, a pool's, a lock's, ours) destroy their pthread
+// condition and mutex in QWaitCondition's destructor, inside Qt; every wake broadcasts
+// holding that mutex. Qt orders the destruction of its own after their last wake by locks the
+// sanitizer does not see (a QThread's waiter finds it ended under the thread's QMutex, which
+// its end lets go only after the wake): called from that destructor, the destruction takes
+// what the last holder of the wait condition's mutex did, as taking the mutex would (the
+// mutex sits just before the condition in Qt's private part). A wait condition of ours is
+// checked all the same, as the object our code wakes and destroys (above). Any other caller
+// (a std::condition_variable's destructor) goes through as it is: a destruction not ordered
+// after another thread's notify is reported.
+namespace {
+bool CalledFromQWaitConditionsDestructor(const void* returnAddress) {
+  Dl_info caller{};
+  if (::dladdr(returnAddress, &caller) == 0 || caller.dli_sname == nullptr) return false;
+  return std::strcmp(caller.dli_sname, "_ZN14QWaitConditionD1Ev") == 0 ||
+         std::strcmp(caller.dli_sname, "_ZN14QWaitConditionD2Ev") == 0;
+}
+}  // namespace
+extern "C" __attribute__((visibility("default"))) int pthread_cond_destroy(pthread_cond_t* condition) {
+  static const auto real = Real<int (*)(pthread_cond_t*)>("pthread_cond_destroy");
+  if (gAnnotate && CalledFromQWaitConditionsDestructor(__builtin_return_address(0)))
+    Acquire(reinterpret_cast<char*>(condition) - sizeof(pthread_mutex_t));
+  return real(condition);
+}
+extern "C" __attribute__((visibility("default"))) int pthread_mutex_destroy(pthread_mutex_t* mutex) {
+  static const auto real = Real<int (*)(pthread_mutex_t*)>("pthread_mutex_destroy");
+  if (gAnnotate && CalledFromQWaitConditionsDestructor(__builtin_return_address(0))) Acquire(mutex);
+  return real(mutex);
 }
 
 // The options of the project's thread-sanitizer runs, so that a test program run by hand

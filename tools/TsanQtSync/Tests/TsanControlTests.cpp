@@ -5,9 +5,11 @@
 // thread receives, a wait for another thread, a pool task's end seen through a flag, in Qt's
 // copy of a buffer another thread writes, after the thread has started a child process,
 // whose locks are still seen then, and in each place the annotations must leave in sight:
-// a queued argument's copy, a thread's own signals, a thread change, a detach, a settings
-// file of its own, a reserved pool thread, our destructors, events and wait conditions.
+// a queued argument's copy (what our copy constructor reads through pointers too), a thread's
+// own signals, a thread change, a detach, a settings file of its own, a reserved pool thread,
+// our destructors, events, wait conditions and condition variables.
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include <QEvent>
 #include <QProcess>
 #include <QObject>
+#include <QPointer>
 #include <QSemaphore>
 #include <QSettings>
 #include <QSortFilterProxyModel>
@@ -29,10 +32,13 @@
 #include <cstdlib>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <regex>
 #include <semaphore>
 #include <string>
 #include <thread>
@@ -741,6 +747,164 @@ TEST(TsanControlChild, OurWaitConditionDestroyedAfterAnUnorderedWake) {
 
 namespace {
 
+// Values of ours whose copy constructors read through pointers: a std::string's bytes, a
+// std::vector's, and a QString, whose copy (inside Qt) shares its block and reads none of it.
+struct TextPayload {
+  std::string text;
+};
+struct ListPayload {
+  std::vector<int> values;
+};
+struct QtTextPayload {
+  QString text;
+};
+// The sources of the copies, made before any other thread starts; a third thread writes their
+// bytes.
+TextPayload gText;
+ListPayload gList;
+QtTextPayload gQtText;
+QChar* gQtTextBytes = nullptr;
+
+// Takes each on the main thread, by a queued signal or call, and ends the loop.
+class DeepReceiver : public QObject {
+  Q_OBJECT
+ public Q_SLOTS:
+  void takeText(TextPayload payload) {
+    EXPECT_EQ(payload.text.size(), 64u);
+    QCoreApplication::quit();
+  }
+  void takeList(ListPayload payload) {
+    EXPECT_EQ(payload.values.size(), 64u);
+    QCoreApplication::quit();
+  }
+  // Reads the bytes that the copy shares with the source.
+  void takeQtText(QtTextPayload payload) {
+    EXPECT_NE(payload.text.at(0), QLatin1Char('a'));
+    QCoreApplication::quit();
+  }
+};
+
+class DeepSender : public QObject {
+  Q_OBJECT
+ Q_SIGNALS:
+  void text(const TextPayload& payload);
+  void list(const ListPayload& payload);
+  void qtText(const QtTextPayload& payload);
+};
+
+// A third thread writes the sources' bytes; a worker, which saw that through a flag (relaxed,
+// which orders nothing, or taken with acquire after a release, which hands the writes over),
+// hands a source to the main thread (how: handOff), where Qt copies it.
+template <class HandOff>
+void BytesWrittenByAThirdThread(bool handedOver, HandOff handOff) {
+  qRegisterMetaType<TextPayload>("TextPayload");
+  qRegisterMetaType<ListPayload>("ListPayload");
+  qRegisterMetaType<QtTextPayload>("QtTextPayload");
+  gText.text.assign(64, 'x');
+  gList.values.assign(64, 0);
+  gQtText.text = QString(64, QLatin1Char('x'));
+  gQtTextBytes = gQtText.text.data();
+  QCoreApplication app(gArgc, gArgv);
+  DeepSender sender;
+  DeepReceiver receiver;
+  std::thread third([handedOver] {
+    gText.text[0] = 'y';
+    gList.values[0] = 1;
+    gQtTextBytes[0] = QLatin1Char('y');
+    gWritten.store(true, handedOver ? std::memory_order_release : std::memory_order_relaxed);
+  });
+  std::unique_ptr<QThread> worker(QThread::create([&] {
+    const std::memory_order order = handedOver ? std::memory_order_acquire : std::memory_order_relaxed;
+    for (int i = 0; i < 100000 && !gWritten.load(order); ++i) ::usleep(100);
+    handOff(&sender, &receiver);
+  }));
+  worker->start();
+  QCoreApplication::exec();
+  worker->wait();
+  third.join();
+}
+
+void StringBySignal(DeepSender* sender, DeepReceiver* receiver) {
+  QObject::connect(sender, &DeepSender::text, receiver, &DeepReceiver::takeText, Qt::QueuedConnection);
+  Q_EMIT sender->text(gText);
+}
+void VectorBySignal(DeepSender* sender, DeepReceiver* receiver) {
+  QObject::connect(sender, &DeepSender::list, receiver, &DeepReceiver::takeList, Qt::QueuedConnection);
+  Q_EMIT sender->list(gList);
+}
+void StringBySignalByName(DeepSender* sender, DeepReceiver* receiver) {
+  QObject::connect(sender, SIGNAL(text(TextPayload)), receiver, SLOT(takeText(TextPayload)), Qt::QueuedConnection);
+  Q_EMIT sender->text(gText);
+}
+void StringByCallByName(DeepSender*, DeepReceiver* receiver) {
+  QMetaObject::invokeMethod(receiver, "takeText", Qt::QueuedConnection, Q_ARG(TextPayload, gText));
+}
+void QStringBySignal(DeepSender* sender, DeepReceiver* receiver) {
+  QObject::connect(sender, &DeepSender::qtText, receiver, &DeepReceiver::takeQtText, Qt::QueuedConnection);
+  Q_EMIT sender->qtText(gQtText);
+}
+
+// Our std::condition_variable, woken by a notify that its notifier makes after letting the
+// lock go, or holding it; the waiter destroys it (in place, its memory kept) once it has
+// seen, through a relaxed flag that orders nothing, that the notify is over.
+void ConditionVariableDestroyedAfterANotify(bool underTheLock) {
+  std::optional<std::condition_variable> changed(std::in_place);
+  std::mutex lock;
+  bool ready = false;
+  std::atomic<bool> notified{false};
+  std::thread notifier([&] {
+    std::unique_lock<std::mutex> held(lock);
+    ready = true;
+    if (!underTheLock) held.unlock();
+    changed->notify_all();
+    notified.store(true, std::memory_order_relaxed);
+  });
+  {
+    std::unique_lock<std::mutex> held(lock);
+    changed->wait(held, [&] { return ready; });
+  }
+  for (int i = 0; i < 100000 && !notified.load(std::memory_order_relaxed); ++i) ::usleep(100);
+  changed.reset();
+  notifier.join();
+}
+
+}  // namespace
+
+TEST(TsanControlChild, AQueuedSignalCopiesAStringAThirdThreadWrote) { BytesWrittenByAThirdThread(false, StringBySignal); }
+TEST(TsanControlChild, AQueuedSignalCopiesAStringAThirdThreadHandedOver) { BytesWrittenByAThirdThread(true, StringBySignal); }
+TEST(TsanControlChild, AQueuedSignalCopiesAVectorAThirdThreadWrote) { BytesWrittenByAThirdThread(false, VectorBySignal); }
+TEST(TsanControlChild, AQueuedSignalCopiesAVectorAThirdThreadHandedOver) { BytesWrittenByAThirdThread(true, VectorBySignal); }
+TEST(TsanControlChild, AQueuedSignalByNameCopiesAStringAThirdThreadWrote) {
+  BytesWrittenByAThirdThread(false, StringBySignalByName);
+}
+TEST(TsanControlChild, AQueuedSignalByNameCopiesAStringAThirdThreadHandedOver) {
+  BytesWrittenByAThirdThread(true, StringBySignalByName);
+}
+TEST(TsanControlChild, AQueuedCallByNameCopiesAStringAThirdThreadWrote) { BytesWrittenByAThirdThread(false, StringByCallByName); }
+TEST(TsanControlChild, AQueuedCallByNameCopiesAStringAThirdThreadHandedOver) {
+  BytesWrittenByAThirdThread(true, StringByCallByName);
+}
+TEST(TsanControlChild, AQueuedQStringsBytesAThirdThreadWrote) { BytesWrittenByAThirdThread(false, QStringBySignal); }
+TEST(TsanControlChild, AQueuedQStringsBytesAThirdThreadHandedOver) { BytesWrittenByAThirdThread(true, QStringBySignal); }
+
+TEST(TsanControlChild, OurConditionVariableDestroyedAfterANotifyOutsideItsLock) {
+  ConditionVariableDestroyedAfterANotify(false);
+}
+TEST(TsanControlChild, OurConditionVariableDestroyedAfterANotifyUnderItsLock) {
+  ConditionVariableDestroyedAfterANotify(true);
+}
+
+// A QThread destroyed once seen ended, without a wait: Qt's end of it wakes its waiters after
+// its finished signal, and Qt orders that before isFinished answers true.
+TEST(TsanControlChild, AThreadDestroyedOnceSeenFinished) {
+  std::unique_ptr<QThread> worker(QThread::create([] {}));
+  worker->start();
+  while (!worker->isFinished()) ::usleep(100);
+  worker.reset();
+}
+
+namespace {
+
 struct Case {
   const char* test;
   bool annotated;
@@ -812,6 +976,20 @@ TEST(TsanControl, ReportsARaceOnlyWhereItIsReal) {
       {"OurDestructorOfAQueuedArgument", true, true},
       {"OurEventFreedUndelivered", true, true},
       {"OurWaitConditionDestroyedAfterAnUnorderedWake", true, true},
+      {"AQueuedSignalCopiesAStringAThirdThreadWrote", true, true},
+      {"AQueuedSignalCopiesAStringAThirdThreadHandedOver", true, false},
+      {"AQueuedSignalCopiesAVectorAThirdThreadWrote", true, true},
+      {"AQueuedSignalCopiesAVectorAThirdThreadHandedOver", true, false},
+      {"AQueuedSignalByNameCopiesAStringAThirdThreadWrote", true, true},
+      {"AQueuedSignalByNameCopiesAStringAThirdThreadHandedOver", true, false},
+      {"AQueuedCallByNameCopiesAStringAThirdThreadWrote", true, true},
+      {"AQueuedCallByNameCopiesAStringAThirdThreadHandedOver", true, false},
+      {"AQueuedQStringsBytesAThirdThreadWrote", true, true},
+      {"AQueuedQStringsBytesAThirdThreadHandedOver", true, false},
+      {"OurConditionVariableDestroyedAfterANotifyOutsideItsLock", true, true},
+      {"OurConditionVariableDestroyedAfterANotifyUnderItsLock", true, false},
+      {"AThreadDestroyedOnceSeenFinished", true, false},
+      {"AThreadDestroyedOnceSeenFinished", false, true},
   };
   for (const Case& c : cases) {
     int exitCode = -1;
@@ -819,6 +997,30 @@ TEST(TsanControl, ReportsARaceOnlyWhereItIsReal) {
     EXPECT_EQ(reported, c.reported) << c.test << (c.annotated ? "" : " without the annotations");
     EXPECT_EQ(exitCode, c.reported ? 66 : 0) << c.test << (c.annotated ? "" : " without the annotations");
   }
+}
+
+// Each hook stands, in the program's symbols, for a member function of Qt's: a pointer to it
+// made in our code (&QObject::deleteLater) holds its address, and an odd one is taken for a
+// virtual function's, which the call then looks up in the object's table.
+TEST(TsanControl, APointerToAHookedMemberFunctionCallsIt) {
+  const std::string source = VelmTest::ReadFile(VELM_TSAN_HELPER_SOURCE);
+  const std::regex hook(R"(VELM_(?:HOOK|COPYING_HELPER)\(\s*[^,()]+,\s*(_Z\w+))");
+  int hooks = 0;
+  for (auto found = std::sregex_iterator(source.begin(), source.end(), hook); found != std::sregex_iterator(); ++found) {
+    const std::string name = (*found)[1];
+    void* const address = ::dlsym(RTLD_DEFAULT, name.c_str());
+    ASSERT_NE(address, nullptr) << name;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(address) % 2, 0u) << name;
+    ++hooks;
+  }
+  EXPECT_GT(hooks, 40);
+  QCoreApplication app(gArgc, gArgv);
+  QObject sender;
+  QPointer<QObject> doomed = new QObject;
+  QObject::connect(&sender, &QObject::objectNameChanged, doomed.data(), &QObject::deleteLater);
+  sender.setObjectName(QStringLiteral("delete it"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(doomed.isNull());
 }
 
 // A process a test starts races: the report, in its own log, fails the test that started it.
