@@ -60,8 +60,13 @@ class AMUtils {
   static QString folderWriteError(const QString& folder, int err, bool translated = true);
 
   // The pid of the writer of a temporary that the core's whole-file writer keeps beside a
-  // file while it replaces it (".<file>.velm-<pid>-<n>-<x>"); 0 when name is none.
+  // file while it replaces it (".<file>.velm-<pid>-<start>-<boot>-<n>-<x>", or without start
+  // and boot as named before); 0 when name is none.
   static qint64 wholeFileWriter(const QString& name);
+  // Whether name is such a temporary and its writer still runs: the process of its pid that
+  // started at its start in this boot, whoever owns it; for a name without its start, any
+  // process of its pid (processRuns).
+  static bool wholeFileWriterRuns(const QString& name);
   // Whether the process runs (this one included; a process of another user counts).
   static bool processRuns(qint64 pid);
   // Removes the temporaries of file (a name in folder) whose writers no longer run, left by

@@ -34,6 +34,7 @@
 #include "ResidentMemory.h"
 #include "TestHttpServer.h"
 #include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmProcess.h"
 
 namespace {
 
@@ -285,6 +286,16 @@ QString SaveInProgress(const QString& key, qint64 pid, int serial) {
   return QStringLiteral(".%1.velm-%2-%3-0badc0de").arg(key).arg(pid).arg(serial);
 }
 
+// The same with its writer's start (0: this process's) and this boot, as it names it now.
+QString SaveInProgressSince(const QString& key, qint64 pid, quint64 start, int serial) {
+  return QStringLiteral(".%1.velm-%2-%3-%4-%5-0badc0de")
+      .arg(key)
+      .arg(pid)
+      .arg(start ? start : VelmProcessGetStartTime(static_cast<pid_t>(pid)))
+      .arg(QString::fromLatin1(VelmProcessGetBootTag()))
+      .arg(serial);
+}
+
 // A catalogue record's installer key as an earlier run named it: version and file name.
 QString EarlierKey(const VelmAppMgrAPI::t_Product& record) {
   QString version = record.version;
@@ -342,6 +353,9 @@ TEST_F(AMInstallRoad, StartUpGivesBackTheSpaceOfWorkThatIsOver) {
       // An icon being saved by this process stays; one a killed run was saving goes.
       {cache + u'/' + SaveInProgress(iconKey, ::getpid(), 1), 4096, true},
       {cache + u'/' + SaveInProgress(iconKey, ended, 2), 4096, false},
+      {cache + u'/' + SaveInProgressSince(iconKey, ::getpid(), 0, 4), 4096, true},
+      // An earlier process that had this pid.
+      {cache + u'/' + SaveInProgressSince(iconKey, ::getpid(), VelmProcessGetStartTime(::getpid()) - 1, 5), 4096, false},
       {cache + u'/' + SaveInProgress(CacheFile(notInstalled).section(u'/', -1), ended, 3), kMiB, false},
       // The installer of a listed build under an earlier run's key.
       {cache + u'/' + EarlierKey(notInstalled->productRecord()), kMiB, false},

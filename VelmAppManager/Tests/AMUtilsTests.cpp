@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -22,6 +23,7 @@
 #include "TestRoot.h"
 #include "VelmQtSysInfo.h"
 #include "VelmQtWholeFile.h"
+#include "VelmCore/VelmProcess.h"
 #include "VelmCore/VelmUtilsGraphics.h"
 
 namespace {
@@ -215,6 +217,13 @@ TEST(AMUtils, TheTemporaryOfASaveInProgressNamesItsWriter) {
   const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
   ASSERT_EQ(names.size(), 1);
   EXPECT_EQ(AMUtils::wholeFileWriter(names[0]), ::getpid()) << names[0].toStdString();
+  // It names this process by its pid, its start and the boot.
+  const QString writer = QStringLiteral(".Installed.db.velm-%1-%2-%3-")
+                             .arg(::getpid())
+                             .arg(VelmProcessGetStartTime(::getpid()))
+                             .arg(QString::fromLatin1(VelmProcessGetBootTag()));
+  EXPECT_TRUE(names[0].startsWith(writer)) << names[0].toStdString();
+  EXPECT_TRUE(AMUtils::wholeFileWriterRuns(names[0]));
   EXPECT_TRUE(AMUtils::processRuns(::getpid()));
   EXPECT_EQ(AMUtils::removeStaleTemporaries(folder, QStringLiteral("Installed.db")), 0) << "its writer runs";
   ASSERT_TRUE(file.commit());
@@ -234,10 +243,87 @@ TEST(AMUtils, TheTemporaryOfASaveInProgressNamesItsWriter) {
       {".Installed.db.velm-0-1-0badc0de", 0},
       {".Installed.db.velm-99999999999-1-0badc0de", 0},
       {".Installed.db", 0},
+      {".Installed.db.velm-4242-77-0badc0de-1-0badc0de", 4242},
+      {".Installed.db.velm-4242-0-0badc0de-1-0badc0de", 0},  // no start
+      {".Installed.db.velm-4242-77-0badc0d-1-0badc0de", 0},  // seven digits of the boot
+      {".Installed.db.velm-4242-77-0BADC0DE-1-0badc0de", 0},
+      {".Installed.db.velm-4242-77-0badc0de-1-0badc0de-1", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(AMUtils::wholeFileWriter(QString::fromLatin1(c.name)), c.writer) << c.name;
   EXPECT_FALSE(AMUtils::processRuns(0));
   EXPECT_FALSE(AMUtils::processRuns(-1));
+}
+
+// A temporary names its writer by pid, start and boot: it stays exactly while that process
+// runs, whoever owns it, and goes once it has ended, also while a later process (this one
+// included) holds its pid. One named by its pid alone, as before the start was kept, is
+// judged by its pid as it was.
+TEST(AMUtils, AWritersTemporaryStaysExactlyWhileThatProcessRuns) {
+  const QString folder = Root() + "/writer-identity";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t live = ::fork();
+  if (live == 0) {
+    char c;
+    ::close(go[1]);
+    (void)::read(go[0], &c, 1);  // runs until the test ends
+    ::_exit(0);
+  }
+  ASSERT_GT(live, 0);
+  ::close(go[0]);
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(ended, &status, 0), ended);
+
+  const qint64 self = ::getpid();
+  const quint64 selfStart = VelmProcessGetStartTime(::getpid());
+  const quint64 liveStart = VelmProcessGetStartTime(live);
+  const quint64 initStart = VelmProcessGetStartTime(1);
+  const QString boot = QString::fromLatin1(VelmProcessGetBootTag());
+  ASSERT_GT(selfStart, 1u);
+  ASSERT_GT(liveStart, 0u);
+  ASSERT_GT(initStart, 0u);
+  ASSERT_EQ(boot.size(), 8);
+  QString otherBoot = boot;
+  otherBoot[0] = boot[0] == u'0' ? u'1' : u'0';
+  const auto since = [](qint64 pid, quint64 start, const QString& tag, int n) {
+    return QStringLiteral(".Installed.db.velm-%1-%2-%3-%4-0badc0de").arg(pid).arg(start).arg(tag).arg(n);
+  };
+  const auto byPid = [](qint64 pid, int n) { return QStringLiteral(".Installed.db.velm-%1-%2-0badc0de").arg(pid).arg(n); };
+  const struct {
+    QString name;
+    bool runs;
+    const char* why;
+  } cases[] = {
+      {since(ended, liveStart, boot, 1), false, "its writer has ended"},
+      {since(self, selfStart - 1, boot, 2), false, "an earlier process with this pid"},
+      {since(self, selfStart + 1, boot, 3), false, "a process with this pid, not this one"},
+      {since(self, selfStart, boot, 4), true, "this process"},
+      {since(self, selfStart, otherBoot, 5), false, "this pid and start in another boot"},
+      {since(self, selfStart, QStringLiteral("00000000"), 6), true, "this process, its boot unknown"},
+      {since(live, liveStart, boot, 7), true, "a running child"},
+      {since(live, liveStart + 1, boot, 8), false, "an earlier process with the child's pid"},
+      {since(1, initStart, boot, 9), true, "the first process, of another user when not run as root"},
+      {since(1, initStart + 1, boot, 10), false, "the first process's pid, not its start"},
+      {byPid(ended, 11), false, "named by pid alone: its writer has ended"},
+      {byPid(self, 12), true, "named by pid alone: this pid"},
+      {byPid(live, 13), true, "named by pid alone: a running child's pid"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(VelmTest::WriteFile((folder + u'/' + c.name).toStdString(), "[]"));
+    EXPECT_EQ(AMUtils::wholeFileWriterRuns(c.name), c.runs) << c.why << ": " << c.name.toStdString();
+  }
+  int goes = 0;
+  for (const auto& c : cases) goes += c.runs ? 0 : 1;
+  EXPECT_EQ(AMUtils::removeStaleTemporaries(folder, QStringLiteral("Installed.db")), goes);
+  for (const auto& c : cases) {
+    EXPECT_EQ(QFileInfo::exists(folder + u'/' + c.name), c.runs) << c.why << ": " << c.name.toStdString();
+  }
+  ::close(go[1]);
+  ASSERT_EQ(::waitpid(live, &status, 0), live);
+  EXPECT_FALSE(AMUtils::wholeFileWriterRuns(since(live, liveStart, boot, 7))) << "the child has ended";
 }
 
 TEST(AMUtils, OperatingSystemVersionComparison) {
