@@ -24,8 +24,14 @@ class AMUtils {
   // "<version with '.' as '_'>_<product>_<last part of the mac or win installer URL>", where
   // <product> is the createAssetKey of the product's identity (AMProduct::identity of its name
   // and the year of its version): two products never share an installer or its unpack
-  // folder, and one product's entries in any letter case do.
+  // folder, and one product's entries in any letter case do. A key past kMaxCacheKeyBytes
+  // (a long installer name) is its first bytes, "~" and the SHA-256 of the whole key in
+  // URL-safe Base64 (43 characters), kMaxCacheKeyBytes at most; a shorter key is as it was.
   static QString createHashForInstaller(const VelmAppMgrAPI::t_Product& product, bool mac);
+  // The most UTF-8 bytes of a cache key: its longest name on disk, the temporary it is saved
+  // under (".<key>.velm-<pid>-<start>-<boot>-<n>-<x>", 67 bytes more at the longest; the
+  // unpack folder "<key>.temp" adds fewer), fits in a folder entry (NAME_MAX, 255 bytes).
+  static constexpr int kMaxCacheKeyBytes = 255 - 67;
 
   // Whether this system meets the product's minimum operating-system version and video
   // memory; reason receives the translated explanation when not. override is set false.

@@ -1149,6 +1149,43 @@ const MendCase kMends[] = {
 INSTANTIATE_TEST_SUITE_P(Table, AMInstallMends, ::testing::ValuesIn(kMends),
                          [](const ::testing::TestParamInfo<MendCase>& info) { return std::string(info.param.name); });
 
+// An installer whose file name is 240 bytes installs: its cache key is shortened so that
+// the entry, the temporary it is downloaded to and the unpack folder fit in a folder entry.
+// Uninstalled, with its installer in the cache, the sweep keeps that installer (the
+// catalogue needs it) and removes its unpack folder, and the next install takes it from
+// the cache.
+TEST_F(AMInstallDownloads, AnInstallerWithALongFileNameInstallsThroughTheCache) {
+  const QString name = QString(236, u'n') + ".zip";
+  const QJsonObject fields{{"mac_file", "installers/" + name},
+                           {"mac_url", QJsonValue::Null},
+                           {"mac_md5", QJsonValue::Null},
+                           {"mac_size", QJsonValue::Null}};
+  ASSERT_TRUE(Mock()->SetCatalogue(CatalogueWithEntry("Velm Sovenn 2024", fields)) && FetchCatalogue(true));
+  AMProduct* product = Product("Velm Sovenn 2024");
+  ASSERT_NE(product, nullptr);
+  ASSERT_TRUE(product->productRecord().downloads.macUrl.endsWith(u'/' + name));
+  ASSERT_TRUE(Mock()->ClearRequests());
+  int error = 0;
+  EXPECT_EQ(Install(product, 10000, &error), Mgr::kInstallDone) << fLog.All();
+  EXPECT_EQ(error, 0) << Mgr()->failureReason(product).logWords().toStdString();
+  EXPECT_EQ(RequestsFor(InstallerPathOf(product)), 1u);
+  const QString cache = AMCache::sharedInstance()->folder().platformSpecificPath();
+  EXPECT_EQ(QDir(cache).entryList({"*" + name.left(40) + "*"}, QDir::AllEntries | QDir::Hidden | QDir::System),
+            QStringList{})
+      << "an installer installed goes";
+
+  ASSERT_EQ(Uninstall(product, &error), Mgr::kInstallDone) << error;
+  const std::string served = VelmTest::TestRoot() + "/mock-cloud/files" + InstallerPathOf(product).substr(6);
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(served), CacheFile(product))) << served;
+  ASSERT_TRUE(QDir().mkpath(AMInstaller::unpackFolder(CacheFile(product)) + "/Left.app"));
+  Mgr()->cleanCache();
+  EXPECT_EQ(QDir(cache).entryList({"*" + name.left(40) + "*"}, QDir::AllEntries | QDir::Hidden | QDir::System),
+            QStringList{QFileInfo(CacheFile(product)).fileName()});
+  ASSERT_TRUE(Mock()->ClearRequests());
+  EXPECT_EQ(Install(product, 10000, &error), Mgr::kInstallDone) << fLog.All();
+  EXPECT_EQ(RequestsFor(InstallerPathOf(product)), 0u) << "taken from the cache";
+}
+
 // -- races and shut-down ------------------------------------------------------------
 
 // What a start makes of the markers an earlier run left: each case's entry in "Running

@@ -206,6 +206,62 @@ TEST(AMUtils, InstallerKeysOfTwoProductsDifferAndOfOneProductInAnyCaseAgree) {
   }
 }
 
+// An installer's cache key that fits with every name made from it stays as every earlier
+// run wrote it; a longer one (a long installer file name) becomes its first bytes and a hash
+// of the whole key, the same at every run, one per key, so that the entry, the temporary it
+// is saved under and its unpack folder all fit in a folder entry.
+TEST(AMUtils, AnInstallerKeyThatFitsStaysAsItWasAndALongerOneIsShortenedStably) {
+  const auto keyOf = [](const QString& file) {
+    VelmAppMgrAPI::t_Product product = Product(QStringLiteral("18.1.0.101"), "https://x/a/" + file, QString());
+    product.name = QStringLiteral("Velm Quorvane");
+    return AMUtils::createHashForInstaller(product, true);
+  };
+  // As earlier runs named it: the identity is the MD5 of "velm quorvane\n2024".
+  EXPECT_EQ(keyOf(QStringLiteral("Installer.zip")).toStdString(), "18_1_0_101_Ktno5zfZLZe1XJaO25qp9g_Installer.zip");
+  const QString prefix = keyOf(QString());  // "<version>_<identity>_"
+  ASSERT_EQ(prefix.size(), 34);
+
+  const QString e = QString::fromUtf8("\xc3\xa9");  // two bytes in UTF-8
+  const struct {
+    QString file;
+    bool kept;
+  } cases[] = {
+      {QString(AMUtils::kMaxCacheKeyBytes - 34 - 4, u'a') + ".zip", true},      // the longest kept
+      {QString(AMUtils::kMaxCacheKeyBytes - 34 - 3, u'a') + ".zip", false},
+      {QString(236, u'b') + ".zip", false},                                   // 240 bytes
+      {QString(236, u'b') + ".dmg", false},                                   // another key
+      {QString(101, u'c') + QString(60, e[0]) + ".zip", false},               // cut within no character
+      {QString(1000, u'd'), false},
+  };
+  QStringList keys;
+  const QString folder = Root() + "/long-keys";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.size());
+    const QString full = prefix + c.file;
+    const QString key = keyOf(c.file);
+    EXPECT_EQ(key, keyOf(c.file)) << "the same at every call";
+    EXPECT_LE(key.toUtf8().size(), AMUtils::kMaxCacheKeyBytes);
+    EXPECT_EQ(key == full, c.kept) << key.toStdString();
+    if (!c.kept) {
+      const qsizetype cut = key.lastIndexOf(u'~');
+      EXPECT_TRUE(cut > 0 && full.startsWith(key.left(cut))) << key.toStdString();
+      EXPECT_GE(key.toUtf8().size(), AMUtils::kMaxCacheKeyBytes - 1) << "kept as much as fits";
+      EXPECT_EQ(key.size() - cut - 1, 43) << "the hash";
+    }
+    EXPECT_FALSE(keys.contains(key));
+    keys << key;
+    // Its temporary keeps the whole key (the sweep tells it by it), and its unpack folder fits.
+    VelmQtWholeFile file(folder + u'/' + key);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("x") == 1) << key.toStdString();
+    const QStringList saving = QDir(folder).entryList({"." + key + ".velm-*"}, QDir::Files | QDir::Hidden);
+    EXPECT_EQ(saving.size(), 1) << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+    EXPECT_TRUE(file.commit());
+    EXPECT_TRUE(QFileInfo(folder + u'/' + key).isFile());
+    EXPECT_TRUE(QDir().mkdir(folder + u'/' + key + ".temp"));
+  }
+}
+
 // The whole-file writer's temporary names its writer: the real writer's, while it saves,
 // gives this process; other names give none.
 TEST(AMUtils, TheTemporaryOfASaveInProgressNamesItsWriter) {
