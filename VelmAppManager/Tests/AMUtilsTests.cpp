@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <iostream>
 #include <string>
 
+#include "AMCache.h"
 #include "AMCloudTestSupport.h"
 #include "AMProductModel.h"
 #include "KestoMessageBox.h"
@@ -259,6 +261,31 @@ TEST(AMUtils, AnInstallerKeyThatFitsStaysAsItWasAndALongerOneIsShortenedStably) 
     EXPECT_TRUE(file.commit());
     EXPECT_TRUE(QFileInfo(folder + u'/' + key).isFile());
     EXPECT_TRUE(QDir().mkdir(folder + u'/' + key + ".temp"));
+  }
+}
+
+// The catalogue takes an entry exactly when the cache can name its installer: a version or
+// an installer file name that would make the cache key a path drops the entry, instead of
+// its install failing 315 without a reason.
+TEST(AMUtils, TheCatalogueTakesAnEntryExactlyWhenItsInstallerKeyNamesACacheEntry) {
+  const struct {
+    QString version;
+    QString file;
+  } cases[] = {
+      {"18.1.0.101", "Installer.zip"},   {"18/1.0.101", "Installer.zip"},     {"18.1.0.101/..", "Installer.zip"},
+      {"/18.1.0.101", "Installer.zip"},  {"18.1.0.101\\x", "Installer.zip"}, {"18.1.0.101\x07", "Installer.zip"},
+      {"..", "Installer.zip"},           {".18.1.0.101", "Installer.zip"},    {"18.1.0.102", ".."},
+      {"18.1.0.102", "Installer..zip"},  {"18.1.0.102", "a\\b.zip"},        {"18.1.0.102", ".Installer.zip"},
+      {"18.1.0.102", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version.toStdString() + " " + c.file.toStdString());
+    const QJsonObject entry{{"name", "Velm Quorvane"}, {"version", c.version}, {"mac_url", "https://x/a/" + c.file}};
+    VelmAppMgrAPI::t_Product product;
+    const bool taken = VelmAppMgrAPI::productsFromJson(entry, product) == 0;
+    product.version = c.version;
+    product.downloads.macUrl = "https://x/a/" + c.file;
+    EXPECT_EQ(taken, AMCache::isValidKey(AMUtils::createHashForInstaller(product, true)));
   }
 }
 
