@@ -73,7 +73,9 @@ TEST(AMServiceTextRoad, HostileCatalogueTextsStayDataInTheLogRowsTooltipsAndTheE
       if (t.kept && QLatin1String(field) == QLatin1String("name")) markupName = t.text;
       if (t.kept && QLatin1String(field) == QLatin1String("mac_url")) markupAddressName = entry["name"].toString();
       products.append(entry);
-      if (!t.kept) dropped.push_back(products.size());
+      // A version holding "/" (the markup's) would make the installer's cache file a path.
+      const bool path = QLatin1String(field) == QLatin1String("version") && t.text.contains(u'/');
+      if (!t.kept || path) dropped.push_back(products.size());
     }
   }
   catalogue["products"] = products;
@@ -127,10 +129,13 @@ TEST(AMServiceTextRoad, HostileCatalogueTextsStayDataInTheLogRowsTooltipsAndTheE
   ASSERT_TRUE(Mock()->ClearFaults());
   ASSERT_TRUE(Mock()->SetCatalogue(VelmTest::ReadFile(MainCatalogue())));
 
-  // The log: each dropped entry said, every line one line.
+  // The log: the first dropped entry said by its place, the others by their count, every
+  // line one line.
   const std::string log = root.ReadLog();
-  for (const qsizetype place : dropped)
-    EXPECT_NE(log.find("Products API entry " + std::to_string(place) + " was not taken."), std::string::npos) << place;
+  ASSERT_GT(dropped.size(), 1u);
+  EXPECT_NE(log.find("Products API entry " + std::to_string(dropped.front()) + " was not taken."), std::string::npos);
+  EXPECT_NE(log.find("Products API: " + std::to_string(dropped.size() - 1) + " more entries were not taken."),
+            std::string::npos);
   EXPECT_EQ(LineBreaker(log), "");
   EXPECT_EQ(log.find("\n2026-12-15 00:00:00 Installation of Velm Quorvane"), std::string::npos);
 }

@@ -756,7 +756,7 @@ int AMInstallMgr::cleanCache() {
   for (const QString& name : names) {
     // A save in progress (an icon's, an installer's) is written under a hidden name of its
     // writer beside its entry: it stays while that writer runs, and goes once it is gone.
-    if (AMUtils::processRuns(AMUtils::wholeFileWriter(name))) continue;
+    if (AMUtils::wholeFileWriterRuns(name)) continue;
     if (busy.contains(name) || beginsWithOneOf(name, busy)) continue;
     // A download under way writes its installer to a temporary beside it (".<key>.velm-...").
     if (name.startsWith(u'.') && beginsWithOneOf(name.mid(1), busy)) continue;

@@ -24,8 +24,14 @@ class AMUtils {
   // "<version with '.' as '_'>_<product>_<last part of the mac or win installer URL>", where
   // <product> is the createAssetKey of the product's identity (AMProduct::identity of its name
   // and the year of its version): two products never share an installer or its unpack
-  // folder, and one product's entries in any letter case do.
+  // folder, and one product's entries in any letter case do. A key past kMaxCacheKeyBytes
+  // (a long installer name) is its first bytes, "~" and the SHA-256 of the whole key in
+  // URL-safe Base64 (43 characters), kMaxCacheKeyBytes at most; a shorter key is as it was.
   static QString createHashForInstaller(const VelmAppMgrAPI::t_Product& product, bool mac);
+  // The most UTF-8 bytes of a cache key: its longest name on disk, the temporary a download
+  // is saved under (".<key>.unchecked.velm-<pid>-<start>-<boot>-<n>-<x>", 77 bytes more at the
+  // longest; the unpack folder "<key>.temp" adds fewer), fits in a folder entry (NAME_MAX, 255 bytes).
+  static constexpr int kMaxCacheKeyBytes = 255 - 77;
 
   // Whether this system meets the product's minimum operating-system version and video
   // memory; reason receives the translated explanation when not. override is set false.
@@ -60,8 +66,13 @@ class AMUtils {
   static QString folderWriteError(const QString& folder, int err, bool translated = true);
 
   // The pid of the writer of a temporary that the core's whole-file writer keeps beside a
-  // file while it replaces it (".<file>.velm-<pid>-<n>-<x>"); 0 when name is none.
+  // file while it replaces it (".<file>.velm-<pid>-<start>-<boot>-<n>-<x>", or without start
+  // and boot as named before); 0 when name is none.
   static qint64 wholeFileWriter(const QString& name);
+  // Whether name is such a temporary and its writer still runs: the process of its pid that
+  // started at its start in this boot, whoever owns it; for a name without its start, any
+  // process of its pid (processRuns).
+  static bool wholeFileWriterRuns(const QString& name);
   // Whether the process runs (this one included; a process of another user counts).
   static bool processRuns(qint64 pid);
   // Removes the temporaries of file (a name in folder) whose writers no longer run, left by

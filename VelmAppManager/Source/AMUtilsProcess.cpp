@@ -1,4 +1,4 @@
-// AMUtils: finding a running process by name, from /proc.
+// AMUtils: finding a running process by name, and the writers of temporaries, from /proc.
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -15,6 +15,7 @@
 #include "AMUtils.h"
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmLog.h"
+#include "VelmCore/VelmProcess.h"
 
 namespace {
 
@@ -71,14 +72,52 @@ int AMUtils::findProcess(const QString& name, qint64& pid) {
   return kVelmNoErr;
 }
 
-qint64 AMUtils::wholeFileWriter(const QString& name) {
-  // The writer's suffix: its pid, a counter and eight hex digits of a random number.
-  static const QRegularExpression temporary(QStringLiteral("^\\..+\\.velm-([0-9]+)-[0-9]+-[0-9a-f]{8}$"));
-  const QRegularExpressionMatch match = temporary.match(name);
-  if (!match.hasMatch()) return 0;
+namespace {
+
+// The writer named by a whole-file writer's temporary: ".<file>.velm-<pid>-<start>-<boot>-<n>-<x>"
+// (its start in clock ticks after boot, eight hex digits of the boot's id, "00000000" when
+// unknown), or, as named before the start was kept, ".<file>.velm-<pid>-<n>-<x>" (start 0);
+// n is a counter and x eight hex digits of a random number. pid 0 when name is neither.
+struct TemporaryWriter {
+  qint64 pid = 0;
+  quint64 start = 0;
+  QString boot;
+};
+
+TemporaryWriter WriterOf(const QString& name) {
+  static const QRegularExpression withStart(
+      QStringLiteral("^\\..+\\.velm-([0-9]{1,10})-([0-9]{1,20})-([0-9a-f]{8})-[0-9]+-[0-9a-f]{8}$"));
+  static const QRegularExpression pidOnly(QStringLiteral("^\\..+\\.velm-([0-9]{1,10})-[0-9]+-[0-9a-f]{8}$"));
+  TemporaryWriter writer;
+  QRegularExpressionMatch match = withStart.match(name);
+  const bool started = match.hasMatch();
+  if (!started) match = pidOnly.match(name);
+  if (!match.hasMatch()) return writer;
   bool ok = false;
   const qint64 pid = match.captured(1).toLongLong(&ok);
-  return ok && pid > 0 && pid <= INT32_MAX ? pid : 0;
+  if (!ok || pid <= 0 || pid > INT32_MAX) return writer;
+  if (started) {
+    writer.start = match.captured(2).toULongLong(&ok);
+    if (!ok || writer.start == 0) return writer;
+    writer.boot = match.captured(3);
+  }
+  writer.pid = pid;
+  return writer;
+}
+
+}  // namespace
+
+qint64 AMUtils::wholeFileWriter(const QString& name) { return WriterOf(name).pid; }
+
+bool AMUtils::wholeFileWriterRuns(const QString& name) {
+  const TemporaryWriter writer = WriterOf(name);
+  if (writer.pid == 0) return false;
+  if (writer.start == 0) return processRuns(writer.pid);  // named by its pid alone
+  // One boot's start ticks may come again in the next: a temporary of another boot's
+  // writer never runs. The boot is compared only when both are known.
+  const QString boot = QString::fromLatin1(VelmProcessGetBootTag());
+  if (!boot.isEmpty() && writer.boot != QStringLiteral("00000000") && writer.boot != boot) return false;
+  return VelmProcessGetStartTime(static_cast<pid_t>(writer.pid)) == writer.start;
 }
 
 bool AMUtils::processRuns(qint64 pid) {
@@ -93,8 +132,7 @@ int AMUtils::removeStaleTemporaries(const QString& folder, const QString& file) 
   int removed = 0;
   for (const QString& name : names) {
     if (!name.startsWith(prefix)) continue;
-    const qint64 writer = wholeFileWriter(name);
-    if (writer == 0 || processRuns(writer)) continue;
+    if (wholeFileWriter(name) == 0 || wholeFileWriterRuns(name)) continue;
     if (QFile::remove(folder + QLatin1Char('/') + name)) {
       ++removed;
     } else {

@@ -37,6 +37,7 @@
 #include "TestHttpServer.h"
 #include "UnansweredPeer.h"
 #include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmProcess.h"
 
 namespace {
 
@@ -288,6 +289,16 @@ QString SaveInProgress(const QString& key, qint64 pid, int serial) {
   return QStringLiteral(".%1.velm-%2-%3-0badc0de").arg(key).arg(pid).arg(serial);
 }
 
+// The same with its writer's start (0: this process's) and this boot, as it names it now.
+QString SaveInProgressSince(const QString& key, qint64 pid, quint64 start, int serial) {
+  return QStringLiteral(".%1.velm-%2-%3-%4-%5-0badc0de")
+      .arg(key)
+      .arg(pid)
+      .arg(start ? start : VelmProcessGetStartTime(static_cast<pid_t>(pid)))
+      .arg(QString::fromLatin1(VelmProcessGetBootTag()))
+      .arg(serial);
+}
+
 // A catalogue record's installer key as an earlier run named it: version and file name.
 QString EarlierKey(const VelmAppMgrAPI::t_Product& record) {
   QString version = record.version;
@@ -345,6 +356,9 @@ TEST_F(AMInstallRoad, StartUpGivesBackTheSpaceOfWorkThatIsOver) {
       // An icon being saved by this process stays; one a killed run was saving goes.
       {cache + u'/' + SaveInProgress(iconKey, ::getpid(), 1), 4096, true},
       {cache + u'/' + SaveInProgress(iconKey, ended, 2), 4096, false},
+      {cache + u'/' + SaveInProgressSince(iconKey, ::getpid(), 0, 4), 4096, true},
+      // An earlier process that had this pid.
+      {cache + u'/' + SaveInProgressSince(iconKey, ::getpid(), VelmProcessGetStartTime(::getpid()) - 1, 5), 4096, false},
       {cache + u'/' + SaveInProgress(CacheFile(notInstalled).section(u'/', -1), ended, 3), kMiB, false},
       // The installer of a listed build under an earlier run's key.
       {cache + u'/' + EarlierKey(notInstalled->productRecord()), kMiB, false},
@@ -1181,6 +1195,43 @@ TEST_F(FaultCatalogueTest, AZipWhoseBundleIsAnotherProductIsNotRun) {
   ASSERT_NE(product, nullptr);
   EXPECT_EQ(Install(product, 10000, &error), Mgr::kInstallDone) << fLog.All();
   EXPECT_TRUE(QFileInfo::exists(AMInstallTest::Applications() + "/" + kProduct));
+}
+
+// An installer whose file name is 240 bytes installs: its cache key is shortened so that
+// the entry, the temporary it is downloaded to and the unpack folder fit in a folder entry.
+// Uninstalled, with its installer in the cache, the sweep keeps that installer (the
+// catalogue needs it) and removes its unpack folder, and the next install takes it from
+// the cache.
+TEST_F(AMInstallDownloads, AnInstallerWithALongFileNameInstallsThroughTheCache) {
+  const QString name = QString(236, u'n') + ".zip";
+  const QJsonObject fields{{"mac_file", "installers/" + name},
+                           {"mac_url", QJsonValue::Null},
+                           {"mac_md5", QJsonValue::Null},
+                           {"mac_size", QJsonValue::Null}};
+  ASSERT_TRUE(Mock()->SetCatalogue(CatalogueWithEntry("Velm Sovenn 2024", fields)) && FetchCatalogue(true));
+  AMProduct* product = Product("Velm Sovenn 2024");
+  ASSERT_NE(product, nullptr);
+  ASSERT_TRUE(product->productRecord().downloads.macUrl.endsWith(u'/' + name));
+  ASSERT_TRUE(Mock()->ClearRequests());
+  int error = 0;
+  EXPECT_EQ(Install(product, 10000, &error), Mgr::kInstallDone) << fLog.All();
+  EXPECT_EQ(error, 0) << Mgr()->failureReason(product).logWords().toStdString();
+  EXPECT_EQ(RequestsFor(InstallerPathOf(product)), 1u);
+  const QString cache = AMCache::sharedInstance()->folder().platformSpecificPath();
+  EXPECT_EQ(QDir(cache).entryList({"*" + name.left(40) + "*"}, QDir::AllEntries | QDir::Hidden | QDir::System),
+            QStringList{})
+      << "an installer installed goes";
+
+  ASSERT_EQ(Uninstall(product, &error), Mgr::kInstallDone) << error;
+  const std::string served = VelmTest::TestRoot() + "/mock-cloud/files" + InstallerPathOf(product).substr(6);
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(served), CacheFile(product))) << served;
+  ASSERT_TRUE(QDir().mkpath(AMInstaller::unpackFolder(CacheFile(product)) + "/Left.app"));
+  Mgr()->cleanCache();
+  EXPECT_EQ(QDir(cache).entryList({"*" + name.left(40) + "*"}, QDir::AllEntries | QDir::Hidden | QDir::System),
+            QStringList{QFileInfo(CacheFile(product)).fileName()});
+  ASSERT_TRUE(Mock()->ClearRequests());
+  EXPECT_EQ(Install(product, 10000, &error), Mgr::kInstallDone) << fLog.All();
+  EXPECT_EQ(RequestsFor(InstallerPathOf(product)), 0u) << "taken from the cache";
 }
 
 // -- races and shut-down ------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -16,12 +18,14 @@
 #include <iostream>
 #include <string>
 
+#include "AMCache.h"
 #include "AMCloudTestSupport.h"
 #include "AMProductModel.h"
 #include "KestoMessageBox.h"
 #include "TestRoot.h"
 #include "VelmQtSysInfo.h"
 #include "VelmQtWholeFile.h"
+#include "VelmCore/VelmProcess.h"
 #include "VelmCore/VelmUtilsGraphics.h"
 
 namespace {
@@ -204,6 +208,88 @@ TEST(AMUtils, InstallerKeysOfTwoProductsDifferAndOfOneProductInAnyCaseAgree) {
   }
 }
 
+// An installer's cache key that fits with every name made from it stays as every earlier
+// run wrote it; a longer one (a long installer file name) becomes its first bytes and a hash
+// of the whole key, the same at every run, one per key, so that the entry, the temporary it
+// is saved under and its unpack folder all fit in a folder entry.
+TEST(AMUtils, AnInstallerKeyThatFitsStaysAsItWasAndALongerOneIsShortenedStably) {
+  const auto keyOf = [](const QString& file) {
+    VelmAppMgrAPI::t_Product product = Product(QStringLiteral("18.1.0.101"), "https://x/a/" + file, QString());
+    product.name = QStringLiteral("Velm Quorvane");
+    return AMUtils::createHashForInstaller(product, true);
+  };
+  // As earlier runs named it: the identity is the MD5 of "velm quorvane\n2024".
+  EXPECT_EQ(keyOf(QStringLiteral("Installer.zip")).toStdString(), "18_1_0_101_Ktno5zfZLZe1XJaO25qp9g_Installer.zip");
+  const QString prefix = keyOf(QString());  // "<version>_<identity>_"
+  ASSERT_EQ(prefix.size(), 34);
+
+  const QString e = QString::fromUtf8("\xc3\xa9");  // two bytes in UTF-8
+  const struct {
+    QString file;
+    bool kept;
+  } cases[] = {
+      {QString(AMUtils::kMaxCacheKeyBytes - 34 - 4, u'a') + ".zip", true},      // the longest kept
+      {QString(AMUtils::kMaxCacheKeyBytes - 34 - 3, u'a') + ".zip", false},
+      {QString(236, u'b') + ".zip", false},                                   // 240 bytes
+      {QString(236, u'b') + ".dmg", false},                                   // another key
+      {QString(101, u'c') + QString(60, e[0]) + ".zip", false},               // cut within no character
+      {QString(1000, u'd'), false},
+  };
+  QStringList keys;
+  const QString folder = Root() + "/long-keys";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.size());
+    const QString full = prefix + c.file;
+    const QString key = keyOf(c.file);
+    EXPECT_EQ(key, keyOf(c.file)) << "the same at every call";
+    EXPECT_LE(key.toUtf8().size(), AMUtils::kMaxCacheKeyBytes);
+    EXPECT_EQ(key == full, c.kept) << key.toStdString();
+    if (!c.kept) {
+      const qsizetype cut = key.lastIndexOf(u'~');
+      EXPECT_TRUE(cut > 0 && full.startsWith(key.left(cut))) << key.toStdString();
+      EXPECT_GE(key.toUtf8().size(), AMUtils::kMaxCacheKeyBytes - 1) << "kept as much as fits";
+      EXPECT_EQ(key.size() - cut - 1, 43) << "the hash";
+    }
+    EXPECT_FALSE(keys.contains(key));
+    keys << key;
+    // The temporary a download is saved under keeps the whole key (the sweep tells it by it),
+    // and so does its unchecked name; its unpack folder fits.
+    VelmQtWholeFile file(folder + u'/' + key + ".unchecked");
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("x") == 1) << key.toStdString();
+    const QStringList saving = QDir(folder).entryList({"." + key + ".unchecked.velm-*"}, QDir::Files | QDir::Hidden);
+    EXPECT_EQ(saving.size(), 1) << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+    EXPECT_TRUE(file.commit());
+    EXPECT_TRUE(QFile::rename(folder + u'/' + key + ".unchecked", folder + u'/' + key));
+    EXPECT_TRUE(QDir().mkdir(folder + u'/' + key + ".temp"));
+  }
+}
+
+// The catalogue takes an entry exactly when the cache can name its installer: a version or
+// an installer file name that would make the cache key a path drops the entry, instead of
+// its install failing 315 without a reason.
+TEST(AMUtils, TheCatalogueTakesAnEntryExactlyWhenItsInstallerKeyNamesACacheEntry) {
+  const struct {
+    QString version;
+    QString file;
+  } cases[] = {
+      {"18.1.0.101", "Installer.zip"},   {"18/1.0.101", "Installer.zip"},     {"18.1.0.101/..", "Installer.zip"},
+      {"/18.1.0.101", "Installer.zip"},  {"18.1.0.101\\x", "Installer.zip"}, {"18.1.0.101\x07", "Installer.zip"},
+      {"..", "Installer.zip"},           {".18.1.0.101", "Installer.zip"},    {"18.1.0.102", ".."},
+      {"18.1.0.102", "Installer..zip"},  {"18.1.0.102", "a\\b.zip"},        {"18.1.0.102", ".Installer.zip"},
+      {"18.1.0.102", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version.toStdString() + " " + c.file.toStdString());
+    const QJsonObject entry{{"name", "Velm Quorvane"}, {"version", c.version}, {"mac_url", "https://x/a/" + c.file}};
+    VelmAppMgrAPI::t_Product product;
+    const bool taken = VelmAppMgrAPI::productsFromJson(entry, product) == 0;
+    product.version = c.version;
+    product.downloads.macUrl = "https://x/a/" + c.file;
+    EXPECT_EQ(taken, AMCache::isValidKey(AMUtils::createHashForInstaller(product, true)));
+  }
+}
+
 // The whole-file writer's temporary names its writer: the real writer's, while it saves,
 // gives this process; other names give none.
 TEST(AMUtils, TheTemporaryOfASaveInProgressNamesItsWriter) {
@@ -215,6 +301,13 @@ TEST(AMUtils, TheTemporaryOfASaveInProgressNamesItsWriter) {
   const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
   ASSERT_EQ(names.size(), 1);
   EXPECT_EQ(AMUtils::wholeFileWriter(names[0]), ::getpid()) << names[0].toStdString();
+  // It names this process by its pid, its start and the boot.
+  const QString writer = QStringLiteral(".Installed.db.velm-%1-%2-%3-")
+                             .arg(::getpid())
+                             .arg(VelmProcessGetStartTime(::getpid()))
+                             .arg(QString::fromLatin1(VelmProcessGetBootTag()));
+  EXPECT_TRUE(names[0].startsWith(writer)) << names[0].toStdString();
+  EXPECT_TRUE(AMUtils::wholeFileWriterRuns(names[0]));
   EXPECT_TRUE(AMUtils::processRuns(::getpid()));
   EXPECT_EQ(AMUtils::removeStaleTemporaries(folder, QStringLiteral("Installed.db")), 0) << "its writer runs";
   ASSERT_TRUE(file.commit());
@@ -234,10 +327,87 @@ TEST(AMUtils, TheTemporaryOfASaveInProgressNamesItsWriter) {
       {".Installed.db.velm-0-1-0badc0de", 0},
       {".Installed.db.velm-99999999999-1-0badc0de", 0},
       {".Installed.db", 0},
+      {".Installed.db.velm-4242-77-0badc0de-1-0badc0de", 4242},
+      {".Installed.db.velm-4242-0-0badc0de-1-0badc0de", 0},  // no start
+      {".Installed.db.velm-4242-77-0badc0d-1-0badc0de", 0},  // seven digits of the boot
+      {".Installed.db.velm-4242-77-0BADC0DE-1-0badc0de", 0},
+      {".Installed.db.velm-4242-77-0badc0de-1-0badc0de-1", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(AMUtils::wholeFileWriter(QString::fromLatin1(c.name)), c.writer) << c.name;
   EXPECT_FALSE(AMUtils::processRuns(0));
   EXPECT_FALSE(AMUtils::processRuns(-1));
+}
+
+// A temporary names its writer by pid, start and boot: it stays exactly while that process
+// runs, whoever owns it, and goes once it has ended, also while a later process (this one
+// included) holds its pid. One named by its pid alone, as before the start was kept, is
+// judged by its pid as it was.
+TEST(AMUtils, AWritersTemporaryStaysExactlyWhileThatProcessRuns) {
+  const QString folder = Root() + "/writer-identity";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t live = ::fork();
+  if (live == 0) {
+    char c;
+    ::close(go[1]);
+    (void)::read(go[0], &c, 1);  // runs until the test ends
+    ::_exit(0);
+  }
+  ASSERT_GT(live, 0);
+  ::close(go[0]);
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(ended, &status, 0), ended);
+
+  const qint64 self = ::getpid();
+  const quint64 selfStart = VelmProcessGetStartTime(::getpid());
+  const quint64 liveStart = VelmProcessGetStartTime(live);
+  const quint64 initStart = VelmProcessGetStartTime(1);
+  const QString boot = QString::fromLatin1(VelmProcessGetBootTag());
+  ASSERT_GT(selfStart, 1u);
+  ASSERT_GT(liveStart, 0u);
+  ASSERT_GT(initStart, 0u);
+  ASSERT_EQ(boot.size(), 8);
+  QString otherBoot = boot;
+  otherBoot[0] = boot[0] == u'0' ? u'1' : u'0';
+  const auto since = [](qint64 pid, quint64 start, const QString& tag, int n) {
+    return QStringLiteral(".Installed.db.velm-%1-%2-%3-%4-0badc0de").arg(pid).arg(start).arg(tag).arg(n);
+  };
+  const auto byPid = [](qint64 pid, int n) { return QStringLiteral(".Installed.db.velm-%1-%2-0badc0de").arg(pid).arg(n); };
+  const struct {
+    QString name;
+    bool runs;
+    const char* why;
+  } cases[] = {
+      {since(ended, liveStart, boot, 1), false, "its writer has ended"},
+      {since(self, selfStart - 1, boot, 2), false, "an earlier process with this pid"},
+      {since(self, selfStart + 1, boot, 3), false, "a process with this pid, not this one"},
+      {since(self, selfStart, boot, 4), true, "this process"},
+      {since(self, selfStart, otherBoot, 5), false, "this pid and start in another boot"},
+      {since(self, selfStart, QStringLiteral("00000000"), 6), true, "this process, its boot unknown"},
+      {since(live, liveStart, boot, 7), true, "a running child"},
+      {since(live, liveStart + 1, boot, 8), false, "an earlier process with the child's pid"},
+      {since(1, initStart, boot, 9), true, "the first process, of another user when not run as root"},
+      {since(1, initStart + 1, boot, 10), false, "the first process's pid, not its start"},
+      {byPid(ended, 11), false, "named by pid alone: its writer has ended"},
+      {byPid(self, 12), true, "named by pid alone: this pid"},
+      {byPid(live, 13), true, "named by pid alone: a running child's pid"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(VelmTest::WriteFile((folder + u'/' + c.name).toStdString(), "[]"));
+    EXPECT_EQ(AMUtils::wholeFileWriterRuns(c.name), c.runs) << c.why << ": " << c.name.toStdString();
+  }
+  int goes = 0;
+  for (const auto& c : cases) goes += c.runs ? 0 : 1;
+  EXPECT_EQ(AMUtils::removeStaleTemporaries(folder, QStringLiteral("Installed.db")), goes);
+  for (const auto& c : cases) {
+    EXPECT_EQ(QFileInfo::exists(folder + u'/' + c.name), c.runs) << c.why << ": " << c.name.toStdString();
+  }
+  ::close(go[1]);
+  ASSERT_EQ(::waitpid(live, &status, 0), live);
+  EXPECT_FALSE(AMUtils::wholeFileWriterRuns(since(live, liveStart, boot, 7))) << "the child has ended";
 }
 
 TEST(AMUtils, OperatingSystemVersionComparison) {

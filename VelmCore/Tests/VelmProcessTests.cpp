@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -355,6 +357,51 @@ TEST(VelmProcessFacts, ProcessAndMachine) {
   EXPECT_FALSE(VelmProcessGetSandboxed());
   auto self = CFRef<CFURLRef>::Adopt(VelmProcessCreateCurrentProcessPath());
   EXPECT_TRUE(self);
+}
+
+// A process's start time is read past its name, which may hold blanks and parentheses, stays
+// what it was while the process runs, and is 0 once the process has ended (reaped or not).
+TEST(VelmProcessFacts, AStartTimeNamesOneRunningProcessWhateverItsName) {
+  const uint64_t self = VelmProcessGetStartTime(::getpid());
+  ASSERT_GT(self, 0u);
+  EXPECT_EQ(VelmProcessGetStartTime(::getpid()), self);
+  int go[2], done[2];
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(go[1]);  // the parent's close ends it
+    char c = 0;
+    if (::read(go[0], &c, 1) != 1) ::_exit(1);
+    ::prctl(PR_SET_NAME, ") 1 2 (3) Z 4", 0, 0, 0);  // as a name may read
+    if (::write(done[1], &c, 1) != 1) ::_exit(1);
+    ::read(go[0], &c, 1);
+    ::_exit(0);
+  }
+  ASSERT_GT(child, 0);
+  const uint64_t before = VelmProcessGetStartTime(child);
+  EXPECT_GE(before, self);
+  char c = 'x';
+  ASSERT_EQ(::write(go[1], &c, 1), 1);
+  ASSERT_EQ(::read(done[0], &c, 1), 1);
+  EXPECT_EQ(VelmTest::ReadFile("/proc/" + std::to_string(child) + "/comm"), ") 1 2 (3) Z 4\n");
+  EXPECT_EQ(VelmProcessGetStartTime(child), before);
+  ::close(go[1]);  // the child ends
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+  EXPECT_EQ(VelmProcessGetStartTime(child), 0u) << "ended, not yet reaped";
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(VelmProcessGetStartTime(child), 0u);
+  EXPECT_EQ(VelmProcessGetStartTime(0), 0u);
+  EXPECT_EQ(VelmProcessGetStartTime(-1), 0u);
+  for (int fd : {go[0], done[0], done[1]}) ::close(fd);
+
+  // The boot's tag: the first eight hex digits of its id, the same at every call.
+  const std::string id = VelmTest::ReadFile("/proc/sys/kernel/random/boot_id");
+  ASSERT_GE(id.size(), 8u);
+  EXPECT_EQ(std::string(VelmProcessGetBootTag()), id.substr(0, 8));
+  EXPECT_EQ(VelmProcessGetBootTag(), VelmProcessGetBootTag());
 }
 
 TEST(VelmProcessFacts, ThreadIdentities) {

@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QUrl>
 
 #include <algorithm>
@@ -590,7 +591,9 @@ TEST_F(VelmAppMgrAPITest, AFieldNamingSomethingThatBreaksItsLineSpoilsTheEntry) 
       QJsonObject entry{{"name", "N"}, {"version", "18.0.0.1"}};
       entry[QLatin1String(field)] = text;
       Api::t_Product p;
-      EXPECT_EQ(Api::productsFromJson(entry, p), c.breaks ? 1003 : 0);
+      // A version holding "/" is refused for that alone (it would make the installer's file a path).
+      const bool path = std::string(field) == "version" && text.contains(u'/');
+      EXPECT_EQ(Api::productsFromJson(entry, p), c.breaks || path ? 1003 : 0);
     }
     for (const char* field : longTexts) {
       SCOPED_TRACE(std::string(c.name) + " in " + field);
@@ -626,6 +629,67 @@ TEST_F(VelmAppMgrAPITest, TextThatIsNotUtf8DropsOnlyItsEntry) {
   EXPECT_EQ(response.products[1].name, QStringLiteral("Good Two"));
   EXPECT_EQ(response.products[1].updateText, QString::fromUtf8("\xF0\x9F\x93\xB7"));
   EXPECT_NE(fLog.All().find("Products API entry 2 was not taken."), std::string::npos);
+}
+
+// The version and the installer's file name name the installer's file on disk: an entry
+// whose version holds "/" or a backslash, or whose installer URL's last part holds a
+// backslash or "..", is dropped as a bad entry, alone, and said once with a count. Dots of
+// a version become "_" in that name, so ".." or a leading dot there makes no path.
+TEST_F(VelmAppMgrAPITest, AnEntryWhoseVersionOrInstallerNameWouldMakeAPathDropsOnlyItself) {
+  const QString nul = QStringLiteral("18.1.0.101") + QChar(0);
+  const struct {
+    QString version;
+    const char* file;
+    bool taken;
+  } cases[] = {
+      {"18.1.0.101", "Installer.zip", true},
+      {"18/1.0.101", "Installer.zip", false},
+      {"18.1.0.101/..", "Installer.zip", false},
+      {"../../../18.1.0.101", "Installer.zip", false},
+      {"/18.1.0.101", "Installer.zip", false},
+      {"18.1.0.101\\..\\x", "Installer.zip", false},
+      {nul, "Installer.zip", false},
+      {"18.1.0.101\x07", "Installer.zip", false},
+      {"..", "Installer.zip", true},
+      {".18.1.0.101", "Installer.zip", true},
+      {"18.1.0.102", "..", false},
+      {"18.1.0.102", "Installer..zip", false},
+      {"18.1.0.102", "a\\b.zip", false},
+      {"18.1.0.102", ".Installer.zip", true},
+      {"18.1.0.103", "Installer.zip", true},
+  };
+  QJsonArray entries;
+  QStringList taken;
+  int dropped = 0;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const QString name = QStringLiteral("Entry %1").arg(i + 1);
+    entries.append(QJsonObject{{"name", name},
+                               {"version", cases[i].version},
+                               {"mac_url", QStringLiteral("https://127.0.0.1:1/files/") + cases[i].file}});
+    if (cases[i].taken) taken << name;
+    dropped += cases[i].taken ? 0 : 1;
+  }
+  const QByteArray body = QJsonDocument(QJsonObject{{"api_version", 1}, {"products", entries}}).toJson();
+  const QString session = SignIn();
+  ASSERT_TRUE(sMock->SetFault("products", R"({"kind":"reply","body_base64":")" + body.toBase64().toStdString() +
+                                              R"("})"));
+  Api::t_ProductsResponse response;
+  ASSERT_EQ(fApi.products({session, QString(), QStringLiteral("en")}, nullptr, response), 0);
+  QStringList names;
+  for (const Api::t_Product& product : response.products) names << product.name;
+  EXPECT_EQ(names, taken);
+  EXPECT_NE(fLog.All().find("Products API entry 2 was not taken."), std::string::npos) << fLog.All();
+  EXPECT_NE(fLog.All().find("Products API: " + std::to_string(dropped - 1) + " more entries were not taken."),
+            std::string::npos)
+      << fLog.All();
+  // Said once, with a count: one entry's place and one trail, whatever the number of entries.
+  const std::string log = fLog.All();
+  size_t places = 0, trails = 0;
+  for (size_t at = log.find("Products API entry "); at != std::string::npos; at = log.find("Products API entry ", at + 1))
+    ++places;
+  for (size_t at = log.find("Event (1003)"); at != std::string::npos; at = log.find("Event (1003)", at + 1)) ++trails;
+  EXPECT_EQ(places, 1u) << log;
+  EXPECT_EQ(trails, 1u) << log;
 }
 
 // Limits short enough for a test: a stalled exchange ends within about a second.

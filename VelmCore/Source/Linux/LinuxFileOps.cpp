@@ -15,6 +15,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "LinuxProcesses.h"
+
 namespace LinuxFileOps {
 namespace {
 
@@ -40,16 +42,31 @@ std::string StripTrailingSlashes(std::string path) {
 // that name exists.
 constexpr int kTemporaryNameTries = 64;
 
+// The writer of a temporary: this process's pid, when it started and the boot, so that a
+// later process given the same pid (a container's first pids come again at every start)
+// is not taken for it: "<pid>-<start>-<boot>", the boot "00000000" when unknown. Only the
+// pid when the start cannot be read, as temporaries were named before.
+std::string WriterTag() {
+  const pid_t pid = ::getpid();
+  const uint64_t start = LinuxProcesses::StartTime(pid);
+  if (start == 0) return std::to_string(pid);
+  const std::string& boot = LinuxProcesses::BootTag();
+  return std::to_string(pid) + "-" + std::to_string(start) + "-" + (boot.empty() ? std::string("00000000") : boot);
+}
+
 // A hidden name beside path that nothing uses yet, for building an item under, in *name; 0 or
 // the errno of a folder that cannot be looked into (EEXIST once every try was taken). A long
 // item name is cut, at a character's start, so that the temporary's fits in a folder entry.
+// The name is ".<item>.velm-<writer>-<n>-<x>": its writer (WriterTag), a counter and eight
+// hex digits of a random number.
 int TemporarySibling(const std::string& path, std::string* name) {
   static unsigned counter = 0;
   const std::string parent = ParentOf(path);
   const std::string last = LastComponent(path);
+  const std::string writer = WriterTag();
   for (int tries = 0; tries < kTemporaryNameTries; ++tries) {
-    char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".velm-%d-%u-%08lx", static_cast<int>(::getpid()),
+    char suffix[96];
+    std::snprintf(suffix, sizeof suffix, ".velm-%s-%u-%08lx", writer.c_str(),
                   __atomic_add_fetch(&counter, 1, __ATOMIC_RELAXED), static_cast<unsigned long>(::random()));
     const size_t room = NAME_MAX - 1 - std::strlen(suffix);
     size_t kept = std::min(last.size(), room);

@@ -199,4 +199,55 @@ int OpenProcessHandle(pid_t pid) {
   return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 }
 
+uint64_t StartTime(pid_t pid) {
+  if (pid <= 0) return 0;
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  // "pid (comm) S ppid ...": comm may hold blanks and parentheses, so the fields are
+  // counted from the last ")". The kernel writes the line in one read; its first 22
+  // fields fit in far fewer bytes than read here.
+  char line[1024];
+  ssize_t length;
+  do {
+    length = ::read(fd, line, sizeof line - 1);
+  } while (length < 0 && errno == EINTR);
+  ::close(fd);
+  if (length <= 0) return 0;
+  line[length] = '\0';
+  const char* close = std::strrchr(line, ')');
+  if (close == nullptr || close[1] != ' ') return 0;
+  const char* at = close + 2;
+  if (*at == 'Z' || *at == 'X' || *at == 'x' || *at == '\0') return 0;  // ended, not yet reaped
+  // The state is the 3rd field; the start the 22nd.
+  for (int field = 3; field < 22; ++field) {
+    at = std::strchr(at, ' ');
+    if (at == nullptr) return 0;
+    ++at;
+  }
+  uint64_t start = 0;
+  const char* digit = at;
+  for (; *digit >= '0' && *digit <= '9'; ++digit) {
+    if (start > (UINT64_MAX - 9) / 10) return 0;
+    start = start * 10 + static_cast<uint64_t>(*digit - '0');
+  }
+  return digit != at && (*digit == ' ' || *digit == '\n' || *digit == '\0') ? start : 0;
+}
+
+const std::string& BootTag() {
+  static const std::string tag = [] {
+    std::string id = Trimmed(ReadText("/proc/sys/kernel/random/boot_id").substr(0, 64));
+    std::string hex;
+    for (char c : id) {
+      if (hex.size() == 8) break;
+      if (c >= '0' && c <= '9') hex += c;
+      else if (c >= 'a' && c <= 'f') hex += c;
+      else if (c >= 'A' && c <= 'F') hex += static_cast<char>(c - 'A' + 'a');
+      else if (c != '-') return std::string();
+    }
+    return hex.size() == 8 ? hex : std::string();
+  }();
+  return tag;
+}
+
 }  // namespace LinuxProcesses

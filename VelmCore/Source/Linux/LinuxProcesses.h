@@ -41,4 +41,12 @@ std::string UserName();
 // A descriptor that becomes readable when the process ends (pidfd); -1 with errno set.
 int OpenProcessHandle(pid_t pid);
 
+// When the process started, in clock ticks after boot (the 22nd field of /proc/<pid>/stat),
+// whoever owns it; with its pid it names one process of this boot. 0 when no process of
+// that pid runs (a zombie included) or /proc cannot be read.
+uint64_t StartTime(pid_t pid);
+// The first eight hex digits of this boot's id (/proc/sys/kernel/random/boot_id), the same
+// for every process until the machine restarts; empty when unknown. Read once.
+const std::string& BootTag();
+
 }  // namespace LinuxProcesses

@@ -360,17 +360,23 @@ int VelmAppMgrAPI::products(const t_ProductsData& data, __VelmProgress* progress
   }
   const QJsonArray entries = reply.value(QStringLiteral("products")).toArray();
   if (entries.isEmpty()) VelmLogUTF8("Products API returned no entries.\n");
+  // The first entry not taken is said with its place and trailed; the others of the answer
+  // are counted, so that a catalogue of bad entries makes two lines, not one each.
   qsizetype index = 0;
+  long long others = 0;
   for (const QJsonValue& entry : entries) {
     t_Product product;
     ++index;
     if (const int status = productsFromJson(entry.toObject(), product)) {
-      VelmLogUTF8("Products API entry %lld was not taken.\n", static_cast<long long>(index));
-      VELM_TRAIL(status);
+      if (others++ == 0) {
+        VelmLogUTF8("Products API entry %lld was not taken.\n", static_cast<long long>(index));
+        VELM_TRAIL(status);
+      }
       continue;
     }
     response.products.push_back(std::move(product));
   }
+  if (others > 1) VelmLogUTF8("Products API: %lld more entries were not taken.\n", others - 1);
   return kVelmNoErr;
 }
 
@@ -436,7 +442,7 @@ int VelmAppMgrAPI::productsFromJson(const QJsonObject& entry, t_Product& product
 
   product.productType = text("product_type");
   product.name = text("name");
-  if (product.name.isEmpty()) return VELM_TRAIL(kErrNotUnderstood);
+  if (product.name.isEmpty()) return kErrNotUnderstood;
 
   product.visible = !flag("ignore");
   product.sku = text("sku");
@@ -444,7 +450,7 @@ int VelmAppMgrAPI::productsFromJson(const QJsonObject& entry, t_Product& product
   product.description = text("description");
   product.tooltip = text("tooltip");
   product.version = text("version");
-  if (product.version.isEmpty()) return VELM_TRAIL(kErrNotUnderstood);
+  if (product.version.isEmpty()) return kErrNotUnderstood;
 
   product.releaseDate = QDate::fromString(text("release_date"), Qt::ISODate);
   product.mobile = flag("mobile");
@@ -492,6 +498,12 @@ int VelmAppMgrAPI::productsFromJson(const QJsonObject& entry, t_Product& product
       product.osPatch = os.value(QStringLiteral("patch")).toInt();
     }
   }
-  if (refused) return VELM_TRAIL(kErrNotUnderstood);
+  // The version and the installer's file name (the URL's last part) name the installer's
+  // file on disk ("<version with '.' as '_'>_<product>_<file name>"): one that would make it
+  // a path, or ".." in it, spoils the entry.
+  if (product.version.contains(u'/') || product.version.contains(u'\\')) refused = true;
+  const QString file = d.macUrl.mid(d.macUrl.lastIndexOf(u'/') + 1);
+  if (file.contains(u'\\') || file.contains(QLatin1String(".."))) refused = true;
+  if (refused) return kErrNotUnderstood;
   return kVelmNoErr;
 }

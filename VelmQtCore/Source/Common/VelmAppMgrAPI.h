@@ -190,7 +190,9 @@ class VELM_EXPORT VelmAppMgrAPI : public CBaseCore {
   // Fills product from one catalogue entry: 0, or 1003 for an entry without name or
   // version, with a field past its bound, text that was not UTF-8, a field naming something
   // (see catalogueFieldNames) that holds a control character, a line or paragraph separator
-  // or a bidirectional control, or a "mac_size" that is not a positive number.
+  // or a bidirectional control, a "mac_size" that is not a positive number, a version
+  // holding "/" or a backslash, or a "mac_url" whose last part holds a backslash or "..";
+  // not trailed (the caller says it).
   static int productsFromJson(const QJsonObject& entry, t_Product& product);
   // A field's longest text in a catalogue entry, in UTF-16 units.
   static int catalogueFieldBound(const QString& key);

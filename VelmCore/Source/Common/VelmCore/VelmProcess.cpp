@@ -118,6 +118,10 @@ void VelmProcessWatchProcessTermination(pid_t pid, VelmTerminationProc procedure
 
 pid_t VelmProcessGetPID(void) { return ::getpid(); }
 
+uint64_t VelmProcessGetStartTime(pid_t pid) { return LinuxProcesses::StartTime(pid); }
+
+const char* VelmProcessGetBootTag(void) { return LinuxProcesses::BootTag().c_str(); }
+
 CFURLRef VelmProcessCreateCurrentProcessPath(void) {
   CFBundleRef bundle = CFBundleGetMainBundle();
   return bundle ? CFBundleCopyBundleURL(bundle) : nullptr;

@@ -60,6 +60,13 @@ VELM_EXPORT void VelmProcessWatchProcessTermination(pid_t pid, VelmTerminationPr
 
 // Process and machine facts.
 VELM_EXPORT pid_t VelmProcessGetPID(void);
+// When a running process started, in clock ticks after this boot: with its pid it names that
+// process, as a pid alone, given again to a later process, does not. 0 when no process of
+// that pid runs (one ended but not yet reaped included) or it cannot be told.
+VELM_EXPORT uint64_t VelmProcessGetStartTime(pid_t pid);
+// Eight lowercase hex digits of this boot's id, the same in every process until the machine
+// restarts; "" when unknown. Kept once read.
+VELM_EXPORT const char* VelmProcessGetBootTag(void);
 VELM_EXPORT CFURLRef VelmProcessCreateCurrentProcessPath(void);
 VELM_EXPORT CFMutableArrayRef VelmProcessGetCmdLineCopy(void);
 VELM_EXPORT pid_t VelmProcessGetPIDWithAppID(CFStringRef bundleIdentifier);
