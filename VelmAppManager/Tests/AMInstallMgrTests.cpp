@@ -1391,7 +1391,10 @@ TEST_F(AMInstallMarkers, AnInstallerOfAProductNoCatalogueListsIsWatchedFromTheSt
   ASSERT_EQ(::kill(left, SIGKILL), 0);
   ASSERT_EQ(::waitpid(left, nullptr, 0), left);
   fChildren.clear();
-  ASSERT_TRUE(WaitUntil([&] { return now() != Mgr::kInstallInstall; }));
+  ASSERT_TRUE(WaitUntil([&] {
+    const Mgr::InstallState at = now();
+    return at == Mgr::kInstallFailed || at == Mgr::kInstallDone || at == Mgr::kInstallCancelled;
+  }));
   EXPECT_EQ(state, Mgr::kInstallFailed);
   EXPECT_EQ(error, Mgr::kErrNotConfirmed);
   EXPECT_EQ(manager->failureReason(entry.get()).words(false), "the installer ended without installing the product");
