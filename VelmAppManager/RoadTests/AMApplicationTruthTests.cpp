@@ -1,10 +1,12 @@
 // The window tells the truth about work that ends while the lists change under it (an update
-// taken over after a kill whose installer ends while the Updates list is replaced) and about
-// downloads that trickle or wait for their slot. Each run in its own process against the mock
-// cloud service.
+// taken over after a kill whose installer ends while the Updates list is replaced, work on a
+// product no catalogue lists) and about downloads that trickle or wait for their slot. Each
+// run in its own process against the mock cloud service.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+
+#include <memory>
 
 #include <QDir>
 #include <QFileInfo>
@@ -174,6 +176,99 @@ TEST_F(AMApplicationTruth, TricklesEndAndNoIconStandsInAnInstallsWay) {
   EXPECT_NE(log.find(" under 1024 bytes/s; cancelled."), std::string::npos) << log;
   ASSERT_TRUE(app.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
   EXPECT_EQ(app.WaitExit(), 0);
+}
+
+// The service's catalogue with every product but the named one.
+bool ServeWithout(const char* name) {
+  QJsonObject catalogue =
+      QJsonDocument::fromJson(QByteArray::fromStdString(VelmTest::ReadFile(MainCatalogue()))).object();
+  QJsonArray products;
+  for (const QJsonValue& entry : catalogue[QStringLiteral("products")].toArray()) {
+    if (entry.toObject()[QStringLiteral("name")].toString() != QString::fromUtf8(name)) products.append(entry);
+  }
+  catalogue[QStringLiteral("products")] = products;
+  return Mock()->SetCatalogue(QJsonDocument(catalogue).toJson().toStdString());
+}
+
+// An update 101 -> 150, or an uninstall, held by the product's installer or uninstaller when
+// the service stops listing the product: the manager killed and started again, or another
+// account signing in after a 401. The work goes on watched: while it runs, the Installed row
+// (built after the new catalogue has come) shows it with Open disabled; once it is released,
+// its end is recorded in Installed.db and the row follows.
+TEST_F(AMApplicationTruth, WorkOnAProductNoCatalogueListsIsShownAndWatched) {
+  const struct {
+    const char* name;
+    const char* step;
+    bool uninstall;
+    bool restart;  // else another account signs in after a 401
+  } cases[] = {{"update-restart", "install-before", false, true},
+               {"uninstall-restart", "uninstall-before", true, true},
+               {"update-account", "install-before", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Root root(std::string("truth-unlisted-") + c.name);
+    root.UseMock(true);
+    ASSERT_TRUE(ServeBuild(101, "hold"));
+    const QDir markers(QString::fromStdString(root.AppData() + "/Running Installs"));
+    auto app = std::make_unique<App>();
+    ASSERT_TRUE(app->Start(root));
+    app->SignIn(false);
+    ASSERT_EQ(app->Must({{"cmd", "install"}, {"name", kProduct}}).value("build").toInt(), 101);
+    // The rows offer the next step once the installation's record has ended.
+    ASSERT_TRUE(WaitFor([&] {
+      return !app->Must({{"cmd", "engine"}, {"name", kProduct}}).value("underWay").toBool();
+    }));
+    Hold(root, c.step);
+    if (c.uninstall) {
+      app->Must({{"cmd", "uninstall"}, {"name", kProduct}, {"at_once", true}});
+    } else {
+      ASSERT_TRUE(ServeBuild(150, "hold"));
+      app->Must({{"cmd", "refresh"}});
+      app->Must({{"cmd", "update"}, {"name", kProduct}, {"at_once", true}});
+    }
+    ASSERT_TRUE(WaitFor([&] { return Reached(root, c.step) > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return !markers.entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty(); }));
+    ASSERT_TRUE(ServeWithout(kProduct));
+    if (c.restart) {
+      app->Kill();
+      app = std::make_unique<App>();
+      ASSERT_TRUE(app->Start(root));
+    } else {
+      ASSERT_TRUE(Mock()->SetFault("products", R"({"kind":"status","status":401,"times":1})"));
+      const size_t fetches = RequestCount("/api/products");
+      app->Run({{"cmd", "refresh"}, {"limit_ms", 5000}});  // the 401 brings the sign-in
+      app->Must({{"cmd", "signin"}, {"email", "beta@example.com"}, {"password", "velm-beta"}});
+      ASSERT_TRUE(WaitFor([&] { return RequestCount("/api/products") >= fetches + 2; }));  // the 401, the new one
+    }
+    app->Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
+    app->Must({{"cmd", "overlay"}, {"text", ""}});  // the new catalogue has come
+    // Built anew now that the catalogue lacks the product.
+    app->Must({{"cmd", "section"}, {"section", 1}, {"select", true}});
+    QJsonObject row = RowOf(*app, QString::fromUtf8(kProduct));
+    EXPECT_FALSE(row.isEmpty());
+    EXPECT_FALSE(row.value("enabled").toBool()) << QJsonDocument(row).toJson().toStdString();
+    if (!c.uninstall) {
+      EXPECT_EQ(row.value("button").toString(), QStringLiteral("Installing..."));
+    }
+    Release(root, c.step);
+    if (!WaitFor([&] { return !app->Must({{"cmd", "engine"}, {"name", kProduct}}).value("underWay").toBool(); })) {
+      ADD_FAILURE() << "its end was not seen";
+      continue;
+    }
+    EXPECT_TRUE(WaitFor([&] {
+      const auto entries = InstalledEntries(root.InstalledDb());
+      const auto at = entries.find(kProduct);
+      if (c.uninstall) return at == entries.end();
+      return at != entries.end() && at->second.value("build").toInt() == 150;
+    })) << "its end is recorded: " << VelmTest::ReadFile(root.InstalledDb());
+    EXPECT_TRUE(WaitFor([&] {
+      row = RowOf(*app, QString::fromUtf8(kProduct));
+      if (c.uninstall) return row.isEmpty();
+      return row.value("button").toString() == QStringLiteral("Open") && row.value("enabled").toBool();
+    })) << QJsonDocument(row).toJson().toStdString();
+    ASSERT_TRUE(app->Send({{"cmd", "action"}, {"name", "mExitAction"}}));
+    ASSERT_EQ(app->WaitExit(), 0) << root.ReadLog();
+  }
 }
 
 }  // namespace

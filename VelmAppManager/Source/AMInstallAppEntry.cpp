@@ -54,6 +54,11 @@ CoreRef<AMProduct> AMInstallAppEntry::catalogueEntry() const {
   return AMProductModel::sharedInstance()->productCopy(fRecord->name, fRecord->year);
 }
 
+CoreRef<AMProduct> AMInstallAppEntry::workEntry() const {
+  if (CoreRef<AMProduct> entry = catalogueEntry()) return entry;
+  return AMInstallMgr::sharedInstance()->recordedProduct(fRecord->name, fRecord->year);
+}
+
 void AMInstallAppEntry::setMessage(const QString& text) {
   // The form's height, and room for the message under it while there is one.
   setMaximumHeight(text.isEmpty() ? fFormMaximumHeight : QWIDGETSIZE_MAX);
@@ -71,7 +76,7 @@ void AMInstallAppEntry::updateOpenButton() {
   AMProductModel* catalogue = AMProductModel::sharedInstance();
   if (const CoreRef<AMProduct> entry = catalogueEntry()) {
     if (fRecord->gone && !fDriver.busy())
-      fDriver.showGone(entry.get());  // the catalogue entry may have come since
+      fDriver.showGone(entry.get(), true);  // the catalogue entry may have come since
     else if (!fDriver.busy())
       fUi->mOpenBtn->setText(tr("Open"));
     fUi->mOpenBtn->setButtonStyle(KestoButton::LeftAndRightCapButtonStyle);
@@ -86,21 +91,27 @@ void AMInstallAppEntry::onButtonUpdateTimer() {
   if (!fItem.gone()) updateOpenButton();
 }
 
-void AMInstallAppEntry::updateState() { showState(catalogueEntry().get()); }
+void AMInstallAppEntry::updateState() { showState(workEntry().get()); }
 
 void AMInstallAppEntry::showState(AMProduct* entry) {
   if (entry) fDriver.update(entry);
-  if (fRecord->gone && !fDriver.busy()) fDriver.showGone(entry);
+  // Installed again only from a catalogue that lists it.
+  if (fRecord->gone && !fDriver.busy()) fDriver.showGone(entry, static_cast<bool>(catalogueEntry()));
 }
 
 void AMInstallAppEntry::onOpenButton() {
-  const CoreRef<AMProduct> entry = catalogueEntry();
-  // Gone: the button installs again (Install or Retry); while its work runs, it cancels.
-  if (entry && (fDriver.installing() || (fRecord->gone && !fDriver.busy()))) {
-    fDriver.press(entry.get());  // the row may be gone once it returns
+  // While its update downloads, the press cancels it, whether or not a catalogue lists it.
+  if (fDriver.installing()) {
+    if (const CoreRef<AMProduct> work = workEntry()) fDriver.press(work.get());  // the row may be gone then
     return;
   }
-  if (!fRecord->gone) onLaunch();
+  if (fDriver.busy()) return;  // its uninstall runs
+  // Gone: the button installs again (Install or Retry) through the catalogue entry.
+  if (fRecord->gone) {
+    if (const CoreRef<AMProduct> entry = catalogueEntry()) fDriver.press(entry.get());
+    return;
+  }
+  onLaunch();
 }
 
 void AMInstallAppEntry::onLaunch() {

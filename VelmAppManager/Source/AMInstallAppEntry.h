@@ -11,11 +11,13 @@
 // row's tooltip until the next uninstall. The item is disabled as well while the
 // install manager works on the product otherwise (its update), which it could not act on.
 // While the install manager works on the product (an update being installed, or an
-// uninstall), the Open button shows that work as
-// the Updates row does, from the moment the row is built; a press during the update's
-// download asks to cancel it. A product whose work ended with its bundle gone (a gone record)
-// is not offered Open: the row says that it is no longer installed and why, and its button
-// installs it again through the catalogue entry. A launch that fails says so under the name.
+// uninstall), the Open button shows that work as the Updates row does, from the moment the
+// row is built, and Open and Uninstall are disabled; the work is found by the product's name
+// and year, whether or not a catalogue lists the product (signed in to another account, or
+// no longer offered). A press during the update's download asks to cancel it. A product whose
+// work ended with its bundle gone (a gone record) is not offered Open: the row says that it
+// is no longer installed and why, and its button installs it again through the catalogue
+// entry (none while no catalogue lists it). A launch that fails says so under the name.
 //
 // Threads: GUI thread; the install manager's progress signal arrives queued, its product
 // kept alive until delivered; catalogue records are read through productRecord.
@@ -73,13 +75,17 @@ class AMInstallAppEntry : public QWidget {
  private:
   // The Open button for the install manager's state of the product.
   void updateState();
-  // The look for the catalogue entry's state (null: none), the gone look when it applies.
+  // The look for the install manager's state of the entry (null: none), the gone look when
+  // it applies.
   void showState(AMProduct* entry);
   // Shows a message under the name ("" hides it) and gives the row its room.
   void setMessage(const QString& text);
 
   // The catalogue entry of this product (one reference), or empty.
   CoreRef<AMProduct> catalogueEntry() const;
+  // The entry the product's work is found by: the catalogue's, else the one the install
+  // manager's record of the product (found by name and year) keeps; empty with neither.
+  CoreRef<AMProduct> workEntry() const;
 
   AMListRow::ItemRef fItem;  // a row whose item has gone takes no more updates
   CoreRef<AMInstalled> fRecord;

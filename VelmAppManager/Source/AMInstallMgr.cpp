@@ -298,6 +298,13 @@ int AMInstallMgr::clearState(AMProduct* product) {
   return kVelmNoErr;
 }
 
+CoreRef<AMProduct> AMInstallMgr::recordedProduct(const QString& name, int year) {
+  const QString key = AMProduct::identity(name, year);
+  QMutexLocker list(&fListLock);
+  const StateRec* rec = findNoLock(key);
+  return rec ? rec->product : CoreRef<AMProduct>();
+}
+
 bool AMInstallMgr::getProgress(AMProduct* product, InstallState& state, double& percent, int& error) {
   state = kInstallNone;
   percent = 0;
@@ -577,10 +584,22 @@ void AMInstallMgr::adoptOrphans() {
   if (orphans.empty()) return;
   AMProductModel* catalogue = AMProductModel::sharedInstance();
   for (const Orphan& orphan : orphans) {
-    const CoreRef<AMProduct> product = catalogue->productCopy(orphan.name, orphan.year);
+    CoreRef<AMProduct> product = catalogue->productCopy(orphan.name, orphan.year);
+    if (!product && (orphan.uninstall || !orphan.version.isEmpty())) {
+      // No catalogue lists it (none loaded yet, another account's, or no longer offered): an
+      // entry of what its marker names stands in, so that it is watched from the start.
+      VelmAppMgrAPI::t_Product record;
+      record.name = orphan.name;
+      record.version = orphan.version;
+      record.downloads.macUrl = orphan.macUrl;
+      record.downloads.macMd5 = orphan.macMd5;
+      record.downloads.macSize = orphan.macSize;
+      product = CoreRef<AMProduct>::Adopt(new AMProduct(record));
+      product->year = orphan.year;
+    }
     AMInstaller::Process process;
     const bool running = process.adopt(orphan.pid, orphan.start, orphan.errors);
-    if (!product && running) continue;  // waits for the catalogue
+    if (!product && running) continue;  // an older marker names no build: the catalogue's judges it
     CoreRef<StateRec> adopted;
     if (product) {
       adopted = CoreRef<StateRec>::Adopt(new StateRec(product.get(), product->identity()));

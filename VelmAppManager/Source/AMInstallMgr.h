@@ -69,8 +69,10 @@
 // that its error output goes to: it stays valid whenever this process ends, and is read
 // back by its record or by the take-over; it goes with the marker). A start finds the markers of one that an
 // earlier run left (at Exit, or killed) and, while that process still runs (the same pid
-// and start time), takes it as a record of the product in Install or WaitUninstall once
-// the catalogue lists the product: startInstall and uninstall answer 1003 meanwhile, the
+// and start time), takes it as a record of the product in Install or WaitUninstall at once,
+// whether or not a catalogue lists the product (an entry of the name, year and build its
+// marker names stands in; an older marker without a build waits for a catalogue that lists
+// the product): startInstall and uninstall answer 1003 meanwhile, the
 // cache keeps its installer and unpack folder, and its end decides the row as for one of
 // ours (its exit status is unknown: what it left on disk decides), against the build its
 // marker names (an older marker without one: the catalogue's); its time limit counts from
@@ -216,6 +218,9 @@ class AMInstallMgr : public QThread {
   // Forgets the product's finished record: 0 (also without one); 1003 while the product's
   // work is under way or an installer an earlier run left runs for it (nothing changes).
   int clearState(AMProduct* product);
+  // The entry the record of the product of that name (without regard to case) and year was
+  // made with, whether or not a catalogue lists the product now; null without a record.
+  CoreRef<AMProduct> recordedProduct(const QString& name, int year);
   // The product's state, download percent and error; false (state 0, error 0) without a
   // record.
   bool getProgress(AMProduct* product, InstallState& state, double& progress, int& error);

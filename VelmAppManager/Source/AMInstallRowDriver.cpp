@@ -84,7 +84,7 @@ void AMInstallRowDriver::showIdle() {
   showMessage(QString());
 }
 
-void AMInstallRowDriver::showGone(AMProduct* entry) {
+void AMInstallRowDriver::showGone(AMProduct* entry, bool installable) {
   AMInstallMgr* manager = AMInstallMgr::sharedInstance();
   AMInstallMgr::InstallState state{};
   double progress = 0;
@@ -94,7 +94,7 @@ void AMInstallRowDriver::showGone(AMProduct* entry) {
   fInstalling = false;
   fBusy = false;
   setButtonText(failed ? tr("Retry") : tr("Install"));
-  fButton->setEnabled(entry != nullptr);
+  fButton->setEnabled(entry != nullptr && installable);
   const QString reason = failed ? manager->failureReason(entry).words(true) : QString();
   showMessage(reason.isEmpty() ? tr("No longer installed.") : tr("No longer installed: %1").arg(reason), reason);
 }

@@ -55,10 +55,11 @@ class AMInstallRowDriver {
   bool update(AMProduct* entry);
   // The idle look: the idle text, pressable, no message.
   void showIdle();
-  // The look of an installed product whose work ended with its bundle gone: the button offers
-  // Retry after a failure, else Install (pressable only with a catalogue entry), and the
-  // message says that it is no longer installed, and the failure's reason when there is one.
-  void showGone(AMProduct* entry);
+  // The look of an installed product whose work ended with its bundle gone (entry: the one its
+  // work is found by, or null): the button offers Retry after a failure, else Install
+  // (pressable only when installable: a catalogue lists it), and the message says that it is
+  // no longer installed, and the failure's reason when there is one.
+  void showGone(AMProduct* entry, bool installable);
   // A message under the button until the next state shown ("" hides it).
   void say(const QString& text) { showMessage(text); }
 

@@ -1451,6 +1451,57 @@ TEST_F(AMInstallMarkers, AnInstallerAnEarlierRunLeftThatNeverEndsIsEndedAtTheTim
   delete manager;
 }
 
+// An installer an earlier run left of a product that no catalogue lists (none loaded yet,
+// another account's, or no longer offered) is taken at once from what its marker names: its
+// record is found by the product's name and year, no Install starts beside it, and its end is
+// judged as for one of ours (here it installed nothing: failed 309), its marker gone with it.
+TEST_F(AMInstallMarkers, AnInstallerOfAProductNoCatalogueListsIsWatchedFromTheStart) {
+  const QString name = QStringLiteral("Velm Unlisted 2024");
+  ASSERT_EQ(Product(name.toStdString().c_str()), nullptr);
+  const pid_t left = Spawn({});
+  ASSERT_GT(left, 0);
+  const quint64 start = AMInstaller::processStartTime(left);
+  ASSERT_NE(start, 0u);
+  const QString data = fFolder.path() + "/unlisted";
+  const QString marker = data + QStringLiteral("/Running Installs/%1-%2.json").arg(left).arg(start);
+  QJsonObject fields = QJsonDocument::fromJson(MarkerOf(name, left, start)).object();
+  fields["version"] = QStringLiteral("18.1.0.150");
+  fields["mac_url"] = QStringLiteral("https://127.0.0.1:9/files/installers/unlisted-2024.zip");
+  ASSERT_TRUE(VelmTest::WriteFile(marker.toStdString(), QJsonDocument(fields).toJson().toStdString()));
+  auto* manager = new AMInstallMgr();
+  manager->setLogging(1);
+  manager->setIdleWaitMs(200);
+  manager->setInstallerSettleMs(300);
+  ASSERT_EQ(manager->initialize(VelmQtPath(data, true)), 0);
+  CoreRef<AMProduct> entry;
+  AMInstallMgr::InstallState state{};
+  int error = 0;
+  const auto now = [&] {
+    double percent = 0;
+    manager->getProgress(entry.get(), state, percent, error);
+    return state;
+  };
+  ASSERT_TRUE(WaitUntil([&] {
+    entry = manager->recordedProduct(name.toUpper(), 2024);
+    return entry && now() == Mgr::kInstallInstall;
+  })) << "taken as the product's record";
+  EXPECT_EQ(entry->year, 2024);
+  EXPECT_EQ(manager->startInstall(entry.get(), {}), kVelmErrCannotOperate) << "no second installer beside it";
+  ASSERT_EQ(::kill(left, SIGKILL), 0);
+  ASSERT_EQ(::waitpid(left, nullptr, 0), left);
+  fChildren.clear();
+  ASSERT_TRUE(WaitUntil([&] {
+    const Mgr::InstallState at = now();
+    return at == Mgr::kInstallFailed || at == Mgr::kInstallDone || at == Mgr::kInstallCancelled;
+  }));
+  EXPECT_EQ(state, Mgr::kInstallFailed);
+  EXPECT_EQ(error, Mgr::kErrNotConfirmed);
+  EXPECT_EQ(manager->failureReason(entry.get()).words(false), "the installer ended without installing the product");
+  EXPECT_FALSE(QFileInfo::exists(marker)) << "its marker goes with the record's end";
+  manager->shutdown();
+  delete manager;
+}
+
 // A marker that cannot be written (its folder a file, read-only, or named too long) is said
 // with its cause, and the install goes on to its end.
 struct MarkerWriteCase {

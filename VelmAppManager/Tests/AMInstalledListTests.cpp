@@ -576,6 +576,88 @@ TEST_F(AMInstalledUninstallTest, UninstallIsDisabledWhileAnUpdateOfTheProductRun
   EXPECT_TRUE(UninstallEnabled(row));
 }
 
+// The product's update downloads while no catalogue lists it (none loaded yet after a start,
+// or another account's after a sign-in): a row built then finds that work by the product's
+// name and year and shows it, Open and Uninstall disabled; its press asks to cancel the
+// download and never opens the product; once the work has ended the row offers Open again.
+// A failure that left it without its bundle is said, and Retry is not offered then.
+TEST_F(AMInstalledUninstallTest, ARowShowsItsProductsWorkWhenNoCatalogueListsTheProduct) {
+  CoreRef<AMProduct> entry;
+  ASSERT_NE(InstalledRow(entry), nullptr);
+  const QString name = entry->productRecord().name;
+  std::vector<Product> others;
+  for (const CoreRef<AMProduct>& listed : AMProductModel::sharedInstance()->productsCopy()) {
+    if (!listed->sameProduct(entry.get())) others.push_back(listed->productRecord());
+  }
+  ASSERT_FALSE(others.empty());
+  std::string executable = name.toStdString();
+  std::replace(executable.begin(), executable.end(), ' ', '-');
+  const QString launched = QString::fromStdString(VelmTest::TestRoot() + "/launched-" + executable);
+  QFile::remove(launched);
+  const struct {
+    const char* what;
+    std::vector<Product> catalogue;
+  } cases[] = {{"no catalogue loaded", {}}, {"another account's catalogue", others}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(AMCloudTest::Mock()->SetFault("files", R"({"kind":"stall"})"));
+    ASSERT_EQ(AMInstallMgr::sharedInstance()->startInstall(entry.get(), {}), 0);
+    ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallDownload}));
+    LoadCatalogue(c.catalogue);
+    ASSERT_FALSE(CatalogueEntry(name, entry->year));
+    const auto rows = Build();
+    ASSERT_EQ(rows.size(), 1u);
+    AMInstallAppEntry* row = rows[0];
+    auto* button = row->findChild<KestoButton*>(QStringLiteral("mOpenBtn"));
+    ASSERT_NE(button, nullptr);
+    const QString shown = button->text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Downloading")) || shown == QStringLiteral("Waiting..."))
+        << shown.toStdString();
+    EXPECT_FALSE(UninstallEnabled(row));
+    {
+      std::unique_ptr<QMenu> menu(row->createSettingsMenu());
+      ASSERT_EQ(menu->actions()[0]->text(), QStringLiteral("Open"));
+      EXPECT_FALSE(menu->actions()[0]->isEnabled());
+    }
+    BoxAnswer cancel(QMessageBox::Ok);
+    button->click();
+    EXPECT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallCancelled})) << "the press cancels the download";
+    EXPECT_EQ(cancel.texts,
+              QStringList{QStringLiteral("Are you sure you want to cancel the download of %1?").arg(name)});
+    ASSERT_TRUE(AMCloudTest::Mock()->ClearFaults());
+    EXPECT_TRUE(WaitForText(button, QStringLiteral("Open")));
+    EXPECT_TRUE(button->isEnabled());
+    ASSERT_TRUE(FetchCatalogue());
+  }
+  QTest::qWait(200);  // a launch would have written its file by now
+  EXPECT_FALSE(QFileInfo::exists(launched)) << "the product was opened while its update ran";
+
+  // Its work fails (no uninstaller) and its bundle goes while no catalogue lists it: the row
+  // says why, and offers Retry that it cannot act on.
+  {
+    BoxAnswer failure(QMessageBox::Ok);
+    Rows<AMInstallAppEntry>(*fList)[0]->onUninstall();
+    ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallFailed}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failure.texts.isEmpty(); }, AMCloudTest::kWaitMs));
+  }
+  const QString reason = AMInstallMgr::sharedInstance()->failureReason(entry.get()).words(true);
+  LoadCatalogue(others);
+  const QString bundle =
+      AMInstalledModel::sharedInstance()->getEntryCopy(name, entry->year)->executablePath.platformSpecificPath();
+  ASSERT_TRUE(QDir(bundle).removeRecursively());
+  ASSERT_TRUE(AMInstalledModel::sharedInstance()->workEnded(name, entry->year));
+  const auto rows = Build();
+  ASSERT_EQ(rows.size(), 1u);
+  auto* button = rows[0]->findChild<KestoButton*>(QStringLiteral("mOpenBtn"));
+  auto* message = rows[0]->findChild<QLabel*>(QStringLiteral("mMessage"));
+  ASSERT_TRUE(button && message);
+  EXPECT_EQ(button->text(), QStringLiteral("Retry"));
+  EXPECT_FALSE(button->isEnabled());
+  EXPECT_EQ(message->text(), QStringLiteral("No longer installed: ") + reason);
+  ASSERT_TRUE(FetchCatalogue());
+  EXPECT_EQ(AMInstallMgr::sharedInstance()->clearState(entry.get()), 0);
+}
+
 class AMInstalledRoadTest : public AMInstallTest::InstallEngineTest {
  protected:
   void SetUp() override {
