@@ -156,8 +156,15 @@ void AMInstallAppEntry::onSettings() {
 
 void AMInstallAppEntry::onUninstall() {
   if (fUninstalling) return;  // a stale menu's item: the uninstall runs
-  const CoreRef<AMProduct> entry = catalogueEntry();
-  if (!entry) return;
+  CoreRef<AMProduct> entry = workEntry();
+  if (!entry) {
+    // No catalogue lists it (none loaded, another account's, no longer offered): an entry of the
+    // installed product stands in, as its uninstaller is found by its name alone.
+    VelmAppMgrAPI::t_Product record;
+    record.name = fRecord->name;
+    entry = CoreRef<AMProduct>::Adopt(new AMProduct(record));
+    entry->year = fRecord->year;
+  }
   VelmLogUTF8("Going to uninstall %s.\n", VelmQtStringUtils::logText(fRecord->name).constData());
   // Refused (1003) when a menu opened before an update began is used: nothing waits then.
   fUninstalling = VELM_TRAIL(AMInstallMgr::sharedInstance()->uninstall(entry.get())) == kVelmNoErr;

@@ -632,16 +632,22 @@ TEST_F(AMInstalledUninstallTest, ARowShowsItsProductsWorkWhenNoCatalogueListsThe
   QTest::qWait(200);  // a launch would have written its file by now
   EXPECT_FALSE(QFileInfo::exists(launched)) << "the product was opened while its update ran";
 
-  // Its work fails (no uninstaller) and its bundle goes while no catalogue lists it: the row
-  // says why, and offers Retry that it cannot act on.
+  // Uninstall, offered while no catalogue lists it and the engine keeps no record of it, runs
+  // (an entry of the installed product stands in); it fails (no uninstaller) and its bundle
+  // goes: the row says why, and offers Retry that it cannot act on.
+  LoadCatalogue(others);
+  ASSERT_EQ(AMInstallMgr::sharedInstance()->clearState(entry.get()), 0);
+  ASSERT_FALSE(AMInstallMgr::sharedInstance()->recordedProduct(name, entry->year));
   {
+    AMInstallAppEntry* row = Rows<AMInstallAppEntry>(*fList)[0];
+    EXPECT_TRUE(UninstallEnabled(row));
     BoxAnswer failure(QMessageBox::Ok);
-    Rows<AMInstallAppEntry>(*fList)[0]->onUninstall();
+    row->onUninstall();
     ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallFailed}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !failure.texts.isEmpty(); }, AMCloudTest::kWaitMs));
   }
   const QString reason = AMInstallMgr::sharedInstance()->failureReason(entry.get()).words(true);
-  LoadCatalogue(others);
+  EXPECT_TRUE(reason.contains(QStringLiteral("uninstaller"))) << reason.toStdString();
   const QString bundle =
       AMInstalledModel::sharedInstance()->getEntryCopy(name, entry->year)->executablePath.platformSpecificPath();
   ASSERT_TRUE(QDir(bundle).removeRecursively());
