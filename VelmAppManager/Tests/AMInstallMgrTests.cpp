@@ -1269,6 +1269,15 @@ class AMInstallMarkers : public FaultCatalogueTest {
     fChildren.push_back(pid);
     return pid;
   }
+  // A new install manager as these tests start it (quick idle and settle), not yet initialised;
+  // the caller shuts it down and deletes it.
+  static AMInstallMgr* NewManager() {
+    auto* manager = new AMInstallMgr();
+    manager->setLogging(1);
+    manager->setIdleWaitMs(200);
+    manager->setInstallerSettleMs(300);
+    return manager;
+  }
   std::vector<pid_t> fChildren;
 };
 
@@ -1372,10 +1381,7 @@ TEST_F(AMInstallMarkers, AStartWaitsOnlyForAMarkerOfARunningInstallerOfThisUserA
       ASSERT_EQ(::chmod((c.entry == kFolderLocked ? markers : entry).toUtf8().constData(), 0), 0);
     }
     fLog.Clear();
-    auto* manager = new AMInstallMgr();
-    manager->setLogging(1);
-    manager->setIdleWaitMs(200);
-    manager->setInstallerSettleMs(300);
+    auto* manager = NewManager();
     {
       std::optional<VelmTest::FilePermissionsApply> permissions;
       if (c.unreadable) permissions.emplace();
@@ -1411,7 +1417,8 @@ TEST_F(AMInstallMarkers, AStartWaitsOnlyForAMarkerOfARunningInstallerOfThisUserA
 }
 
 // An installer an earlier run left that never ends: taken as the product's record, it gets
-// the time limit from its take-over, is ended then, and the record fails saying so.
+// the time limit counted from its start (here just before the take-over), is ended then, and
+// the record fails saying so.
 TEST_F(AMInstallMarkers, AnInstallerAnEarlierRunLeftThatNeverEndsIsEndedAtTheTimeLimit) {
   AMProduct* product = Product("Velm Pravoni 2024");
   ASSERT_NE(product, nullptr);
@@ -1423,10 +1430,7 @@ TEST_F(AMInstallMarkers, AnInstallerAnEarlierRunLeftThatNeverEndsIsEndedAtTheTim
   const QString marker = data + QStringLiteral("/Running Installs/%1-%2.json").arg(stuck).arg(start);
   ASSERT_TRUE(VelmTest::WriteFile(marker.toStdString(),
                                   MarkerOf(product->productRecord().name, stuck, start).toStdString()));
-  auto* manager = new AMInstallMgr();
-  manager->setLogging(1);
-  manager->setIdleWaitMs(200);
-  manager->setInstallerSettleMs(300);
+  auto* manager = NewManager();
   manager->setInstallerTimeoutMs(2000);
   ASSERT_EQ(manager->initialize(VelmQtPath(data, true)), 0);
   AMInstallMgr::InstallState state{};
@@ -1468,10 +1472,7 @@ TEST_F(AMInstallMarkers, AnInstallerOfAProductNoCatalogueListsIsWatchedFromTheSt
   fields["version"] = QStringLiteral("18.1.0.150");
   fields["mac_url"] = QStringLiteral("https://127.0.0.1:9/files/installers/unlisted-2024.zip");
   ASSERT_TRUE(VelmTest::WriteFile(marker.toStdString(), QJsonDocument(fields).toJson().toStdString()));
-  auto* manager = new AMInstallMgr();
-  manager->setLogging(1);
-  manager->setIdleWaitMs(200);
-  manager->setInstallerSettleMs(300);
+  auto* manager = NewManager();
   ASSERT_EQ(manager->initialize(VelmQtPath(data, true)), 0);
   CoreRef<AMProduct> entry;
   AMInstallMgr::InstallState state{};
