@@ -995,6 +995,9 @@ bool AMInstallMgr::handleDownload(StateRec* rec) {
   CoreRef<AMDownloadRec> download;
   {
     QMutexLocker lock(&rec->lock);
+    // The state was read before this lock: a download that completed or a Cancel meanwhile
+    // has moved the record on, and no second request starts for it.
+    if (rec->state != kInstallDownload) return true;
     if (rec->download) return false;  // its completion moves the record on
     if (rec->retryTimer.isValid()) {
       const qint64 left = rec->retryDelay - rec->retryTimer.elapsed();
