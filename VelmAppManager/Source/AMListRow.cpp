@@ -71,7 +71,10 @@ QString plainToolTip(const QString& text) {
 
 void fitItem(QWidget* row, QListWidgetItem* item) {
   row->resize(row->width(), row->minimumHeight());
-  if (item) item->setSizeHint(row->size());
+  // The width the row needs, not the one it has: the list gives its rows the viewport's width,
+  // and a hint of the current width kept them that wide once a scrollbar had narrowed the
+  // viewport (their buttons went under it).
+  if (item) item->setSizeHint(QSize(row->minimumWidth(), row->height()));
 }
 
 void setUpSettingsButton(KestoToolButton* button, const QString& toolTip) {

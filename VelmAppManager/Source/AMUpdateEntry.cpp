@@ -90,7 +90,7 @@ void AMUpdateEntry::fitChanges(bool fitItem) {
   if (!fitItem) return;
   setMaximumHeight(sizeHint().height());
   resize(width(), sizeHint().height());
-  if (QListWidgetItem* item = fItem.get()) item->setSizeHint(size());
+  if (QListWidgetItem* item = fItem.get()) item->setSizeHint(QSize(minimumWidth(), height()));  // as AMListRow::fitItem
 }
 
 void AMUpdateEntry::update() {

@@ -271,7 +271,7 @@ TEST_F(AMAvailableListTest, DesktopRowShowsIconNameAndButtonInItsForm) {
   EXPECT_EQ(row->objectName(), QStringLiteral("AMAvailableDesktopEntry"));
   EXPECT_GE(row->minimumHeight(), 60);
   EXPECT_EQ(row->layout()->contentsMargins().top(), 16);
-  EXPECT_EQ(fList->item(0)->sizeHint(), row->size());
+  EXPECT_EQ(fList->item(0)->sizeHint().height(), row->height());
   auto* icon = row->findChild<KestoLabel*>(QStringLiteral("mIcon"));
   auto* name = row->findChild<KestoLabel*>(QStringLiteral("mNameLabel"));
   auto* button = row->findChild<KestoButton*>(QStringLiteral("mButton"));

@@ -88,7 +88,7 @@ TEST_F(AMInstalledListTest, RowsFollowTheOrderAndShowIconAndNameInTheirForm) {
     ASSERT_NE(rows[i], nullptr);
     EXPECT_EQ(rows[i]->record()->name, QString::fromLatin1(names[i]));
     EXPECT_EQ(rows[i]->record()->year, years[i]);
-    EXPECT_EQ(fList->item(static_cast<int>(i))->sizeHint(), rows[i]->size());
+    EXPECT_EQ(fList->item(static_cast<int>(i))->sizeHint().height(), rows[i]->height());
   }
 
   AMInstallAppEntry* row = rows[0];
@@ -509,7 +509,7 @@ TEST_F(AMInstalledUninstallTest, AProductNoLongerInstalledOffersRetryAndSaysWhyI
   EXPECT_EQ(message->text(), QStringLiteral("No longer installed: ") + reason);
   EXPECT_EQ(QTextDocumentFragment::fromHtml(message->toolTip()).toPlainText(), reason);
   EXPECT_GT(row->height(), 60) << "room for the message";
-  EXPECT_EQ(fList->item(0)->sizeHint(), row->size());
+  EXPECT_EQ(fList->item(0)->sizeHint().height(), row->height());
   // Shown in a list that then widens: the message's first line sits right under the row's
   // body and it takes the lines the row's width needs, no more (Qt's hint for wrapped text
   // assumes a narrow width of its own and left one line floating in a tall row), at each width.
@@ -519,11 +519,13 @@ TEST_F(AMInstalledUninstallTest, AProductNoLongerInstalledOffersRetryAndSaysWhyI
   const int textWidth = message->fontMetrics().horizontalAdvance(message->text()) + message->indent();
   ASSERT_GT(textWidth, message->width()) << "the message wraps at first";
   std::vector<int> heights;
-  // (A list never narrows its rows below the width they were fitted at.)
-  for (const int width : {fList->width(), fList->width() + textWidth}) {
+  // Wider, then as narrow as at first again: the row follows the list's width both ways (a
+  // scrollbar that comes narrows it too).
+  const int first = fList->width();
+  for (const int width : {first, first + textWidth, first}) {
     fList->resize(width, 400);
     ASSERT_TRUE(QTest::qWaitFor([&] {
-      return row->width() == fList->viewport()->width() && fList->item(0)->sizeHint() == row->size();
+      return row->width() == fList->viewport()->width() && fList->item(0)->sizeHint().height() == row->height();
     }, AMCloudTest::kWaitMs)) << width;
     QApplication::processEvents();
     EXPECT_EQ(message->height(), message->heightForWidth(message->width())) << width;
@@ -533,6 +535,7 @@ TEST_F(AMInstalledUninstallTest, AProductNoLongerInstalledOffersRetryAndSaysWhyI
   }
   EXPECT_EQ(heights[1], message->fontMetrics().lineSpacing()) << "one line once it fits";
   EXPECT_GT(heights[0], heights[1]) << "wrapped while narrow";
+  EXPECT_EQ(heights[2], heights[0]) << "wrapped again once narrow again";
   EXPECT_FALSE(UninstallEnabled(row));
   {
     std::unique_ptr<QMenu> menu(row->createSettingsMenu());

@@ -102,7 +102,7 @@ TEST_F(AMUpdateListTest, ListsNewerBuildsInTheInstalledOrderWithTheManagerLast) 
   Build();
   EXPECT_EQ(RowNames(), QStringList({"Velm Sovenn", "Velm Ambrel", "Velm Application Manager"}));
   for (int i = 0; i < fList->count(); ++i)
-    EXPECT_EQ(fList->item(i)->sizeHint(), fList->itemWidget(fList->item(i))->size());
+    EXPECT_EQ(fList->item(i)->sizeHint().height(), fList->itemWidget(fList->item(i))->height());
 
   // The installed build catches up: the next installed-model report drops the row.
   ASSERT_TRUE(AMInstalledModel::sharedInstance()->remove(QStringLiteral("Velm Sovenn"), 2024));
@@ -227,7 +227,7 @@ TEST_F(AMUpdateListTest, WhatsNewShowsAndHidesTheNotesAsMarkdown) {
   cursor.setPosition(shown.indexOf(QStringLiteral("previews")) + 1);
   EXPECT_EQ(cursor.charFormat().fontWeight(), QFont::Bold);
   EXPECT_GT(fList->item(0)->sizeHint().height(), closedHeight);
-  EXPECT_EQ(fList->item(0)->sizeHint(), row->size());
+  EXPECT_EQ(fList->item(0)->sizeHint().height(), row->height());
   EXPECT_EQ(row->maximumHeight(), row->height());
 
   row->toggleChangeText();
