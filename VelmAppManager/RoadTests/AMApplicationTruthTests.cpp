@@ -163,9 +163,11 @@ TEST_F(AMApplicationTruth, TricklesEndAndNoIconStandsInAnInstallsWay) {
   app.Must({{"cmd", "press"}, {"name", "Velm Sovenn 2024"}});
   app.Must({{"cmd", "press"}, {"name", "Velm Pravoni 2024"}});
   QString seen;
+  // (No row, "", while the list is rebuilt; the other installer's first try holds the slot for
+  // the slow floor's 6 s at least.)
   EXPECT_TRUE(WaitFor([&] {
     seen = ButtonOf(app, QStringLiteral("Velm Pravoni 2024"));
-    return seen == QStringLiteral("Waiting...") || seen.isEmpty();
+    return seen == QStringLiteral("Waiting...");
   })) << seen.toStdString();
   EXPECT_EQ(seen, QStringLiteral("Waiting...")) << "while the other installer holds the slot";
 
