@@ -732,6 +732,12 @@ class SubordinateUsersFile {
   SubordinateUsersFile(const SubordinateUsersFile&) = delete;
   SubordinateUsersFile& operator=(const SubordinateUsersFile&) = delete;
   bool Written() const { return fWritten; }
+  // Replaces the text (a new file under the name): the server's looks find the change.
+  bool Replace(const std::string& text) {
+    const std::string next = fPath + ".new";
+    std::ofstream(next, std::ios::binary) << text;
+    return std::rename(next.c_str(), fPath.c_str()) == 0;
+  }
 
  private:
   std::string fPath;
@@ -806,8 +812,7 @@ TEST_F(VelmServerTest, AnAccountsMappedIdsCountAsThatAccount) {
   // One user's share of connections and of the body budget, the rest refused as the account's.
   EXPECT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() <= kShare; }, 30s)) << Impl()->GetWaitingCount();
   EXPECT_LE(Impl()->GetBodyBytesInUse(), 4 * kBody);
-  EXPECT_NE(log.All().find("refusing clients of user " + std::to_string(nobody->pw_uid)), std::string::npos)
-      << log.All();
+  EXPECT_NE(log.All().find("counted as user " + std::to_string(nobody->pw_uid)), std::string::npos) << log.All();
   // Another user's clients, and their bodies one after another, are answered.
   RawClients victims;
   for (int i = 0; i < 8; ++i) {
@@ -2393,6 +2398,77 @@ TEST_F(VelmServerTest, SixUsersHoldingSilentConnectionsLeaveRoomForANewcomer) {
   EXPECT_LE(Impl()->GetConnectionCount(), cap);
 }
 
+// A range handed out over the id of a real account (a directory account, a hand-numbered
+// one): that account is its own user, answered while the range's owner holds its share and an
+// id of the range without an account is refused as the owner's.
+TEST_F(VelmServerTest, AnAccountInAnotherAccountsRangeIsAnsweredWhileTheOwnerHoldsItsShare) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as other users";
+  // Copies: the look-ups share one entry.
+  const passwd* found = ::getpwnam("nobody");
+  ASSERT_NE(found, nullptr);
+  const passwd nobodyEntry = *found;
+  const passwd* nobody = &nobodyEntry;
+  found = ::getpwnam("daemon");
+  ASSERT_NE(found, nullptr);
+  const passwd daemonEntry = *found;
+  const passwd* daemon = &daemonEntry;
+  const uid_t rangeId = nobody->pw_uid - 1;
+  if (::getpwuid(rangeId) != nullptr) GTEST_SKIP() << "the machine has an account of id " << rangeId;
+  const SubordinateUsersFile ranges("daemon:" + std::to_string(nobody->pw_uid - 100) + ":200\n");
+  ASSERT_TRUE(ranges.Written());
+  constexpr int kShare = 16;
+  Impl()->SetMaxConnections(4 * kShare);
+  Impl()->SetMaxConnectionsPerUser(kShare);
+  LogCapture log;
+  const std::unique_ptr<VelmTest::ReportingChild> owner(
+      HoldConnections(port, *nobody, nobody->pw_uid - daemon->pw_uid, kShare));
+  ASSERT_TRUE(owner->Succeeded());
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == kShare; }));
+  EXPECT_FALSE(AnsweredEveryTime(port, *nobody, 1, 1));
+  EXPECT_NE(log.All().find("refusing clients of user " + std::to_string(rangeId) + ", counted as user " +
+                           std::to_string(daemon->pw_uid) + ": 16 of their connections open"),
+            std::string::npos)
+      << log.All();
+  EXPECT_TRUE(AnsweredEveryTime(port, *nobody, 0, 20));
+}
+
+// A repaired file applies to the clients already placed: ids that were users of their own
+// count as the range owner's once the file gives them to it, and a silent connection of theirs
+// gives way to a newcomer that found no room before.
+TEST_F(VelmServerTest, AChangedRangesFileAppliesToConnectionsAlreadyPlaced) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as other users";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  constexpr int kIds = 16, kEach = 4;
+  constexpr uid_t kFirstOffset = 100;
+  for (uid_t i = 0; i < kIds; ++i)
+    if (::getpwuid(nobody->pw_uid - kFirstOffset - i) != nullptr) GTEST_SKIP() << "the machine has accounts of the ids";
+  SubordinateUsersFile ranges("");
+  ASSERT_TRUE(ranges.Written());
+  Impl()->SetMaxConnections(kIds * kEach);
+  Impl()->SetMaxConnectionsPerUser(kIds);
+  std::vector<std::unique_ptr<VelmTest::ReportingChild>> holders;
+  for (uid_t i = 0; i < kIds; ++i) {
+    holders.emplace_back(HoldConnections(port, *nobody, kFirstOffset + i, kEach));
+    ASSERT_TRUE(holders.back()->Succeeded()) << i;
+  }
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == kIds * kEach; }));
+  // Each holds few: nobody gives way.
+  EXPECT_FALSE(AnsweredEveryTime(port, *nobody, 6, 1));
+  ASSERT_TRUE(ranges.Replace("daemon:" + std::to_string(nobody->pw_uid - kFirstOffset - kIds + 1) + ":" +
+                             std::to_string(kIds) + "\n"));
+  const auto changed = Clock::now();
+  bool answered = false;
+  while (!answered && Clock::now() < changed + 20s) {
+    answered = AnsweredEveryTime(port, *nobody, 6, 1);
+    if (!answered) std::this_thread::sleep_for(200ms);
+  }
+  std::printf("[ figure ] the change applied within %.1f s\n",
+              std::chrono::duration<double>(Clock::now() - changed).count());
+  EXPECT_TRUE(answered);
+  EXPECT_TRUE(AnsweredEveryTime(port, *nobody, 6, 20));
+}
+
 // A client over its own user's limit finds the connection limit met: it is refused, and
 // nobody's silent connection gives way to it (the limit of each user lowered after they
 // connected, as a lower process limit read again would).
@@ -2918,64 +2994,131 @@ TEST(VelmServer, OneUserHoldingIdleConnectionsLeavesAnotherServedUnderTheProcess
   }
 }
 
+// The server probe, run as a user of its own (the thread limit's), not root, its log lines in a
+// file; killed when this ends.
+class ProbeOfItsOwnUser {
+ public:
+  explicit ProbeOfItsOwnUser(const std::string& name)
+      : fPortFile(VelmTest::TestRoot() + "/" + name + "-port"), fLogFile(VelmTest::TestRoot() + "/" + name + ".log") {
+    ::unlink(fPortFile.c_str());
+    ::unlink(fLogFile.c_str());
+    std::vector<char*> arguments = {const_cast<char*>(VELM_SERVER_PROBE), const_cast<char*>("0"),
+                                    const_cast<char*>(fPortFile.c_str()), const_cast<char*>("4096"), nullptr};
+    std::vector<char*> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) environment.push_back(*variable);
+    std::string logVariable = "VELM_PROBE_LOG=" + fLogFile;
+    environment.push_back(logVariable.data());
+    environment.push_back(nullptr);
+    if (::posix_spawn(&fPid, VELM_SERVER_PROBE, nullptr, nullptr, arguments.data(), environment.data()) != 0) fPid = -1;
+    int port = 0;
+    if (fPid > 0 && WaitUntil([&] { return std::ifstream(fPortFile) >> port && port > 0; }))
+      fPort = static_cast<UInt16>(port);
+  }
+  ~ProbeOfItsOwnUser() {
+    if (fPid <= 0) return;
+    ::kill(fPid, SIGKILL);
+    ::waitpid(fPid, nullptr, 0);
+  }
+  ProbeOfItsOwnUser(const ProbeOfItsOwnUser&) = delete;
+  ProbeOfItsOwnUser& operator=(const ProbeOfItsOwnUser&) = delete;
+  // 0 when it did not start.
+  UInt16 Port() const { return fPort; }
+  // Its user and group (see the probe).
+  uid_t User() const { return 47000 + static_cast<uid_t>(fPid % 1000); }
+  std::string Log() const {
+    std::ifstream in(fLogFile);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  std::string fPortFile;
+  std::string fLogFile;
+  pid_t fPid = -1;
+  UInt16 fPort = 0;
+};
+
+// In a child: connects, claims the listener of its own connection and gives the claim's answer
+// ("" on a failure before it).
+std::string ClaimOwnListener(UInt16 port) {
+  const int command = RawConnect(port);
+  if (command < 0 || !SendText(command, "GET /server?cmd=connect&api-version=0 HTTP/1.1\r\n\r\n")) return "";
+  const std::string answer = ReadMessage(command);
+  const size_t at = answer.find("<key>connection-id</key>");
+  if (at == std::string::npos) return "";
+  const size_t start = answer.find("<string>", at) + 8, end = answer.find("</string>", at);
+  const int listener = RawConnect(port);
+  if (listener < 0 || !SendText(listener, "GET /server?cmd=connect_listener&connection-id=" +
+                                              answer.substr(start, end - start) + " HTTP/1.1\r\n\r\n"))
+    return "";
+  return ReadMessage(listener);
+}
+
+bool Refused(const std::string& claimAnswer) {
+  return claimAnswer.find("<integer>" + std::to_string(kVelmServerErrListenerRefused) + "</integer>") !=
+         std::string::npos;
+}
+
 // The server runs in its own process as a user that is not root: it cannot read another
 // user's processes, so a claim of that user's is refused saying so.
 TEST(VelmServer, AClaimTheServerCannotCheckIsRefusedSayingSo) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the server and its client as other users";
   const passwd* nobody = ::getpwnam("nobody");
   ASSERT_NE(nobody, nullptr);
-  const std::string portFile = VelmTest::TestRoot() + "/claim-port";
-  const std::string logFile = VelmTest::TestRoot() + "/claim-server.log";
-  ::unlink(portFile.c_str());
-  ::unlink(logFile.c_str());
-  // As a user of its own (the thread limit's), not root.
-  std::vector<char*> arguments = {const_cast<char*>(VELM_SERVER_PROBE), const_cast<char*>("0"),
-                                  const_cast<char*>(portFile.c_str()), const_cast<char*>("4096"), nullptr};
-  std::vector<char*> environment;
-  for (char** variable = environ; *variable != nullptr; ++variable) environment.push_back(*variable);
-  std::string logVariable = "VELM_PROBE_LOG=" + logFile;
-  environment.push_back(logVariable.data());
-  environment.push_back(nullptr);
-  pid_t pid = -1;
-  ASSERT_EQ(::posix_spawn(&pid, VELM_SERVER_PROBE, nullptr, nullptr, arguments.data(), environment.data()), 0);
-  const ChildKiller killer{pid};
-  int childPort = 0;
-  ASSERT_TRUE(WaitUntil([&] { return std::ifstream(portFile) >> childPort && childPort > 0; }));
-  const UInt16 port = static_cast<UInt16>(childPort);
+  const ProbeOfItsOwnUser probe("claim");
+  ASSERT_NE(probe.Port(), 0);
   // The client, another user, claims the listener of its own connection.
-  VelmTest::ReportingChild client(
-      [&] {
-        if (!BecomeUser(*nobody)) return false;
-        const int command = RawConnect(port);
-        if (command < 0 || !SendText(command, "GET /server?cmd=connect&api-version=0 HTTP/1.1\r\n\r\n")) return false;
-        const std::string answer = ReadMessage(command);
-        const std::string key = "<key>connection-id</key>";
-        const size_t at = answer.find(key);
-        if (at == std::string::npos) return false;
-        const size_t start = answer.find("<string>", at) + 8, end = answer.find("</string>", at);
-        const int listener = RawConnect(port);
-        return listener >= 0 &&
-               SendText(listener, "GET /server?cmd=connect_listener&connection-id=" + answer.substr(start, end - start) +
-                                      " HTTP/1.1\r\n\r\n") &&
-               ReadToEnd(listener).find("<integer>" + std::to_string(kVelmServerErrListenerRefused) + "</integer>") !=
-                   std::string::npos;
-      },
-      false);
+  VelmTest::ReportingChild client([&] { return BecomeUser(*nobody) && Refused(ClaimOwnListener(probe.Port())); },
+                                  false);
   EXPECT_TRUE(client.Succeeded());
   EXPECT_TRUE(client.End());
-  const auto log = [&] {
-    std::ifstream in(logFile);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  };
   // The probe's own claims come first: the client's connection is its third.
   EXPECT_TRUE(WaitUntil(
       [&] {
-        return log().find("refused a listener for connection-id-2: the server cannot look at another user's processes") !=
+        return probe.Log().find(
+                   "refused a listener for connection-id-2: the server cannot look at another user's processes") !=
                std::string::npos;
       },
       30s))
-      << log();
-  EXPECT_EQ(log().find("its peer is not the connection's client"), std::string::npos) << log();
+      << probe.Log();
+  EXPECT_EQ(probe.Log().find("its peer is not the connection's client"), std::string::npos) << probe.Log();
+}
+
+// The server runs in its own process as a user that is not root, and its own user's clients
+// claim their listeners: one it can read attaches; one it cannot (not dumpable, or of another
+// group) is refused saying that the server cannot read the process, not that it is another
+// user's.
+TEST(VelmServer, AClaimOfTheServersOwnUserItCannotReadIsRefusedSayingWhy) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the server and its clients as another user";
+  const ProbeOfItsOwnUser probe("own-claim");
+  ASSERT_NE(probe.Port(), 0);
+  const uid_t user = probe.User();
+  const struct {
+    const char* what;
+    gid_t group;
+    int dumpable;
+    bool attached;
+  } cases[] = {
+      {"its own group, dumpable", user, 1, true},
+      {"not dumpable", user, 0, false},
+      {"another group", user + 1, 1, false},
+  };
+  for (const auto& c : cases) {
+    VelmTest::ReportingChild client(
+        [&] {
+          if (::setgroups(0, nullptr) != 0 || ::setresgid(c.group, c.group, c.group) != 0 ||
+              ::setresuid(user, user, user) != 0 || ::prctl(PR_SET_DUMPABLE, c.dumpable) != 0)
+            return false;
+          const std::string answer = ClaimOwnListener(probe.Port());
+          return !answer.empty() && Refused(answer) != c.attached;
+        },
+        false);
+    EXPECT_TRUE(client.Succeeded()) << c.what;
+    EXPECT_TRUE(client.End()) << c.what;
+  }
+  EXPECT_TRUE(WaitUntil(
+      [&] { return probe.Log().find("the server cannot read its peer's process") != std::string::npos; }, 30s))
+      << probe.Log();
+  EXPECT_EQ(probe.Log().find("another user's processes"), std::string::npos) << probe.Log();
 }
 
 // The listening socket's local address in the kernel's table: 127.0.0.1 only.

@@ -120,6 +120,7 @@ void CBaseServer::Listen() {
       for (; state.starved > 0; --state.starved) LogNoThread(nullptr, kVelmErrOutOfMemory);
       // The counts of peer lines a burst left unsaid are said when they fall due.
       SayDueCounts(false);
+      ApplyUsersRead();
       const int ready = poll(state.descriptors.data(), state.descriptors.size(), PassTimeout(state, now));
       if (ready < 0) {
         if (errno != EINTR) VelmThreadSleep(kLongestBackOffMs);
@@ -216,6 +217,7 @@ int CBaseServer::PassTimeout(const AcceptState& state, Clock::time_point now) {
   const int period =
       static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(CBasePeerLines::kPeriod).count());
   timeout = timeout < 0 ? period : std::min(timeout, period);
+  timeout = std::min(timeout, kUsersCheckMs);
   // A loop held by the unplaced clients' limit is woken by the round that places them, and
   // looks again within the backstop whatever happens.
   if (!state.acceptNow && !state.backingOff) timeout = timeout < 0 ? kParkedPollMs : std::min(timeout, kParkedPollMs);

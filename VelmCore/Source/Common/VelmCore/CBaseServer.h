@@ -73,8 +73,8 @@
 // a time, and a claim whose process is not found within the bound is refused, saying so). A
 // claim that attaches nothing (an identifier of no connection, or of one that ended while the
 // claim was checked, another process's, a search that met its bound, a claimant whose
-// processes the server may not read: another user's, to a server that is not root and lacks
-// CAP_SYS_PTRACE) is answered -6970 whatever the reason, the reason logged, and its
+// processes the server may not read: another user's, or its own user's of another group, not
+// dumpable or of its namespaces, to a server that is not root and lacks CAP_SYS_PTRACE) is answered -6970 whatever the reason, the reason logged, and its
 // socket closed; one that attaches is answered 0. Its client leaves the waiting
 // clients and counts as a listener before it is answered, until the listener is detached
 // (its socket is then closed) or its connection ends. It joins the broadcaster before the
@@ -348,9 +348,11 @@ class CBaseServer {
   // client's (both sockets); *bounded is set when the search met its bound first.
   // *root: the peers' sockets are root's (made by root, whose processes may have changed user
   // since: those are not looked for). *unreadable: the search could not read the processes of
-  // the sockets' owner (another user's, to a server that is not root and lacks CAP_SYS_PTRACE).
+  // the sockets' owner (another user's, to a server that is not root and lacks CAP_SYS_PTRACE;
+  // or its own user's, of another group or not dumpable). *own: the owner counts as the
+  // server's own user.
   bool SamePeerProcess(const CBaseConnection& connection, __VelmStream* listener, bool* bounded, bool* root,
-                       bool* unreadable);
+                       bool* unreadable, bool* own);
   // True when the connection has left the server.
   bool HasLeft(const CBaseConnection& connection);
   // True when the first request on the stream was woken at its time limit.
@@ -375,8 +377,12 @@ class CBaseServer {
   // its count later; SayDueCounts says the counts due (all of them with all).
   void LogPeerLine(const char* reason, CFStringRef name, int err);
   // The same for a new client refused (the reason names the limit met): the line names the
-  // limit, and the user when it is theirs.
-  void LogRefusal(const char* reason, long long user, CFIndex limit);
+  // limit, and the user (the peer socket's owner, and the user it counts as) when it is theirs.
+  void LogRefusal(const char* reason, long long user, long long uid, CFIndex limit);
+  // On the accept loop: once the subordinate ranges read have changed, every client and
+  // connection counts for the user its peer's id counts as now; and, at most once a second,
+  // the body shares and claim locks of users holding nothing are let go.
+  void ApplyUsersRead();
   // Notes an event of the kind: true when its line is to be written now (the count of the
   // kind's earlier events, when any, said first).
   bool NotePeerLine(const char* reason);
@@ -425,6 +431,10 @@ class CBaseServer {
   // Held while a claim searches for the process of its peers, by peer user: one user's
   // searches run one at a time.
   std::unordered_map<long long, std::shared_ptr<std::mutex>> fClaimSearches;
+  // The accept loop's: the reading of the subordinate ranges the users were counted by, and
+  // when the shares of users holding nothing were last let go.
+  unsigned long fUsersGeneration = 0;
+  std::chrono::steady_clock::time_point fUsersPrunedAt{};
   // First requests being served on pool threads: Shutdown waits for them.
   CFIndex fFirstRequestJobs = 0;
   int fWake = -1;  // eventfd that wakes the accept loop

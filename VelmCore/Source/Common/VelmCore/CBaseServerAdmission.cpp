@@ -44,7 +44,7 @@ void CBaseServer::ReadProcessLimits() {
     return static_cast<CFIndex>(all > reserve ? all - reserve : 0);
   };
   CFIndex connections = 0, perUser = 0;
-  bool say = false;
+  bool say = false, bound = false;
   {
     StMutexLocker locker(fConnectionsLock.get());
     // The descriptors of the server's clients, and its threads: the connections', the first
@@ -58,9 +58,11 @@ void CBaseServer::ReadProcessLimits() {
     fProcessLimit = limit;
     connections = ConnectionLimit();
     perUser = UserLimit();
-    // Said when it binds, and again when it has changed, at most once a period.
+    // Said when it binds, again when it has changed, and when it binds no more, at most once a
+    // period.
     const Clock::time_point now = Clock::now();
-    say = limit < fMaxConnections && connections != fLimitSaid &&
+    bound = limit < fMaxConnections;
+    say = (bound || fLimitSaid >= 0) && connections != fLimitSaid &&
           (fLimitSaid < 0 || now >= fLimitSaidAt + kLimitLinePeriod);
     if (say) {
       fLimitSaid = connections;
@@ -69,7 +71,12 @@ void CBaseServer::ReadProcessLimits() {
     fLimitsDue = now + kLimitsReadPeriod;
   }
   const auto figure = [](size_t left) { return left == SIZE_MAX ? -1L : static_cast<long>(left); };
-  if (say)
+  if (say && !bound)
+    VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
+                      CFSTR("CBaseServer takes %ld connections at once again, %ld per user: the process's limits "
+                            "allow them"),
+                      static_cast<long>(connections), static_cast<long>(perUser));
+  else if (say)
     VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
                       CFSTR("CBaseServer takes %ld connections at once, %ld per user: the process may open %ld more "
                             "descriptors and start %ld more threads, %ld within its address space"),
@@ -85,7 +92,51 @@ void CBaseServer::SetMaxBodyBytes(UInt64 bytes) {
   for (auto& share : fBodyShares) share.second->SetCeiling(ShareCeiling(share.first, bytes));
 }
 
-long long CBaseServer::AccountOf(unsigned uid) { return static_cast<long long>(LinuxAccountOfUser(uid)); }
+long long CBaseServer::AccountOf(unsigned uid) {
+  const long long account = LinuxAccountOfUser(uid);
+  return account == kLinuxNoAccount ? kUnknownUser : account;
+}
+
+void CBaseServer::ApplyUsersRead() {
+  LinuxSubordinateUsersCheck();
+  const unsigned long generation = LinuxSubordinateUsersGeneration();
+  const Clock::time_point now = Clock::now();
+  const bool prune = now >= fUsersPrunedAt + kUsersPrunePeriod;
+  if (generation == fUsersGeneration && !prune) return;
+  std::vector<long long> uids;
+  if (generation != fUsersGeneration) {
+    StMutexLocker locker(fConnectionsLock.get());
+    for (const auto& client : fWaiting)
+      if (!client->resolving && client->uid != kUnknownUser) uids.push_back(client->uid);
+    for (const auto& entry : fHeld)
+      if (entry.second.uid != kUnknownUser) uids.push_back(entry.second.uid);
+  }
+  std::sort(uids.begin(), uids.end());
+  uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
+  // Looked up outside the lock: the password database may be slow.
+  std::vector<long long> accounts(uids.size());
+  for (size_t i = 0; i < uids.size(); ++i) accounts[i] = AccountOf(static_cast<unsigned>(uids[i]));
+  const auto accountOf = [&](long long uid, long long user) {
+    const auto found = std::lower_bound(uids.begin(), uids.end(), uid);
+    return found != uids.end() && *found == uid ? accounts[static_cast<size_t>(found - uids.begin())] : user;
+  };
+  StMutexLocker locker(fConnectionsLock.get());
+  if (generation != fUsersGeneration) {
+    fUsersGeneration = generation;
+    for (const auto& client : fWaiting)
+      if (!client->resolving && client->uid != kUnknownUser) client->user = accountOf(client->uid, client->user);
+    for (auto& entry : fHeld)
+      if (entry.second.uid != kUnknownUser) entry.second.user = accountOf(entry.second.uid, entry.second.user);
+  }
+  if (prune) {
+    fUsersPrunedAt = now;
+    // Nobody else holds them: the next client of the user makes them again.
+    for (auto it = fBodyShares.begin(); it != fBodyShares.end();)
+      it = it->second.use_count() == 1 && it->second->GetInUse() == 0 ? fBodyShares.erase(it) : std::next(it);
+    for (auto it = fClaimSearches.begin(); it != fClaimSearches.end();)
+      it = it->second.use_count() == 1 ? fClaimSearches.erase(it) : std::next(it);
+  }
+}
 
 std::shared_ptr<CHTTPBodyBudget> CBaseServer::ShareOf(long long user) {
   std::shared_ptr<CHTTPBodyBudget>& share = fBodyShares[user];
@@ -344,7 +395,7 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
   }
   if (startResolver) StartResolver();
   if (gaveWay.reason != nullptr) LogPeerLine(gaveWay.reason, gaveWay.name.get(), 0);
-  if (refused != nullptr) LogRefusal(refused, user, limit);
+  if (refused != nullptr) LogRefusal(refused, user, uid, limit);
   // A refused client's socket closes with the last reference, here.
 }
 
@@ -382,6 +433,7 @@ void CBaseServer::ResolvePeerUsers() {
       struct Refusal {
         const char* reason;
         long long user;
+        long long uid;
         CFIndex limit;
       };
       std::vector<Refusal> refused;
@@ -402,18 +454,19 @@ void CBaseServer::ResolvePeerUsers() {
           // Until now of no user; a client whose user cannot be learnt (a request left behind
           // by a peer that has gone, say) is of the unknown user.
           const long long user = found[i].result == 0 ? AccountOf(found[i].user) : kUnknownUser;
+          const long long uid = found[i].result == 0 ? static_cast<long long>(found[i].user) : kUnknownUser;
           const bool overUser = OpenOfUser(user) >= LimitOfUser(user);
           GaveWay yielded;
           const bool room = !overUser && RoomFor(user, &yielded);
           if (yielded.reason != nullptr) gaveWay.push_back(std::move(yielded));
           if (!room) {
             ++fRefused;
-            refused.push_back(overUser ? Refusal{kOverUserLimit, user, LimitOfUser(user)}
-                                       : Refusal{kOverConnectionLimit, user, ConnectionLimit()});
+            refused.push_back(overUser ? Refusal{kOverUserLimit, user, uid, LimitOfUser(user)}
+                                       : Refusal{kOverConnectionLimit, user, uid, ConnectionLimit()});
             fWaiting.erase(waiting);
           } else {
             client.user = user;
-            client.uid = found[i].result == 0 ? static_cast<long long>(found[i].user) : kUnknownUser;
+            client.uid = uid;
             client.peerSocket = found[i].socket;
             client.resolving = false;
           }
@@ -421,7 +474,7 @@ void CBaseServer::ResolvePeerUsers() {
         WakeAcceptLoop();
       }
       for (const GaveWay& g : gaveWay) LogPeerLine(g.reason, g.name.get(), 0);
-      for (const Refusal& r : refused) LogRefusal(r.reason, r.user, r.limit);
+      for (const Refusal& r : refused) LogRefusal(r.reason, r.user, r.uid, r.limit);
       // The sockets of the clients closed here close with the last reference, here.
     } catch (const std::bad_alloc&) {
       EndUnplaced(lock.get());

@@ -58,14 +58,14 @@ CoreRef<CBaseBroadcastConn> CBaseServer::ClaimListener(CBaseConnection& connecti
   CBaseSocket* commandSocket = SocketOf(connection.GetStream());
   CBaseSocket* listenerSocket = SocketOf(listener);
   // Streams that are not sockets come from the embedding code itself.
-  bool bounded = false, root = false, unreadable = false;
+  bool bounded = false, root = false, unreadable = false, own = false;
   if ((commandSocket != nullptr || listenerSocket != nullptr) &&
       (commandSocket == nullptr || listenerSocket == nullptr ||
-       !SamePeerProcess(connection, listener, &bounded, &root, &unreadable))) {
+       !SamePeerProcess(connection, listener, &bounded, &root, &unreadable, &own))) {
     // A connection whose client has ended it meanwhile has no process to find.
     const bool ended = (commandSocket != nullptr && commandSocket->PeerEnded()) || HasLeft(connection);
     LogPeerLine(ended        ? kConnectionEnded
-                : unreadable ? kCannotLook
+                : unreadable ? (own ? kCannotRead : kCannotLook)
                 : root       ? kRootSockets
                 : bounded    ? kSearchBound
                              : kNotTheClient,
@@ -119,7 +119,7 @@ bool CBaseServer::HasLeft(const CBaseConnection& connection) {
 }
 
 bool CBaseServer::SamePeerProcess(const CBaseConnection& connection, __VelmStream* listener, bool* bounded,
-                                  bool* root, bool* unreadable) {
+                                  bool* root, bool* unreadable, bool* own) {
   bool placed = false;
   long long commandUser = kUnknownUser, commandUid = kUnknownUser, listenerUid = kUnknownUser;
   unsigned long commandPeer = 0, listenerPeer = 0;
@@ -150,6 +150,7 @@ bool CBaseServer::SamePeerProcess(const CBaseConnection& connection, __VelmStrea
   if (placed) {
     if (!searching) return false;
     *root = commandUid == 0;
+    *own = commandUser == static_cast<long long>(geteuid());
     const std::lock_guard<std::mutex> oneAtATime(*searching);
     return CBaseSocket::SamePeerProcess(static_cast<unsigned>(commandUid), commandPeer, listenerPeer, bounded,
                                         unreadable);

@@ -54,9 +54,14 @@ void CBaseServer::LogPeerLine(const char* reason, CFStringRef name, int err) {
                       shown ? shown.get() : CFSTR("a client"), reason);
 }
 
-void CBaseServer::LogRefusal(const char* reason, long long user, CFIndex limit) {
+void CBaseServer::LogRefusal(const char* reason, long long user, long long uid, CFIndex limit) {
   if (!NotePeerLine(reason)) return;
-  if (reason == kOverUserLimit)
+  if (reason == kOverUserLimit && uid != user)
+    VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
+                      CFSTR("CBaseServer refusing clients of user %lld, counted as user %lld: %ld of their "
+                            "connections open"),
+                      uid, user, static_cast<long>(limit));
+  else if (reason == kOverUserLimit)
     VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
                       CFSTR("CBaseServer refusing clients of user %lld: %ld of their connections open"), user,
                       static_cast<long>(limit));

@@ -77,6 +77,11 @@ constexpr size_t kThreadReserve = 16;
 // change of the connection limit they set is said at most once a period.
 constexpr auto kLimitsReadPeriod = std::chrono::seconds(1);
 constexpr auto kLimitLinePeriod = std::chrono::seconds(10);
+// The accept loop looks at least this often whether the subordinate ranges have changed (then
+// every client counts for the user it counts as now), and lets go of the body shares and claim
+// locks of users holding nothing.
+constexpr int kUsersCheckMs = 1000;
+constexpr auto kUsersPrunePeriod = std::chrono::milliseconds(kUsersCheckMs);
 // Clients whose user is not known yet are as many as the connection limit at most: beyond
 // it the accept loop leaves clients in the listening socket's queue until a round of the
 // socket tables has placed (or refused) those it holds.
@@ -114,6 +119,11 @@ inline constexpr char kConnectionEnded[] = "its connection ended while the claim
 // The claimant's processes are another user's, whose descriptors only root or a process with
 // CAP_SYS_PTRACE may read.
 inline constexpr char kCannotLook[] = "the server cannot look at another user's processes";
+// The claimant counts as the server's own user, but its process cannot be read by the server:
+// of another group, not dumpable, or of an id of the user's namespaces.
+inline constexpr char kCannotRead[] =
+    "the server cannot read its peer's process, though it counts as the server's own user (of another group, not "
+    "dumpable, or an id of the user's namespaces: reading it needs root or CAP_SYS_PTRACE)";
 // Root's sockets are looked for among root's processes only: a process that made them as root
 // and has changed user since holds them under another user.
 inline constexpr char kRootSockets[] =
@@ -140,7 +150,7 @@ inline constexpr char kOverUserLimit[] = "over their user's limit";
 
 inline bool IsListenerReason(const char* reason) {
   return reason == kNotTheClient || reason == kSearchBound || reason == kNoConnection || reason == kRootSockets ||
-         reason == kConnectionEnded || reason == kCannotLook;
+         reason == kConnectionEnded || reason == kCannotLook || reason == kCannotRead;
 }
 inline bool IsRefusalReason(const char* reason) { return reason == kOverConnectionLimit || reason == kOverUserLimit; }
 inline bool IsRefusedRequestReason(const char* reason) {
