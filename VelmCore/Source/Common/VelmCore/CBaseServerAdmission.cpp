@@ -440,6 +440,12 @@ void CBaseServer::ResolvePeerUsers() {
       refused.reserve(asked.size());
       std::vector<GaveWay> gaveWay;
       gaveWay.reserve(asked.size());
+      // The users the peers count as, looked up outside the lock (the password database may be
+      // slow); a client whose user cannot be learnt (a request left behind by a peer that has
+      // gone, say) is of the unknown user.
+      std::vector<long long> users(found.size(), kUnknownUser);
+      for (size_t i = 0; i < found.size(); ++i)
+        if (found[i].result == 0) users[i] = AccountOf(found[i].user);
       {
         StMutexLocker locker(lock.get());
         fResolveAfter = end + pause;
@@ -451,9 +457,8 @@ void CBaseServer::ResolvePeerUsers() {
             fWaiting.erase(waiting);
             continue;
           }
-          // Until now of no user; a client whose user cannot be learnt (a request left behind
-          // by a peer that has gone, say) is of the unknown user.
-          const long long user = found[i].result == 0 ? AccountOf(found[i].user) : kUnknownUser;
+          // Until now of no user.
+          const long long user = users[i];
           const long long uid = found[i].result == 0 ? static_cast<long long>(found[i].user) : kUnknownUser;
           const bool overUser = OpenOfUser(user) >= LimitOfUser(user);
           GaveWay yielded;
