@@ -2691,12 +2691,27 @@ TEST_F(VelmServerTest, LimitsLoweredAfterTheStartBoundOneUser) {
   }
   // The limits are read again when a client comes once their period has passed.
   std::this_thread::sleep_for(1100ms);
+  LogCapture log;
   std::unique_ptr<VelmTest::ReportingChild> holder(HoldConnections(port, *nobody, 0, 100));
   ASSERT_TRUE(holder->Succeeded());
   const CFIndex held = Impl()->GetConnectionCount();
   EXPECT_GT(held, 0);
   EXPECT_LT(held, 30);
   EXPECT_TRUE(AnsweredEveryTime(port, *nobody, 1, 30));
+  // Raised again, the limit is said to bind no more (once its line's period has passed),
+  // as clients come.
+  otherWork.CloseAll();
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+  holder.reset();
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const int fd = ConnectedClient(port);
+        if (fd >= 0) ::close(fd);
+        std::this_thread::sleep_for(200ms);
+        return log.All().find("CBaseServer takes 256 connections at once again, 128 per user") != std::string::npos;
+      },
+      30s))
+      << log.All();
 }
 
 // Opens count descriptors of /dev/null and one more at number 255, as a shell holds.
