@@ -2469,6 +2469,18 @@ TEST_F(VelmServerTest, AChangedRangesFileAppliesToConnectionsAlreadyPlaced) {
   EXPECT_TRUE(AnsweredEveryTime(port, *nobody, 6, 20));
 }
 
+// Users that have left leave nothing behind: their body shares go within a second or two.
+TEST_F(VelmServerTest, UsersThatHaveLeftLeaveNoStateBehind) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as other users";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  constexpr uid_t kUsers = 12;
+  const CFIndex before = Impl()->GetUserStateCount();
+  for (uid_t i = 0; i < kUsers; ++i) ASSERT_TRUE(AnsweredEveryTime(port, *nobody, 200 + i, 1)) << i;
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetUserStateCount() <= before; }, 10s))
+      << Impl()->GetUserStateCount() << " " << before;
+}
+
 // A client over its own user's limit finds the connection limit met: it is refused, and
 // nobody's silent connection gives way to it (the limit of each user lowered after they
 // connected, as a lower process limit read again would).

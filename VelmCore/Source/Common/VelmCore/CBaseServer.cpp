@@ -362,6 +362,12 @@ CFIndex CBaseServer::GetRefusedCount() {
   return fRefused;
 }
 
+CFIndex CBaseServer::GetUserStateCount() {
+  if (!fConnectionsLock) return 0;
+  StMutexLocker locker(fConnectionsLock.get());
+  return static_cast<CFIndex>(fBodyShares.size() + fClaimSearches.size());
+}
+
 void CBaseServer::RefuseAnswer(CHTTPMessage& request) {
   if (request.GetRefusal() == HTTPRefusal::kAnswer) RefuseBody(request);
 }

@@ -197,6 +197,9 @@ class CBaseServer {
   CFIndex GetWaitingCount();
   // Clients closed at once because the connection limit was reached.
   CFIndex GetRefusedCount();
+  // For tests: the body shares and claim locks of peer users the server keeps (those of users
+  // holding nothing are let go once a second).
+  CFIndex GetUserStateCount();
 
   // Limits, read when a client arrives. A first request must be complete this many seconds
   // after its client was accepted (default 10).
