@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -37,6 +38,9 @@ constexpr auto kCheckPeriod = std::chrono::seconds(1);
 // Answers of the password database are kept this long, at most this many.
 constexpr auto kAccountAnswerLife = std::chrono::seconds(10);
 constexpr size_t kMaxAccountAnswers = 16384;
+// The first reading is the caller's while it asks the password database for at most this many
+// names; a file naming more is read on a thread of its own.
+constexpr size_t kFirstReadingNames = 256;
 
 // What a reading saw of the file, to tell a change.
 struct Stamp {
@@ -231,8 +235,9 @@ std::vector<Segment> SegmentsOf(const std::vector<Range>& ranges) {
   return segments;
 }
 
-// Reads the file at path as newuidmap does: lines "<account>:<first id>:<count>".
-std::shared_ptr<Table> Read(const std::string& path) {
+// Reads the file at path as newuidmap does: lines "<account>:<first id>:<count>". Null when
+// its owners' names would take more than maxNames look-ups.
+std::shared_ptr<Table> Read(const std::string& path, size_t maxNames = SIZE_MAX) {
   auto table = std::make_shared<Table>();
   const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (descriptor < 0) {
@@ -292,6 +297,7 @@ std::shared_ptr<Table> Read(const std::string& path) {
     const size_t second = first == std::string::npos ? std::string::npos : line.find(':', first + 1);
     unsigned long long start = 0, count = 0;
     unsigned account = 0;
+    if (names.size() > maxNames) return nullptr;
     if (second == std::string::npos || line.find(':', second + 1) != std::string::npos || first == 0 ||
         !ParseNumber(line.substr(first + 1, second - first - 1), &start) ||
         !ParseNumber(line.substr(second + 1), &count) || !AccountNamed(line.substr(0, first), &account, names)) {
@@ -364,10 +370,16 @@ void LinuxSubordinateUsersCheck() {
     state.reading = true;
     first = !state.table;
   }
-  // The first reading is the caller's (the server's, before it accepts a client).
+  // The first reading is the caller's (the server's, before it accepts a client), unless the
+  // file names many owners.
   if (first) {
-    ReadOff(path, epoch);
-    return;
+    try {
+      if (std::shared_ptr<const Table> table = Read(path, kFirstReadingNames)) {
+        Apply(table, path, epoch);
+        return;
+      }
+    } catch (const std::bad_alloc&) {
+    }
   }
   try {
     std::thread(&ReadOff, path, epoch).detach();

@@ -14,7 +14,8 @@
 // once per reading that finds it so.
 //
 // The file is looked at (its status) at most once a second, by LinuxAccountOfUser or
-// LinuxSubordinateUsersCheck: the first look reads it on the caller's thread, and a file
+// LinuxSubordinateUsersCheck: the first look reads it on the caller's thread (unless it names
+// more than 256 owners: until such a reading applies, the file counts as not read), and a file
 // changed since is read again on a thread of its own: the callers keep the last reading
 // meanwhile, and LinuxSubordinateUsersGeneration changes once the new one applies.
 // Answers of the password database are kept 10 s (at most 16384 of them).
