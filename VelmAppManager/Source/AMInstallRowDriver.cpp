@@ -1,9 +1,11 @@
 #include "AMInstallRowDriver.h"
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 #include "AMInstallMgr.h"
@@ -12,6 +14,7 @@
 #include "AMProductModel.h"
 #include "AMUtils.h"
 #include "KestoButton.h"
+#include "KestoFont.h"
 #include "KestoMessageBox.h"
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmLog.h"
@@ -53,6 +56,26 @@ const StateLook& LookOf(int state) {
   return kIdleLook;
 }
 
+// A text in Japanese, Korean or Chinese takes its words from the family that substitutes the
+// application's (the interface language's Noto Sans CJK first) and its figures from its own
+// family, which draws them smaller and lighter beside the words: such a text is drawn in the
+// substitute whole.
+void UseTheWordsFontForFigures(QAbstractButton* button, const QString& text) {
+  const bool eastAsian = std::any_of(text.begin(), text.end(), [](QChar c) {
+    const QChar::Script script = c.script();
+    return script == QChar::Script_Han || script == QChar::Script_Hiragana || script == QChar::Script_Katakana ||
+           script == QChar::Script_Hangul;
+  });
+  const QString family = KestoFont::getFontFamily();
+  const QStringList substitutes = QFont::substitutes(family);
+  if (!eastAsian || substitutes.isEmpty()) return;
+  QFont font = button->font();
+  const QStringList families{substitutes.first(), family};
+  if (font.families() == families) return;
+  font.setFamilies(families);
+  button->setFont(font);
+}
+
 }  // namespace
 
 AMInstallRowDriver::AMInstallRowDriver(QWidget* row, QAbstractButton* button, QString idleText, Kind kind,
@@ -63,6 +86,7 @@ AMInstallRowDriver::AMInstallRowDriver(QWidget* row, QAbstractButton* button, QS
 }
 
 void AMInstallRowDriver::setButtonText(const QString& text) {
+  UseTheWordsFontForFigures(fButton, text);
   fButton->setText(text);
   if (auto* styled = qobject_cast<KestoButton*>(fButton)) styled->fitMaximumWidthToText(fFormMaximumWidth);
 }

@@ -41,6 +41,9 @@ AMUpdateEntry::AMUpdateEntry(AMProduct* entry, AMListRow::Item* item, QWidget* p
   KestoFont::setFont(KestoFont::mainFont(), this);
   fUi->mChanges->setDocument(new NotesDocument(fUi->mChanges));
   fUi->mChanges->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // The notes are read, not typed in: focus never lands on them (the button, disabled while
+  // its update runs, would hand it over), so their field is never drawn focused.
+  fUi->mChanges->setFocusPolicy(Qt::NoFocus);
   const VelmAppMgrAPI::t_Product record = entry->productRecord();
   AMListRow::showIcon(fUi->mIcon, AMProductModel::sharedInstance()->icon(record.name, entry->year));
   AMListRow::showName(fUi->mNameLabel, record.name);

@@ -3,13 +3,16 @@
 // out, the mobile rows' store links, and a row leaving once its product is installed.
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QPixmap>
+#include <QRawFont>
 #include <QRegularExpression>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <memory>
@@ -338,6 +341,49 @@ TEST_F(AMAvailableListTest, InstallButtonWidensForALongerTextAndNarrowsAgain) {
     EXPECT_EQ(button->maximumWidth() > 120, c.wider);
     EXPECT_GE(button->width(), button->widthForText(button->height())) << "the text is cut off";
     EXPECT_GE(button->width(), 60);
+  }
+}
+
+// In Japanese the download button draws its figures in the font of its words, as the
+// application substitutes it for its own family, not in that family, whose figures look
+// smaller and lighter beside the words; an English text keeps the application's family.
+TEST_F(AMAvailableListTest, AJapaneseButtonDrawsItsFiguresInTheFontOfItsWords) {
+  const AMCloudTest::ProgramStyle style;
+  const QString family = KestoFont::getFontFamily();
+  // The substitutes the application gives its family in Japanese, for this test only.
+  const struct Substitutes {
+    QString family;
+    QStringList before;
+    ~Substitutes() {
+      QFont::removeSubstitutions(family);
+      if (!before.isEmpty()) QFont::insertSubstitutions(family, before);
+    }
+  } substitutes{family, QFont::substitutes(family)};
+  QFont::removeSubstitutions(family);
+  QFont::insertSubstitutions(family, {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans CJK KR"),
+                                      QStringLiteral("Noto Sans CJK SC")});
+  const struct {
+    const char* text;
+    const char* drawnIn;
+  } cases[] = {{"ダウンロード中 48%", "Noto Sans CJK JP"}, {"Downloading 48%", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    QWidget row;
+    auto* button = new KestoButton(&row);
+    AMInstallRowDriver driver(&row, button, QString::fromUtf8(c.text), AMInstallRowDriver::Kind::kInstall,
+                              [](const QString&) {});
+    driver.showIdle();
+    ASSERT_EQ(button->text(), QString::fromUtf8(c.text));
+    QTextLayout layout(button->text(), button->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList fonts;  // the families the text's glyphs come from
+    for (const QGlyphRun& run : layout.glyphRuns())
+      if (!fonts.contains(run.rawFont().familyName().toLower())) fonts << run.rawFont().familyName().toLower();
+    EXPECT_EQ(fonts, QStringList{(c.drawnIn ? QString::fromUtf8(c.drawnIn) : family).toLower()})
+        << fonts.join(u',').toStdString();
+    EXPECT_EQ(button->font().pointSize(), KestoFont::mainFont().pointSize());
   }
 }
 

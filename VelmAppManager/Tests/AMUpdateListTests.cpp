@@ -243,6 +243,35 @@ TEST_F(AMUpdateListTest, WhatsNewShowsAndHidesTheNotesAsMarkdown) {
   EXPECT_TRUE(emptyChanges->document()->isEmpty());
 }
 
+// The open notes read as before while the update downloads: the button, disabled during the
+// download, hands its focus to no note, whose field would then be drawn as focused, its text
+// underlined.
+TEST_F(AMUpdateListTest, OpenNotesKeepTheirLookWhileTheButtonIsDisabled) {
+  Install(QStringLiteral("Velm Sovenn"), 2024, 1);
+  Product sovenn = MakeProduct(QStringLiteral("Velm Sovenn"), QStringLiteral("18.0.0.5"));
+  sovenn.updateText = QStringLiteral("Faster previews and a steadier catalogue");
+  LoadCatalogue({sovenn});
+  const auto rows = Build();
+  ASSERT_EQ(rows.size(), 1u);
+  AMUpdateEntry* row = rows[0];
+  auto* changes = row->findChild<KestoTextEdit*>(QStringLiteral("mChanges"));
+  auto* button = row->findChild<KestoButton*>(QStringLiteral("mButton"));
+  ASSERT_TRUE(changes && button);
+  row->toggleChangeText();
+  ASSERT_FALSE(changes->isHidden());
+  fList->show();
+  fList->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(fList.get()));
+  button->setFocus();
+  ASSERT_TRUE(button->hasFocus());
+  const QImage before = RenderWidget(*changes);
+
+  button->setEnabled(false);
+  EXPECT_FALSE(changes->hasFocus());
+  EXPECT_FALSE(changes->font().underline());
+  EXPECT_TRUE(RenderWidget(*changes) == before);
+}
+
 TEST_F(AMUpdateListTest, ManagersOwnRowQuitsWhenItsInstallerStarts) {
   Install(QStringLiteral("Velm Sovenn"), 2024, 1);
   LoadCatalogue({ManagerProduct(), MakeProduct(QStringLiteral("Velm Sovenn"), QStringLiteral("18.0.0.5"))});

@@ -3,12 +3,15 @@
 file and its start after a run that was killed, and the summary of what CTest printed.
 
 Each script runs from a copy of scripts/ and .ci/ in a temporary root, with stand-ins on
-PATH: dpkg-query (every package missing, or every one installed), apt-get (succeeds), id
+PATH: dpkg-query (every package missing, every one installed, or all but two: one removed with
+its settings kept, one the package database does not know), apt-get (succeeds), id
 (root, so that the package step runs) and cmake (configures; the build ends the script
 with a status of its own, or succeeds), each recording its call, and whether every folder
-that TMPDIR, HOME and the XDG variables point at exists, in a log.
+that TMPDIR, HOME and the XDG variables point at exists, in a log; and python3, the
+interpreter that runs these tests.
 """
 import os
+import re
 import shutil
 import signal
 import stat
@@ -25,7 +28,7 @@ SERVICE = "https://new.example.com/api"  # the URL scripts/run --service is give
 # Appends "name args" and the folder variables that point nowhere to $STUB_LOG.
 STUB = r'''#!/bin/bash
 {
-  printf '%s' "$(basename "$0")"
+  printf '%s' "${0##*/}"
   printf ' %s' "$@"
   printf '\n'
   for var in TMPDIR HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DIR; do
@@ -35,14 +38,42 @@ STUB = r'''#!/bin/bash
 } >>"$STUB_LOG"
 '''
 STUBS = {
-    "dpkg-query": STUB + 'if [ "$STUB_PACKAGES" = installed ]; then printf "install ok installed"; exit 0; fi\n'
-                         'echo "dpkg-query: no packages found matching ${!#}" >&2; exit 1\n',
+    # Prints each package's line in the -f format asked for (${Package} and ${Status}).
+    "dpkg-query": STUB + r'''format='${Status}' status=0
+for arg in "$@"; do
+  case "$arg" in
+    -f=*) format=${arg#-f=} ;;
+    -*) ;;
+    *)
+      state="install ok installed"
+      case "$STUB_PACKAGES:$arg" in
+        missing:* | partly:libvips-dev) state="" ;;
+        partly:mold) state="deinstall ok config-files" ;;
+      esac
+      if [ -z "$state" ]; then
+        echo "dpkg-query: no packages found matching $arg" >&2
+        status=1
+      else
+        line=${format//'${Package}'/$arg}
+        printf '%b' "${line//'${Status}'/$state}"
+      fi
+      ;;
+  esac
+done
+exit "$status"
+''',
     "apt-get": STUB + "exit 0\n",
     "id": STUB + 'if [ "${1:-}" = -u ]; then echo 0; else /usr/bin/id "$@"; fi\n',
     "cmake": STUB + 'if [ "${1:-}" = --build ]; then exit "$STUB_BUILD_STATUS"; fi\nexit 0\n',
     # The test's display, ":99", answers; any other does not (not logged: no package or build step).
     "xdpyinfo": '#!/bin/bash\n[ "${DISPLAY:-}" = :99 ]\n',
 }
+
+
+def queried_packages(calls):
+    """The packages dpkg-query was asked about, in the stand-ins' log."""
+    return [word for line in calls if line.startswith("dpkg-query ")
+            for word in line.split()[1:] if re.fullmatch(r"[a-z0-9][a-z0-9+.-]+", word)]
 
 
 def make_executable(path, text):
@@ -65,6 +96,10 @@ class ScriptRoot(unittest.TestCase):
         self.stubs = os.path.join(self.temp, "stubs")
         for name, text in STUBS.items():
             make_executable(os.path.join(self.stubs, name), text)
+        # The scripts' python3 is the interpreter that runs these tests (Debian's, as CMake
+        # finds it), not an environment manager's shim found first on PATH: such a shim costs
+        # seconds a start on a loaded machine, and the scripts start python3 a dozen times.
+        os.symlink(sys.executable, os.path.join(self.stubs, "python3"))
         self.log = os.path.join(self.temp, "calls.log")
         self.home = os.path.join(self.temp, "home")
         self.tmp = os.path.join(self.temp, "tmp")
@@ -118,7 +153,7 @@ class PackageStep(ScriptRoot):
                 where = f"{script}: status {code}\nstdout:\n{out}\nstderr:\n{err}\ncalls:\n" + "\n".join(calls)
                 self.assertEqual(code, status, where)
                 self.assertEqual([line for line in calls if line.startswith("missing ")], [], where)
-                queried = [line.split()[-1] for line in calls if line.startswith("dpkg-query ")]
+                queried = queried_packages(calls)
                 self.assertIn("cmake", queried, where)
                 commands = [line for line in calls if not line.startswith(("missing ", "env ", "dpkg-query "))]
                 updates = [i for i, line in enumerate(commands) if line.startswith("apt-get ") and " update" in line]
@@ -154,6 +189,8 @@ class Arguments(ScriptRoot):
         ("scripts/screenshots", "scripts/screenshots [output folder]"),
         ("scripts/bench", "scripts/bench [--benchmark_filter=REGEX ...]"),
         ("scripts/translations", "scripts/translations --into DIR"),
+        ("scripts/ctest_summary.py", "scripts/ctest_summary.py CTEST_OUTPUT_FILE"),
+        (".ci/run", ".ci/run          (no arguments"),
     ]
     # arguments, status, what stderr says besides the usage (None: stdout has the usage)
     ARGUMENTS = [
@@ -226,8 +263,18 @@ class Arguments(ScriptRoot):
         code, out, err = self.run_script("scripts/bootstrap", ["--bench"], packages="installed")
         where = f"status {code}\nstdout:\n{out}\nstderr:\n{err}"
         self.assertEqual(code, 0, where)
-        queried = [line.split()[-1] for line in self.calls() if line.startswith("dpkg-query ")]
-        self.assertIn("libvips-dev", queried, where)
+        self.assertIn("libvips-dev", queried_packages(self.calls()), where)
+
+    def test_bootstrap_installs_exactly_what_is_not_installed(self):
+        # Every package installed but mold (removed, its settings kept) and libvips-dev
+        # (unknown to the package database), which --bench asks for.
+        code, out, err = self.run_script("scripts/bootstrap", ["--bench"], packages="partly")
+        where = f"status {code}\nstdout:\n{out}\nstderr:\n{err}\ncalls:\n" + "\n".join(self.calls())
+        self.assertEqual(code, 0, where)
+        installs = [line.split() for line in self.calls() if line.startswith("apt-get ") and " install " in line]
+        self.assertEqual(len(installs), 1, where)
+        self.assertEqual([p for p in installs[0] if p in queried_packages(self.calls())], ["mold", "libvips-dev"],
+                         where)
 
 
 class RunSettings(ScriptRoot):
@@ -458,37 +505,37 @@ Test project /work/build/test
     Start 5: Plain.Fails
     Start 6: Languages/AMTranslatedRoad.Shows/German  # GetParam() = German
     Start 4: Plain.Passes
-1/7 Test #5: Plain.Fails ............................................................................................***Failed    0.00 sec
+1/7 Test #5: Plain.Fails ............................................................................................***Failed     1.50 sec
 
     Start 5: Plain.Fails
-1/7 Test #6: Languages/AMTranslatedRoad.Shows/German  # GetParam() = German .........................................***Failed    0.00 sec
+1/7 Test #6: Languages/AMTranslatedRoad.Shows/German  # GetParam() = German .........................................***Failed     0.25 sec
 
     Start 6: Languages/AMTranslatedRoad.Shows/German  # GetParam() = German
-1/7 Test #4: Plain.Passes ...........................................................................................   Passed    0.00 sec
+1/7 Test #4: Plain.Passes ...........................................................................................   Passed    12.00 sec
     Start 3: Plain.Retried
-    Test #5: Plain.Fails ............................................................................................***Failed    0.00 sec
+    Test #5: Plain.Fails ............................................................................................***Failed     1.50 sec
 
     Start 1: Cases/AMApplicationLaunch.ColdStart  # GetParam() = ColdStart
-    Test #6: Languages/AMTranslatedRoad.Shows/German  # GetParam() = German .........................................***Failed    0.00 sec
+    Test #6: Languages/AMTranslatedRoad.Shows/German  # GetParam() = German .........................................***Failed     0.25 sec
 
     Start 2: Table/AMDownloadFileTest.Case/3  # GetParam() = 12-byte object <01-00 00-00 02-00 00-00 03-00 00-00>
-4/7 Test #3: Plain.Retried ..........................................................................................***Failed    0.00 sec
+4/7 Test #3: Plain.Retried ..........................................................................................***Failed     2.00 sec
 
     Start 3: Plain.Retried
-4/7 Test #1: Cases/AMApplicationLaunch.ColdStart  # GetParam() = ColdStart ..........................................***Failed    0.00 sec
+4/7 Test #1: Cases/AMApplicationLaunch.ColdStart  # GetParam() = ColdStart ..........................................***Failed    30.00 sec
 
     Start 1: Cases/AMApplicationLaunch.ColdStart  # GetParam() = ColdStart
-4/7 Test #2: Table/AMDownloadFileTest.Case/3  # GetParam() = 12-byte object <01-00 00-00 02-00 00-00 03-00 00-00> ...***Failed    0.00 sec
+4/7 Test #2: Table/AMDownloadFileTest.Case/3  # GetParam() = 12-byte object <01-00 00-00 02-00 00-00 03-00 00-00> ...***Failed     0.00 sec
 
     Start 2: Table/AMDownloadFileTest.Case/3  # GetParam() = 12-byte object <01-00 00-00 02-00 00-00 03-00 00-00>
-    Test #3: Plain.Retried ..........................................................................................   Passed    0.00 sec
+    Test #3: Plain.Retried ..........................................................................................   Passed     2.50 sec
     Start 7: Texts/AMText.Elides/1  # GetParam() = "Wait ... and see"
-    Test #1: Cases/AMApplicationLaunch.ColdStart  # GetParam() = ColdStart ..........................................   Passed    0.00 sec
-    Test #2: Table/AMDownloadFileTest.Case/3  # GetParam() = 12-byte object <01-00 00-00 02-00 00-00 03-00 00-00> ...   Passed    0.00 sec
-7/7 Test #7: Texts/AMText.Elides/1  # GetParam() = "Wait ... and see" ...............................................***Failed    0.00 sec
+    Test #1: Cases/AMApplicationLaunch.ColdStart  # GetParam() = ColdStart ..........................................   Passed    45.30 sec
+    Test #2: Table/AMDownloadFileTest.Case/3  # GetParam() = 12-byte object <01-00 00-00 02-00 00-00 03-00 00-00> ...   Passed     0.10 sec
+7/7 Test #7: Texts/AMText.Elides/1  # GetParam() = "Wait ... and see" ...............................................***Failed     0.00 sec
 
     Start 7: Texts/AMText.Elides/1  # GetParam() = "Wait ... and see"
-    Test #7: Texts/AMText.Elides/1  # GetParam() = "Wait ... and see" ...............................................   Passed    0.00 sec
+    Test #7: Texts/AMText.Elides/1  # GetParam() = "Wait ... and see" ...............................................   Passed     0.00 sec
 
 71% tests passed, 2 tests failed out of 7
 
@@ -502,7 +549,8 @@ Errors while running CTest
 
 
 class CtestSummary(unittest.TestCase):
-    """scripts/ctest_summary.py names every entry that passed only on its retry."""
+    """scripts/ctest_summary.py names the slowest entries and every entry that passed only on
+    its retry."""
 
     def summarise(self, text):
         with tempfile.NamedTemporaryFile("w", suffix=".log", delete=False) as f:
@@ -516,6 +564,15 @@ class CtestSummary(unittest.TestCase):
         code, out = self.summarise(CTEST_LOG)
         self.assertEqual(code, 0, out)
         self.assertEqual(out.splitlines(), [
+            "the 7 slowest entries:",
+            "     75.3 s  Cases/AMApplicationLaunch.ColdStart  # GetParam() = ColdStart  (2 runs)",
+            "     12.0 s  Plain.Passes",
+            "      4.5 s  Plain.Retried  (2 runs)",
+            "      3.0 s  Plain.Fails  (2 runs)",
+            "      0.5 s  Languages/AMTranslatedRoad.Shows/German  # GetParam() = German  (2 runs)",
+            "      0.1 s  Table/AMDownloadFileTest.Case/3  # GetParam() = 12-byte object <01-00 00-00 02-00 00-00 03-00 00-00>"
+            "  (2 runs)",
+            '      0.0 s  Texts/AMText.Elides/1  # GetParam() = "Wait ... and see"  (2 runs)',
             "passed only on their retry: 4",
             "  Cases/AMApplicationLaunch.ColdStart  # GetParam() = ColdStart",
             "  Plain.Retried",
@@ -523,6 +580,15 @@ class CtestSummary(unittest.TestCase):
             '  Texts/AMText.Elides/1  # GetParam() = "Wait ... and see"',
             "5 passed, 2 failed",
         ])
+
+    def test_only_the_twenty_slowest_are_listed(self):
+        log = "".join(f"{n}/25 Test #{n}: Entry{n} ....   Passed   {n}.00 sec\n" for n in range(1, 26))
+        code, out = self.summarise(log + "\n100% tests passed, 0 tests failed out of 25\n")
+        self.assertEqual(code, 0, out)
+        lines = out.splitlines()
+        self.assertEqual(lines[0], "the 20 slowest entries:", out)
+        self.assertEqual(lines[1:21], [f"  {n:5}.0 s  Entry{n}" for n in range(25, 5, -1)], out)
+        self.assertEqual(lines[21:], ["passed only on their retry: none", "25 passed, 0 failed"], out)
 
 
 if __name__ == "__main__":
