@@ -14,6 +14,7 @@
 #include <QUuid>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,7 @@
 #include "AMUtils.h"
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmLog.h"
+#include "VelmCore/VelmProcess.h"
 #include "VelmHttp.h"
 #include "VelmQtStringUtils.h"
 #include "VelmQtWholeFile.h"
@@ -391,7 +393,9 @@ std::vector<AMInstallMgr::Work> AMInstallMgr::workUnderWay() {
       item.installer = rec->installer.started();
       work.push_back(item);
     }
-    for (const Orphan& orphan : fOrphans) orphans.emplace_back(Work{orphan.name, orphan.uninstall, false, true}, orphan.year);
+    for (const Orphan& orphan : fOrphans) {
+      if (!orphan.ended) orphans.emplace_back(Work{orphan.name, orphan.uninstall, false, true}, orphan.year);
+    }
   }
   // The installed model is asked outside the manager's locks.
   for (auto& [item, year] : orphans) {
@@ -407,41 +411,58 @@ QString AMInstallMgr::markerPath(qint64 pid, quint64 start) const {
   return fMarkerFolder + QStringLiteral("/%1-%2.json").arg(pid).arg(start);
 }
 
-void AMInstallMgr::writeMarker(StateRec* rec) {
+bool AMInstallMgr::makeMarkerFolder() const {
+  // The user's alone: what an installer writes there is read by no one else (an earlier
+  // run's folder loses what others had; nothing is granted).
+  errno = 0;
+  if (fMarkerFolder.isEmpty() || !QDir().mkpath(fMarkerFolder)) return false;
+  const QByteArray path = QFile::encodeName(fMarkerFolder);
+  struct stat info {};
+  if (::stat(path.constData(), &info) != 0) return false;
+  return (info.st_mode & 077) == 0 || ::chmod(path.constData(), info.st_mode & 0700) == 0;
+}
+
+QString AMInstallMgr::writeMarker(StateRec* rec, const AMInstaller::Process& process) {
+  if (fMarkerFolder.isEmpty() || !process.started() || process.adopted()) return QString();
   QJsonObject marker;
   {
     QMutexLocker lock(&rec->lock);
-    if (fMarkerFolder.isEmpty() || !rec->installer.started() || rec->installer.adopted()) return;
     marker[QStringLiteral("name")] = rec->record.name;
     marker[QStringLiteral("year")] = rec->product->year;
     marker[QStringLiteral("uninstall")] = rec->uninstalling;
-    marker[QStringLiteral("pid")] = rec->installer.pid();
-    marker[QStringLiteral("start")] = QString::number(rec->installer.startTime());
+    marker[QStringLiteral("pid")] = process.pid();
+    marker[QStringLiteral("start")] = QString::number(process.startTime());
+    // The start time counts from the boot: another boot's marker names no process of ours.
+    marker[QStringLiteral("boot")] = QString::fromLatin1(VelmProcessGetBootTag());
     marker[QStringLiteral("cache_key")] = InstallerKey(rec->record);
-    marker[QStringLiteral("errors")] = QFileInfo(rec->installer.errorFile()).fileName();
+    marker[QStringLiteral("errors")] = QFileInfo(process.errorFile()).fileName();
     // What the record of a take-over is judged by: the build this installer installs.
     marker[QStringLiteral("version")] = rec->record.version;
     marker[QStringLiteral("mac_url")] = rec->record.downloads.macUrl;
     marker[QStringLiteral("mac_md5")] = rec->record.downloads.macMd5;
     marker[QStringLiteral("mac_size")] = QString::number(rec->record.downloads.macSize);
   }
-  const QString path = markerPath(marker[QStringLiteral("pid")].toInteger(),
-                                  marker[QStringLiteral("start")].toString().toULongLong());
+  const QString path = markerPath(process.pid(), process.startTime());
   // Without it a killed manager's next start does not know this installer: said, not fatal.
   const QByteArray bytes = QJsonDocument(marker).toJson(QJsonDocument::Compact);
   QString why;
-  errno = 0;
-  if (!QDir().mkpath(fMarkerFolder)) {
+  if (!makeMarkerFolder()) {
     why = QStringLiteral("its folder could not be made");
     if (errno != 0) why += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
-  } else if (const int status = VelmQtWholeFile::writeWhole(path, bytes); status != kVelmNoErr) {
-    why = status > 0 && status < 1000 ? QString::fromLocal8Bit(std::strerror(status))
-                                      : QStringLiteral("status %1").arg(status);
+  } else {
+    VelmQtWholeFile file(path, true);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+      const int status = file.status();
+      why = status > 0 && status < 1000 ? QString::fromLocal8Bit(std::strerror(status))
+                                        : QStringLiteral("status %1").arg(status);
+    }
   }
   if (!why.isEmpty()) {
     VelmLogUTF8("Could not write the marker %s of the running installer of %s: %s.\n", path.toUtf8().constData(),
                 marker[QStringLiteral("name")].toString().toUtf8().constData(), why.toUtf8().constData());
+    return QString();
   }
+  return path;
 }
 
 void AMInstallMgr::removeMarker(StateRec* rec) {
@@ -518,14 +539,27 @@ void AMInstallMgr::findOrphans() {
       orphan.errors = folder.filePath(errors);
     }
     orphan.marker = path;
-    const char* gone = nullptr;  // why the marker names no installer to wait for
+    // Absent from an earlier run's marker: its process is judged by pid and start time alone.
+    const QString boot = fields[QStringLiteral("boot")].toString();
+    const char* gone = nullptr;   // why the marker names no installer to wait for
+    const char* ended = nullptr;  // why it names one that has ended
     if (bytes.size() > kMaxMarkerBytes || orphan.name.isEmpty() || orphan.pid <= 0 || orphan.start == 0) {
       gone = "is not a marker (unreadable contents)";
+    } else if (!boot.isEmpty() && *VelmProcessGetBootTag() != '\0' && boot != QLatin1String(VelmProcessGetBootTag())) {
+      ended = "names a process of an earlier boot";
     } else if (AMInstaller::processStartTime(orphan.pid) != orphan.start) {
-      // Ended meanwhile, or its pid is another process's now: the scan finds what it left.
-      gone = "names an installer or uninstaller that has ended";
+      // Ended meanwhile, or its pid is another process's now.
+      ended = "names an installer or uninstaller that has ended";
     } else if (AMInstaller::processUser(orphan.pid) != static_cast<qint64>(::getuid())) {
       gone = "names a process of another user";
+    }
+    if (ended) {
+      // Ended while no manager ran: judged as a take-over that ended (what it left on disk
+      // and its last line of error output), its marker and error file gone with that.
+      VelmLogUTF8("The marker %s %s: what it left is judged.\n", file.constData(), ended);
+      orphan.ended = true;
+      found.push_back(orphan);
+      continue;
     }
     if (!gone) {
       VelmLogUTF8(orphan.uninstall ? "The uninstaller of %s that an earlier run started still runs (pid %lld): "
@@ -541,6 +575,15 @@ void AMInstallMgr::findOrphans() {
     if (!orphan.errors.isEmpty() && QFileInfo::exists(orphan.errors) && !QFile::remove(orphan.errors)) {
       VelmLogUTF8("Could not remove %s.\n", orphan.errors.toUtf8().constData());
     }
+  }
+  // A marker's temporary whose writer no longer runs: the start it was written for was
+  // killed before its child ran anything (the child waits for its marker), so it names no
+  // installer.
+  for (const QString& name : folder.entryList({QStringLiteral(".*.json.velm-*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+    if (AMUtils::wholeFileWriterRuns(name)) continue;
+    VelmLogUTF8("The marker temporary %s of a start that was killed names no installer: removed.\n",
+                folder.filePath(name).toUtf8().constData());
+    if (!QFile::remove(folder.filePath(name))) VelmLogUTF8("Could not remove %s.\n", folder.filePath(name).toUtf8().constData());
   }
   // An error file no running installer's marker names belongs to none (a killed start's).
   for (const QString& name : folder.entryList({QStringLiteral("*") + kErrorFileSuffix}, QDir::Files | QDir::Hidden)) {
@@ -598,7 +641,8 @@ void AMInstallMgr::adoptOrphans() {
       product->year = orphan.year;
     }
     AMInstaller::Process process;
-    const bool running = process.adopt(orphan.pid, orphan.start, orphan.errors);
+    // One that had ended (another boot's included) is never taken for a process of today.
+    const bool running = !orphan.ended && process.adopt(orphan.pid, orphan.start, orphan.errors);
     if (!product && running) continue;  // an older marker names no build: the catalogue's judges it
     CoreRef<StateRec> adopted;
     if (product) {
@@ -1299,9 +1343,15 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
   AMInstaller::Result result;
   // The manager's own installer outlives this program: nothing of it is read through a pipe.
   const QString errors = rec->product->isAppManager ? QString() : newErrorFile();
+  // The manager's own installer replaces this program: the next start is its result. Any
+  // other's marker is in place before it runs.
+  QString marker;
+  AMInstaller::Process::Placed placed;
+  if (!rec->product->isAppManager) placed = [&](const AMInstaller::Process& process) { marker = writeMarker(rec, process); };
   const int status = AMInstaller::install(rec->record.downloads.macUrl, InstallerPath(rec->record),
-                                          rec->record.name, result, errors, &fStop);
+                                          rec->record.name, result, errors, &fStop, placed);
   if (status != kVelmNoErr && !errors.isEmpty()) QFile::remove(errors);  // nothing writes to it
+  if (status != kVelmNoErr && !marker.isEmpty()) QFile::remove(marker);  // nor runs
   if (status == kVelmErrCancelled && stopping()) {
     // Ended by Exit: the cached installer stays for the next start.
     logLine(rec, "Stopped unpacking the installer for %s at exit.\n");
@@ -1328,8 +1378,6 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
     if (!result.mountPath.isEmpty()) rec->mountPath.setPath(result.mountPath, true);
     rec->installTimer.start();
   }
-  // The manager's own installer replaces this program: the next start is its result.
-  if (!rec->product->isAppManager) writeMarker(rec);
   announce(&AMInstallMgr::installerLaunched, rec->product.get());
   return false;
 }
@@ -1472,8 +1520,13 @@ bool AMInstallMgr::handleStartUninstall(StateRec* rec) {
   if (name.isEmpty()) name = rec->record.name;
   AMInstaller::Result result;
   const QString errors = newErrorFile();
-  const int status = AMInstaller::startUninstall(name, product->year, result, errors);
+  QString marker;
+  const int status = AMInstaller::startUninstall(name, product->year, result, errors,
+                                                 [&](const AMInstaller::Process& process) {
+                                                   marker = writeMarker(rec, process);  // in place before it runs
+                                                 });
   if (status != kVelmNoErr && !errors.isEmpty()) QFile::remove(errors);  // nothing writes to it
+  if (status != kVelmNoErr && !marker.isEmpty()) QFile::remove(marker);  // nor runs
   AMInstallReason reason = result.reason;
   if (status == kErrUninstallerMissing && !executable.isEmpty()) {
     // The product stays until its files go: the user removes them, and Available offers it again.
@@ -1494,7 +1547,6 @@ bool AMInstallMgr::handleStartUninstall(StateRec* rec) {
       fail(rec, result.error != 0 ? result.error : status, reason);
     }
   }
-  if (status == kVelmNoErr) writeMarker(rec);
   announce(&AMInstallMgr::progress, product);
   return true;
 }

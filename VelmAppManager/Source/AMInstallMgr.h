@@ -64,19 +64,24 @@
 //
 // Markers: while an installer or uninstaller of ours runs (the manager's own installer
 // aside), "<folder>/Running Installs/<pid>-<start time>.json" names it (product name and
-// year, uninstall, pid, start time, cache key, the catalogue version and installer (URL, MD5,
+// year, uninstall, pid, start time, boot, cache key, the catalogue version and installer (URL, MD5,
 // size) it came with, and the file beside it, "<uuid>.errors",
 // that its error output goes to: it stays valid whenever this process ends, and is read
-// back by its record or by the take-over; it goes with the marker). A start finds the markers of one that an
+// back by its record or by the take-over; it goes with the marker). The folder and its files
+// are the user's alone. The marker is in place before the process runs anything of its own
+// (a start killed before that leaves at most a temporary of it, which the next start removes,
+// and no installer). A start finds the markers of one that an
 // earlier run left (at Exit, or killed) and, while that process still runs (the same pid
-// and start time), takes it as a record of the product in Install or WaitUninstall at once,
+// and start time in the same boot), takes it as a record of the product in Install or WaitUninstall at once,
 // whether or not a catalogue lists the product (an entry of the name, year and build its
 // marker names stands in; an older marker without a build waits for a catalogue that lists
 // the product): startInstall and uninstall answer 1003 meanwhile, the
 // cache keeps its installer and unpack folder, and its end decides the row as for one of
 // ours (its exit status is unknown: what it left on disk decides), against the build its
 // marker names (an older marker without one: the catalogue's); its time limit counts from
-// its own start.
+// its own start. One that ended while no manager ran (another boot's included) is judged
+// at once as such a take-over that has ended: what it left on disk, its last line of error
+// output said beside a failure.
 //
 // Threads: the install thread runs the state handlers; the GUI thread calls startInstall,
 // uninstall, cancelInstall, getProgress and receives onDownloadProgress (queued); a pool
@@ -353,8 +358,10 @@ class AMInstallMgr : public QThread {
     qint64 macSize = 0;
     QString errors;  // the file its error output goes to, empty when not known
     QString marker;  // the marker's path
+    bool ended = false;  // its process had ended before this start: judged at once
   };
-  // Reads the markers of fMarkerFolder; those whose process has ended go.
+  // Reads the markers of fMarkerFolder: those that name no process of ours go; those whose
+  // process has ended stay to be judged.
   void findOrphans();
   // Takes each orphan whose product the catalogue lists as its record; says and forgets one
   // that has ended meanwhile (an installation is looked for on disk).
@@ -364,10 +371,13 @@ class AMInstallMgr : public QThread {
   // Whether the product of that name (without regard to case) and year has a record under
   // way or an orphan (list lock held; takes the records' locks).
   bool underWayNoLock(const QString& name, int year) const;
-  // The marker of the record's running installer: written whole, or removed.
+  // The marker of the record's running installer: written whole (its path; empty when it
+  // could not be, said), or removed.
   QString markerPath(qint64 pid, quint64 start) const;
-  void writeMarker(StateRec* rec);
+  QString writeMarker(StateRec* rec, const AMInstaller::Process& process);
   void removeMarker(StateRec* rec);
+  // Makes the marker folder, the user's alone (0700): false when it cannot be (errno set).
+  bool makeMarkerFolder() const;
   // A new file beside the markers for a child's error output; empty (/dev/null) without a
   // marker folder.
   QString newErrorFile() const;

@@ -17,8 +17,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -171,7 +174,87 @@ AMInstaller::Process& AMInstaller::Process::operator=(Process&& other) noexcept 
   return *this;
 }
 
-int AMInstaller::Process::start(const QString& executable, const QStringList& arguments, const QString& errorFile) {
+namespace {
+
+// Writes all of a small buffer to a pipe; async-signal-safe.
+bool WriteFully(int fd, const void* data, size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t wrote = ::write(fd, bytes, size);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    bytes += wrote;
+    size -= static_cast<size_t>(wrote);
+  }
+  return true;
+}
+
+// Reads up to size bytes from a pipe until its writers are gone; the count read, or -1.
+ssize_t ReadFully(int fd, void* data, size_t size) {
+  char* bytes = static_cast<char*>(data);
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t read = ::read(fd, bytes + got, size - got);
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) return -1;
+    if (read == 0) break;
+    got += static_cast<size_t>(read);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+// Every descriptor from 3 up is closed at the child's exec, whatever opened it (a library's
+// socket made without close-on-exec included): by close_range where the kernel has it, else
+// one by one up to the descriptor limit. Async-signal-safe.
+void CloseAboveStandardOnExec() {
+#ifdef SYS_close_range
+  if (::syscall(SYS_close_range, 3U, ~0U, 4U /* CLOSE_RANGE_CLOEXEC */) == 0) return;
+#endif
+  rlimit limit {};
+  rlim_t last = 65536;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) last = limit.rlim_cur;
+  for (rlim_t fd = 3; fd < last; ++fd) ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+}
+
+// The child between fork and exec: only async-signal-safe calls. It leads a session of its
+// own, has every signal at its default and none blocked, waits for go (a byte; the pipe
+// closed without one, as when this process is killed, ends it unstarted), then runs program
+// with its streams set; an exec that fails writes its errno to status. starter is the
+// starter's end of go.
+[[noreturn]] void RunChild(int go, int starter, int status, int errors, const char* program, char* const* argv) {
+  ::close(starter);  // the starter's end: once the starter is gone, nothing holds it open
+  ::setsid();
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &standard, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  char byte = 0;
+  if (ReadFully(go, &byte, 1) != 1) ::_exit(127);
+  int err = 0;
+  const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const int err2 = errors >= 0 ? errors : out;
+  if (in < 0 || out < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0 ||
+      ::dup2(err2, STDERR_FILENO) < 0) {
+    err = errno;
+  }
+  if (err == 0) {
+    CloseAboveStandardOnExec();
+    ::execve(program, argv, environ);
+    err = errno;
+  }
+  WriteFully(status, &err, sizeof err);
+  ::_exit(127);
+}
+
+}  // namespace
+
+int AMInstaller::Process::start(const QString& executable, const QStringList& arguments, const QString& errorFile,
+                                const Placed& placed) {
   *this = Process();
   const QByteArray program = QFile::encodeName(executable);
   std::vector<QByteArray> storage{program};
@@ -189,37 +272,61 @@ int AMInstaller::Process::start(const QString& executable, const QStringList& ar
                     O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (errors < 0) return errno;
   }
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_t streams;
-  ::posix_spawnattr_init(&attributes);
-  ::posix_spawn_file_actions_init(&streams);
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigfillset(&defaults);
-  ::posix_spawnattr_setsigmask(&attributes, &none);
-  ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-  // A session of its own makes the child the leader of a group that can be ended whole, and
-  // leaves it no terminal whose hang-up would reach it.
-  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
-  ::posix_spawn_file_actions_addopen(&streams, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  ::posix_spawn_file_actions_addopen(&streams, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  if (errors >= 0) {
-    ::posix_spawn_file_actions_adddup2(&streams, errors, STDERR_FILENO);
-  } else {
-    ::posix_spawn_file_actions_addopen(&streams, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  // go holds the child before its exec until placed has run (a socket: a child ended
+  // meanwhile raises no SIGPIPE here); status carries a failed exec's errno (closed at a
+  // successful exec).
+  int go[2] = {-1, -1};
+  int status[2] = {-1, -1};
+  const auto closeAll = [&] {
+    for (int fd : {go[0], go[1], status[0], status[1], errors}) {
+      if (fd >= 0) ::close(fd);
+    }
+  };
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, go) != 0 || ::pipe2(status, O_CLOEXEC) != 0) {
+    const int err = errno;
+    closeAll();
+    return err;
   }
-  pid_t child = 0;
-  const int err = ::posix_spawn(&child, program.constData(), &streams, &attributes, argv.data(), environ);
-  ::posix_spawn_file_actions_destroy(&streams);
-  ::posix_spawnattr_destroy(&attributes);
+  // No handler of this process runs in the child: every signal is blocked across the fork,
+  // and the child sets them to their defaults before unblocking.
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  const pid_t child = ::fork();
+  if (child == 0) RunChild(go[0], go[1], status[1], errors, program.constData(), argv.data());
+  const int forkErr = errno;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ::close(std::exchange(go[0], -1));
+  ::close(std::exchange(status[1], -1));
+  if (child < 0) {
+    closeAll();
+    return forkErr;
+  }
+  fPid = child;
+  fStartTime = processStartTime(child);  // the held child: the same process once it runs its program
+  fErrorFile = errorFile;
+  if (placed) placed(*this);
+  const char byte = 'g';
+  ssize_t sent;
+  do {
+    sent = ::send(go[1], &byte, 1, MSG_NOSIGNAL);
+  } while (sent < 0 && errno == EINTR);
+  int err = sent == 1 ? 0 : ECHILD;
+  ::close(std::exchange(go[1], -1));
+  if (err == 0) {
+    const ssize_t got = ReadFully(status[0], &err, sizeof err);
+    if (got != 0 && got != static_cast<ssize_t>(sizeof err)) err = EIO;
+  }
+  ::close(std::exchange(status[0], -1));
   if (err != 0) {
+    int ignored = 0;
+    while (::waitpid(child, &ignored, 0) < 0 && errno == EINTR) {
+    }
     if (errors >= 0) ::close(errors);
+    *this = Process();
     return err;
   }
   fErrors = errors;
-  fErrorFile = errorFile;
-  fPid = child;
-  fStartTime = processStartTime(child);
   return 0;
 }
 
@@ -432,7 +539,7 @@ bool AMInstaller::removeTree(const QString& path, const std::atomic<bool>* stop)
 QString AMInstaller::unpackFolder(const QString& archive) { return archive + QStringLiteral(".temp"); }
 
 int AMInstaller::install(const QString& url, const QString& archive, const QString& catalogueName, Result& result,
-                         const QString& errorFile, const std::atomic<bool>* stop) {
+                         const QString& errorFile, const std::atomic<bool>* stop, const Process::Placed& placed) {
   QString installer;
   if (url.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)) {
     const int status = unzip(archive, installer, stop, catalogueName);
@@ -484,7 +591,7 @@ int AMInstaller::install(const QString& url, const QString& archive, const QStri
     result.reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer type is not recognized"));
     return VELM_TRAIL(kErrUnsupportedInstaller);
   }
-  if (startInstaller(installer, result, errorFile) != kVelmNoErr) {
+  if (startInstaller(installer, result, errorFile, placed) != kVelmNoErr) {
     result.error = kErrLaunch;
     // Nothing runs from what was unpacked: it goes.
     const QString unpacked = unpackFolder(archive);
@@ -620,7 +727,8 @@ QString AMInstaller::bundleProgram(const QString& bundle) {
   return QFileInfo(program).isFile() && QFileInfo(program).isExecutable() ? program : QString();
 }
 
-int AMInstaller::startInstaller(const QString& installer, Result& result, const QString& errorFile) {
+int AMInstaller::startInstaller(const QString& installer, Result& result, const QString& errorFile,
+                                const Process::Placed& placed) {
   QString program;
   QStringList arguments;
   if (installer.endsWith(QStringLiteral(".pkg"))) {
@@ -647,7 +755,7 @@ int AMInstaller::startInstaller(const QString& installer, Result& result, const 
       result.reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer type is not recognized"));
     return VELM_TRAIL(kVelmErrCannotOperate);
   }
-  if (const int err = result.process.start(program, arguments, errorFile)) {
+  if (const int err = result.process.start(program, arguments, errorFile, placed)) {
     result.reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "%1 could not be started"), {program}, err);
     return VELM_TRAIL(kVelmErrCannotOperate);
   }
@@ -709,7 +817,8 @@ QString AMInstaller::uninstallerPath(const QString& catalogueName, int year) {
   return VelmQtStringUtils::createQStringFromCFStringRef(folderPath.get()) + QLatin1Char('/') + name;
 }
 
-int AMInstaller::startUninstall(const QString& catalogueName, int year, Result& result, const QString& errorFile) {
+int AMInstaller::startUninstall(const QString& catalogueName, int year, Result& result, const QString& errorFile,
+                                const Process::Placed& placed) {
   const QString path = uninstallerPath(catalogueName, year);
   if (path.isEmpty()) return VELM_TRAIL(kErrNotFound);
   if (!QFileInfo::exists(path)) {
@@ -718,7 +827,7 @@ int AMInstaller::startUninstall(const QString& catalogueName, int year, Result& 
     return VELM_TRAIL(kErrNotFound);
   }
   const QString program = bundleProgram(path);
-  const int err = program.isEmpty() ? ENOENT : result.process.start(program, {}, errorFile);
+  const int err = program.isEmpty() ? ENOENT : result.process.start(program, {}, errorFile, placed);
   if (err != 0) {
     result.error = kErrUninstallLaunch;
     result.reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "%1 could not be started"), {path}, err);

@@ -13,12 +13,15 @@
 // its own (a new session), so that the whole group can be ended; the child's exit status
 // is read when it ends, and the last line of its error output is kept for the reason of a
 // failure. A child's error output goes to a file (or /dev/null), never to a pipe: a child
-// left running when this process ends writes on as before.
+// left running when this process ends writes on as before. A child holds no descriptor of
+// this process above its three streams, and runs nothing of its own before its starter has
+// placed what names it (Process::Placed).
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 
 #include "AMInstallReason.h"
 
@@ -65,11 +68,17 @@ class AMInstaller {
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
+    // Called with the child made (its pid and start time known) and held before it runs
+    // anything of its own, so that what names it (a marker) is in place first. A child whose
+    // starter is killed meanwhile ends without running its program.
+    using Placed = std::function<void(const Process&)>;
     // Starts executable with arguments (no shell), its standard input and output on
     // /dev/null, its error output appended to errorFile (created or emptied, read back here;
-    // /dev/null when empty), nothing else of this process open in it, every signal at its
-    // default and none blocked. 0, or the errno of the failed start.
-    int start(const QString& executable, const QStringList& arguments, const QString& errorFile);
+    // /dev/null when empty), no descriptor above 2 open in it (whatever opened it), every
+    // signal at its default and none blocked; placed, when given, runs before the program
+    // does. 0, or the errno of the failed start.
+    int start(const QString& executable, const QStringList& arguments, const QString& errorFile,
+              const Placed& placed = {});
     // Watches a process this one did not start: true when pid runs with that start time
     // (processStartTime) as this user (processUser), else nothing is adopted. Its error
     // output is read from errorFile when one is named (its last bytes first).
@@ -133,7 +142,8 @@ class AMInstaller {
   // than catalogueName (isBundleOf) is not started: 1003 with error 316. stop, once set from any thread, ends an
   // unpack under way with 1007 (kVelmErrCancelled) and no error code.
   static int install(const QString& url, const QString& archive, const QString& catalogueName, Result& result,
-                     const QString& errorFile = QString(), const std::atomic<bool>* stop = nullptr);
+                     const QString& errorFile = QString(), const std::atomic<bool>* stop = nullptr,
+                     const Process::Placed& placed = {});
   // Unpacks archive into "<archive>.temp" (emptied first, left in place); app is the first ".app"
   // folder found there (sorted walk), empty when none; a bundle named as the uninstaller of
   // the product catalogueName (isUninstallerOf) is passed over. A failed unpack removes its
@@ -164,7 +174,8 @@ class AMInstaller {
   static int unmountDMG(const QString& mountPath);
   // Starts a ".app" bundle with "isSilent=true" or a ".pkg" through the package
   // installer; 1003 when nothing could be started (result.reason says why).
-  static int startInstaller(const QString& installer, Result& result, const QString& errorFile = QString());
+  static int startInstaller(const QString& installer, Result& result, const QString& errorFile = QString(),
+                            const Process::Placed& placed = {});
   // The program of a ".app" bundle (CFBundleExecutable under Contents/MacOS), empty when
   // it has none that can be run.
   static QString bundleProgram(const QString& bundle);
@@ -188,5 +199,5 @@ class AMInstaller {
   // 1059 when it is not there; 1003 with error 305 when it could not be started.
   static QString uninstallerPath(const QString& catalogueName, int year);
   static int startUninstall(const QString& catalogueName, int year, Result& result,
-                            const QString& errorFile = QString());
+                            const QString& errorFile = QString(), const Process::Placed& placed = {});
 };

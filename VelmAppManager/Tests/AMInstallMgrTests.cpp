@@ -124,6 +124,9 @@ TEST_F(AMInstallRoad, InstallUpdateUninstallAndInstallAgain) {
   EXPECT_FALSE(QFileInfo::exists(CacheFile(product))) << "the cached installer is removed";
   EXPECT_FALSE(QFileInfo::exists(CacheFile(product) + ".temp")) << "and the folder it was unpacked into";
   EXPECT_TRUE(Updates(1).empty());
+  struct stat markers {};
+  ASSERT_EQ(::stat((fFolder.path() + "/Running Installs").toUtf8().constData(), &markers), 0);
+  EXPECT_EQ(markers.st_mode & 0777, 0700u) << "the installers' markers and error output are the user's alone";
 
   // -- the product runs; the mock publishes a newer build, which is an update
   const qint64 running = Launch(product, 2024);
@@ -1311,6 +1314,16 @@ TEST_F(AMInstallMarkers, AStartWaitsOnlyForAMarkerOfARunningInstallerOfThisUserA
   const quint64 strangerStart = AMInstaller::processStartTime(stranger);
   ASSERT_NE(runningStart, 0u);
   const QByteArray live = MarkerOf(name, running, runningStart);
+  // A marker with its boot and its error file, as they are written now.
+  const auto withFields = [](const QByteArray& marker, const QString& boot, const QString& errors) {
+    QJsonObject fields = QJsonDocument::fromJson(marker).object();
+    if (!boot.isEmpty()) fields["boot"] = boot;
+    if (!errors.isEmpty()) fields["errors"] = errors;
+    return QJsonDocument(fields).toJson(QJsonDocument::Compact);
+  };
+  const QString boot = QString::fromLatin1(VelmProcessGetBootTag());
+  ASSERT_FALSE(boot.isEmpty());
+  const QString otherBoot = boot == "00000001" ? "00000002" : "00000001";
 
   enum Entry { kFile, kLink, kFifo, kFolder, kDangling, kFolderIsFile, kFolderLocked, kFolderTooLong };
   struct Case {
@@ -1321,6 +1334,7 @@ TEST_F(AMInstallMarkers, AStartWaitsOnlyForAMarkerOfARunningInstallerOfThisUserA
     bool waits;       // the product's work is under way
     bool kept;        // the entry is still there afterwards
     const char* said;
+    const char* judged = nullptr;  // ended while no manager ran: the record fails saying this
   } cases[] = {
       {"a running installer", kFile, live, false, true, true, "that an earlier run started still runs"},
       {"a link to its marker", kLink, live, false, true, true, "that an earlier run started still runs"},
@@ -1330,9 +1344,20 @@ TEST_F(AMInstallMarkers, AStartWaitsOnlyForAMarkerOfARunningInstallerOfThisUserA
       {"too large", kFile, live + QByteArray(128 * 1024, ' '), false, false, false, "is not a marker"},
       {"no pid", kFile, MarkerOf(name, 0, runningStart), false, false, false, "is not a marker"},
       {"an ended installer", kFile, MarkerOf(name, ended, runningStart), false, false, false,
-       "names an installer or uninstaller that has ended: removed"},
+       "names an installer or uninstaller that has ended: what it left is judged",
+       "the installer ended without installing the product"},
+      {"an ended installer with its error output", kFile,
+       withFields(MarkerOf(name, ended, runningStart), boot, "left.errors"), false, false, false,
+       "names an installer or uninstaller that has ended: what it left is judged",
+       "the installer's last line of error output: cannot write the bundle"},
       {"a reused pid", kFile, MarkerOf(name, running, runningStart + 1), false, false, false,
-       "names an installer or uninstaller that has ended: removed"},
+       "names an installer or uninstaller that has ended: what it left is judged",
+       "the installer ended without installing the product"},
+      {"a running process of this boot", kFile, withFields(live, boot, {}), false, true, true,
+       "that an earlier run started still runs"},
+      {"a process of another boot", kFile, withFields(live, otherBoot, {}), false, false, false,
+       "names a process of an earlier boot: what it left is judged",
+       "the installer ended without installing the product"},
       {"another user's process", kFile, MarkerOf(name, stranger, strangerStart), false, false, false,
        "names a process of another user: removed"},
       {"unreadable", kFile, live, true, false, true, "Could not read the marker"},
@@ -1377,6 +1402,10 @@ TEST_F(AMInstallMarkers, AStartWaitsOnlyForAMarkerOfARunningInstallerOfThisUserA
       default:
         break;
     }
+    const QString errors = markers + "/left.errors";
+    if (c.judged) {
+      ASSERT_TRUE(VelmTest::WriteFile(errors.toStdString(), "first\ncannot write the bundle\n\n"));
+    }
     if (c.unreadable) {
       ASSERT_EQ(::chmod((c.entry == kFolderLocked ? markers : entry).toUtf8().constData(), 0), 0);
     }
@@ -1394,7 +1423,9 @@ TEST_F(AMInstallMarkers, AStartWaitsOnlyForAMarkerOfARunningInstallerOfThisUserA
       EXPECT_EQ(said.find("marker"), std::string::npos) << "never opened: " << said;
     }
     EXPECT_EQ(manager->workUnderWay().size(), c.waits ? 1u : 0u);
-    EXPECT_EQ(manager->clearState(product), c.waits ? kVelmErrCannotOperate : kVelmNoErr);
+    if (!c.judged) {
+      EXPECT_EQ(manager->clearState(product), c.waits ? kVelmErrCannotOperate : kVelmNoErr);
+    }
     if (c.waits) {
       EXPECT_EQ(manager->startInstall(product, {}), kVelmErrCannotOperate) << "no second installer beside it";
       ASSERT_TRUE(WaitUntil([&] {
@@ -1405,6 +1436,22 @@ TEST_F(AMInstallMarkers, AStartWaitsOnlyForAMarkerOfARunningInstallerOfThisUserA
         return state == Mgr::kInstallInstall;
       })) << "taken as the product's record";
     }
+    if (c.judged) {
+      // Judged at once as a take-over that ended: what it left on disk (nothing here), its
+      // last line of error output said beside; its marker and error file go.
+      AMInstallMgr::InstallState state{};
+      int error = 0;
+      ASSERT_TRUE(WaitUntil([&] {
+        double percent = 0;
+        manager->getProgress(product, state, percent, error);
+        return state == Mgr::kInstallFailed;
+      }));
+      EXPECT_EQ(error, Mgr::kErrNotConfirmed);
+      const std::string words = manager->failureReason(product).words(false).toStdString();
+      EXPECT_NE(words.find(c.judged), std::string::npos) << words;
+      EXPECT_FALSE(QFileInfo::exists(errors));
+      EXPECT_EQ(manager->clearState(product), kVelmNoErr);
+    }
     if (c.unreadable) ::chmod((c.entry == kFolderLocked ? markers : entry).toUtf8().constData(), 0700);
     const QFileInfo left(c.entry == kFolderIsFile ? markers : entry);
     EXPECT_EQ(left.exists() || left.isSymLink(), c.kept);
@@ -1414,6 +1461,29 @@ TEST_F(AMInstallMarkers, AStartWaitsOnlyForAMarkerOfARunningInstallerOfThisUserA
     EXPECT_TRUE(AMInstaller::isInstallerRunning(stranger));
     QDir(data).removeRecursively();
   }
+}
+
+// A marker's temporary whose writer no longer runs was left by a start killed before its
+// installer ran anything (the installer waits for its marker): it goes; a running writer's stays.
+TEST_F(AMInstallMarkers, AStartSweepsTheMarkerTemporaryOfAKilledStart) {
+  const QString markers = fFolder.path() + "/sweep/Running Installs";
+  ASSERT_TRUE(QDir().mkpath(markers));
+  const QString boot = QString::fromLatin1(VelmProcessGetBootTag());
+  const quint64 ours = AMInstaller::processStartTime(::getpid());
+  const QString dead = markers + QStringLiteral("/.%1-5.json.velm-%1-%2-%3-1-0000abcd").arg(EndedPid()).arg(ours).arg(boot);
+  const QString live =
+      markers + QStringLiteral("/.%1-5.json.velm-%1-%2-%3-2-0000abcd").arg(::getpid()).arg(ours).arg(boot);
+  const QByteArray whole = MarkerOf(QStringLiteral("Velm Pravoni 2024"), EndedPid(), 5);
+  ASSERT_TRUE(VelmTest::WriteFile(dead.toStdString(), whole.toStdString()));
+  ASSERT_TRUE(VelmTest::WriteFile(live.toStdString(), whole.toStdString()));
+  auto* manager = NewManager();
+  ASSERT_EQ(manager->initialize(VelmQtPath(fFolder.path() + "/sweep", true)), 0);
+  EXPECT_FALSE(QFileInfo::exists(dead));
+  EXPECT_TRUE(QFileInfo::exists(live));
+  EXPECT_NE(fLog.All().find("of a start that was killed names no installer: removed"), std::string::npos) << fLog.All();
+  EXPECT_TRUE(manager->workUnderWay().empty());
+  manager->shutdown();
+  delete manager;
 }
 
 // An installer an earlier run left that never ends: taken as the product's record, it gets

@@ -19,11 +19,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 
 #include <chrono>
 #include <string>
@@ -560,6 +562,100 @@ TEST(AMInstallerProcess, TellsHowTheChildEndedAndEndsItsWholeGroup) {
     EXPECT_TRUE(WaitUntilEnded(sleeper)) << "the group's other process is gone too";
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(leader))) << "the leader was reaped";
   }
+}
+
+// The descriptors an installer holds: its three streams alone, whatever this process had
+// open without close-on-exec (a library's socket pair, a pipe).
+TEST(AMInstallerProcess, AChildHoldsNoDescriptorAboveItsThreeStreams) {
+  const QString folder = Root() + "/descriptors";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  int sockets[2] = {-1, -1};
+  int pipe[2] = {-1, -1};
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);  // inheritable, as libcurl's wake-up pair
+  ASSERT_EQ(::pipe(pipe), 0);
+  const int high = ::fcntl(sockets[0], F_DUPFD, 900);  // far above the others
+  ASSERT_GE(high, 900);
+  AMInstaller::Process process;
+  // The shell lists its own descriptors (a glob of its own: no child, no saved stream; the
+  // glob's own folder is closed by the time each is looked at).
+  ASSERT_EQ(process.start(QStringLiteral("/bin/sh"),
+                          {QStringLiteral("-c"), QStringLiteral("set -- /proc/$$/fd/*; exec >&2; for f; do [ -L \"$f\" ] && echo \"${f##*/}\"; done; true")},
+                          folder + "/errors"),
+            0);
+  ASSERT_TRUE(WaitUntilEnded(process));
+  for (const int fd : {sockets[0], sockets[1], pipe[0], pipe[1], high}) ::close(fd);
+  EXPECT_EQ(process.exitStatus(), 0);
+  const QStringList held = QString::fromStdString(VelmTest::ReadFile((folder + "/errors").toStdString()))
+                               .split(u'\n', Qt::SkipEmptyParts);
+  EXPECT_EQ(held, QStringList({"0", "1", "2"}));
+}
+
+// The child is held before it runs anything of its own until placed has run (there a marker
+// is written); a starter killed at that point leaves no installer that ran.
+constexpr char kKilledStartVariable[] = "VELM_TEST_KILLED_START";
+
+TEST(AMInstallerProcess, PlacedRunsBeforeTheProgramAndAKilledStarterLeavesNothingRunning) {
+  const QString folder = Root() + "/held";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString ran = folder + "/ran";
+  const QStringList touch{QStringLiteral("-c"), QStringLiteral("echo started > \"$0\""), ran};
+  AMInstaller::Process process;
+  bool sawNothingRun = false;
+  qint64 placedPid = 0;
+  ASSERT_EQ(process.start(QStringLiteral("/bin/sh"), touch, folder + "/errors",
+                          [&](const AMInstaller::Process& child) {
+                            placedPid = child.pid();
+                            EXPECT_NE(child.startTime(), 0u);
+                            QThread::msleep(300);
+                            sawNothingRun = !QFileInfo::exists(ran);
+                          }),
+            0);
+  EXPECT_EQ(placedPid, process.pid());
+  EXPECT_TRUE(sawNothingRun) << "the program ran before placed had ended";
+  ASSERT_TRUE(WaitUntilEnded(process));
+  EXPECT_EQ(process.exitStatus(), 0);
+  EXPECT_TRUE(QFileInfo::exists(ran));
+  ASSERT_TRUE(QFile::remove(ran));
+
+  // A failed exec is still the start's errno, after placed.
+  AMInstaller::Process missing;
+  bool placedMissing = false;
+  EXPECT_EQ(missing.start(folder + "/absent", {}, folder + "/errors",
+                          [&](const AMInstaller::Process&) { placedMissing = true; }),
+            ENOENT);
+  EXPECT_TRUE(placedMissing);
+  EXPECT_FALSE(missing.started());
+
+  // This test's program, killed inside placed (where the marker would be written).
+  QProcess starter;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(kKilledStartVariable, folder);
+  starter.setProcessEnvironment(environment);
+  starter.setProcessChannelMode(QProcess::MergedChannels);
+  starter.start(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
+                {QStringLiteral("--gtest_filter=AMInstallerProcess.KilledInsidePlaced")});
+  ASSERT_TRUE(starter.waitForFinished(kWaitMs));
+  EXPECT_EQ(starter.exitStatus(), QProcess::CrashExit) << starter.readAll().toStdString();
+  const qint64 child = QString::fromStdString(VelmTest::ReadFile((folder + "/child.pid").toStdString())).toLongLong();
+  ASSERT_GT(child, 0);
+  EXPECT_TRUE(WaitUntilEnded(child)) << "the held child ends once its starter is gone";
+  QThread::msleep(200);
+  EXPECT_FALSE(QFileInfo::exists(ran)) << "no installer ran without its marker";
+}
+
+// Run by the test above in a child process only: starts an installer and is killed where
+// the manager writes its marker.
+TEST(AMInstallerProcess, KilledInsidePlaced) {
+  const char* folder = std::getenv(kKilledStartVariable);
+  if (!folder) GTEST_SKIP() << "run by PlacedRunsBeforeTheProgramAndAKilledStarterLeavesNothingRunning";
+  const QString ran = QString::fromLocal8Bit(folder) + "/ran";
+  AMInstaller::Process process;
+  process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo started > \"$0\""), ran}, {},
+                [&](const AMInstaller::Process& child) {
+                  VelmTest::WriteFile(std::string(folder) + "/child.pid", std::to_string(child.pid()));
+                  ::raise(SIGKILL);
+                });
+  ADD_FAILURE() << "not killed";
 }
 
 // end() keeps its grace while any process of the installer lives, not only its leader: a
