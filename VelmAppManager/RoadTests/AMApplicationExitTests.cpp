@@ -169,6 +169,28 @@ TEST_F(AMApplicationExit, ASignOutTheServiceNeverAnswersIsGivenUpSoon) {
   EXPECT_EQ(app.WaitExit(), 0);
 }
 
+// A log-out's SIGTERM while "Logging Out..." waits for a service that never answers ends the
+// application at once, as it does with no dialog: the progress dialog, which refuses to
+// close, does not swallow it.
+TEST_F(AMApplicationExit, ATerminationDuringTheSignOutEndsTheApplication) {
+  Root root("signout-sigterm");
+  root.UseMock(true);
+  App app;
+  ASSERT_TRUE(app.Start(root));
+  app.SignIn(false);
+  ASSERT_TRUE(Mock()->SetFault("logout", R"({"kind":"stall"})"));
+  // The start's own progress dialog (the installed scan) has gone: the sign-out's is the one.
+  ASSERT_TRUE(WaitFor([&] { return app.Run({{"cmd", "state"}}).value("modal").toString().isEmpty(); }));
+  const size_t asked = RequestCount("/api/logout");
+  app.Must({{"cmd", "signout"}});
+  ASSERT_TRUE(WaitFor([&] { return RequestCount("/api/logout") > asked; })) << "the sign-out never reached the service";
+  app.Signal(SIGTERM);
+  EXPECT_EQ(app.WaitExit(30), 0) << "still running after the termination";  // 3 s unloaded
+  const std::string log = root.ReadLog();
+  // Ended by the termination, not by the sign-out's own bound (a machine too loaded to tell).
+  EXPECT_NE(log.find("Stopped waiting for the service to sign the session out."), std::string::npos) << log;
+}
+
 // Exit right after a product of many folders is installed: the removal of its unpacked
 // installer stops at once and the next start's sweep, on the install thread, finishes it.
 TEST_F(AMApplicationExit, ExitRightAfterALargeProductIsInstalledLeavesItsCleanupToTheNextStart) {

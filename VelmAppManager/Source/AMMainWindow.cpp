@@ -328,6 +328,7 @@ int AMMainWindow::buildModels(bool refetch) {
   const int engine = initializeInstallEngine(folder, logging);
   VelmThreadedProgressCmd scan;
   scan.execute(tr("Checking Installed"), true, [installed](__VelmProgress*) { return installed->scan(); }, this);
+  if (fQuitting) QCoreApplication::quit();  // a quit the progress dialog refused
 
   result = VELM_TRAIL(engine);
   onTrayIconTimer();
@@ -540,7 +541,12 @@ void AMMainWindow::onSignOut() {
 void AMMainWindow::signOut() {
   AMCloudAPI* cloud = AMCloudAPI::sharedInstance();
   VELM_TRAIL(cloud->signoutSync(this));
-  if (fQuitting) return;  // ended while it ran: no sign-in is shown
+  if (fQuitting) {
+    // Ended while it ran: no sign-in is shown, and the quit its progress dialog refused
+    // (a log-out's termination) comes now.
+    QCoreApplication::quit();
+    return;
+  }
   fUi->mSections->clear();
   setContentsSection(kSectionNone);
   enableMessageOverlay(false);
