@@ -188,12 +188,14 @@ bool AMInstallRowDriver::update(AMProduct* entry) {
       reason = manager->failureReason(entry).words(true);
       break;
     case AMInstallMgr::kInstallDownload:
-      // A request that waits for the download slot has not begun.
-      if (manager->downloadWaits(entry))
+      // A request that waits for the download slot has not begun; the row says why.
+      if (manager->downloadWaits(entry)) {
         setButtonText(tr("Waiting..."));
-      else
+        message = tr("Waiting for another download.");
+      } else {
         setButtonText(progress > 0 ? tr("Downloading %1%").arg(static_cast<int>(std::floor(progress)))
                                       : tr("Downloading..."));
+      }
       if (manager->retryPending(entry)) message = tr("Download failed. Retrying...");
       break;
     case AMInstallMgr::kInstallQuitApp:
