@@ -65,8 +65,8 @@ bool SignInShows(App& app) { return app.Run({{"cmd", "state"}}).value("signInDia
 class AMApplicationExit : public MockReset<::testing::Test> {};
 
 // The sign-in dialog's Quit while an update downloads or its installer runs: the question of
-// Exit; Cancel shows the sign-in again with the work going on, OK quits and leaves the
-// installer to finish.
+// Exit, which says what quitting does to it; Cancel shows the sign-in again with the work going
+// on, OK quits and leaves the installer to finish.
 struct SignInCase {
   const char* name;
   bool installer;  // else the download
@@ -120,6 +120,10 @@ TEST_P(AMApplicationSignInQuit, AsksAsExitDoesWhileWorkRuns) {
     const std::string texts = QJsonDocument(question).toJson().toStdString();
     ASSERT_NE(texts.find("Quit anyway?"), std::string::npos) << "Quit did not ask: " << texts;
     ASSERT_NE(texts.find(std::string("Updating ") + kProduct), std::string::npos) << texts;
+    // What quitting does to it, and nothing it does not: a download is stopped, not finished.
+    const char* fates[] = {": finishes on its own after you quit", ": stops when you quit, and starts over when you ask again"};
+    EXPECT_NE(texts.find(std::string("Updating ") + kProduct + fates[c.installer ? 0 : 1]), std::string::npos) << texts;
+    EXPECT_EQ(texts.find(fates[c.installer ? 1 : 0]), std::string::npos) << texts;
     if (std::string(answer) == "Cancel") {
       app.Must({{"cmd", "messageBox"}, {"button", "Cancel"}});
       ASSERT_TRUE(WaitFor([&] { return SignInShows(app); })) << "the sign-in did not come back";

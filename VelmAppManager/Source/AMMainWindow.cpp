@@ -655,11 +655,13 @@ bool AMMainWindow::confirmQuit() {
   QStringList lines;
   for (const AMInstallMgr::Work& item : work) {
     const QString line = item.uninstall ? tr("Uninstalling %1") : item.update ? tr("Updating %1") : tr("Installing %1");
-    lines << line.arg(item.name);
+    // What quitting does to it: an installer or uninstaller that has started is left to
+    // finish; a download, MD5 check or unpack is stopped and its leftovers swept.
+    const QString fate = item.installer ? tr("%1: finishes on its own after you quit")
+                                        : tr("%1: stops when you quit, and starts over when you ask again");
+    lines << fate.arg(line.arg(item.name));
   }
-  const QString text = tr("Still under way:\n%1\n\nAn installer or uninstaller that has started finishes on its own "
-                          "after you quit; a download stops and can be started again. Quit anyway?")
-                           .arg(lines.join(u'\n'));
+  const QString text = tr("Still under way:\n%1\n\nQuit anyway?").arg(lines.join(u'\n'));
   const int answer = KestoMessageBox::question(this, tr("Quit Velm Application Manager"), text, QMessageBox::Ok,
                                                QMessageBox::Cancel);
   VelmLogUTF8(answer == QMessageBox::Ok ? "Quitting while %d installations are under way.\n"
