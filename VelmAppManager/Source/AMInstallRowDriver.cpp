@@ -109,8 +109,8 @@ void AMInstallRowDriver::press(AMProduct* entry) {
   const QPointer<QWidget> row(fRow);
   if (fInstalling) {
     const QPointer<QWidget> window(fRow->window());
-    // The box's main text is rich (bold): the name from the catalogue is escaped.
-    const QString name = product->productRecord().name.toHtmlEscaped();
+    // Plain text: the box escapes its main text itself when it makes it bold.
+    const QString name = product->productRecord().name;
     const int answer = KestoMessageBox::question(fRow, tr("Confirm Cancel"),
                                                  tr("Are you sure you want to cancel the download of %1?").arg(name),
                                                  QMessageBox::Ok, QMessageBox::Cancel);
