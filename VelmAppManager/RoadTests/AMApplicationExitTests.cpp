@@ -65,8 +65,8 @@ bool SignInShows(App& app) { return app.Run({{"cmd", "state"}}).value("signInDia
 class AMApplicationExit : public MockReset<::testing::Test> {};
 
 // The sign-in dialog's Quit while an update downloads or its installer runs: the question of
-// Exit; Cancel shows the sign-in again with the work going on, OK quits and leaves the
-// installer to finish.
+// Exit, which says what quitting does to it; Cancel shows the sign-in again with the work going
+// on, OK quits and leaves the installer to finish.
 struct SignInCase {
   const char* name;
   bool installer;  // else the download
@@ -120,6 +120,10 @@ TEST_P(AMApplicationSignInQuit, AsksAsExitDoesWhileWorkRuns) {
     const std::string texts = QJsonDocument(question).toJson().toStdString();
     ASSERT_NE(texts.find("Quit anyway?"), std::string::npos) << "Quit did not ask: " << texts;
     ASSERT_NE(texts.find(std::string("Updating ") + kProduct), std::string::npos) << texts;
+    // What quitting does to it, and nothing it does not: a download is stopped, not finished.
+    const char* fates[] = {": finishes on its own after you quit", ": stops when you quit, and starts over when you ask again"};
+    EXPECT_NE(texts.find(std::string("Updating ") + kProduct + fates[c.installer ? 0 : 1]), std::string::npos) << texts;
+    EXPECT_EQ(texts.find(fates[c.installer ? 1 : 0]), std::string::npos) << texts;
     if (std::string(answer) == "Cancel") {
       app.Must({{"cmd", "messageBox"}, {"button", "Cancel"}});
       ASSERT_TRUE(WaitFor([&] { return SignInShows(app); })) << "the sign-in did not come back";
@@ -167,6 +171,28 @@ TEST_F(AMApplicationExit, ASignOutTheServiceNeverAnswersIsGivenUpSoon) {
   EXPECT_EQ(log.find("/api/logout exchange failed"), std::string::npos) << "waited for the exchange's bound";
   app.Signal(SIGTERM);
   EXPECT_EQ(app.WaitExit(), 0);
+}
+
+// A log-out's SIGTERM while "Logging Out..." waits for a service that never answers ends the
+// application at once, as it does with no dialog: the progress dialog, which refuses to
+// close, does not swallow it.
+TEST_F(AMApplicationExit, ATerminationDuringTheSignOutEndsTheApplication) {
+  Root root("signout-sigterm");
+  root.UseMock(true);
+  App app;
+  ASSERT_TRUE(app.Start(root));
+  app.SignIn(false);
+  ASSERT_TRUE(Mock()->SetFault("logout", R"({"kind":"stall"})"));
+  // The start's own progress dialog (the installed scan) has gone: the sign-out's is the one.
+  ASSERT_TRUE(WaitFor([&] { return app.Run({{"cmd", "state"}}).value("modal").toString().isEmpty(); }));
+  const size_t asked = RequestCount("/api/logout");
+  app.Must({{"cmd", "signout"}});
+  ASSERT_TRUE(WaitFor([&] { return RequestCount("/api/logout") > asked; })) << "the sign-out never reached the service";
+  app.Signal(SIGTERM);
+  EXPECT_EQ(app.WaitExit(30), 0) << "still running after the termination";  // 3 s unloaded
+  const std::string log = root.ReadLog();
+  // Ended by the termination, not by the sign-out's own bound (a machine too loaded to tell).
+  EXPECT_NE(log.find("Stopped waiting for the service to sign the session out."), std::string::npos) << log;
 }
 
 // Exit right after a product of many folders is installed: the removal of its unpacked

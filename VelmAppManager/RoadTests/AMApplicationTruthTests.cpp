@@ -137,18 +137,19 @@ TEST_F(AMApplicationTruth, AnUpdateThatFailsAfterMovingTheOldBundleSaysTheProduc
   EXPECT_EQ(InstalledEntries(root.InstalledDb()).count(kProduct), 0u) << VelmTest::ReadFile(root.InstalledDb());
 }
 
-// The button of the named row of the section shown, "" without one.
-QString ButtonOf(App& app, const QString& name) {
+// What the named row of the section shown reads (name, button, message...), empty without one.
+QJsonObject LookOf(App& app, const QString& name) {
   for (const QJsonValue& value : app.Must({{"cmd", "rows"}}).value("rows").toArray()) {
     const QJsonObject row = value.toObject();
-    if (row.value("name").toString() == name) return row.value("button").toString();
+    if (row.value("name").toString() == name) return row;
   }
-  return QString();
+  return QJsonObject();
 }
 
 // An icon that trickles a byte every 10 s holds up no install; an installer that trickles
 // under the least rate is stopped, its cause said, and tried again; a product pressed while
-// another's installer holds the download slot says "Waiting..." until its own download begins.
+// another's installer holds the download slot says "Waiting..." and why until its own download
+// begins.
 TEST_F(AMApplicationTruth, TricklesEndAndNoIconStandsInAnInstallsWay) {
   Root root("truth-trickles");
   root.UseMock(true);
@@ -162,14 +163,15 @@ TEST_F(AMApplicationTruth, TricklesEndAndNoIconStandsInAnInstallsWay) {
   app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
   app.Must({{"cmd", "press"}, {"name", "Velm Sovenn 2024"}});
   app.Must({{"cmd", "press"}, {"name", "Velm Pravoni 2024"}});
-  QString seen;
+  QJsonObject seen;
   // (No row, "", while the list is rebuilt; the other installer's first try holds the slot for
-  // the slow floor's 6 s at least.)
+  // the slow floor's 6 s at least, under the share window.)
   EXPECT_TRUE(WaitFor([&] {
-    seen = ButtonOf(app, QStringLiteral("Velm Pravoni 2024"));
-    return seen == QStringLiteral("Waiting...");
-  })) << seen.toStdString();
-  EXPECT_EQ(seen, QStringLiteral("Waiting...")) << "while the other installer holds the slot";
+    seen = LookOf(app, QStringLiteral("Velm Pravoni 2024"));
+    return seen.value("button").toString() == QStringLiteral("Waiting...");
+  })) << QJsonDocument(seen).toJson().toStdString();
+  EXPECT_EQ(seen.value("button").toString(), QStringLiteral("Waiting...")) << "while the other installer holds the slot";
+  EXPECT_EQ(seen.value("message").toString(), QStringLiteral("Waiting for another download."));
 
   for (const char* product : {"Velm Sovenn 2024", "Velm Pravoni 2024"})
     app.Must({{"cmd", "row"}, {"name", product}, {"state", "installed"}});

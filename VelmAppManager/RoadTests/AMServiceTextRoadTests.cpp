@@ -119,6 +119,17 @@ TEST(AMServiceTextRoad, HostileCatalogueTextsStayDataInTheLogRowsTooltipsAndTheE
         return true;
     return false;
   })) << "the installation never began";
+  // So does the question of its Cancel, escaped once ("R&amp;D" would show the markup's
+  // quotes as "&#39;").
+  app.Must({{"cmd", "press"}, {"name", markupName}});
+  QString asked;
+  EXPECT_TRUE(WaitFor([&] {
+    asked = app.Must(Cmd("state")).value("modalTextShown").toString();
+    return !asked.isEmpty();
+  }));
+  EXPECT_EQ(asked.toStdString(),
+            QStringLiteral("Are you sure you want to cancel the download of %1?").arg(markupName).toStdString());
+  app.Must({{"cmd", "messageBox"}, {"button", "Cancel"}});
   app.Must({{"cmd", "action"}, {"name", "mExitAction"}});
   app.Must({{"cmd", "texts"}, {"wait", "modal"}});
   const QString question = app.Must(Cmd("state")).value("modalTextShown").toString();

@@ -44,6 +44,7 @@ AMDownloadMgr* AMDownloadMgr::sharedInstance() { return sInstance.load(); }
 
 AMDownloadMgr::AMDownloadMgr() {
   qRegisterMetaType<AMDownloadRec*>("AMDownloadRec*");
+  fPool.setMaxThreadCount(kMainSlotLimit + kSlotCount - 1);
 }
 
 AMDownloadMgr::~AMDownloadMgr() = default;
@@ -156,8 +157,17 @@ void AMDownloadMgr::runNextJobs() {
     QMutexLocker queueLock(&fQueueLock);
     if (fPending.empty()) return;
     QMutexLocker runningLock(&fRunningLock);
-    bool busy[kSlotCount] = {};
-    for (const CoreRef<AMDownloadRec>& rec : fRunning) busy[static_cast<int>(rec->slot)] = true;
+    int running[kSlotCount] = {};
+    bool allSlow[kSlotCount] = {};
+    std::fill(std::begin(allSlow), std::end(allSlow), true);
+    for (const CoreRef<AMDownloadRec>& rec : fRunning) {
+      ++running[static_cast<int>(rec->slot)];
+      if (!rec->slow) allSlow[static_cast<int>(rec->slot)] = false;
+    }
+    constexpr int kMain = static_cast<int>(AMDownloadRec::Slot::kMain);
+    bool busy[kSlotCount] = {};  // one start a slot: a new transfer is never slow yet
+    for (int slot = 0; slot < kSlotCount; ++slot)
+      busy[slot] = running[slot] > 0 && !(slot == kMain && allSlow[slot] && running[slot] < kMainSlotLimit);
     for (auto it = fPending.begin(); it != fPending.end();) {
       const int slot = static_cast<int>((*it)->slot);
       if (busy[slot]) {
@@ -165,6 +175,9 @@ void AMDownloadMgr::runNextJobs() {
         continue;
       }
       busy[slot] = true;
+      if (running[slot] > 0)
+        VelmLogUTF8("Download of %s starts beside %d running under %d bytes/s.\n",
+                    VelmQtStringUtils::logText((*it)->url).constData(), running[slot], fShareFloor.load());
       ++fRunningCount;
       fRunning.push_back(std::move(*it));
       it = fPending.erase(it);
@@ -174,12 +187,14 @@ void AMDownloadMgr::runNextJobs() {
       rec->polledBytes = 0;
       rec->quietTimer.start();
       rec->windowTimer.invalidate();
+      rec->shareTimer.invalidate();
+      rec->slow = false;
       rec->started.store(true);
       started.emplace_back(job, fRunning.back());
     }
   }
   for (const auto& [job, rec] : started) {
-    QThreadPool::globalInstance()->start(job);
+    fPool.start(job);
     emit downloadStarted(rec.get());
   }
 }
@@ -203,6 +218,15 @@ void AMDownloadMgr::updateProgress() {
         rec->windowTimer.invalidate();
         continue;
       }
+      if (!rec->shareTimer.isValid()) {
+        rec->shareBytes = received;
+        rec->shareTimer.start();
+      } else if (const qint64 elapsed = rec->shareTimer.elapsed(); elapsed >= fShareWindowMs.load()) {
+        const qint64 got = static_cast<qint64>(received - std::min(received, rec->shareBytes));
+        rec->slow = got * 1000 < static_cast<qint64>(fShareFloor.load()) * elapsed;
+        rec->shareBytes = received;
+        rec->shareTimer.start();
+      }
       const qint64 window = fSlowWindowMs.load();
       if (!rec->windowTimer.isValid()) {
         rec->windowBytes = received;
@@ -212,7 +236,7 @@ void AMDownloadMgr::updateProgress() {
         const qint64 elapsed = rec->windowTimer.elapsed();
         if (got * 1000 < static_cast<qint64>(fSlowFloor.load()) * elapsed) {
           VelmLogUTF8("Download of %s received %lld bytes in %lld ms, under %d bytes/s; cancelled.\n",
-                      rec->url.toUtf8().constData(), static_cast<long long>(got), static_cast<long long>(elapsed),
+                      VelmQtStringUtils::logText(rec->url).constData(), static_cast<long long>(got), static_cast<long long>(elapsed),
                       fSlowFloor.load());
           rec->slowBytes.store(got);
           rec->slowWindowMs.store(elapsed);

@@ -2,7 +2,8 @@
 // The download manager: a thread of its own with a first-in, first-out queue of requests
 // (a URL never waits twice) and at most one transfer at a time in each slot (installers and
 // other bodies in the main slot, icons in their own, so that an icon never delays an
-// installer) on Qt's global thread pool, the
+// installer) on a thread pool of its own (so that no transfer holds a thread a cloud call
+// waits for), the
 // start of each job announced through downloadStarted and the running transfer's byte
 // counts reported every 1000 ms through downloadProgress (both emitted on the manager's
 // thread).
@@ -11,7 +12,11 @@
 // progress poll; its completion runs like that of a failed transfer (httpCode 0, cancelled
 // clear, stalledMs set to the stall time-out). So is one that receives less than the floor
 // (1 KiB/s) over the slow window (60 s), a trickle that the stall time-out never sees, with
-// slowWindowMs and slowBytes set. The file's sync after the transfer is watched by neither. Only URLs that the service URL rule allows are taken: https, or http on a loopback
+// slowWindowMs and slowBytes set. A slow transfer does not hold the main slot: while every
+// transfer running in it received less than the share floor (64 KiB/s) over its last share
+// window (10 s), the next request waiting for it starts beside them, up to kMainSlotLimit
+// at once; so a request waits behind a slow transfer for two share windows and a poll at
+// most. The file's sync after the transfer is watched by neither. Only URLs that the service URL rule allows are taken: https, or http on a loopback
 // address. Transfer errors, HTTP errors, a body past the request's maxBytes and cancellation
 // all end a request normally: its completion runs with httpCode not 200 (0 when no whole
 // reply came), the transfer's error and empty bytes. A request that names a file gets its
@@ -29,6 +34,7 @@
 #include <QMutex>
 #include <QString>
 #include <QThread>
+#include <QThreadPool>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -64,6 +70,16 @@ class AMDownloadMgr : public QThread {
   }
   static constexpr int kSlowFloorBytesPerSecond = 1024;
   static constexpr int kSlowWindowMs = 60000;
+  // The rate under which a transfer, over windowMs, lets the next request of its slot start
+  // beside it.
+  void setShareFloor(int bytesPerSecond, int windowMs) {
+    fShareFloor.store(bytesPerSecond);
+    fShareWindowMs.store(windowMs);
+  }
+  static constexpr int kShareFloorBytesPerSecond = 64 * 1024;
+  static constexpr int kShareWindowMs = 10000;
+  // The most transfers running at once in the main slot.
+  static constexpr int kMainSlotLimit = 4;
 
   // Appends rec to the queue (adding one reference) unless a waiting request has the same
   // URL, in which case rec is dropped and never completed. 0, or 1005 for a null request,
@@ -90,7 +106,9 @@ class AMDownloadMgr : public QThread {
 
   AMDownloadMgr();
   void wake();
-  // Starts, for each free slot, the first request waiting for it.
+  // Starts, for each free slot, the first request waiting for it: a slot is free when
+  // nothing runs in it, or when it is the main slot, every transfer in it is slow and fewer
+  // than kMainSlotLimit run.
   void runNextJobs();
   void updateProgress();
   // Called by the job on its pool thread when the transfer has ended.
@@ -102,6 +120,8 @@ class AMDownloadMgr : public QThread {
   std::atomic<int> fStallTimeoutMs{kStallTimeoutMs};
   std::atomic<int> fSlowFloor{kSlowFloorBytesPerSecond};
   std::atomic<int> fSlowWindowMs{kSlowWindowMs};
+  std::atomic<int> fShareFloor{kShareFloorBytesPerSecond};
+  std::atomic<int> fShareWindowMs{kShareWindowMs};
   std::atomic<bool> fStop{false};
   std::atomic<int> fIdCounter{0};
   std::atomic<int> fRunningCount{0};
@@ -111,6 +131,7 @@ class AMDownloadMgr : public QThread {
   std::list<CoreRef<AMDownloadRec>> fPending;
   QMutex fRunningLock;
   std::vector<CoreRef<AMDownloadRec>> fRunning;
+  QThreadPool fPool;  // a thread for each transfer that may run
   QMutex fWaitLock;
   QWaitCondition fWake;
   bool fWakePending = false;  // under fWaitLock: a wake that came while the thread was busy

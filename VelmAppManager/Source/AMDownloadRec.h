@@ -86,4 +86,9 @@ class AMDownloadRec : public CBaseCore {
   // The bytes received when the current slow window began, and since when; likewise.
   size_t windowBytes = 0;
   QElapsedTimer windowTimer;
+  // Likewise for the share window, and whether the last one ended under the share floor
+  // (the next request of the slot may start beside it).
+  size_t shareBytes = 0;
+  QElapsedTimer shareTimer;
+  bool slow = false;
 };

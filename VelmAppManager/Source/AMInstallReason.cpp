@@ -1,5 +1,6 @@
 #include "AMInstallReason.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -72,8 +73,9 @@ AMInstallReason AMInstallReason::stalled(qint64 ms) {
 }
 
 AMInstallReason AMInstallReason::slow(qint64 bytes, qint64 ms) {
+  // In whole seconds: the window as measured passes the one set by a poll's few milliseconds.
   return AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the service sent only %1 bytes in %2 s"),
-                         {QString::number(bytes), VelmHttpFailure::seconds(static_cast<int>(ms))});
+                         {QString::number(bytes), QString::number(std::max<qint64>(1, ms / 1000))});
 }
 
 AMInstallReason AMInstallReason::network(const VelmHttpFailure& failure) {

@@ -133,8 +133,8 @@ void AMInstallRowDriver::press(AMProduct* entry) {
   const QPointer<QWidget> row(fRow);
   if (fInstalling) {
     const QPointer<QWidget> window(fRow->window());
-    // The box's main text is rich (bold): the name from the catalogue is escaped.
-    const QString name = product->productRecord().name.toHtmlEscaped();
+    // Plain text: the box escapes its main text itself when it makes it bold.
+    const QString name = product->productRecord().name;
     const int answer = KestoMessageBox::question(fRow, tr("Confirm Cancel"),
                                                  tr("Are you sure you want to cancel the download of %1?").arg(name),
                                                  QMessageBox::Ok, QMessageBox::Cancel);
@@ -212,12 +212,14 @@ bool AMInstallRowDriver::update(AMProduct* entry) {
       reason = manager->failureReason(entry).words(true);
       break;
     case AMInstallMgr::kInstallDownload:
-      // A request that waits for the download slot has not begun.
-      if (manager->downloadWaits(entry))
+      // A request that waits for the download slot has not begun; the row says why.
+      if (manager->downloadWaits(entry)) {
         setButtonText(tr("Waiting..."));
-      else
+        message = tr("Waiting for another download.");
+      } else {
         setButtonText(progress > 0 ? tr("Downloading %1%").arg(static_cast<int>(std::floor(progress)))
                                       : tr("Downloading..."));
+      }
       if (manager->retryPending(entry)) message = tr("Download failed. Retrying...");
       break;
     case AMInstallMgr::kInstallQuitApp:

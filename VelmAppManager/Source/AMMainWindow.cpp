@@ -328,6 +328,7 @@ int AMMainWindow::buildModels(bool refetch) {
   const int engine = initializeInstallEngine(folder, logging);
   VelmThreadedProgressCmd scan;
   scan.execute(tr("Checking Installed"), true, [installed](__VelmProgress*) { return installed->scan(); }, this);
+  if (fQuitting) QCoreApplication::quit();  // a quit the progress dialog refused
 
   result = VELM_TRAIL(engine);
   onTrayIconTimer();
@@ -540,7 +541,12 @@ void AMMainWindow::onSignOut() {
 void AMMainWindow::signOut() {
   AMCloudAPI* cloud = AMCloudAPI::sharedInstance();
   VELM_TRAIL(cloud->signoutSync(this));
-  if (fQuitting) return;  // ended while it ran: no sign-in is shown
+  if (fQuitting) {
+    // Ended while it ran: no sign-in is shown, and the quit its progress dialog refused
+    // (a log-out's termination) comes now.
+    QCoreApplication::quit();
+    return;
+  }
   fUi->mSections->clear();
   setContentsSection(kSectionNone);
   enableMessageOverlay(false);
@@ -649,11 +655,13 @@ bool AMMainWindow::confirmQuit() {
   QStringList lines;
   for (const AMInstallMgr::Work& item : work) {
     const QString line = item.uninstall ? tr("Uninstalling %1") : item.update ? tr("Updating %1") : tr("Installing %1");
-    lines << line.arg(item.name);
+    // What quitting does to it: an installer or uninstaller that has started is left to
+    // finish; a download, MD5 check or unpack is stopped and its leftovers swept.
+    const QString fate = item.installer ? tr("%1: finishes on its own after you quit")
+                                        : tr("%1: stops when you quit, and starts over when you ask again");
+    lines << fate.arg(line.arg(item.name));
   }
-  const QString text = tr("Still under way:\n%1\n\nAn installer or uninstaller that has started finishes on its own "
-                          "after you quit; a download stops and can be started again. Quit anyway?")
-                           .arg(lines.join(u'\n'));
+  const QString text = tr("Still under way:\n%1\n\nQuit anyway?").arg(lines.join(u'\n'));
   const int answer = KestoMessageBox::question(this, tr("Quit Velm Application Manager"), text, QMessageBox::Ok,
                                                QMessageBox::Cancel);
   VelmLogUTF8(answer == QMessageBox::Ok ? "Quitting while %d installations are under way.\n"

@@ -1003,6 +1003,73 @@ TEST_F(AMInstallDownloads, AnAnnouncedBodyFarOverItsCatalogueSizeFailsWithoutARe
   EXPECT_FALSE(QFileInfo::exists(CacheFile(product)));
 }
 
+// A product pressed while another's installer downloads waits for the installer slot only
+// behind a transfer above the share floor: behind one just above the slow floor (1,100
+// bytes/s, which would hold the slot for about 16 minutes) its download starts within two
+// share windows and a poll, beside the slow one, which goes on; behind a brisk one it waits,
+// and says so. (The share floor is lowered here so that a loaded machine keeps the brisk one
+// above it.)
+TEST_F(AMInstallDownloads, AProductPressedWhileAnotherDownloadsSlowlyStartsBesideIt) {
+  constexpr int kShareWindowMs = 1000;
+  constexpr int kShareFloor = 4096;
+  const struct {
+    const char* name;
+    const char* pressed;
+    size_t piece;  // bytes every 0.1 s
+    bool starts;
+  } cases[] = {{"slow", "Velm Ibrelle 2024", 110, true}, {"brisk", "Velm Jastrone 2024", 10000, false}};
+  struct Restore {
+    ~Restore() {
+      AMDownloadMgr::sharedInstance()->setShareFloor(AMDownloadMgr::kShareFloorBytesPerSecond,
+                                                     AMDownloadMgr::kShareWindowMs);
+    }
+  } restore;
+  AMDownloadMgr::sharedInstance()->setShareFloor(kShareFloor, kShareWindowMs);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VelmTest::HttpTestServer server;
+    ASSERT_TRUE(server.Start());
+    VelmTest::HttpReply body;
+    body.bodySize = 4 << 20;
+    body.trickleBytes = c.piece;
+    body.trickleIntervalSeconds = 0.1;
+    ASSERT_TRUE(server.SetRoute("GET", "/Installer.zip", body));
+    AMProduct* first = Elsewhere("Velm Sovenn 2024", QString::fromStdString(server.Url("/Installer.zip")), 4 << 20);
+    AMProduct* pressed = Product(c.pressed);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(pressed, nullptr);
+    ASSERT_EQ(Mgr()->startInstall(first, {}), 0);
+    ASSERT_TRUE(server.WaitForRequests(1, AMCloudTest::kWaitMs / 1000)) << "the first download never began";
+    ASSERT_TRUE(Mock()->ClearRequests());
+    ASSERT_EQ(Mgr()->startInstall(pressed, {}), 0);
+    QElapsedTimer waited;
+    waited.start();
+    // Its request reaches the service: the bound is two share windows and a poll (3 s); a
+    // loaded machine is given more.
+    const std::string path = InstallerPathOf(pressed);
+    const bool started = WaitUntil([&] { return RequestsFor(path) > 0; }, 3 * kShareWindowMs + 7000);
+    EXPECT_EQ(started, c.starts) << "after " << waited.elapsed() << " ms";
+    EXPECT_EQ(Mgr()->downloadWaits(pressed), !c.starts);
+    EXPECT_EQ(StateOf(first), Mgr::kInstallDownload) << "the first download goes on";
+    if (c.starts) {
+      int error = -1;
+      EXPECT_TRUE(WaitForState(pressed, Mgr::kInstallDone));
+      EXPECT_EQ(StateOf(pressed, &error), Mgr::kInstallDone) << error;
+      EXPECT_EQ(RequestsFor(path), 1u);
+      EXPECT_EQ(StateOf(first), Mgr::kInstallDownload) << "the first download goes on";
+      EXPECT_NE(fLog.All().find(" starts beside 1 running under 4096 bytes/s."), std::string::npos) << fLog.All();
+    }
+    ASSERT_EQ(Mgr()->cancelInstall(first), 0);
+    ASSERT_TRUE(WaitForState(first, Mgr::kInstallCancelled));
+    if (!c.starts) {
+      // The slot is free: the waiting one goes.
+      EXPECT_TRUE(WaitForState(pressed, Mgr::kInstallDone));
+    }
+    Mgr()->clearState(first);
+    Mgr()->clearState(pressed);
+  }
+}
+
 TEST_F(AMInstallDownloads, APlainHttpInstallerOnAnotherHostIsRefusedBeforeAnyConnection) {
   // A documentation address (192.0.2.0/24): were it ever contacted, nothing would answer.
   const QString url = QStringLiteral("http://192.0.2.10:8080/files/installers/Sovenn.zip");

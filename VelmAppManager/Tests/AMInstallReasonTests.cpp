@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 
 #include "AMUtils.h"
 
@@ -115,4 +116,9 @@ TEST(AMInstallReason, TransferFailuresSayTheirCause) {
                       .because(AMInstallReason::network(refused))),
             "the download failed 5 times: the service refused the connection");
   EXPECT_EQ(Words(AMInstallReason::stalled(30000)), "the service sent no data for 30 s");
+  // A trickle's window in whole seconds, as measured a poll past the one set.
+  for (const auto& [ms, words] : {std::pair<qint64, const char*>{60035, "the service sent only 2 bytes in 60 s"},
+                                  {10082, "the service sent only 2 bytes in 10 s"},
+                                  {999, "the service sent only 2 bytes in 1 s"}})
+    EXPECT_EQ(Words(AMInstallReason::slow(2, ms)), words);
 }

@@ -453,6 +453,10 @@
         <source>No longer installed: %1</source>
         <translation>Nicht mehr installiert: %1</translation>
     </message>
+    <message>
+        <source>Waiting for another download.</source>
+        <translation>Wartet auf einen anderen Download.</translation>
+    </message>
 </context>
 <context>
     <name>AMMainWindow</name>
@@ -601,22 +605,30 @@
         <translation>%1 wird installiert</translation>
     </message>
     <message>
-        <source>Still under way:
-%1
-
-An installer or uninstaller that has started finishes on its own after you quit; a download stops and can be started again. Quit anyway?</source>
-        <translation>Noch in Arbeit:
-%1
-
-Ein bereits gestartetes Installations- oder Deinstallationsprogramm läuft nach dem Beenden allein zu Ende; ein Download wird abgebrochen und kann später erneut gestartet werden. Trotzdem beenden?</translation>
-    </message>
-    <message>
         <source>Quit Velm Application Manager</source>
         <translation>Velm Application Manager beenden</translation>
     </message>
     <message>
         <source>The service answered with an error (HTTP %1). Retrying...</source>
         <translation>Der Dienst hat mit einem Fehler geantwortet (HTTP %1). Neuer Versuch...</translation>
+    </message>
+    <message>
+        <source>%1: finishes on its own after you quit</source>
+        <translation>%1: läuft nach dem Beenden allein zu Ende</translation>
+    </message>
+    <message>
+        <source>%1: stops when you quit, and starts over when you ask again</source>
+        <translation>%1: wird beim Beenden abgebrochen und beginnt von vorn, wenn Sie es erneut anstoßen</translation>
+    </message>
+    <message>
+        <source>Still under way:
+%1
+
+Quit anyway?</source>
+        <translation>Noch in Arbeit:
+%1
+
+Trotzdem beenden?</translation>
     </message>
 </context>
 <context>

@@ -453,6 +453,10 @@
         <source>No longer installed: %1</source>
         <translation>Ya no está instalado: %1</translation>
     </message>
+    <message>
+        <source>Waiting for another download.</source>
+        <translation>Esperando a otra descarga.</translation>
+    </message>
 </context>
 <context>
     <name>AMMainWindow</name>
@@ -601,22 +605,30 @@
         <translation>Instalando %1</translation>
     </message>
     <message>
-        <source>Still under way:
-%1
-
-An installer or uninstaller that has started finishes on its own after you quit; a download stops and can be started again. Quit anyway?</source>
-        <translation>Todavía en curso:
-%1
-
-Un instalador o desinstalador que ya se ha iniciado termina por sí solo después de salir; una descarga se detiene y se puede volver a iniciar. ¿Salir de todos modos?</translation>
-    </message>
-    <message>
         <source>Quit Velm Application Manager</source>
         <translation>Salir de Velm Application Manager</translation>
     </message>
     <message>
         <source>The service answered with an error (HTTP %1). Retrying...</source>
         <translation>El servicio respondió con un error (HTTP %1). Reintentando...</translation>
+    </message>
+    <message>
+        <source>%1: finishes on its own after you quit</source>
+        <translation>%1: termina por sí solo después de salir</translation>
+    </message>
+    <message>
+        <source>%1: stops when you quit, and starts over when you ask again</source>
+        <translation>%1: se detiene al salir y empieza de nuevo cuando lo vuelva a pedir</translation>
+    </message>
+    <message>
+        <source>Still under way:
+%1
+
+Quit anyway?</source>
+        <translation>Todavía en curso:
+%1
+
+¿Salir de todos modos?</translation>
     </message>
 </context>
 <context>

@@ -453,6 +453,10 @@
         <source>No longer installed: %1</source>
         <translation>N&apos;est plus installé&#xa0;: %1</translation>
     </message>
+    <message>
+        <source>Waiting for another download.</source>
+        <translation>En attente d’un autre téléchargement.</translation>
+    </message>
 </context>
 <context>
     <name>AMMainWindow</name>
@@ -601,22 +605,30 @@
         <translation>Installation de %1</translation>
     </message>
     <message>
-        <source>Still under way:
-%1
-
-An installer or uninstaller that has started finishes on its own after you quit; a download stops and can be started again. Quit anyway?</source>
-        <translation>Encore en cours&#xa0;:
-%1
-
-Un programme d’installation ou de désinstallation déjà lancé se termine seul après la fermeture&#xa0;; un téléchargement s’arrête et peut être relancé. Quitter quand même&#xa0;?</translation>
-    </message>
-    <message>
         <source>Quit Velm Application Manager</source>
         <translation>Quitter Velm Application Manager</translation>
     </message>
     <message>
         <source>The service answered with an error (HTTP %1). Retrying...</source>
         <translation>Le service a répondu par une erreur (HTTP %1). Nouvelle tentative...</translation>
+    </message>
+    <message>
+        <source>%1: finishes on its own after you quit</source>
+        <translation>%1&#xa0;: se termine seul après la fermeture</translation>
+    </message>
+    <message>
+        <source>%1: stops when you quit, and starts over when you ask again</source>
+        <translation>%1&#xa0;: s’arrête à la fermeture et reprend depuis le début quand vous le redemandez</translation>
+    </message>
+    <message>
+        <source>Still under way:
+%1
+
+Quit anyway?</source>
+        <translation>Encore en cours&#xa0;:
+%1
+
+Quitter quand même&#xa0;?</translation>
     </message>
 </context>
 <context>

@@ -453,6 +453,10 @@
         <source>No longer installed: %1</source>
         <translation>Non più installato: %1</translation>
     </message>
+    <message>
+        <source>Waiting for another download.</source>
+        <translation>In attesa di un altro download.</translation>
+    </message>
 </context>
 <context>
     <name>AMMainWindow</name>
@@ -601,22 +605,30 @@
         <translation>Installazione di %1</translation>
     </message>
     <message>
-        <source>Still under way:
-%1
-
-An installer or uninstaller that has started finishes on its own after you quit; a download stops and can be started again. Quit anyway?</source>
-        <translation>Ancora in corso:
-%1
-
-Un programma di installazione o disinstallazione già avviato termina da solo dopo l&apos;uscita; un download si interrompe e può essere riavviato. Uscire comunque?</translation>
-    </message>
-    <message>
         <source>Quit Velm Application Manager</source>
         <translation>Esci da Velm Application Manager</translation>
     </message>
     <message>
         <source>The service answered with an error (HTTP %1). Retrying...</source>
         <translation>Il servizio ha risposto con un errore (HTTP %1). Nuovo tentativo...</translation>
+    </message>
+    <message>
+        <source>%1: finishes on its own after you quit</source>
+        <translation>%1: termina da solo dopo l&apos;uscita</translation>
+    </message>
+    <message>
+        <source>%1: stops when you quit, and starts over when you ask again</source>
+        <translation>%1: si interrompe all&apos;uscita e ricomincia da capo quando lo richiedi</translation>
+    </message>
+    <message>
+        <source>Still under way:
+%1
+
+Quit anyway?</source>
+        <translation>Ancora in corso:
+%1
+
+Uscire comunque?</translation>
     </message>
 </context>
 <context>

@@ -453,6 +453,10 @@
         <source>No longer installed: %1</source>
         <translation>インストールされていません: %1</translation>
     </message>
+    <message>
+        <source>Waiting for another download.</source>
+        <translation>別のダウンロードを待っています。</translation>
+    </message>
 </context>
 <context>
     <name>AMMainWindow</name>
@@ -601,22 +605,30 @@
         <translation>%1 をインストールしています</translation>
     </message>
     <message>
-        <source>Still under way:
-%1
-
-An installer or uninstaller that has started finishes on its own after you quit; a download stops and can be started again. Quit anyway?</source>
-        <translation>まだ実行中です:
-%1
-
-開始済みのインストーラーまたはアンインストーラーは終了後も単独で完了します。ダウンロードは停止し、後で再開できます。それでも終了しますか?</translation>
-    </message>
-    <message>
         <source>Quit Velm Application Manager</source>
         <translation>Velm Application Manager を終了</translation>
     </message>
     <message>
         <source>The service answered with an error (HTTP %1). Retrying...</source>
         <translation>サービスがエラーで応答しました (HTTP %1)。再試行しています...</translation>
+    </message>
+    <message>
+        <source>%1: finishes on its own after you quit</source>
+        <translation>%1: 終了後も単独で完了します</translation>
+    </message>
+    <message>
+        <source>%1: stops when you quit, and starts over when you ask again</source>
+        <translation>%1: 終了すると停止し、もう一度指示すると最初からやり直します</translation>
+    </message>
+    <message>
+        <source>Still under way:
+%1
+
+Quit anyway?</source>
+        <translation>まだ実行中です:
+%1
+
+それでも終了しますか?</translation>
     </message>
 </context>
 <context>

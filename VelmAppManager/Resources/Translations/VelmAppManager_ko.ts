@@ -453,6 +453,10 @@
         <source>No longer installed: %1</source>
         <translation>더 이상 설치되어 있지 않습니다: %1</translation>
     </message>
+    <message>
+        <source>Waiting for another download.</source>
+        <translation>다른 다운로드를 기다리는 중입니다.</translation>
+    </message>
 </context>
 <context>
     <name>AMMainWindow</name>
@@ -601,22 +605,30 @@
         <translation>%1 설치 중</translation>
     </message>
     <message>
-        <source>Still under way:
-%1
-
-An installer or uninstaller that has started finishes on its own after you quit; a download stops and can be started again. Quit anyway?</source>
-        <translation>아직 진행 중:
-%1
-
-이미 시작된 설치 프로그램이나 제거 프로그램은 종료한 뒤에도 스스로 완료됩니다. 다운로드는 중지되며 나중에 다시 시작할 수 있습니다. 그래도 종료하시겠습니까?</translation>
-    </message>
-    <message>
         <source>Quit Velm Application Manager</source>
         <translation>Velm Application Manager 종료</translation>
     </message>
     <message>
         <source>The service answered with an error (HTTP %1). Retrying...</source>
         <translation>서비스가 오류로 응답했습니다(HTTP %1). 다시 시도하는 중...</translation>
+    </message>
+    <message>
+        <source>%1: finishes on its own after you quit</source>
+        <translation>%1: 종료한 뒤에도 스스로 완료됩니다</translation>
+    </message>
+    <message>
+        <source>%1: stops when you quit, and starts over when you ask again</source>
+        <translation>%1: 종료하면 중지되며, 다시 요청하면 처음부터 시작합니다</translation>
+    </message>
+    <message>
+        <source>Still under way:
+%1
+
+Quit anyway?</source>
+        <translation>아직 진행 중:
+%1
+
+그래도 종료하시겠습니까?</translation>
     </message>
 </context>
 <context>

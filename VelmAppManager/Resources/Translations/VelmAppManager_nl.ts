@@ -453,6 +453,10 @@
         <source>No longer installed: %1</source>
         <translation>Niet meer geïnstalleerd: %1</translation>
     </message>
+    <message>
+        <source>Waiting for another download.</source>
+        <translation>Wacht op een andere download.</translation>
+    </message>
 </context>
 <context>
     <name>AMMainWindow</name>
@@ -601,22 +605,30 @@
         <translation>%1 wordt geïnstalleerd</translation>
     </message>
     <message>
-        <source>Still under way:
-%1
-
-An installer or uninstaller that has started finishes on its own after you quit; a download stops and can be started again. Quit anyway?</source>
-        <translation>Nog bezig:
-%1
-
-Een installatie- of verwijderprogramma dat al is gestart, werkt na het afsluiten zelf af; een download stopt en kan later opnieuw worden gestart. Toch afsluiten?</translation>
-    </message>
-    <message>
         <source>Quit Velm Application Manager</source>
         <translation>Velm Application Manager afsluiten</translation>
     </message>
     <message>
         <source>The service answered with an error (HTTP %1). Retrying...</source>
         <translation>De service antwoordde met een fout (HTTP %1). Opnieuw proberen...</translation>
+    </message>
+    <message>
+        <source>%1: finishes on its own after you quit</source>
+        <translation>%1: werkt na het afsluiten zelf af</translation>
+    </message>
+    <message>
+        <source>%1: stops when you quit, and starts over when you ask again</source>
+        <translation>%1: stopt bij het afsluiten en begint opnieuw wanneer u het weer vraagt</translation>
+    </message>
+    <message>
+        <source>Still under way:
+%1
+
+Quit anyway?</source>
+        <translation>Nog bezig:
+%1
+
+Toch afsluiten?</translation>
     </message>
 </context>
 <context>

@@ -453,6 +453,10 @@
         <source>No longer installed: %1</source>
         <translation>Já não está instalado: %1</translation>
     </message>
+    <message>
+        <source>Waiting for another download.</source>
+        <translation>Aguardando outro download.</translation>
+    </message>
 </context>
 <context>
     <name>AMMainWindow</name>
@@ -601,22 +605,30 @@
         <translation>Instalando %1</translation>
     </message>
     <message>
-        <source>Still under way:
-%1
-
-An installer or uninstaller that has started finishes on its own after you quit; a download stops and can be started again. Quit anyway?</source>
-        <translation>Ainda em andamento:
-%1
-
-Um instalador ou desinstalador já iniciado termina sozinho depois que você sair; um download é interrompido e pode ser iniciado novamente. Sair mesmo assim?</translation>
-    </message>
-    <message>
         <source>Quit Velm Application Manager</source>
         <translation>Sair do Velm Application Manager</translation>
     </message>
     <message>
         <source>The service answered with an error (HTTP %1). Retrying...</source>
         <translation>O serviço respondeu com um erro (HTTP %1). Tentando novamente...</translation>
+    </message>
+    <message>
+        <source>%1: finishes on its own after you quit</source>
+        <translation>%1: termina sozinho depois que você sair</translation>
+    </message>
+    <message>
+        <source>%1: stops when you quit, and starts over when you ask again</source>
+        <translation>%1: é interrompido ao sair e recomeça quando você pedir novamente</translation>
+    </message>
+    <message>
+        <source>Still under way:
+%1
+
+Quit anyway?</source>
+        <translation>Ainda em andamento:
+%1
+
+Sair mesmo assim?</translation>
     </message>
 </context>
 <context>

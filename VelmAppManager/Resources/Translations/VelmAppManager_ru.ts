@@ -453,6 +453,10 @@
         <source>No longer installed: %1</source>
         <translation>Больше не установлено: %1</translation>
     </message>
+    <message>
+        <source>Waiting for another download.</source>
+        <translation>Ожидает другую загрузку.</translation>
+    </message>
 </context>
 <context>
     <name>AMMainWindow</name>
@@ -601,22 +605,30 @@
         <translation>Установка %1</translation>
     </message>
     <message>
-        <source>Still under way:
-%1
-
-An installer or uninstaller that has started finishes on its own after you quit; a download stops and can be started again. Quit anyway?</source>
-        <translation>Ещё выполняется:
-%1
-
-Уже запущенная программа установки или удаления завершит работу сама после выхода; загрузка будет остановлена, её можно начать снова. Всё равно выйти?</translation>
-    </message>
-    <message>
         <source>Quit Velm Application Manager</source>
         <translation>Выйти из Velm Application Manager</translation>
     </message>
     <message>
         <source>The service answered with an error (HTTP %1). Retrying...</source>
         <translation>Служба ответила ошибкой (HTTP %1). Повторная попытка...</translation>
+    </message>
+    <message>
+        <source>%1: finishes on its own after you quit</source>
+        <translation>%1: завершится само после выхода</translation>
+    </message>
+    <message>
+        <source>%1: stops when you quit, and starts over when you ask again</source>
+        <translation>%1: остановится при выходе и начнётся заново, когда вы запросите снова</translation>
+    </message>
+    <message>
+        <source>Still under way:
+%1
+
+Quit anyway?</source>
+        <translation>Ещё выполняется:
+%1
+
+Всё равно выйти?</translation>
     </message>
 </context>
 <context>

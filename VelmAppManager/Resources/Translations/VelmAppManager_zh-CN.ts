@@ -453,6 +453,10 @@
         <source>No longer installed: %1</source>
         <translation>已不再安装：%1</translation>
     </message>
+    <message>
+        <source>Waiting for another download.</source>
+        <translation>正在等待另一个下载。</translation>
+    </message>
 </context>
 <context>
     <name>AMMainWindow</name>
@@ -601,22 +605,30 @@
         <translation>正在安装 %1</translation>
     </message>
     <message>
-        <source>Still under way:
-%1
-
-An installer or uninstaller that has started finishes on its own after you quit; a download stops and can be started again. Quit anyway?</source>
-        <translation>仍在进行:
-%1
-
-已启动的安装程序或卸载程序会在退出后自行完成;下载将停止,之后可以重新开始。仍要退出吗?</translation>
-    </message>
-    <message>
         <source>Quit Velm Application Manager</source>
         <translation>退出 Velm Application Manager</translation>
     </message>
     <message>
         <source>The service answered with an error (HTTP %1). Retrying...</source>
         <translation>服务返回了错误 (HTTP %1)。正在重试...</translation>
+    </message>
+    <message>
+        <source>%1: finishes on its own after you quit</source>
+        <translation>%1: 退出后会自行完成</translation>
+    </message>
+    <message>
+        <source>%1: stops when you quit, and starts over when you ask again</source>
+        <translation>%1: 退出时停止,再次请求时将重新开始</translation>
+    </message>
+    <message>
+        <source>Still under way:
+%1
+
+Quit anyway?</source>
+        <translation>仍在进行:
+%1
+
+仍要退出吗?</translation>
     </message>
 </context>
 <context>
