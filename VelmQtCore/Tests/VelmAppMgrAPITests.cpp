@@ -24,6 +24,7 @@
 #include "MockCloudServer.h"
 #include "TestRoot.h"
 #include "UnansweredPeer.h"
+#include "VelmPeerText.h"
 
 using VelmTest::HttpRecordedRequest;
 using VelmTest::HttpTestServer;
@@ -577,8 +578,12 @@ TEST_F(VelmAppMgrAPITest, AFieldNamingSomethingThatBreaksItsLineSpoilsTheEntry) 
       {"RLO", u"Velm\u202Eenavrouq", true},
       {"LRI", u"Velm\u2066Quorvane", true},
       {"PDI", u"Velm\u2069Quorvane", true},
+      {"ALM", u"Velm\u061CQuorvane", true},
+      {"LRM", u"Velm\u200EQuorvane", true},
+      {"RLM", u"Velm\u200FQuorvane", true},
       {"other scripts", u"Velm Caf\u00E9 \u65E5\u672C \U0001F4F7 \u05D0\u05D1", false},
       {"HTML", u"<h1 style='color:red'>Velm</h1><table width=3000>", false},
+      {"family emoji, stacked marks", u"Velm \U0001F468\u200D\U0001F469\u200D\U0001F467 a\u0301\u0308\u0323", false},
   };
   const char* const naming[] = {"name",     "version",     "sku",     "product_type", "mac_url",
                                 "mac_md5",  "win_url",     "win_md5", "icon_url",     "product_url",
@@ -607,6 +612,34 @@ TEST_F(VelmAppMgrAPITest, AFieldNamingSomethingThatBreaksItsLineSpoilsTheEntry) 
   Api::t_Product kept;
   ASSERT_EQ(Api::productsFromJson(QJsonObject{{"name", otherScripts}, {"version", "1"}}, kept), 0);
   EXPECT_EQ(kept.name, otherScripts);
+}
+
+TEST_F(VelmAppMgrAPITest, ANameUnderAPileOfMarksSpoilsTheEntryAndNotesKeepThem) {
+  // One drawn character: a letter and its marks, at the bound and past it; in a name it
+  // spoils the entry (drawing it costs seconds at each showing), in notes it stays, to be
+  // bounded where they are shown.
+  const QString mark(QChar(0x0301));
+  const QString atBound = "V" + mark.repeated(VelmPeerText::kMaxClusterUnits - 1);
+  const QString pastBound = "V" + mark.repeated(1980);
+  const struct {
+    const char* field;
+    QString text;
+    int result;
+  } cases[] = {
+      {"name", "Velm " + atBound, 0},
+      {"name", "Velm " + pastBound, 1003},
+      {"version", "18.0.0.1" + pastBound, 1003},
+      {"name", "Velm " + QString::fromUtf16(u"\U0001F468\u200D").repeated(20), 1003},
+      {"update_text", "Faster " + pastBound, 0},
+      {"description", pastBound.repeated(30), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " of " + std::to_string(c.text.size()));
+    QJsonObject entry{{"name", "N"}, {"version", "18.0.0.1"}};
+    entry[QLatin1String(c.field)] = c.text;
+    Api::t_Product p;
+    EXPECT_EQ(Api::productsFromJson(entry, p), c.result);
+  }
 }
 
 TEST_F(VelmAppMgrAPITest, TextThatIsNotUtf8DropsOnlyItsEntry) {
@@ -805,6 +838,14 @@ TEST_F(VelmAppMgrAPITest, SignInFieldsPastTheirBoundsRefuseTheReply) {
       {"name at its bound", {{"name", QString(256, QLatin1Char('n'))}}, 0},
       {"name past its bound", {{"name", QString(257, QLatin1Char('n'))}}, 1003},
       {"name with a control character", {{"name", QString::fromLatin1("a\x01z")}}, 1003},
+      {"name with a C1 control", {{"name", QString::fromUtf16(u"Ann\u0085Admin")}}, 1003},
+      {"name with a line separator", {{"name", QString::fromUtf16(u"Ann\u2028Admin")}}, 1003},
+      {"name with a bidirectional override", {{"name", QString::fromUtf16(u"Ann\u202Enimda")}}, 1003},
+      {"name with a right-to-left mark", {{"name", QString::fromUtf16(u"Ann\u200F")}}, 1003},
+      {"name under a pile of marks", {{"name", "A" + QString(200, QChar(0x0301))}}, 1003},
+      {"name in other scripts", {{"name", QString::fromUtf16(u"J\u00F6rg \u65E5\u672C \u05D0\u05D1")}}, 0},
+      {"channel with a paragraph separator", {{"channel", QString::fromUtf16(u"beta\u2029")}}, 1003},
+      {"channel with a C1 control", {{"channel", QString::fromUtf16(u"beta\u009B")}}, 1003},
       {"channel past its bound", {{"channel", QString(65, QLatin1Char('c'))}}, 1003},
       {"message past its bound", {{"message", QString(4097, QLatin1Char('m'))}}, 1003},
   };

@@ -9,6 +9,7 @@
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmHttpOp.h"
 #include "VelmHttpRedact.h"
+#include "VelmPeerText.h"
 #include "VelmCore/VelmLog.h"
 #include "VelmQtSysInfo.h"
 
@@ -87,14 +88,10 @@ QByteArray MarkInvalidUtf8(const QByteArray& body) {
   return marked;
 }
 
-bool HasControlCharacter(const QString& text) {
-  return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
-}
-
-// A field of a sign-in reply that is kept or sent again: within its bound, no control
-// character. Logs the field's name (never its text) when it is not.
+// A field of a sign-in reply that is kept, sent again or shown: within its bound, one line
+// of plain characters. Logs the field's name (never its text) when it is not.
 bool AcceptableField(const QString& text, int bound, const char* name) {
-  if (text.size() <= bound && !HasControlCharacter(text)) return true;
+  if (text.size() <= bound && VelmPeerText::namesOneLine(text)) return true;
   VelmLogUTF8("Login API returned a %s of %lld characters or with a control character; at most %d are taken.\n", name,
               static_cast<long long>(text.size()), bound);
   return false;
@@ -391,14 +388,6 @@ const struct {
     {"mac_requirements", 4096}, {"win_requirements", 4096},
 };
 
-// A character that breaks or rearranges the line a name is shown or logged on: C0 and C1
-// controls, DEL, the line and paragraph separators, the bidirectional embeddings,
-// overrides and isolates.
-bool BreaksALine(QChar c) {
-  const char16_t u = c.unicode();
-  return u < 0x20 || (u >= 0x7F && u <= 0x9F) || (u >= 0x2028 && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
-}
-
 }  // namespace
 
 int VelmAppMgrAPI::catalogueFieldBound(const QString& key) {
@@ -421,7 +410,7 @@ int VelmAppMgrAPI::productsFromJson(const QJsonObject& entry, t_Product& product
     const QString name = QLatin1String(key);
     if (value.size() > catalogueFieldBound(name) || value.contains(QChar(kNotUtf8))) refused = true;
     // A name, a version or an address is one line of plain characters.
-    if (catalogueFieldNames(name) && std::any_of(value.cbegin(), value.cend(), BreaksALine)) refused = true;
+    if (catalogueFieldNames(name) && !VelmPeerText::namesOneLine(value)) refused = true;
     return value;
   };
   auto flag = [&entry](const char* key) { return entry.value(QLatin1String(key)).toBool(); };

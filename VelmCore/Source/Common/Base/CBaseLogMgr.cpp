@@ -74,11 +74,11 @@ size_t UTF8CharacterAt(std::string_view text, char32_t* code) {
 }
 
 // Characters that end or rearrange a line where a log is read (a terminal, an editor): C0
-// and C1 controls, DEL, the line and paragraph separators, the bidirectional embeddings,
-// overrides and isolates.
+// and C1 controls, DEL, the line and paragraph separators, the bidirectional marks
+// (U+061C, U+200E, U+200F), embeddings, overrides and isolates.
 bool IsControl(char32_t code) {
-  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || (code >= 0x2028 && code <= 0x202E) ||
-         (code >= 0x2066 && code <= 0x2069);
+  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x061C || code == 0x200E || code == 0x200F ||
+         (code >= 0x2028 && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
 }
 
 void AppendHexByte(std::string& out, unsigned char byte) {

@@ -61,8 +61,8 @@ class CBaseLogMgr {
 
   // Text that came from a peer (a request's line, path, parameters or headers, an
   // identifier, an excerpt of a body), made fit for one log line where it enters it: control
-  // characters (C0, DEL, C1, the line and paragraph separators, the bidirectional embeddings,
-  // overrides and isolates) and bytes that are not UTF-8 as \xNN, each byte of the
+  // characters (C0, DEL, C1, the line and paragraph separators, the bidirectional marks,
+  // embeddings, overrides and isolates) and bytes that are not UTF-8 as \xNN, each byte of the
   // character, and a backslash doubled; at most maxBytes of the text, then "…". The
   // process's own multi-line entries (stack dumps, traces) are written as given.
   static constexpr size_t kPeerTextBytes = 256;

@@ -1,0 +1,154 @@
+#include "VelmPeerText.h"
+
+#include <QList>
+#include <QStringView>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace {
+
+// Blanks drawn as space that are no white space to Qt: the Braille blank and the Hangul
+// fillers.
+bool IsBlankFiller(QChar c) {
+  const char16_t u = c.unicode();
+  return u == 0x2800 || u == 0x115F || u == 0x1160 || u == 0x3164 || u == 0xFFA0;
+}
+
+// Calls visit(start, end) for each drawn character of the text.
+template <typename Visit>
+void ForEachCluster(const QString& text, Visit visit) {
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  qsizetype start = 0;
+  while (start < text.size()) {
+    qsizetype end = finder.toNextBoundary();
+    if (end <= start) end = text.size();
+    visit(start, end);
+    start = end;
+  }
+}
+
+// The markers and indentation that open or continue a list item or a quote at the start of
+// a line. Each marker may add a level; indentation adds at most one per two columns.
+struct LinePrefix {
+  QStringView line;
+  qsizetype at = 0;
+
+  // The end of the next marker or blank at `at`, or `at` when the prefix ends there; *depth
+  // the levels it may add, in half levels.
+  qsizetype next(int* halfLevels) const {
+    if (at >= line.size()) return at;
+    const char16_t c = line[at].unicode();
+    if (c == ' ') return *halfLevels = 1, at + 1;
+    if (c == '\t') return *halfLevels = 4, at + 1;
+    qsizetype end = at;
+    if (c == '>') {
+      end = at + 1;
+    } else if (c == '-' || c == '+' || c == '*') {
+      end = at + 1;
+      if (end < line.size() && line[end] != u' ' && line[end] != u'\t') return at;
+    } else if (c >= '0' && c <= '9') {
+      while (end < line.size() && end - at < 9 && line[end].unicode() >= '0' && line[end].unicode() <= '9') ++end;
+      if (end >= line.size() || (line[end] != u'.' && line[end] != u')')) return at;
+      ++end;
+      if (end < line.size() && line[end] != u' ' && line[end] != u'\t') return at;
+    } else {
+      return at;
+    }
+    if (end < line.size() && line[end] == u' ') ++end;  // the space a marker takes
+    *halfLevels = 2;
+    return end;
+  }
+};
+
+}  // namespace
+
+bool VelmPeerText::breaksALine(char32_t u) {
+  return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x061C || u == 0x200E || u == 0x200F ||
+         (u >= 0x2028 && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
+bool VelmPeerText::namesOneLine(const QString& text) {
+  const bool breaks = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return breaksALine(c.unicode()); });
+  return !breaks && longestCluster(text) <= kMaxClusterUnits;
+}
+
+int VelmPeerText::longestCluster(const QString& text) {
+  qsizetype longest = 0;
+  ForEachCluster(text, [&](qsizetype start, qsizetype end) { longest = std::max(longest, end - start); });
+  return static_cast<int>(longest);
+}
+
+QString VelmPeerText::boundClusters(const QString& text) {
+  if (longestCluster(text) <= kMaxClusterUnits) return text;
+  QString bounded;
+  bounded.reserve(text.size());
+  ForEachCluster(text, [&](qsizetype start, qsizetype end) {
+    qsizetype keep = std::min<qsizetype>(end - start, kMaxClusterUnits);
+    if (keep < end - start && text[start + keep - 1].isHighSurrogate()) --keep;
+    bounded.append(QStringView(text).mid(start, keep));
+  });
+  return bounded;
+}
+
+QString VelmPeerText::collapsedSpaces(const QString& text) {
+  QString collapsed;
+  collapsed.reserve(text.size());
+  bool blank = false;
+  for (const QChar c : text) {
+    if (c.isSpace() || IsBlankFiller(c)) {
+      blank = true;
+      continue;
+    }
+    if (blank && !collapsed.isEmpty()) collapsed.append(u' ');
+    blank = false;
+    collapsed.append(c);
+  }
+  return collapsed;
+}
+
+QString VelmPeerText::flattenedMarkdown(const QString& text) {
+  QString lines = text;
+  lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  lines.replace(u'\r', u'\n');
+  QString flat;
+  flat.reserve(lines.size());
+  bool first = true;
+  for (const QStringView line : QStringView(lines).split(u'\n')) {
+    if (!first) flat.append(u'\n');
+    first = false;
+    LinePrefix prefix{line};
+    int halfLevels = 0;
+    qsizetype kept = 0;
+    bool cut = false;
+    while (true) {
+      int add = 0;
+      const qsizetype end = prefix.next(&add);
+      if (end == prefix.at) break;
+      halfLevels += add;
+      if (halfLevels > 2 * kMaxMarkdownDepth) cut = true;
+      if (!cut) kept = end;
+      prefix.at = end;
+    }
+    flat.append(line.first(kept));
+    flat.append(line.sliced(prefix.at));
+  }
+  return flat;
+}
+
+int VelmPeerText::markdownPieces(const QString& text) {
+  // Autolinks cost Qt's reader about ten times what other spans do.
+  static const QString kMarkup = QStringLiteral("*_`[]()<>!~|\\&\n\r");
+  static const QString kAutolink = QStringLiteral(":@");
+  constexpr qsizetype kAutolinkPieces = 4;
+  qsizetype pieces = 1;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (kMarkup.contains(c)) {
+      ++pieces;
+    } else if (kAutolink.contains(c) || (c == u'.' && QStringView(text).first(i).endsWith(u"www", Qt::CaseInsensitive))) {
+      pieces += kAutolinkPieces;
+    }
+  }
+  return static_cast<int>(std::min<qsizetype>(pieces, 1 << 30));
+}

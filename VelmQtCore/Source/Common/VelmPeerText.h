@@ -1,0 +1,46 @@
+#pragma once
+// Text from outside (the service, a sign-in reply) checked where it is taken in and bounded
+// where it is shown: the characters that break or rearrange a line, the length of one drawn
+// character (a grapheme cluster: a letter and the marks stacked on it), and the nesting and
+// markup of release notes handed to Qt's Markdown reader, whose work grows faster than the
+// text (deep list or quote nesting, many spans in one paragraph).
+//
+// Flat functions, any thread; each is linear in the text.
+#include <QChar>
+#include <QString>
+
+#include "VelmCore/VelmCoreExport.h"
+
+class VELM_EXPORT VelmPeerText {
+ public:
+  VelmPeerText() = delete;
+
+  // UTF-16 units kept of one drawn character: a base and its marks, an emoji sequence.
+  static constexpr int kMaxClusterUnits = 32;
+  // Lists and quotes nested in release notes past this depth are flattened.
+  static constexpr int kMaxMarkdownDepth = 8;
+  // Lines and markup characters of release notes read as Markdown; past it they are shown
+  // as plain text.
+  static constexpr int kMaxMarkdownPieces = 1000;
+
+  // C0 and C1 controls, DEL, the line and paragraph separators, and the bidirectional
+  // controls: marks (U+061C, U+200E, U+200F), embeddings, overrides and isolates.
+  static bool breaksALine(char32_t code);
+  // One line of plain characters, fit to name something: nothing that breaks a line, and no
+  // drawn character longer than kMaxClusterUnits.
+  static bool namesOneLine(const QString& text);
+  // The UTF-16 units of the longest drawn character.
+  static int longestCluster(const QString& text);
+  // Each drawn character cut to its first kMaxClusterUnits units (whole code points).
+  static QString boundClusters(const QString& text);
+  // Runs of white space and blank fillers as one space, none at either end: a name shown in
+  // a sentence reads as one name.
+  static QString collapsedSpaces(const QString& text);
+
+  // The notes with line ends made "\n" and each line's list and quote markers and
+  // indentation cut where they would nest past kMaxMarkdownDepth; the words are kept.
+  static QString flattenedMarkdown(const QString& text);
+  // Lines and markup characters (emphasis, code, links, autolinks, tables, escapes) of the
+  // notes.
+  static int markdownPieces(const QString& text);
+};

@@ -1,0 +1,149 @@
+// Text from outside: what breaks a line, the length of one drawn character, spaces
+// collapsed in a name, and release notes made fit for Qt's Markdown reader.
+#include "VelmPeerText.h"
+
+#include <gtest/gtest.h>
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextList>
+
+#include "QtTestApp.h"
+
+namespace {
+
+using T = VelmPeerText;
+
+const QString kMark(QChar(0x0301));  // combining acute accent
+
+TEST(VelmPeerText, CharactersThatBreakALine) {
+  const struct {
+    char32_t code;
+    bool breaks;
+  } cases[] = {
+      {0x00, true},   {0x0A, true},   {0x1B, true},   {0x1F, true},   {0x20, false},  {0x7E, false},
+      {0x7F, true},   {0x85, true},   {0x9F, true},   {0xA0, false},  {0x061B, false}, {0x061C, true},
+      {0x200D, false}, {0x200E, true}, {0x200F, true}, {0x2027, false}, {0x2028, true}, {0x2029, true},
+      {0x202A, true}, {0x202E, true}, {0x202F, false}, {0x2065, false}, {0x2066, true}, {0x2069, true},
+      {0x206A, false}, {0x1F4F7, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(T::breaksALine(c.code), c.breaks) << std::hex << static_cast<unsigned>(c.code);
+}
+
+TEST(VelmPeerText, DrawnCharactersAreMeasuredAndCutWhole) {
+  const QString family = QString::fromUtf16(u"\U0001F468\u200D\U0001F469\u200D\U0001F467");  // one character of 8 units
+  const QString piled = "a" + kMark.repeated(5000);
+  const struct {
+    const char* name;
+    QString text;
+    int longest;
+    QString bounded;
+  } cases[] = {
+      {"empty", QString(), 0, QString()},
+      {"plain", "Velm Sovenn", 1, "Velm Sovenn"},
+      {"emoji sequence", "x" + family + "y", 8, "x" + family + "y"},
+      {"marks at the bound", "a" + kMark.repeated(31) + "b", 32, "a" + kMark.repeated(31) + "b"},
+      {"marks past it", "a" + kMark.repeated(32) + "b", 33, "a" + kMark.repeated(31) + "b"},
+      {"a pile on each letter", piled + " " + piled, 5001, "a" + kMark.repeated(31) + " a" + kMark.repeated(31)},
+      // A cut never splits a surrogate pair: the musical combining stem is two units.
+      {"marks of two units", "a" + QString::fromUtf16(u"\U0001D165").repeated(40), 81,
+       "a" + QString::fromUtf16(u"\U0001D165").repeated(15)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(T::longestCluster(c.text), c.longest);
+    const QString bounded = T::boundClusters(c.text);
+    EXPECT_EQ(bounded, c.bounded);
+    EXPECT_LE(T::longestCluster(bounded), T::kMaxClusterUnits);
+    EXPECT_EQ(T::namesOneLine(c.text), c.longest <= T::kMaxClusterUnits);
+  }
+  EXPECT_FALSE(T::namesOneLine(QString::fromUtf16(u"Velm\u200FSovenn")));
+  EXPECT_FALSE(T::namesOneLine(QString::fromUtf16(u"Velm\u0085")));
+}
+
+TEST(VelmPeerText, SpacesInANameCollapse) {
+  const struct {
+    const char16_t* text;
+    const char16_t* collapsed;
+  } cases[] = {
+      {u"Velm Sovenn", u"Velm Sovenn"},
+      {u"  Velm \t Sovenn  ", u"Velm Sovenn"},
+      {u"Velm Sovenn\u3000\u3000\u3000\u3000Quit anyway?", u"Velm Sovenn Quit anyway?"},
+      {u"Velm\u2003\u2003\u00A0\u202F\u205FSovenn", u"Velm Sovenn"},
+      {u"Velm\u2800\u2800\u3164\u115F\uFFA0Sovenn", u"Velm Sovenn"},
+      {u"\u3000", u""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(T::collapsedSpaces(QString::fromUtf16(c.text)), QString::fromUtf16(c.collapsed));
+}
+
+// Lists, quotes and indentation of each line cut where they would nest past the bound,
+// the words kept; notes within the bound stay as they are.
+TEST(VelmPeerText, MarkdownNestingIsFlattenedPastItsDepth) {
+  const int depth = T::kMaxMarkdownDepth;
+  const struct {
+    const char* name;
+    QString text;
+    QString flat;
+  } cases[] = {
+      {"notes", "# New\n\n- **Faster** previews\n  - on disks\n    1. too\n> said\n\n    code\n",
+       "# New\n\n- **Faster** previews\n  - on disks\n    1. too\n> said\n\n    code\n"},
+      {"line ends", "a\r\nb\rc", "a\nb\nc"},
+      {"lists at the depth", QString("- ").repeated(depth) + "x", QString("- ").repeated(depth) + "x"},
+      {"lists past it", QString("- ").repeated(32000) + "x", QString("- ").repeated(depth) + "x"},
+      {"quotes past it", QString(">").repeated(65000) + "x", QString(">").repeated(depth) + "x"},
+      {"quoted lists", QString("> - ").repeated(8192) + "x", QString("> - ").repeated(depth / 2) + "x"},
+      {"ordered", QString("1. ").repeated(100) + "x", QString("1. ").repeated(depth) + "x"},
+      {"indentation", QString(100, u' ') + "- x", QString(2 * depth, u' ') + "x"},
+      {"tabs", QString(10, u'\t') + "x", QString(depth / 2, u'\t') + "x"},
+      {"no markers", "-x -y 2019. 1234567890. x", "-x -y 2019. 1234567890. x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(T::flattenedMarkdown(c.text), c.flat);
+  }
+}
+
+// What Qt's reader makes of flattened notes nests no deeper than the bound.
+TEST(VelmPeerText, FlattenedNotesMakeAShallowDocument) {
+  VelmQtTest::App();
+  const QString notes[] = {QString("- ").repeated(4000) + "x", QString("> - ").repeated(2000) + "x",
+                           [] {
+                             QString lines;
+                             for (int i = 0; i < 200; ++i) lines += QString(2 * i, u' ') + "- x\n";
+                             return lines;
+                           }()};
+  for (const QString& text : notes) {
+    QTextDocument document;
+    document.setMarkdown(T::flattenedMarkdown(text), QTextDocument::MarkdownDialectGitHub);
+    int deepest = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+      const int list = block.textList() ? block.textList()->format().indent() : 0;
+      deepest = std::max(deepest, list + block.blockFormat().indent() +
+                                      block.blockFormat().intProperty(QTextFormat::BlockQuoteLevel));
+    }
+    EXPECT_LE(deepest, T::kMaxMarkdownDepth + 1) << text.left(40).toStdString();
+    EXPECT_TRUE(document.toPlainText().contains(u'x'));
+  }
+}
+
+TEST(VelmPeerText, MarkdownPiecesCountLinesMarkupAndAutolinks) {
+  const struct {
+    const char* name;
+    QString text;
+    int pieces;
+  } cases[] = {
+      {"empty", QString(), 1},
+      {"words", "Faster previews. On disks, too.", 1},
+      {"lines", "a\nb\r\nc", 4},
+      {"emphasis and code", "**a** _b_ `c`", 9},
+      {"link", "[a](b)", 5},
+      {"escapes and entities", "\\* &amp;", 4},
+      {"table and strike", "|a|~~b~~", 7},
+      {"autolinks", "http://a.b a@b.c", 9},
+      {"www", "see www.a.b or WWW.c.d", 9},
+  };
+  for (const auto& c : cases) EXPECT_EQ(T::markdownPieces(c.text), c.pieces) << c.name;
+}
+
+}  // namespace
