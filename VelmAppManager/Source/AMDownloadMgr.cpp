@@ -151,20 +151,20 @@ void AMDownloadMgr::run() {
 }
 
 void AMDownloadMgr::runNextJobs() {
-  std::vector<std::pair<AMDownloadJob*, CoreRef<AMDownloadRec>>> started;  // one a slot at most
+  std::vector<std::pair<AMDownloadJob*, CoreRef<AMDownloadRec>>> started;  // up to a slot's room
   {
     QMutexLocker queueLock(&fQueueLock);
     if (fPending.empty()) return;
     QMutexLocker runningLock(&fRunningLock);
-    bool busy[kSlotCount] = {};
-    for (const CoreRef<AMDownloadRec>& rec : fRunning) busy[static_cast<int>(rec->slot)] = true;
+    int room[kSlotCount] = {1, kIconsAtOnce};  // by AMDownloadRec::Slot
+    for (const CoreRef<AMDownloadRec>& rec : fRunning) --room[static_cast<int>(rec->slot)];
     for (auto it = fPending.begin(); it != fPending.end();) {
       const int slot = static_cast<int>((*it)->slot);
-      if (busy[slot]) {
+      if (room[slot] <= 0) {
         ++it;
         continue;
       }
-      busy[slot] = true;
+      --room[slot];
       ++fRunningCount;
       fRunning.push_back(std::move(*it));
       it = fPending.erase(it);
