@@ -117,6 +117,14 @@ void AMIconCache::trimNoLock() {
   }
 }
 
+void AMIconCache::usedNoLock(const QString& key, qint64 fileBytes) {
+  Entry& entry = fIndex[key];
+  fTotal += charge(fileBytes) - entry.bytes;
+  entry.bytes = charge(fileBytes);
+  entry.used = ++fUseCounter;
+  trimNoLock();
+}
+
 int AMIconCache::load(const QString& key, QImage& image, bool& cached) {
   image = QImage();
   cached = false;
@@ -149,11 +157,7 @@ int AMIconCache::load(const QString& key, QImage& image, bool& cached) {
   file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
   file.close();
   cached = true;
-  Entry& entry = fIndex[key];
-  fTotal += charge(bytes.size()) - entry.bytes;
-  entry.bytes = charge(bytes.size());
-  entry.used = ++fUseCounter;
-  trimNoLock();
+  usedNoLock(key, bytes.size());
   return kVelmNoErr;
 }
 
@@ -167,11 +171,7 @@ int AMIconCache::save(const QString& key, const QImage& icon) {
   QMutexLocker lock(&fLock);
   indexNoLock();
   if (const int status = fFiles.save(key, png)) return status;
-  Entry& entry = fIndex[key];
-  fTotal += charge(png.size()) - entry.bytes;
-  entry.bytes = charge(png.size());
-  entry.used = ++fUseCounter;
-  trimNoLock();
+  usedNoLock(key, png.size());
   return kVelmNoErr;
 }
 

@@ -93,6 +93,8 @@ class AMIconCache : public CBaseCore {
   int removeNoLock(QString key);  // by value: it may name the index's own key
   // With fLock held: removes the least recently used icons while the total passes the bound.
   void trimNoLock();
+  // With fLock held: the icon of key, a file of fileBytes, was just read or saved.
+  void usedNoLock(const QString& key, qint64 fileBytes);
 
   AMCache fFiles;  // the folder and its whole-file writes
   std::atomic<int> fGeneration{0};  // changed by initialize: the index is read again

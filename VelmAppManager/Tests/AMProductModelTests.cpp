@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -68,6 +69,18 @@ bool WaitUntil(Cond cond, int timeoutMs = kWaitMs) {
   }
   return true;
 }
+
+// Whether no icon download holds an entry of model any more (the list's reference and a
+// copy's are left).
+std::function<bool()> Settled(AMProductModel* model) {
+  return [model] {
+    bool none = true;
+    for (const CoreRef<AMProduct>& entry : model->productsCopy()) none = none && entry->RefCount() == 2;
+    return none;
+  };
+}
+
+QString IconKey(const Product& product) { return QString::fromLatin1(AMUtils::createAssetKey(product.iconUrl)); }
 
 std::vector<QString> Names(AMProductModel* model) {
   std::vector<QString> names;
@@ -806,20 +819,12 @@ TEST_F(AMProductModelCloudTest, AnIconCostsWhatARowShowsWhetherDownloadedOrCache
   small.iconUrl = QString::fromStdString(server.Url("/256.png"));
   std::vector<Product> products = huge;
   products.push_back(small);
-  const auto settled = [](AMProductModel* model) {
-    return [model] {
-      bool none = true;
-      for (const CoreRef<AMProduct>& entry : model->productsCopy()) none = none && entry->RefCount() == 2;
-      return none;
-    };
-  };
-  const auto key = [](const Product& product) { return QString::fromLatin1(AMUtils::createAssetKey(product.iconUrl)); };
   constexpr int64_t kHeapBound = 32 << 20;  // one picture of 5,600 x 5,600 decoded is 120 MiB
 
   {
     VelmTest::HeapPeak peak;
     EXPECT_EQ(fModel->loadProducts(products), 0);
-    EXPECT_TRUE(WaitUntil(settled(fModel.get())));
+    EXPECT_TRUE(WaitUntil(Settled(fModel.get())));
     if (VelmTest::HeapPeak::Works()) {
       EXPECT_LT(peak.Bytes(), kHeapBound);
     }
@@ -829,12 +834,12 @@ TEST_F(AMProductModelCloudTest, AnIconCostsWhatARowShowsWhetherDownloadedOrCache
     SCOPED_TRACE(product.iconUrl.toStdString());
     EXPECT_TRUE(fModel->icon(product.name, 2024).isNull());
     bool cached = true;
-    EXPECT_EQ(AMIconCache::sharedInstance()->exists(key(product), cached), 0);
+    EXPECT_EQ(AMIconCache::sharedInstance()->exists(IconKey(product), cached), 0);
     EXPECT_FALSE(cached);
   }
   EXPECT_EQ(fModel->icon(small.name, 2024).size(), QSize(64, 64));
   bool cached = false;
-  EXPECT_EQ(AMIconCache::sharedInstance()->exists(key(small), cached), 0);
+  EXPECT_EQ(AMIconCache::sharedInstance()->exists(IconKey(small), cached), 0);
   EXPECT_TRUE(cached);
   // Said once, with the bound; the others are counted for the next line.
   const std::string log = fLog.All();
@@ -846,7 +851,7 @@ TEST_F(AMProductModelCloudTest, AnIconCostsWhatARowShowsWhetherDownloadedOrCache
   // the merge decodes none of them, and they leave the cache.
   for (size_t n = 0; n < huge.size(); ++n) {
     VelmQtPath path;
-    ASSERT_EQ(AMIconCache::sharedInstance()->createPath(key(huge[n]), path), 0);
+    ASSERT_EQ(AMIconCache::sharedInstance()->createPath(IconKey(huge[n]), path), 0);
     ASSERT_TRUE(VelmTest::WriteFile(path.path().toStdString(), served[n % 2].bytes.toStdString()));
   }
   auto icons = CoreRef<AMIconCache>::Adopt(new AMIconCache());
@@ -862,11 +867,11 @@ TEST_F(AMProductModelCloudTest, AnIconCostsWhatARowShowsWhetherDownloadedOrCache
   }
   EXPECT_EQ(restarted->productsCopy().size(), products.size());
   EXPECT_EQ(restarted->icon(small.name, 2024).size(), QSize(64, 64));
-  EXPECT_TRUE(WaitUntil(settled(restarted.get())));
+  EXPECT_TRUE(WaitUntil(Settled(restarted.get())));
   for (const Product& product : huge) {
     SCOPED_TRACE(product.iconUrl.toStdString());
     EXPECT_TRUE(restarted->icon(product.name, 2024).isNull());
-    EXPECT_EQ(icons->exists(key(product), cached), 0);
+    EXPECT_EQ(icons->exists(IconKey(product), cached), 0);
     EXPECT_FALSE(cached);
   }
 }
@@ -893,21 +898,13 @@ TEST_F(AMProductModelCloudTest, TheIconCacheStaysWithinItsBoundWhateverTheIconsA
     product.iconUrl = QString::fromStdString(server.Url(n % 5 ? "/junk.png" : "/picture.png")) + "?n=" + QString::number(n);
     products.push_back(product);
   }
-  const auto settled = [](AMProductModel* model) {
-    return [model] {
-      bool none = true;
-      for (const CoreRef<AMProduct>& entry : model->productsCopy()) none = none && entry->RefCount() == 2;
-      return none;
-    };
-  };
-  const auto key = [](const Product& product) { return QString::fromLatin1(AMUtils::createAssetKey(product.iconUrl)); };
   const auto check = [&](AMProductModel* model, AMIconCache* icons) {
     EXPECT_LE(IconTest::FolderCharge(icons->folder()), AMIconCache::kMaxTotalBytes);
     EXPECT_LE(icons->totalBytes(), AMIconCache::kMaxTotalBytes);
     int pictures = 0;
     for (size_t n = 0; n < products.size(); ++n) {
       bool cached = false;
-      EXPECT_EQ(icons->exists(key(products[n]), cached), 0);
+      EXPECT_EQ(icons->exists(IconKey(products[n]), cached), 0);
       EXPECT_EQ(cached, n % 5 == 0) << n;
       pictures += !model->icon(products[n].name, 2024).isNull();
     }
@@ -915,7 +912,7 @@ TEST_F(AMProductModelCloudTest, TheIconCacheStaysWithinItsBoundWhateverTheIconsA
   };
 
   EXPECT_EQ(fModel->loadProducts(products), 0);
-  ASSERT_TRUE(WaitUntil(settled(fModel.get()), 4 * kWaitMs));
+  ASSERT_TRUE(WaitUntil(Settled(fModel.get()), 4 * kWaitMs));
   EXPECT_EQ(server.Requests().size(), products.size());
   check(fModel.get(), AMIconCache::sharedInstance());
 
@@ -927,7 +924,7 @@ TEST_F(AMProductModelCloudTest, TheIconCacheStaysWithinItsBoundWhateverTheIconsA
   auto restarted = CoreRef<AMProductModel>::Adopt(new AMProductModel(fApi.get(), icons.get()));
   restarted->updateTimer().stop();
   EXPECT_EQ(restarted->loadProducts(products), 0);
-  ASSERT_TRUE(WaitUntil(settled(restarted.get()), 4 * kWaitMs));
+  ASSERT_TRUE(WaitUntil(Settled(restarted.get()), 4 * kWaitMs));
   for (const auto& request : server.Requests()) EXPECT_EQ(request.path, "/junk.png");
   EXPECT_EQ(server.Requests().size(), 160u);
   check(restarted.get(), icons.get());
@@ -937,11 +934,11 @@ TEST_F(AMProductModelCloudTest, TheIconCacheStaysWithinItsBoundWhateverTheIconsA
   moved.version = "18.1";
   moved.iconUrl = QString::fromStdString(server.Url("/picture.png")) + "?moved";
   EXPECT_EQ(restarted->loadProducts({moved}), 0);
-  ASSERT_TRUE(WaitUntil(settled(restarted.get())));
+  ASSERT_TRUE(WaitUntil(Settled(restarted.get())));
   bool cached = true;
-  EXPECT_EQ(icons->exists(key(products[0]), cached), 0);
+  EXPECT_EQ(icons->exists(IconKey(products[0]), cached), 0);
   EXPECT_FALSE(cached);
-  EXPECT_EQ(icons->exists(key(moved), cached), 0);
+  EXPECT_EQ(icons->exists(IconKey(moved), cached), 0);
   EXPECT_TRUE(cached);
 }
 
