@@ -12,11 +12,12 @@
 // decode is the one way an icon is made from bytes: the dimensions the bytes announce are
 // read first, and an image of more than the given pixels is refused before it is decoded.
 //
-// Threads: any but the GUI thread's work may call load, save, retain and remove; the lock
-// guards the index and is held over their disk work (a few small files), so that a removal
-// and a save of one key never cross. initialize and folder take only the file cache's
-// folder lock, never the index lock, so the GUI thread never waits for the disk here. The
-// index is read from the folder at the first call that needs it after initialize.
+// Threads: load, save, retain, remove and totalBytes run on pool threads (merges, icon
+// completions, tests). The lock guards the index and is held over their disk work (a few small
+// files), so that a removal and a save of one key never cross; nothing is taken inside it
+// but the file cache's folder lock. initialize and folder, which the GUI thread calls, take
+// only that folder lock, so the GUI thread never waits here for the disk. The index is read
+// from the folder at the first call that needs it after initialize.
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
