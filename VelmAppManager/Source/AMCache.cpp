@@ -28,10 +28,10 @@ AMCache* AMCache::sharedInstance() {
 AMCache::AMCache() = default;
 AMCache::~AMCache() = default;
 
-int AMCache::initialize(const VelmQtPath& base) {
-  if (base.isEmpty()) return VELM_TRAIL(kVelmErrBadParameter);
+int AMCache::initialize(const VelmQtPath& base, const QString& name) {
+  if (base.isEmpty() || !isValidKey(name)) return VELM_TRAIL(kVelmErrBadParameter);
   VelmQtPath folder(base);
-  folder.append(kFolderName, true);
+  folder.append(name, true);
   {
     QMutexLocker lock(&fFolderMutex);
     fFolder = folder;

@@ -1,7 +1,7 @@
 #pragma once
 // The manager's file cache: a flat folder "Cache" inside its user application-data folder
-// with one file per key (product icons and installers). No index, no expiry, no size
-// limit: an entry stays until its owner removes it.
+// with one file per key (installers; the icon cache keeps its own folder through one). No
+// index, no expiry, no size limit: an entry stays until its owner removes it.
 //
 // A key is one file name: empty keys, ".." anywhere, separators and control characters
 // are refused with 1005 before the file system is touched. Until initialize has set the
@@ -33,8 +33,9 @@ class AMCache : public CBaseCore {
   void setLogging(int level) { fLogging.store(level); }
   int logging() const { return fLogging.load(); }
 
-  // The folder becomes base plus "Cache", created (one level) when missing: 0, or 1003.
-  int initialize(const VelmQtPath& base);
+  // The folder becomes base plus name ("Cache" unless given), created (one level) when
+  // missing: 0, or 1003.
+  int initialize(const VelmQtPath& base, const QString& name = kFolderName);
   // The folder as set by initialize (empty before).
   VelmQtPath folder() const;
 

@@ -44,7 +44,7 @@ AMDownloadMgr* AMDownloadMgr::sharedInstance() { return sInstance.load(); }
 
 AMDownloadMgr::AMDownloadMgr() {
   qRegisterMetaType<AMDownloadRec*>("AMDownloadRec*");
-  fPool.setMaxThreadCount(kMainSlotLimit + kSlotCount - 1);
+  fPool.setMaxThreadCount(kMainSlotLimit + kIconsAtOnce);
 }
 
 AMDownloadMgr::~AMDownloadMgr() = default;
@@ -152,7 +152,7 @@ void AMDownloadMgr::run() {
 }
 
 void AMDownloadMgr::runNextJobs() {
-  std::vector<std::pair<AMDownloadJob*, CoreRef<AMDownloadRec>>> started;  // one a slot at most
+  std::vector<std::pair<AMDownloadJob*, CoreRef<AMDownloadRec>>> started;  // up to a slot's room
   {
     QMutexLocker queueLock(&fQueueLock);
     if (fPending.empty()) return;
@@ -165,19 +165,26 @@ void AMDownloadMgr::runNextJobs() {
       if (!rec->slow) allSlow[static_cast<int>(rec->slot)] = false;
     }
     constexpr int kMain = static_cast<int>(AMDownloadRec::Slot::kMain);
-    bool busy[kSlotCount] = {};  // one start a slot: a new transfer is never slow yet
+    // The main slot takes one start a pass (a new transfer is never slow yet), and another
+    // beside those running only while all of them are slow; icons run kIconsAtOnce at once.
+    bool busy[kSlotCount] = {};
     for (int slot = 0; slot < kSlotCount; ++slot)
-      busy[slot] = running[slot] > 0 && !(slot == kMain && allSlow[slot] && running[slot] < kMainSlotLimit);
+      busy[slot] = slot == kMain ? running[slot] > 0 && !(allSlow[slot] && running[slot] < kMainSlotLimit)
+                                 : running[slot] >= kIconsAtOnce;
     for (auto it = fPending.begin(); it != fPending.end();) {
       const int slot = static_cast<int>((*it)->slot);
       if (busy[slot]) {
         ++it;
         continue;
       }
-      busy[slot] = true;
-      if (running[slot] > 0)
-        VelmLogUTF8("Download of %s starts beside %d running under %d bytes/s.\n",
-                    VelmQtStringUtils::logText((*it)->url).constData(), running[slot], fShareFloor.load());
+      if (slot == kMain) {
+        busy[slot] = true;
+        if (running[slot] > 0)
+          VelmLogUTF8("Download of %s starts beside %d running under %d bytes/s.\n",
+                      VelmQtStringUtils::logText((*it)->url).constData(), running[slot], fShareFloor.load());
+      } else {
+        busy[slot] = ++running[slot] >= kIconsAtOnce;
+      }
       ++fRunningCount;
       fRunning.push_back(std::move(*it));
       it = fPending.erase(it);

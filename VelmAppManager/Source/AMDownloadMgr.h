@@ -1,9 +1,10 @@
 #pragma once
 // The download manager: a thread of its own with a first-in, first-out queue of requests
-// (a URL never waits twice) and at most one transfer at a time in each slot (installers and
-// other bodies in the main slot, icons in their own, so that an icon never delays an
-// installer) on a thread pool of its own (so that no transfer holds a thread a cloud call
-// waits for), the
+// (a URL never waits twice) and at most one transfer at a time in the main slot (installers
+// and other bodies; another starts beside those running while all of them are slow, up to
+// kMainSlotLimit) and kIconsAtOnce in the icons' slot (so that an icon never delays an
+// installer, and one waits for at most a few slow icons, not for every one queued before it)
+// on a thread pool of its own (so that no transfer holds a thread a cloud call waits for), the
 // start of each job announced through downloadStarted and the running transfer's byte
 // counts reported every 1000 ms through downloadProgress (both emitted on the manager's
 // thread).
@@ -80,6 +81,8 @@ class AMDownloadMgr : public QThread {
   static constexpr int kShareWindowMs = 10000;
   // The most transfers running at once in the main slot.
   static constexpr int kMainSlotLimit = 4;
+  // Icon transfers that run at once.
+  static constexpr int kIconsAtOnce = 4;
 
   // Appends rec to the queue (adding one reference) unless a waiting request has the same
   // URL, in which case rec is dropped and never completed. 0, or 1005 for a null request,

@@ -791,14 +791,13 @@ int AMInstallMgr::cleanCache() {
       if (!orphan.cacheKey.isEmpty()) busy.insert(orphan.cacheKey);
     }
   }
-  // What the catalogue needs: the icons it names, and the installers of the builds it
-  // lists that are not installed at that build.
-  QSet<QString> icons;
+  // What the catalogue needs: the installers of the builds it lists that are not installed
+  // at that build. Icons have a folder of their own (AMIconCache): one an earlier version
+  // kept here goes.
   QHash<QString, VelmAppMgrAPI::t_Product> needed;  // key -> the catalogue's record
   AMProductModel* catalogue = AMProductModel::sharedInstance();
   for (const CoreRef<AMProduct>& product : catalogue->productsCopy()) {
     const VelmAppMgrAPI::t_Product record = product->productRecord();
-    if (!record.iconUrl.isEmpty()) icons.insert(QString::fromLatin1(AMUtils::createAssetKey(record.iconUrl)));
     if (record.downloads.macUrl.isEmpty()) continue;
     const CoreRef<AMInstalled> entry = installed()->getEntryCopy(record.name, product->year);
     if (!entry || entry->build < AMProductModel::getBuildFromProduct(record)) {
@@ -817,19 +816,16 @@ int AMInstallMgr::cleanCache() {
   const QStringList names =
       QDir(cache).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
   for (const QString& name : names) {
-    // A save in progress (an icon's, an installer's) is written under a hidden name of its
+    // A save in progress (an installer's) is written under a hidden name of its
     // writer beside its entry: it stays while that writer runs, and goes once it is gone.
     if (AMUtils::wholeFileWriterRuns(name)) continue;
     if (busy.contains(name) || beginsWithOneOf(name, busy)) continue;
     // A download under way writes its installer to a temporary beside it (".<key>.velm-...").
     if (name.startsWith(u'.') && beginsWithOneOf(name.mid(1), busy)) continue;
-    if (icons.contains(name)) continue;
     // A needed installer stays while its size fits its catalogue entry; its MD5 is checked
     // before it is used, so no install waits for this sweep to read every installer.
     const auto need = needed.constFind(name);
     if (need != needed.cend() && cachedInstallerFits(*need, QFileInfo(cache + u'/' + name).size())) continue;
-    // An icon being saved is written beside its entry first.
-    if (beginsWithOneOf(name, icons) && !name.endsWith(QStringLiteral(".temp"))) continue;
     doomed << name;
   }
   int removed = 0;

@@ -251,15 +251,16 @@ class AMInstallMgr : public QThread {
   // own, not signalled (logged); its marker stays for the next start.
   void shutdown();
 
-  // Gives back the space of work that is over. The cache keeps the icons the catalogue
-  // names, the installers of the builds it lists that are not installed at that build
+  // Gives back the space of work that is over. The cache keeps the installers of the
+  // builds the catalogue lists that are not installed at that build
   // while their size fits the catalogue's (cachedInstallerFits; the verify state checks
   // the MD5 before use), and whatever belongs to records under way (their installers,
   // unpack folders and saves in progress), and every save in progress whose writer runs
   // (AMUtils::wholeFileWriter); every other entry goes: unpack folders ("<installer>.temp"),
   // installers of installed builds, of older builds, of products no longer listed and those
   // whose size does not fit, downloaded installers whose MD5 was never checked (logged),
-  // temporaries of writers that no longer run, and entries named the way of an earlier run.
+  // temporaries of writers that no longer run, and entries named the way of an earlier run
+  // (icons among them: they have a folder of their own, AMIconCache).
   // Reads no file's contents.
   // The thread runs it once, when the catalogue has loaded and the cache has its folder.
   // The number of entries removed.

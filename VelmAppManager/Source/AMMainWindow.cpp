@@ -16,6 +16,7 @@
 
 #include "AMAnalytics.h"
 #include "AMCache.h"
+#include "AMIconCache.h"
 #include "AMCloudAPI.h"
 #include "AMEulaDlg.h"
 #include "AMInstallMgr.h"
@@ -306,6 +307,7 @@ int AMMainWindow::buildModels(bool refetch) {
     setOverlayMessage(tr("Loading..."));
     AMCache::sharedInstance()->setLogging(logging);
     VELM_TRAIL(AMCache::sharedInstance()->initialize(folder));
+    VELM_TRAIL(AMIconCache::sharedInstance()->initialize(folder));
     AMProductModel* catalogue = AMProductModel::sharedInstance();
     catalogue->setLogging(logging);
     if (refetch) {

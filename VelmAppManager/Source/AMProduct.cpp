@@ -2,6 +2,8 @@
 
 #include <QMutexLocker>
 
+#include "AMIconCache.h"
+
 const QString AMProduct::kAppManagerSku = QStringLiteral("QZTK-APPMGR1");
 
 AMProduct::AMProduct() = default;
@@ -39,13 +41,15 @@ QImage AMProduct::icon() const {
 }
 
 void AMProduct::setIcon(const QImage& icon) {
+  const QImage kept = AMIconCache::fitted(icon);
   QMutexLocker lock(&fMutex);
-  fIcon = icon;
+  fIcon = kept;
 }
 
 bool AMProduct::setIconFor(const QString& url, const QImage& icon) {
+  const QImage kept = AMIconCache::fitted(icon);
   QMutexLocker lock(&fMutex);
   if (fProduct.iconUrl != url) return false;
-  fIcon = icon;
+  fIcon = kept;
   return true;
 }

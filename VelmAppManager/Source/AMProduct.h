@@ -34,7 +34,8 @@ class AMProduct : public CBaseCore {
   // A copy of the catalogue record.
   VelmAppMgrAPI::t_Product productRecord() const;
   void setProductRecord(const VelmAppMgrAPI::t_Product& product);
-  // A copy of the icon: null until the catalogue model has loaded it.
+  // A copy of the icon: null until the catalogue model has loaded it. An icon is kept at
+  // most AMIconCache::kIconSide pixels either way (a larger one scaled down, its aspect kept).
   QImage icon() const;
   void setIcon(const QImage& icon);
   // Sets the icon only while the record still names url, so that an icon read or fetched

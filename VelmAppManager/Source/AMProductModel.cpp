@@ -7,10 +7,10 @@
 
 #include <map>
 
-#include "AMCache.h"
 #include "AMCloudAPI.h"
 #include "AMDownloadMgr.h"
 #include "AMDownloadRec.h"
+#include "AMIconCache.h"
 #include "AMUtils.h"
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmLog.h"
@@ -19,6 +19,9 @@
 const QString AMProductModel::kManagerCode = QStringLiteral("QZTK-APPMGR1");
 
 namespace {
+
+// The least time between two log lines of refused icons.
+constexpr qint64 kIconLogPeriodMs = 60000;
 
 // The first catalogue year: version 0 of a product.
 constexpr int kFirstYear = 2006;
@@ -64,7 +67,7 @@ AMProductModel* AMProductModel::sharedInstance() {
   return instance.load();
 }
 
-AMProductModel::AMProductModel(AMCloudAPI* cloud, AMCache* cache, AMDownloadMgr* downloads)
+AMProductModel::AMProductModel(AMCloudAPI* cloud, AMIconCache* cache, AMDownloadMgr* downloads)
     : fCloud(cloud), fCache(cache), fDownloads(downloads) {
   qRegisterMetaType<AMProduct*>("AMProduct*");
   fSteadyClock.start();
@@ -75,7 +78,7 @@ AMProductModel::AMProductModel(AMCloudAPI* cloud, AMCache* cache, AMDownloadMgr*
 
 AMProductModel::~AMProductModel() { fUpdateTimer.stop(); }
 
-AMCache* AMProductModel::cache() const { return fCache ? fCache : AMCache::sharedInstance(); }
+AMIconCache* AMProductModel::cache() const { return fCache ? fCache : AMIconCache::sharedInstance(); }
 
 AMDownloadMgr* AMProductModel::downloads() const { return fDownloads ? fDownloads : AMDownloadMgr::sharedInstance(); }
 
@@ -244,11 +247,7 @@ AMProduct* AMProductModel::mended(const VelmAppMgrAPI::t_Product& product) const
 AMProductModel::CachedIcon AMProductModel::readCachedIcon(const QString& url) const {
   CachedIcon icon;
   const QString key = QString::fromLatin1(AMUtils::createAssetKey(url));
-  icon.status = VELM_TRAIL(cache()->exists(key, icon.cached));
-  if (icon.status != kVelmNoErr || !icon.cached) return icon;
-  QByteArray bytes;
-  icon.status = cache()->load(key, bytes);
-  if (icon.status == kVelmNoErr && !bytes.isEmpty()) icon.image.loadFromData(bytes);
+  icon.status = VELM_TRAIL(cache()->load(key, icon.image, icon.cached));
   return icon;
 }
 
@@ -329,6 +328,13 @@ int AMProductModel::loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& pr
   for (const CoreRef<AMProduct>& entry : toDownload) {
     if (const int status = queueIcon(entry.get())) result = status;
   }
+  // The icon cache keeps only what the entries name now (a replaced record's icon goes).
+  QSet<QString> named;
+  for (const CoreRef<AMProduct>& entry : productsCopy()) {
+    const QString url = entry->productRecord().iconUrl;
+    if (!url.isEmpty()) named.insert(QString::fromLatin1(AMUtils::createAssetKey(url)));
+  }
+  cache()->retain(named);
   if (changed) emit modelUpdated();
   return result;
 }
@@ -364,7 +370,34 @@ int AMProductModel::queueIcon(AMProduct* entry) {
 void AMProductModel::iconDownloaded(AMProduct* entry, const QString& url, const QString& key, int httpCode,
                                     const QByteArray& bytes) {
   if (httpCode != 200) return;
-  VELM_TRAIL(cache()->save(key, bytes));
-  // Shown only while the entry's record still names this icon.
-  if (entry->setIconFor(url, QImage::fromData(bytes))) emit productUpdated(entry);
+  // Bounded by its pixels before anything is decoded, and kept at a row's size.
+  QImage icon;
+  if (const int refusal = AMIconCache::decode(bytes, AMIconCache::kMaxIconPixels, icon)) {
+    noteIconRefused(url, refusal);
+    return;
+  }
+  // Kept and shown only while the entry's record still names this icon (saved first, so
+  // that an icon shown is in the cache).
+  if (entry->productRecord().iconUrl != url) return;
+  VELM_TRAIL(cache()->save(key, icon));
+  if (entry->setIconFor(url, icon)) emit productUpdated(entry);
+}
+
+void AMProductModel::noteIconRefused(const QString& url, int refusal) {
+  QMutexLocker lock(&fIconLogLock);
+  if (fIconLogTimer.isValid() && fIconLogTimer.elapsed() < kIconLogPeriodMs) {
+    ++fIconRefusalsUnsaid;
+    return;
+  }
+  fIconLogTimer.start();
+  const QByteArray why = refusal == AMIconCache::kTooManyPixels
+                            ? "it announces more than " + QByteArray::number(AMIconCache::kMaxIconPixels) + " pixels"
+                            : QByteArray("it is no image");
+  if (fIconRefusalsUnsaid > 0) {
+    VelmLogUTF8("Icon %s not taken: %s (and %d other icons refused since the last such line).\n",
+                VelmQtStringUtils::logText(url).constData(), why.constData(), fIconRefusalsUnsaid);
+  } else {
+    VelmLogUTF8("Icon %s not taken: %s.\n", VelmQtStringUtils::logText(url).constData(), why.constData());
+  }
+  fIconRefusalsUnsaid = 0;
 }

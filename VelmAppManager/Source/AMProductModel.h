@@ -1,9 +1,12 @@
 #pragma once
 // The cloud catalogue: one AMProduct per product the cloud service offers, in the order
 // first seen. Answers of the cloud session client's products job are merged by name and
-// year; each added or replaced entry gets its icon from the cache or through the download
-// manager (at most kMaxIconBytes within kIconTimeLimitMs; a longer or slower one is stopped
-// and leaves no icon). A 60000 ms
+// year; each added or replaced entry gets its icon from the icon cache or through the
+// download manager (at most kMaxIconBytes within kIconTimeLimitMs; a longer or slower one is
+// stopped and leaves no icon). An icon is kept, in the entry and the icon cache, at most
+// AMIconCache::kIconSide pixels either way: downloaded bytes announcing more than
+// AMIconCache::kMaxIconPixels, or no image, are refused before they are decoded and leave
+// no icon. After each merge the icon cache keeps only the icons the entries name. A 60000 ms
 // timer fetches again when the catalogue was never loaded, is older than the age limit
 // (3600000 ms by default) or its last fetch failed, never while a fetch runs.
 //
@@ -50,8 +53,8 @@
 #include "VelmCore/CBaseCore.h"
 #include "VelmAppMgrAPI.h"
 
-class AMCache;
 class AMCloudAPI;
+class AMIconCache;
 class AMDownloadMgr;
 
 class AMProductModel : public QObject, public CBaseCore {
@@ -73,7 +76,8 @@ class AMProductModel : public QObject, public CBaseCore {
 
   // Tests build private models over their own client, icon cache and download manager;
   // null stands for the shared one.
-  explicit AMProductModel(AMCloudAPI* cloud = nullptr, AMCache* cache = nullptr, AMDownloadMgr* downloads = nullptr);
+  explicit AMProductModel(AMCloudAPI* cloud = nullptr, AMIconCache* cache = nullptr,
+                          AMDownloadMgr* downloads = nullptr);
 
   // Verbosity: above 0 enables the text log lines.
   void setLogging(int level) { fLogging.store(level); }
@@ -186,12 +190,15 @@ class AMProductModel : public QObject, public CBaseCore {
   // With fFetchLock held: starts the products job of a new fetch number, the loading flag
   // set: 0, or the client's status with the flag cleared.
   int startFetch();
-  AMCache* cache() const;
+  AMIconCache* cache() const;
+  // Says in the log that the icon at url was refused and why: the first of a period, then
+  // the next one after it with the count of those left unsaid.
+  void noteIconRefused(const QString& url, int refusal);
   // Null before the shared manager is started.
   AMDownloadMgr* downloads() const;
 
   AMCloudAPI* fCloud;         // null: the shared client
-  AMCache* fCache;            // null: the shared cache
+  AMIconCache* fCache;        // null: the shared icon cache
   AMDownloadMgr* fDownloads;  // null: the shared manager
 
   std::atomic<int> fLogging{0};
@@ -217,4 +224,7 @@ class AMProductModel : public QObject, public CBaseCore {
   QMutex fFetchLock;              // the fetch number's changes and the end of a fetch
   std::atomic<int> fFetch{0};     // number of the latest fetch; changed under fFetchLock
   int fFetchJob = 0;              // its products job while it runs (the cloud client's number); under fFetchLock
+  QMutex fIconLogLock;            // the refused icons' log lines; nothing is taken inside
+  QElapsedTimer fIconLogTimer;    // under fIconLogLock: since the last such line
+  int fIconRefusalsUnsaid = 0;    // under fIconLogLock
 };

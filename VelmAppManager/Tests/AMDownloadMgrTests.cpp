@@ -674,9 +674,10 @@ TEST_F(AMDownloadMgrTest, ARequestThatGetsNoConnectionEndsAtItsConnectionBoundAn
   EXPECT_EQ(entries[1].bytes, "installer");
 }
 
-// Icons have a slot of their own: one that never ends, queued first, delays no installer,
-// and the icon queued after it waits for it, not for the installer.
-TEST_F(AMDownloadMgrTest, AnIconThatNeverEndsDelaysNoInstaller) {
+// Icons have a slot of their own, with room for a few at once: icons that never end, queued
+// first, delay no installer, and the icon queued after them waits only when they fill the
+// slot, then for the first of them to end, not for the installer.
+TEST_F(AMDownloadMgrTest, IconsThatNeverEndDelayNoInstallerAndFillTheirSlotOnlyAFewAtATime) {
   VelmTest::HttpReply hang;
   hang.action = VelmTest::HttpReply::Action::kHang;
   ASSERT_TRUE(fServer.SetRoute("GET", "/icon-stalled", hang));
@@ -687,30 +688,37 @@ TEST_F(AMDownloadMgrTest, AnIconThatNeverEndsDelaysNoInstaller) {
   installer.body = "installer";
   ASSERT_TRUE(fServer.SetRoute("GET", "/installer", installer));
 
-  AMDownloadRec* stalled = Make(Url("/icon-stalled"));
-  stalled->slot = AMDownloadRec::Slot::kIcon;
-  ASSERT_EQ(fManager->queue(stalled), 0);
-  ASSERT_TRUE(fServer.WaitForRequests(1, 30));
+  std::vector<AMDownloadRec*> stalled;
+  for (int n = 0; n < AMDownloadMgr::kIconsAtOnce; ++n) {
+    stalled.push_back(Make(Url("/icon-stalled") + "?n=" + QString::number(n)));
+    stalled.back()->slot = AMDownloadRec::Slot::kIcon;
+    ASSERT_EQ(fManager->queue(stalled.back()), 0);
+  }
+  ASSERT_TRUE(fServer.WaitForRequests(AMDownloadMgr::kIconsAtOnce, 30)) << "the icons run at once";
   AMDownloadRec* next = Make(Url("/icon-next"));
   next->slot = AMDownloadRec::Slot::kIcon;
   ASSERT_EQ(fManager->queue(next), 0);
   AMDownloadRec* body = Make(Url("/installer"));
   ASSERT_EQ(fManager->queue(body), 0);
 
-  ASSERT_TRUE(fDone.WaitFor(1)) << "the installer waited for the icon";
+  ASSERT_TRUE(fDone.WaitFor(1)) << "the installer waited for the icons";
   EXPECT_EQ(fDone.All()[0].rec, body);
   EXPECT_EQ(fDone.All()[0].bytes, "installer");
   EXPECT_FALSE(next->started.load());
   EXPECT_TRUE(fManager->contains(Url("/icon-next")));
 
-  EXPECT_TRUE(fManager->cancel(stalled));
+  EXPECT_TRUE(fManager->cancel(stalled[0]));
   ASSERT_TRUE(fDone.WaitFor(3));
-  const auto entries = fDone.All();
-  EXPECT_EQ(entries[1].rec, stalled);
+  auto entries = fDone.All();
+  EXPECT_EQ(entries[1].rec, stalled[0]);
   EXPECT_TRUE(entries[1].cancelled);
   EXPECT_EQ(entries[2].rec, next);
   EXPECT_EQ(entries[2].bytes, "icon");
-  EXPECT_EQ(Paths(), (std::vector<std::string>{"/icon-stalled", "/installer", "/icon-next"}));
+  std::vector<std::string> paths(AMDownloadMgr::kIconsAtOnce, "/icon-stalled");
+  paths.insert(paths.end(), {"/installer", "/icon-next"});
+  EXPECT_EQ(Paths(), paths);
+  for (size_t n = 1; n < stalled.size(); ++n) EXPECT_TRUE(fManager->cancel(stalled[n]));
+  ASSERT_TRUE(fDone.WaitFor(2 + stalled.size()));
 }
 
 TEST_F(AMDownloadMgrTest, ShutdownCancelsTheRunningRequestAndKeepsTheWaitingOnes) {

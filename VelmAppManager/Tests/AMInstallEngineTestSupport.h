@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "AMCache.h"
+#include "AMIconCache.h"
 #include "AMCloudTestSupport.h"
 #include "AMDownloadMgr.h"
 #include "AMInstallMgr.h"
@@ -77,6 +78,7 @@ class InstallEngineTest : public ::testing::Test {
     fFolder.setPath(Root() + "/appdata-" + QString::number(++serial), true);
     ASSERT_TRUE(QDir().mkpath(fFolder.path()));
     ASSERT_EQ(AMCache::sharedInstance()->initialize(fFolder), 0);
+    ASSERT_EQ(AMIconCache::sharedInstance()->initialize(fFolder), 0);
     ASSERT_EQ(Installed()->load(fFolder), 0);
     AMProductDB::sharedInstance()->loadFromVelmCore();
     AMProductModel::sharedInstance()->updateTimer().stop();

@@ -324,11 +324,12 @@ TEST_F(AMInstallRoad, StartUpGivesBackTheSpaceOfWorkThatIsOver) {
   ASSERT_NE(mismatching, nullptr);
   ASSERT_EQ(Install(installed), Mgr::kInstallDone);
   const QString cache = AMCache::sharedInstance()->folder().platformSpecificPath();
-  // The catalogue's icons have landed in the cache; they stay.
+  // The catalogue's icons have landed in their own folder, which the sweep leaves alone.
+  const QString iconFolder = AMIconCache::sharedInstance()->folder().platformSpecificPath();
   QStringList icons;
   for (const CoreRef<AMProduct>& product : AMProductModel::sharedInstance()->productsCopy()) {
     const QString url = product->productRecord().iconUrl;
-    if (!url.isEmpty()) icons << cache + u'/' + QString::fromLatin1(AMUtils::createAssetKey(url));
+    if (!url.isEmpty()) icons << iconFolder + u'/' + QString::fromLatin1(AMUtils::createAssetKey(url));
   }
   ASSERT_FALSE(icons.isEmpty());
   ASSERT_TRUE(WaitUntil([&] { return std::all_of(icons.begin(), icons.end(), [](const QString& f) { return QFileInfo::exists(f); }); }));
@@ -356,6 +357,7 @@ TEST_F(AMInstallRoad, StartUpGivesBackTheSpaceOfWorkThatIsOver) {
       {cache + "/18_1_0_7_retired-2024.zip", kMiB, false},     // a product the catalogue no longer lists
       {cache + "/18_1_0_7_retired-2024.zip.temp/Retired.app/x", kMiB, false},
       {cache + u'/' + retiredIcon, 4096, false},               // an icon no entry names
+      {cache + u'/' + QFileInfo(icons.first()).fileName(), 4096, false},  // one an earlier version kept here
       // An icon being saved by this process stays; one a killed run was saving goes.
       {cache + u'/' + SaveInProgress(iconKey, ::getpid(), 1), 4096, true},
       {cache + u'/' + SaveInProgress(iconKey, ended, 2), 4096, false},

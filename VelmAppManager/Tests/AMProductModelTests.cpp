@@ -14,22 +14,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "AMCache.h"
 #include "AMCloudAPI.h"
 #include "AMCloudTestSupport.h"
 #include "AMDownloadMgr.h"
+#include "AMIconCache.h"
 #include "AMProductModel.h"
 #include "AMUtils.h"
+#include "HeapMeter.h"
+#include "IconTestSupport.h"
 #include "LogCapture.h"
 #include "ResidentMemory.h"
 #include "TestHttpServer.h"
@@ -65,6 +69,18 @@ bool WaitUntil(Cond cond, int timeoutMs = kWaitMs) {
   }
   return true;
 }
+
+// Whether no icon download holds an entry of model any more (the list's reference and a
+// copy's are left).
+std::function<bool()> Settled(AMProductModel* model) {
+  return [model] {
+    bool none = true;
+    for (const CoreRef<AMProduct>& entry : model->productsCopy()) none = none && entry->RefCount() == 2;
+    return none;
+  };
+}
+
+QString IconKey(const Product& product) { return QString::fromLatin1(AMUtils::createAssetKey(product.iconUrl)); }
 
 std::vector<QString> Names(AMProductModel* model) {
   std::vector<QString> names;
@@ -290,7 +306,7 @@ TEST_F(AMProductModelTest, LookupsAnswerWhileAMergeReadsAnIconFromTheCache) {
   const std::string base = VelmTest::TestRoot() + "/held-cache";
   QDir(QString::fromStdString(base)).removeRecursively();
   ASSERT_TRUE(VelmTest::MakeDirs(base));
-  auto cache = CoreRef<AMCache>::Adopt(new AMCache());
+  auto cache = CoreRef<AMIconCache>::Adopt(new AMIconCache());
   ASSERT_EQ(cache->initialize(VelmQtPath(QString::fromStdString(base), true)), 0);
   auto model = CoreRef<AMProductModel>::Adopt(new AMProductModel(nullptr, cache.get()));
   model->updateTimer().stop();
@@ -349,7 +365,8 @@ class AMProductModelCloudTest : public ::testing::Test {
         VelmTest::TestRoot() + "/cache-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     QDir(QString::fromStdString(cacheBase)).removeRecursively();
     ASSERT_TRUE(VelmTest::MakeDirs(cacheBase));
-    ASSERT_EQ(AMCache::sharedInstance()->initialize(VelmQtPath(QString::fromStdString(cacheBase), true)), 0);
+    fCacheBase.setPath(QString::fromStdString(cacheBase), true);
+    ASSERT_EQ(AMIconCache::sharedInstance()->initialize(fCacheBase), 0);
     ASSERT_EQ(AMDownloadMgr::intialize(), 0);
     fModel = CoreRef<AMProductModel>::Adopt(new AMProductModel(fApi.get()));
     fModel->updateTimer().stop();
@@ -390,6 +407,7 @@ class AMProductModelCloudTest : public ::testing::Test {
   bool WaitIdle() { return WaitUntil([this] { return !fModel->loading(); }); }
 
   std::atomic<qint64> fNow{1000000};
+  VelmQtPath fCacheBase;  // the icon cache's folder is in it
   CoreRef<AMCloudAPI> fApi;
   CoreRef<AMProductModel> fModel;
   LogCapture fLog;
@@ -619,7 +637,7 @@ TEST_F(AMProductModelCloudTest, IconsAreDownloadedOnceThenComeFromTheCache) {
   EXPECT_GE(iconsArrived.load(), 1);
   for (const CoreRef<AMProduct>& entry : entries) {
     bool cached = false;
-    EXPECT_EQ(AMCache::sharedInstance()->exists(QString::fromLatin1(AMUtils::createAssetKey(entry->productRecord().iconUrl)), cached), 0);
+    EXPECT_EQ(AMIconCache::sharedInstance()->exists(QString::fromLatin1(AMUtils::createAssetKey(entry->productRecord().iconUrl)), cached), 0);
     EXPECT_TRUE(cached) << entry->productRecord().name.toStdString();
   }
   entries.clear();
@@ -646,7 +664,7 @@ TEST_F(AMProductModelCloudTest, AModelOverItsOwnCacheStoresDownloadedIconsThere)
   const std::string base = VelmTest::TestRoot() + "/own-cache";
   QDir(QString::fromStdString(base)).removeRecursively();
   ASSERT_TRUE(VelmTest::MakeDirs(base));
-  auto cache = CoreRef<AMCache>::Adopt(new AMCache());
+  auto cache = CoreRef<AMIconCache>::Adopt(new AMIconCache());
   ASSERT_EQ(cache->initialize(VelmQtPath(QString::fromStdString(base), true)), 0);
   CoreRef<AMProductModel> own = CoreRef<AMProductModel>::Adopt(new AMProductModel(fApi.get(), cache.get()));
   own->updateTimer().stop();
@@ -668,7 +686,7 @@ TEST_F(AMProductModelCloudTest, AModelOverItsOwnCacheStoresDownloadedIconsThere)
     bool inOwn = false;
     bool inShared = true;
     EXPECT_EQ(cache->exists(key, inOwn), 0);
-    EXPECT_EQ(AMCache::sharedInstance()->exists(key, inShared), 0);
+    EXPECT_EQ(AMIconCache::sharedInstance()->exists(key, inShared), 0);
     EXPECT_TRUE(inOwn);
     EXPECT_FALSE(inShared);
   }
@@ -752,12 +770,13 @@ TEST_F(AMProductModelCloudTest, IconsPastTheirCeilingOrOnPlainHttpElsewhereAreNe
     SCOPED_TRACE(product.name.toStdString());
     EXPECT_TRUE(fModel->icon(product.name, 2024).isNull());
     bool cached = true;
-    EXPECT_EQ(AMCache::sharedInstance()->exists(QString::fromLatin1(AMUtils::createAssetKey(product.iconUrl)), cached), 0);
+    EXPECT_EQ(AMIconCache::sharedInstance()->exists(QString::fromLatin1(AMUtils::createAssetKey(product.iconUrl)), cached), 0);
     EXPECT_FALSE(cached);
   }
   std::vector<std::string> paths;
   for (const auto& request : server.Requests()) paths.push_back(request.path);
-  EXPECT_EQ(paths, (std::vector<std::string>{"/endless.png", "/announced.png"}));
+  std::sort(paths.begin(), paths.end());  // icons are fetched a few at once
+  EXPECT_EQ(paths, (std::vector<std::string>{"/announced.png", "/endless.png"}));
   const std::string log = fLog.All();
   for (const char* path : {"/endless.png", "/announced.png"}) {
     EXPECT_NE(log.find("Download of " + server.Url(path) + " passed its limit of 4194304 bytes; stopped."),
@@ -767,6 +786,160 @@ TEST_F(AMProductModelCloudTest, IconsPastTheirCeilingOrOnPlainHttpElsewhereAreNe
   EXPECT_NE(log.find("Refusing to download http://192.0.2.10/icon.png: only https, or http on this machine."),
             std::string::npos)
       << log;
+}
+
+// An icon costs what a row shows, not what its file announces: a dozen entries naming
+// pictures of 5,600 x 5,600 and 20,000 x 20,000 pixels (small files) decode none of them,
+// whether they come from the service or from the cache at the next start; an icon within
+// the bound is kept at a row's size.
+TEST_F(AMProductModelCloudTest, AnIconCostsWhatARowShowsWhetherDownloadedOrCached) {
+  VelmTest::HttpTestServer server;
+  ASSERT_TRUE(server.Start());
+  const std::string dir = VelmTest::TestRoot() + "/served-icons";
+  ASSERT_TRUE(VelmTest::MakeDirs(dir));
+  const struct {
+    const char* path;
+    QByteArray bytes;
+  } served[] = {{"/5600.png", IconTest::SolidPng(5600)},
+                {"/20000.png", IconTest::SolidPng(20000)},
+                {"/256.png", IconTest::SolidPng(256)}};
+  for (const auto& icon : served) {
+    VelmTest::HttpReply reply;
+    reply.bodyFile = dir + icon.path;
+    ASSERT_TRUE(VelmTest::WriteFile(reply.bodyFile, icon.bytes.toStdString()));
+    ASSERT_TRUE(server.SetRoute("GET", icon.path, reply));
+  }
+  std::vector<Product> huge;
+  for (int n = 0; n < 12; ++n) {
+    Product product = MakeProduct(QStringLiteral("Velm Huge %1").arg(n), "18.0");
+    product.iconUrl = QString::fromStdString(server.Url(n % 2 ? "/20000.png" : "/5600.png")) + "?n=" + QString::number(n);
+    huge.push_back(product);
+  }
+  Product small = MakeProduct("Velm Small", "18.0");
+  small.iconUrl = QString::fromStdString(server.Url("/256.png"));
+  std::vector<Product> products = huge;
+  products.push_back(small);
+  constexpr int64_t kHeapBound = 32 << 20;  // one picture of 5,600 x 5,600 decoded is 120 MiB
+
+  {
+    VelmTest::HeapPeak peak;
+    EXPECT_EQ(fModel->loadProducts(products), 0);
+    EXPECT_TRUE(WaitUntil(Settled(fModel.get())));
+    if (VelmTest::HeapPeak::Works()) {
+      EXPECT_LT(peak.Bytes(), kHeapBound);
+    }
+  }
+  EXPECT_EQ(server.Requests().size(), products.size());
+  for (const Product& product : huge) {
+    SCOPED_TRACE(product.iconUrl.toStdString());
+    EXPECT_TRUE(fModel->icon(product.name, 2024).isNull());
+    bool cached = true;
+    EXPECT_EQ(AMIconCache::sharedInstance()->exists(IconKey(product), cached), 0);
+    EXPECT_FALSE(cached);
+  }
+  EXPECT_EQ(fModel->icon(small.name, 2024).size(), QSize(64, 64));
+  bool cached = false;
+  EXPECT_EQ(AMIconCache::sharedInstance()->exists(IconKey(small), cached), 0);
+  EXPECT_TRUE(cached);
+  // Said once, with the bound; the others are counted for the next line.
+  const std::string log = fLog.All();
+  const std::string said = "not taken: it announces more than 1048576 pixels.";
+  EXPECT_NE(log.find(said), std::string::npos) << log;
+  EXPECT_EQ(log.find(said), log.rfind(said)) << log;
+
+  // The next start finds such pictures in the cache (a cache an earlier version filled):
+  // the merge decodes none of them, and they leave the cache.
+  for (size_t n = 0; n < huge.size(); ++n) {
+    VelmQtPath path;
+    ASSERT_EQ(AMIconCache::sharedInstance()->createPath(IconKey(huge[n]), path), 0);
+    ASSERT_TRUE(VelmTest::WriteFile(path.path().toStdString(), served[n % 2].bytes.toStdString()));
+  }
+  auto icons = CoreRef<AMIconCache>::Adopt(new AMIconCache());
+  ASSERT_EQ(icons->initialize(fCacheBase), 0);
+  auto restarted = CoreRef<AMProductModel>::Adopt(new AMProductModel(fApi.get(), icons.get()));
+  restarted->updateTimer().stop();
+  {
+    VelmTest::HeapPeak peak;
+    EXPECT_EQ(restarted->loadProducts(products), 0);
+    if (VelmTest::HeapPeak::Works()) {
+      EXPECT_LT(peak.Bytes(), kHeapBound);
+    }
+  }
+  EXPECT_EQ(restarted->productsCopy().size(), products.size());
+  EXPECT_EQ(restarted->icon(small.name, 2024).size(), QSize(64, 64));
+  EXPECT_TRUE(WaitUntil(Settled(restarted.get())));
+  for (const Product& product : huge) {
+    SCOPED_TRACE(product.iconUrl.toStdString());
+    EXPECT_TRUE(restarted->icon(product.name, 2024).isNull());
+    EXPECT_EQ(icons->exists(IconKey(product), cached), 0);
+    EXPECT_FALSE(cached);
+  }
+}
+
+// The icon cache is bounded as a whole: 200 entries whose icons are 4 MiB each, of bytes
+// that are no image and of pictures, leave it within its bound, and so does the next start;
+// an icon no entry names any more goes.
+TEST_F(AMProductModelCloudTest, TheIconCacheStaysWithinItsBoundWhateverTheIconsAfterARestartToo) {
+  VelmTest::HttpTestServer server;
+  ASSERT_TRUE(server.Start());
+  VelmTest::HttpReply junk;
+  junk.bodySize = AMProductModel::kMaxIconBytes;
+  ASSERT_TRUE(server.SetRoute("GET", "/junk.png", junk));
+  VelmTest::HttpReply picture;
+  picture.bodyFile = VelmTest::TestRoot() + "/noise-1000.png";
+  const QByteArray noise = IconTest::NoisePng(1000);
+  ASSERT_LE(noise.size(), AMProductModel::kMaxIconBytes);
+  ASSERT_GT(noise.size(), AMProductModel::kMaxIconBytes - (512 << 10));
+  ASSERT_TRUE(VelmTest::WriteFile(picture.bodyFile, noise.toStdString()));
+  ASSERT_TRUE(server.SetRoute("GET", "/picture.png", picture));
+  std::vector<Product> products;
+  for (int n = 0; n < 200; ++n) {
+    Product product = MakeProduct(QStringLiteral("Velm Entry %1").arg(n), "18.0");
+    product.iconUrl = QString::fromStdString(server.Url(n % 5 ? "/junk.png" : "/picture.png")) + "?n=" + QString::number(n);
+    products.push_back(product);
+  }
+  const auto check = [&](AMProductModel* model, AMIconCache* icons) {
+    EXPECT_LE(IconTest::FolderCharge(icons->folder()), AMIconCache::kMaxTotalBytes);
+    EXPECT_LE(icons->totalBytes(), AMIconCache::kMaxTotalBytes);
+    int pictures = 0;
+    for (size_t n = 0; n < products.size(); ++n) {
+      bool cached = false;
+      EXPECT_EQ(icons->exists(IconKey(products[n]), cached), 0);
+      EXPECT_EQ(cached, n % 5 == 0) << n;
+      pictures += !model->icon(products[n].name, 2024).isNull();
+    }
+    EXPECT_EQ(pictures, 40);
+  };
+
+  EXPECT_EQ(fModel->loadProducts(products), 0);
+  ASSERT_TRUE(WaitUntil(Settled(fModel.get()), 4 * kWaitMs));
+  EXPECT_EQ(server.Requests().size(), products.size());
+  check(fModel.get(), AMIconCache::sharedInstance());
+
+  // The next start: the pictures come from the cache, the rest is asked for again and again
+  // not kept.
+  ASSERT_TRUE(server.ClearRequests());
+  auto icons = CoreRef<AMIconCache>::Adopt(new AMIconCache());
+  ASSERT_EQ(icons->initialize(fCacheBase), 0);
+  auto restarted = CoreRef<AMProductModel>::Adopt(new AMProductModel(fApi.get(), icons.get()));
+  restarted->updateTimer().stop();
+  EXPECT_EQ(restarted->loadProducts(products), 0);
+  ASSERT_TRUE(WaitUntil(Settled(restarted.get()), 4 * kWaitMs));
+  for (const auto& request : server.Requests()) EXPECT_EQ(request.path, "/junk.png");
+  EXPECT_EQ(server.Requests().size(), 160u);
+  check(restarted.get(), icons.get());
+
+  // An entry that names another icon now lets its old one go.
+  Product moved = products[0];
+  moved.version = "18.1";
+  moved.iconUrl = QString::fromStdString(server.Url("/picture.png")) + "?moved";
+  EXPECT_EQ(restarted->loadProducts({moved}), 0);
+  ASSERT_TRUE(WaitUntil(Settled(restarted.get())));
+  bool cached = true;
+  EXPECT_EQ(icons->exists(IconKey(products[0]), cached), 0);
+  EXPECT_FALSE(cached);
+  EXPECT_EQ(icons->exists(IconKey(moved), cached), 0);
+  EXPECT_TRUE(cached);
 }
 
 }  // namespace

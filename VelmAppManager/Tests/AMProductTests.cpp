@@ -60,4 +60,23 @@ TEST(AMProduct, AnIconIsSetOnlyForTheRecordThatNamesIt) {
   EXPECT_EQ(entry->icon(), newer);
 }
 
+// An entry keeps its icon at a row's size, whatever it is given.
+TEST(AMProduct, KeepsAnIconAtMostARowsSize) {
+  VelmAppMgrAPI::t_Product record;
+  record.iconUrl = "https://cdn.example/icon.png";
+  CoreRef<AMProduct> entry = CoreRef<AMProduct>::Adopt(new AMProduct(record));
+  QImage wide(500, 250, QImage::Format_ARGB32);
+  wide.fill(Qt::red);
+  entry->setIcon(wide);
+  EXPECT_EQ(entry->icon().size(), QSize(64, 32));
+  QImage tall(100, 400, QImage::Format_ARGB32);
+  tall.fill(Qt::blue);
+  EXPECT_TRUE(entry->setIconFor(record.iconUrl, tall));
+  EXPECT_EQ(entry->icon().size(), QSize(16, 64));
+  QImage small(20, 20, QImage::Format_ARGB32);
+  small.fill(Qt::green);
+  entry->setIcon(small);
+  EXPECT_EQ(entry->icon(), small);
+}
+
 }  // namespace

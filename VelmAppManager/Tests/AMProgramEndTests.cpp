@@ -84,6 +84,7 @@ TEST_F(AMProgramEnd, SharedWorkEndsWithAStalledDownloadUnderWay) {
   const std::string cache = VelmTest::TestRoot() + "/program-end-cache";
   ASSERT_TRUE(VelmTest::MakeEmptyDir(cache));
   ASSERT_EQ(AMCache::sharedInstance()->initialize(VelmQtPath(QString::fromStdString(cache), true)), 0);
+  ASSERT_EQ(AMIconCache::sharedInstance()->initialize(VelmQtPath(QString::fromStdString(cache), true)), 0);
   ASSERT_TRUE(AMCloudTest::Mock()->ClearRequests());
   ASSERT_TRUE(AMCloudTest::Mock()->SetFault("files", R"({"kind":"stall"})"));
   ASSERT_TRUE(ListsTest::FetchCatalogue());

@@ -29,6 +29,7 @@
 #include "AMContentsListModel.h"
 #include "AMContentsListWidget.h"
 #include "AMDownloadMgr.h"
+#include "AMIconCache.h"
 #include "AMInstallMgr.h"
 #include "AMInstalledModel.h"
 #include "AMProductDB.h"
@@ -177,6 +178,7 @@ inline bool StartEngine() {
   const VelmQtPath folder(QString::fromStdString(support), true);
   AMProductDB::sharedInstance()->loadFromVelmCore();
   if (AMCache::sharedInstance()->initialize(folder) != 0) return false;
+  if (AMIconCache::sharedInstance()->initialize(folder) != 0) return false;
   AMInstallMgr::sharedInstance()->setRetryUnitMs(1);
   return AMInstallMgr::sharedInstance()->initialize(folder) == 0;
 }
