@@ -153,17 +153,28 @@ const SignInCase kSignInCases[] = {
 INSTANTIATE_TEST_SUITE_P(Work, AMApplicationSignInQuit, ::testing::ValuesIn(kSignInCases),
                          [](const ::testing::TestParamInfo<SignInCase>& info) { return std::string(info.param.name); });
 
+// Starts the application in root, signs in and, once the start's own progress dialog (the
+// installed scan) has gone, signs out against a service that never answers the sign-out:
+// true once the request has reached the service. (A sign-out sent while the scan's dialog
+// runs nests in it, without a dialog of its own or its short bound.)
+bool SignOutIntoAStall(App& app, Root& root) {
+  root.UseMock(true);
+  if (!app.Start(root)) return false;
+  app.SignIn(false);
+  if (!Mock()->SetFault("logout", R"({"kind":"stall"})")) return false;
+  if (!WaitFor([&] { return app.Run({{"cmd", "state"}}).value("modal").toString().isEmpty(); })) return false;
+  const size_t asked = RequestCount("/api/logout");
+  app.Must({{"cmd", "signout"}});
+  return WaitFor([&] { return RequestCount("/api/logout") > asked; });
+}
+
 // A sign-out the service never answers holds nothing back: the request is given up after a
 // short bound (not the exchange's 20 s), the sign-in comes, and a termination ends the
 // application.
 TEST_F(AMApplicationExit, ASignOutTheServiceNeverAnswersIsGivenUpSoon) {
   Root root("signout-stall");
-  root.UseMock(true);
   App app;
-  ASSERT_TRUE(app.Start(root));
-  app.SignIn(false);
-  ASSERT_TRUE(Mock()->SetFault("logout", R"({"kind":"stall"})"));
-  app.Must({{"cmd", "signout"}});
+  ASSERT_TRUE(SignOutIntoAStall(app, root));
   ASSERT_TRUE(WaitFor([&] { return SignInShows(app); })) << "no sign-in after the sign-out";
   const std::string log = root.ReadLog();
   EXPECT_NE(log.find("The service did not answer the sign-out within 2 s: stopped waiting."), std::string::npos)
@@ -178,16 +189,8 @@ TEST_F(AMApplicationExit, ASignOutTheServiceNeverAnswersIsGivenUpSoon) {
 // close, does not swallow it.
 TEST_F(AMApplicationExit, ATerminationDuringTheSignOutEndsTheApplication) {
   Root root("signout-sigterm");
-  root.UseMock(true);
   App app;
-  ASSERT_TRUE(app.Start(root));
-  app.SignIn(false);
-  ASSERT_TRUE(Mock()->SetFault("logout", R"({"kind":"stall"})"));
-  // The start's own progress dialog (the installed scan) has gone: the sign-out's is the one.
-  ASSERT_TRUE(WaitFor([&] { return app.Run({{"cmd", "state"}}).value("modal").toString().isEmpty(); }));
-  const size_t asked = RequestCount("/api/logout");
-  app.Must({{"cmd", "signout"}});
-  ASSERT_TRUE(WaitFor([&] { return RequestCount("/api/logout") > asked; })) << "the sign-out never reached the service";
+  ASSERT_TRUE(SignOutIntoAStall(app, root)) << "the sign-out never reached the service";
   app.Signal(SIGTERM);
   EXPECT_EQ(app.WaitExit(30), 0) << "still running after the termination";  // 3 s unloaded
   const std::string log = root.ReadLog();

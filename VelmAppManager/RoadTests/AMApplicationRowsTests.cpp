@@ -44,8 +44,8 @@ struct RateBack {
 
 // Install pressed on three rows within a second: until its own installation is done, each
 // of the three rows shows that installation, before and after every other row leaves the
-// list (those whose request waits for the download slot read "Waiting..."); the rows of the
-// other products read "Install" throughout.
+// list (those whose request waits for the download slot read "Waiting..." and say why); the
+// rows of the other products read "Install" throughout.
 TEST(AMApplicationRows, ThreeQueuedInstallsKeepEveryRowsStateThroughTheirWholeLife) {
   ASSERT_NE(Mock(), nullptr);
   ASSERT_TRUE(Mock()->ClearFaults());
@@ -86,7 +86,8 @@ TEST(AMApplicationRows, ThreeQueuedInstallsKeepEveryRowsStateThroughTheirWholeLi
         ASSERT_TRUE(running.match(text).hasMatch())
             << name.toStdString() << " reads \"" << text.toStdString() << "\" with " << gone.size()
             << " rows gone: " << Show(rows).toStdString();
-        ASSERT_EQ(row.value("message").toString(), QString()) << Show(rows).toStdString();
+        const QString why = text == QStringLiteral("Waiting...") ? QStringLiteral("Waiting for another download.") : QString();
+        ASSERT_EQ(row.value("message").toString(), why) << Show(rows).toStdString();
       } else {
         ASSERT_EQ(text, QStringLiteral("Install")) << name.toStdString() << ": " << Show(rows).toStdString();
         ASSERT_TRUE(row.value("enabled").toBool()) << name.toStdString();

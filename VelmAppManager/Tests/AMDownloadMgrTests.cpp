@@ -1,5 +1,5 @@
 // The download manager against the local test server: one transfer at a time in each slot
-// in arrival order, an icon never in an installer's way, a URL never waiting twice, cancel of waiting and running requests, progress
+// in arrival order (slow ones sharing the main slot up to its limit), an icon never in an installer's way, a URL never waiting twice, cancel of waiting and running requests, progress
 // reports, the URLs it takes, bodies past their limit, and shutdown.
 #include <gtest/gtest.h>
 
@@ -614,6 +614,31 @@ TEST_F(AMDownloadMgrTest, ATransferUnderTheFloorOverTheWindowEndsAndSaysWhy) {
     EXPECT_EQ(rec->stalledMs.load(), 0);
   }
   fManager->setSlowFloor(AMDownloadMgr::kSlowFloorBytesPerSecond, AMDownloadMgr::kSlowWindowMs);
+}
+
+// Requests of the main slot start beside transfers under the share floor, one a window, up to
+// kMainSlotLimit at once; the next one waits until one of them ends.
+TEST_F(AMDownloadMgrTest, SlowTransfersShareTheMainSlotUpToItsLimit) {
+  fManager->setShareFloor(4096, 300);
+  fManager->setStallTimeoutMs(600000);
+  VelmTest::HttpReply hang;
+  hang.action = VelmTest::HttpReply::Action::kHang;
+  std::vector<AMDownloadRec*> recs;
+  for (int i = 0; i <= AMDownloadMgr::kMainSlotLimit; ++i) {
+    const std::string path = "/hang" + std::to_string(i);
+    ASSERT_TRUE(fServer.SetRoute("GET", path, hang));
+    recs.push_back(Make(Url(path.c_str())));
+    ASSERT_EQ(fManager->queue(recs.back()), 0);
+  }
+  ASSERT_TRUE(fServer.WaitForRequests(AMDownloadMgr::kMainSlotLimit, 60)) << fServer.Requests().size();
+  std::this_thread::sleep_for(3s);  // ten share windows: the last one still waits
+  EXPECT_EQ(fServer.Requests().size(), static_cast<size_t>(AMDownloadMgr::kMainSlotLimit));
+  EXPECT_FALSE(recs.back()->started.load());
+  ASSERT_TRUE(fManager->cancel(recs.front()));
+  EXPECT_TRUE(fServer.WaitForRequests(AMDownloadMgr::kMainSlotLimit + 1, 60)) << "the slot freed was not taken";
+  EXPECT_TRUE(recs.back()->started.load());
+  fManager->setShareFloor(AMDownloadMgr::kShareFloorBytesPerSecond, AMDownloadMgr::kShareWindowMs);
+  fManager->setStallTimeoutMs(AMDownloadMgr::kStallTimeoutMs);
 }
 
 // A request with a total bound (an icon) ends once it passes, however its server stalls,
