@@ -42,6 +42,7 @@
 #include "VelmCore/VelmLog.h"
 #include "VelmCore/VelmProcess.h"
 #include "VelmCore/VelmProduct.h"
+#include "VelmPeerText.h"
 #include "VelmQtNetwork.h"
 #include "VelmQtPath.h"
 #include "VelmQtPathUtils.h"
@@ -523,7 +524,11 @@ void AMMainWindow::onSettings() {
   KestoMenu* menu = VelmWidgetsCreateStyledMenu(QString(), this);
   menu->setObjectName(QStringLiteral("mSettingsMenu"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  QAction* welcome = menu->addAction(tr("Welcome %1").arg(Settings()->displayName()));
+  // The name as plain text: no mnemonic, nothing that breaks the line (a stored name may
+  // predate the sign-in's check).
+  QString name = VelmPeerText::boundClusters(Settings()->displayName());
+  name.removeIf([](QChar c) { return VelmPeerText::breaksALine(c.unicode()); });
+  QAction* welcome = menu->addAction(tr("Welcome %1").arg(name.replace(u'&', QStringLiteral("&&"))));
   welcome->setEnabled(false);
   menu->addSeparator();
   connect(menu->addAction(tr("My Acount...")), &QAction::triggered, this, &AMMainWindow::onMyAccount);
@@ -649,7 +654,7 @@ bool AMMainWindow::confirmQuit() {
   QStringList lines;
   for (const AMInstallMgr::Work& item : work) {
     const QString line = item.uninstall ? tr("Uninstalling %1") : item.update ? tr("Updating %1") : tr("Installing %1");
-    lines << line.arg(item.name);
+    lines << line.arg(VelmPeerText::collapsedSpaces(item.name));  // padding reads as no words of the question
   }
   const QString text = tr("Still under way:\n%1\n\nAn installer or uninstaller that has started finishes on its own "
                           "after you quit; a download stops and can be started again. Quit anyway?")
