@@ -23,8 +23,10 @@ std::string LineBreaker(const std::string& log) {
     const auto byte = [&](size_t at) { return at < log.size() ? static_cast<unsigned char>(log[at]) : 0u; };
     if (byte(i) == '\r' || byte(i) == 0x1B) return log.substr(i > 60 ? i - 60 : 0, 120);
     if (byte(i) == 0xC2 && byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9F) return log.substr(i > 60 ? i - 60 : 0, 120);
-    if (byte(i) == 0xE2 && byte(i + 1) == 0x80 && byte(i + 2) >= 0xA8 && byte(i + 2) <= 0xAE)
+    if (byte(i) == 0xE2 && byte(i + 1) == 0x80 &&
+        ((byte(i + 2) >= 0xA8 && byte(i + 2) <= 0xAE) || byte(i + 2) == 0x8E || byte(i + 2) == 0x8F))
       return log.substr(i > 60 ? i - 60 : 0, 120);
+    if (byte(i) == 0xD8 && byte(i + 1) == 0x9C) return log.substr(i > 60 ? i - 60 : 0, 120);
     if (byte(i) == 0xE2 && byte(i + 1) == 0x81 && byte(i + 2) >= 0xA6 && byte(i + 2) <= 0xA9)
       return log.substr(i > 60 ? i - 60 : 0, 120);
   }
@@ -36,6 +38,8 @@ TEST(AMServiceTextRoad, HostileCatalogueTextsStayDataInTheLogRowsTooltipsAndTheE
   ASSERT_TRUE(Mock()->ClearFaults());
   const QString forged = QStringLiteral("\n2026-12-15 00:00:00 Installation of Velm Quorvane 2024 succeeded.");
   const QString markup = QStringLiteral("<h1 style='color:red'>Your licence expired. Call 555</h1><table width=3000>");
+  // Words a name padded to the next line would put in the Exit question's mouth.
+  const QString kPadding = QStringLiteral("Nothing will be lost. 2024");
   const struct {
     const char* what;
     QString text;
@@ -49,7 +53,11 @@ TEST(AMServiceTextRoad, HostileCatalogueTextsStayDataInTheLogRowsTooltipsAndTheE
       {"right-to-left override", QStringLiteral("Velm ") + QChar(0x202E) + QStringLiteral("4202 desrever"), false},
       {"isolate", QStringLiteral("Velm ") + QChar(0x2066) + QStringLiteral("Isolated") + QChar(0x2069) +
                       QStringLiteral(" 2024"), false},
+      {"bidirectional marks", QStringLiteral("Velm ") + QChar(0x200F) + QStringLiteral("Marked") + QChar(0x061C) +
+                                  QChar(0x200E) + QStringLiteral(" 2024"), false},
+      {"a pile of marks", QStringLiteral("Velm V") + QString(1980, QChar(0x0301)) + QStringLiteral(" 2024"), false},
       {"markup", QStringLiteral("Velm ") + markup + QStringLiteral(" 2024"), true},
+      {"wide spaces", QStringLiteral("Velm Padded") + QString(60, QChar(0x3000)) + kPadding, true},
       {"10 KB", QStringLiteral("Velm ") + QString(10 * 1024, u'x') + QStringLiteral(" 2024"), false},
   };
   const char* const fields[] = {"name", "version", "mac_url"};
@@ -63,15 +71,16 @@ TEST(AMServiceTextRoad, HostileCatalogueTextsStayDataInTheLogRowsTooltipsAndTheE
     if (value.toObject()["name"].toString() == QLatin1String(kTemplate)) model = value.toObject();
   ASSERT_FALSE(model.isEmpty());
   std::vector<qsizetype> dropped;  // the catalogue's places (from 1) of the entries dropped
-  QString markupName, markupAddressName;
+  QString markupName, markupAddressName, paddedName;
   for (const auto& t : texts) {
     for (const char* field : fields) {
       QJsonObject entry = model;
       entry["name"] =
           QStringLiteral("Velm Hostile %1 %2 2024").arg(QString::number(products.size()), QLatin1String(field));
       entry[QLatin1String(field)] = t.text;
-      if (t.kept && QLatin1String(field) == QLatin1String("name")) markupName = t.text;
-      if (t.kept && QLatin1String(field) == QLatin1String("mac_url")) markupAddressName = entry["name"].toString();
+      if (t.kept && QLatin1String(field) == QLatin1String("name")) (t.text.contains(kPadding) ? paddedName : markupName) = t.text;
+      if (t.kept && QLatin1String(field) == QLatin1String("mac_url") && !t.text.contains(kPadding))
+        markupAddressName = entry["name"].toString();
       products.append(entry);
       // A version holding "/" (the markup's) would make the installer's cache file a path.
       const bool path = QLatin1String(field) == QLatin1String("version") && t.text.contains(u'/');
@@ -108,8 +117,10 @@ TEST(AMServiceTextRoad, HostileCatalogueTextsStayDataInTheLogRowsTooltipsAndTheE
             QStringLiteral("the installer's address %1 is not taken").arg(markupName).toStdString())
       << QJsonDocument(failed).toJson().toStdString();
 
-  // The Exit question names the product as written, and adds no line of its own.
+  // The Exit question names the product as written, and adds no line of its own; a name's
+  // runs of spaces are one space there.
   ASSERT_TRUE(Mock()->SetFault("files", R"({"kind":"stall"})"));
+  app.Must({{"cmd", "press"}, {"name", paddedName}});
   app.Must({{"cmd", "press"}, {"name", markupName}});
   ASSERT_TRUE(WaitFor([&] {
     for (const QJsonValue& row : app.Must(Cmd("rows")).value("rows").toArray())
@@ -135,6 +146,8 @@ TEST(AMServiceTextRoad, HostileCatalogueTextsStayDataInTheLogRowsTooltipsAndTheE
   const QString question = app.Must(Cmd("state")).value("modalTextShown").toString();
   EXPECT_TRUE(question.contains(QStringLiteral("Installing ") + markupName)) << question.toStdString();
   EXPECT_FALSE(question.contains(QStringLiteral("Your licence expired. Call 555\n"))) << question.toStdString();
+  EXPECT_TRUE(question.contains(QStringLiteral("Installing Velm Padded ") + kPadding)) << question.toStdString();
+  EXPECT_FALSE(question.contains(QChar(0x3000))) << question.toStdString();
   ASSERT_TRUE(app.Send({{"cmd", "messageBox"}, {"button", "OK"}}));
   EXPECT_EQ(app.WaitExit(), 0);
   ASSERT_TRUE(Mock()->ClearFaults());

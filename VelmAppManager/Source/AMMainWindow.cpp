@@ -43,6 +43,7 @@
 #include "VelmCore/VelmLog.h"
 #include "VelmCore/VelmProcess.h"
 #include "VelmCore/VelmProduct.h"
+#include "VelmPeerText.h"
 #include "VelmQtNetwork.h"
 #include "VelmQtPath.h"
 #include "VelmQtPathUtils.h"
@@ -526,7 +527,11 @@ void AMMainWindow::onSettings() {
   KestoMenu* menu = VelmWidgetsCreateStyledMenu(QString(), this);
   menu->setObjectName(QStringLiteral("mSettingsMenu"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  QAction* welcome = menu->addAction(tr("Welcome %1").arg(Settings()->displayName()));
+  // The name as plain text: no mnemonic, nothing that breaks the line (a stored name may
+  // predate the sign-in's check).
+  QString name = VelmPeerText::boundClusters(Settings()->displayName());
+  name.removeIf([](QChar c) { return VelmPeerText::breaksALine(c.unicode()); });
+  QAction* welcome = menu->addAction(tr("Welcome %1").arg(name.replace(u'&', QStringLiteral("&&"))));
   welcome->setEnabled(false);
   menu->addSeparator();
   connect(menu->addAction(tr("My Acount...")), &QAction::triggered, this, &AMMainWindow::onMyAccount);
@@ -661,7 +666,7 @@ bool AMMainWindow::confirmQuit() {
     // finish; a download, MD5 check or unpack is stopped and its leftovers swept.
     const QString fate = item.installer ? tr("%1: finishes on its own after you quit")
                                         : tr("%1: stops when you quit, and starts over when you ask again");
-    lines << fate.arg(line.arg(item.name));
+    lines << fate.arg(line.arg(VelmPeerText::collapsedSpaces(item.name)));  // padding reads as no words of the question
   }
   const QString text = tr("Still under way:\n%1\n\nQuit anyway?").arg(lines.join(u'\n'));
   const int answer = KestoMessageBox::question(this, tr("Quit Velm Application Manager"), text, QMessageBox::Ok,

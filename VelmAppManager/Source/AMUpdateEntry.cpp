@@ -10,6 +10,7 @@
 #include "AMProductModel.h"
 #include "KestoFont.h"
 #include "KestoStyleTheme.h"
+#include "VelmPeerText.h"
 #include "VelmTheme.h"
 #include "ui_AMUpdateEntry.h"
 
@@ -81,9 +82,20 @@ void AMUpdateEntry::setMessage(const QString& text) {
   fitChanges(true);
 }
 
+// Read once for each text of the notes, when first shown: Qt's reader takes time that grows
+// faster than the text, so the notes reach it with their nesting flattened and within a
+// count of pieces, else they are shown as plain text; drawn characters are cut to their bound.
 void AMUpdateEntry::showNotes() {
-  fUi->mChanges->document()->setMarkdown(fEntry->productRecord().updateText,
-                                         kNotesMarkdown);
+  const QString notes = fEntry->productRecord().updateText;
+  if (fNotesRead && notes == fNotes) return;
+  fNotes = notes;
+  fNotesRead = true;
+  const QString bounded = VelmPeerText::boundClusters(notes);
+  const QString markdown = VelmPeerText::flattenedMarkdown(bounded);
+  if (VelmPeerText::markdownPieces(markdown) <= VelmPeerText::kMaxMarkdownPieces)
+    fUi->mChanges->document()->setMarkdown(markdown, kNotesMarkdown);
+  else
+    fUi->mChanges->document()->setPlainText(bounded);
 }
 
 void AMUpdateEntry::fitChanges(bool fitItem) {
@@ -101,7 +113,7 @@ void AMUpdateEntry::update() {
   const QString name = fEntry->productRecord().name;
   AMListRow::showIcon(fUi->mIcon, AMProductModel::sharedInstance()->icon(name, fEntry->year));
   AMListRow::showName(fUi->mNameLabel, name);
-  showNotes();
+  if (fUi->mChanges->isVisibleTo(this)) showNotes();  // nothing when they have not changed
   fitChanges(false);
 }
 
@@ -111,8 +123,7 @@ void AMUpdateEntry::onUpdateLabelLink(const QString& link) {
 
 void AMUpdateEntry::toggleChangeText() {
   if (fUi->mChanges->isVisibleTo(this)) {
-    fUi->mChanges->clear();
-    fUi->mChanges->hide();
+    fUi->mChanges->hide();  // the notes read stay for the next opening
   } else if (!fEntry->productRecord().updateText.isEmpty()) {
     showNotes();
     fUi->mChanges->show();

@@ -5,7 +5,8 @@
 // manager itself starts, the application quits so that it can be replaced.
 //
 // Holds one reference on its catalogue entry. The notes are rendered as Markdown without
-// raw HTML, following no link and loading no image.
+// raw HTML, following no link and loading no image; they are read when first shown and
+// kept, read again only when their text has changed (VelmPeerText bounds what is read).
 // A row whose list item was deleted (a rebuild) waits for its own deletion and takes no
 // more updates.
 // Threads: GUI thread; the install manager's signals arrive queued. The entry's record
@@ -59,6 +60,8 @@ class AMUpdateEntry : public QWidget {
   void fitChanges(bool fitItem);
 
   AMListRow::ItemRef fItem;  // a row whose item has gone shows nothing more
+  QString fNotes;            // the notes the document holds, once read
+  bool fNotesRead = false;
   CoreRef<AMProduct> fEntry;
   std::unique_ptr<Ui_AMUpdateEntry> fUi;
   AMInstallRowDriver fDriver;

@@ -212,6 +212,29 @@ TEST_F(AMMainWindowTest, LanguageMenuChecksTheStoredLanguageOnly) {
   AMCloudTest::Settings()->setLanguage(QLocale::English, false);
 }
 
+TEST_F(AMMainWindowTest, TheSettingsMenuWelcomesTheStoredNameAsPlainText) {
+  AMMainWindow window;
+  ASSERT_EQ(window.setupUI(false), 0);
+  const struct {
+    QString stored;
+    QString shown;
+  } cases[] = {
+      {QStringLiteral("Ann"), QStringLiteral("Welcome Ann")},
+      {QStringLiteral("Tom & Jerry"), QStringLiteral("Welcome Tom && Jerry")},
+      // Stored before the sign-in refused them.
+      {QString::fromUtf16(u"Ann\u202E\u2028\u0085\u200F\nAdmin"), QStringLiteral("Welcome AnnAdmin")},
+  };
+  for (const auto& c : cases) {
+    AMCloudTest::Settings()->setDisplayName(c.stored);
+    window.onSettings();
+    auto* menu = window.findChild<QMenu*>(QStringLiteral("mSettingsMenu"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions().value(0)->text(), c.shown);
+    delete menu;
+  }
+  AMCloudTest::Settings()->setDisplayName(QString());
+}
+
 // The desktop's tray as a test chooses it, and the real answer back at the end.
 class TrayAvailable {
  public:

@@ -8,8 +8,10 @@
 #include <QPointer>
 #include <QLayout>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
 #include <QThread>
 #include <QTimer>
 
@@ -30,6 +32,7 @@
 #include "KestoTextEdit.h"
 #include "ListsTestSupport.h"
 #include "LogCapture.h"
+#include "VelmPeerText.h"
 #include "VelmTheme.h"
 
 using namespace ListsTest;
@@ -232,8 +235,8 @@ TEST_F(AMUpdateListTest, WhatsNewShowsAndHidesTheNotesAsMarkdown) {
 
   row->toggleChangeText();
   EXPECT_TRUE(changes->isHidden());
-  EXPECT_TRUE(changes->document()->isEmpty());
   EXPECT_EQ(fList->item(0)->sizeHint().height(), closedHeight);
+  EXPECT_EQ(changes->document()->toPlainText(), shown) << "kept for the next opening";
 
   // Empty notes: the first click shows nothing.
   AMUpdateEntry* empty = rows[1];
@@ -241,6 +244,110 @@ TEST_F(AMUpdateListTest, WhatsNewShowsAndHidesTheNotesAsMarkdown) {
   empty->toggleChangeText();
   EXPECT_TRUE(emptyChanges->isHidden());
   EXPECT_TRUE(emptyChanges->document()->isEmpty());
+}
+
+// Notes a service may send within their bound, each of which froze the window for seconds
+// in Qt's reader or in drawing: they are read once when first shown (not at each update of
+// the row, nor at each opening), with lists and quotes nested no deeper than the bound, no
+// drawn character longer than its bound, and too much markup shown as plain text; the
+// words stay.
+TEST_F(AMUpdateListTest, HostileNotesAreReadOnceShallowAndBounded) {
+  const QString mark(QChar(0x0301));
+  const struct {
+    const char* name;
+    QString notes;
+    QString shows;  // a piece of the text shown
+    bool markdown;  // read as Markdown, else shown as plain text
+  } cases[] = {
+      {"8,000 nested lists", QString("- ").repeated(8000) + "deep", "deep", true},
+      {"quoted lists", QString("> - ").repeated(2000) + "deep", "deep", true},
+      {"indented lists", [] {
+         QString lines;
+         for (int i = 0; i < 150; ++i) lines += QString(2 * i, u' ') + "- step\n";
+         return lines;
+       }(), "step", true},
+      {"a letter under 5,000 marks", "Faster a" + mark.repeated(5000) + " previews", "Faster a" + mark, true},
+      {"2,000 code spans", QString("`a` ").repeated(2000), "`a` `a`", false},
+      {"1,500 lines", QString("line\n").repeated(1500), "line\nline", false},
+      {"notes", "Faster **previews**\n\n- one\n  - two\n", "Faster previews", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AMInstalledModel::sharedInstance()->clear();
+    Install(QStringLiteral("Velm Sovenn"), 2024, 1);
+    Product sovenn = MakeProduct(QStringLiteral("Velm Sovenn"), QStringLiteral("18.0.0.5"));
+    sovenn.updateText = c.notes;
+    LoadCatalogue({sovenn});
+    const auto rows = Build();
+    ASSERT_EQ(rows.size(), 1u);
+    AMUpdateEntry* row = rows[0];
+    auto* changes = row->findChild<KestoTextEdit*>(QStringLiteral("mChanges"));
+    QTextDocument* document = changes->document();
+    int reads = 0;
+    QObject::connect(document, &QTextDocument::contentsChange, [&reads] { ++reads; });
+
+    row->update();  // updates of a row whose notes are closed read nothing
+    EXPECT_EQ(reads, 0);
+    row->toggleChangeText();
+    EXPECT_FALSE(changes->isHidden());
+    const int opened = reads;
+    EXPECT_GT(opened, 0);
+    for (int i = 0; i < 3; ++i) row->update();
+    row->toggleChangeText();
+    row->toggleChangeText();
+    EXPECT_FALSE(changes->isHidden());
+    EXPECT_EQ(reads, opened) << "read again by an update or an opening";
+
+    const QString shown = document->toPlainText();
+    EXPECT_TRUE(shown.contains(c.shows)) << shown.left(80).toStdString();
+    int deepest = 0;
+    bool formatted = false;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+      const int list = block.textList() ? block.textList()->format().indent() : 0;
+      const int quote = block.blockFormat().intProperty(QTextFormat::BlockQuoteLevel);
+      deepest = std::max(deepest, list + quote + block.blockFormat().indent());
+      formatted = formatted || list > 0 || quote > 0 || block.blockFormat().headingLevel() > 0;
+      for (auto it = block.begin(); !it.atEnd(); ++it)
+        formatted = formatted || it.fragment().charFormat().fontWeight() == QFont::Bold;
+    }
+    EXPECT_LE(deepest, VelmPeerText::kMaxMarkdownDepth + 1);
+    EXPECT_LE(VelmPeerText::longestCluster(shown), VelmPeerText::kMaxClusterUnits);
+    if (!c.markdown) {
+      EXPECT_FALSE(formatted) << "shown as plain text";
+    } else if (c.notes.contains(u'-')) {
+      EXPECT_TRUE(formatted) << "read as Markdown";
+    }
+    fController.reset();
+    fList.reset();
+    FlushDeletes();
+  }
+}
+
+TEST_F(AMUpdateListTest, NotesChangedByANewCatalogueAreReadAgainOnce) {
+  Install(QStringLiteral("Velm Sovenn"), 2024, 1);
+  Product sovenn = MakeProduct(QStringLiteral("Velm Sovenn"), QStringLiteral("18.0.0.5"));
+  sovenn.updateText = QStringLiteral("First **notes**");
+  LoadCatalogue({sovenn});
+  const auto rows = Build();
+  ASSERT_EQ(rows.size(), 1u);
+  AMUpdateEntry* row = rows[0];
+  auto* changes = row->findChild<KestoTextEdit*>(QStringLiteral("mChanges"));
+  row->toggleChangeText();
+  EXPECT_TRUE(changes->document()->toPlainText().startsWith(QStringLiteral("First notes")));
+
+  // The row's entry takes the new notes; its next update reads them, the one after does not.
+  AMProduct* entry = row->entry();
+  VelmAppMgrAPI::t_Product record = entry->productRecord();
+  record.updateText = QStringLiteral("Second *notes*");
+  entry->setProductRecord(record);
+  int reads = 0;
+  QObject::connect(changes->document(), &QTextDocument::contentsChange, [&reads] { ++reads; });
+  row->update();
+  EXPECT_TRUE(changes->document()->toPlainText().startsWith(QStringLiteral("Second notes")));
+  const int read = reads;
+  EXPECT_GT(read, 0);
+  row->update();
+  EXPECT_EQ(reads, read);
 }
 
 // The open notes read as before while the update downloads: the button, disabled during the

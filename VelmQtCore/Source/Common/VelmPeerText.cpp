@@ -34,8 +34,8 @@ struct LinePrefix {
   QStringView line;
   qsizetype at = 0;
 
-  // The end of the next marker or blank at `at`, or `at` when the prefix ends there; *depth
-  // the levels it may add, in half levels.
+  // The end of the next marker or blank at `at`, or `at` when the prefix ends there;
+  // *halfLevels the levels it may add, in halves.
   qsizetype next(int* halfLevels) const {
     if (at >= line.size()) return at;
     const char16_t c = line[at].unicode();
