@@ -351,7 +351,8 @@ const LaunchCase kLaunchCases[] = {
        const size_t fetches = RequestCount("/api/products");
        app.Run({{"cmd", "refresh"}, {"limit_ms", 5000}});  // the 401 brings the sign-in
        app.Must({{"cmd", "signin"}, {"email", "beta@example.com"}, {"password", "velm-beta"}});
-       ASSERT_EQ(root.Get("UserID").toInt(), 4343);
+       ASSERT_TRUE(WaitFor([&] { return root.Get("UserID").toInt() == 4343; }, kSavedSeconds))
+           << root.Get("UserID").toString().toStdString();
        ASSERT_TRUE(WaitFor([&] { return RequestCount("/api/products") >= fetches + 2; }));  // the 401, the new one
        app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
        app.Must({{"cmd", "overlay"}, {"text", ""}});  // the new fetch has ended
@@ -536,7 +537,9 @@ const LaunchCase kLaunchCases[] = {
        EXPECT_TRUE(state.value("catalogueLoaded").toBool());
        EXPECT_EQ(RequestCount("/api/logout"), 1u);
        EXPECT_EQ(RequestCount("/api/login"), 2u);
-       EXPECT_EQ(root.Get("DisplayName").toString(), QStringLiteral("Mock Developer"));
+       EXPECT_TRUE(WaitFor([&] { return root.Get("DisplayName").toString() == QStringLiteral("Mock Developer"); },
+                           kSavedSeconds))
+           << root.Get("DisplayName").toString().toStdString();
      }},
     {"SigtermQuitsWithInstalledDbSaved", NoPrepare, {},
      [](Root& root, App& app) {
@@ -567,7 +570,13 @@ const LaunchCase kLaunchCases[] = {
      [](Root& root, App& app) {
        app.SignIn(false);
        app.Must({{"cmd", "consent"}, {"participate", true}});
-       EXPECT_EQ(root.Get("AnalyticsPrivacyState").toInt(), 0);
+       EXPECT_TRUE(WaitFor(
+           [&] {
+             const QVariant state = root.Get("AnalyticsPrivacyState");
+             return state.isValid() && state.toInt() == 0;
+           },
+           kSavedSeconds))
+           << root.Get("AnalyticsPrivacyState").toString().toStdString();
        app.Must({{"cmd", "action"}, {"name", "mExitAction"}});
        ASSERT_EQ(app.WaitExit(), 0);
        App again;

@@ -127,7 +127,8 @@ TEST_F(AMApplicationTruth, AnUpdateThatFailsAfterMovingTheOldBundleSaysTheProduc
   EXPECT_EQ(row.value("message").toString(), QStringLiteral("No longer installed: ") + reason);
   EXPECT_TRUE(row.value("messageReadable").toBool()) << QJsonDocument(row).toJson().toStdString();
   EXPECT_EQ(engine.value("installed").toInt(), -1);
-  EXPECT_EQ(InstalledEntries(root.InstalledDb()).count(kProduct), 0u) << VelmTest::ReadFile(root.InstalledDb());
+  EXPECT_TRUE(WaitFor([&] { return InstalledEntries(root.InstalledDb()).count(kProduct) == 0; }, kSavedSeconds))
+      << VelmTest::ReadFile(root.InstalledDb());
   // What the installer left stays for the user.
   const QStringList left = QDir(QString::fromStdString(folder))
                                .entryList({QStringLiteral(".*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);

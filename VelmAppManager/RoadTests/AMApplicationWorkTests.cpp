@@ -75,6 +75,8 @@ class AMApplicationWork : public MockReset<::testing::TestWithParam<Phase>> {
     ASSERT_TRUE(WaitFor([&] {
       return !app.Must({{"cmd", "engine"}, {"name", kProduct}}).value("underWay").toBool();
     })) << "the installation of build 1 never ended";
+    ASSERT_TRUE(WaitFor([&] { return InstalledDbBuild(root) == 1; }, kSavedSeconds))
+        << VelmTest::ReadFile(root.InstalledDb());
     if (!GetParam().uninstall) {
       ASSERT_TRUE(ServeHeldBuild(2));
       app.Must({{"cmd", "refresh"}});
@@ -306,7 +308,8 @@ TEST_P(AMApplicationLeftInstaller, WritesOnAndFinishesAfterTheManagerEnds) {
     engine = next.Run({{"cmd", "engine"}, {"name", kProduct}});
     return engine.value("installed").toInt() == 2 && !engine.value("underWay").toBool();
   })) << QJsonDocument(engine).toJson().toStdString();
-  EXPECT_EQ(InstalledDbBuild(root), 2) << VelmTest::ReadFile(root.InstalledDb());
+  EXPECT_TRUE(WaitFor([&] { return InstalledDbBuild(root) == 2; }, kSavedSeconds))
+      << VelmTest::ReadFile(root.InstalledDb());
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(Bundle(root))));
   EXPECT_TRUE(HiddenFolders(root).isEmpty()) << HiddenFolders(root).join(u' ').toStdString();
   EXPECT_TRUE(QDir(QString::fromStdString(root.AppData() + "/Running Installs"))

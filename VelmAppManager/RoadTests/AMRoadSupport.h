@@ -41,6 +41,9 @@ inline constexpr char kPassword[] = "velm-mock";
 inline constexpr int kCommandLimitMs = 240000;  // the driver's limit of a command that names none
 inline constexpr double kAnswerSeconds = 300;   // above the driver's command limit
 inline constexpr double kExitSeconds = 240;
+// The application saves Installed.db and its settings after the state the driver answers with
+// has changed: a test that reads what such a change wrote waits for the file, this long at most.
+inline constexpr double kSavedSeconds = 60;
 
 // Polls condition every 50 ms until it holds or seconds have passed; whether it holds.
 inline bool WaitFor(const std::function<bool()>& condition, double seconds = kExitSeconds) {

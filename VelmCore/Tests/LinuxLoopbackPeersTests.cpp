@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -507,6 +508,21 @@ bool SetKernelNumber(const char* name, unsigned long number) {
   return file && std::fprintf(file.get(), "%lu", number) > 0 && std::fflush(file.get()) == 0;
 }
 
+// Hands out count process numbers in this pid namespace, one after another: a shell started
+// once forks that many subshells in turn (forks of this process, as large as a sanitizer makes
+// it, take minutes for as many). Whether every fork succeeded.
+bool HandOutNumbers(unsigned long count) {
+  const std::string loop =
+      "i=0; while [ \"$i\" -lt " + std::to_string(count) + " ]; do (exit 0) || exit 1; i=$((i + 1)); done";
+  const pid_t shell = ::fork();
+  if (shell == 0) {
+    ::execl("/bin/sh", "sh", "-c", loop.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  return shell > 0 && ::waitpid(shell, &status, 0) == shell && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Where the process that holds a claim's sockets comes from, between two searches.
 enum class Since {
   kKnown,           // the user's before the first search
@@ -576,12 +592,7 @@ Outcome SearchTwice(const passwd& user, Since since) {
     }
     case Since::kAfterTheNumbersCameRound:
       holder = std::make_unique<Holder>(user, true);
-      for (unsigned long i = 0; i < 4000; ++i) {
-        const pid_t child = ::vfork();
-        if (child == 0) ::_exit(0);
-        if (child < 0 || ::waitpid(child, nullptr, 0) != child) return outcome;
-      }
-      if (!SetKernelNumber("ns_last_pid", last)) return outcome;
+      if (!HandOutNumbers(4000) || !SetKernelNumber("ns_last_pid", last)) return outcome;
       break;
     case Since::kKnown:
       break;

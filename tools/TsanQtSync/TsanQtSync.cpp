@@ -35,14 +35,21 @@
 //   object;
 // - an implicitly shared array freed through QArrayData::deallocate: by its reference count,
 //   which our code's drops release, and so do a detach inside Qt (reallocData, copied in
-//   sight) and Qt's helpers that copy the array they are given (toLower, trimmed, ...);
-//   a queued call's copies of shared arrays are dropped last in our code;
+//   sight), a copy-assignment over one (its old block dropped in sight) and Qt's helpers that
+//   copy the array they are given (toLower, trimmed, ...); a queued call's copies of shared
+//   arrays are dropped last in our code;
+// - a QImage's data: by the data, each drop of a copy in our code releasing and taking, as
+//   QtGui's count does;
+// - the events removed by QCoreApplication::removePostedEvents: after the posts to their
+//   receiver (or to the remover's thread's queue);
 // - the QSettings objects of one file: a value set or removed before a read, by the file's
 //   name.
 // What Qt copies of a queued call's arguments out of sight is read in sight as the copy
 // starts (the arguments' own bytes), a copy constructor of ours runs in sight (what it reads
 // through pointers too), an object's handling of a thread change inside a move is in sight,
-// and Qt's own wait conditions are destroyed after their last wake.
+// an event of ours that Qt frees inside a post is freed in sight, Qt's own wait conditions are
+// destroyed after their last wake, and ours are checked against their waits and wakes. The
+// hooks find the real functions without a static's guard, which would order their callers.
 // Not ordered: connections made by QMetaMethod, a blocking call by a method's name,
 // connections and posts made inside libQt6Core itself, a later single shot's call across
 // threads, a wake of a thread's loop before its started or after its finished signal, what a
@@ -67,6 +74,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
+#include <QImage>
 #include <QMetaMethod>
 #include <QObject>
 #include <QPointer>
@@ -77,6 +85,7 @@
 #include <QVariant>
 #include <QThread>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
@@ -234,10 +243,10 @@ using CopyFn = QtPrivate::QMetaTypeInterface::CopyCtrFn;
 // The copy functions replaced, by interface: kept for the program's life in a table whose
 // lock orders nothing (it is out of the sanitizer's sight).
 CopyFn OwnCopyOf(const QtPrivate::QMetaTypeInterface* type, CopyFn replaced = nullptr) {
-  static std::mutex* const lock = new std::mutex;
-  static auto* const copies = new std::map<const QtPrivate::QMetaTypeInterface*, CopyFn>;
   AnnotateIgnoreSyncBegin(__FILE__, __LINE__);
   __tsan_ignore_thread_begin();
+  static std::mutex* const lock = new std::mutex;
+  static auto* const copies = new std::map<const QtPrivate::QMetaTypeInterface*, CopyFn>;
   CopyFn copy = nullptr;
   {
     const std::lock_guard<std::mutex> held(*lock);
@@ -331,15 +340,121 @@ Fn Real(const char* mangled) {
   return reinterpret_cast<Fn>(fn);
 }
 
-#define VELM_REAL(type, mangled) static const auto real = Real<type>(mangled)
+// The real function, found once and kept in a slot of its hook's: relaxed, since a static made
+// under a guard would order what the thread that made it did before with every later caller.
+template <class Fn>
+Fn RealIn(std::atomic<void*>& slot, const char* mangled) {
+  void* fn = slot.load(std::memory_order_relaxed);
+  if (fn == nullptr) {
+    fn = reinterpret_cast<void*>(Real<Fn>(mangled));
+    slot.store(fn, std::memory_order_relaxed);
+  }
+  return reinterpret_cast<Fn>(fn);
+}
+
+#define VELM_REAL(type, mangled)                   \
+  static std::atomic<void*> realSlot{nullptr};     \
+  const auto real = RealIn<type>(realSlot, mangled)
 
 // Calls real, which posts to a thread's queue under Qt's lock, with the caller's reads and
-// writes out of the sanitizer's sight (the lock is not seen).
+// writes out of the sanitizer's sight (the lock is not seen), but for an event of ours that Qt
+// frees there (DeleteEventInSight).
+thread_local int tPosting = 0;  // sight turned off by a post, not yet back
 template <class Fn, class... Args>
 void InQueueLock(Fn real, Args... args) {
   if (!gAnnotate) return real(args...);
   __tsan_ignore_thread_begin();
+  ++tPosting;
   real(args...);
+  --tPosting;
+  __tsan_ignore_thread_end();
+}
+
+// Qt frees some events inside a post (a second QEvent::Quit to one receiver, compressed; an
+// event posted to no receiver), where the poster is out of the sanitizer's sight. An event
+// whose class is ours (its deleting destructor in a module of ours, built for the sanitizer)
+// has that destructor replaced in its class's virtual table, once, by DeleteEventInSight:
+// inside a post it frees the event in sight, so that what our destructor reads and writes is
+// checked against other threads; anywhere else it frees it as it is. Qt's own events are left
+// as they are.
+using DeleteFn = void (*)(QEvent*);
+constexpr int kDeletingDestructor = 1;  // QEvent's table: its complete, then its deleting destructor
+
+void* const* TableOf(const QEvent* event) {
+  // The event may be another thread's, whose hand-off no hook saw: read out of sight.
+  __tsan_ignore_thread_begin();
+  void* const* const table = *reinterpret_cast<void* const* const*>(event);
+  __tsan_ignore_thread_end();
+  return table;
+}
+
+// The deleting destructors replaced, by table (null: a table left as it is), kept for the
+// program's life in a table whose lock orders nothing (it is out of the sanitizer's sight).
+// Answers whether the table was seen; *original gets what it held.
+bool OwnDeleterOf(void* const* table, DeleteFn* original, bool keep = false) {
+  AnnotateIgnoreSyncBegin(__FILE__, __LINE__);
+  __tsan_ignore_thread_begin();
+  static std::mutex* const lock = new std::mutex;
+  static auto* const deleters = new std::map<void* const*, DeleteFn>;
+  bool seen = false;
+  {
+    const std::lock_guard<std::mutex> held(*lock);
+    if (keep) deleters->emplace(table, *original);
+    const auto found = deleters->find(table);
+    seen = found != deleters->end();
+    if (seen) *original = found->second;
+  }
+  __tsan_ignore_thread_end();
+  AnnotateIgnoreSyncEnd(__FILE__, __LINE__);
+  return seen;
+}
+
+void DeleteEventInSight(QEvent* event) {
+  DeleteFn original = nullptr;
+  if (!OwnDeleterOf(TableOf(event), &original) || original == nullptr) std::abort();  // cannot happen
+  if (tPosting == 0) return original(event);
+  const int hidden = tPosting;
+  for (int i = 0; i < hidden; ++i) __tsan_ignore_thread_end();
+  tPosting = 0;
+  original(event);
+  tPosting = hidden;
+  for (int i = 0; i < hidden; ++i) __tsan_ignore_thread_begin();
+}
+
+// QEvent's own table, made before any thread starts, and the slot as this Qt lays it out.
+void* const* const gQEventTable = [] {
+  const QEvent probe(QEvent::None);
+  void* const* const table = TableOf(&probe);
+  if (table[kDeletingDestructor] != ::dlsym(RTLD_DEFAULT, "_ZN6QEventD0Ev")) std::abort();  // another layout
+  return table;
+}();
+
+void DeleteInSightWhenPosted(QEvent* event) {
+  if (!gAnnotate || event == nullptr) return;
+  void* const* const table = TableOf(event);
+  DeleteFn original = nullptr;
+  if (table == gQEventTable || OwnDeleterOf(table, &original)) return;  // Qt's, or seen before
+  auto* const slot = const_cast<void**>(table + kDeletingDestructor);
+  __tsan_ignore_thread_begin();
+  original = reinterpret_cast<DeleteFn>(__atomic_load_n(slot, __ATOMIC_RELAXED));
+  __tsan_ignore_thread_end();
+  Dl_info module{};
+  if (::dladdr(reinterpret_cast<void*>(original), &module) == 0 || module.dli_fname == nullptr ||
+      std::strstr(module.dli_fname, "/libQt6") != nullptr) {
+    original = nullptr;  // Qt's: left as it is
+    OwnDeleterOf(table, &original, true);
+    return;
+  }
+  // The table is a constant of its module, in memory the loader may have made read-only.
+  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t field = reinterpret_cast<uintptr_t>(slot);
+  const uintptr_t first = field & ~(page - 1);
+  if (::mprotect(reinterpret_cast<void*>(first), (field + sizeof(void*) - first + page - 1) & ~(page - 1),
+                 PROT_READ | PROT_WRITE) != 0)
+    return;
+  OwnDeleterOf(table, &original, true);
+  __tsan_ignore_thread_begin();
+  __atomic_store_n(slot, reinterpret_cast<void*>(&DeleteEventInSight), __ATOMIC_RELAXED);
   __tsan_ignore_thread_end();
 }
 
@@ -363,12 +478,16 @@ auto ReleaseThen(const void* key, Fn real, Args... args) {
   return real(args...);
 }
 
+// Our wait condition is read as a wait on it returns (below).
+void WaitConditionWaitedOn(void* self);
+
 // A wait on a QMutex lets it go and takes it again inside Qt; woken, it takes what the
 // waker's thread did.
 template <class Fn, class Timeout>
 bool WaitOnMutex(Fn real, void* self, void* mutex, Timeout timeout) {
   MutexUnlockedInQt(mutex);
   const bool woken = ThenAcquire(self, real, self, mutex, timeout);
+  WaitConditionWaitedOn(self);
   MutexLockedInQt(mutex);
   return woken;
 }
@@ -378,6 +497,7 @@ template <class Fn, class Timeout>
 bool WaitOnLock(Fn real, void* self, void* lock, Timeout timeout) {
   Release(lock);
   const bool woken = ThenAcquire(self, real, self, lock, timeout);
+  WaitConditionWaitedOn(self);
   Acquire(lock);
   return woken;
 }
@@ -791,14 +911,17 @@ VELM_HOOK(bool, _ZN14QWaitCondition4waitEP14QReadWriteLockm, void* self, void* l
   VELM_REAL(bool (*)(void*, void*, unsigned long), "_ZN14QWaitCondition4waitEP14QReadWriteLockm");
   return WaitOnLock(real, self, lock, time);
 }
-// Our wait conditions (whose wakes and destruction come through here) are read as they are
-// woken and written as they are destroyed, in our code: one destroyed without being ordered
-// after another thread's wake is a race on the object, though the destruction of the pthread
-// objects inside takes the last wake (pthread_cond_destroy below; Qt's own wait conditions,
-// woken and destroyed inside Qt, do not come through here).
+// Our wait conditions (whose waits, wakes and destruction come through here) are read as they
+// are woken and as a wait on them returns, and written as they are destroyed, in our code: one
+// destroyed without being ordered after another thread's wake, or after a wait on it that has
+// not returned, is a race on the object; the pthread objects inside are destroyed as they are
+// (pthread_cond_destroy below takes the last wake for Qt's own wait conditions only, which are
+// woken and destroyed inside Qt and do not come through here).
 namespace {
 __attribute__((noinline)) void WaitConditionWoken(void* self) { __tsan_read8(self); }
+__attribute__((noinline)) void WaitConditionWaitedOn(void* self) { __tsan_read8(self); }
 __attribute__((noinline)) void WaitConditionDestroyed(void* self) { __tsan_write8(self); }
+thread_local int tDestroyingOurWaitCondition = 0;
 }  // namespace
 VELM_HOOK(void, _ZN14QWaitCondition7wakeOneEv, void* self) {
   VELM_REAL(void (*)(void*), "_ZN14QWaitCondition7wakeOneEv");
@@ -813,12 +936,16 @@ VELM_HOOK(void, _ZN14QWaitCondition7wakeAllEv, void* self) {
 VELM_HOOK(void, _ZN14QWaitConditionD1Ev, void* self) {
   VELM_REAL(void (*)(void*), "_ZN14QWaitConditionD1Ev");
   WaitConditionDestroyed(self);
+  ++tDestroyingOurWaitCondition;
   real(self);
+  --tDestroyingOurWaitCondition;
 }
 VELM_HOOK(void, _ZN14QWaitConditionD2Ev, void* self) {
   VELM_REAL(void (*)(void*), "_ZN14QWaitConditionD2Ev");
   WaitConditionDestroyed(self);
+  ++tDestroyingOurWaitCondition;
   real(self);
+  --tDestroyingOurWaitCondition;
 }
 
 // QSemaphore.
@@ -889,7 +1016,8 @@ VELM_HOOK(void, _ZN6QTimer14singleShotImplEiN2Qt9TimerTypeEPK7QObjectPN9QtPrivat
 }
 
 // A posted event hands what its poster did to its delivery (OnEvent).
-// The receiver's destruction frees the events still posted to it.
+// The receiver's destruction, and a removal of the events posted to it or to its thread, free
+// the events still posted.
 VELM_HOOK(void, _ZN16QCoreApplication9postEventEP7QObjectP6QEventi, void* receiver, void* event, int priority) {
   VELM_REAL(void (*)(void*, void*, int), "_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
   if (receiver != nullptr) Release(KeyOf(receiver, kPostedTo));
@@ -897,13 +1025,30 @@ VELM_HOOK(void, _ZN16QCoreApplication9postEventEP7QObjectP6QEventi, void* receiv
   // Qt adds the event to the thread's queue under the queue's lock: the posters to one thread
   // and its deliveries are ordered by the thread's queue key, as by that lock. Two posters
   // may both take the key before either has Qt's lock, so the poster's reads and writes inside
-  // (the queue, which Qt moves in memory) are out of the sanitizer's sight.
+  // (the queue, which Qt moves in memory) are out of the sanitizer's sight, but for the
+  // freeing of an event of ours that Qt does not queue.
   QThread* const thread = receiver != nullptr ? static_cast<const QObject*>(receiver)->thread() : nullptr;
-  if (thread != nullptr) Acquire(KeyOf(thread, kPostQueue));
+  if (thread != nullptr) {
+    Acquire(KeyOf(thread, kPostQueue));
+    Release(KeyOf(thread, kPostQueue));
+  }
   Release(event);
+  DeleteInSightWhenPosted(static_cast<QEvent*>(event));
   InQueueLock(real, receiver, event, priority);
   if (thread != nullptr) Release(KeyOf(thread, kPostQueue));
   AfterPostTo(static_cast<const QObject*>(receiver));
+}
+
+// Removed undelivered, the events are freed by the remover: after what was posted to the
+// receiver, or for all receivers (none named), to the remover's thread's queue; ordered with
+// the queue's posters and deliveries as Qt's lock orders them.
+VELM_HOOK(void, _ZN16QCoreApplication18removePostedEventsEP7QObjecti, QObject* receiver, int eventType) {
+  VELM_REAL(void (*)(QObject*, int), "_ZN16QCoreApplication18removePostedEventsEP7QObjecti");
+  QThread* const thread = receiver != nullptr ? receiver->thread() : QThread::currentThread();
+  if (receiver != nullptr) Acquire(KeyOf(receiver, kPostedTo));
+  if (thread != nullptr) Acquire(KeyOf(thread, kPostQueue));
+  real(receiver, eventType);
+  if (thread != nullptr) Release(KeyOf(thread, kPostQueue));
 }
 
 // QObject's destructor, as our classes' destructors and our objects of Qt's classes call it:
@@ -1178,6 +1323,57 @@ VELM_HOOK(void, _ZN7QString15reallocGrowDataEx, void* self, qsizetype n) {
   Detaching(real, sizeof(char16_t), self, n);
 }
 
+// A QByteArray or QString assigned a copy of another drops its own block inside Qt, out of
+// the sanitizer's sight, and frees it there if that was the last reference, without taking
+// the drops our code made before (Qt orders them by the count's atomic). The assignment holds
+// a reference of its own over Qt's, then drops it in sight, freeing the block if it was the
+// last (through QArrayData::deallocate, which takes every drop).
+template <class Fn>
+void* Assigning(Fn real, qsizetype elementSize, void* self, const void* other) {
+  void* const block = static_cast<void* const*>(self)[0];
+  if (!gAnnotate || block == nullptr) return real(self, other);
+  auto* const count = static_cast<int*>(block);
+  __atomic_fetch_add(count, 1, __ATOMIC_RELAXED);  // a holder's reference: the block is alive
+  void* const assigned = real(self, other);
+  if (__atomic_sub_fetch(count, 1, __ATOMIC_ACQ_REL) == 0)
+    QArrayData::deallocate(static_cast<QArrayData*>(block), elementSize, alignof(QArrayData));
+  return assigned;
+}
+VELM_HOOK(void*, _ZN10QByteArrayaSERKS_, void* self, const void* other) {
+  VELM_REAL(void* (*)(void*, const void*), "_ZN10QByteArrayaSERKS_");
+  return Assigning(real, sizeof(char), self, other);
+}
+VELM_HOOK(void*, _ZN7QStringaSERKS_, void* self, const void* other) {
+  VELM_REAL(void* (*)(void*, const void*), "_ZN7QStringaSERKS_");
+  return Assigning(real, sizeof(char16_t), self, other);
+}
+
+// A QImage (QtGui) shares its data with its copies by a count inside QtGui, which the
+// sanitizer does not see, and the last copy dropped frees the pixels. A copy dropped in our
+// code (destroyed, or assigned over) releases what its thread did with the image and takes
+// what the drops before it released, as the count's atomic does: whichever drop frees the
+// data comes after every drop our code made before. Drops inside Qt are not seen.
+void DroppingImage(const void* image) {
+  const QImage::DataPtr data = const_cast<QImage*>(static_cast<const QImage*>(image))->data_ptr();
+  Release(data);
+  Acquire(data);
+}
+VELM_HOOK(void, _ZN6QImageD1Ev, void* self) {
+  VELM_REAL(void (*)(void*), "_ZN6QImageD1Ev");
+  DroppingImage(self);
+  real(self);
+}
+VELM_HOOK(void, _ZN6QImageD2Ev, void* self) {
+  VELM_REAL(void (*)(void*), "_ZN6QImageD2Ev");
+  DroppingImage(self);
+  real(self);
+}
+VELM_HOOK(void*, _ZN6QImageaSERKS_, void* self, const void* other) {
+  VELM_REAL(void* (*)(void*, const void*), "_ZN6QImageaSERKS_");
+  DroppingImage(self);
+  return real(self, other);
+}
+
 // The QSettings objects of one file share its values inside Qt, under Qt's lock: a value set
 // through one is handed to a read through another. Keyed by the file's name, one key per name
 // (a block of ours, kept for the program's life in a table that orders nothing: its lock is
@@ -1187,10 +1383,10 @@ VELM_HOOK(void, _ZN7QString15reallocGrowDataEx, void* self, qsizetype n) {
 namespace {
 const void* KeyOfSettings(const QSettings* settings) {
   const QString name = settings->fileName();
-  static std::mutex* const lock = new std::mutex;
-  static auto* const keys = new std::map<QString, std::unique_ptr<char>>;
   AnnotateIgnoreSyncBegin(__FILE__, __LINE__);
   __tsan_ignore_thread_begin();
+  static std::mutex* const lock = new std::mutex;
+  static auto* const keys = new std::map<QString, std::unique_ptr<char>>;
   const void* key = nullptr;
   {
     const std::lock_guard<std::mutex> held(*lock);
@@ -1300,7 +1496,7 @@ extern "C" __attribute__((visibility("default"))) int clone(int (*fn)(void*), vo
   void* tls = va_arg(more, void*);
   pid_t* childTid = va_arg(more, pid_t*);
   va_end(more);
-  static const auto real = Real<int (*)(int (*)(void*), void*, int, void*, pid_t*, void*, pid_t*)>("clone");
+  VELM_REAL(int (*)(int (*)(void*), void*, int, void*, pid_t*, void*, pid_t*), "clone");
   constexpr int kSharedUntilExec = CLONE_VM | CLONE_VFORK;
   if ((flags & kSharedUntilExec) == kSharedUntilExec) flags &= ~kSharedUntilExec;
   return real(fn, stack, flags, arg, parentTid, tls, childTid);
@@ -1310,14 +1506,16 @@ extern "C" __attribute__((visibility("default"))) int clone(int (*fn)(void*), vo
 // condition and mutex in QWaitCondition's destructor, inside Qt; every wake broadcasts
 // holding that mutex. Qt orders the destruction of its own after their last wake by locks the
 // sanitizer does not see (a QThread's waiter finds it ended under the thread's QMutex, which
-// its end lets go only after the wake): called from that destructor, the destruction takes
-// what the last holder of the wait condition's mutex did, as taking the mutex would (the
-// mutex sits just before the condition in Qt's private part). A wait condition of ours is
-// checked all the same, as the object our code wakes and destroys (above). Any other caller
-// (a std::condition_variable's destructor) goes through as it is: a destruction not ordered
+// its end lets go only after the wake): called from that destructor for one of Qt's own, the
+// destruction takes what the last holder of the wait condition's mutex did, as taking the
+// mutex would (the mutex sits just before the condition in Qt's private part). A wait
+// condition of ours (destroyed through the hook above) takes nothing: destroyed while another
+// thread's wait on it is not seen to have returned, it is reported. Any other caller (a
+// std::condition_variable's destructor) goes through as it is: a destruction not ordered
 // after another thread's notify is reported.
 namespace {
-bool CalledFromQWaitConditionsDestructor(const void* returnAddress) {
+bool CalledFromQtsOwnWaitConditionsDestructor(const void* returnAddress) {
+  if (tDestroyingOurWaitCondition > 0) return false;
   Dl_info caller{};
   if (::dladdr(returnAddress, &caller) == 0 || caller.dli_sname == nullptr) return false;
   return std::strcmp(caller.dli_sname, "_ZN14QWaitConditionD1Ev") == 0 ||
@@ -1325,14 +1523,14 @@ bool CalledFromQWaitConditionsDestructor(const void* returnAddress) {
 }
 }  // namespace
 extern "C" __attribute__((visibility("default"))) int pthread_cond_destroy(pthread_cond_t* condition) {
-  static const auto real = Real<int (*)(pthread_cond_t*)>("pthread_cond_destroy");
-  if (gAnnotate && CalledFromQWaitConditionsDestructor(__builtin_return_address(0)))
+  VELM_REAL(int (*)(pthread_cond_t*), "pthread_cond_destroy");
+  if (gAnnotate && CalledFromQtsOwnWaitConditionsDestructor(__builtin_return_address(0)))
     Acquire(reinterpret_cast<char*>(condition) - sizeof(pthread_mutex_t));
   return real(condition);
 }
 extern "C" __attribute__((visibility("default"))) int pthread_mutex_destroy(pthread_mutex_t* mutex) {
-  static const auto real = Real<int (*)(pthread_mutex_t*)>("pthread_mutex_destroy");
-  if (gAnnotate && CalledFromQWaitConditionsDestructor(__builtin_return_address(0))) Acquire(mutex);
+  VELM_REAL(int (*)(pthread_mutex_t*), "pthread_mutex_destroy");
+  if (gAnnotate && CalledFromQtsOwnWaitConditionsDestructor(__builtin_return_address(0))) Acquire(mutex);
   return real(mutex);
 }
 

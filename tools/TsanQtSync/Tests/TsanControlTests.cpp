@@ -7,7 +7,8 @@
 // whose locks are still seen then, and in each place the annotations must leave in sight:
 // a queued argument's copy (what our copy constructor reads through pointers too), a thread's
 // own signals, a thread change, a detach, a settings file of its own, a reserved pool thread,
-// our destructors, events, wait conditions and condition variables.
+// our destructors, events (freed inside a post too), wait conditions and condition variables,
+// and an array's block or an image's pixels another thread uses without a copy of its own.
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -17,6 +18,8 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
+#include <QMutex>
 #include <QProcess>
 #include <QObject>
 #include <QPointer>
@@ -42,6 +45,7 @@
 #include <semaphore>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -747,6 +751,188 @@ TEST(TsanControlChild, OurWaitConditionDestroyedAfterAnUnorderedWake) {
 
 namespace {
 
+// Waits on the calling thread until another thread has written, looking at gWritten with
+// acquire after its release (a hand-off) or relaxed (which orders nothing).
+void AwaitWritten(bool handedOver) {
+  const std::memory_order order = handedOver ? std::memory_order_acquire : std::memory_order_relaxed;
+  for (int i = 0; i < 100000 && !gWritten.load(order); ++i) ::usleep(100);
+}
+void Written(bool handedOver) {
+  gWritten.store(true, handedOver ? std::memory_order_release : std::memory_order_relaxed);
+}
+
+// An event of ours whose destructor writes what another thread wrote (its own, or one of
+// Qt's for none).
+bool gFreed = false;
+class QuitThatWrites : public QEvent {
+ public:
+  QuitThatWrites() : QEvent(QEvent::Quit) {}
+  ~QuitThatWrites() override {
+    gShared = 2;
+    gFreed = true;
+  }
+};
+
+// Qt frees the event inside the post: a second QEvent::Quit to one receiver, folded into the
+// first, or an event posted to no receiver. Another thread wrote before, handed over or not.
+void OurEventFreedInsideAPost(bool handedOver, bool toNoReceiver) {
+  QCoreApplication app(gArgc, gArgv);
+  std::thread other([handedOver] {
+    gShared = 1;
+    Written(handedOver);
+  });
+  AwaitWritten(handedOver);
+  Receiver receiver;
+  if (toNoReceiver) {
+    QCoreApplication::postEvent(nullptr, new QuitThatWrites);
+  } else {
+    QCoreApplication::postEvent(&receiver, new QEvent(QEvent::Quit));
+    QCoreApplication::postEvent(&receiver, new QuitThatWrites);
+  }
+  EXPECT_TRUE(gFreed) << "not freed inside the post";
+  other.join();
+}
+
+// Our wait condition is destroyed once another thread's wait on it has returned (timed out),
+// seen through a flag that orders nothing (as far as any hand-off goes, the wait has not
+// returned: the destruction is one while it is waited on), or through the mutex the wait
+// took again and its waiter let go.
+void OurWaitConditionDestroyedAfterAWait(bool throughTheMutex) {
+  auto condition = std::make_unique<QWaitCondition>();
+  QMutex mutex;
+  std::atomic<bool> left{false};
+  std::thread waiter([&, waited = condition.get()] {
+    QMutexLocker held(&mutex);
+    EXPECT_FALSE(waited->wait(&mutex, 10));
+    held.unlock();
+    left.store(true, std::memory_order_relaxed);
+  });
+  for (int i = 0; i < 100000 && !left.load(std::memory_order_relaxed); ++i) ::usleep(100);
+  if (throughTheMutex) {
+    mutex.lock();
+    mutex.unlock();
+  }
+  condition.reset();
+  waiter.join();
+}
+
+// An event of ours, posted by another thread to an object of the main thread, which removes it
+// undelivered; its destructor reads what the poster wrote before the post (handed over by it)
+// or after it (a race).
+class ReadsWhenFreed : public QEvent {
+ public:
+  ReadsWhenFreed() : QEvent(QEvent::User) {}
+  ~ReadsWhenFreed() override { EXPECT_GE(gShared, 0); }
+};
+
+void OurEventRemovedUndelivered(bool writeAfter) {
+  QCoreApplication app(gArgc, gArgv);
+  Receiver receiver;
+  std::thread poster([&] {
+    if (!writeAfter) gShared = 1;
+    QCoreApplication::postEvent(&receiver, new ReadsWhenFreed);
+    if (writeAfter) gShared = 1;
+    gWritten.store(true, std::memory_order_relaxed);
+  });
+  AwaitWritten();
+  QCoreApplication::removePostedEvents(&receiver);
+  poster.join();
+}
+
+// An array's block that another thread shares and reads, freed as the main thread assigns
+// another array over its own (inside Qt, which drops the block there). The other thread holds
+// a copy and drops it in our code (ordered by the count, as Qt orders it), or reads the bytes
+// through a pointer without a copy of its own (a race with the free).
+QString Filled(std::type_identity<QString>, qsizetype size, char c) { return QString(size, QLatin1Char(c)); }
+QByteArray Filled(std::type_identity<QByteArray>, qsizetype size, char c) { return QByteArray(size, c); }
+int FirstUnit(const QChar* units) { return units->unicode(); }
+int FirstUnit(const char* units) { return *units; }
+int FirstUnit(const uchar* units) { return *units; }
+
+template <class Array>
+void ABlockFreedByAnAssignment(bool holdsACopy) {
+  Array assigned = Filled(std::type_identity<Array>(), 64, 'x');
+  const auto* const bytes = assigned.constData();
+  std::optional<Array> copy;
+  if (holdsACopy) copy.emplace(assigned);
+  std::thread other([&] {
+    if (copy) {
+      EXPECT_EQ(FirstUnit(copy->constData()), 'x');
+      copy.reset();
+    } else {
+      EXPECT_EQ(FirstUnit(bytes), 'x');
+    }
+    gWritten.store(true, std::memory_order_relaxed);
+  });
+  AwaitWritten();
+  const Array replacement = Filled(std::type_identity<Array>(), 8, 'y');
+  assigned = replacement;
+  other.join();
+}
+
+// An image a worker makes and reads, handed to the main thread by a queued signal; the worker
+// drops its copy, then the main thread drops its, the last, which frees the pixels. Ordered by
+// QtGui's count; a write to the pixels after the worker's drop, through a pointer, is a race
+// with the free.
+class ImageSender : public QObject {
+  Q_OBJECT
+ Q_SIGNALS:
+  void image(const QImage& image);
+};
+
+void AnImagesLastCopyDroppedByTheReceiver(bool writeAfterTheDrop) {
+  QCoreApplication app(gArgc, gArgv);
+  ImageSender sender;
+  QImage kept;
+  QObject::connect(
+      &sender, &ImageSender::image, &app,
+      [&](const QImage& image) {
+        kept = image;
+        QCoreApplication::quit();
+      },
+      Qt::QueuedConnection);
+  std::atomic<bool> freed{false};
+  std::thread worker([&] {
+    uchar* pixels = nullptr;
+    {
+      QImage image(8, 8, QImage::Format_ARGB32);
+      pixels = image.bits();
+      pixels[0] = 1;
+      Q_EMIT sender.image(image);
+      EXPECT_EQ(FirstUnit(pixels), 1);  // its copy still held
+    }
+    if (writeAfterTheDrop) pixels[0] = 2;
+    gWritten.store(true, std::memory_order_relaxed);
+    for (int i = 0; i < 100000 && !freed.load(std::memory_order_relaxed); ++i) ::usleep(100);
+  });
+  QCoreApplication::exec();
+  AwaitWritten();
+  EXPECT_FALSE(kept.isNull());
+  kept = QImage();
+  freed.store(true, std::memory_order_relaxed);
+  worker.join();
+}
+
+}  // namespace
+
+TEST(TsanControlChild, OurEventFoldedInsideAPost) { OurEventFreedInsideAPost(false, false); }
+TEST(TsanControlChild, OurEventFoldedInsideAPostAfterAHandOff) { OurEventFreedInsideAPost(true, false); }
+TEST(TsanControlChild, OurEventPostedToNoReceiver) { OurEventFreedInsideAPost(false, true); }
+TEST(TsanControlChild, OurEventPostedToNoReceiverAfterAHandOff) { OurEventFreedInsideAPost(true, true); }
+TEST(TsanControlChild, OurWaitConditionDestroyedWhileWaitedOn) { OurWaitConditionDestroyedAfterAWait(false); }
+TEST(TsanControlChild, OurWaitConditionDestroyedOnceItsWaitIsHandedOver) { OurWaitConditionDestroyedAfterAWait(true); }
+TEST(TsanControlChild, OurEventRemovedUndelivered) { OurEventRemovedUndelivered(false); }
+TEST(TsanControlChild, AWriteAfterThePostOfOurEventRemovedUndelivered) { OurEventRemovedUndelivered(true); }
+TEST(TsanControlChild, AStringsBlockFreedByAnAssignmentAfterACopyIsDropped) { ABlockFreedByAnAssignment<QString>(true); }
+TEST(TsanControlChild, AStringsBlockFreedByAnAssignmentWhileReadWithoutACopy) {
+  ABlockFreedByAnAssignment<QString>(false);
+}
+TEST(TsanControlChild, ABytesBlockFreedByAnAssignmentAfterACopyIsDropped) { ABlockFreedByAnAssignment<QByteArray>(true); }
+TEST(TsanControlChild, AnImagesLastCopyDroppedByTheReceiver) { AnImagesLastCopyDroppedByTheReceiver(false); }
+TEST(TsanControlChild, AWriteToAnImagesPixelsAfterItsCopyIsDropped) { AnImagesLastCopyDroppedByTheReceiver(true); }
+
+namespace {
+
 // Values of ours whose copy constructors read through pointers: a std::string's bytes, a
 // std::vector's, and a QString, whose copy (inside Qt) shares its block and reads none of it.
 struct TextPayload {
@@ -895,11 +1081,15 @@ TEST(TsanControlChild, OurConditionVariableDestroyedAfterANotifyUnderItsLock) {
 }
 
 // A QThread destroyed once seen ended, without a wait: Qt's end of it wakes its waiters after
-// its finished signal, and Qt orders that before isFinished answers true.
+// its finished signal, and Qt orders that before isFinished answers true. isFinished answers
+// true from the start of that end too, where the destruction would wait for the wake: a
+// moment more lets the end finish first, so that the destruction is ordered by Qt's locks
+// alone.
 TEST(TsanControlChild, AThreadDestroyedOnceSeenFinished) {
   std::unique_ptr<QThread> worker(QThread::create([] {}));
   worker->start();
   while (!worker->isFinished()) ::usleep(100);
+  ::usleep(50000);
   worker.reset();
 }
 
@@ -990,6 +1180,23 @@ TEST(TsanControl, ReportsARaceOnlyWhereItIsReal) {
       {"OurConditionVariableDestroyedAfterANotifyUnderItsLock", true, false},
       {"AThreadDestroyedOnceSeenFinished", true, false},
       {"AThreadDestroyedOnceSeenFinished", false, true},
+      {"OurEventFoldedInsideAPost", true, true},
+      {"OurEventFoldedInsideAPostAfterAHandOff", true, false},
+      {"OurEventPostedToNoReceiver", true, true},
+      {"OurEventPostedToNoReceiverAfterAHandOff", true, false},
+      {"OurWaitConditionDestroyedWhileWaitedOn", true, true},
+      {"OurWaitConditionDestroyedOnceItsWaitIsHandedOver", true, false},
+      {"OurEventRemovedUndelivered", true, false},
+      {"OurEventRemovedUndelivered", false, true},
+      {"AWriteAfterThePostOfOurEventRemovedUndelivered", true, true},
+      {"AStringsBlockFreedByAnAssignmentAfterACopyIsDropped", true, false},
+      {"AStringsBlockFreedByAnAssignmentAfterACopyIsDropped", false, true},
+      {"AStringsBlockFreedByAnAssignmentWhileReadWithoutACopy", true, true},
+      {"ABytesBlockFreedByAnAssignmentAfterACopyIsDropped", true, false},
+      {"ABytesBlockFreedByAnAssignmentAfterACopyIsDropped", false, true},
+      {"AnImagesLastCopyDroppedByTheReceiver", true, false},
+      {"AnImagesLastCopyDroppedByTheReceiver", false, true},
+      {"AWriteToAnImagesPixelsAfterItsCopyIsDropped", true, true},
   };
   for (const Case& c : cases) {
     int exitCode = -1;
