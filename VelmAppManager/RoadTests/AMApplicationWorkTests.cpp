@@ -260,6 +260,13 @@ std::map<int, std::string> OpenDescriptors(pid_t pid) {
   return open;
 }
 
+// Such descriptors, a line each, for a failure's message.
+std::string Listing(const std::map<int, std::string>& open) {
+  std::string listing;
+  for (const auto& [fd, target] : open) listing += std::to_string(fd) + " -> " + target + "\n";
+  return listing;
+}
+
 class AMApplicationLeftInstaller : public ::testing::TestWithParam<Ending> {
  protected:
   void TearDown() override { Mock()->SetCatalogue(VelmTest::ReadFile(MainCatalogue())); }
@@ -281,16 +288,26 @@ TEST_P(AMApplicationLeftInstaller, WritesOnAndFinishesAfterTheManagerEnds) {
   ASSERT_TRUE(WaitFor([&] { return Reached(root, "install-ticking") > 0; })) << "the installer never started";
   const pid_t worker = Reached(root, "install-ticking");
 
-  // Nothing of the manager's but its three standard streams: the error output a file beside
-  // the markers, the others /dev/null.
+  // Nothing of the manager's but its three standard streams: the error output a pipe to the
+  // relay (its parent), the others /dev/null; the relay holds that pipe, the error file beside
+  // the markers and /dev/null alone.
   const std::map<int, std::string> open = OpenDescriptors(worker);
-  std::string listing;
-  for (const auto& [fd, target] : open) listing += std::to_string(fd) + " -> " + target + "\n";
+  const std::string listing = Listing(open);
   ASSERT_EQ(open.size(), 3u) << listing;
   EXPECT_EQ(open.count(0) ? open.at(0) : "", "/dev/null") << listing;
   EXPECT_EQ(open.count(1) ? open.at(1) : "", "/dev/null") << listing;
-  const std::string errors = open.count(2) ? open.at(2) : "";
-  EXPECT_NE(errors.find(root.AppData() + "/Running Installs/"), std::string::npos) << listing;
+  const std::string pipe = open.count(2) ? open.at(2) : "";
+  EXPECT_EQ(pipe.rfind("pipe:", 0), 0u) << listing;
+  const std::string stat = VelmTest::ReadFile("/proc/" + std::to_string(worker) + "/stat");
+  ASSERT_NE(stat.rfind(')'), std::string::npos) << "the installer's stat";
+  const pid_t relay = std::atoi(stat.substr(stat.rfind(')') + 4).c_str());  // "...) S ppid ..."
+  const std::map<int, std::string> relayOpen = OpenDescriptors(relay);
+  const std::string relayListing = Listing(relayOpen);
+  ASSERT_EQ(relayOpen.size(), 3u) << relayListing;
+  EXPECT_EQ(relayOpen.count(0) ? relayOpen.at(0) : "", pipe) << relayListing;
+  const std::string errors = relayOpen.count(1) ? relayOpen.at(1) : "";
+  EXPECT_NE(errors.find(root.AppData() + "/Running Installs/"), std::string::npos) << relayListing;
+  EXPECT_EQ(relayOpen.count(2) ? relayOpen.at(2) : "", "/dev/null") << relayListing;
 
   GetParam().end(app);
   if (HasFatalFailure()) return;

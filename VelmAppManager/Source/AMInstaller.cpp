@@ -17,6 +17,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -216,6 +217,139 @@ void CloseAboveStandardOnExec() {
   for (rlim_t fd = 3; fd < last; ++fd) ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
 }
 
+// The relay between an installer's error output and its error file. It is a forked copy of
+// this process that never runs a program, so it makes raw system calls alone (no C library
+// call that could take a lock, nothing a sanitizer sees). It holds nothing but its three
+// streams: 0 the installer's error pipe, 1 the error file (appended to), 2 /dev/null. It
+// reads the pipe as fast as it fills, so the installer never blocks on it, and keeps the
+// file within kErrorFileBytes: when a write would pass it, the file is emptied and given
+// the last kRelayKeptBytes of the output (the last line with them). It reads on until the
+// pipe closes, or, once the installer has ended, until nothing more is waiting; then it ends
+// as the installer did (its exit status, or its signal), so that whoever waits for it learns
+// how the installer ended, and only once the file holds all it wrote.
+constexpr size_t kRelayKeptBytes = 32 * 1024;
+constexpr int kRelayLookMs = 200;
+constexpr int kRelayReadsAfterEnd = 64;
+
+long Sys(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0) {
+  return ::syscall(number, a, b, c, d, e);
+}
+
+// Writes all of data to fd; false on an error (a full disk: the output is then dropped).
+bool SysWriteFully(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const long wrote = Sys(SYS_write, fd, reinterpret_cast<long>(data), static_cast<long>(size));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    data += wrote;
+    size -= static_cast<size_t>(wrote);
+  }
+  return true;
+}
+
+// The output's last bytes, oldest first from start.
+struct RelayRing {
+  char bytes[kRelayKeptBytes];
+  size_t start = 0;
+  size_t count = 0;
+
+  void add(const char* data, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+      bytes[(start + count) % kRelayKeptBytes] = data[i];
+      if (count < kRelayKeptBytes) {
+        ++count;
+      } else {
+        start = (start + 1) % kRelayKeptBytes;
+      }
+    }
+  }
+  void writeTo(int fd) const {
+    const size_t first = std::min(count, kRelayKeptBytes - start);
+    if (SysWriteFully(fd, bytes + start, first)) SysWriteFully(fd, bytes, count - first);
+  }
+};
+
+RelayRing gRelayRing;  // used by a relay alone, in its own copy of this process
+
+void Relay(RelayRing& ring, const char* data, size_t size) {
+  const long length = Sys(SYS_lseek, 1, 0, SEEK_END);  // the reader may have emptied it meanwhile
+  ring.add(data, size);
+  if (length >= 0 && static_cast<qint64>(length) + static_cast<qint64>(size) <= AMInstaller::Process::kErrorFileBytes) {
+    SysWriteFully(1, data, size);
+  } else if (Sys(SYS_ftruncate, 1, 0) == 0) {
+    ring.writeTo(1);
+  }
+}
+
+void SysDefaultSignal(int sig) {
+  struct {
+    void (*handler)(int);
+    unsigned long flags;
+    void (*restorer)();
+    unsigned long mask;
+  } standard{SIG_DFL, 0, nullptr, 0};
+  Sys(SYS_rt_sigaction, sig, reinterpret_cast<long>(&standard), 0, sizeof standard.mask);
+}
+
+[[noreturn]] void RunRelay(pid_t installer, int pipeIn, int errors, int null) {
+  // Its three above the standard ones first, then onto them: one may be a standard one.
+  const int from[3] = {pipeIn, errors, null};
+  int high[3];
+  for (int i = 0; i < 3; ++i) high[i] = static_cast<int>(Sys(SYS_fcntl, from[i], F_DUPFD, 3));
+  for (int i = 0; i < 3; ++i) {
+    if (high[i] < 0 || Sys(SYS_dup3, high[i], i, 0) < 0) Sys(SYS_exit_group, 127);
+  }
+  bool closed = false;
+#ifdef SYS_close_range
+  if (Sys(SYS_close_range, 3, ~0U, 0) == 0) closed = true;
+#endif
+  for (int fd = 3; !closed && fd < 65536; ++fd) Sys(SYS_close, fd);
+  RelayRing& ring = gRelayRing;
+  char buffer[4096];
+  bool ended = false;
+  bool open = true;
+  int status = 0;
+  int readsAfterEnd = 0;
+  while (open && readsAfterEnd < kRelayReadsAfterEnd) {
+    struct pollfd look {0, POLLIN, 0};
+    const struct timespec wait {0, static_cast<long>(ended ? 0 : kRelayLookMs) * 1000000L};
+    const long ready = Sys(SYS_ppoll, reinterpret_cast<long>(&look), 1, reinterpret_cast<long>(&wait), 0, 0);
+    if (ready > 0) {
+      const long got = Sys(SYS_read, 0, reinterpret_cast<long>(buffer), sizeof buffer);
+      if (got > 0) {
+        Relay(ring, buffer, static_cast<size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        open = false;
+      }
+      if (ended) ++readsAfterEnd;
+    } else if (ready == 0 && ended) {
+      break;  // the installer has ended and nothing more is waiting (a helper may hold the pipe)
+    } else if (ready < 0 && errno != EINTR) {
+      open = false;
+    }
+    if (!ended && Sys(SYS_wait4, installer, reinterpret_cast<long>(&status), WNOHANG, 0) == installer) ended = true;
+  }
+  while (!ended) {
+    const long done = Sys(SYS_wait4, installer, reinterpret_cast<long>(&status), 0, 0);
+    if (done == installer || (done < 0 && errno != EINTR)) ended = true;
+  }
+  if (WIFSIGNALED(status)) {
+    const struct {
+      unsigned long long current, maximum;
+    } noCore{0, 0};
+    Sys(SYS_prlimit64, 0, RLIMIT_CORE, reinterpret_cast<long>(&noCore), 0);  // no core of this copy
+    SysDefaultSignal(WTERMSIG(status));
+    Sys(SYS_kill, Sys(SYS_getpid), WTERMSIG(status));
+    Sys(SYS_exit_group, 128 + WTERMSIG(status));
+  }
+  Sys(SYS_exit_group, WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+  __builtin_unreachable();
+}
+
+// The signals the relay ignores: it ends with the installer, not before (an installer told
+// to end may write on while it cleans up).
+constexpr int kRelayIgnores[] = {SIGTERM, SIGHUP, SIGINT, SIGPIPE};
+
 // The child between fork and exec: only async-signal-safe calls. It leads a session of its
 // own, has every signal at its default and none blocked, waits for go (a byte; the pipe
 // closed without one, as when this process is killed, ends it unstarted), then runs program
@@ -237,9 +371,27 @@ void CloseAboveStandardOnExec() {
   int err = 0;
   const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  const int err2 = errors >= 0 ? errors : out;
-  if (in < 0 || out < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0 ||
-      ::dup2(err2, STDERR_FILENO) < 0) {
+  int err2 = errors >= 0 ? errors : out;
+  // With an error file this process stays as the relay (see RunRelay) and the program runs
+  // in a child of it, in its group and session; whoever waits for this process learns how
+  // the program ended.
+  if (errors >= 0 && in >= 0 && out >= 0) {
+    int relay[2] = {-1, -1};  // the program's error output, close-on-exec until set on 2
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    for (const int sig : kRelayIgnores) ::sigaction(sig, &ignore, nullptr);  // no moment without
+    const long installer = ::pipe2(relay, O_CLOEXEC) == 0 ? Sys(SYS_clone, SIGCHLD, 0, 0, 0, 0) : -1;
+    if (installer < 0) {
+      err = errno;
+    } else if (installer > 0) {
+      RunRelay(static_cast<pid_t>(installer), relay[0], errors, out);
+    } else {
+      for (const int sig : kRelayIgnores) ::sigaction(sig, &standard, nullptr);
+      err2 = relay[1];
+    }
+  }
+  if (err == 0 && (in < 0 || out < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0 ||
+                   ::dup2(err2, STDERR_FILENO) < 0)) {
     err = errno;
   }
   if (err == 0) {

@@ -58,7 +58,8 @@ class AMInstaller {
     static constexpr int kTermGraceMs = 2000;
     // The error output kept: its last bytes.
     static constexpr int kErrorTailBytes = 1024;
-    // Once read this far, the error file of a running child is emptied (the child appends).
+    // The error file's bound: its relay keeps it within (see start), and once read this far
+    // the file of a running child is emptied here.
     static constexpr qint64 kErrorFileBytes = 64 * 1024;
 
     Process() = default;
@@ -76,7 +77,9 @@ class AMInstaller {
     // /dev/null, its error output appended to errorFile (created or emptied, read back here;
     // /dev/null when empty), no descriptor above 2 open in it (whatever opened it), every
     // signal at its default and none blocked; placed, when given, runs before the program
-    // does. 0, or the errno of the failed start.
+    // does. With an error file the process started is a relay that runs the program as its
+    // child, keeps the file within kErrorFileBytes and ends as the program did, so pid()
+    // names the relay and the group. 0, or the errno of the failed start.
     int start(const QString& executable, const QStringList& arguments, const QString& errorFile,
               const Placed& placed = {});
     // Watches a process this one did not start: true when pid runs with that start time

@@ -590,6 +590,48 @@ TEST(AMInstallerProcess, AChildHoldsNoDescriptorAboveItsThreeStreams) {
   EXPECT_EQ(held, QStringList({"0", "1", "2"}));
 }
 
+// An installer's error output stays within its bound, whether or not anything reads the
+// file, while it runs and after; the installer is never held up, and its last line stays.
+TEST(AMInstallerProcess, TheErrorFileStaysWithinItsBoundWithOrWithoutAReader) {
+  const QString folder = Root() + "/bounded";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString script = folder + "/chatty.sh";
+  ASSERT_TRUE(WriteExecutable(script,
+                              "#!/bin/sh\n"
+                              "yes 'cannot copy a file: Permission denied' | head -c 8388608 >&2\n"
+                              "echo >&2; echo 'last words' >&2; exit 0\n"));
+  for (const bool read : {false, true}) {
+    const QString errors = folder + (read ? "/read.errors" : "/unread.errors");
+    AMInstaller::Process process;
+    ASSERT_EQ(process.start(script, {}, errors), 0) << read;
+    const pid_t leader = static_cast<pid_t>(process.pid());
+    if (!read) process = AMInstaller::Process();  // no manager: nothing reads or empties the file
+    qint64 largest = 0;
+    int status = -1;
+    bool ended = false;
+    QElapsedTimer timer;
+    timer.start();
+    while (!ended && timer.elapsed() < kWaitMs) {
+      largest = std::max(largest, QFileInfo(errors).size());
+      ended = read ? process.poll() : ::waitpid(leader, &status, WNOHANG) == leader;
+      QThread::msleep(2);
+    }
+    ASSERT_TRUE(ended) << read;
+    largest = std::max(largest, QFileInfo(errors).size());
+    EXPECT_LE(largest, AMInstaller::Process::kErrorFileBytes) << read;
+    EXPECT_GT(largest, 0) << read;
+    if (read) {
+      EXPECT_EQ(process.exitStatus(), 0);
+      EXPECT_EQ(process.lastErrorLine(), QStringLiteral("last words"));
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_EQ(AMInstaller::Process::lastLineOf(errors), QStringLiteral("last words")) << read;
+    const QString text = QString::fromStdString(VelmTest::ReadFile(errors.toStdString()));
+    EXPECT_TRUE(text.contains(QStringLiteral("cannot copy a file: Permission denied\n"))) << read;
+  }
+}
+
 // The child is held before it runs anything of its own until placed has run (there a marker
 // is written); a starter killed at that point leaves no installer that ran.
 constexpr char kKilledStartVariable[] = "VELM_TEST_KILLED_START";
