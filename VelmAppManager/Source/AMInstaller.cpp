@@ -374,59 +374,131 @@ void AMInstaller::Process::release() {
 
 namespace {
 
-constexpr int kMaxRemoveDepth = 1024;
+// The names in the open folder, "." and ".." aside; false when it cannot be listed (errno
+// set).
+bool ListFolder(int folder, std::vector<std::string>& names) {
+  const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+  if (!dir) {
+    const int error = errno;
+    if (listing >= 0) ::close(listing);
+    errno = error;
+    return false;
+  }
+  const std::unique_ptr<DIR, int (*)(DIR*)> holder(dir, &::closedir);
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
+  }
+  return errno == 0;
+}
 
-// Removes every entry under the open folder, depth first and relative to it (a link is
-// removed, never followed), looking at stop before each; false once stop is set or when an
-// entry stays.
-bool RemoveContents(int folder, const std::atomic<bool>* stop, int depth) {
-  if (depth > kMaxRemoveDepth) return false;
-  std::vector<std::string> names;
-  {
-    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
-    if (!dir) {
-      if (listing >= 0) ::close(listing);
-      return false;
-    }
-    const std::unique_ptr<DIR, int (*)(DIR*)> holder(dir, &::closedir);
-    while (const dirent* entry = ::readdir(dir)) {
-      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
-    }
-  }
-  bool whole = true;
-  for (const std::string& name : names) {
-    if (stop && stop->load()) return false;
-    if (::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT) continue;
-    if (errno != EISDIR && errno != EPERM) {
-      whole = false;
+// Removes every entry under the open folder top, depth first and relative to it (a link is
+// removed, never followed), looking at stop before each entry. Whatever the depth it holds
+// at most three descriptors besides top: the folder it works in, and a child with its
+// listing or a parent while it moves; it climbs back through ".." only to the folder it came from (the same device and
+// inode), else it ends. True when nothing is left under top; error keeps the first failure.
+bool RemoveContents(int top, const std::atomic<bool>* stop, int& error) {
+  struct Level {
+    std::vector<std::string> names;  // listed on the way down; the one being worked on is names[next - 1]
+    size_t next = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool whole = true;
+  };
+  const auto failed = [&error](int code) {
+    if (error == 0) error = code != 0 ? code : EIO;
+    return false;
+  };
+  std::vector<Level> levels(1);
+  struct stat info {};
+  if (::fstat(top, &info) != 0 || !ListFolder(top, levels[0].names)) return failed(errno);
+  levels[0].device = info.st_dev;
+  levels[0].inode = info.st_ino;
+  int current = top;  // owned below the first level
+  const auto leave = [&] {
+    if (current != top) ::close(current);
+    current = top;
+  };
+  while (true) {
+    if (levels.back().next < levels.back().names.size()) {
+      if (stop && stop->load()) {
+        leave();
+        return failed(ECANCELED);
+      }
+      const std::string& name = levels.back().names[levels.back().next++];
+      if (::unlinkat(current, name.c_str(), 0) == 0 || errno == ENOENT) continue;
+      if (errno != EISDIR && errno != EPERM) {
+        levels.back().whole = failed(errno);
+        continue;
+      }
+      const int inner = ::openat(current, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      Level below;
+      if (inner < 0 || ::fstat(inner, &info) != 0 || !ListFolder(inner, below.names)) {
+        levels.back().whole = failed(errno);
+        if (inner >= 0) ::close(inner);
+        continue;
+      }
+      below.device = info.st_dev;
+      below.inode = info.st_ino;
+      if (current != top) ::close(current);
+      current = inner;
+      levels.push_back(std::move(below));
       continue;
     }
-    const int inner = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (inner < 0) {
-      whole = false;
-      continue;
+    if (levels.size() == 1) return levels[0].whole;
+    // This folder is done: back to its parent, then the folder itself goes.
+    const bool whole = levels.back().whole;
+    levels.pop_back();
+    int parent = top;
+    if (levels.size() > 1) {
+      parent = ::openat(current, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (parent < 0 || ::fstat(parent, &info) != 0 || info.st_dev != levels.back().device ||
+          info.st_ino != levels.back().inode) {
+        // Moved meanwhile: what is left stays for a later removal.
+        const int code = parent < 0 ? errno : ESTALE;
+        if (parent >= 0) ::close(parent);
+        leave();
+        return failed(code);
+      }
     }
-    const bool emptied = RemoveContents(inner, stop, depth + 1);
-    ::close(inner);
-    if (stop && stop->load()) return false;
-    if (!emptied || ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) whole = false;
+    ::close(current);
+    current = parent;
+    const std::string& name = levels.back().names[levels.back().next - 1];
+    if (!whole) {
+      levels.back().whole = false;
+    } else if (::unlinkat(current, name.c_str(), AT_REMOVEDIR) != 0) {
+      levels.back().whole = failed(errno);
+    }
   }
-  return whole;
 }
 
 }  // namespace
 
-bool AMInstaller::removeTree(const QString& path, const std::atomic<bool>* stop) {
+bool AMInstaller::removeTree(const QString& path, const std::atomic<bool>* stop, int* error) {
+  int failure = 0;
+  const auto answer = [&](bool removed) {
+    if (error) *error = removed ? 0 : (failure != 0 ? failure : EIO);
+    return removed;
+  };
   const QFileInfo info(path);
-  if (!info.exists() && !info.isSymLink()) return true;
-  if (info.isSymLink() || !info.isDir()) return QFile::remove(path);
+  if (!info.exists() && !info.isSymLink()) return answer(true);
   const QByteArray name = QFile::encodeName(path);
+  if (info.isSymLink() || !info.isDir()) {
+    if (::unlink(name.constData()) == 0 || errno == ENOENT) return answer(true);
+    failure = errno;
+    return answer(false);
+  }
   const int folder = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (folder < 0) return false;
-  const bool emptied = RemoveContents(folder, stop, 0);
+  if (folder < 0) {
+    failure = errno;
+    return answer(false);
+  }
+  const bool emptied = RemoveContents(folder, stop, failure);
   ::close(folder);
-  return emptied && ::rmdir(name.constData()) == 0;
+  if (!emptied) return answer(false);
+  if (::rmdir(name.constData()) != 0) failure = errno;
+  return answer(failure == 0);
 }
 
 QString AMInstaller::unpackFolder(const QString& archive) { return archive + QStringLiteral(".temp"); }
@@ -439,7 +511,7 @@ int AMInstaller::install(const QString& url, const QString& archive, const QStri
     if (status == kVelmErrCancelled) return status;
     if (status != kVelmNoErr) {
       result.error = kErrUnzip;
-      if (status > 0) {
+      if (status > 0 && status < 1000) {  // the system's error number
         result.reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer could not be unpacked"),
                                         {}, status);
       } else if (status == -103) {
@@ -540,9 +612,11 @@ int AMInstaller::unzip(const QString& archive, QString& app, const std::atomic<b
   app.clear();
   const QString folder = unpackFolder(archive);
   // What an earlier unpack left there must not be taken for this archive's bundle.
-  if (!removeTree(folder, stop)) {
+  int error = 0;
+  if (!removeTree(folder, stop, &error)) {
     if (stop && stop->load()) return kVelmErrCancelled;
-    return VELM_TRAIL(kVelmErrCannotOperate);
+    VelmLogUTF8("Could not empty the unpack folder %s: %s.\n", Utf8(folder).constData(), std::strerror(error));
+    return VELM_TRAIL(error);
   }
   const CoreRef<CUnZipArchive> zip = CoreRef<CUnZipArchive>::Adopt(new CUnZipArchive());
   zip->setStopFlag(stop);

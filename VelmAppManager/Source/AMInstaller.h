@@ -138,7 +138,8 @@ class AMInstaller {
   // folder found there (sorted walk), empty when none; a bundle named as the uninstaller of
   // the product catalogueName (isUninstallerOf) is passed over. A failed unpack removes its
   // partial tree; its status is the zip reader's (an errno value, or -103 for an archive or
-  // entry refused; 1007 once stop was seen set).
+  // entry refused; 1007 once stop was seen set), or the errno of what an earlier unpack left
+  // there and could not be removed.
   static int unzip(const QString& archive, QString& app, const std::atomic<bool>* stop = nullptr,
                    const QString& catalogueName = QString());
   // Whether the bundle's name is one uninstallerName gives the product for some year, letter
@@ -155,9 +156,12 @@ class AMInstaller {
   // The folder unzip unpacks archive into.
   static QString unpackFolder(const QString& archive);
   // Removes path and everything under it, entry by entry relative to the open folder (a
-  // link is removed, never followed); true when nothing is left there. Once stop is set
-  // from any thread it ends before the next entry and answers false (what is left stays).
-  static bool removeTree(const QString& path, const std::atomic<bool>* stop = nullptr);
+  // link is removed, never followed); true when nothing is left there. Any depth is
+  // removed with at most four descriptors open at once (it climbs back through "..",
+  // checked to be the folder it came from). Once stop is set from any thread it ends
+  // before the next entry and answers false (what is left stays). error, when given,
+  // receives the errno of the first entry that stayed (ECANCELED when stopped), else 0.
+  static bool removeTree(const QString& path, const std::atomic<bool>* stop = nullptr, int* error = nullptr);
   // Attaches the image and finds "<volumes>/<name>/<name>.pkg"; 1003 when the tool fails
   // or the volume or package does not appear.
   static int mountDMG(const QString& image, const QString& catalogueName, QString& mountPath, QString& pkg);

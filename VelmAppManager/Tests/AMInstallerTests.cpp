@@ -24,6 +24,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include <chrono>
 #include <string>
@@ -272,8 +275,8 @@ TEST_F(AMInstallerTest, AnUnpackEndsWhenItsStopFlagIsSetAndLeavesNoPartialTree) 
 }
 
 // A folder's removal: a link is removed, never followed; a stop ends it part way (what is left
-// goes whole once the stop is clear); a chain deeper than a path can name, and deeper than
-// the walk goes, ends at the bound with nothing outside touched.
+// goes whole once the stop is clear); a chain deeper than a path can name goes whole, with
+// nothing outside touched.
 TEST_F(AMInstallerTest, RemoveTreeRemovesWhatIsUnderThePathAloneAndEndsAtItsBounds) {
   const QString outside = Root() + "/remove-outside";
   ASSERT_TRUE(QDir().mkpath(outside + "/kept"));
@@ -299,7 +302,8 @@ TEST_F(AMInstallerTest, RemoveTreeRemovesWhatIsUnderThePathAloneAndEndsAtItsBoun
       {"a tree", 20, false, true},
       {"a link to a folder", -1, false, true},
       {"a stopped removal", 20, true, false},
-      {"a chain past PATH_MAX and past the walk's depth", 1100, false, false},
+      {"a chain of 1,100 levels", 1100, false, true},
+      {"a chain past PATH_MAX", 2100, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -321,6 +325,87 @@ TEST_F(AMInstallerTest, RemoveTreeRemovesWhatIsUnderThePathAloneAndEndsAtItsBoun
       EXPECT_FALSE(QFileInfo::exists(path));
     }
   }
+}
+
+// Writes a zip whose entries are each name, made with Python's zipfile (a folder entry for a
+// name ending in "/", else a file holding "x").
+bool ZipOfNames(const QString& archive, const QStringList& names) {
+  QProcess python;
+  python.start(QStringLiteral("python3"),
+               {QStringLiteral("-c"),
+                QStringLiteral("import sys, zipfile\n"
+                               "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                               "    for n in sys.stdin.read().split('\\n'):\n"
+                               "        z.writestr(n, b'' if n.endswith('/') else b'x')\n"),
+                archive});
+  python.write(names.join(u'\n').toUtf8());
+  python.closeWriteChannel();
+  return python.waitForFinished(kWaitMs) && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
+}
+
+constexpr char kDescriptorChild[] = "VELM_REMOVE_DESCRIPTOR_CHILD";
+constexpr int kChainDepth = 1100;
+
+// Unpacks a chain of kChainDepth one-letter folders (within PATH_MAX) and removes it; with
+// limited set, under a 1,024-descriptor limit with all but a few taken.
+void UnpackAndRemoveTheChain(const QString& archive, bool limited) {
+  std::vector<int> taken;
+  if (limited) {
+    const rlimit limit{1024, 1024};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+    ASSERT_GE(taken.size(), 16u);
+    for (int free = 0; free < 12; ++free, taken.pop_back()) ::close(taken.back());  // for the unpack
+  }
+  QString app;
+  ASSERT_EQ(AMInstaller::unzip(archive, app), 0);
+  const QString folder = AMInstaller::unpackFolder(archive);
+  const QString deepest = folder + "/Deep" + QString("/d").repeated(kChainDepth);
+  EXPECT_TRUE(QFileInfo(deepest + "/f").isFile()) << "the whole chain is unpacked";
+  if (limited) {
+    // Five left: the removal holds at most four at once, whatever the depth.
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+    for (int free = 0; free < 5; ++free, taken.pop_back()) ::close(taken.back());
+  }
+  int error = -1;
+  EXPECT_TRUE(AMInstaller::removeTree(folder, nullptr, &error)) << std::strerror(error);
+  EXPECT_EQ(error, 0);
+  EXPECT_FALSE(QFileInfo::exists(folder));
+  for (const int fd : taken) ::close(fd);
+}
+
+// Every folder an unpack makes, its removal removes: a chain of 1,100 folders (deeper than
+// one descriptor a level allows under a 1,024-descriptor limit) goes whole, in this process
+// and in a child whose descriptors are all but a few taken.
+TEST_F(AMInstallerTest, EveryFolderAnUnpackMakesIsRemovedWhateverItsDepthAndTheDescriptorsLeft) {
+  if (const char* made = std::getenv(kDescriptorChild)) {  // the parent's archive
+    UnpackAndRemoveTheChain(QString::fromUtf8(made), true);
+    return;
+  }
+  const QString archive = Root() + "/cache-deep/deep.zip";
+  ASSERT_TRUE(QDir().mkpath(Root() + "/cache-deep"));
+  QString chain = "Deep/";
+  QStringList names{chain};
+  for (int level = 0; level < kChainDepth; ++level) names << (chain += "d/");
+  names << chain + "f";
+  ASSERT_TRUE(ZipOfNames(archive, names));
+  UnpackAndRemoveTheChain(archive, false);
+
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(kDescriptorChild, archive);
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  child.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+              {QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())});
+  ASSERT_TRUE(child.waitForFinished(kWaitMs));
+  const QByteArray output = child.readAll();
+  EXPECT_TRUE(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+              output.contains("[  PASSED  ] 1 test"))
+      << output.toStdString();
 }
 
 TEST_F(AMInstallerTest, UnusableInstallersFailWithTheirCodes) {
