@@ -531,14 +531,14 @@ int AMInstaller::install(const QString& url, const QString& archive, const QStri
     }
     if (installer.isEmpty())
       result.reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the archive holds no application"));
-    if (!installer.isEmpty() && !isBundleOf(installer, catalogueName)) {
-      // Another product's installer would install that product: nothing of it runs.
-      const QString named = bundleProductName(installer);
-      VelmLogUTF8("The installer in the archive for %s is %s's; it is not started.\n", Utf8(catalogueName).constData(),
-                  Utf8(named).constData());
+    AMInstallReason other;
+    if (!installer.isEmpty() && !isBundleOf(installer, catalogueName, &other)) {
+      // Another product's installer, or one that does not say whose it is, would install
+      // what it names: nothing of it runs.
+      VelmLogUTF8("The installer in the archive for %s is not started: %s.\n", Utf8(catalogueName).constData(),
+                  other.logWords().toUtf8().constData());
       result.error = kErrOtherProduct;
-      result.reason = AMInstallReason(
-          QT_TRANSLATE_NOOP("AMInstallReason", "the installer in the archive is for %1, not for %2"), {named, catalogueName});
+      result.reason = other;
       const QString unpacked = unpackFolder(archive);
       if (!removeTree(unpacked, stop)) VelmLogUTF8("Could not remove %s.\n", Utf8(unpacked).constData());
       return VELM_TRAIL(kVelmErrCannotOperate);
@@ -581,30 +581,70 @@ bool AMInstaller::isUninstallerOf(const QString& bundle, const QString& catalogu
   return !year.isEmpty() && std::all_of(year.begin(), year.end(), [](QChar c) { return c.isDigit(); });
 }
 
-QString AMInstaller::bundleProductName(const QString& bundle) {
+int AMInstaller::bundleProductName(const QString& bundle, QString& name) {
+  name.clear();
   // Read from the file: the process's bundle objects keep what a folder's Info.plist said
   // when it was first opened, and a later archive is unpacked into the same folder.
-  QFile file(bundle + QStringLiteral("/Contents/Info.plist"));
-  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxInfoBytes) return QString();
+  const QByteArray path = QFile::encodeName(bundle + QStringLiteral("/Contents/Info.plist"));
+  const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  QFile file;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFile::AutoCloseHandle)) {
+    const int error = S_ISREG(info.st_mode) ? EIO : EINVAL;
+    ::close(fd);
+    return error;
+  }
+  if (info.st_size > kMaxInfoBytes) return EFBIG;
   const QByteArray bytes = file.read(kMaxInfoBytes + 1);
-  if (bytes.isEmpty() || bytes.size() > kMaxInfoBytes) return QString();
+  if (bytes.size() > kMaxInfoBytes) return EFBIG;
+  if (bytes.size() != info.st_size) return EIO;
   const auto data = CFRef<CFDataRef>::Adopt(
       CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(bytes.constData()), bytes.size()));
   const auto plist = CFRef<CFPropertyListRef>::Adopt(
       data ? CFPropertyListCreateWithData(kCFAllocatorDefault, data.get(), kCFPropertyListImmutable, nullptr, nullptr)
            : nullptr);
-  if (!plist || CFGetTypeID(plist.get()) != CFDictionaryGetTypeID()) return QString();
-  const void* name = CFDictionaryGetValue(static_cast<CFDictionaryRef>(plist.get()), kCFBundleNameKey);
-  if (!name || CFGetTypeID(name) != CFStringGetTypeID()) return QString();
-  return VelmQtStringUtils::createQStringFromCFStringRef(static_cast<CFStringRef>(name));
+  if (!plist || CFGetTypeID(plist.get()) != CFDictionaryGetTypeID()) return EINVAL;
+  const void* value = CFDictionaryGetValue(static_cast<CFDictionaryRef>(plist.get()), kCFBundleNameKey);
+  if (!value) return 0;
+  if (CFGetTypeID(value) != CFStringGetTypeID()) return EINVAL;
+  name = VelmQtStringUtils::createQStringFromCFStringRef(static_cast<CFStringRef>(value));
+  return 0;
 }
 
-bool AMInstaller::isBundleOf(const QString& bundle, const QString& catalogueName) {
+QString AMInstaller::shownName(const QString& text) {
+  constexpr qsizetype kShownChars = 128;
+  QString shown;
+  for (const QChar c : text.trimmed().left(kShownChars)) {
+    const QChar::Category category = c.category();
+    const bool hidden = category == QChar::Other_Control || category == QChar::Other_Format ||
+                        category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
+    shown += hidden ? QChar(QChar::ReplacementCharacter) : c;
+  }
+  if (text.trimmed().size() > kShownChars) shown += QChar(0x2026);
+  return shown;
+}
+
+bool AMInstaller::isBundleOf(const QString& bundle, const QString& catalogueName, AMInstallReason* reason) {
   if (catalogueName.isEmpty()) return true;
-  const QString named = bundleProductName(bundle).trimmed();
-  if (named.isEmpty()) return true;
-  if (named.compare(catalogueName, Qt::CaseInsensitive) == 0) return true;
-  return named.startsWith(catalogueName + QLatin1Char(' '), Qt::CaseInsensitive);
+  QString named;
+  if (const int error = bundleProductName(bundle, named)) {
+    if (reason) {
+      *reason = AMInstallReason(
+          QT_TRANSLATE_NOOP("AMInstallReason", "the installer's Info.plist cannot be read within %1 bytes"),
+          {QString::number(kMaxInfoBytes)}, error);
+    }
+    return false;
+  }
+  named = named.trimmed();
+  if (named.isEmpty() || named.compare(catalogueName, Qt::CaseInsensitive) == 0 ||
+      named.compare(catalogueName + QStringLiteral(" Installer"), Qt::CaseInsensitive) == 0)
+    return true;
+  if (reason) {
+    *reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer in the archive is for %1, not for %2"),
+                              {shownName(named), catalogueName});
+  }
+  return false;
 }
 
 int AMInstaller::unzip(const QString& archive, QString& app, const std::atomic<bool>* stop,

@@ -216,6 +216,10 @@ TEST_F(AMInstallerTest, AZipWhoseBundleNamesAnotherProductIsNotStarted) {
       {"Velm Brastic", "Velm Brasticon", "Velm Brastic", false, 8},
       {"Installer", "Velm Jastrone 2024", "Velm Brastic 2024", false, 9},
       {"Installer", "Velm Brastic 2024", "Velm Brastic 2024", true, 9},  // the service mended its archive
+      {"Velm Lumatrix 2024 Evil", "Velm Lumatrix 2024 Evil", "Velm Lumatrix 2024", false, 10},
+      {"Velm Lumatrix 2024", "Velm Lumatrix 2024 Installer", "Velm Lumatrix 2024", true, 11},
+      {"Velm Lumatrix 2024", "Velm Lumatrix 2024 Installer Evil", "Velm Lumatrix 2024", false, 12},
+      {"Velm Lumatrix 2024", "Velm Jastrone\n2024\xe2\x80\xae", "Velm Lumatrix 2024", false, 13},
   };
   int serial = 0;
   for (const Case& c : cases) {
@@ -242,10 +246,61 @@ TEST_F(AMInstallerTest, AZipWhoseBundleNamesAnotherProductIsNotStarted) {
       EXPECT_TRUE(WaitUntilEnded(result.process));
     } else {
       EXPECT_EQ(result.error, AMInstaller::kErrOtherProduct);
+      // What the Info.plist names is shown as data: no line break, no bidirectional control.
+      const QString shown = QString::fromUtf8(c.productName)
+                                .replace(u'\n', QChar(QChar::ReplacementCharacter))
+                                .replace(QChar(0x202e), QChar(QChar::ReplacementCharacter));
       EXPECT_EQ(result.reason.words(false).toStdString(),
-                QStringLiteral("the installer in the archive is for %1, not for %2").arg(c.productName, name).toStdString());
+                QStringLiteral("the installer in the archive is for %1, not for %2").arg(shown, name).toStdString());
       EXPECT_FALSE(QFileInfo::exists(AMInstaller::unpackFolder(archive))) << "nothing of it is left to run";
     }
+  }
+}
+
+// A bundle whose Info.plist cannot be read within its bound does not say whose it is: it is
+// not started, and the reason says why.
+TEST_F(AMInstallerTest, AZipWhoseBundlesInfoPlistCannotBeReadIsNotStarted) {
+  const std::string named = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                            "<key>CFBundleExecutable</key><string>run</string>"
+                            "<key>CFBundleName</key><string>Velm Brastic 2024</string>";
+  const struct Case {
+    const char* name;
+    std::string plist;  // the Info.plist's contents; empty: none
+    const char* words;
+  } cases[] = {
+      {"over its bound", named + "<key>Pad</key><string>" + std::string(AMInstaller::kMaxInfoBytes, 'p') +
+                             "</string></dict></plist>\n",
+       "the installer's Info.plist cannot be read within 1048576 bytes"},
+      {"not a property list", "not a property list", "the installer's Info.plist cannot be read within 1048576 bytes"},
+      {"none", "", "the installer's Info.plist cannot be read within 1048576 bytes"},
+      {"within its bound", named + "</dict></plist>\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString staging = Root() + "/staging-plist-" + QString::number(&c - cases);
+    const QString record = staging + ".arguments";
+    ASSERT_TRUE(MakeRecordingBundle(staging, "Velm Brastic 2024", record, "Velm Brastic 2024"));
+    const QString plist = staging + "/Velm Brastic 2024.app/Contents/Info.plist";
+    ASSERT_TRUE(c.plist.empty() ? QFile::remove(plist) : VelmTest::WriteFile(plist.toStdString(), c.plist));
+    const QString archive = Root() + "/cache-plist/" + QString::number(&c - cases) + "_Setup.zip";
+    ASSERT_TRUE(QDir().mkpath(Root() + "/cache-plist"));
+    ASSERT_TRUE(Zip(staging, archive));
+
+    AMInstaller::Result result;
+    const bool started = *c.words == 0;
+    EXPECT_EQ(AMInstaller::install("https://example.test/Setup.zip", archive, "Velm Brastic 2024", result),
+              started ? 0 : 1003);
+    EXPECT_EQ(result.process.started(), started);
+    if (started) {
+      ASSERT_TRUE(WaitForFile(record));
+      EXPECT_TRUE(WaitUntilEnded(result.process));
+      continue;
+    }
+    EXPECT_EQ(result.error, AMInstaller::kErrOtherProduct);
+    EXPECT_EQ(result.reason.words(false).left(qsizetype(std::strlen(c.words))).toStdString(), c.words);
+    EXPECT_NE(result.reason.sysError(), 0);
+    EXPECT_FALSE(QFileInfo::exists(record)) << "nothing of it ran";
+    EXPECT_FALSE(QFileInfo::exists(AMInstaller::unpackFolder(archive)));
   }
 }
 
