@@ -17,7 +17,7 @@ constexpr char kProduct[] = "Velm Jastrone 2024";
 
 class AMApplicationCacheName : public MockReset<::testing::Test> {};
 
-// Its cache key would pass a folder entry's 255 bytes: the key is shortened, and the
+// Its file name is near a folder entry's 255 bytes: the cache names it by a digest, and the
 // download, the unpack and the installation go through as for any installer.
 TEST_F(AMApplicationCacheName, AnInstallerWithA240ByteFileNameInstalls) {
   const QString file = QString(236, u'j') + QStringLiteral(".zip");

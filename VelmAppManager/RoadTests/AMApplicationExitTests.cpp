@@ -198,8 +198,9 @@ TEST_F(AMApplicationExit, ATerminationDuringTheSignOutEndsTheApplication) {
   EXPECT_NE(log.find("Stopped waiting for the service to sign the session out."), std::string::npos) << log;
 }
 
-// Exit right after a product of many folders is installed: the removal of its unpacked
-// installer stops at once and the next start's sweep, on the install thread, finishes it.
+// Exit right after a product of many folders is installed: the install is recorded, the
+// removal of its unpacked installer stops at once and the next start's sweep finishes it
+// (the folder moved aside at once, removed off the install thread).
 TEST_F(AMApplicationExit, ExitRightAfterALargeProductIsInstalledLeavesItsCleanupToTheNextStart) {
   Root root("large-cleanup");
   root.UseMock(true);
@@ -220,7 +221,9 @@ TEST_F(AMApplicationExit, ExitRightAfterALargeProductIsInstalledLeavesItsCleanup
                      " to the next start's cache sweep at exit."),
             std::string::npos)
       << "Exit waited for the removal";
-  const auto unpacked = [&] { return CacheEntries(root).filter(QRegularExpression(QStringLiteral("\\.temp$"))); };
+  const auto unpacked = [&] {
+    return CacheEntries(root).filter(QRegularExpression(QStringLiteral("\\.temp$|/\\.removing-[^/]*$")));
+  };
   ASSERT_FALSE(unpacked().isEmpty()) << "nothing was left";
 
   // A start whose Exit comes at once stops the sweep too; the start after it finishes it.

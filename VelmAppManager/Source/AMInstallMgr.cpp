@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <algorithm>
@@ -56,10 +57,19 @@ bool UnderWay(AMInstallMgr::InstallState state) {
 
 QString InstallerKey(const VelmAppMgrAPI::t_Product& record) { return AMUtils::createHashForInstaller(record, true); }
 
-// A body just downloaded waits under its key plus this until its MD5 has passed, then takes
-// the key: a stop between the two leaves no entry under the key that was never checked, and
-// the next start's sweep removes what no work under way owns.
+// A body just downloaded waits under a name of its own download, "<key>.<pid>-<n>" and this,
+// until its MD5 has passed, then that very file takes the key: a stop between the two
+// leaves no entry under the key that was never checked, no other download ever writes
+// the file that is checked, and the next start's sweep removes what no work under way owns.
 const QString kUncheckedSuffix = QStringLiteral(".unchecked");
+// A folder the cache sweep moved out of the way before removing it ("/<prefix><uuid>"); one
+// that a stop left is swept again at the next start.
+const QString kAsidePrefix = QStringLiteral("/.removing-");
+
+QString UncheckedName(const QString& key) {
+  static std::atomic<quint64> downloads{0};
+  return QStringLiteral("%1.%2-%3%4").arg(key).arg(::getpid()).arg(++downloads).arg(kUncheckedSuffix);
+}
 
 // The cache file of the installer and the folder it is unpacked into.
 QString InstallerPath(const VelmAppMgrAPI::t_Product& record) {
@@ -226,6 +236,7 @@ int AMInstallMgr::begin(AMProduct* product, InstallState state, int quitTimeout)
       rec->retryDelay = 0;
       rec->retryTimer.invalidate();
       rec->streamedMd5.clear();
+      rec->streamedFile.clear();
       rec->installer = AMInstaller::Process();  // a finished record runs none
       rec->marker.clear();
       rec->lastErrorLine.clear();
@@ -353,8 +364,13 @@ void AMInstallMgr::shutdown() {
   fStop.store(true);
   wake();
   // fStop also ends an unpack or an MD5 check under way on the install thread (both look
-  // at it per block), so this wait is short.
+  // at it per block), and a removal of the cache sweep (per entry), so these waits are short.
   if (isRunning()) wait();
+  {
+    QMutexLocker lock(&fSweepLock);
+    for (const std::unique_ptr<QThread>& thread : fSweepers) thread->wait();
+    fSweepers.clear();
+  }
   std::vector<CoreRef<StateRec>> records;
   {
     QMutexLocker list(&fListLock);
@@ -830,15 +846,30 @@ int AMInstallMgr::cleanCache() {
   }
   int removed = 0;
   int unchecked = 0;
+  std::vector<QString> aside;  // folders moved out of the way at once, removed on a thread of their own
   for (const QString& name : doomed) {
     if (stopping()) break;  // Exit does not wait: the next start goes on
-    if (AMInstaller::removeTree(cache + u'/' + name, &fStop)) {
+    const QString path = cache + u'/' + name;
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink()) {
+      // A large unpack folder takes long to remove: no install waits for it.
+      const QString moved = cache + kAsidePrefix + QUuid::createUuid().toString(QUuid::Id128);
+      if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(moved).constData()) == 0) {
+        aside.push_back(moved);
+        ++removed;
+        continue;
+      }
+    }
+    int error = 0;
+    if (AMInstaller::removeTree(path, &fStop, &error)) {
       ++removed;
       if (name.endsWith(kUncheckedSuffix)) ++unchecked;
     } else if (!stopping()) {
-      VelmLogUTF8("Could not remove %s from the cache.\n", name.toUtf8().constData());
+      VelmLogUTF8("Could not remove %s from the cache: %s.\n", VelmQtStringUtils::logText(name).constData(),
+                  std::strerror(error));
     }
   }
+  removeAside(std::move(aside));
   if (removed > 0) VelmLogUTF8("Removed %d entries that no catalogue build needs from the cache.\n", removed);
   if (unchecked > 0) VelmLogUTF8("%d of them were installers downloaded whole whose MD5 check had not run.\n", unchecked);
   return removed;
@@ -856,7 +887,46 @@ bool AMInstallMgr::pass() {
     if (stopping()) break;
     if (handle(rec.get())) advanced = true;
   }
+  removeLeftFolders();
   return advanced;
+}
+
+void AMInstallMgr::removeAside(std::vector<QString> folders) {
+  QMutexLocker lock(&fSweepLock);
+  fSweepers.erase(std::remove_if(fSweepers.begin(), fSweepers.end(),
+                                 [](const std::unique_ptr<QThread>& thread) { return thread->isFinished(); }),
+                  fSweepers.end());
+  if (folders.empty() || stopping()) return;  // what was moved aside goes at the next start
+  // Ends at the stop flag; shutdown waits for it.
+  std::unique_ptr<QThread> thread(QThread::create([this, folders = std::move(folders)] {
+    for (const QString& folder : folders) {
+      int error = 0;
+      if (AMInstaller::removeTree(folder, &fStop, &error)) continue;
+      if (stopping()) break;  // the next start's sweep goes on
+      VelmLogUTF8("Could not remove %s from the cache (%s): the next start's sweep tries again.\n",
+                  VelmQtStringUtils::logText(folder).constData(), std::strerror(error));
+    }
+  }));
+  thread->setObjectName(QStringLiteral("AMInstallMgr cache sweep"));
+  thread->start(QThread::LowPriority);
+  fSweepers.push_back(std::move(thread));
+}
+
+void AMInstallMgr::removeLeftFolders() {
+  // Within the pass that ended their work: no record of theirs can have started again.
+  std::vector<std::pair<QByteArray, QString>> folders;
+  folders.swap(fLeftFolders);
+  for (const auto& [name, folder] : folders) {
+    int error = 0;
+    if (!stopping() && AMInstaller::removeTree(folder, &fStop, &error)) continue;
+    // Tried once: the next start's cache sweep tries again.
+    if (stopping()) {
+      VelmLogUTF8("Left the unpacked installer of %s to the next start's cache sweep at exit.\n", name.constData());
+    } else {
+      VelmLogUTF8("Could not remove the unpacked installer of %s (%s): the next start's cache sweep tries again.\n",
+                  name.constData(), std::strerror(error));
+    }
+  }
 }
 
 bool AMInstallMgr::handle(StateRec* rec) {
@@ -1025,7 +1095,8 @@ bool AMInstallMgr::handleDownload(StateRec* rec) {
     downloads = AMDownloadMgr::sharedInstance();
   }
   const QString url = rec->record.downloads.macUrl;
-  const QString file = InstallerPath(rec->record) + kUncheckedSuffix;  // the body goes there as it arrives
+  // The body goes to a file of this download's own as it arrives.
+  const QString file = QFileInfo(InstallerPath(rec->record)).dir().filePath(UncheckedName(InstallerKey(rec->record)));
   // The cache folder, made again when it has gone: a failure says the system's reason
   // (a read-only data folder), not the missing folder the write would meet.
   int folderError = 0;
@@ -1119,7 +1190,12 @@ void AMInstallMgr::downloadDone(StateRec* rec, AMDownloadRec* download) {
   CoreRef<AMDownloadRec> detached;  // the record's reference
   {
     QMutexLocker lock(&rec->lock);
-    if (rec->download.get() != download) return;  // cancelled or replaced: not ours to act on
+    if (rec->download.get() != download) {
+      // Cancelled or replaced: not ours to act on, and a body it saved is no one's.
+      lock.unlock();
+      if (download->fileSaved && !download->filePath.isEmpty()) QFile::remove(download->filePath);
+      return;
+    }
     if (rec->state == kInstallDownload) {
       if (download->httpCode == 404) {
         logLine(rec, "Download for %s received HTTP 404.\n");
@@ -1146,6 +1222,7 @@ void AMInstallMgr::downloadDone(StateRec* rec, AMDownloadRec* download) {
         rec->retries = 0;
         rec->retryTimer.invalidate();
         rec->streamedMd5 = download->fileMd5;
+        rec->streamedFile = QFileInfo(download->filePath).fileName();
         setState(rec, kInstallVerify);
       } else if (download->httpCode >= 300 && download->httpCode < 400) {
         // Another try would be sent the same way: not retried.
@@ -1181,12 +1258,15 @@ bool AMInstallMgr::handleVerify(StateRec* rec) {
   AMCache* cache = AMCache::sharedInstance();
   const QString key = InstallerKey(rec->record);
   QString streamed;  // the digest made as the installer arrived, when it was just downloaded
+  QString streamedFile;  // and the file of that download's own it was made of
   {
     QMutexLocker lock(&rec->lock);
     streamed = std::exchange(rec->streamedMd5, QString());
+    streamedFile = std::exchange(rec->streamedFile, QString());
   }
-  // A body just downloaded is still under its unchecked name.
-  const QString checked = streamed.isEmpty() ? key : key + kUncheckedSuffix;
+  if (streamedFile.isEmpty()) streamed.clear();
+  // A body just downloaded is still under its download's unchecked name.
+  const QString checked = streamed.isEmpty() ? key : streamedFile;
   QFile file;
   const int status = cache->load(checked, file);
   if (status != kVelmNoErr) {
@@ -1440,17 +1520,11 @@ bool AMInstallMgr::handleCleanup(StateRec* rec) {
   logLine(rec, "Confirmed %s installed.\n");
   installed()->setInstallDate(rec->record.name, year, QDate::currentDate());
 
-  // The cached installer goes, and the folder it was unpacked into.
-  bool removed = RemoveCachedInstaller(rec->record);
-  removed = RemoveUnpackFolder(rec->record, &fStop) && removed;
-  if (!removed && stopping()) {
-    // Exit does not wait for a large folder: the next start's sweep removes what is left.
-    logLine(rec, "Left the unpacked installer of %s to the next start's cache sweep at exit.\n");
-  } else if (!removed) {
-    wake();
-    announce(&AMInstallMgr::progress, product);
-    return false;  // tried again on a later pass
-  }
+  // The cached installer goes; the folder it was unpacked into goes once the work has ended
+  // and been recorded (at the end of this pass), however long that takes.
+  if (!RemoveCachedInstaller(rec->record)) logLine(rec, "Could not remove the cached installer for %s.\n");
+  const QString unpacked = AMInstaller::unpackFolder(InstallerPath(rec->record));
+  if (QFileInfo(unpacked).isAbsolute()) fLeftFolders.emplace_back(VelmQtStringUtils::logText(rec->record.name), unpacked);
   {
     QMutexLocker lock(&rec->lock);
     setState(rec, kInstallDone);

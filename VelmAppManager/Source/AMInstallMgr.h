@@ -21,8 +21,9 @@
 // bounded whatever its size), its MD5 computed on the way; the file is put in place only
 // whole (AMDownloadRec.h), so a download stopped, a full disk or a process ended midway
 // leaves no cached installer, only a temporary that the cache sweep removes. The whole body
-// is "<key>.unchecked" until the verify state has matched its MD5 and renamed it to its key:
-// one that a stop left unchecked is never taken for a checked installer. An installer
+// is "<key>.<pid>-<n>.unchecked", a name of its download's own, until the verify state has
+// matched the MD5 made of that very file and renamed it to its key: one that a stop left
+// unchecked is never taken for a checked installer, and no other download's body is. An installer
 // in the archive whose bundle names another product is not started (Failed 316). An installer
 // body is taken up to maxInstallerBytes; a longer one fails with 314 at once. A URL that
 // the download manager refuses fails with its
@@ -47,7 +48,9 @@
 //   Install (9)            the pass starts the installer and stays (Failed 303/304/312/316
 //                          when it cannot); the installer's own end (Cleanup, or Failed 309);
 //                          the time limit (ended, Failed 309)
-//   Cleanup (10)           the pass (Done, or Failed 309)
+//   Cleanup (10)           the pass (Done, or Failed 309); the unpack folder of a Done goes
+//                          after the record has ended, once (one that stays is said and left
+//                          to the next start's cache sweep)
 //   StartUninstall (4)     the pass (WaitUninstall; Failed 311/1059/305)
 //   WaitUninstall (5)      the uninstaller's own end (Done, or Failed 313); the time limit
 //                          (ended, Failed 313)
@@ -86,13 +89,15 @@
 // Threads: the install thread runs the state handlers; the GUI thread calls startInstall,
 // uninstall, cancelInstall, getProgress and receives onDownloadProgress (queued); a pool
 // thread runs the download completion; the installed-product scan calls clearState from a
-// worker thread. The signals are emitted from the install thread, the GUI thread or a pool
+// worker thread. The cache sweep moves the folders it removes aside at once and removes
+// them on a thread of its own, which reads only the stop flag and ends at it (shutdown waits
+// for it). The signals are emitted from the install thread, the GUI thread or a pool
 // thread; each keeps its product alive until the thread this object lives in (the GUI
 // thread) has delivered it, so a queued receiver may read the product's year and
 // isAppManager (its record through the catalogue's productRecord).
 //
 // Locks: the list lock guards the list of records, each record's lock guards its fields.
-// Lock order: list lock, then a record's lock. The handlers and the completion take only a
+// The sweep lock guards the sweep's threads and is taken alone. Lock order: list lock, then a record's lock. The handlers and the completion take only a
 // record's lock, and never call the installed-product model or the catalogue while they
 // hold it. A pass works on a copy of the list, so the list lock is never held while a
 // handler runs.
@@ -104,6 +109,8 @@
 
 #include <atomic>
 #include <list>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "AMInstallReason.h"
@@ -192,6 +199,7 @@ class AMInstallMgr : public QThread {
     QElapsedTimer retryTimer;              // since the last failed download
     qint64 retryDelay = 0;                 // ms to wait after it
     QString streamedMd5;                   // the MD5 of the installer just downloaded, for its check
+    QString streamedFile;                  // the cache name that download wrote it to (its own)
   };
 
   // The process's manager, created on first use under a static mutex (object name
@@ -260,10 +268,11 @@ class AMInstallMgr : public QThread {
   // installers of installed builds, of older builds, of products no longer listed and those
   // whose size does not fit, downloaded installers whose MD5 was never checked (logged),
   // temporaries of writers that no longer run, and entries named the way of an earlier run
-  // (icons among them: they have a folder of their own, AMIconCache).
-  // Reads no file's contents.
+  // (icons among them: they have a folder of their own, AMIconCache; installers under the
+  // keys of earlier runs: downloaded afresh when needed). Reads no file's contents. A folder
+  // is moved aside at once and removed on a thread of its own, so that no install waits for it.
   // The thread runs it once, when the catalogue has loaded and the cache has its folder.
-  // The number of entries removed.
+  // The number of entries removed (folders: moved aside).
   int cleanCache();
 
   // Settings for tests: the unit of the retry delays (1000 ms: 1, 2, 4, 8 s), the longest
@@ -387,6 +396,12 @@ class AMInstallMgr : public QThread {
   bool installerOver(StateRec* rec, bool& timedOut);
   // Removes the record's unpack folder and cached installer (logged when they stay).
   void discardInstaller(StateRec* rec);
+  // Removes the unpack folders of the installs this pass confirmed, once each (one that
+  // stays is said and left to the next start's cache sweep).
+  void removeLeftFolders();
+  // Removes the folders the cache sweep moved aside on a thread of its own, once each (one
+  // that stays is said and left to the next start's sweep); none once stopping.
+  void removeAside(std::vector<QString> folders);
   // Detaches the record's disk image, when one is attached.
   void detachImage(StateRec* rec);
   // Why a finished installer or uninstaller counts as failed (its exit status, a signal, the
@@ -409,6 +424,11 @@ class AMInstallMgr : public QThread {
 
   int fNextDueMs = 1000;  // install thread only: the longest wait after this pass
   bool fCacheCleaned = false;  // install thread only
+  // Install thread only: the unpack folders of confirmed installs, with their products' names
+  // for a log line.
+  std::vector<std::pair<QByteArray, QString>> fLeftFolders;
+  QMutex fSweepLock;
+  std::vector<std::unique_ptr<QThread>> fSweepers;  // under fSweepLock: removals of the cache sweep
 
   QMutex fListLock;
   std::list<CoreRef<StateRec>> fRecords;  // in creation order

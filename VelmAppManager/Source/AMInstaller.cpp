@@ -633,59 +633,131 @@ void AMInstaller::Process::release() {
 
 namespace {
 
-constexpr int kMaxRemoveDepth = 1024;
+// The names in the open folder, "." and ".." aside; false when it cannot be listed (errno
+// set).
+bool ListFolder(int folder, std::vector<std::string>& names) {
+  const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+  if (!dir) {
+    const int error = errno;
+    if (listing >= 0) ::close(listing);
+    errno = error;
+    return false;
+  }
+  const std::unique_ptr<DIR, int (*)(DIR*)> holder(dir, &::closedir);
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
+  }
+  return errno == 0;
+}
 
-// Removes every entry under the open folder, depth first and relative to it (a link is
-// removed, never followed), looking at stop before each; false once stop is set or when an
-// entry stays.
-bool RemoveContents(int folder, const std::atomic<bool>* stop, int depth) {
-  if (depth > kMaxRemoveDepth) return false;
-  std::vector<std::string> names;
-  {
-    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
-    if (!dir) {
-      if (listing >= 0) ::close(listing);
-      return false;
-    }
-    const std::unique_ptr<DIR, int (*)(DIR*)> holder(dir, &::closedir);
-    while (const dirent* entry = ::readdir(dir)) {
-      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
-    }
-  }
-  bool whole = true;
-  for (const std::string& name : names) {
-    if (stop && stop->load()) return false;
-    if (::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT) continue;
-    if (errno != EISDIR && errno != EPERM) {
-      whole = false;
+// Removes every entry under the open folder top, depth first and relative to it (a link is
+// removed, never followed), looking at stop before each entry. Whatever the depth it holds
+// at most three descriptors besides top: the folder it works in, and a child with its
+// listing or a parent while it moves; it climbs back through ".." only to the folder it came from (the same device and
+// inode), else it ends. True when nothing is left under top; error keeps the first failure.
+bool RemoveContents(int top, const std::atomic<bool>* stop, int& error) {
+  struct Level {
+    std::vector<std::string> names;  // listed on the way down; the one being worked on is names[next - 1]
+    size_t next = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool whole = true;
+  };
+  const auto failed = [&error](int code) {
+    if (error == 0) error = code != 0 ? code : EIO;
+    return false;
+  };
+  std::vector<Level> levels(1);
+  struct stat info {};
+  if (::fstat(top, &info) != 0 || !ListFolder(top, levels[0].names)) return failed(errno);
+  levels[0].device = info.st_dev;
+  levels[0].inode = info.st_ino;
+  int current = top;  // owned below the first level
+  const auto leave = [&] {
+    if (current != top) ::close(current);
+    current = top;
+  };
+  while (true) {
+    if (levels.back().next < levels.back().names.size()) {
+      if (stop && stop->load()) {
+        leave();
+        return failed(ECANCELED);
+      }
+      const std::string& name = levels.back().names[levels.back().next++];
+      if (::unlinkat(current, name.c_str(), 0) == 0 || errno == ENOENT) continue;
+      if (errno != EISDIR && errno != EPERM) {
+        levels.back().whole = failed(errno);
+        continue;
+      }
+      const int inner = ::openat(current, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      Level below;
+      if (inner < 0 || ::fstat(inner, &info) != 0 || !ListFolder(inner, below.names)) {
+        levels.back().whole = failed(errno);
+        if (inner >= 0) ::close(inner);
+        continue;
+      }
+      below.device = info.st_dev;
+      below.inode = info.st_ino;
+      if (current != top) ::close(current);
+      current = inner;
+      levels.push_back(std::move(below));
       continue;
     }
-    const int inner = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (inner < 0) {
-      whole = false;
-      continue;
+    if (levels.size() == 1) return levels[0].whole;
+    // This folder is done: back to its parent, then the folder itself goes.
+    const bool whole = levels.back().whole;
+    levels.pop_back();
+    int parent = top;
+    if (levels.size() > 1) {
+      parent = ::openat(current, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (parent < 0 || ::fstat(parent, &info) != 0 || info.st_dev != levels.back().device ||
+          info.st_ino != levels.back().inode) {
+        // Moved meanwhile: what is left stays for a later removal.
+        const int code = parent < 0 ? errno : ESTALE;
+        if (parent >= 0) ::close(parent);
+        leave();
+        return failed(code);
+      }
     }
-    const bool emptied = RemoveContents(inner, stop, depth + 1);
-    ::close(inner);
-    if (stop && stop->load()) return false;
-    if (!emptied || ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) whole = false;
+    ::close(current);
+    current = parent;
+    const std::string& name = levels.back().names[levels.back().next - 1];
+    if (!whole) {
+      levels.back().whole = false;
+    } else if (::unlinkat(current, name.c_str(), AT_REMOVEDIR) != 0) {
+      levels.back().whole = failed(errno);
+    }
   }
-  return whole;
 }
 
 }  // namespace
 
-bool AMInstaller::removeTree(const QString& path, const std::atomic<bool>* stop) {
+bool AMInstaller::removeTree(const QString& path, const std::atomic<bool>* stop, int* error) {
+  int failure = 0;
+  const auto answer = [&](bool removed) {
+    if (error) *error = removed ? 0 : (failure != 0 ? failure : EIO);
+    return removed;
+  };
   const QFileInfo info(path);
-  if (!info.exists() && !info.isSymLink()) return true;
-  if (info.isSymLink() || !info.isDir()) return QFile::remove(path);
+  if (!info.exists() && !info.isSymLink()) return answer(true);
   const QByteArray name = QFile::encodeName(path);
+  if (info.isSymLink() || !info.isDir()) {
+    if (::unlink(name.constData()) == 0 || errno == ENOENT) return answer(true);
+    failure = errno;
+    return answer(false);
+  }
   const int folder = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (folder < 0) return false;
-  const bool emptied = RemoveContents(folder, stop, 0);
+  if (folder < 0) {
+    failure = errno;
+    return answer(false);
+  }
+  const bool emptied = RemoveContents(folder, stop, failure);
   ::close(folder);
-  return emptied && ::rmdir(name.constData()) == 0;
+  if (!emptied) return answer(false);
+  if (::rmdir(name.constData()) != 0) failure = errno;
+  return answer(failure == 0);
 }
 
 QString AMInstaller::unpackFolder(const QString& archive) { return archive + QStringLiteral(".temp"); }
@@ -698,7 +770,7 @@ int AMInstaller::install(const QString& url, const QString& archive, const QStri
     if (status == kVelmErrCancelled) return status;
     if (status != kVelmNoErr) {
       result.error = kErrUnzip;
-      if (status > 0) {
+      if (status > 0 && status < 1000) {  // the system's error number
         result.reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer could not be unpacked"),
                                         {}, status);
       } else if (status == -103) {
@@ -718,14 +790,14 @@ int AMInstaller::install(const QString& url, const QString& archive, const QStri
     }
     if (installer.isEmpty())
       result.reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the archive holds no application"));
-    if (!installer.isEmpty() && !isBundleOf(installer, catalogueName)) {
-      // Another product's installer would install that product: nothing of it runs.
-      const QString named = bundleProductName(installer);
-      VelmLogUTF8("The installer in the archive for %s is %s's; it is not started.\n", Utf8(catalogueName).constData(),
-                  Utf8(named).constData());
+    AMInstallReason other;
+    if (!installer.isEmpty() && !isBundleOf(installer, catalogueName, &other)) {
+      // Another product's installer, or one that does not say whose it is, would install
+      // what it names: nothing of it runs.
+      VelmLogUTF8("The installer in the archive for %s is not started: %s.\n", Utf8(catalogueName).constData(),
+                  other.logWords().toUtf8().constData());
       result.error = kErrOtherProduct;
-      result.reason = AMInstallReason(
-          QT_TRANSLATE_NOOP("AMInstallReason", "the installer in the archive is for %1, not for %2"), {named, catalogueName});
+      result.reason = other;
       const QString unpacked = unpackFolder(archive);
       if (!removeTree(unpacked, stop)) VelmLogUTF8("Could not remove %s.\n", Utf8(unpacked).constData());
       return VELM_TRAIL(kVelmErrCannotOperate);
@@ -768,30 +840,70 @@ bool AMInstaller::isUninstallerOf(const QString& bundle, const QString& catalogu
   return !year.isEmpty() && std::all_of(year.begin(), year.end(), [](QChar c) { return c.isDigit(); });
 }
 
-QString AMInstaller::bundleProductName(const QString& bundle) {
+int AMInstaller::bundleProductName(const QString& bundle, QString& name) {
+  name.clear();
   // Read from the file: the process's bundle objects keep what a folder's Info.plist said
   // when it was first opened, and a later archive is unpacked into the same folder.
-  QFile file(bundle + QStringLiteral("/Contents/Info.plist"));
-  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxInfoBytes) return QString();
+  const QByteArray path = QFile::encodeName(bundle + QStringLiteral("/Contents/Info.plist"));
+  const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  QFile file;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFile::AutoCloseHandle)) {
+    const int error = S_ISREG(info.st_mode) ? EIO : EINVAL;
+    ::close(fd);
+    return error;
+  }
+  if (info.st_size > kMaxInfoBytes) return EFBIG;
   const QByteArray bytes = file.read(kMaxInfoBytes + 1);
-  if (bytes.isEmpty() || bytes.size() > kMaxInfoBytes) return QString();
+  if (bytes.size() > kMaxInfoBytes) return EFBIG;
+  if (bytes.size() != info.st_size) return EIO;
   const auto data = CFRef<CFDataRef>::Adopt(
       CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(bytes.constData()), bytes.size()));
   const auto plist = CFRef<CFPropertyListRef>::Adopt(
       data ? CFPropertyListCreateWithData(kCFAllocatorDefault, data.get(), kCFPropertyListImmutable, nullptr, nullptr)
            : nullptr);
-  if (!plist || CFGetTypeID(plist.get()) != CFDictionaryGetTypeID()) return QString();
-  const void* name = CFDictionaryGetValue(static_cast<CFDictionaryRef>(plist.get()), kCFBundleNameKey);
-  if (!name || CFGetTypeID(name) != CFStringGetTypeID()) return QString();
-  return VelmQtStringUtils::createQStringFromCFStringRef(static_cast<CFStringRef>(name));
+  if (!plist || CFGetTypeID(plist.get()) != CFDictionaryGetTypeID()) return EINVAL;
+  const void* value = CFDictionaryGetValue(static_cast<CFDictionaryRef>(plist.get()), kCFBundleNameKey);
+  if (!value) return 0;
+  if (CFGetTypeID(value) != CFStringGetTypeID()) return EINVAL;
+  name = VelmQtStringUtils::createQStringFromCFStringRef(static_cast<CFStringRef>(value));
+  return 0;
 }
 
-bool AMInstaller::isBundleOf(const QString& bundle, const QString& catalogueName) {
+QString AMInstaller::shownName(const QString& text) {
+  constexpr qsizetype kShownChars = 128;
+  QString shown;
+  for (const QChar c : text.trimmed().left(kShownChars)) {
+    const QChar::Category category = c.category();
+    const bool hidden = category == QChar::Other_Control || category == QChar::Other_Format ||
+                        category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
+    shown += hidden ? QChar(QChar::ReplacementCharacter) : c;
+  }
+  if (text.trimmed().size() > kShownChars) shown += QChar(0x2026);
+  return shown;
+}
+
+bool AMInstaller::isBundleOf(const QString& bundle, const QString& catalogueName, AMInstallReason* reason) {
   if (catalogueName.isEmpty()) return true;
-  const QString named = bundleProductName(bundle).trimmed();
-  if (named.isEmpty()) return true;
-  if (named.compare(catalogueName, Qt::CaseInsensitive) == 0) return true;
-  return named.startsWith(catalogueName + QLatin1Char(' '), Qt::CaseInsensitive);
+  QString named;
+  if (const int error = bundleProductName(bundle, named)) {
+    if (reason) {
+      *reason = AMInstallReason(
+          QT_TRANSLATE_NOOP("AMInstallReason", "the installer's Info.plist cannot be read within %1 bytes"),
+          {QString::number(kMaxInfoBytes)}, error);
+    }
+    return false;
+  }
+  named = named.trimmed();
+  if (named.isEmpty() || named.compare(catalogueName, Qt::CaseInsensitive) == 0 ||
+      named.compare(catalogueName + QStringLiteral(" Installer"), Qt::CaseInsensitive) == 0)
+    return true;
+  if (reason) {
+    *reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the installer in the archive is for %1, not for %2"),
+                              {shownName(named), catalogueName});
+  }
+  return false;
 }
 
 int AMInstaller::unzip(const QString& archive, QString& app, const std::atomic<bool>* stop,
@@ -799,9 +911,11 @@ int AMInstaller::unzip(const QString& archive, QString& app, const std::atomic<b
   app.clear();
   const QString folder = unpackFolder(archive);
   // What an earlier unpack left there must not be taken for this archive's bundle.
-  if (!removeTree(folder, stop)) {
+  int error = 0;
+  if (!removeTree(folder, stop, &error)) {
     if (stop && stop->load()) return kVelmErrCancelled;
-    return VELM_TRAIL(kVelmErrCannotOperate);
+    VelmLogUTF8("Could not empty the unpack folder %s: %s.\n", Utf8(folder).constData(), std::strerror(error));
+    return VELM_TRAIL(error);
   }
   const CoreRef<CUnZipArchive> zip = CoreRef<CUnZipArchive>::Adopt(new CUnZipArchive());
   zip->setStopFlag(stop);

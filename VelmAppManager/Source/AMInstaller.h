@@ -142,7 +142,7 @@ class AMInstaller {
   // Prepares the cached installer (a ".zip" or ".dmg" URL, case ignored; anything else
   // 1001) and starts it, its error output in errorFile (/dev/null when empty). 0 with result.process started, or a status with result.error
   // set; a failure leaves no unpack folder behind. A zip's bundle that names another product
-  // than catalogueName (isBundleOf) is not started: 1003 with error 316. stop, once set from any thread, ends an
+  // than catalogueName, or whose Info.plist cannot be read (isBundleOf), is not started: 1003 with error 316. stop, once set from any thread, ends an
   // unpack under way with 1007 (kVelmErrCancelled) and no error code.
   static int install(const QString& url, const QString& archive, const QString& catalogueName, Result& result,
                      const QString& errorFile = QString(), const std::atomic<bool>* stop = nullptr,
@@ -151,26 +151,36 @@ class AMInstaller {
   // folder found there (sorted walk), empty when none; a bundle named as the uninstaller of
   // the product catalogueName (isUninstallerOf) is passed over. A failed unpack removes its
   // partial tree; its status is the zip reader's (an errno value, or -103 for an archive or
-  // entry refused; 1007 once stop was seen set).
+  // entry refused; 1007 once stop was seen set), or the errno of what an earlier unpack left
+  // there and could not be removed.
   static int unzip(const QString& archive, QString& app, const std::atomic<bool>* stop = nullptr,
                    const QString& catalogueName = QString());
   // Whether the bundle's name is one uninstallerName gives the product for some year, letter
   // case aside; false for an empty catalogueName.
   static bool isUninstallerOf(const QString& bundle, const QString& catalogueName);
-  // The product a bundle names: its Info.plist's CFBundleName (a file of at most
-  // kMaxInfoBytes), empty when it names none.
+  // The product a bundle names: its Info.plist's CFBundleName (a regular file of at most
+  // kMaxInfoBytes, not reached through a link), empty when it names none. 0, or the errno
+  // of a file that cannot be read (EFBIG past the bound, EINVAL for what is not a property
+  // list dictionary or a name that is not a string).
   static constexpr qint64 kMaxInfoBytes = 1 << 20;
-  static QString bundleProductName(const QString& bundle);
-  // Whether the bundle may install the product catalogueName: it names no product, or names
-  // that one, alone or followed by a blank and more ("<name> Installer"), letter case aside;
-  // true for an empty catalogueName.
-  static bool isBundleOf(const QString& bundle, const QString& catalogueName);
+  static int bundleProductName(const QString& bundle, QString& name);
+  // Whether the bundle may install the product catalogueName: its Info.plist can be read
+  // (bundleProductName) and names no product, or names that one alone or followed by
+  // " Installer", letter case aside; true for an empty catalogueName. reason says why not.
+  static bool isBundleOf(const QString& bundle, const QString& catalogueName, AMInstallReason* reason = nullptr);
+  // A name an archive gave, as a row shows it: trimmed, at most 128 characters (then "…"),
+  // controls, format characters (bidirectional controls among them) and line or paragraph
+  // separators as U+FFFD.
+  static QString shownName(const QString& text);
   // The folder unzip unpacks archive into.
   static QString unpackFolder(const QString& archive);
   // Removes path and everything under it, entry by entry relative to the open folder (a
-  // link is removed, never followed); true when nothing is left there. Once stop is set
-  // from any thread it ends before the next entry and answers false (what is left stays).
-  static bool removeTree(const QString& path, const std::atomic<bool>* stop = nullptr);
+  // link is removed, never followed); true when nothing is left there. Any depth is
+  // removed with at most four descriptors open at once (it climbs back through "..",
+  // checked to be the folder it came from). Once stop is set from any thread it ends
+  // before the next entry and answers false (what is left stays). error, when given,
+  // receives the errno of the first entry that stayed (ECANCELED when stopped), else 0.
+  static bool removeTree(const QString& path, const std::atomic<bool>* stop = nullptr, int* error = nullptr);
   // Attaches the image and finds "<volumes>/<name>/<name>.pkg"; 1003 when the tool fails
   // or the volume or package does not appear.
   static int mountDMG(const QString& image, const QString& catalogueName, QString& mountPath, QString& pkg);

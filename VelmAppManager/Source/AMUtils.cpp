@@ -54,22 +54,16 @@ QByteArray AMUtils::createAssetKey(const QString& url) {
 
 QString AMUtils::createHashForInstaller(const VelmAppMgrAPI::t_Product& product, bool mac) {
   const QString& url = mac ? product.downloads.macUrl : product.downloads.winUrl;
-  QString version = product.version;
-  version.replace(QLatin1Char('.'), QLatin1Char('_'));
-  const QByteArray identity =
-      createAssetKey(AMProduct::identity(product.name, AMProductModel::getYearFromProduct(product)));
-  const QString key = version + QLatin1Char('_') + QString::fromLatin1(identity) + QLatin1Char('_') +
-                      url.mid(url.lastIndexOf(QLatin1Char('/')) + 1);
-  QByteArray bytes = key.toUtf8();
-  if (bytes.size() <= kMaxCacheKeyBytes) return key;
-  // Too long to be a name on disk with its temporary's suffix: a prefix, cut at a character's
-  // start, and the hash of the whole key, the same at every run.
-  const QByteArray hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256)
-                              .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-  qsizetype kept = kMaxCacheKeyBytes - 1 - hash.size();
-  while (kept > 0 && (static_cast<unsigned char>(bytes.at(kept)) & 0xC0) == 0x80) --kept;
-  bytes.truncate(kept);
-  return QString::fromUtf8(bytes) + QLatin1Char('~') + QString::fromLatin1(hash);
+  // Each field with its length first, so that no two entries' fields join to one text.
+  QByteArray fields;
+  for (const QString& field :
+       {AMProduct::identity(product.name, AMProductModel::getYearFromProduct(product)), product.version, url}) {
+    const QByteArray bytes = field.toUtf8();
+    fields += QByteArray::number(bytes.size()) + ':' + bytes;
+  }
+  return QStringLiteral("installer-") +
+         QString::fromLatin1(QCryptographicHash::hash(fields, QCryptographicHash::Sha256)
+                                 .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 bool AMUtils::osVersionSatisfies(const QString& version, int minMajor, int minMinor, int minPatch) {

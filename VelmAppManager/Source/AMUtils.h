@@ -21,12 +21,11 @@ class AMUtils {
 
   // MD5 of the URL's UTF-8 bytes in URL-safe Base64 without "=" (22 characters).
   static QByteArray createAssetKey(const QString& url);
-  // "<version with '.' as '_'>_<product>_<last part of the mac or win installer URL>", where
-  // <product> is the createAssetKey of the product's identity (AMProduct::identity of its name
-  // and the year of its version): two products never share an installer or its unpack
-  // folder, and one product's entries in any letter case do. A key past kMaxCacheKeyBytes
-  // (a long installer name) is its first bytes, "~" and the SHA-256 of the whole key in
-  // URL-safe Base64 (43 characters), kMaxCacheKeyBytes at most; a shorter key is as it was.
+  // "installer-" and the SHA-256, in URL-safe Base64 without "=" (43 characters), of the
+  // product's identity (AMProduct::identity of its name and the year of its version), the
+  // entry's version and its mac or win installer URL: two entries share an installer (and
+  // its unpack folder) only when all three agree, whatever the service's strings hold, and
+  // one product's entries in any letter case do. 53 characters, within kMaxCacheKeyBytes.
   static QString createHashForInstaller(const VelmAppMgrAPI::t_Product& product, bool mac);
   // The most UTF-8 bytes of a cache key: its longest name on disk, the temporary a download
   // is saved under (".<key>.unchecked.velm-<pid>-<start>-<boot>-<n>-<x>", 77 bytes more at the

@@ -122,7 +122,8 @@ TEST_F(AMInstallRoad, InstallUpdateUninstallAndInstallAgain) {
   EXPECT_EQ(saved["build"].toInt(), build);
   EXPECT_EQ(saved["executable_path"].toString(), bundle);
   EXPECT_FALSE(QFileInfo::exists(CacheFile(product))) << "the cached installer is removed";
-  EXPECT_FALSE(QFileInfo::exists(CacheFile(product) + ".temp")) << "and the folder it was unpacked into";
+  EXPECT_TRUE(WaitUntil([&] { return !QFileInfo::exists(CacheFile(product) + ".temp"); }))
+      << "and the folder it was unpacked into, just after the install was recorded";
   EXPECT_TRUE(Updates(1).empty());
   struct stat markers {};
   ASSERT_EQ(::stat((fFolder.path() + "/Running Installs").toUtf8().constData(), &markers), 0);
@@ -405,7 +406,7 @@ TEST_F(AMInstallRoad, StartUpGivesBackTheSpaceOfWorkThatIsOver) {
   ASSERT_TRUE(Fill(cache + "/18_1_2_102_sovenn-2024.zip", 4096));
   // The download writes the installer to a temporary beside its file as it arrives.
   const auto downloadTemporaries = [&] {
-    return QDir(cache).entryList({"." + QFileInfo(CacheFile(downloading)).fileName() + ".unchecked.velm-*"},
+    return QDir(cache).entryList({"." + QFileInfo(CacheFile(downloading)).fileName() + ".*.unchecked.velm-*"},
                                  QDir::Files | QDir::Hidden);
   };
   EXPECT_EQ(downloadTemporaries().size(), 1);
@@ -732,7 +733,9 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
     EXPECT_EQ(again, c.error);
     EXPECT_FALSE(QFileInfo::exists(CacheFile(product)));
   }
-  EXPECT_FALSE(QFileInfo::exists(CacheFile(product) + ".temp")) << "no unpack folder stays after the work";
+  // A confirmed install's unpack folder goes just after the work has been recorded.
+  EXPECT_TRUE(WaitUntil([&] { return !QFileInfo::exists(CacheFile(product) + ".temp"); }))
+      << "no unpack folder stays after the work";
   if (c.error == Mgr::kErrMount) {
     EXPECT_NE(fLog.All().find("Disk images cannot be opened here"), std::string::npos);
   }
@@ -1269,7 +1272,146 @@ TEST_F(FaultCatalogueTest, AZipWhoseBundleIsAnotherProductIsNotRun) {
   EXPECT_TRUE(QFileInfo::exists(AMInstallTest::Applications() + "/" + kProduct));
 }
 
-// An installer whose file name is 240 bytes installs: its cache key is shortened so that
+// A zip holding a chain of 1,100 one-letter folders (within PATH_MAX) installs, and the
+// install is recorded before its unpack folder goes (the row says Done while that folder is
+// still there); the folder then goes once, for good: the manager is idle ("Confirmed" said
+// once), Exit has nothing to ask about, and a restart finds nothing of it. The same in a
+// child process under a 1,024-descriptor limit.
+TEST_F(FaultCatalogueTest, AZipOfAChainOf1100FoldersInstallsAndLeavesNothing) {
+  const bool child = std::getenv(kChildVariable) != nullptr;
+  if (child) {
+    const rlimit limit{1024, 1024};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+  }
+  constexpr char kProduct[] = "Velm Sovenn 2024";
+  const QJsonObject fields{{"mac_file", "installers/sovenn-deep.zip"}, {"installer", QJsonObject{{"chain", 1100}}}};
+  ASSERT_TRUE(Mock()->SetCatalogue(CatalogueWithEntry(kProduct, fields)) && FetchCatalogue(true));
+  AMProduct* product = Product(kProduct);
+  ASSERT_NE(product, nullptr);
+  const QString cache = AMCache::sharedInstance()->folder().platformSpecificPath();
+  const QString key = QFileInfo(CacheFile(product)).fileName();
+  const QString unpacked = AMInstaller::unpackFolder(CacheFile(product));
+  const std::string confirmed = "Confirmed " + std::string(kProduct) + " installed.";
+  std::atomic<int> confirmations{0};
+  std::atomic<int> unpackedWhenDone{-1};  // whether the unpack folder was there when Done was first reported
+  const QMetaObject::Connection done = QObject::connect(
+      Mgr(), &AMInstallMgr::progress, Mgr(),
+      [&](AMProduct* reported) {
+        if (reported != product || StateOf(product) != Mgr::kInstallDone || unpackedWhenDone.load() >= 0) return;
+        unpackedWhenDone = QFileInfo(unpacked + "/Deep/d").isDir() ? 1 : 0;
+      },
+      Qt::DirectConnection);
+  {
+    LogWatch watch([&](const std::string& line) {
+      if (line.find(confirmed) != std::string::npos) ++confirmations;
+    });
+    int error = 0;
+    EXPECT_EQ(Install(product, 10000, &error), Mgr::kInstallDone) << fLog.All();
+    EXPECT_EQ(error, 0) << Mgr()->failureReason(product).logWords().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return !QFileInfo::exists(unpacked); })) << fLog.All();
+    QThread::msleep(1000);  // a manager that tried again would say it again
+  }
+  QObject::disconnect(done);
+  EXPECT_EQ(confirmations.load(), 1) << fLog.All();
+  EXPECT_EQ(unpackedWhenDone.load(), 1) << "recorded before its unpack folder went";
+  EXPECT_TRUE(Mgr()->workUnderWay().empty()) << "Exit asks nothing";
+  EXPECT_TRUE(QFileInfo::exists(AMInstallTest::Applications() + "/" + kProduct));
+  const auto left = [&] {
+    return QDir(cache).entryList({key + "*", "." + key + "*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+  };
+  EXPECT_EQ(left(), QStringList{});
+
+  // The next start: nothing of it is left to sweep, nothing waits.
+  StopSharedManager();
+  fLog.Clear();
+  ASSERT_EQ(Mgr()->initialize(fFolder), 0);
+  QThread::msleep(500);
+  EXPECT_EQ(left(), QStringList{});
+  EXPECT_TRUE(Mgr()->workUnderWay().empty());
+  EXPECT_EQ(fLog.All().find("Could not remove"), std::string::npos) << fLog.All();
+  if (!child) {
+    EXPECT_TRUE(PassesInChildProcess(false)) << "under a 1,024-descriptor limit";
+  }
+}
+
+// Two catalogue entries whose strings joined to one cache key in the form keys had before
+// ("<version>_<product>_<file>") download while the install thread is held busy: each body
+// is checked as the very file its own download wrote, and only that file is unpacked. The
+// first installs its own build; the second, whose body matches no entry's MD5, never runs
+// and ends failing its check.
+TEST_F(FaultCatalogueTest, TwoEntriesWhoseStringsJoinedToOneKeyEachRunOnlyTheirOwnCheckedBody) {
+  constexpr char kFirst[] = "Velm Sovenn 2024";
+  constexpr char kSecond[] = "Velm Jastrone 2024";
+  const QString first = QString::fromLatin1(AMUtils::createAssetKey(AMProduct::identity(kFirst, 2024)));
+  const QString second = QString::fromLatin1(AMUtils::createAssetKey(AMProduct::identity(kSecond, 2024)));
+  QJsonObject catalogue = QJsonDocument::fromJson(QByteArray::fromStdString(CatalogueWithEntry(
+                                                      kFirst, {{"version", "18.1.0.208"},
+                                                               {"mac_file", "installers/collide-a/5_" + second + "_x.zip"}})))
+                              .object();
+  QJsonArray products = catalogue["products"].toArray();
+  for (qsizetype i = 0; i < products.size(); ++i) {
+    QJsonObject entry = products[i].toObject();
+    if (entry["name"].toString() != kSecond) continue;
+    entry["version"] = "18.1.0.208." + first + ".5";
+    entry["mac_file"] = "installers/collide-b/x.zip";
+    entry["mac_md5"] = "00000000000000000000000000000000";  // the service's body matches no entry
+    products[i] = entry;
+  }
+  catalogue["products"] = products;
+  ASSERT_TRUE(Mock()->SetCatalogue(QJsonDocument(catalogue).toJson(QJsonDocument::Compact).toStdString()) &&
+              FetchCatalogue(true));
+  AMProduct* a = Product(kFirst);
+  AMProduct* b = Product(kSecond);
+  AMProduct* busy = Product("Velm Zorrent 2024");
+  ASSERT_TRUE(a && b && busy);
+  const auto joined = [](AMProduct* product) {
+    const VelmAppMgrAPI::t_Product record = product->productRecord();
+    const QString url = record.downloads.macUrl;
+    return QString(record.version).replace(u'.', u'_') + u'_' +
+           QString::fromLatin1(AMUtils::createAssetKey(product->identity())) + u'_' + url.mid(url.lastIndexOf(u'/') + 1);
+  };
+  ASSERT_EQ(joined(a), joined(b)) << "crafted to share a key of that form";
+
+  // The install thread is held in the third product's start until both downloads have
+  // completed (or a minute passes).
+  std::atomic<bool> held{false};
+  std::atomic<bool> bothDownloaded{false};
+  const QMetaObject::Connection hold = QObject::connect(
+      Mgr(), &AMInstallMgr::progress, Mgr(),
+      [&](AMProduct* reported) {
+        if (reported != busy || QThread::currentThread() != Mgr() || held.exchange(true)) return;
+        bothDownloaded = WaitUntil(
+            [&] { return StateOf(a) == Mgr::kInstallVerify && StateOf(b) == Mgr::kInstallVerify; }, 60000);
+      },
+      Qt::DirectConnection);
+  ASSERT_TRUE(Mock()->ClearRequests());
+  ASSERT_EQ(Mgr()->startInstall(a, {}), 0);
+  ASSERT_EQ(Mgr()->startInstall(b, {}), 0);
+  // Both downloads are queued (the second waits for the first's slot) before the thread is held.
+  const auto requested = [&](AMProduct* product) {
+    return Mgr()->downloadWaits(product) || RequestsFor(InstallerPathOf(product)) > 0;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return requested(a) && requested(b); }));
+  ASSERT_EQ(Mgr()->startInstall(busy, {}), 0);
+  for (AMProduct* product : {a, b, busy}) {
+    WaitUntil([&] {
+      const State state = StateOf(product);
+      return state == Mgr::kInstallDone || state == Mgr::kInstallFailed || state == Mgr::kInstallCancelled;
+    });
+  }
+  QObject::disconnect(hold);
+  EXPECT_TRUE(held.load());
+  EXPECT_TRUE(bothDownloaded.load()) << "both bodies were downloaded while the install thread was held";
+  int error = 0;
+  EXPECT_EQ(StateOf(a, &error), Mgr::kInstallDone) << Mgr()->failureReason(a).logWords().toStdString() << fLog.All();
+  EXPECT_EQ(StateOf(b, &error), Mgr::kInstallFailed);
+  EXPECT_EQ(error, Mgr::kErrChecksum) << Mgr()->failureReason(b).logWords().toStdString();
+  EXPECT_TRUE(QFileInfo::exists(AMInstallTest::Applications() + "/" + kFirst));
+  EXPECT_FALSE(QFileInfo::exists(AMInstallTest::Applications() + "/" + kSecond)) << "the unchecked body never ran";
+  EXPECT_EQ(fLog.All().find("is not started"), std::string::npos) << fLog.All();
+}
+
+// An installer whose file name is 240 bytes installs: its cache key is a digest, so that
 // the entry, the temporary it is downloaded to and the unpack folder fit in a folder entry.
 // Uninstalled, with its installer in the cache, the sweep keeps that installer (the
 // catalogue needs it) and removes its unpack folder, and the next install takes it from
@@ -1290,17 +1432,17 @@ TEST_F(AMInstallDownloads, AnInstallerWithALongFileNameInstallsThroughTheCache) 
   EXPECT_EQ(error, 0) << Mgr()->failureReason(product).logWords().toStdString();
   EXPECT_EQ(RequestsFor(InstallerPathOf(product)), 1u);
   const QString cache = AMCache::sharedInstance()->folder().platformSpecificPath();
-  EXPECT_EQ(QDir(cache).entryList({"*" + name.left(40) + "*"}, QDir::AllEntries | QDir::Hidden | QDir::System),
-            QStringList{})
-      << "an installer installed goes";
+  const QString key = QFileInfo(CacheFile(product)).fileName();
+  const QStringList ofKey{key + "*", "." + key + "*"};
+  EXPECT_TRUE(WaitUntil([&] { return QDir(cache).entryList(ofKey, QDir::AllEntries | QDir::Hidden | QDir::System).isEmpty(); }))
+      << "an installer installed goes, and its unpack folder";
 
   ASSERT_EQ(Uninstall(product, &error), Mgr::kInstallDone) << error;
   const std::string served = VelmTest::TestRoot() + "/mock-cloud/files" + InstallerPathOf(product).substr(6);
   ASSERT_TRUE(QFile::copy(QString::fromStdString(served), CacheFile(product))) << served;
   ASSERT_TRUE(QDir().mkpath(AMInstaller::unpackFolder(CacheFile(product)) + "/Left.app"));
   Mgr()->cleanCache();
-  EXPECT_EQ(QDir(cache).entryList({"*" + name.left(40) + "*"}, QDir::AllEntries | QDir::Hidden | QDir::System),
-            QStringList{QFileInfo(CacheFile(product)).fileName()});
+  EXPECT_EQ(QDir(cache).entryList(ofKey, QDir::AllEntries | QDir::Hidden | QDir::System), QStringList{key});
   ASSERT_TRUE(Mock()->ClearRequests());
   EXPECT_EQ(Install(product, 10000, &error), Mgr::kInstallDone) << fLog.All();
   EXPECT_EQ(RequestsFor(InstallerPathOf(product)), 0u) << "taken from the cache";

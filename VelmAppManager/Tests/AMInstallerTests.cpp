@@ -26,6 +26,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include <chrono>
 #include <string>
@@ -215,6 +217,10 @@ TEST_F(AMInstallerTest, AZipWhoseBundleNamesAnotherProductIsNotStarted) {
       {"Velm Brastic", "Velm Brasticon", "Velm Brastic", false, 8},
       {"Installer", "Velm Jastrone 2024", "Velm Brastic 2024", false, 9},
       {"Installer", "Velm Brastic 2024", "Velm Brastic 2024", true, 9},  // the service mended its archive
+      {"Velm Lumatrix 2024 Evil", "Velm Lumatrix 2024 Evil", "Velm Lumatrix 2024", false, 10},
+      {"Velm Lumatrix 2024", "Velm Lumatrix 2024 Installer", "Velm Lumatrix 2024", true, 11},
+      {"Velm Lumatrix 2024", "Velm Lumatrix 2024 Installer Evil", "Velm Lumatrix 2024", false, 12},
+      {"Velm Lumatrix 2024", "Velm Jastrone\n2024\xe2\x80\xae", "Velm Lumatrix 2024", false, 13},
   };
   int serial = 0;
   for (const Case& c : cases) {
@@ -241,10 +247,61 @@ TEST_F(AMInstallerTest, AZipWhoseBundleNamesAnotherProductIsNotStarted) {
       EXPECT_TRUE(WaitUntilEnded(result.process));
     } else {
       EXPECT_EQ(result.error, AMInstaller::kErrOtherProduct);
+      // What the Info.plist names is shown as data: no line break, no bidirectional control.
+      const QString shown = QString::fromUtf8(c.productName)
+                                .replace(u'\n', QChar(QChar::ReplacementCharacter))
+                                .replace(QChar(0x202e), QChar(QChar::ReplacementCharacter));
       EXPECT_EQ(result.reason.words(false).toStdString(),
-                QStringLiteral("the installer in the archive is for %1, not for %2").arg(c.productName, name).toStdString());
+                QStringLiteral("the installer in the archive is for %1, not for %2").arg(shown, name).toStdString());
       EXPECT_FALSE(QFileInfo::exists(AMInstaller::unpackFolder(archive))) << "nothing of it is left to run";
     }
+  }
+}
+
+// A bundle whose Info.plist cannot be read within its bound does not say whose it is: it is
+// not started, and the reason says why.
+TEST_F(AMInstallerTest, AZipWhoseBundlesInfoPlistCannotBeReadIsNotStarted) {
+  const std::string named = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                            "<key>CFBundleExecutable</key><string>run</string>"
+                            "<key>CFBundleName</key><string>Velm Brastic 2024</string>";
+  const struct Case {
+    const char* name;
+    std::string plist;  // the Info.plist's contents; empty: none
+    const char* words;
+  } cases[] = {
+      {"over its bound", named + "<key>Pad</key><string>" + std::string(AMInstaller::kMaxInfoBytes, 'p') +
+                             "</string></dict></plist>\n",
+       "the installer's Info.plist cannot be read within 1048576 bytes"},
+      {"not a property list", "not a property list", "the installer's Info.plist cannot be read within 1048576 bytes"},
+      {"none", "", "the installer's Info.plist cannot be read within 1048576 bytes"},
+      {"within its bound", named + "</dict></plist>\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString staging = Root() + "/staging-plist-" + QString::number(&c - cases);
+    const QString record = staging + ".arguments";
+    ASSERT_TRUE(MakeRecordingBundle(staging, "Velm Brastic 2024", record, "Velm Brastic 2024"));
+    const QString plist = staging + "/Velm Brastic 2024.app/Contents/Info.plist";
+    ASSERT_TRUE(c.plist.empty() ? QFile::remove(plist) : VelmTest::WriteFile(plist.toStdString(), c.plist));
+    const QString archive = Root() + "/cache-plist/" + QString::number(&c - cases) + "_Setup.zip";
+    ASSERT_TRUE(QDir().mkpath(Root() + "/cache-plist"));
+    ASSERT_TRUE(Zip(staging, archive));
+
+    AMInstaller::Result result;
+    const bool started = *c.words == 0;
+    EXPECT_EQ(AMInstaller::install("https://example.test/Setup.zip", archive, "Velm Brastic 2024", result),
+              started ? 0 : 1003);
+    EXPECT_EQ(result.process.started(), started);
+    if (started) {
+      ASSERT_TRUE(WaitForFile(record));
+      EXPECT_TRUE(WaitUntilEnded(result.process));
+      continue;
+    }
+    EXPECT_EQ(result.error, AMInstaller::kErrOtherProduct);
+    EXPECT_EQ(result.reason.words(false).left(qsizetype(std::strlen(c.words))).toStdString(), c.words);
+    EXPECT_NE(result.reason.sysError(), 0);
+    EXPECT_FALSE(QFileInfo::exists(record)) << "nothing of it ran";
+    EXPECT_FALSE(QFileInfo::exists(AMInstaller::unpackFolder(archive)));
   }
 }
 
@@ -274,8 +331,8 @@ TEST_F(AMInstallerTest, AnUnpackEndsWhenItsStopFlagIsSetAndLeavesNoPartialTree) 
 }
 
 // A folder's removal: a link is removed, never followed; a stop ends it part way (what is left
-// goes whole once the stop is clear); a chain deeper than a path can name, and deeper than
-// the walk goes, ends at the bound with nothing outside touched.
+// goes whole once the stop is clear); a chain deeper than a path can name goes whole, with
+// nothing outside touched.
 TEST_F(AMInstallerTest, RemoveTreeRemovesWhatIsUnderThePathAloneAndEndsAtItsBounds) {
   const QString outside = Root() + "/remove-outside";
   ASSERT_TRUE(QDir().mkpath(outside + "/kept"));
@@ -301,7 +358,8 @@ TEST_F(AMInstallerTest, RemoveTreeRemovesWhatIsUnderThePathAloneAndEndsAtItsBoun
       {"a tree", 20, false, true},
       {"a link to a folder", -1, false, true},
       {"a stopped removal", 20, true, false},
-      {"a chain past PATH_MAX and past the walk's depth", 1100, false, false},
+      {"a chain of 1,100 levels", 1100, false, true},
+      {"a chain past PATH_MAX", 2100, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -323,6 +381,87 @@ TEST_F(AMInstallerTest, RemoveTreeRemovesWhatIsUnderThePathAloneAndEndsAtItsBoun
       EXPECT_FALSE(QFileInfo::exists(path));
     }
   }
+}
+
+// Writes a zip whose entries are each name, made with Python's zipfile (a folder entry for a
+// name ending in "/", else a file holding "x").
+bool ZipOfNames(const QString& archive, const QStringList& names) {
+  QProcess python;
+  python.start(QStringLiteral("python3"),
+               {QStringLiteral("-c"),
+                QStringLiteral("import sys, zipfile\n"
+                               "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                               "    for n in sys.stdin.read().split('\\n'):\n"
+                               "        z.writestr(n, b'' if n.endswith('/') else b'x')\n"),
+                archive});
+  python.write(names.join(u'\n').toUtf8());
+  python.closeWriteChannel();
+  return python.waitForFinished(kWaitMs) && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
+}
+
+constexpr char kDescriptorChild[] = "VELM_REMOVE_DESCRIPTOR_CHILD";
+constexpr int kChainDepth = 1100;
+
+// Unpacks a chain of kChainDepth one-letter folders (within PATH_MAX) and removes it; with
+// limited set, under a 1,024-descriptor limit with all but a few taken.
+void UnpackAndRemoveTheChain(const QString& archive, bool limited) {
+  std::vector<int> taken;
+  if (limited) {
+    const rlimit limit{1024, 1024};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+    ASSERT_GE(taken.size(), 16u);
+    for (int free = 0; free < 12; ++free, taken.pop_back()) ::close(taken.back());  // for the unpack
+  }
+  QString app;
+  ASSERT_EQ(AMInstaller::unzip(archive, app), 0);
+  const QString folder = AMInstaller::unpackFolder(archive);
+  const QString deepest = folder + "/Deep" + QString("/d").repeated(kChainDepth);
+  EXPECT_TRUE(QFileInfo(deepest + "/f").isFile()) << "the whole chain is unpacked";
+  if (limited) {
+    // Five left: the removal holds at most four at once, whatever the depth.
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+    for (int free = 0; free < 5; ++free, taken.pop_back()) ::close(taken.back());
+  }
+  int error = -1;
+  EXPECT_TRUE(AMInstaller::removeTree(folder, nullptr, &error)) << std::strerror(error);
+  EXPECT_EQ(error, 0);
+  EXPECT_FALSE(QFileInfo::exists(folder));
+  for (const int fd : taken) ::close(fd);
+}
+
+// Every folder an unpack makes, its removal removes: a chain of 1,100 folders (deeper than
+// one descriptor a level allows under a 1,024-descriptor limit) goes whole, in this process
+// and in a child whose descriptors are all but a few taken.
+TEST_F(AMInstallerTest, EveryFolderAnUnpackMakesIsRemovedWhateverItsDepthAndTheDescriptorsLeft) {
+  if (const char* made = std::getenv(kDescriptorChild)) {  // the parent's archive
+    UnpackAndRemoveTheChain(QString::fromUtf8(made), true);
+    return;
+  }
+  const QString archive = Root() + "/cache-deep/deep.zip";
+  ASSERT_TRUE(QDir().mkpath(Root() + "/cache-deep"));
+  QString chain = "Deep/";
+  QStringList names{chain};
+  for (int level = 0; level < kChainDepth; ++level) names << (chain += "d/");
+  names << chain + "f";
+  ASSERT_TRUE(ZipOfNames(archive, names));
+  UnpackAndRemoveTheChain(archive, false);
+
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(kDescriptorChild, archive);
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  child.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+              {QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())});
+  ASSERT_TRUE(child.waitForFinished(kWaitMs));
+  const QByteArray output = child.readAll();
+  EXPECT_TRUE(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+              output.contains("[  PASSED  ] 1 test"))
+      << output.toStdString();
 }
 
 TEST_F(AMInstallerTest, UnusableInstallersFailWithTheirCodes) {

@@ -147,53 +147,69 @@ TEST(AMUtils, AssetKeyIsUrlSafeBase64OfMD5) {
   EXPECT_EQ(AMUtils::createAssetKey(QString()), QByteArray("1B2M2Y8AsgTpgAmY7PhCfg"));
 }
 
-// The product's part of an installer key: the asset key of its case-folded name and year.
-QString IdentityPart(const char* name, int year) {
-  return QString::fromLatin1(
-      AMUtils::createAssetKey(QString::fromUtf8(name).toCaseFolded() + QLatin1Char('\n') + QString::number(year)));
+// What an installer key is the digest of: each field with its length first.
+QString KeyOf(const char* name, int year, const QString& version, const QString& url) {
+  QByteArray fields;
+  for (const QString& field :
+       {QString::fromUtf8(name).toCaseFolded() + QLatin1Char('\n') + QString::number(year), version, url}) {
+    fields += QByteArray::number(field.toUtf8().size()) + ':' + field.toUtf8();
+  }
+  return "installer-" + QString::fromLatin1(QCryptographicHash::hash(fields, QCryptographicHash::Sha256)
+                                                .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-TEST(AMUtils, InstallerKeyJoinsVersionProductAndFileName) {
+TEST(AMUtils, InstallerKeyIsADigestOfIdentityVersionAndAddress) {
   struct Case {
     const char* version;
     const char* macUrl;
     const char* winUrl;
     bool mac;
-    const char* before;  // the key up to the product's part
-    const char* after;   // and after it
   };
   const Case cases[] = {
-      {"18.1.0.123", "https://cdn.example.com/a/b/Setup.dmg", "", true, "18_1_0_123_", "_Setup.dmg"},
-      {"18.1.0.123", "https://other.example.org/x/Setup.dmg", "", true, "18_1_0_123_", "_Setup.dmg"},
-      {"2.0", "https://x/Mac.zip", "https://x/win/Win.exe", false, "2_0_", "_Win.exe"},
-      {"3", "Plain.zip", "", true, "3_", "_Plain.zip"},
-      {"1.2", "https://x/dir/", "", true, "1_2_", "_"},
-      {"", "", "", true, "_", "_"},
+      {"18.1.0.123", "https://cdn.example.com/a/b/Setup.dmg", "", true},
+      {"18.1.0.123", "https://other.example.org/x/Setup.dmg", "", true},
+      {"2.0", "https://x/Mac.zip", "https://x/win/Win.exe", false},
+      {"3", "Plain.zip", "", true},
+      {"1.2", "https://x/dir/", "", true},
+      {"", "", "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     const VelmAppMgrAPI::t_Product product =
         Product(QString::fromLatin1(c.version), QString::fromLatin1(c.macUrl), QString::fromLatin1(c.winUrl));
     const int year = AMProductModel::getYearFromProduct(product);
-    EXPECT_EQ(AMUtils::createHashForInstaller(product, c.mac),
-              QString::fromLatin1(c.before) + IdentityPart("Velm Test", year) + QString::fromLatin1(c.after));
+    const QString key = AMUtils::createHashForInstaller(product, c.mac);
+    EXPECT_EQ(key, KeyOf("Velm Test", year, c.version, QString::fromLatin1(c.mac ? c.macUrl : c.winUrl)));
+    EXPECT_EQ(key.size(), 53);
+    EXPECT_TRUE(AMCache::isValidKey(key));
   }
 }
 
-// Two products whose entries have the same version and installer file name never share a
-// cache entry (nor its unpack folder); one product in other letter case does.
-TEST(AMUtils, InstallerKeysOfTwoProductsDifferAndOfOneProductInAnyCaseAgree) {
+// Two entries share a cache entry (and its unpack folder) only when their product, version
+// and installer address agree, one product's in any letter case; entries whose strings
+// joined to one key before (the version and the file name are the service's to choose)
+// never do.
+TEST(AMUtils, InstallerKeysOfTwoEntriesDifferUnlessProductVersionAndAddressAgree) {
   struct Case {
     const char* name;
     const char* version;
     const char* url;
     bool sameAsFirst;
   };
+  const QByteArray jastrone = AMUtils::createAssetKey(QStringLiteral("velm jastrone 2024\n2024"));
+  const QByteArray quorvane = AMUtils::createAssetKey(QStringLiteral("velm quorvane 2024\n2024"));
+  // "<version>_<product>_<file>" of Quorvane 18.1 "a_<Jastrone>_Installer.zip" was that of
+  // Jastrone "18.1.<Quorvane>.a" "Installer.zip".
+  const std::string crafted = "18.1." + quorvane.toStdString() + ".a";
+  const std::string craftedFile = "https://x/a/a_" + jastrone.toStdString() + "_Installer.zip";
   const Case cases[] = {
       {"Velm Quorvane 2024", "18.1.0.101", "https://x/a/Installer.zip", true},
-      {"VELM QUORVANE 2024", "18.1.0.101", "https://y/b/Installer.zip", true},
+      {"VELM QUORVANE 2024", "18.1.0.101", "https://x/a/Installer.zip", true},
+      {"Velm Quorvane 2024", "18.1.0.101", "https://y/b/Installer.zip", false},
       {"Velm Jastrone 2024", "18.1.0.101", "https://x/a/Installer.zip", false},
       {"Velm Quorvane 2024", "18.1.0.102", "https://x/a/Installer.zip", false},
+      {"Velm Quorvane 2024", "18.1", craftedFile.c_str(), false},
+      {"Velm Jastrone 2024", crafted.c_str(), "https://x/a/Installer.zip", false},
   };
   const auto keyOf = [](const Case& c) {
     VelmAppMgrAPI::t_Product product = Product(QString::fromLatin1(c.version), QString::fromLatin1(c.url), QString());
@@ -201,74 +217,79 @@ TEST(AMUtils, InstallerKeysOfTwoProductsDifferAndOfOneProductInAnyCaseAgree) {
     return AMUtils::createHashForInstaller(product, true);
   };
   const QString first = keyOf(cases[0]);
-  EXPECT_FALSE(first.contains(u'/') || first.contains(QStringLiteral("..")));
+  QStringList seen;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + " " + c.version + " " + c.url);
     EXPECT_EQ(keyOf(c) == first, c.sameAsFirst) << keyOf(c).toStdString();
+    if (!c.sameAsFirst) {
+      EXPECT_FALSE(seen.contains(keyOf(c)));
+      seen << keyOf(c);
+    }
   }
+  // They did collide in the form keys had before ("<version with '.' as '_'>_<product>_<file>").
+  const auto joined = [](const Case& c) {
+    VelmAppMgrAPI::t_Product product = Product(QString::fromLatin1(c.version), QString::fromLatin1(c.url), QString());
+    const QString file = product.downloads.macUrl.mid(product.downloads.macUrl.lastIndexOf(u'/') + 1);
+    const int year = AMProductModel::getYearFromProduct(product);
+    return QString::fromLatin1(c.version).replace(u'.', u'_') + u'_' +
+           QString::fromLatin1(AMUtils::createAssetKey(QString::fromLatin1(c.name).toCaseFolded() + u'\n' +
+                                                       QString::number(year))) +
+           u'_' + file;
+  };
+  EXPECT_EQ(joined(cases[5]), joined(cases[6])) << joined(cases[5]).toStdString();
 }
 
-// An installer's cache key that fits with every name made from it stays as every earlier
-// run wrote it; a longer one (a long installer file name) becomes its first bytes and a hash
-// of the whole key, the same at every run, one per key, so that the entry, the temporary it
-// is saved under and its unpack folder all fit in a folder entry.
-TEST(AMUtils, AnInstallerKeyThatFitsStaysAsItWasAndALongerOneIsShortenedStably) {
+// An installer's cache key has one length whatever the entry's strings hold (a long installer
+// file name, characters of several bytes, separators), so that the entry, the temporary a
+// download is saved under, the unchecked name of its own and its unpack folder all fit in a
+// folder entry; the same entry gives the same key at every run.
+TEST(AMUtils, AnInstallerKeyHasOneLengthWhateverTheEntrysStrings) {
   const auto keyOf = [](const QString& file) {
     VelmAppMgrAPI::t_Product product = Product(QStringLiteral("18.1.0.101"), "https://x/a/" + file, QString());
     product.name = QStringLiteral("Velm Quorvane");
     return AMUtils::createHashForInstaller(product, true);
   };
-  // As earlier runs named it: the identity is the MD5 of "velm quorvane\n2024".
-  EXPECT_EQ(keyOf(QStringLiteral("Installer.zip")).toStdString(), "18_1_0_101_Ktno5zfZLZe1XJaO25qp9g_Installer.zip");
-  const QString prefix = keyOf(QString());  // "<version>_<identity>_"
-  ASSERT_EQ(prefix.size(), 34);
+  // As every run names it: the digest of the identity, version and address.
+  EXPECT_EQ(keyOf(QStringLiteral("Installer.zip")),
+            KeyOf("Velm Quorvane", 2024, "18.1.0.101", QStringLiteral("https://x/a/Installer.zip")));
 
   const QString e = QString::fromUtf8("\xc3\xa9");  // two bytes in UTF-8
-  const struct {
-    QString file;
-    bool kept;
-  } cases[] = {
-      {QString(AMUtils::kMaxCacheKeyBytes - 34 - 4, u'a') + ".zip", true},      // the longest kept
-      {QString(AMUtils::kMaxCacheKeyBytes - 34 - 3, u'a') + ".zip", false},
-      {QString(236, u'b') + ".zip", false},                                   // 240 bytes
-      {QString(236, u'b') + ".dmg", false},                                   // another key
-      {QString(101, u'c') + QString(60, e[0]) + ".zip", false},               // cut within no character
-      {QString(1000, u'd'), false},
+  const QString cases[] = {
+      QString(AMUtils::kMaxCacheKeyBytes, u'a') + ".zip",
+      QString(236, u'b') + ".zip",  // 240 bytes
+      QString(236, u'b') + ".dmg",  // another key
+      QString(101, u'c') + QString(60, e[0]) + ".zip",
+      QString(1000, u'd'),
+      QStringLiteral("a/b/../..\\x.zip"),
   };
   QStringList keys;
   const QString folder = Root() + "/long-keys";
   ASSERT_TRUE(QDir().mkpath(folder));
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.file.size());
-    const QString full = prefix + c.file;
-    const QString key = keyOf(c.file);
-    EXPECT_EQ(key, keyOf(c.file)) << "the same at every call";
+  for (const QString& c : cases) {
+    SCOPED_TRACE(c.size());
+    const QString key = keyOf(c);
+    EXPECT_EQ(key, keyOf(c)) << "the same at every call";
+    EXPECT_EQ(key.toUtf8().size(), 53);
     EXPECT_LE(key.toUtf8().size(), AMUtils::kMaxCacheKeyBytes);
-    EXPECT_EQ(key == full, c.kept) << key.toStdString();
-    if (!c.kept) {
-      const qsizetype cut = key.lastIndexOf(u'~');
-      EXPECT_TRUE(cut > 0 && full.startsWith(key.left(cut))) << key.toStdString();
-      EXPECT_GE(key.toUtf8().size(), AMUtils::kMaxCacheKeyBytes - 1) << "kept as much as fits";
-      EXPECT_EQ(key.size() - cut - 1, 43) << "the hash";
-    }
+    EXPECT_TRUE(AMCache::isValidKey(key));
     EXPECT_FALSE(keys.contains(key));
     keys << key;
-    // The temporary a download is saved under keeps the whole key (the sweep tells it by it),
-    // and so does its unchecked name; its unpack folder fits.
-    VelmQtWholeFile file(folder + u'/' + key + ".unchecked");
+    // The temporary a download is saved under keeps the whole key and its download's own
+    // name (the sweep tells it by the key); its unpack folder fits.
+    const QString unchecked = key + ".4194304-18446744073709551615.unchecked";
+    VelmQtWholeFile file(folder + u'/' + unchecked);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("x") == 1) << key.toStdString();
-    const QStringList saving = QDir(folder).entryList({"." + key + ".unchecked.velm-*"}, QDir::Files | QDir::Hidden);
+    const QStringList saving = QDir(folder).entryList({"." + unchecked + ".velm-*"}, QDir::Files | QDir::Hidden);
     EXPECT_EQ(saving.size(), 1) << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
     EXPECT_TRUE(file.commit());
-    EXPECT_TRUE(QFile::rename(folder + u'/' + key + ".unchecked", folder + u'/' + key));
+    EXPECT_TRUE(QFile::rename(folder + u'/' + unchecked, folder + u'/' + key));
     EXPECT_TRUE(QDir().mkdir(folder + u'/' + key + ".temp"));
   }
 }
 
-// The catalogue takes an entry exactly when the cache can name its installer: a version or
-// an installer file name that would make the cache key a path drops the entry, instead of
-// its install failing 315 without a reason.
-TEST(AMUtils, TheCatalogueTakesAnEntryExactlyWhenItsInstallerKeyNamesACacheEntry) {
+// Whatever version and installer file name the catalogue takes, the cache can name its
+// installer: the key holds neither.
+TEST(AMUtils, EveryEntryTheCatalogueTakesHasAnInstallerKeyThatNamesACacheEntry) {
   const struct {
     QString version;
     QString file;
@@ -279,15 +300,20 @@ TEST(AMUtils, TheCatalogueTakesAnEntryExactlyWhenItsInstallerKeyNamesACacheEntry
       {"18.1.0.102", "Installer..zip"},  {"18.1.0.102", "a\\b.zip"},        {"18.1.0.102", ".Installer.zip"},
       {"18.1.0.102", ""},
   };
+  int taken = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version.toStdString() + " " + c.file.toStdString());
     const QJsonObject entry{{"name", "Velm Quorvane"}, {"version", c.version}, {"mac_url", "https://x/a/" + c.file}};
     VelmAppMgrAPI::t_Product product;
-    const bool taken = VelmAppMgrAPI::productsFromJson(entry, product) == 0;
+    taken += VelmAppMgrAPI::productsFromJson(entry, product) == 0 ? 1 : 0;
+    product.name = "Velm Quorvane";
     product.version = c.version;
     product.downloads.macUrl = "https://x/a/" + c.file;
-    EXPECT_EQ(taken, AMCache::isValidKey(AMUtils::createHashForInstaller(product, true)));
+    const QString key = AMUtils::createHashForInstaller(product, true);
+    EXPECT_TRUE(AMCache::isValidKey(key)) << key.toStdString();
+    EXPECT_FALSE(key.contains(c.version) || (!c.file.isEmpty() && key.contains(c.file))) << key.toStdString();
   }
+  EXPECT_GT(taken, 0);
 }
 
 // The whole-file writer's temporary names its writer: the real writer's, while it saves,

@@ -373,12 +373,14 @@ def install_layout(name, year):
     return "%s %s/%s.app" % (name, year_text, name), "Remove %s %s.app" % (name, year_text)
 
 
-def make_installer_zip(name, year, build, padding=0, faults=(), icon_rgb=(90, 120, 200), seed=None, folders=0):
+def make_installer_zip(name, year, build, padding=0, faults=(), icon_rgb=(90, 120, 200), seed=None, folders=0,
+                       chain=0):
     """The bytes of a zip holding "<name>.app": this program, its Info.plist, an icon,
     `padding` random bytes stored uncompressed (so the download has that size) and a tree of
-    `folders` nested folders, each holding a small file (so the unpack takes a while)."""
+    `folders` nested folders, each holding a small file (so the unpack takes a while); beside
+    the bundle a chain "Deep/d/d/.../f" of `chain` one-letter folders."""
     buffer = io.BytesIO()
-    write_installer_zip(buffer, name, year, build, padding, faults, icon_rgb, seed, folders)
+    write_installer_zip(buffer, name, year, build, padding, faults, icon_rgb, seed, folders, chain)
     return buffer.getvalue()
 
 
@@ -395,7 +397,7 @@ def write_padding(out, padding, seed=None):
 
 
 def write_installer_zip(out, name, year, build, padding=0, faults=(), icon_rgb=(90, 120, 200), seed=None,
-                        folders=0):
+                        folders=0, chain=0):
     """make_installer_zip written to `out`, a seekable binary file, with the padding streamed."""
     install_path, uninstaller = install_layout(name, year)
     info = {
@@ -437,6 +439,8 @@ def write_installer_zip(out, name, year, build, padding=0, faults=(), icon_rgb=(
             folder = contents + "Resources/Tree/" + "/".join(str(i)) + "/"
             add(archive, folder, b"", 0o40755, zipfile.ZIP_STORED)
             add(archive, folder + "f", b"%d\n" % i, 0o644, zipfile.ZIP_STORED)
+        if chain > 0:
+            add(archive, "Deep/" + "d/" * chain + "f", b"deep\n", 0o644, zipfile.ZIP_STORED)
 
 
 if __name__ == "__main__":

@@ -33,9 +33,10 @@ entries are served as written, except:
   * "mac_file": "<path>" fills "mac_url", "mac_md5" and "mac_size" from the served file
     unless the entry gives them;
   * "{appmgr_build}" in a version becomes the build given by --appmgr-build;
-  * "installer": {"padding": bytes, "rate": bytes per second, "faults": [...], "folders": n}
-    sets how its installer is built and served (defaults: --padding, --rate, no faults, no
-    tree of n nested folders), and is not sent. The faults are the fake product's switches, and "not-a-zip": an installer that
+  * "installer": {"padding": bytes, "rate": bytes per second, "faults": [...], "folders": n,
+    "chain": n} sets how its installer is built and served (defaults: --padding, --rate, no
+    faults, no tree of n nested folders, no chain "Deep/d/d/.../f" of n folders beside the
+    bundle), and is not sent. The faults are the fake product's switches, and "not-a-zip": an installer that
     no zip reader unpacks.
 Versions follow the service: "<year - 2006>.<minor>.<patch>.<build>". Files that the
 catalogue names and that are missing are generated in the state folder: installers as
@@ -152,7 +153,8 @@ def _installer_writer(name, version, settings):
         return not_a_zip
     return lambda out: fake_product.write_installer_zip(
         out, name, year_of(version), build_of(version), padding=padding, faults=faults,
-        icon_rgb=_colour(name), seed=generator.randbytes, folders=int(settings.get("folders", 0)))
+        icon_rgb=_colour(name), seed=generator.randbytes, folders=int(settings.get("folders", 0)),
+        chain=int(settings.get("chain", 0)))
 
 
 def _notes_html(product):
@@ -401,7 +403,8 @@ class MockCloud:
     def _installer_settings(self, entry):
         settings = entry.get("installer") if isinstance(entry.get("installer"), dict) else {}
         return {"padding": settings.get("padding", self.padding), "rate": settings.get("rate"),
-                "faults": list(settings.get("faults", [])), "folders": settings.get("folders", 0)}
+                "faults": list(settings.get("faults", [])), "folders": settings.get("folders", 0),
+                "chain": settings.get("chain", 0)}
 
     def _prepare_files(self, entry):
         name = _text(entry.get("name", ""), "en") or "Product"

@@ -382,6 +382,10 @@
         <source>the installer in the archive is for %1, not for %2</source>
         <translation>das Installationsprogramm im Archiv ist für %1, nicht für %2</translation>
     </message>
+    <message>
+        <source>the installer&apos;s Info.plist cannot be read within %1 bytes</source>
+        <translation>die Info.plist des Installationsprogramms lässt sich nicht innerhalb von %1 Bytes lesen</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

@@ -382,6 +382,10 @@
         <source>the installer in the archive is for %1, not for %2</source>
         <translation>el instalador del archivo es para %1, no para %2</translation>
     </message>
+    <message>
+        <source>the installer&apos;s Info.plist cannot be read within %1 bytes</source>
+        <translation>el Info.plist del instalador no se puede leer en %1 bytes</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

@@ -382,6 +382,10 @@
         <source>the installer in the archive is for %1, not for %2</source>
         <translation>le programme d’installation de l’archive est destiné à %1, et non à %2</translation>
     </message>
+    <message>
+        <source>the installer&apos;s Info.plist cannot be read within %1 bytes</source>
+        <translation>le fichier Info.plist du programme d&apos;installation ne peut pas être lu en %1 octets</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

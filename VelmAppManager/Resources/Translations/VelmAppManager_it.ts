@@ -382,6 +382,10 @@
         <source>the installer in the archive is for %1, not for %2</source>
         <translation>il programma di installazione nell’archivio è per %1, non per %2</translation>
     </message>
+    <message>
+        <source>the installer&apos;s Info.plist cannot be read within %1 bytes</source>
+        <translation>il file Info.plist del programma di installazione non può essere letto entro %1 byte</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

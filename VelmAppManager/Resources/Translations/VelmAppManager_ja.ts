@@ -382,6 +382,10 @@
         <source>the installer in the archive is for %1, not for %2</source>
         <translation>アーカイブ内のインストーラは %2 用ではなく %1 用です</translation>
     </message>
+    <message>
+        <source>the installer&apos;s Info.plist cannot be read within %1 bytes</source>
+        <translation>インストーラの Info.plist を %1 バイト以内で読み取れません</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

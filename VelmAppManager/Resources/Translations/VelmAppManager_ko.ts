@@ -382,6 +382,10 @@
         <source>the installer in the archive is for %1, not for %2</source>
         <translation>아카이브의 설치 프로그램은 %2용이 아니라 %1용입니다</translation>
     </message>
+    <message>
+        <source>the installer&apos;s Info.plist cannot be read within %1 bytes</source>
+        <translation>설치 프로그램의 Info.plist를 %1바이트 이내에서 읽을 수 없습니다</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

@@ -382,6 +382,10 @@
         <source>the installer in the archive is for %1, not for %2</source>
         <translation>het installatieprogramma in het archief is voor %1, niet voor %2</translation>
     </message>
+    <message>
+        <source>the installer&apos;s Info.plist cannot be read within %1 bytes</source>
+        <translation>de Info.plist van het installatieprogramma kan niet binnen %1 bytes worden gelezen</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

@@ -382,6 +382,10 @@
         <source>the installer in the archive is for %1, not for %2</source>
         <translation>o instalador no arquivo é para %1, não para %2</translation>
     </message>
+    <message>
+        <source>the installer&apos;s Info.plist cannot be read within %1 bytes</source>
+        <translation>o Info.plist do instalador não pode ser lido em %1 bytes</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

@@ -382,6 +382,10 @@
         <source>the installer in the archive is for %1, not for %2</source>
         <translation>установщик в архиве предназначен для %1, а не для %2</translation>
     </message>
+    <message>
+        <source>the installer&apos;s Info.plist cannot be read within %1 bytes</source>
+        <translation>файл Info.plist установщика не удаётся прочитать в пределах %1 байт</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

@@ -382,6 +382,10 @@
         <source>the installer in the archive is for %1, not for %2</source>
         <translation>归档中的安装程序适用于 %1，而不是 %2</translation>
     </message>
+    <message>
+        <source>the installer&apos;s Info.plist cannot be read within %1 bytes</source>
+        <translation>无法在 %1 字节内读取安装程序的 Info.plist</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>
