@@ -97,6 +97,15 @@ void AMInstallAppEntry::showState(AMProduct* entry) {
   if (entry) fDriver.update(entry);
   // Installed again only from a catalogue that lists it.
   if (fRecord->gone && !fDriver.busy()) fDriver.showGone(entry, static_cast<bool>(catalogueEntry()));
+  showUninstallFailure();
+}
+
+void AMInstallAppEntry::showUninstallFailure() {
+  if (fDriver.busy() || fRecord->gone) return;
+  int error = 0;
+  AMInstallReason reason;
+  if (!AMInstallMgr::sharedInstance()->uninstallFailure(fRecord->name, fRecord->year, error, reason)) return;
+  fDriver.say(tr("Uninstall Failed. Error: %1").arg(error), reason.words(true));
 }
 
 void AMInstallAppEntry::onOpenButton() {
@@ -130,6 +139,7 @@ void AMInstallAppEntry::onLaunch() {
     return;
   }
   fDriver.say(QString());
+  showUninstallFailure();
 }
 
 QMenu* AMInstallAppEntry::createSettingsMenu() {

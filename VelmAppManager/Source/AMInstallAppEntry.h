@@ -8,7 +8,9 @@
 // handed out and no other thread changes. An uninstall started here disables the
 // Uninstall item until the install manager reports it done or failed; a failure is shown
 // in a warning box with the manager's error code and its reason, which also stays in the
-// row's tooltip until the next uninstall. The item is disabled as well while the
+// row's tooltip until the next uninstall. Whichever row or run started it, a failed
+// uninstall the install manager keeps for the product is said under the name (the error
+// code, its reason as the tooltip) until the product's next work starts. The item is disabled as well while the
 // install manager works on the product otherwise (its update), which it could not act on.
 // While the install manager works on the product (an update being installed, or an
 // uninstall), the Open button shows that work as the Updates row does, from the moment the
@@ -78,6 +80,9 @@ class AMInstallAppEntry : public QWidget {
   // The look for the install manager's state of the entry (null: none), the gone look when
   // it applies.
   void showState(AMProduct* entry);
+  // The product's failed uninstall, kept by the install manager, under the name with its
+  // reason as the tooltip; nothing while work runs, or for a product no longer installed.
+  void showUninstallFailure();
   // Shows a message under the name ("" hides it) and gives the row its room.
   void setMessage(const QString& text);
 

@@ -342,6 +342,20 @@ AMInstallReason AMInstallMgr::failureReason(AMProduct* product) {
   return rec->reason;
 }
 
+bool AMInstallMgr::uninstallFailure(const QString& name, int year, int& error, AMInstallReason& reason) {
+  error = 0;
+  reason = AMInstallReason();
+  const QString key = AMProduct::identity(name, year);
+  QMutexLocker list(&fListLock);
+  StateRec* rec = findNoLock(key);
+  if (!rec) return false;
+  QMutexLocker lock(&rec->lock);
+  if (!rec->uninstalling || rec->state != kInstallFailed) return false;
+  error = rec->error;
+  reason = rec->reason;
+  return true;
+}
+
 bool AMInstallMgr::retryPending(AMProduct* product) {
   const QString key = KeyOf(product);
   QMutexLocker list(&fListLock);

@@ -239,6 +239,11 @@ class AMInstallMgr : public QThread {
   bool getProgress(AMProduct* product, InstallState& state, double& progress, int& error);
   // Why the product's record failed, beside its error code; empty without a failure.
   AMInstallReason failureReason(AMProduct* product);
+  // Whether the last work on the product of that name (without regard to case) and year was
+  // an uninstall that failed, its own or one an earlier run left: its error and reason. Kept
+  // until the product's next start (startInstall, uninstall or a take-over), or until its
+  // record is cleared, which the installed-product scan does only for a product gone from disk.
+  bool uninstallFailure(const QString& name, int year, int& error, AMInstallReason& reason);
   // Whether the product's installer download failed and waits for its next try (the
   // record stays in the download state, its progress back at 0).
   bool retryPending(AMProduct* product);

@@ -60,8 +60,8 @@ class AMInstallRowDriver {
   // (pressable only when installable: a catalogue lists it), and the message says that it is
   // no longer installed, and the failure's reason when there is one.
   void showGone(AMProduct* entry, bool installable);
-  // A message under the button until the next state shown ("" hides it).
-  void say(const QString& text) { showMessage(text); }
+  // A message under the button, toolTip on it, until the next state shown ("" hides it).
+  void say(const QString& text, const QString& toolTip = QString()) { showMessage(text, toolTip); }
 
  private:
   void showMessage(const QString& text, const QString& toolTip = QString());

@@ -1492,6 +1492,16 @@ class AMInstallMarkers : public FaultCatalogueTest {
     manager->setInstallerSettleMs(300);
     return manager;
   }
+  // Waits until the manager's state of the product is one of states: false past the wait.
+  // state and error: the last read.
+  static bool WaitForStateOf(AMInstallMgr* manager, AMProduct* product, std::initializer_list<Mgr::InstallState> states,
+                             Mgr::InstallState& state, int& error) {
+    return WaitUntil([&] {
+      double percent = 0;
+      manager->getProgress(product, state, percent, error);
+      return std::find(states.begin(), states.end(), state) != states.end();
+    });
+  }
   std::vector<pid_t> fChildren;
 };
 
@@ -1652,11 +1662,7 @@ TEST_F(AMInstallMarkers, AStartWaitsOnlyForAMarkerOfARunningInstallerOfThisUserA
       // last line of error output said beside; its marker and error file go.
       AMInstallMgr::InstallState state{};
       int error = 0;
-      ASSERT_TRUE(WaitUntil([&] {
-        double percent = 0;
-        manager->getProgress(product, state, percent, error);
-        return state == Mgr::kInstallFailed;
-      }));
+      ASSERT_TRUE(WaitForStateOf(manager, product, {Mgr::kInstallFailed}, state, error));
       EXPECT_EQ(error, Mgr::kErrNotConfirmed);
       const std::string words = manager->failureReason(product).words(false).toStdString();
       EXPECT_NE(words.find(c.judged), std::string::npos) << words;
@@ -1780,6 +1786,58 @@ TEST_F(AMInstallMarkers, AnInstallerOfAProductNoCatalogueListsIsWatchedFromTheSt
   EXPECT_EQ(error, Mgr::kErrNotConfirmed);
   EXPECT_EQ(manager->failureReason(entry.get()).words(false), "the installer ended without installing the product");
   EXPECT_FALSE(QFileInfo::exists(marker)) << "its marker goes with the record's end";
+  manager->shutdown();
+  delete manager;
+}
+
+// An uninstaller an earlier run left that ended while no manager ran, the product still on
+// disk: the start judges it failed (313), and the failure stays with the product's name and
+// year for its row, past the installed scan a sign-in runs, until its next work starts.
+TEST_F(AMInstallMarkers, AnUninstallThatFailedWhileNoManagerRanIsKeptForTheProductsRow) {
+  AMProduct* product = Product("Velm Sovenn 2024");
+  ASSERT_NE(product, nullptr);
+  ASSERT_EQ(Install(product), Mgr::kInstallDone);
+  const QString name = product->productRecord().name;
+  pid_t ended = 0;
+  char program[] = "true";
+  char* argv[] = {program, nullptr};
+  ASSERT_EQ(::posix_spawnp(&ended, program, nullptr, nullptr, argv, environ), 0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const QString data = fFolder.path() + "/uninstall-left";
+  const QString marker = data + QStringLiteral("/Running Installs/%1-1.json").arg(ended);
+  QJsonObject fields = QJsonDocument::fromJson(MarkerOf(name, ended, 1)).object();
+  fields["uninstall"] = true;
+  ASSERT_TRUE(VelmTest::WriteFile(marker.toStdString(), QJsonDocument(fields).toJson().toStdString()));
+
+  auto* manager = NewManager();
+  ASSERT_EQ(manager->initialize(VelmQtPath(data, true)), 0);
+  AMInstallMgr::InstallState state{};
+  int error = 0;
+  ASSERT_TRUE(WaitForStateOf(manager, product, {Mgr::kInstallFailed}, state, error));
+  EXPECT_EQ(error, Mgr::kErrStillInstalled);
+  const AMInstallReason judged = manager->failureReason(product);
+  EXPECT_NE(judged.words(false).indexOf(QStringLiteral("the product is still at ")), -1) << judged.words(false).toStdString();
+  const auto kept = [&](const char* when) {
+    int failedWith = 0;
+    AMInstallReason reason;
+    const bool failed = manager->uninstallFailure(name.toUpper(), 2024, failedWith, reason);
+    EXPECT_TRUE(failed) << when;
+    EXPECT_EQ(failedWith, Mgr::kErrStillInstalled) << when;
+    EXPECT_EQ(reason.words(false), judged.words(false)) << when;
+  };
+  kept("after the start");
+  EXPECT_FALSE(QFileInfo::exists(marker));
+  ASSERT_EQ(Installed()->scan(), 0);
+  kept("after the installed scan");
+
+  // Its next uninstall starts and removes it: nothing failed is kept any more.
+  ASSERT_EQ(manager->uninstall(product), 0);
+  ASSERT_TRUE(WaitForStateOf(manager, product, {Mgr::kInstallDone, Mgr::kInstallFailed}, state, error));
+  EXPECT_EQ(state, Mgr::kInstallDone);
+  int failedWith = 0;
+  AMInstallReason reason;
+  EXPECT_FALSE(manager->uninstallFailure(name, 2024, failedWith, reason));
+  EXPECT_EQ(failedWith, 0);
   manager->shutdown();
   delete manager;
 }

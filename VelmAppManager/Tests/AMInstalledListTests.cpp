@@ -411,6 +411,18 @@ class AMInstalledUninstallTest : public AMInstalledListTest {
     EXPECT_EQ(rows.size(), 1u);
     return rows.size() == 1 ? rows[0] : nullptr;
   }
+  // Uninstalls through the row, which fails (no uninstaller: 1059) and says so in a box;
+  // the failure's reason (empty when it did not fail: a failure is added).
+  static QString FailUninstall(AMInstallAppEntry* row, AMProduct* entry) {
+    BoxAnswer failure(QMessageBox::Ok);
+    row->onUninstall();
+    if (!WaitForState(entry, {AMInstallMgr::kInstallFailed}) ||
+        !QTest::qWaitFor([&] { return !failure.texts.isEmpty(); }, AMCloudTest::kWaitMs)) {
+      ADD_FAILURE() << "the uninstall did not fail in a box";
+      return QString();
+    }
+    return AMInstallMgr::sharedInstance()->failureReason(entry).words(true);
+  }
 };
 
 TEST_F(AMInstalledUninstallTest, UninstallIsDisabledWhileItRunsAndAFailureIsShown) {
@@ -472,6 +484,50 @@ TEST_F(AMInstalledUninstallTest, AFailedUninstallIsShownWhateverLetterCaseTheCat
   AMInstalledModel::sharedInstance()->clear();
 }
 
+// A failed uninstall is kept with the product, not with the row that started it: the row says
+// it under the name, its reason the tooltip, and so does a row built later (the list rebuilt
+// when the section is shown again, or after the installed scan a sign-in runs), until the
+// product's next work starts.
+TEST_F(AMInstalledUninstallTest, AFailedUninstallIsSaidOnEveryRowOfTheProductUntilItsNextWork) {
+  CoreRef<AMProduct> entry;
+  AMInstallAppEntry* row = InstalledRow(entry);
+  ASSERT_NE(row, nullptr);
+  const QString reason = FailUninstall(row, entry.get());
+  ASSERT_FALSE(reason.isEmpty());
+  const auto says = [&](const char* where, bool failed) {
+    SCOPED_TRACE(where);
+    const auto rows = Rows<AMInstallAppEntry>(*fList);
+    ASSERT_EQ(rows.size(), 1u);
+    auto* message = rows[0]->findChild<QLabel*>(QStringLiteral("mMessage"));
+    ASSERT_NE(message, nullptr);
+    if (!failed) {
+      EXPECT_TRUE(message->isHidden()) << message->text().toStdString();
+      return;
+    }
+    EXPECT_FALSE(message->isHidden());
+    EXPECT_EQ(message->textFormat(), Qt::PlainText);
+    EXPECT_EQ(message->text(), QStringLiteral("Uninstall Failed. Error: 1059"));
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(message->toolTip()).toPlainText(), reason);
+    EXPECT_GT(rows[0]->height(), 60) << "room for the message";
+  };
+  says("the row that started it", true);
+  Build();
+  says("a row built later", true);
+  ASSERT_EQ(AMInstalledModel::sharedInstance()->scan(), 0);  // as a sign-in runs it
+  Build();
+  says("a row built after the installed scan", true);
+
+  // An update starts: its work shows instead, and once it is cancelled the failure is not said.
+  ASSERT_TRUE(AMCloudTest::Mock()->SetFault("files", R"({"kind":"stall"})"));
+  ASSERT_EQ(AMInstallMgr::sharedInstance()->startInstall(entry.get(), {}), 0);
+  ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallDownload}));
+  says("while an update downloads", false);
+  ASSERT_EQ(AMInstallMgr::sharedInstance()->cancelInstall(entry.get()), 0);
+  ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallCancelled}));
+  Build();
+  says("a row built after the update was cancelled", false);
+}
+
 // The product's work failed and its bundle is gone (the model marks it when the work ends):
 // the rebuilt row offers no Open but Retry, says that it is no longer installed and why, as
 // plain text, and its button installs through the catalogue entry.
@@ -480,14 +536,8 @@ TEST_F(AMInstalledUninstallTest, AProductNoLongerInstalledOffersRetryAndSaysWhyI
   AMInstallAppEntry* row = InstalledRow(entry);
   ASSERT_NE(row, nullptr);
   const QString name = entry->productRecord().name;
-  {
-    // A failure with a reason: the uninstaller is missing (1059).
-    BoxAnswer failure(QMessageBox::Ok);
-    row->onUninstall();
-    ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallFailed}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !failure.texts.isEmpty(); }, AMCloudTest::kWaitMs));
-  }
-  const QString reason = AMInstallMgr::sharedInstance()->failureReason(entry.get()).words(true);
+  // A failure with a reason: the uninstaller is missing (1059).
+  const QString reason = FailUninstall(row, entry.get());
   ASSERT_FALSE(reason.isEmpty());
   ASSERT_TRUE(AMInstalledModel::sharedInstance()->getEntryCopy(name, entry->year).get());
   const QString bundle = AMInstalledModel::sharedInstance()->getEntryCopy(name, entry->year)->executablePath.platformSpecificPath();
