@@ -24,18 +24,22 @@
 #include "VelmStyledMenu.h"
 #include "ui_AMInstallAppEntry.h"
 
-AMInstallAppEntry::AMInstallAppEntry(AMInstalled* record, AMListRow::Item* item)
+AMInstallAppEntry::AMInstallAppEntry(AMInstalled* record, AMListRow::Item* item, Kind kind)
     : fItem(item),
       fRecord(record),
+      fFirstInstall(kind == Kind::kFirstInstall),
       fUi(std::make_unique<Ui_AMInstallAppEntry>()),
-      fDriver(this, (fUi->setupUi(this), fUi->mOpenBtn), tr("Open"), AMInstallRowDriver::Kind::kOpen,
+      // A first installation's row shows its work as the Available row does.
+      fDriver(this, (fUi->setupUi(this), fUi->mOpenBtn),
+              fFirstInstall ? AMInstallRowDriver::tr("Install") : tr("Open"),
+              fFirstInstall ? AMInstallRowDriver::Kind::kInstall : AMInstallRowDriver::Kind::kOpen,
               [this](const QString& text) { setMessage(text); }) {
   KestoFont::setFont(KestoFont::mainFont(), this);
   fFormMaximumHeight = maximumHeight();
   AMListRow::showIcon(fUi->mIcon, fRecord->icon);
   AMListRow::setUpSettingsButton(fUi->mSettingsBtn, tr("Open the Settings"));
   AMListRow::showName(fUi->mNameLabel, fRecord->name);
-  fUi->mOpenBtn->setText(tr("Open"));
+  if (!fFirstInstall) fUi->mOpenBtn->setText(tr("Open"));
   AMListRow::showMessage(this, fUi->mMessage, QString());
 
   connect(fUi->mSettingsBtn, &QAbstractButton::clicked, this, &AMInstallAppEntry::onSettings);
@@ -74,7 +78,10 @@ void AMInstallAppEntry::resizeEvent(QResizeEvent* event) {
 
 void AMInstallAppEntry::updateOpenButton() {
   AMProductModel* catalogue = AMProductModel::sharedInstance();
-  if (const CoreRef<AMProduct> entry = catalogueEntry()) {
+  if (fFirstInstall) {
+    // Nothing installed to open: a Retry waits for a catalogue that lists the product.
+    if (!fDriver.busy()) updateState();
+  } else if (const CoreRef<AMProduct> entry = catalogueEntry()) {
     if (fRecord->gone && !fDriver.busy())
       fDriver.showGone(entry.get(), true);  // the catalogue entry may have come since
     else if (!fDriver.busy())
@@ -94,7 +101,15 @@ void AMInstallAppEntry::onButtonUpdateTimer() {
 void AMInstallAppEntry::updateState() { showState(workEntry().get()); }
 
 void AMInstallAppEntry::showState(AMProduct* entry) {
-  if (entry) fDriver.update(entry);
+  if (entry)
+    fDriver.update(entry);
+  else if (fFirstInstall)
+    fDriver.showIdle();
+  if (fFirstInstall) {
+    // Installed only from a catalogue that lists it; never "No longer installed".
+    if (!fDriver.busy() && !catalogueEntry()) fUi->mOpenBtn->setEnabled(false);
+    return;
+  }
   // Installed again only from a catalogue that lists it.
   if (fRecord->gone && !fDriver.busy()) fDriver.showGone(entry, static_cast<bool>(catalogueEntry()));
   showUninstallFailure();
@@ -115,8 +130,9 @@ void AMInstallAppEntry::onOpenButton() {
     return;
   }
   if (fDriver.busy()) return;  // its uninstall runs
-  // Gone: the button installs again (Install or Retry) through the catalogue entry.
-  if (fRecord->gone) {
+  // Gone, or a first installation: the button installs (Install or Retry) through the
+  // catalogue entry.
+  if (fRecord->gone || fFirstInstall) {
     if (const CoreRef<AMProduct> entry = catalogueEntry()) fDriver.press(entry.get());
     return;
   }
@@ -145,11 +161,12 @@ void AMInstallAppEntry::onLaunch() {
 QMenu* AMInstallAppEntry::createSettingsMenu() {
   // Without a parent: a rebuild of the list may delete the row while its menu is open.
   QMenu* menu = VelmWidgetsCreateStyledMenu(QString(), nullptr);
-  menu->addAction(tr("Open"), this, &AMInstallAppEntry::onLaunch)->setEnabled(!fDriver.busy() && !fRecord->gone);
+  const bool installed = !fRecord->gone && !fFirstInstall;
+  menu->addAction(tr("Open"), this, &AMInstallAppEntry::onLaunch)->setEnabled(!fDriver.busy() && installed);
   QAction* uninstall = menu->addAction(tr("Uninstall"), this, &AMInstallAppEntry::onUninstall);
   // The install manager takes no uninstall while it works on the product (an update), and a
-  // product no longer installed has nothing to uninstall.
-  uninstall->setEnabled(!fUninstalling && !fDriver.busy() && !fRecord->gone);
+  // product no longer installed (or not yet) has nothing to uninstall.
+  uninstall->setEnabled(!fUninstalling && !fDriver.busy() && installed);
   if (const CoreRef<AMProduct> entry = catalogueEntry()) {
     const QString tutorial = entry->productRecord().tutorialUrl;
     if (!tutorial.isEmpty())
@@ -165,7 +182,7 @@ void AMInstallAppEntry::onSettings() {
 }
 
 void AMInstallAppEntry::onUninstall() {
-  if (fUninstalling) return;  // a stale menu's item: the uninstall runs
+  if (fUninstalling || fFirstInstall) return;  // a stale menu's item: the uninstall runs, or nothing is installed
   CoreRef<AMProduct> entry = workEntry();
   if (!entry) {
     // No catalogue lists it (none loaded, another account's, no longer offered): an entry of the

@@ -21,6 +21,12 @@
 // is no longer installed and why, and its button installs it again through the catalogue
 // entry (none while no catalogue lists it). A launch that fails says so under the name.
 //
+// A row of a first installation that an earlier run left (Kind::kFirstInstall: its record a
+// stand-in of the product's name and year, nothing installed) shows that work as the
+// Available row does: its progress, then its failure (Retry, pressable only while a
+// catalogue lists the product) or, once installed, the list's next build makes it the
+// product's row. It offers neither Open nor Uninstall.
+//
 // Threads: GUI thread; the install manager's progress signal arrives queued, its product
 // kept alive until delivered; catalogue records are read through productRecord.
 #include <QString>
@@ -46,8 +52,10 @@ class AMInstallAppEntry : public QWidget {
   static constexpr int kButtonUpdateInterval = 60000;   // ms
   static constexpr int kButtonLoadingInterval = 500;    // ms, while the catalogue loads
 
+  enum class Kind { kInstalled, kFirstInstall };
+
   // item: the row's list item (not owned).
-  AMInstallAppEntry(AMInstalled* record, AMListRow::Item* item);
+  AMInstallAppEntry(AMInstalled* record, AMListRow::Item* item, Kind kind = Kind::kInstalled);
   ~AMInstallAppEntry() override;
 
   // Re-checks the Open button against the catalogue and restarts the button timer.
@@ -58,6 +66,7 @@ class AMInstallAppEntry : public QWidget {
   AMInstalled* record() const { return fRecord.get(); }
   QListWidgetItem* listItem() const { return fItem.get(); }
   bool uninstalling() const { return fUninstalling; }
+  bool firstInstall() const { return fFirstInstall; }
   const QTimer& buttonTimer() const { return fButtonTimer; }
 
  public slots:
@@ -94,6 +103,7 @@ class AMInstallAppEntry : public QWidget {
 
   AMListRow::ItemRef fItem;  // a row whose item has gone takes no more updates
   CoreRef<AMInstalled> fRecord;
+  const bool fFirstInstall;  // before fDriver, which it chooses
   std::unique_ptr<Ui_AMInstallAppEntry> fUi;
   QTimer fButtonTimer;
   AMInstallRowDriver fDriver;

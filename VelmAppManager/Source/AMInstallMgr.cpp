@@ -241,6 +241,7 @@ int AMInstallMgr::begin(AMProduct* product, InstallState state, int quitTimeout)
       rec->marker.clear();
       rec->lastErrorLine.clear();
       rec->ranBeforeMs = 0;
+      rec->takenOver = false;
       rec->installTimer.invalidate();
       rec->quitTimer.invalidate();
       rec->executablePath = VelmQtPath();
@@ -354,6 +355,17 @@ bool AMInstallMgr::uninstallFailure(const QString& name, int year, int& error, A
   error = rec->error;
   reason = rec->reason;
   return true;
+}
+
+std::vector<CoreRef<AMProduct>> AMInstallMgr::takenOverFirstInstalls() {
+  std::vector<CoreRef<AMProduct>> entries;
+  QMutexLocker list(&fListLock);
+  for (const CoreRef<StateRec>& rec : fRecords) {
+    QMutexLocker lock(&rec->lock);
+    if (rec->takenOver && !rec->uninstalling && !rec->update && rec->state != kInstallDone)
+      entries.push_back(rec->product);
+  }
+  return entries;
 }
 
 bool AMInstallMgr::retryPending(AMProduct* product) {
@@ -687,6 +699,7 @@ void AMInstallMgr::adoptOrphans() {
       }
       adopted->uninstalling = orphan.uninstall;
       adopted->update = !orphan.uninstall && installed()->contains(orphan.name, orphan.year);
+      adopted->takenOver = true;
       if (running) {
         adopted->state = orphan.uninstall ? kInstallWaitUninstall : kInstallInstall;
         adopted->installTimer.start();
@@ -701,6 +714,7 @@ void AMInstallMgr::adoptOrphans() {
         adopted->state = orphan.uninstall ? kInstallWaitUninstall : kInstallCleanup;
       }
     }
+    const bool firstInstall = adopted && !adopted->uninstalling && !adopted->update;  // not yet shared
     {
       QMutexLocker list(&fListLock);
       fOrphans.erase(std::remove_if(fOrphans.begin(), fOrphans.end(),
@@ -715,6 +729,8 @@ void AMInstallMgr::adoptOrphans() {
         fRecords.push_back(adopted);
       }
     }
+    // The Installed list shows a first installation from now on.
+    if (firstInstall) emit workTakenOver();
     if (adopted && running) {
       // Its marker now follows the record's life (the record's end removes it).
       logLine(adopted.get(), orphan.uninstall ? "Watching the uninstaller of %s that an earlier run started.\n"

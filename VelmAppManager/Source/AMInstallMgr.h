@@ -84,7 +84,9 @@
 // marker names (an older marker without one: the catalogue's); its time limit counts from
 // its own start. One that ended while no manager ran (another boot's included) is judged
 // at once as such a take-over that has ended: what it left on disk, its last line of error
-// output said beside a failure.
+// output said beside a failure. A taken-over installation of a product not installed is
+// listed for the Installed section (takenOverFirstInstalls, workTakenOver), there being no
+// installed entry to show it.
 //
 // Threads: the install thread runs the state handlers; the GUI thread calls startInstall,
 // uninstall, cancelInstall, getProgress and receives onDownloadProgress (queued); a pool
@@ -189,6 +191,7 @@ class AMInstallMgr : public QThread {
     qint64 ranBeforeMs = 0;                // how long a taken-over one had run before
     QString marker;                        // the marker file a take-over read (else computed)
     QString lastErrorLine;                 // the last line of error output of one that ended
+    bool takenOver = false;                // taken from an earlier run's marker, until the next start
     int checksumFailures = 0;
     int error = 0;
     AMInstallReason reason;                // why it failed, beside error
@@ -244,6 +247,11 @@ class AMInstallMgr : public QThread {
   // until the product's next start (startInstall, uninstall or a take-over), or until its
   // record is cleared, which the installed-product scan does only for a product gone from disk.
   bool uninstallFailure(const QString& name, int year, int& error, AMInstallReason& reason);
+  // The entries of the installations of products not installed (first installs) that this
+  // run took over from an earlier run's markers, one per product: while under way and once
+  // ended failed or cancelled, until the product's next start (startInstall or uninstall) or
+  // until its record is cleared. workTakenOver is emitted when one is taken.
+  std::vector<CoreRef<AMProduct>> takenOverFirstInstalls();
   // Whether the product's installer download failed and waits for its next try (the
   // record stays in the download state, its progress back at 0).
   bool retryPending(AMProduct* product);
@@ -308,6 +316,8 @@ class AMInstallMgr : public QThread {
   void installComplete(AMProduct* product);
   void uninstallComplete(AMProduct* product);
   void installerLaunched(AMProduct* product);
+  // An installation an earlier run left has been taken as a record (takenOverFirstInstalls).
+  void workTakenOver();
 
  public slots:
   void onDownloadProgress(AMDownloadRec* rec, unsigned long total, unsigned long received);

@@ -3,8 +3,12 @@
 #include <QListWidget>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "AMInstallAppEntry.h"
+#include "AMInstallMgr.h"
+#include "AMProduct.h"
 #include "AMInstalledModel.h"
 #include "AMProductOrder.h"
 
@@ -15,6 +19,8 @@ bool AppSort(AMInstalled* a, AMInstalled* b) {
 AMInstalledListModel::AMInstalledListModel(AMContentsListWidget* list, AMInstalledModel* installed)
     : AMContentsListModel(list), fInstalled(installed ? installed : AMInstalledModel::sharedInstance()) {
   connect(fInstalled.get(), &AMInstalledModel::modelUpdated, this, &AMInstalledListModel::onModelUpdated,
+          Qt::QueuedConnection);
+  connect(AMInstallMgr::sharedInstance(), &AMInstallMgr::workTakenOver, this, &AMInstalledListModel::onModelUpdated,
           Qt::QueuedConnection);
 }
 
@@ -27,13 +33,28 @@ void AMInstalledListModel::onModelUpdated() {
 void AMInstalledListModel::buildList() {
   if (!listWidget()) return;
   std::vector<CoreRef<AMInstalled>> records = fInstalled->getAllCopy();
-  std::sort(records.begin(), records.end(),
-            [](const CoreRef<AMInstalled>& a, const CoreRef<AMInstalled>& b) { return AppSort(a.get(), b.get()); });
+  const size_t installed = records.size();
+  // A first installation an earlier run left: a stand-in of the product, found by its name and
+  // year, until the product is installed.
+  for (const CoreRef<AMProduct>& entry : AMInstallMgr::sharedInstance()->takenOverFirstInstalls()) {
+    const QString name = entry->productRecord().name;
+    const auto same = [&](const CoreRef<AMInstalled>& record) { return record->matches(name, entry->year); };
+    if (std::any_of(records.begin(), records.end(), same)) continue;
+    auto record = CoreRef<AMInstalled>::Adopt(new AMInstalled());
+    record->name = name;
+    record->year = entry->year;
+    records.push_back(std::move(record));
+  }
+  std::vector<std::pair<CoreRef<AMInstalled>, bool>> rows;  // with whether it is installed
+  for (size_t i = 0; i < records.size(); ++i) rows.emplace_back(records[i], i < installed);
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return AppSort(a.first.get(), b.first.get()); });
   clearRows();
-  for (const CoreRef<AMInstalled>& record : records) {
+  for (const auto& [record, isInstalled] : rows) {
     auto* item = new AMListRow::Item();
+    const AMInstallAppEntry::Kind kind =
+        isInstalled ? AMInstallAppEntry::Kind::kInstalled : AMInstallAppEntry::Kind::kFirstInstall;
     // The row keeps the copy.
-    appendRow(item, [record, item]() -> QWidget* { return new AMInstallAppEntry(record.get(), item); });
+    appendRow(item, [record = record, item, kind]() -> QWidget* { return new AMInstallAppEntry(record.get(), item, kind); });
   }
   finishRows();
 }

@@ -1,10 +1,13 @@
 #pragma once
-// The Installed section: one row per entry of the installed-product model, newest year
+// The Installed section: one row per entry of the installed-product model, and one per
+// installation of a product not installed that the install manager took over from an earlier
+// run (takenOverFirstInstalls: a row of that work, not of an installed product), newest year
 // first, the flagship first within a year, then by name. Rebuilt on every change of the
-// installed-product model while it is the active model.
+// installed-product model and at each such take-over while it is the active model.
 //
-// Threads: GUI thread; the installed-product model's signal arrives queued. The rows are
-// built from the model's copies of its entries, which its scans on other threads never touch.
+// Threads: GUI thread; the installed-product model's and the install manager's signals arrive
+// queued. The rows are built from the model's copies of its entries, which its scans on other
+// threads never touch, and from entries of the install manager's records, held.
 #include "AMContentsListModel.h"
 #include "VelmCore/CBaseCore.h"
 

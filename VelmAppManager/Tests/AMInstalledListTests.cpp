@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFileInfo>
 #include <QLayout>
 #include <QMenu>
@@ -10,7 +12,13 @@
 #include <QSignalSpy>
 #include <QTextDocumentFragment>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -715,6 +723,118 @@ TEST_F(AMInstalledUninstallTest, ARowShowsItsProductsWorkWhenNoCatalogueListsThe
   EXPECT_EQ(message->text(), QStringLiteral("No longer installed: ") + reason);
   ASSERT_TRUE(FetchCatalogue());
   EXPECT_EQ(AMInstallMgr::sharedInstance()->clearState(entry.get()), 0);
+}
+
+// A first installation an earlier run left running, of a product neither installed nor listed
+// by any catalogue (no service): the shared install manager takes it over at its first start,
+// so the test runs in a child process of its own. The Installed list shows the work as a row
+// of its own, known by the product's name and year; an installed entry of the product takes
+// its place; its failure is said as the Available row says one, never as "No longer installed".
+TEST_F(AMInstalledListTest, AFirstInstallAnEarlierRunLeftIsARowOfItsWorkUntilItEnds) {
+  constexpr char kChild[] = "VELM_TAKEN_OVER_CHILD";
+  if (!std::getenv(kChild)) {
+    EXPECT_TRUE(VelmWidgetsTest::RunSelfWithEnvironment(
+        {std::string(kChild) + "=1"}, "AMInstalledListTest.AFirstInstallAnEarlierRunLeftIsARowOfItsWorkUntilItEnds"));
+    return;
+  }
+  const QString name = QStringLiteral("Velm Unlisted 2024");
+  // The installer an earlier run left: a session leader that runs until killed.
+  char sleep[] = "sleep";
+  char seconds[] = "60";
+  char* argv[] = {sleep, seconds, nullptr};
+  posix_spawnattr_t attributes;
+  ::posix_spawnattr_init(&attributes);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  pid_t left = 0;
+  const int spawned = ::posix_spawnp(&left, sleep, nullptr, &attributes, argv, environ);
+  ::posix_spawnattr_destroy(&attributes);
+  ASSERT_EQ(spawned, 0);
+  const auto reap = [&] {
+    if (left <= 0) return;
+    ::kill(left, SIGKILL);
+    ::waitpid(left, nullptr, 0);
+    left = 0;
+  };
+  struct Reaper {
+    std::function<void()> reap;
+    ~Reaper() { reap(); }
+  } reaper{reap};
+  const quint64 start = AMInstaller::processStartTime(left);
+  ASSERT_NE(start, 0u);
+  const QString support = QString::fromStdString(VelmTest::TestRoot() + "/support");
+  const QJsonObject marker{{"name", name},
+                           {"year", 2024},
+                           {"uninstall", false},
+                           {"pid", static_cast<qint64>(left)},
+                           {"start", QString::number(start)},
+                           {"cache_key", QString()},
+                           {"version", QStringLiteral("18.1.0.150")},
+                           {"mac_url", QStringLiteral("https://127.0.0.1:9/files/unlisted-2024.zip")}};
+  ASSERT_TRUE(VelmTest::WriteFile(
+      QStringLiteral("%1/Running Installs/%2-%3.json").arg(support).arg(left).arg(start).toStdString(),
+      QJsonDocument(marker).toJson().toStdString()));
+  ASSERT_TRUE(Build().empty());
+
+  // The take-over adds the row to the list built before it.
+  AMInstallMgr* installs = AMInstallMgr::sharedInstance();
+  installs->setIdleWaitMs(200);
+  installs->setInstallerSettleMs(300);
+  ASSERT_EQ(installs->initialize(VelmQtPath(support, true)), 0);
+  struct Stopper {
+    AMInstallMgr* installs;
+    ~Stopper() { installs->shutdown(); }
+  } stopper{installs};
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Rows<AMInstallAppEntry>(*fList).size() == 1; }, AMCloudTest::kWaitMs));
+  const auto look = [](AMInstallAppEntry* row) {
+    const auto* button = row->findChild<KestoButton*>(QStringLiteral("mOpenBtn"));
+    const auto* message = row->findChild<QLabel*>(QStringLiteral("mMessage"));
+    return QStringLiteral("%1 | %2%3 | %4 | %5")
+        .arg(row->findChild<KestoLabel*>(QStringLiteral("mNameLabel"))->text(), button->text(),
+             button->isEnabled() ? QString() : QStringLiteral(" (disabled)"),
+             message->isHidden() ? QString() : message->text(), message->toolTip())
+        .toStdString();
+  };
+  const auto menu = [](AMInstallAppEntry* row) {
+    std::unique_ptr<QMenu> shown(row->createSettingsMenu());
+    QStringList items;
+    for (const QAction* action : shown->actions())
+      items << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (disabled)"));
+    return items.join(u',').toStdString();
+  };
+  AMInstallAppEntry* row = Rows<AMInstallAppEntry>(*fList)[0];
+  EXPECT_TRUE(row->firstInstall());
+  const std::string running = name.toStdString() + " | Installing... (disabled) |  | ";
+  EXPECT_EQ(look(row), running);
+  EXPECT_EQ(menu(row), "Open (disabled),Uninstall (disabled)");
+
+  // The product's installed entry is its row (showing the work as an update), not a second one.
+  Install(name, 2024);
+  auto rows = Build();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_FALSE(rows[0]->firstInstall());
+  EXPECT_EQ(look(rows[0]), running);
+  AMInstalledModel::sharedInstance()->clear();
+
+  // The installer ends without installing: the row says the failure, and so does a rebuilt one.
+  rows = Build();
+  ASSERT_EQ(rows.size(), 1u);
+  reap();
+  const CoreRef<AMProduct> entry = installs->recordedProduct(name, 2024);
+  ASSERT_TRUE(entry);
+  ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallFailed}));
+  const std::string failed = name.toStdString() + " | Retry (disabled) | Installation Failed. Error: 309 | " +
+                             AMListRow::plainToolTip(installs->failureReason(entry.get()).words(true)).toStdString();
+  EXPECT_EQ(look(rows[0]), failed);
+  rows = Build();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(look(rows[0]), failed);
+  EXPECT_EQ(menu(rows[0]), "Open (disabled),Uninstall (disabled)");
+
+  // Retry is offered once a catalogue lists the product.
+  LoadCatalogue({MakeProduct(name, QStringLiteral("18.1.0.150"))});
+  ASSERT_TRUE(CatalogueEntry(name, 2024));
+  rows[0]->updateOpenButton();
+  EXPECT_TRUE(rows[0]->findChild<KestoButton*>(QStringLiteral("mOpenBtn"))->isEnabled());
 }
 
 class AMInstalledRoadTest : public AMInstallTest::InstallEngineTest {
