@@ -117,14 +117,17 @@ void ExpectChargesCoverWhatObjectsHold(Form form) {
     ASSERT_FALSE(c.document.empty()) << c.name;
     for (CFOptionFlags options : kOptions) {
       std::string error;
-      if (!ReadsWithoutABudget(c.document, options)) continue;
       CountingBudget budget;
       error.reserve(4096);  // the reason's text is not what is measured
       const VelmTest::HeapPeak peak;
       const int64_t before = HeapInUse();
       CFRef<CFPropertyListRef> list = CFRef<CFPropertyListRef>::Adopt(ReadWith(c.document, options, &budget, &error));
       const int64_t held = HeapInUse() - before;
-      ASSERT_TRUE(list) << Describe(c) << ": " << error;
+      // A budget without a ceiling refuses nothing: only what does not read at all fails.
+      if (!list) {
+        ASSERT_FALSE(ReadsWithoutABudget(c.document, options)) << Describe(c) << ": " << error;
+        continue;
+      }
       EXPECT_GE(static_cast<int64_t>(budget.taken_), held) << Describe(c) << " with options " << options;
       // Not much more either: a container's slots are charged for the reader's own as well,
       // and a binary read its tables.
@@ -142,11 +145,14 @@ void ExpectReadsBeyondTheBudgetToFail(Form form) {
   for (const Case& c : CasesIn(form)) {
     ASSERT_FALSE(c.document.empty()) << c.name;
     for (CFOptionFlags options : {kCFPropertyListImmutable, kCFPropertyListMutableContainersAndLeaves}) {
-      if (!ReadsWithoutABudget(c.document, options)) continue;
       CountingBudget whole;
       std::string error;
       CFRef<CFPropertyListRef> list = CFRef<CFPropertyListRef>::Adopt(ReadWith(c.document, options, &whole, &error));
-      ASSERT_TRUE(list) << Describe(c);
+      // A budget without a ceiling refuses nothing: only what does not read at all fails.
+      if (!list) {
+        ASSERT_FALSE(ReadsWithoutABudget(c.document, options)) << Describe(c) << ": " << error;
+        continue;
+      }
       list.reset();
       // The budget it took is enough; a byte less is not, nor is half.
       for (uint64_t ceiling : {whole.taken_, whole.taken_ - 1, whole.taken_ / 2}) {

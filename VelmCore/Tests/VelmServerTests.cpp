@@ -1911,42 +1911,81 @@ bool ClaimAndSee(UInt16 port, bool attached) {
 }
 
 
-// A claim from the oldest of the user's processes (the search looks at the newest first):
-// the claimer starts and prepares, the others start and prepare, then the claimer claims.
-// True when the claim was attached (or, when attached is false, refused); *lookups gets the
-// look-ups the search took.
+// The claiming user's processes, oldest first (the search looks at the newest first): the
+// claimers start and prepare, then the others start and prepare; each claimer claims when it
+// is asked to, and stays. The children are killed when the set ends.
+class ClaimersBehindOthers {
+ public:
+  ClaimersBehindOthers(UInt16 port, const passwd& user, const std::vector<std::function<bool()>>& claimersReady,
+                       size_t others, const std::function<bool()>& otherReady)
+      : fClaimers(claimersReady.size()) {
+    for (size_t c = 0; c < fClaimers.size(); ++c) {
+      Claimer& claimer = fClaimers[c];
+      if (::pipe(claimer.go) != 0 || ::pipe(claimer.done) != 0) return;
+      // The server's threads ending the last case's connections are let finish first: a child
+      // forked while one of them holds the sanitizer's allocator lock would hang.
+      VelmTest::WaitForOtherThreadsAsleep();
+      claimer.pid = ::fork();
+      if (claimer.pid < 0) return;
+      if (claimer.pid == 0) {
+        // The go byte says whether the claim is to be attached.
+        char byte = 0;
+        const bool ready = BecomeOrdinaryUser(user) && claimersReady[c]() && ::read(claimer.go[0], &byte, 1) == 1;
+        byte = ready && ClaimAndSee(port, byte == 1) ? 1 : 0;
+        if (::write(claimer.done[1], &byte, 1) != 1) ::_exit(1);
+        ::pause();
+        ::_exit(0);
+      }
+    }
+    for (size_t i = 0; i < others; ++i) {
+      fOthers.push_back(std::make_unique<VelmTest::ReportingChild>(
+          [&] { return BecomeOrdinaryUser(user) && otherReady(); }, true));
+      if (!fOthers.back()->Succeeded()) return;
+    }
+    fReady = true;
+  }
+  ~ClaimersBehindOthers() {
+    fOthers.clear();
+    for (Claimer& claimer : fClaimers) {
+      if (claimer.pid > 0) {
+        ::kill(claimer.pid, SIGKILL);
+        ::waitpid(claimer.pid, nullptr, 0);
+      }
+      for (int fd : {claimer.go[0], claimer.go[1], claimer.done[0], claimer.done[1]})
+        if (fd >= 0) ::close(fd);
+    }
+  }
+  ClaimersBehindOthers(const ClaimersBehindOthers&) = delete;
+  ClaimersBehindOthers& operator=(const ClaimersBehindOthers&) = delete;
+
+  // Claimer c claims: true when every process was ready and the claim was attached (or, when
+  // attached is false, refused); *lookups gets the look-ups the search took.
+  bool Claim(size_t c, bool attached, unsigned long* lookups) {
+    const unsigned long before = LinuxLoopbackPeersHolderLookups();
+    char byte = attached ? 1 : 0;
+    const bool claimed = fReady && ::write(fClaimers[c].go[1], &byte, 1) == 1 &&
+                         ::read(fClaimers[c].done[0], &byte, 1) == 1 && byte == 1;
+    *lookups = LinuxLoopbackPeersHolderLookups() - before;
+    return claimed;
+  }
+
+ private:
+  struct Claimer {
+    int go[2] = {-1, -1};
+    int done[2] = {-1, -1};
+    pid_t pid = -1;
+  };
+  std::vector<Claimer> fClaimers;
+  std::vector<std::unique_ptr<VelmTest::ReportingChild>> fOthers;
+  bool fReady = false;
+};
+
+// A claim from the oldest of the user's processes: true when the claim was attached (or, when
+// attached is false, refused); *lookups gets the look-ups the search took.
 bool ClaimFromTheOldest(UInt16 port, const passwd& user, const std::function<bool()>& claimerReady, size_t others,
                         const std::function<bool()>& otherReady, bool attached, unsigned long* lookups) {
-  int go[2], done[2];
-  if (::pipe(go) != 0 || ::pipe(done) != 0) return false;
-  // The server's threads ending the last case's connections are let finish first: a child
-  // forked while one of them holds the sanitizer's allocator lock would hang.
-  VelmTest::WaitForOtherThreadsAsleep();
-  const pid_t claimer = ::fork();
-  if (claimer < 0) return false;
-  if (claimer == 0) {
-    char byte = 0;
-    // The user's first, so that this user's search alone ever looks at what it holds.
-    const bool ready = BecomeOrdinaryUser(user) && claimerReady() && ::read(go[0], &byte, 1) == 1;
-    byte = ready && ClaimAndSee(port, attached) ? 1 : 0;
-    if (::write(done[1], &byte, 1) != 1) ::_exit(1);
-    ::pause();
-    ::_exit(0);
-  }
-  const ChildKiller killer{claimer};
-  std::vector<std::unique_ptr<VelmTest::ReportingChild>> started;
-  bool ready = true;
-  for (size_t i = 0; i < others && ready; ++i) {
-    started.push_back(std::make_unique<VelmTest::ReportingChild>(
-        [&] { return BecomeOrdinaryUser(user) && otherReady(); }, true));
-    ready = started.back()->Succeeded();
-  }
-  const unsigned long before = LinuxLoopbackPeersHolderLookups();
-  char byte = 0;
-  const bool claimed = ready && ::write(go[1], &byte, 1) == 1 && ::read(done[0], &byte, 1) == 1 && byte == 1;
-  for (int fd : {go[0], go[1], done[0], done[1]}) ::close(fd);
-  *lookups = LinuxLoopbackPeersHolderLookups() - before;
-  return claimed;
+  ClaimersBehindOthers processes(port, user, {claimerReady}, others, otherReady);
+  return processes.Claim(0, attached, lookups);
 }
 
 // The attack at a small size: the claiming user's processes hold many descriptors. A claim's
@@ -2735,9 +2774,10 @@ bool HoldDescriptorsAndAHighOne(size_t count) {
 
 // An ordinary desktop user: five hundred processes (more than a search that looks at all their
 // descriptors could pass through within its bound), each holding a hundred descriptors and one
-// at 255. The claimer is the oldest of them (the search looks at the newest first) and its
-// sockets lie behind its hundred; it is found whether the kernel gives each process's
-// descriptor count or not.
+// at 255. Two claimers are the oldest of them (the search looks at the newest first), one for
+// each case, and their sockets lie behind their hundred; each claim is found, the first
+// with the kernel's descriptor counts and the second without. The user's processes are made
+// once for both cases.
 TEST_F(VelmServerTest, AClaimIsFoundAmongHundredsOfTheUsersProcesses) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to claim as another user";
   const passwd* nobody = ::getpwnam("nobody");
@@ -2745,13 +2785,14 @@ TEST_F(VelmServerTest, AClaimIsFoundAmongHundredsOfTheUsersProcesses) {
   constexpr size_t kProcesses = 500;
   constexpr size_t kHeld = 100;
   const ServerTest::AtExit counts{[] { LinuxLoopbackPeersUseDescriptorCounts(true); }};
+  const auto ordinary = [] { return HoldDescriptorsAndAHighOne(kHeld); };
+  ClaimersBehindOthers processes(port, *nobody, {ordinary, ordinary}, kProcesses - 2, ordinary);
   for (bool useCounts : {true, false}) {
     SCOPED_TRACE(useCounts ? "with descriptor counts" : "without");
     LinuxLoopbackPeersUseDescriptorCounts(useCounts);
     LogCapture log;
     unsigned long lookups = 0;
-    const auto ordinary = [] { return HoldDescriptorsAndAHighOne(kHeld); };
-    EXPECT_TRUE(ClaimFromTheOldest(port, *nobody, ordinary, kProcesses - 1, ordinary, true, &lookups)) << log.All();
+    EXPECT_TRUE(processes.Claim(useCounts ? 0 : 1, true, &lookups)) << log.All();
     EXPECT_EQ(log.All().find("refused a listener"), std::string::npos) << log.All();
   }
 }

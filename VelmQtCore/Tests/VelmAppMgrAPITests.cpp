@@ -995,11 +995,16 @@ TEST_F(VelmAppMgrAPITest, PeerThatNeverAnswersTheHandshakeTimesOut) {
 }
 
 // A service address that never answers the connection (its SYNs dropped): every call ends
-// at the 4 s connection bound, named as such, not at the reply's bounds.
+// at the connection bound, named as such, not at the reply's bounds. The bound is set to
+// 1 s here (the default 4 s is waited out by the handshake test above).
 TEST_F(VelmAppMgrAPITest, AServiceThatNeverAnswersTheConnectionEndsAtTheConnectionBound) {
   VelmTest::UnansweredPeer peer;
   ASSERT_TRUE(peer.Full()) << "connection attempts were answered";
   fApi.setBaseURL(QStringLiteral("https://127.0.0.1:%1/api").arg(peer.Port()));
+  EXPECT_EQ(fApi.limits().connectTimeout, 4000);
+  Api::t_Limits limits;
+  limits.connectTimeout = 1000;
+  fApi.setLimits(limits);
   for (const char* route : {"login", "products", "logout"}) {
     SCOPED_TRACE(route);
     fLog.Clear();
@@ -1020,10 +1025,10 @@ TEST_F(VelmAppMgrAPITest, AServiceThatNeverAnswersTheConnectionEndsAtTheConnecti
     EXPECT_EQ(result, 1081);
     if (std::string(route) != "logout") {
       EXPECT_EQ(failure.cause, VelmHttpFailure::kConnectTimeout);
-      EXPECT_EQ(failure.boundMs, 4000);
+      EXPECT_EQ(failure.boundMs, 1000);
     }
     const std::string log = fLog.All();
-    EXPECT_NE(log.find(std::string("/api/") + route + " exchange failed: no connection within the 4 s connection bound"),
+    EXPECT_NE(log.find(std::string("/api/") + route + " exchange failed: no connection within the 1 s connection bound"),
               std::string::npos)
         << log;
   }
