@@ -204,7 +204,8 @@ TEST_F(AMApplicationExit, ATerminationDuringTheSignOutEndsTheApplication) {
 TEST_F(AMApplicationExit, ExitRightAfterALargeProductIsInstalledLeavesItsCleanupToTheNextStart) {
   Root root("large-cleanup");
   root.UseMock(true);
-  ASSERT_TRUE(ServeBuild(1, QJsonObject{{"folders", 40000}}, QStringLiteral("large")));
+  // 4,000 folders (8,000 entries): the Exit stops their removal a few hundred entries in.
+  ASSERT_TRUE(ServeBuild(1, QJsonObject{{"folders", 4000}}, QStringLiteral("large")));
   App app;
   ASSERT_TRUE(app.Start(root));
   app.SignIn(false);

@@ -6,7 +6,9 @@
 
 #include <signal.h>
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,18 +29,37 @@ constexpr int kTakeOverRuns = 10;
 // The main catalogue with the product at build, its installer made with the fault switch.
 bool ServeBuild(int build, const char* fault) { return AMRoad::ServeBuild(kProduct, build, fault); }
 
-// Starts the application in the root, signs in, installs build 101 and presses Update to 150,
-// whose installer is held once it has moved the old bundle away.
-void StartAnUpdateHeldAfterTheMove(const Root& root, App& app) {
+// Starts the application in the root, signs in and installs build 101.
+void StartAndInstall(const Root& root, App& app) {
   ASSERT_TRUE(ServeBuild(101, "hold"));
   ASSERT_TRUE(app.Start(root));
   app.SignIn(false);
   ASSERT_EQ(app.Must({{"cmd", "install"}, {"name", kProduct}}).value("build").toInt(), 101);
+}
+
+// Presses Update to 150 in the running application, whose installer is held once it has
+// moved the old bundle away.
+void UpdateHeldAfterTheMove(const Root& root, App& app) {
   ASSERT_TRUE(ServeBuild(150, "hold"));
   app.Must({{"cmd", "refresh"}});
   Hold(root, "install-after");
   app.Must({{"cmd", "update"}, {"name", kProduct}, {"at_once", true}});
   ASSERT_TRUE(WaitFor([&] { return Reached(root, "install-after") > 0; }));
+}
+
+void StartAnUpdateHeldAfterTheMove(const Root& root, App& app) {
+  ASSERT_NO_FATAL_FAILURE(StartAndInstall(root, app));
+  ASSERT_NO_FATAL_FAILURE(UpdateHeldAfterTheMove(root, app));
+}
+
+// Copies the folder from into to, with its folders, files and links as they are (over what
+// to holds); whether all of it was copied.
+bool CopyFolder(const std::string& from, const std::string& to) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks | fs::copy_options::overwrite_existing,
+           error);
+  return !error;
 }
 
 class AMApplicationTruth : public MockReset<::testing::Test> {};
@@ -49,13 +70,30 @@ class AMApplicationTruth : public MockReset<::testing::Test> {};
 // The rows of the replaced list take no report of that end; the application lives on and
 // exits cleanly.
 TEST_F(AMApplicationTruth, ATakenOverUpdateEndsWhileTheUpdatesListIsReplaced) {
+  // Build 101 installed once by a start that then exits; each run starts from a copy of that
+  // root, made in the same place (its records name their paths), and updates from there.
+  const std::string installed = VelmTest::TestRoot() + "/truth-takeover-installed";
+  {
+    Root root("truth-takeover");
+    root.UseMock(true);
+    App app;
+    ASSERT_NO_FATAL_FAILURE(StartAndInstall(root, app));
+    ASSERT_TRUE(app.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
+    // Asked while the unpacked installer is removed; nothing to answer once it is gone.
+    if (app.Run({{"cmd", "texts"}, {"wait", "modal"}, {"limit_ms", 2000}}).value("ok").toBool()) {
+      ASSERT_TRUE(app.Send({{"cmd", "messageBox"}, {"button", "OK"}}));
+    }
+    ASSERT_EQ(app.WaitExit(), 0) << root.ReadLog();
+    ASSERT_TRUE(CopyFolder(root.Path(), installed));
+  }
   for (int run = 0; run < kTakeOverRuns; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    Root root("truth-takeover-" + std::to_string(run));
-    root.UseMock(true);
+    Root root("truth-takeover");
+    ASSERT_TRUE(CopyFolder(installed, root.Path()));
     {
       App app;
-      ASSERT_NO_FATAL_FAILURE(StartAnUpdateHeldAfterTheMove(root, app));
+      ASSERT_TRUE(app.Start(root));
+      ASSERT_NO_FATAL_FAILURE(UpdateHeldAfterTheMove(root, app));
       app.Kill();
     }
     ASSERT_TRUE(ServeBuild(160, "hold"));

@@ -67,6 +67,7 @@ import zlib
 MAKER_FOLDER = "Velm"
 FIXED_ZIP_TIME = (2024, 1, 1, 0, 0, 0)
 PADDING_NAME = "padding.bin"
+TREE_NAME = "Tree"  # the folders that only make the unpack long
 PADDING_BLOCK = 1 << 20  # bytes of padding made and written at a time (a multiple of 4)
 ICON_NAME = "AppIcon.png"
 HOLD_FOLDER = "fake-hold"
@@ -151,15 +152,16 @@ def _terminated(signum, _frame):
 
 
 def _copy_bundle(source, target, faults=(), step=None):
-    """Copies the bundle (without its padding) under a temporary name, then renames it; the
-    old bundle is moved aside first and removed last (put back when the copy is cut)."""
+    """Copies the bundle (without its padding and its tree of folders, which only make the
+    download and the unpack long) under a temporary name, then renames it; the old bundle is
+    moved aside first and removed last (put back when the copy is cut)."""
     folder = os.path.dirname(target)
     os.makedirs(folder, exist_ok=True)
     temporary = os.path.join(folder, ".%s.partial-%d" % (os.path.basename(target), os.getpid()))
     old = os.path.join(folder, ".%s.old-%d" % (os.path.basename(target), os.getpid()))
     shutil.rmtree(temporary, ignore_errors=True)
     try:
-        shutil.copytree(source, temporary, symlinks=True, ignore=shutil.ignore_patterns(PADDING_NAME))
+        shutil.copytree(source, temporary, symlinks=True, ignore=shutil.ignore_patterns(PADDING_NAME, TREE_NAME))
         if step:
             hold(step + "-before", faults)
         if os.path.lexists(target):
@@ -436,7 +438,7 @@ def write_installer_zip(out, name, year, build, padding=0, faults=(), icon_rgb=(
                 write_padding(stored, padding, seed)
         # Folder i sits in folder i // 10: "Tree/1/2/3/" is folder 123.
         for i in range(1, folders + 1):
-            folder = contents + "Resources/Tree/" + "/".join(str(i)) + "/"
+            folder = contents + "Resources/" + TREE_NAME + "/" + "/".join(str(i)) + "/"
             add(archive, folder, b"", 0o40755, zipfile.ZIP_STORED)
             add(archive, folder + "f", b"%d\n" % i, 0o644, zipfile.ZIP_STORED)
         if chain > 0:
