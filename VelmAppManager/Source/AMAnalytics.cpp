@@ -8,7 +8,7 @@
 #include "VelmCore/VelmProduct.h"
 
 namespace {
-constexpr int kParticipate = 0;
+constexpr int kAnalyticsParticipate = 0;
 constexpr int kAsk = 2;
 }  // namespace
 
@@ -29,7 +29,7 @@ int AMAnalytics::initialize(QWidget* parent) {
   AMSettings* settings = AMSettings::sharedInstance();
   if (!settings) return 0;
   if (settings->analyticsPrivacyState() == kAsk) queryUserPrivacyAndUpdateSetting();
-  if (settings->analyticsPrivacyState() != kParticipate || fStarted) return 0;
+  if (settings->analyticsPrivacyState() != kAnalyticsParticipate || fStarted) return 0;
 
   VelmAnalyticsStartup(fAnalytics, kVelmProductAppManager, 0, 1);
   fStarted = true;

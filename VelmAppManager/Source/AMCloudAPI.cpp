@@ -29,7 +29,7 @@ const char kRedacted[] = "<redacted>";
 
 const char* Shown(const QString& session) { return session.isEmpty() ? "<>" : kRedacted; }
 
-AMSettings* Settings() { return AMSettings::sharedInstance(); }
+AMSettings* CloudSettings() { return AMSettings::sharedInstance(); }
 
 }  // namespace
 
@@ -124,7 +124,7 @@ QString AMCloudAPI::serviceURLRefusalShown(const QString& url) {
 }
 
 QString AMCloudAPI::refusedServiceURLShown() {
-  const QString url = Settings() ? Settings()->serviceURL() : QString();
+  const QString url = CloudSettings() ? CloudSettings()->serviceURL() : QString();
   return url.isEmpty() ? QString() : serviceURLRefusalShown(url);
 }
 
@@ -143,7 +143,7 @@ AMCloudAPI::AMCloudAPI() = default;
 AMCloudAPI::~AMCloudAPI() = default;
 
 int AMCloudAPI::initialize(int logging, const QString& languageCode) {
-  AMSettings* settings = Settings();
+  AMSettings* settings = CloudSettings();
   const int appMode = settings ? settings->appMode() : 0;
   {
     QMutexLocker lock(&fSessionLock);
@@ -215,7 +215,7 @@ int AMCloudAPI::signin(QWidget* parent) {
 
   // A credential cache that cannot be written does not undo the sign-in.
   VELM_TRAIL(VelmCachedCredentials::save(dialog.email(), dialog.password(), dialog.userid()));
-  if (AMSettings* settings = Settings()) {
+  if (AMSettings* settings = CloudSettings()) {
     settings->setDisplayName(dialog.displayName());
     settings->setUserID(dialog.userid());
     settings->writeSettings();
@@ -231,7 +231,7 @@ int AMCloudAPI::signoutSync(QWidget* parent) {
     QMutexLocker lock(&fSessionLock);
     signedOut = std::exchange(fSession, QString());
   }
-  if (AMSettings* settings = Settings()) {
+  if (AMSettings* settings = CloudSettings()) {
     settings->setDisplayName(QString());
     settings->setUserID(0);
     settings->setSession(QString());
@@ -303,7 +303,7 @@ void AMCloudAPI::stopSignOut() {
 void AMCloudAPI::setSession(const QString& session) {
   QMutexLocker lock(&fSessionLock);
   fSession = session;
-  if (AMSettings* settings = Settings()) {
+  if (AMSettings* settings = CloudSettings()) {
     settings->setSession(session);
     settings->writeSettings();
   }

@@ -48,7 +48,7 @@ QString AMInstaller::sVolumesFolder = QStringLiteral("/Volumes");
 namespace {
 
 constexpr int kErrUnsupportedInstaller = 1001;
-constexpr int kErrNotFound = 1059;
+constexpr int kErrInstallerNotFound = 1059;
 
 CFRef<CFStringRef> CF(const QString& text) {
   return CFRef<CFStringRef>::Adopt(VelmQtStringUtils::createCFStringRefFromQString(text));
@@ -1086,11 +1086,11 @@ QString AMInstaller::uninstallerPath(const QString& catalogueName, int year) {
 int AMInstaller::startUninstall(const QString& catalogueName, int year, Result& result, const QString& errorFile,
                                 const Process::Placed& placed) {
   const QString path = uninstallerPath(catalogueName, year);
-  if (path.isEmpty()) return VELM_TRAIL(kErrNotFound);
+  if (path.isEmpty()) return VELM_TRAIL(kErrInstallerNotFound);
   if (!QFileInfo::exists(path)) {
     VelmLogUTF8("Can't find the uninstaller %s.\n", Utf8(path).constData());
     result.reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "the uninstaller %1 is missing"), {path});
-    return VELM_TRAIL(kErrNotFound);
+    return VELM_TRAIL(kErrInstallerNotFound);
   }
   const QString program = bundleProgram(path);
   const int err = program.isEmpty() ? ENOENT : result.process.start(program, {}, errorFile, placed);

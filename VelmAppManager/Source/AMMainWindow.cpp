@@ -63,9 +63,9 @@ constexpr int kTrayIntervalMs = 60000;
 constexpr int kBringToFrontDelayMs = 500;
 constexpr int kHttpUnauthorized = 401;  // the session expired
 
-AMSettings* Settings() { return AMSettings::sharedInstance(); }
+AMSettings* WindowSettings() { return AMSettings::sharedInstance(); }
 
-int LoggingLevel() { return Settings() ? Settings()->logging() : 0; }
+int LoggingLevel() { return WindowSettings() ? WindowSettings()->logging() : 0; }
 
 bool Reachable() { return VelmQtNetwork::sharedInstance()->isReachable(); }
 
@@ -141,7 +141,7 @@ int AMMainWindow::setupUI(bool minimise) {
   logStep("Step 2.\n");
   logStep("Step 3.\n");
   KestoFont::setFont(KestoFont::mainFont(), this);
-  if (Settings()) QLocale::setDefault(QLocale(Settings()->language()));
+  if (WindowSettings()) QLocale::setDefault(QLocale(WindowSettings()->language()));
 
   logStep("Step 4.\n");
   logStep("Step 5.\n");
@@ -234,7 +234,7 @@ int AMMainWindow::setupUI(bool minimise) {
 
 int AMMainWindow::appDidFinishLaunching() {
   const Qt::KeyboardModifiers modifiers = sKeyboardModifiers();
-  AMSettings* settings = Settings();
+  AMSettings* settings = WindowSettings();
   if (!settings->acceptedEULA() || modifiers.testFlag(Qt::ShiftModifier)) {
     AMEulaDlg dialog;
     if (!dialog.run()) {
@@ -288,7 +288,7 @@ void AMMainWindow::sayDataFolderProblem() {
 }
 
 int AMMainWindow::startupAnalytics() {
-  if (!Settings()->analyticsEnabled()) return kVelmNoErr;
+  if (!WindowSettings()->analyticsEnabled()) return kVelmNoErr;
   return VELM_TRAIL(AMAnalytics::sharedInstance()->initialize(this));
 }
 
@@ -529,7 +529,7 @@ void AMMainWindow::onSettings() {
   menu->setAttribute(Qt::WA_DeleteOnClose);
   // The name as plain text: no mnemonic, nothing that breaks the line (a stored name may
   // predate the sign-in's check).
-  QString name = VelmPeerText::boundClusters(Settings()->displayName());
+  QString name = VelmPeerText::boundClusters(WindowSettings()->displayName());
   name.removeIf([](QChar c) { return VelmPeerText::breaksALine(c.unicode()); });
   QAction* welcome = menu->addAction(tr("Welcome %1").arg(name.replace(u'&', QStringLiteral("&&"))));
   welcome->setEnabled(false);
@@ -569,9 +569,9 @@ void AMMainWindow::signOut() {
 
 void AMMainWindow::onLogin() {
   AMCloudAPI* cloud = AMCloudAPI::sharedInstance();
-  const int account = Settings()->userID();  // 0: not known
+  const int account = WindowSettings()->userID();  // 0: not known
   if (!signInOrQuit()) return;
-  if (account == 0 || Settings()->userID() != account) {
+  if (account == 0 || WindowSettings()->userID() != account) {
     // Another account: nothing of the first one's catalogue stays, nor is its fetch under
     // way merged. The rows go now; the rebuild below brings the section shown back.
     setContentsSection(kSectionNone);
@@ -586,7 +586,7 @@ void AMMainWindow::onLogin() {
 }
 
 void AMMainWindow::changeLocale(QLocale::Language language) {
-  AMSettings* settings = Settings();
+  AMSettings* settings = WindowSettings();
   settings->setLanguage(language, false);
   // A choice of the user survives a kill; one that cannot be saved is not promised.
   if (const int err = settings->writeSettings()) {

@@ -19,7 +19,7 @@ namespace {
 // The first flagship version that has a Vantor edition.
 constexpr int kFirstVantorVersion = 2024;
 
-QString Text(CFStringRef text) { return VelmQtStringUtils::createQStringFromCFStringRef(text); }
+QString ProductDBText(CFStringRef text) { return VelmQtStringUtils::createQStringFromCFStringRef(text); }
 
 }  // namespace
 
@@ -50,12 +50,12 @@ int AMProductDB::loadFromVelmCore() {
     CFURLRef launch = nullptr;  // borrowed from the product
     if (VelmProductGetLaunchURL(product, &launch) == kVelmNoErr && launch) record.launchPath.setPath(launch, true, 0);
 
-    record.displayName = Text(VelmProductGetDisplayName(product));
+    record.displayName = ProductDBText(VelmProductGetDisplayName(product));
     record.versionBCD = VelmProductGetVersionBCD(product);
     bool ok = false;
-    record.version = Text(VelmProductGetVersion(product)).toInt(&ok, 10);
+    record.version = ProductDBText(VelmProductGetVersion(product)).toInt(&ok, 10);
     if (!ok) record.version = 0;
-    record.pluginId = Text(VelmProductGetVCBPluginID(product));
+    record.pluginId = ProductDBText(VelmProductGetVCBPluginID(product));
     record.productId = static_cast<int>(VelmProductGetID(product));
 
     if (record.launchPath.exists()) {

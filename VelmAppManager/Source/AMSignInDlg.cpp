@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int kHttpOK = 200;
-constexpr int kHttpUnauthorized = 401;
+constexpr int kSignInUnauthorized = 401;
 constexpr int kHttpNotFound = 404;
 constexpr int kCouldNotConnect = VelmAppMgrAPI::kErrHostNotFound;  // 1105
 constexpr int kLoginRejected = VelmAppMgrAPI::kErrUnauthorized;    // 1089
@@ -106,7 +106,7 @@ void AMSignInDlg::onLoginDoneSignal(int status, int httpStatus, const QString& s
   if (httpStatus == kHttpNotFound) {
     LogServerCode(httpStatus);
     fUi->errorText->setText(tr("The sign-in service was not found (HTTP 404)."));
-  } else if (httpStatus == kHttpUnauthorized) {
+  } else if (httpStatus == kSignInUnauthorized) {
     fErrorCode = kLoginRejected;
     fUi->errorText->setText(tr("Password incorrect, please check your user id and password (-7)"));
     LogServerCode(httpStatus);

@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kQuitFailed = 1001;
 
-QString Text(CFStringRef text) { return VelmQtStringUtils::createQStringFromCFStringRef(text); }
+QString QuitText(CFStringRef text) { return VelmQtStringUtils::createQStringFromCFStringRef(text); }
 
 }  // namespace
 
@@ -35,10 +35,10 @@ int AMUtils::getICPPort(const AMProductDB::t_Product& product, unsigned int& pid
   const CFIndex count = CFArrayGetCount(products.get());
   for (CFIndex i = 0; i < count; ++i) {
     auto* registered = static_cast<__VelmProduct*>(const_cast<void*>(CFArrayGetValueAtIndex(products.get(), i)));
-    if (Text(VelmProductGetDisplayName(registered)).compare(name, Qt::CaseInsensitive) != 0) continue;
+    if (QuitText(VelmProductGetDisplayName(registered)).compare(name, Qt::CaseInsensitive) != 0) continue;
     if (product.version != 0) {
       bool ok = false;
-      const int version = Text(VelmProductGetVersion(registered)).toInt(&ok, 10);
+      const int version = QuitText(VelmProductGetVersion(registered)).toInt(&ok, 10);
       if (!ok || version != product.version) continue;
     }
     UInt32 recordedPid = 0;
