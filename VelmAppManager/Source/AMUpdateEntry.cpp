@@ -2,7 +2,14 @@
 
 #include <QCoreApplication>
 #include <QListWidgetItem>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
+#include <memory>
 
 #include "AMInstallMgr.h"
 #include "AMListRow.h"
@@ -28,7 +35,50 @@ class NotesDocument : public QTextDocument {
 constexpr QTextDocument::MarkdownFeatures kNotesMarkdown =
     QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML);
 
+// Whether a document's block ends at text[at] (as QTextCursor::insertText makes blocks).
+bool endsBlock(const QString& text, qsizetype at) {
+  const QChar c = text.at(at);
+  if (c == u'\r') return at + 1 == text.size() || text.at(at + 1) != u'\n';
+  return c == u'\n' || c == QChar::ParagraphSeparator;
+}
+
+// Where a line longer than the step from `from` is cut: the last place within the step where
+// a line may break (past its half), else the last boundary of drawn characters.
+qsizetype cutLine(const QString& text, qsizetype from, qsizetype step) {
+  const QString window = text.mid(from, step + 1);  // the next unit decides a break before it
+  QTextBoundaryFinder lines(QTextBoundaryFinder::Line, window);
+  lines.setPosition(step);
+  qsizetype at = lines.isAtBoundary() ? step : lines.toPreviousBoundary();
+  if (at >= step / 2) return at;
+  QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, window);
+  characters.setPosition(step);
+  at = characters.isAtBoundary() ? step : characters.toPreviousBoundary();
+  return at > 0 ? at : step;
+}
+
 }  // namespace
+
+// Plain text alone when a selected line was cut (the notes shown as plain text), else Qt's own.
+QMimeData* AMNotesView::createMimeDataFromSelection() const {
+  const QTextCursor selection = textCursor();
+  const QTextBlock first = document()->findBlock(selection.selectionStart());
+  const int last = document()->findBlock(selection.selectionEnd()).blockNumber();
+  bool cut = false;
+  for (QTextBlock block = first; block.isValid() && block.blockNumber() < last && !cut; block = block.next())
+    cut = block.blockFormat().boolProperty(kLineGoesOn);
+  if (!cut) return KestoTextEdit::createMimeDataFromSelection();
+  QString text;
+  for (QTextBlock block = first; block.isValid() && block.blockNumber() <= last; block = block.next()) {
+    if (block != first && !block.previous().blockFormat().boolProperty(kLineGoesOn)) text += u'\n';
+    const int from = std::max(0, selection.selectionStart() - block.position());
+    const int to = std::min(block.length() - 1, selection.selectionEnd() - block.position());
+    text += block.text().mid(from, to - from);
+  }
+  text.replace(QChar(QChar::LineSeparator), u'\n').replace(QChar(QChar::Nbsp), u' ');
+  auto data = std::make_unique<QMimeData>();
+  data->setText(text);
+  return data.release();  // the caller's
+}
 
 const QString AMUpdateEntry::kWhatsNewLink = QStringLiteral("#whatsnew");
 
@@ -40,7 +90,9 @@ AMUpdateEntry::AMUpdateEntry(AMProduct* entry, AMListRow::Item* item, QWidget* p
       fDriver(this, (fUi->setupUi(this), fUi->mButton), tr("Update"), AMInstallRowDriver::Kind::kUpdate,
               [this](const QString& text) { setMessage(text); }) {
   KestoFont::setFont(KestoFont::mainFont(), this);
-  fUi->mChanges->setDocument(new NotesDocument(fUi->mChanges));
+  auto* notes = new NotesDocument(fUi->mChanges);
+  notes->setUndoRedoEnabled(false);  // read only: steps of the notes keep no undo
+  fUi->mChanges->setDocument(notes);
   fUi->mChanges->setTextInteractionFlags(Qt::TextSelectableByMouse);
   // The notes are read, not typed in: focus never lands on them (the button, disabled while
   // its update runs, would hand it over), so their field is never drawn focused.
@@ -51,6 +103,8 @@ AMUpdateEntry::AMUpdateEntry(AMProduct* entry, AMListRow::Item* item, QWidget* p
   fUi->mUpdateLabel->setFont(KestoFont::extraSmallFont());
   fUi->mButton->setText(tr("Update"));
 
+  fNotesFill.setInterval(0);
+  connect(&fNotesFill, &QTimer::timeout, this, &AMUpdateEntry::fillNotes);
   connect(fUi->mButton, &QAbstractButton::clicked, this, &AMUpdateEntry::onButton);
   connect(fUi->mUpdateLabel, &QLabel::linkActivated, this, &AMUpdateEntry::onUpdateLabelLink);
   AMInstallMgr* manager = AMInstallMgr::sharedInstance();
@@ -83,19 +137,61 @@ void AMUpdateEntry::setMessage(const QString& text) {
 }
 
 // Read once for each text of the notes, when first shown: Qt's reader takes time that grows
-// faster than the text, so the notes reach it with their nesting flattened and within a
-// count of pieces, else they are shown as plain text; drawn characters are cut to their bound.
+// faster than the text, and lays out all it reads at once, so the notes reach it with their
+// nesting flattened, within a count of pieces and a length, else they are shown as plain
+// text, added a step per turn; drawn characters are cut to their bound.
 void AMUpdateEntry::showNotes() {
   const QString notes = fEntry->productRecord().updateText;
   if (fNotesRead && notes == fNotes) return;
   fNotes = notes;
   fNotesRead = true;
+  fNotesFill.stop();
+  fPending.clear();
   const QString bounded = VelmPeerText::boundClusters(notes);
   const QString markdown = VelmPeerText::flattenedMarkdown(bounded);
-  if (VelmPeerText::markdownPieces(markdown) <= VelmPeerText::kMaxMarkdownPieces)
+  if (markdown.size() <= kLongestMarkdown &&
+      VelmPeerText::markdownPieces(markdown) <= VelmPeerText::kMaxMarkdownPieces) {
     fUi->mChanges->document()->setMarkdown(markdown, kNotesMarkdown);
-  else
-    fUi->mChanges->document()->setPlainText(bounded);
+  } else {
+    fPending = bounded;
+    fPendingAt = 0;
+    fillNotes();
+  }
+}
+
+void AMUpdateEntry::fillNotes() {
+  QTextDocument* document = fUi->mChanges->document();
+  if (fPendingAt == 0) document->setPlainText(QString());
+  // Up to the last line end within the step, else the rest when it fits, else a cut line.
+  const qsizetype rest = fPending.size() - fPendingAt;
+  qsizetype length = std::min(rest, kNotesStep + 1);
+  bool cut = false;
+  if (length < rest) {
+    while (length > 0 && !endsBlock(fPending, fPendingAt + length - 1)) --length;
+    if (length == 0) {
+      length = cutLine(fPending, fPendingAt, kNotesStep);
+      cut = true;
+    }
+  }
+  QTextCursor cursor(document);
+  cursor.movePosition(QTextCursor::End);
+  cursor.beginEditBlock();
+  cursor.insertText(fPending.mid(fPendingAt, length));
+  if (cut) {  // the blocks a line end makes take the format of the block before: only the cut one goes on
+    QTextBlockFormat goesOn;
+    goesOn.setProperty(AMNotesView::kLineGoesOn, true);
+    cursor.mergeBlockFormat(goesOn);
+    cursor.insertBlock(QTextBlockFormat());
+  }
+  cursor.endEditBlock();
+  const qsizetype end = fPendingAt + length;
+  fPendingAt = end;
+  if (end < fPending.size() && !fItem.gone()) {
+    fNotesFill.start();
+  } else {
+    fNotesFill.stop();
+    fPending.clear();
+  }
 }
 
 void AMUpdateEntry::fitChanges(bool fitItem) {

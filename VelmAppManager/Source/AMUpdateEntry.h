@@ -7,27 +7,55 @@
 // Holds one reference on its catalogue entry. The notes are rendered as Markdown without
 // raw HTML, following no link and loading no image; they are read when first shown and
 // kept, read again only when their text has changed (VelmPeerText bounds what is read).
+// Notes too long for Qt to lay out at once are shown as plain text, a step of lines per turn
+// of the event loop, a line longer than a step cut into display lines that copy as the one
+// line they are (AMNotesView), so that no opening holds the window.
 // A row whose list item was deleted (a rebuild) waits for its own deletion and takes no
 // more updates.
-// Threads: GUI thread; the install manager's signals arrive queued. The entry's record
-// (a merge may replace it on a pool thread) is read through the catalogue's productRecord.
+// Threads: GUI thread, the steps too; the install manager's signals arrive queued. The
+// entry's record (a merge may replace it on a pool thread) is read through the catalogue's
+// productRecord.
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
 
 #include "AMInstallRowDriver.h"
 #include "AMListRow.h"
+#include "KestoTextEdit.h"
 #include "VelmCore/CBaseCore.h"
 
 class AMProduct;
 class Ui_AMUpdateEntry;
+
+class QMimeData;
+
+// The release notes' viewer: the line of a block whose format holds kLineGoesOn goes on in
+// the next block, so that copying a selection gives the line as sent, with no line break
+// where a line too long to lay out at once was cut. GUI thread.
+class AMNotesView : public KestoTextEdit {
+ public:
+  static constexpr int kLineGoesOn = QTextFormat::UserProperty + 1;
+
+  using KestoTextEdit::KestoTextEdit;
+
+ protected:
+  QMimeData* createMimeDataFromSelection() const override;
+};
 
 class AMUpdateEntry : public QWidget {
   Q_OBJECT
 
  public:
   static const QString kWhatsNewLink;  // "#whatsnew"
+  // What one turn of the event loop adds of plain-text notes (UTF-16 units): Qt builds the
+  // blocks and lays them out at once, its cost growing with the lines a block makes. A step
+  // ends at a line end; a longer line goes on in the next block, cut where a line may break.
+  static constexpr qsizetype kNotesStep = 4096;
+  // Notes are read as Markdown only up to this length (UTF-16 units, nesting flattened):
+  // Qt lays out at once all it reads, as many lines as the text may make.
+  static constexpr qsizetype kLongestMarkdown = 8 * 1024;
 
   AMUpdateEntry(AMProduct* entry, AMListRow::Item* item, QWidget* parent = nullptr);
   ~AMUpdateEntry() override;
@@ -44,6 +72,8 @@ class AMUpdateEntry : public QWidget {
   AMProduct* entry() const { return fEntry.get(); }
   QListWidgetItem* listItem() const { return fItem.get(); }
   bool installing() const { return fDriver.installing(); }
+  // Plain-text notes still reaching the document, a step per turn of the event loop.
+  bool notesPending() const { return fNotesFill.isActive(); }
 
  signals:
   void installed(AMProduct* product);
@@ -56,12 +86,17 @@ class AMUpdateEntry : public QWidget {
 
  private:
   void showNotes();
+  // Adds the next step of the pending notes: at most kNotesStep units and a line end.
+  void fillNotes();
   // The notes, then the row, take their size hints; with fit the item does too.
   void fitChanges(bool fitItem);
 
   AMListRow::ItemRef fItem;  // a row whose item has gone shows nothing more
   QString fNotes;            // the notes the document holds, once read
   bool fNotesRead = false;
+  QString fPending;  // plain-text notes being added, from fPendingAt on
+  qsizetype fPendingAt = 0;
+  QTimer fNotesFill;
   CoreRef<AMProduct> fEntry;
   std::unique_ptr<Ui_AMUpdateEntry> fUi;
   AMInstallRowDriver fDriver;

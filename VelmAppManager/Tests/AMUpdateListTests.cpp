@@ -1,6 +1,8 @@
 // The Updates section: which rows it lists and in what order, the update line, the
 // release notes behind "What's New", the row's form, and the manager's own row quitting
 // the application when its installer starts. The section controller is checked here too.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QElapsedTimer>
@@ -8,6 +10,7 @@
 #include <QPointer>
 #include <QLayout>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -59,6 +62,24 @@ class AMUpdateListTest : public ListTest {
     sections.refreshModel();
     sections.setSection(3);
     return Rows<AMUpdateEntry>(*fList);
+  }
+
+  // A new list whose one row is Velm Sovenn's with these notes; null without it.
+  AMUpdateEntry* RowWithNotes(const QString& notes) {
+    AMInstalledModel::sharedInstance()->clear();
+    Install(QStringLiteral("Velm Sovenn"), 2024, 1);
+    Product sovenn = MakeProduct(QStringLiteral("Velm Sovenn"), QStringLiteral("18.0.0.5"));
+    sovenn.updateText = notes;
+    LoadCatalogue({sovenn});
+    const auto rows = Build();
+    return rows.size() == 1 ? rows[0] : nullptr;
+  }
+
+  // The list and its rows gone, for the next case.
+  void DropRows() {
+    fController.reset();
+    fList.reset();
+    FlushDeletes();
   }
 
   QStringList RowNames() {
@@ -269,18 +290,13 @@ TEST_F(AMUpdateListTest, HostileNotesAreReadOnceShallowAndBounded) {
       {"a letter under 5,000 marks", "Faster a" + mark.repeated(5000) + " previews", "Faster a" + mark, true},
       {"2,000 code spans", QString("`a` ").repeated(2000), "`a` `a`", false},
       {"1,500 lines", QString("line\n").repeated(1500), "line\nline", false},
+      {"9 KiB of Markdown", "Faster **previews** " + QString("word ").repeated(1800), "Faster **previews**", false},
       {"notes", "Faster **previews**\n\n- one\n  - two\n", "Faster previews", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    AMInstalledModel::sharedInstance()->clear();
-    Install(QStringLiteral("Velm Sovenn"), 2024, 1);
-    Product sovenn = MakeProduct(QStringLiteral("Velm Sovenn"), QStringLiteral("18.0.0.5"));
-    sovenn.updateText = c.notes;
-    LoadCatalogue({sovenn});
-    const auto rows = Build();
-    ASSERT_EQ(rows.size(), 1u);
-    AMUpdateEntry* row = rows[0];
+    AMUpdateEntry* row = RowWithNotes(c.notes);
+    ASSERT_TRUE(row);
     auto* changes = row->findChild<KestoTextEdit*>(QStringLiteral("mChanges"));
     QTextDocument* document = changes->document();
     int reads = 0;
@@ -317,10 +333,97 @@ TEST_F(AMUpdateListTest, HostileNotesAreReadOnceShallowAndBounded) {
     } else if (c.notes.contains(u'-')) {
       EXPECT_TRUE(formatted) << "read as Markdown";
     }
-    fController.reset();
-    fList.reset();
-    FlushDeletes();
+    DropRows();
   }
+}
+
+// Notes too long to read as Markdown reach the viewer a step of lines per turn of the event
+// loop, a line longer than a step cut into display lines, so that no turn builds and lays
+// out more than a step. All the words arrive, the viewer scrolls to their end, and a copy
+// gives the text as it was sent, with no line break where a line was cut.
+TEST_F(AMUpdateListTest, LongNotesReachTheViewerInStepsAndCopyAsSent) {
+  const QString lineSeparator(QChar(QChar::LineSeparator));
+  const struct {
+    const char* name;
+    QString notes;
+  } cases[] = {
+      {"32,000 one-letter lines", QString("a\n").repeated(32 * 1024)},
+      {"one-letter lines ending CR", QString("a\r").repeated(32 * 1024)},
+      {"one-word lines ending CR LF", QString("word\r\n").repeated(10000)},
+      {"one 64,000-letter word", QString("a").repeated(64 * 1024)},
+      {"64 KiB of words in one line", QString("word ").repeated(13000) + "end"},
+      {"ideographs and marks in one line",
+       QString(QChar(0x6F22)).repeated(9000) + ("e" + QString(QChar(0x0301)).repeated(31)).repeated(300)},
+      {"a long word among lines", QString("line\n").repeated(3000) + QString("b").repeated(9000) + "\nend"},
+      {"line separators in one line",
+       (QString("a") + lineSeparator).repeated(12000) + "\n" + QString("z\n").repeated(5)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AMUpdateEntry* row = RowWithNotes(c.notes);
+    ASSERT_TRUE(row);
+    auto* changes = row->findChild<KestoTextEdit*>(QStringLiteral("mChanges"));
+    QTextDocument* document = changes->document();
+    int largestStep = 0;
+    QObject::connect(document, &QTextDocument::contentsChange,
+                     [&largestStep](int, int, int added) { largestStep = std::max(largestStep, added); });
+
+    row->toggleChangeText();
+    EXPECT_LE(document->characterCount(), AMUpdateEntry::kNotesStep + 2) << "more than a step at opening";
+    QElapsedTimer deadline;
+    deadline.start();
+    while (row->notesPending() && deadline.elapsed() < 60'000) QCoreApplication::processEvents();
+    ASSERT_FALSE(row->notesPending());
+    EXPECT_LE(largestStep, AMUpdateEntry::kNotesStep + 2);  // a step, and a cut line's block end
+    int longestBlock = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+      longestBlock = std::max(longestBlock, block.length());
+    EXPECT_LE(longestBlock, AMUpdateEntry::kNotesStep + 1);
+
+    // All of it, and the end in view once scrolled to it.
+    QString sent = c.notes;
+    sent.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n').replace(lineSeparator, "\n");
+    QString joined;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+      joined += block.text();
+    EXPECT_EQ(joined.replace(lineSeparator, "\n").remove(u'\n').size(), QString(sent).remove(u'\n').size())
+        << "units lost";
+    QScrollBar* bar = changes->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    const QTextBlock shownLast =
+        changes->cursorForPosition(QPoint(4, changes->viewport()->height() - 4)).block();
+    EXPECT_GE(shownLast.blockNumber(), document->blockCount() - 2);  // the last may be an empty line
+
+    changes->selectAll();
+    changes->copy();
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(copied == sent) << copied.size() << " units copied of " << sent.size();
+    DropRows();
+  }
+}
+
+// New notes while the last ones are still reaching the viewer take their place: nothing of
+// the old ones is added after.
+TEST_F(AMUpdateListTest, NotesChangedWhileTheyArriveAreReplacedWhole) {
+  Install(QStringLiteral("Velm Sovenn"), 2024, 1);
+  Product sovenn = MakeProduct(QStringLiteral("Velm Sovenn"), QStringLiteral("18.0.0.5"));
+  sovenn.updateText = QString("old line\n").repeated(6000);
+  LoadCatalogue({sovenn});
+  const auto rows = Build();
+  ASSERT_EQ(rows.size(), 1u);
+  AMUpdateEntry* row = rows[0];
+  auto* changes = row->findChild<KestoTextEdit*>(QStringLiteral("mChanges"));
+  row->toggleChangeText();
+  ASSERT_TRUE(row->notesPending());
+  QCoreApplication::processEvents();
+
+  VelmAppMgrAPI::t_Product record = row->entry()->productRecord();
+  record.updateText = QStringLiteral("Second *notes*");
+  row->entry()->setProductRecord(record);
+  row->update();
+  EXPECT_FALSE(row->notesPending());
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(changes->document()->toPlainText(), QStringLiteral("Second notes"));
 }
 
 TEST_F(AMUpdateListTest, NotesChangedByANewCatalogueAreReadAgainOnce) {

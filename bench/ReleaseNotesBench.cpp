@@ -1,0 +1,153 @@
+// Opening What's New on an Updates row: the longest turn of the window's thread from the
+// click until the notes are in the viewer and laid out, for notes a service may send within
+// their 64 KiB bound against the same row opened on ordinary notes. Offscreen.
+//
+// Prints per shape the median over the repetitions of the longest turn and of the time
+// until the notes are whole, and the ratio of the longest turns, shape / ordinary notes.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "AMProduct.h"
+#include "AMProductModel.h"
+#include "AMUpdateEntry.h"
+#include "KestoTextEdit.h"
+
+namespace {
+
+// head, then filler as often as it fits in limit units.
+QString Padded(const QString& head, const QString& filler, qsizetype limit = 64 * 1024) {
+  QString notes = head;
+  while (notes.size() + filler.size() <= limit) notes += filler;
+  return notes;
+}
+
+struct Shape {
+  const char* name;
+  QString notes;
+};
+
+const std::vector<Shape>& Shapes() {
+  const QString separator(QChar(QChar::LineSeparator));
+  constexpr qsizetype markdown = AMUpdateEntry::kLongestMarkdown;
+  static const std::vector<Shape> shapes = {
+      {"ordinary", QStringLiteral("## Faster previews\n\nThumbnails of large folders now appear **twice as fast**.\n\n"
+                                  "- Steadier catalogue\n- Fewer prompts when signing in\n- Fixes for the export of "
+                                  "layered files\n")
+                       .repeated(8)},
+      {"32,000 one-letter lines", QStringLiteral("a\n").repeated(32 * 1024)},
+      {"32,000 one-letter lines ending CR", QStringLiteral("a\r").repeated(32 * 1024)},
+      {"32,000 line separators in one line", (QStringLiteral("a") + separator).repeated(32 * 1024)},
+      {"13,000 one-word lines", Padded({}, QStringLiteral("word\n"))},
+      {"one 64,000-letter word", QStringLiteral("a").repeated(64 * 1024)},
+      {"64 KiB of words, one line", Padded({}, QStringLiteral("word "))},
+      {"32,000 tabs in one line", QStringLiteral("a\t").repeated(32 * 1024)},
+      {"64 KiB of ideographs, one line", QString(QChar(0x6F22)).repeated(64 * 1024)},
+      {"paragraphs of 2,000 tabs", Padded({}, QStringLiteral("a\t").repeated(2000) + QStringLiteral("\n\n"))},
+      {"paragraphs of 4,000 ideographs", Padded({}, QString(QChar(0x6F22)).repeated(4000) + QStringLiteral("\n\n"))},
+      {"paragraphs of one 4,000-letter word", Padded({}, QStringLiteral("a").repeated(4000) + QStringLiteral("\n\n"))},
+      // The longest notes read as Markdown.
+      {"Markdown: 8 KiB of tabs", Padded({}, QStringLiteral("a\t"), markdown)},
+      {"Markdown: 8 KiB of ideographs", Padded({}, QString(QChar(0x6F22)), markdown)},
+      {"Markdown: an 8,000-letter word", Padded({}, QStringLiteral("a"), markdown)},
+      {"Markdown: 4,000 line separators", Padded({}, QStringLiteral("a") + separator, markdown)},
+      {"Markdown: 1,000 list items", QStringLiteral("- item\n").repeated(1000)},
+      {"Markdown: 250 autolinks, words",
+       Padded(QStringLiteral("a@b.c ").repeated(250), QStringLiteral("word "), markdown)},
+      {"Markdown: 500 code spans, words",
+       Padded(QStringLiteral("`a` ").repeated(500), QStringLiteral("word "), markdown)},
+      {"32,000 nested list markers", QStringLiteral("- ").repeated(32 * 1024)},
+  };
+  return shapes;
+}
+
+std::map<std::string, std::vector<double>> gLongest;  // by shape, seconds
+std::map<std::string, std::vector<double>> gWhole;
+
+// Opens the notes of a new row and turns the event loop until they are whole and laid out;
+// the longest turn (the opening is one) and the time until whole.
+void OpenNotes(benchmark::State& state) {
+  const Shape& shape = Shapes()[static_cast<size_t>(state.range(0))];
+  VelmAppMgrAPI::t_Product record;
+  record.name = QStringLiteral("Velm Sovenn");
+  record.version = QStringLiteral("18.0.0.5");
+  record.visible = true;
+  record.updateText = shape.notes;
+  for (auto _ : state) {
+    auto entry = CoreRef<AMProduct>::Adopt(new AMProduct(record));
+    AMUpdateEntry row(entry.get(), nullptr);
+    row.resize(500, 300);
+    row.show();
+    QCoreApplication::processEvents();
+    auto* view = row.findChild<KestoTextEdit*>(QStringLiteral("mChanges"));
+
+    QElapsedTimer clock;
+    clock.start();
+    row.toggleChangeText();
+    row.repaint();
+    qint64 longest = clock.nsecsElapsed();
+    // The other turns (the notes' steps, Qt's layout in steps) until none has had work
+    // for 100 ms; a turn of under a millisecond is one with nothing to do.
+    qint64 busyUntil = longest;
+    for (;;) {
+      const qint64 start = clock.nsecsElapsed();
+      if (!row.notesPending() && start - busyUntil > 100'000'000) break;
+      QCoreApplication::processEvents();
+      const qint64 turn = clock.nsecsElapsed() - start;
+      longest = std::max(longest, turn);
+      if (turn > 1'000'000) busyUntil = clock.nsecsElapsed();
+    }
+    const qint64 whole = busyUntil;
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    QElapsedTimer end;
+    end.start();
+    row.repaint();
+    longest = std::max(longest, end.nsecsElapsed());
+    if (view->document()->isEmpty()) state.SkipWithError("notes missing");
+    state.SetIterationTime(longest / 1e9);
+    gLongest[shape.name].push_back(longest / 1e9);
+    gWhole[shape.name].push_back(whole / 1e9);
+  }
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QTemporaryDir root;
+  setenv("HOME", qUtf8Printable(root.path()), 1);
+  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+    setenv(name, qUtf8Printable(root.path() + QLatin1Char('/') + QString::fromLatin1(name)), 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  AMProductModel::sharedInstance()->updateTimer().stop();
+  benchmark::Initialize(&argc, argv);
+  auto* bench = benchmark::RegisterBenchmark("OpenNotes", OpenNotes);
+  for (size_t i = 0; i < Shapes().size(); ++i) bench->Arg(static_cast<int64_t>(i));
+  bench->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  const double ordinary = Median(gLongest["ordinary"]);
+  for (const Shape& shape : Shapes()) {
+    const double longest = Median(gLongest[shape.name]);
+    if (longest > 0 && ordinary > 0)
+      std::printf("%-32s longest turn %6.1f ms / ordinary %5.1f ms = %5.2f; whole after %6.1f ms\n", shape.name,
+                  longest * 1e3, ordinary * 1e3, longest / ordinary, Median(gWhole[shape.name]) * 1e3);
+  }
+  return 0;
+}
