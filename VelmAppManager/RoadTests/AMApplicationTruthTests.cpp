@@ -153,11 +153,11 @@ TEST_F(AMApplicationTruth, TricklesEndAndNoIconStandsInAnInstallsWay) {
   ASSERT_TRUE(app.Start(root, {{"VELM_DRIVER_SLOW_FLOOR", "1024,6000"}}));
   app.SignIn(false);
   app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
-  app.Must({{"cmd", "press"}, {"name", "Velm Sovenn 2024"}});
-  app.Must({{"cmd", "press"}, {"name", "Velm Pravoni 2024"}});
-  // The other installer's first try holds the slot for the slow floor's 6 s at least (under
-  // the share window): watched in the application itself, as a row waits for those seconds
-  // only, and ended at once should Pravoni's download begin or finish unseen.
+  // Both in one turn of the window's loop: however loaded the machine, Pravoni's request
+  // waits behind the other installer's first try, which holds the slot for the slow floor's
+  // 6 s at least (under the share window); watched in the application itself, as a row waits
+  // for those seconds only, and ended at once should Pravoni's download begin or finish unseen.
+  app.Must({{"cmd", "press"}, {"names", QJsonArray{"Velm Sovenn 2024", "Velm Pravoni 2024"}}});
   const QJsonObject seen = app.Run({{"cmd", "row"}, {"name", "Velm Pravoni 2024"}, {"state", "waiting"}});
   EXPECT_TRUE(seen.value("ok").toBool()) << QJsonDocument(seen).toJson().toStdString();
   EXPECT_EQ(seen.value("button").toString(), QStringLiteral("Waiting...")) << "while the other installer holds the slot";

@@ -721,11 +721,21 @@ class Driver : public QObject {
       };
     }
     if (cmd == QLatin1String("press")) {
-      // Presses Install on the Available row and answers at once.
-      return [name](QJsonObject&) {
-        AMAvailableDesktopEntry* row = AvailableRow(name);
-        if (!row) return false;
-        Click(row->findChild<KestoButton*>(QStringLiteral("mButton")));
+      // Presses Install on the Available row, or on each row of "names" in order within one
+      // turn of the window's loop, and answers at once.
+      QStringList names{name};
+      if (c.contains(QStringLiteral("names"))) {
+        names.clear();
+        for (const QJsonValue& value : c.value(QStringLiteral("names")).toArray()) names << value.toString();
+      }
+      return [names](QJsonObject&) {
+        QList<AMAvailableDesktopEntry*> rows;
+        for (const QString& each : names) {
+          AMAvailableDesktopEntry* row = AvailableRow(each);
+          if (!row) return false;
+          rows << row;
+        }
+        for (AMAvailableDesktopEntry* row : rows) Click(row->findChild<KestoButton*>(QStringLiteral("mButton")));
         return true;
       };
     }
