@@ -156,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(Work, AMApplicationSignInQuit, ::testing::ValuesIn(kSig
 // Starts the application in root, signs in and, once the start's own progress dialog (the
 // installed scan) has gone, signs out against a service that never answers the sign-out:
 // true once the request has reached the service. (A sign-out sent while the scan's dialog
-// runs nests in it, without a dialog of its own or its short bound.)
+// runs nests in it, without a dialog of its own for a termination to meet; its bound holds
+// either way.)
 bool SignOutIntoAStall(App& app, Root& root) {
   root.UseMock(true);
   if (!app.Start(root)) return false;

@@ -176,15 +176,6 @@ TEST_F(AMApplicationTruth, AnUpdateThatFailsAfterMovingTheOldBundleSaysTheProduc
   EXPECT_EQ(InstalledEntries(root.InstalledDb()).count(kProduct), 0u) << VelmTest::ReadFile(root.InstalledDb());
 }
 
-// What the named row of the section shown reads (name, button, message...), empty without one.
-QJsonObject LookOf(App& app, const QString& name) {
-  for (const QJsonValue& value : app.Must({{"cmd", "rows"}}).value("rows").toArray()) {
-    const QJsonObject row = value.toObject();
-    if (row.value("name").toString() == name) return row;
-  }
-  return QJsonObject();
-}
-
 // An icon that trickles a byte every 10 s holds up no install; an installer that trickles
 // under the least rate is stopped, its cause said, and tried again; a product pressed while
 // another's installer holds the download slot says "Waiting..." and why until its own download
@@ -200,15 +191,13 @@ TEST_F(AMApplicationTruth, TricklesEndAndNoIconStandsInAnInstallsWay) {
   ASSERT_TRUE(app.Start(root, {{"VELM_DRIVER_SLOW_FLOOR", "1024,6000"}}));
   app.SignIn(false);
   app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
-  app.Must({{"cmd", "press"}, {"name", "Velm Sovenn 2024"}});
-  app.Must({{"cmd", "press"}, {"name", "Velm Pravoni 2024"}});
-  QJsonObject seen;
-  // (No row, "", while the list is rebuilt; the other installer's first try holds the slot for
-  // the slow floor's 6 s at least, under the share window.)
-  EXPECT_TRUE(WaitFor([&] {
-    seen = LookOf(app, QStringLiteral("Velm Pravoni 2024"));
-    return seen.value("button").toString() == QStringLiteral("Waiting...");
-  })) << QJsonDocument(seen).toJson().toStdString();
+  // Both in one turn of the window's loop: however loaded the machine, Pravoni's request
+  // waits behind the other installer's first try, which holds the slot for the slow floor's
+  // 6 s at least (under the share window); watched in the application itself, as a row waits
+  // for those seconds only, and ended at once should Pravoni's download begin or finish unseen.
+  app.Must({{"cmd", "press"}, {"names", QJsonArray{"Velm Sovenn 2024", "Velm Pravoni 2024"}}});
+  const QJsonObject seen = app.Run({{"cmd", "row"}, {"name", "Velm Pravoni 2024"}, {"state", "waiting"}});
+  EXPECT_TRUE(seen.value("ok").toBool()) << QJsonDocument(seen).toJson().toStdString();
   EXPECT_EQ(seen.value("button").toString(), QStringLiteral("Waiting...")) << "while the other installer holds the slot";
   EXPECT_EQ(seen.value("message").toString(), QStringLiteral("Waiting for another download."));
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -30,6 +31,15 @@ const char kRedacted[] = "<redacted>";
 const char* Shown(const QString& session) { return session.isEmpty() ? "<>" : kRedacted; }
 
 AMSettings* CloudSettings() { return AMSettings::sharedInstance(); }
+
+struct ProgressRelease {
+  void operator()(__VelmProgress* progress) const { VelmProgressRelease(progress); }
+};
+
+// A cancel callback: a cancel of the progress it is added to cancels the one in context.
+void ForwardCancel(__VelmProgress*, void* context, bool cancel) {
+  if (cancel) VelmProgressSetCancel(static_cast<__VelmProgress*>(context), true);
+}
 
 }  // namespace
 
@@ -247,37 +257,41 @@ int AMCloudAPI::signoutSync(QWidget* parent) {
     }
     VelmThreadedProgressCmd command;
     // The user may stop waiting for the service; so does Exit (stopSignOut); and nothing
-    // waits longer than kSignOutBoundMs, as the window may wait for it without a loop.
+    // waits longer than kSignOutBoundMs, as the window may wait for it without a loop. The
+    // request has a progress object of its own, so that each of them ends it whatever run the
+    // worker is handed: this one's, one it nests in, or none (another run's end closed this
+    // one's dialog before its worker started).
     command.setCancelEnabled(true);
+    const std::unique_ptr<__VelmProgress, ProgressRelease> request(VelmProgressCreate());
     std::atomic<bool> bounded{false};
     const int result = command.execute(
         QCoreApplication::translate("AMCloudAPI", "Logging Out..."), true,
-        [this, client, signedOut, &bounded](__VelmProgress* progress) {
+        [this, client, signedOut, &bounded, request = request.get()](__VelmProgress* progress) {
+          // The dialog's Cancel reaches the request.
+          if (progress) VelmProgressAddCancelCB(progress, ForwardCancel, request);
           {
             QMutexLocker lock(&fSessionLock);
-            fSignOutProgress = progress;
-            if (fSignOutStopped && progress) VelmProgressSetCancel(progress, true);
+            fSignOutProgress = request;
+            if (fSignOutStopped) VelmProgressSetCancel(request, true);
           }
           std::mutex doneLock;
           std::condition_variable doneSignal;
           bool done = false;
-          std::thread bound;
-          if (progress) {
-            bound = std::thread([&] {
-              std::unique_lock<std::mutex> lock(doneLock);
-              if (doneSignal.wait_for(lock, std::chrono::milliseconds(kSignOutBoundMs), [&] { return done; })) return;
-              bounded.store(true);
-              VelmProgressSetCancel(progress, true);
-            });
-          }
+          std::thread bound([&] {
+            std::unique_lock<std::mutex> lock(doneLock);
+            if (doneSignal.wait_for(lock, std::chrono::milliseconds(kSignOutBoundMs), [&] { return done; })) return;
+            bounded.store(true);
+            VelmProgressSetCancel(request, true);
+          });
           int httpStatus = 0;
-          const int status = client->logout({signedOut}, progress, httpStatus);
+          const int status = client->logout({signedOut}, request, httpStatus);
           {
             std::lock_guard<std::mutex> lock(doneLock);
             done = true;
           }
           doneSignal.notify_all();
-          if (bound.joinable()) bound.join();
+          bound.join();
+          if (progress) VelmProgressRemoveCancelCB(progress, ForwardCancel, request);
           QMutexLocker lock(&fSessionLock);
           fSignOutProgress = nullptr;
           return status;

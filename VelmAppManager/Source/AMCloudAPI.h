@@ -9,8 +9,9 @@
 // Threads: the GUI thread calls initialize, signin, signoutSync, sessionPrompts, the *Async
 // calls and shutdown; the pool threads run the jobs and their completion functions, which
 // callers that touch widgets pass on with a queued signal. The sign-out's request runs on
-// its progress dialog's worker, beside a thread that cancels it past kSignOutBoundMs (woken
-// when the request ends, joined before the worker returns). Two locks, never held together:
+// its progress dialog's worker with a progress object of its own (the dialog's Cancel
+// forwarded to it), beside a thread that cancels it past kSignOutBoundMs (woken when the
+// request ends, joined before the worker returns). Two locks, never held together:
 // the session lock (the session, the callback, the sign-out's progress and the session's
 // settings write) and the
 // jobs lock (the job list and the count of jobs not yet deleted). The session token never reaches the log.

@@ -20,7 +20,9 @@
 
 #include "AMCloudTestSupport.h"
 #include "AMSignInDlg.h"
+#include "KestoProgressMgr.h"
 #include "LogCapture.h"
+#include "VelmThreadedProgressCmd.h"
 #include "AutoUpdate/UpdateChecker.h"
 #include "VelmToolbox/VelmCachedCredentials.h"
 
@@ -615,6 +617,54 @@ TEST_F(AMCloudAPITest, SignOutClearsTheAccountAndSignsTheSessionOut) {
   EXPECT_FALSE(fApi->authenticated());
   EXPECT_EQ(fApi->productsAsync([](int, const Products&) {}), 1003);
   EXPECT_EQ(Mock()->Requests().size(), 1u);
+}
+
+// A sign-out the service never answers is given up after kSignOutBoundMs whatever progress
+// run is up: its own, one it nests in (the start's installed scan), or one that nests in
+// its own and ends before its request starts (whose end closes the sign-out's dialog).
+TEST_F(AMCloudAPITest, ASignOutTheServiceNeverAnswersIsGivenUpAfterItsBound) {
+  enum class Around { kNone, kInsideAnotherRun, kAnotherRunsEndFirst };
+  const struct {
+    const char* name;
+    Around around;
+  } cases[] = {{"alone", Around::kNone},
+               {"inside another run", Around::kInsideAnotherRun},
+               {"another run's end first", Around::kAnotherRunsEndFirst}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Mock()->ClearFaults());
+    ASSERT_EQ(Login().first, 0);
+    ASSERT_TRUE(Mock()->SetFault("logout", R"({"kind":"stall"})"));
+    fLog.Clear();
+    QElapsedTimer timer;
+    int status = -1;
+    const auto signOut = [&] {
+      timer.start();
+      status = fApi->signoutSync(nullptr);
+    };
+    if (c.around == Around::kInsideAnotherRun) {
+      VelmThreadedProgressCmd outer;
+      QTimer::singleShot(0, signOut);
+      outer.execute(QStringLiteral("outer"), true, [](__VelmProgress*) { return 0; }, nullptr);
+    } else {
+      // The end of a run nested in the sign-out's (queued from its worker) comes in the first
+      // turn of the sign-out dialog's loop, before the sign-out's own worker starts: it closes
+      // the sign-out's dialog, and the worker finds no progress run.
+      if (c.around == Around::kAnotherRunsEndFirst) {
+        std::thread([] { KestoProgressMgr::sharedInstance()->endProgress(); }).join();
+      }
+      signOut();
+    }
+    const qint64 took = timer.elapsed();
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(took, 15000) << "waited for the exchange's bound";
+    const std::string log = fLog.All();
+    EXPECT_NE(log.find("The service did not answer the sign-out within 2 s: stopped waiting."), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("/api/logout exchange failed"), std::string::npos) << log;
+    EXPECT_FALSE(fApi->authenticated());
+    QCoreApplication::processEvents();  // the runs' ends queued from their workers
+  }
 }
 
 TEST_F(AMCloudAPITest, ARefusalOfASignedOutSessionAsksForNoSignIn) {

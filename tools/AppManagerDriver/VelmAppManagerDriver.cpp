@@ -721,26 +721,54 @@ class Driver : public QObject {
       };
     }
     if (cmd == QLatin1String("press")) {
-      // Presses Install on the Available row and answers at once.
-      return [name](QJsonObject&) {
-        AMAvailableDesktopEntry* row = AvailableRow(name);
-        if (!row) return false;
-        Click(row->findChild<KestoButton*>(QStringLiteral("mButton")));
+      // Presses Install on the Available row, or on each row of "names" in order within one
+      // turn of the window's loop, and answers at once.
+      QStringList names{name};
+      if (c.contains(QStringLiteral("names"))) {
+        names.clear();
+        for (const QJsonValue& value : c.value(QStringLiteral("names")).toArray()) names << value.toString();
+      }
+      return [names](QJsonObject&) {
+        QList<AMAvailableDesktopEntry*> rows;
+        for (const QString& each : names) {
+          AMAvailableDesktopEntry* row = AvailableRow(each);
+          if (!row) return false;
+          rows << row;
+        }
+        for (AMAvailableDesktopEntry* row : rows) Click(row->findChild<KestoButton*>(QStringLiteral("mButton")));
         return true;
       };
     }
     if (cmd == QLatin1String("row")) {
       // Waits until the install manager reports the product "downloading" (with progress),
-      // "failed", or until it is "installed".
+      // "failed", or until it is "installed"; or until its Available row reads "waiting"
+      // for the download slot (answering the row's look; it fails once the product's
+      // download has begun or it is installed without the row having said so).
       const QString state = c.value(QStringLiteral("state")).toString();
-      return [name, state](QJsonObject&) {
+      return [this, name, state](QJsonObject& out) {
         if (state == QLatin1String("installed")) return InstalledBuild(name) >= 0;
         AMAvailableDesktopEntry* row = AvailableRow(name);
+        if (state == QLatin1String("waiting") && InstalledBuild(name) >= 0) {
+          fFailure = QStringLiteral("installed without waiting");
+          return false;
+        }
         if (!row) return false;
         AMInstallMgr::InstallState now{};
         double progress = 0;
         int error = 0;
         if (!AMInstallMgr::sharedInstance()->getProgress(row->entry(), now, progress, error)) return false;
+        if (state == QLatin1String("waiting")) {
+          AMContentsListWidget* list = Contents();
+          for (int i = 0; list && i < list->count(); ++i) {
+            if (list->itemWidget(list->item(i)) == row) out = RowLook(list, list->item(i));
+          }
+          if (out.value(QStringLiteral("button")).toString() == QCoreApplication::translate("AMInstallRowDriver", "Waiting..."))
+            return true;
+          if (now == AMInstallMgr::kInstallDownload && !AMInstallMgr::sharedInstance()->downloadWaits(row->entry()) &&
+              progress > 0)
+            fFailure = QStringLiteral("its download began without waiting");
+          return false;
+        }
         if (state == QLatin1String("failed")) return now == AMInstallMgr::kInstallFailed;
         return now == AMInstallMgr::kInstallDownload && progress > 0 &&
                row->findChild<KestoButton*>(QStringLiteral("mButton"))->text().contains(u'%');
