@@ -22,6 +22,7 @@
 #include "AMContentsListWidget.h"
 #include "AMInstalledModel.h"
 #include "AMProductModel.h"
+#include "WidgetBenchRoot.h"
 
 namespace {
 
@@ -108,20 +109,11 @@ BENCHMARK(BM_OursMerge)->Arg(5000)->Arg(20000)->UseManualTime()->Iterations(1)->
 BENCHMARK(BM_OursOpenAvailable)->Arg(5000)->Arg(20000)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerListWidget)->Arg(5000)->Arg(20000)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond);
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A root of its own: the settings and data folders the models read are the bench's.
   QTemporaryDir root;
-  setenv("HOME", qUtf8Printable(root.path()), 1);
-  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-    setenv(name, qUtf8Printable(root.path() + QLatin1Char('/') + QString::fromLatin1(name)), 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  velm_bench::UseRootOfItsOwn(root);
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
@@ -129,8 +121,8 @@ int main(int argc, char** argv) {
   for (const char* step : {"merge", "open"}) {
     for (int size : {5000, 20000}) {
       const std::string base = std::string(step) + "/" + std::to_string(size);
-      const double ours = Median(gSeconds[base + "/ours"]);
-      const double peer = Median(gSeconds[base + "/peer"]);
+      const double ours = velm_bench::Median(gSeconds[base + "/ours"]);
+      const double peer = velm_bench::Median(gSeconds[base + "/peer"]);
       if (ours > 0 && peer > 0)
         std::printf("%s %d products: ours %.1f ms / peer %.1f ms = %.2f\n", step, size, ours * 1e3, peer * 1e3,
                     ours / peer);

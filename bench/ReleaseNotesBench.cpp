@@ -21,6 +21,7 @@
 
 #include "AMProduct.h"
 #include "AMProductModel.h"
+#include "WidgetBenchRoot.h"
 #include "AMUpdateEntry.h"
 #include "KestoTextEdit.h"
 
@@ -121,19 +122,11 @@ void OpenNotes(benchmark::State& state) {
   }
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   QTemporaryDir root;
-  setenv("HOME", qUtf8Printable(root.path()), 1);
-  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-    setenv(name, qUtf8Printable(root.path() + QLatin1Char('/') + QString::fromLatin1(name)), 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  velm_bench::UseRootOfItsOwn(root);
   QApplication app(argc, argv);
   AMProductModel::sharedInstance()->updateTimer().stop();
   benchmark::Initialize(&argc, argv);
@@ -142,12 +135,12 @@ int main(int argc, char** argv) {
   bench->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  const double ordinary = Median(gLongest["ordinary"]);
+  const double ordinary = velm_bench::Median(gLongest["ordinary"]);
   for (const Shape& shape : Shapes()) {
-    const double longest = Median(gLongest[shape.name]);
+    const double longest = velm_bench::Median(gLongest[shape.name]);
     if (longest > 0 && ordinary > 0)
       std::printf("%-32s longest turn %6.1f ms / ordinary %5.1f ms = %5.2f; whole after %6.1f ms\n", shape.name,
-                  longest * 1e3, ordinary * 1e3, longest / ordinary, Median(gWhole[shape.name]) * 1e3);
+                  longest * 1e3, ordinary * 1e3, longest / ordinary, velm_bench::Median(gWhole[shape.name]) * 1e3);
   }
   return 0;
 }
