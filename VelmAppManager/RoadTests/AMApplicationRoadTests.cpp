@@ -295,6 +295,9 @@ const LaunchCase kLaunchCases[] = {
      [](Root&, App& app) {
        app.SignIn(false);
        app.Must({{"cmd", "section"}, {"section", 2}});
+       // The sign-in's own fetch has ended: the 401 falls on Refresh's (on a loaded machine,
+       // one still under way took it, and Refresh, signed out, fetched nothing).
+       app.Must({{"cmd", "overlay"}, {"text", ""}});
        ASSERT_TRUE(Mock()->SetFault("products", R"({"kind":"status","status":401,"times":1})"));
        // Ends once the fetch failed on the 401, which brings the sign-in (a loaded machine
        // may take seconds to get there).
