@@ -27,6 +27,7 @@
 #include <functional>
 #include <future>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include "AMInstallEngineTestSupport.h"
@@ -1046,6 +1047,21 @@ TEST_F(AMInstallDownloads, AProductPressedWhileAnotherDownloadsSlowlyStartsBesid
     ASSERT_EQ(Mgr()->startInstall(first, {}), 0);
     ASSERT_TRUE(server.WaitForRequests(1, AMCloudTest::kWaitMs / 1000)) << "the first download never began";
     ASSERT_TRUE(Mock()->ClearRequests());
+    // What the pressed product's last progress word finds when it is said (on the install
+    // thread): a row reads the record then, and must find the request that waits.
+    struct Watch {
+      std::atomic<bool> on{true};
+      std::atomic<int> lastWaits{-1};
+    };
+    const auto watch = std::make_shared<Watch>();  // outlives a word said while the test leaves
+    QObject context;
+    QObject::connect(
+        Mgr(), &AMInstallMgr::progress, &context,
+        [watch, pressed](AMProduct* product) {
+          if (watch->on.load() && product == pressed)
+            watch->lastWaits.store(Mgr()->downloadWaits(pressed) ? 1 : 0);
+        },
+        Qt::DirectConnection);
     ASSERT_EQ(Mgr()->startInstall(pressed, {}), 0);
     QElapsedTimer waited;
     waited.start();
@@ -1055,6 +1071,8 @@ TEST_F(AMInstallDownloads, AProductPressedWhileAnotherDownloadsSlowlyStartsBesid
     const bool started = WaitUntil([&] { return RequestsFor(path) > 0; }, 3 * kShareWindowMs + 7000);
     EXPECT_EQ(started, c.starts) << "after " << waited.elapsed() << " ms";
     EXPECT_EQ(Mgr()->downloadWaits(pressed), !c.starts);
+    watch->on.store(false);
+    if (!c.starts) EXPECT_EQ(watch->lastWaits.load(), 1) << "the row would not read \"Waiting...\"";
     EXPECT_EQ(StateOf(first), Mgr::kInstallDownload) << "the first download goes on";
     if (c.starts) {
       int error = -1;
