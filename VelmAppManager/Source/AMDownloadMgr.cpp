@@ -114,6 +114,14 @@ bool AMDownloadMgr::contains(const QString& url) {
                      [&url](const CoreRef<AMDownloadRec>& rec) { return rec->url == url; });
 }
 
+bool AMDownloadMgr::waitsBehindAnother(const AMDownloadRec* rec) {
+  QMutexLocker queueLock(&fQueueLock);
+  QMutexLocker runningLock(&fRunningLock);
+  if (!rec || rec->started.load()) return false;
+  return std::any_of(fRunning.begin(), fRunning.end(),
+                     [rec](const CoreRef<AMDownloadRec>& other) { return other->slot == rec->slot; });
+}
+
 int AMDownloadMgr::shutdown() {
   fStop.store(true);
   wake();

@@ -1187,9 +1187,9 @@ bool AMInstallMgr::handleDownload(StateRec* rec) {
     announce(&AMInstallMgr::progress, rec->product.get());
     return true;
   }
-  // Said again now that the request exists: a row read at the state's change saw no request
-  // yet, and one that waits for the download slot reads "Waiting..." only from here on.
-  announce(&AMInstallMgr::progress, rec->product.get());
+  // A request queued behind another's transfer is said again: a row read at the state's
+  // change saw no request yet, and reads "Waiting..." only from here on.
+  if (downloads->waitsBehindAnother(download.get())) announce(&AMInstallMgr::progress, rec->product.get());
   return false;
 }
 
