@@ -158,9 +158,9 @@ INSTANTIATE_TEST_SUITE_P(Work, AMApplicationSignInQuit, ::testing::ValuesIn(kSig
 // true once the request has reached the service. (A sign-out sent while the scan's dialog
 // runs nests in it, without a dialog of its own for a termination to meet; its bound holds
 // either way.)
-bool SignOutIntoAStall(App& app, Root& root) {
+bool SignOutIntoAStall(App& app, Root& root, const std::map<std::string, std::string>& environment = {}) {
   root.UseMock(true);
-  if (!app.Start(root)) return false;
+  if (!app.Start(root, environment)) return false;
   app.SignIn(false);
   if (!Mock()->SetFault("logout", R"({"kind":"stall"})")) return false;
   if (!WaitFor([&] { return app.Run({{"cmd", "state"}}).value("modal").toString().isEmpty(); })) return false;
@@ -191,11 +191,14 @@ TEST_F(AMApplicationExit, ASignOutTheServiceNeverAnswersIsGivenUpSoon) {
 TEST_F(AMApplicationExit, ATerminationDuringTheSignOutEndsTheApplication) {
   Root root("signout-sigterm");
   App app;
-  ASSERT_TRUE(SignOutIntoAStall(app, root)) << "the sign-out never reached the service";
+  // The sign-out's bound is made longer than a loaded machine takes to deliver the signal, so
+  // that the termination, not the bound, ends the wait.
+  ASSERT_TRUE(SignOutIntoAStall(app, root, {{"VELM_DRIVER_SIGNOUT_BOUND_MS", "60000"}}))
+      << "the sign-out never reached the service";
   app.Signal(SIGTERM);
   EXPECT_EQ(app.WaitExit(30), 0) << "still running after the termination";  // 3 s unloaded
   const std::string log = root.ReadLog();
-  // Ended by the termination, not by the sign-out's own bound (a machine too loaded to tell).
+  // Ended by the termination, not by the sign-out's own bound.
   EXPECT_NE(log.find("Stopped waiting for the service to sign the session out."), std::string::npos) << log;
 }
 

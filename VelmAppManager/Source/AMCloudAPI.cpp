@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -233,6 +234,14 @@ int AMCloudAPI::signin(QWidget* parent) {
   return kVelmNoErr;
 }
 
+namespace {
+std::atomic<int> gSignOutBoundMs{AMCloudAPI::kSignOutBoundMs};
+}  // namespace
+
+void AMCloudAPI::setSignOutBoundMs(int ms) { gSignOutBoundMs.store(ms > 0 ? ms : kSignOutBoundMs); }
+
+int AMCloudAPI::signOutBoundMs() { return gSignOutBoundMs.load(); }
+
 int AMCloudAPI::signoutSync(QWidget* parent) {
   // Nothing sends the signed-out session again (the catalogue's own retries included), and a
   // refusal of it that comes later asks for no sign-in.
@@ -279,7 +288,7 @@ int AMCloudAPI::signoutSync(QWidget* parent) {
           bool done = false;
           std::thread bound([&] {
             std::unique_lock<std::mutex> lock(doneLock);
-            if (doneSignal.wait_for(lock, std::chrono::milliseconds(kSignOutBoundMs), [&] { return done; })) return;
+            if (doneSignal.wait_for(lock, std::chrono::milliseconds(signOutBoundMs()), [&] { return done; })) return;
             bounded.store(true);
             VelmProgressSetCancel(request, true);
           });
@@ -300,7 +309,7 @@ int AMCloudAPI::signoutSync(QWidget* parent) {
     if (result == kVelmErrCancelled) {
       VelmLogUTF8(bounded.load() ? "The service did not answer the sign-out within %d s: stopped waiting.\n"
                                  : "Stopped waiting for the service to sign the session out.\n",
-                  kSignOutBoundMs / 1000);
+                  signOutBoundMs() / 1000);
     } else {
       VELM_TRAIL(result);
     }

@@ -92,6 +92,9 @@ class AMCloudAPI : public CBaseCore {
   // credential cache.
   int signoutSync(QWidget* parent);
   static constexpr int kSignOutBoundMs = 2000;
+  // The bound in use (kSignOutBoundMs unless a test's driver set another). Any thread.
+  static void setSignOutBoundMs(int ms);
+  static int signOutBoundMs();
   // Ends the sign-out request under way, if any (the application quits): signoutSync then
   // returns without waiting for the service. GUI thread.
   void stopSignOut();

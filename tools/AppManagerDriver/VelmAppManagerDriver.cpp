@@ -65,6 +65,7 @@
 
 #include "AMApplication.h"
 #include "AMAvailableDesktopEntry.h"
+#include "AMCloudAPI.h"
 #include "AMContentsListModel.h"
 #include "AMContentsListWidget.h"
 #include "AMDownloadMgr.h"
@@ -1259,6 +1260,9 @@ int main(int argc, char* argv[]) {
       AMDownloadMgr::intialize();
       AMDownloadMgr::sharedInstance()->setSlowFloor(floor[0].toInt(), floor[1].toInt());
     }
+    // A sign-out's bound, longer for a test that must act while the sign-out waits.
+    if (const int bound = qEnvironmentVariableIntValue("VELM_DRIVER_SIGNOUT_BOUND_MS"); bound > 0)
+      AMCloudAPI::setSignOutBoundMs(bound);
     WriteLine(QJsonObject{{QStringLiteral("ready"), true}});
     status = app.run();
   }
