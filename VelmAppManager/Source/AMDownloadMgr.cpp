@@ -118,8 +118,11 @@ bool AMDownloadMgr::waitsBehindAnother(const AMDownloadRec* rec) {
   QMutexLocker queueLock(&fQueueLock);
   QMutexLocker runningLock(&fRunningLock);
   if (!rec || rec->started.load()) return false;
-  return std::any_of(fRunning.begin(), fRunning.end(),
-                     [rec](const CoreRef<AMDownloadRec>& other) { return other->slot == rec->slot; });
+  const auto sameSlot = [rec](const CoreRef<AMDownloadRec>& other) { return other->slot == rec->slot; };
+  if (std::any_of(fRunning.begin(), fRunning.end(), sameSlot)) return true;
+  // One queued before it that has not started yet goes first.
+  const auto it = std::find_if(fPending.begin(), fPending.end(), Is(rec));
+  return it != fPending.end() && std::any_of(fPending.begin(), it, sameSlot);
 }
 
 int AMDownloadMgr::shutdown() {

@@ -93,8 +93,8 @@ class AMDownloadMgr : public QThread {
   bool cancel(AMDownloadRec* rec);
   // Whether a waiting request has this URL.
   bool contains(const QString& url);
-  // Whether the request has not started while a transfer of its slot runs: it waits for
-  // another download.
+  // Whether the request has not started while a transfer of its slot runs or one queued
+  // before it waits: it waits for another download.
   bool waitsBehindAnother(const AMDownloadRec* rec);
   // Ends the thread, cancels every running request and waits until none runs. Waiting
   // requests stay queued and are not completed: 0.
