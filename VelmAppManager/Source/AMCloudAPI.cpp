@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -236,7 +237,10 @@ int AMCloudAPI::signin(QWidget* parent) {
 
 namespace {
 std::atomic<int> gSignOutBoundMs{AMCloudAPI::kSignOutBoundMs};
+std::atomic<bool> gSignOutBoundMayStart{true};
 }  // namespace
+
+void AMCloudAPI::setSignOutBoundMayStart(bool mayStart) { gSignOutBoundMayStart.store(mayStart); }
 
 void AMCloudAPI::setSignOutBoundMs(int ms) { gSignOutBoundMs.store(ms > 0 ? ms : kSignOutBoundMs); }
 
@@ -265,11 +269,11 @@ int AMCloudAPI::signoutSync(QWidget* parent) {
       fSignOutStopped = false;
     }
     VelmThreadedProgressCmd command;
-    // The user may stop waiting for the service; so does Exit (stopSignOut); and nothing
-    // waits longer than kSignOutBoundMs, as the window may wait for it without a loop. The
-    // request has a progress object of its own, so that each of them ends it whatever run the
-    // worker is handed: this one's, one it nests in, or none (another run's end closed this
-    // one's dialog before its worker started).
+    // The user may stop waiting for the service; so does Exit or a termination (stopSignOut);
+    // and nothing waits longer than kSignOutBoundMs, as the window waits for it without a loop
+    // once the application quits. The request has a progress object of its own, so that each
+    // of them ends it whatever run the worker is handed: this one's, one it nests in, or none
+    // (a stray end closed this one's dialog before its worker started).
     command.setCancelEnabled(true);
     const std::unique_ptr<__VelmProgress, ProgressRelease> request(VelmProgressCreate());
     std::atomic<bool> bounded{false};
@@ -286,12 +290,18 @@ int AMCloudAPI::signoutSync(QWidget* parent) {
           std::mutex doneLock;
           std::condition_variable doneSignal;
           bool done = false;
-          std::thread bound([&] {
-            std::unique_lock<std::mutex> lock(doneLock);
-            if (doneSignal.wait_for(lock, std::chrono::milliseconds(signOutBoundMs()), [&] { return done; })) return;
-            bounded.store(true);
-            VelmProgressSetCancel(request, true);
-          });
+          std::thread bound;
+          try {
+            if (!gSignOutBoundMayStart.load()) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            bound = std::thread([&] {
+              std::unique_lock<std::mutex> lock(doneLock);
+              if (doneSignal.wait_for(lock, std::chrono::milliseconds(signOutBoundMs()), [&] { return done; })) return;
+              bounded.store(true);
+              VelmProgressSetCancel(request, true);
+            });
+          } catch (const std::system_error& error) {
+            VelmLogUTF8("The sign-out's bound could not start (%s): the exchange's own bounds hold.\n", error.what());
+          }
           int httpStatus = 0;
           const int status = client->logout({signedOut}, request, httpStatus);
           {
@@ -299,7 +309,7 @@ int AMCloudAPI::signoutSync(QWidget* parent) {
             done = true;
           }
           doneSignal.notify_all();
-          bound.join();
+          if (bound.joinable()) bound.join();
           if (progress) VelmProgressRemoveCancelCB(progress, ForwardCancel, request);
           QMutexLocker lock(&fSessionLock);
           fSignOutProgress = nullptr;

@@ -11,7 +11,8 @@
 // callers that touch widgets pass on with a queued signal. The sign-out's request runs on
 // its progress dialog's worker with a progress object of its own (the dialog's Cancel
 // forwarded to it), beside a thread that cancels it past kSignOutBoundMs (woken when the
-// request ends, joined before the worker returns). Two locks, never held together:
+// request ends, joined before the worker returns); the GUI thread takes its events meanwhile
+// (VelmThreadedProgressCmd), so a termination's stopSignOut reaches the request. Two locks, never held together:
 // the session lock (the session, the callback, the sign-out's progress and the session's
 // settings write) and the
 // jobs lock (the job list and the count of jobs not yet deleted). The session token never reaches the log.
@@ -95,6 +96,9 @@ class AMCloudAPI : public CBaseCore {
   // The bound in use (kSignOutBoundMs unless a test's driver set another). Any thread.
   static void setSignOutBoundMs(int ms);
   static int signOutBoundMs();
+  // Tests: false makes the bound's thread fail to start, as on a system out of threads (the
+  // request then keeps the exchange's own bounds, and a stop or Cancel still ends it).
+  static void setSignOutBoundMayStart(bool mayStart);
   // Ends the sign-out request under way, if any (the application quits): signoutSync then
   // returns without waiting for the service. GUI thread.
   void stopSignOut();

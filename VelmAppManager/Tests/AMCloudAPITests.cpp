@@ -667,6 +667,78 @@ TEST_F(AMCloudAPITest, ASignOutTheServiceNeverAnswersIsGivenUpAfterItsBound) {
   }
 }
 
+// A stop (Exit, a termination) that reaches the GUI thread while the sign-out waits for a
+// service that never answers ends the request, wherever the request waits: behind its own
+// dialog, nested in another run, after a stray end closed its dialog, or with no bound
+// thread (a system out of threads). The bound is made long so that only the stop can end it.
+TEST_F(AMCloudAPITest, AStopReachesTheSignOutWhereverItWaits) {
+  enum class Around { kNone, kInsideAnotherRun, kAnotherRunsEndFirst, kNoBoundThread };
+  const struct {
+    const char* name;
+    Around around;
+  } cases[] = {{"alone", Around::kNone},
+               {"inside another run", Around::kInsideAnotherRun},
+               {"another run's end first", Around::kAnotherRunsEndFirst},
+               {"no bound thread", Around::kNoBoundThread}};
+  struct Restore {
+    ~Restore() {
+      AMCloudAPI::setSignOutBoundMs(AMCloudAPI::kSignOutBoundMs);
+      AMCloudAPI::setSignOutBoundMayStart(true);
+    }
+  } restore;
+  AMCloudAPI::setSignOutBoundMs(60000);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Mock()->ClearFaults());
+    ASSERT_EQ(Login().first, 0);
+    ASSERT_TRUE(Mock()->SetFault("logout", R"({"kind":"stall"})"));
+    ASSERT_TRUE(Mock()->ClearRequests());
+    fLog.Clear();
+    AMCloudAPI::setSignOutBoundMayStart(c.around != Around::kNoBoundThread);
+    // Once the request has reached the service, the stop is posted to the GUI thread, as the
+    // termination's notifier or Exit's click would come.
+    std::atomic<bool> finished{false};
+    std::thread stopper([&finished, api = fApi.get()] {
+      const auto sent = [] {
+        for (const auto& request : Mock()->Requests())
+          if (request.path == "/api/logout") return true;
+        return false;
+      };
+      for (int i = 0; i < 1000 && !finished.load() && !sent(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      QMetaObject::invokeMethod(QCoreApplication::instance(), [api] { api->stopSignOut(); }, Qt::QueuedConnection);
+    });
+    QElapsedTimer timer;
+    int status = -1;
+    const auto signOut = [&] {
+      timer.start();
+      status = fApi->signoutSync(nullptr);
+    };
+    if (c.around == Around::kInsideAnotherRun) {
+      VelmThreadedProgressCmd outer;
+      QTimer::singleShot(0, signOut);
+      outer.execute(QStringLiteral("outer"), true, [](__VelmProgress*) { return 0; }, nullptr);
+    } else {
+      if (c.around == Around::kAnotherRunsEndFirst) {
+        std::thread([] { KestoProgressMgr::sharedInstance()->endProgress(); }).join();
+      }
+      signOut();
+    }
+    const qint64 took = timer.elapsed();
+    finished = true;
+    stopper.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(took, 15000) << "waited for the exchange's bound";
+    const std::string log = fLog.All();
+    EXPECT_NE(log.find("Stopped waiting for the service to sign the session out."), std::string::npos) << log;
+    EXPECT_EQ(log.find("/api/logout exchange failed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("The sign-out's bound could not start") != std::string::npos,
+              c.around == Around::kNoBoundThread)
+        << log;
+    EXPECT_FALSE(fApi->authenticated());
+    QCoreApplication::processEvents();  // the runs' ends queued from their workers
+  }
+}
+
 TEST_F(AMCloudAPITest, ARefusalOfASignedOutSessionAsksForNoSignIn) {
   std::atomic<int> callbacks{0};
   fApi->setReauthenticateCallback([&callbacks] { ++callbacks; });

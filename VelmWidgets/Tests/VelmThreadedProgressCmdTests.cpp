@@ -148,6 +148,57 @@ TEST_F(VelmThreadedProgressCmdTest, NestedBeginsInsideTheFunctionOnlyCount) {
   EXPECT_EQ(again.execute("Again", false, [](__VelmProgress*) { return 1; }, nullptr), 1);
 }
 
+// A run started from inside another run's modal loop (the sign-out while the installed scan
+// runs): no dialog of its own, yet the GUI thread keeps its events while its worker runs (a
+// termination comes that way), and its end leaves the run it nests in running until that
+// run's own worker ends.
+TEST_F(VelmThreadedProgressCmdTest, ANestedRunKeepsTheThreadsEventsAndLeavesTheOuterRunToItsOwnEnd) {
+  std::atomic<bool> releaseOuter{false};
+  std::atomic<bool> outerEnded{false};
+  int ticksWhileNested = -1;
+  int innerResult = -1;
+  bool outerRunningAfterInner = false;
+  bool outerDialogAfterInner = false;
+  ModalWatchdog watchdog(fManager, 20000);
+  QTimer::singleShot(0, [&] {
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(10);
+    VelmThreadedProgressCmd inner;
+    innerResult = inner.execute(
+        "Inner", true,
+        [](__VelmProgress*) {
+          std::this_thread::sleep_for(milliseconds(400));
+          return 11;
+        },
+        fWindow.get());
+    ticksWhileNested = ticks;
+    // The inner worker's end, had it been queued, would come in these turns.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    outerRunningAfterInner = fManager->progressRunning() && !outerEnded.load();
+    outerDialogAfterInner = fManager->currentDialog() != nullptr;
+    releaseOuter = true;
+  });
+  VelmThreadedProgressCmd outer;
+  const int result = outer.execute(
+      "Outer", true,
+      [&](__VelmProgress*) {
+        for (int i = 0; i < 1000 && !releaseOuter.load(); ++i) std::this_thread::sleep_for(milliseconds(10));
+        outerEnded = true;
+        return 9;
+      },
+      fWindow.get());
+  EXPECT_EQ(result, 9);
+  EXPECT_EQ(innerResult, 11);
+  EXPECT_FALSE(watchdog.fired);
+  EXPECT_GE(ticksWhileNested, 5) << "the GUI thread was held while the nested worker ran";
+  EXPECT_TRUE(outerRunningAfterInner) << "the nested run's end ended the run it nests in";
+  EXPECT_TRUE(outerDialogAfterInner) << "the nested run's end closed the outer run's dialog";
+}
+
 // Holds the GUI thread back for a while when the progress dialog is first shown, which
 // exec() does on entering the modal loop; then notes that the loop has begun.
 class HoldAtModalStart : public QObject {

@@ -1,5 +1,6 @@
 #include "VelmThreadedProgressCmd.h"
 
+#include <QEventLoop>
 #include <QTimer>
 
 VelmThreadedProgressCmd::~VelmThreadedProgressCmd() {
@@ -13,6 +14,9 @@ int VelmThreadedProgressCmd::execute(const QString& title, bool indeterminate, F
   manager->setTitle(title);
   manager->beginProgress(parent, fToken, KestoProgressTypeNormal);
   manager->setCancelEnabled(fCancelEnabled);
+  // Woken by the worker's end, connected before the worker can start.
+  QEventLoop waiting;
+  connect(this, &QThread::finished, &waiting, &QEventLoop::quit);
   // The worker starts from the first turn of the modal loop: runProgress has then taken this
   // run for the outermost one, and a begin the function makes can only nest in it.
   QTimer starter;
@@ -29,8 +33,14 @@ int VelmThreadedProgressCmd::execute(const QString& title, bool indeterminate, F
     starter.stop();
     start(QThread::InheritPriority);
   }
-  manager->endProgress(fToken);
+  // Past the modal loop (nested, or its dialog closed before the worker ended) the thread
+  // still takes its events while it waits, user input aside, so that a termination or a stop
+  // meant for the worker reaches it. No loop runs once the application is quitting.
+  if (!isFinished()) waiting.exec(QEventLoop::ExcludeUserInputEvents);
   wait();
+  // Each begin ends once: the outermost run's worker ended it (closing the dialog); a nested
+  // run ends its count here, which leaves the run it nests in to its own end.
+  if (fToken == 0) manager->endProgress(fToken);
   return fResult;
 }
 
@@ -43,5 +53,5 @@ void VelmThreadedProgressCmd::run() {
     fResult = fFunction(progress);
     if (progress != nullptr) VelmProgressRelease(progress);
   }
-  manager->endProgress(fToken);
+  if (fToken != 0) manager->endProgress(fToken);
 }
