@@ -156,8 +156,8 @@ INSTANTIATE_TEST_SUITE_P(Work, AMApplicationSignInQuit, ::testing::ValuesIn(kSig
 // Starts the application in root, signs in and, once the start's own progress dialog (the
 // installed scan) has gone, signs out against a service that never answers the sign-out:
 // true once the request has reached the service. (A sign-out sent while the scan's dialog
-// runs nests in it, without a dialog of its own for a termination to meet; its bound holds
-// either way.)
+// runs nests in it, without a dialog of its own; a termination and its bound end it either
+// way, as the unit tests show.)
 bool SignOutIntoAStall(App& app, Root& root, const std::map<std::string, std::string>& environment = {}) {
   root.UseMock(true);
   if (!app.Start(root, environment)) return false;
