@@ -451,11 +451,11 @@
     </message>
     <message>
         <source>No longer installed.</source>
-        <translation>インストールされていません。</translation>
+        <translation>インストールされなくなりました。</translation>
     </message>
     <message>
         <source>No longer installed: %1</source>
-        <translation>インストールされていません: %1</translation>
+        <translation>インストールされなくなりました: %1</translation>
     </message>
     <message>
         <source>Waiting for another download.</source>
