@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -619,11 +620,39 @@ TEST_F(AMCloudAPITest, SignOutClearsTheAccountAndSignsTheSessionOut) {
   EXPECT_EQ(Mock()->Requests().size(), 1u);
 }
 
+// Where a sign-out's request can wait: behind its own dialog, nested in another run (the
+// start's installed scan), or after a stray end (queued from another thread, coming in the
+// first turn of the sign-out dialog's loop before its worker starts) closed its dialog.
+enum class Around { kNone, kInsideAnotherRun, kAnotherRunsEndFirst };
+
+// Signs in, then out against a service that never answers the sign-out, from where around
+// says; beforeSignOut runs just before. The sign-out's status and the time it took.
+std::pair<int, qint64> SignOutIntoAStall(AMCloudAPI* api, Around around, const std::function<void()>& beforeSignOut) {
+  QElapsedTimer timer;
+  int status = -1;
+  const auto signOut = [&] {
+    beforeSignOut();
+    timer.start();
+    status = api->signoutSync(nullptr);
+  };
+  if (around == Around::kInsideAnotherRun) {
+    VelmThreadedProgressCmd outer;
+    QTimer::singleShot(0, signOut);
+    outer.execute(QStringLiteral("outer"), true, [](__VelmProgress*) { return 0; }, nullptr);
+  } else {
+    if (around == Around::kAnotherRunsEndFirst) {
+      std::thread([] { KestoProgressMgr::sharedInstance()->endProgress(); }).join();
+    }
+    signOut();
+  }
+  const qint64 took = timer.elapsed();
+  QCoreApplication::processEvents();  // the runs' ends queued from their workers
+  return {status, took};
+}
+
 // A sign-out the service never answers is given up after kSignOutBoundMs whatever progress
-// run is up: its own, one it nests in (the start's installed scan), or one that nests in
-// its own and ends before its request starts (whose end closes the sign-out's dialog).
+// run is up.
 TEST_F(AMCloudAPITest, ASignOutTheServiceNeverAnswersIsGivenUpAfterItsBound) {
-  enum class Around { kNone, kInsideAnotherRun, kAnotherRunsEndFirst };
   const struct {
     const char* name;
     Around around;
@@ -636,26 +665,7 @@ TEST_F(AMCloudAPITest, ASignOutTheServiceNeverAnswersIsGivenUpAfterItsBound) {
     ASSERT_EQ(Login().first, 0);
     ASSERT_TRUE(Mock()->SetFault("logout", R"({"kind":"stall"})"));
     fLog.Clear();
-    QElapsedTimer timer;
-    int status = -1;
-    const auto signOut = [&] {
-      timer.start();
-      status = fApi->signoutSync(nullptr);
-    };
-    if (c.around == Around::kInsideAnotherRun) {
-      VelmThreadedProgressCmd outer;
-      QTimer::singleShot(0, signOut);
-      outer.execute(QStringLiteral("outer"), true, [](__VelmProgress*) { return 0; }, nullptr);
-    } else {
-      // The end of a run nested in the sign-out's (queued from its worker) comes in the first
-      // turn of the sign-out dialog's loop, before the sign-out's own worker starts: it closes
-      // the sign-out's dialog, and the worker finds no progress run.
-      if (c.around == Around::kAnotherRunsEndFirst) {
-        std::thread([] { KestoProgressMgr::sharedInstance()->endProgress(); }).join();
-      }
-      signOut();
-    }
-    const qint64 took = timer.elapsed();
+    const auto [status, took] = SignOutIntoAStall(fApi.get(), c.around, [] {});
     EXPECT_EQ(status, 0);
     EXPECT_LT(took, 15000) << "waited for the exchange's bound";
     const std::string log = fLog.All();
@@ -663,23 +673,21 @@ TEST_F(AMCloudAPITest, ASignOutTheServiceNeverAnswersIsGivenUpAfterItsBound) {
         << log;
     EXPECT_EQ(log.find("/api/logout exchange failed"), std::string::npos) << log;
     EXPECT_FALSE(fApi->authenticated());
-    QCoreApplication::processEvents();  // the runs' ends queued from their workers
   }
 }
 
 // A stop (Exit, a termination) that reaches the GUI thread while the sign-out waits for a
-// service that never answers ends the request, wherever the request waits: behind its own
-// dialog, nested in another run, after a stray end closed its dialog, or with no bound
-// thread (a system out of threads). The bound is made long so that only the stop can end it.
+// service that never answers ends the request wherever it waits, and with no bound thread
+// (a system out of threads). The bound is made long so that only the stop can end it.
 TEST_F(AMCloudAPITest, AStopReachesTheSignOutWhereverItWaits) {
-  enum class Around { kNone, kInsideAnotherRun, kAnotherRunsEndFirst, kNoBoundThread };
   const struct {
     const char* name;
     Around around;
-  } cases[] = {{"alone", Around::kNone},
-               {"inside another run", Around::kInsideAnotherRun},
-               {"another run's end first", Around::kAnotherRunsEndFirst},
-               {"no bound thread", Around::kNoBoundThread}};
+    bool boundThread;
+  } cases[] = {{"alone", Around::kNone, true},
+               {"inside another run", Around::kInsideAnotherRun, true},
+               {"another run's end first", Around::kAnotherRunsEndFirst, true},
+               {"no bound thread", Around::kNone, false}};
   struct Restore {
     ~Restore() {
       AMCloudAPI::setSignOutBoundMs(AMCloudAPI::kSignOutBoundMs);
@@ -694,48 +702,33 @@ TEST_F(AMCloudAPITest, AStopReachesTheSignOutWhereverItWaits) {
     ASSERT_TRUE(Mock()->SetFault("logout", R"({"kind":"stall"})"));
     ASSERT_TRUE(Mock()->ClearRequests());
     fLog.Clear();
-    AMCloudAPI::setSignOutBoundMayStart(c.around != Around::kNoBoundThread);
+    AMCloudAPI::setSignOutBoundMayStart(c.boundThread);
     // Once the request has reached the service, the stop is posted to the GUI thread, as the
     // termination's notifier or Exit's click would come.
     std::atomic<bool> finished{false};
-    std::thread stopper([&finished, api = fApi.get()] {
-      const auto sent = [] {
-        for (const auto& request : Mock()->Requests())
-          if (request.path == "/api/logout") return true;
-        return false;
-      };
-      for (int i = 0; i < 1000 && !finished.load() && !sent(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      QMetaObject::invokeMethod(QCoreApplication::instance(), [api] { api->stopSignOut(); }, Qt::QueuedConnection);
+    std::thread stopper;
+    const auto [status, took] = SignOutIntoAStall(fApi.get(), c.around, [&] {
+      stopper = std::thread([&finished, api = fApi.get()] {
+        const auto sent = [] {
+          for (const auto& request : Mock()->Requests())
+            if (request.path == "/api/logout") return true;
+          return false;
+        };
+        for (int i = 0; i < 1000 && !finished.load() && !sent(); ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [api] { api->stopSignOut(); }, Qt::QueuedConnection);
+      });
     });
-    QElapsedTimer timer;
-    int status = -1;
-    const auto signOut = [&] {
-      timer.start();
-      status = fApi->signoutSync(nullptr);
-    };
-    if (c.around == Around::kInsideAnotherRun) {
-      VelmThreadedProgressCmd outer;
-      QTimer::singleShot(0, signOut);
-      outer.execute(QStringLiteral("outer"), true, [](__VelmProgress*) { return 0; }, nullptr);
-    } else {
-      if (c.around == Around::kAnotherRunsEndFirst) {
-        std::thread([] { KestoProgressMgr::sharedInstance()->endProgress(); }).join();
-      }
-      signOut();
-    }
-    const qint64 took = timer.elapsed();
     finished = true;
-    stopper.join();
+    if (stopper.joinable()) stopper.join();
+    QCoreApplication::processEvents();  // a stop that came after the end
     EXPECT_EQ(status, 0);
     EXPECT_LT(took, 15000) << "waited for the exchange's bound";
     const std::string log = fLog.All();
     EXPECT_NE(log.find("Stopped waiting for the service to sign the session out."), std::string::npos) << log;
     EXPECT_EQ(log.find("/api/logout exchange failed"), std::string::npos) << log;
-    EXPECT_EQ(log.find("The sign-out's bound could not start") != std::string::npos,
-              c.around == Around::kNoBoundThread)
-        << log;
+    EXPECT_EQ(log.find("The sign-out's bound could not start") == std::string::npos, c.boundThread) << log;
     EXPECT_FALSE(fApi->authenticated());
-    QCoreApplication::processEvents();  // the runs' ends queued from their workers
   }
 }
 
