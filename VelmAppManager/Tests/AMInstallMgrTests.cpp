@@ -1093,6 +1093,48 @@ TEST_F(AMInstallDownloads, AProductPressedWhileAnotherDownloadsSlowlyStartsBesid
   }
 }
 
+// A request the download thread has not taken yet, with nothing of its slot running or
+// queued before it, waits for no other download: its row must not say "Waiting for another
+// download." for that moment. One queued behind it does wait. (The download thread is held
+// here so that the moment lasts.)
+TEST_F(AMInstallDownloads, ARequestNotYetTakenWaitsForNoOtherDownload) {
+  AMDownloadMgr* downloads = AMDownloadMgr::sharedInstance();
+  ASSERT_EQ(downloads->shutdown(), 0);
+  struct Restart {
+    ~Restart() { AMDownloadMgr::sharedInstance()->intializeInternal(); }
+  } restart;
+  VelmTest::HttpTestServer server;
+  ASSERT_TRUE(server.Start());
+  VelmTest::HttpReply body;
+  body.bodySize = 4096;
+  ASSERT_TRUE(server.SetRoute("GET", "/First.zip", body));
+  ASSERT_TRUE(server.SetRoute("GET", "/Second.zip", body));
+  const QString firstUrl = QString::fromStdString(server.Url("/First.zip"));
+  const QString secondUrl = QString::fromStdString(server.Url("/Second.zip"));
+  AMProduct* first = Elsewhere("Velm Sovenn 2024", firstUrl, 4096);
+  AMProduct* second = Elsewhere("Velm Ibrelle 2024", secondUrl, 4096);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(Mgr()->startInstall(first, {}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return downloads->contains(firstUrl); })) << "the first request was never queued";
+  EXPECT_EQ(StateOf(first), Mgr::kInstallDownload);
+  EXPECT_FALSE(Mgr()->downloadWaits(first)) << "said to wait for another download while none runs or waits";
+  ASSERT_EQ(Mgr()->startInstall(second, {}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return downloads->contains(secondUrl); })) << "the second request was never queued";
+  EXPECT_TRUE(Mgr()->downloadWaits(second)) << "queued behind the first, it waits for it";
+  EXPECT_FALSE(Mgr()->downloadWaits(first));
+  // Both go once the thread takes them (the bodies are no installers: they fail after).
+  ASSERT_EQ(downloads->intializeInternal(), 0);
+  EXPECT_TRUE(server.WaitForRequests(2, AMCloudTest::kWaitMs / 1000)) << "the held requests never went";
+  for (AMProduct* product : {first, second}) {
+    EXPECT_TRUE(WaitUntil([&] { return StateOf(product) != Mgr::kInstallDownload; }));
+    Mgr()->cancelInstall(product);
+    EXPECT_TRUE(WaitUntil([&] { return StateOf(product) == Mgr::kInstallFailed || StateOf(product) == Mgr::kInstallCancelled ||
+                                       StateOf(product) == Mgr::kInstallDone; }));
+    Mgr()->clearState(product);
+  }
+}
+
 TEST_F(AMInstallDownloads, APlainHttpInstallerOnAnotherHostIsRefusedBeforeAnyConnection) {
   // A documentation address (192.0.2.0/24): were it ever contacted, nothing would answer.
   const QString url = QStringLiteral("http://192.0.2.10:8080/files/installers/Sovenn.zip");
