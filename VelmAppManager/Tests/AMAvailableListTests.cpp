@@ -910,3 +910,39 @@ TEST_F(AMAvailableListTest, RowButtonsKeepTheirMarginAsTheScrollBarComesAndGoes)
     EXPECT_TRUE(buttonsInside(margin));
   }
 }
+
+// Rows made at once and rows made as they come into view alike follow a list narrowed below
+// the width of their form: each as wide as the viewport, its button inside it.
+TEST_F(AMAvailableListTest, RowsFollowAListNarrowerThanTheirForm) {
+  std::vector<Product> products;
+  for (int i = 0; i < 200; ++i)
+    products.push_back(MakeProduct(QStringLiteral("Velm Product %1").arg(i, 3, 10, QLatin1Char('0')),
+                                   QStringLiteral("18.0.0.1")));
+  LoadCatalogue(products);
+  Build();
+  fList->resize(600, 400);
+  fList->show();
+  const auto settle = [] {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      QCoreApplication::processEvents();
+    }
+  };
+  settle();
+  fList->scrollToBottom();  // the last rows are made now
+  settle();
+  ASSERT_FALSE(fModel->rowWaits(fList->item(199)));
+  fList->resize(400, 400);
+  settle();
+  const int width = fList->viewport()->width();
+  ASSERT_LT(width, 400);
+  for (const int index : {0, 199}) {
+    SCOPED_TRACE(index);
+    auto* row = qobject_cast<AMAvailableDesktopEntry*>(fList->itemWidget(fList->item(index)));
+    ASSERT_NE(row, nullptr);
+    EXPECT_LT(row->minimumWidth(), width);
+    EXPECT_EQ(row->width(), width);
+    const auto* button = row->findChild<KestoButton*>(QStringLiteral("mButton"));
+    EXPECT_LT(button->mapTo(fList->viewport(), QPoint(button->width(), 0)).x(), width);
+  }
+}
