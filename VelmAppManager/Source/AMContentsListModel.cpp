@@ -10,6 +10,15 @@ AMContentsListModel::AMContentsListModel(AMContentsListWidget* list) : fList(lis
 
 AMContentsListModel::~AMContentsListModel() = default;
 
+namespace {
+
+// The item's size for its row: the width the row needs, not the one it has (the form's, or the
+// viewport's once placed), which the list would keep when the viewport narrows (as
+// AMListRow::fitItem).
+QSize itemSize(const QWidget* row) { return QSize(row->minimumWidth(), row->height()); }
+
+}  // namespace
+
 void AMContentsListModel::setModelActive(bool active) { fModelActive = active; }
 
 void AMContentsListModel::setModelDirty(bool dirty) { fModelDirty = dirty; }
@@ -19,17 +28,17 @@ void AMContentsListModel::clear() {}
 void AMContentsListModel::appendRow(QListWidgetItem* item, QWidget* row) {
   fList->addItem(item);
   fList->setItemWidget(item, row);
-  item->setData(Qt::SizeHintRole, row->size());
-  fRowSize = row->size();
+  fRowSize = itemSize(row);
+  item->setData(Qt::SizeHintRole, fRowSize);
 }
 
 void AMContentsListModel::appendRow(QListWidgetItem* item, std::function<QWidget*()> make) {
   // While the list holds row widgets, each item added lays all items out again: the rows
   // are placed once every item is in (finishRows). The first row made gives the others
   // their size.
-  if (fRowSize.isEmpty()) {
+  if (!fRowSize.isValid()) {
     QWidget* row = make();
-    fRowSize = row->size();
+    fRowSize = itemSize(row);
     item->setData(Qt::SizeHintRole, fRowSize);
     fList->addItem(item);
     fMade.emplace_back(item, row);
@@ -59,8 +68,8 @@ void AMContentsListModel::makeRows(int first, int last) {
     fWaiting.erase(waiting);
     QWidget* row = make();
     fList->setItemWidget(item, row);
-    item->setData(Qt::SizeHintRole, row->size());
-    fRowSize = row->size();
+    fRowSize = itemSize(row);
+    item->setData(Qt::SizeHintRole, fRowSize);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "AMContentsListWidget.h"
 
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -22,6 +23,14 @@ AMContentsListWidget::AMContentsListWidget(QWidget* parent) : QListWidget(parent
 void AMContentsListWidget::updateGeometries() {
   QListWidget::updateGeometries();
   scheduleRows();
+}
+
+// The view lays its items out again when its height changes, not its width alone: rows laid out
+// while the bars were off (the main window's overlay) kept that width once the vertical bar
+// came, and their buttons went under it.
+void AMContentsListWidget::resizeEvent(QResizeEvent* event) {
+  QListWidget::resizeEvent(event);
+  if (event->size().width() != event->oldSize().width()) scheduleDelayedItemsLayout();
 }
 
 void AMContentsListWidget::scheduleRows() {

@@ -3,7 +3,8 @@
 // built by the current list model (not owned; null at start). Switching models clears
 // the old one and builds the new one; choosing the current model again changes nothing.
 // After every layout and scroll, the model makes the rows of the items in view and of a
-// screen below them that wait for theirs (AMContentsListModel::makeRows).
+// screen below them that wait for theirs (AMContentsListModel::makeRows). A change of the
+// viewport's width (a scroll bar that comes or goes) lays the rows out again.
 // GUI thread only.
 #include <QItemSelection>
 #include <QListWidget>
@@ -32,6 +33,7 @@ class AMContentsListWidget : public QListWidget {
 
  protected:
   void updateGeometries() override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // Calls makeRowsInView once the events of the moment are handled.

@@ -1,8 +1,11 @@
 #include "AMUpdateEntry.h"
 
 #include <QCoreApplication>
+#include <QEnterEvent>
 #include <QListWidgetItem>
 #include <QMimeData>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
@@ -16,6 +19,7 @@
 #include "AMProduct.h"
 #include "AMProductModel.h"
 #include "KestoFont.h"
+#include "KestoLineEditStyling.h"
 #include "KestoStyleTheme.h"
 #include "VelmPeerText.h"
 #include "VelmTheme.h"
@@ -57,6 +61,35 @@ qsizetype cutLine(const QString& text, qsizetype from, qsizetype step) {
 }
 
 }  // namespace
+
+AMNotesView::AMNotesView(QWidget* parent) : KestoTextEdit(parent) { keepTextColor(); }
+
+void AMNotesView::initStyleOption(QStyleOptionFrame* option) const {
+  KestoTextEdit::initStyleOption(option);
+  const bool enabled = (option->state & QStyle::State_Enabled) != 0;
+  if (enabled) option->state |= QStyle::State_MouseOver;
+  option->palette.setBrush(QPalette::Text, KestoLineEditStyling::textBrush(true, !enabled));
+}
+
+// The field's own handlers colour the text by the pointer; the notes keep their colour.
+void AMNotesView::changeEvent(QEvent* event) {
+  KestoTextEdit::changeEvent(event);
+  if (event->type() == QEvent::EnabledChange) keepTextColor();
+}
+
+void AMNotesView::enterEvent(QEnterEvent* event) {
+  KestoTextEdit::enterEvent(event);
+  keepTextColor();
+}
+
+void AMNotesView::leaveEvent(QEvent* event) {
+  KestoTextEdit::leaveEvent(event);
+  keepTextColor();
+}
+
+void AMNotesView::keepTextColor() {
+  setPalette(KestoLineEditStyling::paletteWithTextBrush(palette(), true, !isEnabled()));
+}
 
 // Plain text alone when a selected line was cut (the notes shown as plain text), else Qt's own.
 QMimeData* AMNotesView::createMimeDataFromSelection() const {

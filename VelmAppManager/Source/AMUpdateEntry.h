@@ -33,15 +33,28 @@ class QMimeData;
 
 // The release notes' viewer: the line of a block whose format holds kLineGoesOn goes on in
 // the next block, so that copying a selection gives the line as sent, with no line break
-// where a line too long to lay out at once was cut. GUI thread.
+// where a line too long to lay out at once was cut. Read, never typed in, the notes are
+// drawn as a field under the pointer is (its panel, the bright text) from their first paint,
+// the pointer over them or not: they do not wait for an enter event, which a window manager
+// may deliver late or never. GUI thread.
 class AMNotesView : public KestoTextEdit {
  public:
   static constexpr int kLineGoesOn = QTextFormat::UserProperty + 1;
 
-  using KestoTextEdit::KestoTextEdit;
+  explicit AMNotesView(QWidget* parent = nullptr);
+
+  // The frame's option in the highlighted state while enabled, its text brush that state's.
+  void initStyleOption(QStyleOptionFrame* option) const override;
 
  protected:
   QMimeData* createMimeDataFromSelection() const override;
+  void changeEvent(QEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  // The palette's text in the highlighted state's colour (the disabled one while disabled).
+  void keepTextColor();
 };
 
 class AMUpdateEntry : public QWidget {

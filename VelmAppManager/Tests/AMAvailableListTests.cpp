@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QRawFont>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <QUrl>
 
@@ -840,3 +841,108 @@ TEST_F(AMAvailableInstallTest, CachedInstallerIsVerifiedAndInstalledWithoutADown
 }
 
 }  // namespace
+
+// A row's button keeps the margin a settled list gives it when the vertical scroll bar comes
+// or goes with a new build of rows, also when the list had both bars off meanwhile (as the
+// main window's overlay leaves it while the catalogue loads): the list lays the rows out
+// again for the viewport's new width, and no button sits under the bar.
+TEST_F(AMAvailableListTest, RowButtonsKeepTheirMarginAsTheScrollBarComesAndGoes) {
+  const auto products = [](int count) {
+    std::vector<Product> list;
+    for (int i = 0; i < count; ++i)
+      list.push_back(MakeProduct(QStringLiteral("Velm Product %1").arg(i, 2, 10, QLatin1Char('0')),
+                                 QStringLiteral("18.0.0.1")));
+    return list;
+  };
+  const auto settle = [] {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      QCoreApplication::processEvents();
+    }
+  };
+  // Every row as wide as the viewport, its button that far from the viewport's right edge.
+  const auto buttonsInside = [this](int margin) -> ::testing::AssertionResult {
+    const int width = fList->viewport()->width();
+    for (AMAvailableDesktopEntry* row : Rows<AMAvailableDesktopEntry>(*fList)) {
+      if (!row) return ::testing::AssertionFailure() << "a row is missing";
+      const auto* button = row->findChild<KestoButton*>(QStringLiteral("mButton"));
+      const int right = button->mapTo(fList->viewport(), QPoint(button->width(), 0)).x();
+      if (row->width() != width || width - right != margin)
+        return ::testing::AssertionFailure() << "a row " << row->width() << " wide, its button ending at " << right
+                                             << ", in a viewport " << width << " wide";
+    }
+    return ::testing::AssertionSuccess();
+  };
+  // 2 rows fit in the list, 12 do not.
+  const struct {
+    int from, to;
+    bool barsOff;
+  } cases[] = {{2, 12, false}, {2, 12, true}, {12, 2, false}, {12, 2, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.from << " rows, then " << c.to << (c.barsOff ? ", bars off" : ""));
+    LoadCatalogue(products(c.from));
+    Build();
+    fList->resize(600, 400);
+    fList->show();
+    settle();
+    ASSERT_EQ(fList->count(), c.from);
+    ASSERT_EQ(fList->verticalScrollBar()->isVisible(), c.from > c.to);
+    const int width = fList->viewport()->width();
+    const auto* first = Rows<AMAvailableDesktopEntry>(*fList).front()->findChild<KestoButton*>(QStringLiteral("mButton"));
+    const int margin = width - first->mapTo(fList->viewport(), QPoint(first->width(), 0)).x();
+    EXPECT_GT(margin, 0);
+    EXPECT_TRUE(buttonsInside(margin));
+
+    if (c.barsOff) {
+      fList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      fList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    LoadCatalogue(products(c.to));
+    settle();  // the catalogue's report, the new rows and their layout
+    ASSERT_EQ(fList->count(), c.to);
+    if (c.barsOff) {
+      fList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+      fList->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+      settle();
+    }
+    EXPECT_EQ(fList->verticalScrollBar()->isVisible(), c.to > c.from);
+    EXPECT_NE(fList->viewport()->width(), width);
+    EXPECT_TRUE(buttonsInside(margin));
+  }
+}
+
+// Rows made at once and rows made as they come into view alike follow a list narrowed below
+// the width of their form: each as wide as the viewport, its button inside it.
+TEST_F(AMAvailableListTest, RowsFollowAListNarrowerThanTheirForm) {
+  std::vector<Product> products;
+  for (int i = 0; i < 200; ++i)
+    products.push_back(MakeProduct(QStringLiteral("Velm Product %1").arg(i, 3, 10, QLatin1Char('0')),
+                                   QStringLiteral("18.0.0.1")));
+  LoadCatalogue(products);
+  Build();
+  fList->resize(600, 400);
+  fList->show();
+  const auto settle = [] {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      QCoreApplication::processEvents();
+    }
+  };
+  settle();
+  fList->scrollToBottom();  // the last rows are made now
+  settle();
+  ASSERT_FALSE(fModel->rowWaits(fList->item(199)));
+  fList->resize(400, 400);
+  settle();
+  const int width = fList->viewport()->width();
+  ASSERT_LT(width, 400);
+  for (const int index : {0, 199}) {
+    SCOPED_TRACE(index);
+    auto* row = qobject_cast<AMAvailableDesktopEntry*>(fList->itemWidget(fList->item(index)));
+    ASSERT_NE(row, nullptr);
+    EXPECT_LT(row->minimumWidth(), width);
+    EXPECT_EQ(row->width(), width);
+    const auto* button = row->findChild<KestoButton*>(QStringLiteral("mButton"));
+    EXPECT_LT(button->mapTo(fList->viewport(), QPoint(button->width(), 0)).x(), width);
+  }
+}
