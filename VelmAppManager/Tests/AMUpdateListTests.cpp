@@ -471,6 +471,24 @@ TEST_F(AMUpdateListTest, NotesChangedWhileTheyArriveAreReplacedWhole) {
   EXPECT_EQ(changes->document()->toPlainText(), QStringLiteral("Second notes"));
 }
 
+// A rebuild of the list deletes the row's item while its notes still arrive: the row, waiting
+// for its own deletion, adds no more of them.
+TEST_F(AMUpdateListTest, NotesStopArrivingWhenTheRowsItemGoes) {
+  const auto [row, changes, document] = NotesRowWith(QString("old line\n").repeated(6000));
+  ASSERT_TRUE(row);
+  const QPointer<AMUpdateEntry> left(row);
+  row->toggleChangeText();
+  ASSERT_TRUE(row->notesPending());
+  QCoreApplication::processEvents();
+  const int shown = document->characterCount();
+
+  fList->clear();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  ASSERT_TRUE(left) << "deleted before its deferred deletion";
+  EXPECT_FALSE(left->notesPending());
+  EXPECT_EQ(document->characterCount(), shown);
+}
+
 TEST_F(AMUpdateListTest, NotesChangedByANewCatalogueAreReadAgainOnce) {
   Install(QStringLiteral("Velm Sovenn"), 2024, 1);
   Product sovenn = MakeProduct(QStringLiteral("Velm Sovenn"), QStringLiteral("18.0.0.5"));
