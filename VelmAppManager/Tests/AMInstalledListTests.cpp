@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <string>
 #include <vector>
 
 #include "AMContentsListWidget.h"
@@ -35,6 +36,7 @@
 #include "KestoToolButton.h"
 #include "ListsTestSupport.h"
 #include "LogCapture.h"
+#include "VelmQtStringUtils.h"
 
 using namespace ListsTest;
 
@@ -835,6 +837,114 @@ TEST_F(AMInstalledListTest, AFirstInstallAnEarlierRunLeftIsARowOfItsWorkUntilItE
   ASSERT_TRUE(CatalogueEntry(name, 2024));
   rows[0]->updateOpenButton();
   EXPECT_TRUE(rows[0]->findChild<KestoButton*>(QStringLiteral("mOpenBtn"))->isEnabled());
+}
+
+// A first installation an earlier run left, named in its marker with text no catalogue would
+// pass (a line break, controls, markup, a very long name): its row shows the name as one line
+// of plain text, and the lines the take-over logs name it escaped. Each name is left once by
+// an installer that still runs and once by one that has ended (as in the test above, a child
+// process of its own).
+TEST_F(AMInstalledListTest, AFirstInstallsNameFromItsMarkerIsShownAndLoggedAsText) {
+  constexpr char kChild[] = "VELM_TAKEN_OVER_NAMES_CHILD";
+  if (!std::getenv(kChild)) {
+    EXPECT_TRUE(VelmWidgetsTest::RunSelfWithEnvironment(
+        {std::string(kChild) + "=1"}, "AMInstalledListTest.AFirstInstallsNameFromItsMarkerIsShownAndLoggedAsText"));
+    return;
+  }
+  const QString longName = QStringLiteral("Velm ") + QString(9995, u'n');
+  const struct {
+    const char* what;
+    QString name;
+    QString shown;
+  } cases[] = {
+      {"a line break", QStringLiteral("Velm\nSovenn"), QStringLiteral("VelmSovenn")},
+      {"an escape sequence", QStringLiteral("Velm \x1b[31mRed"), QStringLiteral("Velm [31mRed")},
+      {"a right-to-left override", QStringLiteral("Velm \u202Enevos"), QStringLiteral("Velm nevos")},
+      {"bold markup", QStringLiteral("<b>x</b> Velm"), QStringLiteral("<b>x</b> Velm")},
+      {"an image", QStringLiteral("<img src=\"file:///etc/hosts\"> Velm"),
+       QStringLiteral("<img src=\"file:///etc/hosts\"> Velm")},
+      {"10,000 characters", longName, longName},
+  };
+  std::vector<pid_t> running;
+  struct Reaper {
+    std::vector<pid_t>& pids;
+    ~Reaper() {
+      for (const pid_t pid : pids) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    }
+  } reaper{running};
+  const auto spawn = [&](const char* program, std::vector<std::string> arguments) -> pid_t {
+    arguments.insert(arguments.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, program, nullptr, &attributes, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
+    return spawned == 0 ? pid : 0;
+  };
+  const QString support = QString::fromStdString(VelmTest::TestRoot() + "/support");
+  const auto leave = [&](const QString& name, int year, pid_t pid, quint64 start) {
+    const QJsonObject marker{{"name", name},
+                             {"year", year},
+                             {"uninstall", false},
+                             {"pid", static_cast<qint64>(pid)},
+                             {"start", QString::number(start)},
+                             {"cache_key", QString()},
+                             {"version", QStringLiteral("18.1.0.150")},
+                             {"mac_url", QStringLiteral("https://127.0.0.1:9/files/left.zip")}};
+    return VelmTest::WriteFile(
+        QStringLiteral("%1/Running Installs/%2-%3.json").arg(support).arg(pid).arg(start).toStdString(),
+        QJsonDocument(marker).toJson().toStdString());
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const pid_t left = spawn("sleep", {"60"});
+    ASSERT_GT(left, 0);
+    running.push_back(left);
+    const quint64 start = AMInstaller::processStartTime(left);
+    ASSERT_NE(start, 0u);
+    ASSERT_TRUE(leave(c.name, 2024, left, start));
+    const pid_t ended = spawn("true", {});
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    ASSERT_TRUE(leave(c.name, 2023, ended, 1));
+  }
+  ASSERT_TRUE(Build().empty());
+
+  AMInstallMgr* installs = AMInstallMgr::sharedInstance();
+  installs->setIdleWaitMs(200);
+  installs->setInstallerSettleMs(300);
+  ASSERT_EQ(installs->initialize(VelmQtPath(support, true)), 0);
+  struct Stopper {
+    AMInstallMgr* installs;
+    ~Stopper() { installs->shutdown(); }
+  } stopper{installs};
+  const size_t expected = 2 * std::size(cases);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Rows<AMInstallAppEntry>(*fList).size() == expected; }, AMCloudTest::kWaitMs));
+  const std::string log = fLog.All();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int rows = 0;
+    for (AMInstallAppEntry* row : Rows<AMInstallAppEntry>(*fList)) {
+      if (row->record()->name != c.name) continue;
+      ++rows;
+      EXPECT_TRUE(row->firstInstall());
+      const auto* label = row->findChild<KestoLabel*>(QStringLiteral("mNameLabel"));
+      EXPECT_EQ(label->textFormat(), Qt::PlainText);
+      EXPECT_TRUE(label->text() == c.shown) << label->text().left(80).toStdString();
+    }
+    EXPECT_EQ(rows, 2);
+    // Named through the escaping function, and never raw where that changes the text.
+    const QByteArray escaped = VelmQtStringUtils::logText(c.name);
+    EXPECT_NE(log.find(escaped.toStdString()), std::string::npos);
+    if (escaped != c.name.toUtf8()) EXPECT_EQ(log.find(c.name.toUtf8().toStdString()), std::string::npos);
+  }
 }
 
 class AMInstalledRoadTest : public AMInstallTest::InstallEngineTest {
