@@ -16,12 +16,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <functional>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AMContentsListWidget.h"
@@ -34,6 +34,7 @@
 #include "KestoFont.h"
 #include "KestoLabel.h"
 #include "KestoToolButton.h"
+#include "LeftInstallersTestSupport.h"
 #include "ListsTestSupport.h"
 #include "LogCapture.h"
 #include "VelmQtStringUtils.h"
@@ -740,52 +741,17 @@ TEST_F(AMInstalledListTest, AFirstInstallAnEarlierRunLeftIsARowOfItsWorkUntilItE
     return;
   }
   const QString name = QStringLiteral("Velm Unlisted 2024");
-  // The installer an earlier run left: a session leader that runs until killed.
-  char sleep[] = "sleep";
-  char seconds[] = "60";
-  char* argv[] = {sleep, seconds, nullptr};
-  posix_spawnattr_t attributes;
-  ::posix_spawnattr_init(&attributes);
-  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-  pid_t left = 0;
-  const int spawned = ::posix_spawnp(&left, sleep, nullptr, &attributes, argv, environ);
-  ::posix_spawnattr_destroy(&attributes);
-  ASSERT_EQ(spawned, 0);
-  const auto reap = [&] {
-    if (left <= 0) return;
-    ::kill(left, SIGKILL);
-    ::waitpid(left, nullptr, 0);
-    left = 0;
-  };
-  struct Reaper {
-    std::function<void()> reap;
-    ~Reaper() { reap(); }
-  } reaper{reap};
-  const quint64 start = AMInstaller::processStartTime(left);
+  LeftInstallers left;
+  const pid_t installer = left.running();
+  ASSERT_GT(installer, 0);
+  const quint64 start = AMInstaller::processStartTime(installer);
   ASSERT_NE(start, 0u);
-  const QString support = QString::fromStdString(VelmTest::TestRoot() + "/support");
-  const QJsonObject marker{{"name", name},
-                           {"year", 2024},
-                           {"uninstall", false},
-                           {"pid", static_cast<qint64>(left)},
-                           {"start", QString::number(start)},
-                           {"cache_key", QString()},
-                           {"version", QStringLiteral("18.1.0.150")},
-                           {"mac_url", QStringLiteral("https://127.0.0.1:9/files/unlisted-2024.zip")}};
-  ASSERT_TRUE(VelmTest::WriteFile(
-      QStringLiteral("%1/Running Installs/%2-%3.json").arg(support).arg(left).arg(start).toStdString(),
-      QJsonDocument(marker).toJson().toStdString()));
+  ASSERT_TRUE(LeftInstallers::leave(name, 2024, installer, start, QStringLiteral("https://127.0.0.1:9/files/unlisted-2024.zip")));
   ASSERT_TRUE(Build().empty());
 
   // The take-over adds the row to the list built before it.
-  AMInstallMgr* installs = AMInstallMgr::sharedInstance();
-  installs->setIdleWaitMs(200);
-  installs->setInstallerSettleMs(300);
-  ASSERT_EQ(installs->initialize(VelmQtPath(support, true)), 0);
-  struct Stopper {
-    AMInstallMgr* installs;
-    ~Stopper() { installs->shutdown(); }
-  } stopper{installs};
+  ASSERT_EQ(left.startInstalls(), 0);
+  AMInstallMgr* installs = left.installs();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Rows<AMInstallAppEntry>(*fList).size() == 1; }, AMCloudTest::kWaitMs));
   const auto look = [](AMInstallAppEntry* row) {
     const auto* button = row->findChild<KestoButton*>(QStringLiteral("mOpenBtn"));
@@ -820,7 +786,7 @@ TEST_F(AMInstalledListTest, AFirstInstallAnEarlierRunLeftIsARowOfItsWorkUntilItE
   // The installer ends without installing: the row says the failure, and so does a rebuilt one.
   rows = Build();
   ASSERT_EQ(rows.size(), 1u);
-  reap();
+  left.reap(installer);
   const CoreRef<AMProduct> entry = installs->recordedProduct(name, 2024);
   ASSERT_TRUE(entry);
   ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallFailed}));
@@ -865,66 +831,21 @@ TEST_F(AMInstalledListTest, AFirstInstallsNameFromItsMarkerIsShownAndLoggedAsTex
        QStringLiteral("<img src=\"file:///etc/hosts\"> Velm")},
       {"10,000 characters", longName, longName},
   };
-  std::vector<pid_t> running;
-  struct Reaper {
-    std::vector<pid_t>& pids;
-    ~Reaper() {
-      for (const pid_t pid : pids) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-      }
-    }
-  } reaper{running};
-  const auto spawn = [&](const char* program, std::vector<std::string> arguments) -> pid_t {
-    arguments.insert(arguments.begin(), program);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawnattr_t attributes;
-    ::posix_spawnattr_init(&attributes);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawnp(&pid, program, nullptr, &attributes, argv.data(), environ);
-    ::posix_spawnattr_destroy(&attributes);
-    return spawned == 0 ? pid : 0;
-  };
-  const QString support = QString::fromStdString(VelmTest::TestRoot() + "/support");
-  const auto leave = [&](const QString& name, int year, pid_t pid, quint64 start) {
-    const QJsonObject marker{{"name", name},
-                             {"year", year},
-                             {"uninstall", false},
-                             {"pid", static_cast<qint64>(pid)},
-                             {"start", QString::number(start)},
-                             {"cache_key", QString()},
-                             {"version", QStringLiteral("18.1.0.150")},
-                             {"mac_url", QStringLiteral("https://127.0.0.1:9/files/left.zip")}};
-    return VelmTest::WriteFile(
-        QStringLiteral("%1/Running Installs/%2-%3.json").arg(support).arg(pid).arg(start).toStdString(),
-        QJsonDocument(marker).toJson().toStdString());
-  };
+  LeftInstallers left;
+  const QString url = QStringLiteral("https://127.0.0.1:9/files/left.zip");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const pid_t left = spawn("sleep", {"60"});
-    ASSERT_GT(left, 0);
-    running.push_back(left);
-    const quint64 start = AMInstaller::processStartTime(left);
+    const pid_t installer = left.running();
+    ASSERT_GT(installer, 0);
+    const quint64 start = AMInstaller::processStartTime(installer);
     ASSERT_NE(start, 0u);
-    ASSERT_TRUE(leave(c.name, 2024, left, start));
-    const pid_t ended = spawn("true", {});
+    ASSERT_TRUE(LeftInstallers::leave(c.name, 2024, installer, start, url));
+    const pid_t ended = LeftInstallers::ended();
     ASSERT_GT(ended, 0);
-    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
-    ASSERT_TRUE(leave(c.name, 2023, ended, 1));
+    ASSERT_TRUE(LeftInstallers::leave(c.name, 2023, ended, 1, url));
   }
   ASSERT_TRUE(Build().empty());
-
-  AMInstallMgr* installs = AMInstallMgr::sharedInstance();
-  installs->setIdleWaitMs(200);
-  installs->setInstallerSettleMs(300);
-  ASSERT_EQ(installs->initialize(VelmQtPath(support, true)), 0);
-  struct Stopper {
-    AMInstallMgr* installs;
-    ~Stopper() { installs->shutdown(); }
-  } stopper{installs};
+  ASSERT_EQ(left.startInstalls(), 0);
   const size_t expected = 2 * std::size(cases);
   ASSERT_TRUE(QTest::qWaitFor([&] { return Rows<AMInstallAppEntry>(*fList).size() == expected; }, AMCloudTest::kWaitMs));
   const std::string log = fLog.All();
@@ -943,7 +864,9 @@ TEST_F(AMInstalledListTest, AFirstInstallsNameFromItsMarkerIsShownAndLoggedAsTex
     // Named through the escaping function, and never raw where that changes the text.
     const QByteArray escaped = VelmQtStringUtils::logText(c.name);
     EXPECT_NE(log.find(escaped.toStdString()), std::string::npos);
-    if (escaped != c.name.toUtf8()) EXPECT_EQ(log.find(c.name.toUtf8().toStdString()), std::string::npos);
+    if (escaped != c.name.toUtf8()) {
+      EXPECT_EQ(log.find(c.name.toUtf8().toStdString()), std::string::npos);
+    }
   }
 }
 

@@ -356,7 +356,9 @@ TEST_F(AMUpdateListTest, HostileNotesAreReadOnceShallowAndBounded) {
     row->toggleChangeText();
     EXPECT_FALSE(changes->isHidden());
     EXPECT_EQ(reads, opened) << "read again by an update or an opening";
-    if (c.markdown) EXPECT_FALSE(row->notesPending()) << "read as Markdown at once";
+    if (c.markdown) {
+      EXPECT_FALSE(row->notesPending()) << "read as Markdown at once";
+    }
     ASSERT_TRUE(AllNotesArrive(row));
 
     const QString shown = document->toPlainText();
@@ -447,46 +449,36 @@ TEST_F(AMUpdateListTest, LongNotesReachTheViewerInStepsAndCopyAsSent) {
   }
 }
 
-// New notes while the last ones are still reaching the viewer take their place: nothing of
-// the old ones is added after.
-TEST_F(AMUpdateListTest, NotesChangedWhileTheyArriveAreReplacedWhole) {
-  Install(QStringLiteral("Velm Sovenn"), 2024, 1);
-  Product sovenn = MakeProduct(QStringLiteral("Velm Sovenn"), QStringLiteral("18.0.0.5"));
-  sovenn.updateText = QString("old line\n").repeated(6000);
-  LoadCatalogue({sovenn});
-  const auto rows = Build();
-  ASSERT_EQ(rows.size(), 1u);
-  AMUpdateEntry* row = rows[0];
-  auto* changes = row->findChild<KestoTextEdit*>(QStringLiteral("mChanges"));
-  row->toggleChangeText();
-  ASSERT_TRUE(row->notesPending());
-  QCoreApplication::processEvents();
+// Between two steps of notes still reaching the viewer: new notes take their place whole,
+// nothing of the old ones added after; a rebuild that deletes the row's item leaves the row,
+// waiting for its own deletion, adding no more of them.
+TEST_F(AMUpdateListTest, NotesArrivingInStepsGiveWayToNewNotesOrARebuild) {
+  enum Fault { kNewNotes, kItemGone };
+  for (const Fault fault : {kNewNotes, kItemGone}) {
+    SCOPED_TRACE(fault == kNewNotes ? "new notes" : "the row's item gone");
+    const auto [row, changes, document] = NotesRowWith(QString("old line\n").repeated(6000));
+    ASSERT_TRUE(row);
+    const QPointer<AMUpdateEntry> left(row);
+    row->toggleChangeText();
+    ASSERT_TRUE(row->notesPending());
+    QCoreApplication::processEvents();
+    const QString shown = document->toPlainText();
 
-  VelmAppMgrAPI::t_Product record = row->entry()->productRecord();
-  record.updateText = QStringLiteral("Second *notes*");
-  row->entry()->setProductRecord(record);
-  row->update();
-  EXPECT_FALSE(row->notesPending());
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-  EXPECT_EQ(changes->document()->toPlainText(), QStringLiteral("Second notes"));
-}
-
-// A rebuild of the list deletes the row's item while its notes still arrive: the row, waiting
-// for its own deletion, adds no more of them.
-TEST_F(AMUpdateListTest, NotesStopArrivingWhenTheRowsItemGoes) {
-  const auto [row, changes, document] = NotesRowWith(QString("old line\n").repeated(6000));
-  ASSERT_TRUE(row);
-  const QPointer<AMUpdateEntry> left(row);
-  row->toggleChangeText();
-  ASSERT_TRUE(row->notesPending());
-  QCoreApplication::processEvents();
-  const int shown = document->characterCount();
-
-  fList->clear();
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-  ASSERT_TRUE(left) << "deleted before its deferred deletion";
-  EXPECT_FALSE(left->notesPending());
-  EXPECT_EQ(document->characterCount(), shown);
+    if (fault == kNewNotes) {
+      VelmAppMgrAPI::t_Product record = row->entry()->productRecord();
+      record.updateText = QStringLiteral("Second *notes*");
+      row->entry()->setProductRecord(record);
+      row->update();
+      EXPECT_FALSE(row->notesPending());
+    } else {
+      fList->clear();
+    }
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    ASSERT_TRUE(left) << "deleted before its deferred deletion";
+    EXPECT_FALSE(left->notesPending());
+    EXPECT_EQ(document->toPlainText(), fault == kNewNotes ? QStringLiteral("Second notes") : shown);
+    DropRows();
+  }
 }
 
 TEST_F(AMUpdateListTest, NotesChangedByANewCatalogueAreReadAgainOnce) {
