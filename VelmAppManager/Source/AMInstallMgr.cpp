@@ -615,7 +615,7 @@ void AMInstallMgr::findOrphans() {
                                      "waiting for it.\n"
                                    : "The installer of %s that an earlier run started still runs (pid %lld): "
                                      "waiting for it.\n",
-                  orphan.name.toUtf8().constData(), static_cast<long long>(orphan.pid));
+                  VelmQtStringUtils::logText(orphan.name).constData(), static_cast<long long>(orphan.pid));
       found.push_back(orphan);
       continue;
     }
@@ -746,7 +746,7 @@ void AMInstallMgr::adoptOrphans() {
       continue;
     }
     VelmLogUTF8("The installer or uninstaller of %s that an earlier run started has ended.\n",
-                orphan.name.toUtf8().constData());
+                VelmQtStringUtils::logText(orphan.name).constData());
     if (!QFile::remove(orphan.marker)) VelmLogUTF8("Could not remove %s.\n", orphan.marker.toUtf8().constData());
     if (!orphan.errors.isEmpty() && QFileInfo::exists(orphan.errors) && !QFile::remove(orphan.errors)) {
       VelmLogUTF8("Could not remove %s.\n", orphan.errors.toUtf8().constData());

@@ -11,6 +11,7 @@
 
 #include "KestoFont.h"
 #include "KestoToolButton.h"
+#include "VelmPeerText.h"
 #include "VelmWidgetUtils.h"
 
 namespace AMListRow {
@@ -27,9 +28,12 @@ void showIcon(QLabel* label, const QImage& icon) {
 }
 
 void showName(QLabel* label, const QString& name) {
+  // One line: a name no catalogue checked (an earlier run's marker) may hold controls.
+  QString shown = VelmPeerText::boundClusters(name);
+  shown.removeIf([](QChar c) { return VelmPeerText::breaksALine(c.unicode()); });
   label->setTextFormat(Qt::PlainText);
   label->setFont(KestoFont::fontPlus());
-  label->setText(name);
+  label->setText(shown);
 }
 
 QFont messageFont() {

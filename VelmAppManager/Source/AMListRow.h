@@ -50,7 +50,8 @@ constexpr int kRowMinimumHeight = 60;
 // kept, smooth) and shows it as a pixmap of that ratio; nothing for a null icon or a label
 // without a size.
 void showIcon(QLabel* label, const QImage& icon);
-// The product name as plain text in KestoFont::fontPlus().
+// The product name as one line of plain text in KestoFont::fontPlus(): each drawn character
+// cut to its bound, no character that breaks or rearranges a line.
 void showName(QLabel* label, const QString& name);
 // The font of the message under a row's name: the style's small size, in italics.
 QFont messageFont();

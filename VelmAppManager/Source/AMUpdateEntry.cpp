@@ -193,6 +193,11 @@ void AMUpdateEntry::showNotes() {
 }
 
 void AMUpdateEntry::fillNotes() {
+  if (fItem.gone()) {  // a step already due when the list deleted the item
+    fNotesFill.stop();
+    fPending.clear();
+    return;
+  }
   QTextDocument* document = fUi->mChanges->document();
   if (fPendingAt == 0) document->setPlainText(QString());
   // Up to the last line end within the step, else the rest when it fits, else a cut line.

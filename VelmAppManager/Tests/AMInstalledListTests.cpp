@@ -16,10 +16,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -33,8 +34,10 @@
 #include "KestoFont.h"
 #include "KestoLabel.h"
 #include "KestoToolButton.h"
+#include "LeftInstallersTestSupport.h"
 #include "ListsTestSupport.h"
 #include "LogCapture.h"
+#include "VelmQtStringUtils.h"
 
 using namespace ListsTest;
 
@@ -738,52 +741,17 @@ TEST_F(AMInstalledListTest, AFirstInstallAnEarlierRunLeftIsARowOfItsWorkUntilItE
     return;
   }
   const QString name = QStringLiteral("Velm Unlisted 2024");
-  // The installer an earlier run left: a session leader that runs until killed.
-  char sleep[] = "sleep";
-  char seconds[] = "60";
-  char* argv[] = {sleep, seconds, nullptr};
-  posix_spawnattr_t attributes;
-  ::posix_spawnattr_init(&attributes);
-  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-  pid_t left = 0;
-  const int spawned = ::posix_spawnp(&left, sleep, nullptr, &attributes, argv, environ);
-  ::posix_spawnattr_destroy(&attributes);
-  ASSERT_EQ(spawned, 0);
-  const auto reap = [&] {
-    if (left <= 0) return;
-    ::kill(left, SIGKILL);
-    ::waitpid(left, nullptr, 0);
-    left = 0;
-  };
-  struct Reaper {
-    std::function<void()> reap;
-    ~Reaper() { reap(); }
-  } reaper{reap};
-  const quint64 start = AMInstaller::processStartTime(left);
+  LeftInstallers left;
+  const pid_t installer = left.running();
+  ASSERT_GT(installer, 0);
+  const quint64 start = AMInstaller::processStartTime(installer);
   ASSERT_NE(start, 0u);
-  const QString support = QString::fromStdString(VelmTest::TestRoot() + "/support");
-  const QJsonObject marker{{"name", name},
-                           {"year", 2024},
-                           {"uninstall", false},
-                           {"pid", static_cast<qint64>(left)},
-                           {"start", QString::number(start)},
-                           {"cache_key", QString()},
-                           {"version", QStringLiteral("18.1.0.150")},
-                           {"mac_url", QStringLiteral("https://127.0.0.1:9/files/unlisted-2024.zip")}};
-  ASSERT_TRUE(VelmTest::WriteFile(
-      QStringLiteral("%1/Running Installs/%2-%3.json").arg(support).arg(left).arg(start).toStdString(),
-      QJsonDocument(marker).toJson().toStdString()));
+  ASSERT_TRUE(LeftInstallers::leave(name, 2024, installer, start, QStringLiteral("https://127.0.0.1:9/files/unlisted-2024.zip")));
   ASSERT_TRUE(Build().empty());
 
   // The take-over adds the row to the list built before it.
-  AMInstallMgr* installs = AMInstallMgr::sharedInstance();
-  installs->setIdleWaitMs(200);
-  installs->setInstallerSettleMs(300);
-  ASSERT_EQ(installs->initialize(VelmQtPath(support, true)), 0);
-  struct Stopper {
-    AMInstallMgr* installs;
-    ~Stopper() { installs->shutdown(); }
-  } stopper{installs};
+  ASSERT_EQ(left.startInstalls(), 0);
+  AMInstallMgr* installs = left.installs();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Rows<AMInstallAppEntry>(*fList).size() == 1; }, AMCloudTest::kWaitMs));
   const auto look = [](AMInstallAppEntry* row) {
     const auto* button = row->findChild<KestoButton*>(QStringLiteral("mOpenBtn"));
@@ -818,7 +786,7 @@ TEST_F(AMInstalledListTest, AFirstInstallAnEarlierRunLeftIsARowOfItsWorkUntilItE
   // The installer ends without installing: the row says the failure, and so does a rebuilt one.
   rows = Build();
   ASSERT_EQ(rows.size(), 1u);
-  reap();
+  left.reap(installer);
   const CoreRef<AMProduct> entry = installs->recordedProduct(name, 2024);
   ASSERT_TRUE(entry);
   ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallFailed}));
@@ -835,6 +803,71 @@ TEST_F(AMInstalledListTest, AFirstInstallAnEarlierRunLeftIsARowOfItsWorkUntilItE
   ASSERT_TRUE(CatalogueEntry(name, 2024));
   rows[0]->updateOpenButton();
   EXPECT_TRUE(rows[0]->findChild<KestoButton*>(QStringLiteral("mOpenBtn"))->isEnabled());
+}
+
+// A first installation an earlier run left, named in its marker with text no catalogue would
+// pass (a line break, controls, markup, a very long name): its row shows the name as one line
+// of plain text, and the lines the take-over logs name it escaped. Each name is left once by
+// an installer that still runs and once by one that has ended (as in the test above, a child
+// process of its own).
+TEST_F(AMInstalledListTest, AFirstInstallsNameFromItsMarkerIsShownAndLoggedAsText) {
+  constexpr char kChild[] = "VELM_TAKEN_OVER_NAMES_CHILD";
+  if (!std::getenv(kChild)) {
+    EXPECT_TRUE(VelmWidgetsTest::RunSelfWithEnvironment(
+        {std::string(kChild) + "=1"}, "AMInstalledListTest.AFirstInstallsNameFromItsMarkerIsShownAndLoggedAsText"));
+    return;
+  }
+  const QString longName = QStringLiteral("Velm ") + QString(9995, u'n');
+  const struct {
+    const char* what;
+    QString name;
+    QString shown;
+  } cases[] = {
+      {"a line break", QStringLiteral("Velm\nSovenn"), QStringLiteral("VelmSovenn")},
+      {"an escape sequence", QStringLiteral("Velm \x1b[31mRed"), QStringLiteral("Velm [31mRed")},
+      {"a right-to-left override", QStringLiteral("Velm \u202Enevos"), QStringLiteral("Velm nevos")},
+      {"bold markup", QStringLiteral("<b>x</b> Velm"), QStringLiteral("<b>x</b> Velm")},
+      {"an image", QStringLiteral("<img src=\"file:///etc/hosts\"> Velm"),
+       QStringLiteral("<img src=\"file:///etc/hosts\"> Velm")},
+      {"10,000 characters", longName, longName},
+  };
+  LeftInstallers left;
+  const QString url = QStringLiteral("https://127.0.0.1:9/files/left.zip");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const pid_t installer = left.running();
+    ASSERT_GT(installer, 0);
+    const quint64 start = AMInstaller::processStartTime(installer);
+    ASSERT_NE(start, 0u);
+    ASSERT_TRUE(LeftInstallers::leave(c.name, 2024, installer, start, url));
+    const pid_t ended = LeftInstallers::ended();
+    ASSERT_GT(ended, 0);
+    ASSERT_TRUE(LeftInstallers::leave(c.name, 2023, ended, 1, url));
+  }
+  ASSERT_TRUE(Build().empty());
+  ASSERT_EQ(left.startInstalls(), 0);
+  const size_t expected = 2 * std::size(cases);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Rows<AMInstallAppEntry>(*fList).size() == expected; }, AMCloudTest::kWaitMs));
+  const std::string log = fLog.All();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int rows = 0;
+    for (AMInstallAppEntry* row : Rows<AMInstallAppEntry>(*fList)) {
+      if (row->record()->name != c.name) continue;
+      ++rows;
+      EXPECT_TRUE(row->firstInstall());
+      const auto* label = row->findChild<KestoLabel*>(QStringLiteral("mNameLabel"));
+      EXPECT_EQ(label->textFormat(), Qt::PlainText);
+      EXPECT_TRUE(label->text() == c.shown) << label->text().left(80).toStdString();
+    }
+    EXPECT_EQ(rows, 2);
+    // Named through the escaping function, and never raw where that changes the text.
+    const QByteArray escaped = VelmQtStringUtils::logText(c.name);
+    EXPECT_NE(log.find(escaped.toStdString()), std::string::npos);
+    if (escaped != c.name.toUtf8()) {
+      EXPECT_EQ(log.find(c.name.toUtf8().toStdString()), std::string::npos);
+    }
+  }
 }
 
 class AMInstalledRoadTest : public AMInstallTest::InstallEngineTest {

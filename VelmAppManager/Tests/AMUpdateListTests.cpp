@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 #include "AMContentsListController.h"
@@ -73,6 +74,37 @@ class AMUpdateListTest : public ListTest {
     LoadCatalogue({sovenn});
     const auto rows = Build();
     return rows.size() == 1 ? rows[0] : nullptr;
+  }
+
+  // RowWithNotes's row, its notes' viewer and their document; all null without the row.
+  struct NotesRow {
+    AMUpdateEntry* row = nullptr;
+    KestoTextEdit* changes = nullptr;
+    QTextDocument* document = nullptr;
+  };
+  NotesRow NotesRowWith(const QString& notes) {
+    NotesRow shown;
+    shown.row = RowWithNotes(notes);
+    if (!shown.row) return shown;
+    shown.changes = shown.row->findChild<KestoTextEdit*>(QStringLiteral("mChanges"));
+    shown.document = shown.changes ? shown.changes->document() : nullptr;
+    if (!shown.document) shown.row = nullptr;
+    return shown;
+  }
+
+  // Runs the event loop until the row's notes have all reached the viewer; false at a minute.
+  static bool AllNotesArrive(const AMUpdateEntry* row) {
+    QElapsedTimer deadline;
+    deadline.start();
+    while (row->notesPending() && deadline.elapsed() < 60'000) QCoreApplication::processEvents();
+    return !row->notesPending();
+  }
+
+  // What a copy of all the viewer shows gives.
+  static QString CopyAll(KestoTextEdit* changes) {
+    changes->selectAll();
+    changes->copy();
+    return QGuiApplication::clipboard()->text();
   }
 
   // The list and its rows gone, for the next case.
@@ -274,6 +306,13 @@ TEST_F(AMUpdateListTest, WhatsNewShowsAndHidesTheNotesAsMarkdown) {
 // words stay.
 TEST_F(AMUpdateListTest, HostileNotesAreReadOnceShallowAndBounded) {
   const QString mark(QChar(0x0301));
+  constexpr qsizetype kLongestMarkdown = AMUpdateEntry::kLongestMarkdown;
+  constexpr int kMaxPieces = VelmPeerText::kMaxMarkdownPieces;
+  // Words of this length, no markup: one piece.
+  const auto Words = [](qsizetype length) { return QString("word ").repeated(length / 5 + 1).left(length - 1) + "x"; };
+  const auto Letters = [](const QString& text) {
+    return std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+  };
   const struct {
     const char* name;
     QString notes;
@@ -292,13 +331,17 @@ TEST_F(AMUpdateListTest, HostileNotesAreReadOnceShallowAndBounded) {
       {"1,500 lines", QString("line\n").repeated(1500), "line\nline", false},
       {"9 KiB of Markdown", "Faster **previews** " + QString("word ").repeated(1800), "Faster **previews**", false},
       {"notes", "Faster **previews**\n\n- one\n  - two\n", "Faster previews", true},
+      // At the bounds, of length (one piece) and of pieces (short): at them read as
+      // Markdown, one unit or piece past them shown as plain text.
+      {"8 KiB of one piece", "- " + Words(kLongestMarkdown - 2), Words(kLongestMarkdown - 2), true},
+      {"8 KiB and a unit of one piece", "- " + Words(kLongestMarkdown - 1), "- word word", false},
+      {"1,000 short pieces", QString("- a\n").repeated(kMaxPieces - 1), "a\na\na", true},
+      {"1,001 short pieces", QString("- a\n").repeated(kMaxPieces), "- a\n- a\n", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    AMUpdateEntry* row = RowWithNotes(c.notes);
+    const auto [row, changes, document] = NotesRowWith(c.notes);
     ASSERT_TRUE(row);
-    auto* changes = row->findChild<KestoTextEdit*>(QStringLiteral("mChanges"));
-    QTextDocument* document = changes->document();
     int reads = 0;
     QObject::connect(document, &QTextDocument::contentsChange, [&reads] { ++reads; });
 
@@ -313,8 +356,13 @@ TEST_F(AMUpdateListTest, HostileNotesAreReadOnceShallowAndBounded) {
     row->toggleChangeText();
     EXPECT_FALSE(changes->isHidden());
     EXPECT_EQ(reads, opened) << "read again by an update or an opening";
+    if (c.markdown) {
+      EXPECT_FALSE(row->notesPending()) << "read as Markdown at once";
+    }
+    ASSERT_TRUE(AllNotesArrive(row));
 
     const QString shown = document->toPlainText();
+    EXPECT_EQ(Letters(shown), Letters(c.notes)) << "words lost";
     EXPECT_TRUE(shown.contains(c.shows)) << shown.left(80).toStdString();
     int deepest = 0;
     bool formatted = false;
@@ -357,23 +405,24 @@ TEST_F(AMUpdateListTest, LongNotesReachTheViewerInStepsAndCopyAsSent) {
       {"a long word among lines", QString("line\n").repeated(3000) + QString("b").repeated(9000) + "\nend"},
       {"line separators in one line",
        (QString("a") + lineSeparator).repeated(12000) + "\n" + QString("z\n").repeated(5)},
+      // Text from outside, shown and copied as the characters it is.
+      {"escapes and overrides", QString("Faster \x1b[31mred\x1b[0m and \u202Eright\n").repeated(1000)},
+      {"NUL characters", (QString("a") + QChar(0) + "b\n").repeated(4000)},
+      {"HTML", QString("<b>x</b> <img src=\"file:///etc/hosts\"> <a href=\"https://127.0.0.1:9/\">y</a>\n").repeated(400)},
+      {"lone surrogates in lines", (QString("a") + QChar(0xD800) + "b" + QChar(0xDC00) + "\n").repeated(4000)},
+      {"a line of lone high surrogates", QString(QChar(0xD800)).repeated(9000)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    AMUpdateEntry* row = RowWithNotes(c.notes);
+    const auto [row, changes, document] = NotesRowWith(c.notes);
     ASSERT_TRUE(row);
-    auto* changes = row->findChild<KestoTextEdit*>(QStringLiteral("mChanges"));
-    QTextDocument* document = changes->document();
     int largestStep = 0;
     QObject::connect(document, &QTextDocument::contentsChange,
                      [&largestStep](int, int, int added) { largestStep = std::max(largestStep, added); });
 
     row->toggleChangeText();
     EXPECT_LE(document->characterCount(), AMUpdateEntry::kNotesStep + 2) << "more than a step at opening";
-    QElapsedTimer deadline;
-    deadline.start();
-    while (row->notesPending() && deadline.elapsed() < 60'000) QCoreApplication::processEvents();
-    ASSERT_FALSE(row->notesPending());
+    ASSERT_TRUE(AllNotesArrive(row));
     EXPECT_LE(largestStep, AMUpdateEntry::kNotesStep + 2);  // a step, and a cut line's block end
     int longestBlock = 0;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
@@ -394,36 +443,42 @@ TEST_F(AMUpdateListTest, LongNotesReachTheViewerInStepsAndCopyAsSent) {
         changes->cursorForPosition(QPoint(4, changes->viewport()->height() - 4)).block();
     EXPECT_GE(shownLast.blockNumber(), document->blockCount() - 2);  // the last may be an empty line
 
-    changes->selectAll();
-    changes->copy();
-    const QString copied = QGuiApplication::clipboard()->text();
+    const QString copied = CopyAll(changes);
     EXPECT_TRUE(copied == sent) << copied.size() << " units copied of " << sent.size();
     DropRows();
   }
 }
 
-// New notes while the last ones are still reaching the viewer take their place: nothing of
-// the old ones is added after.
-TEST_F(AMUpdateListTest, NotesChangedWhileTheyArriveAreReplacedWhole) {
-  Install(QStringLiteral("Velm Sovenn"), 2024, 1);
-  Product sovenn = MakeProduct(QStringLiteral("Velm Sovenn"), QStringLiteral("18.0.0.5"));
-  sovenn.updateText = QString("old line\n").repeated(6000);
-  LoadCatalogue({sovenn});
-  const auto rows = Build();
-  ASSERT_EQ(rows.size(), 1u);
-  AMUpdateEntry* row = rows[0];
-  auto* changes = row->findChild<KestoTextEdit*>(QStringLiteral("mChanges"));
-  row->toggleChangeText();
-  ASSERT_TRUE(row->notesPending());
-  QCoreApplication::processEvents();
+// Between two steps of notes still reaching the viewer: new notes take their place whole,
+// nothing of the old ones added after; a rebuild that deletes the row's item leaves the row,
+// waiting for its own deletion, adding no more of them.
+TEST_F(AMUpdateListTest, NotesArrivingInStepsGiveWayToNewNotesOrARebuild) {
+  enum Fault { kNewNotes, kItemGone };
+  for (const Fault fault : {kNewNotes, kItemGone}) {
+    SCOPED_TRACE(fault == kNewNotes ? "new notes" : "the row's item gone");
+    const auto [row, changes, document] = NotesRowWith(QString("old line\n").repeated(6000));
+    ASSERT_TRUE(row);
+    const QPointer<AMUpdateEntry> left(row);
+    row->toggleChangeText();
+    ASSERT_TRUE(row->notesPending());
+    QCoreApplication::processEvents();
+    const QString shown = document->toPlainText();
 
-  VelmAppMgrAPI::t_Product record = row->entry()->productRecord();
-  record.updateText = QStringLiteral("Second *notes*");
-  row->entry()->setProductRecord(record);
-  row->update();
-  EXPECT_FALSE(row->notesPending());
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-  EXPECT_EQ(changes->document()->toPlainText(), QStringLiteral("Second notes"));
+    if (fault == kNewNotes) {
+      VelmAppMgrAPI::t_Product record = row->entry()->productRecord();
+      record.updateText = QStringLiteral("Second *notes*");
+      row->entry()->setProductRecord(record);
+      row->update();
+      EXPECT_FALSE(row->notesPending());
+    } else {
+      fList->clear();
+    }
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    ASSERT_TRUE(left) << "deleted before its deferred deletion";
+    EXPECT_FALSE(left->notesPending());
+    EXPECT_EQ(document->toPlainText(), fault == kNewNotes ? QStringLiteral("Second notes") : shown);
+    DropRows();
+  }
 }
 
 TEST_F(AMUpdateListTest, NotesChangedByANewCatalogueAreReadAgainOnce) {
