@@ -379,11 +379,18 @@ bool AMInstallMgr::retryPending(AMProduct* product) {
 
 bool AMInstallMgr::downloadWaits(AMProduct* product) {
   const QString key = KeyOf(product);
-  QMutexLocker list(&fListLock);
-  StateRec* rec = findNoLock(key);
-  if (!rec) return false;
-  QMutexLocker lock(&rec->lock);
-  return rec->state == kInstallDownload && rec->download && !rec->download->started.load();
+  CoreRef<AMDownloadRec> download;
+  {
+    QMutexLocker list(&fListLock);
+    StateRec* rec = findNoLock(key);
+    if (!rec) return false;
+    QMutexLocker lock(&rec->lock);
+    if (rec->state != kInstallDownload) return false;
+    download = rec->download;
+  }
+  // Queued with nothing of its slot ahead, it is about to start: it waits for no other.
+  AMDownloadMgr* downloads = AMDownloadMgr::sharedInstance();
+  return download && downloads && downloads->waitsBehindAnother(download.get());
 }
 
 void AMInstallMgr::shutdown() {

@@ -1093,6 +1093,41 @@ TEST_F(AMInstallDownloads, AProductPressedWhileAnotherDownloadsSlowlyStartsBesid
   }
 }
 
+// A request is said to wait for another download only while one of its slot runs or was
+// queued before it: one queued with nothing ahead, not yet taken by the download manager's
+// thread (held here, as a loaded machine may hold it), is about to start, and its row must not
+// say it waits for another. Then two queued at once: the second waits for the first.
+TEST_F(AMInstallDownloads, ARequestIsSaidToWaitOnlyBehindAnother) {
+  AMDownloadMgr* downloads = AMDownloadMgr::sharedInstance();
+  struct Restart {
+    AMDownloadMgr* downloads;
+    ~Restart() { downloads->intializeInternal(); }
+  } restart{downloads};
+  ASSERT_EQ(downloads->shutdown(), 0);  // nothing starts until the restart
+  AMProduct* first = Product("Velm Ibrelle 2024");
+  AMProduct* second = Product("Velm Jastrone 2024");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  const auto queued = [&](AMProduct* product) {
+    return WaitUntil([&] { return downloads->contains(product->productRecord().downloads.macUrl); },
+                     AMCloudTest::kWaitMs);
+  };
+  ASSERT_EQ(Mgr()->startInstall(first, {}), 0);
+  ASSERT_TRUE(queued(first));
+  EXPECT_FALSE(Mgr()->downloadWaits(first)) << "nothing ahead of it";
+  ASSERT_EQ(Mgr()->startInstall(second, {}), 0);
+  ASSERT_TRUE(queued(second));
+  EXPECT_FALSE(Mgr()->downloadWaits(first));
+  EXPECT_TRUE(Mgr()->downloadWaits(second)) << "queued behind the first";
+
+  ASSERT_EQ(downloads->intializeInternal(), 0);
+  EXPECT_TRUE(WaitForState(first, Mgr::kInstallDone));
+  EXPECT_TRUE(WaitForState(second, Mgr::kInstallDone));
+  EXPECT_FALSE(Mgr()->downloadWaits(second));
+  Mgr()->clearState(first);
+  Mgr()->clearState(second);
+}
+
 TEST_F(AMInstallDownloads, APlainHttpInstallerOnAnotherHostIsRefusedBeforeAnyConnection) {
   // A documentation address (192.0.2.0/24): were it ever contacted, nothing would answer.
   const QString url = QStringLiteral("http://192.0.2.10:8080/files/installers/Sovenn.zip");
