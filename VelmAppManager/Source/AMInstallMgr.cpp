@@ -388,7 +388,7 @@ bool AMInstallMgr::downloadWaits(AMProduct* product) {
     if (rec->state != kInstallDownload) return false;
     download = rec->download;
   }
-  // Queued with nothing of its slot ahead, it is about to start: it waits for no other.
+  // Not begun is not yet waiting: the download thread may only not have taken it yet.
   AMDownloadMgr* downloads = AMDownloadMgr::sharedInstance();
   return download && downloads && downloads->waitsBehindAnother(download.get());
 }

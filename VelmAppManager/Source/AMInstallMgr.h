@@ -255,9 +255,8 @@ class AMInstallMgr : public QThread {
   // Whether the product's installer download failed and waits for its next try (the
   // record stays in the download state, its progress back at 0).
   bool retryPending(AMProduct* product);
-  // Whether the product's installer download waits for another download of its slot, one
-  // running or queued before it (AMDownloadMgr::waitsBehindAnother); not one queued with
-  // nothing ahead that the download manager has yet to start.
+  // Whether the product's installer download waits for another download of its slot (one
+  // running, or queued before it), not merely for the download thread to take it.
   bool downloadWaits(AMProduct* product);
   // What runs: one entry per record under way (or installer an earlier run left), for the
   // question at Exit.

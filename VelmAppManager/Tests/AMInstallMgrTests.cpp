@@ -1093,39 +1093,46 @@ TEST_F(AMInstallDownloads, AProductPressedWhileAnotherDownloadsSlowlyStartsBesid
   }
 }
 
-// A request is said to wait for another download only while one of its slot runs or was
-// queued before it: one queued with nothing ahead, not yet taken by the download manager's
-// thread (held here, as a loaded machine may hold it), is about to start, and its row must not
-// say it waits for another. Then two queued at once: the second waits for the first.
-TEST_F(AMInstallDownloads, ARequestIsSaidToWaitOnlyBehindAnother) {
+// A request the download thread has not taken yet, with nothing of its slot running or
+// queued before it, waits for no other download: its row must not say "Waiting for another
+// download." for that moment. One queued behind it does wait. (The download thread is held
+// here so that the moment lasts.)
+TEST_F(AMInstallDownloads, ARequestNotYetTakenWaitsForNoOtherDownload) {
   AMDownloadMgr* downloads = AMDownloadMgr::sharedInstance();
+  ASSERT_EQ(downloads->shutdown(), 0);
   struct Restart {
-    AMDownloadMgr* downloads;
-    ~Restart() { downloads->intializeInternal(); }
-  } restart{downloads};
-  ASSERT_EQ(downloads->shutdown(), 0);  // nothing starts until the restart
-  AMProduct* first = Product("Velm Ibrelle 2024");
-  AMProduct* second = Product("Velm Jastrone 2024");
+    ~Restart() { AMDownloadMgr::sharedInstance()->intializeInternal(); }
+  } restart;
+  VelmTest::HttpTestServer server;
+  ASSERT_TRUE(server.Start());
+  VelmTest::HttpReply body;
+  body.bodySize = 4096;
+  ASSERT_TRUE(server.SetRoute("GET", "/First.zip", body));
+  ASSERT_TRUE(server.SetRoute("GET", "/Second.zip", body));
+  const QString firstUrl = QString::fromStdString(server.Url("/First.zip"));
+  const QString secondUrl = QString::fromStdString(server.Url("/Second.zip"));
+  AMProduct* first = Elsewhere("Velm Sovenn 2024", firstUrl, 4096);
+  AMProduct* second = Elsewhere("Velm Ibrelle 2024", secondUrl, 4096);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
-  const auto queued = [&](AMProduct* product) {
-    return WaitUntil([&] { return downloads->contains(product->productRecord().downloads.macUrl); },
-                     AMCloudTest::kWaitMs);
-  };
   ASSERT_EQ(Mgr()->startInstall(first, {}), 0);
-  ASSERT_TRUE(queued(first));
-  EXPECT_FALSE(Mgr()->downloadWaits(first)) << "nothing ahead of it";
+  ASSERT_TRUE(WaitUntil([&] { return downloads->contains(firstUrl); })) << "the first request was never queued";
+  EXPECT_EQ(StateOf(first), Mgr::kInstallDownload);
+  EXPECT_FALSE(Mgr()->downloadWaits(first)) << "said to wait for another download while none runs or waits";
   ASSERT_EQ(Mgr()->startInstall(second, {}), 0);
-  ASSERT_TRUE(queued(second));
+  ASSERT_TRUE(WaitUntil([&] { return downloads->contains(secondUrl); })) << "the second request was never queued";
+  EXPECT_TRUE(Mgr()->downloadWaits(second)) << "queued behind the first, it waits for it";
   EXPECT_FALSE(Mgr()->downloadWaits(first));
-  EXPECT_TRUE(Mgr()->downloadWaits(second)) << "queued behind the first";
-
+  // Both go once the thread takes them (the bodies are no installers: they fail after).
   ASSERT_EQ(downloads->intializeInternal(), 0);
-  EXPECT_TRUE(WaitForState(first, Mgr::kInstallDone));
-  EXPECT_TRUE(WaitForState(second, Mgr::kInstallDone));
-  EXPECT_FALSE(Mgr()->downloadWaits(second));
-  Mgr()->clearState(first);
-  Mgr()->clearState(second);
+  EXPECT_TRUE(server.WaitForRequests(2, AMCloudTest::kWaitMs / 1000)) << "the held requests never went";
+  for (AMProduct* product : {first, second}) {
+    EXPECT_TRUE(WaitUntil([&] { return StateOf(product) != Mgr::kInstallDownload; }));
+    Mgr()->cancelInstall(product);
+    EXPECT_TRUE(WaitUntil([&] { return StateOf(product) == Mgr::kInstallFailed || StateOf(product) == Mgr::kInstallCancelled ||
+                                       StateOf(product) == Mgr::kInstallDone; }));
+    Mgr()->clearState(product);
+  }
 }
 
 TEST_F(AMInstallDownloads, APlainHttpInstallerOnAnotherHostIsRefusedBeforeAnyConnection) {
