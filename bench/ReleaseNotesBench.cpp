@@ -34,6 +34,13 @@ QString Padded(const QString& head, const QString& filler, qsizetype limit = 64 
   return notes;
 }
 
+// A table of columns and rows below its header, each row one cell written (Qt adds the
+// others).
+QString Table(int columns, int rows) {
+  return "|" + QStringLiteral("h|").repeated(columns) + "\n|" + QStringLiteral("---|").repeated(columns) + "\n" +
+         QStringLiteral("|x\n").repeated(rows);
+}
+
 struct Shape {
   const char* name;
   QString notes;
@@ -69,6 +76,11 @@ const std::vector<Shape>& Shapes() {
       {"Markdown: 500 code spans, words",
        Padded(QStringLiteral("`a` ").repeated(500), QStringLiteral("word "), markdown)},
       {"32,000 nested list markers", QStringLiteral("- ").repeated(32 * 1024)},
+      // Tables: Qt's reader builds a table's grid again for each row and column it adds.
+      {"Markdown: table 2 x 300", Table(2, 300)},
+      {"Markdown: table 300 x 2", Table(300, 2)},
+      {"Markdown: table 100 x 100", Table(100, 100)},
+      {"Markdown: table 24 x 24", Table(24, 24)},
   };
   return shapes;
 }

@@ -210,6 +210,27 @@ TEST_F(AMApplicationTruth, TricklesEndAndNoIconStandsInAnInstallsWay) {
   EXPECT_EQ(app.WaitExit(), 0);
 }
 
+// The wait for a row that says it waits for another download ends as soon as it no longer
+// can: here the product's installer is refused on every try, so its installation fails with
+// its row never waiting, and the wait says so instead of running to its limit.
+TEST_F(AMApplicationTruth, AWaitForAWaitingRowEndsWhenTheInstallFailsFirst) {
+  Root root("truth-waiting-fails");
+  root.UseMock(true);
+  ASSERT_TRUE(Mock()->SetFault("files", R"({"kind":"status","status":404,"path":"/files/installers/pravoni-2024.zip"})"));
+  App app;
+  ASSERT_TRUE(app.Start(root));
+  app.SignIn(false);
+  app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
+  app.Must({{"cmd", "press"}, {"name", "Velm Pravoni 2024"}});
+  const QJsonObject seen =
+      app.Run({{"cmd", "row"}, {"name", "Velm Pravoni 2024"}, {"state", "waiting"}, {"limit_ms", 60000}});
+  EXPECT_FALSE(seen.value("ok").toBool());
+  EXPECT_EQ(seen.value("error").toString(), QStringLiteral("its installation ended without waiting"))
+      << QJsonDocument(seen).toJson().toStdString() << root.ReadLog();
+  ASSERT_TRUE(app.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
+  EXPECT_EQ(app.WaitExit(), 0) << root.ReadLog();
+}
+
 // The service's catalogue with every product but the named one.
 bool ServeWithout(const char* name) {
   QJsonObject catalogue =

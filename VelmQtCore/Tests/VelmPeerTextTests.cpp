@@ -146,4 +146,46 @@ TEST(VelmPeerText, MarkdownPiecesCountLinesMarkupAndAutolinks) {
   for (const auto& c : cases) EXPECT_EQ(T::markdownPieces(c.text), c.pieces) << c.name;
 }
 
+// Qt's reader builds a table's grid again for each row and column it adds: a table of a
+// few hundred rows or columns, a thousand pieces of text, held the window for seconds (and
+// one of 100 x 100 for two minutes). Each table is charged its cells times its rows and
+// columns, found in quotes and lists too and in any line ends; a table is only a header
+// line followed by a delimiter row.
+TEST(VelmPeerText, MarkdownPiecesChargeTablesByTheirCellsRowsAndColumns) {
+  const auto table = [](int columns, int rows, const QString& end = QStringLiteral("\n"),
+                        const QString& prefix = QString()) {
+    return prefix + "|" + QString("h|").repeated(columns) + end + prefix + "|" + QString("---|").repeated(columns) +
+           end + (prefix + "|x" + end).repeated(rows);
+  };
+  const auto plain = [](const QString& text) {  // the pieces of the same characters in no table
+    return T::markdownPieces(QString(text).replace(u'-', u'a'));
+  };
+  const struct {
+    const char* name;
+    QString text;
+    bool within;  // kMaxMarkdownPieces
+  } cases[] = {
+      {"3 x 3", table(3, 3), true},
+      {"8 x 8", table(8, 8), true},
+      {"2 columns, 300 rows", table(2, 300), false},
+      {"300 columns, 2 rows", table(300, 2), false},
+      {"100 x 100", table(100, 100), false},
+      {"2 columns, 300 rows, CR LF", table(2, 300, "\r\n"), false},
+      {"2 columns, 300 rows, CR", table(2, 300, "\r"), false},
+      {"2 columns, 300 rows in a quote", table(2, 300, "\n", "> "), false},
+      {"2 columns, 300 rows in a list item", table(2, 300, "\n", "  "), false},
+      {"four tables of 3 columns and 60 rows", (table(3, 60) + "\n").repeated(4), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int pieces = T::markdownPieces(c.text);
+    EXPECT_EQ(pieces <= T::kMaxMarkdownPieces, c.within) << pieces;
+    EXPECT_GT(pieces, plain(c.text)) << "the table is charged";
+  }
+  // No table: a delimiter row after a blank line or first, and dashes without a pipe.
+  for (const QString& text : {"|---|\n" + QString("|x|\n").repeated(400), QString("\n\n|---|\n|x|").repeated(300),
+                              QString("a\n---\nb\n").repeated(300)})
+    EXPECT_EQ(T::markdownPieces(text), plain(text));
+}
+
 }  // namespace

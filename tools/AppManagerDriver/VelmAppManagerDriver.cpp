@@ -744,7 +744,8 @@ class Driver : public QObject {
       // Waits until the install manager reports the product "downloading" (with progress),
       // "failed", or until it is "installed"; or until its Available row reads "waiting"
       // for the download slot (answering the row's look; it fails once the product's
-      // download has begun or it is installed without the row having said so).
+      // download has begun, ended, failed or been cancelled, or it is installed, without the
+      // row having said so).
       const QString state = c.value(QStringLiteral("state")).toString();
       return [this, name, state](QJsonObject& out) {
         if (state == QLatin1String("installed")) return InstalledBuild(name) >= 0;
@@ -768,6 +769,10 @@ class Driver : public QObject {
           if (now == AMInstallMgr::kInstallDownload && !AMInstallMgr::sharedInstance()->downloadWaits(row->entry()) &&
               progress > 0)
             fFailure = QStringLiteral("its download began without waiting");
+          else if (now == AMInstallMgr::kInstallFailed || now == AMInstallMgr::kInstallCancelled)
+            fFailure = QStringLiteral("its installation ended without waiting");
+          else if (now > AMInstallMgr::kInstallDownload)
+            fFailure = QStringLiteral("its download ended without waiting");
           return false;
         }
         if (state == QLatin1String("failed")) return now == AMInstallMgr::kInstallFailed;

@@ -61,6 +61,72 @@ struct LinePrefix {
   }
 };
 
+// The text of a line past its list and quote markers and indentation.
+QStringView Content(QStringView line) {
+  LinePrefix prefix{line};
+  int halfLevels = 0;
+  for (qsizetype end = prefix.next(&halfLevels); end != prefix.at; end = prefix.next(&halfLevels)) prefix.at = end;
+  return line.sliced(prefix.at);
+}
+
+// The columns of a table's delimiter row ("|---|:-:|", "--- | ---"), else 0.
+qsizetype DelimiterColumns(QStringView content) {
+  bool pipe = false;
+  bool dash = false;
+  qsizetype columns = 0;
+  for (const QChar c : content) {
+    if (c == u'|') {
+      pipe = true;
+      columns += dash ? 1 : 0;
+      dash = false;
+    } else if (c == u'-') {
+      dash = true;
+    } else if (c != u':' && c != u' ' && c != u'\t') {
+      return 0;
+    }
+  }
+  columns += dash ? 1 : 0;
+  return pipe ? columns : 0;
+}
+
+// What Qt's reader spends on the tables of the notes, in pieces: it builds a table's grid
+// again for each row and each column it adds, so a table costs its cells times its rows and
+// columns, charged one piece per kTableStepsPerPiece of those. A table's body is taken to
+// run to the next blank line.
+constexpr qsizetype kTableStepsPerPiece = 64;
+
+qsizetype TablePieces(const QString& text) {
+  qsizetype steps = 0;
+  qsizetype rows = 0;
+  qsizetype columns = 0;  // of the table being read, else 0
+  const auto endTable = [&] {
+    steps += rows * columns * (rows + columns);
+    columns = 0;
+  };
+  bool afterText = false;  // the line before holds text: it may be a table's header
+  qsizetype start = 0;
+  while (start <= text.size()) {
+    qsizetype end = start;
+    while (end < text.size() && text[end] != u'\n' && text[end] != u'\r') ++end;
+    const QStringView content = Content(QStringView(text).sliced(start, end - start));
+    const bool blank = content.trimmed().isEmpty();
+    if (columns > 0 && !blank) {
+      ++rows;
+    } else {
+      if (columns > 0) endTable();
+      if (const qsizetype found = afterText ? DelimiterColumns(content) : 0; found > 0) {
+        columns = found;
+        rows = 1;  // the header
+      }
+    }
+    afterText = !blank;
+    if (end < text.size() && text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n') ++end;
+    start = end + 1;
+  }
+  if (columns > 0) endTable();
+  return steps / kTableStepsPerPiece;
+}
+
 }  // namespace
 
 bool VelmPeerText::breaksALine(char32_t u) {
@@ -150,5 +216,6 @@ int VelmPeerText::markdownPieces(const QString& text) {
       pieces += kAutolinkPieces;
     }
   }
+  pieces += TablePieces(text);
   return static_cast<int>(std::min<qsizetype>(pieces, 1 << 30));
 }

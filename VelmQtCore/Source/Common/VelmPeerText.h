@@ -19,8 +19,8 @@ class VELM_EXPORT VelmPeerText {
   static constexpr int kMaxClusterUnits = 32;
   // Lists and quotes nested in release notes past this depth are flattened.
   static constexpr int kMaxMarkdownDepth = 8;
-  // Lines and markup characters of release notes read as Markdown; past it they are shown
-  // as plain text.
+  // Lines and markup characters of release notes read as Markdown, and their tables' cells
+  // times rows and columns (markdownPieces); past it they are shown as plain text.
   static constexpr int kMaxMarkdownPieces = 1000;
 
   // C0 and C1 controls, DEL, the line and paragraph separators, and the bidirectional
@@ -41,6 +41,6 @@ class VELM_EXPORT VelmPeerText {
   // indentation cut where they would nest past kMaxMarkdownDepth; the words are kept.
   static QString flattenedMarkdown(const QString& text);
   // Lines and markup characters (emphasis, code, links, autolinks, tables, escapes) of the
-  // notes.
+  // notes, and what Qt's reader spends on their tables (cells times rows and columns).
   static int markdownPieces(const QString& text);
 };
