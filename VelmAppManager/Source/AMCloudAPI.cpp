@@ -280,8 +280,12 @@ int AMCloudAPI::signoutSync(QWidget* parent) {
     const int result = command.execute(
         QCoreApplication::translate("AMCloudAPI", "Logging Out..."), true,
         [this, client, signedOut, &bounded, request = request.get()](__VelmProgress* progress) {
-          // The dialog's Cancel reaches the request.
-          if (progress) VelmProgressAddCancelCB(progress, ForwardCancel, request);
+          // The dialog's Cancel reaches the request, one pressed before this point too (a run
+          // this one nests in, cancelled already).
+          if (progress) {
+            VelmProgressAddCancelCB(progress, ForwardCancel, request);
+            if (VelmProgressGetCancel(progress)) VelmProgressSetCancel(request, true);
+          }
           {
             QMutexLocker lock(&fSessionLock);
             fSignOutProgress = request;

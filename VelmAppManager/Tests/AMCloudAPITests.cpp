@@ -621,9 +621,10 @@ TEST_F(AMCloudAPITest, SignOutClearsTheAccountAndSignsTheSessionOut) {
 }
 
 // Where a sign-out's request can wait: behind its own dialog, nested in another run (the
-// start's installed scan), or after a stray end (queued from another thread, coming in the
-// first turn of the sign-out dialog's loop before its worker starts) closed its dialog.
-enum class Around { kNone, kInsideAnotherRun, kAnotherRunsEndFirst };
+// start's installed scan; that run's Cancel pressed already, or not), or after a stray end
+// (queued from another thread, coming in the first turn of the sign-out dialog's loop before
+// its worker starts) closed its dialog.
+enum class Around { kNone, kInsideAnotherRun, kInsideACancelledRun, kAnotherRunsEndFirst };
 
 // Signs in, then out against a service that never answers the sign-out, from where around
 // says; beforeSignOut runs just before. The sign-out's status and the time it took.
@@ -635,9 +636,13 @@ std::pair<int, qint64> SignOutIntoAStall(AMCloudAPI* api, Around around, const s
     timer.start();
     status = api->signoutSync(nullptr);
   };
-  if (around == Around::kInsideAnotherRun) {
+  if (around == Around::kInsideAnotherRun || around == Around::kInsideACancelledRun) {
     VelmThreadedProgressCmd outer;
-    QTimer::singleShot(0, signOut);
+    outer.setCancelEnabled(true);
+    QTimer::singleShot(0, [&] {
+      if (around == Around::kInsideACancelledRun) VelmProgressSetCancel(KestoProgressMgr::sharedInstance()->currentProgress(), true);
+      signOut();
+    });
     outer.execute(QStringLiteral("outer"), true, [](__VelmProgress*) { return 0; }, nullptr);
   } else {
     if (around == Around::kAnotherRunsEndFirst) {
@@ -678,16 +683,19 @@ TEST_F(AMCloudAPITest, ASignOutTheServiceNeverAnswersIsGivenUpAfterItsBound) {
 
 // A stop (Exit, a termination) that reaches the GUI thread while the sign-out waits for a
 // service that never answers ends the request wherever it waits, and with no bound thread
-// (a system out of threads). The bound is made long so that only the stop can end it.
+// (a system out of threads); so does a Cancel pressed before the sign-out began, in the run
+// it nests in. The bound is made long so that only the stop can end it.
 TEST_F(AMCloudAPITest, AStopReachesTheSignOutWhereverItWaits) {
   const struct {
     const char* name;
     Around around;
     bool boundThread;
-  } cases[] = {{"alone", Around::kNone, true},
-               {"inside another run", Around::kInsideAnotherRun, true},
-               {"another run's end first", Around::kAnotherRunsEndFirst, true},
-               {"no bound thread", Around::kNone, false}};
+    bool stopPosted;
+  } cases[] = {{"alone", Around::kNone, true, true},
+               {"inside another run", Around::kInsideAnotherRun, true, true},
+               {"another run's end first", Around::kAnotherRunsEndFirst, true, true},
+               {"no bound thread", Around::kNone, false, true},
+               {"inside a run cancelled before it", Around::kInsideACancelledRun, true, false}};
   struct Restore {
     ~Restore() {
       AMCloudAPI::setSignOutBoundMs(AMCloudAPI::kSignOutBoundMs);
@@ -708,6 +716,7 @@ TEST_F(AMCloudAPITest, AStopReachesTheSignOutWhereverItWaits) {
     std::atomic<bool> finished{false};
     std::thread stopper;
     const auto [status, took] = SignOutIntoAStall(fApi.get(), c.around, [&] {
+      if (!c.stopPosted) return;
       stopper = std::thread([&finished, api = fApi.get()] {
         const auto sent = [] {
           for (const auto& request : Mock()->Requests())
