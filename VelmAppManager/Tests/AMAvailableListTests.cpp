@@ -657,8 +657,7 @@ TEST_F(AMAvailableInstallTest, RowsBuiltDuringAnInstallationShowItsStateAtOnce) 
   ASSERT_TRUE(AMCloudTest::Mock()->SetFault("files", StallOf(entry.get())));
   press(QMessageBox::Yes);  // in case this machine falls short of the requirements
   ASSERT_TRUE(WaitForState(entry.get(), {AMInstallMgr::kInstallDownload}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !AMInstallMgr::sharedInstance()->downloadWaits(entry.get()); },
-                              AMCloudTest::kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return DownloadRequests() > 0; }, AMCloudTest::kWaitMs));
   QTest::qWait(50);  // the queued progress reports
   ASSERT_TRUE(rebuilt());
   EXPECT_EQ(fButton->text(), QStringLiteral("Downloading..."));
@@ -730,8 +729,7 @@ TEST_F(AMAvailableInstallTest, ARowOfANewCatalogueShowsTheRunningDownloadOfItsPr
     fButton->click();
   }
   ASSERT_TRUE(WaitForState(old.get(), {AMInstallMgr::kInstallDownload}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !AMInstallMgr::sharedInstance()->downloadWaits(old.get()); },
-                              AMCloudTest::kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return DownloadRequests() > 0; }, AMCloudTest::kWaitMs));  // it has begun
 
   std::vector<Product> records;
   for (const CoreRef<AMProduct>& entry : AMProductModel::sharedInstance()->productsCopy())

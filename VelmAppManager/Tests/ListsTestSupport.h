@@ -183,10 +183,16 @@ inline bool StartEngine() {
   return AMInstallMgr::sharedInstance()->initialize(folder) == 0;
 }
 
-// Stops the install thread and forgets every install state; the mock's faults go.
+// Stops the install thread and forgets every install state; the mock's faults go. A transfer
+// a test cancelled has ended before the next test begins (the download thread is stopped,
+// which waits for it, and started again), so none stands before that test's first download.
 inline void StopEngine() {
   AMInstallMgr* installs = AMInstallMgr::sharedInstance();
   installs->shutdown();
+  if (AMDownloadMgr* downloads = AMDownloadMgr::sharedInstance()) {
+    downloads->shutdown();
+    downloads->intializeInternal();
+  }
   for (const CoreRef<AMProduct>& entry : AMProductModel::sharedInstance()->productsCopy())
     installs->clearState(entry.get());
   if (AMCloudTest::Mock()) AMCloudTest::Mock()->ClearFaults();
