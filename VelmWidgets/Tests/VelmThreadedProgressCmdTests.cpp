@@ -199,6 +199,43 @@ TEST_F(VelmThreadedProgressCmdTest, ANestedRunKeepsTheThreadsEventsAndLeavesTheO
   EXPECT_TRUE(outerDialogAfterInner) << "the nested run's end closed the outer run's dialog";
 }
 
+// A worker thread that cannot be made (here: a stack size the system refuses) ends the run
+// at once with 1002, the function never run, whether the run has a dialog of its own or
+// nests in another; the manager is idle after, and a later run works.
+TEST_F(VelmThreadedProgressCmdTest, AWorkerThatCannotStartEndsTheRunWith1002) {
+  for (const bool nested : {false, true}) {
+    SCOPED_TRACE(nested ? "nested" : "outermost");
+    ModalWatchdog watchdog(fManager, 20000);
+    std::atomic<bool> ran{false};
+    int result = -1;
+    const auto run = [&] {
+      VelmThreadedProgressCmd cmd;
+      cmd.setStackSize(1);
+      result = cmd.execute(
+          "No thread", true,
+          [&ran](__VelmProgress*) {
+            ran = true;
+            return 0;
+          },
+          fWindow.get());
+    };
+    if (nested) {
+      QTimer::singleShot(0, run);
+      VelmThreadedProgressCmd outer;
+      EXPECT_EQ(outer.execute("Outer", true, [](__VelmProgress*) { return 4; }, fWindow.get()), 4);
+    } else {
+      run();
+    }
+    EXPECT_EQ(result, 1002);
+    EXPECT_FALSE(ran.load());
+    EXPECT_FALSE(watchdog.fired) << "the run waited for a worker that never started";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fManager->progressRunning());
+    VelmThreadedProgressCmd again;
+    EXPECT_EQ(again.execute("Again", false, [](__VelmProgress*) { return 1; }, nullptr), 1);
+  }
+}
+
 // Holds the GUI thread back for a while when the progress dialog is first shown, which
 // exec() does on entering the modal loop; then notes that the loop has begun.
 class HoldAtModalStart : public QObject {

@@ -3,6 +3,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "VelmCore/VelmErrorStatus.h"
+
 VelmThreadedProgressCmd::~VelmThreadedProgressCmd() {
   // execute() joins the worker; this only guards an object destroyed without it.
   wait();
@@ -21,7 +23,7 @@ int VelmThreadedProgressCmd::execute(const QString& title, bool indeterminate, F
   // run for the outermost one, and a begin the function makes can only nest in it.
   QTimer starter;
   starter.setSingleShot(true);
-  connect(&starter, &QTimer::timeout, this, [this]() { start(QThread::InheritPriority); });
+  connect(&starter, &QTimer::timeout, this, [this]() { startWorker(); });
   starter.start(0);
   if (indeterminate) {
     manager->runProgressIndeterminate(title, fToken);
@@ -31,17 +33,25 @@ int VelmThreadedProgressCmd::execute(const QString& title, bool indeterminate, F
   // No modal loop ran (this run nests in another one): the worker starts now.
   if (starter.isActive()) {
     starter.stop();
-    start(QThread::InheritPriority);
+    startWorker();
   }
   // Past the modal loop (nested, or its dialog closed before the worker ended) the thread
   // still takes its events while it waits, user input aside, so that a termination or a stop
   // meant for the worker reaches it. No loop runs once the application is quitting.
-  if (!isFinished()) waiting.exec(QEventLoop::ExcludeUserInputEvents);
+  if (isRunning()) waiting.exec(QEventLoop::ExcludeUserInputEvents);
   wait();
   // Each begin ends once: the outermost run's worker ended it (closing the dialog); a nested
   // run ends its count here, which leaves the run it nests in to its own end.
   if (fToken == 0) manager->endProgress(fToken);
   return fResult;
+}
+
+void VelmThreadedProgressCmd::startWorker() {
+  start(QThread::InheritPriority);
+  if (isRunning() || isFinished()) return;
+  // No thread could be made: the function never runs, and the run ends as its worker would.
+  fResult = VELM_TRAIL(kVelmErrOutOfMemory);
+  if (fToken != 0) KestoProgressMgr::sharedInstance()->endProgress(fToken);
 }
 
 void VelmThreadedProgressCmd::run() {

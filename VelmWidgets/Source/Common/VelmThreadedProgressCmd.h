@@ -26,7 +26,8 @@ class VELM_EXPORT VelmThreadedProgressCmd : public QThread {
   ~VelmThreadedProgressCmd() override;
 
   // GUI thread only. Returns after the worker has finished, with the function's result
-  // (1007 included); indeterminate shows a busy bar with the title as its text.
+  // (1007 included), or 1002 at once, the function not run, when no thread can be made;
+  // indeterminate shows a busy bar with the title as its text.
   int execute(const QString& title, bool indeterminate, Function function, QWidget* parent);
 
   // Whether the dialog's Cancel button is enabled; off unless set before execute().
@@ -38,6 +39,9 @@ class VELM_EXPORT VelmThreadedProgressCmd : public QThread {
   void run() override;
 
  private:
+  // Starts the worker; when no thread can be made, ends the run with 1002 instead.
+  void startWorker();
+
   int fResult = 0;
   Function fFunction;
   KestoProgressToken fToken = 0;
