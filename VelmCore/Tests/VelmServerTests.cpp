@@ -3012,6 +3012,65 @@ TEST(VelmServer, AcceptLoopSurvivesRunningOutOfDescriptors) {
   EXPECT_EQ(reply->GetBaseResponse()->GetResult(), 0);
 }
 
+size_t OpenDescriptorsOf(pid_t pid) {
+  size_t count = 0;
+  if (DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
+    while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+    closedir(dir);
+  }
+  return count;
+}
+
+// The server's process is stopped before its clients' first-request time limit and goes on
+// after it: every request whose bytes had all arrived in time is answered, those of clients
+// already given to a reader (their first line sent before the stop) and those of clients the
+// accept loop had not seen send anything.
+TEST(VelmServer, RequestsWhoseBytesCameInTimeAreAnsweredThoughTheServerWasStoppedAcrossTheLimit) {
+  constexpr int kClients = 12;
+  constexpr auto kLimit = 5s;
+  const std::string portFile = VelmTest::TestRoot() + "/stopped-port";
+  ::unlink(portFile.c_str());
+  char* const arguments[] = {const_cast<char*>(VELM_SERVER_PROBE), const_cast<char*>("0"),
+                             const_cast<char*>(portFile.c_str()), nullptr};
+  std::vector<char*> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) environment.push_back(*variable);
+  std::string limitVariable = "VELM_PROBE_FIRST_REQUEST_SECONDS=5";
+  environment.push_back(limitVariable.data());
+  environment.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawn(&pid, VELM_SERVER_PROBE, nullptr, nullptr, arguments, environment.data()), 0);
+  const ChildKiller killer{pid};
+  int childPort = 0;
+  ASSERT_TRUE(WaitUntil([&] { return std::ifstream(portFile) >> childPort && childPort > 0; }));
+  const UInt16 port = static_cast<UInt16>(childPort);
+  const size_t before = OpenDescriptorsOf(pid);
+  const std::string firstLine = "GET /status HTTP/1.1\r\n", rest = "Host: here\r\n\r\n";
+  // Every deadline falls after start plus the limit, and before accepted plus the limit.
+  const auto start = Clock::now();
+  RawClients clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.fds.push_back(RawConnect(port));
+    ASSERT_GE(clients.fds.back(), 0) << i;
+    if (i % 2 == 0) {
+      ASSERT_TRUE(SendText(clients.fds.back(), firstLine)) << i;
+    }
+  }
+  ASSERT_TRUE(WaitUntil([&] { return OpenDescriptorsOf(pid) >= before + kClients; }));
+  const auto accepted = Clock::now();
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  for (size_t i = 0; i < clients.fds.size(); ++i)
+    ASSERT_TRUE(SendText(clients.fds[i], i % 2 == 0 ? rest : firstLine + rest)) << i;
+  ASSERT_LT(Clock::now(), start + kLimit) << "the bytes did not all arrive within the limit";
+  std::this_thread::sleep_until(accepted + kLimit + 1s);
+  ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  int answered = 0;
+  for (int fd : clients.fds) answered += ReadMessage(fd).rfind("HTTP/1.1 200 OK\r\n", 0) == 0;
+  EXPECT_EQ(answered, kClients);
+}
+
 // The server runs in its own process under a limit of its descriptors, or of its user's
 // threads, set before it starts: one user holding as many idle connections as it can (each
 // a thread and a descriptor) leaves another user served, as the connection limits fit what

@@ -15,7 +15,9 @@
 // waits with poll on the listening socket and on the clients that have sent nothing yet, so
 // an idle client holds no thread; a client's first request is read on a pool thread once
 // bytes arrive, and its bytes must all be in within the first-request time limit, else the
-// client is dropped (its fields are made afterwards, without a limit). At most the
+// client is dropped (its fields are made afterwards, without a limit). The limit is judged by
+// what has arrived: past it, the bytes already there are still read (they came in time
+// while the server did not run, stopped say), and only a wait for more fails. At most the
 // connection limit of sockets (clients waiting or connected, and the listener sockets
 // attached to connections) are open at once, and at most the per-user limit of them from
 // one peer user (the owner of the peer socket, or the account whose subordinate range in
@@ -42,8 +44,8 @@
 // arena against RLIMIT_AS; each user's by half of that; logged when it binds and when it
 // changes, at most once every 10 s. A client that arrives when the process is out of descriptors is accepted with a
 // spare descriptor kept for it and closed at once; one that arrives while the pool cannot
-// make a thread is closed at once, and one that waited for a thread past its
-// first-request time limit is closed as such ("no descriptor/thread was free to serve it",
+// make a thread is closed at once, and one that waited past its first-request time limit
+// for a thread that could not be made is closed as such ("no descriptor/thread was free to serve it",
 // logged as a close). The connection limit is checked before the peer's user is learnt, so
 // a refused client costs no look-up unless a silent connection might give way to it. A
 // client whose peer has already gone when it is accepted (it ended its stream
