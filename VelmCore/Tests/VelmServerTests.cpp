@@ -2242,6 +2242,21 @@ void HoldAdmission(TestProbe::Step step, CFStringRef) {
   if (step == TestProbe::Step::kAdmit && gHoldAdmit.exchange(false)) std::this_thread::sleep_for(1s);
 }
 
+// Sent and closed while the accept loop is held (HoldAdmission set): the server finds the
+// peers gone.
+void LeaveBehind(UInt16 port, const std::vector<std::string>& requests) {
+  gHoldAdmit = true;
+  const int holder = RawConnect(port);
+  EXPECT_TRUE(WaitUntil([&] { return !gHoldAdmit; }));
+  for (const std::string& request : requests) {
+    const int fd = RawConnect(port);
+    EXPECT_GE(fd, 0);
+    EXPECT_TRUE(SendText(fd, request));
+    ::close(fd);
+  }
+  ::close(holder);
+}
+
 // The attack: requests whose senders closed before the server took them are of no user the
 // server can tell. They share one small bucket, a sixteenth of the connection limit and of
 // the body budget, however many are sent.
@@ -2254,24 +2269,14 @@ TEST_F(VelmServerTest, ClientsOfNoKnownUserShareOneSmallBucket) {
   seen.handleMs = 1500;
   LogCapture log;
   const TestProbeSupport::ProbeSet probe(&HoldAdmission);
-  // Sent and closed while the accept loop is held: the server finds the peers gone.
-  const auto leaveBehind = [&](const std::vector<std::string>& requests) {
-    gHoldAdmit = true;
-    const int holder = RawConnect(port);
-    EXPECT_TRUE(WaitUntil([&] { return !gHoldAdmit; }));
-    for (const std::string& request : requests) {
-      const int fd = RawConnect(port);
-      EXPECT_GE(fd, 0);
-      EXPECT_TRUE(SendText(fd, request));
-      ::close(fd);
-    }
-    ::close(holder);
-  };
+  const auto leaveBehind = [&](const std::vector<std::string>& requests) { LeaveBehind(port, requests); };
   leaveBehind(std::vector<std::string>(kLeft, "GET /left-behind HTTP/1.1\r\n\r\n"));
   ASSERT_TRUE(WaitUntil([&] { return Impl()->GetRefusedCount() + seen.requests == kLeft; }))
       << Impl()->GetRefusedCount() << " refused, " << seen.requests << " handled";
   EXPECT_EQ(seen.mostHandling.load(), kLimit / 16);
-  EXPECT_NE(log.All().find("refusing clients of user -1: 2 of their connections open"), std::string::npos)
+  EXPECT_NE(log.All().find("refusing clients whose sender had gone, in the bucket of users that cannot be told "
+                           "apart: 2 of its connections open"),
+            std::string::npos)
       << log.All();
   ASSERT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 0; }));
   // A body beyond the bucket's sixteenth of the budget (64 KiB) is refused.
@@ -2435,6 +2440,86 @@ TEST_F(VelmServerTest, SixUsersHoldingSilentConnectionsLeaveRoomForANewcomer) {
   EXPECT_GT(SaidFor(log.All(), "it was silent while a user holding few connections found no room"), 0) << log.All();
   // The holders are not more than the limit.
   EXPECT_LE(Impl()->GetConnectionCount(), cap);
+}
+
+// The attack: an account maps ids that its range shares with another account's (so that they
+// fall in the bucket of users that cannot be told apart) and asks, and stays connected, as each
+// of them. It gets a user's part of the bucket; another user's requests left behind by senders
+// that have gone are all served meanwhile.
+TEST_F(VelmServerTest, AnAccountHoldingOverlapIdsTakesOnlyItsPartOfTheBucket) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to map another account's subordinate ids";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  constexpr unsigned kFirstId = 200000;
+  constexpr int kIds = 16;
+  for (unsigned id = kFirstId; id < kFirstId + kIds; ++id)
+    if (::getpwuid(id) != nullptr) GTEST_SKIP() << "the machine has an account of id " << id;
+  const SubordinateUsersFile ranges("nobody:" + std::to_string(kFirstId) + ":65536\ndaemon:" +
+                                    std::to_string(kFirstId) + ":" + std::to_string(kIds) + "\n");
+  ASSERT_TRUE(ranges.Written());
+  constexpr CFIndex kLimit = 128, kBucket = kLimit / 16, kPart = kBucket / 4;
+  Impl()->SetMaxConnections(kLimit);
+  Impl()->SetMaxConnectionsPerUser(kLimit / 4);
+  LogCapture log;
+  int toParent[2], toChild[2];
+  ASSERT_EQ(::pipe2(toParent, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(toChild, O_CLOEXEC), 0);
+  VelmTest::WaitForOtherThreadsAsleep();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char byte = 'u';
+    if (!BecomeUser(*nobody) || ::unshare(CLONE_NEWUSER) != 0) {
+      (void)!::write(toParent[1], &byte, 1);
+      ::_exit(1);
+    }
+    byte = 'r';
+    if (::write(toParent[1], &byte, 1) != 1 || ::read(toChild[0], &byte, 1) != 1) ::_exit(2);
+    char answered = 0;
+    for (int id = 0; id < kIds; ++id) {
+      ::setfsuid(static_cast<uid_t>(id));
+      if (::setfsuid(static_cast<uid_t>(-1)) != id) ::_exit(3);
+      const int fd = RawConnect(port);  // held until killed
+      if (fd < 0 || !SendText(fd, "GET /status HTTP/1.1\r\n\r\n")) ::_exit(4);
+      answered += ReadMessage(fd).rfind("HTTP/1.1 200 OK\r\n", 0) == 0;
+    }
+    if (::write(toParent[1], &answered, 1) != 1) ::_exit(5);
+    ::pause();
+    ::_exit(0);
+  }
+  const ChildKiller killer{child};
+  ::close(toParent[1]);
+  ::close(toChild[0]);
+  char byte = 0;
+  ASSERT_EQ(::read(toParent[0], &byte, 1), 1);
+  if (byte == 'u') GTEST_SKIP() << "this machine lets no user namespace be made";
+  {
+    std::ofstream uidMap("/proc/" + std::to_string(child) + "/uid_map");
+    uidMap << "0 " << kFirstId << " " << kIds << "\n";
+    uidMap.flush();
+    ASSERT_TRUE(uidMap.good());
+  }
+  ASSERT_EQ(::write(toChild[1], &byte, 1), 1);
+  char answered = -1;
+  ASSERT_EQ(::read(toParent[0], &answered, 1), 1);
+  ::close(toParent[0]);
+  ::close(toChild[1]);
+  EXPECT_EQ(answered, kPart);
+  EXPECT_NE(log.All().find("in the bucket of users that cannot be told apart: " + std::to_string(kPart) +
+                           " of its connections open are theirs or of ids of the same ranges"),
+            std::string::npos)
+      << log.All();
+  // Another user's requests left behind by senders that have gone are all served.
+  constexpr int kLeft = 4;
+  const int before = seen.requests;
+  const CFIndex refused = Impl()->GetRefusedCount();
+  {
+    const TestProbeSupport::ProbeSet probe(&HoldAdmission);
+    LeaveBehind(port, std::vector<std::string>(kLeft, "GET /left-behind HTTP/1.1\r\n\r\n"));
+  }
+  EXPECT_TRUE(WaitUntil([&] { return seen.requests == before + kLeft || Impl()->GetRefusedCount() > refused; }));
+  EXPECT_TRUE(WaitUntil([&] { return seen.requests == before + kLeft; }, 5s)) << seen.requests - before;
+  EXPECT_EQ(Impl()->GetRefusedCount(), refused);
 }
 
 // A range handed out over the id of a real account (a directory account, a hand-numbered

@@ -625,7 +625,7 @@ CoreRef<CBaseConnection> CBaseServer::CreateConnection(__VelmStream* stream) {
   // no longer as a waiting client.
   for (auto it = fWaiting.begin(); it != fWaiting.end(); ++it) {
     if ((*it)->stream.get() != stream) continue;
-    fHeld[connection.get()] = Held{(*it)->user, (*it)->uid, (*it)->peerSocket, nullptr};
+    fHeld[connection.get()] = Held{(*it)->user, (*it)->uid, (*it)->peerSocket, nullptr, (*it)->sharer};
     fWaiting.erase(it);
     break;
   }

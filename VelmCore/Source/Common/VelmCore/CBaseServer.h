@@ -299,6 +299,12 @@ class CBaseServer {
   // client of the user finds no room in the connection limit (the reserve kept for users
   // holding few); under the connections lock.
   CFIndex LimitOfUser(long long user) const;
+  // Why a client of the user (and, in the bucket of users that cannot be told apart, of the
+  // sharer) finds no room of its own: null, or the reason with the limit met (*limit); under
+  // the connections lock.
+  const char* OverOwnLimit(long long user, long long sharer, CFIndex* limit) const;
+  // Sockets of the sharer open now in that bucket; under the connections lock.
+  CFIndex OpenOfSharer(long long sharer) const;
   bool OverConnectionLimit(long long user) const;
   // What gave way to a client: the connection's name (null for a client before its first
   // request) and why; no reason when nothing did.
@@ -331,8 +337,8 @@ class CBaseServer {
   // Sockets of the peer user open now, as above; under the connections lock.
   CFIndex OpenOfUser(long long user) const;
   // The user a peer socket's owner counts as: the account whose subordinate range holds it, or
-  // itself.
-  static long long AccountOf(unsigned uid);
+  // itself; and whom it counts as within the bucket of users that cannot be told apart.
+  static long long AccountOf(unsigned uid, long long* sharer);
   // The body budget share of the user; under the connections lock.
   std::shared_ptr<CHTTPBodyBudget> ShareOf(long long user);
   // The budget for a body read from the stream of a waiting client, or of the connection.
@@ -427,6 +433,7 @@ class CBaseServer {
     long long uid;             // the peer socket's owner
     unsigned long peerSocket;  // the peer's socket, learnt with its user; 0 when not known
     CoreRef<CBaseBroadcastConn> listener;
+    long long sharer = -1;  // whom it counts as within the unknown user's bucket, as a client's
     bool silent = false;    // waiting for its next message
     bool reading = false;   // its message is arriving
     bool yielding = false;  // gave way: its thread is ending, it counts for nobody
