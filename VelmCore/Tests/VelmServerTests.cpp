@@ -744,6 +744,71 @@ class SubordinateUsersFile {
   bool fWritten = false;
 };
 
+// A child become the user, in a user namespace of its own whose ids 0 to count - 1 the test
+// maps to first onwards (as newuidmap would): it runs work, which acts as those ids (or ends the
+// child on a failure), reports work's byte and stays until it is killed (here, at the latest).
+class MappedIdsChild {
+ public:
+  MappedIdsChild(const passwd& user, unsigned first, int count, const std::function<char()>& work) {
+    int toParent[2], toChild[2];
+    if (::pipe2(toParent, O_CLOEXEC) != 0) return;
+    if (::pipe2(toChild, O_CLOEXEC) != 0) {
+      ::close(toParent[0]);
+      ::close(toParent[1]);
+      return;
+    }
+    VelmTest::WaitForOtherThreadsAsleep();
+    fPid = ::fork();
+    if (fPid == 0) {
+      char byte = 'u';
+      if (!BecomeUser(user) || ::unshare(CLONE_NEWUSER) != 0) {
+        (void)!::write(toParent[1], &byte, 1);
+        ::_exit(1);
+      }
+      byte = 'r';
+      if (::write(toParent[1], &byte, 1) != 1 || ::read(toChild[0], &byte, 1) != 1) ::_exit(2);
+      byte = work();
+      if (::write(toParent[1], &byte, 1) != 1) ::_exit(5);
+      ::pause();
+      ::_exit(0);
+    }
+    ::close(toParent[1]);
+    ::close(toChild[0]);
+    char byte = 0;
+    if (fPid > 0 && ::read(toParent[0], &byte, 1) == 1) {
+      fNoNamespace = byte == 'u';
+      if (byte == 'r') {
+        std::ofstream uidMap("/proc/" + std::to_string(fPid) + "/uid_map");
+        uidMap << "0 " << first << " " << count << "\n";
+        uidMap.flush();
+        fReported = uidMap.good() && ::write(toChild[1], &byte, 1) == 1 && ::read(toParent[0], &fResult, 1) == 1;
+      }
+    }
+    ::close(toParent[0]);
+    ::close(toChild[1]);
+  }
+  ~MappedIdsChild() { Kill(); }
+  MappedIdsChild(const MappedIdsChild&) = delete;
+  MappedIdsChild& operator=(const MappedIdsChild&) = delete;
+  // This machine lets no user namespace be made.
+  bool NoNamespace() const { return fNoNamespace; }
+  // work's byte, when it was reported.
+  bool Reported() const { return fReported; }
+  char Result() const { return fResult; }
+  void Kill() {
+    if (fPid <= 0) return;
+    ::kill(fPid, SIGKILL);
+    ::waitpid(fPid, nullptr, 0);
+    fPid = -1;
+  }
+
+ private:
+  pid_t fPid = -1;
+  bool fNoNamespace = false;
+  bool fReported = false;
+  char fResult = 0;
+};
+
 // The attack: an account maps the ids of its subordinate range in a user namespace of its own
 // (as newuidmap lets it; here root writes the map, as newuidmap would) and opens sockets as
 // each of them, silent ones and bodies announced whole. It holds one user's share, and
@@ -765,20 +830,7 @@ TEST_F(VelmServerTest, AnAccountsMappedIdsCountAsThatAccount) {
   Impl()->SetMessageTimeLimit(2);         // refused bodies are dropped within 2 s
   LogCapture log;
   const std::string head = "GET /upload HTTP/1.1\r\nContent-Length: " + std::to_string(kBody) + "\r\n\r\n";
-  int toParent[2], toChild[2];
-  ASSERT_EQ(::pipe2(toParent, O_CLOEXEC), 0);
-  ASSERT_EQ(::pipe2(toChild, O_CLOEXEC), 0);
-  VelmTest::WaitForOtherThreadsAsleep();
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    char byte = 'u';
-    if (!BecomeUser(*nobody) || ::unshare(CLONE_NEWUSER) != 0) {
-      (void)!::write(toParent[1], &byte, 1);
-      ::_exit(1);
-    }
-    byte = 'r';
-    if (::write(toParent[1], &byte, 1) != 1 || ::read(toChild[0], &byte, 1) != 1) ::_exit(2);
+  MappedIdsChild child(*nobody, kFirstId, kIds, [&] {
     // Each id of the namespace owns a body's socket and a silent one.
     for (int id = 0; id < kIds; ++id) {
       ::setfsuid(static_cast<uid_t>(id));
@@ -786,29 +838,11 @@ TEST_F(VelmServerTest, AnAccountsMappedIdsCountAsThatAccount) {
       const int body = RawConnect(port);
       if (body < 0 || !SendText(body, head) || RawConnect(port) < 0) ::_exit(4);  // held until killed
     }
-    byte = 'd';
-    if (::write(toParent[1], &byte, 1) != 1) ::_exit(5);
-    ::pause();
-    ::_exit(0);
-  }
-  const ChildKiller killer{child};
-  ::close(toParent[1]);
-  ::close(toChild[0]);
-  char byte = 0;
-  ASSERT_EQ(::read(toParent[0], &byte, 1), 1);
-  if (byte == 'u') GTEST_SKIP() << "this machine lets no user namespace be made";
-  {
-    const std::string map = "0 " + std::to_string(kFirstId) + " " + std::to_string(kIds) + "\n";
-    std::ofstream uidMap("/proc/" + std::to_string(child) + "/uid_map");
-    uidMap << map;
-    uidMap.flush();
-    ASSERT_TRUE(uidMap.good());
-  }
-  ASSERT_EQ(::write(toChild[1], &byte, 1), 1);
-  ASSERT_EQ(::read(toParent[0], &byte, 1), 1);
-  ASSERT_EQ(byte, 'd');
-  ::close(toParent[0]);
-  ::close(toChild[1]);
+    return 'd';
+  });
+  if (child.NoNamespace()) GTEST_SKIP() << "this machine lets no user namespace be made";
+  ASSERT_TRUE(child.Reported());
+  ASSERT_EQ(child.Result(), 'd');
   // One user's share of connections and of the body budget, the rest refused as the account's.
   EXPECT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() <= kShare; }, 30s)) << Impl()->GetWaitingCount();
   EXPECT_LE(Impl()->GetBodyBytesInUse(), 4 * kBody);
@@ -824,7 +858,7 @@ TEST_F(VelmServerTest, AnAccountsMappedIdsCountAsThatAccount) {
     EXPECT_EQ(ReadMessage(fd).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
   }
   EXPECT_EQ(seen.lastBodyLength, static_cast<long>(kBody));
-  ::kill(child, SIGKILL);
+  child.Kill();
   EXPECT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0; }));
 }
 
@@ -2461,20 +2495,7 @@ TEST_F(VelmServerTest, AnAccountHoldingOverlapIdsTakesOnlyItsPartOfTheBucket) {
   Impl()->SetMaxConnections(kLimit);
   Impl()->SetMaxConnectionsPerUser(kLimit / 4);
   LogCapture log;
-  int toParent[2], toChild[2];
-  ASSERT_EQ(::pipe2(toParent, O_CLOEXEC), 0);
-  ASSERT_EQ(::pipe2(toChild, O_CLOEXEC), 0);
-  VelmTest::WaitForOtherThreadsAsleep();
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    char byte = 'u';
-    if (!BecomeUser(*nobody) || ::unshare(CLONE_NEWUSER) != 0) {
-      (void)!::write(toParent[1], &byte, 1);
-      ::_exit(1);
-    }
-    byte = 'r';
-    if (::write(toParent[1], &byte, 1) != 1 || ::read(toChild[0], &byte, 1) != 1) ::_exit(2);
+  MappedIdsChild child(*nobody, kFirstId, kIds, [&] {
     char answered = 0;
     for (int id = 0; id < kIds; ++id) {
       ::setfsuid(static_cast<uid_t>(id));
@@ -2483,27 +2504,11 @@ TEST_F(VelmServerTest, AnAccountHoldingOverlapIdsTakesOnlyItsPartOfTheBucket) {
       if (fd < 0 || !SendText(fd, "GET /status HTTP/1.1\r\n\r\n")) ::_exit(4);
       answered += ReadMessage(fd).rfind("HTTP/1.1 200 OK\r\n", 0) == 0;
     }
-    if (::write(toParent[1], &answered, 1) != 1) ::_exit(5);
-    ::pause();
-    ::_exit(0);
-  }
-  const ChildKiller killer{child};
-  ::close(toParent[1]);
-  ::close(toChild[0]);
-  char byte = 0;
-  ASSERT_EQ(::read(toParent[0], &byte, 1), 1);
-  if (byte == 'u') GTEST_SKIP() << "this machine lets no user namespace be made";
-  {
-    std::ofstream uidMap("/proc/" + std::to_string(child) + "/uid_map");
-    uidMap << "0 " << kFirstId << " " << kIds << "\n";
-    uidMap.flush();
-    ASSERT_TRUE(uidMap.good());
-  }
-  ASSERT_EQ(::write(toChild[1], &byte, 1), 1);
-  char answered = -1;
-  ASSERT_EQ(::read(toParent[0], &answered, 1), 1);
-  ::close(toParent[0]);
-  ::close(toChild[1]);
+    return answered;
+  });
+  if (child.NoNamespace()) GTEST_SKIP() << "this machine lets no user namespace be made";
+  ASSERT_TRUE(child.Reported());
+  const char answered = child.Result();
   EXPECT_EQ(answered, kPart);
   EXPECT_NE(log.All().find("in the bucket of users that cannot be told apart: " + std::to_string(kPart) +
                            " of its connections open are theirs or of ids of the same ranges"),
