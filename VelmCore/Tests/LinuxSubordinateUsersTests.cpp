@@ -364,10 +364,12 @@ TEST(LinuxSubordinateUsers, AReadingThatFailedForACauseThatPassesKeepsTheLastAnd
     const int before = c.calls->load();
     file.Replace("daemon:200000:100\nbin:300000:100\n");
     // Found, failed and tried again three times: the last reading in force meanwhile.
+    int otherAnswers = 0;
     EXPECT_TRUE(Within(std::chrono::seconds(20), [&] {
-      EXPECT_EQ(LinuxAccountOfUser(200050), daemon);
+      otherAnswers += LinuxAccountOfUser(200050) != daemon;
       return c.calls->load() >= before + 3;
     }));
+    EXPECT_EQ(otherAnswers, 0);
     ExpectAccounts({{200050, daemon}, {300050, 300050}});
     EXPECT_EQ(LinuxSubordinateUsersGeneration(), generation);
     *c.fault = 0;
