@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "LogCapture.h"
+#include "SubordinateUsersFaults.h"
 #include "ReportingChild.h"
 
 namespace {
@@ -288,51 +289,6 @@ bool Within(std::chrono::seconds limit, const std::function<bool()>& condition) 
   return condition();
 }
 
-// Faults the readings meet while set (0: the system's call), and the calls made.
-std::atomic<int> gOpenFault{0}, gNameFault{0}, gIdFault{0};
-std::atomic<int> gOpenCalls{0}, gNameCalls{0}, gIdCalls{0};
-
-int FaultyOpen(const char* path, int flags) {
-  ++gOpenCalls;
-  if (const int err = gOpenFault.load()) {
-    errno = err;
-    return -1;
-  }
-  return ::open(path, flags);
-}
-
-int FaultyGetByName(const char* name, passwd* entry, char* buffer, size_t size, passwd** result) {
-  ++gNameCalls;
-  if (const int err = gNameFault.load()) {
-    *result = nullptr;
-    return err;
-  }
-  return ::getpwnam_r(name, entry, buffer, size, result);
-}
-
-int FaultyGetById(uid_t user, passwd* entry, char* buffer, size_t size, passwd** result) {
-  ++gIdCalls;
-  if (const int err = gIdFault.load()) {
-    *result = nullptr;
-    return err;
-  }
-  return ::getpwuid_r(user, entry, buffer, size, result);
-}
-
-// The faulty calls are the readings' while it lives.
-struct Faults {
-  Faults() {
-    const LinuxSubordinateUsersCalls calls{&FaultyOpen, &FaultyGetByName, &FaultyGetById};
-    LinuxSubordinateUsersUseCalls(&calls);
-  }
-  ~Faults() {
-    gOpenFault = gNameFault = gIdFault = 0;
-    LinuxSubordinateUsersUseCalls(nullptr);
-  }
-  Faults(const Faults&) = delete;
-  Faults& operator=(const Faults&) = delete;
-};
-
 // A change made while the file cannot be read (the process out of descriptors, the password
 // database failing for a while): the last reading stays in force, the failure is said once
 // and the file is read again, without another change, until a reading succeeds.
@@ -349,12 +305,13 @@ TEST(LinuxSubordinateUsers, AReadingThatFailedForACauseThatPassesKeepsTheLastAnd
     std::atomic<int>* fault;
     int err;
     std::atomic<int>* calls;
-  } cases[] = {{"no descriptor", &gOpenFault, EMFILE, &gOpenCalls},
-               {"no memory", &gOpenFault, ENOMEM, &gOpenCalls},
-               {"the password database failing", &gNameFault, EIO, &gNameCalls}};
+  } cases[] = {{"no descriptor", &SubordinateUsersFaults::gOpenFault, EMFILE, &SubordinateUsersFaults::gOpenCalls},
+               {"no memory", &SubordinateUsersFaults::gOpenFault, ENOMEM, &SubordinateUsersFaults::gOpenCalls},
+               {"the password database failing", &SubordinateUsersFaults::gNameFault, EIO,
+                &SubordinateUsersFaults::gNameCalls}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Faults faults;
+    const SubordinateUsersFaults::Faults faults;
     LogCapture log;
     RangesFile file;
     file.Write("daemon:200000:100\n");
@@ -394,20 +351,20 @@ TEST(LinuxSubordinateUsers, AFailedLookUpOfAnIdNeverCountsItAsTheRangesOwner) {
   ASSERT_NE(nobody, nullptr);
   const unsigned real = nobody->pw_uid, noAccount = nobody->pw_uid - 1;
   if (!NoAccounts({noAccount})) GTEST_SKIP() << "the machine has an account of id " << noAccount;
-  const Faults faults;
+  const SubordinateUsersFaults::Faults faults;
   RangesFile file;
   file.Write("4321:" + std::to_string(real - 10) + ":20\n");
-  gIdFault = EIO;
+  SubordinateUsersFaults::gIdFault = EIO;
   ExpectAccounts({{real, kLinuxNoAccount}, {noAccount, kLinuxNoAccount}, {real + 100, real + 100}});
-  gIdFault = 0;
+  SubordinateUsersFaults::gIdFault = 0;
   EXPECT_TRUE(Within(std::chrono::seconds(10), [&] {
     return LinuxAccountOfUser(real) == real && LinuxAccountOfUser(noAccount) == 4321;
   }));
   // Answers given stay in force while the look-ups fail.
-  gIdFault = ENOMEM;
-  const int before = gIdCalls.load();
+  SubordinateUsersFaults::gIdFault = ENOMEM;
+  const int before = SubordinateUsersFaults::gIdCalls.load();
   ExpectAccounts({{real, real}, {noAccount, 4321}});
-  EXPECT_EQ(gIdCalls.load(), before);
+  EXPECT_EQ(SubordinateUsersFaults::gIdCalls.load(), before);
 }
 
 // Within the bucket of users that cannot be told apart, each id is a sharer of its own, but

@@ -56,6 +56,7 @@
 #include "VelmCore/VelmSocket.h"
 #include "ServerTestSupport.h"
 #include "StalledFuseMount.h"
+#include "SubordinateUsersFaults.h"
 #include "TestProbeSupport.h"
 #include "ResidentMemory.h"
 #include "TestRoot.h"
@@ -860,6 +861,63 @@ TEST_F(VelmServerTest, AnAccountsMappedIdsCountAsThatAccount) {
   EXPECT_EQ(seen.lastBodyLength, static_cast<long>(kBody));
   child.Kill();
   EXPECT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0; }));
+}
+
+// A change of /etc/subuid made while its readings fail for a cause that passes (the process out
+// of descriptors; the password database failing): an account's mapped ids still count as that
+// account (one user's share held, the rest refused as its, neither the bucket of users that
+// cannot be told apart nor users of their own), and once the cause has gone the change applies.
+TEST_F(VelmServerTest, AnAccountsMappedIdsCountAsThatAccountWhileReadingsOfTheRangesFail) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to map another account's subordinate ids";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  constexpr unsigned kFirstId = 200000;
+  constexpr int kIds = 24;
+  constexpr CFIndex kShare = 8;
+  Impl()->SetMaxConnections(4 * kShare);
+  Impl()->SetMaxConnectionsPerUser(kShare);
+  Impl()->SetFirstRequestTimeLimit(600);  // the silent clients stay until the child ends
+  const struct {
+    const char* name;
+    std::atomic<int>* fault;
+    int err;
+    std::atomic<int>* calls;
+  } cases[] = {{"no descriptor", &SubordinateUsersFaults::gOpenFault, EMFILE, &SubordinateUsersFaults::gOpenCalls},
+               {"the password database failing", &SubordinateUsersFaults::gNameFault, EIO,
+                &SubordinateUsersFaults::gNameCalls}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SubordinateUsersFaults::Faults faults;
+    // The owner by its name: a reading asks the password database.
+    SubordinateUsersFile ranges("nobody:" + std::to_string(kFirstId) + ":65536\n");
+    ASSERT_TRUE(ranges.Written());
+    const unsigned long generation = LinuxSubordinateUsersGeneration();
+    *c.fault = c.err;
+    const int before = c.calls->load();
+    ASSERT_TRUE(ranges.Replace("# edited\nnobody:" + std::to_string(kFirstId) + ":65536\n"));
+    // The server's looks found the change and met the fault twice.
+    ASSERT_TRUE(WaitUntil([&] { return c.calls->load() >= before + 2; }, 30s));
+    const CFIndex refused = Impl()->GetRefusedCount();
+    MappedIdsChild child(*nobody, kFirstId, kIds, [&] {
+      for (int id = 0; id < kIds; ++id) {
+        ::setfsuid(static_cast<uid_t>(id));
+        if (::setfsuid(static_cast<uid_t>(-1)) != id) ::_exit(3);
+        if (RawConnect(port) < 0) ::_exit(4);  // held until killed
+      }
+      return 'd';
+    });
+    if (child.NoNamespace()) GTEST_SKIP() << "this machine lets no user namespace be made";
+    ASSERT_TRUE(child.Reported());
+    ASSERT_EQ(child.Result(), 'd');
+    EXPECT_TRUE(WaitUntil([&] { return Impl()->GetRefusedCount() - refused + Impl()->GetWaitingCount() == kIds; }));
+    EXPECT_EQ(Impl()->GetWaitingCount(), kShare);
+    EXPECT_EQ(LinuxSubordinateUsersGeneration(), generation);
+    *c.fault = 0;
+    EXPECT_TRUE(WaitUntil([&] { return LinuxSubordinateUsersGeneration() != generation; }, 20s));
+    EXPECT_EQ(Impl()->GetWaitingCount(), kShare);
+    child.Kill();
+    EXPECT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0; }));
+  }
 }
 
 TEST_F(VelmServerTest, BodiesBeyondTheBodyBudgetAreAnsweredWith503) {
