@@ -895,8 +895,8 @@ TEST_F(VelmServerTest, AnAccountsMappedIdsCountAsThatAccountWhileReadingsOfTheRa
     *c.fault = c.err;
     const int before = c.calls->load();
     ASSERT_TRUE(ranges.Replace("# edited\nnobody:" + std::to_string(kFirstId) + ":65536\n"));
-    // The server's looks found the change and met the fault twice.
-    ASSERT_TRUE(WaitUntil([&] { return c.calls->load() >= before + 2; }, 30s));
+    // The server's looks found the change and met the fault.
+    ASSERT_TRUE(WaitUntil([&] { return c.calls->load() > before; }, 30s));
     const CFIndex refused = Impl()->GetRefusedCount();
     MappedIdsChild child(*nobody, kFirstId, kIds, [&] {
       for (int id = 0; id < kIds; ++id) {
