@@ -24,7 +24,8 @@
 // /etc/subuid holds it: the ids an account maps in user namespaces of its own are that account;
 // a client not placed yet counts for no user).
 // Peers whose user is unknown share one bucket of a sixteenth of the connection limit and of
-// the body budget; the last sixteenth of the connection limit is kept for users holding
+// the body budget, of whose connections the clients of one peer id (or of the ids that ranges
+// of the same accounts hold, see LinuxAccountOfUser) take at most a quarter; the last sixteenth of the connection limit is kept for users holding
 // fewer than 4 connections. A client of such a user that finds no room all the same is
 // admitted when a connection or client gives way: a silent command connection (waiting for
 // its next message, no byte in) or a client that has sent nothing yet, of the user holding the
@@ -129,8 +130,9 @@
 // of their own, said alike (detached listeners' counts across the process, see
 // CBaseBroadcastConn; the accept loop and Shutdown say those due too). So have new clients refused over a limit ("CBaseServer refusing clients: <n>
 // connections open", "CBaseServer refusing clients of user <u>: <n> of their connections
-// open"), said as the closes are, the count as "CBaseServer refused <n> more clients: over the
-// connection limit" (or "over their user's limit"): a peer that alternates admitted and
+// open", and the bucket's own, which name it in words and the uid refused, or clients whose
+// sender had gone), said as the closes are, the count as "CBaseServer refused <n> more clients: over the
+// connection limit" (or "over their user's limit", or the bucket's, counted apart): a peer that alternates admitted and
 // refused clients makes no more lines than one that is refused throughout. A peer that
 // leaves, and Shutdown, are not logged.
 //
