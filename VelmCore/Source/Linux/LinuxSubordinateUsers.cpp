@@ -237,8 +237,9 @@ bool ParseOwnerNumber(const std::string& text, unsigned* account) {
 }
 
 // The account named by a line: a number, or a name of the password database (names asked
-// once per reading): kYes, kNo (no such account), or kFailed (the look-up failed).
-Found AccountNamed(const std::string& name, unsigned* account, std::unordered_map<std::string, long long>& names) {
+// once per reading): kYes, kNo (no such account), or kFailed (the look-up failed, *err says why).
+Found AccountNamed(const std::string& name, unsigned* account, std::unordered_map<std::string, long long>& names,
+                   int* err) {
   if (ParseOwnerNumber(name, account)) return Found::kYes;
   const auto known = names.find(name);
   if (known != names.end()) {
@@ -247,15 +248,11 @@ Found AccountNamed(const std::string& name, unsigned* account, std::unordered_ma
   }
   passwd entry{};
   std::vector<char> buffer;
-  int err = 0;
   const NameCall ask = gGetByName.load();
   const Found found = LookUp(
       [&](passwd* e, char* b, size_t size, passwd** result) { return ask(name.c_str(), e, b, size, result); },
-      &entry, buffer, &err);
-  if (found == Found::kFailed) {
-    errno = err;
-    return found;
-  }
+      &entry, buffer, err);
+  if (found == Found::kFailed) return found;
   names[name] = found == Found::kYes ? static_cast<long long>(entry.pw_uid) : -1;
   if (found == Found::kYes) *account = static_cast<unsigned>(entry.pw_uid);
   return found;
@@ -369,8 +366,8 @@ std::shared_ptr<Table> Read(const std::string& path, size_t maxNames = SIZE_MAX)
   std::string text;
   int err = 0;
   bool steady = false;
-  for (int read = 0; read < kReadsWhileChanging && err == 0 && !steady; ++read) {
-    if (read > 0 && lseek(descriptor, 0, SEEK_SET) != 0) err = errno;
+  for (int attempt = 0; attempt < kReadsWhileChanging && err == 0 && !steady; ++attempt) {
+    if (attempt > 0 && lseek(descriptor, 0, SEEK_SET) != 0) err = errno;
     table->stamp = StampOf(info);
     if (err == 0) err = ReadAll(descriptor, info.st_size, text);
     if (err == 0 && fstat(descriptor, &info) != 0) err = errno;
@@ -409,13 +406,14 @@ std::shared_ptr<Table> Read(const std::string& path, size_t maxNames = SIZE_MAX)
     unsigned account = 0;
     if (names.size() > maxNames) return nullptr;
     Found owner = Found::kNo;
+    int lookUpError = 0;
     if (second == std::string::npos || line.find(':', second + 1) != std::string::npos || first == 0 ||
         !ParseNumber(line.substr(first + 1, second - first - 1), &start) ||
         !ParseNumber(line.substr(second + 1), &count) ||
-        (owner = AccountNamed(line.substr(0, first), &account, names)) != Found::kYes) {
+        (owner = AccountNamed(line.substr(0, first), &account, names, &lookUpError)) != Found::kYes) {
       // A look-up that failed says nothing of the line: the reading fails.
       if (owner == Found::kFailed)
-        return Passing(table, std::string("a look-up in the password database failed: ") + std::strerror(errno));
+        return Passing(table, std::string("a look-up in the password database failed: ") + std::strerror(lookUpError));
       if (table->notTaken++ == 0) table->firstNotTaken = number;
       continue;
     }
@@ -475,9 +473,11 @@ void Apply(std::shared_ptr<const Table> table, const std::string& path, unsigned
                       none ? "until then user ids without an account share the bucket of users that cannot be told "
                              "apart"
                            : "the last reading stays in force",
-                      retryMs, static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(kLongestRetry).count()));
+                      retryMs,
+                      static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(kLongestRetry).count()));
   if (table->passing) return;
-  if (sayBack) VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("Subordinate users: %s is read again"), path.c_str());
+  if (sayBack)
+    VelmLogWithParams(kVelmLogLevelError, nullptr, 0, CFSTR("Subordinate users: %s is read again"), path.c_str());
   Say(path, *table);
 }
 

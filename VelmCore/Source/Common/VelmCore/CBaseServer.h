@@ -25,8 +25,9 @@
 // a client not placed yet counts for no user).
 // Peers whose user is unknown share one bucket of a sixteenth of the connection limit and of
 // the body budget, of whose connections the clients of one peer id (or of the ids that ranges
-// of the same accounts hold, see LinuxAccountOfUser) take at most a quarter; the last sixteenth of the connection limit is kept for users holding
-// fewer than 4 connections. A client of such a user that finds no room all the same is
+// of the same accounts hold, see LinuxAccountOfUser) take at most a quarter; the last
+// sixteenth of the connection limit is kept for users holding fewer than 4 connections. A
+// client of such a user that finds no room all the same is
 // admitted when a connection or client gives way: a silent command connection (waiting for
 // its next message, no byte in) or a client that has sent nothing yet, of the user holding the
 // most among the users that have one, more than 4 (its busy connections counted), else one
