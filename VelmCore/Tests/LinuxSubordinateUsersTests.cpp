@@ -300,16 +300,8 @@ TEST(LinuxSubordinateUsers, AReadingThatFailedForACauseThatPassesKeepsTheLastAnd
   ASSERT_NE(found, nullptr);
   const long long bin = found->pw_uid;
   if (!NoAccounts({200050, 300050})) GTEST_SKIP() << "the machine has accounts of the ids tested";
-  const struct {
-    const char* name;
-    std::atomic<int>* fault;
-    int err;
-    std::atomic<int>* calls;
-  } cases[] = {{"no descriptor", &SubordinateUsersFaults::gOpenFault, EMFILE, &SubordinateUsersFaults::gOpenCalls},
-               {"no memory", &SubordinateUsersFaults::gOpenFault, ENOMEM, &SubordinateUsersFaults::gOpenCalls},
-               {"the password database failing", &SubordinateUsersFaults::gNameFault, EIO,
-                &SubordinateUsersFaults::gNameCalls}};
-  for (const auto& c : cases) {
+  for (const SubordinateUsersFaults::Fault& c : {SubordinateUsersFaults::kNoDescriptor, SubordinateUsersFaults::kNoMemory,
+                                                  SubordinateUsersFaults::kDatabaseFailing}) {
     SCOPED_TRACE(c.name);
     const SubordinateUsersFaults::Faults faults;
     LogCapture log;

@@ -42,6 +42,17 @@ inline int FaultyGetById(uid_t user, passwd* entry, char* buffer, size_t size, p
   return ::getpwuid_r(user, entry, buffer, size, result);
 }
 
+// A fault of a table of cases: what it stands for, its switch, its error and the calls made.
+struct Fault {
+  const char* name;
+  std::atomic<int>* fault;
+  int err;
+  std::atomic<int>* calls;
+};
+inline const Fault kNoDescriptor{"no descriptor", &gOpenFault, EMFILE, &gOpenCalls};
+inline const Fault kNoMemory{"no memory", &gOpenFault, ENOMEM, &gOpenCalls};
+inline const Fault kDatabaseFailing{"the password database failing", &gNameFault, EIO, &gNameCalls};
+
 // The faulty calls are the readings' while it lives.
 struct Faults {
   Faults() {

@@ -877,15 +877,8 @@ TEST_F(VelmServerTest, AnAccountsMappedIdsCountAsThatAccountWhileReadingsOfTheRa
   Impl()->SetMaxConnections(4 * kShare);
   Impl()->SetMaxConnectionsPerUser(kShare);
   Impl()->SetFirstRequestTimeLimit(600);  // the silent clients stay until the child ends
-  const struct {
-    const char* name;
-    std::atomic<int>* fault;
-    int err;
-    std::atomic<int>* calls;
-  } cases[] = {{"no descriptor", &SubordinateUsersFaults::gOpenFault, EMFILE, &SubordinateUsersFaults::gOpenCalls},
-               {"the password database failing", &SubordinateUsersFaults::gNameFault, EIO,
-                &SubordinateUsersFaults::gNameCalls}};
-  for (const auto& c : cases) {
+  for (const SubordinateUsersFaults::Fault& c : {SubordinateUsersFaults::kNoDescriptor,
+                                                  SubordinateUsersFaults::kDatabaseFailing}) {
     SCOPED_TRACE(c.name);
     const SubordinateUsersFaults::Faults faults;
     // The owner by its name: a reading asks the password database.
