@@ -3,16 +3,21 @@
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <pwd.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
 
 #include "LogCapture.h"
+#include "SubordinateUsersFaults.h"
 #include "ReportingChild.h"
 
 namespace {
@@ -143,11 +148,14 @@ TEST(LinuxSubordinateUsers, OverlappingRangesLeaveNoIdToAnotherAccount) {
                   {400999, 6001}});
 }
 
-// Numbers as newuidmap reads them: hexadecimal, octal, leading blanks; lines it would not
-// take are not taken either, and said with a count.
+// Numbers as newuidmap reads them: the ids in hexadecimal, octal, after blanks; an owner given
+// as a number only as the uid's exact decimal (it is matched as text), else it is a name of no
+// account; lines it would not take are not taken either, and said with a count.
 TEST(LinuxSubordinateUsers, LinesAreReadAsNewuidmapReadsThem) {
-  if (!NoAccounts({100000, 100009, 200000, 262144, 262151, 300000, 400000, 500000}))
+  if (!NoAccounts({100000, 100009, 200000, 262144, 262151, 300000, 400000, 500000, 700000, 710000, 720000, 730000}))
     GTEST_SKIP() << "the machine has accounts of the ids tested";
+  for (const char* owner : {"01750", "0x3e8", "+1000", "1000 ", "4294967295"})
+    if (::getpwnam(owner) != nullptr) GTEST_SKIP() << "the machine has an account named " << owner;
   LogCapture log;
   RangesFile file;
   file.Write(
@@ -159,6 +167,10 @@ TEST(LinuxSubordinateUsers, LinesAreReadAsNewuidmapReadsThem) {
       "1005:-400000:10\n"
       "1006:400000:10:more\n"
       "1007:500000:10 \n"
+      "01750:700000:10\n"
+      "0x3e8:710000:10\n"
+      "+1000:720000:10\n"
+      "4294967295:730000:10\n"
       "1008:600000:10");  // the last line, without its end
   ExpectAccounts({{100000, 1000},
                   {100009, 1000},
@@ -167,11 +179,15 @@ TEST(LinuxSubordinateUsers, LinesAreReadAsNewuidmapReadsThem) {
                   {262144, 1003},
                   {262151, 1003},
                   {262152, 262152},
-                  {300000, 1004},
+                  {300000, 300000},
                   {400000, 400000},
                   {500000, 500000},
+                  {700000, 700000},
+                  {710000, 710000},
+                  {720000, 720000},
+                  {730000, 730000},
                   {600009, 1008}});
-  EXPECT_NE(log.All().find("3 lines of " + file.Path() + " are not taken, the first on line 6"), std::string::npos)
+  EXPECT_NE(log.All().find("8 lines of " + file.Path() + " are not taken, the first on line 4"), std::string::npos)
       << log.All();
 }
 
@@ -256,6 +272,113 @@ TEST(LinuxSubordinateUsers, AChangedFileIsReadAgain) {
   EXPECT_TRUE(becomes(1001));
   file.Replace("");
   EXPECT_TRUE(becomes(200050));
+}
+
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+bool Within(std::chrono::seconds limit, const std::function<bool()>& condition) {
+  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return condition();
+}
+
+// A change made while the file cannot be read (the process out of descriptors, the password
+// database failing for a while): the last reading stays in force, the failure is said once
+// and the file is read again, without another change, until a reading succeeds.
+TEST(LinuxSubordinateUsers, AReadingThatFailedForACauseThatPassesKeepsTheLastAndIsReadAgainUntilOneSucceeds) {
+  const passwd* found = ::getpwnam("daemon");
+  ASSERT_NE(found, nullptr);
+  const long long daemon = found->pw_uid;
+  found = ::getpwnam("bin");
+  ASSERT_NE(found, nullptr);
+  const long long bin = found->pw_uid;
+  if (!NoAccounts({200050, 300050})) GTEST_SKIP() << "the machine has accounts of the ids tested";
+  for (const SubordinateUsersFaults::Fault& c : {SubordinateUsersFaults::kNoDescriptor, SubordinateUsersFaults::kNoMemory,
+                                                  SubordinateUsersFaults::kDatabaseFailing}) {
+    SCOPED_TRACE(c.name);
+    const SubordinateUsersFaults::Faults faults;
+    LogCapture log;
+    RangesFile file;
+    file.Write("daemon:200000:100\n");
+    ASSERT_EQ(LinuxAccountOfUser(200050), daemon);
+    const unsigned long generation = LinuxSubordinateUsersGeneration();
+    *c.fault = c.err;
+    const int before = c.calls->load();
+    file.Replace("daemon:200000:100\nbin:300000:100\n");
+    // Found, failed and tried again three times: the last reading in force meanwhile.
+    int otherAnswers = 0;
+    EXPECT_TRUE(Within(std::chrono::seconds(20), [&] {
+      otherAnswers += LinuxAccountOfUser(200050) != daemon;
+      return c.calls->load() >= before + 3;
+    }));
+    EXPECT_EQ(otherAnswers, 0);
+    ExpectAccounts({{200050, daemon}, {300050, 300050}});
+    EXPECT_EQ(LinuxSubordinateUsersGeneration(), generation);
+    *c.fault = 0;
+    const auto gone = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Within(std::chrono::seconds(20), [&] { return LinuxAccountOfUser(300050) == bin; }));
+    std::printf("[ figure ] %s: the change applied %.1f s after the cause went\n", c.name,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - gone).count());
+    ExpectAccounts({{200050, daemon}, {300050, bin}});
+    const std::string said = log.All();
+    EXPECT_EQ(Count(said, "could not be read"), 1u) << said;
+    EXPECT_EQ(Count(said, file.Path() + " is read again"), 1u) << said;
+    EXPECT_EQ(said.find("not taken"), std::string::npos) << said;
+    EXPECT_EQ(said.find("not read whole"), std::string::npos) << said;
+  }
+}
+
+// An id whose look-up in the password database fails counts as no account that can be told
+// apart, never as the owner of the range that holds it (it may be a real account); once the
+// look-ups answer again it counts as what they say within seconds.
+TEST(LinuxSubordinateUsers, AFailedLookUpOfAnIdNeverCountsItAsTheRangesOwner) {
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const unsigned real = nobody->pw_uid, noAccount = nobody->pw_uid - 1;
+  if (!NoAccounts({noAccount})) GTEST_SKIP() << "the machine has an account of id " << noAccount;
+  const SubordinateUsersFaults::Faults faults;
+  RangesFile file;
+  file.Write("4321:" + std::to_string(real - 10) + ":20\n");
+  SubordinateUsersFaults::gIdFault = EIO;
+  ExpectAccounts({{real, kLinuxNoAccount}, {noAccount, kLinuxNoAccount}, {real + 100, real + 100}});
+  SubordinateUsersFaults::gIdFault = 0;
+  EXPECT_TRUE(Within(std::chrono::seconds(10), [&] {
+    return LinuxAccountOfUser(real) == real && LinuxAccountOfUser(noAccount) == 4321;
+  }));
+  // Answers given stay in force while the look-ups fail.
+  SubordinateUsersFaults::gIdFault = ENOMEM;
+  const int before = SubordinateUsersFaults::gIdCalls.load();
+  ExpectAccounts({{real, real}, {noAccount, 4321}});
+  EXPECT_EQ(SubordinateUsersFaults::gIdCalls.load(), before);
+}
+
+// Within the bucket of users that cannot be told apart, each id is a sharer of its own, but
+// the ids that ranges of the same two accounts hold are one.
+TEST(LinuxSubordinateUsers, TheIdsOfOverlappingRangesShareOnePartOfTheBucket) {
+  if (!NoAccounts({100010, 100060, 100070, 100149, 100200})) GTEST_SKIP() << "the machine has accounts of the ids";
+  RangesFile file;
+  file.Write("1000:100000:100\n2000:100050:100\n");
+  const auto sharer = [](unsigned id) {
+    long long value = -2;
+    LinuxAccountOfUser(id, &value);
+    return value;
+  };
+  EXPECT_EQ(LinuxAccountOfUser(100060), kLinuxNoAccount);
+  EXPECT_EQ(sharer(100060), sharer(100070));
+  EXPECT_EQ(sharer(100060), sharer(100099));
+  EXPECT_GT(sharer(100060), 0xffffffffLL);
+  const struct {
+    unsigned id;
+    long long sharer;
+  } cases[] = {{100010, 100010}, {100149, 100149}, {100200, 100200}};
+  for (const auto& c : cases) EXPECT_EQ(sharer(c.id), c.sharer) << c.id;
 }
 
 }  // namespace

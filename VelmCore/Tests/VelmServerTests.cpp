@@ -56,6 +56,7 @@
 #include "VelmCore/VelmSocket.h"
 #include "ServerTestSupport.h"
 #include "StalledFuseMount.h"
+#include "SubordinateUsersFaults.h"
 #include "TestProbeSupport.h"
 #include "ResidentMemory.h"
 #include "TestRoot.h"
@@ -744,6 +745,71 @@ class SubordinateUsersFile {
   bool fWritten = false;
 };
 
+// A child become the user, in a user namespace of its own whose ids 0 to count - 1 the test
+// maps to first onwards (as newuidmap would): it runs work, which acts as those ids (or ends the
+// child on a failure), reports work's byte and stays until it is killed (here, at the latest).
+class MappedIdsChild {
+ public:
+  MappedIdsChild(const passwd& user, unsigned first, int count, const std::function<char()>& work) {
+    int toParent[2], toChild[2];
+    if (::pipe2(toParent, O_CLOEXEC) != 0) return;
+    if (::pipe2(toChild, O_CLOEXEC) != 0) {
+      ::close(toParent[0]);
+      ::close(toParent[1]);
+      return;
+    }
+    VelmTest::WaitForOtherThreadsAsleep();
+    fPid = ::fork();
+    if (fPid == 0) {
+      char byte = 'u';
+      if (!BecomeUser(user) || ::unshare(CLONE_NEWUSER) != 0) {
+        (void)!::write(toParent[1], &byte, 1);
+        ::_exit(1);
+      }
+      byte = 'r';
+      if (::write(toParent[1], &byte, 1) != 1 || ::read(toChild[0], &byte, 1) != 1) ::_exit(2);
+      byte = work();
+      if (::write(toParent[1], &byte, 1) != 1) ::_exit(5);
+      ::pause();
+      ::_exit(0);
+    }
+    ::close(toParent[1]);
+    ::close(toChild[0]);
+    char byte = 0;
+    if (fPid > 0 && ::read(toParent[0], &byte, 1) == 1) {
+      fNoNamespace = byte == 'u';
+      if (byte == 'r') {
+        std::ofstream uidMap("/proc/" + std::to_string(fPid) + "/uid_map");
+        uidMap << "0 " << first << " " << count << "\n";
+        uidMap.flush();
+        fReported = uidMap.good() && ::write(toChild[1], &byte, 1) == 1 && ::read(toParent[0], &fResult, 1) == 1;
+      }
+    }
+    ::close(toParent[0]);
+    ::close(toChild[1]);
+  }
+  ~MappedIdsChild() { Kill(); }
+  MappedIdsChild(const MappedIdsChild&) = delete;
+  MappedIdsChild& operator=(const MappedIdsChild&) = delete;
+  // This machine lets no user namespace be made.
+  bool NoNamespace() const { return fNoNamespace; }
+  // work's byte, when it was reported.
+  bool Reported() const { return fReported; }
+  char Result() const { return fResult; }
+  void Kill() {
+    if (fPid <= 0) return;
+    ::kill(fPid, SIGKILL);
+    ::waitpid(fPid, nullptr, 0);
+    fPid = -1;
+  }
+
+ private:
+  pid_t fPid = -1;
+  bool fNoNamespace = false;
+  bool fReported = false;
+  char fResult = 0;
+};
+
 // The attack: an account maps the ids of its subordinate range in a user namespace of its own
 // (as newuidmap lets it; here root writes the map, as newuidmap would) and opens sockets as
 // each of them, silent ones and bodies announced whole. It holds one user's share, and
@@ -765,20 +831,7 @@ TEST_F(VelmServerTest, AnAccountsMappedIdsCountAsThatAccount) {
   Impl()->SetMessageTimeLimit(2);         // refused bodies are dropped within 2 s
   LogCapture log;
   const std::string head = "GET /upload HTTP/1.1\r\nContent-Length: " + std::to_string(kBody) + "\r\n\r\n";
-  int toParent[2], toChild[2];
-  ASSERT_EQ(::pipe2(toParent, O_CLOEXEC), 0);
-  ASSERT_EQ(::pipe2(toChild, O_CLOEXEC), 0);
-  VelmTest::WaitForOtherThreadsAsleep();
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    char byte = 'u';
-    if (!BecomeUser(*nobody) || ::unshare(CLONE_NEWUSER) != 0) {
-      (void)!::write(toParent[1], &byte, 1);
-      ::_exit(1);
-    }
-    byte = 'r';
-    if (::write(toParent[1], &byte, 1) != 1 || ::read(toChild[0], &byte, 1) != 1) ::_exit(2);
+  MappedIdsChild child(*nobody, kFirstId, kIds, [&] {
     // Each id of the namespace owns a body's socket and a silent one.
     for (int id = 0; id < kIds; ++id) {
       ::setfsuid(static_cast<uid_t>(id));
@@ -786,29 +839,11 @@ TEST_F(VelmServerTest, AnAccountsMappedIdsCountAsThatAccount) {
       const int body = RawConnect(port);
       if (body < 0 || !SendText(body, head) || RawConnect(port) < 0) ::_exit(4);  // held until killed
     }
-    byte = 'd';
-    if (::write(toParent[1], &byte, 1) != 1) ::_exit(5);
-    ::pause();
-    ::_exit(0);
-  }
-  const ChildKiller killer{child};
-  ::close(toParent[1]);
-  ::close(toChild[0]);
-  char byte = 0;
-  ASSERT_EQ(::read(toParent[0], &byte, 1), 1);
-  if (byte == 'u') GTEST_SKIP() << "this machine lets no user namespace be made";
-  {
-    const std::string map = "0 " + std::to_string(kFirstId) + " " + std::to_string(kIds) + "\n";
-    std::ofstream uidMap("/proc/" + std::to_string(child) + "/uid_map");
-    uidMap << map;
-    uidMap.flush();
-    ASSERT_TRUE(uidMap.good());
-  }
-  ASSERT_EQ(::write(toChild[1], &byte, 1), 1);
-  ASSERT_EQ(::read(toParent[0], &byte, 1), 1);
-  ASSERT_EQ(byte, 'd');
-  ::close(toParent[0]);
-  ::close(toChild[1]);
+    return 'd';
+  });
+  if (child.NoNamespace()) GTEST_SKIP() << "this machine lets no user namespace be made";
+  ASSERT_TRUE(child.Reported());
+  ASSERT_EQ(child.Result(), 'd');
   // One user's share of connections and of the body budget, the rest refused as the account's.
   EXPECT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() <= kShare; }, 30s)) << Impl()->GetWaitingCount();
   EXPECT_LE(Impl()->GetBodyBytesInUse(), 4 * kBody);
@@ -824,8 +859,58 @@ TEST_F(VelmServerTest, AnAccountsMappedIdsCountAsThatAccount) {
     EXPECT_EQ(ReadMessage(fd).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
   }
   EXPECT_EQ(seen.lastBodyLength, static_cast<long>(kBody));
-  ::kill(child, SIGKILL);
+  child.Kill();
   EXPECT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0; }));
+}
+
+// A change of /etc/subuid made while its readings fail for a cause that passes (the process out
+// of descriptors; the password database failing): an account's mapped ids still count as that
+// account (one user's share held, the rest refused as its, neither the bucket of users that
+// cannot be told apart nor users of their own), and once the cause has gone the change applies.
+TEST_F(VelmServerTest, AnAccountsMappedIdsCountAsThatAccountWhileReadingsOfTheRangesFail) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to map another account's subordinate ids";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  constexpr unsigned kFirstId = 200000;
+  constexpr int kIds = 24;
+  constexpr CFIndex kShare = 8;
+  Impl()->SetMaxConnections(4 * kShare);
+  Impl()->SetMaxConnectionsPerUser(kShare);
+  Impl()->SetFirstRequestTimeLimit(600);  // the silent clients stay until the child ends
+  for (const SubordinateUsersFaults::Fault& c : {SubordinateUsersFaults::kNoDescriptor,
+                                                  SubordinateUsersFaults::kDatabaseFailing}) {
+    SCOPED_TRACE(c.name);
+    const SubordinateUsersFaults::Faults faults;
+    // The owner by its name: a reading asks the password database.
+    SubordinateUsersFile ranges("nobody:" + std::to_string(kFirstId) + ":65536\n");
+    ASSERT_TRUE(ranges.Written());
+    const unsigned long generation = LinuxSubordinateUsersGeneration();
+    *c.fault = c.err;
+    const int before = c.calls->load();
+    ASSERT_TRUE(ranges.Replace("# edited\nnobody:" + std::to_string(kFirstId) + ":65536\n"));
+    // The server's looks found the change and met the fault.
+    ASSERT_TRUE(WaitUntil([&] { return c.calls->load() > before; }, 30s));
+    const CFIndex refused = Impl()->GetRefusedCount();
+    MappedIdsChild child(*nobody, kFirstId, kIds, [&] {
+      for (int id = 0; id < kIds; ++id) {
+        ::setfsuid(static_cast<uid_t>(id));
+        if (::setfsuid(static_cast<uid_t>(-1)) != id) ::_exit(3);
+        if (RawConnect(port) < 0) ::_exit(4);  // held until killed
+      }
+      return 'd';
+    });
+    if (child.NoNamespace()) GTEST_SKIP() << "this machine lets no user namespace be made";
+    ASSERT_TRUE(child.Reported());
+    ASSERT_EQ(child.Result(), 'd');
+    EXPECT_TRUE(WaitUntil([&] { return Impl()->GetRefusedCount() - refused + Impl()->GetWaitingCount() == kIds; }));
+    EXPECT_EQ(Impl()->GetWaitingCount(), kShare);
+    EXPECT_EQ(LinuxSubordinateUsersGeneration(), generation);
+    *c.fault = 0;
+    EXPECT_TRUE(WaitUntil([&] { return LinuxSubordinateUsersGeneration() != generation; }, 20s));
+    EXPECT_EQ(Impl()->GetWaitingCount(), kShare);
+    child.Kill();
+    EXPECT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0; }));
+  }
 }
 
 TEST_F(VelmServerTest, BodiesBeyondTheBodyBudgetAreAnsweredWith503) {
@@ -2242,6 +2327,21 @@ void HoldAdmission(TestProbe::Step step, CFStringRef) {
   if (step == TestProbe::Step::kAdmit && gHoldAdmit.exchange(false)) std::this_thread::sleep_for(1s);
 }
 
+// Sent and closed while the accept loop is held (HoldAdmission set): the server finds the
+// peers gone.
+void LeaveBehind(UInt16 port, const std::vector<std::string>& requests) {
+  gHoldAdmit = true;
+  const int holder = RawConnect(port);
+  EXPECT_TRUE(WaitUntil([&] { return !gHoldAdmit; }));
+  for (const std::string& request : requests) {
+    const int fd = RawConnect(port);
+    EXPECT_GE(fd, 0);
+    EXPECT_TRUE(SendText(fd, request));
+    ::close(fd);
+  }
+  ::close(holder);
+}
+
 // The attack: requests whose senders closed before the server took them are of no user the
 // server can tell. They share one small bucket, a sixteenth of the connection limit and of
 // the body budget, however many are sent.
@@ -2254,24 +2354,14 @@ TEST_F(VelmServerTest, ClientsOfNoKnownUserShareOneSmallBucket) {
   seen.handleMs = 1500;
   LogCapture log;
   const TestProbeSupport::ProbeSet probe(&HoldAdmission);
-  // Sent and closed while the accept loop is held: the server finds the peers gone.
-  const auto leaveBehind = [&](const std::vector<std::string>& requests) {
-    gHoldAdmit = true;
-    const int holder = RawConnect(port);
-    EXPECT_TRUE(WaitUntil([&] { return !gHoldAdmit; }));
-    for (const std::string& request : requests) {
-      const int fd = RawConnect(port);
-      EXPECT_GE(fd, 0);
-      EXPECT_TRUE(SendText(fd, request));
-      ::close(fd);
-    }
-    ::close(holder);
-  };
+  const auto leaveBehind = [&](const std::vector<std::string>& requests) { LeaveBehind(port, requests); };
   leaveBehind(std::vector<std::string>(kLeft, "GET /left-behind HTTP/1.1\r\n\r\n"));
   ASSERT_TRUE(WaitUntil([&] { return Impl()->GetRefusedCount() + seen.requests == kLeft; }))
       << Impl()->GetRefusedCount() << " refused, " << seen.requests << " handled";
   EXPECT_EQ(seen.mostHandling.load(), kLimit / 16);
-  EXPECT_NE(log.All().find("refusing clients of user -1: 2 of their connections open"), std::string::npos)
+  EXPECT_NE(log.All().find("refusing clients whose sender had gone, in the bucket of users that cannot be told "
+                           "apart: 2 of its connections open"),
+            std::string::npos)
       << log.All();
   ASSERT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 0; }));
   // A body beyond the bucket's sixteenth of the budget (64 KiB) is refused.
@@ -2435,6 +2525,57 @@ TEST_F(VelmServerTest, SixUsersHoldingSilentConnectionsLeaveRoomForANewcomer) {
   EXPECT_GT(SaidFor(log.All(), "it was silent while a user holding few connections found no room"), 0) << log.All();
   // The holders are not more than the limit.
   EXPECT_LE(Impl()->GetConnectionCount(), cap);
+}
+
+// The attack: an account maps ids that its range shares with another account's (so that they
+// fall in the bucket of users that cannot be told apart) and asks, and stays connected, as each
+// of them. It gets a user's part of the bucket; another user's requests left behind by senders
+// that have gone are all served meanwhile.
+TEST_F(VelmServerTest, AnAccountHoldingOverlapIdsTakesOnlyItsPartOfTheBucket) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to map another account's subordinate ids";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  constexpr unsigned kFirstId = 200000;
+  constexpr int kIds = 16;
+  for (unsigned id = kFirstId; id < kFirstId + kIds; ++id)
+    if (::getpwuid(id) != nullptr) GTEST_SKIP() << "the machine has an account of id " << id;
+  const SubordinateUsersFile ranges("nobody:" + std::to_string(kFirstId) + ":65536\ndaemon:" +
+                                    std::to_string(kFirstId) + ":" + std::to_string(kIds) + "\n");
+  ASSERT_TRUE(ranges.Written());
+  constexpr CFIndex kLimit = 128, kBucket = kLimit / 16, kPart = kBucket / 4;
+  Impl()->SetMaxConnections(kLimit);
+  Impl()->SetMaxConnectionsPerUser(kLimit / 4);
+  LogCapture log;
+  MappedIdsChild child(*nobody, kFirstId, kIds, [&] {
+    char answered = 0;
+    for (int id = 0; id < kIds; ++id) {
+      ::setfsuid(static_cast<uid_t>(id));
+      if (::setfsuid(static_cast<uid_t>(-1)) != id) ::_exit(3);
+      const int fd = RawConnect(port);  // held until killed
+      if (fd < 0 || !SendText(fd, "GET /status HTTP/1.1\r\n\r\n")) ::_exit(4);
+      answered += ReadMessage(fd).rfind("HTTP/1.1 200 OK\r\n", 0) == 0;
+    }
+    return answered;
+  });
+  if (child.NoNamespace()) GTEST_SKIP() << "this machine lets no user namespace be made";
+  ASSERT_TRUE(child.Reported());
+  const char answered = child.Result();
+  EXPECT_EQ(answered, kPart);
+  EXPECT_NE(log.All().find("in the bucket of users that cannot be told apart: " + std::to_string(kPart) +
+                           " of its connections open are theirs or of ids of the same ranges"),
+            std::string::npos)
+      << log.All();
+  // Another user's requests left behind by senders that have gone are all served.
+  constexpr int kLeft = 4;
+  const int before = seen.requests;
+  const CFIndex refused = Impl()->GetRefusedCount();
+  {
+    const TestProbeSupport::ProbeSet probe(&HoldAdmission);
+    LeaveBehind(port, std::vector<std::string>(kLeft, "GET /left-behind HTTP/1.1\r\n\r\n"));
+  }
+  EXPECT_TRUE(WaitUntil([&] { return seen.requests == before + kLeft || Impl()->GetRefusedCount() > refused; }));
+  EXPECT_TRUE(WaitUntil([&] { return seen.requests == before + kLeft; }, 5s)) << seen.requests - before;
+  EXPECT_EQ(Impl()->GetRefusedCount(), refused);
 }
 
 // A range handed out over the id of a real account (a directory account, a hand-numbered
@@ -3010,6 +3151,65 @@ TEST(VelmServer, AcceptLoopSurvivesRunningOutOfDescriptors) {
   ASSERT_TRUE(reply);
   ASSERT_NE(reply->GetBaseResponse(), nullptr);
   EXPECT_EQ(reply->GetBaseResponse()->GetResult(), 0);
+}
+
+size_t OpenDescriptorsOf(pid_t pid) {
+  size_t count = 0;
+  if (DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
+    while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+    closedir(dir);
+  }
+  return count;
+}
+
+// The server's process is stopped before its clients' first-request time limit and goes on
+// after it: every request whose bytes had all arrived in time is answered, those of clients
+// already given to a reader (their first line sent before the stop) and those of clients the
+// accept loop had not seen send anything.
+TEST(VelmServer, RequestsWhoseBytesCameInTimeAreAnsweredThoughTheServerWasStoppedAcrossTheLimit) {
+  constexpr int kClients = 12;
+  constexpr auto kLimit = 5s;
+  const std::string portFile = VelmTest::TestRoot() + "/stopped-port";
+  ::unlink(portFile.c_str());
+  char* const arguments[] = {const_cast<char*>(VELM_SERVER_PROBE), const_cast<char*>("0"),
+                             const_cast<char*>(portFile.c_str()), nullptr};
+  std::vector<char*> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) environment.push_back(*variable);
+  std::string limitVariable = "VELM_PROBE_FIRST_REQUEST_SECONDS=5";
+  environment.push_back(limitVariable.data());
+  environment.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawn(&pid, VELM_SERVER_PROBE, nullptr, nullptr, arguments, environment.data()), 0);
+  const ChildKiller killer{pid};
+  int childPort = 0;
+  ASSERT_TRUE(WaitUntil([&] { return std::ifstream(portFile) >> childPort && childPort > 0; }));
+  const UInt16 port = static_cast<UInt16>(childPort);
+  const size_t before = OpenDescriptorsOf(pid);
+  const std::string firstLine = "GET /status HTTP/1.1\r\n", rest = "Host: here\r\n\r\n";
+  // Every deadline falls after start plus the limit, and before accepted plus the limit.
+  const auto start = Clock::now();
+  RawClients clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.fds.push_back(RawConnect(port));
+    ASSERT_GE(clients.fds.back(), 0) << i;
+    if (i % 2 == 0) {
+      ASSERT_TRUE(SendText(clients.fds.back(), firstLine)) << i;
+    }
+  }
+  ASSERT_TRUE(WaitUntil([&] { return OpenDescriptorsOf(pid) >= before + kClients; }));
+  const auto accepted = Clock::now();
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  for (size_t i = 0; i < clients.fds.size(); ++i)
+    ASSERT_TRUE(SendText(clients.fds[i], i % 2 == 0 ? rest : firstLine + rest)) << i;
+  ASSERT_LT(Clock::now(), start + kLimit) << "the bytes did not all arrive within the limit";
+  std::this_thread::sleep_until(accepted + kLimit + 1s);
+  ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  int answered = 0;
+  for (int fd : clients.fds) answered += ReadMessage(fd).rfind("HTTP/1.1 200 OK\r\n", 0) == 0;
+  EXPECT_EQ(answered, kClients);
 }
 
 // The server runs in its own process under a limit of its descriptors, or of its user's

@@ -8,23 +8,36 @@
 // holds it. An id without one counts as the owner of the ranges that hold it; an id that
 // ranges of two accounts hold, and, while the file cannot be read whole (missing, unreadable,
 // beyond its bound of 8 MiB), an id without an account outside the ranges read, is of no
-// account that can be told apart (kLinuxNoAccount). Lines are read as newuidmap reads them
-// (numbers in C's notations: decimal, 0x hexadecimal, 0 octal, leading blanks); the lines not
-// taken are logged with a count and the first one's number, as is a file that cannot be read,
-// once per reading that finds it so.
+// account that can be told apart (kLinuxNoAccount), and so is an id whose look-up in the
+// password database failed and that has no earlier answer. Lines are read as newuidmap reads
+// them (the first id and count in C's notations: decimal, 0x hexadecimal, 0 octal, leading
+// blanks; an owner given as a number only as the uid's exact decimal, else it is a name); the
+// lines not taken are logged with a count and the first one's number, as is a file that
+// cannot be read, once per reading that finds it so.
 //
 // The file is looked at (its status) at most once a second, by LinuxAccountOfUser or
 // LinuxSubordinateUsersCheck: the first look reads it on the caller's thread (unless it names
 // more than 256 owners: until such a reading applies, the file counts as not read), and a file
 // changed since is read again on a thread of its own: the callers keep the last reading
-// meanwhile, and LinuxSubordinateUsersGeneration changes once the new one applies.
-// Answers of the password database are kept 10 s (at most 16384 of them).
+// meanwhile, and LinuxSubordinateUsersGeneration changes once the new one applies. A file
+// rewritten while it is read is read again (three times at once). A reading that fails for a
+// cause that passes (no descriptor, memory or thread, an I/O error, a look-up of an owner that
+// failed rather than said there is no such account, a file that kept changing) is not applied:
+// the last reading stays in force, the failure is said once, and the file is read again 0.25 s
+// later, then twice as long each time up to 4 s apart, until a reading succeeds.
+// Answers of the password database are kept 10 s (at most 16384 of them); a look-up that
+// failed keeps the last answer in force and is asked again a second later.
 // Locks: the table's lock and the accounts' lock are never held together, nor over a look-up
 // in the password database or a read of the file.
+#include <pwd.h>
+#include <sys/types.h>
 
 constexpr long long kLinuxNoAccount = -1;
 
-long long LinuxAccountOfUser(unsigned user);
+// *sharer (when not null): whom the id's clients count as within the bucket of users that
+// cannot be told apart, where each holds a part only: the id itself, or, for an id that ranges
+// of two accounts hold, those ranges (one value for all their ids, never an id).
+long long LinuxAccountOfUser(unsigned user, long long* sharer = nullptr);
 
 // Starts a reading of the file when it has changed since the last one (looked at most once a
 // second); never waits for it, but for the first reading.
@@ -35,3 +48,12 @@ unsigned long LinuxSubordinateUsersGeneration();
 // For tests: the file read in place of /etc/subuid (null: that one again), read at once on
 // the caller's thread (so again after each call, with the same path too).
 void LinuxSubordinateUsersUseFile(const char* path);
+
+// For tests: the calls the readings open the file with and ask the password database with
+// (null, or a null member: the system's). Kept answers are dropped.
+struct LinuxSubordinateUsersCalls {
+  int (*open)(const char* path, int flags);
+  int (*getpwnam_r)(const char* name, passwd* entry, char* buffer, size_t size, passwd** result);
+  int (*getpwuid_r)(uid_t user, passwd* entry, char* buffer, size_t size, passwd** result);
+};
+void LinuxSubordinateUsersUseCalls(const LinuxSubordinateUsersCalls* calls);

@@ -6,7 +6,8 @@
 // With VELM_PROBE_ADDRESS_SPACE_MIB set, the server takes its address space to be limited to
 // that many MiB beyond what is mapped at the start (a sanitizer's mappings rule out a real
 // RLIMIT_AS). With VELM_PROBE_LOG set, the server's log lines are appended to the file it names
-// (opened before the probe changes user).
+// (opened before the probe changes user). With VELM_PROBE_FIRST_REQUEST_SECONDS set, a first
+// request must be complete within that many seconds (10 by default).
 //
 // The clients of its own come first because the undefined-behaviour sanitizer checks a
 // dynamic type it has not seen before through a pipe, which cannot be made once the
@@ -26,6 +27,7 @@
 
 #include "Base/CBaseLogger.h"
 #include "LinuxProcessLimits.h"
+#include "Server/ServerMgr.h"
 #include "VelmCore/VelmLog.h"
 #include "VelmCore/VelmServer.h"
 #include "VelmCore/VelmThread.h"
@@ -97,6 +99,8 @@ int main(int argc, char** argv) {
   __VelmServer* server = VelmServerCreate();
   if (VelmServerInitialize(server) != 0 || VelmServerStartListening(server, kVelmServerListenLoopback, 0) != 0)
     return 4;
+  if (const char* seconds = std::getenv("VELM_PROBE_FIRST_REQUEST_SECONDS"))
+    server->GetServer()->SetFirstRequestTimeLimit(std::strtod(seconds, nullptr));
   const UInt16 port = VelmServerGetListeningPort(server);
   Exchange(port, "GET /server?cmd=connect&api-version=0 HTTP/1.1\r\n\r\n", false);
   Exchange(port, "GET /status HTTP/1.1\r\n\r\n", false);

@@ -5,6 +5,7 @@
 #include <netdb.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -322,13 +323,27 @@ int CBaseSocket::WaitReadable(int timeoutMs) {
 }
 
 ssize_t CBaseSocket::Receive(void* buffer, size_t length, int flags) {
+  bool late = false;
   if ((flags & MSG_DONTWAIT) == 0 && fReadDeadline != std::chrono::steady_clock::time_point{}) {
     const auto now = std::chrono::steady_clock::now();
     const int status = now >= fReadDeadline
                            ? ETIMEDOUT
                            : WaitReadable(static_cast<int>(
                                  std::chrono::ceil<std::chrono::milliseconds>(fReadDeadline - now).count()));
-    if (status != 0) {
+    if (status == ETIMEDOUT) {
+      // Past the deadline: what had arrived by the first look is read without a wait, no more.
+      if (fLateBytes < 0) {
+        int queued = 0;
+        fLateBytes = ioctl(fSocket.load(), FIONREAD, &queued) == 0 && queued > 0 ? queued : 0;
+      }
+      if (fLateBytes == 0) {
+        errno = ETIMEDOUT;
+        return -1;
+      }
+      length = std::min(length, static_cast<size_t>(fLateBytes));
+      flags |= MSG_DONTWAIT;
+      late = true;
+    } else if (status != 0) {
       errno = status;
       return -1;
     }
@@ -337,6 +352,8 @@ ssize_t CBaseSocket::Receive(void* buffer, size_t length, int flags) {
   do {
     received = recv(fSocket.load(), buffer, length, flags);
   } while (received < 0 && errno == EINTR);
+  if (received > 0 && fLateBytes > 0) fLateBytes -= std::min(fLateBytes, static_cast<long>(received));
+  if (received < 0 && late && (errno == EAGAIN || errno == EWOULDBLOCK)) errno = ETIMEDOUT;
   return received;
 }
 

@@ -88,8 +88,13 @@ class CBaseSocket : public CBaseCore {
   static std::vector<PeerUser> ReadPeerUsers(const std::vector<CBaseSocket*>& sockets);
 
   // Reads that have to wait give up with ETIMEDOUT once the deadline has passed; the
-  // default (time_point{}) lets them wait as long as the receive time-out allows.
-  void SetReadDeadline(std::chrono::steady_clock::time_point deadline) { fReadDeadline = deadline; }
+  // default (time_point{}) lets them wait as long as the receive time-out allows. Past it, the
+  // bytes that had arrived by the first read after it are still read (they may have come in
+  // time while this process did not run), nothing more. Set on the reading thread.
+  void SetReadDeadline(std::chrono::steady_clock::time_point deadline) {
+    fReadDeadline = deadline;
+    fLateBytes = -1;
+  }
   // Waits up to timeoutMs (negative: without a limit) until a byte can be read or the peer
   // has gone: 0, ETIMEDOUT, or the error number. Bytes already read ahead count at once.
   int WaitReadable(int timeoutMs);
@@ -128,6 +133,7 @@ class CBaseSocket : public CBaseCore {
   CFRef<CFDataRef> fPeerAddress;
   sockaddr_in fListenAddress{};
   std::chrono::steady_clock::time_point fReadDeadline{};
+  long fLateBytes = -1;  // past the deadline, the bytes still to be read (-1: not looked yet)
   std::atomic<int> fWriteTimeLimitMs{0};
   std::atomic<bool> fInterrupted{false};  // until the next descriptor
   std::atomic<bool> fWriteTimeLimitMissed{false};  // until the next descriptor

@@ -171,18 +171,25 @@ bool CBaseServer::PreparePass(AcceptState& state, Clock::time_point now) {
       continue;
     }
     if (now >= client.deadline) {
-      // Too slow: an idle client is dropped here, one being read is woken and dropped by its
-      // reader.
-      if (!client.reading) {
+      // Past its time limit. A client being read is its reader's to judge (the bytes that had
+      // arrived are read, nothing more is waited for), unless no thread can be made to read
+      // it: that, not the client, is why it is then closed. An idle client with nothing to
+      // read is dropped here; one whose bytes came while this loop did not run (the process
+      // was stopped, say) goes to a reader, which takes only what is there.
+      if (client.reading) {
+        if (!client.interrupted && !client.started && CBaseThreadPool::GetSharedInstance()->IsFailingToMakeThreads()) {
+          client.interrupted = true;
+          client.socket->Interrupt();
+          ++state.starved;
+        }
+      } else if (client.socket->WaitReadable(0) == 0) {
+        state.timeout = 0;
+        state.descriptors.push_back({client.socket->GetDescriptor(), POLLIN, 0});
+        state.polled.push_back(*it);
+      } else {
         it = fWaiting.erase(it);
         ++state.late;
         continue;
-      }
-      if (!client.interrupted) {
-        client.interrupted = true;
-        client.socket->Interrupt();
-        // Still waiting for a pool thread: that, not the client, is why it is closed.
-        if (!client.started) ++state.starved;
       }
     } else {
       const int left = MillisecondsUntil(client.deadline, now);
@@ -322,8 +329,10 @@ void CBaseServer::FirstRequestCallback(void* context) {
     late = job->client->interrupted;
   }
   // A client whose first request fails, or runs out of memory, is dropped; the server keeps
-  // accepting. One that waited past its time limit for this thread was logged and is closed.
+  // accepting. One that waited past its time limit for a thread that could not be made was
+  // logged and is closed. The time limit is the reads' own (see FirstRequestRead).
   try {
+    job->client->socket->SetReadDeadline(job->client->deadline);
     if (!late) server->StartConnection(job->client->stream.get());
   } catch (const std::bad_alloc&) {
     LogOutOfMemory(server, nullptr, __FILE__, __LINE__);
@@ -345,6 +354,8 @@ bool CBaseServer::FirstRequestRead(__VelmStream* stream) {
   for (const auto& client : fWaiting) {
     if (client->stream.get() != stream) continue;
     client->complete = true;
+    // Called on the reader's thread: later reads have time limits of their own.
+    client->socket->SetReadDeadline(Clock::time_point{});
     return !client->interrupted && !client->yielding;
   }
   return true;
@@ -523,7 +534,8 @@ int CBaseServer::StartConnection(__VelmStream* stream) {
   request->SetBodyBudget(budget);
   int err = request->Read(stream);
   // The time limit is the bytes': once they are all in, the fields are made without one. A
-  // read the accept loop woke just after its last byte cannot be answered any more.
+  // client that gave way (or whose thread came too late) just after its last byte cannot be
+  // answered any more.
   if (err == kVelmNoErr) err = FirstRequestRead(stream) ? MakeFields(*request.get(), budget.get()) : ETIMEDOUT;
   if (err != kVelmNoErr) {
     // Gave way to a user holding few: its end is logged as such.
@@ -613,7 +625,7 @@ CoreRef<CBaseConnection> CBaseServer::CreateConnection(__VelmStream* stream) {
   // no longer as a waiting client.
   for (auto it = fWaiting.begin(); it != fWaiting.end(); ++it) {
     if ((*it)->stream.get() != stream) continue;
-    fHeld[connection.get()] = Held{(*it)->user, (*it)->uid, (*it)->peerSocket, nullptr};
+    fHeld[connection.get()] = Held{(*it)->user, (*it)->uid, (*it)->peerSocket, nullptr, (*it)->sharer};
     fWaiting.erase(it);
     break;
   }

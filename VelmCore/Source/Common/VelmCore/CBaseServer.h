@@ -15,15 +15,19 @@
 // waits with poll on the listening socket and on the clients that have sent nothing yet, so
 // an idle client holds no thread; a client's first request is read on a pool thread once
 // bytes arrive, and its bytes must all be in within the first-request time limit, else the
-// client is dropped (its fields are made afterwards, without a limit). At most the
+// client is dropped (its fields are made afterwards, without a limit). The limit is judged by
+// what has arrived: past it, the bytes already there are still read (they came in time
+// while the server did not run, stopped say), and only a wait for more fails. At most the
 // connection limit of sockets (clients waiting or connected, and the listener sockets
 // attached to connections) are open at once, and at most the per-user limit of them from
 // one peer user (the owner of the peer socket, or the account whose subordinate range in
 // /etc/subuid holds it: the ids an account maps in user namespaces of its own are that account;
 // a client not placed yet counts for no user).
 // Peers whose user is unknown share one bucket of a sixteenth of the connection limit and of
-// the body budget; the last sixteenth of the connection limit is kept for users holding
-// fewer than 4 connections. A client of such a user that finds no room all the same is
+// the body budget, of whose connections the clients of one peer id (or of the ids that ranges
+// of the same accounts hold, see LinuxAccountOfUser) take at most a quarter; the last
+// sixteenth of the connection limit is kept for users holding fewer than 4 connections. A
+// client of such a user that finds no room all the same is
 // admitted when a connection or client gives way: a silent command connection (waiting for
 // its next message, no byte in) or a client that has sent nothing yet, of the user holding the
 // most among the users that have one, more than 4 (its busy connections counted), else one
@@ -42,8 +46,8 @@
 // arena against RLIMIT_AS; each user's by half of that; logged when it binds and when it
 // changes, at most once every 10 s. A client that arrives when the process is out of descriptors is accepted with a
 // spare descriptor kept for it and closed at once; one that arrives while the pool cannot
-// make a thread is closed at once, and one that waited for a thread past its
-// first-request time limit is closed as such ("no descriptor/thread was free to serve it",
+// make a thread is closed at once, and one that waited past its first-request time limit
+// for a thread that could not be made is closed as such ("no descriptor/thread was free to serve it",
 // logged as a close). The connection limit is checked before the peer's user is learnt, so
 // a refused client costs no look-up unless a silent connection might give way to it. A
 // client whose peer has already gone when it is accepted (it ended its stream
@@ -127,8 +131,9 @@
 // of their own, said alike (detached listeners' counts across the process, see
 // CBaseBroadcastConn; the accept loop and Shutdown say those due too). So have new clients refused over a limit ("CBaseServer refusing clients: <n>
 // connections open", "CBaseServer refusing clients of user <u>: <n> of their connections
-// open"), said as the closes are, the count as "CBaseServer refused <n> more clients: over the
-// connection limit" (or "over their user's limit"): a peer that alternates admitted and
+// open", and the bucket's own, which name it in words and the uid refused, or clients whose
+// sender had gone), said as the closes are, the count as "CBaseServer refused <n> more clients: over the
+// connection limit" (or "over their user's limit", or the bucket's, counted apart): a peer that alternates admitted and
 // refused clients makes no more lines than one that is refused throughout. A peer that
 // leaves, and Shutdown, are not logged.
 //
@@ -297,6 +302,12 @@ class CBaseServer {
   // client of the user finds no room in the connection limit (the reserve kept for users
   // holding few); under the connections lock.
   CFIndex LimitOfUser(long long user) const;
+  // Why a client of the user (and, in the bucket of users that cannot be told apart, of the
+  // sharer) finds no room of its own: null, or the reason with the limit met (*limit); under
+  // the connections lock.
+  const char* OverOwnLimit(long long user, long long sharer, CFIndex* limit) const;
+  // Sockets of the sharer open now in that bucket; under the connections lock.
+  CFIndex OpenOfSharer(long long sharer) const;
   bool OverConnectionLimit(long long user) const;
   // What gave way to a client: the connection's name (null for a client before its first
   // request) and why; no reason when nothing did.
@@ -329,8 +340,8 @@ class CBaseServer {
   // Sockets of the peer user open now, as above; under the connections lock.
   CFIndex OpenOfUser(long long user) const;
   // The user a peer socket's owner counts as: the account whose subordinate range holds it, or
-  // itself.
-  static long long AccountOf(unsigned uid);
+  // itself; and whom it counts as within the bucket of users that cannot be told apart.
+  static long long AccountOf(unsigned uid, long long* sharer);
   // The body budget share of the user; under the connections lock.
   std::shared_ptr<CHTTPBodyBudget> ShareOf(long long user);
   // The budget for a body read from the stream of a waiting client, or of the connection.
@@ -425,6 +436,7 @@ class CBaseServer {
     long long uid;             // the peer socket's owner
     unsigned long peerSocket;  // the peer's socket, learnt with its user; 0 when not known
     CoreRef<CBaseBroadcastConn> listener;
+    long long sharer = -1;  // whom it counts as within the unknown user's bucket, as a client's
     bool silent = false;    // waiting for its next message
     bool reading = false;   // its message is arriving
     bool yielding = false;  // gave way: its thread is ending, it counts for nobody

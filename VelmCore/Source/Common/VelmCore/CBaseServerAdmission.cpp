@@ -16,6 +16,25 @@ CFIndex CBaseServer::LimitOfUser(long long user) const {
   return user == kUnknownUser ? std::max<CFIndex>(1, ConnectionLimit() / kUnknownUserPart) : UserLimit();
 }
 
+const char* CBaseServer::OverOwnLimit(long long user, long long sharer, CFIndex* limit) const {
+  *limit = LimitOfUser(user);
+  if (OpenOfUser(user) >= *limit) return user == kUnknownUser ? kOverBucket : kOverUserLimit;
+  if (user != kUnknownUser || sharer == kUnknownUser) return nullptr;
+  *limit = std::max<CFIndex>(1, *limit / kBucketSharerPart);
+  return OpenOfSharer(sharer) >= *limit ? kOverBucketPart : nullptr;
+}
+
+CFIndex CBaseServer::OpenOfSharer(long long sharer) const {
+  CFIndex open = 0;
+  for (const auto& client : fWaiting)
+    open += !client->resolving && !client->yielding && client->user == kUnknownUser && client->sharer == sharer;
+  for (const auto& entry : fHeld) {
+    if (entry.second.user != kUnknownUser || entry.second.sharer != sharer || entry.second.yielding) continue;
+    open += 1 + (entry.second.listener && !entry.second.listener->IsDetached());
+  }
+  return open;
+}
+
 bool CBaseServer::OverConnectionLimit(long long user) const {
   const CFIndex open = OpenNow();
   const CFIndex limit = ConnectionLimit();
@@ -92,8 +111,8 @@ void CBaseServer::SetMaxBodyBytes(UInt64 bytes) {
   for (auto& share : fBodyShares) share.second->SetCeiling(ShareCeiling(share.first, bytes));
 }
 
-long long CBaseServer::AccountOf(unsigned uid) {
-  const long long account = LinuxAccountOfUser(uid);
+long long CBaseServer::AccountOf(unsigned uid, long long* sharer) {
+  const long long account = LinuxAccountOfUser(uid, sharer);
   return account == kLinuxNoAccount ? kUnknownUser : account;
 }
 
@@ -114,19 +133,22 @@ void CBaseServer::ApplyUsersRead() {
   std::sort(uids.begin(), uids.end());
   uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
   // Looked up outside the lock: the password database may be slow.
-  std::vector<long long> accounts(uids.size());
-  for (size_t i = 0; i < uids.size(); ++i) accounts[i] = AccountOf(static_cast<unsigned>(uids[i]));
-  const auto accountOf = [&](long long uid, long long user) {
+  std::vector<long long> accounts(uids.size()), sharers(uids.size());
+  for (size_t i = 0; i < uids.size(); ++i) accounts[i] = AccountOf(static_cast<unsigned>(uids[i]), &sharers[i]);
+  // The user and sharer the uid counts as now (as they were when it was not looked up).
+  const auto place = [&](long long uid, long long& user, long long& sharer) {
     const auto found = std::lower_bound(uids.begin(), uids.end(), uid);
-    return found != uids.end() && *found == uid ? accounts[static_cast<size_t>(found - uids.begin())] : user;
+    if (found == uids.end() || *found != uid) return;
+    user = accounts[static_cast<size_t>(found - uids.begin())];
+    sharer = sharers[static_cast<size_t>(found - uids.begin())];
   };
   StMutexLocker locker(fConnectionsLock.get());
   if (generation != fUsersGeneration) {
     fUsersGeneration = generation;
     for (const auto& client : fWaiting)
-      if (!client->resolving && client->uid != kUnknownUser) client->user = accountOf(client->uid, client->user);
+      if (!client->resolving && client->uid != kUnknownUser) place(client->uid, client->user, client->sharer);
     for (auto& entry : fHeld)
-      if (entry.second.uid != kUnknownUser) entry.second.user = accountOf(entry.second.uid, entry.second.user);
+      if (entry.second.uid != kUnknownUser) place(entry.second.uid, entry.second.user, entry.second.sharer);
   }
   if (prune) {
     fUsersPrunedAt = now;
@@ -342,7 +364,7 @@ void CBaseServer::StartResolver() {
 void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
   CFIndex limit = 0;
   const char* refused = nullptr;  // why the client was refused, or null
-  long long user = kUnknownUser, uid = kUnknownUser;
+  long long user = kUnknownUser, uid = kUnknownUser, sharer = kUnknownUser;
   unsigned long peerSocket = 0;
   bool full = false;
   bool resolve = false;
@@ -359,22 +381,24 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
     resolve = looked == EAGAIN;
     if (looked == 0) {
       uid = static_cast<long long>(peer);
-      user = AccountOf(peer);
+      user = AccountOf(peer, &sharer);
     }
     socket->SetWriteTimeLimit(MillisecondsOf(GetLimit(fMessageTimeLimit)));
   }
   {
     StMutexLocker locker(fConnectionsLock.get());
     // A client over its user's own limit is refused without anyone giving way to it.
-    const bool overUser = !full && !resolve && OpenOfUser(user) >= LimitOfUser(user);
+    CFIndex ownLimit = 0;
+    const char* overOwn = !full && !resolve ? OverOwnLimit(user, sharer, &ownLimit) : nullptr;
+    const bool overUser = overOwn != nullptr;
     if (full || fShuttingDown || (!resolve && (overUser ? OverConnectionLimit(user) : !RoomFor(user, &gaveWay)))) {
       ++fRefused;
       refused = kOverConnectionLimit;
       limit = ConnectionLimit();
     } else if (overUser) {
       ++fRefused;
-      refused = kOverUserLimit;
-      limit = LimitOfUser(user);
+      refused = overOwn;
+      limit = ownLimit;
     } else {
       TestProbe::At(TestProbe::Step::kAdmit, nullptr);
       auto client = std::make_shared<Client>();
@@ -383,6 +407,7 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
       client->deadline = After(fFirstRequestTimeLimit);
       client->user = user;
       client->uid = uid;
+      client->sharer = sharer;
       client->peerSocket = peerSocket;
       client->resolving = resolve;
       fWaiting.push_back(std::move(client));
@@ -443,9 +468,9 @@ void CBaseServer::ResolvePeerUsers() {
       // The users the peers count as, looked up outside the lock (the password database may be
       // slow); a client whose user cannot be learnt (a request left behind by a peer that has
       // gone, say) is of the unknown user.
-      std::vector<long long> users(found.size(), kUnknownUser);
+      std::vector<long long> users(found.size(), kUnknownUser), sharers(found.size(), kUnknownUser);
       for (size_t i = 0; i < found.size(); ++i)
-        if (found[i].result == 0) users[i] = AccountOf(found[i].user);
+        if (found[i].result == 0) users[i] = AccountOf(found[i].user, &sharers[i]);
       {
         StMutexLocker locker(lock.get());
         fResolveAfter = end + pause;
@@ -460,18 +485,20 @@ void CBaseServer::ResolvePeerUsers() {
           // Until now of no user.
           const long long user = users[i];
           const long long uid = found[i].result == 0 ? static_cast<long long>(found[i].user) : kUnknownUser;
-          const bool overUser = OpenOfUser(user) >= LimitOfUser(user);
+          CFIndex ownLimit = 0;
+          const char* overOwn = OverOwnLimit(user, sharers[i], &ownLimit);
           GaveWay yielded;
-          const bool room = !overUser && RoomFor(user, &yielded);
+          const bool room = overOwn == nullptr && RoomFor(user, &yielded);
           if (yielded.reason != nullptr) gaveWay.push_back(std::move(yielded));
           if (!room) {
             ++fRefused;
-            refused.push_back(overUser ? Refusal{kOverUserLimit, user, uid, LimitOfUser(user)}
-                                       : Refusal{kOverConnectionLimit, user, uid, ConnectionLimit()});
+            refused.push_back(overOwn != nullptr ? Refusal{overOwn, user, uid, ownLimit}
+                                                 : Refusal{kOverConnectionLimit, user, uid, ConnectionLimit()});
             fWaiting.erase(waiting);
           } else {
             client.user = user;
             client.uid = uid;
+            client.sharer = sharers[i];
             client.peerSocket = found[i].socket;
             client.resolving = false;
           }

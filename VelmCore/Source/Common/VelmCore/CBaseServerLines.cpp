@@ -56,7 +56,23 @@ void CBaseServer::LogPeerLine(const char* reason, CFStringRef name, int err) {
 
 void CBaseServer::LogRefusal(const char* reason, long long user, long long uid, CFIndex limit) {
   if (!NotePeerLine(reason)) return;
-  if (reason == kOverUserLimit && uid != user)
+  if (reason == kOverBucket && uid == kUnknownUser)
+    VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
+                      CFSTR("CBaseServer refusing clients whose sender had gone, in the bucket of users that cannot "
+                            "be told apart: %ld of its connections open"),
+                      static_cast<long>(limit));
+  else if (reason == kOverBucket)
+    VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
+                      CFSTR("CBaseServer refusing clients of user %lld, in the bucket of users that cannot be told "
+                            "apart: %ld of its connections open"),
+                      uid, static_cast<long>(limit));
+  else if (reason == kOverBucketPart)
+    VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
+                      CFSTR("CBaseServer refusing clients of user %lld, in the bucket of users that cannot be told "
+                            "apart: %ld of its connections open are theirs or of ids of the same ranges, a user's "
+                            "part"),
+                      uid, static_cast<long>(limit));
+  else if (reason == kOverUserLimit && uid != user)
     VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
                       CFSTR("CBaseServer refusing clients of user %lld, counted as user %lld: %ld of their "
                             "connections open"),

@@ -57,6 +57,10 @@ constexpr long long kUnknownUser = -1;
 // Such clients share one small bucket: this part of the connection limit and of the body
 // budget (every known user's share is half of them).
 constexpr CFIndex kUnknownUserPart = 16;
+// Within that bucket, the clients of one id (or of the ids that ranges of the same accounts in
+// /etc/subuid hold) take at most this part of it, so that nobody holds it alone: the others
+// placed there, and requests whose sender has gone, still find room.
+constexpr CFIndex kBucketSharerPart = 4;
 // The last sixteenth of the connection limit is kept for users holding fewer than this many
 // connections: a user at its share, or two, leave room for the others.
 constexpr CFIndex kReservePart = 16;
@@ -147,12 +151,17 @@ inline constexpr char kAcceptOutOfMemory[] = "out of memory; retrying with a bac
 // period names the limit met).
 inline constexpr char kOverConnectionLimit[] = "over the connection limit";
 inline constexpr char kOverUserLimit[] = "over their user's limit";
+inline constexpr char kOverBucket[] = "over the bucket of users that cannot be told apart";
+inline constexpr char kOverBucketPart[] = "over one user's part of the bucket of users that cannot be told apart";
 
 inline bool IsListenerReason(const char* reason) {
   return reason == kNotTheClient || reason == kSearchBound || reason == kNoConnection || reason == kRootSockets ||
          reason == kConnectionEnded || reason == kCannotLook || reason == kCannotRead;
 }
-inline bool IsRefusalReason(const char* reason) { return reason == kOverConnectionLimit || reason == kOverUserLimit; }
+inline bool IsRefusalReason(const char* reason) {
+  return reason == kOverConnectionLimit || reason == kOverUserLimit || reason == kOverBucket ||
+         reason == kOverBucketPart;
+}
 inline bool IsRefusedRequestReason(const char* reason) {
   return reason == kRefusedParameters || reason == kRefusedHead || reason == kRefusedFields ||
          reason == kRefusedAnswer || reason == kRefusedBody;
@@ -212,6 +221,9 @@ struct CBaseServer::Client {
   CBaseServerParts::Clock::time_point deadline;
   long long user = CBaseServerParts::kUnknownUser;  // the account the peer socket's owner belongs to
   long long uid = CBaseServerParts::kUnknownUser;   // the peer socket's owner
+  // Whom it counts as within the bucket of users that cannot be told apart (kUnknownUser: its
+  // owner is not known).
+  long long sharer = CBaseServerParts::kUnknownUser;
   // The peer's socket, learnt with the user; 0 when not known.
   unsigned long peerSocket = 0;
   bool reading = false;      // handed to a pool thread
