@@ -9,7 +9,9 @@
 // release before it or an acquire after it, keyed by what is handed off, never by one key
 // for all:
 // - a posted event: by the event, acquired as it is delivered (Qt's event callback); the
-//   posts to one thread's queue with each other and its deliveries, by the thread;
+//   posts to one thread's queue with each other and its deliveries of posted events, by the
+//   thread (an event sent through QCoreApplication takes no lock; one libQt6Core sends
+//   itself is taken as posted);
 // - a queued or blocking connection made through QObject::connectImpl (a pointer-to-member
 //   or functor connection): by the connection. Two direct connections of ours sit beside
 //   it on the same signal, one before (what the sender did before emitting) and one after
@@ -26,26 +28,30 @@
 //   before the thread's end (the descriptor closed), by the thread (its started and finished
 //   signals only, no other emission of the thread's object);
 // - QObject::moveToThread and deleteLater: by the object, acquired by its events (the
-//   deferred delete only, for deleteLater);
+//   deferred delete only, for deleteLater); a deleteLater of an object of another thread
+//   wakes that thread's loop, as a post does;
 // - a pool's task (a reserved thread's too): its start by the task, its end by the pool
 //   (QThreadPool::waitForDone);
 // - a QThread's end (its finished signal, emitted in the thread): by the thread
-//   (QThread::wait);
+//   (QThread::wait); its work done (the start of that signal): by the thread
+//   (QThread::isFinished);
 // - QMutex's waits, QRecursiveMutex, QReadWriteLock, QWaitCondition, QSemaphore: by the
 //   object;
 // - an implicitly shared array freed through QArrayData::deallocate: by its reference count,
 //   which our code's drops release, and so do a detach inside Qt (reallocData, copied in
-//   sight), a copy-assignment over one (its old block dropped in sight) and Qt's helpers that
-//   copy the array they are given (toLower, trimmed, ...); a queued call's copies of shared
-//   arrays are dropped last in our code;
-// - a QImage's data: by the data, each drop of a copy in our code releasing and taking, as
-//   QtGui's count does;
+//   sight), a copy-assignment or a latin-1 assignment over one (its old block dropped in
+//   sight) and Qt's helpers that copy the array they are given (toLower, trimmed, ...); a
+//   queued call's copies of shared arrays are dropped last in our code, after the slot, and
+//   ordering nothing after it;
+// - a QImage's data: by the data, each drop of a copy in our code, and of a queued call's
+//   copy once its slot has run, releasing and taking, as QtGui's count does;
 // - the events removed by QCoreApplication::removePostedEvents: after the posts to their
 //   receiver (or to the remover's thread's queue);
 // - the QSettings objects of one file: a value set or removed before a read, by the file's
 //   name.
 // What Qt copies of a queued call's arguments out of sight is read in sight as the copy
-// starts (the arguments' own bytes), a copy constructor of ours runs in sight (what it reads
+// starts (the arguments' own bytes), a QString or QByteArray that our code assigns is written
+// in sight (and the one it copies read), a copy constructor of ours runs in sight (what it reads
 // through pointers too), an object's handling of a thread change inside a move is in sight,
 // an event of ours that Qt frees inside a post is freed in sight, Qt's own wait conditions are
 // destroyed after their last wake, and ours are checked against their waits and wakes. The

@@ -8,7 +8,9 @@
 // a queued argument's copy (what our copy constructor reads through pointers too), a thread's
 // own signals, a thread change, a detach, a settings file of its own, a reserved pool thread,
 // our destructors, events (freed inside a post too), wait conditions and condition variables,
-// and an array's block or an image's pixels another thread uses without a copy of its own.
+// an array's block or an image's pixels another thread uses without a copy of its own, an
+// event sent after an unrelated post, what a thread does after a queued argument's delivery,
+// and a QString itself that our code assigns.
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 #include <fcntl.h>
