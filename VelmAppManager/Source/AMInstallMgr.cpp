@@ -992,7 +992,15 @@ bool AMInstallMgr::handle(StateRec* rec) {
 bool AMInstallMgr::handleState(StateRec* rec, InstallState state) {
   switch (state) {
     case kInstallCancelled:
-      verbose(rec, "Install state for %s set to cancelled.\n");
+      // Not under way: a new start on the window's thread may replace the record meanwhile.
+      if (logging() > 0) {
+        QString name;
+        {
+          QMutexLocker lock(&rec->lock);
+          name = QString(rec->record.name.constData(), rec->record.name.size());
+        }
+        VelmLogUTF8("Install state for %s set to cancelled.\n", VelmQtStringUtils::logText(name).constData());
+      }
       return false;
     case kInstallStart:
       return handleStart(rec);

@@ -9,7 +9,9 @@
 // release before it or an acquire after it, keyed by what is handed off, never by one key
 // for all:
 // - a posted event: by the event, acquired as it is delivered (Qt's event callback); the
-//   posts to one thread's queue with each other and its deliveries, by the thread;
+//   posts to one thread's queue with each other and its deliveries of posted events, by the
+//   thread (an event sent through QCoreApplication takes no lock; one libQt6Core sends
+//   itself is taken as posted);
 // - a queued or blocking connection made through QObject::connectImpl (a pointer-to-member
 //   or functor connection): by the connection. Two direct connections of ours sit beside
 //   it on the same signal, one before (what the sender did before emitting) and one after
@@ -26,26 +28,30 @@
 //   before the thread's end (the descriptor closed), by the thread (its started and finished
 //   signals only, no other emission of the thread's object);
 // - QObject::moveToThread and deleteLater: by the object, acquired by its events (the
-//   deferred delete only, for deleteLater);
+//   deferred delete only, for deleteLater); a deleteLater of an object of another thread
+//   wakes that thread's loop, as a post does;
 // - a pool's task (a reserved thread's too): its start by the task, its end by the pool
 //   (QThreadPool::waitForDone);
 // - a QThread's end (its finished signal, emitted in the thread): by the thread
-//   (QThread::wait);
+//   (QThread::wait); its work done (the start of that signal): by the thread
+//   (QThread::isFinished);
 // - QMutex's waits, QRecursiveMutex, QReadWriteLock, QWaitCondition, QSemaphore: by the
 //   object;
 // - an implicitly shared array freed through QArrayData::deallocate: by its reference count,
 //   which our code's drops release, and so do a detach inside Qt (reallocData, copied in
-//   sight), a copy-assignment over one (its old block dropped in sight) and Qt's helpers that
-//   copy the array they are given (toLower, trimmed, ...); a queued call's copies of shared
-//   arrays are dropped last in our code;
-// - a QImage's data: by the data, each drop of a copy in our code releasing and taking, as
-//   QtGui's count does;
+//   sight), a copy-assignment or a latin-1 assignment over one (its old block dropped in
+//   sight) and Qt's helpers that copy the array they are given (toLower, trimmed, ...); a
+//   queued call's copies of shared arrays are dropped last in our code, after the slot, and
+//   ordering nothing after it;
+// - a QImage's data: by the data, each drop of a copy in our code, and of a queued call's
+//   copy once its slot has run, releasing and taking, as QtGui's count does;
 // - the events removed by QCoreApplication::removePostedEvents: after the posts to their
 //   receiver (or to the remover's thread's queue);
 // - the QSettings objects of one file: a value set or removed before a read, by the file's
 //   name.
 // What Qt copies of a queued call's arguments out of sight is read in sight as the copy
-// starts (the arguments' own bytes), a copy constructor of ours runs in sight (what it reads
+// starts (the arguments' own bytes), a QString or QByteArray that our code assigns is written
+// in sight (and the one it copies read), a copy constructor of ours runs in sight (what it reads
 // through pointers too), an object's handling of a thread change inside a move is in sight,
 // an event of ours that Qt frees inside a post is freed in sight, Qt's own wait conditions are
 // destroyed after their last wake, and ours are checked against their waits and wakes. The
@@ -86,6 +92,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
@@ -108,6 +115,7 @@ void __tsan_mutex_post_unlock(void* addr, unsigned flags);
 void __tsan_ignore_thread_begin();
 void __tsan_ignore_thread_end();
 void __tsan_read_range(void* addr, unsigned long size);
+void __tsan_write_range(void* addr, unsigned long size);
 void __tsan_read8(void* addr);
 void __tsan_write8(void* addr);
 void AnnotateIgnoreSyncBegin(const char* file, int line);
@@ -144,6 +152,7 @@ enum ObjectKey {
   kLoopReady = 7,  // a QThread's: its event loop's wake-up made (its started signal)
   kLoopWoken = 8,  // a QThread's: its loop woken by a post (taken at its finished signal)
   kPostQueue = 9,  // a QThread's: its queue of posted events, which Qt keeps under its lock
+  kRunEnded = 10,  // a QThread's: its work done (the start of its finished signal)
 };
 const void* KeyOf(const void* object, ObjectKey key) { return static_cast<const char*>(object) + key; }
 
@@ -178,12 +187,16 @@ void ReadArguments(void* const* arguments, const std::vector<qsizetype>& sizes) 
 // A queued call's copies of Qt's shared arrays (QString, QByteArray, QStringList) are
 // destroyed inside Qt with its event, where the last drop of a block another thread shares
 // frees it out of the sanitizer's sight of that thread's drop. A reference to each, taken in
-// our code once the slot has run, outlives the event: it is dropped as the thread's next
-// event comes (OnEvent), in sight, so that the block's last owner frees it through
-// QArrayData::deallocate, which takes every drop.
+// our code once the slot has run (which orders what the slot did before the later drops, as
+// Qt's drop of its copy does), outlives the event: it is dropped as the thread's next event
+// comes (OnEvent), in sight if it is the last, so that the block's last owner frees it through
+// QArrayData::deallocate, which takes every drop; any other is dropped without a release, so
+// that it orders nothing the thread did after the slot. A QImage's copy is dropped as Qt drops
+// it (DroppingImage), once the slot has run.
 thread_local std::vector<QString> tKeptStrings;
 thread_local std::vector<QByteArray> tKeptBytes;
 thread_local std::vector<QStringList> tKeptLists;
+void DroppingImage(const void* image);
 void KeepArguments(const std::vector<QMetaType>& types, void** args) {
   if (!gAnnotate || args == nullptr) return;
   for (size_t i = 0; i < types.size(); ++i) {
@@ -199,12 +212,41 @@ void KeepArguments(const std::vector<QMetaType>& types, void** args) {
       case QMetaType::QStringList:
         tKeptLists.push_back(*static_cast<const QStringList*>(argument));
         break;
+      case QMetaType::QImage:
+        DroppingImage(argument);
+        break;
       default:
         break;
     }
   }
 }
+// Drops one kept reference: destroyed as it is when it is the block's last, or else taken off
+// the count by a relaxed step (no release) and forgotten.
+template <class Array>
+void DropKept(Array& kept) {
+  // The block, the array's first member; its count, the block's.
+  auto* const count = *reinterpret_cast<int* const*>(&kept);
+  bool dropped = false;
+  if (count != nullptr) {
+    // Out of sight: neither a release nor an access that the block's later free would race.
+    AnnotateIgnoreSyncBegin(__FILE__, __LINE__);
+    __tsan_ignore_thread_begin();
+    int seen = __atomic_load_n(count, __ATOMIC_RELAXED);
+    while (seen > 1 && !dropped)
+      dropped = __atomic_compare_exchange_n(count, &seen, seen - 1, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED);
+    __tsan_ignore_thread_end();
+    AnnotateIgnoreSyncEnd(__FILE__, __LINE__);
+  }
+  if (dropped) {
+    new (&kept) Array();  // the reference is gone: nothing left to destroy
+  } else {
+    kept = Array();
+  }
+}
 void DropKeptArguments() {
+  for (QString& kept : tKeptStrings) DropKept(kept);
+  for (QByteArray& kept : tKeptBytes) DropKept(kept);
+  for (QStringList& kept : tKeptLists) DropKept(kept);
   tKeptStrings.clear();
   tKeptBytes.clear();
   tKeptLists.clear();
@@ -311,16 +353,21 @@ void CopyInSightWhenQueued(const QMetaType& type) {
 // end, both out of the sanitizer's sight (Qt finds the loop under its own lock). A poster
 // takes the thread's start (its started signal) before the post and releases after it, which
 // the thread takes at its finished signal, before its loop goes. Keyed by the thread.
-void BeforePostTo(const QObject* receiver) {
-  if (receiver == nullptr) return;
-  if (QThread* thread = receiver->thread(); thread != nullptr && thread != QThread::currentThread())
-    Acquire(KeyOf(thread, kLoopReady));
+// The thread whose loop a post to receiver wakes: its own, unless it is the caller's. Found
+// before the post, after which the receiver may be gone.
+QThread* LoopWokenFor(const QObject* receiver) {
+  if (receiver == nullptr) return nullptr;
+  QThread* const thread = receiver->thread();
+  return thread != QThread::currentThread() ? thread : nullptr;
 }
-void AfterPostTo(const QObject* receiver) {
-  if (receiver == nullptr) return;
-  if (QThread* thread = receiver->thread(); thread != nullptr && thread != QThread::currentThread())
-    Release(KeyOf(thread, kLoopWoken));
+void BeforeWaking(QThread* loop) {
+  if (loop != nullptr) Acquire(KeyOf(loop, kLoopReady));
 }
+void AfterWaking(QThread* loop) {
+  if (loop != nullptr) Release(KeyOf(loop, kLoopWoken));
+}
+void BeforePostTo(const QObject* receiver) { BeforeWaking(LoopWokenFor(receiver)); }
+void AfterPostTo(const QObject* receiver) { AfterWaking(LoopWokenFor(receiver)); }
 
 // QMutex's inline lock and unlock tell the sanitizer of themselves (qtsan_impl.h); a wait
 // lets the mutex go and takes it again inside Qt, which has to be told for it.
@@ -546,6 +593,36 @@ int SignalIndexOf(const char* signature) {
 const int kStartedSignal = SignalIndexOf("started()");
 const int kFinishedSignal = SignalIndexOf("finished()");
 
+// The QThreads whose work is done (the start of their finished signal: Qt answers isFinished
+// from just before it), until they start again; kept for the program's life in a table whose
+// lock orders nothing (it is out of the sanitizer's sight).
+bool ThreadRunEnded(const QThread* thread, int set = -1) {
+  AnnotateIgnoreSyncBegin(__FILE__, __LINE__);
+  __tsan_ignore_thread_begin();
+  static std::mutex* const lock = new std::mutex;
+  static auto* const ended = new std::map<const QThread*, bool>;
+  bool answer = false;
+  {
+    const std::lock_guard<std::mutex> held(*lock);
+    if (set >= 0) (*ended)[thread] = set != 0;
+    const auto found = ended->find(thread);
+    answer = found != ended->end() && found->second;
+  }
+  __tsan_ignore_thread_end();
+  AnnotateIgnoreSyncEnd(__FILE__, __LINE__);
+  return answer;
+}
+
+// A QThread's finished signal starts in the thread once its work is done: what it did is
+// handed to whoever sees it finished.
+void OnSignalBegin(QObject* caller, int signal, void**) {
+  if (signal != kFinishedSignal) return;
+  auto* thread = qobject_cast<QThread*>(caller);
+  if (thread == nullptr || thread != QThread::currentThread()) return;
+  Release(KeyOf(thread, kRunEnded));
+  ThreadRunEnded(thread, 1);
+}
+
 // A QThread emits started in its own thread as it starts (its loop's wake-up is made) and
 // finished once its work is done: what it did is handed to QThread::wait, and its loop goes
 // after the wakes. No other emission of the thread's object releases or takes its keys. The
@@ -556,6 +633,7 @@ void OnSignalEnd(QObject* caller, int signal) {
   auto* thread = qobject_cast<QThread*>(caller);
   if (thread == nullptr || thread != QThread::currentThread()) return;
   if (signal == kStartedSignal) {
+    ThreadRunEnded(thread, 0);
     Release(KeyOf(thread, kLoopReady));
     return;
   }
@@ -566,6 +644,12 @@ void OnSignalEnd(QObject* caller, int signal) {
   tKeepingPool = false;
 }
 
+// The events being sent on this thread (QCoreApplication::sendEvent and sendSpontaneousEvent),
+// innermost last, as far as kept.
+constexpr int kSentKept = 16;
+thread_local const QEvent* tSent[kSentKept] = {};
+thread_local int tSending = 0;  // sends under way (those beyond kSentKept not kept)
+
 // Every event delivered, in any thread: a posted event takes what its poster did, an
 // object's events what was done before it was moved to their thread, its deferred delete
 // what was done before deleteLater.
@@ -575,8 +659,10 @@ bool OnEvent(void** data) {
   DropKeptArguments();  // the last event's are gone
   if (event == nullptr) return false;
   Acquire(event);
-  // Taken from the thread's queue of posted events (or sent): ordered with its posters.
-  if (QThread* const current = QThread::currentThread()) {
+  // Taken from the thread's queue of posted events, under Qt's lock: ordered with its posters.
+  // An event sent through QCoreApplication (by our code or Qt's other libraries) takes no lock.
+  const bool sent = tSending > 0 && tSending <= kSentKept && tSent[tSending - 1] == event;
+  if (QThread* const current = QThread::currentThread(); current != nullptr && !sent) {
     Acquire(KeyOf(current, kPostQueue));
     Release(KeyOf(current, kPostQueue));
   }
@@ -605,7 +691,7 @@ bool OnEvent(void** data) {
   return true;
 }
 
-QSignalSpyCallbackSet gSpyCallbacks = {nullptr, nullptr, OnSignalEnd, nullptr};
+QSignalSpyCallbackSet gSpyCallbacks = {OnSignalBegin, nullptr, OnSignalEnd, nullptr};
 
 const bool gRegistered = [] {
   qt_register_signal_spy_callbacks(&gSpyCallbacks);
@@ -980,6 +1066,19 @@ VELM_HOOK(bool, _ZNK7QThread9isRunningEv, QThread* self) {
   return running;
 }
 
+// A thread seen finished has done its work: Qt answers so from just before its finished signal
+// starts (OnSignalBegin), which comes at once unless its signals are blocked.
+VELM_HOOK(bool, _ZNK7QThread10isFinishedEv, QThread* self) {
+  VELM_REAL(bool (*)(QThread*), "_ZNK7QThread10isFinishedEv");
+  const bool finished = real(self);
+  if (!finished || !gAnnotate) return finished;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!ThreadRunEnded(self) && !self->signalsBlocked() && std::chrono::steady_clock::now() < deadline)
+    sched_yield();
+  Acquire(KeyOf(self, kRunEnded));
+  return finished;
+}
+
 // Ending another thread's loop wakes it, as a post does (BeforePostTo).
 VELM_HOOK(void, _ZN7QThread4exitEi, QThread* self, int code) {
   VELM_REAL(void (*)(QThread*, int), "_ZN7QThread4exitEi");
@@ -1008,11 +1107,12 @@ VELM_HOOK(void, _ZN6QTimer14singleShotImplEiN2Qt9TimerTypeEPK7QObjectPN9QtPrivat
   const bool posts = msec == 0 || thread != QThread::currentThread();
   if (!posts) return real(msec, timerType, receiver, slot);
   if (msec == 0 && receiver != nullptr) Release(KeyOf(receiver, kQueuedTo));
-  BeforePostTo(receiver);
+  QThread* const loop = LoopWokenFor(receiver);
+  BeforeWaking(loop);
   if (thread != nullptr) Acquire(KeyOf(thread, kPostQueue));
   InQueueLock(real, msec, timerType, receiver, slot);
   if (thread != nullptr) Release(KeyOf(thread, kPostQueue));
-  AfterPostTo(receiver);
+  AfterWaking(loop);
 }
 
 // A posted event hands what its poster did to its delivery (OnEvent).
@@ -1021,7 +1121,8 @@ VELM_HOOK(void, _ZN6QTimer14singleShotImplEiN2Qt9TimerTypeEPK7QObjectPN9QtPrivat
 VELM_HOOK(void, _ZN16QCoreApplication9postEventEP7QObjectP6QEventi, void* receiver, void* event, int priority) {
   VELM_REAL(void (*)(void*, void*, int), "_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
   if (receiver != nullptr) Release(KeyOf(receiver, kPostedTo));
-  BeforePostTo(static_cast<const QObject*>(receiver));
+  QThread* const loop = LoopWokenFor(static_cast<const QObject*>(receiver));
+  BeforeWaking(loop);
   // Qt adds the event to the thread's queue under the queue's lock: the posters to one thread
   // and its deliveries are ordered by the thread's queue key, as by that lock. Two posters
   // may both take the key before either has Qt's lock, so the poster's reads and writes inside
@@ -1036,7 +1137,7 @@ VELM_HOOK(void, _ZN16QCoreApplication9postEventEP7QObjectP6QEventi, void* receiv
   DeleteInSightWhenPosted(static_cast<QEvent*>(event));
   InQueueLock(real, receiver, event, priority);
   if (thread != nullptr) Release(KeyOf(thread, kPostQueue));
-  AfterPostTo(static_cast<const QObject*>(receiver));
+  AfterWaking(loop);
 }
 
 // Removed undelivered, the events are freed by the remover: after what was posted to the
@@ -1049,6 +1150,26 @@ VELM_HOOK(void, _ZN16QCoreApplication18removePostedEventsEP7QObjecti, QObject* r
   if (thread != nullptr) Acquire(KeyOf(thread, kPostQueue));
   real(receiver, eventType);
   if (thread != nullptr) Release(KeyOf(thread, kPostQueue));
+}
+
+// A sent event is delivered at once, without Qt's queue lock: OnEvent knows it by these.
+namespace {
+template <class Fn>
+bool Sending(Fn real, QObject* receiver, QEvent* event) {
+  if (tSending < kSentKept) tSent[tSending] = event;
+  ++tSending;
+  const bool done = real(receiver, event);
+  --tSending;
+  return done;
+}
+}  // namespace
+VELM_HOOK(bool, _ZN16QCoreApplication9sendEventEP7QObjectP6QEvent, QObject* receiver, QEvent* event) {
+  VELM_REAL(bool (*)(QObject*, QEvent*), "_ZN16QCoreApplication9sendEventEP7QObjectP6QEvent");
+  return Sending(real, receiver, event);
+}
+VELM_HOOK(bool, _ZN16QCoreApplication20sendSpontaneousEventEP7QObjectP6QEvent, QObject* receiver, QEvent* event) {
+  VELM_REAL(bool (*)(QObject*, QEvent*), "_ZN16QCoreApplication20sendSpontaneousEventEP7QObjectP6QEvent");
+  return Sending(real, receiver, event);
 }
 
 // QObject's destructor, as our classes' destructors and our objects of Qt's classes call it:
@@ -1231,9 +1352,14 @@ VELM_HOOK(void, _ZN7QObject12moveToThreadEP7QThread, void* self, void* thread) {
 }
 
 // deleteLater posts the deferred delete inside Qt: its delivery takes what was done before.
-VELM_HOOK(void, _ZN7QObject11deleteLaterEv, void* self) {
-  VELM_REAL(void (*)(void*), "_ZN7QObject11deleteLaterEv");
-  ReleaseThen(KeyOf(self, kDeleteLater), real, self);
+// Posted to an object of another thread, it wakes that thread's loop (BeforePostTo).
+VELM_HOOK(void, _ZN7QObject11deleteLaterEv, QObject* self) {
+  VELM_REAL(void (*)(QObject*), "_ZN7QObject11deleteLaterEv");
+  Release(KeyOf(self, kDeleteLater));
+  QThread* const loop = LoopWokenFor(self);
+  BeforeWaking(loop);
+  real(self);
+  AfterWaking(loop);
 }
 
 // An implicitly shared array (QString, QByteArray, QList) is freed by whoever drops its last
@@ -1323,29 +1449,80 @@ VELM_HOOK(void, _ZN7QString15reallocGrowDataEx, void* self, qsizetype n) {
   Detaching(real, sizeof(char16_t), self, n);
 }
 
+namespace {
+// Whether code at address is Qt's own (its libraries and plugins): answered once per address
+// and thread. The module lookup is out of the sanitizer's sight.
+bool InQt(const void* address) {
+  struct Answer {
+    const void* address;
+    bool qt;
+  };
+  thread_local Answer answers[64] = {};
+  Answer& answer = answers[(reinterpret_cast<uintptr_t>(address) >> 2) % 64];
+  if (answer.address != address) {
+    AnnotateIgnoreSyncBegin(__FILE__, __LINE__);
+    __tsan_ignore_thread_begin();
+    Dl_info module{};
+    const bool found = ::dladdr(address, &module) != 0 && module.dli_fname != nullptr;
+    answer.qt = found && (std::strstr(module.dli_fname, "/libQt6") != nullptr ||
+                          std::strstr(module.dli_fname, "/qt6/plugins/") != nullptr);
+    __tsan_ignore_thread_end();
+    AnnotateIgnoreSyncEnd(__FILE__, __LINE__);
+    answer.address = address;
+  }
+  return answer.qt;
+}
+
+// A QByteArray or QString assigned in our code is written (its block, its start and its size),
+// and what it is assigned a copy of is read, inside Qt: both in sight here. An assignment in
+// Qt's other libraries is left to them (their own locks are not seen).
+template <class Array>
+void AssignedInSight(void* self, const void* other, const void* caller) {
+  if (!gAnnotate || InQt(caller)) return;
+  if (other != nullptr) __tsan_read_range(const_cast<void*>(other), sizeof(Array));
+  __tsan_write_range(self, sizeof(Array));
+}
+
 // A QByteArray or QString assigned a copy of another drops its own block inside Qt, out of
 // the sanitizer's sight, and frees it there if that was the last reference, without taking
 // the drops our code made before (Qt orders them by the count's atomic). The assignment holds
 // a reference of its own over Qt's, then drops it in sight, freeing the block if it was the
 // last (through QArrayData::deallocate, which takes every drop).
-template <class Fn>
-void* Assigning(Fn real, qsizetype elementSize, void* self, const void* other) {
+template <class Fn, class... Args>
+void* Assigning(Fn real, qsizetype elementSize, void* self, Args... args) {
   void* const block = static_cast<void* const*>(self)[0];
-  if (!gAnnotate || block == nullptr) return real(self, other);
+  if (!gAnnotate || block == nullptr) return real(self, args...);
   auto* const count = static_cast<int*>(block);
   __atomic_fetch_add(count, 1, __ATOMIC_RELAXED);  // a holder's reference: the block is alive
-  void* const assigned = real(self, other);
+  void* const assigned = real(self, args...);
   if (__atomic_sub_fetch(count, 1, __ATOMIC_ACQ_REL) == 0)
     QArrayData::deallocate(static_cast<QArrayData*>(block), elementSize, alignof(QArrayData));
   return assigned;
 }
+}  // namespace
 VELM_HOOK(void*, _ZN10QByteArrayaSERKS_, void* self, const void* other) {
   VELM_REAL(void* (*)(void*, const void*), "_ZN10QByteArrayaSERKS_");
+  AssignedInSight<QByteArray>(self, other, __builtin_return_address(0));
   return Assigning(real, sizeof(char), self, other);
 }
 VELM_HOOK(void*, _ZN7QStringaSERKS_, void* self, const void* other) {
   VELM_REAL(void* (*)(void*, const void*), "_ZN7QStringaSERKS_");
+  AssignedInSight<QString>(self, other, __builtin_return_address(0));
   return Assigning(real, sizeof(char16_t), self, other);
+}
+// A QString assigned latin-1 text writes it in place when its block is its own and has room
+// (after the drops of the other threads that shared it, which Qt's count orders), and else
+// drops its block inside Qt, as a copy-assignment does.
+VELM_HOOK(void*, _ZN7QStringaSE13QLatin1String, void* self, QLatin1String text) {
+  VELM_REAL(void* (*)(void*, QLatin1String), "_ZN7QStringaSE13QLatin1String");
+  AssignedInSight<QString>(self, nullptr, __builtin_return_address(0));
+  void* const block = static_cast<void* const*>(self)[0];
+  if (!gAnnotate || block == nullptr) return real(self, text);
+  if (__atomic_load_n(static_cast<int*>(block), __ATOMIC_RELAXED) == 1) {
+    Acquire(block);
+    return real(self, text);
+  }
+  return Assigning(real, sizeof(char16_t), self, text);
 }
 
 // A QImage (QtGui) shares its data with its copies by a count inside QtGui, which the
@@ -1353,11 +1530,13 @@ VELM_HOOK(void*, _ZN7QStringaSERKS_, void* self, const void* other) {
 // code (destroyed, or assigned over) releases what its thread did with the image and takes
 // what the drops before it released, as the count's atomic does: whichever drop frees the
 // data comes after every drop our code made before. Drops inside Qt are not seen.
+namespace {
 void DroppingImage(const void* image) {
   const QImage::DataPtr data = const_cast<QImage*>(static_cast<const QImage*>(image))->data_ptr();
   Release(data);
   Acquire(data);
 }
+}  // namespace
 VELM_HOOK(void, _ZN6QImageD1Ev, void* self) {
   VELM_REAL(void (*)(void*), "_ZN6QImageD1Ev");
   DroppingImage(self);

@@ -8,7 +8,9 @@
 // a queued argument's copy (what our copy constructor reads through pointers too), a thread's
 // own signals, a thread change, a detach, a settings file of its own, a reserved pool thread,
 // our destructors, events (freed inside a post too), wait conditions and condition variables,
-// and an array's block or an image's pixels another thread uses without a copy of its own.
+// an array's block or an image's pixels another thread uses without a copy of its own, an
+// event sent after an unrelated post, what a thread does after a queued argument's delivery,
+// and a QString itself that our code assigns.
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -849,8 +851,13 @@ int FirstUnit(const QChar* units) { return units->unicode(); }
 int FirstUnit(const char* units) { return *units; }
 int FirstUnit(const uchar* units) { return *units; }
 
+// Latin-1 text too long for the block, which Qt then drops (assigned in place otherwise).
+const QLatin1String kLongLatin1(
+    "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy");
+enum class Assign { kCopy, kLatin1 };
+
 template <class Array>
-void ABlockFreedByAnAssignment(bool holdsACopy) {
+void ABlockFreedByAnAssignment(bool holdsACopy, Assign assign = Assign::kCopy) {
   Array assigned = Filled(std::type_identity<Array>(), 64, 'x');
   const auto* const bytes = assigned.constData();
   std::optional<Array> copy;
@@ -865,6 +872,14 @@ void ABlockFreedByAnAssignment(bool holdsACopy) {
     gWritten.store(true, std::memory_order_relaxed);
   });
   AwaitWritten();
+  if constexpr (std::is_same_v<Array, QString>) {
+    if (assign == Assign::kLatin1) {
+      assigned = kLongLatin1;
+      EXPECT_EQ(assigned.size(), kLongLatin1.size());
+      other.join();
+      return;
+    }
+  }
   const Array replacement = Filled(std::type_identity<Array>(), 8, 'y');
   assigned = replacement;
   other.join();
@@ -926,6 +941,12 @@ TEST(TsanControlChild, AWriteAfterThePostOfOurEventRemovedUndelivered) { OurEven
 TEST(TsanControlChild, AStringsBlockFreedByAnAssignmentAfterACopyIsDropped) { ABlockFreedByAnAssignment<QString>(true); }
 TEST(TsanControlChild, AStringsBlockFreedByAnAssignmentWhileReadWithoutACopy) {
   ABlockFreedByAnAssignment<QString>(false);
+}
+TEST(TsanControlChild, AStringsBlockFreedByALatin1AssignmentAfterACopyIsDropped) {
+  ABlockFreedByAnAssignment<QString>(true, Assign::kLatin1);
+}
+TEST(TsanControlChild, AStringsBlockFreedByALatin1AssignmentWhileReadWithoutACopy) {
+  ABlockFreedByAnAssignment<QString>(false, Assign::kLatin1);
 }
 TEST(TsanControlChild, ABytesBlockFreedByAnAssignmentAfterACopyIsDropped) { ABlockFreedByAnAssignment<QByteArray>(true); }
 TEST(TsanControlChild, AnImagesLastCopyDroppedByTheReceiver) { AnImagesLastCopyDroppedByTheReceiver(false); }
@@ -1095,6 +1116,178 @@ TEST(TsanControlChild, AThreadDestroyedOnceSeenFinished) {
 
 namespace {
 
+// Reads gShared as a User event is sent to it.
+class ReadsWhenSent : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    if (e->type() != QEvent::User) return QObject::event(e);
+    EXPECT_GE(gShared, 0);
+    return true;
+  }
+};
+
+}  // namespace
+
+// A worker writes, then posts an unrelated event to the main thread's queue; the main thread,
+// which saw the write only through a relaxed flag, sends an event whose handler reads: a sent
+// event is delivered without Qt's queue lock.
+TEST(TsanControlChild, AWriteThenAnUnrelatedPostThenASentEvent) {
+  QCoreApplication app(gArgc, gArgv);
+  Receiver unrelated;
+  ReadsWhenSent reader;
+  std::thread worker([&] {
+    gShared = 1;
+    QCoreApplication::postEvent(&unrelated, new QEvent(QEvent::User));
+    gWritten.store(true, std::memory_order_relaxed);
+  });
+  AwaitWritten();
+  QEvent sent(QEvent::User);
+  EXPECT_TRUE(QCoreApplication::sendEvent(&reader, &sent));
+  worker.join();
+}
+
+namespace {
+
+class StringSender : public QObject {
+  Q_OBJECT
+ Q_SIGNALS:
+  void text(const QString& text);
+  void number(int number);
+};
+
+// A worker emits a QString (or an int) queued to the main thread, which delivers it, then reads
+// gShared, then takes another event. The worker, once it has seen that through a relaxed flag,
+// drops its own string (the last reference) and writes gShared: nothing orders the main
+// thread's read after its delivery before that write (Qt dropped its copy at the delivery).
+void AWriteAfterAQueuedArgumentIsDropped(bool aString) {
+  QCoreApplication app(gArgc, gArgv);
+  StringSender sender;
+  Receiver context;
+  std::atomic<bool> delivered{false};
+  std::atomic<bool> read{false};
+  QObject::connect(&sender, &StringSender::text, &context, [&](const QString& text) {
+    EXPECT_EQ(text.size(), 64);
+    delivered.store(true, std::memory_order_relaxed);
+  }, Qt::QueuedConnection);
+  QObject::connect(&sender, &StringSender::number, &context, [&](int number) {
+    EXPECT_EQ(number, 64);
+    delivered.store(true, std::memory_order_relaxed);
+  }, Qt::QueuedConnection);
+  std::thread worker([&] {
+    {
+      const QString text(64, QLatin1Char('x'));
+      if (aString) {
+        Q_EMIT sender.text(text);
+      } else {
+        Q_EMIT sender.number(64);
+      }
+      for (int i = 0; i < 100000 && !read.load(std::memory_order_relaxed); ++i) ::usleep(100);
+    }
+    gShared = 1;
+  });
+  for (int i = 0; i < 100000 && !delivered.load(std::memory_order_relaxed); ++i) {
+    QCoreApplication::sendPostedEvents();
+    if (!delivered.load(std::memory_order_relaxed)) ::usleep(100);
+  }
+  EXPECT_TRUE(delivered.load(std::memory_order_relaxed));
+  EXPECT_GE(gShared, 0);
+  Receiver next;
+  QEvent another(QEvent::User);
+  QCoreApplication::sendEvent(&next, &another);
+  read.store(true, std::memory_order_relaxed);
+  worker.join();
+}
+
+// Another thread reads a QString that the main thread, once it has seen that through a relaxed
+// flag, assigns: a copy of another, or latin-1 text written in place.
+void AStringReadThenAssigned(Assign assign) {
+  QString shared(64, QLatin1Char('x'));
+  const QString other(8, QLatin1Char('y'));
+  std::thread reader([&] {
+    EXPECT_EQ(shared.size(), 64);
+    gWritten.store(true, std::memory_order_relaxed);
+  });
+  AwaitWritten();
+  if (assign == Assign::kCopy) {
+    shared = other;
+  } else {
+    shared = QLatin1String("in place");
+  }
+  EXPECT_EQ(shared.size(), 8);
+  reader.join();
+}
+
+// An object living in another thread's running loop, deleted later from the main thread, which
+// saw the loop running only through a relaxed flag: the post wakes that loop.
+void ADeleteLaterIntoAnotherThreadsLoop() {
+  QCoreApplication app(gArgc, gArgv);
+  QThread loop;
+  QObject inLoop;
+  auto* doomed = new QObject;
+  inLoop.moveToThread(&loop);
+  doomed->moveToThread(&loop);
+  std::atomic<bool> looping{false};
+  std::atomic<bool> gone{false};
+  QObject::connect(doomed, &QObject::destroyed, [&] { gone.store(true, std::memory_order_relaxed); });
+  QMetaObject::invokeMethod(&inLoop, [&] { looping.store(true, std::memory_order_relaxed); }, Qt::QueuedConnection);
+  loop.start();
+  for (int i = 0; i < 100000 && !looping.load(std::memory_order_relaxed); ++i) ::usleep(100);
+  doomed->deleteLater();
+  for (int i = 0; i < 100000 && !gone.load(std::memory_order_relaxed); ++i) ::usleep(100);
+  EXPECT_TRUE(gone.load(std::memory_order_relaxed));
+  loop.quit();
+  EXPECT_TRUE(loop.wait());
+}
+
+// A thread writes memory of the main thread's, which frees it once it sees the thread finished
+// (polling isFinished, as our sweeps are reaped), and only then waits for it.
+void WhatAThreadWroteFreedOnceSeenFinished() {
+  auto written = std::make_unique<int>(0);
+  std::unique_ptr<QThread> worker(QThread::create([&written] { *written = 1; }));
+  worker->start();
+  for (int i = 0; i < 100000 && !worker->isFinished(); ++i) ::usleep(100);
+  EXPECT_TRUE(worker->isFinished());
+  written.reset();
+  EXPECT_TRUE(worker->wait());
+}
+
+// An image a worker makes and writes, handed to the main thread by a queued signal whose slot
+// reads its pixels and keeps no copy; the worker drops its copy once the main thread's loop has
+// ended (Qt's copy dropped): the last, which frees the pixels.
+void AQueuedImagesEmitterDropsTheLastCopy() {
+  QCoreApplication app(gArgc, gArgv);
+  ImageSender sender;
+  QObject::connect(
+      &sender, &ImageSender::image, &app,
+      [](const QImage& image) {
+        EXPECT_EQ(FirstUnit(image.constBits()), 1);
+        QCoreApplication::quit();
+      },
+      Qt::QueuedConnection);
+  std::atomic<bool> ended{false};
+  std::thread worker([&] {
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.bits()[0] = 1;
+    Q_EMIT sender.image(image);
+    for (int i = 0; i < 100000 && !ended.load(std::memory_order_relaxed); ++i) ::usleep(100);
+  });
+  QCoreApplication::exec();
+  ended.store(true, std::memory_order_relaxed);
+  worker.join();
+}
+
+}  // namespace
+
+TEST(TsanControlChild, AWriteAfterAQueuedStringIsDropped) { AWriteAfterAQueuedArgumentIsDropped(true); }
+TEST(TsanControlChild, AWriteAfterAQueuedIntIsDelivered) { AWriteAfterAQueuedArgumentIsDropped(false); }
+TEST(TsanControlChild, AStringReadThenCopyAssigned) { AStringReadThenAssigned(Assign::kCopy); }
+TEST(TsanControlChild, AStringReadThenAssignedLatin1InPlace) { AStringReadThenAssigned(Assign::kLatin1); }
+TEST(TsanControlChild, ADeleteLaterIntoAnotherThreadsLoop) { ADeleteLaterIntoAnotherThreadsLoop(); }
+TEST(TsanControlChild, WhatAThreadWroteFreedOnceSeenFinished) { WhatAThreadWroteFreedOnceSeenFinished(); }
+TEST(TsanControlChild, AQueuedImagesEmitterDropsTheLastCopy) { AQueuedImagesEmitterDropsTheLastCopy(); }
+
+namespace {
+
 struct Case {
   const char* test;
   bool annotated;
@@ -1123,88 +1316,121 @@ bool ReportedIn(const Case& c, int* exitCode) {
   return VelmTest::ReadFile(log + "." + std::to_string(pid)).find("WARNING: ThreadSanitizer: data race") != std::string::npos;
 }
 
+// Each case in a CTest entry of its own, so that one child's time is the entry's.
+const Case kCases[] = {
+    {"TwoThreadsWriteOneInt", true, true},
+    {"AWriteAfterAQueuedSignal", true, true},
+    {"AWriteBeforeAQueuedSignal", true, false},
+    {"AWriteBeforeAPostedEvent", true, false},
+    {"AWriteBeforeAZeroTimeSingleShot", true, false},
+    {"AWriteBeforeAZeroTimeSingleShot", false, true},
+    {"AWriteBeforeAQueuedSignalByName", true, false},
+    {"AWriteBeforeAQueuedCallByName", true, false},
+    {"QueuedArgumentsOfASignalByNameFreedByTheReceiver", true, false},
+    {"ASlotCalledBlockingQueued", true, false},
+    {"ASlotCalledBlockingQueued", false, true},
+    {"ABlockingCallWhoseReceiverIsDestroyedFirst", true, false},
+    {"ABlockingCallWhoseReceiverIsDestroyedFirst", false, true},
+    {"AWriteAfterABlockingCallsReceiverIsDestroyed", true, true},
+    {"AWriteBeforeASemaphoreRelease", true, false},
+    {"AWriteBeforeASemaphoreRelease", false, true},
+    {"APoolTaskBetweenStartAndWaitForDone", true, false},
+    {"AWriteBeforeAThreadEnds", true, false},
+    {"AWriteThenAnEmissionNoOneReceives", true, true},
+    {"AWaitForAnotherThread", true, true},
+    {"APoolTaskSeenThroughAFlag", true, true},
+    {"QtCopiesABufferAnotherThreadWrote", true, true},
+    {"QtCopiesASharedArrayAnotherThreadFrees", true, false},
+    {"QtCopiesASharedArrayAnotherThreadFrees", false, true},
+    {"AMutexHandOffAfterAProcessStart", true, false},
+    {"ARaceAfterAProcessStart", true, true},
+    {"AQueuedSignalsArgumentCopiedWhileAThirdThreadWrote", true, true},
+    {"AQueuedCallByNameCopiesAnArgumentAThirdThreadWrote", true, true},
+    {"AThreadsOwnSignalThenAQuitOfIt", true, true},
+    {"AThreadChangeHandledInsideAMove", true, true},
+    {"ADetachOfAViewOfBytesAnotherThreadWrote", true, true},
+    {"ADetachOfASharedBlockAnotherThreadWrote", true, true},
+    {"ADetachOfASharedBlockAnotherThreadFrees", true, false},
+    {"ADetachOfASharedBlockAnotherThreadFrees", false, true},
+    {"TwoSettingsFilesInOneSlot", true, true},
+    {"AReservedThreadsTaskAfterAPoolTask", true, true},
+    {"OurDestructorOfAQueuedArgument", true, true},
+    {"OurEventFreedUndelivered", true, true},
+    {"OurWaitConditionDestroyedAfterAnUnorderedWake", true, true},
+    {"AQueuedSignalCopiesAStringAThirdThreadWrote", true, true},
+    {"AQueuedSignalCopiesAStringAThirdThreadHandedOver", true, false},
+    {"AQueuedSignalCopiesAVectorAThirdThreadWrote", true, true},
+    {"AQueuedSignalCopiesAVectorAThirdThreadHandedOver", true, false},
+    {"AQueuedSignalByNameCopiesAStringAThirdThreadWrote", true, true},
+    {"AQueuedSignalByNameCopiesAStringAThirdThreadHandedOver", true, false},
+    {"AQueuedCallByNameCopiesAStringAThirdThreadWrote", true, true},
+    {"AQueuedCallByNameCopiesAStringAThirdThreadHandedOver", true, false},
+    {"AQueuedQStringsBytesAThirdThreadWrote", true, true},
+    {"AQueuedQStringsBytesAThirdThreadHandedOver", true, false},
+    {"OurConditionVariableDestroyedAfterANotifyOutsideItsLock", true, true},
+    {"OurConditionVariableDestroyedAfterANotifyUnderItsLock", true, false},
+    {"AThreadDestroyedOnceSeenFinished", true, false},
+    {"AThreadDestroyedOnceSeenFinished", false, true},
+    {"OurEventFoldedInsideAPost", true, true},
+    {"OurEventFoldedInsideAPostAfterAHandOff", true, false},
+    {"OurEventPostedToNoReceiver", true, true},
+    {"OurEventPostedToNoReceiverAfterAHandOff", true, false},
+    {"OurWaitConditionDestroyedWhileWaitedOn", true, true},
+    {"OurWaitConditionDestroyedOnceItsWaitIsHandedOver", true, false},
+    {"OurEventRemovedUndelivered", true, false},
+    {"OurEventRemovedUndelivered", false, true},
+    {"AWriteAfterThePostOfOurEventRemovedUndelivered", true, true},
+    {"AStringsBlockFreedByAnAssignmentAfterACopyIsDropped", true, false},
+    {"AStringsBlockFreedByAnAssignmentAfterACopyIsDropped", false, true},
+    {"AStringsBlockFreedByAnAssignmentWhileReadWithoutACopy", true, true},
+    {"ABytesBlockFreedByAnAssignmentAfterACopyIsDropped", true, false},
+    {"ABytesBlockFreedByAnAssignmentAfterACopyIsDropped", false, true},
+    {"AnImagesLastCopyDroppedByTheReceiver", true, false},
+    {"AnImagesLastCopyDroppedByTheReceiver", false, true},
+    {"AWriteToAnImagesPixelsAfterItsCopyIsDropped", true, true},
+    {"AWriteThenAnUnrelatedPostThenASentEvent", true, true},
+    {"AWriteThenAnUnrelatedPostThenASentEvent", false, true},
+    {"AWriteAfterAQueuedStringIsDropped", true, true},
+    {"AWriteAfterAQueuedStringIsDropped", false, true},
+    {"AWriteAfterAQueuedIntIsDelivered", true, true},
+    {"AWriteAfterAQueuedIntIsDelivered", false, true},
+    {"AStringReadThenCopyAssigned", true, true},
+    {"AStringReadThenCopyAssigned", false, false},
+    {"AStringReadThenAssignedLatin1InPlace", true, true},
+    {"AStringReadThenAssignedLatin1InPlace", false, false},
+    {"AStringsBlockFreedByALatin1AssignmentAfterACopyIsDropped", true, false},
+    {"AStringsBlockFreedByALatin1AssignmentAfterACopyIsDropped", false, true},
+    {"AStringsBlockFreedByALatin1AssignmentWhileReadWithoutACopy", true, true},
+    {"AStringsBlockFreedByALatin1AssignmentWhileReadWithoutACopy", false, true},
+    {"ADeleteLaterIntoAnotherThreadsLoop", true, false},
+    {"ADeleteLaterIntoAnotherThreadsLoop", false, true},
+    {"WhatAThreadWroteFreedOnceSeenFinished", true, false},
+    {"WhatAThreadWroteFreedOnceSeenFinished", false, true},
+    {"AQueuedImagesEmitterDropsTheLastCopy", true, false},
+    {"AQueuedImagesEmitterDropsTheLastCopy", false, true},
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.test << (c.annotated ? "" : " without the helper") << (c.reported ? ": reported" : ": silent");
+}
+
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
+  return std::string(info.param.test) + (info.param.annotated ? "" : "_WithoutTheHelper");
+}
+
 }  // namespace
 
-TEST(TsanControl, ReportsARaceOnlyWhereItIsReal) {
-  const Case cases[] = {
-      {"TwoThreadsWriteOneInt", true, true},
-      {"AWriteAfterAQueuedSignal", true, true},
-      {"AWriteBeforeAQueuedSignal", true, false},
-      {"AWriteBeforeAPostedEvent", true, false},
-      {"AWriteBeforeAZeroTimeSingleShot", true, false},
-      {"AWriteBeforeAZeroTimeSingleShot", false, true},
-      {"AWriteBeforeAQueuedSignalByName", true, false},
-      {"AWriteBeforeAQueuedCallByName", true, false},
-      {"QueuedArgumentsOfASignalByNameFreedByTheReceiver", true, false},
-      {"ASlotCalledBlockingQueued", true, false},
-      {"ASlotCalledBlockingQueued", false, true},
-      {"ABlockingCallWhoseReceiverIsDestroyedFirst", true, false},
-      {"ABlockingCallWhoseReceiverIsDestroyedFirst", false, true},
-      {"AWriteAfterABlockingCallsReceiverIsDestroyed", true, true},
-      {"AWriteBeforeASemaphoreRelease", true, false},
-      {"AWriteBeforeASemaphoreRelease", false, true},
-      {"APoolTaskBetweenStartAndWaitForDone", true, false},
-      {"AWriteBeforeAThreadEnds", true, false},
-      {"AWriteThenAnEmissionNoOneReceives", true, true},
-      {"AWaitForAnotherThread", true, true},
-      {"APoolTaskSeenThroughAFlag", true, true},
-      {"QtCopiesABufferAnotherThreadWrote", true, true},
-      {"QtCopiesASharedArrayAnotherThreadFrees", true, false},
-      {"QtCopiesASharedArrayAnotherThreadFrees", false, true},
-      {"AMutexHandOffAfterAProcessStart", true, false},
-      {"ARaceAfterAProcessStart", true, true},
-      {"AQueuedSignalsArgumentCopiedWhileAThirdThreadWrote", true, true},
-      {"AQueuedCallByNameCopiesAnArgumentAThirdThreadWrote", true, true},
-      {"AThreadsOwnSignalThenAQuitOfIt", true, true},
-      {"AThreadChangeHandledInsideAMove", true, true},
-      {"ADetachOfAViewOfBytesAnotherThreadWrote", true, true},
-      {"ADetachOfASharedBlockAnotherThreadWrote", true, true},
-      {"ADetachOfASharedBlockAnotherThreadFrees", true, false},
-      {"ADetachOfASharedBlockAnotherThreadFrees", false, true},
-      {"TwoSettingsFilesInOneSlot", true, true},
-      {"AReservedThreadsTaskAfterAPoolTask", true, true},
-      {"OurDestructorOfAQueuedArgument", true, true},
-      {"OurEventFreedUndelivered", true, true},
-      {"OurWaitConditionDestroyedAfterAnUnorderedWake", true, true},
-      {"AQueuedSignalCopiesAStringAThirdThreadWrote", true, true},
-      {"AQueuedSignalCopiesAStringAThirdThreadHandedOver", true, false},
-      {"AQueuedSignalCopiesAVectorAThirdThreadWrote", true, true},
-      {"AQueuedSignalCopiesAVectorAThirdThreadHandedOver", true, false},
-      {"AQueuedSignalByNameCopiesAStringAThirdThreadWrote", true, true},
-      {"AQueuedSignalByNameCopiesAStringAThirdThreadHandedOver", true, false},
-      {"AQueuedCallByNameCopiesAStringAThirdThreadWrote", true, true},
-      {"AQueuedCallByNameCopiesAStringAThirdThreadHandedOver", true, false},
-      {"AQueuedQStringsBytesAThirdThreadWrote", true, true},
-      {"AQueuedQStringsBytesAThirdThreadHandedOver", true, false},
-      {"OurConditionVariableDestroyedAfterANotifyOutsideItsLock", true, true},
-      {"OurConditionVariableDestroyedAfterANotifyUnderItsLock", true, false},
-      {"AThreadDestroyedOnceSeenFinished", true, false},
-      {"AThreadDestroyedOnceSeenFinished", false, true},
-      {"OurEventFoldedInsideAPost", true, true},
-      {"OurEventFoldedInsideAPostAfterAHandOff", true, false},
-      {"OurEventPostedToNoReceiver", true, true},
-      {"OurEventPostedToNoReceiverAfterAHandOff", true, false},
-      {"OurWaitConditionDestroyedWhileWaitedOn", true, true},
-      {"OurWaitConditionDestroyedOnceItsWaitIsHandedOver", true, false},
-      {"OurEventRemovedUndelivered", true, false},
-      {"OurEventRemovedUndelivered", false, true},
-      {"AWriteAfterThePostOfOurEventRemovedUndelivered", true, true},
-      {"AStringsBlockFreedByAnAssignmentAfterACopyIsDropped", true, false},
-      {"AStringsBlockFreedByAnAssignmentAfterACopyIsDropped", false, true},
-      {"AStringsBlockFreedByAnAssignmentWhileReadWithoutACopy", true, true},
-      {"ABytesBlockFreedByAnAssignmentAfterACopyIsDropped", true, false},
-      {"ABytesBlockFreedByAnAssignmentAfterACopyIsDropped", false, true},
-      {"AnImagesLastCopyDroppedByTheReceiver", true, false},
-      {"AnImagesLastCopyDroppedByTheReceiver", false, true},
-      {"AWriteToAnImagesPixelsAfterItsCopyIsDropped", true, true},
-  };
-  for (const Case& c : cases) {
-    int exitCode = -1;
-    const bool reported = ReportedIn(c, &exitCode);
-    EXPECT_EQ(reported, c.reported) << c.test << (c.annotated ? "" : " without the annotations");
-    EXPECT_EQ(exitCode, c.reported ? 66 : 0) << c.test << (c.annotated ? "" : " without the annotations");
-  }
+class TsanControlCase : public testing::TestWithParam<Case> {};
+
+TEST_P(TsanControlCase, ReportsARaceOnlyWhereItIsReal) {
+  const Case& c = GetParam();
+  int exitCode = -1;
+  const bool reported = ReportedIn(c, &exitCode);
+  EXPECT_EQ(reported, c.reported) << c.test << (c.annotated ? "" : " without the annotations");
+  EXPECT_EQ(exitCode, c.reported ? 66 : 0) << c.test << (c.annotated ? "" : " without the annotations");
 }
+
+INSTANTIATE_TEST_SUITE_P(Controls, TsanControlCase, testing::ValuesIn(kCases), CaseName);
 
 // Each hook stands, in the program's symbols, for a member function of Qt's: a pointer to it
 // made in our code (&QObject::deleteLater) holds its address, and an odd one is taken for a
