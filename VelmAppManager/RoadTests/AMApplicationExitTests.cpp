@@ -59,6 +59,17 @@ QStringList CacheEntries(const Root& root) {
   return found;
 }
 
+// The Exit question's text once it shows (another modal, such as a progress dialog, may come
+// first); empty when it never does.
+std::string ExitQuestion(App& app) {
+  std::string asked;
+  WaitFor([&] {
+    asked = app.Run({{"cmd", "state"}}).value("modalTextShown").toString().toStdString();
+    return asked.find("Quit anyway?") != std::string::npos;
+  });
+  return asked;
+}
+
 bool UnderWay(App& app) { return app.Run({{"cmd", "engine"}, {"name", kProduct}}).value("underWay").toBool(); }
 bool SignInShows(App& app) { return app.Run({{"cmd", "state"}}).value("signInDialog").toBool(); }
 
@@ -236,8 +247,7 @@ TEST_F(AMApplicationExit, TheExitQuestionFollowsTheWorkWhileItIsOpen) {
   app.Must({{"cmd", "press"}, {"name", kProduct}});
   ASSERT_TRUE(WaitFor([&] { return app.Run({{"cmd", "engine"}, {"name", kProduct}}).value("state").toInt() == 6; }));
   app.Must({{"cmd", "action"}, {"name", "mExitAction"}});
-  app.Must({{"cmd", "texts"}, {"wait", "modal"}});
-  const auto asked = [&] { return app.Must({{"cmd", "state"}}).value("modalTextShown").toString().toStdString(); };
+  const auto asked = [&] { return ExitQuestion(app); };
   const std::string installing = std::string("Installing ") + kProduct;
   const std::string downloading = installing + ": stops when you quit, and starts over when you ask again";
   const std::string installer = installing + ": finishes on its own after you quit";
@@ -296,8 +306,7 @@ TEST_F(AMApplicationExit, TheExitQuestionShowsANameOfAMarkerAsOneLineOfItsOwnWor
     return false;
   })) << "the earlier run's installer was not taken over";
   next.Must({{"cmd", "action"}, {"name", "mExitAction"}});
-  next.Must({{"cmd", "texts"}, {"wait", "modal"}});
-  const QString question = next.Must({{"cmd", "state"}}).value("modalTextShown").toString();
+  const QString question = QString::fromStdString(ExitQuestion(next));
   const QString shown = "Velm Padded Nothing will be lost." + QString(200, u'x');
   constexpr int kShownCharacters = 128;  // of a name inside a sentence
   EXPECT_TRUE(question.contains("Installing " + shown.first(kShownCharacters) + QChar(0x2026) +

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 
 #include "AMAnalytics.h"
 #include "AMCache.h"
@@ -687,7 +688,8 @@ bool AMMainWindow::confirmQuit() {
   AMInstallMgr* installs = AMInstallMgr::sharedInstance();
   const std::vector<AMInstallMgr::Work> work = installs->workUnderWay();
   if (work.empty()) return true;
-  KestoModalDialog<KestoMessageBox> box(tr("Quit Velm Application Manager"), QuitQuestion(work), window(), false);
+  const QString question = QuitQuestion(work);
+  KestoModalDialog<KestoMessageBox> box(tr("Quit Velm Application Manager"), question, window(), false);
   box->addButton(QMessageBox::Ok, nullptr, nullptr, true);
   box->addButton(QMessageBox::Cancel, nullptr, nullptr, true);
   box->setDefaultButton(QMessageBox::Ok);
@@ -695,12 +697,16 @@ bool AMMainWindow::confirmQuit() {
   // said to finish on its own, work that ends leaves it, and once none is left there is
   // nothing to ask (quitting as Exit does then).
   KestoMessageBox* shown = box.get();
-  const auto follow = [shown] {
+  const auto follow = [shown, said = std::make_shared<QString>(question)] {
     const std::vector<AMInstallMgr::Work> now = AMInstallMgr::sharedInstance()->workUnderWay();
     if (now.empty()) {
       shown->done(QMessageBox::Ok);
-    } else {
-      shown->setMainText(QuitQuestion(now));
+      return;
+    }
+    // A download's progress changes nothing said: the box is laid out again only for a change.
+    if (QString text = QuitQuestion(now); text != *said) {
+      *said = std::move(text);
+      shown->setMainText(*said);
     }
   };
   for (const auto signal : {&AMInstallMgr::progress, &AMInstallMgr::installerLaunched})
