@@ -220,6 +220,7 @@ bool VelmPeerText::breaksALine(char32_t u) {
 bool VelmPeerText::drawsNothing(char32_t code) {
   // Format characters but those drawn over the digits that follow them (the Arabic number
   // signs).
+  if (code < 0xAD) return false;  // none before the soft hyphen: ASCII names cost no look-up
   const auto c = static_cast<UChar32>(code);
   return u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
          (u_charType(c) == U_FORMAT_CHAR && !u_hasBinaryProperty(c, UCHAR_PREPENDED_CONCATENATION_MARK));
