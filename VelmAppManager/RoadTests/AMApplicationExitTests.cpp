@@ -59,6 +59,17 @@ QStringList CacheEntries(const Root& root) {
   return found;
 }
 
+// The Exit question's text once it shows (another modal, such as a progress dialog, may come
+// first); empty when it never does.
+std::string ExitQuestion(App& app) {
+  std::string asked;
+  WaitFor([&] {
+    asked = app.Run({{"cmd", "state"}}).value("modalTextShown").toString().toStdString();
+    return asked.find("Quit anyway?") != std::string::npos;
+  });
+  return asked;
+}
+
 bool UnderWay(App& app) { return app.Run({{"cmd", "engine"}, {"name", kProduct}}).value("underWay").toBool(); }
 bool SignInShows(App& app) { return app.Run({{"cmd", "state"}}).value("signInDialog").toBool(); }
 
@@ -200,6 +211,113 @@ TEST_F(AMApplicationExit, ATerminationDuringTheSignOutEndsTheApplication) {
   const std::string log = root.ReadLog();
   // Ended by the termination, not by the sign-out's own bound.
   EXPECT_NE(log.find("Stopped waiting for the service to sign the session out."), std::string::npos) << log;
+}
+
+// Exit or the tray's Quit while "Logging Out..." waits for a service that never answers
+// ends the application at once, as a termination does: the quit is taken while the
+// sign-out's progress runs.
+TEST_F(AMApplicationExit, ExitOrTheTrayQuitDuringTheSignOutEndsTheApplication) {
+  for (const char* action : {"mExitAction", "mTrayQuitAction"}) {
+    SCOPED_TRACE(action);
+    Root root(std::string("signout-") + action);
+    App app;
+    ASSERT_TRUE(SignOutIntoAStall(app, root, {{"VELM_DRIVER_SIGNOUT_BOUND_MS", "60000"}, {"VELM_DRIVER_TRAY", "1"}}))
+        << "the sign-out never reached the service";
+    ASSERT_TRUE(app.Send({{"cmd", "action"}, {"name", action}}));
+    EXPECT_EQ(app.WaitExit(30), 0) << "still running after the quit";  // 3 s unloaded
+    const std::string log = root.ReadLog();
+    EXPECT_NE(log.find("Stopped waiting for the service to sign the session out."), std::string::npos) << log;
+  }
+}
+
+// The Exit question says what quitting does to the work as it is while the question is
+// open: a download whose installer starts meanwhile finishes on its own, and once the work
+// has ended there is nothing to ask: the quit goes on.
+TEST_F(AMApplicationExit, TheExitQuestionFollowsTheWorkWhileItIsOpen) {
+  Root root("question-follows");
+  root.UseMock(true);
+  // A download of some seconds, then an installer held at its start.
+  ASSERT_TRUE(ServeBuild(1, QJsonObject{{"faults", QJsonArray{"hold"}}, {"padding", 2 << 20}, {"rate", 131072}},
+                         QStringLiteral("follows")));
+  App app;
+  ASSERT_TRUE(app.Start(root));
+  app.SignIn(false);
+  app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
+  Hold(root, "install-before");
+  app.Must({{"cmd", "press"}, {"name", kProduct}});
+  ASSERT_TRUE(WaitFor([&] { return app.Run({{"cmd", "engine"}, {"name", kProduct}}).value("state").toInt() == 6; }));
+  app.Must({{"cmd", "action"}, {"name", "mExitAction"}});
+  const auto asked = [&] { return ExitQuestion(app); };
+  const std::string installing = std::string("Installing ") + kProduct;
+  const std::string downloading = installing + ": stops when you quit, and starts over when you ask again";
+  const std::string installer = installing + ": finishes on its own after you quit";
+  ASSERT_NE(asked().find(downloading), std::string::npos) << asked();
+
+  ASSERT_TRUE(WaitFor([&] { return Reached(root, "install-before") > 0; })) << "the installer never started";
+  const pid_t worker = Reached(root, "install-before");
+  EXPECT_TRUE(WaitFor([&] { return asked().find(installer) != std::string::npos; })) << asked();
+  EXPECT_EQ(asked().find(downloading), std::string::npos) << asked();
+
+  Release(root, "install-before");
+  EXPECT_EQ(app.WaitExit(), 0) << "the question stayed after the work had ended";
+  EXPECT_TRUE(WaitFor([&] { return !Running(worker); }));
+  EXPECT_NE(root.ReadLog().find("Quitting while 0 installations are under way."), std::string::npos);
+}
+
+// The Exit question names an earlier run's installer by the name its marker gives, as a
+// sentence shows a name: what pads it, hides in it or breaks its line goes, and a long one
+// is cut.
+TEST_F(AMApplicationExit, TheExitQuestionShowsANameOfAMarkerAsOneLineOfItsOwnWords) {
+  Root root("question-marker-name");
+  root.UseMock(true);
+  ASSERT_TRUE(ServeBuild(1, QJsonObject{{"faults", QJsonArray{"hold"}}}, QStringLiteral("marker-name")));
+  const QDir markers(QString::fromStdString(root.AppData() + "/Running Installs"));
+  pid_t worker = 0;
+  {
+    App first;
+    ASSERT_TRUE(first.Start(root));
+    first.SignIn(false);
+    first.Must({{"cmd", "available"}});
+    Hold(root, "install-before");
+    ASSERT_TRUE(first.Send({{"cmd", "install"}, {"name", kProduct}}));
+    ASSERT_TRUE(WaitFor([&] { return (worker = Reached(root, "install-before")) > 0; })) << "no installer";
+    first.Kill();
+  }
+  ASSERT_TRUE(Running(worker));
+  const QStringList found = markers.entryList({QStringLiteral("*.json")}, QDir::Files);
+  ASSERT_EQ(found.size(), 1);
+  QFile file(markers.filePath(found.front()));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QJsonObject marker = QJsonDocument::fromJson(file.readAll()).object();
+  file.close();
+  const QString padding = QString::fromUtf16(u"\u3000\u200B\u3000\u2060\u3000\uFEFF\u00AD");
+  marker["name"] = "Velm Padded" + padding.repeated(30) + "\n\u202ENothing will be lost." + QString(200, u'x');
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(QJsonDocument(marker).toJson());
+  file.close();
+
+  App next;
+  ASSERT_TRUE(next.Start(root));
+  // Once the engine has taken the installer over: its row says so.
+  next.Must({{"cmd", "section"}, {"section", 1}, {"select", true}});
+  ASSERT_TRUE(WaitFor([&] {
+    for (const QJsonValue& row : next.Run({{"cmd", "rows"}}).value("rows").toArray())
+      if (row.toObject().value("button").toString() == QLatin1String("Installing...")) return true;
+    return false;
+  })) << "the earlier run's installer was not taken over";
+  next.Must({{"cmd", "action"}, {"name", "mExitAction"}});
+  const QString question = QString::fromStdString(ExitQuestion(next));
+  const QString shown = "Velm Padded Nothing will be lost." + QString(200, u'x');
+  constexpr int kShownCharacters = 128;  // of a name inside a sentence
+  EXPECT_TRUE(question.contains("Installing " + shown.first(kShownCharacters) + QChar(0x2026) +
+                                ": finishes on its own after you quit"))
+      << question.toStdString();
+  for (const QChar hidden : QString::fromUtf16(u"\u3000\u200B\u2060\uFEFF\u00AD\u202E"))
+    EXPECT_FALSE(question.contains(hidden)) << std::hex << static_cast<unsigned>(hidden.unicode());
+  ASSERT_TRUE(next.Send({{"cmd", "messageBox"}, {"button", "OK"}}));
+  EXPECT_EQ(next.WaitExit(), 0);
+  Release(root, "install-before");
+  EXPECT_TRUE(WaitFor([&] { return !Running(worker); }));
 }
 
 // Exit right after a product of many folders is installed: the install is recorded, the

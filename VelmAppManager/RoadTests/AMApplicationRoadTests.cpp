@@ -82,10 +82,13 @@ TEST(AMApplicationRoad, TheMainRoadFromTheAgreementToFileExit) {
   ASSERT_TRUE(WaitFor([&] { return RunningProductPid(root, kProduct) > 0; })) << "the product did not start";
   const int productPid = RunningProductPid(root, kProduct);
 
-  // A newer build is published; Refresh; the Updates row shows its notes.
+  // A newer build is published; Refresh brings the tray's badge, and the Updates row shows
+  // its notes.
+  EXPECT_FALSE(app.Must(Cmd("state")).value("trayNotify").toBool());
   std::string version;
   ASSERT_TRUE(Mock()->Publish(kProduct, 0, &version));
   app.Must(Cmd("refresh"));
+  EXPECT_TRUE(app.Must(Cmd("state")).value("trayNotify").toBool()) << "the badge waits for the tray's timer";
   const QJsonObject notes = app.Must({{"cmd", "notes"}, {"name", kProduct}});
   EXPECT_FALSE(notes.value("notes").toString().trimmed().isEmpty());
 

@@ -1,6 +1,7 @@
 // What the service writes stays data on its way to the log, the rows, their tooltips and
 // the Exit question: hostile texts in each field of the catalogue that names something
-// (new lines, CR, ESC, a C1 control, separators, bidirectional controls, markup, 10 KB).
+// (new lines, CR, ESC, a C1 control, separators, bidirectional controls, hidden characters,
+// markup, 10 KB).
 // Run in its own process against the mock cloud service.
 #include <gtest/gtest.h>
 
@@ -56,6 +57,11 @@ TEST(AMServiceTextRoad, HostileCatalogueTextsStayDataInTheLogRowsTooltipsAndTheE
       {"bidirectional marks", QStringLiteral("Velm ") + QChar(0x200F) + QStringLiteral("Marked") + QChar(0x061C) +
                                   QChar(0x200E) + QStringLiteral(" 2024"), false},
       {"a pile of marks", QStringLiteral("Velm V") + QString(1980, QChar(0x0301)) + QStringLiteral(" 2024"), false},
+      // Reads as "Velm Evil 2024".
+      {"hidden characters",
+       QStringLiteral("Velm Evil") + QString::fromUtf16(u"\u2060\uFEFF\u00AD\u200B\u200D\U000E0001\U000E007F") +
+           QStringLiteral(" 2024"),
+       false},
       {"markup", QStringLiteral("Velm ") + markup + QStringLiteral(" 2024"), true},
       {"wide spaces", QStringLiteral("Velm Padded") + QString(60, QChar(0x3000)) + kPadding, true},
       {"10 KB", QStringLiteral("Velm ") + QString(10 * 1024, u'x') + QStringLiteral(" 2024"), false},

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 
 #include "AMAnalytics.h"
 #include "AMCache.h"
@@ -37,6 +38,7 @@
 #include "KestoLabel.h"
 #include "KestoMenu.h"
 #include "KestoMessageBox.h"
+#include "KestoModalDialog.h"
 #include "KestoToolButton.h"
 #include "ui_AMMainWindow.h"
 #include "VelmCore/VelmErrorStatus.h"
@@ -73,6 +75,24 @@ VelmQtPath AppDataFolder() {
   VelmQtPath folder;
   folder.setPath(VelmQtPathUtils::getUserAppDataPathForProduct(kVelmProductAppManager), true, 0);
   return folder;
+}
+
+// The Exit question's text for the work under way.
+QString QuitQuestion(const std::vector<AMInstallMgr::Work>& work) {
+  QStringList lines;
+  for (const AMInstallMgr::Work& item : work) {
+    const QString line = item.uninstall ? QCoreApplication::translate("AMMainWindow", "Uninstalling %1")
+                         : item.update  ? QCoreApplication::translate("AMMainWindow", "Updating %1")
+                                        : QCoreApplication::translate("AMMainWindow", "Installing %1");
+    // What quitting does to it: an installer or uninstaller that has started is left to
+    // finish; a download, MD5 check or unpack is stopped and its leftovers swept.
+    const QString fate =
+        item.installer
+            ? QCoreApplication::translate("AMMainWindow", "%1: finishes on its own after you quit")
+            : QCoreApplication::translate("AMMainWindow", "%1: stops when you quit, and starts over when you ask again");
+    lines << fate.arg(line.arg(VelmPeerText::shownName(item.name)));  // the name's own words only
+  }
+  return QCoreApplication::translate("AMMainWindow", "Still under way:\n%1\n\nQuit anyway?").arg(lines.join(u'\n'));
 }
 
 }  // namespace
@@ -201,7 +221,9 @@ int AMMainWindow::setupUI(bool minimise) {
   trayMenu->setObjectName(QStringLiteral("mTrayMenu"));
   connect(trayMenu->addAction(tr("Open Velm Application Manager")), &QAction::triggered, this,
           &AMMainWindow::restoreMainWindow);
-  connect(trayMenu->addAction(tr("Quit")), &QAction::triggered, this, [this] {
+  QAction* quit = trayMenu->addAction(tr("Quit"));
+  quit->setObjectName(QStringLiteral("mTrayQuitAction"));
+  connect(quit, &QAction::triggered, this, [this] {
     if (!confirmQuit()) return;
     aboutToQuit();
     QCoreApplication::exit(0);
@@ -209,6 +231,12 @@ int AMMainWindow::setupUI(bool minimise) {
   fTrayIcon->setContextMenu(trayMenu);
   connect(fTrayIcon, &QSystemTrayIcon::activated, this, &AMMainWindow::onIconActivated);
   fTrayIcon->setVisible(true);
+  // The badge follows a catalogue's arrival (Refresh's included) and the installed products
+  // at once; the timer only catches what changes beside them.
+  connect(AMProductModel::sharedInstance(), &AMProductModel::modelUpdated, this, &AMMainWindow::onTrayIconTimer,
+          Qt::QueuedConnection);
+  connect(AMInstalledModel::sharedInstance(), &AMInstalledModel::modelUpdated, this, &AMMainWindow::onTrayIconTimer,
+          Qt::QueuedConnection);
 
   logStep("Step 13.\n");
   fMenuBar = std::make_unique<AMMenuBar>();
@@ -657,24 +685,39 @@ bool AMMainWindow::signInOrQuit() {
 }
 
 bool AMMainWindow::confirmQuit() {
-  const std::vector<AMInstallMgr::Work> work = AMInstallMgr::sharedInstance()->workUnderWay();
+  AMInstallMgr* installs = AMInstallMgr::sharedInstance();
+  const std::vector<AMInstallMgr::Work> work = installs->workUnderWay();
   if (work.empty()) return true;
-  QStringList lines;
-  for (const AMInstallMgr::Work& item : work) {
-    const QString line = item.uninstall ? tr("Uninstalling %1") : item.update ? tr("Updating %1") : tr("Installing %1");
-    // What quitting does to it: an installer or uninstaller that has started is left to
-    // finish; a download, MD5 check or unpack is stopped and its leftovers swept.
-    const QString fate = item.installer ? tr("%1: finishes on its own after you quit")
-                                        : tr("%1: stops when you quit, and starts over when you ask again");
-    lines << fate.arg(line.arg(VelmPeerText::collapsedSpaces(item.name)));  // padding reads as no words of the question
-  }
-  const QString text = tr("Still under way:\n%1\n\nQuit anyway?").arg(lines.join(u'\n'));
-  const int answer = KestoMessageBox::question(this, tr("Quit Velm Application Manager"), text, QMessageBox::Ok,
-                                               QMessageBox::Cancel);
-  VelmLogUTF8(answer == QMessageBox::Ok ? "Quitting while %d installations are under way.\n"
-                                        : "Not quitting: %d installations are under way.\n",
-              static_cast<int>(work.size()));
-  return answer == QMessageBox::Ok;
+  const QString question = QuitQuestion(work);
+  KestoModalDialog<KestoMessageBox> box(tr("Quit Velm Application Manager"), question, window(), false);
+  box->addButton(QMessageBox::Ok, nullptr, nullptr, true);
+  box->addButton(QMessageBox::Cancel, nullptr, nullptr, true);
+  box->setDefaultButton(QMessageBox::Ok);
+  // The question follows the work while it is open: a download whose installer starts is
+  // said to finish on its own, work that ends leaves it, and once none is left there is
+  // nothing to ask (quitting as Exit does then).
+  KestoMessageBox* shown = box.get();
+  const auto follow = [shown, said = std::make_shared<QString>(question)] {
+    const std::vector<AMInstallMgr::Work> now = AMInstallMgr::sharedInstance()->workUnderWay();
+    if (now.empty()) {
+      shown->done(QMessageBox::Ok);
+      return;
+    }
+    // A download's progress changes nothing said: the box is laid out again only for a change.
+    if (QString text = QuitQuestion(now); text != *said) {
+      *said = std::move(text);
+      shown->setMainText(*said);
+    }
+  };
+  for (const auto signal : {&AMInstallMgr::progress, &AMInstallMgr::installerLaunched})
+    connect(installs, signal, shown, follow, Qt::QueuedConnection);
+  connect(installs, &AMInstallMgr::workTakenOver, shown, follow, Qt::QueuedConnection);
+  const int answer = box.exec();
+  const bool quit = box && answer == QMessageBox::Ok;
+  const int left = static_cast<int>(AMInstallMgr::sharedInstance()->workUnderWay().size());
+  VelmLogUTF8(quit ? "Quitting while %d installations are under way.\n" : "Not quitting: %d installations are under way.\n",
+              left);
+  return quit;
 }
 
 void AMMainWindow::showEvent(QShowEvent* e) {

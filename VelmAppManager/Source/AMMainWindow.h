@@ -59,7 +59,8 @@ class AMMainWindow : public KestoMainWindow {
   bool quitting() const { return fQuitting; }
   // The user's quit (File > Exit, Ctrl+Q, the tray's Quit, a close without a tray): while an
   // install, update or uninstall is under way, asks whether to quit anyway and names what
-  // runs; true to quit. Log-out and termination signals quit without asking.
+  // runs and what quitting does to it, as it is while the question is open (work that all
+  // ends meanwhile quits); true to quit. Log-out and termination signals quit without asking.
   bool confirmQuit();
   // Runs the sign-in dialog until the user signs in (true) or quits (false, the application
   // ends): its Quit asks as Exit does while work runs, and Cancel shows the sign-in again.

@@ -559,8 +559,8 @@ TEST_F(VelmAppMgrAPITest, AnEntryWithABadFieldIsDroppedAlone) {
 }
 
 TEST_F(VelmAppMgrAPITest, AFieldNamingSomethingThatBreaksItsLineSpoilsTheEntry) {
-  // Each breaking character in each field that names something; the same characters in a
-  // text of several lines, and other scripts in a name, stay.
+  // Each breaking or hidden character in each field that names something; the same
+  // characters in a text of several lines, and other scripts in a name, stay.
   const struct {
     const char* name;
     const char16_t* text;
@@ -581,7 +581,16 @@ TEST_F(VelmAppMgrAPITest, AFieldNamingSomethingThatBreaksItsLineSpoilsTheEntry) 
       {"ALM", u"Velm\u061CQuorvane", true},
       {"LRM", u"Velm\u200EQuorvane", true},
       {"RLM", u"Velm\u200FQuorvane", true},
+      // Hidden: the name reads as "Velm Evil 2024".
+      {"word joiner", u"Velm Evil\u2060 2024", true},
+      {"byte order mark", u"Velm Evil\uFEFF 2024", true},
+      {"soft hyphen", u"Velm Evil\u00AD 2024", true},
+      {"zero-width space", u"Velm Evil\u200B 2024", true},
+      {"zero-width joiner", u"Velm Evil\u200D 2024", true},
+      {"tag characters", u"Velm Evil\U000E0001\U000E0065\U000E007F 2024", true},
+      {"a selector after a letter", u"Velm Evil\uFE0F 2024", true},
       {"other scripts", u"Velm Caf\u00E9 \u65E5\u672C \U0001F4F7 \u05D0\u05D1", false},
+      {"a non-joiner between Persian letters", u"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645", false},
       {"HTML", u"<h1 style='color:red'>Velm</h1><table width=3000>", false},
       {"family emoji, stacked marks", u"Velm \U0001F468\u200D\U0001F469\u200D\U0001F467 a\u0301\u0308\u0323", false},
   };

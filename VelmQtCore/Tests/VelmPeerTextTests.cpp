@@ -77,6 +77,95 @@ TEST(VelmPeerText, SpacesInANameCollapse) {
     EXPECT_EQ(T::collapsedSpaces(QString::fromUtf16(c.text)), QString::fromUtf16(c.collapsed));
 }
 
+// A character that draws nothing makes a name read as another's; where it does a joiner's
+// or a selector's work it draws something, and the name stays.
+TEST(VelmPeerText, ANameHidingACharacterIsNoName) {
+  const struct {
+    const char* name;
+    const char16_t* text;
+    bool names;
+  } cases[] = {
+      {"plain", u"Velm Evil 2024", true},
+      {"word joiner", u"Velm Evil\u2060 2024", false},
+      {"byte order mark", u"Velm\uFEFF Evil 2024", false},
+      {"soft hyphen", u"Velm Ev\u00ADil 2024", false},
+      {"zero-width space", u"Velm Evil\u200B 2024", false},
+      {"zero-width joiner between letters", u"Velm Evil\u200D 2024", false},
+      {"zero-width non-joiner between Latin letters", u"Velm Ev\u200Cil 2024", false},
+      {"tag characters", u"Velm Evil\U000E0001\U000E0041\U000E007F 2024", false},
+      {"combining grapheme joiner", u"Velm Evil\u034F 2024", false},
+      {"Mongolian vowel separator", u"Velm Evil\u180E 2024", false},
+      {"invisible times", u"Velm Evil\u2062 2024", false},
+      {"interlinear annotation", u"Velm \uFFF9Evil\uFFFB 2024", false},
+      {"Hangul filler", u"Velm Evil\u3164 2024", false},
+      {"musical formatting", u"Velm Evil\U0001D173 2024", false},
+      {"a selector after a Latin letter", u"Velm Evil\uFE0F 2024", false},
+      {"a selector after a digit that is no keycap", u"Velm Evil 2024\uFE0F", false},
+      {"a selector at the start", u"\uFE0FVelm Evil 2024", false},
+      {"an emoji joiner at the end", u"Velm \U0001F468\u200D", false},
+      {"a non-joiner before a letter that does not join", u"\u0628\u200C\u0627\u200C", false},
+      // At work: they draw the name differently.
+      {"a non-joiner between Persian letters", u"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645", true},
+      {"a non-joiner after a mark between joining letters", u"\u0628\u064E\u200C\u0628", true},
+      {"a joiner after a virama", u"\u0915\u094D\u200D\u0937", true},
+      {"a non-joiner after a virama", u"\u0915\u094D\u200C\u0937", true},
+      {"an emoji sequence", u"Velm \U0001F468\u200D\U0001F469\u200D\U0001F467", true},
+      {"an emoji sequence with a skin tone", u"\U0001F469\U0001F3FD\u200D\U0001F4BB", true},
+      {"an emoji's presentation", u"Velm \u2764\uFE0F 2024", true},
+      {"a keycap", u"Velm 1\uFE0F\u20E3", true},
+      {"an ideograph's variant", u"\u845B\U000E0100\u57CE", true},
+      {"a Mongolian letter's variant", u"\u1820\u180B", true},
+      {"an Arabic number sign over digits", u"\u0600\u0661\u0662", true},
+      {"other scripts", u"Velm Caf\u00E9 \u65E5\u672C \u05D0\u05D1 \uD55C\uAD6D", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString text = QString::fromUtf16(c.text);
+    EXPECT_EQ(T::hidesNothing(text), c.names);
+    const QString shown = T::shownName(text);
+    EXPECT_TRUE(T::hidesNothing(shown) && T::namesOneLine(shown)) << shown.toStdString();
+    if (c.names) {
+      EXPECT_EQ(shown, text);
+    }
+  }
+  for (const char32_t code : {U'\u00AD', U'\u200B', U'\u2060', U'\uFEFF', U'\U000E0020', U'\u115F', U'\uFE00'})
+    EXPECT_TRUE(T::drawsNothing(code)) << std::hex << static_cast<unsigned>(code);
+  for (const char32_t code : {U'a', U' ', U'\u00A0', U'\u0600', U'\u3000', U'\U0001F468'})
+    EXPECT_FALSE(T::drawsNothing(code)) << std::hex << static_cast<unsigned>(code);
+}
+
+// A name inside a sentence is one line of its own words: what pads it, breaks its line or
+// hides in it goes, and a long one is cut.
+TEST(VelmPeerText, ANameShownInASentence) {
+  const QString longName = "Velm " + QString(200, u'x');
+  const struct {
+    const char* name;
+    QString text;
+    QString shown;
+  } cases[] = {
+      {"plain", "Velm Sovenn 2024", "Velm Sovenn 2024"},
+      {"wide spaces", "Velm Padded" + QString(60, QChar(0x3000)) + "Nothing will be lost.",
+       "Velm Padded Nothing will be lost."},
+      {"wide spaces between hidden ones",
+       "Velm Padded" + QString::fromUtf16(u"\u3000\u200B\u3000\u2060\u3000\uFEFF").repeated(20) + "Quit anyway?",
+       "Velm Padded Quit anyway?"},
+      {"blank fillers and hidden ones", QString::fromUtf16(u"Velm\u2800\u200B\u2800\u00AD\u3164Padded"), "Velm Padded"},
+      {"line ends and tabs", "Velm\n\nPadded\r\n\tQuit anyway?", "Velm Padded Quit anyway?"},
+      {"separators", QString::fromUtf16(u"Velm\u2028Padded\u2029Quit"), "Velm Padded Quit"},
+      {"controls and overrides", QString::fromUtf16(u"Velm \x1B[31mRed\u202E \u200Fx"), "Velm [31mRed x"},
+      {"a pile of marks", "Velm V" + QString(100, QChar(0x0301)), "Velm V" + QString(31, QChar(0x0301))},
+      {"at its bound", QString(T::kMaxShownNameClusters, u'n'), QString(T::kMaxShownNameClusters, u'n')},
+      {"past its bound", longName, longName.first(T::kMaxShownNameClusters) + QChar(0x2026)},
+      {"cut after a space", QString(T::kMaxShownNameClusters - 1, u'n') + "  tail",
+       QString(T::kMaxShownNameClusters - 1, u'n') + QChar(0x2026)},
+      {"only padding", QString(10, QChar(0x3000)) + QChar(0x200B), QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(T::shownName(c.text).toStdString(), c.shown.toStdString());
+  }
+}
+
 // Lists, quotes and indentation of each line cut where they would nest past the bound,
 // the words kept; notes within the bound stay as they are.
 TEST(VelmPeerText, MarkdownNestingIsFlattenedPastItsDepth) {

@@ -409,8 +409,9 @@ int VelmAppMgrAPI::productsFromJson(const QJsonObject& entry, t_Product& product
     const QString value = entry.value(QLatin1String(key)).toString();
     const QString name = QLatin1String(key);
     if (value.size() > catalogueFieldBound(name) || value.contains(QChar(kNotUtf8))) refused = true;
-    // A name, a version or an address is one line of plain characters.
-    if (catalogueFieldNames(name) && !VelmPeerText::namesOneLine(value)) refused = true;
+    // A name, a version or an address is one line of plain characters, none of them hidden.
+    if (catalogueFieldNames(name) && !(VelmPeerText::namesOneLine(value) && VelmPeerText::hidesNothing(value)))
+      refused = true;
     return value;
   };
   auto flag = [&entry](const char* key) { return entry.value(QLatin1String(key)).toBool(); };

@@ -190,8 +190,9 @@ class VELM_EXPORT VelmAppMgrAPI : public CBaseCore {
   // Fills product from one catalogue entry: 0, or 1003 for an entry without name or
   // version, with a field past its bound, text that was not UTF-8, a field naming something
   // (see catalogueFieldNames) that holds a control character, a line or paragraph separator,
-  // a bidirectional control or a drawn character of more than VelmPeerText::kMaxClusterUnits
-  // units (a letter under a pile of marks), a "mac_size" that is not a positive number, a version
+  // a bidirectional control, a character hidden where it stands (VelmPeerText::hiddenAt) or a
+  // drawn character of more than VelmPeerText::kMaxClusterUnits units (a letter under a pile
+  // of marks), a "mac_size" that is not a positive number, a version
   // holding "/" or a backslash, or a "mac_url" whose last part holds a backslash or "..";
   // not trailed (the caller says it).
   static int productsFromJson(const QJsonObject& entry, t_Product& product);

@@ -4,6 +4,9 @@
 #include <QStringView>
 #include <QTextBoundaryFinder>
 
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+
 #include <algorithm>
 
 namespace {
@@ -13,6 +16,86 @@ namespace {
 bool IsBlankFiller(QChar c) {
   const char16_t u = c.unicode();
   return u == 0x2800 || u == 0x115F || u == 0x1160 || u == 0x3164 || u == 0xFFA0;
+}
+
+// The code point whose first unit is at `at` (a lone surrogate as itself), and the index
+// past it.
+char32_t CodeAt(const QString& text, qsizetype at, qsizetype* next = nullptr) {
+  const QChar c = text[at];
+  if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+    if (next) *next = at + 2;
+    return QChar::surrogateToUcs4(c, text[at + 1]);
+  }
+  if (next) *next = at + 1;
+  return c.unicode();
+}
+
+// The code point that ends just before `*at`, and `*at` moved to its first unit; 0 at the
+// start of the text.
+char32_t CodeBefore(const QString& text, qsizetype* at) {
+  if (*at <= 0) return 0;
+  qsizetype start = *at - 1;
+  if (text[start].isLowSurrogate() && start > 0 && text[start - 1].isHighSurrogate()) --start;
+  *at = start;
+  return CodeAt(text, start);
+}
+
+bool Has(char32_t code, UProperty property) { return u_hasBinaryProperty(static_cast<UChar32>(code), property); }
+
+int JoiningType(char32_t code) { return u_getIntPropertyValue(static_cast<UChar32>(code), UCHAR_JOINING_TYPE); }
+
+bool IsVirama(char32_t code) { return u_getCombiningClass(static_cast<UChar32>(code)) == 9; }
+
+// A zero-width non-joiner at `at` keeps apart two letters that would join: a left- or
+// dual-joining letter before it and a right- or dual-joining one after it, marks between
+// them aside.
+bool NonJoinerAtWork(const QString& text, qsizetype at) {
+  qsizetype before = at;
+  char32_t previous = CodeBefore(text, &before);
+  while (previous != 0 && JoiningType(previous) == U_JT_TRANSPARENT) previous = CodeBefore(text, &before);
+  if (previous == 0) return false;
+  if (const int type = JoiningType(previous); type != U_JT_LEFT_JOINING && type != U_JT_DUAL_JOINING) return false;
+  qsizetype after = 0;
+  CodeAt(text, at, &after);
+  while (after < text.size()) {
+    const char32_t next = CodeAt(text, after, &after);
+    const int type = JoiningType(next);
+    if (type == U_JT_TRANSPARENT) continue;
+    return type == U_JT_RIGHT_JOINING || type == U_JT_DUAL_JOINING;
+  }
+  return false;
+}
+
+// A zero-width joiner at `at` joins two emoji into one (skin tones and variation selectors
+// of the first aside).
+bool EmojiJoinerAtWork(const QString& text, qsizetype at) {
+  qsizetype before = at;
+  char32_t previous = CodeBefore(text, &before);
+  while (previous != 0 && (Has(previous, UCHAR_VARIATION_SELECTOR) || Has(previous, UCHAR_EMOJI_MODIFIER)))
+    previous = CodeBefore(text, &before);
+  qsizetype after = 0;
+  CodeAt(text, at, &after);
+  return previous != 0 && after < text.size() && Has(previous, UCHAR_EXTENDED_PICTOGRAPHIC) &&
+         Has(CodeAt(text, after), UCHAR_EXTENDED_PICTOGRAPHIC);
+}
+
+// A variation selector at `at` picks a form of the character before it: the text or emoji
+// form of an emoji (a letter, digit or sign of ASCII only as a keycap), a form of an
+// ideograph, or of a Mongolian letter.
+bool SelectorAtWork(const QString& text, qsizetype at, char32_t selector) {
+  qsizetype before = at;
+  const char32_t previous = CodeBefore(text, &before);
+  if (previous == 0 || VelmPeerText::drawsNothing(previous)) return false;
+  if (selector == 0xFE0E || selector == 0xFE0F) {
+    qsizetype after = 0;
+    CodeAt(text, at, &after);
+    const bool keycap = after < text.size() && text[after] == QChar(0x20E3);
+    if (Has(previous, UCHAR_EMOJI) && (previous > 0x7F || keycap)) return true;
+  }
+  if (Has(previous, UCHAR_IDEOGRAPHIC)) return true;
+  UErrorCode status = U_ZERO_ERROR;
+  return selector >= 0x180B && selector <= 0x180F &&
+         uscript_getScript(static_cast<UChar32>(previous), &status) == USCRIPT_MONGOLIAN;
 }
 
 // Calls visit(start, end) for each drawn character of the text.
@@ -134,6 +217,35 @@ bool VelmPeerText::breaksALine(char32_t u) {
          (u >= 0x2028 && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
 }
 
+bool VelmPeerText::drawsNothing(char32_t code) {
+  // Format characters but those drawn over the digits that follow them (the Arabic number
+  // signs).
+  if (code < 0xAD) return false;  // none before the soft hyphen: ASCII names cost no look-up
+  const auto c = static_cast<UChar32>(code);
+  return u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
+         (u_charType(c) == U_FORMAT_CHAR && !u_hasBinaryProperty(c, UCHAR_PREPENDED_CONCATENATION_MARK));
+}
+
+bool VelmPeerText::hiddenAt(const QString& text, qsizetype at) {
+  const char32_t code = CodeAt(text, at);
+  if (!drawsNothing(code)) return false;
+  if (code == 0x200C || code == 0x200D) {
+    qsizetype before = at;
+    if (const char32_t previous = CodeBefore(text, &before); previous != 0 && IsVirama(previous)) return false;
+    return code == 0x200C ? !NonJoinerAtWork(text, at) : !EmojiJoinerAtWork(text, at);
+  }
+  if (Has(code, UCHAR_VARIATION_SELECTOR)) return !SelectorAtWork(text, at, code);
+  return true;
+}
+
+bool VelmPeerText::hidesNothing(const QString& text) {
+  for (qsizetype at = 0; at < text.size();) {
+    if (hiddenAt(text, at)) return false;
+    CodeAt(text, at, &at);
+  }
+  return true;
+}
+
 bool VelmPeerText::namesOneLine(const QString& text) {
   const bool breaks = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return breaksALine(c.unicode()); });
   return !breaks && longestCluster(text) <= kMaxClusterUnits;
@@ -171,6 +283,28 @@ QString VelmPeerText::collapsedSpaces(const QString& text) {
     collapsed.append(c);
   }
   return collapsed;
+}
+
+QString VelmPeerText::shownName(const QString& text) {
+  // Spacing that breaks a line (line ends, tabs, separators) is spacing here; the other
+  // breakers and what is hidden go.
+  QString kept;
+  kept.reserve(text.size());
+  for (qsizetype at = 0; at < text.size();) {
+    qsizetype next = at;
+    CodeAt(text, at, &next);
+    const QChar c = text[at];
+    if (!(breaksALine(c.unicode()) && !c.isSpace()) && !hiddenAt(text, at)) kept.append(QStringView(text).sliced(at, next - at));
+    at = next;
+  }
+  const QString bounded = boundClusters(collapsedSpaces(kept));
+  qsizetype clusters = 0;
+  qsizetype cut = bounded.size();
+  ForEachCluster(bounded, [&](qsizetype start, qsizetype) {
+    if (clusters++ == kMaxShownNameClusters) cut = start;
+  });
+  if (cut == bounded.size()) return bounded;
+  return bounded.first(cut).trimmed() + QChar(0x2026);
 }
 
 QString VelmPeerText::flattenedMarkdown(const QString& text) {

@@ -76,6 +76,11 @@ void KestoMessageBox::initIcon() {
   setIconPixmap(QPixmap::fromImage(VelmWidgetsGetAppIconAsImage(kIconSize, -1)));
 }
 
+void KestoMessageBox::setMainText(const QString& text) {
+  setText(text);
+  makeTextBold();
+}
+
 void KestoMessageBox::makeTextBold() {
   // The text is plain (it may quote what a service sent): never read as markup.
   if (text().isEmpty()) return;

@@ -43,6 +43,8 @@ class VELM_EXPORT KestoMessageBox : public QMessageBox {
   QCheckBox* dontShowMeAgainCheckBox() const { return fDontShowMeAgainCheckBox; }
   // Places a check box in the button row; toggling it neither presses a button nor closes.
   void insertCheckboxBelowText(QCheckBox* checkBox);
+  // Replaces the main text; shown as the constructors show theirs.
+  void setMainText(const QString& text);
   // Sets the informative text and widens it to at least 350 pixels.
   void setInformativeText(const QString& text);
 
