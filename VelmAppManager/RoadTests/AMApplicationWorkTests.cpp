@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -288,6 +289,9 @@ TEST_P(AMApplicationLeftInstaller, WritesOnAndFinishesAfterTheManagerEnds) {
   EXPECT_EQ(relayOpen.count(0) ? relayOpen.at(0) : "", pipe) << relayListing;
   const std::string errors = relayOpen.count(1) ? relayOpen.at(1) : "";
   EXPECT_NE(errors.find(root.AppData() + "/Running Installs/"), std::string::npos) << relayListing;
+  struct stat errorsInfo {};
+  EXPECT_EQ(::stat(errors.c_str(), &errorsInfo), 0) << errors;
+  EXPECT_EQ(errorsInfo.st_mode & 0777, 0600u) << "the error file is the user's alone, as its folder is";
   EXPECT_EQ(relayOpen.count(2) ? relayOpen.at(2) : "", "/dev/null") << relayListing;
 
   GetParam().end(app);

@@ -550,13 +550,15 @@ void AMInstallMgr::removeMarker(StateRec* rec) {
 QString AMInstallMgr::newErrorFile() const {
   if (fMarkerFolder.isEmpty() || !QDir().mkpath(fMarkerFolder)) return QString();
   const QString path = fMarkerFolder + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces) + kErrorFileSuffix;
-  // Made here, so that a folder that takes no file costs the reason, not the install.
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+  // Made here, so that a folder that takes no file costs the reason, not the install; the
+  // user's alone, as the folder is.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
     VelmLogUTF8("Could not make the file %s for an installer's error output (%s): it goes to /dev/null.\n",
-                path.toUtf8().constData(), file.errorString().toUtf8().constData());
+                path.toUtf8().constData(), std::strerror(errno));
     return QString();
   }
+  ::close(fd);
   return path;
 }
 
