@@ -105,7 +105,7 @@ TEST(AMApplicationKill, AnInstallerWhoseMarkerCannotBeWrittenNeverRunsSoAKillLea
     EXPECT_EQ(answer.value("code").toInt(), 304) << QJsonDocument(answer).toJson().toStdString();
     EXPECT_TRUE(answer.value("reason").toString().contains(
         QStringLiteral("das Installationsprogramm wurde nicht gestartet: sein Eintrag in %1 konnte nicht geschrieben "
-                       "werden")
+                       "werden: der Ordner existiert nicht")
             .arg(QString::fromStdString(markers))))
         << QJsonDocument(answer).toJson().toStdString();
     EXPECT_EQ(Reached(root, "install-before"), 0) << "an installer ran";

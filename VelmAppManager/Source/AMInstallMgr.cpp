@@ -464,7 +464,11 @@ bool AMInstallMgr::makeMarkerFolder() const {
   // The user's alone: what an installer writes there is read by no one else (an earlier
   // run's folder loses what others had; nothing is granted).
   errno = 0;
-  if (fMarkerFolder.isEmpty() || !QDir().mkpath(fMarkerFolder)) return false;
+  if (fMarkerFolder.isEmpty()) return false;
+  if (!QDir().mkpath(fMarkerFolder)) {
+    if (errno == EEXIST) errno = ENOTDIR;  // its name is taken by a file: no folder to write in
+    return false;
+  }
   const QByteArray path = QFile::encodeName(fMarkerFolder);
   struct stat info {};
   if (::stat(path.constData(), &info) != 0) return false;
