@@ -693,7 +693,9 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
       // Without its marker an installer would be unknown to the next start after a kill, which
       // would start a second one beside it: none is started, and the row says why.
       const bool uninstall = c.drive == Drive::kUninstallMarkersReadOnly;
-      if (uninstall) ASSERT_EQ(Install(product), Mgr::kInstallDone);
+      if (uninstall) {
+        ASSERT_EQ(Install(product), Mgr::kInstallDone);
+      }
       const QString markers = fFolder.path() + "/Running Installs";
       ASSERT_TRUE(QDir().mkpath(markers));
       ASSERT_EQ(::chmod(QFile::encodeName(markers).constData(), 0500), 0);
@@ -1104,7 +1106,9 @@ TEST_F(AMInstallDownloads, AProductPressedWhileAnotherDownloadsSlowlyStartsBesid
     EXPECT_EQ(started, c.starts) << "after " << waited.elapsed() << " ms";
     EXPECT_EQ(Mgr()->downloadWaits(pressed), !c.starts);
     watch->on.store(false);
-    if (!c.starts) EXPECT_EQ(watch->lastWaits.load(), 1) << "the row would not read \"Waiting...\"";
+    if (!c.starts) {
+      EXPECT_EQ(watch->lastWaits.load(), 1) << "the row would not read \"Waiting...\"";
+    }
     EXPECT_EQ(StateOf(first), Mgr::kInstallDownload) << "the first download goes on";
     if (c.starts) {
       int error = -1;
