@@ -15,7 +15,7 @@
 // failure. A child's error output goes to a file (or /dev/null), never to a pipe: a child
 // left running when this process ends writes on as before. A child holds no descriptor of
 // this process above its three streams, and runs nothing of its own before its starter has
-// placed what names it (Process::Placed).
+// placed what names it (Process::Placed), nor at all when that could not be placed.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
