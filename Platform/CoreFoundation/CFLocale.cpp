@@ -14,13 +14,21 @@ const CFStringRef kCFLocaleIdentifier = CFSTR("locale:id");
 const CFStringRef kCFLocaleLanguageCode = CFSTR("locale:language code");
 const CFStringRef kCFLocaleCountryCode = CFSTR("locale:country code");
 
-namespace {
+namespace cf {
 
-struct Parts {
+// A locale identifier's parts; a type of a named namespace, as the locale object that holds
+// them has a name seen outside this file.
+struct LocaleParts {
   std::string language;
   std::string region;
   std::string variant;
 };
+
+}  // namespace cf
+
+namespace {
+
+using Parts = cf::LocaleParts;
 
 bool AllOf(std::string_view text, bool (*test)(char)) {
   for (char c : text)

@@ -5,7 +5,10 @@
 
 #include <signal.h>
 
+#include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QScopeGuard>
 
 #include <random>
 
@@ -75,6 +78,52 @@ TEST(AMApplicationKill, SettingsAndInstalledDbSurviveKillsAtRandomMoments) {
   EXPECT_TRUE(state.value("window").toBool());
   EXPECT_FALSE(state.value("signInDialog").toBool());
   ASSERT_TRUE(Mock()->SetRate(0));
+}
+
+// A marker that cannot be written (here its folder's name is taken by a file) keeps the
+// installer from starting: the row fails with 304 and says why in the user's language. A
+// kill then leaves no installer the next start cannot see: it offers Install, and the one
+// installer it starts is the first to run.
+TEST(AMApplicationKill, AnInstallerWhoseMarkerCannotBeWrittenNeverRunsSoAKillLeavesNoSecond) {
+  ASSERT_NE(Mock(), nullptr);
+  ASSERT_TRUE(Mock()->ClearFaults());
+  // The product's installer stops at its first step while told to (the fake product's hold).
+  ASSERT_TRUE(ServeBuild(kProduct, 1, "hold"));
+  const auto restore = qScopeGuard([] { Mock()->SetCatalogue(VelmTest::ReadFile(MainCatalogue())); });
+  Root root("unmarked");
+  root.UseMock(true);
+  root.Set(QStringLiteral("Language"), QStringLiteral("German"));
+  const std::string markers = root.AppData() + "/Running Installs";
+  ASSERT_TRUE(VelmTest::WriteFile(markers, ""));
+  Hold(root, "install-before");  // an installer that ran would wait here
+  {
+    App app;
+    ASSERT_TRUE(app.Start(root));
+    app.SignIn(false);
+    const QJsonObject answer = app.Run({{"cmd", "install"}, {"name", kProduct}, {"limit_ms", 3600000}});
+    ASSERT_FALSE(answer.isEmpty()) << "no answer: the install went on without its marker";
+    EXPECT_EQ(answer.value("code").toInt(), 304) << QJsonDocument(answer).toJson().toStdString();
+    EXPECT_TRUE(answer.value("reason").toString().contains(
+        QStringLiteral("das Installationsprogramm wurde nicht gestartet: sein Eintrag in %1 konnte nicht geschrieben "
+                       "werden: der Ordner existiert nicht")
+            .arg(QString::fromStdString(markers))))
+        << QJsonDocument(answer).toJson().toStdString();
+    EXPECT_EQ(Reached(root, "install-before"), 0) << "an installer ran";
+    app.Kill();
+  }
+  ASSERT_EQ(::unlink(markers.c_str()), 0);
+  App next;
+  ASSERT_TRUE(next.Start(root));
+  EXPECT_FALSE(next.Run({{"cmd", "engine"}, {"name", kProduct}}).value("underWay").toBool());
+  next.Must({{"cmd", "available"}});
+  next.Run({{"cmd", "install"}, {"name", kProduct}, {"limit_ms", 500}});  // pressed; held at its first step
+  ASSERT_TRUE(WaitFor([&] { return Reached(root, "install-before") > 0; })) << "the installer never started";
+  const pid_t first = Reached(root, "install-before");
+  EXPECT_EQ(QDir(QString::fromStdString(markers)).entryList({QStringLiteral("*.json")}, QDir::Files).size(), 1)
+      << "its marker is in place";
+  Release(root, "install-before");
+  EXPECT_TRUE(WaitFor([&] { return InstalledEntries(root.InstalledDb()).count(kProduct) == 1; }, kSavedSeconds));
+  EXPECT_EQ(Reached(root, "install-before"), first) << "one installer reached its first step";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <set>
 #include <utility>
 
 #include "AMRoadSupport.h"
@@ -121,6 +122,54 @@ TEST(AMApplicationRoad, TheMainRoadFromTheAgreementToFileExit) {
   EXPECT_NE(VelmTest::ReadFile(root.Config() + "/autostart/com.zaduzorozorez.VelmAppManagerHelper.desktop").find(
                 "-minimize"),
             std::string::npos);
+}
+
+// A product Open starts holds nothing of the manager's above its standard streams, though a
+// download (libcurl's sockets and its wake-up socket pair, made without close-on-exec) runs
+// meanwhile: none of its descriptors names a socket, pipe or other object the manager holds.
+TEST(AMApplicationRoad, AProductOpenedWhileADownloadRunsHoldsNothingOfTheManagers) {
+  ASSERT_NE(Mock(), nullptr);
+  ASSERT_TRUE(Mock()->ClearFaults());
+  constexpr char kDownloading[] = "Velm Sovenn 2024";
+  // The other product's installer comes slowly: 1 MiB at 8 KiB/s.
+  const auto restore = qScopeGuard([] { Mock()->SetCatalogue(VelmTest::ReadFile(MainCatalogue())); });
+  ASSERT_TRUE(Mock()->SetCatalogue(MainCatalogueWith(kDownloading, [](QJsonObject& entry) {
+    entry["mac_file"] = "installers/open-descriptors.zip";
+    entry["installer"] = QJsonObject{{"padding", 1 << 20}, {"rate", 8192}};
+  })));
+  Root root("open-descriptors");
+  root.UseMock(true);
+  App app;
+  ASSERT_TRUE(app.Start(root));
+  app.SignIn(false);
+  app.Must({{"cmd", "install"}, {"name", kProduct}});
+  ASSERT_TRUE(Mock()->ClearRequests());
+  app.Run({{"cmd", "install"}, {"name", kDownloading}, {"limit_ms", 500}});  // pressed; the download goes on
+  ASSERT_TRUE(WaitFor([&] {
+    return app.Run({{"cmd", "engine"}, {"name", kDownloading}}).value("state").toInt() == 6;  // downloading
+  }));
+  ASSERT_TRUE(Mock()->WaitForRequests(1, 60)) << "the download reached the service";
+
+  app.Must({{"cmd", "open"}, {"name", kProduct}});
+  ASSERT_TRUE(WaitFor([&] { return RunningProductPid(root, kProduct) > 0; })) << "the product did not start";
+  const pid_t product = RunningProductPid(root, kProduct);
+  const auto end = qScopeGuard([product] { ::kill(product, SIGTERM); });
+  EXPECT_EQ(app.Run({{"cmd", "engine"}, {"name", kDownloading}}).value("state").toInt(), 6) << "still downloading";
+  const std::map<int, std::string> held = OpenDescriptors(product);
+  const std::map<int, std::string> ours = OpenDescriptors(app.Pid());
+  std::set<std::string> objects;  // what only a descriptor names: a socket, a pipe, an event
+  for (const auto& [fd, target] : ours) {
+    if (target.find(":[") != std::string::npos || target.rfind("anon_inode:", 0) == 0) objects.insert(target);
+  }
+  ASSERT_FALSE(objects.empty()) << Listing(ours);
+  std::map<int, std::string> shared;
+  for (const auto& [fd, target] : held) {
+    if (objects.count(target)) shared[fd] = target;
+  }
+  EXPECT_TRUE(shared.empty()) << "the product holds the manager's\n"
+                              << Listing(shared) << "of its\n"
+                              << Listing(held);
+  for (int fd = 0; fd <= 2; ++fd) EXPECT_EQ(held.count(fd) ? held.at(fd) : "", "/dev/null") << Listing(held);
 }
 
 // The data folder full while an Uninstall saves the record: every write of the application

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -248,25 +249,6 @@ const Ending kEndings[] = {
 
 bool ServeBuild(int build, const char* fault) { return AMRoad::ServeBuild(kProduct, build, fault); }
 
-// The descriptors open in a process: number -> what it names.
-std::map<int, std::string> OpenDescriptors(pid_t pid) {
-  std::map<int, std::string> open;
-  const QString folder = QStringLiteral("/proc/%1/fd").arg(pid);
-  for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
-    char target[4096] = {};
-    const ssize_t size = ::readlink((folder + u'/' + name).toUtf8().constData(), target, sizeof target - 1);
-    open[name.toInt()] = size > 0 ? std::string(target, static_cast<size_t>(size)) : std::string("?");
-  }
-  return open;
-}
-
-// Such descriptors, a line each, for a failure's message.
-std::string Listing(const std::map<int, std::string>& open) {
-  std::string listing;
-  for (const auto& [fd, target] : open) listing += std::to_string(fd) + " -> " + target + "\n";
-  return listing;
-}
-
 class AMApplicationLeftInstaller : public ::testing::TestWithParam<Ending> {
  protected:
   void TearDown() override { Mock()->SetCatalogue(VelmTest::ReadFile(MainCatalogue())); }
@@ -307,6 +289,9 @@ TEST_P(AMApplicationLeftInstaller, WritesOnAndFinishesAfterTheManagerEnds) {
   EXPECT_EQ(relayOpen.count(0) ? relayOpen.at(0) : "", pipe) << relayListing;
   const std::string errors = relayOpen.count(1) ? relayOpen.at(1) : "";
   EXPECT_NE(errors.find(root.AppData() + "/Running Installs/"), std::string::npos) << relayListing;
+  struct stat errorsInfo {};
+  EXPECT_EQ(::stat(errors.c_str(), &errorsInfo), 0) << errors;
+  EXPECT_EQ(errorsInfo.st_mode & 0777, 0600u) << "the error file is the user's alone, as its folder is";
   EXPECT_EQ(relayOpen.count(2) ? relayOpen.at(2) : "", "/dev/null") << relayListing;
 
   GetParam().end(app);

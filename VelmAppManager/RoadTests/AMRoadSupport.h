@@ -318,6 +318,25 @@ inline bool Running(pid_t pid) {
   return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
 }
 
+// The descriptors open in a process: number -> what it names.
+inline std::map<int, std::string> OpenDescriptors(pid_t pid) {
+  std::map<int, std::string> open;
+  const QString folder = QStringLiteral("/proc/%1/fd").arg(pid);
+  for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+    char target[4096] = {};
+    const ssize_t size = ::readlink((folder + u'/' + name).toUtf8().constData(), target, sizeof target - 1);
+    open[name.toInt()] = size > 0 ? std::string(target, static_cast<size_t>(size)) : std::string("?");
+  }
+  return open;
+}
+
+// Such descriptors, a line each, for a failure's message.
+inline std::string Listing(const std::map<int, std::string>& open) {
+  std::string listing;
+  for (const auto& [fd, target] : open) listing += std::to_string(fd) + " -> " + target + "\n";
+  return listing;
+}
+
 // Installed.db's entries by name (an empty map for a file that does not parse), and whether
 // it parsed.
 // An empty file (the one the application creates when there is none) holds no entries.

@@ -464,18 +464,26 @@ bool AMInstallMgr::makeMarkerFolder() const {
   // The user's alone: what an installer writes there is read by no one else (an earlier
   // run's folder loses what others had; nothing is granted).
   errno = 0;
-  if (fMarkerFolder.isEmpty() || !QDir().mkpath(fMarkerFolder)) return false;
+  if (fMarkerFolder.isEmpty()) return false;
+  if (!QDir().mkpath(fMarkerFolder)) {
+    if (errno == EEXIST) errno = ENOTDIR;  // its name is taken by a file: no folder to write in
+    return false;
+  }
   const QByteArray path = QFile::encodeName(fMarkerFolder);
   struct stat info {};
   if (::stat(path.constData(), &info) != 0) return false;
   return (info.st_mode & 077) == 0 || ::chmod(path.constData(), info.st_mode & 0700) == 0;
 }
 
-QString AMInstallMgr::writeMarker(StateRec* rec, const AMInstaller::Process& process) {
-  if (fMarkerFolder.isEmpty() || !process.started() || process.adopted()) return QString();
+int AMInstallMgr::writeMarker(StateRec* rec, const AMInstaller::Process& process, QString& path,
+                              AMInstallReason& reason) {
+  path.clear();
+  if (fMarkerFolder.isEmpty() || !process.started() || process.adopted()) return 0;
   QJsonObject marker;
+  bool uninstall = false;
   {
     QMutexLocker lock(&rec->lock);
+    uninstall = rec->uninstalling;
     marker[QStringLiteral("name")] = rec->record.name;
     marker[QStringLiteral("year")] = rec->product->year;
     marker[QStringLiteral("uninstall")] = rec->uninstalling;
@@ -491,27 +499,39 @@ QString AMInstallMgr::writeMarker(StateRec* rec, const AMInstaller::Process& pro
     marker[QStringLiteral("mac_md5")] = rec->record.downloads.macMd5;
     marker[QStringLiteral("mac_size")] = QString::number(rec->record.downloads.macSize);
   }
-  const QString path = markerPath(process.pid(), process.startTime());
-  // Without it a killed manager's next start does not know this installer: said, not fatal.
+  const QString file = markerPath(process.pid(), process.startTime());
+  // Without it a killed manager's next start would not know this installer and would start a
+  // second one beside it: the installer is not started.
   const QByteArray bytes = QJsonDocument(marker).toJson(QJsonDocument::Compact);
+  int error = 0;
   QString why;
   if (!makeMarkerFolder()) {
-    why = QStringLiteral("its folder could not be made");
-    if (errno != 0) why += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    error = errno != 0 ? errno : EIO;
+    why = QStringLiteral("its folder could not be made (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+  } else if (!process.removeIfUnstarted(file)) {
+    // The child ended meanwhile, or the name is too long to hand it.
+    error = ECHILD;
+    why = QStringLiteral("the held child could not be told its name");
   } else {
-    VelmQtWholeFile file(path, true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-      const int status = file.status();
-      why = status > 0 && status < 1000 ? QString::fromLocal8Bit(std::strerror(status))
-                                        : QStringLiteral("status %1").arg(status);
+    VelmQtWholeFile whole(file, true);
+    if (!whole.open(QIODevice::WriteOnly) || whole.write(bytes) != bytes.size() || !whole.commit()) {
+      error = whole.status() != 0 ? whole.status() : EIO;
+      why = error < 1000 ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("status %1").arg(error);
     }
   }
-  if (!why.isEmpty()) {
-    VelmLogUTF8("Could not write the marker %s of the running installer of %s: %s.\n", path.toUtf8().constData(),
-                marker[QStringLiteral("name")].toString().toUtf8().constData(), why.toUtf8().constData());
-    return QString();
+  if (error != 0) {
+    VelmLogUTF8("Could not write the marker %s of the installer of %s, which is not started: %s.\n",
+                file.toUtf8().constData(), VelmQtStringUtils::logText(marker[QStringLiteral("name")].toString()).constData(),
+                why.toUtf8().constData());
+    reason = AMInstallReason(uninstall ? QT_TRANSLATE_NOOP("AMInstallReason",
+                                                           "the uninstaller was not started: its record in %1 could not be written")
+                                       : QT_TRANSLATE_NOOP("AMInstallReason",
+                                                           "the installer was not started: its record in %1 could not be written"),
+                             {fMarkerFolder}, error < 1000 ? error : 0);
+    return error;
   }
-  return path;
+  path = file;
+  return 0;
 }
 
 void AMInstallMgr::removeMarker(StateRec* rec) {
@@ -534,13 +554,15 @@ void AMInstallMgr::removeMarker(StateRec* rec) {
 QString AMInstallMgr::newErrorFile() const {
   if (fMarkerFolder.isEmpty() || !QDir().mkpath(fMarkerFolder)) return QString();
   const QString path = fMarkerFolder + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces) + kErrorFileSuffix;
-  // Made here, so that a folder that takes no file costs the reason, not the install.
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+  // Made here, so that a folder that takes no file costs the reason, not the install; the
+  // user's alone, as the folder is.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
     VelmLogUTF8("Could not make the file %s for an installer's error output (%s): it goes to /dev/null.\n",
-                path.toUtf8().constData(), file.errorString().toUtf8().constData());
+                path.toUtf8().constData(), std::strerror(errno));
     return QString();
   }
+  ::close(fd);
   return path;
 }
 
@@ -1470,12 +1492,16 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
   // The manager's own installer replaces this program: the next start is its result. Any
   // other's marker is in place before it runs.
   QString marker;
+  AMInstallReason unmarked;  // why the marker could not be written, when it could not
   AMInstaller::Process::Placed placed;
-  if (!rec->product->isAppManager) placed = [&](const AMInstaller::Process& process) { marker = writeMarker(rec, process); };
+  if (!rec->product->isAppManager) {
+    placed = [&](const AMInstaller::Process& process) { return writeMarker(rec, process, marker, unmarked); };
+  }
   const int status = AMInstaller::install(rec->record.downloads.macUrl, InstallerPath(rec->record),
                                           rec->record.name, result, errors, &fStop, placed);
   if (status != kVelmNoErr && !errors.isEmpty()) QFile::remove(errors);  // nothing writes to it
   if (status != kVelmNoErr && !marker.isEmpty()) QFile::remove(marker);  // nor runs
+  if (!unmarked.isEmpty()) result.reason = unmarked;
   if (status == kVelmErrCancelled && stopping()) {
     // Ended by Exit: the cached installer stays for the next start.
     logLine(rec, "Stopped unpacking the installer for %s at exit.\n");
@@ -1639,13 +1665,15 @@ bool AMInstallMgr::handleStartUninstall(StateRec* rec) {
   AMInstaller::Result result;
   const QString errors = newErrorFile();
   QString marker;
+  AMInstallReason unmarked;
   const int status = AMInstaller::startUninstall(name, product->year, result, errors,
                                                  [&](const AMInstaller::Process& process) {
-                                                   marker = writeMarker(rec, process);  // in place before it runs
+                                                   // in place before it runs
+                                                   return writeMarker(rec, process, marker, unmarked);
                                                  });
   if (status != kVelmNoErr && !errors.isEmpty()) QFile::remove(errors);  // nothing writes to it
   if (status != kVelmNoErr && !marker.isEmpty()) QFile::remove(marker);  // nor runs
-  AMInstallReason reason = result.reason;
+  AMInstallReason reason = unmarked.isEmpty() ? result.reason : unmarked;
   if (status == kErrUninstallerMissing && !executable.isEmpty()) {
     // The product stays until its files go: the user removes them, and Available offers it again.
     reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason",

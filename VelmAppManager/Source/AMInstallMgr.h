@@ -397,10 +397,12 @@ class AMInstallMgr : public QThread {
   // Whether the product of that name (without regard to case) and year has a record under
   // way or an orphan (list lock held; takes the records' locks).
   bool underWayNoLock(const QString& name, int year) const;
-  // The marker of the record's running installer: written whole (its path; empty when it
-  // could not be, said), or removed.
+  // The marker of the record's held installer, written whole before it runs and removed by
+  // the held child should it end unstarted: 0 with path set (empty without a marker
+  // folder), or the failure (an errno value or a status; logged, and reason set for the
+  // row), which keeps the installer from starting. Or the marker removed.
   QString markerPath(qint64 pid, quint64 start) const;
-  QString writeMarker(StateRec* rec, const AMInstaller::Process& process);
+  int writeMarker(StateRec* rec, const AMInstaller::Process& process, QString& path, AMInstallReason& reason);
   void removeMarker(StateRec* rec);
   // Makes the marker folder, the user's alone (0700): false when it cannot be (errno set).
   bool makeMarkerFolder() const;

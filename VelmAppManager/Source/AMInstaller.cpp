@@ -164,6 +164,7 @@ AMInstaller::Process& AMInstaller::Process::operator=(Process&& other) noexcept 
   closeErrors();  // a child still running goes on alone
   fPid = std::exchange(other.fPid, 0);
   fStartTime = std::exchange(other.fStartTime, 0);
+  fGo = std::exchange(other.fGo, -1);
   fAdopted = std::exchange(other.fAdopted, false);
   fErrors = std::exchange(other.fErrors, -1);
   fErrorsRead = std::exchange(other.fErrorsRead, 0);
@@ -186,6 +187,19 @@ bool WriteFully(int fd, const void* data, size_t size) {
     if (wrote <= 0) return false;
     bytes += wrote;
     size -= static_cast<size_t>(wrote);
+  }
+  return true;
+}
+
+// Sends all of a small message on a socket without SIGPIPE.
+bool SendFully(int fd, const void* data, size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t sent = ::send(fd, bytes, size, MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return false;
+    bytes += sent;
+    size -= static_cast<size_t>(sent);
   }
   return true;
 }
@@ -350,11 +364,37 @@ void SysDefaultSignal(int sig) {
 // to end may write on while it cleans up).
 constexpr int kRelayIgnores[] = {SIGTERM, SIGHUP, SIGINT, SIGPIPE};
 
+// The starter's words on go: kGoWord runs the program; kRemoveWord, a 2-byte length and a
+// path name a file the child removes should it end unstarted.
+constexpr char kGoWord = 'g';
+constexpr char kRemoveWord = 'r';
+
+// Waits for the go word: true once it came. Without it (the socket closed, as when the
+// starter is killed or gives up, or words it does not know) the file named is removed and
+// false answered. Async-signal-safe.
+bool AwaitGo(int go) {
+  char removed[AMInstaller::Process::kMaxRemovedPathBytes + 1];
+  bool named = false;
+  for (;;) {
+    char word = 0;
+    if (ReadFully(go, &word, 1) != 1) break;
+    if (word == kGoWord) return true;
+    quint16 length = 0;
+    if (word != kRemoveWord || named || ReadFully(go, &length, sizeof length) != sizeof length || length == 0 ||
+        length >= sizeof removed || ReadFully(go, removed, length) != length) {
+      break;
+    }
+    removed[length] = '\0';
+    named = true;
+  }
+  if (named) ::unlink(removed);
+  return false;
+}
+
 // The child between fork and exec: only async-signal-safe calls. It leads a session of its
-// own, has every signal at its default and none blocked, waits for go (a byte; the pipe
-// closed without one, as when this process is killed, ends it unstarted), then runs program
-// with its streams set; an exec that fails writes its errno to status. starter is the
-// starter's end of go.
+// own, has every signal at its default and none blocked, waits for go (AwaitGo: without it,
+// as when this process is killed, it ends unstarted), then runs program with its streams
+// set; an exec that fails writes its errno to status. starter is the starter's end of go.
 [[noreturn]] void RunChild(int go, int starter, int status, int errors, const char* program, char* const* argv) {
   ::close(starter);  // the starter's end: once the starter is gone, nothing holds it open
   ::setsid();
@@ -366,8 +406,7 @@ constexpr int kRelayIgnores[] = {SIGTERM, SIGHUP, SIGINT, SIGPIPE};
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  char byte = 0;
-  if (ReadFully(go, &byte, 1) != 1) ::_exit(127);
+  if (!AwaitGo(go)) ::_exit(127);
   int err = 0;
   const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -457,14 +496,14 @@ int AMInstaller::Process::start(const QString& executable, const QStringList& ar
   fPid = child;
   fStartTime = processStartTime(child);  // the held child: the same process once it runs its program
   fErrorFile = errorFile;
-  if (placed) placed(*this);
-  const char byte = 'g';
-  ssize_t sent;
-  do {
-    sent = ::send(go[1], &byte, 1, MSG_NOSIGNAL);
-  } while (sent < 0 && errno == EINTR);
-  int err = sent == 1 ? 0 : ECHILD;
-  ::close(std::exchange(go[1], -1));
+  int err = 0;
+  if (placed) {
+    fGo = go[1];
+    err = placed(*this);
+    fGo = -1;
+  }
+  if (err == 0 && !SendFully(go[1], &kGoWord, 1)) err = ECHILD;
+  ::close(std::exchange(go[1], -1));  // without the go word the child ends unstarted
   if (err == 0) {
     const ssize_t got = ReadFully(status[0], &err, sizeof err);
     if (got != 0 && got != static_cast<ssize_t>(sizeof err)) err = EIO;
@@ -480,6 +519,16 @@ int AMInstaller::Process::start(const QString& executable, const QStringList& ar
   }
   fErrors = errors;
   return 0;
+}
+
+bool AMInstaller::Process::removeIfUnstarted(const QString& path) const {
+  const QByteArray file = QFile::encodeName(path);
+  if (fGo < 0 || file.isEmpty() || file.size() > kMaxRemovedPathBytes || file.contains('\0')) return false;
+  const quint16 length = static_cast<quint16>(file.size());
+  QByteArray words(1, kRemoveWord);
+  words.append(reinterpret_cast<const char*>(&length), sizeof length);
+  words.append(file);
+  return SendFully(fGo, words.constData(), static_cast<size_t>(words.size()));
 }
 
 bool AMInstaller::Process::adopt(qint64 pid, quint64 startTime, const QString& errorFile) {

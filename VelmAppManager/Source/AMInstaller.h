@@ -15,7 +15,7 @@
 // failure. A child's error output goes to a file (or /dev/null), never to a pipe: a child
 // left running when this process ends writes on as before. A child holds no descriptor of
 // this process above its three streams, and runs nothing of its own before its starter has
-// placed what names it (Process::Placed).
+// placed what names it (Process::Placed), nor at all when that could not be placed.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -70,9 +70,11 @@ class AMInstaller {
     Process& operator=(const Process&) = delete;
 
     // Called with the child made (its pid and start time known) and held before it runs
-    // anything of its own, so that what names it (a marker) is in place first. A child whose
-    // starter is killed meanwhile ends without running its program.
-    using Placed = std::function<void(const Process&)>;
+    // anything of its own, so that what names it (a marker) is in place first: 0, or the
+    // failure (an errno value or a status) that ends the child unstarted and is start's
+    // answer. A child whose starter is killed meanwhile ends without running its program,
+    // and removes the file named by removeIfUnstarted.
+    using Placed = std::function<int(const Process&)>;
     // Starts executable with arguments (no shell), its standard input and output on
     // /dev/null, its error output appended to errorFile (created or emptied, read back here;
     // /dev/null when empty), no descriptor above 2 open in it (whatever opened it), every
@@ -111,6 +113,11 @@ class AMInstaller {
     bool end();
     // Forgets the child without ending it (it goes on alone).
     void release();
+    // Within placed only: names a file (the marker about to be written) that the held child
+    // removes should it end unstarted (its starter gone, or placed failed). False when the
+    // child could not be told (it has gone, or the path is too long); then placed fails.
+    bool removeIfUnstarted(const QString& path) const;
+    static constexpr int kMaxRemovedPathBytes = 4095;
     // The file the error output goes to; empty for /dev/null.
     const QString& errorFile() const { return fErrorFile; }
     // The last non-empty line of the file's last kErrorTailBytes, trimmed; empty when none.
@@ -122,6 +129,7 @@ class AMInstaller {
 
     qint64 fPid = 0;
     quint64 fStartTime = 0;
+    int fGo = -1;  // the starter's end of the held child's go, during placed only (not owned)
     bool fAdopted = false;
     int fErrors = -1;  // the error file, open to read and empty (close-on-exec), or -1
     qint64 fErrorsRead = 0;  // how far the error file has been read

@@ -471,7 +471,9 @@ enum class Drive {
   kCancel,                      // cancel while downloading
   kUpdateRunning,               // install, run the product, install again
   kUninstall,                   // install, then uninstall
-  kUninstallWithoutUninstaller  // install, remove the uninstaller, uninstall
+  kUninstallWithoutUninstaller,  // install, remove the uninstaller, uninstall
+  kMarkersReadOnly,              // install while the folder of running installers' markers is read-only
+  kUninstallMarkersReadOnly      // install, then uninstall while that folder is read-only
 };
 
 struct FaultCase {
@@ -529,7 +531,8 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
     return;
   }
   if ((c.drive == Drive::kUninstallReadOnly || c.drive == Drive::kInstallReadOnly ||
-       c.drive == Drive::kCacheReadOnly) &&
+       c.drive == Drive::kCacheReadOnly || c.drive == Drive::kMarkersReadOnly ||
+       c.drive == Drive::kUninstallMarkersReadOnly) &&
       !std::getenv(kChildVariable)) {
     EXPECT_TRUE(PassesInChild(true));
     return;
@@ -685,6 +688,32 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
       ASSERT_TRUE(QDir().mkpath(cache));
       break;
     }
+    case Drive::kMarkersReadOnly:
+    case Drive::kUninstallMarkersReadOnly: {
+      // Without its marker an installer would be unknown to the next start after a kill, which
+      // would start a second one beside it: none is started, and the row says why.
+      const bool uninstall = c.drive == Drive::kUninstallMarkersReadOnly;
+      if (uninstall) {
+        ASSERT_EQ(Install(product), Mgr::kInstallDone);
+      }
+      const QString markers = fFolder.path() + "/Running Installs";
+      ASSERT_TRUE(QDir().mkpath(markers));
+      ASSERT_EQ(::chmod(QFile::encodeName(markers).constData(), 0500), 0);
+      const size_t mark = fLog.All().size();
+      state = uninstall ? Uninstall(product, &error) : Install(product, 10000, &error);
+      ASSERT_EQ(::chmod(QFile::encodeName(markers).constData(), 0700), 0);
+      caught = Mgr()->failureReason(product).words(false).toStdString();
+      EXPECT_NE(caught->find(" in " + markers.toStdString() + " could not be written: permission denied"), std::string::npos)
+          << *caught;
+      EXPECT_EQ(Installed()->contains(product), uninstall) << "nothing ran";
+      EXPECT_EQ(QFileInfo::exists(LaunchPath(product, 2024) + "/Contents/Info.plist"), uninstall) << "nothing ran";
+      EXPECT_TRUE(QDir(markers).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+      EXPECT_EQ(fLog.All().find(uninstall ? "Uinstaller for" : "Confirmed", mark), std::string::npos) << fLog.All().substr(mark);
+      // With the folder writable again, the same record does the work.
+      EXPECT_EQ(uninstall ? Uninstall(product) : Install(product), Mgr::kInstallDone) << fLog.All().substr(mark);
+      EXPECT_EQ(Installed()->contains(product), !uninstall);
+      break;
+    }
     case Drive::kUninstallReadOnly: {
       ASSERT_EQ(Install(product), Mgr::kInstallDone);
       const QString uninstaller =
@@ -795,6 +824,11 @@ const FaultCase kFaults[] = {
     // The system's reason, in words, not the missing folder the write would meet.
     {"CacheInAReadOnlyDataFolder", "Velm Sovenn 2024", nullptr, Drive::kCacheReadOnly, Mgr::kInstallFailed,
      Mgr::kErrCacheSave, 0, ": permission denied"},
+    {"InstallWithTheMarkersFolderReadOnly", "Velm Sovenn 2024", nullptr, Drive::kMarkersReadOnly, Mgr::kInstallFailed,
+     AMInstaller::kErrLaunch, 0, "the installer was not started: its record in "},
+    {"UninstallWithTheMarkersFolderReadOnly", "Velm Sovenn 2024", nullptr, Drive::kUninstallMarkersReadOnly,
+     Mgr::kInstallFailed, AMInstaller::kErrUninstallLaunch, 0,
+     "the uninstaller was not started: its record in "},
     {"InstallIntoAReadOnlyProductsFolder", "Velm Sovenn 2024", nullptr, Drive::kInstallReadOnly, Mgr::kInstallFailed,
      Mgr::kErrNotConfirmed, 0,
      "Installation of Velm Sovenn 2024 failed with error 309: the installer ended with status 1: cannot install: "
@@ -1072,7 +1106,9 @@ TEST_F(AMInstallDownloads, AProductPressedWhileAnotherDownloadsSlowlyStartsBesid
     EXPECT_EQ(started, c.starts) << "after " << waited.elapsed() << " ms";
     EXPECT_EQ(Mgr()->downloadWaits(pressed), !c.starts);
     watch->on.store(false);
-    if (!c.starts) EXPECT_EQ(watch->lastWaits.load(), 1) << "the row would not read \"Waiting...\"";
+    if (!c.starts) {
+      EXPECT_EQ(watch->lastWaits.load(), 1) << "the row would not read \"Waiting...\"";
+    }
     EXPECT_EQ(StateOf(first), Mgr::kInstallDownload) << "the first download goes on";
     if (c.starts) {
       int error = -1;

@@ -789,6 +789,7 @@ TEST(AMInstallerProcess, PlacedRunsBeforeTheProgramAndAKilledStarterLeavesNothin
                             EXPECT_NE(child.startTime(), 0u);
                             QThread::msleep(300);
                             sawNothingRun = !QFileInfo::exists(ran);
+                            return 0;
                           }),
             0);
   EXPECT_EQ(placedPid, process.pid());
@@ -802,7 +803,10 @@ TEST(AMInstallerProcess, PlacedRunsBeforeTheProgramAndAKilledStarterLeavesNothin
   AMInstaller::Process missing;
   bool placedMissing = false;
   EXPECT_EQ(missing.start(folder + "/absent", {}, folder + "/errors",
-                          [&](const AMInstaller::Process&) { placedMissing = true; }),
+                          [&](const AMInstaller::Process&) {
+                            placedMissing = true;
+                            return 0;
+                          }),
             ENOENT);
   EXPECT_TRUE(placedMissing);
   EXPECT_FALSE(missing.started());
@@ -822,6 +826,8 @@ TEST(AMInstallerProcess, PlacedRunsBeforeTheProgramAndAKilledStarterLeavesNothin
   EXPECT_TRUE(WaitUntilEnded(child)) << "the held child ends once its starter is gone";
   QThread::msleep(200);
   EXPECT_FALSE(QFileInfo::exists(ran)) << "no installer ran without its marker";
+  // The marker was in place when the starter was killed: the child that never ran took it.
+  EXPECT_FALSE(QFileInfo::exists(folder + "/marker.json")) << "a marker names an installer that never ran";
 }
 
 // Run by the test above in a child process only: starts an installer and is killed where
@@ -833,10 +839,60 @@ TEST(AMInstallerProcess, KilledInsidePlaced) {
   AMInstaller::Process process;
   process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo started > \"$0\""), ran}, {},
                 [&](const AMInstaller::Process& child) {
+                  // Killed once the marker is in place, before the go.
+                  const std::string marker = std::string(folder) + "/marker.json";
+                  if (!child.removeIfUnstarted(QString::fromStdString(marker))) return EIO;
+                  VelmTest::WriteFile(marker, "{}");
                   VelmTest::WriteFile(std::string(folder) + "/child.pid", std::to_string(child.pid()));
                   ::raise(SIGKILL);
+                  return 0;
                 });
   ADD_FAILURE() << "not killed";
+}
+
+// A placed that fails (a marker that cannot be written) starts nothing: start answers its
+// failure, the child ends unstarted and takes the file it was told of.
+TEST(AMInstallerProcess, APlacedThatFailsStartsNothing) {
+  const QString folder = Root() + "/unplaced";
+  QDir(folder).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString ran = folder + "/ran";
+  const QString marker = folder + "/marker.json";
+  struct Case {
+    const char* name;
+    int failure;
+    bool named;    // the child was told of the marker first
+    bool written;  // the marker was in place when placed failed
+  };
+  const Case cases[] = {
+      {"folder refused", EACCES, false, false},
+      {"told, then the disk was full", ENOSPC, true, false},
+      {"told and written, then another failure", EIO, true, true},
+      {"a status of the core", 1001, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AMInstaller::Process process;
+    qint64 held = 0;
+    const int status = process.start(
+        QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo started > \"$0\""), ran}, folder + "/errors",
+        [&](const AMInstaller::Process& child) {
+          held = child.pid();
+          if (c.named && !child.removeIfUnstarted(marker)) return EIO;
+          if (c.written) VelmTest::WriteFile(marker.toStdString(), "{}");
+          return c.failure;
+        });
+    EXPECT_EQ(status, c.failure);
+    EXPECT_FALSE(process.started());
+    ASSERT_GT(held, 0);
+    EXPECT_TRUE(WaitUntilEnded(held));
+    EXPECT_FALSE(QFileInfo::exists(ran)) << "the program ran";
+    EXPECT_FALSE(QFileInfo::exists(marker)) << "the marker of a child that never ran stays";
+    QFile::remove(marker);
+  }
+  // Outside placed there is no held child to tell.
+  AMInstaller::Process none;
+  EXPECT_FALSE(none.removeIfUnstarted(marker));
 }
 
 // end() keeps its grace while any process of the installer lives, not only its leader: a

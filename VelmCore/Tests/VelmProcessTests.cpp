@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -154,6 +155,49 @@ TEST(VelmProcessLaunch, TheApplicationDoesNotInheritTheLaunchersStandardStreams)
   ASSERT_FALSE(report.empty());
   for (const char* stream : {"fd0", "fd1", "fd2"}) EXPECT_EQ(ProbeBundle::Value(report, stream), "/dev/null") << stream;
   probe.Release(pid);
+}
+
+// What a descriptor of a process names ("socket:[123]", "pipe:[45]", a path).
+std::string DescriptorTarget(pid_t pid, int fd) {
+  char target[4096] = {};
+  const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+  const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+  return length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
+}
+
+// A descriptor of the launcher's that is not close-on-exec (a library's socket pair or pipe,
+// as libcurl makes its wake-up pair) does not reach the application.
+TEST(VelmProcessLaunch, TheApplicationHoldsNoDescriptorOfTheLauncherAboveItsStandardStreams) {
+  struct Shape {
+    const char* name;
+    int (*make)(int[2]);
+  };
+  const Shape shapes[] = {
+      {"socket pair", [](int fds[2]) { return ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds); }},
+      {"pipe", [](int fds[2]) { return ::pipe(fds); }},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    int fds[2] = {-1, -1};
+    ASSERT_EQ(shape.make(fds), 0);
+    const std::string ours[2] = {DescriptorTarget(::getpid(), fds[0]), DescriptorTarget(::getpid(), fds[1])};
+    ProbeBundle probe("Held", Versions("1.0", "1", "com.velm.test.launchprobe.held"));
+    pid_t pid = 0;
+    ASSERT_EQ(VelmProcessLaunchApplication2(probe.Url(), nullptr, kVelmLaunchNewInstance, &pid), 0);
+    ASSERT_FALSE(probe.Report(pid).empty());
+    // The probe waits for its release meanwhile: its descriptors are those it runs with.
+    std::string held;
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      const int fd = std::atoi(entry.path().filename().c_str());
+      const std::string target = DescriptorTarget(pid, fd);
+      if (fd > 2 && (target == ours[0] || target == ours[1])) held += std::to_string(fd) + " -> " + target + "\n";
+    }
+    EXPECT_EQ(held, "");
+    probe.Release(pid);
+    ::close(fds[0]);
+    ::close(fds[1]);
+  }
 }
 
 TEST(VelmProcessLaunch, DocumentsAloneAreOpenedWithTheApplication) {

@@ -386,6 +386,14 @@
         <source>the installer&apos;s Info.plist cannot be read within %1 bytes</source>
         <translation>die Info.plist des Installationsprogramms lässt sich nicht innerhalb von %1 Bytes lesen</translation>
     </message>
+    <message>
+        <source>the uninstaller was not started: its record in %1 could not be written</source>
+        <translation>das Deinstallationsprogramm wurde nicht gestartet: sein Eintrag in %1 konnte nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>the installer was not started: its record in %1 could not be written</source>
+        <translation>das Installationsprogramm wurde nicht gestartet: sein Eintrag in %1 konnte nicht geschrieben werden</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

@@ -386,6 +386,14 @@
         <source>the installer&apos;s Info.plist cannot be read within %1 bytes</source>
         <translation>el Info.plist del instalador no se puede leer en %1 bytes</translation>
     </message>
+    <message>
+        <source>the uninstaller was not started: its record in %1 could not be written</source>
+        <translation>el desinstalador no se inició: no se pudo escribir su registro en %1</translation>
+    </message>
+    <message>
+        <source>the installer was not started: its record in %1 could not be written</source>
+        <translation>el instalador no se inició: no se pudo escribir su registro en %1</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

@@ -386,6 +386,14 @@
         <source>the installer&apos;s Info.plist cannot be read within %1 bytes</source>
         <translation>le fichier Info.plist du programme d&apos;installation ne peut pas être lu en %1 octets</translation>
     </message>
+    <message>
+        <source>the uninstaller was not started: its record in %1 could not be written</source>
+        <translation>le programme de désinstallation n’a pas été lancé&#xa0;: son enregistrement dans %1 n’a pas pu être écrit</translation>
+    </message>
+    <message>
+        <source>the installer was not started: its record in %1 could not be written</source>
+        <translation>le programme d’installation n’a pas été lancé&#xa0;: son enregistrement dans %1 n’a pas pu être écrit</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

@@ -386,6 +386,14 @@
         <source>the installer&apos;s Info.plist cannot be read within %1 bytes</source>
         <translation>il file Info.plist del programma di installazione non può essere letto entro %1 byte</translation>
     </message>
+    <message>
+        <source>the uninstaller was not started: its record in %1 could not be written</source>
+        <translation>il programma di disinstallazione non è stato avviato: non è stato possibile scrivere la sua registrazione in %1</translation>
+    </message>
+    <message>
+        <source>the installer was not started: its record in %1 could not be written</source>
+        <translation>il programma di installazione non è stato avviato: non è stato possibile scrivere la sua registrazione in %1</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

@@ -386,6 +386,14 @@
         <source>the installer&apos;s Info.plist cannot be read within %1 bytes</source>
         <translation>インストーラの Info.plist を %1 バイト以内で読み取れません</translation>
     </message>
+    <message>
+        <source>the uninstaller was not started: its record in %1 could not be written</source>
+        <translation>アンインストーラは起動されませんでした: %1 にその記録を書き込めませんでした</translation>
+    </message>
+    <message>
+        <source>the installer was not started: its record in %1 could not be written</source>
+        <translation>インストーラは起動されませんでした: %1 にその記録を書き込めませんでした</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

@@ -386,6 +386,14 @@
         <source>the installer&apos;s Info.plist cannot be read within %1 bytes</source>
         <translation>설치 프로그램의 Info.plist를 %1바이트 이내에서 읽을 수 없습니다</translation>
     </message>
+    <message>
+        <source>the uninstaller was not started: its record in %1 could not be written</source>
+        <translation>제거 프로그램을 시작하지 않았습니다: %1에 그 기록을 쓸 수 없습니다</translation>
+    </message>
+    <message>
+        <source>the installer was not started: its record in %1 could not be written</source>
+        <translation>설치 프로그램을 시작하지 않았습니다: %1에 그 기록을 쓸 수 없습니다</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

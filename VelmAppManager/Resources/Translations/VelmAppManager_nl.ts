@@ -386,6 +386,14 @@
         <source>the installer&apos;s Info.plist cannot be read within %1 bytes</source>
         <translation>de Info.plist van het installatieprogramma kan niet binnen %1 bytes worden gelezen</translation>
     </message>
+    <message>
+        <source>the uninstaller was not started: its record in %1 could not be written</source>
+        <translation>het verwijderprogramma is niet gestart: de registratie ervan in %1 kon niet worden geschreven</translation>
+    </message>
+    <message>
+        <source>the installer was not started: its record in %1 could not be written</source>
+        <translation>het installatieprogramma is niet gestart: de registratie ervan in %1 kon niet worden geschreven</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

@@ -386,6 +386,14 @@
         <source>the installer&apos;s Info.plist cannot be read within %1 bytes</source>
         <translation>o Info.plist do instalador não pode ser lido em %1 bytes</translation>
     </message>
+    <message>
+        <source>the uninstaller was not started: its record in %1 could not be written</source>
+        <translation>o desinstalador não foi iniciado: não foi possível gravar o registro dele em %1</translation>
+    </message>
+    <message>
+        <source>the installer was not started: its record in %1 could not be written</source>
+        <translation>o instalador não foi iniciado: não foi possível gravar o registro dele em %1</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

@@ -386,6 +386,14 @@
         <source>the installer&apos;s Info.plist cannot be read within %1 bytes</source>
         <translation>файл Info.plist установщика не удаётся прочитать в пределах %1 байт</translation>
     </message>
+    <message>
+        <source>the uninstaller was not started: its record in %1 could not be written</source>
+        <translation>программа удаления не запущена: не удалось записать сведения о ней в %1</translation>
+    </message>
+    <message>
+        <source>the installer was not started: its record in %1 could not be written</source>
+        <translation>установщик не запущен: не удалось записать сведения о нём в %1</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

@@ -386,6 +386,14 @@
         <source>the installer&apos;s Info.plist cannot be read within %1 bytes</source>
         <translation>无法在 %1 字节内读取安装程序的 Info.plist</translation>
     </message>
+    <message>
+        <source>the uninstaller was not started: its record in %1 could not be written</source>
+        <translation>卸载程序未启动：无法在 %1 中写入它的记录</translation>
+    </message>
+    <message>
+        <source>the installer was not started: its record in %1 could not be written</source>
+        <translation>安装程序未启动：无法在 %1 中写入它的记录</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

@@ -116,6 +116,13 @@ int Spawn(const std::string& executable, const std::vector<std::string>& argumen
   ::posix_spawn_file_actions_addopen(&streams, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   ::posix_spawn_file_actions_addopen(&streams, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   ::posix_spawn_file_actions_addopen(&streams, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  // Nothing of ours above them, whatever opened it (a library's socket made without
+  // close-on-exec included).
+  if (int err = ::posix_spawn_file_actions_addclosefrom_np(&streams, STDERR_FILENO + 1)) {
+    ::posix_spawn_file_actions_destroy(&streams);
+    ::posix_spawnattr_destroy(&attributes);
+    return err;
+  }
   pid_t child = 0;
   int err = ::posix_spawn(&child, executable.c_str(), &streams, &attributes, argv.data(), environ);
   ::posix_spawn_file_actions_destroy(&streams);

@@ -22,8 +22,8 @@ std::vector<RunningApplication> RunningApplications();
 std::string BundleOfExecutable(const std::string& executable);
 
 // Starts executable with argv[0] = executable followed by arguments, in a new session,
-// with the default disposition for the signals this process may ignore and /dev/null as
-// its standard input, output and error. 0 or errno.
+// with the default disposition for the signals this process may ignore, /dev/null as
+// its standard input, output and error and no other descriptor of this process. 0 or errno.
 int Spawn(const std::string& executable, const std::vector<std::string>& arguments, pid_t* pid);
 
 // The process's arguments without the first (the program).

@@ -10,8 +10,10 @@ void CopyText(char (&field)[N], const char* text) {
     field[0] = '\0';
     return;
   }
-  std::strncpy(field, text, N - 1);
-  field[N - 1] = '\0';
+  // Cut to the field, and the rest of it zeroed.
+  const size_t length = ::strnlen(text, N - 1);
+  std::memcpy(field, text, length);
+  std::memset(field + length, 0, N - length);
 }
 
 }  // namespace
