@@ -1939,7 +1939,7 @@ TEST_F(AMInstallMarkers, AnUninstallThatFailedWhileNoManagerRanIsKeptForTheProdu
 }
 
 // A marker that cannot be written (its folder a file, read-only, or named too long) is said
-// with its cause, and the install goes on to its end.
+// with its cause, and the installer is not started: the install fails and nothing is installed.
 struct MarkerWriteCase {
   const char* name;
   enum Fault { kFileInPlace, kReadOnly, kTooLong } fault;
@@ -1950,7 +1950,7 @@ void PrintTo(const MarkerWriteCase& c, std::ostream* out) { *out << c.name; }
 
 class AMInstallMarkerWrites : public FaultCatalogueTest, public ::testing::WithParamInterface<MarkerWriteCase> {};
 
-TEST_P(AMInstallMarkerWrites, AMarkerThatCannotBeWrittenIsSaidAndTheInstallGoesOn) {
+TEST_P(AMInstallMarkerWrites, AMarkerThatCannotBeWrittenIsSaidAndTheInstallerIsNotStarted) {
   const MarkerWriteCase& c = GetParam();
   // Root passes file modes: a read-only folder binds only a child without those capabilities.
   if (c.fault == MarkerWriteCase::kReadOnly && !std::getenv(kChildVariable)) {
@@ -1982,8 +1982,9 @@ TEST_P(AMInstallMarkerWrites, AMarkerThatCannotBeWrittenIsSaidAndTheInstallGoesO
     manager->getProgress(product, state, percent, error);
     return state == Mgr::kInstallDone || state == Mgr::kInstallFailed || state == Mgr::kInstallCancelled;
   }));
-  EXPECT_EQ(state, Mgr::kInstallDone) << "error " << error;
-  EXPECT_TRUE(Installed()->contains(product->productRecord().name, 2024)) << "the product is installed";
+  EXPECT_EQ(state, Mgr::kInstallFailed);
+  EXPECT_EQ(error, AMInstaller::kErrLaunch);
+  EXPECT_FALSE(Installed()->contains(product->productRecord().name, 2024)) << "the product is installed";
   const std::string said = fLog.All();
   EXPECT_NE(said.find("Could not write the marker"), std::string::npos) << said;
   EXPECT_NE(said.find(c.said), std::string::npos) << said;
@@ -1994,8 +1995,8 @@ TEST_P(AMInstallMarkerWrites, AMarkerThatCannotBeWrittenIsSaidAndTheInstallGoesO
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, AMInstallMarkerWrites,
-    ::testing::Values(MarkerWriteCase{"FileInPlaceOfTheFolder", MarkerWriteCase::kFileInPlace, "of Velm Sovenn 2024: its folder could not be made"},
-                      MarkerWriteCase{"ReadOnlyFolder", MarkerWriteCase::kReadOnly, "of Velm Sovenn 2024: Permission denied"},
+    ::testing::Values(MarkerWriteCase{"FileInPlaceOfTheFolder", MarkerWriteCase::kFileInPlace, "of Velm Sovenn 2024, which is not started: its folder could not be made"},
+                      MarkerWriteCase{"ReadOnlyFolder", MarkerWriteCase::kReadOnly, "of Velm Sovenn 2024, which is not started: Permission denied"},
                       MarkerWriteCase{"FolderNameTooLong", MarkerWriteCase::kTooLong, "its folder could not be made (File name too long)"}),
     [](const ::testing::TestParamInfo<MarkerWriteCase>& info) { return std::string(info.param.name); });
 

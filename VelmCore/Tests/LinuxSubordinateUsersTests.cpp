@@ -327,6 +327,8 @@ TEST(LinuxSubordinateUsers, AReadingThatFailedForACauseThatPassesKeepsTheLastAnd
     std::printf("[ figure ] %s: the change applied %.1f s after the cause went\n", c.name,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - gone).count());
     ExpectAccounts({{200050, daemon}, {300050, bin}});
+    // The reading is in force before its return is said.
+    EXPECT_TRUE(Within(std::chrono::seconds(20), [&] { return Count(log.All(), file.Path() + " is read again") > 0; }));
     const std::string said = log.All();
     EXPECT_EQ(Count(said, "could not be read"), 1u) << said;
     EXPECT_EQ(Count(said, file.Path() + " is read again"), 1u) << said;
