@@ -272,8 +272,9 @@ bool IsDigest(const QByteArray& text) {
 void AMIconCache::readRefusedNoLock() {
   QFile file;
   if (fFiles.load(kRefusedName, file) != kVelmNoErr) return;
-  const QByteArray text = file.read(kMaxRefused * kRefusedLineBytes);
-  // Written whole by this cache: a line that is not one of its own is passed over.
+  const QByteArray text = file.read(2 * kMaxRefused * kRefusedLineBytes);
+  // Written whole by this cache: a line that is not one of its own is passed over, the newest
+  // kMaxRefused are kept.
   for (const QByteArray& line : text.split('\n')) {
     const QList<QByteArray> fields = line.split(' ');
     if (fields.size() != 2 || !IsDigest(fields[0]) || !IsDigest(fields[1])) continue;

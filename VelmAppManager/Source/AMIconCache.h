@@ -44,7 +44,7 @@ class AMIconCache : public CBaseCore {
  public:
   static const QString kFolderName;                       // "Icons"
   static const QString kRefusedName;                      // "Refused.list"
-  static constexpr int kMaxRefused = 1024;                // icons remembered as refused
+  static constexpr int kMaxRefused = 512;                 // icons remembered as refused
   static constexpr qint64 kRefusedLineBytes = 46;         // two digests, a space, a new line
   static constexpr int kHeaderBytes = 12;
   static constexpr int kIconSide = 64;                    // a row's 32 x 32 at a pixel ratio of 2
