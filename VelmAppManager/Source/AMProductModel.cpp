@@ -329,9 +329,16 @@ int AMProductModel::loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& pr
       emit productUpdated(entry.get());
     }
   }
+  int refused = 0;
   for (const CoreRef<AMProduct>& entry : toDownload) {
+    // Refused at an earlier fetch (this run or another): neither fetched nor decoded again.
+    if (cache()->refusedAddress(QString::fromLatin1(AMUtils::createAssetKey(entry->productRecord().iconUrl)))) {
+      ++refused;
+      continue;
+    }
     if (const int status = queueIcon(entry.get())) result = status;
   }
+  if (refused > 0) VelmLogUTF8("%d icons refused before are not fetched again.\n", refused);
   // The icon cache keeps only what the entries name now (a replaced record's icon goes).
   QSet<QString> named;
   for (const CoreRef<AMProduct>& entry : productsCopy()) {
@@ -357,8 +364,6 @@ int AMProductModel::queueIcon(AMProduct* entry) {
   const QString url = entry->productRecord().iconUrl;
   if (url.isEmpty()) return kVelmNoErr;
   const QString key = QString::fromLatin1(AMUtils::createAssetKey(url));
-  // Refused at an earlier fetch (this run or another): neither fetched nor decoded again.
-  if (cache()->refusedAddress(key)) return kVelmNoErr;
   AMDownloadMgr* manager = downloads();
   if (!manager) return VELM_TRAIL(kVelmErrCannotOperate);
   // The request holds one reference on the entry, released with the request, whether it
