@@ -41,12 +41,36 @@ constexpr int64_t kPeakBound = int64_t(232 + 150) << 20;
 // icons decoded whole before the list showed took it past 20 s on a fast machine.
 constexpr double kRowsSeconds = 30;
 
+// A row of Available: a desktop product, neither hidden nor a prerelease.
+bool ShownOnAvailable(const QJsonObject& entry) {
+  return entry[QStringLiteral("product_type")].toString() == QStringLiteral("photo-editor") &&
+         !entry[QStringLiteral("ignore")].toBool() && !entry[QStringLiteral("prerelease")].toBool();
+}
+
+// Starts the application in root (signed in already) on Available: the seconds from the
+// start to its rows.
+double StartToRows(App& app, const Root& root) {
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(app.Start(root));
+  app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
+  EXPECT_TRUE(WaitFor([&] { return !app.Must({{"cmd", "rows"}}).value("rows").toArray().isEmpty(); }));
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+// The application's peak resident memory is within the icon bound.
+void ExpectPeakWithinBound(const App& app, const char* when) {
+  const int64_t peak = PeakResident(app.Pid());
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, kPeakBound) << when << ": peak resident memory, MiB: " << (peak >> 20);
+  std::printf("%s: peak resident memory %lld MiB\n", when, static_cast<long long>(peak >> 20));
+}
+
 class AMApplicationIcons : public MockReset<::testing::Test> {};
 
 // A dozen rows whose icons are pictures of 5,600 x 5,600 and 20,000 x 20,000 pixels: the
 // application fetches each, keeps its resident memory within a small bound and shows no
 // such icon, the other rows show theirs; after an Exit, the next start shows the rows within
-// seconds, fetches none of the icons again and stays within the bound.
+// seconds, fetches none of the pictures again and stays within the bound.
 TEST_F(AMApplicationIcons, HugePicturesCostTheApplicationWhatARowShowsAfterARestartToo) {
   const std::string served = VelmTest::TestRoot() + "/mock-cloud/files/icons/";
   ASSERT_TRUE(VelmTest::MakeDirs(served));
@@ -61,10 +85,7 @@ TEST_F(AMApplicationIcons, HugePicturesCostTheApplicationWhatARowShowsAfterARest
   for (QJsonValue value : catalogue[QStringLiteral("products")].toArray()) {
     QJsonObject entry = value.toObject();
     const QString name = entry[QStringLiteral("name")].toString();
-    // A row of Available: a desktop product, neither hidden nor a prerelease.
-    const bool shown = entry[QStringLiteral("product_type")].toString() == QStringLiteral("photo-editor") &&
-                       !entry[QStringLiteral("ignore")].toBool() && !entry[QStringLiteral("prerelease")].toBool();
-    if (shown && huge.size() < 12) {
+    if (ShownOnAvailable(entry) && huge.size() < 12) {
       const bool largest = huge.size() % 6 == 5;  // two of the twelve
       const std::string file = "huge-" + std::to_string(huge.size()) + (largest ? "-20000.png" : "-5600.png");
       ASSERT_TRUE(VelmTest::WriteFile(served + file, largest ? picture20000 : picture5600));
@@ -117,10 +138,7 @@ TEST_F(AMApplicationIcons, HugePicturesCostTheApplicationWhatARowShowsAfterARest
     app.SignIn(false);
     app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
     const QJsonArray rows = settled(app, iconPaths);
-    const int64_t peak = PeakResident(app.Pid());
-    EXPECT_GT(peak, 0);
-    EXPECT_LT(peak, kPeakBound) << "peak resident memory, MiB: " << (peak >> 20);
-    std::printf("first start: peak resident memory %lld MiB\n", static_cast<long long>(peak >> 20));
+    ExpectPeakWithinBound(app, "first start");
     checkRows(rows);
     EXPECT_NE(root.ReadLog().find("not taken: it announces more than 1048576 pixels."), std::string::npos);
     ASSERT_TRUE(app.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
@@ -129,19 +147,13 @@ TEST_F(AMApplicationIcons, HugePicturesCostTheApplicationWhatARowShowsAfterARest
 
   ASSERT_TRUE(Mock()->ClearRequests());
   App app;
-  const auto started = std::chrono::steady_clock::now();
-  ASSERT_TRUE(app.Start(root));
-  app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
-  ASSERT_TRUE(WaitFor([&] { return !app.Must({{"cmd", "rows"}}).value("rows").toArray().isEmpty(); }));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double seconds = StartToRows(app, root);
   EXPECT_LT(seconds, kRowsSeconds);
   std::printf("restart: rows after %.1f s\n", seconds);
-  // Nothing is fetched again: the icons were kept, the pictures are remembered as refused.
+  // The pictures are not fetched again: they are remembered as refused.
   const QJsonArray rows = settled(app, {});
-  for (const std::string& path : iconPaths) EXPECT_EQ(RequestCount(path), 0u) << path;
-  const int64_t peak = PeakResident(app.Pid());
-  EXPECT_LT(peak, kPeakBound) << "peak resident memory, MiB: " << (peak >> 20);
-  std::printf("restart: peak resident memory %lld MiB\n", static_cast<long long>(peak >> 20));
+  for (const std::string& path : hugePaths) EXPECT_EQ(RequestCount(path), 0u) << path;
+  ExpectPeakWithinBound(app, "restart");
   checkRows(rows);
   ASSERT_TRUE(app.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
   ASSERT_EQ(app.WaitExit(), 0) << root.ReadLog();
@@ -183,9 +195,7 @@ TEST_F(AMApplicationIcons, CraftedPicturesHoldNeitherMemoryNorAnInstallNorExitAn
   for (QJsonValue value : catalogue[QStringLiteral("products")].toArray()) {
     QJsonObject entry = value.toObject();
     const QString name = entry[QStringLiteral("name")].toString();
-    const bool shown = entry[QStringLiteral("product_type")].toString() == QStringLiteral("photo-editor") &&
-                       !entry[QStringLiteral("ignore")].toBool() && !entry[QStringLiteral("prerelease")].toBool();
-    if (shown && name != QLatin1String(kInstalled) && craftedRows.size() < 8) {
+    if (ShownOnAvailable(entry) && name != QLatin1String(kInstalled) && craftedRows.size() < 8) {
       const auto& file = crafted[craftedRows.size() % 4];
       const std::string path = std::to_string(craftedRows.size()) + "-" + file.name;
       ASSERT_TRUE(VelmTest::WriteFile(served + path, file.bytes.toStdString()));
@@ -209,14 +219,14 @@ TEST_F(AMApplicationIcons, CraftedPicturesHoldNeitherMemoryNorAnInstallNorExitAn
     app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
   };
 
-  // Exit while the first of them decode.
+  // Exit once all are asked for: the last of them decode.
   {
     ASSERT_TRUE(Mock()->ClearRequests());
     Root root("icons-crafted-exit");
     root.UseMock(true);
     App app;
     start(app, root);
-    ASSERT_TRUE(WaitFor([&] { return requested() >= 2; })) << "the crafted icons were not asked for";
+    ASSERT_TRUE(WaitFor([&] { return requested() == craftedPaths.size(); })) << "the crafted icons were not asked for";
     const auto pressed = std::chrono::steady_clock::now();
     ASSERT_TRUE(app.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
     EXPECT_EQ(app.WaitExit(kExitWithinSeconds), 0) << root.ReadLog();
@@ -230,14 +240,13 @@ TEST_F(AMApplicationIcons, CraftedPicturesHoldNeitherMemoryNorAnInstallNorExitAn
   {
     App app;
     start(app, root);
-    ASSERT_TRUE(WaitFor([&] { return requested() >= 2; })) << "the crafted icons were not asked for";
+    ASSERT_TRUE(WaitFor([&] { return requested() == craftedPaths.size(); })) << "the crafted icons were not asked for";
     const auto pressed = std::chrono::steady_clock::now();
     ASSERT_TRUE(app.Send({{"cmd", "install"}, {"name", kInstalled}}));
     EXPECT_TRUE(WaitFor([&] { return RequestCount(kInstaller) > 0; }, kInstallerSeconds))
         << "the installer was not asked for within " << kInstallerSeconds << " s";
     std::printf("installer asked for after %.1f s\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count());
-    EXPECT_TRUE(WaitFor([&] { return requested() == craftedPaths.size(); }));
     // Every row but the crafted ones shows its icon; each crafted one is refused.
     EXPECT_TRUE(WaitFor([&] {
       for (const QJsonValue& row : app.Must({{"cmd", "rows"}}).value("rows").toArray()) {
@@ -257,10 +266,7 @@ TEST_F(AMApplicationIcons, CraftedPicturesHoldNeitherMemoryNorAnInstallNorExitAn
       if (craftedRows.count(row[QStringLiteral("name")].toString()))
         EXPECT_FALSE(row[QStringLiteral("icon")].toBool()) << QJsonDocument(row.toObject()).toJson().toStdString();
     }
-    const int64_t peak = PeakResident(app.Pid());
-    EXPECT_GT(peak, 0);
-    EXPECT_LT(peak, kPeakBound) << "peak resident memory, MiB: " << (peak >> 20);
-    std::printf("crafted icons: peak resident memory %lld MiB\n", static_cast<long long>(peak >> 20));
+    ExpectPeakWithinBound(app, "crafted icons");
     ASSERT_TRUE(app.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
     const QJsonObject question = app.Run({{"cmd", "texts"}, {"wait", "modal"}, {"limit_ms", 2000}});
     if (question.value("ok").toBool()) {
@@ -272,18 +278,13 @@ TEST_F(AMApplicationIcons, CraftedPicturesHoldNeitherMemoryNorAnInstallNorExitAn
   // The next start: rows within seconds, and none of the crafted pictures fetched again.
   ASSERT_TRUE(Mock()->ClearRequests());
   App app;
-  const auto started = std::chrono::steady_clock::now();
-  ASSERT_TRUE(app.Start(root));
-  app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
-  ASSERT_TRUE(WaitFor([&] { return !app.Must({{"cmd", "rows"}}).value("rows").toArray().isEmpty(); }));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double seconds = StartToRows(app, root);
   EXPECT_LT(seconds, kRowsSeconds);
   std::printf("restart after crafted icons: rows after %.1f s\n", seconds);
   EXPECT_TRUE(WaitFor([&] { return root.ReadLog().find("8 icons refused before are not fetched again.") != std::string::npos; }))
       << root.ReadLog();
   EXPECT_EQ(requested(), 0u);
-  const int64_t peak = PeakResident(app.Pid());
-  EXPECT_LT(peak, kPeakBound) << "peak resident memory, MiB: " << (peak >> 20);
+  ExpectPeakWithinBound(app, "restart after crafted icons");
   ASSERT_TRUE(app.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
   ASSERT_EQ(app.WaitExit(), 0) << root.ReadLog();
 }

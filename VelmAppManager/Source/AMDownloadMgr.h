@@ -3,7 +3,8 @@
 // (a URL never waits twice) and at most one transfer at a time in the main slot (installers
 // and other bodies; another starts beside those running while all of them are slow, up to
 // kMainSlotLimit) and kIconsAtOnce in the icons' slot (so that an icon never delays an
-// installer, and one waits for at most a few slow icons, not for every one queued before it)
+// installer, and one waits for at most a few slow icons, not for every one queued before it;
+// an icon still decoding after its transfer counts there too: AMDownloadRec::keepsSlot)
 // on a thread pool of its own (so that no transfer holds a thread a cloud call waits for), the
 // start of each job announced through downloadStarted and the running transfer's byte
 // counts reported every 1000 ms through downloadProgress (both emitted on the manager's

@@ -27,15 +27,6 @@ namespace {
 
 using Cache = AMIconCache;
 
-QByteArray Jpeg(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(Qt::darkBlue);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPEG");
-  return bytes;
-}
 
 VelmQtPath FreshBase(const std::string& name) {
   const std::string base = VelmTest::TestRoot() + "/icon-cache-" + name;
@@ -64,7 +55,7 @@ TEST(AMIconCache, KeepsOnlyItsOwnSmallPngsAndSaysWhatItHolds) {
   const VelmQtPath folder = cache->folder();
   EXPECT_EQ(QFileInfo(folder.path()).fileName(), QStringLiteral("Icons"));
 
-  // A save keeps a PNG of a row's size, whatever it was given.
+  // A save keeps an icon of a row's size, whatever it was given.
   QImage large(500, 250, QImage::Format_ARGB32);
   large.fill(Qt::red);
   ASSERT_EQ(cache->save(Key(1), large), 0);
@@ -83,7 +74,7 @@ TEST(AMIconCache, KeepsOnlyItsOwnSmallPngsAndSaysWhatItHolds) {
   } strangers[] = {
       {"a PNG larger than a row", IconTest::SolidPng(5600)},
       {"a PNG past the file bound", IconTest::SolidPng(64) + QByteArray(Cache::kMaxFileBytes, '\0')},
-      {"a JPEG", Jpeg(32, 32)},
+      {"a JPEG", IconTest::SolidJpeg(32, 32)},
       {"bytes that are no image", QByteArray(4096, 'x')},
       {"a PNG of a row's size with text chunks of 8 MB each", CraftedIcons::TextChunksPng(6)},
       {"a file of its own header whose pixels run on", OwnIconFile(1, 1, CraftedIcons::DeflatedZeros(64 << 20))},

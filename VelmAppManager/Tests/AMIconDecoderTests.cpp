@@ -37,15 +37,6 @@ const bool kDecoderProgramSet = [] {
   return true;
 }();
 
-QByteArray DecoderJpeg(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(Qt::darkBlue);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPEG");
-  return bytes;
-}
 
 // A program of the given shell text, in a folder of the test's own.
 QString DecoderScript(const std::string& name, const std::string& body) {
@@ -80,12 +71,17 @@ TEST(AMIconDecoder, TakesPngAndJpegAtARowsSizeAndRefusesTheRestEachForItsReason)
       {"a PNG of the most pixels taken", IconTest::SolidPng(1024), {Decoder::kTaken}, {64, 64}},
       {"one column more", IconTest::SolidPng(1025, 1024), {Decoder::kTooManyPixels}, {0, 0}},
       {"a PNG of 20,000 x 20,000", IconTest::SolidPng(20000), {Decoder::kTooManyPixels}, {0, 0}},
-      {"a JPEG", DecoderJpeg(200, 100), {Decoder::kTaken}, {64, 32}},
-      {"a JPEG of 2,000 x 2,000", DecoderJpeg(2000, 2000), {Decoder::kTooManyPixels}, {0, 0}},
+      {"a JPEG", IconTest::SolidJpeg(200, 100), {Decoder::kTaken}, {64, 32}},
+      {"a JPEG of 2,000 x 2,000", IconTest::SolidJpeg(2000, 2000), {Decoder::kTooManyPixels}, {0, 0}},
       {"bytes that are no image", QByteArray(4 << 20, 'x'), {Decoder::kNotPngOrJpeg}, {0, 0}},
       {"no bytes", QByteArray(), {Decoder::kNotPngOrJpeg}, {0, 0}},
       {"more than 4 MiB", IconTest::SolidPng(16) + QByteArray(4 << 20, '\0'), {Decoder::kTooLong}, {0, 0}},
       {"a PNG header announcing pixels that never come", IconTest::SolidPng(300, 150).left(33), {Decoder::kNoImage}, {0, 0}},
+      {"an SVG (read by its declared size alone where Qt's SVG plugin is installed)",
+       QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\"><rect width=\"1e9\" height=\"1e9\"/></svg>"),
+       {Decoder::kNotPngOrJpeg}, {0, 0}},
+      {"an SVG behind a PNG signature", QByteArray("\x89PNG\r\n\x1a\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>"),
+       {Decoder::kNoImage}, {0, 0}},
       {"an ICO whose directory says 16 x 16 over a PNG of 5,790 x 5,790", CraftedIcons::LyingIco(),
        {Decoder::kNotPngOrJpeg}, {0, 0}},
       {"a 16 x 16 PNG with text chunks of 8 MB each", CraftedIcons::TextChunksPng(), crashedOrSlow, {0, 0}},
