@@ -263,8 +263,9 @@ TEST_F(AMApplicationIcons, CraftedPicturesHoldNeitherMemoryNorAnInstallNorExitAn
       return std::count(list.begin(), list.end(), '\n') == 8;
     }));
     for (const QJsonValue& row : app.Must({{"cmd", "rows"}}).value("rows").toArray()) {
-      if (craftedRows.count(row[QStringLiteral("name")].toString()))
+      if (craftedRows.count(row[QStringLiteral("name")].toString())) {
         EXPECT_FALSE(row[QStringLiteral("icon")].toBool()) << QJsonDocument(row.toObject()).toJson().toStdString();
+      }
     }
     ExpectPeakWithinBound(app, "crafted icons");
     ASSERT_TRUE(app.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
