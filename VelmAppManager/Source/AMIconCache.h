@@ -48,7 +48,6 @@ class AMIconCache : public CBaseCore {
   static constexpr qint64 kRefusedLineBytes = 46;         // two digests, a space, a new line
   static constexpr int kHeaderBytes = 12;
   static constexpr int kIconSide = 64;                    // a row's 32 x 32 at a pixel ratio of 2
-  static constexpr qint64 kMaxIconPixels = 1024 * 1024;   // the most a downloaded icon may announce
   static constexpr qint64 kMaxTotalBytes = 32 << 20;      // the whole folder
   static constexpr qint64 kBlockBytes = 4096;             // a file counts in whole blocks
   static constexpr qint64 kMaxFileBytes = 64 << 10;       // a larger file is no icon of ours
