@@ -59,6 +59,9 @@ bool WaitForDecoder(const std::function<bool()>& condition) {
 
 TEST(AMIconDecoder, TakesPngAndJpegAtARowsSizeAndRefusesTheRestEachForItsReason) {
   ASSERT_TRUE(kDecoderProgramSet);
+  ASSERT_LE(CraftedIcons::TextChunksPng().size(), 4 << 20) << "within an icon's byte bound";
+  ASSERT_LE(CraftedIcons::RunningOnPng().size(), 4 << 20);
+  ASSERT_LE(CraftedIcons::ManyScansJpeg().size(), 4 << 20);
   const std::vector<Decoder::t_Outcome> crashedOrSlow = {Decoder::kFailed, Decoder::kTimedOut};
   const struct {
     const char* what;
@@ -84,7 +87,7 @@ TEST(AMIconDecoder, TakesPngAndJpegAtARowsSizeAndRefusesTheRestEachForItsReason)
        {Decoder::kNoImage}, {0, 0}},
       {"an ICO whose directory says 16 x 16 over a PNG of 5,790 x 5,790", CraftedIcons::LyingIco(),
        {Decoder::kNotPngOrJpeg}, {0, 0}},
-      {"a 16 x 16 PNG with text chunks of 8 MB each", CraftedIcons::TextChunksPng(), crashedOrSlow, {0, 0}},
+      {"a 16 x 16 PNG with 400 text chunks of 8 MB each", CraftedIcons::TextChunksPng(), crashedOrSlow, {0, 0}},
       {"a 1 x 1 PNG whose data runs on with 4 GB of zeros", CraftedIcons::RunningOnPng(), crashedOrSlow, {0, 0}},
       {"a progressive JPEG of one scan repeated to 4 MiB", CraftedIcons::ManyScansJpeg(), crashedOrSlow, {0, 0}},
   };

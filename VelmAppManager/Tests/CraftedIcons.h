@@ -127,8 +127,8 @@ inline const QByteArray& LyingIco() {
 }
 
 // A 16 x 16 PNG with chunks zTXt chunks before its image data, each text 8 MB of zeros
-// deflated (about 8 KB).
-inline QByteArray TextChunksPng(int chunks = 100) {
+// deflated (about 8 KB): 400 of them, 3.2 GB of text in a file of 3.3 MB, by default.
+inline QByteArray TextChunksPng(int chunks = 400) {
   QByteArray png = PngHeader(16, 16, 0);
   const QByteArray text = QByteArray("Comment\0\0", 9) + DeflatedZeros(8 << 20);
   for (int i = 0; i < chunks; ++i) Chunk(png, "zTXt", text);
