@@ -5,115 +5,24 @@
 
 #include <QJsonArray>
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <set>
 
+#include "../Tests/CraftedIcons.h"
 #include "AMRoadSupport.h"
 
 namespace {
 
 using namespace AMRoad;
 
-// Bits of a deflate stream, the first in each byte's least significant bit.
-class Bits {
- public:
-  // A value of the header, its least significant bit first.
-  void Value(uint32_t value, int bits) {
-    for (int i = 0; i < bits; ++i) Bit((value >> i) & 1);
-  }
-  // A Huffman code, its most significant bit first.
-  void Code(uint32_t code, int bits) {
-    for (int i = bits - 1; i >= 0; --i) Bit((code >> i) & 1);
-  }
-  std::string& Bytes() { return fBytes; }
-
- private:
-  void Bit(uint32_t bit) {
-    if (fUsed == 0) fBytes.push_back('\0');
-    if (bit) fBytes.back() = static_cast<char>(fBytes.back() | (1 << fUsed));
-    fUsed = (fUsed + 1) % 8;
-  }
-  std::string fBytes;
-  int fUsed = 0;
-};
-
-// A zlib stream of count zero bytes, in one block of its own codes: a literal zero, then
-// copies of 258 bytes at a distance of 1 (2 bits each), the rest as literals.
-std::string Zeros(uint64_t count) {
-  Bits bits;
-  bits.Value(1, 1);   // the last block
-  bits.Value(2, 2);   // of its own codes
-  bits.Value(29, 5);  // 286 literal and length codes
-  bits.Value(1, 5);   // 2 distance codes
-  bits.Value(14, 4);  // 18 lengths of the code-length code, in their order:
-  constexpr std::array<int, 18> order = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1};
-  for (const int symbol : order) bits.Value(symbol == 18 ? 1 : symbol == 1 || symbol == 2 ? 2 : 0, 3);
-  // Code-length code: 18 (a run of zeros) "0", 1 "10", 2 "11".
-  const auto zeros = [&](int run) {
-    bits.Code(0, 1);
-    bits.Value(static_cast<uint32_t>(run - 11), 7);
-  };
-  bits.Code(3, 2);  // literal 0: 2 bits
-  zeros(138);
-  zeros(117);       // literals 1-255: none
-  bits.Code(3, 2);  // end of block: 2 bits
-  zeros(28);        // lengths 257-284: none
-  bits.Code(2, 2);  // length 258: 1 bit
-  bits.Code(2, 2);  // distances 1 and 2: 1 bit each
-  bits.Code(2, 2);
-  // Literal/length code: 285 "0", literal 0 "10", end "11"; distance 1 "0".
-  bits.Code(2, 2);
-  uint64_t left = count - 1;
-  for (; left >= 258; left -= 258) bits.Code(0, 2);
-  for (; left > 0; --left) bits.Code(2, 2);
-  bits.Code(3, 2);
-  const uint32_t adler = static_cast<uint32_t>(count % 65521) << 16 | 1;
-  std::string stream("\x78\x01", 2);
-  stream += bits.Bytes();
-  for (int shift = 24; shift >= 0; shift -= 8) stream.push_back(static_cast<char>(adler >> shift));
-  return stream;
-}
-
-uint32_t Crc(const std::string& bytes) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> made{};
-    for (uint32_t n = 0; n < 256; ++n) {
-      uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      made[n] = c;
-    }
-    return made;
-  }();
-  uint32_t crc = 0xFFFFFFFFu;
-  for (const char byte : bytes) crc = table[(crc ^ static_cast<uint8_t>(byte)) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
-}
-
-void BigEndian(std::string& out, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift));
-}
-
-void Chunk(std::string& png, const char* type, const std::string& data) {
-  BigEndian(png, static_cast<uint32_t>(data.size()));
-  const std::string body = std::string(type, 4) + data;
-  png += body;
-  BigEndian(png, Crc(body));
-}
-
 // A black PNG of side x side pixels, 8 bits a channel (RGB; decoded as 4 bytes a pixel):
 // 5,600 x 5,600 is a file of 92 KB, 20,000 x 20,000 one of 1.2 MB.
 std::string BlackPng(uint32_t side) {
-  std::string png("\x89PNG\r\n\x1a\n", 8);
-  std::string header;
-  BigEndian(header, side);
-  BigEndian(header, side);
-  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, no interlace
-  Chunk(png, "IHDR", header);
-  Chunk(png, "IDAT", Zeros(uint64_t(side) * (1 + 3 * uint64_t(side))));  // each row: filter 0, then pixels
-  Chunk(png, "IEND", "");
-  return png;
+  QByteArray png = CraftedIcons::PngHeader(side, side, 2);
+  CraftedIcons::Chunk(png, "IDAT", CraftedIcons::DeflatedZeros(uint64_t(side) * (1 + 3 * uint64_t(side))));
+  CraftedIcons::Chunk(png, "IEND", QByteArray());
+  return png.toStdString();
 }
 
 // The application's peak resident memory in bytes (VmHWM), 0 when it cannot be read.
@@ -132,12 +41,36 @@ constexpr int64_t kPeakBound = int64_t(232 + 150) << 20;
 // icons decoded whole before the list showed took it past 20 s on a fast machine.
 constexpr double kRowsSeconds = 30;
 
+// A row of Available: a desktop product, neither hidden nor a prerelease.
+bool ShownOnAvailable(const QJsonObject& entry) {
+  return entry[QStringLiteral("product_type")].toString() == QStringLiteral("photo-editor") &&
+         !entry[QStringLiteral("ignore")].toBool() && !entry[QStringLiteral("prerelease")].toBool();
+}
+
+// Starts the application in root (signed in already) on Available: the seconds from the
+// start to its rows.
+double StartToRows(App& app, const Root& root) {
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(app.Start(root));
+  app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
+  EXPECT_TRUE(WaitFor([&] { return !app.Must({{"cmd", "rows"}}).value("rows").toArray().isEmpty(); }));
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+// The application's peak resident memory is within the icon bound.
+void ExpectPeakWithinBound(const App& app, const char* when) {
+  const int64_t peak = PeakResident(app.Pid());
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, kPeakBound) << when << ": peak resident memory, MiB: " << (peak >> 20);
+  std::printf("%s: peak resident memory %lld MiB\n", when, static_cast<long long>(peak >> 20));
+}
+
 class AMApplicationIcons : public MockReset<::testing::Test> {};
 
 // A dozen rows whose icons are pictures of 5,600 x 5,600 and 20,000 x 20,000 pixels: the
 // application fetches each, keeps its resident memory within a small bound and shows no
 // such icon, the other rows show theirs; after an Exit, the next start shows the rows within
-// seconds and stays within the bound.
+// seconds, fetches none of the pictures again and stays within the bound.
 TEST_F(AMApplicationIcons, HugePicturesCostTheApplicationWhatARowShowsAfterARestartToo) {
   const std::string served = VelmTest::TestRoot() + "/mock-cloud/files/icons/";
   ASSERT_TRUE(VelmTest::MakeDirs(served));
@@ -152,10 +85,7 @@ TEST_F(AMApplicationIcons, HugePicturesCostTheApplicationWhatARowShowsAfterARest
   for (QJsonValue value : catalogue[QStringLiteral("products")].toArray()) {
     QJsonObject entry = value.toObject();
     const QString name = entry[QStringLiteral("name")].toString();
-    // A row of Available: a desktop product, neither hidden nor a prerelease.
-    const bool shown = entry[QStringLiteral("product_type")].toString() == QStringLiteral("photo-editor") &&
-                       !entry[QStringLiteral("ignore")].toBool() && !entry[QStringLiteral("prerelease")].toBool();
-    if (shown && huge.size() < 12) {
+    if (ShownOnAvailable(entry) && huge.size() < 12) {
       const bool largest = huge.size() % 6 == 5;  // two of the twelve
       const std::string file = "huge-" + std::to_string(huge.size()) + (largest ? "-20000.png" : "-5600.png");
       ASSERT_TRUE(VelmTest::WriteFile(served + file, largest ? picture20000 : picture5600));
@@ -208,10 +138,7 @@ TEST_F(AMApplicationIcons, HugePicturesCostTheApplicationWhatARowShowsAfterARest
     app.SignIn(false);
     app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
     const QJsonArray rows = settled(app, iconPaths);
-    const int64_t peak = PeakResident(app.Pid());
-    EXPECT_GT(peak, 0);
-    EXPECT_LT(peak, kPeakBound) << "peak resident memory, MiB: " << (peak >> 20);
-    std::printf("first start: peak resident memory %lld MiB\n", static_cast<long long>(peak >> 20));
+    ExpectPeakWithinBound(app, "first start");
     checkRows(rows);
     EXPECT_NE(root.ReadLog().find("not taken: it announces more than 1048576 pixels."), std::string::npos);
     ASSERT_TRUE(app.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
@@ -220,19 +147,145 @@ TEST_F(AMApplicationIcons, HugePicturesCostTheApplicationWhatARowShowsAfterARest
 
   ASSERT_TRUE(Mock()->ClearRequests());
   App app;
-  const auto started = std::chrono::steady_clock::now();
-  ASSERT_TRUE(app.Start(root));
-  app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
-  ASSERT_TRUE(WaitFor([&] { return !app.Must({{"cmd", "rows"}}).value("rows").toArray().isEmpty(); }));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double seconds = StartToRows(app, root);
   EXPECT_LT(seconds, kRowsSeconds);
   std::printf("restart: rows after %.1f s\n", seconds);
-  // Only the pictures are fetched again: no icon was kept for them.
-  const QJsonArray rows = settled(app, hugePaths);
-  const int64_t peak = PeakResident(app.Pid());
-  EXPECT_LT(peak, kPeakBound) << "peak resident memory, MiB: " << (peak >> 20);
-  std::printf("restart: peak resident memory %lld MiB\n", static_cast<long long>(peak >> 20));
+  // The pictures are not fetched again: they are remembered as refused.
+  const QJsonArray rows = settled(app, {});
+  for (const std::string& path : hugePaths) EXPECT_EQ(RequestCount(path), 0u) << path;
+  ExpectPeakWithinBound(app, "restart");
   checkRows(rows);
+  ASSERT_TRUE(app.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
+  ASSERT_EQ(app.WaitExit(), 0) << root.ReadLog();
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures crafted to cost what their headers do not announce: an ICO whose directory says
+// 16 x 16 over a PNG of 5,790 x 5,790, a 16 x 16 PNG with text chunks of 8 MB each, a 1 x 1
+// PNG whose data runs on with 4 GB of zeros, a progressive JPEG of one scan repeated to
+// 4 MiB; two of each, at eight addresses. Each is refused in a decoder of its own: the
+// application stays within the icon bound, an install pressed while they decode asks for its
+// installer within 2 s, Exit ends within 3 s, and the next start shows the rows within
+// seconds without fetching or decoding them again.
+constexpr char kInstalled[] = "Velm Jastrone 2024";
+constexpr char kInstaller[] = "/files/installers/jastrone-2024.zip";
+constexpr double kInstallerSeconds = 2;
+constexpr double kExitWithinSeconds = 3;
+
+TEST_F(AMApplicationIcons, CraftedPicturesHoldNeitherMemoryNorAnInstallNorExitAndAreNotFetchedAgain) {
+  const std::string served = VelmTest::TestRoot() + "/mock-cloud/files/icons/";
+  ASSERT_TRUE(VelmTest::MakeDirs(served));
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } crafted[] = {
+      {"lying.ico", CraftedIcons::LyingIco()},
+      {"text-chunks.png", CraftedIcons::TextChunksPng()},
+      {"running-on.png", CraftedIcons::RunningOnPng()},
+      {"many-scans.jpg", CraftedIcons::ManyScansJpeg()},
+  };
+  QJsonObject catalogue =
+      QJsonDocument::fromJson(QByteArray::fromStdString(VelmTest::ReadFile(MainCatalogue()))).object();
+  QJsonArray products;
+  std::set<QString> craftedRows;
+  std::set<std::string> craftedPaths;
+  for (QJsonValue value : catalogue[QStringLiteral("products")].toArray()) {
+    QJsonObject entry = value.toObject();
+    const QString name = entry[QStringLiteral("name")].toString();
+    if (ShownOnAvailable(entry) && name != QLatin1String(kInstalled) && craftedRows.size() < 8) {
+      const auto& file = crafted[craftedRows.size() % 4];
+      const std::string path = std::to_string(craftedRows.size()) + "-" + file.name;
+      ASSERT_TRUE(VelmTest::WriteFile(served + path, file.bytes.toStdString()));
+      entry[QStringLiteral("icon")] = QString::fromStdString("icons/" + path);
+      craftedRows.insert(name);
+      craftedPaths.insert("/files/icons/" + path);
+    }
+    products.append(entry);
+  }
+  ASSERT_EQ(craftedRows.size(), 8u);
+  catalogue[QStringLiteral("products")] = products;
+  ASSERT_TRUE(Mock()->SetCatalogue(QJsonDocument(catalogue).toJson().toStdString()));
+  const auto requested = [&] {
+    size_t count = 0;
+    for (const std::string& path : craftedPaths) count += RequestCount(path) > 0;
+    return count;
+  };
+  const auto start = [&](App& app, const Root& root) {
+    ASSERT_TRUE(app.Start(root));
+    app.SignIn(false);
+    app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
+  };
+
+  // Exit once all are asked for: the last of them decode.
+  {
+    ASSERT_TRUE(Mock()->ClearRequests());
+    Root root("icons-crafted-exit");
+    root.UseMock(true);
+    App app;
+    start(app, root);
+    ASSERT_TRUE(WaitFor([&] { return requested() == craftedPaths.size(); })) << "the crafted icons were not asked for";
+    const auto pressed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(app.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
+    EXPECT_EQ(app.WaitExit(kExitWithinSeconds), 0) << root.ReadLog();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
+    std::printf("exit while crafted icons decode: %.1f s\n", seconds);
+  }
+
+  ASSERT_TRUE(Mock()->ClearRequests());
+  Root root("icons-crafted");
+  root.UseMock(true);
+  {
+    App app;
+    start(app, root);
+    ASSERT_TRUE(WaitFor([&] { return requested() == craftedPaths.size(); })) << "the crafted icons were not asked for";
+    const auto pressed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(app.Send({{"cmd", "install"}, {"name", kInstalled}}));
+    EXPECT_TRUE(WaitFor([&] { return RequestCount(kInstaller) > 0; }, kInstallerSeconds))
+        << "the installer was not asked for within " << kInstallerSeconds << " s";
+    std::printf("installer asked for after %.1f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count());
+    // Every row but the crafted ones shows its icon; each crafted one is refused.
+    EXPECT_TRUE(WaitFor([&] {
+      for (const QJsonValue& row : app.Must({{"cmd", "rows"}}).value("rows").toArray()) {
+        if (!craftedRows.count(row[QStringLiteral("name")].toString()) && !row[QStringLiteral("icon")].toBool())
+          return false;
+      }
+      return root.ReadLog().find(" other icons refused") != std::string::npos ||
+             root.ReadLog().find("not taken") != std::string::npos;
+    }));
+    EXPECT_TRUE(WaitFor([&] { return InstalledEntries(root.InstalledDb()).count(kInstalled) == 1; }));
+    // Refused: eight in the list beside the icons.
+    EXPECT_TRUE(WaitFor([&] {
+      const std::string list = VelmTest::ReadFile(root.AppData() + "/Icons/Refused.list");
+      return std::count(list.begin(), list.end(), '\n') == 8;
+    }));
+    for (const QJsonValue& row : app.Must({{"cmd", "rows"}}).value("rows").toArray()) {
+      if (craftedRows.count(row[QStringLiteral("name")].toString())) {
+        EXPECT_FALSE(row[QStringLiteral("icon")].toBool()) << QJsonDocument(row.toObject()).toJson().toStdString();
+      }
+    }
+    ExpectPeakWithinBound(app, "crafted icons");
+    ASSERT_TRUE(app.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
+    const QJsonObject question = app.Run({{"cmd", "texts"}, {"wait", "modal"}, {"limit_ms", 2000}});
+    if (question.value("ok").toBool()) {
+      ASSERT_TRUE(app.Send({{"cmd", "messageBox"}, {"button", "OK"}}));
+    }
+    ASSERT_EQ(app.WaitExit(), 0) << root.ReadLog();
+  }
+
+  // The next start: rows within seconds, and none of the crafted pictures fetched again.
+  ASSERT_TRUE(Mock()->ClearRequests());
+  App app;
+  const double seconds = StartToRows(app, root);
+  EXPECT_LT(seconds, kRowsSeconds);
+  std::printf("restart after crafted icons: rows after %.1f s\n", seconds);
+  EXPECT_TRUE(WaitFor([&] { return root.ReadLog().find("8 icons refused before are not fetched again.") != std::string::npos; }))
+      << root.ReadLog();
+  EXPECT_EQ(requested(), 0u);
+  ExpectPeakWithinBound(app, "restart after crafted icons");
   ASSERT_TRUE(app.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
   ASSERT_EQ(app.WaitExit(), 0) << root.ReadLog();
 }

@@ -16,6 +16,7 @@
 #include "AMCache.h"
 #include "AMCloudAPI.h"
 #include "AMDownloadMgr.h"
+#include "AMIconDecoder.h"
 #include "AMInstallMgr.h"
 #include "AMInstalledModel.h"
 #include "AMLoginItem.h"
@@ -356,6 +357,8 @@ int AMApplication::onAboutToQuit() {
   AMInstallMgr::sharedInstance()->shutdown();
   // An installation confirmed while the install thread was ending is kept too.
   VELM_TRAIL(installed->save());
+  VelmLogUTF8("Shutting down the icon decoders.\n");
+  VELM_TRAIL(AMIconDecoder::sharedInstance()->shutdown());
   VelmLogUTF8("Shutting down the downloader.\n");
   AMDownloadMgr* downloads = AMDownloadMgr::sharedInstance();
   return downloads ? VELM_TRAIL(downloads->shutdown()) : kVelmNoErr;

@@ -136,8 +136,15 @@ int AMDownloadMgr::shutdown() {
       if (rec->job) rec->job->cancel();
     }
   }
-  // Until every started job has called its completion.
-  while (fRunningCount.load() > 0) QThread::msleep(10);
+  // Until every started job has called its completion (each hands its body on and returns),
+  // for kShutdownWaitMs at most.
+  QElapsedTimer waited;
+  waited.start();
+  while (fRunningCount.load() > 0 && waited.elapsed() < kShutdownWaitMs) QThread::msleep(10);
+  if (const int left = fRunningCount.load(); left > 0) {
+    VelmLogUTF8("%d downloads had not ended %d ms after they were cancelled.\n", left, kShutdownWaitMs);
+    return VELM_TRAIL(kVelmErrCannotOperate);
+  }
   return kVelmNoErr;
 }
 
@@ -176,6 +183,9 @@ void AMDownloadMgr::runNextJobs() {
       if (!rec->slow) allSlow[static_cast<int>(rec->slot)] = false;
     }
     constexpr int kMain = static_cast<int>(AMDownloadRec::Slot::kMain);
+    // Icons whose work goes on after their transfer count as running.
+    for (int slot = 0; slot < kSlotCount; ++slot)
+      if (slot != kMain) running[slot] += fKept[slot];
     // The main slot takes one start a pass (a new transfer is never slow yet), and another
     // beside those running only while all of them are slow; icons run kIconsAtOnce at once.
     bool busy[kSlotCount] = {};
@@ -291,9 +301,19 @@ void AMDownloadMgr::jobDone(AMDownloadRec* rec) {
     if (it != fRunning.end()) {
       running = std::move(*it);
       fRunning.erase(it);
+      if (rec->keepsSlot) ++fKept[static_cast<int>(rec->slot)];
     }
   }
   if (rec->completion) rec->completion(rec);
   --fRunningCount;
+  wake();
+}
+
+void AMDownloadMgr::releaseSlot(AMDownloadRec::Slot slot) {
+  {
+    QMutexLocker lock(&fRunningLock);
+    int& kept = fKept[static_cast<int>(slot)];
+    if (kept > 0) --kept;
+  }
   wake();
 }

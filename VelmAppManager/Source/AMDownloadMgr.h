@@ -3,7 +3,8 @@
 // (a URL never waits twice) and at most one transfer at a time in the main slot (installers
 // and other bodies; another starts beside those running while all of them are slow, up to
 // kMainSlotLimit) and kIconsAtOnce in the icons' slot (so that an icon never delays an
-// installer, and one waits for at most a few slow icons, not for every one queued before it)
+// installer, and one waits for at most a few slow icons, not for every one queued before it;
+// an icon still decoding after its transfer counts there too: AMDownloadRec::keepsSlot)
 // on a thread pool of its own (so that no transfer holds a thread a cloud call waits for), the
 // start of each job announced through downloadStarted and the running transfer's byte
 // counts reported every 1000 ms through downloadProgress (both emitted on the manager's
@@ -96,9 +97,14 @@ class AMDownloadMgr : public QThread {
   // Whether the request has not started while a transfer of its slot runs or one queued
   // before it waits: it waits for another download.
   bool waitsBehindAnother(const AMDownloadRec* rec);
-  // Ends the thread, cancels every running request and waits until none runs. Waiting
-  // requests stay queued and are not completed: 0.
+  // Frees the slot a completed request that keeps its slot (AMDownloadRec::keepsSlot) held.
+  void releaseSlot(AMDownloadRec::Slot slot);
+  // Ends the thread, cancels every running request and waits until none runs (each
+  // completion hands its body on and returns at once), kShutdownWaitMs at most. Waiting
+  // requests stay queued and are not completed: 0, or 1003 (logged) when a job had not
+  // ended in time.
   int shutdown();
+  static constexpr int kShutdownWaitMs = 2000;
 
  signals:
   void downloadStarted(AMDownloadRec* rec);
@@ -132,6 +138,7 @@ class AMDownloadMgr : public QThread {
   std::atomic<int> fIdCounter{0};
   std::atomic<int> fRunningCount{0};
   static constexpr int kSlotCount = 2;  // AMDownloadRec::Slot
+  int fKept[kSlotCount] = {};  // under the running lock: completed requests that keep their slot
 
   QMutex fQueueLock;
   std::list<CoreRef<AMDownloadRec>> fPending;

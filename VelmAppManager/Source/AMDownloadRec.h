@@ -75,6 +75,10 @@ class AMDownloadRec : public CBaseCore {
   // that no icon, however slow, holds the one an installer waits for.
   enum class Slot { kMain, kIcon };
   Slot slot = Slot::kMain;
+  // Set before queuing: the request's slot stays taken after its completion has run, until
+  // its owner calls AMDownloadMgr::releaseSlot (work the body goes on to, such as an icon's
+  // decoding, counts in the slot's bound).
+  bool keepsSlot = false;
   // Set once the manager has started the request's job (it no longer waits for a slot).
   std::atomic<bool> started{false};
   // The running job, or null; read and written under the manager's running lock.

@@ -1,20 +1,30 @@
 #include "AMIconCache.h"
 
-#include <QBuffer>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMutexLocker>
+#include <QtEndian>
+
+#include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "AMUtils.h"
 #include "VelmCore/VelmErrorStatus.h"
 
 const QString AMIconCache::kFolderName = QStringLiteral("Icons");
+const QString AMIconCache::kRefusedName = QStringLiteral("Refused.list");
+
+namespace {
+
+constexpr char kIconFileMagic[] = "VIc1";  // the first 4 bytes of an icon file
+
+}  // namespace
 
 AMIconCache* AMIconCache::sharedInstance() {
   static AMIconCache* const instance = new AMIconCache();
@@ -47,24 +57,58 @@ QImage AMIconCache::fitted(const QImage& image) {
   return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-AMIconCache::t_Refusal AMIconCache::decode(const QByteArray& bytes, qint64 maxPixels, QImage& out,
-                                           const char* format) {
-  out = QImage();
-  QBuffer buffer;
-  buffer.setData(bytes);
-  if (!buffer.open(QIODevice::ReadOnly)) return kNoImage;
-  QImageReader reader(&buffer, format ? QByteArray(format) : QByteArray());
-  if (format) reader.setAutoDetectImageFormat(false);
-  // The size the bytes announce, read from their header: nothing is decoded yet.
-  const QSize size = reader.size();
-  if (!size.isValid() || size.isEmpty()) return kNoImage;
-  if (qint64(size.width()) * size.height() > maxPixels) return kTooManyPixels;
-  const QSize target = size.scaled(kIconSide, kIconSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-  if (target.width() < size.width()) reader.setScaledSize(target);
-  const QImage image = reader.read();
-  if (image.isNull()) return kNoImage;
-  out = fitted(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  return out.isNull() ? kNoImage : kTaken;
+QByteArray AMIconCache::encode(const QImage& icon) {
+  const QImage kept = fitted(icon).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (kept.isNull()) return QByteArray();
+  QByteArray pixels;
+  pixels.reserve(qsizetype(kept.width()) * kept.height() * 4);
+  for (int y = 0; y < kept.height(); ++y) {
+    const auto* line = reinterpret_cast<const uint32_t*>(kept.constScanLine(y));
+    for (int x = 0; x < kept.width(); ++x) {
+      char pixel[4];
+      qToLittleEndian<quint32>(line[x], pixel);
+      pixels.append(pixel, 4);
+    }
+  }
+  QByteArray file(kHeaderBytes, '\0');
+  std::memcpy(file.data(), kIconFileMagic, 4);
+  qToLittleEndian<quint32>(static_cast<quint32>(kept.width()), file.data() + 4);
+  qToLittleEndian<quint32>(static_cast<quint32>(kept.height()), file.data() + 8);
+  uLongf packed = compressBound(static_cast<uLong>(pixels.size()));
+  file.resize(kHeaderBytes + static_cast<qsizetype>(packed));
+  if (compress2(reinterpret_cast<Bytef*>(file.data() + kHeaderBytes), &packed,
+                reinterpret_cast<const Bytef*>(pixels.constData()), static_cast<uLong>(pixels.size()), 9) != Z_OK)
+    return QByteArray();
+  file.resize(kHeaderBytes + static_cast<qsizetype>(packed));
+  return file;
+}
+
+QImage AMIconCache::decodeOwn(const QByteArray& file) {
+  if (file.size() <= kHeaderBytes || file.size() > kMaxFileBytes || std::memcmp(file.constData(), kIconFileMagic, 4) != 0)
+    return QImage();
+  const quint32 width = qFromLittleEndian<quint32>(file.constData() + 4);
+  const quint32 height = qFromLittleEndian<quint32>(file.constData() + 8);
+  if (width < 1 || height < 1 || width > kIconSide || height > kIconSide) return QImage();
+  // Exactly the pixels the header names: a stream that ends before or runs on is refused.
+  QByteArray pixels(qsizetype(width) * height * 4, Qt::Uninitialized);
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return QImage();
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.constData() + kHeaderBytes));
+  stream.avail_in = static_cast<uInt>(file.size() - kHeaderBytes);
+  stream.next_out = reinterpret_cast<Bytef*>(pixels.data());
+  stream.avail_out = static_cast<uInt>(pixels.size());
+  const int result = inflate(&stream, Z_FINISH);
+  const bool whole = result == Z_STREAM_END && stream.avail_out == 0 && stream.avail_in == 0;
+  inflateEnd(&stream);
+  if (!whole) return QImage();
+  QImage icon(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32_Premultiplied);
+  if (icon.isNull()) return QImage();
+  const char* pixel = pixels.constData();
+  for (int y = 0; y < icon.height(); ++y) {
+    auto* line = reinterpret_cast<uint32_t*>(icon.scanLine(y));
+    for (int x = 0; x < icon.width(); ++x, pixel += 4) line[x] = qFromLittleEndian<quint32>(pixel);
+  }
+  return icon;
 }
 
 void AMIconCache::indexNoLock() {
@@ -73,6 +117,8 @@ void AMIconCache::indexNoLock() {
   fIndexed = generation;
   fIndex.clear();
   fTotal = 0;
+  fRefused.clear();
+  fRefusedBytes = 0;
   const VelmQtPath base = fFiles.folder();
   if (base.isEmpty()) return;
   // Oldest first, so that the order of use goes on from an earlier run's.
@@ -84,6 +130,10 @@ void AMIconCache::indexNoLock() {
     if (name.startsWith(u'.')) {
       // A save in progress, or one a killed run left.
       if (!AMUtils::wholeFileWriterRuns(name)) QFile::remove(file.filePath());
+      continue;
+    }
+    if (name == kRefusedName) {
+      readRefusedNoLock();
       continue;
     }
     if (file.size() > kMaxFileBytes) {
@@ -147,7 +197,7 @@ int AMIconCache::load(const QString& key, QImage& image, bool& cached) {
     if (chunk.isEmpty()) break;
     bytes += chunk;
   }
-  if (bytes.size() > kMaxFileBytes || decode(bytes, qint64(kIconSide) * kIconSide, image, "png") != kTaken) {
+  if (bytes.size() > kMaxFileBytes || (image = decodeOwn(bytes)).isNull()) {
     file.close();
     image = QImage();
     VELM_TRAIL(removeNoLock(key));
@@ -163,15 +213,12 @@ int AMIconCache::load(const QString& key, QImage& image, bool& cached) {
 
 int AMIconCache::save(const QString& key, const QImage& icon) {
   if (icon.isNull()) return VELM_TRAIL(kVelmErrBadParameter);
-  QByteArray png;
-  {
-    QBuffer buffer(&png);
-    if (!buffer.open(QIODevice::WriteOnly) || !fitted(icon).save(&buffer, "PNG")) return VELM_TRAIL(kVelmErrCannotOperate);
-  }
+  const QByteArray file = encode(icon);
+  if (file.isEmpty()) return VELM_TRAIL(kVelmErrCannotOperate);
   QMutexLocker lock(&fLock);
   indexNoLock();
-  if (const int status = fFiles.save(key, png)) return status;
-  usedNoLock(key, png.size());
+  if (const int status = fFiles.save(key, file)) return status;
+  usedNoLock(key, file.size());
   return kVelmNoErr;
 }
 
@@ -203,4 +250,68 @@ void AMIconCache::setMaxTotalBytes(qint64 bytes) {
   fMaxTotal = bytes;
   indexNoLock();
   trimNoLock();
+}
+
+QByteArray AMIconCache::bodyDigest(const QByteArray& body) {
+  return QCryptographicHash::hash(body, QCryptographicHash::Sha256)
+      .left(16)
+      .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+namespace {
+
+// A digest as this cache writes it: 22 characters of base64url.
+bool IsDigest(const QByteArray& text) {
+  return text.size() == 22 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+         });
+}
+
+}  // namespace
+
+void AMIconCache::readRefusedNoLock() {
+  QFile file;
+  if (fFiles.load(kRefusedName, file) != kVelmNoErr) return;
+  const QByteArray text = file.read(2 * kMaxRefused * kRefusedLineBytes);
+  // Written whole by this cache: a line that is not one of its own is passed over, the newest
+  // kMaxRefused are kept.
+  for (const QByteArray& line : text.split('\n')) {
+    const QList<QByteArray> fields = line.split(' ');
+    if (fields.size() != 2 || !IsDigest(fields[0]) || !IsDigest(fields[1])) continue;
+    fRefused.push_back({QString::fromLatin1(fields[0]), fields[1]});
+  }
+  while (fRefused.size() > static_cast<size_t>(kMaxRefused)) fRefused.pop_front();
+  fRefusedBytes = charge(static_cast<qint64>(fRefused.size()) * kRefusedLineBytes);
+  fTotal += fRefusedBytes;
+}
+
+bool AMIconCache::refusedAddress(const QString& key) {
+  QMutexLocker lock(&fLock);
+  indexNoLock();
+  return std::any_of(fRefused.begin(), fRefused.end(), [&key](const Refused& refused) { return refused.key == key; });
+}
+
+bool AMIconCache::refusedBody(const QByteArray& digest) {
+  QMutexLocker lock(&fLock);
+  indexNoLock();
+  return std::any_of(fRefused.begin(), fRefused.end(),
+                     [&digest](const Refused& refused) { return refused.body == digest; });
+}
+
+int AMIconCache::refuse(const QString& key, const QByteArray& digest) {
+  if (!IsDigest(key.toLatin1()) || !IsDigest(digest)) return VELM_TRAIL(kVelmErrBadParameter);
+  QMutexLocker lock(&fLock);
+  indexNoLock();
+  const auto same = [&](const Refused& refused) { return refused.key == key && refused.body == digest; };
+  if (std::any_of(fRefused.begin(), fRefused.end(), same)) return kVelmNoErr;
+  fRefused.push_back({key, digest});
+  while (fRefused.size() > static_cast<size_t>(kMaxRefused)) fRefused.pop_front();
+  QByteArray text;
+  for (const Refused& refused : fRefused) text += refused.key.toLatin1() + ' ' + refused.body + '\n';
+  // Written whole (a complete copy renamed over the last one).
+  if (const int status = fFiles.save(kRefusedName, text)) return status;
+  fTotal += charge(text.size()) - fRefusedBytes;
+  fRefusedBytes = charge(text.size());
+  trimNoLock();
+  return kVelmNoErr;
 }

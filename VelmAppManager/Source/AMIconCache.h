@@ -1,16 +1,24 @@
 #pragma once
 // The catalogue's icon cache: a flat folder "Icons" in the manager's user application-data
 // folder, beside the file cache of installers, with one file per icon named by the digest
-// of its address (AMUtils::createAssetKey). It holds only what an icon became: a PNG of at
-// most kIconSide x kIconSide pixels that it wrote itself, never the bytes a service sent.
+// of its address (AMUtils::createAssetKey). It holds only what an icon became: pixels of at
+// most kIconSide x kIconSide that it encoded itself, never the bytes a service sent.
 // The folder is bounded as a whole: kMaxTotalBytes, each file counted in whole blocks of
 // kBlockBytes (so at most kMaxTotalBytes / kBlockBytes icons); a save that passes the bound
 // removes the least recently used icons first (read or saved, this run or an earlier one:
 // a use sets the file's modification time), and retain removes the icons no listed entry
 // names.
 //
-// decode is the one way an icon is made from bytes: the dimensions the bytes announce are
-// read first, and an image of more than the given pixels is refused before it is decoded.
+// The icons are pixels this cache encoded itself: a file of kHeaderBytes ("VIc1", width and
+// height as 32-bit little-endian numbers, 1 to kIconSide each), then the premultiplied ARGB32
+// pixels deflated (zlib). A file read is taken only when it is exactly that (its pixels
+// inflated into a buffer of the size the header names, the stream ending there): reading one
+// costs what a 64 x 64 icon costs, whatever the file holds. A service's pictures are decoded
+// elsewhere (AMIconDecoder).
+//
+// The icons refused are remembered in the file kRefusedName in the folder, one line each: the
+// digest of the address (its key) and the digest of the body (bodyDigest), kMaxRefused at
+// most, the oldest forgotten first; the file is written whole and counts in the bound.
 //
 // Threads: load, save, retain, remove and totalBytes run on pool threads (merges, icon
 // completions, tests). The lock guards the index and is held over their disk work (a few small
@@ -26,6 +34,7 @@
 #include <QString>
 
 #include <atomic>
+#include <deque>
 
 #include "AMCache.h"
 #include "VelmCore/CBaseCore.h"
@@ -34,18 +43,14 @@
 class AMIconCache : public CBaseCore {
  public:
   static const QString kFolderName;                       // "Icons"
+  static const QString kRefusedName;                      // "Refused.list"
+  static constexpr int kMaxRefused = 512;                 // icons remembered as refused
+  static constexpr qint64 kRefusedLineBytes = 46;         // two digests, a space, a new line
+  static constexpr int kHeaderBytes = 12;
   static constexpr int kIconSide = 64;                    // a row's 32 x 32 at a pixel ratio of 2
-  static constexpr qint64 kMaxIconPixels = 1024 * 1024;   // the most a downloaded icon may announce
   static constexpr qint64 kMaxTotalBytes = 32 << 20;      // the whole folder
   static constexpr qint64 kBlockBytes = 4096;             // a file counts in whole blocks
   static constexpr qint64 kMaxFileBytes = 64 << 10;       // a larger file is no icon of ours
-
-  // Why decode refused bytes.
-  enum t_Refusal : int {
-    kTaken = 0,
-    kNoImage,        // no image, or one that does not decode
-    kTooManyPixels,  // announces more pixels than allowed
-  };
 
   static AMIconCache* sharedInstance();
 
@@ -61,10 +66,9 @@ class AMIconCache : public CBaseCore {
   // out tells whether the icon exists.
   int exists(const QString& key, bool& out);
   // The icon: cached tells whether the cache holds one; image is the icon. A file that is
-  // no icon of ours (not a PNG, larger than kIconSide either way or kMaxFileBytes) is
-  // removed and counts as not held. Marks the icon used.
+  // no icon of ours (see above) is removed and counts as not held. Marks the icon used.
   int load(const QString& key, QImage& image, bool& cached);
-  // Writes icon (at most kIconSide either way, else scaled down) whole as a PNG, then
+  // Writes icon (at most kIconSide either way, else scaled down) whole as above, then
   // removes the least recently used icons while the folder passes its bound.
   int save(const QString& key, const QImage& icon);
   // Removes every icon whose key keep lacks. The number removed.
@@ -75,10 +79,19 @@ class AMIconCache : public CBaseCore {
   // The bound of the whole folder: kMaxTotalBytes unless set (tests); trims at once.
   void setMaxTotalBytes(qint64 bytes);
 
-  // An icon of at most kIconSide x kIconSide pixels from bytes (as ARGB32 premultiplied):
-  // refused when the bytes announce more than maxPixels or no size, or are no image of
-  // format (any that Qt reads when null).
-  static t_Refusal decode(const QByteArray& bytes, qint64 maxPixels, QImage& out, const char* format = nullptr);
+  // Whether the icon at the address of key, or a body of digest, was refused.
+  bool refusedAddress(const QString& key);
+  bool refusedBody(const QByteArray& digest);
+  // Remembers the icon at the address of key, its body of digest, as refused: 0, 1005 for
+  // what is no digest, or the write's status.
+  int refuse(const QString& key, const QByteArray& digest);
+  // The digest of a body, as refuse takes it.
+  static QByteArray bodyDigest(const QByteArray& body);
+
+  // The file of an icon (see above), empty when it cannot be made; and the icon of a file,
+  // null unless the file is exactly one.
+  static QByteArray encode(const QImage& icon);
+  static QImage decodeOwn(const QByteArray& file);
   // The icon at most kIconSide x kIconSide, its aspect kept.
   static QImage fitted(const QImage& image);
   // A file of bytes counted in whole blocks.
@@ -89,6 +102,12 @@ class AMIconCache : public CBaseCore {
     qint64 bytes = 0;  // charged
     qint64 used = 0;   // the order of last use
   };
+  struct Refused {
+    QString key;
+    QByteArray body;
+  };
+  // With fLock held: reads the list of refused icons.
+  void readRefusedNoLock();
   // With fLock held: reads the folder when the index is not of it.
   void indexNoLock();
   int removeNoLock(QString key);  // by value: it may name the index's own key
@@ -105,4 +124,6 @@ class AMIconCache : public CBaseCore {
   qint64 fTotal = 0;
   qint64 fMaxTotal = kMaxTotalBytes;
   qint64 fUseCounter = 0;
+  std::deque<Refused> fRefused;  // under fLock: oldest first
+  qint64 fRefusedBytes = 0;      // under fLock: the list's file in the bound's count
 };

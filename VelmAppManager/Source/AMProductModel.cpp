@@ -11,6 +11,7 @@
 #include "AMDownloadMgr.h"
 #include "AMDownloadRec.h"
 #include "AMIconCache.h"
+#include "AMIconDecoder.h"
 #include "AMUtils.h"
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmLog.h"
@@ -67,8 +68,9 @@ AMProductModel* AMProductModel::sharedInstance() {
   return instance.load();
 }
 
-AMProductModel::AMProductModel(AMCloudAPI* cloud, AMIconCache* cache, AMDownloadMgr* downloads)
-    : fCloud(cloud), fCache(cache), fDownloads(downloads) {
+AMProductModel::AMProductModel(AMCloudAPI* cloud, AMIconCache* cache, AMDownloadMgr* downloads,
+                               AMIconDecoder* decoder)
+    : fCloud(cloud), fCache(cache), fDownloads(downloads), fDecoder(decoder) {
   qRegisterMetaType<AMProduct*>("AMProduct*");
   fSteadyClock.start();
   fUpdateTimer.setInterval(kUpdateInterval);
@@ -79,6 +81,8 @@ AMProductModel::AMProductModel(AMCloudAPI* cloud, AMIconCache* cache, AMDownload
 AMProductModel::~AMProductModel() { fUpdateTimer.stop(); }
 
 AMIconCache* AMProductModel::cache() const { return fCache ? fCache : AMIconCache::sharedInstance(); }
+
+AMIconDecoder* AMProductModel::decoder() const { return fDecoder ? fDecoder : AMIconDecoder::sharedInstance(); }
 
 AMDownloadMgr* AMProductModel::downloads() const { return fDownloads ? fDownloads : AMDownloadMgr::sharedInstance(); }
 
@@ -325,9 +329,16 @@ int AMProductModel::loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& pr
       emit productUpdated(entry.get());
     }
   }
+  int refused = 0;
   for (const CoreRef<AMProduct>& entry : toDownload) {
+    // Refused at an earlier fetch (this run or another): neither fetched nor decoded again.
+    if (cache()->refusedAddress(QString::fromLatin1(AMUtils::createAssetKey(entry->productRecord().iconUrl)))) {
+      ++refused;
+      continue;
+    }
     if (const int status = queueIcon(entry.get())) result = status;
   }
+  if (refused > 0) VelmLogUTF8("%d icons refused before are not fetched again.\n", refused);
   // The icon cache keeps only what the entries name now (a replaced record's icon goes).
   QSet<QString> named;
   for (const CoreRef<AMProduct>& entry : productsCopy()) {
@@ -358,46 +369,60 @@ int AMProductModel::queueIcon(AMProduct* entry) {
   // The request holds one reference on the entry, released with the request, whether it
   // completes or is dropped because the URL already waits.
   auto hold = CoreRef<AMProduct>(entry);
-  auto rec = CoreRef<AMDownloadRec>::Adopt(new AMDownloadRec(url, [this, hold, url, key](AMDownloadRec* done) {
-    iconDownloaded(hold.get(), url, key, done->httpCode, done->bytes);
+  auto rec = CoreRef<AMDownloadRec>::Adopt(new AMDownloadRec(url, [this, hold, url, key, manager](AMDownloadRec* done) {
+    iconDownloaded(hold, url, key, done->httpCode, done->bytes, manager);
   }));
   rec->maxBytes = kMaxIconBytes;
   rec->totalTimeoutMs = kIconTimeLimitMs;
   rec->slot = AMDownloadRec::Slot::kIcon;  // never ahead of an installer
+  rec->keepsSlot = true;                   // until the icon is decoded
   return VELM_TRAIL(manager->queue(rec.get()));
 }
 
-void AMProductModel::iconDownloaded(AMProduct* entry, const QString& url, const QString& key, int httpCode,
-                                    const QByteArray& bytes) {
-  if (httpCode != 200) return;
-  // Bounded by its pixels before anything is decoded, and kept at a row's size.
-  QImage icon;
-  if (const int refusal = AMIconCache::decode(bytes, AMIconCache::kMaxIconPixels, icon)) {
-    noteIconRefused(url, refusal);
+void AMProductModel::iconDownloaded(const CoreRef<AMProduct>& entry, const QString& url, const QString& key,
+                                    int httpCode, const QByteArray& bytes, AMDownloadMgr* manager) {
+  if (httpCode != 200) {
+    manager->releaseSlot(AMDownloadRec::Slot::kIcon);
     return;
   }
-  // Kept and shown only while the entry's record still names this icon (saved first, so
-  // that an icon shown is in the cache).
-  if (entry->productRecord().iconUrl != url) return;
-  VELM_TRAIL(cache()->save(key, icon));
-  if (entry->setIconFor(url, icon)) emit productUpdated(entry);
+  const QByteArray digest = AMIconCache::bodyDigest(bytes);
+  if (cache()->refusedBody(digest)) {
+    // The same picture refused at another address, or before its address was listed.
+    noteIconRefused(url, "its body was refused before");
+    VELM_TRAIL(cache()->refuse(key, digest));
+    manager->releaseSlot(AMDownloadRec::Slot::kIcon);
+    return;
+  }
+  // Decoded in a process of its own, on the decoder's thread: this pool thread returns at once.
+  decoder()->decode(bytes, [this, entry, url, key, digest, manager](AMIconDecoder::t_Outcome outcome,
+                                                                    const QImage& icon) {
+    manager->releaseSlot(AMDownloadRec::Slot::kIcon);
+    if (AMIconDecoder::isRefusal(outcome)) {
+      noteIconRefused(url, AMIconDecoder::describe(outcome));
+      VELM_TRAIL(cache()->refuse(key, digest));
+      return;
+    }
+    if (outcome != AMIconDecoder::kTaken) return;  // no verdict on the picture: fetched again later
+    // Kept and shown only while the entry's record still names this icon (saved first, so
+    // that an icon shown is in the cache).
+    if (entry->productRecord().iconUrl != url) return;
+    VELM_TRAIL(cache()->save(key, icon));
+    if (entry->setIconFor(url, icon)) emit productUpdated(entry.get());
+  });
 }
 
-void AMProductModel::noteIconRefused(const QString& url, int refusal) {
+void AMProductModel::noteIconRefused(const QString& url, const char* why) {
   QMutexLocker lock(&fIconLogLock);
   if (fIconLogTimer.isValid() && fIconLogTimer.elapsed() < kIconLogPeriodMs) {
     ++fIconRefusalsUnsaid;
     return;
   }
   fIconLogTimer.start();
-  const QByteArray why = refusal == AMIconCache::kTooManyPixels
-                            ? "it announces more than " + QByteArray::number(AMIconCache::kMaxIconPixels) + " pixels"
-                            : QByteArray("it is no image");
   if (fIconRefusalsUnsaid > 0) {
     VelmLogUTF8("Icon %s not taken: %s (and %d other icons refused since the last such line).\n",
-                VelmQtStringUtils::logText(url).constData(), why.constData(), fIconRefusalsUnsaid);
+                VelmQtStringUtils::logText(url).constData(), why, fIconRefusalsUnsaid);
   } else {
-    VelmLogUTF8("Icon %s not taken: %s.\n", VelmQtStringUtils::logText(url).constData(), why.constData());
+    VelmLogUTF8("Icon %s not taken: %s.\n", VelmQtStringUtils::logText(url).constData(), why);
   }
   fIconRefusalsUnsaid = 0;
 }

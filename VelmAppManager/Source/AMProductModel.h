@@ -3,10 +3,13 @@
 // first seen. Answers of the cloud session client's products job are merged by name and
 // year; each added or replaced entry gets its icon from the icon cache or through the
 // download manager (at most kMaxIconBytes within kIconTimeLimitMs; a longer or slower one is
-// stopped and leaves no icon). An icon is kept, in the entry and the icon cache, at most
-// AMIconCache::kIconSide pixels either way: downloaded bytes announcing more than
-// AMIconCache::kMaxIconPixels, or no image, are refused before they are decoded and leave
-// no icon. After each merge the icon cache keeps only the icons the entries name. A 60000 ms
+// stopped and leaves no icon). A body is decoded by the icon decoder (AMIconDecoder: a process
+// of its own, bounded by the kernel, on threads of the decoder's own), the download's icon
+// slot staying taken until then; an icon is kept, in the entry and the icon cache, at most
+// AMIconCache::kIconSide pixels either way. A picture the decoder refuses leaves no icon and
+// is remembered by the cache with its address and body digest: an address refused is not
+// fetched again, a body refused is not decoded again. After each merge the icon cache keeps
+// only the icons the entries name. A 60000 ms
 // timer fetches again when the catalogue was never loaded, is older than the age limit
 // (3600000 ms by default) or its last fetch failed, never while a fetch runs.
 //
@@ -16,8 +19,9 @@
 // a name and year stays, as for an older one: a later record of a release the answer listed
 // already mends nothing, so the same answer sent again changes nothing.
 //
-// Threads: buildAsync, onUpdateTimer and most lookups run on the GUI thread; merges and
-// icon completions run on Qt's global pool; the install thread and the installed-product
+// Threads: buildAsync, onUpdateTimer and most lookups run on the GUI thread; merges run on
+// Qt's global pool, download completions on the download manager's, decoded icons on the
+// decoder's threads; the install thread and the installed-product
 // scan call the lookups too. The entry list is guarded by the model mutex, and a merge
 // decides and replaces records under it; an entry's record and icon are guarded by the
 // entry's own lock (AMProduct), taken under the model mutex where both are held. Lookups
@@ -56,6 +60,7 @@
 class AMCloudAPI;
 class AMIconCache;
 class AMDownloadMgr;
+class AMIconDecoder;
 
 class AMProductModel : public QObject, public CBaseCore {
   Q_OBJECT
@@ -77,7 +82,7 @@ class AMProductModel : public QObject, public CBaseCore {
   // Tests build private models over their own client, icon cache and download manager;
   // null stands for the shared one.
   explicit AMProductModel(AMCloudAPI* cloud = nullptr, AMIconCache* cache = nullptr,
-                          AMDownloadMgr* downloads = nullptr);
+                          AMDownloadMgr* downloads = nullptr, AMIconDecoder* decoder = nullptr);
 
   // Verbosity: above 0 enables the text log lines.
   void setLogging(int level) { fLogging.store(level); }
@@ -183,9 +188,10 @@ class AMProductModel : public QObject, public CBaseCore {
   static bool useCachedIcon(AMProduct* entry, const CachedIcon& icon, int& result);
   // Queues the download of the entry's icon: the download manager's status.
   int queueIcon(AMProduct* entry);
-  // Completion of the download of the icon at url (pool thread).
-  void iconDownloaded(AMProduct* entry, const QString& url, const QString& key, int httpCode,
-                      const QByteArray& bytes);
+  // Completion of the download of the icon at url (pool thread): hands the body to the
+  // decoder, whose completion frees the manager's icon slot and keeps or refuses the icon.
+  void iconDownloaded(const CoreRef<AMProduct>& entry, const QString& url, const QString& key, int httpCode,
+                      const QByteArray& bytes, AMDownloadMgr* manager);
   qint64 now() const;
   // With fFetchLock held: starts the products job of a new fetch number, the loading flag
   // set: 0, or the client's status with the flag cleared.
@@ -193,13 +199,15 @@ class AMProductModel : public QObject, public CBaseCore {
   AMIconCache* cache() const;
   // Says in the log that the icon at url was refused and why: the first of a period, then
   // the next one after it with the count of those left unsaid.
-  void noteIconRefused(const QString& url, int refusal);
+  void noteIconRefused(const QString& url, const char* why);
   // Null before the shared manager is started.
   AMDownloadMgr* downloads() const;
+  AMIconDecoder* decoder() const;
 
   AMCloudAPI* fCloud;         // null: the shared client
   AMIconCache* fCache;        // null: the shared icon cache
   AMDownloadMgr* fDownloads;  // null: the shared manager
+  AMIconDecoder* fDecoder;    // null: the shared decoder
 
   std::atomic<int> fLogging{0};
   std::atomic<bool> fLoading{false};

@@ -25,6 +25,7 @@
 #include "AMDownloadMgr.h"
 #include "AMDownloadRec.h"
 #include "VelmCore/CBaseCore.h"
+#include "VelmCore/VelmErrorStatus.h"
 #include "LogCapture.h"
 #include "ResidentMemory.h"
 #include "TestHttpServer.h"
@@ -744,6 +745,68 @@ TEST_F(AMDownloadMgrTest, IconsThatNeverEndDelayNoInstallerAndFillTheirSlotOnlyA
   EXPECT_EQ(Paths(), paths);
   for (size_t n = 1; n < stalled.size(); ++n) EXPECT_TRUE(fManager->cancel(stalled[n]));
   ASSERT_TRUE(fDone.WaitFor(2 + stalled.size()));
+}
+
+// An icon whose work goes on after its transfer (its decoding) keeps its slot until it is
+// released: the icons queued next wait for that, an installer does not.
+TEST_F(AMDownloadMgrTest, IconsThatKeepTheirSlotHoldItUntilReleasedAndNoInstallerWaits) {
+  VelmTest::HttpReply icon;
+  icon.body = "icon";
+  ASSERT_TRUE(fServer.SetRoute("GET", "/icon", icon));
+  VelmTest::HttpReply installer;
+  installer.body = "installer";
+  ASSERT_TRUE(fServer.SetRoute("GET", "/installer", installer));
+  const auto makeIcon = [&](int n) {
+    AMDownloadRec* rec = Make(Url("/icon") + "?n=" + QString::number(n));
+    rec->slot = AMDownloadRec::Slot::kIcon;
+    rec->keepsSlot = true;
+    return rec;
+  };
+  for (int n = 0; n < AMDownloadMgr::kIconsAtOnce; ++n) ASSERT_EQ(fManager->queue(makeIcon(n)), 0);
+  ASSERT_TRUE(fDone.WaitFor(AMDownloadMgr::kIconsAtOnce));
+  AMDownloadRec* next = makeIcon(AMDownloadMgr::kIconsAtOnce);
+  ASSERT_EQ(fManager->queue(next), 0);
+  AMDownloadRec* body = Make(Url("/installer"));
+  ASSERT_EQ(fManager->queue(body), 0);
+  ASSERT_TRUE(fDone.WaitFor(AMDownloadMgr::kIconsAtOnce + 1)) << "the installer waited for the icons";
+  EXPECT_EQ(fDone.All().back().rec, body);
+  EXPECT_FALSE(next->started.load()) << "an icon started while every icon slot was kept";
+  EXPECT_TRUE(fManager->waitsBehindAnother(next) || fManager->contains(next->url));
+
+  fManager->releaseSlot(AMDownloadRec::Slot::kIcon);
+  ASSERT_TRUE(fDone.WaitFor(AMDownloadMgr::kIconsAtOnce + 2)) << "the slot released was not taken";
+  EXPECT_EQ(fDone.All().back().rec, next);
+  for (int n = 0; n < AMDownloadMgr::kIconsAtOnce; ++n) fManager->releaseSlot(AMDownloadRec::Slot::kIcon);
+}
+
+// Shutdown waits for a completion within its bound only, and says so.
+TEST_F(AMDownloadMgrTest, ShutdownWaitsForACompletionOnlyWithinItsBound) {
+  VelmTest::HttpReply reply;
+  reply.body = "body";
+  ASSERT_TRUE(fServer.SetRoute("GET", "/held", reply));
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false;
+  bool released = false;
+  auto rec = CoreRef<AMDownloadRec>::Adopt(new AMDownloadRec(Url("/held"), [&](AMDownloadRec*) {
+    std::unique_lock<std::mutex> lock(mutex);
+    entered = true;
+    changed.notify_all();
+    changed.wait_for(lock, kWait, [&] { return released; });
+  }));
+  ASSERT_EQ(fManager->queue(rec.get()), 0);
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, kWait, [&] { return entered; }));
+  }
+  EXPECT_EQ(fManager->shutdown(), kVelmErrCannotOperate) << "shutdown waited for the completion";
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+  ASSERT_EQ(AMDownloadMgr::intialize(), 0);
+  EXPECT_EQ(fManager->shutdown(), 0);
 }
 
 TEST_F(AMDownloadMgrTest, ShutdownCancelsTheRunningRequestAndKeepsTheWaitingOnes) {

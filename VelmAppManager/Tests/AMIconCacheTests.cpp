@@ -1,7 +1,7 @@
-// The icon cache: what decode takes from a service's bytes (bounded by the pixels they
-// announce, before anything is decoded, and kept at a row's size), what load takes from
-// the folder, and the folder's bound as a whole: the least recently used icon goes first,
-// only the icons named are kept, and the bound holds after a restart.
+// The icon cache: what load takes from the folder (only the pixels it encoded itself, at a
+// 64 x 64 icon's cost whatever a file holds), the icons it remembers as refused, and the
+// folder's bound as a whole: the least recently used icon goes first, only the icons named
+// are kept, and the bound holds after a restart.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -9,11 +9,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <string>
 #include <vector>
 
 #include "AMIconCache.h"
+#include "AMUtils.h"
+#include "VelmCore/VelmErrorStatus.h"
+#include "CraftedIcons.h"
 #include "HeapMeter.h"
 #include "IconTestSupport.h"
 #include "TestRoot.h"
@@ -23,15 +27,6 @@ namespace {
 
 using Cache = AMIconCache;
 
-QByteArray Jpeg(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(Qt::darkBlue);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPEG");
-  return bytes;
-}
 
 VelmQtPath FreshBase(const std::string& name) {
   const std::string base = VelmTest::TestRoot() + "/icon-cache-" + name;
@@ -44,41 +39,13 @@ using IconTest::FolderCharge;
 
 QString Key(int n) { return QStringLiteral("icon-%1").arg(n); }
 
-TEST(AMIconCacheDecode, TakesAnIconWithinItsPixelsAtARowsSizeAndRefusesTheRestBeforeDecoding) {
-  const struct {
-    const char* what;
-    QByteArray bytes;
-    Cache::t_Refusal refusal;
-    QSize size;  // of the icon taken
-  } cases[] = {
-      {"a small PNG", IconTest::SolidPng(16), Cache::kTaken, {16, 16}},
-      {"a wide PNG", IconTest::SolidPng(300, 150), Cache::kTaken, {64, 32}},
-      {"a PNG of the most pixels taken", IconTest::SolidPng(1024), Cache::kTaken, {64, 64}},
-      {"one column more", IconTest::SolidPng(1025, 1024), Cache::kTooManyPixels, {0, 0}},
-      {"a PNG of 5,600 x 5,600", IconTest::SolidPng(5600), Cache::kTooManyPixels, {0, 0}},
-      {"a PNG of 20,000 x 20,000", IconTest::SolidPng(20000), Cache::kTooManyPixels, {0, 0}},
-      {"a JPEG", Jpeg(200, 100), Cache::kTaken, {64, 32}},
-      {"a JPEG of 2,000 x 2,000", Jpeg(2000, 2000), Cache::kTooManyPixels, {0, 0}},
-      {"bytes that are no image", QByteArray(4 << 20, 'x'), Cache::kNoImage, {0, 0}},
-      {"no bytes", QByteArray(), Cache::kNoImage, {0, 0}},
-      {"a PNG header announcing pixels that never come", IconTest::SolidPng(300, 150).left(33), Cache::kNoImage, {0, 0}},
-  };
-  ASSERT_LT(IconTest::SolidPng(20000).size(), 4 << 20) << "sent whole within an icon's byte bound";
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    VelmTest::HeapPeak peak;
-    QImage icon;
-    EXPECT_EQ(Cache::decode(c.bytes, Cache::kMaxIconPixels, icon), c.refusal);
-    EXPECT_EQ(icon.size(), c.size);
-    if (!icon.isNull()) {
-      EXPECT_EQ(icon.format(), QImage::Format_ARGB32_Premultiplied);
-    }
-    // What decoding costs is bounded by the pixels taken: at most 1024 x 1024 of 4 bytes,
-    // and nothing for what is refused.
-    if (VelmTest::HeapPeak::Works()) {
-      EXPECT_LT(peak.Bytes(), c.refusal == Cache::kTooManyPixels ? (1 << 20) : (12 << 20));
-    }
-  }
+// A file of the cache's own header over the pixels given.
+QByteArray OwnIconFile(quint32 width, quint32 height, const QByteArray& pixels) {
+  QByteArray file("VIc1", 4);
+  char size[8];
+  qToLittleEndian<quint32>(width, size);
+  qToLittleEndian<quint32>(height, size + 4);
+  return file + QByteArray(size, 8) + pixels;
 }
 
 TEST(AMIconCache, KeepsOnlyItsOwnSmallPngsAndSaysWhatItHolds) {
@@ -88,7 +55,7 @@ TEST(AMIconCache, KeepsOnlyItsOwnSmallPngsAndSaysWhatItHolds) {
   const VelmQtPath folder = cache->folder();
   EXPECT_EQ(QFileInfo(folder.path()).fileName(), QStringLiteral("Icons"));
 
-  // A save keeps a PNG of a row's size, whatever it was given.
+  // A save keeps an icon of a row's size, whatever it was given.
   QImage large(500, 250, QImage::Format_ARGB32);
   large.fill(Qt::red);
   ASSERT_EQ(cache->save(Key(1), large), 0);
@@ -107,9 +74,14 @@ TEST(AMIconCache, KeepsOnlyItsOwnSmallPngsAndSaysWhatItHolds) {
   } strangers[] = {
       {"a PNG larger than a row", IconTest::SolidPng(5600)},
       {"a PNG past the file bound", IconTest::SolidPng(64) + QByteArray(Cache::kMaxFileBytes, '\0')},
-      {"a JPEG", Jpeg(32, 32)},
+      {"a JPEG", IconTest::SolidJpeg(32, 32)},
       {"bytes that are no image", QByteArray(4096, 'x')},
+      {"a PNG of a row's size with text chunks of 8 MB each", CraftedIcons::TextChunksPng(6)},
+      {"a file of its own header whose pixels run on", OwnIconFile(1, 1, CraftedIcons::DeflatedZeros(64 << 20))},
+      {"a file of its own header whose pixels end early", OwnIconFile(64, 64, CraftedIcons::DeflatedZeros(4))},
+      {"a file of its own header over 64 x 64", OwnIconFile(65, 1, CraftedIcons::DeflatedZeros(260))},
   };
+  ASSERT_LE(CraftedIcons::TextChunksPng(6).size(), Cache::kMaxFileBytes);
   int n = 10;
   for (const auto& stranger : strangers) {
     SCOPED_TRACE(stranger.what);
@@ -135,10 +107,11 @@ TEST(AMIconCache, StaysWithinItsBoundTheLeastRecentlyUsedGoingFirstAfterARestart
   auto cache = CoreRef<Cache>::Adopt(new Cache());
   ASSERT_EQ(cache->initialize(base), 0);
   const VelmQtPath folder = cache->folder();
-  // Noise does not compress: each icon takes 5 blocks.
-  QImage noise;
-  ASSERT_EQ(Cache::decode(IconTest::NoisePng(64), Cache::kMaxIconPixels, noise), Cache::kTaken);
-  constexpr qint64 kBound = 40 * Cache::kBlockBytes;
+  // Noise barely compresses: each icon takes several blocks, eight of them the bound.
+  const QImage noise = QImage::fromData(IconTest::NoisePng(64)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const qint64 kIcon = Cache::charge(Cache::encode(noise).size());
+  ASSERT_GE(kIcon, 4 * Cache::kBlockBytes);
+  const qint64 kBound = 8 * kIcon;
   cache->setMaxTotalBytes(kBound);
   QImage icon;
   bool cached = false;
@@ -152,7 +125,7 @@ TEST(AMIconCache, StaysWithinItsBoundTheLeastRecentlyUsedGoingFirstAfterARestart
   }
   ASSERT_EQ(cache->load(Key(0), icon, cached), 0);
   EXPECT_TRUE(cached) << "the one in use stays";
-  EXPECT_EQ(cache->totalBytes(), 40 * Cache::kBlockBytes);
+  EXPECT_EQ(cache->totalBytes(), kBound);
   for (int n = 1; n < 30; ++n) {
     bool held = false;
     ASSERT_EQ(cache->exists(Key(n), held), 0);
@@ -173,7 +146,7 @@ TEST(AMIconCache, StaysWithinItsBoundTheLeastRecentlyUsedGoingFirstAfterARestart
   auto restarted = CoreRef<Cache>::Adopt(new Cache());
   ASSERT_EQ(restarted->initialize(base), 0);
   restarted->setMaxTotalBytes(kBound);
-  EXPECT_EQ(restarted->totalBytes(), 40 * Cache::kBlockBytes);
+  EXPECT_EQ(restarted->totalBytes(), kBound);
   ASSERT_EQ(restarted->save(Key(30), noise), 0);
   EXPECT_LE(FolderCharge(folder), kBound);
   EXPECT_FALSE(QFileInfo::exists(killedSave));
@@ -184,9 +157,9 @@ TEST(AMIconCache, StaysWithinItsBoundTheLeastRecentlyUsedGoingFirstAfterARestart
   EXPECT_TRUE(held);
 
   // A smaller bound trims at once.
-  restarted->setMaxTotalBytes(10 * Cache::kBlockBytes);
-  EXPECT_LE(FolderCharge(folder), 10 * Cache::kBlockBytes);
-  EXPECT_EQ(restarted->totalBytes(), 10 * Cache::kBlockBytes);
+  restarted->setMaxTotalBytes(2 * kIcon);
+  EXPECT_LE(FolderCharge(folder), 2 * kIcon);
+  EXPECT_EQ(restarted->totalBytes(), 2 * kIcon);
 }
 
 TEST(AMIconCache, RetainKeepsOnlyTheIconsNamed) {
@@ -213,6 +186,56 @@ TEST(AMIconCache, RetainKeepsOnlyTheIconsNamed) {
   EXPECT_EQ(bare->load(Key(1), none, cached), 0);
   EXPECT_FALSE(cached);
   EXPECT_NE(bare->save(Key(1), icon), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A refused icon is remembered by its address and its body, after a restart too, within the
+// list's bound (the oldest forgotten first); the list counts in the folder's bound.
+TEST(AMIconCache, RemembersTheIconsRefusedWithinItsBound) {
+  const VelmQtPath base = FreshBase("refused");
+  auto cache = CoreRef<Cache>::Adopt(new Cache());
+  ASSERT_EQ(cache->initialize(base), 0);
+  const auto key = [](int n) { return QString::fromLatin1(AMUtils::createAssetKey(QStringLiteral("https://x.invalid/%1").arg(n))); };
+  const auto body = [](int n) { return Cache::bodyDigest(QByteArray::number(n)); };
+  EXPECT_FALSE(cache->refusedAddress(key(0)));
+  ASSERT_EQ(cache->refuse(key(0), body(0)), 0);
+  EXPECT_TRUE(cache->refusedAddress(key(0)));
+  EXPECT_TRUE(cache->refusedBody(body(0)));
+  EXPECT_FALSE(cache->refusedAddress(key(1)));
+  EXPECT_FALSE(cache->refusedBody(body(1)));
+  EXPECT_EQ(cache->totalBytes(), Cache::kBlockBytes);
+  // What is no digest is never written.
+  EXPECT_EQ(cache->refuse(QStringLiteral("a b\nc"), body(1)), kVelmErrBadParameter);
+  EXPECT_EQ(cache->refuse(key(1), "short"), kVelmErrBadParameter);
+  // The same refusal again changes nothing.
+  ASSERT_EQ(cache->refuse(key(0), body(0)), 0);
+
+  for (int n = 1; n < Cache::kMaxRefused + 5; ++n) ASSERT_EQ(cache->refuse(key(n), body(n)), 0);
+  const QString list = cache->folder().path() + "/" + Cache::kRefusedName;
+  EXPECT_LE(QFileInfo(list).size(), Cache::kMaxRefused * Cache::kRefusedLineBytes);
+  EXPECT_EQ(FolderCharge(cache->folder()), cache->totalBytes());
+  // A line that is not the cache's own is passed over at the next start; one more line
+  // than the bound, and the oldest goes.
+  QFile file(list);
+  ASSERT_TRUE(file.open(QIODevice::Append));
+  file.write("not a line of ours\n" + key(9999).toLatin1() + " " + body(9999) + "\n");
+  file.close();
+
+  auto restarted = CoreRef<Cache>::Adopt(new Cache());
+  ASSERT_EQ(restarted->initialize(base), 0);
+  for (int n : {0, 5}) {
+    EXPECT_FALSE(restarted->refusedAddress(key(n))) << n << " was forgotten";
+    EXPECT_FALSE(restarted->refusedBody(body(n))) << n;
+  }
+  for (int n : {6, 300, Cache::kMaxRefused + 4, 9999}) {
+    EXPECT_TRUE(restarted->refusedAddress(key(n))) << n;
+    EXPECT_TRUE(restarted->refusedBody(body(n))) << n;
+  }
+  EXPECT_EQ(restarted->retain({}), 0) << "the list is no icon";
+  EXPECT_TRUE(QFileInfo::exists(list));
 }
 
 }  // namespace

@@ -333,10 +333,8 @@ TEST_F(AMProductModelTest, LookupsAnswerWhileAMergeReadsAnIconFromTheCache) {
   EXPECT_TRUE(answered) << "a lookup waited for the merge's cache read";
   EXPECT_EQ(merged.load(), -1);  // still reading
 
-  QBuffer png;
-  png.open(QIODevice::WriteOnly);
-  ASSERT_TRUE(SolidIcon().save(&png, "PNG"));
-  const QByteArray bytes = png.data();
+  // An icon file as the cache writes it.
+  const QByteArray bytes = AMIconCache::encode(SolidIcon());
   EXPECT_EQ(::write(writer, bytes.constData(), size_t(bytes.size())), bytes.size());
   ::close(writer);
   merge.join();
@@ -916,8 +914,8 @@ TEST_F(AMProductModelCloudTest, TheIconCacheStaysWithinItsBoundWhateverTheIconsA
   EXPECT_EQ(server.Requests().size(), products.size());
   check(fModel.get(), AMIconCache::sharedInstance());
 
-  // The next start: the pictures come from the cache, the rest is asked for again and again
-  // not kept.
+  // The next start: the pictures come from the cache, the rest was refused and is asked for
+  // no more.
   ASSERT_TRUE(server.ClearRequests());
   auto icons = CoreRef<AMIconCache>::Adopt(new AMIconCache());
   ASSERT_EQ(icons->initialize(fCacheBase), 0);
@@ -925,8 +923,7 @@ TEST_F(AMProductModelCloudTest, TheIconCacheStaysWithinItsBoundWhateverTheIconsA
   restarted->updateTimer().stop();
   EXPECT_EQ(restarted->loadProducts(products), 0);
   ASSERT_TRUE(WaitUntil(Settled(restarted.get()), 4 * kWaitMs));
-  for (const auto& request : server.Requests()) EXPECT_EQ(request.path, "/junk.png");
-  EXPECT_EQ(server.Requests().size(), 160u);
+  EXPECT_EQ(server.Requests().size(), 0u);
   check(restarted.get(), icons.get());
 
   // An entry that names another icon now lets its old one go.

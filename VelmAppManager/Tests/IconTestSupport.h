@@ -2,7 +2,7 @@
 // Test helpers for icons: PNG files of any dimensions that cost little to make and to send
 // (one opaque colour, its rows filtered to zeros, compressed as runs: a 20,000 x 20,000
 // picture, 1.6 GB decoded, is a file of about 1.5 MB), and a PNG of noise that barely
-// compresses (its bytes are its pixels).
+// compresses (its bytes are its pixels); a JPEG of one colour.
 #include <zlib.h>
 
 #include <QBuffer>
@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "AMIconCache.h"
+#include "CraftedIcons.h"
 #include "VelmQtPath.h"
 
 namespace IconTest {
@@ -29,17 +30,17 @@ inline qint64 FolderCharge(const VelmQtPath& folder) {
   return total;
 }
 
-inline void AppendChunk(QByteArray& png, const char* type, const QByteArray& data) {
-  char length[4];
-  qToBigEndian<quint32>(static_cast<quint32>(data.size()), length);
-  png.append(length, 4);
-  const QByteArray body = QByteArray(type, 4) + data;
-  png += body;
-  char crc[4];
-  qToBigEndian<quint32>(
-      static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), static_cast<uInt>(body.size()))),
-      crc);
-  png.append(crc, 4);
+inline void AppendChunk(QByteArray& png, const char* type, const QByteArray& data) { CraftedIcons::Chunk(png, type, data); }
+
+// A JPEG of width x height pixels of one colour.
+inline QByteArray SolidJpeg(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::darkBlue);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG");
+  return bytes;
 }
 
 // A PNG of width x height opaque pixels of one colour, 8 bits a channel (RGBA). Made once

@@ -1,0 +1,353 @@
+#include "AMIconDecoder.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMutexLocker>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "VelmCore/VelmErrorStatus.h"
+#include "VelmCore/VelmLog.h"
+
+extern char** environ;
+
+const QString AMIconDecoder::kProgramName = QStringLiteral("VelmIconDecoder");
+
+namespace {
+
+constexpr qint64 kMaxReplyBytes = AMIconDecoder::kReplyHeaderBytes + qint64(4) * AMIconDecoder::kIconSide * AMIconDecoder::kIconSide;
+
+QMutex& ProgramLock() {
+  static QMutex lock;
+  return lock;
+}
+
+QString& ProgramPath() {
+  static QString path;  // under ProgramLock
+  return path;
+}
+
+uint32_t Little(const char* bytes) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[i]);
+  return value;
+}
+
+void SetLimit(int resource, rlim_t soft, rlim_t hard) {
+  const rlimit limit{soft, hard};
+  ::setrlimit(resource, &limit);
+}
+
+// The decoder between fork and exec: only async-signal-safe calls. Its standard input and
+// output are the socket, its error output /dev/null; every descriptor above them is closed at
+// the exec; its limits are set before the program maps anything.
+[[noreturn]] void RunDecoder(int socket, const char* program) {
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &standard, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0 || ::dup2(socket, STDIN_FILENO) < 0 || ::dup2(socket, STDOUT_FILENO) < 0 ||
+      ::dup2(null, STDERR_FILENO) < 0)
+    ::_exit(127);
+  SetLimit(RLIMIT_CORE, 0, 0);
+  // A sanitised decoder reserves terabytes of shadow memory: only its processor time and wall
+  // time bound it (such builds are tests alone).
+#ifndef VELM_ICON_DECODER_SANITIZED
+  SetLimit(RLIMIT_AS, AMIconDecoder::kAddressSpaceBytes, AMIconDecoder::kAddressSpaceBytes);
+#endif
+  SetLimit(RLIMIT_CPU, AMIconDecoder::kProcessorSeconds, AMIconDecoder::kProcessorSeconds + 1);
+  SetLimit(RLIMIT_NOFILE, AMIconDecoder::kOpenFiles, AMIconDecoder::kOpenFiles);
+#ifdef SYS_close_range
+  if (::syscall(SYS_close_range, 3U, ~0U, 4U /* CLOSE_RANGE_CLOEXEC */) != 0)
+#endif
+    for (int fd = 3; fd < 65536; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  char* const argv[] = {const_cast<char*>(program), nullptr};
+  ::execve(program, argv, environ);
+  ::_exit(127);
+}
+
+// Starts program on a new socket whose other end goes to out (non-blocking, close-on-exec):
+// its pid, or -1.
+pid_t StartDecoder(const QByteArray& program, int& out) {
+  out = -1;
+  int ends[2] = {-1, -1};
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return -1;
+  // No handler of this process runs in the child: every signal is blocked across the fork,
+  // and the child sets them to their defaults before unblocking.
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  const pid_t child = ::fork();
+  if (child == 0) RunDecoder(ends[1], program.constData());
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ::close(ends[1]);
+  if (child < 0) {
+    ::close(ends[0]);
+    return -1;
+  }
+  ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+  out = ends[0];
+  return child;
+}
+
+}  // namespace
+
+const char* AMIconDecoder::describe(t_Outcome outcome) {
+  switch (outcome) {
+    case kTaken: return "taken";
+    case kNotPngOrJpeg: return "it is neither PNG nor JPEG";
+    case kTooManyPixels: return "it announces more than 1048576 pixels";
+    case kNoImage: return "it is no image";
+    case kTooLong: return "it is longer than 4194304 bytes";
+    case kFailed: return "its decoder crashed or passed a limit";
+    case kTimedOut: return "its decoder did not answer in time";
+    case kBadReply: return "its decoder answered something else";
+    case kUnavailable: return "no decoder could be started";
+    case kBusy: return "too many icons wait for a decoder";
+    case kStopped: return "the application is ending";
+  }
+  return "unknown";
+}
+
+AMIconDecoder* AMIconDecoder::sharedInstance() {
+  static AMIconDecoder* const instance = new AMIconDecoder();
+  return instance;
+}
+
+AMIconDecoder::AMIconDecoder() {
+  if (::pipe2(fStopPipe, O_CLOEXEC | O_NONBLOCK) != 0) fStopPipe[0] = fStopPipe[1] = -1;
+}
+
+AMIconDecoder::~AMIconDecoder() {
+  // A thread that did not end in time is left with what it uses (it ends with the process);
+  // only the handles of ended ones are freed.
+  bool ended = true;
+  for (std::unique_ptr<QThread>& thread : fThreads) {
+    if (!thread->isFinished()) {
+      ended = false;
+      (void)thread.release();
+    }
+  }
+  if (!ended) return;
+  for (const int fd : fStopPipe) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+void AMIconDecoder::setProgram(const QString& path) {
+  QMutexLocker lock(&ProgramLock());
+  ProgramPath() = path;
+}
+
+QString AMIconDecoder::program() {
+  QMutexLocker lock(&ProgramLock());
+  if (!ProgramPath().isEmpty()) return ProgramPath();
+  return QCoreApplication::applicationDirPath() + QLatin1Char('/') + kProgramName;
+}
+
+void AMIconDecoder::decode(QByteArray bytes, Done done) {
+  {
+    QMutexLocker lock(&fLock);
+    if (!fStopped && static_cast<int>(fWaiting.size()) < kMaxWaiting) {
+      fWaiting.push_back({std::move(bytes), std::move(done)});
+      if (fThreads.empty()) {
+        for (int i = 0; i < kDecodersAtOnce; ++i) {
+          fThreads.emplace_back(QThread::create([this] { work(); }));
+          fThreads.back()->setObjectName(QStringLiteral("Icon decoder"));
+          fThreads.back()->start();
+        }
+      }
+      fWake.wakeOne();
+      return;
+    }
+  }
+  const bool stopped = [this] {
+    QMutexLocker lock(&fLock);
+    return fStopped;
+  }();
+  if (done) done(stopped ? kStopped : kBusy, QImage());
+}
+
+int AMIconDecoder::pending() {
+  QMutexLocker lock(&fLock);
+  return static_cast<int>(fWaiting.size()) + fBusy;
+}
+
+void AMIconDecoder::work() {
+  for (;;) {
+    Job job;
+    {
+      QMutexLocker lock(&fLock);
+      // Woken by decode and by shutdown, whichever comes.
+      while (fWaiting.empty() && !fStopped) fWake.wait(&fLock);
+      if (fStopped) return;
+      job = std::move(fWaiting.front());
+      fWaiting.pop_front();
+      ++fBusy;
+    }
+    QImage icon;
+    const t_Outcome outcome = decodeInProcess(program(), job.bytes, kWallMs, icon, fStopPipe[0]);
+    job.bytes = QByteArray();
+    if (job.done) job.done(outcome, icon);
+    QMutexLocker lock(&fLock);
+    --fBusy;
+  }
+}
+
+int AMIconDecoder::shutdown() {
+  std::deque<Job> waiting;
+  std::vector<QThread*> threads;
+  {
+    QMutexLocker lock(&fLock);
+    fStopped = true;
+    waiting.swap(fWaiting);
+    for (const std::unique_ptr<QThread>& thread : fThreads) threads.push_back(thread.get());
+    fWake.wakeAll();
+  }
+  // Every decoding thread's wait ends: its decoder is killed.
+  if (fStopPipe[1] >= 0) {
+    const char byte = 's';
+    while (::write(fStopPipe[1], &byte, 1) < 0 && errno == EINTR) {
+    }
+  }
+  for (Job& job : waiting) {
+    if (job.done) job.done(kStopped, QImage());
+  }
+  QDeadlineTimer deadline(kShutdownWaitMs);
+  bool ended = true;
+  for (QThread* thread : threads) ended = thread->wait(deadline) && ended;
+  if (!ended) {
+    VelmLogUTF8("An icon decoder thread did not end within %d ms.\n", kShutdownWaitMs);
+    return VELM_TRAIL(kVelmErrCannotOperate);
+  }
+  return kVelmNoErr;
+}
+
+QImage AMIconDecoder::iconOfReply(const QByteArray& reply) {
+  if (reply.size() < kReplyHeaderBytes || !reply.startsWith("VIC1")) return QImage();
+  const uint32_t width = Little(reply.constData() + 4);
+  const uint32_t height = Little(reply.constData() + 8);
+  if (width < 1 || height < 1 || width > kIconSide || height > kIconSide) return QImage();
+  if (reply.size() != kReplyHeaderBytes + qint64(4) * width * height) return QImage();
+  QImage icon(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32_Premultiplied);
+  if (icon.isNull()) return QImage();
+  const char* pixel = reply.constData() + kReplyHeaderBytes;
+  for (int y = 0; y < icon.height(); ++y) {
+    auto* line = reinterpret_cast<uint32_t*>(icon.scanLine(y));
+    for (int x = 0; x < icon.width(); ++x, pixel += 4) {
+      const uint32_t argb = Little(pixel);
+      // Premultiplied: no colour exceeds its alpha.
+      const uint32_t alpha = argb >> 24;
+      if (((argb >> 16) & 0xff) > alpha || ((argb >> 8) & 0xff) > alpha || (argb & 0xff) > alpha) return QImage();
+      line[x] = argb;
+    }
+  }
+  return icon;
+}
+
+AMIconDecoder::t_Outcome AMIconDecoder::decodeInProcess(const QString& program, const QByteArray& bytes, int wallMs,
+                                                        QImage& icon, int stopFd) {
+  icon = QImage();
+  int socket = -1;
+  const pid_t pid = StartDecoder(QFile::encodeName(program), socket);
+  if (pid < 0) {
+    VelmLogUTF8("The icon decoder could not be started (errno %d).\n", errno);
+    return kUnavailable;
+  }
+  QDeadlineTimer deadline(wallMs);
+  QByteArray reply;
+  qsizetype sent = 0;
+  bool replyEnded = false;
+  bool tooLong = false;
+  bool stopped = false;
+  if (bytes.isEmpty()) ::shutdown(socket, SHUT_WR);
+  // Until the answer has ended, or the wall time is up, or shutdown came.
+  while (!replyEnded && !tooLong) {
+    const qint64 left = deadline.remainingTime();
+    if (left == 0) break;
+    pollfd looks[2] = {{socket, static_cast<short>(POLLIN | (sent < bytes.size() ? POLLOUT : 0)), 0}, {stopFd, POLLIN, 0}};
+    const int ready = ::poll(looks, stopFd >= 0 ? 2 : 1, static_cast<int>(std::min<qint64>(left, 1000)));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    if (stopFd >= 0 && (looks[1].revents & POLLIN)) {
+      stopped = true;
+      break;
+    }
+    if (sent < bytes.size() && (looks[0].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      const ssize_t wrote = ::send(socket, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent),
+                                   MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (wrote > 0) {
+        sent += wrote;
+        if (sent == bytes.size()) ::shutdown(socket, SHUT_WR);
+      } else if (wrote < 0 && errno != EAGAIN && errno != EINTR) {
+        sent = bytes.size();  // it stopped reading: its answer says why
+      }
+    }
+    if (looks[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      char buffer[16384];
+      const ssize_t got = ::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (got > 0) {
+        reply.append(buffer, static_cast<qsizetype>(got));
+        tooLong = reply.size() > kMaxReplyBytes;
+      } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+        replyEnded = true;
+      }
+    }
+  }
+  ::close(socket);
+  // Its exit, within what is left of the wall time; then it is killed.
+  int status = 0;
+  pid_t reaped = 0;
+  while (!stopped && (reaped = ::waitpid(pid, &status, WNOHANG)) == 0 && deadline.remainingTime() != 0) {
+    pollfd look{stopFd, POLLIN, 0};
+    if (::poll(&look, stopFd >= 0 ? 1 : 0, 5) > 0 && (look.revents & POLLIN)) stopped = true;
+  }
+  t_Outcome outcome;
+  if (reaped != pid) {
+    ::kill(pid, SIGKILL);
+    VelmLogUTF8(stopped ? "Icon decoder %d killed: the application is ending.\n"
+                        : "Icon decoder %d killed: no answer within %d ms.\n",
+                static_cast<int>(pid), wallMs);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    outcome = stopped ? kStopped : kTimedOut;
+  } else if (WIFSIGNALED(status)) {
+    outcome = kFailed;
+  } else if (!WIFEXITED(status)) {
+    outcome = kFailed;
+  } else {
+    switch (WEXITSTATUS(status)) {
+      case 0:
+        icon = tooLong ? QImage() : iconOfReply(reply);
+        outcome = icon.isNull() ? kBadReply : kTaken;
+        break;
+      case 2: outcome = kNotPngOrJpeg; break;
+      case 3: outcome = kTooManyPixels; break;
+      case 4: outcome = kNoImage; break;
+      case 5: outcome = kTooLong; break;
+      case 127: outcome = kUnavailable; break;  // no exec
+      default: outcome = kFailed; break;
+    }
+    if (outcome != kTaken && !reply.isEmpty()) outcome = kBadReply;  // a refusal says nothing on its output
+  }
+  return outcome;
+}

@@ -1,0 +1,115 @@
+#pragma once
+// Makes row icons of a service's pictures where the kernel bounds what they cost: each picture
+// is decoded by a process of its own, the program VelmIconDecoder beside the application's
+// executable, started with a limit on its address space (kAddressSpaceBytes), its processor
+// time (kProcessorSeconds), its open files (kOpenFiles) and no core file, and killed (SIGKILL,
+// logged) when kWallMs have passed since it started or at shutdown. The program takes PNG and
+// JPEG alone, known by their signature; it answers only with the icon's pixels (a header of
+// 12 bytes: "VIC1", width and height as 32-bit little-endian numbers, 1 to kIconSide each;
+// then width x height premultiplied ARGB32 pixels, 4 little-endian bytes each) and exit
+// status 0, or with an exit status that says why it refused. An answer is taken only when it
+// is exactly that; a process that crashes, is killed or answers anything else refuses that
+// picture and nothing else. The process gets the picture on its standard input and answers on
+// its standard output (one socket of ours, the only descriptor above its error output, which
+// is /dev/null); it holds nothing else of this process, runs with every signal at its default
+// and none blocked, and gets no argument.
+//
+// decode queues a picture (taken by value) for kDecodersAtOnce threads of this class's own,
+// so that no decoding ever holds a thread of the download manager or an installer's;
+// kMaxWaiting pictures wait at most (a longer queue refuses the next one with kBusy, which is
+// no verdict on the picture). Each completion runs once, on one of those threads, or, for
+// pictures still waiting at shutdown, on shutdown's thread with kStopped.
+//
+// Threads: decode, shutdown and the accessors are called from any thread. The lock guards the
+// queue, the stop flag and the thread list; nothing is taken inside it and no completion runs
+// under it. The wake pipe becomes readable at shutdown and ends every wait of a decoding
+// thread at once. shutdown is to be called before the decoder is destroyed (the shared one
+// lives until the process ends).
+#include <QByteArray>
+#include <QImage>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class AMIconDecoder {
+ public:
+  static const QString kProgramName;                            // "VelmIconDecoder"
+  static constexpr int kIconSide = 64;                          // the most either way
+  static constexpr qint64 kAddressSpaceBytes = qint64(256) << 20;  // the program alone maps about 80 MiB
+  static constexpr int kProcessorSeconds = 2;
+  static constexpr int kOpenFiles = 32;
+  static constexpr int kWallMs = 5000;
+  static constexpr int kDecodersAtOnce = 2;
+  static constexpr int kMaxWaiting = 64;
+  static constexpr int kShutdownWaitMs = 1500;  // the longest shutdown waits for its threads
+  static constexpr int kReplyHeaderBytes = 12;
+
+  // How a picture ended. The program's refusals first (its exit status 2 to 5), then those
+  // of this side.
+  enum t_Outcome : int {
+    kTaken = 0,
+    kNotPngOrJpeg,   // neither signature
+    kTooManyPixels,  // announces more than 1024 x 1024 pixels
+    kNoImage,        // does not decode
+    kTooLong,        // more than 4 MiB
+    kFailed,         // the process crashed, passed a limit or ended otherwise
+    kTimedOut,       // killed when its wall time was up
+    kBadReply,       // an answer that is not exactly an icon
+    kUnavailable,    // the program could not be started: no verdict on the picture
+    kBusy,           // the queue was full: no verdict on the picture
+    kStopped,        // shutdown came first: no verdict on the picture
+  };
+  // Whether an outcome is a verdict on the picture itself (it is refused).
+  static bool isRefusal(t_Outcome outcome) { return outcome != kTaken && outcome < kUnavailable; }
+  // A few words for the log.
+  static const char* describe(t_Outcome outcome);
+
+  using Done = std::function<void(t_Outcome, const QImage&)>;
+
+  static AMIconDecoder* sharedInstance();
+  AMIconDecoder();
+  ~AMIconDecoder();
+  AMIconDecoder(const AMIconDecoder&) = delete;
+  AMIconDecoder& operator=(const AMIconDecoder&) = delete;
+
+  // The program every decoder starts: kProgramName in the application's folder unless set.
+  static void setProgram(const QString& path);
+  static QString program();
+
+  // Queues bytes; done runs once (see the class comment).
+  void decode(QByteArray bytes, Done done);
+  // Kills the running decoders (each logged), ends the threads (waiting at most
+  // kShutdownWaitMs for them) and completes the waiting pictures with kStopped; a later decode
+  // completes at once with kStopped. 0, or 1003 when a thread did not end in time.
+  int shutdown();
+  // Pictures waiting or being decoded.
+  int pending();
+
+  // One picture decoded on the calling thread by a process of program, killed after wallMs or
+  // once stopFd (when not -1) becomes readable: the outcome, and the icon when taken.
+  static t_Outcome decodeInProcess(const QString& program, const QByteArray& bytes, int wallMs, QImage& icon,
+                                   int stopFd = -1);
+  // The icon an answer holds; null unless the answer is exactly one.
+  static QImage iconOfReply(const QByteArray& reply);
+
+ private:
+  struct Job {
+    QByteArray bytes;
+    Done done;
+  };
+  void work();
+
+  QMutex fLock;
+  QWaitCondition fWake;
+  std::deque<Job> fWaiting;  // under fLock
+  int fBusy = 0;             // under fLock: pictures being decoded
+  bool fStopped = false;     // under fLock
+  std::vector<std::unique_ptr<QThread>> fThreads;  // under fLock; started by the first decode
+  int fStopPipe[2] = {-1, -1};  // its read end becomes readable at shutdown
+};
