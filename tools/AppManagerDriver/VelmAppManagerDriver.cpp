@@ -960,8 +960,10 @@ class Driver : public QObject {
       };
     }
     if (cmd == QLatin1String("notes")) {
-      // Opens the Updates row's notes (again on a row built anew); answers with their text.
-      return [name, this](QJsonObject& out) {
+      // Opens the Updates row's notes (again on a row built anew); answers with their text,
+      // with "settled" once they have all reached the viewer.
+      const bool settled = c.value(QStringLiteral("settled")).toBool();
+      return [name, settled, this](QJsonObject& out) {
         AMMainWindow* window = Window();
         if (!window) return false;
         if (window->section() != 3) window->setSection(3);
@@ -973,7 +975,7 @@ class Driver : public QObject {
           fToggled = row;
           return false;
         }
-        if (notes->toPlainText().isEmpty()) return false;
+        if (notes->toPlainText().isEmpty() || (settled && row->notesPending())) return false;
         out[QStringLiteral("notes")] = notes->toPlainText();
         out[QStringLiteral("trayNotify")] = window->trayShowsNotify();
         return true;
