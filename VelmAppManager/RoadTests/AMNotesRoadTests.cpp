@@ -101,4 +101,30 @@ TEST_F(AMNotesRoad, NotesOfAnyShapeKeepTheWindowAnsweringAndHoldNoExit) {
   EXPECT_EQ(app.WaitExit(), 0);
 }
 
+// Notes whose read has not begun when Refresh and Exit come (the driver holds every read
+// five minutes): What's New shows them as plain text, Refresh keeps the window answering,
+// and Exit ends the application long before the read would, saying it left the read.
+TEST_F(AMNotesRoad, ARefreshAndExitAreNotHeldByNotesStillBeingRead) {
+  const QString notes = QStringLiteral("Faster **previews**\n\n- one\n- two\n");
+  ASSERT_TRUE(ServeManagerNotes(900000, notes));
+  Root root("notes-held");
+  root.UseMock(true);
+  App app;
+  ASSERT_TRUE(app.Start(root, {{"VELM_DRIVER_PING_MS", "50"}, {"VELM_DRIVER_NOTES_HOLD_MS", "300000"}}));
+  app.SignIn(false);
+  ASSERT_TRUE(WaitFor([&] { return app.Must(Cmd("state")).value("catalogueLoaded").toBool(); }));
+  const QJsonObject opened = app.Must({{"cmd", "notes"}, {"name", kManager}, {"settled", true}});
+  EXPECT_EQ(opened.value("notes").toString().trimmed(), notes.trimmed()) << "not the plain text";
+
+  app.Must(Cmd("stalls"));
+  app.Must(Cmd("refresh"));
+  const QJsonObject stalls = app.Must(Cmd("stalls"));
+  EXPECT_GT(stalls.value("pings").toInt(), 0);
+  EXPECT_LE(stalls.value("longestMs").toInt(), kLongestWaitMs);
+
+  ASSERT_TRUE(app.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
+  EXPECT_EQ(app.WaitExit(120), 0) << "Exit waited for the read";
+  EXPECT_NE(root.ReadLog().find("Release notes still being read at exit are left to end."), std::string::npos);
+}
+
 }  // namespace
