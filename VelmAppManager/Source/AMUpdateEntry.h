@@ -73,7 +73,7 @@ class AMUpdateEntry : public QWidget {
   // block, cut where a line may break. The first step is kFirstNotesStep; a step that took
   // longer than kNotesStepTime halves the next, one that took under a quarter of it doubles it.
   static constexpr qsizetype kNotesStep = 4096;
-  static constexpr qsizetype kFirstNotesStep = 512;
+  static constexpr qsizetype kFirstNotesStep = 128;
   static constexpr qsizetype kLeastNotesStep = 64;
   static constexpr int kNotesStepTime = 20;  // ms
   // Notes are read as Markdown only up to this length (UTF-16 units, nesting flattened):

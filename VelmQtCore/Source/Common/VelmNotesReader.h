@@ -32,9 +32,9 @@ class VELM_EXPORT VelmNotesReader : public QObject {
 
  public:
   struct Bounds {
-    std::chrono::milliseconds wait{20};       // the window's thread waits for a quick read
+    std::chrono::milliseconds wait{10};        // the window's thread waits for a quick read
     std::chrono::milliseconds deadline{1500};  // a read not done by then is dropped
-    std::chrono::milliseconds layout{20};     // a document whose layout took longer is dropped
+    std::chrono::milliseconds layout{8};       // a document whose layout took longer is dropped
   };
   // Makes the empty document the notes are read into; called on the read's thread.
   using MakeDocument = QTextDocument* (*)();
