@@ -536,6 +536,7 @@ TEST_F(AMUpdateListTest, NotesNotReadInTimeStayPlainAndALateReadIsDropped) {
     if (c.fault != kLayoutTooLong) {
       VelmNotesReader::setBeforeRead([gate] {
         std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->opened.notify_all();  // the test waits for the first read to be held
         if (gate->reads++ == 0) gate->opened.wait_for(lock, 60s, [&gate] { return gate->open; });
       });
     }
@@ -546,6 +547,8 @@ TEST_F(AMUpdateListTest, NotesNotReadInTimeStayPlainAndALateReadIsDropped) {
     row->toggleChangeText();
     if (c.fault != kLayoutTooLong) {
       EXPECT_TRUE(row->notesPending()) << "read at once";
+      std::unique_lock<std::mutex> lock(gate->mutex);
+      ASSERT_TRUE(gate->opened.wait_for(lock, 60s, [&gate] { return gate->reads > 0; })) << "the read never began";
     }
 
     switch (c.fault) {

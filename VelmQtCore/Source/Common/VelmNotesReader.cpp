@@ -5,6 +5,8 @@
 #include <QTextBlock>
 #include <QThread>
 
+#include <time.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -33,6 +35,13 @@ struct Registry {
     threads.erase(ended, threads.end());
   }
 };
+
+// The processor time this thread has taken.
+std::chrono::nanoseconds ThreadTime() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 // Never destroyed: a read left running at exit keeps its thread.
 Registry& TheRegistry() {
@@ -199,12 +208,13 @@ void ReadNotes(const std::shared_ptr<VelmNotesReader::Job>& job, QString markdow
     markdown = QString();
     bool fits = Clock::now() <= deadline && job->wanted();
     if (fits) {
-      QElapsedTimer clock;
-      clock.start();
+      // The processor time the layout takes, what the window's thread will spend again; the
+      // wall clock would count the other work of a loaded machine.
+      const std::chrono::nanoseconds start = ThreadTime();
       QAbstractTextDocumentLayout* layout = document->documentLayout();
       for (QTextBlock block = document->begin(); block.isValid() && fits; block = block.next()) {
         layout->blockBoundingRect(block);
-        fits = clock.elapsed() <= layoutBound.count() && job->wanted();
+        fits = ThreadTime() - start <= layoutBound && job->wanted();
       }
       // Its lines hold this thread's fonts, gone with it: the viewer lays it out again.
       document->setDocumentLayout(nullptr);

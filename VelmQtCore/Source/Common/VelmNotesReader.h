@@ -2,7 +2,7 @@
 // Release notes read as Markdown off the window's thread. Qt's reader cannot be stopped and
 // its time grows faster than the text in ways no count of the text foresees, so a thread of
 // the reader's own builds the document and lays it out at the viewer's width a block at a
-// time, timing the layout; the window's thread takes the document only when it was read
+// time, timing the layout (its processor time); the window's thread takes the document only when it was read
 // within the deadline and laid out within the layout's bound (what the viewer will spend
 // again when it shows it). Else the caller keeps what it shows meanwhile (the plain text).
 //
@@ -15,7 +15,6 @@
 // read on a QThread of its own, never a shared pool's, freed on the window's thread once it
 // has ended (one left running at exit is left to end). Locks: a job's (its result and
 // whether it is still wanted) and the settings' lock, never both at once.
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTextDocument>
@@ -34,7 +33,7 @@ class VELM_EXPORT VelmNotesReader : public QObject {
   struct Bounds {
     std::chrono::milliseconds wait{10};        // the window's thread waits for a quick read
     std::chrono::milliseconds deadline{1500};  // a read not done by then is dropped
-    std::chrono::milliseconds layout{8};       // a document whose layout took longer is dropped
+    std::chrono::milliseconds layout{8};       // a document whose layout took more processor time is dropped
   };
   // Makes the empty document the notes are read into; called on the read's thread.
   using MakeDocument = QTextDocument* (*)();
