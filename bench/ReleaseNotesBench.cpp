@@ -1,9 +1,12 @@
 // Opening What's New on an Updates row: the longest turn of the window's thread from the
 // click until the notes are in the viewer and laid out, for notes a service may send within
-// their 64 KiB bound against the same row opened on ordinary notes. Offscreen.
+// their 64 KiB bound against the same row opened on ordinary notes. Offscreen. Besides the
+// shapes found one by one, each family of Markdown is swept in length up to the Markdown
+// bound and to the notes' bound.
 //
 // Prints per shape the median over the repetitions of the longest turn and of the time
-// until the notes are whole, and the ratio of the longest turns, shape / ordinary notes.
+// until the notes are whole, the ratio of the longest turns, shape / ordinary notes, and
+// whether the notes ended as Markdown or as plain text.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

@@ -79,7 +79,12 @@ TEST_F(AMNotesRoad, NotesOfAnyShapeKeepTheWindowAnsweringAndHoldNoExit) {
   ASSERT_TRUE(app.Start(root, {{"VELM_DRIVER_PING_MS", "50"}}));
   app.SignIn(false);
   ASSERT_TRUE(WaitFor([&] { return app.Must(Cmd("state")).value("catalogueLoaded").toBool(); }));
+  // The Updates section built and its row's notes opened once on ordinary notes: what is
+  // measured below is the notes.
   int build = 900000;
+  ASSERT_TRUE(ServeManagerNotes(++build, QStringLiteral("Faster **previews**\n\n- one\n- two\n")));
+  app.Must(Cmd("refresh"));
+  app.Must({{"cmd", "notes"}, {"name", kManager}, {"settled", true}});
   for (const auto& shape : shapes) {
     SCOPED_TRACE(shape.name);
     ASSERT_TRUE(ServeManagerNotes(++build, shape.notes));

@@ -63,6 +63,13 @@ struct VelmNotesReader::Job {
     std::lock_guard<std::mutex> lock(mutex);
     return receiver != nullptr;
   }
+
+  // The document read, if any; the read is no longer wanted. Home's thread.
+  std::unique_ptr<QTextDocument> take() {
+    std::lock_guard<std::mutex> lock(mutex);
+    receiver = nullptr;
+    return std::move(document);
+  }
 };
 
 VelmNotesReader::VelmNotesReader(QObject* parent) : QObject(parent) {
@@ -105,7 +112,7 @@ bool VelmNotesReader::waitForAll(std::chrono::milliseconds bound) {
 namespace {
 
 // The read's thread: builds the document, lays it out a block at a time while within the
-// bound, and hands it to the job while the job still wants it. Everything it touches is its
+// bound (twice at most), and hands it to the job while the job still wants it. Everything it touches is its
 // own (the text, the document) or the job's and the registry's, which outlive it.
 void ReadNotes(const std::shared_ptr<VelmNotesReader::Job>& job, QString markdown,
                QTextDocument::MarkdownFeatures features, int width, VelmNotesReader::MakeDocument make,
@@ -153,12 +160,7 @@ std::unique_ptr<QTextDocument> VelmNotesReader::read(const QString& markdown, QT
     fDeadline.start(static_cast<int>(bounds.deadline.count()));
     return nullptr;
   }
-  std::unique_ptr<QTextDocument> document;
-  {
-    std::lock_guard<std::mutex> lock(job->mutex);
-    document = std::move(job->document);
-    job->receiver = nullptr;  // its queued call finds the job gone
-  }
+  std::unique_ptr<QTextDocument> document = job->take();  // its queued call finds the job gone
   fJob.reset();
   fDone = nullptr;
   return document;
@@ -166,12 +168,7 @@ std::unique_ptr<QTextDocument> VelmNotesReader::read(const QString& markdown, QT
 
 void VelmNotesReader::abandon() {
   if (!fJob) return;
-  std::unique_ptr<QTextDocument> late;  // freed here, on its thread
-  {
-    std::lock_guard<std::mutex> lock(fJob->mutex);
-    fJob->receiver = nullptr;
-    late = std::move(fJob->document);
-  }
+  const std::unique_ptr<QTextDocument> late = fJob->take();  // freed here, on its thread
   fJob.reset();
   fDone = nullptr;
   fDeadline.stop();
@@ -179,12 +176,7 @@ void VelmNotesReader::abandon() {
 
 void VelmNotesReader::collect(const std::shared_ptr<Job>& job) {
   if (job != fJob) return;  // a read dropped or taken at once
-  std::unique_ptr<QTextDocument> document;
-  {
-    std::lock_guard<std::mutex> lock(job->mutex);
-    document = std::move(job->document);
-    job->receiver = nullptr;
-  }
+  std::unique_ptr<QTextDocument> document = job->take();
   fJob.reset();
   fDeadline.stop();
   Done done = std::move(fDone);
@@ -206,10 +198,12 @@ void ReadNotes(const std::shared_ptr<VelmNotesReader::Job>& job, QString markdow
     document->setTextWidth(width);
     document->setMarkdown(markdown, features);
     markdown = QString();
-    bool fits = Clock::now() <= deadline && job->wanted();
-    if (fits) {
-      // The processor time the layout takes, what the window's thread will spend again; the
-      // wall clock would count the other work of a loaded machine.
+    bool fits = false;
+    // The processor time the layout takes, what the window's thread will spend again (the
+    // wall clock would count the other work of a loaded machine). A first layout that missed
+    // the bound may have spent it on loading the fonts this new thread had not: once more.
+    for (int tries = 0; tries < 2 && !fits && Clock::now() <= deadline && job->wanted(); ++tries) {
+      fits = true;
       const std::chrono::nanoseconds start = ThreadTime();
       QAbstractTextDocumentLayout* layout = document->documentLayout();
       for (QTextBlock block = document->begin(); block.isValid() && fits; block = block.next()) {
