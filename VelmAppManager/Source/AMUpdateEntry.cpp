@@ -37,6 +37,16 @@ class NotesDocument : public QTextDocument {
   QVariant loadResource(int, const QUrl&) override { return QVariant(); }
 };
 
+// A document for notes read as Markdown, wrapped as the viewer wraps its text (the reader
+// times its layout).
+QTextDocument* NewRenderedNotes() {
+  auto* document = new NotesDocument;
+  QTextOption wrapped = document->defaultTextOption();
+  wrapped.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);  // a QTextEdit's
+  document->setDefaultTextOption(wrapped);
+  return document;
+}
+
 constexpr QTextDocument::MarkdownFeatures kNotesMarkdown =
     QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML);
 
@@ -190,7 +200,7 @@ void AMUpdateEntry::showNotes() {
     // The viewer is as wide as the row at most; hidden, it has no width of its own yet.
     const int width = fUi->mChanges->isVisibleTo(this) ? fUi->mChanges->viewport()->width() : this->width();
     std::unique_ptr<QTextDocument> rendered = fReader.read(
-        markdown, kNotesMarkdown, width, [] { return static_cast<QTextDocument*>(new NotesDocument); },
+        markdown, kNotesMarkdown, width, &NewRenderedNotes,
         [this](std::unique_ptr<QTextDocument> late) {
           if (late && !fItem.gone()) showRendered(std::move(late));
         });

@@ -33,7 +33,7 @@ class VELM_EXPORT VelmNotesReader : public QObject {
   struct Bounds {
     std::chrono::milliseconds wait{10};        // the window's thread waits for a quick read
     std::chrono::milliseconds deadline{1500};  // a read not done by then is dropped
-    std::chrono::milliseconds layout{8};       // a document whose layout took more processor time is dropped
+    std::chrono::milliseconds layout{5};       // a document whose layout took more processor time is dropped
   };
   // Makes the empty document the notes are read into; called on the read's thread.
   using MakeDocument = QTextDocument* (*)();
