@@ -62,7 +62,8 @@ QString Filled(const QString& unit, qsizetype length, const QString& head = {}) 
 
 // A table as wide as columns, one cell written in each of its rows, up to the length.
 QString WideTable(int columns, qsizetype length) {
-  const QString head = "|" + QStringLiteral("h|").repeated(columns) + "\n|" + QStringLiteral("-|").repeated(columns) + "\n";
+  const QString head =
+      "|" + QStringLiteral("h|").repeated(columns) + "\n|" + QStringLiteral("-|").repeated(columns) + "\n";
   return Padded(head, QStringLiteral("|x|\n"), length);
 }
 

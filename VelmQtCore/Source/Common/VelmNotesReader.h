@@ -2,14 +2,16 @@
 // Release notes read as Markdown off the window's thread. Qt's reader cannot be stopped and
 // its time grows faster than the text in ways no count of the text foresees, so a thread of
 // the reader's own builds the document and lays it out at the viewer's width a block at a
-// time, timing the layout (its processor time); the window's thread takes the document only when it was read
-// within the deadline and laid out within the layout's bound (what the viewer will spend
-// again when it shows it). Else the caller keeps what it shows meanwhile (the plain text).
+// time, timing the layout in processor time; the window's thread takes the document only
+// when it was read within the deadline and laid out within the layout's bound (the viewer
+// spends a few times that again showing it). Else the caller keeps what it shows meanwhile
+// (the plain text).
 //
 // read() waits briefly for a quick read (ordinary notes arrive in the same turn); past that
 // the document comes later through the callback, or null when it did not make its bounds.
-// A read replaced, abandoned or outlived by its reader is dropped: its thread owns the text (a copy) and the document it builds, and frees them when it ends; it hands
-// the document over only while the reader, under the job's lock, still wants it.
+// A read replaced, abandoned or outlived by its reader is dropped: its thread owns the text
+// (a copy) and the document it builds, and frees them when it ends; it hands the document
+// over only while the reader, under the job's lock, still wants it.
 //
 // Threads: read(), abandon(), waitForAll() and the callback on the window's thread; each
 // read on a QThread of its own, never a shared pool's, freed on the window's thread once it
@@ -33,7 +35,7 @@ class VELM_EXPORT VelmNotesReader : public QObject {
   struct Bounds {
     std::chrono::milliseconds wait{10};        // the window's thread waits for a quick read
     std::chrono::milliseconds deadline{1500};  // a read not done by then is dropped
-    std::chrono::milliseconds layout{5};       // a document whose layout took more processor time is dropped
+    std::chrono::milliseconds layout{5};       // a document laid out in more processor time is dropped
   };
   // Makes the empty document the notes are read into; called on the read's thread.
   using MakeDocument = QTextDocument* (*)();
