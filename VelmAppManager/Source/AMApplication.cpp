@@ -37,6 +37,7 @@
 #include "VelmCore/VelmLog.h"
 #include "VelmCore/VelmProcess.h"
 #include "VelmQtLocale.h"
+#include "VelmNotesReader.h"
 #include "VelmQtNetwork.h"
 #include "VelmQtStringUtils.h"
 #include "VelmQuitEvent.h"
@@ -139,6 +140,9 @@ AMApplication::AMApplication(int& argc, char** argv)
 AMApplication::~AMApplication() {
   if (QThread* thread = QThread::currentThread(); thread->isRunning()) thread->setPriority(QThread::NormalPriority);
   fMainWindow.reset();
+  // Release notes still being read hold nothing of the window's: Exit waits for them briefly.
+  if (!VelmNotesReader::waitForAll(std::chrono::seconds(1)))
+    VelmLogUTF8("Release notes still being read at exit are left to end.\n");
   KestoFont::unloadApplicationFonts();
   if (sSignalPipe[0] >= 0) {
     std::signal(SIGTERM, SIG_DFL);

@@ -1,6 +1,7 @@
 #include "AMUpdateEntry.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QListWidgetItem>
 #include <QMimeData>
@@ -35,6 +36,16 @@ class NotesDocument : public QTextDocument {
  protected:
   QVariant loadResource(int, const QUrl&) override { return QVariant(); }
 };
+
+// A document for notes read as Markdown, wrapped as the viewer wraps its text (the reader
+// times its layout).
+QTextDocument* NewRenderedNotes() {
+  auto* document = new NotesDocument;
+  QTextOption wrapped = document->defaultTextOption();
+  wrapped.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);  // a QTextEdit's
+  document->setDefaultTextOption(wrapped);
+  return document;
+}
 
 constexpr QTextDocument::MarkdownFeatures kNotesMarkdown =
     QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML);
@@ -123,9 +134,9 @@ AMUpdateEntry::AMUpdateEntry(AMProduct* entry, AMListRow::Item* item, QWidget* p
       fDriver(this, (fUi->setupUi(this), fUi->mButton), tr("Update"), AMInstallRowDriver::Kind::kUpdate,
               [this](const QString& text) { setMessage(text); }) {
   KestoFont::setFont(KestoFont::mainFont(), this);
-  auto* notes = new NotesDocument(fUi->mChanges);
-  notes->setUndoRedoEnabled(false);  // read only: steps of the notes keep no undo
-  fUi->mChanges->setDocument(notes);
+  fPlainNotes = new NotesDocument(fUi->mChanges);
+  fPlainNotes->setUndoRedoEnabled(false);  // read only: steps of the notes keep no undo
+  fUi->mChanges->setDocument(fPlainNotes);
   fUi->mChanges->setTextInteractionFlags(Qt::TextSelectableByMouse);
   // The notes are read, not typed in: focus never lands on them (the button, disabled while
   // its update runs, would hand it over), so their field is never drawn focused.
@@ -169,10 +180,11 @@ void AMUpdateEntry::setMessage(const QString& text) {
   fitChanges(true);
 }
 
-// Read once for each text of the notes, when first shown: Qt's reader takes time that grows
-// faster than the text, and lays out all it reads at once, so the notes reach it with their
-// nesting flattened, within a count of pieces and a length, else they are shown as plain
-// text, added a step per turn; drawn characters are cut to their bound.
+// Read once for each text of the notes, when first shown. Notes within the Markdown bounds
+// (their nesting flattened, a count of pieces and a length) go to the reader's thread; what
+// it does not bring back at once, and notes past the bounds, are shown as plain text, added
+// a step per turn, until the document read takes their place. Drawn characters are cut to
+// their bound.
 void AMUpdateEntry::showNotes() {
   const QString notes = fEntry->productRecord().updateText;
   if (fNotesRead && notes == fNotes) return;
@@ -180,16 +192,44 @@ void AMUpdateEntry::showNotes() {
   fNotesRead = true;
   fNotesFill.stop();
   fPending.clear();
+  fReader.abandon();
   const QString bounded = VelmPeerText::boundClusters(notes);
   const QString markdown = VelmPeerText::flattenedMarkdown(bounded);
   if (markdown.size() <= kLongestMarkdown &&
       VelmPeerText::markdownPieces(markdown) <= VelmPeerText::kMaxMarkdownPieces) {
-    fUi->mChanges->document()->setMarkdown(markdown, kNotesMarkdown);
-  } else {
-    fPending = bounded;
-    fPendingAt = 0;
-    fillNotes();
+    // The viewer is as wide as the row at most; hidden, it has no width of its own yet.
+    const int width = fUi->mChanges->isVisibleTo(this) ? fUi->mChanges->viewport()->width() : this->width();
+    std::unique_ptr<QTextDocument> rendered = fReader.read(
+        markdown, kNotesMarkdown, width, &NewRenderedNotes,
+        [this](std::unique_ptr<QTextDocument> late) {
+          if (late && !fItem.gone()) showRendered(std::move(late));
+        });
+    if (rendered) {
+      showRendered(std::move(rendered));
+      return;
+    }
   }
+  showPlain();
+  fPending = bounded;
+  fPendingAt = 0;
+  fillNotes();
+}
+
+void AMUpdateEntry::showRendered(std::unique_ptr<QTextDocument> rendered) {
+  fNotesFill.stop();
+  fPending.clear();
+  QTextDocument* shown = rendered.release();
+  shown->setParent(fUi->mChanges);  // the viewer's child
+  fUi->mChanges->setDocument(shown);
+  delete fRenderedNotes;
+  fRenderedNotes = shown;
+}
+
+void AMUpdateEntry::showPlain() {
+  if (!fRenderedNotes) return;
+  fUi->mChanges->setDocument(fPlainNotes);
+  delete fRenderedNotes;
+  fRenderedNotes = nullptr;
 }
 
 void AMUpdateEntry::fillNotes() {
@@ -198,16 +238,21 @@ void AMUpdateEntry::fillNotes() {
     fPending.clear();
     return;
   }
-  QTextDocument* document = fUi->mChanges->document();
-  if (fPendingAt == 0) document->setPlainText(QString());
+  QElapsedTimer clock;
+  clock.start();
+  QTextDocument* document = fPlainNotes;
+  if (fPendingAt == 0) {
+    document->setPlainText(QString());
+    fStep = kFirstNotesStep;
+  }
   // Up to the last line end within the step, else the rest when it fits, else a cut line.
   const qsizetype rest = fPending.size() - fPendingAt;
-  qsizetype length = std::min(rest, kNotesStep + 1);
+  qsizetype length = std::min(rest, fStep + 1);
   bool cut = false;
   if (length < rest) {
     while (length > 0 && !endsBlock(fPending, fPendingAt + length - 1)) --length;
     if (length == 0) {
-      length = cutLine(fPending, fPendingAt, kNotesStep);
+      length = cutLine(fPending, fPendingAt, fStep);
       cut = true;
     }
   }
@@ -222,6 +267,12 @@ void AMUpdateEntry::fillNotes() {
     cursor.insertBlock(QTextBlockFormat());
   }
   cursor.endEditBlock();
+  const qint64 took = clock.elapsed();
+  if (took > kNotesStepTime) {
+    fStep = std::max(kLeastNotesStep, fStep / 2);
+  } else if (took < kNotesStepTime / 4) {
+    fStep = std::min(kNotesStep, fStep * 2);
+  }
   const qsizetype end = fPendingAt + length;
   fPendingAt = end;
   if (end < fPending.size() && !fItem.gone()) {

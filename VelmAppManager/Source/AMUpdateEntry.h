@@ -7,12 +7,15 @@
 // Holds one reference on its catalogue entry. The notes are rendered as Markdown without
 // raw HTML, following no link and loading no image; they are read when first shown and
 // kept, read again only when their text has changed (VelmPeerText bounds what is read).
-// Notes too long for Qt to lay out at once are shown as plain text, a step of lines per turn
+// Qt's reader runs off the window's thread (VelmNotesReader): the viewer takes the document
+// it builds when it came within the reader's deadline and layout bound, and shows the plain
+// text meanwhile, and for good when it did not. Plain text is added a step of lines per turn
 // of the event loop, a line longer than a step cut into display lines that copy as the one
 // line they are (AMNotesView), so that no opening holds the window.
 // A row whose list item was deleted (a rebuild) waits for its own deletion and takes no
 // more updates.
-// Threads: GUI thread, the steps too; the install manager's signals arrive queued. The
+// Threads: GUI thread, the steps too, and the notes' reader's callback; the install
+// manager's signals arrive queued. The
 // entry's record (a merge may replace it on a pool thread) is read through the catalogue's
 // productRecord.
 #include <QString>
@@ -24,6 +27,7 @@
 #include "AMInstallRowDriver.h"
 #include "AMListRow.h"
 #include "KestoTextEdit.h"
+#include "VelmNotesReader.h"
 #include "VelmCore/CBaseCore.h"
 
 class AMProduct;
@@ -62,10 +66,16 @@ class AMUpdateEntry : public QWidget {
 
  public:
   static const QString kWhatsNewLink;  // "#whatsnew"
-  // What one turn of the event loop adds of plain-text notes (UTF-16 units): Qt builds the
-  // blocks and lays them out at once, its cost growing with the lines a block makes. A step
-  // ends at a line end; a longer line goes on in the next block, cut where a line may break.
+  // What one turn of the event loop adds of plain-text notes at most (UTF-16 units): Qt
+  // builds the blocks and lays them out at once, its cost growing with the lines a block
+  // makes and with what the characters are (a line of alternating scripts costs a hundred
+  // times a line of letters). A step ends at a line end; a longer line goes on in the next
+  // block, cut where a line may break. The first step is kFirstNotesStep; a step that took
+  // longer than kNotesStepTime halves the next, one that took under a quarter of it doubles it.
   static constexpr qsizetype kNotesStep = 4096;
+  static constexpr qsizetype kFirstNotesStep = 128;
+  static constexpr qsizetype kLeastNotesStep = 64;
+  static constexpr int kNotesStepTime = 20;  // ms
   // Notes are read as Markdown only up to this length (UTF-16 units, nesting flattened):
   // Qt lays out at once all it reads, as many lines as the text may make.
   static constexpr qsizetype kLongestMarkdown = 8 * 1024;
@@ -85,8 +95,9 @@ class AMUpdateEntry : public QWidget {
   AMProduct* entry() const { return fEntry.get(); }
   QListWidgetItem* listItem() const { return fItem.get(); }
   bool installing() const { return fDriver.installing(); }
-  // Plain-text notes still reaching the document, a step per turn of the event loop.
-  bool notesPending() const { return fNotesFill.isActive(); }
+  // Notes still being read as Markdown, or plain text still reaching the document, a step
+  // per turn of the event loop.
+  bool notesPending() const { return fNotesFill.isActive() || fReader.reading(); }
 
  signals:
   void installed(AMProduct* product);
@@ -99,8 +110,12 @@ class AMUpdateEntry : public QWidget {
 
  private:
   void showNotes();
-  // Adds the next step of the pending notes: at most kNotesStep units and a line end.
+  // Adds the next step of the pending notes: at most fStep units and a line end.
   void fillNotes();
+  // The viewer shows the document read as Markdown in place of the plain text.
+  void showRendered(std::unique_ptr<QTextDocument> rendered);
+  // The viewer shows the plain-text document again, the rendered one freed.
+  void showPlain();
   // The notes, then the row, take their size hints; with fit the item does too.
   void fitChanges(bool fitItem);
 
@@ -109,7 +124,11 @@ class AMUpdateEntry : public QWidget {
   bool fNotesRead = false;
   QString fPending;  // plain-text notes being added, from fPendingAt on
   qsizetype fPendingAt = 0;
+  qsizetype fStep = kFirstNotesStep;  // of the next step
   QTimer fNotesFill;
+  QTextDocument* fPlainNotes = nullptr;     // the viewer's own, its child
+  QTextDocument* fRenderedNotes = nullptr;  // the viewer's child while it shows it
+  VelmNotesReader fReader;
   CoreRef<AMProduct> fEntry;
   std::unique_ptr<Ui_AMUpdateEntry> fUi;
   AMInstallRowDriver fDriver;

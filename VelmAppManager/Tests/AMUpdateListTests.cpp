@@ -19,7 +19,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "AMContentsListController.h"
 #include "AMContentsListWidget.h"
@@ -36,6 +39,7 @@
 #include "KestoTextEdit.h"
 #include "ListsTestSupport.h"
 #include "LogCapture.h"
+#include "VelmNotesReader.h"
 #include "VelmPeerText.h"
 #include "VelmTheme.h"
 
@@ -51,6 +55,18 @@ Product ManagerProduct() {
 
 class AMUpdateListTest : public ListTest {
  protected:
+  // Notes read as Markdown come at once whatever the machine's load, unless a test says
+  // otherwise: the reader's bounds are the application's only where a test sets them.
+  void SetUp() override {
+    ListTest::SetUp();
+    VelmNotesReader::setBounds({std::chrono::seconds(60), std::chrono::seconds(60), std::chrono::seconds(60)});
+  }
+  void TearDown() override {
+    ListTest::TearDown();
+    VelmNotesReader::setBeforeRead({});
+    VelmNotesReader::setBounds({});
+    EXPECT_TRUE(VelmNotesReader::waitForAll(std::chrono::seconds(60))) << "a read of notes never ended";
+  }
   void DropList() override { fController.reset(); }
 
   // The list and the controller; the Updates section chosen through the sections list.
@@ -340,10 +356,10 @@ TEST_F(AMUpdateListTest, HostileNotesAreReadOnceShallowAndBounded) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto [row, changes, document] = NotesRowWith(c.notes);
+    const auto [row, changes, plain] = NotesRowWith(c.notes);
     ASSERT_TRUE(row);
-    int reads = 0;
-    QObject::connect(document, &QTextDocument::contentsChange, [&reads] { ++reads; });
+    int reads = 0;  // the document read or steps of plain text reaching the viewer
+    QObject::connect(changes, &QTextEdit::textChanged, [&reads] { ++reads; });
 
     row->update();  // updates of a row whose notes are closed read nothing
     EXPECT_EQ(reads, 0);
@@ -361,6 +377,8 @@ TEST_F(AMUpdateListTest, HostileNotesAreReadOnceShallowAndBounded) {
     }
     ASSERT_TRUE(AllNotesArrive(row));
 
+    const QTextDocument* document = changes->document();
+    EXPECT_EQ(document == plain, !c.markdown) << "the viewer's own document holds plain text alone";
     const QString shown = document->toPlainText();
     EXPECT_EQ(Letters(shown), Letters(c.notes)) << "words lost";
     EXPECT_TRUE(shown.contains(c.shows)) << shown.left(80).toStdString();
@@ -476,7 +494,99 @@ TEST_F(AMUpdateListTest, NotesArrivingInStepsGiveWayToNewNotesOrARebuild) {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     ASSERT_TRUE(left) << "deleted before its deferred deletion";
     EXPECT_FALSE(left->notesPending());
-    EXPECT_EQ(document->toPlainText(), fault == kNewNotes ? QStringLiteral("Second notes") : shown);
+    EXPECT_EQ(changes->document()->toPlainText(), fault == kNewNotes ? QStringLiteral("Second notes") : shown);
+    DropRows();
+  }
+}
+
+// Notes the reader does not bring back in time stay plain text, the window showing it
+// meanwhile: a read held past its deadline, a document whose layout took longer than its
+// bound. A read that ends after its deadline, after new notes or after its row was deleted
+// is dropped, and its thread ends whatever became of the row; Exit waits for it only as long
+// as it says.
+TEST_F(AMUpdateListTest, NotesNotReadInTimeStayPlainAndALateReadIsDropped) {
+  enum Fault { kPastDeadline, kLayoutTooLong, kNewNotes, kRowDeleted };
+  const struct {
+    const char* name;
+    Fault fault;
+  } cases[] = {
+      {"a read past its deadline", kPastDeadline},
+      {"a layout past its bound", kLayoutTooLong},
+      {"new notes while the first are read", kNewNotes},
+      {"the row deleted while its notes are read", kRowDeleted},
+  };
+  const QString notes = QStringLiteral("Faster **previews**\n\n- one\n- two");
+  using namespace std::chrono_literals;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The first read waits until the case lets it go (a minute at most); the state is the
+    // reads' as much as the test's.
+    struct Gate {
+      std::mutex mutex;
+      std::condition_variable opened;
+      bool open = false;
+      int reads = 0;
+    };
+    const auto gate = std::make_shared<Gate>();
+    const auto release = [gate] {
+      std::lock_guard<std::mutex> lock(gate->mutex);
+      gate->open = true;
+      gate->opened.notify_all();
+    };
+    if (c.fault != kLayoutTooLong) {
+      VelmNotesReader::setBeforeRead([gate] {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->opened.notify_all();  // the test waits for the first read to be held
+        if (gate->reads++ == 0) gate->opened.wait_for(lock, 60s, [&gate] { return gate->open; });
+      });
+    }
+    VelmNotesReader::setBounds({0ms, c.fault == kPastDeadline ? 100ms : 60s, c.fault == kLayoutTooLong ? -1ms : 60s});
+    const auto [row, changes, plain] = NotesRowWith(notes);
+    ASSERT_TRUE(row);
+    const QPointer<AMUpdateEntry> left(row);
+    row->toggleChangeText();
+    if (c.fault != kLayoutTooLong) {
+      EXPECT_TRUE(row->notesPending()) << "read at once";
+      std::unique_lock<std::mutex> lock(gate->mutex);
+      ASSERT_TRUE(gate->opened.wait_for(lock, 60s, [&gate] { return gate->reads > 0; })) << "the read never began";
+    }
+
+    switch (c.fault) {
+      case kPastDeadline:
+      case kLayoutTooLong:
+        ASSERT_TRUE(AllNotesArrive(row));
+        break;
+      case kNewNotes: {
+        VelmAppMgrAPI::t_Product record = row->entry()->productRecord();
+        record.updateText = QStringLiteral("Second *notes*");
+        row->entry()->setProductRecord(record);
+        row->update();
+        ASSERT_TRUE(AllNotesArrive(row));
+        break;
+      }
+      case kRowDeleted:
+        DropRows();
+        EXPECT_FALSE(left) << "the row waits for its read";
+        break;
+    }
+    if (c.fault == kPastDeadline) {
+      EXPECT_FALSE(VelmNotesReader::waitForAll(50ms)) << "the held read ended";
+    }
+    release();
+    ASSERT_TRUE(VelmNotesReader::waitForAll(60s)) << "the read's thread never ended";
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    if (c.fault == kRowDeleted) continue;
+
+    ASSERT_TRUE(left);
+    EXPECT_FALSE(left->notesPending());
+    const QTextDocument* shown = changes->document();
+    if (c.fault == kNewNotes) {
+      EXPECT_NE(shown, plain) << "the new notes were not read as Markdown";
+      EXPECT_EQ(shown->toPlainText(), QStringLiteral("Second notes"));
+    } else {
+      EXPECT_EQ(shown, plain) << "a late read took the plain text's place";
+      EXPECT_EQ(shown->toPlainText(), notes);
+    }
     DropRows();
   }
 }
@@ -499,7 +609,7 @@ TEST_F(AMUpdateListTest, NotesChangedByANewCatalogueAreReadAgainOnce) {
   record.updateText = QStringLiteral("Second *notes*");
   entry->setProductRecord(record);
   int reads = 0;
-  QObject::connect(changes->document(), &QTextDocument::contentsChange, [&reads] { ++reads; });
+  QObject::connect(changes, &QTextEdit::textChanged, [&reads] { ++reads; });
   row->update();
   EXPECT_TRUE(changes->document()->toPlainText().startsWith(QStringLiteral("Second notes")));
   const int read = reads;

@@ -15,8 +15,9 @@
 // has none); VELM_DRIVER_NO_BROWSER=1 makes every web page fail to open, as on a machine
 // without a browser; VELM_DRIVER_PING_MS=n pings the GUI thread every n ms from the start,
 // and the command "stalls" answers the longest wait of a ping since the last "stalls" (the
-// figures of GUI stalls). As the program, a second start in the session shows the first
-// and ends.
+// figures of GUI stalls); VELM_DRIVER_NOTES_HOLD_MS=n holds every read of release notes n ms
+// before it begins (a read still running at Refresh and Exit). As the program, a second start
+// in the session shows the first and ends.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -84,6 +85,7 @@
 #include "KestoFont.h"
 #include "KestoLabel.h"
 #include "VelmDpiUtils.h"
+#include "VelmNotesReader.h"
 #include "VelmQuitEvent.h"
 #include "VelmReachabilityMonitor.h"
 #include "VelmWidgetUtils.h"
@@ -960,8 +962,10 @@ class Driver : public QObject {
       };
     }
     if (cmd == QLatin1String("notes")) {
-      // Opens the Updates row's notes (again on a row built anew); answers with their text.
-      return [name, this](QJsonObject& out) {
+      // Opens the Updates row's notes (again on a row built anew); answers with their text,
+      // with "settled" once they have all reached the viewer.
+      const bool settled = c.value(QStringLiteral("settled")).toBool();
+      return [name, settled, this](QJsonObject& out) {
         AMMainWindow* window = Window();
         if (!window) return false;
         if (window->section() != 3) window->setSection(3);
@@ -973,7 +977,7 @@ class Driver : public QObject {
           fToggled = row;
           return false;
         }
-        if (notes->toPlainText().isEmpty()) return false;
+        if (notes->toPlainText().isEmpty() || (settled && row->notesPending())) return false;
         out[QStringLiteral("notes")] = notes->toPlainText();
         out[QStringLiteral("trayNotify")] = window->trayShowsNotify();
         return true;
@@ -1247,6 +1251,9 @@ int main(int argc, char* argv[]) {
   }
   if (qgetenv("VELM_DRIVER_TRAY") == "1") AMMainWindow::sTrayAvailable = [] { return true; };
   if (qgetenv("VELM_DRIVER_NO_BROWSER") == "1") VelmWidgetsSetWebBrowser([](const QUrl&) { return false; });
+  if (const int hold = qEnvironmentVariableIntValue("VELM_DRIVER_NOTES_HOLD_MS"); hold > 0) {
+    VelmNotesReader::setBeforeRead([hold] { std::this_thread::sleep_for(std::chrono::milliseconds(hold)); });
+  }
 
   // As the program's own main.
   VelmDpiUtils::setHighDpiEnabled(true);
