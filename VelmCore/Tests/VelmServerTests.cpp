@@ -143,6 +143,22 @@ int ConnectedClient(UInt16 port) {
   return fd;
 }
 
+// A client whose first request must beat a short first-request limit: made by make (its
+// connect and first exchange; whether it was answered) until one is answered. On a loaded
+// machine this thread may send its request after the limit, and the server then closes that
+// client for it; a client closed before the limit had passed is a fault. The late tries, or
+// -1 on a fault or when every try was late.
+template <typename Make>
+int TriesUntilInTime(std::chrono::duration<double> limit, Make make) {
+  constexpr int kTries = 20;
+  for (int late = 0; late < kTries; ++late) {
+    const auto connecting = Clock::now();  // ahead of the server's clock, which starts at the accept
+    if (make()) return late;
+    if (Clock::now() - connecting < limit) return -1;
+  }
+  return -1;
+}
+
 // A plain client with a small receive buffer (set before it connects, so that its window
 // stays small): a long answer soon fills all the kernel holds for it; -1 on failure.
 int SmallBufferClient(UInt16 port) {
@@ -570,14 +586,19 @@ TEST_F(VelmServerTest, FirstRequestsMustArriveWithinTheTimeLimit) {
   EXPECT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0; }));
   EXPECT_EQ(Impl()->GetConnectionCount(), 0);
   // A connection made in time has no limit on its later requests.
-  CoreRef<CBaseStream> client = Connect(port);
-  ASSERT_TRUE(Exchange(client.get(), Request(CFSTR("status"), nullptr).get()));
+  CoreRef<CBaseStream> client;
+  const int late = TriesUntilInTime(300ms, [&] {
+    if (client) client->Close();
+    client = Connect(port);
+    return static_cast<bool>(Exchange(client.get(), Request(CFSTR("status"), nullptr).get()));
+  });
+  ASSERT_GE(late, 0) << log.All();
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(Exchange(client.get(), Request(CFSTR("status"), nullptr).get()));
   client->Close();
   EXPECT_EQ(Impl()->Shutdown(), 0);
   EXPECT_EQ(SaidFor(log.All(), "its first request was not complete within the time limit"),
-            static_cast<long>(cases.size()))
+            static_cast<long>(cases.size()) + late)
       << log.All();
 }
 
@@ -1482,13 +1503,15 @@ TEST_F(VelmServerTest, ACountOfClosesHeldBackIsSaidWhileNoClientComes) {
   const std::string tooLong = "GET /" + std::string(CBaseStream::kMaxLineLength + 16, 'a') + " HTTP/1.1\r\n\r\n";
   Impl()->SetFirstRequestTimeLimit(0.2);
   LogCapture log;
-  const int fds[2] = {ConnectedClient(port), ConnectedClient(port)};
-  RawClients clients{{fds[0], fds[1]}};
-  ASSERT_GE(fds[0], 0);
-  ASSERT_GE(fds[1], 0);
+  RawClients clients;
+  for (int i = 0; i < 2; ++i) {
+    int fd = -1;
+    ASSERT_GE(TriesUntilInTime(200ms, [&] { return (fd = ConnectedClient(port)) >= 0; }), 0) << log.All();
+    clients.fds.push_back(fd);
+  }
   // Past the first requests' time limit the accept loop has nothing left to wait for.
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  for (int fd : fds) {
+  for (int fd : clients.fds) {
     SendText(fd, tooLong);
     EXPECT_TRUE(ClosedByPeer(fd));
   }
