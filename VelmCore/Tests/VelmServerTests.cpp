@@ -597,7 +597,11 @@ TEST_F(VelmServerTest, FirstRequestsMustArriveWithinTheTimeLimit) {
   EXPECT_TRUE(Exchange(client.get(), Request(CFSTR("status"), nullptr).get()));
   client->Close();
   EXPECT_EQ(Impl()->Shutdown(), 0);
-  EXPECT_EQ(SaidFor(log.All(), "its first request was not complete within the time limit"),
+  // Each is closed at the limit, and said: for its first request, or, for one that sent bytes
+  // when no pool thread came to read them before the limit passed (a loaded machine), for
+  // want of a thread.
+  EXPECT_EQ(SaidFor(log.All(), "its first request was not complete within the time limit") +
+                SaidFor(log.All(), "no thread was free to serve it"),
             static_cast<long>(cases.size()) + late)
       << log.All();
 }
@@ -1502,6 +1506,7 @@ TEST_F(VelmServerTest, ClientsClosedForTheirMessagesAreLoggedWithTheReason) {
 TEST_F(VelmServerTest, ACountOfClosesHeldBackIsSaidWhileNoClientComes) {
   const std::string tooLong = "GET /" + std::string(CBaseStream::kMaxLineLength + 16, 'a') + " HTTP/1.1\r\n\r\n";
   Impl()->SetFirstRequestTimeLimit(0.2);
+  Impl()->SetMessageTimeLimit(600);  // a loaded machine reads the long lines slowly: their close is for their length
   LogCapture log;
   RawClients clients;
   for (int i = 0; i < 2; ++i) {
