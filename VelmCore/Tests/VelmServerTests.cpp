@@ -599,11 +599,11 @@ TEST_F(VelmServerTest, FirstRequestsMustArriveWithinTheTimeLimit) {
   EXPECT_EQ(Impl()->Shutdown(), 0);
   // Each is closed at the limit, and said: for its first request, or, for one that sent bytes
   // when no pool thread came to read them before the limit passed (a loaded machine), for
-  // want of a thread.
-  EXPECT_EQ(SaidFor(log.All(), "its first request was not complete within the time limit") +
-                SaidFor(log.All(), "no thread was free to serve it"),
-            static_cast<long>(cases.size()) + late)
-      << log.All();
+  // want of a thread. A late try may be said too, or may have given up reading first.
+  const long said = SaidFor(log.All(), "its first request was not complete within the time limit") +
+                    SaidFor(log.All(), "no thread was free to serve it");
+  EXPECT_GE(said, static_cast<long>(cases.size())) << log.All();
+  EXPECT_LE(said, static_cast<long>(cases.size()) + late) << log.All();
 }
 
 TEST_F(VelmServerTest, LaterMessagesMustBeCompleteWithinTheTimeLimitOfTheirFirstByte) {
