@@ -50,8 +50,8 @@ else()
 endif()
 
 # The tests' time limits (CTest's TIMEOUT) are set for the AddressSanitizer tree. A
-# ThreadSanitizer tree's programs take about three times as long on the same cores, so its
-# limits are scaled by this factor; in other trees it is 1.
+# ThreadSanitizer tree's entries take 1.4 to 4.5 times as long on the same core (twice the
+# processor time in all), so its limits are scaled by this factor; in other trees it is 1.
 if(VELM_TSAN)
   set(VELM_TEST_TIME_SCALE 3)
 else()
