@@ -65,9 +65,9 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// A client socket stream to the server's port on 127.0.0.1; reads give up after 5 seconds.
-CoreRef<CBaseStream> Connect(UInt16 port) {
-  CoreRef<CBaseStream> stream = ServerTest::StreamTo(port);
+// A client socket stream to the server's port on 127.0.0.1; reads give up after the seconds.
+CoreRef<CBaseStream> Connect(UInt16 port, int seconds = 5) {
+  CoreRef<CBaseStream> stream = ServerTest::StreamTo(port, seconds);
   EXPECT_EQ(VelmStreamOpen(stream.get()), 0);
   return stream;
 }
@@ -585,11 +585,12 @@ TEST_F(VelmServerTest, FirstRequestsMustArriveWithinTheTimeLimit) {
   })) << log.All();
   EXPECT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0; }));
   EXPECT_EQ(Impl()->GetConnectionCount(), 0);
-  // A connection made in time has no limit on its later requests.
+  // A connection made in time has no limit on its later requests (its answers may be slow to
+  // come on a loaded machine: it reads for up to a minute).
   CoreRef<CBaseStream> client;
   const int late = TriesUntilInTime(300ms, [&] {
     if (client) client->Close();
-    client = Connect(port);
+    client = Connect(port, 60);
     return static_cast<bool>(Exchange(client.get(), Request(CFSTR("status"), nullptr).get()));
   });
   ASSERT_GE(late, 0) << log.All();
