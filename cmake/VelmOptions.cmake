@@ -49,6 +49,15 @@ else()
   set(VELM_TSAN OFF)
 endif()
 
+# The tests' time limits (CTest's TIMEOUT) are set for the AddressSanitizer tree. A
+# ThreadSanitizer tree's entries take 1.4 to 4.5 times as long on the same core (twice the
+# processor time in all), so its limits are scaled by this factor; in other trees it is 1.
+if(VELM_TSAN)
+  set(VELM_TEST_TIME_SCALE 3)
+else()
+  set(VELM_TEST_TIME_SCALE 1)
+endif()
+
 # Adds the shared library NAME of one deliverable. Its sources are compiled once, with hidden
 # visibility, into the object library NAMEObjects, and the library is linked from those objects:
 # it exports only what the headers mark VELM_EXPORT (and the flat C interfaces). Usage
@@ -90,8 +99,8 @@ endif()
 # Lists the tests of the GoogleTest program NAME when CTest starts (after each build of it) and
 # makes the CTest entries: one per suite, and one per test for the tests that need a process
 # each (cmake/velm_test_groups.py). FILTER chooses the tests listed, TIMEOUT is each test's
-# limit in seconds, the other arguments are the program's test sources; PROPERTIES go on every
-# entry.
+# limit in seconds (scaled by VELM_TEST_TIME_SCALE), the other arguments are the program's test
+# sources; PROPERTIES go on every entry.
 set(VELM_TEST_GROUPS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/velm_test_groups.py)
 function(velm_discover_test_groups NAME FILTER TIMEOUT)
   cmake_parse_arguments(ARG "" "" "PROPERTIES" ${ARGN})
@@ -110,7 +119,7 @@ if(NOT EXISTS \"\${_exe}\")
 elseif(NOT EXISTS \"\${_tests}\" OR \"\${_exe}\" IS_NEWER_THAN \"\${_tests}\"
        OR [==[${VELM_TEST_GROUPS_SCRIPT}]==] IS_NEWER_THAN \"\${_tests}\")
   execute_process(COMMAND [==[${VELM_PYTHON3}]==] [==[${VELM_TEST_GROUPS_SCRIPT}]==]
-      \"\${_exe}\" [==[${FILTER}]==] ${TIMEOUT} [==[${_base}_sources.txt]==] \"\${_tests}\"
+      \"\${_exe}\" [==[${FILTER}]==] ${TIMEOUT} [==[${_base}_sources.txt]==] \"\${_tests}\" ${VELM_TEST_TIME_SCALE}
     TIMEOUT 300
     RESULT_VARIABLE _result)
   if(NOT _result EQUAL 0)

@@ -2,7 +2,10 @@
 """Lists the tests of one GoogleTest program and writes the CTest entries for them.
 
 Run by CTest before the tests (after each build of the program):
-  velm_test_groups.py PROGRAM FILTER TIMEOUT SOURCES_FILE CTEST_FILE
+  velm_test_groups.py PROGRAM FILTER TIMEOUT SOURCES_FILE CTEST_FILE [SCALE]
+
+SCALE multiplies every time limit (a tree whose programs run slower than the one the limits
+are set for); 1 when not given.
 
 Most of a sanitised test's time is the process around it (loading, the sanitizers' start, the
 leak check at exit), so the tests of one suite share a process: one entry "Suite.*" per suite,
@@ -84,7 +87,8 @@ def isolated_in(path):
 
 def main():
     program, test_filter, timeout, sources_file, ctest_file = sys.argv[1:6]
-    timeout = int(timeout)
+    scale = int(sys.argv[6]) if len(sys.argv) > 6 else 1
+    timeout = int(timeout) * scale
     isolated_suites, isolated_tests = set(), set()
     with open(sources_file, encoding="utf-8") as f:
         for source in filter(None, (line.strip() for line in f)):
@@ -137,7 +141,7 @@ def main():
             # limit grows by a minute for each test after the first.
             excluded = ":".join(f"{suite}.{t}" for t in alone)
             add(f"{suite}.*", f"{suite}.*" + (f"-{excluded}" if excluded else ""),
-                timeout + 60 * (len(shared) - 1), False)
+                timeout + 60 * scale * (len(shared) - 1), False)
 
     quoted = " ".join(f"[==[{n}]==]" for n in names)
     lines.append(f"set(VELM_DISCOVERED_TESTS {quoted})")

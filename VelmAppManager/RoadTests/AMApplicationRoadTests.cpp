@@ -228,7 +228,14 @@ QStringList UnpackFolders(const Root& root) {
   return folders;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VELM_ROAD_SANITISED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VELM_ROAD_SANITISED 1
+#endif
+#endif
+#ifdef VELM_ROAD_SANITISED
 constexpr double kExitUnderWaySeconds = 60;  // a sanitised process's own exit takes seconds on a loaded machine
 #else
 constexpr double kExitUnderWaySeconds = 2;

@@ -164,7 +164,11 @@ TEST_F(AMApplicationTruth, AnUpdateThatFailsAfterMovingTheOldBundleSaysTheProduc
   EXPECT_TRUE(row.value("enabled").toBool());
   EXPECT_EQ(row.value("message").toString(), QStringLiteral("No longer installed: ") + reason);
   EXPECT_TRUE(row.value("messageReadable").toBool()) << QJsonDocument(row).toJson().toStdString();
-  EXPECT_EQ(engine.value("installed").toInt(), -1);
+  // The installed model is told of the end after the install manager's state says Failed.
+  EXPECT_TRUE(WaitFor([&] {
+    engine = app.Run({{"cmd", "engine"}, {"name", kProduct}});
+    return engine.value("installed").toInt() == -1;
+  })) << QJsonDocument(engine).toJson().toStdString();
   EXPECT_TRUE(WaitFor([&] { return InstalledEntries(root.InstalledDb()).count(kProduct) == 0; }, kSavedSeconds))
       << VelmTest::ReadFile(root.InstalledDb());
   // What the installer left stays for the user.

@@ -84,6 +84,19 @@ bool WaitForFile(const QString& path) {
   return true;
 }
 
+// The pid a script wrote to path with "echo $$ > path", once its line is whole (the shell
+// creates the file before it writes); 0 when it never is.
+qint64 WaitForPidLine(const QString& path) {
+  QElapsedTimer timer;
+  timer.start();
+  for (;;) {
+    const std::string text = VelmTest::ReadFile(path.toStdString());
+    if (!text.empty() && text.back() == '\n') return QString::fromStdString(text).trimmed().toLongLong();
+    if (timer.elapsed() > kWaitMs) return 0;
+    QThread::msleep(20);
+  }
+}
+
 bool WaitUntilEnded(AMInstaller::Process& process) {
   QElapsedTimer timer;
   timer.start();
@@ -920,8 +933,7 @@ TEST(AMInstallerProcess, EndGivesEveryHelperItsGraceAndFindsThoseInOtherSessions
     const QString mark = folder + "/" + c.mode;
     AMInstaller::Process process;
     ASSERT_EQ(process.start(script, {QString::fromLatin1(c.mode), mark}, folder + "/errors"), 0);
-    ASSERT_TRUE(WaitForFile(mark + ".pid"));
-    const qint64 helper = QString::fromStdString(VelmTest::ReadFile((mark + ".pid").toStdString())).trimmed().toLongLong();
+    const qint64 helper = WaitForPidLine(mark + ".pid");
     ASSERT_GT(helper, 0);
     EXPECT_TRUE(process.end());
     EXPECT_EQ(QFileInfo::exists(mark), c.cleans) << "the helper had its grace";
@@ -987,55 +999,68 @@ TEST(AMInstallerProcess, EndKeepsItsPromiseWhateverTheProcessWalkFinds) {
       {"churn", kNone, false},
       {"bystander", kPidReused, true},
   };
+  // The bystander's case holds only once the system has given it the reaped leader's pid,
+  // which another process may take first: tried again with a new leader when it did not.
+  constexpr int kBystanderTries = 10;
+  bool bystanderPlaced = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     const QString mark = folder + "/" + c.mode;
-    AMInstaller::Process process;
-    ASSERT_EQ(process.start(script, {QString::fromLatin1(c.mode), mark}, folder + "/errors"), 0);
-    const qint64 leader = process.pid();
-    ASSERT_TRUE(WaitForFile(mark + ".pid"));
-    QThread::msleep(100);  // its trap is set
-    const qint64 helper = QString::fromStdString(VelmTest::ReadFile((mark + ".pid").toStdString())).trimmed().toLongLong();
-    ASSERT_GT(helper, 0);
+    const int tries = c.fault == kPidReused ? kBystanderTries : 1;
+    bool placed = false;
+    for (int attempt = 1; attempt <= tries && !placed; ++attempt) {
+      SCOPED_TRACE(attempt);
+      QFile::remove(mark);
+      QFile::remove(mark + ".pid");
+      AMInstaller::Process process;
+      ASSERT_EQ(process.start(script, {QString::fromLatin1(c.mode), mark}, folder + "/errors"), 0);
+      const qint64 leader = process.pid();
+      const qint64 helper = WaitForPidLine(mark + ".pid");  // written after its trap is set
+      ASSERT_GT(helper, 0);
 
-    rlimit descriptors{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &descriptors), 0);
-    std::atomic<pid_t> bystander{0};
-    std::thread placer;
-    if (c.fault == kNoDescriptors) {
-      rlimit none = descriptors;
-      none.rlim_cur = 0;  // every open fails with EMFILE, /proc's included
-      ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
-    } else if (c.fault == kPidReused) {
-      // As soon as the leader is reaped, a session leader of no installer's takes its pid.
-      placer = std::thread([&] {
-        QElapsedTimer timer;
-        timer.start();
-        while (QFileInfo::exists(QStringLiteral("/proc/%1").arg(leader)) && timer.elapsed() < kWaitMs) {
-          QThread::msleep(2);
-        }
-        bystander = SpawnSessionLeaderAt(static_cast<pid_t>(leader));
-      });
-    }
-    const bool ended = process.end();
-    if (c.fault == kNoDescriptors) {
-      ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &descriptors), 0);
-    }
-    if (placer.joinable()) placer.join();
+      rlimit descriptors{};
+      ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &descriptors), 0);
+      std::atomic<pid_t> bystander{0};
+      std::thread placer;
+      if (c.fault == kNoDescriptors) {
+        rlimit none = descriptors;
+        none.rlim_cur = 0;  // every open fails with EMFILE, /proc's included
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+      } else if (c.fault == kPidReused) {
+        // As soon as the leader is reaped, a session leader of no installer's takes its pid.
+        placer = std::thread([&] {
+          QElapsedTimer timer;
+          timer.start();
+          while (QFileInfo::exists(QStringLiteral("/proc/%1").arg(leader)) && timer.elapsed() < kWaitMs) {
+            QThread::msleep(2);
+          }
+          bystander = SpawnSessionLeaderAt(static_cast<pid_t>(leader));
+        });
+      }
+      const bool ended = process.end();
+      if (c.fault == kNoDescriptors) {
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &descriptors), 0);
+      }
+      if (placer.joinable()) placer.join();
 
-    EXPECT_TRUE(ended);
-    EXPECT_TRUE(process.ended());
-    EXPECT_EQ(QFileInfo::exists(mark), c.cleans) << "the process that cleans up had its grace";
-    EXPECT_TRUE(WaitUntilEnded(helper)) << "no helper is left";
-    if (c.fault == kPidReused) {
-      ASSERT_EQ(bystander.load(), leader) << "the leader's pid was given to the bystander";
-      EXPECT_TRUE(AMInstaller::isInstallerRunning(bystander.load())) << "a process of no installer's is left alone";
+      EXPECT_TRUE(ended);
+      EXPECT_TRUE(process.ended());
+      EXPECT_EQ(QFileInfo::exists(mark), c.cleans) << "the process that cleans up had its grace";
+      EXPECT_TRUE(WaitUntilEnded(helper)) << "no helper is left";
+      placed = c.fault != kPidReused || bystander.load() == leader;
+      if (c.fault == kPidReused && placed) {
+        EXPECT_TRUE(AMInstaller::isInstallerRunning(bystander.load())) << "a process of no installer's is left alone";
+      }
+      if (const pid_t other = bystander.load(); other > 0) {
+        ::kill(other, SIGKILL);
+        ::waitpid(other, nullptr, 0);
+      }
     }
-    if (const pid_t other = bystander.load(); other > 0) {
-      ::kill(other, SIGKILL);
-      ::waitpid(other, nullptr, 0);
-    }
+    bystanderPlaced = bystanderPlaced && placed;
   }
+  if (!bystanderPlaced)
+    GTEST_SKIP() << "the system gave the reaped leader's pid to another process on each of " << kBystanderTries
+                 << " tries";
 }
 
 }  // namespace

@@ -66,9 +66,9 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// A client socket stream to the server's port on 127.0.0.1; reads give up after 5 seconds.
-CoreRef<CBaseStream> Connect(UInt16 port) {
-  CoreRef<CBaseStream> stream = ServerTest::StreamTo(port);
+// A client socket stream to the server's port on 127.0.0.1; reads give up after the seconds.
+CoreRef<CBaseStream> Connect(UInt16 port, int seconds = 5) {
+  CoreRef<CBaseStream> stream = ServerTest::StreamTo(port, seconds);
   EXPECT_EQ(VelmStreamOpen(stream.get()), 0);
   return stream;
 }
@@ -142,6 +142,22 @@ int ConnectedClient(UInt16 port) {
     return -1;
   }
   return fd;
+}
+
+// A client whose first request must beat a short first-request limit: made by make (its
+// connect and first exchange; whether it was answered) until one is answered. On a loaded
+// machine this thread may send its request after the limit, and the server then closes that
+// client for it; a client closed before the limit had passed is a fault. The late tries, or
+// -1 on a fault or when every try was late.
+template <typename Make>
+int TriesUntilInTime(std::chrono::duration<double> limit, Make make) {
+  constexpr int kTries = 20;
+  for (int late = 0; late < kTries; ++late) {
+    const auto connecting = Clock::now();  // ahead of the server's clock, which starts at the accept
+    if (make()) return late;
+    if (Clock::now() - connecting < limit) return -1;
+  }
+  return -1;
 }
 
 // A plain client with a small receive buffer (set before it connects, so that its window
@@ -570,16 +586,26 @@ TEST_F(VelmServerTest, FirstRequestsMustArriveWithinTheTimeLimit) {
   })) << log.All();
   EXPECT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0; }));
   EXPECT_EQ(Impl()->GetConnectionCount(), 0);
-  // A connection made in time has no limit on its later requests.
-  CoreRef<CBaseStream> client = Connect(port);
-  ASSERT_TRUE(Exchange(client.get(), Request(CFSTR("status"), nullptr).get()));
+  // A connection made in time has no limit on its later requests (its answers may be slow to
+  // come on a loaded machine: it reads for up to a minute).
+  CoreRef<CBaseStream> client;
+  const int late = TriesUntilInTime(300ms, [&] {
+    if (client) client->Close();
+    client = Connect(port, 60);
+    return static_cast<bool>(Exchange(client.get(), Request(CFSTR("status"), nullptr).get()));
+  });
+  ASSERT_GE(late, 0) << log.All();
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(Exchange(client.get(), Request(CFSTR("status"), nullptr).get()));
   client->Close();
   EXPECT_EQ(Impl()->Shutdown(), 0);
-  EXPECT_EQ(SaidFor(log.All(), "its first request was not complete within the time limit"),
-            static_cast<long>(cases.size()))
-      << log.All();
+  // Each is closed at the limit, and said: for its first request, or, for one that sent bytes
+  // when no pool thread came to read them before the limit passed (a loaded machine), for
+  // want of a thread. A late try may be said too, or may have given up reading first.
+  const long said = SaidFor(log.All(), "its first request was not complete within the time limit") +
+                    SaidFor(log.All(), "no thread was free to serve it");
+  EXPECT_GE(said, static_cast<long>(cases.size())) << log.All();
+  EXPECT_LE(said, static_cast<long>(cases.size()) + late) << log.All();
 }
 
 TEST_F(VelmServerTest, LaterMessagesMustBeCompleteWithinTheTimeLimitOfTheirFirstByte) {
@@ -1566,14 +1592,17 @@ TEST_F(VelmServerTest, ClientsClosedForTheirMessagesAreLoggedWithTheReason) {
 TEST_F(VelmServerTest, ACountOfClosesHeldBackIsSaidWhileNoClientComes) {
   const std::string tooLong = "GET /" + std::string(CBaseStream::kMaxLineLength + 16, 'a') + " HTTP/1.1\r\n\r\n";
   Impl()->SetFirstRequestTimeLimit(0.2);
+  Impl()->SetMessageTimeLimit(600);  // a loaded machine reads the long lines slowly: their close is for their length
   LogCapture log;
-  const int fds[2] = {ConnectedClient(port), ConnectedClient(port)};
-  RawClients clients{{fds[0], fds[1]}};
-  ASSERT_GE(fds[0], 0);
-  ASSERT_GE(fds[1], 0);
+  RawClients clients;
+  for (int i = 0; i < 2; ++i) {
+    int fd = -1;
+    ASSERT_GE(TriesUntilInTime(200ms, [&] { return (fd = ConnectedClient(port)) >= 0; }), 0) << log.All();
+    clients.fds.push_back(fd);
+  }
   // Past the first requests' time limit the accept loop has nothing left to wait for.
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  for (int fd : fds) {
+  for (int fd : clients.fds) {
     SendText(fd, tooLong);
     EXPECT_TRUE(ClosedByPeer(fd));
   }

@@ -181,19 +181,32 @@ class KestoProgressMgrShowTest : public KestoProgressMgrTest, public ::testing::
 TEST_P(KestoProgressMgrShowTest, LongWorkShowsTheDialogAfterTheDelay) {
   int token = 0;
   fManager->setTitle("Exporting");
+  // The manager times its delay from beginProgress: the sampler's clock starts before it, so
+  // that it reads at least the manager's time however long the worker takes to start.
+  DialogSampler sampler(fManager);
   fManager->beginProgress(fWindow.get(), token);
   const bool updates = GetParam().sendUpdates;
-  StartWorker([this, token, updates](__VelmProgress* progress) {
+  // The show timer starts in runProgress, after the worker: the work ends only once the
+  // dialog has been seen opaque, however late the GUI thread gets there.
+  std::atomic<bool> seenOpaque{false};
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&sampler, &seenOpaque]() {
+    if (sampler.samples.firstOpaqueMs >= 0) seenOpaque = true;
+  });
+  watch.start(10);
+  StartWorker([this, token, updates, &seenOpaque](__VelmProgress* progress) {
     VelmProgressDoProgressBeginStage(progress, 0, Str("Frames").get(), 40);
     for (int i = 1; i <= 28; ++i) {
       std::this_thread::sleep_for(milliseconds(100));
       if (updates) VelmProgressDoProgressUpdateStage(progress, i);
     }
+    QDeadlineTimer limit(20000);  // the watchdog's
+    while (!seenOpaque.load() && !limit.hasExpired()) std::this_thread::sleep_for(milliseconds(10));
     fManager->endProgress(token);
   });
-  DialogSampler sampler(fManager);
   ModalWatchdog watchdog(fManager, 20000);
   fManager->runProgress(token);
+  ASSERT_TRUE(fWorker->wait(QDeadlineTimer(30000)));  // it reads seenOpaque
   EXPECT_FALSE(watchdog.fired);
   const DialogSamples& s = sampler.samples;
   ASSERT_GE(s.firstOpaqueMs, 0) << "the dialog never became opaque";
