@@ -172,10 +172,11 @@ TEST(AMApplicationRoad, AProductOpenedWhileADownloadRunsHoldsNothingOfTheManager
   for (int fd = 0; fd <= 2; ++fd) EXPECT_EQ(held.count(fd) ? held.at(fd) : "", "/dev/null") << Listing(held);
 }
 
-// The data folder full while an Uninstall saves the record: every write of the application
-// past 64 bytes fails from then on (a file-size limit on its process), so Installed.db,
-// which holds two records, cannot be rewritten. It stays as it was, through the quit's save
-// too, instead of becoming an empty file.
+// The data folder full when an Uninstall is chosen: every write of the application past 64
+// bytes fails from then on (a file-size limit on its process). The uninstaller's marker cannot
+// be written, so the uninstaller is not started and the uninstall fails with 305; Installed.db,
+// which holds two records, cannot be rewritten either. It stays as it was, through the failure's
+// and the quit's saves, instead of becoming an empty file.
 TEST(AMApplicationRoad, AnUninstallWithTheDataFolderFullLeavesInstalledDbAsItWas) {
   ASSERT_NE(Mock(), nullptr);
   ASSERT_TRUE(Mock()->ClearFaults());
@@ -195,7 +196,14 @@ TEST(AMApplicationRoad, AnUninstallWithTheDataFolderFullLeavesInstalledDbAsItWas
 
   const rlimit full{64, 64};
   ASSERT_EQ(::prlimit(app.Pid(), RLIMIT_FSIZE, &full, nullptr), 0);
-  app.Must({{"cmd", "uninstall"}, {"name", kProduct}});
+  app.Must({{"cmd", "uninstall"}, {"name", kProduct}, {"at_once", true}});
+  QJsonObject engine;
+  EXPECT_TRUE(WaitFor([&] {
+    engine = app.Run({{"cmd", "engine"}, {"name", kProduct}});
+    return engine.value("state").toInt() == 2;  // failed
+  })) << QJsonDocument(engine).toJson().toStdString();
+  EXPECT_EQ(engine.value("error").toInt(), 305) << "the uninstaller was not started";
+  EXPECT_GE(engine.value("installed").toInt(), 0) << "the product stays installed";
   EXPECT_EQ(VelmTest::ReadFile(root.InstalledDb()), before);
 
   app.Must({{"cmd", "action"}, {"name", "mExitAction"}});

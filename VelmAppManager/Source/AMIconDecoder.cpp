@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "AMUtils.h"
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmLog.h"
 
@@ -56,14 +57,7 @@ void SetLimit(int resource, rlim_t soft, rlim_t hard) {
 // output are the socket, its error output /dev/null; every descriptor above them is closed at
 // the exec; its limits are set before the program maps anything.
 [[noreturn]] void RunDecoder(int socket, const char* program) {
-  struct sigaction standard {};
-  standard.sa_handler = SIG_DFL;
-  for (int sig = 1; sig < NSIG; ++sig) {
-    if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &standard, nullptr);
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  AMUtils::resetSignalsForExec();
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (null < 0 || ::dup2(socket, STDIN_FILENO) < 0 || ::dup2(socket, STDOUT_FILENO) < 0 ||
       ::dup2(null, STDERR_FILENO) < 0)

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "Base/CUnZipArchive.h"
+#include "AMUtils.h"
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmFileMgr.h"
 #include "VelmCore/VelmLog.h"
@@ -398,14 +399,7 @@ bool AwaitGo(int go) {
 [[noreturn]] void RunChild(int go, int starter, int status, int errors, const char* program, char* const* argv) {
   ::close(starter);  // the starter's end: once the starter is gone, nothing holds it open
   ::setsid();
-  struct sigaction standard {};
-  standard.sa_handler = SIG_DFL;
-  for (int sig = 1; sig < NSIG; ++sig) {
-    if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &standard, nullptr);
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  AMUtils::resetSignalsForExec();
   if (!AwaitGo(go)) ::_exit(127);
   int err = 0;
   const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -425,6 +419,8 @@ bool AwaitGo(int go) {
     } else if (installer > 0) {
       RunRelay(static_cast<pid_t>(installer), relay[0], errors, out);
     } else {
+      struct sigaction standard {};
+      standard.sa_handler = SIG_DFL;
       for (const int sig : kRelayIgnores) ::sigaction(sig, &standard, nullptr);
       err2 = relay[1];
     }

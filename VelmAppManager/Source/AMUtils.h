@@ -94,6 +94,9 @@ class AMUtils {
   static int findProcess(const QString& name, qint64& pid);
   // Removes blanks, "_" and "%20"; a trailing ".pkg" removes every ".pkg".
   static QString condenseMacProcessName(const QString& name);
+  // In a child between fork and exec (async-signal-safe): every signal at its default
+  // disposition and none blocked, so that nothing of this process's handling reaches it.
+  static void resetSignalsForExec();
 
   // Process id and local port that the running product recorded in its ServerData.plist:
   // the last registry product whose display name (" Vantor" removed) matches without case

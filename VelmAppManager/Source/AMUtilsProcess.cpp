@@ -37,6 +37,17 @@ QString CommandLineOf(const QString& pidText) {
 
 }  // namespace
 
+void AMUtils::resetSignalsForExec() {
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &standard, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 QString AMUtils::condenseMacProcessName(const QString& name) {
   QString condensed = name;
   condensed.remove(QLatin1Char(' '));
