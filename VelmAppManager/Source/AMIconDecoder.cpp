@@ -164,10 +164,22 @@ void AMIconDecoder::decode(QByteArray bytes, Done done) {
     if (!fStopped && static_cast<int>(fWaiting.size()) < kMaxWaiting) {
       fWaiting.push_back({std::move(bytes), std::move(done)});
       if (fThreads.empty()) {
+        bool started = false;
         for (int i = 0; i < kDecodersAtOnce; ++i) {
           fThreads.emplace_back(QThread::create([this] { work(); }));
           fThreads.back()->setObjectName(QStringLiteral("Icon decoder"));
           fThreads.back()->start();
+          started |= fThreads.back()->isRunning() || fThreads.back()->isFinished();
+        }
+        if (!started) {
+          // No thread to decode: no verdict on the picture, and the next icon tries again.
+          fThreads.clear();
+          done = std::move(fWaiting.back().done);
+          fWaiting.pop_back();
+          lock.unlock();
+          VelmLogUTF8("No icon decoder thread could be started.\n");
+          if (done) done(kUnavailable, QImage());
+          return;
         }
       }
       fWake.wakeOne();
@@ -273,6 +285,7 @@ AMIconDecoder::t_Outcome AMIconDecoder::decodeInProcess(const QString& program, 
   bool replyEnded = false;
   bool tooLong = false;
   bool stopped = false;
+  int ourError = 0;  // our side of the exchange failed: no verdict on the picture
   if (bytes.isEmpty()) ::shutdown(socket, SHUT_WR);
   // Until the answer has ended, or the wall time is up, or shutdown came.
   while (!replyEnded && !tooLong) {
@@ -280,7 +293,10 @@ AMIconDecoder::t_Outcome AMIconDecoder::decodeInProcess(const QString& program, 
     if (left == 0) break;
     pollfd looks[2] = {{socket, static_cast<short>(POLLIN | (sent < bytes.size() ? POLLOUT : 0)), 0}, {stopFd, POLLIN, 0}};
     const int ready = ::poll(looks, stopFd >= 0 ? 2 : 1, static_cast<int>(std::min<qint64>(left, 1000)));
-    if (ready < 0 && errno != EINTR) break;
+    if (ready < 0 && errno != EINTR) {
+      ourError = errno;
+      break;
+    }
     if (ready <= 0) continue;
     if (stopFd >= 0 && (looks[1].revents & POLLIN)) {
       stopped = true;
@@ -292,8 +308,11 @@ AMIconDecoder::t_Outcome AMIconDecoder::decodeInProcess(const QString& program, 
       if (wrote > 0) {
         sent += wrote;
         if (sent == bytes.size()) ::shutdown(socket, SHUT_WR);
-      } else if (wrote < 0 && errno != EAGAIN && errno != EINTR) {
+      } else if (wrote < 0 && (errno == EPIPE || errno == ECONNRESET)) {
         sent = bytes.size();  // it stopped reading: its answer says why
+      } else if (wrote < 0 && errno != EAGAIN && errno != EINTR) {
+        ourError = errno;
+        break;
       }
     }
     if (looks[0].revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -311,19 +330,31 @@ AMIconDecoder::t_Outcome AMIconDecoder::decodeInProcess(const QString& program, 
   // Its exit, within what is left of the wall time; then it is killed.
   int status = 0;
   pid_t reaped = 0;
-  while (!stopped && (reaped = ::waitpid(pid, &status, WNOHANG)) == 0 && deadline.remainingTime() != 0) {
+  while (!stopped && ourError == 0 && deadline.remainingTime() != 0) {
+    reaped = ::waitpid(pid, &status, WNOHANG);
+    if (reaped < 0 && errno == EINTR) continue;
+    if (reaped != 0) break;
     pollfd look{stopFd, POLLIN, 0};
     if (::poll(&look, stopFd >= 0 ? 1 : 0, 5) > 0 && (look.revents & POLLIN)) stopped = true;
   }
   t_Outcome outcome;
+  if (reaped < 0) {
+    // Not ours to wait for (SIGCHLD ignored, or reaped elsewhere): its pid may be another's
+    // already, so it is not signalled, and nothing is known of the picture.
+    VelmLogUTF8("Icon decoder %d could not be waited for (errno %d).\n", static_cast<int>(pid), errno);
+    return kUnavailable;
+  }
   if (reaped != pid) {
     ::kill(pid, SIGKILL);
-    VelmLogUTF8(stopped ? "Icon decoder %d killed: the application is ending.\n"
-                        : "Icon decoder %d killed: no answer within %d ms.\n",
-                static_cast<int>(pid), wallMs);
+    if (ourError != 0)
+      VelmLogUTF8("Icon decoder %d killed: its exchange failed (errno %d).\n", static_cast<int>(pid), ourError);
+    else
+      VelmLogUTF8(stopped ? "Icon decoder %d killed: the application is ending.\n"
+                          : "Icon decoder %d killed: no answer within %d ms.\n",
+                  static_cast<int>(pid), wallMs);
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    outcome = stopped ? kStopped : kTimedOut;
+    outcome = stopped ? kStopped : ourError != 0 ? kUnavailable : kTimedOut;
   } else if (WIFSIGNALED(status)) {
     outcome = kFailed;
   } else if (!WIFEXITED(status)) {

@@ -22,6 +22,8 @@
 #include "KestoFont.h"
 #include "KestoLineEditStyling.h"
 #include "KestoStyleTheme.h"
+#include <QImage>
+
 #include "VelmPeerText.h"
 #include "VelmTheme.h"
 #include "ui_AMUpdateEntry.h"
@@ -29,12 +31,19 @@
 namespace {
 
 // A document that loads no resource: images and style sheets named by the notes stay out.
+// An image gets an empty one of its own, since Qt opens the path an image names itself when
+// the document gives it none (a device or a FIFO there would hold its reader for good).
 class NotesDocument : public QTextDocument {
  public:
   using QTextDocument::QTextDocument;
 
  protected:
-  QVariant loadResource(int, const QUrl&) override { return QVariant(); }
+  QVariant loadResource(int type, const QUrl&) override {
+    if (type != QTextDocument::ImageResource) return QVariant();
+    QImage none(1, 1, QImage::Format_ARGB32_Premultiplied);
+    none.fill(Qt::transparent);
+    return none;
+  }
 };
 
 // A document for notes read as Markdown, wrapped as the viewer wraps its text (the reader

@@ -3,6 +3,8 @@
 // a decoder killed, one that never answers, and a shutdown that ends those under way.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -152,6 +154,14 @@ TEST(AMIconDecoder, TakesOnlyAnAnswerThatIsExactlyAnIcon) {
   EXPECT_EQ(Decoder::decodeInProcess(QStringLiteral("/nonexistent/decoder"), png, 1000, icon), Decoder::kUnavailable);
   EXPECT_FALSE(Decoder::isRefusal(Decoder::kUnavailable));
   EXPECT_TRUE(Decoder::isRefusal(Decoder::kTimedOut));
+  // A decoder this process cannot wait for (SIGCHLD ignored: the system reaps it) says
+  // nothing of the picture, however it ended, and is not killed by a pid it no longer owns.
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &before), 0);
+  const QString refuses = DecoderScript("answer-unwaited", "cat > /dev/null; exit 3");
+  EXPECT_EQ(Decoder::decodeInProcess(refuses, png, 5000, icon), Decoder::kUnavailable);
+  ::sigaction(SIGCHLD, &before, nullptr);
 }
 
 // The kernel bounds the decoder, and it holds nothing of this process but its socket.

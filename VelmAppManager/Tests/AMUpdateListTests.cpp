@@ -403,6 +403,25 @@ TEST_F(AMUpdateListTest, HostileNotesAreReadOnceShallowAndBounded) {
   }
 }
 
+// An image the notes name is never opened, here or by Qt behind the document: a FIFO named
+// as one would hold the reader for good, and the notes would stay plain text.
+TEST_F(AMUpdateListTest, NotesNamingAnImageOpenNoFile) {
+  const std::string fifo = VelmTest::TestRoot() + "/notes-image-fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto [row, changes, plain] =
+      NotesRowWith("Faster **previews**\n\n![a picture](" + QString::fromStdString(fifo) + ")\n");
+  ASSERT_TRUE(row);
+  row->toggleChangeText();
+  ASSERT_TRUE(AllNotesArrive(row));
+  const QTextDocument* document = changes->document();
+  EXPECT_NE(document, plain) << "the notes stayed plain text: their read was held";
+  QTextCursor cursor(const_cast<QTextDocument*>(document));
+  cursor.setPosition(document->toPlainText().indexOf(QStringLiteral("previews")) + 1);
+  EXPECT_EQ(cursor.charFormat().fontWeight(), QFont::Bold);
+  changes->grab();  // drawn: the image is not opened there either
+  DropRows();
+}
+
 // Notes too long to read as Markdown reach the viewer a step of lines per turn of the event
 // loop, a line longer than a step cut into display lines, so that no turn builds and lays
 // out more than a step. All the words arrive, the viewer scrolls to their end, and a copy

@@ -532,7 +532,8 @@ void LinuxSubordinateUsersCheck() {
         state.failing ? state.failedStamp == stamp : (state.table && state.table->stamp == stamp);
     if (!retry && unchanged) return;
     state.reading = true;
-    first = !state.table;
+    // A retry after a failure that passes (a directory service down) is never the caller's.
+    first = !state.table && !state.failing;
   }
   // The first reading is the caller's (the server's, before it accepts a client), unless the
   // file names many owners.
