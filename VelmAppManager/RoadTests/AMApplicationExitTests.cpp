@@ -326,10 +326,11 @@ TEST_F(AMApplicationExit, TheExitQuestionShowsANameOfAMarkerAsOneLineOfItsOwnWor
 TEST_F(AMApplicationExit, ExitRightAfterALargeProductIsInstalledLeavesItsCleanupToTheNextStart) {
   Root root("large-cleanup");
   root.UseMock(true);
-  // 4,000 folders (8,000 entries): the Exit stops their removal a few hundred entries in.
+  // 4,000 folders (8,000 entries), whose removal is held until Exit, as a removal that takes
+  // longer than the user does.
   ASSERT_TRUE(ServeBuild(1, QJsonObject{{"folders", 4000}}, QStringLiteral("large")));
   App app;
-  ASSERT_TRUE(app.Start(root));
+  ASSERT_TRUE(app.Start(root, {{"VELM_DRIVER_HOLD_CLEANUP", "1"}}));
   app.SignIn(false);
   ASSERT_EQ(app.Must({{"cmd", "install"}, {"name", kProduct}}).value("build").toInt(), 1);
   ASSERT_TRUE(app.Send({{"cmd", "action"}, {"name", "mExitAction"}}));

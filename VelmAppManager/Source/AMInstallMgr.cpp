@@ -971,10 +971,17 @@ void AMInstallMgr::removeAside(std::vector<QString> folders) {
   fSweepers.push_back(std::move(thread));
 }
 
+namespace {
+AMInstallMgr::BeforeLeftFolders gBeforeLeftFolders = nullptr;
+}  // namespace
+
+void AMInstallMgr::setBeforeLeftFolders(BeforeLeftFolders hook) { gBeforeLeftFolders = hook; }
+
 void AMInstallMgr::removeLeftFolders() {
   // Within the pass that ended their work: no record of theirs can have started again.
   std::vector<std::pair<QByteArray, QString>> folders;
   folders.swap(fLeftFolders);
+  if (!folders.empty() && gBeforeLeftFolders != nullptr) gBeforeLeftFolders(fStop);
   for (const auto& [name, folder] : folders) {
     int error = 0;
     if (!stopping() && AMInstaller::removeTree(folder, &fStop, &error)) continue;

@@ -209,6 +209,12 @@ class AMInstallMgr : public QThread {
   // "AMInstallMgr").
   static AMInstallMgr* sharedInstance();
 
+  // Runs on the manager's thread before it removes the unpacked installers of work that ended,
+  // with the stop flag (tests hold the removal with it until Exit); null: none. Set before any
+  // manager starts.
+  using BeforeLeftFolders = void (*)(const std::atomic<bool>& stop);
+  static void setBeforeLeftFolders(BeforeLeftFolders hook);
+
   // Tests build private managers; null stands for the shared installed-product model.
   explicit AMInstallMgr(AMInstalledModel* installed = nullptr);
   // Stops the thread and releases every record.

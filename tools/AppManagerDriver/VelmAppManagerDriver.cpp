@@ -1251,6 +1251,13 @@ int main(int argc, char* argv[]) {
   }
   if (qgetenv("VELM_DRIVER_TRAY") == "1") AMMainWindow::sTrayAvailable = [] { return true; };
   if (qgetenv("VELM_DRIVER_NO_BROWSER") == "1") VelmWidgetsSetWebBrowser([](const QUrl&) { return false; });
+  // The removal of an ended install's unpacked installer held until Exit (at most 120 s).
+  if (qgetenv("VELM_DRIVER_HOLD_CLEANUP") == "1") {
+    AMInstallMgr::setBeforeLeftFolders([](const std::atomic<bool>& stop) {
+      for (int waited = 0; !stop.load() && waited < 120000; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+  }
   if (const int hold = qEnvironmentVariableIntValue("VELM_DRIVER_NOTES_HOLD_MS"); hold > 0) {
     VelmNotesReader::setBeforeRead([hold] { std::this_thread::sleep_for(std::chrono::milliseconds(hold)); });
   }
