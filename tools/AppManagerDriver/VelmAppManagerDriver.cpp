@@ -992,8 +992,8 @@ class Driver : public QObject {
     }
     if (cmd == QLatin1String("hold")) {
       // Holds the window's loop until the install manager has reported the end of the
-      // product's work (done, failed or cancelled): the report waits, undelivered, in the
-      // loop's queue. With "rebuild" the shown section's list is then built again, as a
+      // product's work (done, failed or cancelled; or has it ended already): the report
+      // waits, undelivered, in the loop's queue unless it came before. With "rebuild" the shown section's list is then built again, as a
       // catalogue change does, before the loop delivers it. Answers as engine does.
       const bool rebuild = c.value(QStringLiteral("rebuild")).toBool();
       const int limit = c.value(QStringLiteral("limit_ms")).toInt(kDefaultLimitMs);
@@ -1015,6 +1015,12 @@ class Driver : public QObject {
                 ended->store(true);
             },
             Qt::DirectConnection);
+        // An end reported before the watch was connected (on a loaded machine the kill or
+        // release that ends the work can be quicker than this command) counts as well.
+        const auto now = static_cast<AMInstallMgr::InstallState>(EngineState(name).value(QStringLiteral("state")).toInt());
+        if (now == AMInstallMgr::kInstallDone || now == AMInstallMgr::kInstallFailed ||
+            now == AMInstallMgr::kInstallCancelled)
+          ended->store(true);
         QElapsedTimer held;
         held.start();
         while (!ended->load() && held.elapsed() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(10));

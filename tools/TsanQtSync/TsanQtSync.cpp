@@ -1713,6 +1713,29 @@ extern "C" __attribute__((visibility("default"))) int pthread_mutex_destroy(pthr
   return real(mutex);
 }
 
+// GLib's slice allocator hands chunks between threads through caches whose locks the
+// sanitizer cannot see (futexes of an uninstrumented library), so a slab one thread wrote
+// and another frees reads as a race. With G_SLICE=always-malloc each slice is a malloc and
+// a free the sanitizer sees. GLib reads it in its own initialiser, before any of this
+// program's could set it (and the C library's start would drop a variable set earlier):
+// so a program started without it starts itself again with it, before anything else runs.
+// A G_SLICE the caller set stays; what it starts inherits it.
+static void UsePlainAllocationsInGLib(int, char** argv, char** envp) {
+  constexpr size_t kMostVariables = 4096;
+  static char* environment[kMostVariables + 2];
+  static char setting[] = "G_SLICE=always-malloc";
+  size_t count = 0;
+  for (; envp[count] != nullptr; ++count) {
+    if (std::strncmp(envp[count], "G_SLICE=", 8) == 0 || count == kMostVariables) return;
+    environment[count] = envp[count];
+  }
+  environment[count] = setting;
+  environment[count + 1] = nullptr;
+  ::execve("/proc/self/exe", argv, environment);  // failed: runs on as it is
+}
+__attribute__((section(".preinit_array"), used)) static void (*const gUsePlainAllocationsInGLib)(int, char**, char**) =
+    UsePlainAllocationsInGLib;
+
 // The options of the project's thread-sanitizer runs, so that a test program run by hand
 // runs as CTest runs it; TSAN_OPTIONS adds to them and overrides them. Tests fork children
 // of a threaded program that start threads of their own, which the sanitizer would

@@ -1465,6 +1465,43 @@ TEST(TsanControlChild, StartsARacingProcess) {
   EXPECT_TRUE(VelmTest::WaitForChild(pid, 120000, &status));
 }
 
+// The sanitizer's allocator tells a hook of each allocation.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc)(const volatile void*, size_t),
+                                                          void (*free)(const volatile void*));
+thread_local bool tCounting = false;
+thread_local std::vector<size_t> tAllocations;  // reserved before counting
+void CountAllocation(const volatile void*, size_t size) {
+  if (tCounting && tAllocations.size() < tAllocations.capacity()) tAllocations.push_back(size);
+}
+void CountNothing(const volatile void*) {}
+
+// GLib's slices are plain allocations the sanitizer sees (see UsePlainAllocationsInGLib):
+// its slice caches hand memory between threads through locks the sanitizer cannot see.
+TEST(TsanControl, GLibSlicesArePlainAllocations) {
+  QCoreApplication app(gArgc, gArgv);
+  QThread thread;  // a loop of GLib's, made and ended
+  thread.start();
+  thread.quit();
+  ASSERT_TRUE(thread.wait(60000));
+  using Alloc = void* (*)(size_t);
+  using Free = void (*)(size_t, void*);
+  const auto alloc = reinterpret_cast<Alloc>(::dlsym(RTLD_DEFAULT, "g_slice_alloc"));
+  const auto release = reinterpret_cast<Free>(::dlsym(RTLD_DEFAULT, "g_slice_free1"));
+  ASSERT_TRUE(alloc && release) << "GLib is not loaded";
+  ASSERT_NE(__sanitizer_install_malloc_and_free_hooks(CountAllocation, CountNothing), 0);
+  // Each slice is an allocation of its own (a slab's are chunks of one made earlier or of
+  // one page-sized one).
+  constexpr int kSlices = 64;
+  void* slices[kSlices];
+  tAllocations.clear();
+  tAllocations.reserve(2 * kSlices);
+  tCounting = true;
+  for (void*& slice : slices) slice = alloc(24);
+  tCounting = false;
+  EXPECT_EQ(tAllocations, std::vector<size_t>(kSlices, 24));
+  for (void* slice : slices) release(24, slice);
+}
+
 TEST(TsanControl, AReportOfAStartedProcessFailsTheTest) {
   const std::string output = VelmTest::TestRoot() + "/started-process.txt";
   const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
