@@ -5,6 +5,7 @@
 // own process against the mock cloud service.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "AMRoadSupport.h"
@@ -14,10 +15,13 @@ namespace {
 using namespace AMRoad;
 
 constexpr char kManager[] = "Velm Application Manager";
-// The longest wait of a ping while notes are refreshed and opened. Unmended, these notes
-// held the window 2 to 25 s on a loaded machine; mended, a turn spends about 50 ms on them,
-// so this leaves the machine's load a wide margin.
+// The longest wait of a ping while notes are refreshed and opened: at most this, or this
+// many times the wait of the same refresh and opening of ordinary notes just before (the
+// machine's own pace, as under a sanitizer or a heavy load, is no fault of the notes).
+// Unmended, these notes held the window 2 to 25 s on a loaded machine against about 100 ms
+// for ordinary notes; mended, a turn spends about 50 ms on them.
 constexpr int kLongestWaitMs = 1000;
+constexpr int kTimesOrdinaryWait = 4;
 
 QJsonObject Cmd(const char* name) { return QJsonObject{{"cmd", name}}; }
 
@@ -82,19 +86,27 @@ TEST_F(AMNotesRoad, NotesOfAnyShapeKeepTheWindowAnsweringAndHoldNoExit) {
   // The Updates section built and its row's notes opened once on ordinary notes: what is
   // measured below is the notes.
   int build = 900000;
-  ASSERT_TRUE(ServeManagerNotes(++build, QStringLiteral("Faster **previews**\n\n- one\n- two\n")));
+  const QString ordinary = QStringLiteral("Faster **previews**\n\n- one\n- two\n");
+  ASSERT_TRUE(ServeManagerNotes(++build, ordinary));
   app.Must(Cmd("refresh"));
   app.Must({{"cmd", "notes"}, {"name", kManager}, {"settled", true}});
-  for (const auto& shape : shapes) {
-    SCOPED_TRACE(shape.name);
-    ASSERT_TRUE(ServeManagerNotes(++build, shape.notes));
+  // The longest wait of a ping while these notes are refreshed and opened; opened: what shows.
+  const auto longestWait = [&](const QString& notes, QJsonObject& opened) {
+    EXPECT_TRUE(ServeManagerNotes(++build, notes));
     app.Must(Cmd("stalls"));
     app.Must(Cmd("refresh"));
-    const QJsonObject opened = app.Must({{"cmd", "notes"}, {"name", kManager}, {"settled", true}});
+    opened = app.Must({{"cmd", "notes"}, {"name", kManager}, {"settled", true}});
     const QJsonObject stalls = app.Must(Cmd("stalls"));
-    std::printf("%-45s longest wait %5d ms\n", shape.name, stalls.value("longestMs").toInt());
     EXPECT_GT(stalls.value("pings").toInt(), 0);
-    EXPECT_LE(stalls.value("longestMs").toInt(), kLongestWaitMs);
+    return stalls.value("longestMs").toInt();
+  };
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    QJsonObject opened;
+    const int ordinaryWait = longestWait(ordinary, opened);
+    const int wait = longestWait(shape.notes, opened);
+    std::printf("%-45s longest wait %5d ms (ordinary notes %5d ms)\n", shape.name, wait, ordinaryWait);
+    EXPECT_LE(wait, std::max(kLongestWaitMs, kTimesOrdinaryWait * ordinaryWait));
     EXPECT_EQ(Letters(opened.value("notes").toString()), Letters(shape.notes)) << "words lost";
   }
 
