@@ -508,10 +508,10 @@ int AMInstallMgr::writeMarker(StateRec* rec, const AMInstaller::Process& process
   if (!makeMarkerFolder()) {
     error = errno != 0 ? errno : EIO;
     why = QStringLiteral("its folder could not be made (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
-  } else if (!process.removeIfUnstarted(file)) {
+  } else if ((error = process.removeIfUnstarted(file)) != 0) {
     // The child ended meanwhile, or the name is too long to hand it.
-    error = ECHILD;
-    why = QStringLiteral("the held child could not be told its name");
+    why = QStringLiteral("the held child could not be told its name (%1)")
+              .arg(QString::fromLocal8Bit(std::strerror(error)));
   } else {
     VelmQtWholeFile whole(file, true);
     if (!whole.open(QIODevice::WriteOnly) || whole.write(bytes) != bytes.size() || !whole.commit()) {

@@ -22,6 +22,7 @@ const SystemErrorText kSystemErrors[] = {
     {EFBIG, QT_TRANSLATE_NOOP("AMInstallReason", "the file is larger than the system allows")},
     {ENOENT, QT_TRANSLATE_NOOP("AMInstallReason", "the folder does not exist")},
     {ENOTDIR, QT_TRANSLATE_NOOP("AMInstallReason", "the folder does not exist")},
+    {ENAMETOOLONG, QT_TRANSLATE_NOOP("AMInstallReason", "the file name is too long")},
 };
 
 const char* const kJoined = QT_TRANSLATE_NOOP("AMInstallReason", "%1: %2");

@@ -46,8 +46,8 @@ class AMInstallReason {
   // The English sentence for a log line: each argument (a catalogue's name or address, a
   // path) written by VelmQtStringUtils::logText.
   QString logWords() const;
-  // The words of an errno value: ENOSPC, EROFS, EACCES, EPERM, EDQUOT, EFBIG, ENOENT and
-  // ENOTDIR in the user's language; others as the C library says them in the log, by their
+  // The words of an errno value: ENOSPC, EROFS, EACCES, EPERM, EDQUOT, EFBIG, ENOENT,
+  // ENOTDIR and ENAMETOOLONG in the user's language; others as the C library says them in the log, by their
   // number on a row.
   static QString systemErrorWords(int sysError, bool translated);
 

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -490,14 +491,21 @@ int AMInstaller::Process::start(const QString& executable, const QStringList& ar
     return forkErr;
   }
   fPid = child;
-  fStartTime = processStartTime(child);  // the held child: the same process once it runs its program
-  fErrorFile = errorFile;
   int err = 0;
-  if (placed) {
-    fGo = go[1];
-    err = placed(*this);
-    fGo = -1;
+  // Whatever fails before the go word (an exception included) ends the child unstarted.
+  try {
+    fStartTime = processStartTime(child);  // the held child: the same process once it runs its program
+    fErrorFile = errorFile;
+    if (placed) {
+      fGo = go[1];
+      err = placed(*this);
+    }
+  } catch (const std::bad_alloc&) {
+    err = ENOMEM;
+  } catch (...) {
+    err = ECANCELED;
   }
+  fGo = -1;
   if (err == 0 && !SendFully(go[1], &kGoWord, 1)) err = ECHILD;
   ::close(std::exchange(go[1], -1));  // without the go word the child ends unstarted
   if (err == 0) {
@@ -517,14 +525,16 @@ int AMInstaller::Process::start(const QString& executable, const QStringList& ar
   return 0;
 }
 
-bool AMInstaller::Process::removeIfUnstarted(const QString& path) const {
+int AMInstaller::Process::removeIfUnstarted(const QString& path) const {
   const QByteArray file = QFile::encodeName(path);
-  if (fGo < 0 || file.isEmpty() || file.size() > kMaxRemovedPathBytes || file.contains('\0')) return false;
+  if (file.size() > kMaxRemovedPathBytes) return ENAMETOOLONG;
+  if (fGo < 0) return ECHILD;
+  if (file.isEmpty() || file.contains('\0')) return EINVAL;
   const quint16 length = static_cast<quint16>(file.size());
   QByteArray words(1, kRemoveWord);
   words.append(reinterpret_cast<const char*>(&length), sizeof length);
   words.append(file);
-  return SendFully(fGo, words.constData(), static_cast<size_t>(words.size()));
+  return SendFully(fGo, words.constData(), static_cast<size_t>(words.size())) ? 0 : ECHILD;
 }
 
 bool AMInstaller::Process::adopt(qint64 pid, quint64 startTime, const QString& errorFile) {

@@ -72,7 +72,8 @@ class AMInstaller {
     // Called with the child made (its pid and start time known) and held before it runs
     // anything of its own, so that what names it (a marker) is in place first: 0, or the
     // failure (an errno value or a status) that ends the child unstarted and is start's
-    // answer. A child whose starter is killed meanwhile ends without running its program,
+    // answer; an exception thrown there is such a failure (ENOMEM for std::bad_alloc, else
+    // ECANCELED). A child whose starter is killed meanwhile ends without running its program,
     // and removes the file named by removeIfUnstarted.
     using Placed = std::function<int(const Process&)>;
     // Starts executable with arguments (no shell), its standard input and output on
@@ -114,9 +115,10 @@ class AMInstaller {
     // Forgets the child without ending it (it goes on alone).
     void release();
     // Within placed only: names a file (the marker about to be written) that the held child
-    // removes should it end unstarted (its starter gone, or placed failed). False when the
-    // child could not be told (it has gone, or the path is too long); then placed fails.
-    bool removeIfUnstarted(const QString& path) const;
+    // removes should it end unstarted (its starter gone, or placed failed). 0, or why the
+    // child could not be told (ENAMETOOLONG past kMaxRemovedPathBytes, ECHILD when it has
+    // gone or outside placed, EINVAL for no path); then placed fails.
+    int removeIfUnstarted(const QString& path) const;
     static constexpr int kMaxRemovedPathBytes = 4095;
     // The file the error output goes to; empty for /dev/null.
     const QString& errorFile() const { return fErrorFile; }

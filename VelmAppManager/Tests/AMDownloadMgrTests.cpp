@@ -512,6 +512,8 @@ TEST_F(AMDownloadMgrTest, AProcessEndedMidDownloadLeavesOnlyItsTemporary) {
   EXPECT_EQ(Temporaries(file).size(), 1) << "only the temporary stays, for the cache sweep";
 }
 
+// Progress is reported for a body of known size only: never without a Content-Length, nor for
+// an error answer's body (a service's error page), which arrives as slowly.
 TEST_F(AMDownloadMgrTest, ReportsProgressOnlyWhenTheTotalIsKnown) {
   struct Report {
     AMDownloadRec* rec;
@@ -528,23 +530,31 @@ TEST_F(AMDownloadMgrTest, ReportsProgressOnlyWhenTheTotalIsKnown) {
       },
       Qt::DirectConnection);
 
-  // About 2.5 s of trickled body, with and without a Content-Length.
+  // About 2.5 s of trickled body each, with and without a Content-Length, and an error page.
   VelmTest::HttpReply sized;
   sized.bodySize = 50000;
   sized.trickleBytes = 2000;
   sized.trickleIntervalSeconds = 0.1;
   VelmTest::HttpReply unsized = sized;
   unsized.contentLength = false;
+  VelmTest::HttpReply missing = sized;
+  missing.status = 404;
   ASSERT_TRUE(fServer.SetRoute("GET", "/sized", sized));
   ASSERT_TRUE(fServer.SetRoute("GET", "/unsized", unsized));
+  ASSERT_TRUE(fServer.SetRoute("GET", "/missing", missing));
   AMDownloadRec* withTotal = Make(Url("/sized"));
   AMDownloadRec* withoutTotal = Make(Url("/unsized"));
+  AMDownloadRec* errorPage = Make(Url("/missing"));
   ASSERT_EQ(fManager->queue(withTotal), 0);
   ASSERT_EQ(fManager->queue(withoutTotal), 0);
-  ASSERT_TRUE(fDone.WaitFor(2));
+  ASSERT_EQ(fManager->queue(errorPage), 0);
+  ASSERT_TRUE(fDone.WaitFor(3));
   QObject::disconnect(fManager, &AMDownloadMgr::downloadProgress, fManager, nullptr);
 
-  for (const auto& entry : fDone.All()) EXPECT_EQ(entry.bytes.size(), 50000);
+  for (const auto& entry : fDone.All()) {
+    EXPECT_EQ(entry.httpCode, entry.rec == errorPage ? 404 : 200);
+    EXPECT_EQ(entry.bytes.size(), entry.rec == errorPage ? 0 : 50000);
+  }
   std::lock_guard<std::mutex> lock(mutex);
   ASSERT_FALSE(reports.empty());
   for (const Report& report : reports) {

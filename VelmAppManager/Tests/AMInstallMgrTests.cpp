@@ -1938,12 +1938,14 @@ TEST_F(AMInstallMarkers, AnUninstallThatFailedWhileNoManagerRanIsKeptForTheProdu
   delete manager;
 }
 
-// A marker that cannot be written (its folder a file, read-only, or named too long) is said
-// with its cause, and the installer is not started: the install fails and nothing is installed.
+// A marker that cannot be written (its folder a file, read-only, or named too long, or its own
+// path too long to hand the held child) is said with its cause, on the row too, and the
+// installer is not started: the install fails and nothing is installed.
 struct MarkerWriteCase {
   const char* name;
-  enum Fault { kFileInPlace, kReadOnly, kTooLong } fault;
+  enum Fault { kFileInPlace, kReadOnly, kTooLong, kPathTooLong } fault;
   const char* said;
+  const char* row;  // the row's cause, when checked
 };
 
 void PrintTo(const MarkerWriteCase& c, std::ostream* out) { *out << c.name; }
@@ -1959,7 +1961,15 @@ TEST_P(AMInstallMarkerWrites, AMarkerThatCannotBeWrittenIsSaidAndTheInstallerIsN
   }
   AMProduct* product = Product("Velm Sovenn 2024");
   ASSERT_NE(product, nullptr);
-  const QString data = fFolder.path() + "/" + (c.fault == MarkerWriteCase::kTooLong ? QString(5000, u'x') : "markers");
+  QString data = fFolder.path() + "/" + (c.fault == MarkerWriteCase::kTooLong ? QString(5000, u'x') : "markers");
+  if (c.fault == MarkerWriteCase::kPathTooLong) {
+    // The marker folder can be made (its path 4090 bytes, each name within the system's
+    // bound), a marker's path in it cannot be handed on.
+    const int folderBytes = AMInstaller::Process::kMaxRemovedPathBytes - 5 - int(qstrlen("/Running Installs"));
+    while (data.size() < folderBytes) data += u'/' + QString(std::min<qsizetype>(200, folderBytes - data.size() - 1), u'x');
+    ASSERT_EQ(data.size(), folderBytes);
+    ASSERT_TRUE(QDir().mkpath(data));
+  }
   const QString markers = data + "/Running Installs";
   if (c.fault == MarkerWriteCase::kFileInPlace) {
     ASSERT_TRUE(QDir().mkpath(data));
@@ -1988,6 +1998,10 @@ TEST_P(AMInstallMarkerWrites, AMarkerThatCannotBeWrittenIsSaidAndTheInstallerIsN
   const std::string said = fLog.All();
   EXPECT_NE(said.find("Could not write the marker"), std::string::npos) << said;
   EXPECT_NE(said.find(c.said), std::string::npos) << said;
+  if (c.row != nullptr) {
+    const std::string row = manager->failureReason(product).words(true).toStdString();
+    EXPECT_NE(row.find(c.row), std::string::npos) << row;
+  }
   manager->shutdown();
   delete manager;
   ::chmod(markers.toUtf8().constData(), 0700);
@@ -1995,9 +2009,10 @@ TEST_P(AMInstallMarkerWrites, AMarkerThatCannotBeWrittenIsSaidAndTheInstallerIsN
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, AMInstallMarkerWrites,
-    ::testing::Values(MarkerWriteCase{"FileInPlaceOfTheFolder", MarkerWriteCase::kFileInPlace, "of Velm Sovenn 2024, which is not started: its folder could not be made"},
-                      MarkerWriteCase{"ReadOnlyFolder", MarkerWriteCase::kReadOnly, "of Velm Sovenn 2024, which is not started: Permission denied"},
-                      MarkerWriteCase{"FolderNameTooLong", MarkerWriteCase::kTooLong, "its folder could not be made (File name too long)"}),
+    ::testing::Values(MarkerWriteCase{"FileInPlaceOfTheFolder", MarkerWriteCase::kFileInPlace, "of Velm Sovenn 2024, which is not started: its folder could not be made", nullptr},
+                      MarkerWriteCase{"ReadOnlyFolder", MarkerWriteCase::kReadOnly, "of Velm Sovenn 2024, which is not started: Permission denied", "permission denied"},
+                      MarkerWriteCase{"FolderNameTooLong", MarkerWriteCase::kTooLong, "its folder could not be made (File name too long)", "the file name is too long"},
+                      MarkerWriteCase{"MarkerPathTooLong", MarkerWriteCase::kPathTooLong, "the held child could not be told its name (File name too long)", "could not be written: the file name is too long"}),
     [](const ::testing::TestParamInfo<MarkerWriteCase>& info) { return std::string(info.param.name); });
 
 class AMInstallRaces : public FaultCatalogueTest {};

@@ -27,6 +27,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include <chrono>
@@ -854,7 +856,7 @@ TEST(AMInstallerProcess, KilledInsidePlaced) {
                 [&](const AMInstaller::Process& child) {
                   // Killed once the marker is in place, before the go.
                   const std::string marker = std::string(folder) + "/marker.json";
-                  if (!child.removeIfUnstarted(QString::fromStdString(marker))) return EIO;
+                  if (child.removeIfUnstarted(QString::fromStdString(marker)) != 0) return EIO;
                   VelmTest::WriteFile(marker, "{}");
                   VelmTest::WriteFile(std::string(folder) + "/child.pid", std::to_string(child.pid()));
                   ::raise(SIGKILL);
@@ -863,8 +865,9 @@ TEST(AMInstallerProcess, KilledInsidePlaced) {
   ADD_FAILURE() << "not killed";
 }
 
-// A placed that fails (a marker that cannot be written) starts nothing: start answers its
-// failure, the child ends unstarted and takes the file it was told of.
+// A placed that fails (a marker that cannot be written) or throws (no memory) starts nothing:
+// start answers its failure, the child ends unstarted, takes the file it was told of and is
+// reaped.
 TEST(AMInstallerProcess, APlacedThatFailsStartsNothing) {
   const QString folder = Root() + "/unplaced";
   QDir(folder).removeRecursively();
@@ -876,12 +879,17 @@ TEST(AMInstallerProcess, APlacedThatFailsStartsNothing) {
     int failure;
     bool named;    // the child was told of the marker first
     bool written;  // the marker was in place when placed failed
+    enum Thrown { kNothing, kNoMemory, kOther } thrown;  // thrown instead of answering failure
+    int answer;                                        // start's
   };
   const Case cases[] = {
-      {"folder refused", EACCES, false, false},
-      {"told, then the disk was full", ENOSPC, true, false},
-      {"told and written, then another failure", EIO, true, true},
-      {"a status of the core", 1001, true, true},
+      {"folder refused", EACCES, false, false, Case::kNothing, EACCES},
+      {"told, then the disk was full", ENOSPC, true, false, Case::kNothing, ENOSPC},
+      {"told and written, then another failure", EIO, true, true, Case::kNothing, EIO},
+      {"a status of the core", 1001, true, true, Case::kNothing, 1001},
+      {"no memory before the child was told", 0, false, false, Case::kNoMemory, ENOMEM},
+      {"told and written, then no memory", 0, true, true, Case::kNoMemory, ENOMEM},
+      {"told, then another exception", 0, true, false, Case::kOther, ECANCELED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -891,21 +899,28 @@ TEST(AMInstallerProcess, APlacedThatFailsStartsNothing) {
         QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo started > \"$0\""), ran}, folder + "/errors",
         [&](const AMInstaller::Process& child) {
           held = child.pid();
-          if (c.named && !child.removeIfUnstarted(marker)) return EIO;
+          if (c.named && child.removeIfUnstarted(marker) != 0) return EIO;
           if (c.written) VelmTest::WriteFile(marker.toStdString(), "{}");
+          if (c.thrown == Case::kNoMemory) throw std::bad_alloc();
+          if (c.thrown == Case::kOther) throw std::runtime_error("placed");
           return c.failure;
         });
-    EXPECT_EQ(status, c.failure);
+    EXPECT_EQ(status, c.answer);
     EXPECT_FALSE(process.started());
     ASSERT_GT(held, 0);
     EXPECT_TRUE(WaitUntilEnded(held));
+    errno = 0;
+    EXPECT_EQ(::waitpid(static_cast<pid_t>(held), nullptr, WNOHANG), -1) << "the held child is not reaped";
+    EXPECT_EQ(errno, ECHILD);
     EXPECT_FALSE(QFileInfo::exists(ran)) << "the program ran";
     EXPECT_FALSE(QFileInfo::exists(marker)) << "the marker of a child that never ran stays";
     QFile::remove(marker);
   }
-  // Outside placed there is no held child to tell.
+  // Outside placed there is no held child to tell; a name past the bound is said as too long.
   AMInstaller::Process none;
-  EXPECT_FALSE(none.removeIfUnstarted(marker));
+  EXPECT_EQ(none.removeIfUnstarted(marker), ECHILD);
+  EXPECT_EQ(none.removeIfUnstarted(folder + u'/' + QString(AMInstaller::Process::kMaxRemovedPathBytes, u'x')),
+            ENAMETOOLONG);
 }
 
 // end() keeps its grace while any process of the installer lives, not only its leader: a

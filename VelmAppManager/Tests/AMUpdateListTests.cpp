@@ -64,6 +64,7 @@ class AMUpdateListTest : public ListTest {
   void TearDown() override {
     ListTest::TearDown();
     VelmNotesReader::setBeforeRead({});
+    VelmNotesReader::setBeforeStart({});
     VelmNotesReader::setBounds({});
     EXPECT_TRUE(VelmNotesReader::waitForAll(std::chrono::seconds(60))) << "a read of notes never ended";
   }
@@ -516,6 +517,24 @@ TEST_F(AMUpdateListTest, NotesArrivingInStepsGiveWayToNewNotesOrARebuild) {
     EXPECT_EQ(changes->document()->toPlainText(), fault == kNewNotes ? QStringLiteral("Second notes") : shown);
     DropRows();
   }
+}
+
+// Notes whose read's thread the system does not start (a stack it refuses) end at once as not
+// read in time: the plain text stays, and nothing is left for Exit to wait for.
+TEST_F(AMUpdateListTest, NotesWhoseThreadCannotStartStayPlainAtOnce) {
+  using namespace std::chrono_literals;
+  VelmNotesReader::setBounds({0ms, 600s, 60s});
+  VelmNotesReader::setBeforeStart([](QThread& thread) { thread.setStackSize(1); });
+  const QString notes = QStringLiteral("Faster **previews**\n\n- one\n- two");
+  const auto [row, changes, plain] = NotesRowWith(notes);
+  ASSERT_TRUE(row);
+  row->toggleChangeText();
+  VelmNotesReader::setBeforeStart({});
+  // Far within the read's deadline: it ended because its thread never ran.
+  EXPECT_TRUE(AMInstallTest::WaitUntil([&] { return !row->notesPending(); }, 60'000));
+  EXPECT_EQ(changes->document(), plain);
+  EXPECT_EQ(changes->document()->toPlainText(), notes);
+  EXPECT_TRUE(VelmNotesReader::waitForAll(0ms)) << "a thread that never ran is waited for";
 }
 
 // Notes the reader does not bring back in time stay plain text, the window showing it

@@ -337,6 +337,22 @@ TEST(LinuxSubordinateUsers, AReadingThatFailedForACauseThatPassesKeepsTheLastAnd
   }
 }
 
+// A reading that an allocation failure ends (here one of the file a test names, on its
+// caller's thread) leaves no reading under way: the next look reads the file again.
+TEST(LinuxSubordinateUsers, AReadingEndedByAnAllocationFailureLetsTheNextLookRead) {
+  const passwd* found = ::getpwnam("daemon");
+  ASSERT_NE(found, nullptr);
+  const long long daemon = found->pw_uid;
+  if (!NoAccounts({200050})) GTEST_SKIP() << "the machine has an account of id 200050";
+  const SubordinateUsersFaults::Faults faults;
+  RangesFile file;
+  file.Replace("daemon:200000:100\n");
+  SubordinateUsersFaults::gNameThrows = true;
+  EXPECT_THROW(LinuxSubordinateUsersUseFile(file.Path().c_str()), std::bad_alloc);
+  SubordinateUsersFaults::gNameThrows = false;
+  EXPECT_TRUE(Within(std::chrono::seconds(20), [&] { return LinuxAccountOfUser(200050) == daemon; }));
+}
+
 // An id whose look-up in the password database fails counts as no account that can be told
 // apart, never as the owner of the range that holds it (it may be a real account); once the
 // look-ups answer again it counts as what they say within seconds.

@@ -6,13 +6,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <new>
 
 #include "LinuxSubordinateUsers.h"
 
 namespace SubordinateUsersFaults {
 
-// Faults the readings meet while set (0: the system's call), and the calls made.
+// Faults the readings meet while set (0: the system's call), and the calls made. A name
+// look-up may also throw std::bad_alloc, standing for an allocation failure in the reading.
 inline std::atomic<int> gOpenFault{0}, gNameFault{0}, gIdFault{0};
+inline std::atomic<bool> gNameThrows{false};
 inline std::atomic<int> gOpenCalls{0}, gNameCalls{0}, gIdCalls{0};
 
 inline int FaultyOpen(const char* path, int flags) {
@@ -26,6 +29,7 @@ inline int FaultyOpen(const char* path, int flags) {
 
 inline int FaultyGetByName(const char* name, passwd* entry, char* buffer, size_t size, passwd** result) {
   ++gNameCalls;
+  if (gNameThrows.load()) throw std::bad_alloc();
   if (const int err = gNameFault.load()) {
     *result = nullptr;
     return err;
@@ -61,6 +65,7 @@ struct Faults {
   }
   ~Faults() {
     gOpenFault = gNameFault = gIdFault = 0;
+    gNameThrows = false;
     LinuxSubordinateUsersUseCalls(nullptr);
   }
   Faults(const Faults&) = delete;

@@ -558,52 +558,62 @@ TEST_F(VelmHttpImplCurlTest, WithoutProgressObjectAmountsStayUntouched) {
   EXPECT_EQ(received, 0u);
 }
 
+// The amounts of a download read from another thread while it arrives grow to its size. An
+// error answer's body (a service's error page) is no share of the download: its bytes count as
+// received (the transfer lives) but nothing is expected, while it arrives nor once it has.
 TEST_F(VelmHttpImplCurlTest, ProgressAmountsCanBeReadFromAnotherThread) {
   constexpr int64_t kSize = 256 * 1024;
-  HttpReply reply;
-  reply.bodySize = kSize;
-  reply.trickleBytes = 32 * 1024;
-  reply.trickleIntervalSeconds = 0.03;
-  ASSERT_TRUE(fServer.SetRoute("GET", "/slow", reply));
+  for (const int status : {200, 404, 500}) {
+    SCOPED_TRACE(status);
+    HttpReply reply;
+    reply.status = status;
+    reply.bodySize = kSize;
+    reply.trickleBytes = 32 * 1024;
+    reply.trickleIntervalSeconds = 0.03;
+    ASSERT_TRUE(fServer.SetRoute("GET", "/slow", reply));
+    const size_t expected = status == 200 ? static_cast<size_t>(kSize) : 0;
 
-  __VelmProgress* progress = VelmProgressCreate();
-  VelmHttp http;
-  http.setProgress(progress);
-  http.setUrl(Url(fServer, "/slow"));
+    __VelmProgress* progress = VelmProgressCreate();
+    VelmHttp http;
+    http.setProgress(progress);
+    http.setUrl(Url(fServer, "/slow"));
 
-  std::atomic<bool> done{false};
-  std::vector<std::pair<size_t, size_t>> samples;
-  std::thread reader([&] {
-    while (!done.load()) {
-      size_t total = 0, received = 0;
-      http.transferAmounts(total, received);
-      samples.emplace_back(total, received);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::atomic<bool> done{false};
+    std::vector<std::pair<size_t, size_t>> samples;
+    std::thread reader([&] {
+      while (!done.load()) {
+        size_t total = 0, received = 0;
+        http.transferAmounts(total, received);
+        samples.emplace_back(total, received);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+    http.get();
+    done = true;
+    reader.join();
+
+    EXPECT_EQ(http.error(), 0);
+    EXPECT_EQ(http.httpResultCode(), status);
+    EXPECT_EQ(http.readAllBytes().size(), kSize);
+    size_t total = 0, received = 0;
+    http.transferAmounts(total, received);
+    EXPECT_EQ(total, expected);
+    EXPECT_EQ(received, static_cast<size_t>(kSize));
+    // The reader saw the download grow, never shrink, never beyond the total.
+    size_t previous = 0;
+    bool sawPartial = false;
+    for (const auto& [t, r] : samples) {
+      EXPECT_GE(r, previous);
+      if (t != 0) {
+        EXPECT_LE(r, t);
+      }
+      EXPECT_TRUE(t == 0 || t == expected) << t;
+      sawPartial = sawPartial || (r > 0 && r < static_cast<size_t>(kSize));
+      previous = r;
     }
-  });
-  http.get();
-  done = true;
-  reader.join();
-
-  EXPECT_EQ(http.error(), 0);
-  EXPECT_EQ(http.readAllBytes().size(), kSize);
-  size_t total = 0, received = 0;
-  http.transferAmounts(total, received);
-  EXPECT_EQ(total, static_cast<size_t>(kSize));
-  EXPECT_EQ(received, static_cast<size_t>(kSize));
-  // The reader saw the download grow, never shrink, never beyond the total.
-  size_t previous = 0;
-  bool sawPartial = false;
-  for (const auto& [t, r] : samples) {
-    EXPECT_GE(r, previous);
-    if (t != 0) {
-      EXPECT_LE(r, t);
-    }
-    sawPartial = sawPartial || (r > 0 && r < static_cast<size_t>(kSize));
-    previous = r;
+    EXPECT_TRUE(sawPartial);
+    VelmProgressRelease(progress);
   }
-  EXPECT_TRUE(sawPartial);
-  VelmProgressRelease(progress);
 }
 
 TEST_F(VelmHttpImplCurlTest, CancelThroughTheProgressObjectEndsTheTransfer) {

@@ -394,6 +394,10 @@
         <source>the installer was not started: its record in %1 could not be written</source>
         <translation>das Installationsprogramm wurde nicht gestartet: sein Eintrag in %1 konnte nicht geschrieben werden</translation>
     </message>
+    <message>
+        <source>the file name is too long</source>
+        <translation>der Dateiname ist zu lang</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

@@ -394,6 +394,10 @@
         <source>the installer was not started: its record in %1 could not be written</source>
         <translation>el instalador no se inició: no se pudo escribir su registro en %1</translation>
     </message>
+    <message>
+        <source>the file name is too long</source>
+        <translation>el nombre del archivo es demasiado largo</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

@@ -394,6 +394,10 @@
         <source>the installer was not started: its record in %1 could not be written</source>
         <translation>le programme d’installation n’a pas été lancé&#xa0;: son enregistrement dans %1 n’a pas pu être écrit</translation>
     </message>
+    <message>
+        <source>the file name is too long</source>
+        <translation>le nom du fichier est trop long</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

@@ -394,6 +394,10 @@
         <source>the installer was not started: its record in %1 could not be written</source>
         <translation>il programma di installazione non è stato avviato: non è stato possibile scrivere la sua registrazione in %1</translation>
     </message>
+    <message>
+        <source>the file name is too long</source>
+        <translation>il nome del file è troppo lungo</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

@@ -394,6 +394,10 @@
         <source>the installer was not started: its record in %1 could not be written</source>
         <translation>インストーラは起動されませんでした: %1 にその記録を書き込めませんでした</translation>
     </message>
+    <message>
+        <source>the file name is too long</source>
+        <translation>ファイル名が長すぎます</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

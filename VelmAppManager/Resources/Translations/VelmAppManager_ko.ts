@@ -394,6 +394,10 @@
         <source>the installer was not started: its record in %1 could not be written</source>
         <translation>설치 프로그램을 시작하지 않았습니다: %1에 그 기록을 쓸 수 없습니다</translation>
     </message>
+    <message>
+        <source>the file name is too long</source>
+        <translation>파일 이름이 너무 깁니다</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

@@ -394,6 +394,10 @@
         <source>the installer was not started: its record in %1 could not be written</source>
         <translation>het installatieprogramma is niet gestart: de registratie ervan in %1 kon niet worden geschreven</translation>
     </message>
+    <message>
+        <source>the file name is too long</source>
+        <translation>de bestandsnaam is te lang</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

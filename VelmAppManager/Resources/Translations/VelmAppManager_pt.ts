@@ -394,6 +394,10 @@
         <source>the installer was not started: its record in %1 could not be written</source>
         <translation>o instalador não foi iniciado: não foi possível gravar o registro dele em %1</translation>
     </message>
+    <message>
+        <source>the file name is too long</source>
+        <translation>o nome do arquivo é longo demais</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

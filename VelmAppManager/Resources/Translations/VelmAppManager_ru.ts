@@ -394,6 +394,10 @@
         <source>the installer was not started: its record in %1 could not be written</source>
         <translation>установщик не запущен: не удалось записать сведения о нём в %1</translation>
     </message>
+    <message>
+        <source>the file name is too long</source>
+        <translation>имя файла слишком длинное</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

@@ -394,6 +394,10 @@
         <source>the installer was not started: its record in %1 could not be written</source>
         <translation>安装程序未启动：无法在 %1 中写入它的记录</translation>
     </message>
+    <message>
+        <source>the file name is too long</source>
+        <translation>文件名过长</translation>
+    </message>
 </context>
 <context>
     <name>AMInstallRowDriver</name>

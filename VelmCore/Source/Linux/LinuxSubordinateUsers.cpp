@@ -438,16 +438,39 @@ void Say(const std::string& path, const Table& table) {
                       static_cast<unsigned long>(table.firstNotTaken));
 }
 
+// A reading under way (State::reading set by its starter): Apply ends it, and any other exit
+// (an exception) ends it when this goes, so that a reading always follows. The starter's
+// thread alone.
+class Reading {
+ public:
+  Reading() = default;
+  ~Reading() {
+    if (!fOn) return;
+    std::lock_guard<std::mutex> locker(Shared().lock);
+    Shared().reading = false;
+  }
+  Reading(const Reading&) = delete;
+  Reading& operator=(const Reading&) = delete;
+  // Not ended yet.
+  bool on() const { return fOn; }
+  // Ended: by Apply (under the state's lock), or handed to a thread that holds its own.
+  void end() { fOn = false; }
+
+ private:
+  bool fOn = true;
+};
+
 // Makes table the one in use, when the path it was read for is still the one. A reading that
 // failed for a cause that passes leaves the last one in force and is tried again after a
 // back-off (said once, when the failures begin, and once when a reading applies again).
-void Apply(std::shared_ptr<const Table> table, const std::string& path, unsigned long epoch) {
+void Apply(std::shared_ptr<const Table> table, const std::string& path, unsigned long epoch, Reading& reading) {
   State& state = Shared();
   bool sayFailure = false, sayBack = false, none = false;
   long retryMs = 0;
   {
     std::lock_guard<std::mutex> locker(state.lock);
     state.reading = false;
+    reading.end();
     if (epoch != state.epoch) return;
     if (table->passing) {
       sayFailure = !state.failing;
@@ -482,25 +505,26 @@ void Apply(std::shared_ptr<const Table> table, const std::string& path, unsigned
 }
 
 // A reading that could not be made (no memory, no thread): failed for a cause that passes.
-void Unread(const std::string& path, unsigned long epoch, const char* why) noexcept {
+// One that was applied before the failure stays applied.
+void Unread(const std::string& path, unsigned long epoch, const char* why, Reading& reading) noexcept {
+  if (!reading.on()) return;
   try {
     auto table = std::make_shared<Table>();
     table->stamp = StampOfPath(path);
-    Apply(Passing(table, why), path, epoch);
+    Apply(Passing(table, why), path, epoch, reading);
   } catch (const std::bad_alloc&) {
-    // The last reading stays; the next look tries again.
-    std::lock_guard<std::mutex> locker(Shared().lock);
-    Shared().reading = false;
+    // The last reading stays; reading ends as it goes, and the next look tries again.
   }
 }
 
 constexpr char kNoMemory[] = "no memory was free to read it";
 
 void ReadOff(std::string path, unsigned long epoch) {
+  Reading reading;
   try {
-    Apply(Read(path), path, epoch);
+    Apply(Read(path), path, epoch, reading);
   } catch (const std::bad_alloc&) {
-    Unread(path, epoch, kNoMemory);
+    Unread(path, epoch, kNoMemory, reading);
   }
 }
 
@@ -535,23 +559,25 @@ void LinuxSubordinateUsersCheck() {
     // A retry after a failure that passes (a directory service down) is never the caller's.
     first = !state.table && !state.failing;
   }
+  Reading reading;
   // The first reading is the caller's (the server's, before it accepts a client), unless the
   // file names many owners.
   if (first) {
     try {
       if (std::shared_ptr<const Table> table = Read(path, kFirstReadingNames)) {
-        Apply(table, path, epoch);
+        Apply(table, path, epoch, reading);
         return;
       }
     } catch (const std::bad_alloc&) {
-      Unread(path, epoch, kNoMemory);
+      Unread(path, epoch, kNoMemory, reading);
       return;
     }
   }
   try {
     std::thread(&ReadOff, path, epoch).detach();
+    reading.end();  // the thread's own
   } catch (const std::exception&) {
-    Unread(path, epoch, "no thread could be made to read it");
+    Unread(path, epoch, "no thread could be made to read it", reading);
   }
 }
 
@@ -605,7 +631,8 @@ void LinuxSubordinateUsersUseFile(const char* path) {
     std::lock_guard<std::mutex> locker(AccountAnswers().lock);
     AccountAnswers().answers.clear();
   }
-  Apply(Read(chosen), chosen, epoch);
+  Reading reading;
+  Apply(Read(chosen), chosen, epoch, reading);
 }
 
 void LinuxSubordinateUsersUseCalls(const LinuxSubordinateUsersCalls* calls) {

@@ -46,7 +46,8 @@ void LinuxSubordinateUsersCheck();
 unsigned long LinuxSubordinateUsersGeneration();
 
 // For tests: the file read in place of /etc/subuid (null: that one again), read at once on
-// the caller's thread (so again after each call, with the same path too).
+// the caller's thread (so again after each call, with the same path too). An allocation
+// failure there reaches the caller; the next look reads the file again.
 void LinuxSubordinateUsersUseFile(const char* path);
 
 // For tests: the calls the readings open the file with and ask the password database with

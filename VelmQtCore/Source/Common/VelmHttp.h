@@ -115,7 +115,9 @@ class VELM_EXPORT VelmHttp {
   QString replyHeader(const QString& name);
   bool hasReplyHeader(const QString& name);
   QString replyContentType();
-  // Expected and received bytes of the running or last download (progress attached).
+  // Expected and received bytes of the running or last download (progress attached). Only a
+  // successful answer's body is expected: an error answer's expects 0, as one of no announced
+  // size does, while its bytes count as received.
   int transferAmounts(size_t& total, size_t& received);
 
  private:

@@ -501,7 +501,13 @@ int VelmHttpImplCurl::ProgressCallback(void* self, curl_off_t downloadTotal, cur
     return 1;  // ends the transfer
   }
   if (!impl->fProgress) return 0;
-  impl->fExpectedBytes.store(downloadTotal, std::memory_order_relaxed);
+  // An error answer's body (an error page) is not the download: none of it is expected, so
+  // that no share of it shows as done; what arrives still counts, the transfer being alive.
+  // Its status is known once its status line has come, before any of its body.
+  long status = 0;
+  const bool success = curl_easy_getinfo(impl->fCurl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
+                       status >= 200 && status < 300;
+  impl->fExpectedBytes.store(success ? downloadTotal : 0, std::memory_order_relaxed);
   impl->fReceivedBytes.store(downloaded, std::memory_order_relaxed);
   return VelmProgressGetCancel(impl->fProgress) ? 1 : 0;
 }

@@ -23,6 +23,7 @@ struct Registry {
   std::mutex mutex;
   VelmNotesReader::Bounds bounds;
   std::function<void()> beforeRead;
+  std::function<void(QThread&)> beforeStart;
   std::vector<QThread*> threads;
 
   // Frees the threads that have ended.
@@ -101,6 +102,12 @@ void VelmNotesReader::setBeforeRead(std::function<void()> hook) {
   registry.beforeRead = std::move(hook);
 }
 
+void VelmNotesReader::setBeforeStart(std::function<void(QThread&)> hook) {
+  Registry& registry = TheRegistry();
+  std::lock_guard<std::mutex> lock(registry.mutex);
+  registry.beforeStart = std::move(hook);
+}
+
 bool VelmNotesReader::waitForAll(std::chrono::milliseconds bound) {
   Registry& registry = TheRegistry();
   const QDeadlineTimer deadline(bound);
@@ -128,10 +135,12 @@ std::unique_ptr<QTextDocument> VelmNotesReader::read(const QString& markdown, QT
   registry.reap();
   Bounds bounds;
   std::function<void()> beforeRead;
+  std::function<void(QThread&)> beforeStart;
   {
     std::lock_guard<std::mutex> lock(registry.mutex);
     bounds = registry.bounds;
     beforeRead = registry.beforeRead;
+    beforeStart = registry.beforeStart;
   }
   auto job = std::make_shared<Job>();
   job->receiver = this;
@@ -147,10 +156,18 @@ std::unique_ptr<QTextDocument> VelmNotesReader::read(const QString& markdown, QT
     ReadNotes(job, markdown, features, width, make, beforeRead, bounds.layout, deadline, post);
   }));
   worker->setObjectName(QStringLiteral("Release notes"));
+  if (beforeStart) beforeStart(*worker);
   worker->start();
-  registry.threads.push_back(worker.release());
   fJob = job;
   fDone = std::move(done);
+  if (!worker->isRunning() && !worker->isFinished()) {
+    // The system gave no thread (Qt has said why): the read ends on the next turn as one not
+    // done in time, and the thread that never ran goes now with its copy of the text.
+    worker.reset();
+    fDeadline.start(0);
+    return nullptr;
+  }
+  registry.threads.push_back(worker.release());
   bool quick = false;
   {
     std::unique_lock<std::mutex> lock(job->mutex);

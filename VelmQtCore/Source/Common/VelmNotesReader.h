@@ -8,7 +8,8 @@
 // (the plain text).
 //
 // read() waits briefly for a quick read (ordinary notes arrive in the same turn); past that
-// the document comes later through the callback, or null when it did not make its bounds.
+// the document comes later through the callback, or null when it did not make its bounds (on
+// the next turn when the read's thread could not start).
 // A read replaced, abandoned or outlived by its reader is dropped: its thread owns the text
 // (a copy) and the document it builds, and frees them when it ends; it hands the document
 // over only while the reader, under the job's lock, still wants it.
@@ -18,6 +19,7 @@
 // has ended (one left running at exit is left to end). Locks: a job's (its result and
 // whether it is still wanted) and the settings' lock, never both at once.
 #include <QObject>
+#include <QThread>
 #include <QString>
 #include <QTextDocument>
 #include <QTimer>
@@ -58,6 +60,9 @@ class VELM_EXPORT VelmNotesReader : public QObject {
   static void setBounds(const Bounds& bounds);
   // Runs on each read's thread before it reads (tests hold a read with it); empty: none.
   static void setBeforeRead(std::function<void()> hook);
+  // Runs on the window's thread with each read's thread before it starts (tests make the
+  // start fail with it); empty: none.
+  static void setBeforeStart(std::function<void(QThread&)> hook);
   // Waits at most bound for every read's thread to end; false when some still run (they
   // hold nothing of their callers'). Window's thread.
   static bool waitForAll(std::chrono::milliseconds bound);
