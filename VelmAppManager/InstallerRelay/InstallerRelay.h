@@ -25,7 +25,8 @@ struct StartFailure {
   int relay;  // 1 when the relay itself could not run or could not start the program, else 0
 };
 
-// Writes all of data to fd; false on an error (a full disk: the output is then dropped).
+// Writes all of data to fd (async-signal-safe); false on an error (a full disk: the output
+// is then dropped).
 inline bool WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
     const ssize_t wrote = ::write(fd, data, size);

@@ -209,19 +209,6 @@ AMInstaller::Process& AMInstaller::Process::operator=(Process&& other) noexcept 
 
 namespace {
 
-// Writes all of a small buffer to a pipe; async-signal-safe.
-bool WriteFully(int fd, const void* data, size_t size) {
-  const char* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t wrote = ::write(fd, bytes, size);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    bytes += wrote;
-    size -= static_cast<size_t>(wrote);
-  }
-  return true;
-}
-
 // Sends all of a small message on a socket without SIGPIPE.
 bool SendFully(int fd, const void* data, size_t size) {
   const char* bytes = static_cast<const char*>(data);
@@ -358,7 +345,7 @@ bool AwaitGo(int go) {
     ::execve(program, argv, environ);
     failure.error = errno;
   }
-  WriteFully(report, &failure, sizeof failure);
+  VelmInstallerRelay::WriteAll(report, reinterpret_cast<const char*>(&failure), sizeof failure);
   ::_exit(127);
 }
 
