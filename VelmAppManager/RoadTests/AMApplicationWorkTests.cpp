@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -249,6 +250,14 @@ const Ending kEndings[] = {
 
 bool ServeBuild(int build, const char* fault) { return AMRoad::ServeBuild(kProduct, build, fault); }
 
+// The resident memory of a process in KiB (VmRSS of /proc/<pid>/status), -1 when unread.
+qint64 ResidentKiB(pid_t pid) {
+  const std::string status = VelmTest::ReadFile("/proc/" + std::to_string(pid) + "/status");
+  const size_t at = status.find("\nVmRSS:");
+  return at == std::string::npos ? -1 : std::atoll(status.c_str() + at + 7);
+}
+constexpr qint64 kRelayResidentKiB = 8 * 1024;
+
 class AMApplicationLeftInstaller : public ::testing::TestWithParam<Ending> {
  protected:
   void TearDown() override { Mock()->SetCatalogue(VelmTest::ReadFile(MainCatalogue())); }
@@ -300,6 +309,14 @@ TEST_P(AMApplicationLeftInstaller, WritesOnAndFinishesAfterTheManagerEnds) {
   const int ended = ticks();
   ASSERT_TRUE(WaitFor([&] { return ticks() >= ended + 2 || !Running(worker); }, 120));
   ASSERT_TRUE(Running(worker)) << "the installer ended after " << ticks() << " lines";
+  // What the installer leaves of the manager's while it runs on: the relay, a small program
+  // of its own beside the application, not a copy of the manager.
+  char relayProgram[4096] = {};
+  ASSERT_GT(::readlink(("/proc/" + std::to_string(relay) + "/exe").c_str(), relayProgram, sizeof relayProgram - 1), 0);
+  EXPECT_EQ(QFileInfo(QString::fromUtf8(relayProgram)).fileName(), QStringLiteral("VelmInstallerRelay"));
+  const qint64 resident = ResidentKiB(relay);
+  EXPECT_GT(resident, 0);
+  EXPECT_LT(resident, kRelayResidentKiB) << "the relay's memory";
   Release(root, "install-ticking");
   ASSERT_TRUE(WaitFor([&] { return !Running(worker); })) << "the installer did not finish";
 

@@ -1,11 +1,13 @@
 // AMInstaller: unpacking, attaching and starting installers, and starting uninstallers.
 #include "AMInstaller.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -38,11 +40,13 @@
 
 #include "Base/CUnZipArchive.h"
 #include "AMUtils.h"
+#include "InstallerRelay.h"
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmFileMgr.h"
 #include "VelmCore/VelmLog.h"
 #include "VelmQtStringUtils.h"
 
+const QString AMInstaller::kRelayProgramName = QStringLiteral("VelmInstallerRelay");
 QString AMInstaller::sDiskImageProgram = QStringLiteral("hdiutil");
 QString AMInstaller::sPackageInstallerProgram = QStringLiteral("installer");
 QString AMInstaller::sVolumesFolder = QStringLiteral("/Volumes");
@@ -161,6 +165,31 @@ std::vector<ProcessStat> InstallerProcesses(pid_t leader, quint64 leaderStart, c
 
 // -- child processes ------------------------------------------------------------------
 
+namespace {
+
+QMutex& RelayProgramLock() {
+  static QMutex lock;
+  return lock;
+}
+
+QString& RelayProgramPath() {
+  static QString path;  // under RelayProgramLock
+  return path;
+}
+
+}  // namespace
+
+void AMInstaller::setRelayProgram(const QString& path) {
+  QMutexLocker lock(&RelayProgramLock());
+  RelayProgramPath() = path;
+}
+
+QString AMInstaller::relayProgram() {
+  QMutexLocker lock(&RelayProgramLock());
+  if (!RelayProgramPath().isEmpty()) return RelayProgramPath();
+  return QCoreApplication::applicationDirPath() + QLatin1Char('/') + kRelayProgramName;
+}
+
 AMInstaller::Process& AMInstaller::Process::operator=(Process&& other) noexcept {
   if (this == &other) return *this;
   closeErrors();  // a child still running goes on alone
@@ -171,6 +200,7 @@ AMInstaller::Process& AMInstaller::Process::operator=(Process&& other) noexcept 
   fErrors = std::exchange(other.fErrors, -1);
   fErrorsRead = std::exchange(other.fErrorsRead, 0);
   fErrorFile = std::move(other.fErrorFile);
+  fUnstartedRelay = std::move(other.fUnstartedRelay);
   fTail = std::move(other.fTail);
   fEnded = std::exchange(other.fEnded, false);
   fExitStatus = std::exchange(other.fExitStatus, 0);
@@ -179,19 +209,6 @@ AMInstaller::Process& AMInstaller::Process::operator=(Process&& other) noexcept 
 }
 
 namespace {
-
-// Writes all of a small buffer to a pipe; async-signal-safe.
-bool WriteFully(int fd, const void* data, size_t size) {
-  const char* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t wrote = ::write(fd, bytes, size);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    bytes += wrote;
-    size -= static_cast<size_t>(wrote);
-  }
-  return true;
-}
 
 // Sends all of a small message on a socket without SIGPIPE.
 bool SendFully(int fd, const void* data, size_t size) {
@@ -233,138 +250,33 @@ void CloseAboveStandardOnExec() {
   for (rlim_t fd = 3; fd < last; ++fd) ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
 }
 
-// The relay between an installer's error output and its error file. It is a forked copy of
-// this process that never runs a program, so it makes raw system calls alone (no C library
-// call that could take a lock, nothing a sanitizer sees). It holds nothing but its three
-// streams: 0 the installer's error pipe, 1 the error file (appended to), 2 /dev/null. It
-// reads the pipe as fast as it fills, so the installer never blocks on it, and keeps the
-// file within kErrorFileBytes: when a write would pass it, the file is emptied and given
-// the last kRelayKeptBytes of the output (the last line with them). It reads on until the
-// pipe closes, or, once the installer has ended, until nothing more is waiting; then it ends
-// as the installer did (its exit status, or its signal), so that whoever waits for it learns
-// how the installer ended, and only once the file holds all it wrote.
-constexpr size_t kRelayKeptBytes = 32 * 1024;
-constexpr int kRelayLookMs = 200;
-constexpr int kRelayReadsAfterEnd = 64;
-
-long Sys(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0) {
-  return ::syscall(number, a, b, c, d, e);
-}
-
-// Writes all of data to fd; false on an error (a full disk: the output is then dropped).
-bool SysWriteFully(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const long wrote = Sys(SYS_write, fd, reinterpret_cast<long>(data), static_cast<long>(size));
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    data += wrote;
-    size -= static_cast<size_t>(wrote);
-  }
-  return true;
-}
-
-// The output's last bytes, oldest first from start.
-struct RelayRing {
-  char bytes[kRelayKeptBytes];
-  size_t start = 0;
-  size_t count = 0;
-
-  void add(const char* data, size_t size) {
-    for (size_t i = 0; i < size; ++i) {
-      bytes[(start + count) % kRelayKeptBytes] = data[i];
-      if (count < kRelayKeptBytes) {
-        ++count;
-      } else {
-        start = (start + 1) % kRelayKeptBytes;
-      }
-    }
-  }
-  void writeTo(int fd) const {
-    const size_t first = std::min(count, kRelayKeptBytes - start);
-    if (SysWriteFully(fd, bytes + start, first)) SysWriteFully(fd, bytes, count - first);
-  }
-};
-
-RelayRing gRelayRing;  // used by a relay alone, in its own copy of this process
-
-void Relay(RelayRing& ring, const char* data, size_t size) {
-  const long length = Sys(SYS_lseek, 1, 0, SEEK_END);  // the reader may have emptied it meanwhile
-  ring.add(data, size);
-  if (length >= 0 && static_cast<qint64>(length) + static_cast<qint64>(size) <= AMInstaller::Process::kErrorFileBytes) {
-    SysWriteFully(1, data, size);
-  } else if (Sys(SYS_ftruncate, 1, 0) == 0) {
-    ring.writeTo(1);
-  }
-}
-
-void SysDefaultSignal(int sig) {
-  struct {
-    void (*handler)(int);
-    unsigned long flags;
-    void (*restorer)();
-    unsigned long mask;
-  } standard{SIG_DFL, 0, nullptr, 0};
-  Sys(SYS_rt_sigaction, sig, reinterpret_cast<long>(&standard), 0, sizeof standard.mask);
-}
-
-[[noreturn]] void RunRelay(pid_t installer, int pipeIn, int errors, int null) {
-  // Its three above the standard ones first, then onto them: one may be a standard one.
-  const int from[3] = {pipeIn, errors, null};
-  int high[3];
-  for (int i = 0; i < 3; ++i) high[i] = static_cast<int>(Sys(SYS_fcntl, from[i], F_DUPFD, 3));
-  for (int i = 0; i < 3; ++i) {
-    if (high[i] < 0 || Sys(SYS_dup3, high[i], i, 0) < 0) Sys(SYS_exit_group, 127);
-  }
-  bool closed = false;
-#ifdef SYS_close_range
-  if (Sys(SYS_close_range, 3, ~0U, 0) == 0) closed = true;
-#endif
-  for (int fd = 3; !closed && fd < 65536; ++fd) Sys(SYS_close, fd);
-  RelayRing& ring = gRelayRing;
-  char buffer[4096];
-  bool ended = false;
-  bool open = true;
-  int status = 0;
-  int readsAfterEnd = 0;
-  while (open && readsAfterEnd < kRelayReadsAfterEnd) {
-    struct pollfd look {0, POLLIN, 0};
-    const struct timespec wait {0, static_cast<long>(ended ? 0 : kRelayLookMs) * 1000000L};
-    const long ready = Sys(SYS_ppoll, reinterpret_cast<long>(&look), 1, reinterpret_cast<long>(&wait), 0, 0);
-    if (ready > 0) {
-      const long got = Sys(SYS_read, 0, reinterpret_cast<long>(buffer), sizeof buffer);
-      if (got > 0) {
-        Relay(ring, buffer, static_cast<size_t>(got));
-      } else if (got == 0 || errno != EINTR) {
-        open = false;
-      }
-      if (ended) ++readsAfterEnd;
-    } else if (ready == 0 && ended) {
-      break;  // the installer has ended and nothing more is waiting (a helper may hold the pipe)
-    } else if (ready < 0 && errno != EINTR) {
-      open = false;
-    }
-    if (!ended && Sys(SYS_wait4, installer, reinterpret_cast<long>(&status), WNOHANG, 0) == installer) ended = true;
-  }
-  while (!ended) {
-    const long done = Sys(SYS_wait4, installer, reinterpret_cast<long>(&status), 0, 0);
-    if (done == installer || (done < 0 && errno != EINTR)) ended = true;
-  }
-  if (WIFSIGNALED(status)) {
-    const struct {
-      unsigned long long current, maximum;
-    } noCore{0, 0};
-    Sys(SYS_prlimit64, 0, RLIMIT_CORE, reinterpret_cast<long>(&noCore), 0);  // no core of this copy
-    SysDefaultSignal(WTERMSIG(status));
-    Sys(SYS_kill, Sys(SYS_getpid), WTERMSIG(status));
-    Sys(SYS_exit_group, 128 + WTERMSIG(status));
-  }
-  Sys(SYS_exit_group, WIFEXITED(status) ? WEXITSTATUS(status) : 127);
-  __builtin_unreachable();
-}
-
-// The signals the relay ignores: it ends with the installer, not before (an installer told
-// to end may write on while it cleans up).
+// The signals the relay ignores from before its exec: it ends with the installer, not before
+// (an installer told to end may write on while it cleans up).
 constexpr int kRelayIgnores[] = {SIGTERM, SIGHUP, SIGINT, SIGPIPE};
+static_assert(VelmInstallerRelay::kFileBytes == AMInstaller::Process::kErrorFileBytes);
+
+// Sets the standard streams to in, out and err (any of which may be a standard one itself):
+// copies above them first, then onto them. False with errno set when one could not be set.
+bool SetStandardStreams(int in, int out, int err) {
+  const int from[3] = {in, out, err};
+  int high[3] = {-1, -1, -1};
+  bool set = true;
+  for (int i = 0; i < 3 && set; ++i) set = (high[i] = ::fcntl(from[i], F_DUPFD_CLOEXEC, 3)) >= 0;
+  for (int i = 0; i < 3 && set; ++i) set = ::dup2(high[i], i) == i;
+  return set;
+}
+
+// The decimal digits of a descriptor's number into text (room for 16); async-signal-safe.
+void DescriptorText(int fd, char* text) {
+  char reversed[16];
+  int count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + fd % 10);
+    fd /= 10;
+  } while (fd > 0 && count < 15);
+  for (int i = 0; i < count; ++i) text[i] = reversed[count - 1 - i];
+  text[count] = '\0';
+}
 
 // The starter's words on go: kGoWord runs the program; kRemoveWord, a 2-byte length and a
 // path name a file the child removes should it end unstarted.
@@ -396,46 +308,45 @@ bool AwaitGo(int go) {
 // The child between fork and exec: only async-signal-safe calls. It leads a session of its
 // own, has every signal at its default and none blocked, waits for go (AwaitGo: without it,
 // as when this process is killed, it ends unstarted), then runs program with its streams
-// set; an exec that fails writes its errno to status. starter is the starter's end of go.
-[[noreturn]] void RunChild(int go, int starter, int status, int errors, const char* program, char* const* argv) {
+// set, or, with an error file, the relay (relayArgv: its status argument is filled in here)
+// that runs program; an exec that fails writes a StartFailure to status. starter is the
+// starter's end of go.
+[[noreturn]] void RunChild(int go, int starter, int status, int errors, const char* program, char* const* argv,
+                           char* const* relayArgv) {
   ::close(starter);  // the starter's end: once the starter is gone, nothing holds it open
   ::setsid();
   AMUtils::resetSignalsForExec();
   if (!AwaitGo(go)) ::_exit(127);
-  int err = 0;
+  VelmInstallerRelay::StartFailure failure{0, errors >= 0 ? 1 : 0};
+  int report = status;
   const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  int err2 = errors >= 0 ? errors : out;
-  // With an error file this process stays as the relay (see RunRelay) and the program runs
-  // in a child of it, in its group and session; whoever waits for this process learns how
-  // the program ended.
-  if (errors >= 0 && in >= 0 && out >= 0) {
-    int relay[2] = {-1, -1};  // the program's error output, close-on-exec until set on 2
+  if (errors >= 0) {
+    // Ignored from here through the relay's exec and in the relay: no moment without.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
-    for (const int sig : kRelayIgnores) ::sigaction(sig, &ignore, nullptr);  // no moment without
-    const long installer = ::pipe2(relay, O_CLOEXEC) == 0 ? Sys(SYS_clone, SIGCHLD, 0, 0, 0, 0) : -1;
-    if (installer < 0) {
-      err = errno;
-    } else if (installer > 0) {
-      RunRelay(static_cast<pid_t>(installer), relay[0], errors, out);
+    for (const int sig : kRelayIgnores) ::sigaction(sig, &ignore, nullptr);
+    // The status pipe passes to the relay above its streams, the one descriptor it is given.
+    const int kept = ::fcntl(status, F_DUPFD_CLOEXEC, 3);
+    if (kept >= 0) report = kept;
+    if (kept < 0 || in < 0 || out < 0 || !SetStandardStreams(in, errors, out)) {
+      failure.error = errno;
     } else {
-      struct sigaction standard {};
-      standard.sa_handler = SIG_DFL;
-      for (const int sig : kRelayIgnores) ::sigaction(sig, &standard, nullptr);
-      err2 = relay[1];
+      CloseAboveStandardOnExec();
+      if (::fcntl(kept, F_SETFD, 0) == 0) {
+        DescriptorText(kept, relayArgv[1]);
+        ::execve(relayArgv[0], relayArgv, environ);
+      }
+      failure.error = errno;
     }
-  }
-  if (err == 0 && (in < 0 || out < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0 ||
-                   ::dup2(err2, STDERR_FILENO) < 0)) {
-    err = errno;
-  }
-  if (err == 0) {
+  } else if (in < 0 || out < 0 || !SetStandardStreams(in, out, out)) {
+    failure.error = errno;
+  } else {
     CloseAboveStandardOnExec();
     ::execve(program, argv, environ);
-    err = errno;
+    failure.error = errno;
   }
-  WriteFully(status, &err, sizeof err);
+  VelmInstallerRelay::WriteAll(report, reinterpret_cast<const char*>(&failure), sizeof failure);
   ::_exit(127);
 }
 
@@ -450,6 +361,16 @@ int AMInstaller::Process::start(const QString& executable, const QStringList& ar
   std::vector<char*> argv;
   for (QByteArray& argument : storage) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  // With an error file the child runs "<relay> <status> <program> [arguments...]" (the
+  // status descriptor's number is written into statusText by the child).
+  QByteArray relay;
+  char statusText[16] = {};
+  std::vector<char*> relayArgv;
+  if (!errorFile.isEmpty()) {
+    relay = QFile::encodeName(relayProgram());
+    relayArgv = {relay.data(), statusText};
+    relayArgv.insert(relayArgv.end(), argv.begin(), argv.end());
+  }
 
   // The child appends to the file, which stays valid whenever this process ends; this
   // process reads it and empties it as it goes (close-on-exec: only the child's copy on
@@ -481,7 +402,7 @@ int AMInstaller::Process::start(const QString& executable, const QStringList& ar
   sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &before);
   const pid_t child = ::fork();
-  if (child == 0) RunChild(go[0], go[1], status[1], errors, program.constData(), argv.data());
+  if (child == 0) RunChild(go[0], go[1], status[1], errors, program.constData(), argv.data(), relayArgv.data());
   const int forkErr = errno;
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   ::close(std::exchange(go[0], -1));
@@ -508,9 +429,17 @@ int AMInstaller::Process::start(const QString& executable, const QStringList& ar
   fGo = -1;
   if (err == 0 && !SendFully(go[1], &kGoWord, 1)) err = ECHILD;
   ::close(std::exchange(go[1], -1));  // without the go word the child ends unstarted
+  bool relayFailed = false;
   if (err == 0) {
-    const ssize_t got = ReadFully(status[0], &err, sizeof err);
-    if (got != 0 && got != static_cast<ssize_t>(sizeof err)) err = EIO;
+    // Nothing at all once the program runs (the pipe closes at its exec and the relay's).
+    VelmInstallerRelay::StartFailure failure{0, 0};
+    const ssize_t got = ReadFully(status[0], &failure, sizeof failure);
+    if (got == static_cast<ssize_t>(sizeof failure)) {
+      err = failure.error != 0 ? failure.error : EIO;
+      relayFailed = failure.relay != 0;
+    } else if (got != 0) {
+      err = EIO;
+    }
   }
   ::close(std::exchange(status[0], -1));
   if (err != 0) {
@@ -519,6 +448,7 @@ int AMInstaller::Process::start(const QString& executable, const QStringList& ar
     }
     if (errors >= 0) ::close(errors);
     *this = Process();
+    if (relayFailed) fUnstartedRelay = QFile::decodeName(relay);
     return err;
   }
   fErrors = errors;
@@ -1077,7 +1007,9 @@ int AMInstaller::startInstaller(const QString& installer, Result& result, const 
     return VELM_TRAIL(kVelmErrCannotOperate);
   }
   if (const int err = result.process.start(program, arguments, errorFile, placed)) {
-    result.reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "%1 could not be started"), {program}, err);
+    const QString& relay = result.process.unstartedRelay();
+    result.reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "%1 could not be started"),
+                                    {relay.isEmpty() ? program : relay}, err);
     return VELM_TRAIL(kVelmErrCannotOperate);
   }
   return kVelmNoErr;
@@ -1151,7 +1083,9 @@ int AMInstaller::startUninstall(const QString& catalogueName, int year, Result& 
   const int err = program.isEmpty() ? ENOENT : result.process.start(program, {}, errorFile, placed);
   if (err != 0) {
     result.error = kErrUninstallLaunch;
-    result.reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "%1 could not be started"), {path}, err);
+    const QString& relay = result.process.unstartedRelay();
+    result.reason = AMInstallReason(QT_TRANSLATE_NOOP("AMInstallReason", "%1 could not be started"),
+                                    {relay.isEmpty() ? path : relay}, err);
     return VELM_TRAIL(kVelmErrCannotOperate);
   }
   return kVelmNoErr;

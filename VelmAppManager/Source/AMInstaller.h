@@ -12,9 +12,10 @@
 // Installers and uninstallers run as children of this process, each in a process group of
 // its own (a new session), so that the whole group can be ended; the child's exit status
 // is read when it ends, and the last line of its error output is kept for the reason of a
-// failure. A child's error output goes to a file (or /dev/null), never to a pipe: a child
-// left running when this process ends writes on as before. A child holds no descriptor of
-// this process above its three streams, and runs nothing of its own before its starter has
+// failure. A child's error output goes to a file (or /dev/null), never to a pipe of this
+// process: a child left running when this process ends writes on as before (through the
+// relay, a small program of its own, relayProgram()). A child holds no descriptor of this
+// process above its three streams, and runs nothing of its own before its starter has
 // placed what names it (Process::Placed), nor at all when that could not be placed.
 #include <QByteArray>
 #include <QString>
@@ -44,13 +45,19 @@ class AMInstaller {
   static constexpr int kErrUninstallLaunch = 305;
   static constexpr int kErrOtherProduct = 316;
 
+  // The relay every installer with an error file runs under (see Process::start):
+  // kRelayProgramName in the application's folder unless set. Threads: any; a lock of its own.
+  static const QString kRelayProgramName;  // "VelmInstallerRelay"
+  static void setRelayProgram(const QString& path);
+  static QString relayProgram();
+
   // A started installer or uninstaller, the leader of its own process group (a new
   // session), or one adopted by its pid and start time (an installer a killed or exited
   // manager left running; it is not our child, so its exit status is unknown). Not
   // copyable. Dropping or replacing a holder closes its view of the error file only (the
   // file stays: its owner removes it): a child still running goes on alone (unreaped until
   // it ends); only end() acts on it.
-  // Threads: one thread at a time; holds no lock.
+  // Threads: one thread at a time; holds no lock (start takes relayProgram's for a moment).
   class Process {
    public:
     // How long end() waits after SIGTERM, while any process of the installer lives,
@@ -80,9 +87,10 @@ class AMInstaller {
     // /dev/null, its error output appended to errorFile (created or emptied, read back here;
     // /dev/null when empty), no descriptor above 2 open in it (whatever opened it), every
     // signal at its default and none blocked; placed, when given, runs before the program
-    // does. With an error file the process started is a relay that runs the program as its
-    // child, keeps the file within kErrorFileBytes and ends as the program did, so pid()
-    // names the relay and the group. 0, or the errno of the failed start.
+    // does. With an error file the process started runs relayProgram() once placed has run
+    // (the same pid), which runs the program as its child, keeps the file within
+    // kErrorFileBytes and ends as the program did, so pid() names the relay and the group.
+    // 0, or the errno of the failed start (unstartedRelay() says when the relay failed).
     int start(const QString& executable, const QStringList& arguments, const QString& errorFile,
               const Placed& placed = {});
     // Watches a process this one did not start: true when pid runs with that start time
@@ -90,6 +98,9 @@ class AMInstaller {
     // output is read from errorFile when one is named (its last bytes first).
     bool adopt(qint64 pid, quint64 startTime, const QString& errorFile = QString());
     bool started() const { return fPid > 0; }
+    // After a start that failed: the relay program when it was the relay that could not run
+    // (or could not start the program), else empty.
+    const QString& unstartedRelay() const { return fUnstartedRelay; }
     bool adopted() const { return fAdopted; }
     qint64 pid() const { return fPid; }
     // The child's start time (processStartTime), 0 when it could not be read.
@@ -136,6 +147,7 @@ class AMInstaller {
     int fErrors = -1;  // the error file, open to read and empty (close-on-exec), or -1
     qint64 fErrorsRead = 0;  // how far the error file has been read
     QString fErrorFile;
+    QString fUnstartedRelay;
     QByteArray fTail;
     bool fEnded = false;
     int fExitStatus = 0;

@@ -25,8 +25,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -36,6 +38,7 @@
 #include <thread>
 
 #include "AMInstaller.h"
+#include "InstallerRelay.h"
 #include "TestRoot.h"
 #include "VelmCore/VelmErrorStatus.h"
 #include "VelmCore/VelmFileMgr.h"
@@ -46,6 +49,14 @@ namespace {
 constexpr int kWaitMs = 120000;  // sanitizers at a load of 20 on 2 cores; waits end as soon as they can
 
 QString Root() { return QString::fromStdString(VelmTest::TestRoot()); }
+
+const QString kBundleRelay = QStringLiteral(VELM_APPMGR_BUNDLE "/Contents/MacOS/VelmInstallerRelay");
+// Every installer this suite starts runs under the bundle's relay (this program is not the
+// bundle's application).
+[[maybe_unused]] const bool kRelaySet = [] {
+  AMInstaller::setRelayProgram(kBundleRelay);
+  return true;
+}();
 
 bool WriteExecutable(const QString& path, const std::string& text) {
   if (!VelmTest::WriteFile(path.toStdString(), text)) return false;
@@ -742,6 +753,135 @@ TEST(AMInstallerProcess, AChildHoldsNoDescriptorAboveItsThreeStreams) {
   const QStringList held = QString::fromStdString(VelmTest::ReadFile((folder + "/errors").toStdString()))
                                .split(u'\n', Qt::SkipEmptyParts);
   EXPECT_EQ(held, QStringList({"0", "1", "2"}));
+}
+
+// The resident memory of a process in KiB (VmRSS of /proc/<pid>/status), -1 when unread.
+qint64 ResidentKiB(qint64 pid) {
+  const QStringList lines = QString::fromStdString(VelmTest::ReadFile("/proc/" + std::to_string(pid) + "/status"))
+                                .split(u'\n');
+  for (const QString& line : lines) {
+    if (line.startsWith(QStringLiteral("VmRSS:"))) return line.mid(6).simplified().section(u' ', 0, 0).toLongLong();
+  }
+  return -1;
+}
+
+// The relay between an installer and its error file holds little memory while its installer
+// runs, whatever this process holds: it is a small program of its own, not a copy of this one.
+TEST(AMInstallerProcess, TheRelayHoldsLittleMemoryWhileItsInstallerRuns) {
+  constexpr qint64 kRelayResidentKiB = 8 * 1024;
+  const QString folder = Root() + "/resident";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString started = folder + "/started.pid";
+  AMInstaller::Process process;
+  ASSERT_EQ(process.start(QStringLiteral("/bin/sh"),
+                          {QStringLiteral("-c"), QStringLiteral("echo $$ > \"$0\"; exec sleep 600"), started},
+                          folder + "/errors"),
+            0);
+  const qint64 installer = WaitForPidLine(started);
+  ASSERT_GT(installer, 0);
+  ASSERT_NE(installer, process.pid()) << "the installer runs as the relay's child";
+  const qint64 relay = ResidentKiB(process.pid());
+  EXPECT_GT(relay, 0);
+  EXPECT_LT(relay, kRelayResidentKiB) << "this process holds " << ResidentKiB(::getpid()) << " KiB";
+  EXPECT_TRUE(process.end());
+  EXPECT_TRUE(WaitUntilEnded(installer));
+}
+
+// The relay's keeping of the error file, write by write: the file never passes its bound and
+// always holds the output's last bytes (when a write would pass the bound, the last kKeptBytes
+// with the last line among them), a reader's emptying included.
+TEST(AMInstallerRelay, KeepsTheErrorFileWithinItsBoundAndHoldingTheLastBytes) {
+  constexpr size_t kBound = VelmInstallerRelay::kFileBytes;
+  constexpr size_t kKept = VelmInstallerRelay::kKeptBytes;
+  std::string output;  // numbered lines: any two windows of it differ
+  for (int line = 0; output.size() < 2 * kBound + 1024 * 1024; ++line) {
+    char text[16];
+    std::snprintf(text, sizeof text, "l%07d\n", line);
+    output += text;
+  }
+  struct Case {
+    const char* name;
+    std::vector<size_t> writes;
+    int emptiedBefore;  // the write before which a reader empties the file, or -1
+    size_t finalBytes;
+  };
+  const Case cases[] = {
+      {"within the bound", {1000, 2000}, -1, 3000},
+      {"up to the bound", {kBound - 10, 10}, -1, kBound},
+      {"one byte past it", {kBound - 10, 11}, -1, kKept},
+      {"writes longer than what is kept", {40000, 40000}, -1, kKept},
+      {"one write longer than the bound", {100000}, -1, kKept},
+      {"emptied by the reader", {60000, 5000}, 1, 5000},
+      // 16 writes fill the file; each 9th after that empties it and gives it 32 KiB.
+      {"a long run of reads", std::vector<size_t>(256, 4096), -1, 53248},
+  };
+  const std::string path = (Root() + "/relay.errors").toStdString();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const auto ring = std::make_unique<VelmInstallerRelay::Ring>();
+    size_t written = 0;
+    std::string text;
+    for (size_t i = 0; i < c.writes.size(); ++i) {
+      if (static_cast<int>(i) == c.emptiedBefore) {
+        ASSERT_EQ(::ftruncate(fd, 0), 0);
+      }
+      ASSERT_LE(written + c.writes[i], output.size());
+      VelmInstallerRelay::Keep(fd, *ring, output.data() + written, c.writes[i]);
+      written += c.writes[i];
+      text = VelmTest::ReadFile(path);
+      ASSERT_LE(text.size(), kBound) << "after write " << i;
+      ASSERT_TRUE(text == output.substr(written - text.size(), text.size()))
+          << "after write " << i << ": not the output's last bytes";
+    }
+    EXPECT_EQ(text.size(), c.finalBytes);
+    ::close(fd);
+  }
+}
+
+// A relay program that is missing or cannot be run fails the start at once with its cause:
+// the install fails naming the relay, and the installer never runs.
+TEST(AMInstallerProcess, ARelayThatCannotRunFailsTheStartWithItsCause) {
+  const QString folder = Root() + "/norelay";
+  QDir(folder).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString record = folder + "/arguments.txt";
+  ASSERT_TRUE(MakeRecordingBundle(folder, "Velm Brastic Installer", record));
+  const QString notExecutable = folder + "/VelmInstallerRelay";
+  ASSERT_TRUE(VelmTest::WriteFile(notExecutable.toStdString(), "#!/bin/sh\nexit 0\n"));
+  struct Case {
+    const char* name;
+    QString relay;
+    int error;
+    const char* words;
+  } cases[] = {
+      {"missing", folder + "/absent/VelmInstallerRelay", ENOENT, "the folder does not exist"},
+      {"not executable", notExecutable, EACCES, "permission denied"},
+  };
+  struct Restore {
+    ~Restore() { AMInstaller::setRelayProgram(kBundleRelay); }
+  } restore;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AMInstaller::setRelayProgram(c.relay);
+    AMInstaller::Process process;
+    EXPECT_EQ(process.start(QStringLiteral("/bin/true"), {}, folder + "/errors"), c.error);
+    EXPECT_FALSE(process.started());
+    EXPECT_EQ(process.unstartedRelay(), c.relay);
+
+    AMInstaller::Result result;
+    EXPECT_EQ(AMInstaller::startInstaller(folder + "/Velm Brastic Installer.app", result, folder + "/errors"), 1003);
+    EXPECT_FALSE(result.process.started());
+    EXPECT_EQ(result.reason.words(false).toStdString(), (c.relay + " could not be started: " + c.words).toStdString());
+    QThread::msleep(200);
+    EXPECT_FALSE(QFileInfo::exists(record)) << "the installer ran";
+  }
+  // Without an error file no relay runs: the program starts as before.
+  AMInstaller::Process direct;
+  ASSERT_EQ(direct.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 5")}, {}), 0);
+  ASSERT_TRUE(WaitUntilEnded(direct));
+  EXPECT_EQ(direct.exitStatus(), 5);
 }
 
 // An installer's error output stays within its bound, whether or not anything reads the
