@@ -42,7 +42,6 @@
 #include "VelmCore/CBaseResponse.h"
 #include "Base/CBaseStreamSocket.h"
 #include "Base/ServerSocket.h"
-#include "Base/CBaseThreadPool.h"
 #include "VelmCore/HTTPMessage.h"
 #include "LinuxLoopbackPeers.h"
 #include "LinuxProcessLimits.h"
@@ -1036,9 +1035,9 @@ TEST_F(VelmServerTest, AnnouncedBodiesTakeMemoryOnlyAsTheyArrive) {
   // A body budget whose share for this user admits every announced body: none is allocated
   // up front even so.
   Impl()->SetMaxBodyBytes(2 * UInt64{kClients + 1} * CHTTPMessage::kMaxContentLength);
-  CBaseThreadPool* pool = CBaseThreadPool::GetSharedInstance();
-  WaitUntil([&] { return pool->GetBusyThreadCount() <= 1; });  // the accept loop alone
-  const CFIndex busyBefore = pool->GetBusyThreadCount();
+  // The bodies stay announced until the test closes their clients: the readers, which run at
+  // the pool's low priority, may all start only seconds apart on a loaded machine.
+  Impl()->SetFirstRequestTimeLimit(600);
   const long residentBefore = ResidentKiB();
   RawClients clients;
   for (int i = 1; i <= kClients; ++i) {
@@ -1046,18 +1045,18 @@ TEST_F(VelmServerTest, AnnouncedBodiesTakeMemoryOnlyAsTheyArrive) {
     ASSERT_GE(fd, 0);
     clients.fds.push_back(fd);
     ASSERT_TRUE(SendText(fd, "GET /upload HTTP/1.1\r\nContent-Length: 67108864\r\n\r\n"));
-    // Every client's reader is waiting for its body (paced, so that the accept queue never overflows).
+    // Every client's reader has taken its announced body and waits for it (paced, so that
+    // the accept queue never overflows).
     if (i % 20 == 0) {
-      ASSERT_TRUE(WaitUntil([&] { return pool->GetBusyThreadCount() >= busyBefore + i; })) << i;
+      ASSERT_TRUE(WaitUntil([&] { return Impl()->GetBodyBytesInUse() == UInt64(i) * CHTTPMessage::kMaxContentLength; }))
+          << i << " " << Impl()->GetBodyBytesInUse();
     }
   }
-  const UInt64 announced = UInt64{kClients} * CHTTPMessage::kMaxContentLength;
-  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetBodyBytesInUse() == announced; }));
   std::this_thread::sleep_for(200ms);
   ExpectResidentGrowthBelow(residentBefore, 16 * 1024);
   // A body that does arrive, in pieces, is read whole.
   const std::string body(3 * CHTTPMessage::kBodyPieceSize / 2 + 7, 'b');
-  CoreRef<CBaseStream> client = Connect(port);
+  CoreRef<CBaseStream> client = Connect(port, 120);
   const std::string head = "GET /upload HTTP/1.1\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
                            std::to_string(body.size()) + "\r\n\r\n";
   ASSERT_EQ(VelmStreamWrite(client.get(), head.data(), static_cast<SInt64>(head.size())), 0);
