@@ -1036,7 +1036,7 @@ TEST_F(VelmServerTest, AnnouncedBodiesTakeMemoryOnlyAsTheyArrive) {
   // up front even so.
   Impl()->SetMaxBodyBytes(2 * UInt64{kClients + 1} * CHTTPMessage::kMaxContentLength);
   // The bodies stay announced until the test closes their clients: the readers, which run at
-  // the pool's low priority, may all start only seconds apart on a loaded machine.
+  // the pool's lowest priority, may start seconds apart on a loaded machine.
   Impl()->SetFirstRequestTimeLimit(600);
   const long residentBefore = ResidentKiB();
   RawClients clients;
@@ -1045,12 +1045,10 @@ TEST_F(VelmServerTest, AnnouncedBodiesTakeMemoryOnlyAsTheyArrive) {
     ASSERT_GE(fd, 0);
     clients.fds.push_back(fd);
     ASSERT_TRUE(SendText(fd, "GET /upload HTTP/1.1\r\nContent-Length: 67108864\r\n\r\n"));
-    // Every client's reader has taken its announced body and waits for it (paced, so that
-    // the accept queue never overflows).
-    if (i % 20 == 0) {
-      ASSERT_TRUE(WaitUntil([&] { return Impl()->GetBodyBytesInUse() == UInt64(i) * CHTTPMessage::kMaxContentLength; }))
-          << i << " " << Impl()->GetBodyBytesInUse();
-    }
+    // Every client's reader has taken its announced body and waits for it (one client at a
+    // time, so that the accept queue never overflows and each wait has a bound of its own).
+    ASSERT_TRUE(WaitUntil([&] { return Impl()->GetBodyBytesInUse() == UInt64(i) * CHTTPMessage::kMaxContentLength; }))
+        << i << " " << Impl()->GetBodyBytesInUse();
   }
   std::this_thread::sleep_for(200ms);
   ExpectResidentGrowthBelow(residentBefore, 16 * 1024);
@@ -1153,7 +1151,8 @@ struct Attached {
 
 Attached AttachListener(UInt16 port) {
   Attached attached;
-  attached.command = Connect(port);
+  // A new server's first answers may take seconds on a loaded machine.
+  attached.command = Connect(port, 60);
   CoreRef<CHTTPMessage> reply = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMethodGet, kURIServer, kCmdConnect));
   reply = Exchange(attached.command.get(), reply.get());
   if (!reply || reply->GetBaseResponse() == nullptr) return attached;
@@ -2969,57 +2968,32 @@ TEST_F(VelmServerTest, AClaimIsFoundAmongHundredsOfTheUsersProcesses) {
 // The attack's honest twin: a client whose other thread opens and closes files all the time
 // (20 at a time, every millisecond), so that its descriptor count changes during every
 // search and its sockets lie above or among the files' numbers. Every claim attaches, and is
-// answered so, whether or not the kernel's descriptor counts are used.
+// answered so, whether or not the kernel's descriptor counts are used. The client is a
+// program of its own (see the probe), started as root, that becomes nobody.
 TEST_F(VelmServerTest, ClaimsAttachWhileTheClientsOtherThreadsOpenAndCloseFiles) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to claim as another user";
   const passwd* nobody = ::getpwnam("nobody");
   ASSERT_NE(nobody, nullptr);
-  constexpr int kClaims = 100;
+  std::string portText = std::to_string(port), claims = "100", uid = std::to_string(nobody->pw_uid),
+              gid = std::to_string(nobody->pw_gid);
+  char* const arguments[] = {const_cast<char*>(VELM_CLAIM_PROBE), portText.data(), claims.data(), uid.data(),
+                             gid.data(), nullptr};
   const ServerTest::AtExit counts{[] { LinuxLoopbackPeersUseDescriptorCounts(true); }};
   for (bool useCounts : {true, false}) {
     SCOPED_TRACE(useCounts ? "with descriptor counts" : "without");
     LinuxLoopbackPeersUseDescriptorCounts(useCounts);
     LogCapture log;
-    VelmTest::ReportingChild client(
-        [&] {
-          if (!BecomeOrdinaryUser(*nobody)) return false;
-          std::atomic<bool> stop{false};
-          std::thread churn([&] {
-            while (!stop) {
-              int files[20];
-              for (int& fd : files) fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-              for (int fd : files)
-                if (fd >= 0) ::close(fd);
-              std::this_thread::sleep_for(1ms);
-            }
-          });
-          int attached = 0;
-          for (int i = 0; i < kClaims; ++i) {
-            const int command = RawConnect(port, true, 60);
-            std::string answer;
-            if (command >= 0 && SendText(command, "GET /server?cmd=connect&api-version=0 HTTP/1.1\r\n\r\n"))
-              answer = ReadMessage(command);
-            const size_t at = answer.find("connection-id-");
-            const int listener = at != std::string::npos ? RawConnect(port, true, 60) : -1;
-            if (listener >= 0) {
-              const std::string id = answer.substr(at, answer.find_first_not_of("connection-id0123456789", at) - at);
-              const std::string claimed =
-                  SendText(listener, "GET /server?cmd=connect_listener&connection-id=" + id + " HTTP/1.1\r\n\r\n")
-                      ? ReadMessage(listener)
-                      : std::string();
-              // Attached: answered 0, and the socket stays open.
-              attached += claimed.find("<integer>0</integer>") != std::string::npos && !Readable(listener);
-              ::close(listener);
-            }
-            if (command >= 0) ::close(command);
-          }
-          stop = true;
-          churn.join();
-          std::fprintf(stderr, "%d of %d claims attached\n", attached, kClaims);
-          return attached == kClaims;
-        },
-        false);
-    EXPECT_TRUE(client.Succeeded());
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawn(&pid, VELM_CLAIM_PROBE, nullptr, nullptr, arguments, environ), 0);
+    int status = 0;
+    // 100 claims take seconds, minutes under the thread sanitizer on a loaded machine.
+    const bool ended = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 400s);
+    if (!ended) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (ended ? "" : "the client did not end within 400 s; ") << "status " << status;
     EXPECT_EQ(log.All().find("refused a listener"), std::string::npos) << log.All();
   }
 }
