@@ -179,32 +179,30 @@ inline bool ClosedByPeer(int fd) {
 }
 
 // Sockets this process holds open on the server's side of its clients: descriptors whose
-// local port is the server's port (the listening socket aside).
+// local address is 127.0.0.1 at the server's port (the listening socket aside). Each
+// descriptor is asked itself: the machine's table of TCP sockets is read in pieces while
+// other processes open and close theirs, and may then list a socket twice or not at all.
 inline int ServerSideSockets(UInt16 port) {
-  std::set<std::string> inodes;
-  if (DIR* dir = opendir("/proc/self/fd")) {
-    while (dirent* entry = readdir(dir)) {
-      char target[64] = {};
-      const std::string path = std::string("/proc/self/fd/") + entry->d_name;
-      if (::readlink(path.c_str(), target, sizeof target - 1) > 0 && std::strncmp(target, "socket:[", 8) == 0)
-        inodes.insert(std::string(target + 8, std::strcspn(target + 8, "]")));
-    }
-    closedir(dir);
-  }
-  char local[32];
-  std::snprintf(local, sizeof local, "0100007F:%04X", port);
   int count = 0;
-  std::ifstream table("/proc/net/tcp");
-  std::string line;
-  std::getline(table, line);  // the column names
-  while (std::getline(table, line)) {
-    char address[64], remote[64], state[8];
-    unsigned long inode = 0;
-    if (std::sscanf(line.c_str(), "%*s %63s %63s %7s %*s %*s %*s %*s %*s %lu", address, remote, state, &inode) != 4)
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) return -1;
+  const int listed = dirfd(dir);
+  while (dirent* entry = readdir(dir)) {
+    char* end = nullptr;
+    const long fd = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || fd == listed) continue;
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    int listening = 0;
+    socklen_t flagLength = sizeof listening;
+    if (::getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+        length != sizeof local || local.sin_family != AF_INET)
       continue;
-    const bool listening = std::strcmp(state, "0A") == 0;
-    count += std::strcmp(address, local) == 0 && !listening && inodes.count(std::to_string(inode)) > 0;
+    if (::getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_ACCEPTCONN, &listening, &flagLength) != 0 || listening)
+      continue;
+    count += local.sin_addr.s_addr == htonl(INADDR_LOOPBACK) && local.sin_port == htons(port);
   }
+  closedir(dir);
   return count;
 }
 

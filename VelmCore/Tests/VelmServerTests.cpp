@@ -42,7 +42,6 @@
 #include "VelmCore/CBaseResponse.h"
 #include "Base/CBaseStreamSocket.h"
 #include "Base/ServerSocket.h"
-#include "Base/CBaseThreadPool.h"
 #include "VelmCore/HTTPMessage.h"
 #include "LinuxLoopbackPeers.h"
 #include "LinuxProcessLimits.h"
@@ -1036,9 +1035,9 @@ TEST_F(VelmServerTest, AnnouncedBodiesTakeMemoryOnlyAsTheyArrive) {
   // A body budget whose share for this user admits every announced body: none is allocated
   // up front even so.
   Impl()->SetMaxBodyBytes(2 * UInt64{kClients + 1} * CHTTPMessage::kMaxContentLength);
-  CBaseThreadPool* pool = CBaseThreadPool::GetSharedInstance();
-  WaitUntil([&] { return pool->GetBusyThreadCount() <= 1; });  // the accept loop alone
-  const CFIndex busyBefore = pool->GetBusyThreadCount();
+  // The bodies stay announced until the test closes their clients: the readers, which run at
+  // the pool's lowest priority, may start seconds apart on a loaded machine.
+  Impl()->SetFirstRequestTimeLimit(600);
   const long residentBefore = ResidentKiB();
   RawClients clients;
   for (int i = 1; i <= kClients; ++i) {
@@ -1046,18 +1045,16 @@ TEST_F(VelmServerTest, AnnouncedBodiesTakeMemoryOnlyAsTheyArrive) {
     ASSERT_GE(fd, 0);
     clients.fds.push_back(fd);
     ASSERT_TRUE(SendText(fd, "GET /upload HTTP/1.1\r\nContent-Length: 67108864\r\n\r\n"));
-    // Every client's reader is waiting for its body (paced, so that the accept queue never overflows).
-    if (i % 20 == 0) {
-      ASSERT_TRUE(WaitUntil([&] { return pool->GetBusyThreadCount() >= busyBefore + i; })) << i;
-    }
+    // Every client's reader has taken its announced body and waits for it (one client at a
+    // time, so that the accept queue never overflows and each wait has a bound of its own).
+    ASSERT_TRUE(WaitUntil([&] { return Impl()->GetBodyBytesInUse() == UInt64(i) * CHTTPMessage::kMaxContentLength; }))
+        << i << " " << Impl()->GetBodyBytesInUse();
   }
-  const UInt64 announced = UInt64{kClients} * CHTTPMessage::kMaxContentLength;
-  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetBodyBytesInUse() == announced; }));
   std::this_thread::sleep_for(200ms);
   ExpectResidentGrowthBelow(residentBefore, 16 * 1024);
   // A body that does arrive, in pieces, is read whole.
   const std::string body(3 * CHTTPMessage::kBodyPieceSize / 2 + 7, 'b');
-  CoreRef<CBaseStream> client = Connect(port);
+  CoreRef<CBaseStream> client = Connect(port, 120);
   const std::string head = "GET /upload HTTP/1.1\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
                            std::to_string(body.size()) + "\r\n\r\n";
   ASSERT_EQ(VelmStreamWrite(client.get(), head.data(), static_cast<SInt64>(head.size())), 0);
@@ -1154,7 +1151,8 @@ struct Attached {
 
 Attached AttachListener(UInt16 port) {
   Attached attached;
-  attached.command = Connect(port);
+  // A new server's first answers may take seconds on a loaded machine.
+  attached.command = Connect(port, 60);
   CoreRef<CHTTPMessage> reply = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMethodGet, kURIServer, kCmdConnect));
   reply = Exchange(attached.command.get(), reply.get());
   if (!reply || reply->GetBaseResponse() == nullptr) return attached;
@@ -2970,57 +2968,32 @@ TEST_F(VelmServerTest, AClaimIsFoundAmongHundredsOfTheUsersProcesses) {
 // The attack's honest twin: a client whose other thread opens and closes files all the time
 // (20 at a time, every millisecond), so that its descriptor count changes during every
 // search and its sockets lie above or among the files' numbers. Every claim attaches, and is
-// answered so, whether or not the kernel's descriptor counts are used.
+// answered so, whether or not the kernel's descriptor counts are used. The client is a
+// program of its own (see the probe), started as root, that becomes nobody.
 TEST_F(VelmServerTest, ClaimsAttachWhileTheClientsOtherThreadsOpenAndCloseFiles) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to claim as another user";
   const passwd* nobody = ::getpwnam("nobody");
   ASSERT_NE(nobody, nullptr);
-  constexpr int kClaims = 100;
+  std::string portText = std::to_string(port), claims = "100", uid = std::to_string(nobody->pw_uid),
+              gid = std::to_string(nobody->pw_gid);
+  char* const arguments[] = {const_cast<char*>(VELM_CLAIM_PROBE), portText.data(), claims.data(), uid.data(),
+                             gid.data(), nullptr};
   const ServerTest::AtExit counts{[] { LinuxLoopbackPeersUseDescriptorCounts(true); }};
   for (bool useCounts : {true, false}) {
     SCOPED_TRACE(useCounts ? "with descriptor counts" : "without");
     LinuxLoopbackPeersUseDescriptorCounts(useCounts);
     LogCapture log;
-    VelmTest::ReportingChild client(
-        [&] {
-          if (!BecomeOrdinaryUser(*nobody)) return false;
-          std::atomic<bool> stop{false};
-          std::thread churn([&] {
-            while (!stop) {
-              int files[20];
-              for (int& fd : files) fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-              for (int fd : files)
-                if (fd >= 0) ::close(fd);
-              std::this_thread::sleep_for(1ms);
-            }
-          });
-          int attached = 0;
-          for (int i = 0; i < kClaims; ++i) {
-            const int command = RawConnect(port, true, 60);
-            std::string answer;
-            if (command >= 0 && SendText(command, "GET /server?cmd=connect&api-version=0 HTTP/1.1\r\n\r\n"))
-              answer = ReadMessage(command);
-            const size_t at = answer.find("connection-id-");
-            const int listener = at != std::string::npos ? RawConnect(port, true, 60) : -1;
-            if (listener >= 0) {
-              const std::string id = answer.substr(at, answer.find_first_not_of("connection-id0123456789", at) - at);
-              const std::string claimed =
-                  SendText(listener, "GET /server?cmd=connect_listener&connection-id=" + id + " HTTP/1.1\r\n\r\n")
-                      ? ReadMessage(listener)
-                      : std::string();
-              // Attached: answered 0, and the socket stays open.
-              attached += claimed.find("<integer>0</integer>") != std::string::npos && !Readable(listener);
-              ::close(listener);
-            }
-            if (command >= 0) ::close(command);
-          }
-          stop = true;
-          churn.join();
-          std::fprintf(stderr, "%d of %d claims attached\n", attached, kClaims);
-          return attached == kClaims;
-        },
-        false);
-    EXPECT_TRUE(client.Succeeded());
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawn(&pid, VELM_CLAIM_PROBE, nullptr, nullptr, arguments, environ), 0);
+    int status = 0;
+    // 100 claims take seconds, minutes under the thread sanitizer on a loaded machine.
+    const bool ended = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 400s);
+    if (!ended) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (ended ? "" : "the client did not end within 400 s; ") << "status " << status;
     EXPECT_EQ(log.All().find("refused a listener"), std::string::npos) << log.All();
   }
 }
