@@ -5,7 +5,11 @@
 #include <dirent.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sched.h>
@@ -1833,14 +1837,54 @@ TEST_F(VelmServerTest, WithoutTheSocketDiagnosticsClientsCountForTheirUserOnceTh
   if (again >= 0) ::close(again);
 }
 
+// In a forked child (it allocates nothing): how many clients wait in the accept queue of the
+// socket listening on port, as the kernel's socket diagnostics tell; -1 when they do not.
+int AcceptQueueOf(int port) {
+  const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+  if (fd < 0) return -1;
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } ask{};
+  ask.header.nlmsg_len = sizeof ask;
+  ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  ask.request.sdiag_family = AF_INET;
+  ask.request.sdiag_protocol = IPPROTO_TCP;
+  ask.request.idiag_states = 1u << TCP_LISTEN;
+  int queued = -1;
+  if (::send(fd, &ask, sizeof ask, 0) == static_cast<ssize_t>(sizeof ask)) {
+    alignas(nlmsghdr) static char answer[1 << 16];
+    for (bool more = true; more;) {
+      ssize_t n = ::recv(fd, answer, sizeof answer, 0);
+      if (n <= 0) break;
+      for (auto* header = reinterpret_cast<nlmsghdr*>(answer); NLMSG_OK(header, n); header = NLMSG_NEXT(header, n)) {
+        if (header->nlmsg_type == NLMSG_DONE || header->nlmsg_type == NLMSG_ERROR) {
+          more = false;
+          break;
+        }
+        // A listening socket's read queue is its accept queue.
+        const auto* socket = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+        if (ntohs(socket->id.idiag_sport) == port) queued = static_cast<int>(socket->idiag_rqueue);
+      }
+    }
+  }
+  ::close(fd);
+  return queued;
+}
+
 // In a forked child: becomes user and keeps connecting to port for ever, holding the newest
-// held clients and closing the oldest, one connect every pace; writes a byte to started once it
-// holds them.
+// held clients and closing the oldest, one connect every pace, and none while a few clients
+// wait in the accept queue (so that the attack goes no faster than the server takes clients,
+// and the kernel's queue, which drops connects when full, for everybody, is not what is
+// tried); writes a byte to started once it holds them.
 [[noreturn]] void KeepConnectingAs(const passwd& user, int port, size_t held, int started,
                                    std::chrono::milliseconds pace) {
+  constexpr int kQueued = 8;  // of the listening socket's 30
   if (!BecomeUser(user)) ::_exit(1);
   std::vector<int> clients;
   for (size_t connects = 1;; ++connects) {
+    while (AcceptQueueOf(port) >= kQueued) std::this_thread::sleep_for(pace);
     const int fd = RawConnect(port);
     if (fd >= 0) clients.push_back(fd);
     if (clients.size() > held) {
@@ -1916,8 +1960,6 @@ TEST_F(VelmServerTest, AnotherUsersUnplacedClientsGetNobodyRefused) {
     for (int t = 0; t < kThreads; ++t) {
       const pid_t child = ::fork();
       ASSERT_GE(child, 0);
-      // Paced, so that the accept queue itself (which drops connects when full, for everybody)
-      // is not what is tried.
       if (child == 0) KeepConnectingAs(*nobody, port, kHeldPerThread, started[1], 5ms);
       killers.push_back(std::unique_ptr<ChildKiller>(new ChildKiller{child}));
     }
@@ -1927,10 +1969,11 @@ TEST_F(VelmServerTest, AnotherUsersUnplacedClientsGetNobodyRefused) {
     }
     ::close(started[0]);
     ::close(started[1]);
+    // A refused client is closed at once; an answer may take long on a busy machine.
     int refused = 0;
     for (int i = 0; i < kOwnRequests; ++i) {
-      const int fd = ConnectedClient(port);
-      refused += fd < 0;
+      const int fd = RawConnect(port, true, 120);
+      refused += fd < 0 || !SendText(fd, "GET /status HTTP/1.1\r\n\r\n") || ReadMessage(fd).empty();
       if (fd >= 0) ::close(fd);
     }
     EXPECT_EQ(refused, 0);
