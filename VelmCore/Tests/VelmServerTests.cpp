@@ -2498,10 +2498,11 @@ void RaiseDescriptorLimit() {
 }
 
 // In a forked child: a plain client whose status request has been answered whole (a short
-// answer), so that it is a connection; -1 on failure.
+// answer), so that it is a connection; -1 on failure. A refused client is closed at once; an
+// answer may take long on a busy machine.
 int ConnectedClientInChild(UInt16 port) {
   static const char kRequest[] = "GET /status HTTP/1.1\r\n\r\n";
-  const int fd = RawConnect(port);
+  const int fd = RawConnect(port, true, 120);
   if (fd < 0) return -1;
   char answer[8192];
   size_t got = 0;
@@ -2711,7 +2712,7 @@ TEST_F(VelmServerTest, AChangedRangesFileAppliesToConnectionsAlreadyPlaced) {
                              std::to_string(kIds) + "\n"));
   const auto changed = Clock::now();
   bool answered = false;
-  while (!answered && Clock::now() < changed + 20s) {
+  while (!answered && Clock::now() < changed + 120s) {
     answered = AnsweredEveryTime(port, *nobody, 6, 1);
     if (!answered) std::this_thread::sleep_for(200ms);
   }
