@@ -3226,29 +3226,58 @@ TEST(VelmServer, AcceptLoopSurvivesRunningOutOfDescriptors) {
   EXPECT_EQ(reply->GetBaseResponse()->GetResult(), 0);
 }
 
-size_t OpenDescriptorsOf(pid_t pid) {
-  size_t count = 0;
-  if (DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
-    while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+// How many of pid's descriptors are the server's ends of the clients (sockets of
+// 127.0.0.1:port whose peers are the clients' ports).
+int ServerEndsOf(pid_t pid, UInt16 port, const std::vector<int>& clients) {
+  std::set<std::string> peers;
+  for (int fd : clients) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    char peer[32];
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) continue;
+    std::snprintf(peer, sizeof peer, "0100007F:%04X", ntohs(address.sin_port));
+    peers.insert(peer);
+  }
+  std::set<std::string> inodes;
+  const std::string folder = "/proc/" + std::to_string(pid) + "/fd/";
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      char target[64] = {};
+      if (::readlink((folder + entry->d_name).c_str(), target, sizeof target - 1) > 0 &&
+          std::strncmp(target, "socket:[", 8) == 0)
+        inodes.insert(std::string(target + 8, std::strcspn(target + 8, "]")));
+    }
     closedir(dir);
+  }
+  char local[32];
+  std::snprintf(local, sizeof local, "0100007F:%04X", port);
+  int count = 0;
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the column names
+  while (std::getline(table, line)) {
+    char address[64], remote[64];
+    unsigned long inode = 0;
+    if (std::sscanf(line.c_str(), "%*s %63s %63s %*s %*s %*s %*s %*s %*s %lu", address, remote, &inode) == 3)
+      count += std::strcmp(address, local) == 0 && peers.count(remote) > 0 && inodes.count(std::to_string(inode)) > 0;
   }
   return count;
 }
 
-// The server's process is stopped before its clients' first-request time limit and goes on
-// after it: every request whose bytes had all arrived in time is answered, those of clients
-// already given to a reader (their first line sent before the stop) and those of clients the
-// accept loop had not seen send anything.
-TEST(VelmServer, RequestsWhoseBytesCameInTimeAreAnsweredThoughTheServerWasStoppedAcrossTheLimit) {
-  constexpr int kClients = 12;
-  constexpr auto kLimit = 5s;
+// A probe server whose first requests must be complete within limit is stopped before its
+// clients' deadlines and goes on after them: *answered is how many of the requests of its clients,
+// whose bytes were all sent before the stop, were answered, or -1 when this thread did not
+// get them all accepted and sent within the limit (a busy machine; the round says nothing).
+constexpr int kClientsAcrossTheStop = 12;
+void AnsweredAcrossAStop(std::chrono::seconds limit, int* answered) {
+  *answered = -1;
   const std::string portFile = VelmTest::TestRoot() + "/stopped-port";
   ::unlink(portFile.c_str());
   char* const arguments[] = {const_cast<char*>(VELM_SERVER_PROBE), const_cast<char*>("0"),
                              const_cast<char*>(portFile.c_str()), nullptr};
   std::vector<char*> environment;
   for (char** variable = environ; *variable != nullptr; ++variable) environment.push_back(*variable);
-  std::string limitVariable = "VELM_PROBE_FIRST_REQUEST_SECONDS=5";
+  std::string limitVariable = "VELM_PROBE_FIRST_REQUEST_SECONDS=" + std::to_string(limit.count());
   environment.push_back(limitVariable.data());
   environment.push_back(nullptr);
   pid_t pid = -1;
@@ -3257,19 +3286,21 @@ TEST(VelmServer, RequestsWhoseBytesCameInTimeAreAnsweredThoughTheServerWasStoppe
   int childPort = 0;
   ASSERT_TRUE(WaitUntil([&] { return std::ifstream(portFile) >> childPort && childPort > 0; }));
   const UInt16 port = static_cast<UInt16>(childPort);
-  const size_t before = OpenDescriptorsOf(pid);
   const std::string firstLine = "GET /status HTTP/1.1\r\n", rest = "Host: here\r\n\r\n";
   // Every deadline falls after start plus the limit, and before accepted plus the limit.
   const auto start = Clock::now();
   RawClients clients;
-  for (int i = 0; i < kClients; ++i) {
-    clients.fds.push_back(RawConnect(port));
+  for (int i = 0; i < kClientsAcrossTheStop; ++i) {
+    clients.fds.push_back(RawConnect(port, true, 120));  // the answers come after the stop
     ASSERT_GE(clients.fds.back(), 0) << i;
     if (i % 2 == 0) {
       ASSERT_TRUE(SendText(clients.fds.back(), firstLine)) << i;
     }
   }
-  ASSERT_TRUE(WaitUntil([&] { return OpenDescriptorsOf(pid) >= before + kClients; }));
+  // The server has accepted them all (or it was too slow for the limit).
+  while (ServerEndsOf(pid, port, clients.fds) < kClientsAcrossTheStop && Clock::now() < start + limit)
+    std::this_thread::sleep_for(5ms);
+  if (ServerEndsOf(pid, port, clients.fds) < kClientsAcrossTheStop) return;
   const auto accepted = Clock::now();
   ASSERT_EQ(::kill(pid, SIGSTOP), 0);
   int status = 0;
@@ -3277,12 +3308,25 @@ TEST(VelmServer, RequestsWhoseBytesCameInTimeAreAnsweredThoughTheServerWasStoppe
   ASSERT_TRUE(WIFSTOPPED(status));
   for (size_t i = 0; i < clients.fds.size(); ++i)
     ASSERT_TRUE(SendText(clients.fds[i], i % 2 == 0 ? rest : firstLine + rest)) << i;
-  ASSERT_LT(Clock::now(), start + kLimit) << "the bytes did not all arrive within the limit";
-  std::this_thread::sleep_until(accepted + kLimit + 1s);
+  if (Clock::now() >= start + limit) return;  // the bytes did not all arrive within the limit
+  std::this_thread::sleep_until(accepted + limit + 1s);
   ASSERT_EQ(::kill(pid, SIGCONT), 0);
-  int answered = 0;
-  for (int fd : clients.fds) answered += ReadMessage(fd).rfind("HTTP/1.1 200 OK\r\n", 0) == 0;
-  EXPECT_EQ(answered, kClients);
+  *answered = 0;
+  for (int fd : clients.fds) *answered += ReadMessage(fd).rfind("HTTP/1.1 200 OK\r\n", 0) == 0;
+}
+
+// The server's process is stopped before its clients' first-request time limit and goes on
+// after it: every request whose bytes had all arrived in time is answered, those of clients
+// already given to a reader (their first line sent before the stop) and those of clients the
+// accept loop had not seen send anything. Where this thread cannot get the clients accepted
+// and their bytes in within the limit, the round is made again with a limit twice as long.
+TEST(VelmServer, RequestsWhoseBytesCameInTimeAreAnsweredThoughTheServerWasStoppedAcrossTheLimit) {
+  int answered = -1;
+  for (auto limit = 5s; answered < 0 && limit <= 80s; limit *= 2) {
+    ASSERT_NO_FATAL_FAILURE(AnsweredAcrossAStop(limit, &answered)) << limit.count();
+    if (answered < 0) std::printf("[ figure ] the round was late with a limit of %ld s\n", static_cast<long>(limit.count()));
+  }
+  EXPECT_EQ(answered, kClientsAcrossTheStop);
 }
 
 // The server runs in its own process under a limit of its descriptors, or of its user's
