@@ -3226,9 +3226,10 @@ TEST(VelmServer, AcceptLoopSurvivesRunningOutOfDescriptors) {
   EXPECT_EQ(reply->GetBaseResponse()->GetResult(), 0);
 }
 
-// How many of pid's descriptors are the server's ends of the clients (sockets of
-// 127.0.0.1:port whose peers are the clients' ports).
-int ServerEndsOf(pid_t pid, UInt16 port, const std::vector<int>& clients) {
+// How many of the clients the server on port has accepted and not closed: its ends of them in
+// the machine's table that a process holds (a socket still in the accept queue, or closed,
+// has no inode).
+int AcceptedOf(UInt16 port, const std::vector<int>& clients) {
   std::set<std::string> peers;
   for (int fd : clients) {
     sockaddr_in address{};
@@ -3237,17 +3238,6 @@ int ServerEndsOf(pid_t pid, UInt16 port, const std::vector<int>& clients) {
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) continue;
     std::snprintf(peer, sizeof peer, "0100007F:%04X", ntohs(address.sin_port));
     peers.insert(peer);
-  }
-  std::set<std::string> inodes;
-  const std::string folder = "/proc/" + std::to_string(pid) + "/fd/";
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      char target[64] = {};
-      if (::readlink((folder + entry->d_name).c_str(), target, sizeof target - 1) > 0 &&
-          std::strncmp(target, "socket:[", 8) == 0)
-        inodes.insert(std::string(target + 8, std::strcspn(target + 8, "]")));
-    }
-    closedir(dir);
   }
   char local[32];
   std::snprintf(local, sizeof local, "0100007F:%04X", port);
@@ -3259,7 +3249,7 @@ int ServerEndsOf(pid_t pid, UInt16 port, const std::vector<int>& clients) {
     char address[64], remote[64];
     unsigned long inode = 0;
     if (std::sscanf(line.c_str(), "%*s %63s %63s %*s %*s %*s %*s %*s %*s %lu", address, remote, &inode) == 3)
-      count += std::strcmp(address, local) == 0 && peers.count(remote) > 0 && inodes.count(std::to_string(inode)) > 0;
+      count += std::strcmp(address, local) == 0 && peers.count(remote) > 0 && inode != 0;
   }
   return count;
 }
@@ -3298,9 +3288,9 @@ void AnsweredAcrossAStop(std::chrono::seconds limit, int* answered) {
     }
   }
   // The server has accepted them all (or it was too slow for the limit).
-  while (ServerEndsOf(pid, port, clients.fds) < kClientsAcrossTheStop && Clock::now() < start + limit)
+  while (AcceptedOf(port, clients.fds) < kClientsAcrossTheStop && Clock::now() < start + limit)
     std::this_thread::sleep_for(5ms);
-  if (ServerEndsOf(pid, port, clients.fds) < kClientsAcrossTheStop) return;
+  if (AcceptedOf(port, clients.fds) < kClientsAcrossTheStop) return;
   const auto accepted = Clock::now();
   ASSERT_EQ(::kill(pid, SIGSTOP), 0);
   int status = 0;
