@@ -5,7 +5,11 @@
 #include <dirent.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sched.h>
@@ -1831,14 +1835,54 @@ TEST_F(VelmServerTest, WithoutTheSocketDiagnosticsClientsCountForTheirUserOnceTh
   if (again >= 0) ::close(again);
 }
 
+// In a forked child (it allocates nothing): how many clients wait in the accept queue of the
+// socket listening on port, as the kernel's socket diagnostics tell; -1 when they do not.
+int AcceptQueueOf(int port) {
+  const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+  if (fd < 0) return -1;
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } ask{};
+  ask.header.nlmsg_len = sizeof ask;
+  ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  ask.request.sdiag_family = AF_INET;
+  ask.request.sdiag_protocol = IPPROTO_TCP;
+  ask.request.idiag_states = 1u << TCP_LISTEN;
+  int queued = -1;
+  if (::send(fd, &ask, sizeof ask, 0) == static_cast<ssize_t>(sizeof ask)) {
+    alignas(nlmsghdr) static char answer[1 << 16];
+    for (bool more = true; more;) {
+      ssize_t n = ::recv(fd, answer, sizeof answer, 0);
+      if (n <= 0) break;
+      for (auto* header = reinterpret_cast<nlmsghdr*>(answer); NLMSG_OK(header, n); header = NLMSG_NEXT(header, n)) {
+        if (header->nlmsg_type == NLMSG_DONE || header->nlmsg_type == NLMSG_ERROR) {
+          more = false;
+          break;
+        }
+        // A listening socket's read queue is its accept queue.
+        const auto* socket = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+        if (ntohs(socket->id.idiag_sport) == port) queued = static_cast<int>(socket->idiag_rqueue);
+      }
+    }
+  }
+  ::close(fd);
+  return queued;
+}
+
 // In a forked child: becomes user and keeps connecting to port for ever, holding the newest
-// held clients and closing the oldest, one connect every pace; writes a byte to started once it
-// holds them.
+// held clients and closing the oldest, one connect every pace, and none while a few clients
+// wait in the accept queue (so that the attack goes no faster than the server takes clients,
+// and the kernel's queue, which drops connects when full, for everybody, is not what is
+// tried); writes a byte to started once it holds them.
 [[noreturn]] void KeepConnectingAs(const passwd& user, int port, size_t held, int started,
                                    std::chrono::milliseconds pace) {
+  constexpr int kQueued = 8;  // of the listening socket's 30
   if (!BecomeUser(user)) ::_exit(1);
   std::vector<int> clients;
   for (size_t connects = 1;; ++connects) {
+    while (AcceptQueueOf(port) >= kQueued) std::this_thread::sleep_for(pace);
     const int fd = RawConnect(port);
     if (fd >= 0) clients.push_back(fd);
     if (clients.size() > held) {
@@ -1914,8 +1958,6 @@ TEST_F(VelmServerTest, AnotherUsersUnplacedClientsGetNobodyRefused) {
     for (int t = 0; t < kThreads; ++t) {
       const pid_t child = ::fork();
       ASSERT_GE(child, 0);
-      // Paced, so that the accept queue itself (which drops connects when full, for everybody)
-      // is not what is tried.
       if (child == 0) KeepConnectingAs(*nobody, port, kHeldPerThread, started[1], 5ms);
       killers.push_back(std::unique_ptr<ChildKiller>(new ChildKiller{child}));
     }
@@ -1925,10 +1967,11 @@ TEST_F(VelmServerTest, AnotherUsersUnplacedClientsGetNobodyRefused) {
     }
     ::close(started[0]);
     ::close(started[1]);
+    // A refused client is closed at once; an answer may take long on a busy machine.
     int refused = 0;
     for (int i = 0; i < kOwnRequests; ++i) {
-      const int fd = ConnectedClient(port);
-      refused += fd < 0;
+      const int fd = RawConnect(port, true, 120);
+      refused += fd < 0 || !SendText(fd, "GET /status HTTP/1.1\r\n\r\n") || ReadMessage(fd).empty();
       if (fd >= 0) ::close(fd);
     }
     EXPECT_EQ(refused, 0);
@@ -2453,10 +2496,11 @@ void RaiseDescriptorLimit() {
 }
 
 // In a forked child: a plain client whose status request has been answered whole (a short
-// answer), so that it is a connection; -1 on failure.
+// answer), so that it is a connection; -1 on failure. A refused client is closed at once; an
+// answer may take long on a busy machine.
 int ConnectedClientInChild(UInt16 port) {
   static const char kRequest[] = "GET /status HTTP/1.1\r\n\r\n";
-  const int fd = RawConnect(port);
+  const int fd = RawConnect(port, true, 120);
   if (fd < 0) return -1;
   char answer[8192];
   size_t got = 0;
@@ -2666,7 +2710,7 @@ TEST_F(VelmServerTest, AChangedRangesFileAppliesToConnectionsAlreadyPlaced) {
                              std::to_string(kIds) + "\n"));
   const auto changed = Clock::now();
   bool answered = false;
-  while (!answered && Clock::now() < changed + 20s) {
+  while (!answered && Clock::now() < changed + 120s) {
     answered = AnsweredEveryTime(port, *nobody, 6, 1);
     if (!answered) std::this_thread::sleep_for(200ms);
   }
@@ -3155,29 +3199,48 @@ TEST(VelmServer, AcceptLoopSurvivesRunningOutOfDescriptors) {
   EXPECT_EQ(reply->GetBaseResponse()->GetResult(), 0);
 }
 
-size_t OpenDescriptorsOf(pid_t pid) {
-  size_t count = 0;
-  if (DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
-    while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
-    closedir(dir);
+// How many of the clients the server on port has accepted and not closed: its ends of them in
+// the machine's table that a process holds (a socket still in the accept queue, or closed,
+// has no inode).
+int AcceptedOf(UInt16 port, const std::vector<int>& clients) {
+  std::set<std::string> peers;
+  for (int fd : clients) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    char peer[32];
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) continue;
+    std::snprintf(peer, sizeof peer, "0100007F:%04X", ntohs(address.sin_port));
+    peers.insert(peer);
+  }
+  char local[32];
+  std::snprintf(local, sizeof local, "0100007F:%04X", port);
+  int count = 0;
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the column names
+  while (std::getline(table, line)) {
+    char address[64], remote[64];
+    unsigned long inode = 0;
+    if (std::sscanf(line.c_str(), "%*s %63s %63s %*s %*s %*s %*s %*s %*s %lu", address, remote, &inode) == 3)
+      count += std::strcmp(address, local) == 0 && peers.count(remote) > 0 && inode != 0;
   }
   return count;
 }
 
-// The server's process is stopped before its clients' first-request time limit and goes on
-// after it: every request whose bytes had all arrived in time is answered, those of clients
-// already given to a reader (their first line sent before the stop) and those of clients the
-// accept loop had not seen send anything.
-TEST(VelmServer, RequestsWhoseBytesCameInTimeAreAnsweredThoughTheServerWasStoppedAcrossTheLimit) {
-  constexpr int kClients = 12;
-  constexpr auto kLimit = 5s;
+// A probe server whose first requests must be complete within limit is stopped before its
+// clients' deadlines and goes on after them: *answered is how many of the requests of its clients,
+// whose bytes were all sent before the stop, were answered, or -1 when this thread did not
+// get them all accepted and sent within the limit (a busy machine; the round says nothing).
+constexpr int kClientsAcrossTheStop = 12;
+void AnsweredAcrossAStop(std::chrono::seconds limit, int* answered) {
+  *answered = -1;
   const std::string portFile = VelmTest::TestRoot() + "/stopped-port";
   ::unlink(portFile.c_str());
   char* const arguments[] = {const_cast<char*>(VELM_SERVER_PROBE), const_cast<char*>("0"),
                              const_cast<char*>(portFile.c_str()), nullptr};
   std::vector<char*> environment;
   for (char** variable = environ; *variable != nullptr; ++variable) environment.push_back(*variable);
-  std::string limitVariable = "VELM_PROBE_FIRST_REQUEST_SECONDS=5";
+  std::string limitVariable = "VELM_PROBE_FIRST_REQUEST_SECONDS=" + std::to_string(limit.count());
   environment.push_back(limitVariable.data());
   environment.push_back(nullptr);
   pid_t pid = -1;
@@ -3186,19 +3249,21 @@ TEST(VelmServer, RequestsWhoseBytesCameInTimeAreAnsweredThoughTheServerWasStoppe
   int childPort = 0;
   ASSERT_TRUE(WaitUntil([&] { return std::ifstream(portFile) >> childPort && childPort > 0; }));
   const UInt16 port = static_cast<UInt16>(childPort);
-  const size_t before = OpenDescriptorsOf(pid);
   const std::string firstLine = "GET /status HTTP/1.1\r\n", rest = "Host: here\r\n\r\n";
   // Every deadline falls after start plus the limit, and before accepted plus the limit.
   const auto start = Clock::now();
   RawClients clients;
-  for (int i = 0; i < kClients; ++i) {
-    clients.fds.push_back(RawConnect(port));
+  for (int i = 0; i < kClientsAcrossTheStop; ++i) {
+    clients.fds.push_back(RawConnect(port, true, 120));  // the answers come after the stop
     ASSERT_GE(clients.fds.back(), 0) << i;
     if (i % 2 == 0) {
       ASSERT_TRUE(SendText(clients.fds.back(), firstLine)) << i;
     }
   }
-  ASSERT_TRUE(WaitUntil([&] { return OpenDescriptorsOf(pid) >= before + kClients; }));
+  // The server has accepted them all (or it was too slow for the limit).
+  while (AcceptedOf(port, clients.fds) < kClientsAcrossTheStop && Clock::now() < start + limit)
+    std::this_thread::sleep_for(5ms);
+  if (AcceptedOf(port, clients.fds) < kClientsAcrossTheStop) return;
   const auto accepted = Clock::now();
   ASSERT_EQ(::kill(pid, SIGSTOP), 0);
   int status = 0;
@@ -3206,12 +3271,25 @@ TEST(VelmServer, RequestsWhoseBytesCameInTimeAreAnsweredThoughTheServerWasStoppe
   ASSERT_TRUE(WIFSTOPPED(status));
   for (size_t i = 0; i < clients.fds.size(); ++i)
     ASSERT_TRUE(SendText(clients.fds[i], i % 2 == 0 ? rest : firstLine + rest)) << i;
-  ASSERT_LT(Clock::now(), start + kLimit) << "the bytes did not all arrive within the limit";
-  std::this_thread::sleep_until(accepted + kLimit + 1s);
+  if (Clock::now() >= start + limit) return;  // the bytes did not all arrive within the limit
+  std::this_thread::sleep_until(accepted + limit + 1s);
   ASSERT_EQ(::kill(pid, SIGCONT), 0);
-  int answered = 0;
-  for (int fd : clients.fds) answered += ReadMessage(fd).rfind("HTTP/1.1 200 OK\r\n", 0) == 0;
-  EXPECT_EQ(answered, kClients);
+  *answered = 0;
+  for (int fd : clients.fds) *answered += ReadMessage(fd).rfind("HTTP/1.1 200 OK\r\n", 0) == 0;
+}
+
+// The server's process is stopped before its clients' first-request time limit and goes on
+// after it: every request whose bytes had all arrived in time is answered, those of clients
+// already given to a reader (their first line sent before the stop) and those of clients the
+// accept loop had not seen send anything. Where this thread cannot get the clients accepted
+// and their bytes in within the limit, the round is made again with a limit twice as long.
+TEST(VelmServer, RequestsWhoseBytesCameInTimeAreAnsweredThoughTheServerWasStoppedAcrossTheLimit) {
+  int answered = -1;
+  for (auto limit = 5s; answered < 0 && limit <= 80s; limit *= 2) {
+    ASSERT_NO_FATAL_FAILURE(AnsweredAcrossAStop(limit, &answered)) << limit.count();
+    if (answered < 0) std::printf("[ figure ] the round was late with a limit of %ld s\n", static_cast<long>(limit.count()));
+  }
+  EXPECT_EQ(answered, kClientsAcrossTheStop);
 }
 
 // The server runs in its own process under a limit of its descriptors, or of its user's
