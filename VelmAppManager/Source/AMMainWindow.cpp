@@ -358,7 +358,8 @@ int AMMainWindow::buildModels(bool refetch) {
   // left running, which the engine finds when it starts.
   const int engine = initializeInstallEngine(folder, logging);
   VelmThreadedProgressCmd scan;
-  scan.execute(tr("Checking Installed"), true, [installed](__VelmProgress*) { return installed->scan(); }, this);
+  scan.execute(tr("Checking Installed"), true,
+               [installed, stop = &fScanStop](__VelmProgress*) { return installed->scan(stop); }, this);
   if (fQuitting) QCoreApplication::quit();  // a quit the progress dialog refused
 
   result = VELM_TRAIL(engine);
@@ -667,6 +668,7 @@ void AMMainWindow::closeEvent(QCloseEvent* e) {
 void AMMainWindow::aboutToQuit() {
   fQuitting = true;
   AMCloudAPI::sharedInstance()->stopSignOut();
+  fScanStop.store(true);
 }
 
 bool AMMainWindow::signInOrQuit() {

@@ -24,6 +24,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -54,7 +55,8 @@ class AMMainWindow : public KestoMainWindow {
 
   int setupUI(bool minimise);
   int appDidFinishLaunching();
-  // The application ends: nothing waits for the service's answer to a sign-out any more.
+  // The application ends: nothing waits for the service's answer to a sign-out any more,
+  // and the installed scan ends before its next product.
   void aboutToQuit();
   bool quitting() const { return fQuitting; }
   // The user's quit (File > Exit, Ctrl+Q, the tray's Quit, a close without a tray): while an
@@ -158,6 +160,7 @@ class AMMainWindow : public KestoMainWindow {
   std::unique_ptr<AMContentsListController> fController;  // goes before the contents list
   QSystemTrayIcon* fTrayIcon = nullptr;  // child of the window
   bool fQuitting = false;
+  std::atomic<bool> fScanStop{false};  // set by aboutToQuit, read by the installed scan's thread
   AMProgressWidget* fOverlay = nullptr;  // child of the contents list
   QTimer fUpdateTimer;
   QTimer fOfflineTimer;
