@@ -12,9 +12,11 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 
+#include <cstdlib>
 #include <functional>
 
 #include "AMRoadSupport.h"
+#include "XvfbServer.h"
 
 namespace {
 
@@ -296,6 +298,33 @@ TEST_P(AMApplicationUserQuit, DuringTheInstalledScanEndsTheApplication) {
 
 INSTANTIATE_TEST_SUITE_P(Input, AMApplicationUserQuit, ::testing::ValuesIn(kUserQuits),
                          [](const ::testing::TestParamInfo<UserQuit>& info) { return std::string(info.param.name); });
+
+// Where there is no tray, the window manager's close of the main window while "Logging
+// Out..." waits for a service that never answers ends the application at once, on a real X
+// server: Qt drops that close for a window a modal dialog blocks, so the window takes it from
+// the X connection.
+TEST_F(AMApplicationExit, TheWindowManagersCloseDuringTheSignOutEndsTheApplication) {
+  VelmTest::XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb could not be started";
+  // The X keyboard library hands strndup a length past the end of a terminated string, which
+  // the sanitizer's strict string checks report; the application runs without them here.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  Root root("signout-wm-close");
+  App app;
+  ASSERT_TRUE(SignOutIntoAStall(app, root,
+                                {{"VELM_DRIVER_SIGNOUT_BOUND_MS", "600000"},
+                                 {"QT_QPA_PLATFORM", "xcb"},
+                                 {"DISPLAY", server.display()},
+                                 {"QT_ACCESSIBILITY", "0"},
+                                 {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
+                                 {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":strict_string_checks=0"}}))
+      << "the sign-out never reached the service";
+  app.Must({{"cmd", "wmClose"}});
+  EXPECT_EQ(app.WaitExit(30), 0) << "still running after the close";
+  const std::string log = root.ReadLog();
+  EXPECT_NE(log.find("The window was closed while a progress dialog showed"), std::string::npos) << log;
+  EXPECT_NE(log.find("Stopped waiting for the service to sign the session out."), std::string::npos) << log;
+}
 
 // The Exit question says what quitting does to the work as it is while the question is
 // open: a download whose installer starts meanwhile finishes on its own, and once the work

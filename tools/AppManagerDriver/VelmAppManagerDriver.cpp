@@ -66,6 +66,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include "AMApplication.h"
 #include "AMAvailableDesktopEntry.h"
@@ -84,6 +85,7 @@
 #include "AMSignInDlg.h"
 #include "AMUpdateEntry.h"
 #include "AMUtils.h"
+#include "AMWindowCloseFilter.h"
 #include "KestoButton.h"
 #include "KestoFont.h"
 #include "KestoLabel.h"
@@ -1249,6 +1251,28 @@ class Driver : public QObject {
           return true;
         }
         return false;
+      };
+    }
+    if (cmd == QLatin1String("wmClose")) {
+      // Closes the window as the window manager's close button does on X11: a WM_DELETE_WINDOW
+      // message through the X server (fails off the xcb platform); answers once it is sent.
+      return [](QJsonObject&) {
+        AMMainWindow* window = Window();
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+        const std::uint32_t protocols = AMWindowCloseFilter::atom("WM_PROTOCOLS");
+        const std::uint32_t deleteWindow = AMWindowCloseFilter::atom("WM_DELETE_WINDOW");
+        if (!window || !connection || !window->internalWinId() || protocols == 0 || deleteWindow == 0) return false;
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = static_cast<xcb_window_t>(window->internalWinId());
+        event.type = protocols;
+        event.data.data32[0] = deleteWindow;
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        xcb_flush(connection);
+        return true;
       };
     }
     if (cmd == QLatin1String("tray")) {
