@@ -18,7 +18,8 @@
 //
 // Threads: GUI thread only. The cloud client's re-authentication callback may run on a
 // pool thread and only queues onLogin; the contents list's loading signals and the install
-// manager's completion signals arrive queued.
+// manager's completion signals arrive queued. The installed scan's worker only reads the
+// atomic stop flag that aboutToQuit sets.
 #include <QImage>
 #include <QLocale>
 #include <QPixmap>
