@@ -12,9 +12,11 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 
+#include <cstdlib>
 #include <functional>
 
 #include "AMRoadSupport.h"
+#include "XvfbServer.h"
 
 namespace {
 
@@ -228,6 +230,100 @@ TEST_F(AMApplicationExit, ExitOrTheTrayQuitDuringTheSignOutEndsTheApplication) {
     const std::string log = root.ReadLog();
     EXPECT_NE(log.find("Stopped waiting for the service to sign the session out."), std::string::npos) << log;
   }
+}
+
+// The user's own quit while a progress dialog holds the window's input: Ctrl+Q as the
+// window system delivers it, and Quit clicked in the tray's menu.
+struct UserQuit {
+  const char* name;
+  QJsonObject input;  // the driver's command
+};
+
+void PrintTo(const UserQuit& c, std::ostream* os) { *os << c.name; }
+
+const UserQuit kUserQuits[] = {
+    {"CtrlQ", QJsonObject{{"cmd", "key"}, {"key", "Ctrl+Q"}}},
+    {"TrayQuit", QJsonObject{{"cmd", "trayMenu"}, {"item", "Quit"}}},
+};
+
+class AMApplicationUserQuit : public AMApplicationExit, public ::testing::WithParamInterface<UserQuit> {};
+
+// While "Logging Out..." waits for a service that never answers (longer than the test's
+// bound), the quit is taken at once and stops the wait.
+TEST_P(AMApplicationUserQuit, DuringTheSignOutEndsTheApplication) {
+  const UserQuit& c = GetParam();
+  Root root(std::string("user-quit-signout-") + c.name);
+  App app;
+  ASSERT_TRUE(SignOutIntoAStall(app, root, {{"VELM_DRIVER_SIGNOUT_BOUND_MS", "600000"}, {"VELM_DRIVER_TRAY", "1"}}))
+      << "the sign-out never reached the service";
+  const QJsonObject sent = app.Must(c.input);
+  EXPECT_EQ(app.WaitExit(30), 0) << "still running after the quit: " << QJsonDocument(sent).toJson().toStdString();
+  const std::string log = root.ReadLog();
+  EXPECT_NE(log.find("Stopped waiting for the service to sign the session out."), std::string::npos) << log;
+}
+
+// While "Checking Installed" looks at products slowly (each held 5 s, some minutes in all), the
+// quit is taken at once and the scan ends at its next product: the records it has not looked
+// at (executables that are not on disk, which a whole scan drops) stay in Installed.db.
+TEST_P(AMApplicationUserQuit, DuringTheInstalledScanEndsTheApplication) {
+  const UserQuit& c = GetParam();
+  Root root(std::string("user-quit-scan-") + c.name);
+  root.UseMock(true);
+  constexpr int kRecords = 40;
+  QJsonArray records;
+  for (int i = 0; i < kRecords; ++i) {
+    records.append(QJsonObject{{"name", QStringLiteral("Velm Scanned %1").arg(i)},
+                               {"year", 2024},
+                               {"build", 1},
+                               {"executable_path", QString::fromStdString(root.Path() + "/gone/" + std::to_string(i))}});
+  }
+  VelmTest::MakeDirs(root.AppData());
+  ASSERT_TRUE(VelmTest::WriteFile(root.InstalledDb(),
+                                  QJsonDocument(QJsonObject{{"version", 1}, {"installed", records}}).toJson().toStdString()));
+  App app;
+  ASSERT_TRUE(app.Start(root, {{"VELM_DRIVER_SCAN_HOLD_MS", "5000"}, {"VELM_DRIVER_TRAY", "1"}}));
+  app.SignIn(false);
+  const QJsonObject shown = app.Run({{"cmd", "texts"}, {"wait", "modal"}, {"limit_ms", 120000}});
+  ASSERT_NE(QJsonDocument(shown).toJson().toStdString().find("Checking Installed"), std::string::npos)
+      << QJsonDocument(shown).toJson().toStdString();
+  const QJsonObject sent = app.Must(c.input);
+  EXPECT_EQ(app.WaitExit(30), 0) << "still running after the quit: " << QJsonDocument(sent).toJson().toStdString();
+  const std::string log = root.ReadLog();
+  EXPECT_NE(log.find("The scan of installed products stopped at the quit"), std::string::npos) << log;
+  bool parsed = false;
+  const std::map<std::string, QJsonObject> kept = InstalledEntries(root.InstalledDb(), &parsed);
+  EXPECT_TRUE(parsed);
+  EXPECT_EQ(kept.size(), static_cast<size_t>(kRecords)) << VelmTest::ReadFile(root.InstalledDb());
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, AMApplicationUserQuit, ::testing::ValuesIn(kUserQuits),
+                         [](const ::testing::TestParamInfo<UserQuit>& info) { return std::string(info.param.name); });
+
+// Where there is no tray, the window manager's close of the main window while "Logging
+// Out..." waits for a service that never answers ends the application at once, on a real X
+// server: Qt drops that close for a window a modal dialog blocks, so the window takes it from
+// the X connection.
+TEST_F(AMApplicationExit, TheWindowManagersCloseDuringTheSignOutEndsTheApplication) {
+  VelmTest::XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb could not be started";
+  // The X keyboard library hands strndup a length past the end of a terminated string, which
+  // the sanitizer's strict string checks report; the application runs without them here.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  Root root("signout-wm-close");
+  App app;
+  ASSERT_TRUE(SignOutIntoAStall(app, root,
+                                {{"VELM_DRIVER_SIGNOUT_BOUND_MS", "600000"},
+                                 {"QT_QPA_PLATFORM", "xcb"},
+                                 {"DISPLAY", server.display()},
+                                 {"QT_ACCESSIBILITY", "0"},
+                                 {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
+                                 {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":strict_string_checks=0"}}))
+      << "the sign-out never reached the service";
+  app.Must({{"cmd", "wmClose"}});
+  EXPECT_EQ(app.WaitExit(30), 0) << "still running after the close";
+  const std::string log = root.ReadLog();
+  EXPECT_NE(log.find("The window was closed while a progress dialog showed"), std::string::npos) << log;
+  EXPECT_NE(log.find("Stopped waiting for the service to sign the session out."), std::string::npos) << log;
 }
 
 // The Exit question says what quitting does to the work as it is while the question is

@@ -330,13 +330,30 @@ bool AMInstalledModel::getExecutablePath(AMProduct* product, VelmQtPath& out) {
 
 // -- scan --------------------------------------------------------------------------
 
-int AMInstalledModel::registryScan(bool& changed) {
+void AMInstalledModel::setBeforeProduct(std::function<void()> hook) {
+  QMutexLocker lock(&fMutex);
+  fBeforeProduct = std::move(hook);
+}
+
+bool AMInstalledModel::scanStops(const std::atomic<bool>* stop, const std::function<void()>& hook) const {
+  if (stop && stop->load()) return true;
+  if (hook) hook();
+  return stop && stop->load();
+}
+
+int AMInstalledModel::registryScan(bool& changed, const std::atomic<bool>* stop, const std::function<void()>& hook,
+                                   int& left) {
   const std::vector<AMProductDB::t_Product> products = registry()->getProducts();
   int result = kVelmNoErr;
-  QMutexLocker lock(&fMutex);
-  for (const AMProductDB::t_Product& product : products) {
+  for (size_t i = 0; i < products.size(); ++i) {
+    if (scanStops(stop, hook)) {
+      left = static_cast<int>(products.size() - i);
+      return result;
+    }
+    const AMProductDB::t_Product& product = products[i];
     if (product.productId == kAppManagerProductId || product.bundlePath.isEmpty()) continue;
     if (!AMProductDB::isInstalled(product)) continue;
+    QMutexLocker lock(&fMutex);
     if (AMInstalled* entry = findNoLock(product.displayName, product.version)) {
       result = refresh(*entry, product.launchPath, changed);
       continue;
@@ -353,36 +370,57 @@ int AMInstalledModel::registryScan(bool& changed) {
   return result;
 }
 
-int AMInstalledModel::diskScan(bool& changed, std::vector<Gone>& gone) {
+int AMInstalledModel::diskScan(bool& changed, std::vector<Gone>& gone, const std::atomic<bool>* stop,
+                               const std::function<void()>& hook, int& left) {
+  std::vector<CoreRef<AMInstalled>> entries;
+  {
+    QMutexLocker lock(&fMutex);
+    entries = fEntries;
+  }
   int result = kVelmNoErr;
-  QMutexLocker lock(&fMutex);
-  for (auto it = fEntries.begin(); it != fEntries.end();) {
-    AMInstalled* entry = it->get();
+  // An entry removed meanwhile is judged apart from the model: the decision below skips it.
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (scanStops(stop, hook)) {
+      left = static_cast<int>(entries.size() - i);
+      return result;
+    }
+    QMutexLocker lock(&fMutex);
+    AMInstalled* entry = entries[i].get();
     if (Exists(entry->executablePath)) {
       BackOnDisk(*entry, changed);
       QImage icon;
       result = VELM_TRAIL(AMUtils::getExecutableIcon(entry->executablePath, icon));
       if (result == kVelmNoErr && !icon.isNull()) entry->icon = icon;
-      ++it;
       continue;
     }
     // Its work ended without it: it stays until its bundle is back, its failure with it.
-    if (entry->gone) {
-      ++it;
-      continue;
-    }
+    if (entry->gone) continue;
     // Gone from the disk: decided after the lock, by the install state of the product.
-    gone.push_back(Gone{*it, catalogue()->productCopy(entry->name, entry->year)});
-    ++it;
+    gone.push_back(Gone{entries[i], catalogue()->productCopy(entry->name, entry->year)});
   }
   return result;
 }
 
-int AMInstalledModel::scan() {
+int AMInstalledModel::scan(const std::atomic<bool>* stop) {
+  std::function<void()> hook;
+  {
+    QMutexLocker lock(&fMutex);
+    hook = fBeforeProduct;
+  }
   bool changed = false;
-  VELM_TRAIL(registryScan(changed));
+  int registryLeft = 0;
+  int recordsLeft = 0;
+  VELM_TRAIL(registryScan(changed, stop, hook, registryLeft));
   std::vector<Gone> gone;
-  const int status = VELM_TRAIL(diskScan(changed, gone));
+  int status = kVelmNoErr;
+  if (registryLeft > 0) {
+    recordsLeft = count();
+  } else {
+    status = VELM_TRAIL(diskScan(changed, gone, stop, hook, recordsLeft));
+  }
+  const bool stopped = registryLeft > 0 || recordsLeft > 0;
+  // A stopped scan decides no entry it found off the disk: the next scan does.
+  if (stopped) gone.clear();
   // The install engine takes its own locks: never while this model's mutex is held.
   InstallStateClearer clearer;
   {
@@ -424,7 +462,11 @@ int AMInstalledModel::scan() {
     emit modelUpdated();
   }
   ++fScans;
-  return status;
+  if (!stopped) return status;
+  VelmLogUTF8("The scan of installed products stopped at the quit: %d registry products and %d records not looked at "
+              "stay as they were.\n",
+              registryLeft, recordsLeft);
+  return kVelmErrCancelled;
 }
 
 bool AMInstalledModel::workEnded(const QString& name, int year) {

@@ -82,7 +82,14 @@ class AMInstalledModel : public QObject, public CBaseCore {
 
   // Registry scan, then disk scan; when either changed something, saves Installed.db (once
   // loaded; a failure is logged) and emits modelUpdated. Returns the status of the disk scan.
-  int scan();
+  // Each product is judged under the model mutex on its own, so a lookup waits for one
+  // product at most. Once stop is set (the application quits) the scan ends before its next
+  // product with 1007: what it judged stands, the rest stays as it was (an entry not on disk
+  // is kept for the next scan to decide), and the log says how many were left.
+  int scan(const std::atomic<bool>* stop = nullptr);
+  // Runs on the scan's thread before each product, without the mutex (tests hold a scan
+  // with it); empty: none.
+  void setBeforeProduct(std::function<void()> hook);
   // How many scans have ended since the model was made.
   int scans() const { return fScans.load(); }
   // Adds the product when the registry has it (year 0: any year) and it is installed on
@@ -141,7 +148,9 @@ class AMInstalledModel : public QObject, public CBaseCore {
   // Reads icon and build of the entry from the bundle at from; logs failures and keeps
   // the old values then; changed is set when the build grew. The build read's status.
   int refresh(AMInstalled& entry, const VelmQtPath& from, bool& changed);
-  int registryScan(bool& changed);
+  // Whether the scan is to end before its next product: stop is set (the hook runs first).
+  bool scanStops(const std::atomic<bool>* stop, const std::function<void()>& hook) const;
+  int registryScan(bool& changed, const std::atomic<bool>* stop, const std::function<void()>& hook, int& left);
   // An entry whose executable has gone, and its catalogue entry.
   struct Gone {
     CoreRef<AMInstalled> entry;
@@ -149,7 +158,8 @@ class AMInstalledModel : public QObject, public CBaseCore {
   };
   // Products whose executable has gone are added to gone, for the install-state clearer to
   // run after the mutex (then they are dropped, unless their work is under way).
-  int diskScan(bool& changed, std::vector<Gone>& gone);
+  int diskScan(bool& changed, std::vector<Gone>& gone, const std::atomic<bool>* stop,
+               const std::function<void()>& hook, int& left);
   // Moves a file that cannot be read aside; the new name, or empty when that failed.
   static QString keepDamaged(const QString& path);
 
@@ -162,4 +172,5 @@ class AMInstalledModel : public QObject, public CBaseCore {
   std::vector<CoreRef<AMInstalled>> fEntries;
   VelmQtPath fPath;
   InstallStateClearer fClearer;   // under fMutex
+  std::function<void()> fBeforeProduct;  // under fMutex
 };

@@ -1,5 +1,6 @@
 #include "AMMainWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDate>
@@ -34,11 +35,14 @@
 #include "AMSettings.h"
 #include "AMUpdateMgr.h"
 #include "AMUtils.h"
+#include "AMWindowCloseFilter.h"
 #include "KestoFont.h"
 #include "KestoLabel.h"
 #include "KestoMenu.h"
 #include "KestoMessageBox.h"
 #include "KestoModalDialog.h"
+#include "KestoProgressBaseDlg.h"
+#include "KestoProgressMgr.h"
 #include "KestoToolButton.h"
 #include "ui_AMMainWindow.h"
 #include "VelmCore/VelmErrorStatus.h"
@@ -130,6 +134,21 @@ AMMainWindow::AMMainWindow() : KestoMainWindow(nullptr), fUi(std::make_unique<Ui
 
 AMMainWindow::~AMMainWindow() {
   if (fTrayIcon) fTrayIcon->hide();
+}
+
+bool AMMainWindow::takeBlockedClose() {
+  KestoProgressBaseDlg* progress = KestoProgressMgr::sharedInstance()->currentDialog();
+  if (hasTray() || fQuitting || !progress || QApplication::activeModalWidget() != progress) return false;
+  VelmLogUTF8("The window was closed while a progress dialog showed: quitting as Exit does.\n");
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (fQuitting || !confirmQuit()) return;
+        aboutToQuit();
+        QCoreApplication::exit(0);
+      },
+      Qt::QueuedConnection);
+  return true;
 }
 
 void AMMainWindow::logStep(const char* line) const {
@@ -256,6 +275,8 @@ int AMMainWindow::setupUI(bool minimise) {
   logStep("Step 14.\n");
   // The tray keeps the process reachable; a closed window does not end it.
   QGuiApplication::setQuitOnLastWindowClosed(false);
+  fCloseFilter = AMWindowCloseFilter::forWindow(this, [this] { return takeBlockedClose(); });
+  if (fCloseFilter) QCoreApplication::instance()->installNativeEventFilter(fCloseFilter.get());
   if (minimise && hasTray()) close();
   return kVelmNoErr;
 }
@@ -358,7 +379,8 @@ int AMMainWindow::buildModels(bool refetch) {
   // left running, which the engine finds when it starts.
   const int engine = initializeInstallEngine(folder, logging);
   VelmThreadedProgressCmd scan;
-  scan.execute(tr("Checking Installed"), true, [installed](__VelmProgress*) { return installed->scan(); }, this);
+  scan.execute(tr("Checking Installed"), true,
+               [installed, stop = &fScanStop](__VelmProgress*) { return installed->scan(stop); }, this);
   if (fQuitting) QCoreApplication::quit();  // a quit the progress dialog refused
 
   result = VELM_TRAIL(engine);
@@ -667,6 +689,7 @@ void AMMainWindow::closeEvent(QCloseEvent* e) {
 void AMMainWindow::aboutToQuit() {
   fQuitting = true;
   AMCloudAPI::sharedInstance()->stopSignOut();
+  fScanStop.store(true);
 }
 
 bool AMMainWindow::signInOrQuit() {

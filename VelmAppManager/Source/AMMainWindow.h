@@ -9,27 +9,31 @@
 // tells their address in a box to copy it from (VelmWidgetsOpenWebPage), starts centred
 // on the screen, and keeps the process alive in the tray when closed: only a set quitting
 // flag lets a close end the application. Where the desktop has no tray, a hidden window
-// would leave nothing on screen: there the user's close quits, as File > Exit, and a close
-// of the program's own (a failed launch, VelmQuitEvent) minimises.
+// would leave nothing on screen: there the user's close quits, as File > Exit (also while a
+// progress dialog blocks the window, read from the X connection), and a close of the
+// program's own (a failed launch, VelmQuitEvent) minimises.
 // A section the user chooses stands: the launch sequence, the end of loading and a
 // bring-to-front pick Installed or Available only while the user has chosen none since the
 // start or the last sign-in.
 //
 // Threads: GUI thread only. The cloud client's re-authentication callback may run on a
 // pool thread and only queues onLogin; the contents list's loading signals and the install
-// manager's completion signals arrive queued.
+// manager's completion signals arrive queued. The installed scan's worker only reads the
+// atomic stop flag that aboutToQuit sets.
 #include <QImage>
 #include <QLocale>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
 #include "KestoMainWindow.h"
 
 class AMContentsListController;
+class AMWindowCloseFilter;
 class AMMenuBar;
 class AMProduct;
 class AMProgressWidget;
@@ -54,7 +58,8 @@ class AMMainWindow : public KestoMainWindow {
 
   int setupUI(bool minimise);
   int appDidFinishLaunching();
-  // The application ends: nothing waits for the service's answer to a sign-out any more.
+  // The application ends: nothing waits for the service's answer to a sign-out any more,
+  // and the installed scan ends before its next product.
   void aboutToQuit();
   bool quitting() const { return fQuitting; }
   // The user's quit (File > Exit, Ctrl+Q, the tray's Quit, a close without a tray): while an
@@ -143,6 +148,10 @@ class AMMainWindow : public KestoMainWindow {
   // Shows the section unless the user has chosen one since the start or the last sign-in.
   void offerSection(int section);
   void logStep(const char* line) const;
+  // The window manager's close while a progress dialog blocks the window, which Qt drops:
+  // where there is no tray it quits as Exit does (asked after the filter returns); true
+  // when taken.
+  bool takeBlockedClose();
   // When the data folder cannot be written, logs why and says so in a box that is not modal
   // ("mDataFolderMessage"), unless one is open: at start and when Installed.db could not be
   // saved after an install or an uninstall.
@@ -158,6 +167,8 @@ class AMMainWindow : public KestoMainWindow {
   std::unique_ptr<AMContentsListController> fController;  // goes before the contents list
   QSystemTrayIcon* fTrayIcon = nullptr;  // child of the window
   bool fQuitting = false;
+  std::atomic<bool> fScanStop{false};  // set by aboutToQuit, read by the installed scan's thread
+  std::unique_ptr<AMWindowCloseFilter> fCloseFilter;  // null off the xcb platform
   AMProgressWidget* fOverlay = nullptr;  // child of the contents list
   QTimer fUpdateTimer;
   QTimer fOfflineTimer;

@@ -11,6 +11,7 @@
 #include "AMSettings.h"
 #include "KestoMenu.h"
 #include "KestoMenuBar.h"
+#include "KestoProgressMgr.h"
 #include "VelmKeySequence.h"
 #include "VelmStyledMenu.h"
 
@@ -76,6 +77,9 @@ void AMMenuBar::buildFileMenu(AMMainWindow* window) {
   connect(exit, &QAction::triggered, [] {
     if (auto* app = qobject_cast<AMApplication*>(QCoreApplication::instance())) app->quitAppMgr();
   });
+  // Ctrl+Q is taken while a progress dialog ("Logging Out...", "Checking Installed") holds
+  // the window's input: the dialog carries the action.
+  KestoProgressMgr::sharedInstance()->setDialogActions({exit});
   fMenuBar->addMenu(menu);
 }
 

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <iterator>
 #include <set>
@@ -326,6 +327,56 @@ TEST_F(AMInstalledModelTest, RegistryScanAddsInstalledProductsButNeverTheManager
 
 // The registry is read before an installer puts the bundle in place (no build then); a scan
 // once the bundle is there takes the bundle's build, not the registry's stale one.
+// A stop that comes while the scan runs (the application quits) ends it before its next
+// product: what it judged stands (and is saved), what it had not looked at stays as it was; a
+// record whose executable is gone, which a whole scan drops, is kept for the next scan.
+TEST_F(AMInstalledModelTest, AStoppedScanLeavesWhatItHasNotLookedAtAsItWas) {
+  const struct {
+    const char* name;
+    int stopAt;  // the product (from 1) before which the stop comes; 0: none
+    bool quorvane, sovenn, goneKept;
+    int status;
+  } cases[] = {
+      {"before the first", 1, false, false, true, 1007},
+      {"after one registry product", 2, true, false, true, 1007},
+      {"before the records", 3, true, true, true, 1007},
+      {"after the gone record", 4, true, true, true, 1007},
+      {"never", 0, true, true, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = Folder(std::string("stopped-") + std::to_string(c.stopAt));
+    auto registry = CoreRef<AMProductDB>::Adopt(new AMProductDB());
+    registry->addProduct(MakeRecord("Velm Quorvane", 2024, MakeBundle(folder, "Velm Quorvane", 40)));
+    registry->addProduct(MakeRecord("Velm Sovenn", 2024, MakeBundle(folder, "Velm Sovenn", 50)));
+    auto model = CoreRef<AMInstalledModel>::Adopt(new AMInstalledModel(registry.get(), fCatalogue.get()));
+    ASSERT_TRUE(VelmTest::WriteFile(folder + "/Installed.db", R"({"version":1,"installed":[{"name":"Velm Gone","year":2024,
+      "build":3,"executable_path":")" + folder + R"(/Missing/Velm Gone.app"}]})"));
+    ASSERT_EQ(model->load(VelmQtPath(QString::fromStdString(folder), true)), 0);
+    std::atomic<bool> stop{false};
+    int products = 0;
+    model->setBeforeProduct([&] {
+      if (++products == c.stopAt) stop = true;
+    });
+    fLog.Clear();
+    EXPECT_EQ(model->scan(&stop), c.status);
+    EXPECT_EQ(model->contains("Velm Quorvane", 2024), c.quorvane);
+    EXPECT_EQ(model->contains("Velm Sovenn", 2024), c.sovenn);
+    EXPECT_EQ(model->getEntryCopy("Velm Gone", 2024).get() != nullptr, c.goneKept);
+    EXPECT_EQ(model->scans(), 1);
+    // Installed.db holds the same.
+    std::set<QString> saved;
+    for (const QJsonValue& entry : ReadJson(folder + "/Installed.db")["installed"].toArray())
+      saved.insert(entry.toObject()["name"].toString());
+    EXPECT_EQ(saved.count(QStringLiteral("Velm Quorvane")), c.quorvane ? 1u : 0u);
+    EXPECT_EQ(saved.count(QStringLiteral("Velm Sovenn")), c.sovenn ? 1u : 0u);
+    EXPECT_EQ(saved.count(QStringLiteral("Velm Gone")), c.goneKept ? 1u : 0u);
+    EXPECT_EQ(fLog.All().find("The scan of installed products stopped at the quit") != std::string::npos,
+              c.status == 1007)
+        << fLog.All();
+  }
+}
+
 TEST_F(AMInstalledModelTest, AScanTakesTheBuildOfTheBundleNotTheOneTheRegistryReadBeforeItCame) {
   const std::string bundle = fFolder + "/Velm Quorvane.app";
   fRegistry->addProduct(MakeRecord("Velm Quorvane", 2024, bundle, 7, 0));

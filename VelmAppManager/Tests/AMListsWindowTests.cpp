@@ -1,10 +1,6 @@
 // The three lists in a real window on an X server (Xvfb), fed by the mock service through
 // the install engine: the sections list beside the contents list, each section shown and
 // taken from the X server as a picture (saved for people to look at) and checked.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QHBoxLayout>
 #include <QImage>
@@ -24,55 +20,13 @@
 #include "HighDpiChildTestSupport.h"
 #include "KestoStyle.h"
 #include "ListsTestSupport.h"
-
-extern char** environ;
+#include "XvfbServer.h"
 
 using namespace ListsTest;
 
 namespace {
 
 constexpr char kChildMarker[] = "VELM_LISTS_XVFB_CHILD";
-
-// An X server of its own on a free display, ended with the object.
-class Xvfb {
- public:
-  Xvfb() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const int spawned = ::posix_spawnp(&fPid, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (spawned != 0) {
-      fPid = 0;
-      ::close(fds[0]);
-      return;
-    }
-    std::string number;
-    char c = 0;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (!number.empty()) fDisplay = ":" + number;
-  }
-  ~Xvfb() {
-    if (fPid <= 0) return;
-    ::kill(fPid, SIGTERM);
-    int status = 0;
-    ::waitpid(fPid, &status, 0);
-  }
-  const std::string& display() const { return fDisplay; }
-
- private:
-  pid_t fPid = 0;
-  std::string fDisplay;
-};
 
 // Runs the tests matching the filter again in a child on the display, without a session
 // bus (the lists need none); true when they passed.
@@ -121,7 +75,7 @@ class AMListsWindowTest : public AMInstallTest::InstallEngineTest {
 
 TEST_F(AMListsWindowTest, ThreeSectionsInARealWindowFromTheMock) {
   if (!std::getenv(kChildMarker)) {
-    Xvfb server;
+    VelmTest::XvfbServer server;
     ASSERT_FALSE(server.display().empty()) << "Xvfb could not be started";
     EXPECT_TRUE(RunOnDisplay(server.display(), "AMListsWindowTest.ThreeSectionsInARealWindowFromTheMock"));
     return;

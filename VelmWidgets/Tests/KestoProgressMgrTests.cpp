@@ -2,7 +2,13 @@
 // delay, throttling, cancel reaching the worker as 1007, ends from either thread, fake modality.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QGuiApplication>
+#include <QKeySequence>
 #include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <QThread>
 #include <QWidget>
 
@@ -392,6 +398,60 @@ TEST_F(KestoProgressMgrTest, FakeModalitySwallowsInputAndCancelKeysCancel) {
   EXPECT_EQ(presses, 1);
   fManager->endProgress();
   fManager->setCancelKeys({});
+}
+
+// While the dialog holds the window's input, a shortcut of an action that dialogs carry
+// acts, as the window system delivers the key to the focused window; the window's other
+// shortcuts stay held off.
+TEST_F(KestoProgressMgrTest, TheShortcutOfACarriedActionActsWhileTheDialogRuns) {
+  fWindow->show();
+  QAction quit(QStringLiteral("Quit"), fWindow.get());
+  quit.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  QAction save(QStringLiteral("Save"), fWindow.get());
+  save.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  fWindow->addAction(&quit);
+  fWindow->addAction(&save);
+  int quits = 0;
+  int saves = 0;
+  QObject::connect(&save, &QAction::triggered, [&saves]() { ++saves; });
+  QObject::connect(&quit, &QAction::triggered, [this, &quits]() {
+    ++quits;
+    fManager->endProgress();
+  });
+  fManager->setDialogActions({&quit});
+  int token = 0;
+  fManager->beginProgress(fWindow.get(), token);
+  // Once the dialog has the focus, each key as the platform delivers it to the focused window.
+  QTimer keys;
+  keys.setInterval(10);
+  QObject::connect(&keys, &QTimer::timeout, [this, &keys]() {
+    KestoProgressBaseDlg* dialog = fManager->currentDialog();
+    QWindow* focus = QGuiApplication::focusWindow();
+    if (!dialog || !focus || focus != dialog->windowHandle()) return;
+    keys.stop();
+    for (const int key : {Qt::Key_S, Qt::Key_Q}) {
+      for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+        qt_handleKeyEvent(focus, type, key, Qt::ControlModifier);
+    }
+  });
+  keys.start();
+  ModalWatchdog watchdog(fManager, 20000);
+  fManager->runProgress(token);
+  EXPECT_FALSE(watchdog.fired) << "the carried shortcut did not end the run";
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(saves, 0);
+  if (watchdog.fired) fManager->endProgress();
+
+  // A carried action that is gone is not handed to the next dialog.
+  {
+    QAction gone(QStringLiteral("Gone"), fWindow.get());
+    fManager->setDialogActions({&quit, &gone});
+  }
+  fManager->beginProgress(fWindow.get());
+  ASSERT_NE(fManager->currentDialog(), nullptr);
+  EXPECT_EQ(fManager->currentDialog()->actions(), QList<QAction*>{&quit});
+  fManager->endProgress();
+  fManager->setDialogActions({});
 }
 
 TEST_F(KestoProgressMgrTest, TheManagerGoesWithItsWindowAndAnotherIsMadeForTheNext) {

@@ -1,9 +1,11 @@
 // The progress dialog: its form, the cancel rules, cancel keys, the busy bar and what it draws.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -137,6 +139,35 @@ TEST_F(KestoProgressTest, ShortcutOverridesAreConsumed) {
   override.ignore();
   EXPECT_TRUE(QApplication::sendEvent(&dialog, &override));
   EXPECT_TRUE(override.isAccepted());
+}
+
+// The shortcut of an enabled action the dialog carries is left to act; every other one is
+// held off.
+TEST_F(KestoProgressTest, OnlyTheShortcutsOfItsEnabledActionsPass) {
+  KestoProgress dialog(nullptr);
+  QAction quit(QStringLiteral("Quit"), &dialog);
+  quit.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  QAction off(QStringLiteral("Off"), &dialog);
+  off.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+  off.setEnabled(false);
+  dialog.addActions({&quit, &off});
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool passes;
+  } cases[] = {
+      {Qt::Key_Q, Qt::ControlModifier, true},
+      {Qt::Key_Q, Qt::NoModifier, false},
+      {Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier, false},
+      {Qt::Key_S, Qt::ControlModifier, false},
+      {Qt::Key_W, Qt::ControlModifier, false},  // its action is disabled
+  };
+  for (const auto& c : cases) {
+    QKeyEvent override(QEvent::ShortcutOverride, c.key, c.modifiers);
+    override.ignore();
+    QApplication::sendEvent(&dialog, &override);
+    EXPECT_EQ(override.isAccepted(), !c.passes) << c.key << " " << c.modifiers.toInt();
+  }
 }
 
 TEST_F(KestoProgressTest, TextsRangeAndValueReachTheForm) {

@@ -16,18 +16,21 @@
 // without a browser; VELM_DRIVER_PING_MS=n pings the GUI thread every n ms from the start,
 // and the command "stalls" answers the longest wait of a ping since the last "stalls" (the
 // figures of GUI stalls); VELM_DRIVER_NOTES_HOLD_MS=n holds every read of release notes n ms
-// before it begins (a read still running at Refresh and Exit). As the program, a second start
+// before it begins (a read still running at Refresh and Exit); VELM_DRIVER_SCAN_HOLD_MS=n
+// holds the installed scan n ms before each product (a slow "Checking Installed"). As the program, a second start
 // in the session shows the first and ends.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -63,6 +66,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include "AMApplication.h"
 #include "AMAvailableDesktopEntry.h"
@@ -81,6 +85,7 @@
 #include "AMSignInDlg.h"
 #include "AMUpdateEntry.h"
 #include "AMUtils.h"
+#include "AMWindowCloseFilter.h"
 #include "KestoButton.h"
 #include "KestoFont.h"
 #include "KestoLabel.h"
@@ -89,6 +94,14 @@
 #include "VelmQuitEvent.h"
 #include "VelmReachabilityMonitor.h"
 #include "VelmWidgetUtils.h"
+
+// The platform's own input path (QtGui exports it for input simulation): the event goes
+// through the shortcuts and the modal blocking as one from the window system does.
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
+                                    const QString& text = QString(), bool autorepeat = false, ushort count = 1);
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers modifiers = Qt::NoModifier, int timestamp = 0);
 
 // fontconfig keeps blocks of its parsed configuration unreachable once the font database
 // has started, as in the test programs; OpenSSL keeps the error state of the pool threads
@@ -1186,6 +1199,88 @@ class Driver : public QObject {
         return true;
       };
     }
+    if (cmd == QLatin1String("key")) {
+      // Presses and releases the key sequence ("Ctrl+Q") in the window that has the focus, as
+      // the window system delivers it (the shortcuts first; nothing reaches a window that a
+      // modal dialog blocks); answers at once with that window's object name.
+      const QKeySequence sequence = QKeySequence::fromString(c.value(QStringLiteral("key")).toString());
+      return [sequence](QJsonObject& out) {
+        QWindow* focus = QGuiApplication::focusWindow();
+        if (!focus || sequence.isEmpty()) return false;
+        out[QStringLiteral("window")] = focus->objectName();
+        const QKeyCombination combination = sequence[0];
+        QPointer<QWindow> target = focus;
+        QMetaObject::invokeMethod(
+            focus,
+            [target, combination] {
+              for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                if (target) qt_handleKeyEvent(target, type, combination.key(), combination.keyboardModifiers());
+              }
+            },
+            Qt::QueuedConnection);
+        return true;
+      };
+    }
+    if (cmd == QLatin1String("trayMenu")) {
+      // Opens the tray icon's menu as the desktop's tray does (a pop-up where the pointer
+      // is), then clicks its item of that text with the mouse, as the window system delivers
+      // it; answers once the click is sent.
+      const QString item = c.value(QStringLiteral("item")).toString();
+      return [item, &phase](QJsonObject& out) {
+        AMMainWindow* window = Window();
+        QMenu* menu = window && window->trayIcon() ? window->trayIcon()->contextMenu() : nullptr;
+        if (!menu) return false;
+        if (phase == 0) {
+          menu->popup(QCursor::pos());
+          phase = 1;
+          return false;
+        }
+        QWindow* handle = menu->windowHandle();
+        if (!menu->isVisible() || !handle) return false;
+        for (QAction* action : menu->actions()) {
+          if (action->text() != item) continue;
+          const QPoint at = menu->actionGeometry(action).center();
+          const QPoint global = menu->mapToGlobal(at);
+          QPointer<QWindow> target = handle;
+          QMetaObject::invokeMethod(
+              handle,
+              [target, at, global] {
+                if (target) {
+                  qt_handleMouseEvent(target, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+                }
+                if (target) {
+                  qt_handleMouseEvent(target, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+                }
+              },
+              Qt::QueuedConnection);
+          out[QStringLiteral("item")] = item;
+          return true;
+        }
+        return false;
+      };
+    }
+    if (cmd == QLatin1String("wmClose")) {
+      // Closes the window as the window manager's close button does on X11: a WM_DELETE_WINDOW
+      // message through the X server (fails off the xcb platform); answers once it is sent.
+      return [](QJsonObject&) {
+        AMMainWindow* window = Window();
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+        const std::uint32_t protocols = AMWindowCloseFilter::atom("WM_PROTOCOLS");
+        const std::uint32_t deleteWindow = AMWindowCloseFilter::atom("WM_DELETE_WINDOW");
+        if (!window || !connection || !window->internalWinId() || protocols == 0 || deleteWindow == 0) return false;
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = static_cast<xcb_window_t>(window->internalWinId());
+        event.type = protocols;
+        event.data.data32[0] = deleteWindow;
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        xcb_flush(connection);
+        return true;
+      };
+    }
     if (cmd == QLatin1String("tray")) {
       // A click on the tray icon; answers with the state right after it.
       return [](QJsonObject& out) {
@@ -1266,6 +1361,10 @@ int main(int argc, char* argv[]) {
   }
   if (const int hold = qEnvironmentVariableIntValue("VELM_DRIVER_NOTES_HOLD_MS"); hold > 0) {
     VelmNotesReader::setBeforeRead([hold] { std::this_thread::sleep_for(std::chrono::milliseconds(hold)); });
+  }
+  if (const int hold = qEnvironmentVariableIntValue("VELM_DRIVER_SCAN_HOLD_MS"); hold > 0) {
+    AMInstalledModel::sharedInstance()->setBeforeProduct(
+        [hold] { std::this_thread::sleep_for(std::chrono::milliseconds(hold)); });
   }
 
   // As the program's own main.

@@ -1,6 +1,8 @@
 #include "KestoProgress.h"
 
+#include <QAction>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QWindow>
 
 #include "ui_KestoProgress.h"
@@ -53,6 +55,11 @@ void KestoProgress::keyPressEvent(QKeyEvent* event) {
 
 bool KestoProgress::event(QEvent* event) {
   if (event->type() == QEvent::ShortcutOverride) {
+    // An action the dialog carries keeps its shortcut: the override is left unaccepted.
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    for (const QAction* action : actions()) {
+      if (action->isEnabled() && action->shortcuts().contains(pressed)) return KestoProgressBaseDlg::event(event);
+    }
     event->accept();
     return true;
   }

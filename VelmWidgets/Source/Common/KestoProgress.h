@@ -1,6 +1,8 @@
 #pragma once
 // The progress manager's dialog: an operation label, a progress bar, a stage label and a
-// Cancel button. Cancelling only raises the flag; the dialog never closes itself.
+// Cancel button. Cancelling only raises the flag; the dialog never closes itself. While it
+// has the focus, the application's shortcuts are held off, except those of the actions
+// added to it (QWidget::addAction), which act as in their own window.
 #include <QList>
 
 #include <memory>

@@ -1,5 +1,6 @@
 #include "KestoProgressMgr.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMutexLocker>
@@ -110,6 +111,9 @@ int KestoProgressMgr::beginProgress(QWidget* parent, int& token, KestoProgressTy
   fDialogOwned = true;
 
   dialog->setCancelKeys(fCancelKeys);
+  for (QAction* action : std::as_const(fDialogActions)) {
+    if (action) dialog->addAction(action);
+  }
   if (IsSecondaryParent(parent)) fWindowToReactivate = parent;
   if (!fTitle.isEmpty()) dialog->setOperationText(fTitle);
   dialog->setWindowOpacity(0.0);
@@ -393,6 +397,12 @@ void KestoProgressMgr::setFakeModal(bool on) {
 void KestoProgressMgr::setCancelKeys(const QList<int>& keys) {
   QMutexLocker locker(&fMutex);
   fCancelKeys = keys;
+}
+
+void KestoProgressMgr::setDialogActions(const QList<QAction*>& actions) {
+  QMutexLocker locker(&fMutex);
+  fDialogActions.clear();
+  for (QAction* action : actions) fDialogActions.append(action);
 }
 
 QList<int> KestoProgressMgr::cancelKeys() const {

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QRecursiveMutex>
 #include <QString>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include "VelmCore/VelmProgress.h"
 
 class KestoProgressBaseDlg;
+class QAction;
 class QWidget;
 
 // Names one outermost begin (from 1); nested begins get 0.
@@ -76,6 +78,9 @@ class VELM_EXPORT KestoProgressMgr : public QObject {
   void setFakeModal(bool on);
   // Qt key codes that cancel, handed to every new dialog and to the fake-modal filter.
   void setCancelKeys(const QList<int>& keys);
+  // Actions added to every new dialog: their shortcuts act while it shows (the user's quit).
+  // One that is destroyed drops out.
+  void setDialogActions(const QList<QAction*>& actions);
   QList<int> cancelKeys() const;
   // The progress object of the running outermost begin (owned by the manager), or null.
   __VelmProgress* currentProgress() const;
@@ -118,6 +123,7 @@ class VELM_EXPORT KestoProgressMgr : public QObject {
   std::atomic<int> fProgressType{KestoProgressTypeNormal};
   QTimer fShowTimer;
   QList<int> fCancelKeys;
+  QList<QPointer<QAction>> fDialogActions;  // guarded by fMutex; the actions live on the GUI thread
   int fTokenCounter = 0;
   KestoProgressBaseDlg* fCurrentDialog = nullptr;
   int fNestingCount = 0;
