@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "VelmCore/CBaseResponse.h"
+#include "VelmCore/CBasePeerLines.h"
 #include "VelmCore/CBaseServer.h"
 #include "VelmCore/HTTPMessage.h"
 #include "VelmCore/VelmHttpMessage.h"
@@ -437,7 +438,11 @@ TEST_F(ServerMessageBudgetTest, AFloodOfRefusalsAndFailuresWritesFewLinesThatCou
   constexpr long kEach = 5;
   LogCapture log;
   const auto start = std::chrono::steady_clock::now();
+  // How long each kind's events took: a first line is said again once a period has passed
+  // since the kind's last line, so a kind says one per period its events span at most.
+  std::vector<std::chrono::steady_clock::duration> spans;
   for (const Case& c : cases) {
+    const auto kindStart = std::chrono::steady_clock::now();
     for (long i = 0; i < kEach; ++i) {
       SCOPED_TRACE(std::string(c.name) + " " + std::to_string(i));
       Client client(port);
@@ -451,11 +456,15 @@ TEST_F(ServerMessageBudgetTest, AFloodOfRefusalsAndFailuresWritesFewLinesThatCou
       // what the last one still held, not for its fields).
       ASSERT_TRUE(WaitFor([&] { return Impl()->GetBodyBytesInUse() == 0; }));
     }
+    spans.push_back(std::chrono::steady_clock::now() - kindStart);
   }
   EXPECT_EQ(Impl()->Shutdown(), 0);
   const std::string all = log.All();
-  for (const Case& c : cases) {
-    EXPECT_EQ(Occurrences(all, c.line), 1u) << c.name << "\n" << all;
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    const auto firstLines = 1 + static_cast<size_t>(spans[k] / CBasePeerLines::kPeriod);
+    EXPECT_GE(Occurrences(all, c.line), 1u) << c.name << "\n" << all;
+    EXPECT_LE(Occurrences(all, c.line), firstLines) << c.name << "\n" << all;
     EXPECT_EQ(Said(all, c.line, c.reason), kEach) << c.name << "\n" << all;
   }
   // Each kind: its first line (with a failure's trail line), a count line a period, and the
