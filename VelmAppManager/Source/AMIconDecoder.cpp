@@ -32,14 +32,9 @@ namespace {
 
 constexpr qint64 kMaxReplyBytes = AMIconDecoder::kReplyHeaderBytes + qint64(4) * AMIconDecoder::kIconSide * AMIconDecoder::kIconSide;
 
-QMutex& ProgramLock() {
-  static QMutex lock;
-  return lock;
-}
-
-QString& ProgramPath() {
-  static QString path;  // under ProgramLock
-  return path;
+AMBundledProgram& Program() {
+  static AMBundledProgram program(AMIconDecoder::kProgramName);
+  return program;
 }
 
 uint32_t Little(const char* bytes) {
@@ -147,16 +142,9 @@ AMIconDecoder::~AMIconDecoder() {
   }
 }
 
-void AMIconDecoder::setProgram(const QString& path) {
-  QMutexLocker lock(&ProgramLock());
-  ProgramPath() = path;
-}
+void AMIconDecoder::setProgram(const QString& path) { Program().set(path); }
 
-QString AMIconDecoder::program() {
-  QMutexLocker lock(&ProgramLock());
-  if (!ProgramPath().isEmpty()) return ProgramPath();
-  return QCoreApplication::applicationDirPath() + QLatin1Char('/') + kProgramName;
-}
+QString AMIconDecoder::program() { return Program().path(); }
 
 void AMIconDecoder::decode(QByteArray bytes, Done done) {
   {

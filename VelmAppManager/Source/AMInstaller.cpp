@@ -167,28 +167,16 @@ std::vector<ProcessStat> InstallerProcesses(pid_t leader, quint64 leaderStart, c
 
 namespace {
 
-QMutex& RelayProgramLock() {
-  static QMutex lock;
-  return lock;
-}
-
-QString& RelayProgramPath() {
-  static QString path;  // under RelayProgramLock
-  return path;
+AMBundledProgram& RelayProgram() {
+  static AMBundledProgram program(AMInstaller::kRelayProgramName);
+  return program;
 }
 
 }  // namespace
 
-void AMInstaller::setRelayProgram(const QString& path) {
-  QMutexLocker lock(&RelayProgramLock());
-  RelayProgramPath() = path;
-}
+void AMInstaller::setRelayProgram(const QString& path) { RelayProgram().set(path); }
 
-QString AMInstaller::relayProgram() {
-  QMutexLocker lock(&RelayProgramLock());
-  if (!RelayProgramPath().isEmpty()) return RelayProgramPath();
-  return QCoreApplication::applicationDirPath() + QLatin1Char('/') + kRelayProgramName;
-}
+QString AMInstaller::relayProgram() { return RelayProgram().path(); }
 
 AMInstaller::Process& AMInstaller::Process::operator=(Process&& other) noexcept {
   if (this == &other) return *this;

@@ -245,3 +245,14 @@ QString AMUtils::folderWriteProblem(const QString& folder, bool translated) {
   if (text == nullptr) return QString();
   return FolderSentence(text, folder, reason, translated);
 }
+
+void AMBundledProgram::set(const QString& path) {
+  QMutexLocker lock(&fLock);
+  fPath = path;
+}
+
+QString AMBundledProgram::path() const {
+  QMutexLocker lock(&fLock);
+  if (!fPath.isEmpty()) return fPath;
+  return QCoreApplication::applicationDirPath() + QLatin1Char('/') + fName;
+}

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QImage>
+#include <QMutex>
 #include <QString>
 
 #include "AMProductDB.h"
@@ -12,6 +13,20 @@
 #include "VelmQtPath.h"
 
 class QWidget;
+
+// A program of the bundle beside the application (its name), or the path a test set for it.
+// Threads: any; a lock of its own.
+class AMBundledProgram {
+ public:
+  explicit AMBundledProgram(QString name) : fName(std::move(name)) {}
+  void set(const QString& path);
+  QString path() const;
+
+ private:
+  const QString fName;
+  mutable QMutex fLock;
+  QString fPath;  // under fLock; empty: the application's folder
+};
 
 class AMUtils {
   Q_DECLARE_TR_FUNCTIONS(AMUtils)
