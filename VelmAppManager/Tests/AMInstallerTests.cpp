@@ -858,6 +858,8 @@ TEST(AMInstallerProcess, ARelayThatCannotRunFailsTheStartWithItsCause) {
   } cases[] = {
       {"missing", folder + "/absent/VelmInstallerRelay", ENOENT, "the folder does not exist"},
       {"not executable", notExecutable, EACCES, "permission denied"},
+      {"under a file", notExecutable + "/VelmInstallerRelay", ENOTDIR, "the folder does not exist"},
+      {"name too long", folder + "/" + QString(5000, u'r'), ENAMETOOLONG, "the file name is too long"},
   };
   struct Restore {
     ~Restore() { AMInstaller::setRelayProgram(kBundleRelay); }
