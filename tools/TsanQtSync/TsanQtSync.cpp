@@ -1713,6 +1713,35 @@ extern "C" __attribute__((visibility("default"))) int pthread_mutex_destroy(pthr
   return real(mutex);
 }
 
+// The X connection's events: Qt's event-queue thread reads each one (libxcb's malloc, under
+// libxcb's lock) and hands it to the window's thread through a queue of its own whose order
+// the sanitizer cannot see; the window's thread gives it to native event filters (ours read
+// it). The read releases the event, the filter's dispatch acquires it.
+extern "C" __attribute__((visibility("default"))) void* xcb_poll_for_event(void* connection) {
+  VELM_REAL(void* (*)(void*), "xcb_poll_for_event");
+  void* event = real(connection);
+  Release(event);
+  return event;
+}
+extern "C" __attribute__((visibility("default"))) void* xcb_poll_for_queued_event(void* connection) {
+  VELM_REAL(void* (*)(void*), "xcb_poll_for_queued_event");
+  void* event = real(connection);
+  Release(event);
+  return event;
+}
+extern "C" __attribute__((visibility("default"))) void* xcb_wait_for_event(void* connection) {
+  VELM_REAL(void* (*)(void*), "xcb_wait_for_event");
+  void* event = real(connection);
+  Release(event);
+  return event;
+}
+VELM_HOOK(bool, _ZN24QAbstractEventDispatcher17filterNativeEventERK10QByteArrayPvPx, void* self, const void* type,
+          void* message, void* result) {
+  VELM_REAL(bool (*)(void*, const void*, void*, void*), "_ZN24QAbstractEventDispatcher17filterNativeEventERK10QByteArrayPvPx");
+  Acquire(message);
+  return real(self, type, message, result);
+}
+
 // GLib's slice allocator hands chunks between threads through caches whose locks the
 // sanitizer cannot see (futexes of an uninstrumented library), so a slab one thread wrote
 // and another frees reads as a race. With G_SLICE=always-malloc each slice is a malloc and
