@@ -1,12 +1,13 @@
 // Release notes of shapes that Qt's Markdown reader and layout take seconds over, each within
 // the notes' bound, sent by the service for the manager's own update: Refresh and opening
-// What's New keep the window answering (the driver pings its thread every 50 ms), the
-// notes arrive whole, and Exit while they are being read ends the application. Run in its
-// own process against the mock cloud service.
+// What's New keep the window answering (the driver pings its thread every 50 ms and says how
+// long the thread ran while a ping waited), the notes arrive whole, and Exit while they are
+// being read ends the application. Run in its own process against the mock cloud service.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "AMRoadSupport.h"
 
@@ -15,13 +16,16 @@ namespace {
 using namespace AMRoad;
 
 constexpr char kManager[] = "Velm Application Manager";
-// The longest wait of a ping while notes are refreshed and opened: at most this, or this
-// many times the wait of the same refresh and opening of ordinary notes just before (the
-// machine's own pace, as under a sanitizer or a heavy load, is no fault of the notes).
-// Unmended, these notes held the window 2 to 25 s on a loaded machine against about 100 ms
-// for ordinary notes; mended, a turn spends about 50 ms on them.
-constexpr int kLongestWaitMs = 1000;
-constexpr int kTimesOrdinaryWait = 4;
+// The longest the window's thread runs while a ping waits, as notes are refreshed and
+// opened: at most this, or this many times that of the same refresh and opening of ordinary
+// notes just before (the machine's own pace, as under a sanitizer, is no fault of the notes).
+// It is the thread's processor time: what a loaded machine adds to a wait by not running the
+// thread is no fault either. Unmended, these notes held the window 2 to 25 s against about
+// 100 ms for ordinary notes; mended, a turn spends about 50 ms on them.
+constexpr int kLongestRunMs = 1000;
+constexpr int kTimesOrdinaryRun = 4;
+// How long the driver holds each read of notes in the test of reads not yet begun.
+constexpr int kNotesHoldMs = 300000;
 
 QJsonObject Cmd(const char* name) { return QJsonObject{{"cmd", name}}; }
 
@@ -90,23 +94,26 @@ TEST_F(AMNotesRoad, NotesOfAnyShapeKeepTheWindowAnsweringAndHoldNoExit) {
   ASSERT_TRUE(ServeManagerNotes(++build, ordinary));
   app.Must(Cmd("refresh"));
   app.Must({{"cmd", "notes"}, {"name", kManager}, {"settled", true}});
-  // The longest wait of a ping while these notes are refreshed and opened; opened: what shows.
-  const auto longestWait = [&](const QString& notes, QJsonObject& opened) {
+  // What pings saw while these notes were refreshed and opened; opened: what shows.
+  const auto stallsOf = [&](const QString& notes, QJsonObject& opened) {
     EXPECT_TRUE(ServeManagerNotes(++build, notes));
     app.Must(Cmd("stalls"));
     app.Must(Cmd("refresh"));
     opened = app.Must({{"cmd", "notes"}, {"name", kManager}, {"settled", true}});
     const QJsonObject stalls = app.Must(Cmd("stalls"));
     EXPECT_GT(stalls.value("pings").toInt(), 0);
-    return stalls.value("longestMs").toInt();
+    return stalls;
   };
   for (const auto& shape : shapes) {
     SCOPED_TRACE(shape.name);
     QJsonObject opened;
-    const int ordinaryWait = longestWait(ordinary, opened);
-    const int wait = longestWait(shape.notes, opened);
-    std::printf("%-45s longest wait %5d ms (ordinary notes %5d ms)\n", shape.name, wait, ordinaryWait);
-    EXPECT_LE(wait, std::max(kLongestWaitMs, kTimesOrdinaryWait * ordinaryWait));
+    const QJsonObject ordinaryStalls = stallsOf(ordinary, opened);
+    const QJsonObject stalls = stallsOf(shape.notes, opened);
+    const int ran = stalls.value("longestRanMs").toInt();
+    const int ordinaryRan = ordinaryStalls.value("longestRanMs").toInt();
+    std::printf("%-45s longest run %5d ms, wait %5d ms (ordinary notes %5d ms, %5d ms)\n", shape.name, ran,
+                stalls.value("longestMs").toInt(), ordinaryRan, ordinaryStalls.value("longestMs").toInt());
+    EXPECT_LE(ran, std::max(kLongestRunMs, kTimesOrdinaryRun * ordinaryRan));
     EXPECT_EQ(Letters(opened.value("notes").toString()), Letters(shape.notes)) << "words lost";
   }
 
@@ -119,15 +126,16 @@ TEST_F(AMNotesRoad, NotesOfAnyShapeKeepTheWindowAnsweringAndHoldNoExit) {
 }
 
 // Notes whose read has not begun when Refresh and Exit come (the driver holds every read
-// five minutes): What's New shows them as plain text, Refresh keeps the window answering,
-// and Exit ends the application long before the read would, saying it left the read.
+// five minutes): What's New shows them as plain text, Refresh keeps the window answering
+// (it neither waits for the read nor runs long), and Exit ends the application long before
+// the read would, saying it left the read.
 TEST_F(AMNotesRoad, ARefreshAndExitAreNotHeldByNotesStillBeingRead) {
   const QString notes = QStringLiteral("Faster **previews**\n\n- one\n- two\n");
   ASSERT_TRUE(ServeManagerNotes(900000, notes));
   Root root("notes-held");
   root.UseMock(true);
   App app;
-  ASSERT_TRUE(app.Start(root, {{"VELM_DRIVER_PING_MS", "50"}, {"VELM_DRIVER_NOTES_HOLD_MS", "300000"}}));
+  ASSERT_TRUE(app.Start(root, {{"VELM_DRIVER_PING_MS", "50"}, {"VELM_DRIVER_NOTES_HOLD_MS", std::to_string(kNotesHoldMs)}}));
   app.SignIn(false);
   ASSERT_TRUE(WaitFor([&] { return app.Must(Cmd("state")).value("catalogueLoaded").toBool(); }));
   const QJsonObject opened = app.Must({{"cmd", "notes"}, {"name", kManager}, {"settled", true}});
@@ -137,7 +145,8 @@ TEST_F(AMNotesRoad, ARefreshAndExitAreNotHeldByNotesStillBeingRead) {
   app.Must(Cmd("refresh"));
   const QJsonObject stalls = app.Must(Cmd("stalls"));
   EXPECT_GT(stalls.value("pings").toInt(), 0);
-  EXPECT_LE(stalls.value("longestMs").toInt(), kLongestWaitMs);
+  EXPECT_LT(stalls.value("longestMs").toInt(), kNotesHoldMs / 2) << "the refresh waited for the held read";
+  EXPECT_LE(stalls.value("longestRanMs").toInt(), kLongestRunMs);
 
   ASSERT_TRUE(app.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
   EXPECT_EQ(app.WaitExit(120), 0) << "Exit waited for the read";

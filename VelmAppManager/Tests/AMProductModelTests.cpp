@@ -80,6 +80,17 @@ std::function<bool()> Settled(AMProductModel* model) {
   };
 }
 
+// Drops model once no icon download holds one of its entries (a download's completion calls
+// into its model); one still held is left to the callbacks pending. Whether it settled.
+bool DropWhenSettled(CoreRef<AMProductModel>& model) {
+  const bool settled = WaitUntil(Settled(model.get()));
+  if (settled)
+    model = nullptr;
+  else
+    model.release();
+  return settled;
+}
+
 QString IconKey(const Product& product) { return QString::fromLatin1(AMUtils::createAssetKey(product.iconUrl)); }
 
 std::vector<QString> Names(AMProductModel* model) {
@@ -376,11 +387,7 @@ class AMProductModelCloudTest : public ::testing::Test {
     fApi = nullptr;
     ASSERT_EQ(AMDownloadMgr::intialize(), 0);
     // Icon requests call back into the model: it goes only once none holds an entry.
-    const bool settled = WaitUntil([this] {
-      bool none = true;
-      for (const CoreRef<AMProduct>& entry : fModel->productsCopy()) none = none && entry->RefCount() == 2;
-      return none;
-    });
+    const bool settled = WaitUntil(Settled(fModel.get()));
     EXPECT_TRUE(settled) << "icon downloads still hold catalogue entries";
     EXPECT_EQ(AMDownloadMgr::sharedInstance()->shutdown(), 0);
     if (settled)
@@ -640,11 +647,7 @@ TEST_F(AMProductModelCloudTest, IconsAreDownloadedOnceThenComeFromTheCache) {
   }
   entries.clear();
   // Every download let its reference on the entry go.
-  EXPECT_TRUE(WaitUntil([this] {
-    bool one = true;
-    for (const CoreRef<AMProduct>& entry : fModel->productsCopy()) one = one && entry->RefCount() == 2;
-    return one;
-  }));
+  EXPECT_TRUE(WaitUntil(Settled(fModel.get())));
 
   // A second model gets every icon from the cache in the same pass, without a download.
   CoreRef<AMProductModel> second = CoreRef<AMProductModel>::Adopt(new AMProductModel(fApi.get()));
@@ -655,7 +658,7 @@ TEST_F(AMProductModelCloudTest, IconsAreDownloadedOnceThenComeFromTheCache) {
   for (const CoreRef<AMProduct>& entry : second->productsCopy())
     EXPECT_FALSE(second->icon(entry->productRecord().name, entry->year).isNull()) << entry->productRecord().name.toStdString();
   for (const auto& request : Mock()->Requests()) EXPECT_EQ(request.path.rfind("/files/", 0), std::string::npos);
-  second = nullptr;
+  EXPECT_TRUE(DropWhenSettled(second)) << "icon downloads still hold catalogue entries";
 }
 
 TEST_F(AMProductModelCloudTest, AModelOverItsOwnCacheStoresDownloadedIconsThere) {
@@ -671,11 +674,7 @@ TEST_F(AMProductModelCloudTest, AModelOverItsOwnCacheStoresDownloadedIconsThere)
   ASSERT_TRUE(WaitUntil([&own] { return !own->loading(); }));
   ASSERT_FALSE(own->productsCopy().empty());
   // Done once no download holds an entry any more (the copy's and the list's references).
-  const bool settled = WaitUntil([&own] {
-    bool none = true;
-    for (const CoreRef<AMProduct>& entry : own->productsCopy()) none = none && entry->RefCount() == 2;
-    return none;
-  });
+  const bool settled = WaitUntil(Settled(own.get()));
   EXPECT_TRUE(settled) << "icon downloads still hold catalogue entries";
   for (const CoreRef<AMProduct>& entry : own->productsCopy()) {
     SCOPED_TRACE(entry->productRecord().name.toStdString());
@@ -748,11 +747,7 @@ TEST_F(AMProductModelCloudTest, IconsPastTheirCeilingOrOnPlainHttpElsewhereAreNe
   VelmTest::ResidentGrowth growth;
   ASSERT_TRUE(growth.Readable());
   EXPECT_EQ(fModel->loadProducts({unannouncedIcon, elsewhere, announcedIcon}), 1005);
-  auto settled = [this] {
-    bool none = true;
-    for (const CoreRef<AMProduct>& entry : fModel->productsCopy()) none = none && entry->RefCount() == 2;
-    return none;
-  };
+  auto settled = Settled(fModel.get());
   bool within = true;
   EXPECT_TRUE(WaitUntil([&] { return !(within = growth.Within(kBound)) || settled(); }));
   if (!within) {

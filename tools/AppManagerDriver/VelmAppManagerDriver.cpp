@@ -14,8 +14,8 @@
 // VELM_DRIVER_TRAY=1 makes the window behave as with a tray host (the offscreen platform
 // has none); VELM_DRIVER_NO_BROWSER=1 makes every web page fail to open, as on a machine
 // without a browser; VELM_DRIVER_PING_MS=n pings the GUI thread every n ms from the start,
-// and the command "stalls" answers the longest wait of a ping since the last "stalls" (the
-// figures of GUI stalls); VELM_DRIVER_NOTES_HOLD_MS=n holds every read of release notes n ms
+// and the command "stalls" answers the longest wait of a ping since the last "stalls" and
+// the longest time the GUI thread ran while one waited (the figures of GUI stalls); VELM_DRIVER_NOTES_HOLD_MS=n holds every read of release notes n ms
 // before it begins (a read still running at Refresh and Exit); VELM_DRIVER_SCAN_HOLD_MS=n
 // holds the installed scan n ms before each product (a slow "Checking Installed"). As the program, a second start
 // in the session shows the first and ends.
@@ -64,7 +64,9 @@
 #include <vector>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -481,12 +483,13 @@ QJsonArray VisibleTexts() {
 
 // Pings the GUI thread every interval from a thread of its own; each ping, queued to the
 // GUI thread, measures how long it waited there, which is how long the GUI thread was busy
-// (within an interval). Threads: made, read (take) and destroyed on the GUI thread; the
-// ping thread only posts. fMutex guards fQuit and is taken alone; fLongest and fPings
-// belong to the GUI thread.
+// (within an interval), and how much of that the GUI thread ran (its processor time: a
+// wait a loaded machine adds by not running the thread is not in it). Threads: made, read
+// (take) and destroyed on the GUI thread; the ping thread only posts. fMutex guards fQuit
+// and is taken alone; fLongest, fLongestRan and fPings belong to the GUI thread.
 class GuiPinger {
  public:
-  GuiPinger(QObject* gui, int intervalMs) : fGui(gui), fInterval(intervalMs), fThread([this] { run(); }) {}
+  GuiPinger(QObject* gui, int intervalMs) : fGui(gui), fInterval(intervalMs), fGuiClock(ThreadClock()), fThread([this] { run(); }) {}
   GuiPinger(const GuiPinger&) = delete;
   GuiPinger& operator=(const GuiPinger&) = delete;
   ~GuiPinger() {
@@ -500,8 +503,10 @@ class GuiPinger {
 
   // The longest wait of a ping in ms, and how many pings came, since the last call.
   QJsonObject take() {
-    const QJsonObject taken{{QStringLiteral("longestMs"), fLongest}, {QStringLiteral("pings"), fPings}};
+    const QJsonObject taken{
+        {QStringLiteral("longestMs"), fLongest}, {QStringLiteral("longestRanMs"), fLongestRan}, {QStringLiteral("pings"), fPings}};
     fLongest = 0;
+    fLongestRan = 0;
     fPings = 0;
     return taken;
   }
@@ -509,15 +514,28 @@ class GuiPinger {
  private:
   using Clock = std::chrono::steady_clock;
 
+  // The processor-time clock of the calling thread, readable from any thread while it lives.
+  static clockid_t ThreadClock() {
+    clockid_t clock = CLOCK_THREAD_CPUTIME_ID;
+    return pthread_getcpuclockid(pthread_self(), &clock) == 0 ? clock : CLOCK_THREAD_CPUTIME_ID;
+  }
+  static qint64 Ms(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  }
+
   void run() {
     std::unique_lock<std::mutex> lock(fMutex);
     while (!fWake.wait_for(lock, fInterval, [this] { return fQuit; })) {
       const Clock::time_point sent = Clock::now();
+      const qint64 ranBefore = Ms(fGuiClock);
       QMetaObject::invokeMethod(
           fGui,
-          [this, sent] {
+          [this, sent, ranBefore] {
             const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
             fLongest = std::max<qint64>(fLongest, waited);
+            fLongestRan = std::max<qint64>(fLongestRan, Ms(CLOCK_THREAD_CPUTIME_ID) - ranBefore);
             ++fPings;
           },
           Qt::QueuedConnection);
@@ -526,10 +544,12 @@ class GuiPinger {
 
   QObject* fGui;
   std::chrono::milliseconds fInterval;
+  clockid_t fGuiClock;  // the GUI thread's processor time
   std::mutex fMutex;
   std::condition_variable fWake;
   bool fQuit = false;
   qint64 fLongest = 0;
+  qint64 fLongestRan = 0;
   int fPings = 0;
   std::thread fThread;  // last: it starts once the rest is made
 };
