@@ -153,7 +153,7 @@ TEST(AMIconDecoder, TakesOnlyAnAnswerThatIsExactlyAnIcon) {
   QImage icon;
   EXPECT_EQ(Decoder::decodeInProcess(QStringLiteral("/nonexistent/decoder"), png, 1000, icon), Decoder::kUnavailable);
   EXPECT_FALSE(Decoder::isRefusal(Decoder::kUnavailable));
-  EXPECT_TRUE(Decoder::isRefusal(Decoder::kTimedOut));
+  EXPECT_FALSE(Decoder::isRefusal(Decoder::kTimedOut));  // a loaded machine, not the picture
   // A decoder this process cannot wait for (SIGCHLD ignored: the system reaps it) says
   // nothing of the picture, however it ended, and is not killed by a pid it no longer owns.
   struct sigaction ignore {}, before {};
