@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "AMUtils.h"
@@ -97,6 +98,44 @@ pid_t StartDecoder(const QByteArray& program, int& out) {
   out = ends[0];
   return child;
 }
+
+// How long the process waited on a run queue for a processor, in ms; -1 when the kernel does
+// not say (its scheduler statistics are not built in).
+qint64 RunQueueWaitMs(pid_t pid) {
+  char path[48];
+  std::snprintf(path, sizeof path, "/proc/%d/schedstat", static_cast<int>(pid));
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char text[96];
+  const ssize_t got = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (got <= 0) return -1;
+  text[got] = '\0';
+  unsigned long long ran = 0, waited = 0;
+  if (std::sscanf(text, "%llu %llu", &ran, &waited) != 2) return -1;
+  return static_cast<qint64>(waited / 1000000);
+}
+
+// A decoder's wall time: the time since its start less what it spent waiting for a processor
+// on a loaded machine, which says nothing of the picture; never more than kWallCap times the
+// limit in all.
+class DecoderClock {
+ public:
+  static constexpr int kWallCap = 6;
+  DecoderClock(pid_t pid, int limitMs) : fPid(pid), fLimitMs(limitMs) { fStarted.start(); }
+  // The ms left before the decoder is killed; 0 once it is up.
+  qint64 left() const {
+    const qint64 elapsed = fStarted.elapsed();
+    const qint64 waited = std::max<qint64>(0, RunQueueWaitMs(fPid));
+    const qint64 own = fLimitMs - (elapsed - std::min(waited, elapsed));
+    return std::max<qint64>(0, std::min(own, qint64(kWallCap) * fLimitMs - elapsed));
+  }
+
+ private:
+  pid_t fPid;
+  qint64 fLimitMs;
+  QElapsedTimer fStarted;
+};
 
 }  // namespace
 
@@ -267,7 +306,7 @@ AMIconDecoder::t_Outcome AMIconDecoder::decodeInProcess(const QString& program, 
     VelmLogUTF8("The icon decoder could not be started (errno %d).\n", errno);
     return kUnavailable;
   }
-  QDeadlineTimer deadline(wallMs);
+  const DecoderClock clock(pid, wallMs);
   QByteArray reply;
   qsizetype sent = 0;
   bool replyEnded = false;
@@ -277,7 +316,7 @@ AMIconDecoder::t_Outcome AMIconDecoder::decodeInProcess(const QString& program, 
   if (bytes.isEmpty()) ::shutdown(socket, SHUT_WR);
   // Until the answer has ended, or the wall time is up, or shutdown came.
   while (!replyEnded && !tooLong) {
-    const qint64 left = deadline.remainingTime();
+    const qint64 left = clock.left();
     if (left == 0) break;
     pollfd looks[2] = {{socket, static_cast<short>(POLLIN | (sent < bytes.size() ? POLLOUT : 0)), 0}, {stopFd, POLLIN, 0}};
     const int ready = ::poll(looks, stopFd >= 0 ? 2 : 1, static_cast<int>(std::min<qint64>(left, 1000)));
@@ -318,7 +357,7 @@ AMIconDecoder::t_Outcome AMIconDecoder::decodeInProcess(const QString& program, 
   // Its exit, within what is left of the wall time; then it is killed.
   int status = 0;
   pid_t reaped = 0;
-  while (!stopped && ourError == 0 && deadline.remainingTime() != 0) {
+  while (!stopped && ourError == 0 && clock.left() != 0) {
     reaped = ::waitpid(pid, &status, WNOHANG);
     if (reaped < 0 && errno == EINTR) continue;
     if (reaped != 0) break;

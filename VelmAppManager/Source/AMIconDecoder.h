@@ -1,18 +1,21 @@
 #pragma once
-// Makes row icons of a service's pictures where the kernel bounds what they cost: each picture
-// is decoded by a process of its own, the program VelmIconDecoder beside the application's
-// executable, started with a limit on its address space (kAddressSpaceBytes), its processor
-// time (kProcessorSeconds), its open files (kOpenFiles) and no core file, and killed (SIGKILL,
-// logged) when kWallMs have passed since it started or at shutdown. The program takes PNG and
-// JPEG alone, known by their signature; it answers only with the icon's pixels (a header of
-// 12 bytes: "VIC1", width and height as 32-bit little-endian numbers, 1 to kIconSide each;
-// then width x height premultiplied ARGB32 pixels, 4 little-endian bytes each) and exit
-// status 0, or with an exit status that says why it refused. An answer is taken only when it
-// is exactly that; a process that crashes, is killed or answers anything else refuses that
-// picture and nothing else. The process gets the picture on its standard input and answers on
-// its standard output (one socket of ours, the only descriptor above its error output, which
-// is /dev/null); it holds nothing else of this process, runs with every signal at its default
-// and none blocked, and gets no argument.
+// Makes row icons of a service's pictures where the kernel bounds what they cost: each picture is
+// decoded by a process of its own, the program VelmIconDecoder beside the application's executable,
+// started with a limit on its address space (kAddressSpaceBytes), its processor time
+// (kProcessorSeconds), its open files (kOpenFiles) and no core file, and killed (SIGKILL, logged)
+// at shutdown or once kWallMs have passed since it started, not counting the time it waited for a
+// processor on a loaded machine (as the kernel's scheduler statistics say), and six times kWallMs
+// in all at most. The program takes PNG and JPEG alone, known by their signature; it answers only
+// with the icon's pixels (a header of 12 bytes: "VIC1", width and height as 32-bit little-endian
+// numbers, 1 to kIconSide each; then width x height premultiplied ARGB32 pixels, 4 little-endian
+// bytes each) and exit status 0, or with an exit status that says why it refused. An answer is
+// taken only when it is exactly that; a process that crashes, passes a limit or answers anything
+// else refuses that picture and nothing else. One killed at its wall time says nothing of the
+// picture: what a picture costs is bounded by the processor time (the kernel ends the process past
+// it, a refusal), and a loaded machine may not run the process for kWallMs. The process gets the
+// picture on its standard input and answers on its standard output (one socket of ours, the only
+// descriptor above its error output, which is /dev/null); it holds nothing else of this process,
+// runs with every signal at its default and none blocked, and gets no argument.
 //
 // decode queues a picture (taken by value) for kDecodersAtOnce threads of this class's own,
 // so that no decoding ever holds a thread of the download manager or an installer's;
@@ -59,14 +62,16 @@ class AMIconDecoder {
     kNoImage,        // does not decode
     kTooLong,        // more than 4 MiB
     kFailed,         // the process crashed, passed a limit or ended otherwise
-    kTimedOut,       // killed when its wall time was up
+    kTimedOut,       // killed when its wall time was up: no verdict on the picture
     kBadReply,       // an answer that is not exactly an icon
     kUnavailable,    // the program could not be started: no verdict on the picture
     kBusy,           // the queue was full: no verdict on the picture
     kStopped,        // shutdown came first: no verdict on the picture
   };
   // Whether an outcome is a verdict on the picture itself (it is refused).
-  static bool isRefusal(t_Outcome outcome) { return outcome != kTaken && outcome < kUnavailable; }
+  static bool isRefusal(t_Outcome outcome) {
+    return outcome != kTaken && outcome != kTimedOut && outcome < kUnavailable;
+  }
   // A few words for the log.
   static const char* describe(t_Outcome outcome);
 

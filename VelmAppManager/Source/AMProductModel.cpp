@@ -162,6 +162,7 @@ void AMProductModel::productsDone(int status, const VelmAppMgrAPI::t_ProductsRes
 }
 
 void AMProductModel::onUpdateTimer() {
+  retryIcons();
   if (fLoading.load()) return;
   const qint64 currentAge = age();
   // A failed last fetch is tried again at the next tick, however young the catalogue is.
@@ -341,11 +342,20 @@ int AMProductModel::loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& pr
   if (refused > 0) VelmLogUTF8("%d icons refused before are not fetched again.\n", refused);
   // The icon cache keeps only what the entries name now (a replaced record's icon goes).
   QSet<QString> named;
+  QSet<QString> namedUrls;
   for (const CoreRef<AMProduct>& entry : productsCopy()) {
     const QString url = entry->productRecord().iconUrl;
-    if (!url.isEmpty()) named.insert(QString::fromLatin1(AMUtils::createAssetKey(url)));
+    if (url.isEmpty()) continue;
+    named.insert(QString::fromLatin1(AMUtils::createAssetKey(url)));
+    namedUrls.insert(url);
   }
   cache()->retain(named);
+  {
+    // The tries of icons no entry names any more go too.
+    QMutexLocker lock(&fIconRetryLock);
+    for (auto it = fIconTries.begin(); it != fIconTries.end();)
+      it = namedUrls.contains(it.key()) ? std::next(it) : fIconTries.erase(it);
+  }
   if (changed) emit modelUpdated();
   return result;
 }
@@ -402,13 +412,48 @@ void AMProductModel::iconDownloaded(const CoreRef<AMProduct>& entry, const QStri
       VELM_TRAIL(cache()->refuse(key, digest));
       return;
     }
-    if (outcome != AMIconDecoder::kTaken) return;  // no verdict on the picture: fetched again later
+    if (outcome != AMIconDecoder::kTaken) {  // no verdict on the picture
+      if (outcome != AMIconDecoder::kStopped) noteIconUndecided(url);
+      return;
+    }
     // Kept and shown only while the entry's record still names this icon (saved first, so
     // that an icon shown is in the cache).
     if (entry->productRecord().iconUrl != url) return;
     VELM_TRAIL(cache()->save(key, icon));
     if (entry->setIconFor(url, icon)) emit productUpdated(entry.get());
   });
+}
+
+void AMProductModel::noteIconUndecided(const QString& url) {
+  {
+    QMutexLocker lock(&fIconRetryLock);
+    int& tries = fIconTries[url];
+    if (tries < kIconRetries) {
+      ++tries;
+      fIconsDue.insert(url);
+      return;
+    }
+  }
+  static const QByteArray why =
+      QByteArray("its decoder gave no verdict on it in ") + QByteArray::number(kIconRetries + 1) + " tries";
+  noteIconRefused(url, why.constData());
+}
+
+void AMProductModel::retryIcons() {
+  QSet<QString> due;
+  {
+    QMutexLocker lock(&fIconRetryLock);
+    due.swap(fIconsDue);
+  }
+  if (due.isEmpty()) return;
+  std::vector<CoreRef<AMProduct>> entries;
+  {
+    QMutexLocker lock(&fMutex);
+    for (const CoreRef<AMProduct>& entry : fEntries) {
+      if (due.contains(entry->productRecord().iconUrl) && entry->icon().isNull()) entries.push_back(entry);
+    }
+  }
+  for (const CoreRef<AMProduct>& entry : entries) VELM_TRAIL(queueIcon(entry.get()));
 }
 
 void AMProductModel::noteIconRefused(const QString& url, const char* why) {

@@ -8,8 +8,10 @@
 // slot staying taken until then; an icon is kept, in the entry and the icon cache, at most
 // AMIconCache::kIconSide pixels either way. A picture the decoder refuses leaves no icon and
 // is remembered by the cache with its address and body digest: an address refused is not
-// fetched again, a body refused is not decoded again. After each merge the icon cache keeps
-// only the icons the entries name. A 60000 ms
+// fetched again, a body refused is not decoded again. A picture the decoder gives no verdict
+// on (its wall time passed, its queue was full, it could not start) is fetched again at the
+// next tick of the update timer, at most kIconRetries times while the model lives. After each
+// merge the icon cache keeps only the icons the entries name. A 60000 ms
 // timer fetches again when the catalogue was never loaded, is older than the age limit
 // (3600000 ms by default) or its last fetch failed, never while a fetch runs.
 //
@@ -36,6 +38,7 @@
 // same way, so one account's answer never lands under another's session. The fetch lock orders the fetch number's
 // changes and a fetch's end; it is taken before the cloud client's jobs lock, never inside
 // the model mutex. The failure lock guards the last failure's cause alone and is taken last.
+// The icon retry lock guards the tries of icons given no verdict alone, with no other lock held.
 //
 // The model must outlive the fetches and icon downloads it starts (the shared instance
 // lives until the process ends); its cloud client, cache and download manager must outlive
@@ -70,6 +73,7 @@ class AMProductModel : public QObject, public CBaseCore {
   static constexpr qint64 kDefaultAgeLimit = 3600000;    // ms
   static constexpr qint64 kMaxIconBytes = 4 << 20;       // the longest icon downloaded: 4 MiB
   static constexpr int kIconTimeLimitMs = 20000;          // the longest an icon's download takes
+  static constexpr int kIconRetries = 2;                  // fetches again of an icon with no verdict
   static const QString kManagerCode;                     // "QZTK-APPMGR1"
 
   // A monotonic clock in milliseconds; the age of the catalogue is measured with it.
@@ -153,6 +157,9 @@ class AMProductModel : public QObject, public CBaseCore {
   // read or icon queue call, else 0. The answer of fetch (its number; 0 for none) merges
   // nothing once a later fetch or a clear has disowned it: decided under the model mutex.
   int loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& products, int fetch = 0);
+  // Queues again the icons whose decoding ended with no verdict since the last call, for the
+  // entries that still name them and have no icon, while their tries last (each tick calls it).
+  void retryIcons();
 
  signals:
   void modelUpdated();
@@ -200,6 +207,9 @@ class AMProductModel : public QObject, public CBaseCore {
   // Says in the log that the icon at url was refused and why: the first of a period, then
   // the next one after it with the count of those left unsaid.
   void noteIconRefused(const QString& url, const char* why);
+  // The decoding of the icon at url ended with no verdict: due at the next retryIcons while
+  // its tries last, else said as not taken.
+  void noteIconUndecided(const QString& url);
   // Null before the shared manager is started.
   AMDownloadMgr* downloads() const;
   AMIconDecoder* decoder() const;
@@ -235,4 +245,7 @@ class AMProductModel : public QObject, public CBaseCore {
   QMutex fIconLogLock;            // the refused icons' log lines; nothing is taken inside
   QElapsedTimer fIconLogTimer;    // under fIconLogLock: since the last such line
   int fIconRefusalsUnsaid = 0;    // under fIconLogLock
+  QMutex fIconRetryLock;          // fIconTries and fIconsDue; taken alone, nothing is taken inside
+  QHash<QString, int> fIconTries; // by icon URL the entries name: its fetches again so far
+  QSet<QString> fIconsDue;        // icon URLs fetched again at the next retryIcons
 };

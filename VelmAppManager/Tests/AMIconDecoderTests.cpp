@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -153,7 +154,7 @@ TEST(AMIconDecoder, TakesOnlyAnAnswerThatIsExactlyAnIcon) {
   QImage icon;
   EXPECT_EQ(Decoder::decodeInProcess(QStringLiteral("/nonexistent/decoder"), png, 1000, icon), Decoder::kUnavailable);
   EXPECT_FALSE(Decoder::isRefusal(Decoder::kUnavailable));
-  EXPECT_TRUE(Decoder::isRefusal(Decoder::kTimedOut));
+  EXPECT_FALSE(Decoder::isRefusal(Decoder::kTimedOut));  // a loaded machine, not the picture
   // A decoder this process cannot wait for (SIGCHLD ignored: the system reaps it) says
   // nothing of the picture, however it ended, and is not killed by a pid it no longer owns.
   struct sigaction ignore {}, before {};
@@ -162,6 +163,40 @@ TEST(AMIconDecoder, TakesOnlyAnAnswerThatIsExactlyAnIcon) {
   const QString refuses = DecoderScript("answer-unwaited", "cat > /dev/null; exit 3");
   EXPECT_EQ(Decoder::decodeInProcess(refuses, png, 5000, icon), Decoder::kUnavailable);
   ::sigaction(SIGCHLD, &before, nullptr);
+}
+
+// A decoder that needs 1.5 s of processor time, sharing its one processor with a busy thread:
+// the wall time it waits for the processor is not counted, and it answers at about twice its
+// 2 s limit (killed at the limit, it said nothing of the picture and was tried again later).
+TEST(AMIconDecoder, TheTimeADecoderWaitsForAProcessorIsNotCountedToItsWallTime) {
+  cpu_set_t before;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+  int processor = 0;
+  while (!CPU_ISSET(processor, &before)) ++processor;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(processor, &one);
+  std::atomic<bool> spin{true};
+  std::thread busy([&] {
+    ::sched_setaffinity(0, sizeof one, &one);
+    while (spin.load(std::memory_order_relaxed)) {
+    }
+  });
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);  // the decoder starts on it too
+  const std::string header1x1 = "printf 'VIC1\\001\\0\\0\\0\\001\\0\\0\\0'";
+  const QString program = DecoderScript(
+      "needs-150-ticks", "cat > /dev/null\nwhile read -r pid name state ppid group session tty pgrp flags minor cminor major "
+                         "cmajor user system rest < /proc/$$/stat && [ $((user + system)) -lt 150 ]; do :; done\n" +
+                             header1x1 + "; printf '\\377\\0\\0\\377'");
+  QImage icon;
+  const auto started = std::chrono::steady_clock::now();
+  const Decoder::t_Outcome outcome = Decoder::decodeInProcess(program, IconTest::SolidPng(16), 2000, icon);
+  const auto took = std::chrono::steady_clock::now() - started;
+  ::sched_setaffinity(0, sizeof before, &before);
+  spin = false;
+  busy.join();
+  EXPECT_EQ(outcome, Decoder::kTaken) << Decoder::describe(outcome);
+  EXPECT_GT(took, std::chrono::milliseconds(2000)) << "it had the processor alone: nothing was shown";
 }
 
 // The kernel bounds the decoder, and it holds nothing of this process but its socket.

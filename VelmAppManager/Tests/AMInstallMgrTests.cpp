@@ -1739,8 +1739,8 @@ TEST_F(AMInstallMarkers, AStartWaitsOnlyForAMarkerOfARunningInstallerOfThisUserA
     } else {
       EXPECT_EQ(said.find("marker"), std::string::npos) << "never opened: " << said;
     }
-    EXPECT_EQ(manager->workUnderWay().size(), c.waits ? 1u : 0u);
     if (!c.judged) {
+      EXPECT_EQ(manager->workUnderWay().size(), c.waits ? 1u : 0u);
       EXPECT_EQ(manager->clearState(product), c.waits ? kVelmErrCannotOperate : kVelmNoErr);
     }
     if (c.waits) {
@@ -1760,6 +1760,7 @@ TEST_F(AMInstallMarkers, AStartWaitsOnlyForAMarkerOfARunningInstallerOfThisUserA
       int error = 0;
       ASSERT_TRUE(WaitForStateOf(manager, product, {Mgr::kInstallFailed}, state, error));
       EXPECT_EQ(error, Mgr::kErrNotConfirmed);
+      EXPECT_TRUE(manager->workUnderWay().empty()) << "judged, it is no work under way";
       const std::string words = manager->failureReason(product).words(false).toStdString();
       EXPECT_NE(words.find(c.judged), std::string::npos) << words;
       EXPECT_FALSE(QFileInfo::exists(errors));

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -30,6 +31,7 @@
 #include "AMCloudTestSupport.h"
 #include "AMDownloadMgr.h"
 #include "AMIconCache.h"
+#include "AMIconDecoder.h"
 #include "AMProductModel.h"
 #include "AMUtils.h"
 #include "HeapMeter.h"
@@ -932,6 +934,83 @@ TEST_F(AMProductModelCloudTest, TheIconCacheStaysWithinItsBoundWhateverTheIconsA
   EXPECT_FALSE(cached);
   EXPECT_EQ(icons->exists(IconKey(moved), cached), 0);
   EXPECT_TRUE(cached);
+}
+
+// A decoder killed at its wall time says nothing of the picture (a loaded machine may not run
+// it in time): the icon is not refused, and the next ticks fetch it again while its tries last.
+TEST_F(AMProductModelCloudTest, AnIconWhoseDecoderRanOutOfTimeIsFetchedAgainAtTheNextTicksWhileItsTriesLast) {
+  VelmTest::HttpTestServer server;
+  ASSERT_TRUE(server.Start());
+  VelmTest::HttpReply picture;
+  picture.bodyFile = VelmTest::TestRoot() + "/undecided.png";
+  ASSERT_TRUE(VelmTest::WriteFile(picture.bodyFile, IconTest::SolidPng(16).toStdString()));
+  ASSERT_TRUE(server.SetRoute("GET", "/never.png", picture));
+  ASSERT_TRUE(server.SetRoute("GET", "/late.png", picture));
+  // Each run is counted; it never answers until the file "answer" exists, then answers one pixel.
+  const std::string folder = VelmTest::TestRoot() + "/undecided-decoder";
+  QDir(QString::fromStdString(folder)).removeRecursively();
+  ASSERT_TRUE(VelmTest::MakeDirs(folder));
+  const std::string script = folder + "/decoder";
+  ASSERT_TRUE(VelmTest::WriteFile(
+      script, "#!/bin/sh\necho run >> " + folder + "/runs\nif [ -e " + folder + "/answer ]; then cat > /dev/null; " +
+                  "printf 'VIC1\\001\\0\\0\\0\\001\\0\\0\\0\\377\\0\\0\\377'; else exec sleep 60; fi\n"));
+  ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(script), QFile::ReadOwner | QFile::ExeOwner));
+  const QString before = AMIconDecoder::program();
+  AMIconDecoder::setProgram(QString::fromStdString(script));
+  struct Restore {
+    QString program;
+    ~Restore() { AMIconDecoder::setProgram(program); }
+  } restore{before};
+  const auto runs = [&folder] {
+    const std::string all = VelmTest::ReadFile(folder + "/runs");
+    return static_cast<int>(std::count(all.begin(), all.end(), '\n'));
+  };
+  const auto requests = [&server](const std::string& path) {
+    size_t count = 0;
+    for (const auto& request : server.Requests()) count += request.path == path;
+    return count;
+  };
+
+  // Never answered: fetched and run once, then again at each of the next kIconRetries ticks; a
+  // tick after that fetches nothing, and the icon is neither refused nor kept.
+  Product never = MakeProduct("Velm Quorvane", "18.0");
+  never.iconUrl = QString::fromStdString(server.Url("/never.png"));
+  EXPECT_EQ(fModel->loadProducts({never}), 0);
+  ASSERT_TRUE(WaitUntil(Settled(fModel.get()), 4 * kWaitMs));
+  EXPECT_EQ(runs(), 1);
+  for (int retry = 1; retry <= AMProductModel::kIconRetries; ++retry) {
+    SCOPED_TRACE(retry);
+    fModel->onUpdateTimer();
+    ASSERT_TRUE(WaitUntil(Settled(fModel.get()), 4 * kWaitMs));
+    EXPECT_EQ(runs(), 1 + retry);
+    EXPECT_EQ(requests("/never.png"), size_t(1 + retry));
+  }
+  EXPECT_NE(fLog.All().find("not taken: its decoder gave no verdict on it in " +
+                            std::to_string(AMProductModel::kIconRetries + 1) + " tries"),
+            std::string::npos)
+      << fLog.All();
+  fModel->onUpdateTimer();
+  EXPECT_TRUE(Settled(fModel.get())()) << "a tick past the tries queued the icon";
+  EXPECT_TRUE(fModel->icon(never.name, 2024).isNull());
+  EXPECT_FALSE(AMIconCache::sharedInstance()->refusedAddress(IconKey(never)));
+
+  // Answered at its first fetch again: the icon shows and is kept.
+  ASSERT_TRUE(VelmTest::WriteFile(folder + "/runs", ""));
+  Product late = MakeProduct("Velm Sovenn", "18.0");
+  late.iconUrl = QString::fromStdString(server.Url("/late.png"));
+  EXPECT_EQ(fModel->loadProducts({never, late}), 0);
+  ASSERT_TRUE(WaitUntil(Settled(fModel.get()), 4 * kWaitMs));
+  EXPECT_EQ(runs(), 1);
+  EXPECT_TRUE(fModel->icon(late.name, 2024).isNull());
+  ASSERT_TRUE(VelmTest::WriteFile(folder + "/answer", ""));
+  fModel->onUpdateTimer();
+  ASSERT_TRUE(WaitUntil(Settled(fModel.get()), 4 * kWaitMs));
+  EXPECT_EQ(runs(), 2);
+  EXPECT_EQ(fModel->icon(late.name, 2024).size(), QSize(1, 1));
+  bool cached = false;
+  EXPECT_EQ(AMIconCache::sharedInstance()->exists(IconKey(late), cached), 0);
+  EXPECT_TRUE(cached);
+  EXPECT_EQ(requests("/never.png"), size_t(1 + AMProductModel::kIconRetries)) << "the used-up icon was fetched again";
 }
 
 }  // namespace

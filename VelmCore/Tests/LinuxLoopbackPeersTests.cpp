@@ -331,6 +331,13 @@ TEST(LinuxLoopbackPeers, TheSearchForASocketsHolderIsBoundedWhateverTheUserHolds
 
 namespace {
 
+// In a child just forked from parent: killed when parent ends, or ended now when parent ended
+// before this call (it would otherwise wait for ever, holding the test's output open).
+void DieWithParent(pid_t parent) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(0);
+}
+
 // Starts count processes of the user that hold nothing, children of one process that ends
 // them all when it is killed (or its own holder ends).
 class OtherUsersProcesses {
@@ -339,11 +346,12 @@ class OtherUsersProcesses {
       : fParent(
             [=] {
               if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) return false;
+              const pid_t parent = ::getpid();
               for (size_t i = 0; i < count; ++i) {
                 const pid_t child = ::fork();
                 if (child < 0) return false;
                 if (child == 0) {
-                  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                  DieWithParent(parent);
                   ::pause();
                   ::_exit(0);
                 }
@@ -704,12 +712,13 @@ std::unique_ptr<VelmTest::ReportingChild> StartOthers(const passwd& user, Others
   return std::make_unique<VelmTest::ReportingChild>(
       [=] {
         if (user.pw_uid != 0 && !BecomeOrdinaryUser(user)) return false;
+        const pid_t parent = ::getpid();
         for (size_t i = 0; i < count; ++i) {
           const pid_t child = ::fork();
           if (child < 0) return false;
           if (child > 0) continue;
           if (others == Others::kNewerEnded) ::_exit(0);
-          ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+          DieWithParent(parent);
           if (others == Others::kNewerHoldingNothing) ::close_range(0, ~0U, 0);
           else if (!HoldDescriptors(descriptors)) ::_exit(1);
           ::pause();
