@@ -77,10 +77,9 @@ long Said(const std::string& log, const std::string& line, const std::string& re
 // The parameters of the attack: as many as a start line holds.
 std::string ParameterLadenQuery(size_t count) { return Repeated("a=1&", count - 1) + "a=1"; }
 
-// A client of the server: raw text out, messages in. Reads wait up to 60 s: the server does
-// much with each message here, on a machine that may be busy.
+// A client of the server: raw text out, messages in.
 struct Client {
-  explicit Client(UInt16 port) : stream(ServerTest::StreamTo(port, 60)) { opened = VelmStreamOpen(stream.get()) == 0; }
+  explicit Client(UInt16 port) : stream(ServerTest::StreamTo(port)) { opened = VelmStreamOpen(stream.get()) == 0; }
   bool Send(const std::string& text) {
     return VelmStreamWrite(stream.get(), text.data(), static_cast<SInt64>(text.size())) == 0;
   }

@@ -69,9 +69,9 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// A client socket stream to the server's port on 127.0.0.1; reads give up after the seconds.
-CoreRef<CBaseStream> Connect(UInt16 port, int seconds = 5) {
-  CoreRef<CBaseStream> stream = ServerTest::StreamTo(port, seconds);
+// A client socket stream to the server's port on 127.0.0.1; reads give up after kAnswerSeconds.
+CoreRef<CBaseStream> Connect(UInt16 port) {
+  CoreRef<CBaseStream> stream = ServerTest::StreamTo(port);
   EXPECT_EQ(VelmStreamOpen(stream.get()), 0);
   return stream;
 }
@@ -102,7 +102,7 @@ using ServerTest::ReadMessage;
 
 using ServerTest::RawClients;
 
-// Everything the peer sends until it closes (or 5 seconds pass without a byte).
+// Everything the peer sends until it closes (or the socket's read limit passes without a byte).
 std::string ReadToEnd(int fd) {
   std::string all;
   char buffer[4096];
@@ -589,12 +589,11 @@ TEST_F(VelmServerTest, FirstRequestsMustArriveWithinTheTimeLimit) {
   })) << log.All();
   EXPECT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0; }));
   EXPECT_EQ(Impl()->GetConnectionCount(), 0);
-  // A connection made in time has no limit on its later requests (its answers may be slow to
-  // come on a loaded machine: it reads for up to a minute).
+  // A connection made in time has no limit on its later requests.
   CoreRef<CBaseStream> client;
   const int late = TriesUntilInTime(300ms, [&] {
     if (client) client->Close();
-    client = Connect(port, 60);
+    client = Connect(port);
     return static_cast<bool>(Exchange(client.get(), Request(CFSTR("status"), nullptr).get()));
   });
   ASSERT_GE(late, 0) << log.All();
@@ -1058,7 +1057,7 @@ TEST_F(VelmServerTest, AnnouncedBodiesTakeMemoryOnlyAsTheyArrive) {
   ExpectResidentGrowthBelow(residentBefore, 16 * 1024);
   // A body that does arrive, in pieces, is read whole.
   const std::string body(3 * CHTTPMessage::kBodyPieceSize / 2 + 7, 'b');
-  CoreRef<CBaseStream> client = Connect(port, 120);
+  CoreRef<CBaseStream> client = Connect(port);
   const std::string head = "GET /upload HTTP/1.1\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
                            std::to_string(body.size()) + "\r\n\r\n";
   ASSERT_EQ(VelmStreamWrite(client.get(), head.data(), static_cast<SInt64>(head.size())), 0);
@@ -1095,7 +1094,7 @@ TEST_F(VelmServerTest, ListenersAreClaimedOnlyByTheirConnectionsProcess) {
       [&] {
         for (int fd : inherited) ::close(fd);  // the child holds none of the rightful client's sockets
         // Refused once the search has met its bound: seconds on a loaded machine.
-        const int fd = RawConnect(port, true, 60);
+        const int fd = RawConnect(port);
         if (fd < 0 || !SendText(fd, claim)) return false;
         const std::string answer = ReadToEnd(fd);  // ends when the server closes the socket
         char byte;
@@ -1155,14 +1154,12 @@ struct Attached {
 
 Attached AttachListener(UInt16 port) {
   Attached attached;
-  // A new server's first answers may take seconds on a loaded machine.
-  attached.command = Connect(port, 60);
+  attached.command = Connect(port);
   CoreRef<CHTTPMessage> reply = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMethodGet, kURIServer, kCmdConnect));
   reply = Exchange(attached.command.get(), reply.get());
   if (!reply || reply->GetBaseResponse() == nullptr) return attached;
   attached.id = CFRef<CFStringRef>(reply->GetBaseResponse()->GetConnectionID());
-  // A claim's search may take seconds on a loaded machine.
-  attached.listener = ServerTest::StreamTo(port, 60);
+  attached.listener = ServerTest::StreamTo(port);
   if (VelmStreamOpen(attached.listener.get()) != 0) attached.listener = nullptr;
   if (!attached.listener) return attached;
   CoreRef<CHTTPMessage> listen = Request(kURIServer, kCmdConnectListener);
@@ -1215,9 +1212,6 @@ TEST_F(VelmServerTest, ListenersThatStopTakingOrAnsweringMessagesAreDetachedAndO
     Attached good = AttachListener(port);
     ASSERT_TRUE(good.listener) << c.name;
     ASSERT_EQ(broadcaster->ListenerCount(), listenersBefore + 2) << c.name;
-    // Reads wait up to 30 s for a loaded machine; the good listener's messages come at once.
-    auto* goodSocket = ServerSocket::SocketOf(good.listener.get());
-    goodSocket->SetTimeouts(30, 30);
     const int smallBuffer = 4096;
     ::setsockopt(DescriptorOf(silent.listener.get()), SOL_SOCKET, SO_RCVBUF, &smallBuffer, sizeof smallBuffer);
     auto* silentConnection = static_cast<__VelmServerConnection*>(Impl()->GetConnectionByID(silent.id.get()));
@@ -1295,7 +1289,6 @@ TEST_F(VelmServerTest, AListenerWhoseQueueIsFullIsDetachedAndOthersGetEveryMessa
   ASSERT_TRUE(silent.listener);
   Attached good = AttachListener(port);
   ASSERT_TRUE(good.listener);
-  ServerSocket::SocketOf(good.listener.get())->SetTimeouts(30, 30);
   // The good listener reads as the messages come; the sender stays less than half a queue
   // ahead of it.
   std::atomic<int> received{0};
@@ -1348,7 +1341,6 @@ TEST_F(VelmServerTest, ClaimsAreAnsweredBeforeAnyPushWhileBroadcastsRun) {
   CServerBroadcaster* broadcaster = CServerBroadcaster::GetSharedInstance();
   Attached reader = AttachListener(port);
   ASSERT_TRUE(reader.listener);
-  ServerSocket::SocketOf(reader.listener.get())->SetTimeouts(30, 30);
   std::atomic<bool> stop{false};
   std::atomic<int> received{0};
   // One listener takes every broadcast; the sender stays a few messages ahead of it, so that
@@ -1380,22 +1372,15 @@ TEST_F(VelmServerTest, ClaimsAreAnsweredBeforeAnyPushWhileBroadcastsRun) {
   std::vector<std::thread> claimers;
   for (int t = 0; t < kClaimers; ++t) {
     claimers.emplace_back([&] {
-      // Each client waits up to 30 s for a byte: a loaded machine looks its peer up slowly.
-      const auto connect = [&] {
-        const int fd = RawConnect(port);
-        const timeval patient{30, 0};
-        if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patient, sizeof patient);
-        return fd;
-      };
       for (int i = 0; i < kClaimsEach; ++i) {
         RawClients pair;
-        pair.fds.push_back(connect());
+        pair.fds.push_back(RawConnect(port));
         if (pair.fds[0] < 0 || !SendText(pair.fds[0], "GET /server?cmd=connect HTTP/1.1\r\n\r\n")) {
           ++failed;
           continue;
         }
         const std::string id = StringField(ReadMessage(pair.fds[0]), "connection-id");
-        pair.fds.push_back(connect());
+        pair.fds.push_back(RawConnect(port));
         if (id.empty() || pair.fds[1] < 0 ||
             !SendText(pair.fds[1], "GET /server?cmd=connect_listener&connection-id=" + id + " HTTP/1.1\r\n\r\n")) {
           ++failed;
@@ -1970,7 +1955,7 @@ TEST_F(VelmServerTest, AnotherUsersUnplacedClientsGetNobodyRefused) {
     // A refused client is closed at once; an answer may take long on a busy machine.
     int refused = 0;
     for (int i = 0; i < kOwnRequests; ++i) {
-      const int fd = RawConnect(port, true, 120);
+      const int fd = RawConnect(port);
       refused += fd < 0 || !SendText(fd, "GET /status HTTP/1.1\r\n\r\n") || ReadMessage(fd).empty();
       if (fd >= 0) ::close(fd);
     }
@@ -2025,7 +2010,7 @@ TEST_F(VelmServerTest, ClaimsReadNoSocketTableBeyondTheRoundsThatPlacedTheirClie
       [&] {
         for (int fd : inherited) ::close(fd);  // the child holds none of the rightful clients' sockets
         // Refused once the search has met its bound: seconds on a loaded machine.
-        const int fd = RawConnect(port, true, 60);
+        const int fd = RawConnect(port);
         return fd >= 0 && SendText(fd, claim) && ReadToEnd(fd).rfind("HTTP/1.1 200 OK\r\n", 0) == 0;
       },
       false);
@@ -2051,14 +2036,13 @@ bool BecomeOrdinaryUser(const passwd& user) { return BecomeUser(user) && ::prctl
 // the claim was answered and the listener stays open (attached) or, when attached is false,
 // is closed after its answer (refused).
 bool ClaimAndSee(UInt16 port, bool attached) {
-  // A claim's search may take seconds on a loaded machine.
-  const int command = RawConnect(port, true, 60);
+  const int command = RawConnect(port);
   if (command < 0 || !SendText(command, "GET /server?cmd=connect&api-version=0 HTTP/1.1\r\n\r\n")) return false;
   const std::string answer = ReadMessage(command);
   const size_t at = answer.find("connection-id-");
   if (at == std::string::npos) return false;
   const std::string id = answer.substr(at, answer.find_first_not_of("connection-id0123456789", at) - at);
-  const int listener = RawConnect(port, true, 60);
+  const int listener = RawConnect(port);
   if (listener < 0 || !SendText(listener, "GET /server?cmd=connect_listener&connection-id=" + id + " HTTP/1.1\r\n\r\n") ||
       ReadMessage(listener).empty())
     return false;
@@ -2205,7 +2189,7 @@ TEST_F(VelmServerTest, AnAcceptLoopHeldByARoundThatStartsLateStillAnswers) {
   const int idle = RawConnect(port);
   ASSERT_GE(idle, 0);
   ASSERT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 1; }));
-  const int asking = RawConnect(port, true, 10);
+  const int asking = RawConnect(port);
   ASSERT_GE(asking, 0);
   ASSERT_TRUE(SendText(asking, "GET /status HTTP/1.1\r\n\r\n"));
   const std::string answer = ReadMessage(asking);
@@ -2289,7 +2273,7 @@ TEST_F(VelmServerTest, ListenersThatCloseAtOnceWhileBroadcastsRunWriteFewLinesTh
   for (int round = 0; round < kRounds; ++round) {
     std::vector<CoreRef<CBaseStream>> listeners;
     for (int i = 0; i < kListeners; ++i) {
-      CoreRef<CBaseStream> listener = ServerTest::StreamTo(port, 60);
+      CoreRef<CBaseStream> listener = ServerTest::StreamTo(port);
       ASSERT_EQ(VelmStreamOpen(listener.get()), 0);
       CoreRef<CHTTPMessage> listen = Request(kURIServer, kCmdConnectListener);
       listen->SetParam(kParamConnectionID, ids[static_cast<size_t>(i)].get());
@@ -2500,7 +2484,7 @@ void RaiseDescriptorLimit() {
 // answer may take long on a busy machine.
 int ConnectedClientInChild(UInt16 port) {
   static const char kRequest[] = "GET /status HTTP/1.1\r\n\r\n";
-  const int fd = RawConnect(port, true, 120);
+  const int fd = RawConnect(port);
   if (fd < 0) return -1;
   char answer[8192];
   size_t got = 0;
@@ -2882,7 +2866,7 @@ TEST_F(VelmServerTest, TwoUsersHoldingTheirBodySharesLeaveRoomForSmallBodies) {
   VelmTest::ReportingChild secondTakesMore(
       [&] {
         if (!BecomeUser(second)) return false;
-        const int fd = RawConnect(port);
+        const int fd = RawConnect(port, true, ServerTest::kSilenceSeconds);
         if (fd < 0 || !SendText(fd, more)) return false;
         // Its refusal, or nothing within 5 s: either way the server has taken the body or not.
         char answer[256];
@@ -2903,7 +2887,6 @@ TEST_F(VelmServerTest, TwoUsersHoldingTheirBodySharesLeaveRoomForSmallBodies) {
   const CFIndex listenersBefore = broadcaster->ListenerCount();
   Attached attached = AttachListener(port);
   ASSERT_TRUE(attached.listener);
-  ServerSocket::SocketOf(attached.listener.get())->SetTimeouts(30, 30);
   for (int i = 0; i < 3; ++i) {
     CoreRef<CBaseMsg> message = CoreRef<CBaseMsg>::Adopt(new CBaseMsg(CFSTR("tick")));
     message->SetField(CFSTR("index"), i);
@@ -3254,7 +3237,7 @@ void AnsweredAcrossAStop(std::chrono::seconds limit, int* answered) {
   const auto start = Clock::now();
   RawClients clients;
   for (int i = 0; i < kClientsAcrossTheStop; ++i) {
-    clients.fds.push_back(RawConnect(port, true, 120));  // the answers come after the stop
+    clients.fds.push_back(RawConnect(port));  // the answers come after the stop
     ASSERT_GE(clients.fds.back(), 0) << i;
     if (i % 2 == 0) {
       ASSERT_TRUE(SendText(clients.fds.back(), firstLine)) << i;
