@@ -231,6 +231,7 @@ struct Seen {
   std::atomic<int> handleMs{0};          // each request is handled this long
   std::atomic<int> handling{0};          // requests being handled now
   std::atomic<int> mostHandling{0};      // the most handled at once
+  std::atomic<bool> hold{false};         // while set, each request is handled until it is cleared
   std::atomic<bool> logPeerText{false};  // each request's path, "v" and body logged as a product would
 };
 
@@ -243,6 +244,11 @@ int OnRequest(__VelmServerConnection* connection, __VelmHttpMessage* request, vo
     for (int most = seen->mostHandling; now > most && !seen->mostHandling.compare_exchange_weak(most, now);) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    --seen->handling;
+  }
+  if (seen->hold) {
+    ++seen->handling;
+    ServerTest::WaitUntil([seen] { return !seen->hold; });
     --seen->handling;
   }
   CFDataRef body = VelmHttpMessageGetRawContent(request);
@@ -1126,8 +1132,10 @@ TEST_F(VelmServerTest, AClaimWhoseConnectionItsClientClosedIsRefusedAsSuch) {
   CoreRef<CHTTPMessage> reply = Handshake(command.get(), 0);
   ASSERT_TRUE(reply);
   CFRef<CFStringRef> id = CFRef<CFStringRef>(reply->GetBaseResponse()->GetConnectionID());
-  // The connection's thread is held in a request while its client closes it and claims.
-  seen.handleMs = 3000;
+  // The connection's thread is held in a request while its client closes it and claims, until
+  // the claim has been answered.
+  seen.hold = true;
+  const ServerTest::AtExit release{[&] { seen.hold = false; }};
   ASSERT_EQ(Request(CFSTR("status"), nullptr)->Write(command.get()), 0);
   ASSERT_TRUE(WaitUntil([&] { return seen.handling == 1; }));
   command->Close();
@@ -1137,6 +1145,7 @@ TEST_F(VelmServerTest, AClaimWhoseConnectionItsClientClosedIsRefusedAsSuch) {
   ASSERT_TRUE(SendText(listener, "GET /server?cmd=connect_listener&connection-id=" + Text(id.get()) + " HTTP/1.1\r\n\r\n"));
   EXPECT_NE(ReadToEnd(listener).find("<integer>" + std::to_string(kVelmServerErrListenerRefused) + "</integer>"),
             std::string::npos);
+  seen.hold = false;
   ::close(listener);
   EXPECT_TRUE(WaitUntil([&] { return log.All().find("refused a listener") != std::string::npos; })) << log.All();
   EXPECT_NE(log.All().find("refused a listener for connection-id-0: its connection ended while the claim was checked"),
