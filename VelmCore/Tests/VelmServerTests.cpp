@@ -1290,7 +1290,9 @@ TEST_F(VelmServerTest, ListenersThatStopTakingOrAnsweringMessagesAreDetachedAndO
 // The attack's queue: broadcasts pile up behind a listener that never answers.
 TEST_F(VelmServerTest, AListenerWhoseQueueIsFullIsDetachedAndOthersGetEveryMessage) {
   constexpr int kMessages = static_cast<int>(CBaseBroadcastConn::kMaxQueued) + 2;
-  Impl()->SetMessageTimeLimit(60);  // the queue fills long before the reply's deadline
+  // The queue fills long before the reply's deadline, however slowly a busy machine pushes the
+  // messages to the good listener.
+  Impl()->SetMessageTimeLimit(600);
   LogCapture log;
   CServerBroadcaster* broadcaster = CServerBroadcaster::GetSharedInstance();
   const CFIndex listenersBefore = broadcaster->ListenerCount();
