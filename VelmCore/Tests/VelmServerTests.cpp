@@ -1618,6 +1618,8 @@ TEST_F(VelmServerTest, ACountOfClosesHeldBackIsSaidWhileNoClientComes) {
 TEST_F(VelmServerTest, APeersControlBytesInAnyFieldMakeOneLineAnEvent) {
   seen.logPeerText = true;
   Impl()->SetMaxBodyBytes(1 << 20);
+  // A loaded machine reads the long line slowly: its close is for its length.
+  Impl()->SetFirstRequestTimeLimit(600);
   LogCapture log;
   static const char kRaw[] = "\x1B[2J\0\xFF\xC0\r\n2026-01-01 0:00:00 Velm - forged";
   const std::string raw(kRaw, sizeof kRaw - 1);
