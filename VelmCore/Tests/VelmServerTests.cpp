@@ -2717,7 +2717,7 @@ TEST_F(VelmServerTest, AChangedRangesFileAppliesToConnectionsAlreadyPlaced) {
   EXPECT_TRUE(AnsweredEveryTime(port, *nobody, 6, 20));
 }
 
-// Users that have left leave nothing behind: their body shares go within a second or two.
+// Users that have left leave nothing behind: their body shares go.
 TEST_F(VelmServerTest, UsersThatHaveLeftLeaveNoStateBehind) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as other users";
   const passwd* nobody = ::getpwnam("nobody");
@@ -2725,7 +2725,7 @@ TEST_F(VelmServerTest, UsersThatHaveLeftLeaveNoStateBehind) {
   constexpr uid_t kUsers = 12;
   const CFIndex before = Impl()->GetUserStateCount();
   for (uid_t i = 0; i < kUsers; ++i) ASSERT_TRUE(AnsweredEveryTime(port, *nobody, 200 + i, 1)) << i;
-  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetUserStateCount() <= before; }, 10s))
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetUserStateCount() <= before; }))
       << Impl()->GetUserStateCount() << " " << before;
 }
 
@@ -2968,8 +2968,7 @@ TEST_F(VelmServerTest, LimitsLoweredAfterTheStartBoundOneUser) {
         if (fd >= 0) ::close(fd);
         std::this_thread::sleep_for(200ms);
         return log.All().find("CBaseServer takes 256 connections at once again, 128 per user") != std::string::npos;
-      },
-      30s))
+      }))
       << log.All();
 }
 
