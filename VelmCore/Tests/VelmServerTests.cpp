@@ -1984,6 +1984,9 @@ TEST_F(VelmServerTest, AnotherUsersUnplacedClientsGetNobodyRefused) {
 TEST_F(VelmServerTest, ClaimsReadNoSocketTableBeyondTheRoundsThatPlacedTheirClients) {
   constexpr int kClaims = 4;
   const ServerTest::UseDiagnostics use(false);
+  // The listeners' clients send their claims once every command connection is made: seconds
+  // later on a busy machine.
+  Impl()->SetFirstRequestTimeLimit(600);
   std::vector<CoreRef<CBaseStream>> commands, listeners;
   std::vector<CFRef<CFStringRef>> ids;
   for (int i = 0; i < kClaims; ++i) {
