@@ -26,10 +26,6 @@ namespace {
 using ServerTest::StreamTo;
 using ServerTest::Text;
 
-// Reads from the server give up only after this: its workers run at the lowest priority,
-// slow to answer on a busy machine (a load of 20 on 2 cores).
-constexpr int kServerAnswerSeconds = 60;
-
 class CBaseServerAPITest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,8 +46,8 @@ class CBaseServerAPITest : public ::testing::Test {
 };
 
 TEST_F(CBaseServerAPITest, ConnectsAndReceivesPushedMessages) {
-  client->SetCmdStream(StreamTo(port, kServerAnswerSeconds).get());
-  client->SetMsgStream(StreamTo(port, kServerAnswerSeconds).get());
+  client->SetCmdStream(StreamTo(port).get());
+  client->SetMsgStream(StreamTo(port).get());
   ASSERT_EQ(client->Connect(0), 0);
   EXPECT_EQ(Text(client->GetConnectionID()), "connection-id-0");
   ASSERT_NE(server->GetServer()->GetConnectionByID(client->GetConnectionID()), nullptr);
@@ -72,8 +68,8 @@ TEST_F(CBaseServerAPITest, ConnectsAndReceivesPushedMessages) {
 }
 
 TEST_F(CBaseServerAPITest, AnotherProtocolVersionIsRefused) {
-  client->SetCmdStream(StreamTo(port, kServerAnswerSeconds).get());
-  client->SetMsgStream(StreamTo(port, kServerAnswerSeconds).get());
+  client->SetCmdStream(StreamTo(port).get());
+  client->SetMsgStream(StreamTo(port).get());
   EXPECT_EQ(client->Connect(1), kVelmServerErrAPIVersionMismatch);
   EXPECT_EQ(client->GetCmdStream(), nullptr);
   EXPECT_EQ(client->GetMsgStream(), nullptr);
@@ -81,7 +77,7 @@ TEST_F(CBaseServerAPITest, AnotherProtocolVersionIsRefused) {
 }
 
 TEST_F(CBaseServerAPITest, WithoutAMessageStreamOnlyTheCommandConnectionOpens) {
-  client->SetCmdStream(StreamTo(port, kServerAnswerSeconds).get());
+  client->SetCmdStream(StreamTo(port).get());
   ASSERT_EQ(client->Connect(0), 0);
   EXPECT_NE(client->GetConnectionID(), nullptr);
   CBaseConnection* connection = server->GetServer()->GetConnectionByID(client->GetConnectionID());
@@ -107,7 +103,7 @@ TEST_F(CBaseServerAPITest, FailuresLeaveNoStreams) {
 // names no connection or another process's connection (which learns no more than from its
 // own failed claim); the server's log says which.
 TEST_F(CBaseServerAPITest, AListenerTheServerDidNotAttachIsAnError) {
-  client->SetCmdStream(StreamTo(port, kServerAnswerSeconds).get());
+  client->SetCmdStream(StreamTo(port).get());
   ASSERT_EQ(client->Connect(0), 0);
   const std::string rightful = Text(client->GetConnectionID());
   struct Case {
@@ -128,7 +124,7 @@ TEST_F(CBaseServerAPITest, AListenerTheServerDidNotAttachIsAnError) {
       const CFRef<CFStringRef> id =
           CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, c.id.c_str(), kCFStringEncodingUTF8));
       claimer->SetConnectionID(id.get());
-      claimer->SetMsgStream(StreamTo(port, kServerAnswerSeconds).get());
+      claimer->SetMsgStream(StreamTo(port).get());
       return claimer->ConnectListener() == kVelmServerErrListenerRefused;
     };
     if (c.fromAnotherProcess) {

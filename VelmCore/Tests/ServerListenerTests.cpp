@@ -39,15 +39,13 @@ namespace {
 
 using namespace std::chrono_literals;
 using ServerTest::ClosedByPeer;
+using ServerTest::kAnswerSeconds;
 using ServerTest::Occurrences;
+using ServerTest::RawConnect;
 using ServerTest::ReadMessage;
 using ServerTest::SendText;
 using ServerTest::ServerSideSockets;
 using ServerTest::WaitUntil;
-
-// A plain client socket connected to 127.0.0.1:port, or -1; reads give up after 30 seconds
-// (a loaded machine looks peers up slowly).
-int RawConnect(UInt16 port) { return ServerTest::RawConnect(port, true, 30); }
 
 bool IsClaimAnswer(const std::string& message) {
   return message.rfind("HTTP/1.1 200 OK\r\n", 0) == 0 && message.find("<integer>0</integer>") != std::string::npos;
@@ -62,11 +60,12 @@ bool IsAnyClaimAnswer(const std::string& message) {
 
 bool IsPush(const std::string& message) { return message.rfind("GET /server?cmd=message", 0) == 0; }
 
-// True when the peer ends (or resets) either connection within 30 seconds; what it sends
+// True when the peer ends (or resets) either connection within kAnswerSeconds; what it sends
 // meanwhile is read and dropped.
 bool EitherClosedByPeer(int a, int b) {
   char buffer[4096];
-  for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kAnswerSeconds);
+       std::chrono::steady_clock::now() < end;) {
     pollfd descriptors[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
     if (::poll(descriptors, 2, 100) < 1) continue;
     for (const pollfd& descriptor : descriptors) {

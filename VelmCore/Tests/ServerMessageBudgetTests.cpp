@@ -77,10 +77,11 @@ long Said(const std::string& log, const std::string& line, const std::string& re
 // The parameters of the attack: as many as a start line holds.
 std::string ParameterLadenQuery(size_t count) { return Repeated("a=1&", count - 1) + "a=1"; }
 
-// A client of the server: raw text out, messages in. Reads wait up to 60 s: the server does
-// much with each message here, on a machine that may be busy.
+// A client of the server: raw text out, messages in; reads give up after the given seconds.
 struct Client {
-  explicit Client(UInt16 port) : stream(ServerTest::StreamTo(port, 60)) { opened = VelmStreamOpen(stream.get()) == 0; }
+  explicit Client(UInt16 port, int seconds = ServerTest::kAnswerSeconds) : stream(ServerTest::StreamTo(port, seconds)) {
+    opened = VelmStreamOpen(stream.get()) == 0;
+  }
   bool Send(const std::string& text) {
     return VelmStreamWrite(stream.get(), text.data(), static_cast<SInt64>(text.size())) == 0;
   }
@@ -144,8 +145,8 @@ class ServerMessageBudgetTest : public ::testing::Test {
   CServer* Impl() const { return listening.server->GetServer(); }
 
   // A client whose first request has been answered: a connection.
-  std::unique_ptr<Client> Connected() {
-    auto client = std::make_unique<Client>(port);
+  std::unique_ptr<Client> Connected(int seconds = ServerTest::kAnswerSeconds) {
+    auto client = std::make_unique<Client>(port, seconds);
     EXPECT_TRUE(client->opened);
     EXPECT_EQ(client->Ask(kStatus), 200);
     return client;
@@ -562,8 +563,11 @@ TEST_F(ServerMessageBudgetTest, BodiesOfOneUserAtOnceAreNotAllRefused) {
     for (auto end = std::chrono::steady_clock::now() + 10s; arrived < kBodies && std::chrono::steady_clock::now() < end;)
       std::this_thread::sleep_for(5ms);
   });
+  // The fields are made one request at a time, each taking seconds of the server's processor
+  // time: minutes apart on a busy machine, where the server's threads get a sliver of a core.
+  constexpr int kFieldsSeconds = 300;
   std::vector<std::unique_ptr<Client>> clients;
-  for (int i = 0; i < kBodies; ++i) clients.push_back(Connected());
+  for (int i = 0; i < kBodies; ++i) clients.push_back(Connected(kFieldsSeconds));
   for (auto& client : clients) ASSERT_TRUE(client->Send(request));
   int served = 0, refused = 0;
   for (auto& client : clients) {

@@ -37,8 +37,17 @@
 
 namespace ServerTest {
 
+// How long a client waits for an answer, or for the server's close, where one is to come. The
+// server's threads run at the lowest priority: beside ordinary work on a busy machine they get
+// a sliver of a core, and under the thread sanitizer an answer may then take a minute.
+constexpr int kAnswerSeconds = 120;
+
+// How long a client waits where no answer is to come (a held body, a silent server), so that
+// the test goes on once none has come.
+constexpr int kSilenceSeconds = 5;
+
 // A closed socket stream aimed at 127.0.0.1:port; reads give up after the given seconds.
-inline CoreRef<CBaseStream> StreamTo(UInt16 port, int seconds = 5) {
+inline CoreRef<CBaseStream> StreamTo(UInt16 port, int seconds = kAnswerSeconds) {
   __VelmSocket* socket = VelmSocketCreate();
   VelmSocketSetAddressLoopback(socket, port);
   VelmSocketSetTimeouts(socket, seconds, seconds);
@@ -119,7 +128,7 @@ inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::secon
 
 // A plain client socket connected to 127.0.0.1:port (in progress when not wait), or -1;
 // reads give up after the given seconds.
-inline int RawConnect(UInt16 port, bool wait = true, int seconds = 5) {
+inline int RawConnect(UInt16 port, bool wait = true, int seconds = kAnswerSeconds) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (wait ? 0 : SOCK_NONBLOCK), 0);
   if (fd < 0) return -1;
   timeval limit{seconds, 0};
@@ -164,11 +173,12 @@ inline std::string ReadMessage(int fd) {
   return all;
 }
 
-// True when the peer ends (or resets) the connection within 120 seconds; what it still
+// True when the peer ends (or resets) the connection within kAnswerSeconds; what it still
 // sends is read and dropped.
 inline bool ClosedByPeer(int fd) {
   char buffer[4096];
-  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120); std::chrono::steady_clock::now() < end;) {
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kAnswerSeconds);
+       std::chrono::steady_clock::now() < end;) {
     pollfd descriptor{fd, POLLIN, 0};
     if (::poll(&descriptor, 1, 100) != 1) continue;
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);

@@ -69,9 +69,9 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// A client socket stream to the server's port on 127.0.0.1; reads give up after the seconds.
-CoreRef<CBaseStream> Connect(UInt16 port, int seconds = 5) {
-  CoreRef<CBaseStream> stream = ServerTest::StreamTo(port, seconds);
+// A client socket stream to the server's port on 127.0.0.1; reads give up after kAnswerSeconds.
+CoreRef<CBaseStream> Connect(UInt16 port) {
+  CoreRef<CBaseStream> stream = ServerTest::StreamTo(port);
   EXPECT_EQ(VelmStreamOpen(stream.get()), 0);
   return stream;
 }
@@ -102,7 +102,7 @@ using ServerTest::ReadMessage;
 
 using ServerTest::RawClients;
 
-// Everything the peer sends until it closes (or 5 seconds pass without a byte).
+// Everything the peer sends until it closes (or the socket's read limit passes without a byte).
 std::string ReadToEnd(int fd) {
   std::string all;
   char buffer[4096];
@@ -231,6 +231,7 @@ struct Seen {
   std::atomic<int> handleMs{0};          // each request is handled this long
   std::atomic<int> handling{0};          // requests being handled now
   std::atomic<int> mostHandling{0};      // the most handled at once
+  std::atomic<bool> hold{false};         // while set, each request is handled until it is cleared
   std::atomic<bool> logPeerText{false};  // each request's path, "v" and body logged as a product would
 };
 
@@ -243,6 +244,11 @@ int OnRequest(__VelmServerConnection* connection, __VelmHttpMessage* request, vo
     for (int most = seen->mostHandling; now > most && !seen->mostHandling.compare_exchange_weak(most, now);) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    --seen->handling;
+  }
+  if (seen->hold) {
+    ++seen->handling;
+    ServerTest::WaitUntil([seen] { return !seen->hold; });
     --seen->handling;
   }
   CFDataRef body = VelmHttpMessageGetRawContent(request);
@@ -589,12 +595,11 @@ TEST_F(VelmServerTest, FirstRequestsMustArriveWithinTheTimeLimit) {
   })) << log.All();
   EXPECT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0; }));
   EXPECT_EQ(Impl()->GetConnectionCount(), 0);
-  // A connection made in time has no limit on its later requests (its answers may be slow to
-  // come on a loaded machine: it reads for up to a minute).
+  // A connection made in time has no limit on its later requests.
   CoreRef<CBaseStream> client;
   const int late = TriesUntilInTime(300ms, [&] {
     if (client) client->Close();
-    client = Connect(port, 60);
+    client = Connect(port);
     return static_cast<bool>(Exchange(client.get(), Request(CFSTR("status"), nullptr).get()));
   });
   ASSERT_GE(late, 0) << log.All();
@@ -1058,7 +1063,7 @@ TEST_F(VelmServerTest, AnnouncedBodiesTakeMemoryOnlyAsTheyArrive) {
   ExpectResidentGrowthBelow(residentBefore, 16 * 1024);
   // A body that does arrive, in pieces, is read whole.
   const std::string body(3 * CHTTPMessage::kBodyPieceSize / 2 + 7, 'b');
-  CoreRef<CBaseStream> client = Connect(port, 120);
+  CoreRef<CBaseStream> client = Connect(port);
   const std::string head = "GET /upload HTTP/1.1\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
                            std::to_string(body.size()) + "\r\n\r\n";
   ASSERT_EQ(VelmStreamWrite(client.get(), head.data(), static_cast<SInt64>(head.size())), 0);
@@ -1095,7 +1100,7 @@ TEST_F(VelmServerTest, ListenersAreClaimedOnlyByTheirConnectionsProcess) {
       [&] {
         for (int fd : inherited) ::close(fd);  // the child holds none of the rightful client's sockets
         // Refused once the search has met its bound: seconds on a loaded machine.
-        const int fd = RawConnect(port, true, 60);
+        const int fd = RawConnect(port);
         if (fd < 0 || !SendText(fd, claim)) return false;
         const std::string answer = ReadToEnd(fd);  // ends when the server closes the socket
         char byte;
@@ -1127,8 +1132,10 @@ TEST_F(VelmServerTest, AClaimWhoseConnectionItsClientClosedIsRefusedAsSuch) {
   CoreRef<CHTTPMessage> reply = Handshake(command.get(), 0);
   ASSERT_TRUE(reply);
   CFRef<CFStringRef> id = CFRef<CFStringRef>(reply->GetBaseResponse()->GetConnectionID());
-  // The connection's thread is held in a request while its client closes it and claims.
-  seen.handleMs = 3000;
+  // The connection's thread is held in a request while its client closes it and claims, until
+  // the claim has been answered.
+  seen.hold = true;
+  const ServerTest::AtExit release{[&] { seen.hold = false; }};
   ASSERT_EQ(Request(CFSTR("status"), nullptr)->Write(command.get()), 0);
   ASSERT_TRUE(WaitUntil([&] { return seen.handling == 1; }));
   command->Close();
@@ -1138,6 +1145,7 @@ TEST_F(VelmServerTest, AClaimWhoseConnectionItsClientClosedIsRefusedAsSuch) {
   ASSERT_TRUE(SendText(listener, "GET /server?cmd=connect_listener&connection-id=" + Text(id.get()) + " HTTP/1.1\r\n\r\n"));
   EXPECT_NE(ReadToEnd(listener).find("<integer>" + std::to_string(kVelmServerErrListenerRefused) + "</integer>"),
             std::string::npos);
+  seen.hold = false;
   ::close(listener);
   EXPECT_TRUE(WaitUntil([&] { return log.All().find("refused a listener") != std::string::npos; })) << log.All();
   EXPECT_NE(log.All().find("refused a listener for connection-id-0: its connection ended while the claim was checked"),
@@ -1155,14 +1163,12 @@ struct Attached {
 
 Attached AttachListener(UInt16 port) {
   Attached attached;
-  // A new server's first answers may take seconds on a loaded machine.
-  attached.command = Connect(port, 60);
+  attached.command = Connect(port);
   CoreRef<CHTTPMessage> reply = CoreRef<CHTTPMessage>::Adopt(new CHTTPMessage(kHTTPMethodGet, kURIServer, kCmdConnect));
   reply = Exchange(attached.command.get(), reply.get());
   if (!reply || reply->GetBaseResponse() == nullptr) return attached;
   attached.id = CFRef<CFStringRef>(reply->GetBaseResponse()->GetConnectionID());
-  // A claim's search may take seconds on a loaded machine.
-  attached.listener = ServerTest::StreamTo(port, 60);
+  attached.listener = ServerTest::StreamTo(port);
   if (VelmStreamOpen(attached.listener.get()) != 0) attached.listener = nullptr;
   if (!attached.listener) return attached;
   CoreRef<CHTTPMessage> listen = Request(kURIServer, kCmdConnectListener);
@@ -1215,9 +1221,6 @@ TEST_F(VelmServerTest, ListenersThatStopTakingOrAnsweringMessagesAreDetachedAndO
     Attached good = AttachListener(port);
     ASSERT_TRUE(good.listener) << c.name;
     ASSERT_EQ(broadcaster->ListenerCount(), listenersBefore + 2) << c.name;
-    // Reads wait up to 30 s for a loaded machine; the good listener's messages come at once.
-    auto* goodSocket = ServerSocket::SocketOf(good.listener.get());
-    goodSocket->SetTimeouts(30, 30);
     const int smallBuffer = 4096;
     ::setsockopt(DescriptorOf(silent.listener.get()), SOL_SOCKET, SO_RCVBUF, &smallBuffer, sizeof smallBuffer);
     auto* silentConnection = static_cast<__VelmServerConnection*>(Impl()->GetConnectionByID(silent.id.get()));
@@ -1287,7 +1290,9 @@ TEST_F(VelmServerTest, ListenersThatStopTakingOrAnsweringMessagesAreDetachedAndO
 // The attack's queue: broadcasts pile up behind a listener that never answers.
 TEST_F(VelmServerTest, AListenerWhoseQueueIsFullIsDetachedAndOthersGetEveryMessage) {
   constexpr int kMessages = static_cast<int>(CBaseBroadcastConn::kMaxQueued) + 2;
-  Impl()->SetMessageTimeLimit(60);  // the queue fills long before the reply's deadline
+  // The queue fills long before the reply's deadline, however slowly a busy machine pushes the
+  // messages to the good listener.
+  Impl()->SetMessageTimeLimit(600);
   LogCapture log;
   CServerBroadcaster* broadcaster = CServerBroadcaster::GetSharedInstance();
   const CFIndex listenersBefore = broadcaster->ListenerCount();
@@ -1295,7 +1300,6 @@ TEST_F(VelmServerTest, AListenerWhoseQueueIsFullIsDetachedAndOthersGetEveryMessa
   ASSERT_TRUE(silent.listener);
   Attached good = AttachListener(port);
   ASSERT_TRUE(good.listener);
-  ServerSocket::SocketOf(good.listener.get())->SetTimeouts(30, 30);
   // The good listener reads as the messages come; the sender stays less than half a queue
   // ahead of it.
   std::atomic<int> received{0};
@@ -1348,7 +1352,6 @@ TEST_F(VelmServerTest, ClaimsAreAnsweredBeforeAnyPushWhileBroadcastsRun) {
   CServerBroadcaster* broadcaster = CServerBroadcaster::GetSharedInstance();
   Attached reader = AttachListener(port);
   ASSERT_TRUE(reader.listener);
-  ServerSocket::SocketOf(reader.listener.get())->SetTimeouts(30, 30);
   std::atomic<bool> stop{false};
   std::atomic<int> received{0};
   // One listener takes every broadcast; the sender stays a few messages ahead of it, so that
@@ -1380,22 +1383,15 @@ TEST_F(VelmServerTest, ClaimsAreAnsweredBeforeAnyPushWhileBroadcastsRun) {
   std::vector<std::thread> claimers;
   for (int t = 0; t < kClaimers; ++t) {
     claimers.emplace_back([&] {
-      // Each client waits up to 30 s for a byte: a loaded machine looks its peer up slowly.
-      const auto connect = [&] {
-        const int fd = RawConnect(port);
-        const timeval patient{30, 0};
-        if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patient, sizeof patient);
-        return fd;
-      };
       for (int i = 0; i < kClaimsEach; ++i) {
         RawClients pair;
-        pair.fds.push_back(connect());
+        pair.fds.push_back(RawConnect(port));
         if (pair.fds[0] < 0 || !SendText(pair.fds[0], "GET /server?cmd=connect HTTP/1.1\r\n\r\n")) {
           ++failed;
           continue;
         }
         const std::string id = StringField(ReadMessage(pair.fds[0]), "connection-id");
-        pair.fds.push_back(connect());
+        pair.fds.push_back(RawConnect(port));
         if (id.empty() || pair.fds[1] < 0 ||
             !SendText(pair.fds[1], "GET /server?cmd=connect_listener&connection-id=" + id + " HTTP/1.1\r\n\r\n")) {
           ++failed;
@@ -1622,6 +1618,8 @@ TEST_F(VelmServerTest, ACountOfClosesHeldBackIsSaidWhileNoClientComes) {
 TEST_F(VelmServerTest, APeersControlBytesInAnyFieldMakeOneLineAnEvent) {
   seen.logPeerText = true;
   Impl()->SetMaxBodyBytes(1 << 20);
+  // A loaded machine reads the long line slowly: its close is for its length.
+  Impl()->SetFirstRequestTimeLimit(600);
   LogCapture log;
   static const char kRaw[] = "\x1B[2J\0\xFF\xC0\r\n2026-01-01 0:00:00 Velm - forged";
   const std::string raw(kRaw, sizeof kRaw - 1);
@@ -1970,7 +1968,7 @@ TEST_F(VelmServerTest, AnotherUsersUnplacedClientsGetNobodyRefused) {
     // A refused client is closed at once; an answer may take long on a busy machine.
     int refused = 0;
     for (int i = 0; i < kOwnRequests; ++i) {
-      const int fd = RawConnect(port, true, 120);
+      const int fd = RawConnect(port);
       refused += fd < 0 || !SendText(fd, "GET /status HTTP/1.1\r\n\r\n") || ReadMessage(fd).empty();
       if (fd >= 0) ::close(fd);
     }
@@ -1986,6 +1984,9 @@ TEST_F(VelmServerTest, AnotherUsersUnplacedClientsGetNobodyRefused) {
 TEST_F(VelmServerTest, ClaimsReadNoSocketTableBeyondTheRoundsThatPlacedTheirClients) {
   constexpr int kClaims = 4;
   const ServerTest::UseDiagnostics use(false);
+  // The listeners' clients send their claims once every command connection is made: seconds
+  // later on a busy machine.
+  Impl()->SetFirstRequestTimeLimit(600);
   std::vector<CoreRef<CBaseStream>> commands, listeners;
   std::vector<CFRef<CFStringRef>> ids;
   for (int i = 0; i < kClaims; ++i) {
@@ -2025,7 +2026,7 @@ TEST_F(VelmServerTest, ClaimsReadNoSocketTableBeyondTheRoundsThatPlacedTheirClie
       [&] {
         for (int fd : inherited) ::close(fd);  // the child holds none of the rightful clients' sockets
         // Refused once the search has met its bound: seconds on a loaded machine.
-        const int fd = RawConnect(port, true, 60);
+        const int fd = RawConnect(port);
         return fd >= 0 && SendText(fd, claim) && ReadToEnd(fd).rfind("HTTP/1.1 200 OK\r\n", 0) == 0;
       },
       false);
@@ -2051,14 +2052,13 @@ bool BecomeOrdinaryUser(const passwd& user) { return BecomeUser(user) && ::prctl
 // the claim was answered and the listener stays open (attached) or, when attached is false,
 // is closed after its answer (refused).
 bool ClaimAndSee(UInt16 port, bool attached) {
-  // A claim's search may take seconds on a loaded machine.
-  const int command = RawConnect(port, true, 60);
+  const int command = RawConnect(port);
   if (command < 0 || !SendText(command, "GET /server?cmd=connect&api-version=0 HTTP/1.1\r\n\r\n")) return false;
   const std::string answer = ReadMessage(command);
   const size_t at = answer.find("connection-id-");
   if (at == std::string::npos) return false;
   const std::string id = answer.substr(at, answer.find_first_not_of("connection-id0123456789", at) - at);
-  const int listener = RawConnect(port, true, 60);
+  const int listener = RawConnect(port);
   if (listener < 0 || !SendText(listener, "GET /server?cmd=connect_listener&connection-id=" + id + " HTTP/1.1\r\n\r\n") ||
       ReadMessage(listener).empty())
     return false;
@@ -2205,7 +2205,7 @@ TEST_F(VelmServerTest, AnAcceptLoopHeldByARoundThatStartsLateStillAnswers) {
   const int idle = RawConnect(port);
   ASSERT_GE(idle, 0);
   ASSERT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 1; }));
-  const int asking = RawConnect(port, true, 10);
+  const int asking = RawConnect(port);
   ASSERT_GE(asking, 0);
   ASSERT_TRUE(SendText(asking, "GET /status HTTP/1.1\r\n\r\n"));
   const std::string answer = ReadMessage(asking);
@@ -2289,7 +2289,7 @@ TEST_F(VelmServerTest, ListenersThatCloseAtOnceWhileBroadcastsRunWriteFewLinesTh
   for (int round = 0; round < kRounds; ++round) {
     std::vector<CoreRef<CBaseStream>> listeners;
     for (int i = 0; i < kListeners; ++i) {
-      CoreRef<CBaseStream> listener = ServerTest::StreamTo(port, 60);
+      CoreRef<CBaseStream> listener = ServerTest::StreamTo(port);
       ASSERT_EQ(VelmStreamOpen(listener.get()), 0);
       CoreRef<CHTTPMessage> listen = Request(kURIServer, kCmdConnectListener);
       listen->SetParam(kParamConnectionID, ids[static_cast<size_t>(i)].get());
@@ -2500,7 +2500,7 @@ void RaiseDescriptorLimit() {
 // answer may take long on a busy machine.
 int ConnectedClientInChild(UInt16 port) {
   static const char kRequest[] = "GET /status HTTP/1.1\r\n\r\n";
-  const int fd = RawConnect(port, true, 120);
+  const int fd = RawConnect(port);
   if (fd < 0) return -1;
   char answer[8192];
   size_t got = 0;
@@ -2720,7 +2720,7 @@ TEST_F(VelmServerTest, AChangedRangesFileAppliesToConnectionsAlreadyPlaced) {
   EXPECT_TRUE(AnsweredEveryTime(port, *nobody, 6, 20));
 }
 
-// Users that have left leave nothing behind: their body shares go within a second or two.
+// Users that have left leave nothing behind: their body shares go.
 TEST_F(VelmServerTest, UsersThatHaveLeftLeaveNoStateBehind) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as other users";
   const passwd* nobody = ::getpwnam("nobody");
@@ -2728,7 +2728,7 @@ TEST_F(VelmServerTest, UsersThatHaveLeftLeaveNoStateBehind) {
   constexpr uid_t kUsers = 12;
   const CFIndex before = Impl()->GetUserStateCount();
   for (uid_t i = 0; i < kUsers; ++i) ASSERT_TRUE(AnsweredEveryTime(port, *nobody, 200 + i, 1)) << i;
-  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetUserStateCount() <= before; }, 10s))
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetUserStateCount() <= before; }))
       << Impl()->GetUserStateCount() << " " << before;
 }
 
@@ -2882,7 +2882,7 @@ TEST_F(VelmServerTest, TwoUsersHoldingTheirBodySharesLeaveRoomForSmallBodies) {
   VelmTest::ReportingChild secondTakesMore(
       [&] {
         if (!BecomeUser(second)) return false;
-        const int fd = RawConnect(port);
+        const int fd = RawConnect(port, true, ServerTest::kSilenceSeconds);
         if (fd < 0 || !SendText(fd, more)) return false;
         // Its refusal, or nothing within 5 s: either way the server has taken the body or not.
         char answer[256];
@@ -2903,7 +2903,6 @@ TEST_F(VelmServerTest, TwoUsersHoldingTheirBodySharesLeaveRoomForSmallBodies) {
   const CFIndex listenersBefore = broadcaster->ListenerCount();
   Attached attached = AttachListener(port);
   ASSERT_TRUE(attached.listener);
-  ServerSocket::SocketOf(attached.listener.get())->SetTimeouts(30, 30);
   for (int i = 0; i < 3; ++i) {
     CoreRef<CBaseMsg> message = CoreRef<CBaseMsg>::Adopt(new CBaseMsg(CFSTR("tick")));
     message->SetField(CFSTR("index"), i);
@@ -2972,8 +2971,7 @@ TEST_F(VelmServerTest, LimitsLoweredAfterTheStartBoundOneUser) {
         if (fd >= 0) ::close(fd);
         std::this_thread::sleep_for(200ms);
         return log.All().find("CBaseServer takes 256 connections at once again, 128 per user") != std::string::npos;
-      },
-      30s))
+      }))
       << log.All();
 }
 
@@ -3254,7 +3252,7 @@ void AnsweredAcrossAStop(std::chrono::seconds limit, int* answered) {
   const auto start = Clock::now();
   RawClients clients;
   for (int i = 0; i < kClientsAcrossTheStop; ++i) {
-    clients.fds.push_back(RawConnect(port, true, 120));  // the answers come after the stop
+    clients.fds.push_back(RawConnect(port));  // the answers come after the stop
     ASSERT_GE(clients.fds.back(), 0) << i;
     if (i % 2 == 0) {
       ASSERT_TRUE(SendText(clients.fds.back(), firstLine)) << i;

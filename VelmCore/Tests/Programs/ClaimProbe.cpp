@@ -38,13 +38,12 @@ bool ClaimAttaches(UInt16 port) {
   using ServerTest::RawConnect;
   using ServerTest::ReadMessage;
   using ServerTest::SendText;
-  // A claim's search may take seconds on a loaded machine.
-  const int command = RawConnect(port, true, 60);
+  const int command = RawConnect(port);
   std::string answer;
   if (command >= 0 && SendText(command, "GET /server?cmd=connect&api-version=0 HTTP/1.1\r\n\r\n"))
     answer = ReadMessage(command);
   const size_t at = answer.find("connection-id-");
-  const int listener = at != std::string::npos ? RawConnect(port, true, 60) : -1;
+  const int listener = at != std::string::npos ? RawConnect(port) : -1;
   bool attached = false;
   if (listener >= 0) {
     const std::string id = answer.substr(at, answer.find_first_not_of("connection-id0123456789", at) - at);
