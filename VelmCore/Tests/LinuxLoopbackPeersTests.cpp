@@ -12,6 +12,7 @@
 #include <pwd.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -338,27 +339,39 @@ void DieWithParent(pid_t parent) {
   if (::getppid() != parent) ::_exit(0);
 }
 
-// Starts count processes of the user that hold nothing, children of one process that ends
-// them all when it is killed (or its own holder ends).
+// Starts count processes of the user that hold nothing ("sleep infinity", spawned: a fork of
+// this sanitised process each takes a second on a loaded machine), in the process group of one
+// process of the user that starts them; the whole group is killed when the test ends.
 class OtherUsersProcesses {
  public:
   OtherUsersProcesses(uid_t user, size_t count)
       : fParent(
             [=] {
+              if (::setpgid(0, 0) != 0) return false;
               if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) return false;
-              const pid_t parent = ::getpid();
-              for (size_t i = 0; i < count; ++i) {
-                const pid_t child = ::fork();
-                if (child < 0) return false;
-                if (child == 0) {
-                  DieWithParent(parent);
-                  ::pause();
-                  ::_exit(0);
-                }
+              posix_spawn_file_actions_t actions;
+              if (::posix_spawn_file_actions_init(&actions) != 0) return false;
+              ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+              ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+              ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
+              ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+              char program[] = "/bin/sleep", forever[] = "infinity";
+              char* argv[] = {program, forever, nullptr};
+              char* noEnvironment[] = {nullptr};
+              bool started = true;
+              for (size_t i = 0; i < count && started; ++i) {
+                pid_t child = 0;
+                started = ::posix_spawn(&child, program, &actions, nullptr, argv, noEnvironment) == 0;
               }
-              return true;
+              ::posix_spawn_file_actions_destroy(&actions);
+              return started;
             },
             true) {}
+  ~OtherUsersProcesses() {
+    if (fParent.Pid() > 0) ::kill(-fParent.Pid(), SIGKILL);
+  }
+  OtherUsersProcesses(const OtherUsersProcesses&) = delete;
+  OtherUsersProcesses& operator=(const OtherUsersProcesses&) = delete;
   bool Started() const { return fParent.Succeeded(); }
 
  private:
