@@ -391,8 +391,9 @@ int AMProductModel::queueIcon(AMProduct* entry) {
 
 void AMProductModel::iconDownloaded(const CoreRef<AMProduct>& entry, const QString& url, const QString& key,
                                     int httpCode, const QByteArray& bytes, AMDownloadMgr* manager) {
-  if (httpCode != 200) {
+  if (httpCode != 200) {  // not fetched (in time): nothing is known of the picture
     manager->releaseSlot(AMDownloadRec::Slot::kIcon);
+    noteIconUndecided(url);
     return;
   }
   const QByteArray digest = AMIconCache::bodyDigest(bytes);
@@ -435,7 +436,7 @@ void AMProductModel::noteIconUndecided(const QString& url) {
     }
   }
   static const QByteArray why =
-      QByteArray("its decoder gave no verdict on it in ") + QByteArray::number(kIconRetries + 1) + " tries";
+      QByteArray("neither fetched nor judged by its decoder in ") + QByteArray::number(kIconRetries + 1) + " tries";
   noteIconRefused(url, why.constData());
 }
 

@@ -8,9 +8,10 @@
 // slot staying taken until then; an icon is kept, in the entry and the icon cache, at most
 // AMIconCache::kIconSide pixels either way. A picture the decoder refuses leaves no icon and
 // is remembered by the cache with its address and body digest: an address refused is not
-// fetched again, a body refused is not decoded again. A picture the decoder gives no verdict
-// on (its wall time passed, its queue was full, it could not start) is fetched again at the
-// next tick of the update timer, at most kIconRetries times while the model lives. After each
+// fetched again, a body refused is not decoded again. A picture whose download failed or that
+// the decoder gives no verdict on (its wall time passed, its queue was full, it could not
+// start) is fetched again at the next tick of the update timer, at most kIconRetries times
+// while the model lives. After each
 // merge the icon cache keeps only the icons the entries name. A 60000 ms
 // timer fetches again when the catalogue was never loaded, is older than the age limit
 // (3600000 ms by default) or its last fetch failed, never while a fetch runs.
@@ -73,7 +74,7 @@ class AMProductModel : public QObject, public CBaseCore {
   static constexpr qint64 kDefaultAgeLimit = 3600000;    // ms
   static constexpr qint64 kMaxIconBytes = 4 << 20;       // the longest icon downloaded: 4 MiB
   static constexpr int kIconTimeLimitMs = 20000;          // the longest an icon's download takes
-  static constexpr int kIconRetries = 2;                  // fetches again of an icon with no verdict
+  static constexpr int kIconRetries = 2;                  // fetches again of an icon not fetched or judged
   static const QString kManagerCode;                     // "QZTK-APPMGR1"
 
   // A monotonic clock in milliseconds; the age of the catalogue is measured with it.
@@ -157,8 +158,9 @@ class AMProductModel : public QObject, public CBaseCore {
   // read or icon queue call, else 0. The answer of fetch (its number; 0 for none) merges
   // nothing once a later fetch or a clear has disowned it: decided under the model mutex.
   int loadProducts(const std::vector<VelmAppMgrAPI::t_Product>& products, int fetch = 0);
-  // Queues again the icons whose decoding ended with no verdict since the last call, for the
-  // entries that still name them and have no icon, while their tries last (each tick calls it).
+  // Queues again the icons whose download failed or whose decoding ended with no verdict
+  // since the last call, for the entries that still name them and have no icon, while their
+  // tries last (each tick calls it).
   void retryIcons();
 
  signals:
@@ -207,8 +209,8 @@ class AMProductModel : public QObject, public CBaseCore {
   // Says in the log that the icon at url was refused and why: the first of a period, then
   // the next one after it with the count of those left unsaid.
   void noteIconRefused(const QString& url, const char* why);
-  // The decoding of the icon at url ended with no verdict: due at the next retryIcons while
-  // its tries last, else said as not taken.
+  // The download of the icon at url failed or its decoding ended with no verdict: due at the
+  // next retryIcons while its tries last, else said as not taken.
   void noteIconUndecided(const QString& url);
   // Null before the shared manager is started.
   AMDownloadMgr* downloads() const;

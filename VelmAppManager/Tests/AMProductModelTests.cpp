@@ -937,8 +937,9 @@ TEST_F(AMProductModelCloudTest, TheIconCacheStaysWithinItsBoundWhateverTheIconsA
 }
 
 // A decoder killed at its wall time says nothing of the picture (a loaded machine may not run
-// it in time): the icon is not refused, and the next ticks fetch it again while its tries last.
-TEST_F(AMProductModelCloudTest, AnIconWhoseDecoderRanOutOfTimeIsFetchedAgainAtTheNextTicksWhileItsTriesLast) {
+// it in time), nor does a failed download: the icon is not refused, and the next ticks fetch
+// it again while its tries last.
+TEST_F(AMProductModelCloudTest, AnIconNotFetchedOrJudgedIsFetchedAgainAtTheNextTicksWhileItsTriesLast) {
   VelmTest::HttpTestServer server;
   ASSERT_TRUE(server.Start());
   VelmTest::HttpReply picture;
@@ -985,7 +986,7 @@ TEST_F(AMProductModelCloudTest, AnIconWhoseDecoderRanOutOfTimeIsFetchedAgainAtTh
     EXPECT_EQ(runs(), 1 + retry);
     EXPECT_EQ(requests("/never.png"), size_t(1 + retry));
   }
-  EXPECT_NE(fLog.All().find("not taken: its decoder gave no verdict on it in " +
+  EXPECT_NE(fLog.All().find("not taken: neither fetched nor judged by its decoder in " +
                             std::to_string(AMProductModel::kIconRetries + 1) + " tries"),
             std::string::npos)
       << fLog.All();
@@ -1011,6 +1012,21 @@ TEST_F(AMProductModelCloudTest, AnIconWhoseDecoderRanOutOfTimeIsFetchedAgainAtTh
   EXPECT_EQ(AMIconCache::sharedInstance()->exists(IconKey(late), cached), 0);
   EXPECT_TRUE(cached);
   EXPECT_EQ(requests("/never.png"), size_t(1 + AMProductModel::kIconRetries)) << "the used-up icon was fetched again";
+
+  // A download that failed is no verdict either: the next tick fetches the icon again.
+  VelmTest::HttpReply unavailable;
+  unavailable.status = 503;
+  ASSERT_TRUE(server.SetRoute("GET", "/flaky.png", unavailable));
+  Product flaky = MakeProduct("Velm Kalvoren", "18.0");
+  flaky.iconUrl = QString::fromStdString(server.Url("/flaky.png"));
+  EXPECT_EQ(fModel->loadProducts({never, late, flaky}), 0);
+  ASSERT_TRUE(WaitUntil(Settled(fModel.get()), 4 * kWaitMs));
+  EXPECT_TRUE(fModel->icon(flaky.name, 2024).isNull());
+  ASSERT_TRUE(server.SetRoute("GET", "/flaky.png", picture));
+  fModel->onUpdateTimer();
+  ASSERT_TRUE(WaitUntil(Settled(fModel.get()), 4 * kWaitMs));
+  EXPECT_EQ(fModel->icon(flaky.name, 2024).size(), QSize(1, 1));
+  EXPECT_EQ(requests("/flaky.png"), 2u);
 }
 
 }  // namespace
