@@ -909,6 +909,17 @@ TEST_F(AMProductModelCloudTest, TheIconCacheStaysWithinItsBoundWhateverTheIconsA
   EXPECT_EQ(fModel->loadProducts(products), 0);
   ASSERT_TRUE(WaitUntil(Settled(fModel.get()), 4 * kWaitMs));
   EXPECT_EQ(server.Requests().size(), products.size());
+  // On a loaded machine a download or a decoder that ran out of time says nothing of its
+  // picture: the next ticks fetch it again, as many times as the model tries.
+  const auto picturesIn = [&] {
+    for (size_t n = 0; n < products.size(); n += 5)
+      if (fModel->icon(products[n].name, 2024).isNull()) return false;
+    return true;
+  };
+  for (int tick = 0; tick < AMProductModel::kIconRetries && !picturesIn(); ++tick) {
+    fModel->retryIcons();
+    ASSERT_TRUE(WaitUntil(Settled(fModel.get()), 4 * kWaitMs));
+  }
   check(fModel.get(), AMIconCache::sharedInstance());
 
   // The next start: the pictures come from the cache, the rest was refused and is asked for
