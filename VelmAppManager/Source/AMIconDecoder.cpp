@@ -11,8 +11,10 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,7 +33,13 @@ const QString AMIconDecoder::kProgramName = QStringLiteral("VelmIconDecoder");
 
 namespace {
 
-constexpr qint64 kMaxReplyBytes = AMIconDecoder::kReplyHeaderBytes + qint64(4) * AMIconDecoder::kIconSide * AMIconDecoder::kIconSide;
+// What the program says first, once it can do its work.
+constexpr char kReady[] = "VIR1";
+constexpr qsizetype kReadyBytes = sizeof kReady - 1;
+constexpr qint64 kMaxReplyBytes =
+    kReadyBytes + AMIconDecoder::kReplyHeaderBytes + qint64(4) * AMIconDecoder::kIconSide * AMIconDecoder::kIconSide;
+// The most a decoder's wall time may grow by its waits for a processor: kWallCap times the limit.
+constexpr int kWallCap = 6;
 
 AMBundledProgram& Program() {
   static AMBundledProgram program(AMIconDecoder::kProgramName);
@@ -49,11 +57,17 @@ void SetLimit(int resource, rlim_t soft, rlim_t hard) {
   ::setrlimit(resource, &limit);
 }
 
-// The decoder between fork and exec: only async-signal-safe calls. Its standard input and
-// output are the socket, its error output /dev/null; every descriptor above them is closed at
-// the exec; its limits are set before the program maps anything.
-[[noreturn]] void RunDecoder(int socket, const char* program) {
+// The decoder between fork and exec: only async-signal-safe calls. It leaves the application's
+// session and process group, and dies with the application: the kernel kills it when the
+// thread that forked it ends (a parent already gone has left it to another: it ends), and its
+// alarm, which survives the exec, ends it after alarmSeconds whatever becomes of us. Its
+// standard input and output are the socket, its error output /dev/null; every descriptor above
+// them is closed at the exec; its limits are set before the program maps anything.
+[[noreturn]] void RunDecoder(int socket, const char* program, pid_t parent, unsigned alarmSeconds) {
   AMUtils::resetSignalsForExec();
+  if (::setsid() < 0) ::setpgid(0, 0);
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
+  ::alarm(alarmSeconds);
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (null < 0 || ::dup2(socket, STDIN_FILENO) < 0 || ::dup2(socket, STDOUT_FILENO) < 0 ||
       ::dup2(null, STDERR_FILENO) < 0)
@@ -75,9 +89,9 @@ void SetLimit(int resource, rlim_t soft, rlim_t hard) {
   ::_exit(127);
 }
 
-// Starts program on a new socket whose other end goes to out (non-blocking, close-on-exec):
-// its pid, or -1.
-pid_t StartDecoder(const QByteArray& program, int& out) {
+// Starts program on a new socket whose other end goes to out (non-blocking, close-on-exec),
+// to end by itself after alarmSeconds: its pid, or -1.
+pid_t StartDecoder(const QByteArray& program, unsigned alarmSeconds, int& out) {
   out = -1;
   int ends[2] = {-1, -1};
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return -1;
@@ -86,8 +100,9 @@ pid_t StartDecoder(const QByteArray& program, int& out) {
   sigset_t all, before;
   sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  const pid_t parent = ::getpid();
   const pid_t child = ::fork();
-  if (child == 0) RunDecoder(ends[1], program.constData());
+  if (child == 0) RunDecoder(ends[1], program.constData(), parent, alarmSeconds);
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   ::close(ends[1]);
   if (child < 0) {
@@ -121,7 +136,6 @@ qint64 RunQueueWaitMs(pid_t pid) {
 // limit in all.
 class DecoderClock {
  public:
-  static constexpr int kWallCap = 6;
   DecoderClock(pid_t pid, int limitMs) : fPid(pid), fLimitMs(limitMs) { fStarted.start(); }
   // The ms left before the decoder is killed; 0 once it is up.
   qint64 left() const {
@@ -137,6 +151,28 @@ class DecoderClock {
   QElapsedTimer fStarted;
 };
 
+qint64 Milliseconds(const timeval& time) { return qint64(time.tv_sec) * 1000 + time.tv_usec / 1000; }
+
+// What a decoder that a signal ended says of its picture. The kernel's processor-time limit
+// (SIGXCPU at the soft limit, SIGKILL at the hard one once it ran that long) and a crash are
+// verdicts once it was ready; before that it could not run. Any other signal came from outside
+// (a terminal, a session's end, a kill, its own alarm): nothing is known of the picture.
+AMIconDecoder::t_Outcome OfSignal(int signal, const rusage& usage, bool ready) {
+  const qint64 ranMs = Milliseconds(usage.ru_utime) + Milliseconds(usage.ru_stime);
+  if (signal == SIGXCPU || (signal == SIGKILL && ranMs >= qint64(AMIconDecoder::kProcessorSeconds) * 1000))
+    return ready ? AMIconDecoder::kTooMuchTime : AMIconDecoder::kUnavailable;
+  switch (signal) {
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGILL:
+    case SIGFPE:
+    case SIGABRT:
+    case SIGTRAP:
+    case SIGSYS: return ready ? AMIconDecoder::kFailed : AMIconDecoder::kUnavailable;
+    default: return AMIconDecoder::kInterrupted;
+  }
+}
+
 }  // namespace
 
 const char* AMIconDecoder::describe(t_Outcome outcome) {
@@ -146,10 +182,13 @@ const char* AMIconDecoder::describe(t_Outcome outcome) {
     case kTooManyPixels: return "it announces more than 1048576 pixels";
     case kNoImage: return "it is no image";
     case kTooLong: return "it is longer than 4194304 bytes";
-    case kFailed: return "its decoder crashed or passed a limit";
-    case kTimedOut: return "its decoder did not answer in time";
+    case kTooMuchMemory: return "its decoder needed more memory than it may have";
+    case kTooMuchTime: return "its decoder needed more processor time than it may have";
+    case kFailed: return "its decoder crashed on it";
     case kBadReply: return "its decoder answered something else";
-    case kUnavailable: return "no decoder could be started";
+    case kTimedOut: return "its decoder did not answer in time";
+    case kInterrupted: return "its decoder was ended from outside";
+    case kUnavailable: return "no decoder could be started or run";
     case kBusy: return "too many icons wait for a decoder";
     case kStopped: return "the application is ending";
   }
@@ -301,7 +340,8 @@ AMIconDecoder::t_Outcome AMIconDecoder::decodeInProcess(const QString& program, 
                                                         QImage& icon, int stopFd) {
   icon = QImage();
   int socket = -1;
-  const pid_t pid = StartDecoder(QFile::encodeName(program), socket);
+  const unsigned alarmSeconds = static_cast<unsigned>((qint64(kWallCap) * wallMs + 999) / 1000) + kAlarmSlackSeconds;
+  const pid_t pid = StartDecoder(QFile::encodeName(program), alarmSeconds, socket);
   if (pid < 0) {
     VelmLogUTF8("The icon decoder could not be started (errno %d).\n", errno);
     return kUnavailable;
@@ -348,17 +388,21 @@ AMIconDecoder::t_Outcome AMIconDecoder::decodeInProcess(const QString& program, 
       if (got > 0) {
         reply.append(buffer, static_cast<qsizetype>(got));
         tooLong = reply.size() > kMaxReplyBytes;
-      } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
-        replyEnded = true;
+      } else if (got == 0 || errno == ECONNRESET) {
+        replyEnded = true;  // it closed its end (with input it had not read, ECONNRESET)
+      } else if (errno != EAGAIN && errno != EINTR) {
+        ourError = errno;
+        break;
       }
     }
   }
   ::close(socket);
   // Its exit, within what is left of the wall time; then it is killed.
   int status = 0;
+  rusage usage{};
   pid_t reaped = 0;
   while (!stopped && ourError == 0 && clock.left() != 0) {
-    reaped = ::waitpid(pid, &status, WNOHANG);
+    reaped = ::wait4(pid, &status, WNOHANG, &usage);
     if (reaped < 0 && errno == EINTR) continue;
     if (reaped != 0) break;
     pollfd look{stopFd, POLLIN, 0};
@@ -379,27 +423,40 @@ AMIconDecoder::t_Outcome AMIconDecoder::decodeInProcess(const QString& program, 
       VelmLogUTF8(stopped ? "Icon decoder %d killed: the application is ending.\n"
                           : "Icon decoder %d killed: no answer within %d ms.\n",
                   static_cast<int>(pid), wallMs);
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     outcome = stopped ? kStopped : ourError != 0 ? kUnavailable : kTimedOut;
-  } else if (WIFSIGNALED(status)) {
-    outcome = kFailed;
-  } else if (!WIFEXITED(status)) {
-    outcome = kFailed;
   } else {
-    switch (WEXITSTATUS(status)) {
-      case 0:
-        icon = tooLong ? QImage() : iconOfReply(reply);
-        outcome = icon.isNull() ? kBadReply : kTaken;
-        break;
-      case 2: outcome = kNotPngOrJpeg; break;
-      case 3: outcome = kTooManyPixels; break;
-      case 4: outcome = kNoImage; break;
-      case 5: outcome = kTooLong; break;
-      case 127: outcome = kUnavailable; break;  // no exec
-      default: outcome = kFailed; break;
+    const bool ready = reply.startsWith(QByteArray::fromRawData(kReady, kReadyBytes));
+    const QByteArray answer = ready ? reply.mid(kReadyBytes) : QByteArray();
+    if (WIFSIGNALED(status)) {
+      outcome = OfSignal(WTERMSIG(status), usage, ready);
+    } else if (!WIFEXITED(status) || !ready) {
+      outcome = kUnavailable;  // it could not run (127: no exec)
+    } else {
+      switch (WEXITSTATUS(status)) {
+        case 0:
+          icon = tooLong ? QImage() : iconOfReply(answer);
+          outcome = icon.isNull() ? kBadReply : kTaken;
+          break;
+        case 2: outcome = kNotPngOrJpeg; break;
+        case 3: outcome = kTooManyPixels; break;
+        case 4: outcome = kNoImage; break;
+        case 5: outcome = kTooLong; break;
+        case 6: outcome = kTooMuchMemory; break;
+        case 7: outcome = kUnavailable; break;  // it could not do its work (a thread, its answer)
+        default: outcome = kFailed; break;
+      }
+      if (isRefusal(outcome) && !answer.isEmpty()) outcome = kBadReply;  // a refusal says nothing more
     }
-    if (outcome != kTaken && !reply.isEmpty()) outcome = kBadReply;  // a refusal says nothing on its output
+    if (!isRefusal(outcome) && outcome != kTaken) {
+      if (WIFSIGNALED(status))
+        VelmLogUTF8("Icon decoder %d ended by signal %d %s: nothing is known of its picture.\n", static_cast<int>(pid),
+                    WTERMSIG(status), ready ? "from outside" : "before it was ready");
+      else
+        VelmLogUTF8("Icon decoder %d ended with status %d %s: nothing is known of its picture.\n",
+                    static_cast<int>(pid), WEXITSTATUS(status), ready ? "unable to work" : "before it was ready");
+    }
   }
   return outcome;
 }

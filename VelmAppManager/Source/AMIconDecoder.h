@@ -5,17 +5,28 @@
 // (kProcessorSeconds), its open files (kOpenFiles) and no core file, and killed (SIGKILL, logged)
 // at shutdown or once kWallMs have passed since it started, not counting the time it waited for a
 // processor on a loaded machine (as the kernel's scheduler statistics say), and six times kWallMs
-// in all at most. The program takes PNG and JPEG alone, known by their signature; it answers only
-// with the icon's pixels (a header of 12 bytes: "VIC1", width and height as 32-bit little-endian
-// numbers, 1 to kIconSide each; then width x height premultiplied ARGB32 pixels, 4 little-endian
-// bytes each) and exit status 0, or with an exit status that says why it refused. An answer is
-// taken only when it is exactly that; a process that crashes, passes a limit or answers anything
-// else refuses that picture and nothing else. One killed at its wall time says nothing of the
-// picture: what a picture costs is bounded by the processor time (the kernel ends the process past
-// it, a refusal), and a loaded machine may not run the process for kWallMs. The process gets the
-// picture on its standard input and answers on its standard output (one socket of ours, the only
-// descriptor above its error output, which is /dev/null); it holds nothing else of this process,
-// runs with every signal at its default and none blocked, and gets no argument.
+// in all at most. The program first says it is ready (the 4 bytes "VIR1"), once it has checked
+// that it can do its work; it takes PNG and JPEG alone, known by their signature, and answers
+// only with the icon's pixels after that (a header of 12 bytes: "VIC1", width and height as
+// 32-bit little-endian numbers, 1 to kIconSide each; then width x height premultiplied ARGB32
+// pixels, 4 little-endian bytes each) and exit status 0, or with nothing more and an exit status
+// that says why it refused. An answer is taken only when it is exactly that.
+// A verdict on the picture (a refusal, isRefusal) comes only from what judged it: the program's
+// own refusal statuses (its memory limit met included), the kernel's processor-time limit ending
+// it (SIGXCPU, or SIGKILL at the hard limit once it ran that long), a crash or any other answer
+// after it said it was ready. Every other end says nothing of the picture: killed at its wall
+// time (a loaded machine may not run it for kWallMs; what a picture costs is bounded by the
+// processor time), ended by a signal that is none of its limits' (a terminal's, a session's end,
+// a kill), ended before it was ready (it cannot run: no exec, a crash at its start, an address
+// space our environment took), a thread it could not start, or our side of the exchange failing.
+// The process gets the picture on its standard input and answers on its standard output (one
+// socket of ours, the only descriptor above its error output, which is /dev/null); it holds
+// nothing else of this process, runs with every signal at its default and none blocked, and gets
+// no argument. It sits in a session and process group of its own (no signal to the
+// application's group or from its terminal reaches it) and dies with the application whatever
+// way that ends: the kernel kills it when the thread that started it ends (that thread waits for
+// it on every path, so it ends after it, or with the process), and an alarm that survives its
+// exec ends it kAlarmSlackSeconds past the longest wall time it is given.
 //
 // decode queues a picture (taken by value) for kDecodersAtOnce threads of this class's own,
 // so that no decoding ever holds a thread of the download manager or an installer's;
@@ -52,26 +63,29 @@ class AMIconDecoder {
   static constexpr int kMaxWaiting = 64;
   static constexpr int kShutdownWaitMs = 1500;  // the longest shutdown waits for its threads
   static constexpr int kReplyHeaderBytes = 12;
+  static constexpr int kAlarmSlackSeconds = 2;
 
-  // How a picture ended. The program's refusals first (its exit status 2 to 5), then those
-  // of this side.
+  // How a picture ended. The program's refusals first (its exit status 2 to 6), then the other
+  // verdicts on the picture, then the ends that say nothing of it.
   enum t_Outcome : int {
     kTaken = 0,
     kNotPngOrJpeg,   // neither signature
     kTooManyPixels,  // announces more than 1024 x 1024 pixels
     kNoImage,        // does not decode
     kTooLong,        // more than 4 MiB
-    kFailed,         // the process crashed, passed a limit or ended otherwise
-    kTimedOut,       // killed when its wall time was up: no verdict on the picture
+    kTooMuchMemory,  // an allocation failed within the decoder's address-space limit
+    kTooMuchTime,    // the kernel ended the decoder at its processor-time limit
+    kFailed,         // the decoder crashed on it
     kBadReply,       // an answer that is not exactly an icon
-    kUnavailable,    // the program could not be started: no verdict on the picture
+    kTimedOut,       // killed when its wall time was up: no verdict on the picture
+    kInterrupted,    // ended by a signal none of its limits sent: no verdict on the picture
+    kUnavailable,    // no decoder could be started or run, or the exchange failed on our
+                     // side: no verdict on the picture
     kBusy,           // the queue was full: no verdict on the picture
     kStopped,        // shutdown came first: no verdict on the picture
   };
   // Whether an outcome is a verdict on the picture itself (it is refused).
-  static bool isRefusal(t_Outcome outcome) {
-    return outcome != kTaken && outcome != kTimedOut && outcome < kUnavailable;
-  }
+  static bool isRefusal(t_Outcome outcome) { return outcome > kTaken && outcome < kTimedOut; }
   // A few words for the log.
   static const char* describe(t_Outcome outcome);
 

@@ -1,6 +1,8 @@
 // The icon decoder: the program's verdict on each kind of picture, crafted ones included, at
-// no cost to this process; the checks of its answer; the limits and descriptors it runs with;
-// a decoder killed, one that never answers, and a shutdown that ends those under way.
+// no cost to this process; the checks of its answer; which of its ends judge the picture; an
+// ordinary picture on every processor and with no thread to start; the limits, descriptors,
+// session and ties to this process it runs with; a decoder killed, one that never answers,
+// and a shutdown that ends those under way.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -11,6 +13,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QSet>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -19,6 +22,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <functional>
 #include <thread>
@@ -26,6 +31,7 @@
 
 #include "AMIconDecoder.h"
 #include "CraftedIcons.h"
+#include "DeepIcons.h"
 #include "HeapMeter.h"
 #include "IconTestSupport.h"
 #include "TestRoot.h"
@@ -51,6 +57,9 @@ QString DecoderScript(const std::string& name, const std::string& body) {
   return QString::fromStdString(path);
 }
 
+// What a decoder script says first: it is ready.
+const std::string kReady = "printf VIR1; ";
+
 bool WaitForDecoder(const std::function<bool()>& condition) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!condition()) {
@@ -65,7 +74,8 @@ TEST(AMIconDecoder, TakesPngAndJpegAtARowsSizeAndRefusesTheRestEachForItsReason)
   ASSERT_LE(CraftedIcons::TextChunksPng().size(), 4 << 20) << "within an icon's byte bound";
   ASSERT_LE(CraftedIcons::RunningOnPng().size(), 4 << 20);
   ASSERT_LE(CraftedIcons::ManyScansJpeg().size(), 4 << 20);
-  const std::vector<Decoder::t_Outcome> crashedOrSlow = {Decoder::kFailed, Decoder::kTimedOut};
+  // Past its processor time, or, on a loaded machine, its wall time.
+  const std::vector<Decoder::t_Outcome> tooSlow = {Decoder::kTooMuchTime, Decoder::kTimedOut};
   const struct {
     const char* what;
     QByteArray bytes;
@@ -90,9 +100,9 @@ TEST(AMIconDecoder, TakesPngAndJpegAtARowsSizeAndRefusesTheRestEachForItsReason)
        {Decoder::kNoImage}, {0, 0}},
       {"an ICO whose directory says 16 x 16 over a PNG of 5,790 x 5,790", CraftedIcons::LyingIco(),
        {Decoder::kNotPngOrJpeg}, {0, 0}},
-      {"a 16 x 16 PNG with 400 text chunks of 8 MB each", CraftedIcons::TextChunksPng(), crashedOrSlow, {0, 0}},
-      {"a 1 x 1 PNG whose data runs on with 4 GB of zeros", CraftedIcons::RunningOnPng(), crashedOrSlow, {0, 0}},
-      {"a progressive JPEG of one scan repeated to 4 MiB", CraftedIcons::ManyScansJpeg(), crashedOrSlow, {0, 0}},
+      {"a 16 x 16 PNG with 400 text chunks of 8 MB each", CraftedIcons::TextChunksPng(), tooSlow, {0, 0}},
+      {"a 1 x 1 PNG whose data runs on with 4 GB of zeros", CraftedIcons::RunningOnPng(), tooSlow, {0, 0}},
+      {"a progressive JPEG of one scan repeated to 4 MiB", CraftedIcons::ManyScansJpeg(), tooSlow, {0, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -115,29 +125,29 @@ TEST(AMIconDecoder, TakesPngAndJpegAtARowsSizeAndRefusesTheRestEachForItsReason)
 
 TEST(AMIconDecoder, TakesOnlyAnAnswerThatIsExactlyAnIcon) {
   const QByteArray png = IconTest::SolidPng(16);
-  const char* const header1x1 = "printf 'VIC1\\001\\0\\0\\0\\001\\0\\0\\0'";
+  const std::string header1x1 = kReady + "printf 'VIC1\\001\\0\\0\\0\\001\\0\\0\\0'";
   const struct {
     const char* what;
     std::string script;
     Decoder::t_Outcome outcome;
   } cases[] = {
-      {"one opaque blue pixel", std::string(header1x1) + "; printf '\\377\\0\\0\\377'", Decoder::kTaken},
-      {"a pixel short", std::string(header1x1) + "; printf '\\377\\0\\0'", Decoder::kBadReply},
-      {"a byte more", std::string(header1x1) + "; printf '\\377\\0\\0\\377\\0'", Decoder::kBadReply},
-      {"wider than a row's icon", "printf 'VIC1\\101\\0\\0\\0\\001\\0\\0\\0'; head -c 260 /dev/zero", Decoder::kBadReply},
-      {"no pixels at all", "printf 'VIC1\\0\\0\\0\\0\\001\\0\\0\\0'", Decoder::kBadReply},
-      {"another header", "printf 'PNG1\\001\\0\\0\\0\\001\\0\\0\\0\\377\\0\\0\\377'", Decoder::kBadReply},
-      {"a colour above its alpha", std::string(header1x1) + "; printf '\\0\\0\\377\\020'", Decoder::kBadReply},
-      {"far too much", "head -c 1000000 /dev/zero", Decoder::kBadReply},
-      {"nothing", "exit 0", Decoder::kBadReply},
-      {"a refusal that says something", "printf 'x'; exit 3", Decoder::kBadReply},
-      {"a refusal of pixels", "cat > /dev/null; exit 3", Decoder::kTooManyPixels},
-      {"another exit status", "exit 9", Decoder::kFailed},
-      {"killed", "kill -9 $$", Decoder::kFailed},
-      {"crashed", "kill -SEGV $$", Decoder::kFailed},
-      {"never answers", "exec sleep 60", Decoder::kTimedOut},
-      {"answers and never ends", std::string(header1x1) + "; printf '\\377\\0\\0\\377'; exec sleep 60 >&-",
-       Decoder::kTimedOut},
+      {"one opaque blue pixel", header1x1 + "; printf '\\377\\0\\0\\377'", Decoder::kTaken},
+      {"a pixel short", header1x1 + "; printf '\\377\\0\\0'", Decoder::kBadReply},
+      {"a byte more", header1x1 + "; printf '\\377\\0\\0\\377\\0'", Decoder::kBadReply},
+      {"wider than a row's icon", kReady + "printf 'VIC1\\101\\0\\0\\0\\001\\0\\0\\0'; head -c 260 /dev/zero",
+       Decoder::kBadReply},
+      {"no pixels at all", kReady + "printf 'VIC1\\0\\0\\0\\0\\001\\0\\0\\0'", Decoder::kBadReply},
+      {"another header", kReady + "printf 'PNG1\\001\\0\\0\\0\\001\\0\\0\\0\\377\\0\\0\\377'", Decoder::kBadReply},
+      {"a colour above its alpha", header1x1 + "; printf '\\0\\0\\377\\020'", Decoder::kBadReply},
+      {"far too much", kReady + "head -c 1000000 /dev/zero", Decoder::kBadReply},
+      {"nothing", kReady + "exit 0", Decoder::kBadReply},
+      {"a refusal that says something", kReady + "printf 'x'; exit 3", Decoder::kBadReply},
+      {"a refusal of pixels", kReady + "cat > /dev/null; exit 3", Decoder::kTooManyPixels},
+      {"another exit status", kReady + "exit 9", Decoder::kFailed},
+      {"an icon without saying it was ready first", "printf 'VIC1\\001\\0\\0\\0\\001\\0\\0\\0\\377\\0\\0\\377'",
+       Decoder::kUnavailable},
+      {"never answers", kReady + "exec sleep 60", Decoder::kTimedOut},
+      {"answers and never ends", header1x1 + "; printf '\\377\\0\\0\\377'; exec sleep 60 >&-", Decoder::kTimedOut},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -160,7 +170,7 @@ TEST(AMIconDecoder, TakesOnlyAnAnswerThatIsExactlyAnIcon) {
   struct sigaction ignore {}, before {};
   ignore.sa_handler = SIG_IGN;
   ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &before), 0);
-  const QString refuses = DecoderScript("answer-unwaited", "cat > /dev/null; exit 3");
+  const QString refuses = DecoderScript("answer-unwaited", kReady + "cat > /dev/null; exit 3");
   EXPECT_EQ(Decoder::decodeInProcess(refuses, png, 5000, icon), Decoder::kUnavailable);
   ::sigaction(SIGCHLD, &before, nullptr);
 }
@@ -185,7 +195,7 @@ TEST(AMIconDecoder, TheTimeADecoderWaitsForAProcessorIsNotCountedToItsWallTime) 
   ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);  // the decoder starts on it too
   const std::string header1x1 = "printf 'VIC1\\001\\0\\0\\0\\001\\0\\0\\0'";
   const QString program = DecoderScript(
-      "needs-150-ticks", "cat > /dev/null\nwhile read -r pid name state ppid group session tty pgrp flags minor cminor major "
+      "needs-150-ticks", kReady + "cat > /dev/null\nwhile read -r pid name state ppid group session tty pgrp flags minor cminor major "
                          "cmajor user system rest < /proc/$$/stat && [ $((user + system)) -lt 150 ]; do :; done\n" +
                              header1x1 + "; printf '\\377\\0\\0\\377'");
   QImage icon;
@@ -212,7 +222,7 @@ TEST(AMIconDecoder, RunsUnderItsLimitsWithOnlyItsStandardStreams) {
   const int leaked = ::open("/dev/null", O_RDONLY);
   ASSERT_GE(leaked, 3);
   QImage icon;
-  EXPECT_EQ(Decoder::decodeInProcess(program, IconTest::SolidPng(16), 5000, icon), Decoder::kBadReply);
+  EXPECT_EQ(Decoder::decodeInProcess(program, IconTest::SolidPng(16), 5000, icon), Decoder::kUnavailable);
   ::close(leaked);
   const std::string text = VelmTest::ReadFile(report);
   // Its three streams and the listing's own descriptor.
@@ -229,6 +239,120 @@ TEST(AMIconDecoder, RunsUnderItsLimitsWithOnlyItsStandardStreams) {
 #ifndef VELM_ICON_DECODER_SANITIZED
   EXPECT_EQ(limit("Max address space"), std::to_string(Decoder::kAddressSpaceBytes)) << text;
 #endif
+}
+
+// A verdict comes only from what judged the picture: the program's own statuses once it said
+// it was ready (its memory limit met among them), a crash on the picture, and the kernel's
+// processor-time limit (SIGXCPU at the soft limit, SIGKILL at the hard one). A signal none of
+// its limits sent (a terminal's, a session's end, a kill) and an end before it was ready (a
+// program that cannot run) say nothing of it: the picture is tried again.
+TEST(AMIconDecoder, OnlyThePictureAndItsLimitsJudgeItNotASignalFromOutsideNorADecoderThatCannotRun) {
+  const std::string read = "cat > /dev/null; ";
+  const std::string spin = "while :; do :; done";
+  const struct {
+    const char* what;
+    std::string script;
+    int wallMs;
+    Decoder::t_Outcome outcome;
+    bool verdict;
+  } cases[] = {
+      {"crashed on the picture", kReady + read + "kill -SEGV $$", 5000, Decoder::kFailed, true},
+      {"aborted on the picture", kReady + read + "kill -ABRT $$", 5000, Decoder::kFailed, true},
+      {"its memory limit met", kReady + read + "exit 6", 5000, Decoder::kTooMuchMemory, true},
+      {"its processor-time limit met", kReady + read + spin, 10000, Decoder::kTooMuchTime, true},
+      {"its hard processor-time limit met", kReady + read + "trap '' XCPU; " + spin, 10000, Decoder::kTooMuchTime, true},
+      {"Ctrl+C at a terminal", kReady + read + "kill -INT $$", 5000, Decoder::kInterrupted, false},
+      {"its terminal closed", kReady + read + "kill -HUP $$", 5000, Decoder::kInterrupted, false},
+      {"the session's end", kReady + read + "kill -TERM $$", 5000, Decoder::kInterrupted, false},
+      {"killed by someone", kReady + read + "kill -KILL $$", 5000, Decoder::kInterrupted, false},
+      {"a thread it could not start", kReady + read + "exit 7", 5000, Decoder::kUnavailable, false},
+      {"crashed at its start", "kill -SEGV $$", 5000, Decoder::kUnavailable, false},
+      {"refused before it was ready", read + "exit 3", 5000, Decoder::kUnavailable, false},
+      {"its memory limit met before it was ready", "exit 6", 5000, Decoder::kUnavailable, false},
+      {"its processor-time limit met before it was ready", spin, 10000, Decoder::kUnavailable, false},
+      {"its program could not be run", "exit 127", 5000, Decoder::kUnavailable, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString program = DecoderScript("end-" + std::to_string(++n), c.script);
+    QImage icon;
+    const Decoder::t_Outcome outcome = Decoder::decodeInProcess(program, IconTest::SolidPng(16), c.wallMs, icon);
+    EXPECT_EQ(outcome, c.outcome) << Decoder::describe(outcome);
+    EXPECT_EQ(Decoder::isRefusal(outcome), c.verdict);
+    EXPECT_TRUE(icon.isNull());
+  }
+}
+
+// A PNG of 16 bits a channel and the most pixels taken, a few KB: decoded and made an icon
+// on every processor of this machine, and where no thread can be started at all (the
+// decoder shares no work among threads, which its address-space limit would refuse).
+TEST(AMIconDecoder, TakesA16BitPictureOfTheMostPixelsOnEveryProcessorAndWithNoThreadToStart) {
+  const QByteArray png = DeepIcons::DeepPng(1024);
+  ASSERT_LT(png.size(), 64 << 10);
+  const QString threadless = DecoderScript(
+      "threadless", "exec '" VELM_NO_THREADS_EXEC "' '" + Decoder::program().toStdString() + "'");
+  const std::string processors = std::to_string(QThread::idealThreadCount());
+  const struct {
+    std::string what;
+    QString program;
+  } cases[] = {
+      {"on the " + processors + " processors of this machine", Decoder::program()},
+      {"with no thread to start", threadless},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QImage icon;
+    const auto started = std::chrono::steady_clock::now();
+    const Decoder::t_Outcome outcome = Decoder::decodeInProcess(c.program, png, Decoder::kWallMs, icon);
+    std::printf("a 16-bit PNG of 1,024 x 1,024 %s: %s after %lld ms\n", c.what.c_str(), Decoder::describe(outcome),
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - started)
+                                           .count()));
+    ASSERT_EQ(outcome, Decoder::kTaken) << Decoder::describe(outcome);
+    ASSERT_EQ(icon.size(), QSize(64, 64));
+    // The gradient's first pixel, 0x1234 0x5678 0x9abc, opaque: the mean of the pixels it
+    // covers barely moves from it.
+    const QRgb corner = icon.pixel(0, 0);
+    EXPECT_NEAR(qRed(corner), 0x12, 1);
+    EXPECT_NEAR(qGreen(corner), 0x56, 1);
+    EXPECT_NEAR(qBlue(corner), 0x9a, 1);
+    EXPECT_EQ(qAlpha(corner), 0xff);
+  }
+  // An ordinary PNG of as many pixels, where no thread can be started: every pixel its colour.
+  QImage icon;
+  ASSERT_EQ(Decoder::decodeInProcess(threadless, IconTest::SolidPng(1024), Decoder::kWallMs, icon), Decoder::kTaken);
+  ASSERT_EQ(icon.size(), QSize(64, 64));
+  for (int y = 0; y < icon.height(); ++y)
+    for (int x = 0; x < icon.width(); ++x) ASSERT_EQ(icon.pixel(x, y), qRgb(200, 30, 30)) << x << ", " << y;
+}
+
+// The decoder sits in a session and process group of its own, so that no signal to this
+// process's group or from its terminal reaches it; the kernel kills it when the thread that
+// started it ends; and an alarm set before its program ran ends it a little past the longest
+// wall time it is given, whatever becomes of this process.
+TEST(AMIconDecoder, SitsInASessionOfItsOwnAndEndsWithThisProcess) {
+  const std::string report = VelmTest::TestRoot() + "/icon-decoder-ties";
+  QFile::remove(QString::fromStdString(report));
+  const QString program = DecoderScript("ties",
+                                        "exec /usr/bin/python3 -c 'import ctypes, os, signal\n"
+                                        "death = ctypes.c_int(0)\n"
+                                        "ctypes.CDLL(None).prctl(2, ctypes.byref(death), 0, 0, 0)\n"
+                                        "open(\"" + report + "\", \"w\").write(\" \".join(str(n) for n in "
+                                        "[os.getpid(), os.getpgid(0), os.getsid(0), death.value, signal.alarm(0)]))'");
+  QImage icon;
+  EXPECT_EQ(Decoder::decodeInProcess(program, IconTest::SolidPng(16), Decoder::kWallMs, icon), Decoder::kUnavailable);
+  std::istringstream ties(VelmTest::ReadFile(report));
+  long pid = 0, group = 0, session = 0, deathSignal = 0, alarmSeconds = 0;
+  ASSERT_TRUE(ties >> pid >> group >> session >> deathSignal >> alarmSeconds) << ties.str();
+  EXPECT_EQ(group, pid) << "a process group of its own";
+  EXPECT_EQ(session, pid) << "a session of its own";
+  EXPECT_NE(group, static_cast<long>(::getpgrp()));
+  EXPECT_EQ(deathSignal, SIGKILL);
+  // Six times its wall time at most, and its slack; a second or two went by before it was read.
+  const long alarmBound = 6 * Decoder::kWallMs / 1000 + Decoder::kAlarmSlackSeconds;
+  EXPECT_LE(alarmSeconds, alarmBound);
+  EXPECT_GE(alarmSeconds, alarmBound - 10);
 }
 
 // Shutdown kills the decoders under way, completes those waiting, and refuses what comes

@@ -965,7 +965,7 @@ TEST_F(AMProductModelCloudTest, AnIconNotFetchedOrJudgedIsFetchedAgainAtTheNextT
   const std::string script = folder + "/decoder";
   ASSERT_TRUE(VelmTest::WriteFile(
       script, "#!/bin/sh\necho run >> " + folder + "/runs\nif [ -e " + folder + "/answer ]; then cat > /dev/null; " +
-                  "printf 'VIC1\\001\\0\\0\\0\\001\\0\\0\\0\\377\\0\\0\\377'; else exec sleep 60; fi\n"));
+                  "printf 'VIR1VIC1\\001\\0\\0\\0\\001\\0\\0\\0\\377\\0\\0\\377'; else exec sleep 60; fi\n"));
   ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(script), QFile::ReadOwner | QFile::ExeOwner));
   const QString before = AMIconDecoder::program();
   AMIconDecoder::setProgram(QString::fromStdString(script));

@@ -144,9 +144,10 @@ inline const QByteArray& RunningOnPng() {
 }
 
 // A progressive grey JPEG of 1,024 x 1,024 whose smallest scan is repeated until the file is
-// about 4 MiB (Qt's writer makes the scans, the repeats are spliced in before the last).
-inline const QByteArray& ManyScansJpeg() {
-  static const QByteArray made = [] {
+// about bytes long (Qt's writer makes the scans, the repeats are spliced in before the last):
+// a valid picture whose decoding costs processor time in proportion to its length.
+inline QByteArray ManyScansJpeg(qsizetype bytes) {
+  {
     QImage image(1024, 1024, QImage::Format_Grayscale8);
     image.fill(128);
     QByteArray jpeg;
@@ -182,12 +183,17 @@ inline const QByteArray& ManyScansJpeg() {
     const QByteArray scan = jpeg.mid(smallest->first, smallest->second);
     const qsizetype last = scans.back().first;
     QByteArray crafted = jpeg.left(last);
-    const qsizetype room = (4 << 20) - 1024 - jpeg.size();
+    const qsizetype room = bytes - 1024 - jpeg.size();
     crafted.reserve(jpeg.size() + room);
     for (qsizetype added = 0; added + scan.size() <= room; added += scan.size()) crafted += scan;
     crafted += jpeg.mid(last);
     return crafted;
-  }();
+  }
+}
+
+// Such a JPEG of about 4 MiB.
+inline const QByteArray& ManyScansJpeg() {
+  static const QByteArray made = ManyScansJpeg(4 << 20);
   return made;
 }
 

@@ -17,7 +17,9 @@
 // and the command "stalls" answers the longest wait of a ping since the last "stalls" and
 // the longest time the GUI thread ran while one waited (the figures of GUI stalls); VELM_DRIVER_NOTES_HOLD_MS=n holds every read of release notes n ms
 // before it begins (a read still running at Refresh and Exit); VELM_DRIVER_SCAN_HOLD_MS=n
-// holds the installed scan n ms before each product (a slow "Checking Installed"). As the program, a second start
+// holds the installed scan n ms before each product (a slow "Checking Installed");
+// VELM_DRIVER_ICON_DECODER names the program that decodes icons in place of the one beside the
+// driver (a decoder that cannot run, or one run under other conditions). As the program, a second start
 // in the session shows the first and ends.
 #include <QAction>
 #include <QApplication>
@@ -77,6 +79,7 @@
 #include "AMContentsListWidget.h"
 #include "AMDownloadMgr.h"
 #include "AMEulaDlg.h"
+#include "AMIconDecoder.h"
 #include "AMInstallAppEntry.h"
 #include "AMInstallMgr.h"
 #include "AMInstalled.h"
@@ -1381,6 +1384,9 @@ int main(int argc, char* argv[]) {
   }
   if (const int hold = qEnvironmentVariableIntValue("VELM_DRIVER_NOTES_HOLD_MS"); hold > 0) {
     VelmNotesReader::setBeforeRead([hold] { std::this_thread::sleep_for(std::chrono::milliseconds(hold)); });
+  }
+  if (const QByteArray decoder = qgetenv("VELM_DRIVER_ICON_DECODER"); !decoder.isEmpty()) {
+    AMIconDecoder::setProgram(QString::fromLocal8Bit(decoder));
   }
   if (const int hold = qEnvironmentVariableIntValue("VELM_DRIVER_SCAN_HOLD_MS"); hold > 0) {
     AMInstalledModel::sharedInstance()->setBeforeProduct(
