@@ -46,8 +46,9 @@ bool ShownOnAvailable(const QJsonObject& entry) {
 }
 
 // Serves the mock's catalogue with the first count rows of Available given the picture as
-// their icon, each at an address of its own; every icon's address.
-std::set<std::string> ServeIcons(const std::string& name, const QByteArray& picture, size_t count) {
+// their icon, each at an address of its own ("icons/<name>-<n><extension>"); the addresses.
+std::set<std::string> ServeIcons(const std::string& name, const std::string& extension, const QByteArray& picture,
+                                 size_t count) {
   const std::string served = VelmTest::TestRoot() + "/mock-cloud/files/icons/";
   VelmTest::MakeDirs(served);
   QJsonObject catalogue =
@@ -58,15 +59,15 @@ std::set<std::string> ServeIcons(const std::string& name, const QByteArray& pict
   for (QJsonValue value : catalogue[QStringLiteral("products")].toArray()) {
     QJsonObject entry = value.toObject();
     if (ShownOnAvailable(entry) && given < count) {
-      const std::string file = name + "-" + std::to_string(given++);
+      const std::string file = name + "-" + std::to_string(given++) + extension;
       VelmTest::WriteFile(served + file, picture.toStdString());
       entry[QStringLiteral("icon")] = QString::fromStdString("icons/" + file);
+      paths.insert("/files/icons/" + file);
     }
-    if (entry.contains(QStringLiteral("icon")))
-      paths.insert("/files/" + entry[QStringLiteral("icon")].toString().toStdString());
     products.append(entry);
   }
   EXPECT_EQ(given, count);
+  catalogue[QStringLiteral("products")] = products;
   EXPECT_TRUE(Mock()->SetCatalogue(QJsonDocument(catalogue).toJson().toStdString()));
   return paths;
 }
@@ -96,6 +97,21 @@ bool EveryRowShowsItsIcon(App& app, std::string* missing = nullptr) {
       if (!row[QStringLiteral("icon")].toBool()) *missing += row[QStringLiteral("name")].toString().toStdString() + "\n";
   }
   return all;
+}
+
+// Whether every address was asked for.
+bool AllAskedFor(const std::set<std::string>& paths) {
+  for (const std::string& path : paths)
+    if (RequestCount(path) == 0) return false;
+  return true;
+}
+
+// The icon addresses asked for.
+size_t IconAddressesAskedFor() {
+  std::set<std::string> paths;
+  for (const auto& request : Mock()->Requests())
+    if (request.path.rfind("/files/icons/", 0) == 0) paths.insert(request.path);
+  return paths.size();
 }
 
 void ExitAndWait(App& app, const Root& root) {
@@ -158,7 +174,8 @@ class AMApplicationDecoder : public MockReset<::testing::Test> {};
 // should and never reaches the decoder, which sits in a group of its own; nothing is refused,
 // and the next start shows every icon.
 TEST_F(AMApplicationDecoder, ASignalToTheApplicationsGroupWhileIconsDecodeLeavesEveryIconForTheNextStart) {
-  ServeIcons("slow", CraftedIcons::ManyScansJpeg(64 << 10), 8);
+  const std::set<std::string> paths = ServeIcons("slow", ".jpg", CraftedIcons::ManyScansJpeg(64 << 10), 8);
+  ASSERT_TRUE(Mock()->ClearRequests());
   Root root("decoder-group-signal");
   root.UseMock(true);
   {
@@ -167,6 +184,7 @@ TEST_F(AMApplicationDecoder, ASignalToTheApplicationsGroupWhileIconsDecodeLeaves
     pid_t decoder = 0;
     ASSERT_TRUE(WaitFor([&] { return (decoder = DecoderAtWork(app.Pid())) > 0; }, kIconsSeconds))
         << "no decoder was seen at work";
+    EXPECT_GT(IconAddressesAskedFor(), 0u);
     EXPECT_NE(StatField(decoder, 5), StatField(app.Pid(), 5)) << "the decoder is in the application's group";
     SignalTheApplicationsGroup(app.Pid(), SIGINT);
     const int status = app.WaitExit();
@@ -185,10 +203,11 @@ TEST_F(AMApplicationDecoder, ASignalToTheApplicationsGroupWhileIconsDecodeLeaves
 // A decoder that cannot run (it crashes at its start) leaves every icon undecided, none
 // refused; once the sound decoder is back, the next start shows every icon.
 TEST_F(AMApplicationDecoder, ADecoderThatCannotRunRefusesNothingAndTheNextStartShowsEveryIcon) {
-  const std::set<std::string> paths = ServeIcons("plain", DeepIcons::DeepPng(64), 4);
+  const std::set<std::string> paths = ServeIcons("plain", ".png", DeepIcons::DeepPng(64), 4);
   const std::string runs = VelmTest::TestRoot() + "/crashing-decoder-runs";
   ::unlink(runs.c_str());
   const std::string crashing = Script("crashing", "echo run >> '" + runs + "'; kill -SEGV $$");
+  ASSERT_TRUE(Mock()->ClearRequests());
   Root root("decoder-cannot-run");
   root.UseMock(true);
   {
@@ -198,7 +217,8 @@ TEST_F(AMApplicationDecoder, ADecoderThatCannotRunRefusesNothingAndTheNextStartS
     ASSERT_TRUE(WaitFor(
         [&] {
           const std::string all = VelmTest::ReadFile(runs);
-          return std::count(all.begin(), all.end(), '\n') >= static_cast<long>(paths.size());
+          return AllAskedFor(paths) &&
+                 std::count(all.begin(), all.end(), '\n') >= static_cast<long>(IconAddressesAskedFor());
         },
         kIconsSeconds))
         << root.ReadLog();
@@ -215,7 +235,7 @@ TEST_F(AMApplicationDecoder, ADecoderThatCannotRunRefusesNothingAndTheNextStartS
 // Rows whose icons are PNGs of 16 bits a channel and 1,024 x 1,024 pixels (a few KB): each
 // shows, decoded on every processor of this machine, and where the decoder can start no thread.
 TEST_F(AMApplicationDecoder, A16BitPictureShowsOnEveryProcessorAndWithNoThreadToStart) {
-  ServeIcons("deep", DeepIcons::DeepPng(1024), 4);
+  const std::set<std::string> paths = ServeIcons("deep", ".png", DeepIcons::DeepPng(1024), 4);
   const std::string threadless =
       Script("threadless", "exec '" VELM_NO_THREADS_EXEC "' '" + DriverDecoder() + "'");
   const struct {
@@ -230,9 +250,11 @@ TEST_F(AMApplicationDecoder, A16BitPictureShowsOnEveryProcessorAndWithNoThreadTo
     Root root(std::string("decoder-deep-") + c.what);
     root.UseMock(true);
     App app;
+    ASSERT_TRUE(Mock()->ClearRequests());
     StartOnAvailable(app, root, true, c.env);
     std::string missing;
     EXPECT_TRUE(EveryRowShowsItsIcon(app, &missing)) << "rows without their icon:\n" << missing << root.ReadLog();
+    EXPECT_TRUE(AllAskedFor(paths));
     ExitAndWait(app, root);
   }
 }
