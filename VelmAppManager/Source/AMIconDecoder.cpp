@@ -58,14 +58,15 @@ void SetLimit(int resource, rlim_t soft, rlim_t hard) {
 }
 
 // The decoder between fork and exec: only async-signal-safe calls. It leaves the application's
-// session and process group, and dies with the application: the kernel kills it when the
+// process group (its session stays, and with it the scheduler's share of the application's
+// processes), and dies with the application: the kernel kills it when the
 // thread that forked it ends (a parent already gone has left it to another: it ends), and its
 // alarm, which survives the exec, ends it after alarmSeconds whatever becomes of us. Its
 // standard input and output are the socket, its error output /dev/null; every descriptor above
 // them is closed at the exec; its limits are set before the program maps anything.
 [[noreturn]] void RunDecoder(int socket, const char* program, pid_t parent, unsigned alarmSeconds) {
   AMUtils::resetSignalsForExec();
-  if (::setsid() < 0) ::setpgid(0, 0);
+  if (::setpgid(0, 0) != 0) ::_exit(127);
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
   ::alarm(alarmSeconds);
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);

@@ -22,8 +22,8 @@
 // The process gets the picture on its standard input and answers on its standard output (one
 // socket of ours, the only descriptor above its error output, which is /dev/null); it holds
 // nothing else of this process, runs with every signal at its default and none blocked, and gets
-// no argument. It sits in a session and process group of its own (no signal to the
-// application's group or from its terminal reaches it) and dies with the application whatever
+// no argument. It sits in a process group of its own (no signal to the application's group,
+// from its terminal or at a session's end, reaches it) and dies with the application whatever
 // way that ends: the kernel kills it when the thread that started it ends (that thread waits for
 // it on every path, so it ends after it, or with the process), and an alarm that survives its
 // exec ends it kAlarmSlackSeconds past the longest wall time it is given.

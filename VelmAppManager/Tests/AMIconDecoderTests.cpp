@@ -327,11 +327,12 @@ TEST(AMIconDecoder, TakesA16BitPictureOfTheMostPixelsOnEveryProcessorAndWithNoTh
     for (int x = 0; x < icon.width(); ++x) ASSERT_EQ(icon.pixel(x, y), qRgb(200, 30, 30)) << x << ", " << y;
 }
 
-// The decoder sits in a session and process group of its own, so that no signal to this
-// process's group or from its terminal reaches it; the kernel kills it when the thread that
+// The decoder sits in a process group of its own, so that no signal to this process's group
+// or from its terminal reaches it (in this process's session, which the scheduler shares
+// among its processes); the kernel kills it when the thread that
 // started it ends; and an alarm set before its program ran ends it a little past the longest
 // wall time it is given, whatever becomes of this process.
-TEST(AMIconDecoder, SitsInASessionOfItsOwnAndEndsWithThisProcess) {
+TEST(AMIconDecoder, SitsInAProcessGroupOfItsOwnAndEndsWithThisProcess) {
   const std::string report = VelmTest::TestRoot() + "/icon-decoder-ties";
   QFile::remove(QString::fromStdString(report));
   const QString program = DecoderScript("ties",
@@ -346,8 +347,8 @@ TEST(AMIconDecoder, SitsInASessionOfItsOwnAndEndsWithThisProcess) {
   long pid = 0, group = 0, session = 0, deathSignal = 0, alarmSeconds = 0;
   ASSERT_TRUE(ties >> pid >> group >> session >> deathSignal >> alarmSeconds) << ties.str();
   EXPECT_EQ(group, pid) << "a process group of its own";
-  EXPECT_EQ(session, pid) << "a session of its own";
   EXPECT_NE(group, static_cast<long>(::getpgrp()));
+  EXPECT_EQ(session, static_cast<long>(::getsid(0)));
   EXPECT_EQ(deathSignal, SIGKILL);
   // Six times its wall time at most, and its slack; a second or two went by before it was read.
   const long alarmBound = 6 * Decoder::kWallMs / 1000 + Decoder::kAlarmSlackSeconds;
