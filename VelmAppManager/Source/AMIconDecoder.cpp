@@ -154,10 +154,11 @@ class DecoderClock {
 
 qint64 Milliseconds(const timeval& time) { return qint64(time.tv_sec) * 1000 + time.tv_usec / 1000; }
 
-// What a decoder that a signal ended says of its picture. The kernel's processor-time limit
-// (SIGXCPU at the soft limit, SIGKILL at the hard one once it ran that long) and a crash are
-// verdicts once it was ready; before that it could not run. Any other signal came from outside
-// (a terminal, a session's end, a kill, its own alarm): nothing is known of the picture.
+// What a decoder that a signal ended says of its picture. Only the kernel's processor-time
+// limit (SIGXCPU at the soft limit, SIGKILL at the hard one once it ran that long) is a verdict,
+// once it was ready; before that it could not run. A crash is the program's fault, and any
+// other signal came from outside (a terminal, a session's end, a kill, its own alarm): nothing
+// is known of the picture.
 AMIconDecoder::t_Outcome OfSignal(int signal, const rusage& usage, bool ready) {
   const qint64 ranMs = Milliseconds(usage.ru_utime) + Milliseconds(usage.ru_stime);
   if (signal == SIGXCPU || (signal == SIGKILL && ranMs >= qint64(AMIconDecoder::kProcessorSeconds) * 1000))
@@ -185,7 +186,7 @@ const char* AMIconDecoder::describe(t_Outcome outcome) {
     case kTooLong: return "it is longer than 4194304 bytes";
     case kTooMuchMemory: return "its decoder needed more memory than it may have";
     case kTooMuchTime: return "its decoder needed more processor time than it may have";
-    case kFailed: return "its decoder crashed on it";
+    case kFailed: return "its decoder crashed";
     case kBadReply: return "its decoder answered something else";
     case kTimedOut: return "its decoder did not answer in time";
     case kInterrupted: return "its decoder was ended from outside";
@@ -448,7 +449,8 @@ AMIconDecoder::t_Outcome AMIconDecoder::decodeInProcess(const QString& program, 
         case 7: outcome = kUnavailable; break;  // it could not do its work (a thread, its answer)
         default: outcome = kFailed; break;
       }
-      if (isRefusal(outcome) && !answer.isEmpty()) outcome = kBadReply;  // a refusal says nothing more
+      // A refusal says nothing more; an end of its own after an answer that is no icon is a bad answer.
+      if ((isRefusal(outcome) || outcome == kFailed) && !answer.isEmpty()) outcome = kBadReply;
     }
     if (!isRefusal(outcome) && outcome != kTaken) {
       if (WIFSIGNALED(status))

@@ -75,9 +75,10 @@ class AMIconDecoder {
     kTooLong,        // more than 4 MiB
     kTooMuchMemory,  // an allocation failed within the decoder's address-space limit
     kTooMuchTime,    // the kernel ended the decoder at its processor-time limit
-    kFailed,         // the decoder crashed on it
     kBadReply,       // an answer that is not exactly an icon
     kTimedOut,       // killed when its wall time was up: no verdict on the picture
+    kFailed,         // it crashed, or ended with a status not its own: no verdict on the
+                     // picture (a fault of the program, or of its surroundings)
     kInterrupted,    // ended by a signal none of its limits sent: no verdict on the picture
     kUnavailable,    // no decoder could be started or run, or the exchange failed on our
                      // side: no verdict on the picture

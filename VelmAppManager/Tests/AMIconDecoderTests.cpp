@@ -242,10 +242,10 @@ TEST(AMIconDecoder, RunsUnderItsLimitsWithOnlyItsStandardStreams) {
 }
 
 // A verdict comes only from what judged the picture: the program's own statuses once it said
-// it was ready (its memory limit met among them), a crash on the picture, and the kernel's
-// processor-time limit (SIGXCPU at the soft limit, SIGKILL at the hard one). A signal none of
-// its limits sent (a terminal's, a session's end, a kill) and an end before it was ready (a
-// program that cannot run) say nothing of it: the picture is tried again.
+// it was ready (its memory limit met among them) and the kernel's processor-time limit
+// (SIGXCPU at the soft limit, SIGKILL at the hard one). A crash, a signal none of its limits
+// sent (a terminal's, a session's end, a kill) and an end before it was ready (a program that
+// cannot run) say nothing of it: the picture is tried again.
 TEST(AMIconDecoder, OnlyThePictureAndItsLimitsJudgeItNotASignalFromOutsideNorADecoderThatCannotRun) {
   const std::string read = "cat > /dev/null; ";
   const std::string spin = "while :; do :; done";
@@ -256,8 +256,9 @@ TEST(AMIconDecoder, OnlyThePictureAndItsLimitsJudgeItNotASignalFromOutsideNorADe
     Decoder::t_Outcome outcome;
     bool verdict;
   } cases[] = {
-      {"crashed on the picture", kReady + read + "kill -SEGV $$", 5000, Decoder::kFailed, true},
-      {"aborted on the picture", kReady + read + "kill -ABRT $$", 5000, Decoder::kFailed, true},
+      {"crashed on the picture", kReady + read + "kill -SEGV $$", 5000, Decoder::kFailed, false},
+      {"aborted on the picture", kReady + read + "kill -ABRT $$", 5000, Decoder::kFailed, false},
+      {"another exit status", kReady + read + "exit 9", 5000, Decoder::kFailed, false},
       {"its memory limit met", kReady + read + "exit 6", 5000, Decoder::kTooMuchMemory, true},
       {"its processor-time limit met", kReady + read + spin, 10000, Decoder::kTooMuchTime, true},
       {"its hard processor-time limit met", kReady + read + "trap '' XCPU; " + spin, 10000, Decoder::kTooMuchTime, true},
