@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1038,6 +1039,71 @@ TEST_F(AMProductModelCloudTest, AnIconNotFetchedOrJudgedIsFetchedAgainAtTheNextT
   ASSERT_TRUE(WaitUntil(Settled(fModel.get()), 4 * kWaitMs));
   EXPECT_EQ(fModel->icon(flaky.name, 2024).size(), QSize(1, 1));
   EXPECT_EQ(requests("/flaky.png"), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// The processor time of this process, in seconds.
+double ProcessSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// An icon costs the application what its bytes cost: bodies of 4 MiB, each different and each
+// refused by its decoder (a stand-in that reads the picture and refuses it), cost this process
+// a few times what copying and hashing one costs (measured in the same run: the peer), not
+// tens of times. The figures are printed.
+TEST_F(AMProductModelCloudTest, ALargeIconCostsTheApplicationAboutWhatCopyingAndHashingItCosts) {
+  constexpr int kBodies = 24;
+  VelmTest::HttpTestServer server;
+  ASSERT_TRUE(server.Start());
+  std::vector<Product> products;
+  for (int n = 0; n < kBodies; ++n) {
+    VelmTest::HttpReply body;
+    body.bodySize = AMProductModel::kMaxIconBytes;
+    body.bodyPattern = "body " + std::to_string(n) + " of many, each its own; ";
+    const std::string path = "/large-" + std::to_string(n) + ".png";
+    ASSERT_TRUE(server.SetRoute("GET", path, body));
+    Product product = MakeProduct(QStringLiteral("Velm Large %1").arg(n), "18.0");
+    product.iconUrl = QString::fromStdString(server.Url(path));
+    products.push_back(product);
+  }
+  const std::string folder = VelmTest::TestRoot() + "/refusing-decoder";
+  QDir(QString::fromStdString(folder)).removeRecursively();
+  ASSERT_TRUE(VelmTest::MakeDirs(folder));
+  const std::string script = folder + "/decoder";
+  ASSERT_TRUE(VelmTest::WriteFile(script, "#!/bin/sh\ncat > /dev/null\nexit 4\n"));
+  ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(script), QFile::ReadOwner | QFile::ExeOwner));
+  const QString before = AMIconDecoder::program();
+  AMIconDecoder::setProgram(QString::fromStdString(script));
+  struct Restore {
+    QString program;
+    ~Restore() { AMIconDecoder::setProgram(program); }
+  } restore{before};
+
+  const double started = ProcessSeconds();
+  EXPECT_EQ(fModel->loadProducts(products), 0);
+  ASSERT_TRUE(WaitUntil(Settled(fModel.get()), 8 * kWaitMs));
+  const double spent = ProcessSeconds() - started;
+  for (const Product& product : products)
+    EXPECT_TRUE(AMIconCache::sharedInstance()->refusedAddress(IconKey(product))) << product.name.toStdString();
+
+  // The peer: a body received (copied from a buffer) and its digest taken.
+  QByteArray source(AMProductModel::kMaxIconBytes, 'x');
+  const double peerStarted = ProcessSeconds();
+  for (int n = 0; n < kBodies; ++n) {
+    source[n] = char(n);
+    QByteArray copy(source.constData(), source.size());
+    EXPECT_FALSE(AMIconCache::bodyDigest(copy).isEmpty());
+  }
+  const double peer = ProcessSeconds() - peerStarted;
+  const double ratio = spent / std::max(peer, 1e-6);
+  std::printf("a 4 MiB icon refused: %.1f ms of processor; copied and hashed: %.1f ms; ours / peer %.1f\n",
+              1000 * spent / kBodies, 1000 * peer / kBodies, ratio);
+  EXPECT_LT(ratio, 6) << "an icon costs far more than its bytes";
 }
 
 }  // namespace

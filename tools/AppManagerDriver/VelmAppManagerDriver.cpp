@@ -17,13 +17,15 @@
 // and the command "stalls" answers the longest wait of a ping since the last "stalls" and
 // the longest time the GUI thread ran while one waited (the figures of GUI stalls); VELM_DRIVER_NOTES_HOLD_MS=n holds every read of release notes n ms
 // before it begins (a read still running at Refresh and Exit); VELM_DRIVER_SCAN_HOLD_MS=n
-// holds the installed scan n ms before each product (a slow "Checking Installed"). As the program, a second start
+// holds the installed scan n ms before each product (a slow "Checking Installed");
+// VELM_DRIVER_ICON_CLOCK_AHEAD_S=n sets the icon cache's clock n seconds ahead (refusals aged). As the program, a second start
 // in the session shows the first and ends.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDateTime>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFont>
@@ -77,6 +79,7 @@
 #include "AMContentsListWidget.h"
 #include "AMDownloadMgr.h"
 #include "AMEulaDlg.h"
+#include "AMIconCache.h"
 #include "AMInstallAppEntry.h"
 #include "AMInstallMgr.h"
 #include "AMInstalled.h"
@@ -1381,6 +1384,10 @@ int main(int argc, char* argv[]) {
   }
   if (const int hold = qEnvironmentVariableIntValue("VELM_DRIVER_NOTES_HOLD_MS"); hold > 0) {
     VelmNotesReader::setBeforeRead([hold] { std::this_thread::sleep_for(std::chrono::milliseconds(hold)); });
+  }
+  // The icon cache's clock that many seconds ahead of the wall clock (a refusal's age).
+  if (const qint64 ahead = qgetenv("VELM_DRIVER_ICON_CLOCK_AHEAD_S").toLongLong(); ahead > 0) {
+    AMIconCache::sharedInstance()->setClock([ahead] { return QDateTime::currentSecsSinceEpoch() + ahead; });
   }
   if (const int hold = qEnvironmentVariableIntValue("VELM_DRIVER_SCAN_HOLD_MS"); hold > 0) {
     AMInstalledModel::sharedInstance()->setBeforeProduct(
