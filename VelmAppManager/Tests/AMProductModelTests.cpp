@@ -1103,7 +1103,7 @@ TEST_F(AMProductModelCloudTest, ALargeIconCostsTheApplicationAboutWhatCopyingAnd
   const double ratio = spent / std::max(peer, 1e-6);
   std::printf("a 4 MiB icon refused: %.1f ms of processor; copied and hashed: %.1f ms; ours / peer %.1f\n",
               1000 * spent / kBodies, 1000 * peer / kBodies, ratio);
-  EXPECT_LT(ratio, 6) << "an icon costs far more than its bytes";
+  EXPECT_LT(ratio, 4) << "an icon costs far more than its bytes";
 }
 
 }  // namespace
