@@ -103,6 +103,29 @@ std::vector<QString> Names(AMProductModel* model) {
   return names;
 }
 
+// The icon decoder's program replaced by a shell script (body after its first line) in a fresh
+// folder of the test root, until the holder goes.
+class StandInDecoder {
+ public:
+  static std::string FolderOf(const std::string& name) { return VelmTest::TestRoot() + "/" + name; }
+  StandInDecoder(const std::string& name, const std::string& body) : fBefore(AMIconDecoder::program()) {
+    const std::string folder = FolderOf(name);
+    const std::string script = folder + "/decoder";
+    QDir(QString::fromStdString(folder)).removeRecursively();
+    fReady = VelmTest::MakeDirs(folder) && VelmTest::WriteFile(script, "#!/bin/sh\n" + body) &&
+             QFile::setPermissions(QString::fromStdString(script), QFile::ReadOwner | QFile::ExeOwner);
+    AMIconDecoder::setProgram(QString::fromStdString(script));
+  }
+  ~StandInDecoder() { AMIconDecoder::setProgram(fBefore); }
+  StandInDecoder(const StandInDecoder&) = delete;
+  StandInDecoder& operator=(const StandInDecoder&) = delete;
+  bool Ready() const { return fReady; }
+
+ private:
+  QString fBefore;
+  bool fReady = false;
+};
+
 class AMProductModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -960,20 +983,11 @@ TEST_F(AMProductModelCloudTest, AnIconNotFetchedOrJudgedIsFetchedAgainAtTheNextT
   ASSERT_TRUE(server.SetRoute("GET", "/never.png", picture));
   ASSERT_TRUE(server.SetRoute("GET", "/late.png", picture));
   // Each run is counted; it never answers until the file "answer" exists, then answers one pixel.
-  const std::string folder = VelmTest::TestRoot() + "/undecided-decoder";
-  QDir(QString::fromStdString(folder)).removeRecursively();
-  ASSERT_TRUE(VelmTest::MakeDirs(folder));
-  const std::string script = folder + "/decoder";
-  ASSERT_TRUE(VelmTest::WriteFile(
-      script, "#!/bin/sh\necho run >> " + folder + "/runs\nif [ -e " + folder + "/answer ]; then cat > /dev/null; " +
-                  "printf 'VIC1\\001\\0\\0\\0\\001\\0\\0\\0\\377\\0\\0\\377'; else exec sleep 60; fi\n"));
-  ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(script), QFile::ReadOwner | QFile::ExeOwner));
-  const QString before = AMIconDecoder::program();
-  AMIconDecoder::setProgram(QString::fromStdString(script));
-  struct Restore {
-    QString program;
-    ~Restore() { AMIconDecoder::setProgram(program); }
-  } restore{before};
+  const std::string folder = StandInDecoder::FolderOf("undecided-decoder");
+  const StandInDecoder decoder("undecided-decoder",
+                               "echo run >> " + folder + "/runs\nif [ -e " + folder + "/answer ]; then cat > /dev/null; " +
+                                   "printf 'VIC1\\001\\0\\0\\0\\001\\0\\0\\0\\377\\0\\0\\377'; else exec sleep 60; fi\n");
+  ASSERT_TRUE(decoder.Ready());
   const auto runs = [&folder] {
     const std::string all = VelmTest::ReadFile(folder + "/runs");
     return static_cast<int>(std::count(all.begin(), all.end(), '\n'));
@@ -1071,18 +1085,8 @@ TEST_F(AMProductModelCloudTest, ALargeIconCostsTheApplicationAboutWhatCopyingAnd
     product.iconUrl = QString::fromStdString(server.Url(path));
     products.push_back(product);
   }
-  const std::string folder = VelmTest::TestRoot() + "/refusing-decoder";
-  QDir(QString::fromStdString(folder)).removeRecursively();
-  ASSERT_TRUE(VelmTest::MakeDirs(folder));
-  const std::string script = folder + "/decoder";
-  ASSERT_TRUE(VelmTest::WriteFile(script, "#!/bin/sh\ncat > /dev/null\nexit 4\n"));
-  ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(script), QFile::ReadOwner | QFile::ExeOwner));
-  const QString before = AMIconDecoder::program();
-  AMIconDecoder::setProgram(QString::fromStdString(script));
-  struct Restore {
-    QString program;
-    ~Restore() { AMIconDecoder::setProgram(program); }
-  } restore{before};
+  const StandInDecoder decoder("refusing-decoder", "cat > /dev/null\nexit 4\n");
+  ASSERT_TRUE(decoder.Ready());
 
   const double started = ProcessSeconds();
   EXPECT_EQ(fModel->loadProducts(products), 0);
