@@ -67,6 +67,8 @@ void AMDownloadJob::run() {
     fRec->error = http->error();
     fRec->failure = http->failure();
     fRec->httpCode = fRec->error == 0 ? http->httpResultCode() : 0;
+    fRec->framed = http->hasReplyHeader(kVelmHttpContentLength) ||
+                   http->replyHeader(QStringLiteral("Transfer-Encoding")).contains(QLatin1String("chunked"), Qt::CaseInsensitive);
     http->setReplySink(nullptr);  // it refers to this frame
   } else {
     fRec->error = VelmHttp::kErrSinkFailed;  // the file cannot even be begun

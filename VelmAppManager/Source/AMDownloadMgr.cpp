@@ -44,7 +44,7 @@ AMDownloadMgr* AMDownloadMgr::sharedInstance() { return sInstance.load(); }
 
 AMDownloadMgr::AMDownloadMgr() {
   qRegisterMetaType<AMDownloadRec*>("AMDownloadRec*");
-  fPool.setMaxThreadCount(kMainSlotLimit + kIconsAtOnce);
+  fPool.setMaxThreadCount(kMainSlotLimit + kIconSlotLimit);
 }
 
 AMDownloadMgr::~AMDownloadMgr() = default;
@@ -140,9 +140,15 @@ int AMDownloadMgr::shutdown() {
   // for kShutdownWaitMs at most.
   QElapsedTimer waited;
   waited.start();
-  while (fRunningCount.load() > 0 && waited.elapsed() < kShutdownWaitMs) QThread::msleep(10);
+  const int waitMs = fShutdownWaitMs.load();
+  while (fRunningCount.load() > 0 && waited.elapsed() < waitMs) QThread::msleep(10);
   if (const int left = fRunningCount.load(); left > 0) {
-    VelmLogUTF8("%d downloads had not ended %d ms after they were cancelled.\n", left, kShutdownWaitMs);
+    {
+      // Their completions are not run when they end: what they would hand on to is ending.
+      QMutexLocker lock(&fRunningLock);
+      for (const CoreRef<AMDownloadRec>& rec : fRunning) rec->abandoned = true;
+    }
+    VelmLogUTF8("%d downloads had not ended %d ms after they were cancelled.\n", left, waitMs);
     return VELM_TRAIL(kVelmErrCannotOperate);
   }
   return kVelmNoErr;
@@ -176,22 +182,27 @@ void AMDownloadMgr::runNextJobs() {
     if (fPending.empty()) return;
     QMutexLocker runningLock(&fRunningLock);
     int running[kSlotCount] = {};
-    bool allSlow[kSlotCount] = {};
-    std::fill(std::begin(allSlow), std::end(allSlow), true);
+    int notSlow[kSlotCount] = {};
     for (const CoreRef<AMDownloadRec>& rec : fRunning) {
       ++running[static_cast<int>(rec->slot)];
-      if (!rec->slow) allSlow[static_cast<int>(rec->slot)] = false;
+      if (!rec->slow) ++notSlow[static_cast<int>(rec->slot)];
     }
     constexpr int kMain = static_cast<int>(AMDownloadRec::Slot::kMain);
-    // Icons whose work goes on after their transfer count as running.
-    for (int slot = 0; slot < kSlotCount; ++slot)
-      if (slot != kMain) running[slot] += fKept[slot];
+    // Icons whose work goes on after their transfer count as running at full rate.
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+      if (slot == kMain) continue;
+      running[slot] += fKept[slot];
+      notSlow[slot] += fKept[slot];
+    }
     // The main slot takes one start a pass (a new transfer is never slow yet), and another
-    // beside those running only while all of them are slow; icons run kIconsAtOnce at once.
+    // beside those running only while all of them are slow; icons run kIconsAtOnce at once
+    // beside the slow ones, kIconSlotLimit in all.
+    const auto busyAt = [&](int slot) {
+      return slot == kMain ? running[slot] > 0 && !(notSlow[slot] == 0 && running[slot] < kMainSlotLimit)
+                           : notSlow[slot] >= kIconsAtOnce || running[slot] >= kIconSlotLimit;
+    };
     bool busy[kSlotCount] = {};
-    for (int slot = 0; slot < kSlotCount; ++slot)
-      busy[slot] = slot == kMain ? running[slot] > 0 && !(allSlow[slot] && running[slot] < kMainSlotLimit)
-                                 : running[slot] >= kIconsAtOnce;
+    for (int slot = 0; slot < kSlotCount; ++slot) busy[slot] = busyAt(slot);
     for (auto it = fPending.begin(); it != fPending.end();) {
       const int slot = static_cast<int>((*it)->slot);
       if (busy[slot]) {
@@ -204,7 +215,9 @@ void AMDownloadMgr::runNextJobs() {
           VelmLogUTF8("Download of %s starts beside %d running under %d bytes/s.\n",
                       VelmQtStringUtils::logText((*it)->url).constData(), running[slot], fShareFloor.load());
       } else {
-        busy[slot] = ++running[slot] >= kIconsAtOnce;
+        ++running[slot];
+        ++notSlow[slot];
+        busy[slot] = busyAt(slot);
       }
       ++fRunningCount;
       fRunning.push_back(std::move(*it));
@@ -246,10 +259,11 @@ void AMDownloadMgr::updateProgress() {
         rec->windowTimer.invalidate();
         continue;
       }
+      const int shareWindow = rec->slot == AMDownloadRec::Slot::kIcon ? fIconShareWindowMs.load() : fShareWindowMs.load();
       if (!rec->shareTimer.isValid()) {
         rec->shareBytes = received;
         rec->shareTimer.start();
-      } else if (const qint64 elapsed = rec->shareTimer.elapsed(); elapsed >= fShareWindowMs.load()) {
+      } else if (const qint64 elapsed = rec->shareTimer.elapsed(); elapsed >= shareWindow) {
         const qint64 got = static_cast<qint64>(received - std::min(received, rec->shareBytes));
         rec->slow = got * 1000 < static_cast<qint64>(fShareFloor.load()) * elapsed;
         rec->shareBytes = received;
@@ -294,17 +308,23 @@ void AMDownloadMgr::updateProgress() {
 
 void AMDownloadMgr::jobDone(AMDownloadRec* rec) {
   CoreRef<AMDownloadRec> running;  // the running list's reference, dropped after the completion
+  bool abandoned = false;
   {
     QMutexLocker lock(&fRunningLock);
     rec->job = nullptr;
+    abandoned = rec->abandoned;
     const auto it = std::find_if(fRunning.begin(), fRunning.end(), Is(rec));
     if (it != fRunning.end()) {
       running = std::move(*it);
       fRunning.erase(it);
-      if (rec->keepsSlot) ++fKept[static_cast<int>(rec->slot)];
+      if (rec->keepsSlot && !abandoned) ++fKept[static_cast<int>(rec->slot)];
     }
   }
-  if (rec->completion) rec->completion(rec);
+  if (abandoned)
+    VelmLogUTF8("Download of %s ended after the shutdown; its completion is not run.\n",
+                VelmQtStringUtils::logText(rec->url).constData());
+  else if (rec->completion)
+    rec->completion(rec);
   --fRunningCount;
   wake();
 }

@@ -3,8 +3,10 @@
 // (a URL never waits twice) and at most one transfer at a time in the main slot (installers
 // and other bodies; another starts beside those running while all of them are slow, up to
 // kMainSlotLimit) and kIconsAtOnce in the icons' slot (so that an icon never delays an
-// installer, and one waits for at most a few slow icons, not for every one queued before it;
-// an icon still decoding after its transfer counts there too: AMDownloadRec::keepsSlot)
+// installer; an icon still decoding after its transfer counts there too:
+// AMDownloadRec::keepsSlot), an icon transfer that received under the share floor over its
+// last icon share window (kIconShareWindowMs) leaving its place to the next, up to
+// kIconSlotLimit icons at once (so that a slow icon delays the others by its own share only)
 // on a thread pool of its own (so that no transfer holds a thread a cloud call waits for), the
 // start of each job announced through downloadStarted and the running transfer's byte
 // counts reported every 1000 ms through downloadProgress (both emitted on the manager's
@@ -82,8 +84,13 @@ class AMDownloadMgr : public QThread {
   static constexpr int kShareWindowMs = 10000;
   // The most transfers running at once in the main slot.
   static constexpr int kMainSlotLimit = 4;
-  // Icon transfers that run at once.
+  // Icon transfers that run at once at full rate (decoding included), and in all, slow ones
+  // included.
   static constexpr int kIconsAtOnce = 4;
+  static constexpr int kIconSlotLimit = 16;
+  // The window over which an icon transfer under the share floor is slow.
+  void setIconShareWindow(int windowMs) { fIconShareWindowMs.store(windowMs); }
+  static constexpr int kIconShareWindowMs = 2000;
 
   // Appends rec to the queue (adding one reference) unless a waiting request has the same
   // URL, in which case rec is dropped and never completed. 0, or 1005 for a null request,
@@ -102,9 +109,12 @@ class AMDownloadMgr : public QThread {
   // Ends the thread, cancels every running request and waits until none runs (each
   // completion hands its body on and returns at once), kShutdownWaitMs at most. Waiting
   // requests stay queued and are not completed: 0, or 1003 (logged) when a job had not
-  // ended in time.
+  // ended in time; the completion of such a job never runs (the application is ending: its
+  // owner may be gone), and its end is logged.
   int shutdown();
   static constexpr int kShutdownWaitMs = 2000;
+  // The longest shutdown waits: kShutdownWaitMs unless set (tests).
+  void setShutdownWaitMs(int ms) { fShutdownWaitMs.store(ms); }
 
  signals:
   void downloadStarted(AMDownloadRec* rec);
@@ -118,9 +128,10 @@ class AMDownloadMgr : public QThread {
 
   AMDownloadMgr();
   void wake();
-  // Starts, for each free slot, the first request waiting for it: a slot is free when
-  // nothing runs in it, or when it is the main slot, every transfer in it is slow and fewer
-  // than kMainSlotLimit run.
+  // Starts, for each free slot, the first request waiting for it: the main slot is free when
+  // nothing runs in it, or every transfer in it is slow and fewer than kMainSlotLimit run; the
+  // icons' when fewer than kIconsAtOnce of its transfers are not slow (those decoding counted)
+  // and fewer than kIconSlotLimit run in all.
   void runNextJobs();
   void updateProgress();
   // Called by the job on its pool thread when the transfer has ended.
@@ -134,6 +145,8 @@ class AMDownloadMgr : public QThread {
   std::atomic<int> fSlowWindowMs{kSlowWindowMs};
   std::atomic<int> fShareFloor{kShareFloorBytesPerSecond};
   std::atomic<int> fShareWindowMs{kShareWindowMs};
+  std::atomic<int> fIconShareWindowMs{kIconShareWindowMs};
+  std::atomic<int> fShutdownWaitMs{kShutdownWaitMs};
   std::atomic<bool> fStop{false};
   std::atomic<int> fIdCounter{0};
   std::atomic<int> fRunningCount{0};

@@ -59,6 +59,10 @@ class AMDownloadRec : public CBaseCore {
   // The largest body taken, set before queuing: a longer one ends the transfer with
   // VelmHttp::kErrReplyTooLarge in error (an announced length over it, before the body).
   qint64 maxBytes = kDefaultMaxBytes;
+  // Once the job has ended: whether the reply said where its body ends (a Content-Length, or
+  // chunked encoding), so that a body cut short failed the transfer. A body that ends where
+  // the connection closed cannot be told whole.
+  bool framed = false;
   // The transfer's error (VelmHttp::error()): 0 until the job ends and when it ended well;
   // VelmHttp::kErrSinkFailed when the body could not be written to filePath.
   int error = 0;
@@ -79,6 +83,9 @@ class AMDownloadRec : public CBaseCore {
   // its owner calls AMDownloadMgr::releaseSlot (work the body goes on to, such as an icon's
   // decoding, counts in the slot's bound).
   bool keepsSlot = false;
+  // Set by the manager's shutdown, under its running lock, when the job had not ended in time:
+  // its completion is not run.
+  bool abandoned = false;
   // Set once the manager has started the request's job (it no longer waits for a slot).
   std::atomic<bool> started{false};
   // The running job, or null; read and written under the manager's running lock.

@@ -269,16 +269,38 @@ bool IsDigest(const QByteArray& text) {
 
 }  // namespace
 
+void AMIconCache::setClock(Clock clock) {
+  QMutexLocker lock(&fLock);
+  fClock = std::move(clock);
+}
+
+qint64 AMIconCache::nowNoLock() const { return fClock ? fClock() : QDateTime::currentSecsSinceEpoch(); }
+
+namespace {
+
+// A time as the list writes it: seconds since the epoch, 1 to 11 digits.
+bool ReadTime(const QByteArray& text, qint64& at) {
+  if (text.isEmpty() || text.size() > 11 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  at = text.toLongLong();
+  return true;
+}
+
+}  // namespace
+
 void AMIconCache::readRefusedNoLock() {
   QFile file;
   if (fFiles.load(kRefusedName, file) != kVelmNoErr) return;
   const QByteArray text = file.read(2 * kMaxRefused * kRefusedLineBytes);
-  // Written whole by this cache: a line that is not one of its own is passed over, the newest
-  // kMaxRefused are kept.
+  // Written whole by this cache: a line that is not one of its own (an earlier build's without
+  // a time among them) is passed over, the newest kMaxRefused are kept.
   for (const QByteArray& line : text.split('\n')) {
     const QList<QByteArray> fields = line.split(' ');
-    if (fields.size() != 2 || !IsDigest(fields[0]) || !IsDigest(fields[1])) continue;
-    fRefused.push_back({QString::fromLatin1(fields[0]), fields[1]});
+    Refused refused;
+    if (fields.size() != 3 || !IsDigest(fields[0]) || !IsDigest(fields[1]) || !ReadTime(fields[2], refused.at)) continue;
+    refused.key = QString::fromLatin1(fields[0]);
+    refused.body = fields[1];
+    fRefused.push_back(std::move(refused));
   }
   while (fRefused.size() > static_cast<size_t>(kMaxRefused)) fRefused.pop_front();
   fRefusedBytes = charge(static_cast<qint64>(fRefused.size()) * kRefusedLineBytes);
@@ -288,7 +310,10 @@ void AMIconCache::readRefusedNoLock() {
 bool AMIconCache::refusedAddress(const QString& key) {
   QMutexLocker lock(&fLock);
   indexNoLock();
-  return std::any_of(fRefused.begin(), fRefused.end(), [&key](const Refused& refused) { return refused.key == key; });
+  const qint64 now = nowNoLock();
+  return std::any_of(fRefused.begin(), fRefused.end(), [&key, now](const Refused& refused) {
+    return refused.key == key && refused.at <= now && now - refused.at < kRefusedAddressSeconds;
+  });
 }
 
 bool AMIconCache::refusedBody(const QByteArray& digest) {
@@ -302,12 +327,15 @@ int AMIconCache::refuse(const QString& key, const QByteArray& digest) {
   if (!IsDigest(key.toLatin1()) || !IsDigest(digest)) return VELM_TRAIL(kVelmErrBadParameter);
   QMutexLocker lock(&fLock);
   indexNoLock();
-  const auto same = [&](const Refused& refused) { return refused.key == key && refused.body == digest; };
-  if (std::any_of(fRefused.begin(), fRefused.end(), same)) return kVelmNoErr;
-  fRefused.push_back({key, digest});
+  // One remembered already moves to the end, dated now.
+  const auto same = std::find_if(fRefused.begin(), fRefused.end(),
+                                 [&](const Refused& refused) { return refused.key == key && refused.body == digest; });
+  if (same != fRefused.end()) fRefused.erase(same);
+  fRefused.push_back({key, digest, std::max<qint64>(0, nowNoLock())});
   while (fRefused.size() > static_cast<size_t>(kMaxRefused)) fRefused.pop_front();
   QByteArray text;
-  for (const Refused& refused : fRefused) text += refused.key.toLatin1() + ' ' + refused.body + '\n';
+  for (const Refused& refused : fRefused)
+    text += refused.key.toLatin1() + ' ' + refused.body + ' ' + QByteArray::number(refused.at) + '\n';
   // Written whole (a complete copy renamed over the last one).
   if (const int status = fFiles.save(kRefusedName, text)) return status;
   fTotal += charge(text.size()) - fRefusedBytes;

@@ -17,15 +17,21 @@
 // elsewhere (AMIconDecoder).
 //
 // The icons refused are remembered in the file kRefusedName in the folder, one line each: the
-// digest of the address (its key) and the digest of the body (bodyDigest), kMaxRefused at
-// most, the oldest forgotten first; the file is written whole and counts in the bound.
+// digest of the address (its key), the digest of the body (bodyDigest) and when it was refused
+// (seconds since the epoch, by the cache's clock), kMaxRefused at most, the oldest forgotten
+// first; the file is written whole and counts in the bound. A body refused stays refused; an
+// address is refused for kRefusedAddressSeconds from its refusal (a page a portal or a busy
+// service sent in place of the picture says nothing of what the address serves later), or not
+// at all once the clock reads a time before it. A line without a time, as earlier builds wrote
+// them, is passed over: such a refusal may have been our own failure taken as the picture's.
 //
 // Threads: load, save, retain, remove and totalBytes run on pool threads (merges, icon
 // completions, tests). The lock guards the index and is held over their disk work (a few small
 // files), so that a removal and a save of one key never cross; nothing is taken inside it
 // but the file cache's folder lock. initialize and folder, which the GUI thread calls, take
 // only that folder lock, so the GUI thread never waits here for the disk. The index is read
-// from the folder at the first call that needs it after initialize.
+// from the folder at the first call that needs it after initialize. The clock is called under
+// the lock: it takes none of ours.
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
@@ -35,6 +41,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 
 #include "AMCache.h"
 #include "VelmCore/CBaseCore.h"
@@ -45,12 +52,16 @@ class AMIconCache : public CBaseCore {
   static const QString kFolderName;                       // "Icons"
   static const QString kRefusedName;                      // "Refused.list"
   static constexpr int kMaxRefused = 512;                 // icons remembered as refused
-  static constexpr qint64 kRefusedLineBytes = 46;         // two digests, a space, a new line
+  static constexpr qint64 kRefusedLineBytes = 58;         // two digests, a time of 11 digits, spaces, a new line
+  static constexpr qint64 kRefusedAddressSeconds = 86400; // an address refused is fetched again after a day
   static constexpr int kHeaderBytes = 12;
   static constexpr int kIconSide = 64;                    // a row's 32 x 32 at a pixel ratio of 2
   static constexpr qint64 kMaxTotalBytes = 32 << 20;      // the whole folder
   static constexpr qint64 kBlockBytes = 4096;             // a file counts in whole blocks
   static constexpr qint64 kMaxFileBytes = 64 << 10;       // a larger file is no icon of ours
+
+  // The wall clock in seconds since the epoch; refusals are dated by it.
+  using Clock = std::function<qint64()>;
 
   static AMIconCache* sharedInstance();
 
@@ -79,12 +90,15 @@ class AMIconCache : public CBaseCore {
   // The bound of the whole folder: kMaxTotalBytes unless set (tests); trims at once.
   void setMaxTotalBytes(qint64 bytes);
 
-  // Whether the icon at the address of key, or a body of digest, was refused.
+  // Whether the icon at the address of key was refused less than kRefusedAddressSeconds ago,
+  // and whether a body of digest was ever refused (within the list's bound).
   bool refusedAddress(const QString& key);
   bool refusedBody(const QByteArray& digest);
-  // Remembers the icon at the address of key, its body of digest, as refused: 0, 1005 for
-  // what is no digest, or the write's status.
+  // Remembers the icon at the address of key, its body of digest, as refused now (one
+  // remembered already is dated again): 0, 1005 for what is no digest, or the write's status.
   int refuse(const QString& key, const QByteArray& digest);
+  // Replaces the clock (tests, the driver); an empty function restores the system's.
+  void setClock(Clock clock);
   // The digest of a body, as refuse takes it.
   static QByteArray bodyDigest(const QByteArray& body);
 
@@ -105,7 +119,9 @@ class AMIconCache : public CBaseCore {
   struct Refused {
     QString key;
     QByteArray body;
+    qint64 at = 0;  // seconds since the epoch
   };
+  qint64 nowNoLock() const;
   // With fLock held: reads the list of refused icons.
   void readRefusedNoLock();
   // With fLock held: reads the folder when the index is not of it.
@@ -126,4 +142,5 @@ class AMIconCache : public CBaseCore {
   qint64 fUseCounter = 0;
   std::deque<Refused> fRefused;  // under fLock: oldest first
   qint64 fRefusedBytes = 0;      // under fLock: the list's file in the bound's count
+  Clock fClock;                  // under fLock; empty: the system's wall clock
 };

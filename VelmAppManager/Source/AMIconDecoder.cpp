@@ -57,13 +57,14 @@ void SetLimit(int resource, rlim_t soft, rlim_t hard) {
   ::setrlimit(resource, &limit);
 }
 
-// The decoder between fork and exec: only async-signal-safe calls. It leaves the application's
-// process group (its session stays, and with it the scheduler's share of the application's
-// processes), and dies with the application: the kernel kills it when the
-// thread that forked it ends (a parent already gone has left it to another: it ends), and its
-// alarm, which survives the exec, ends it after alarmSeconds whatever becomes of us. Its
-// standard input and output are the socket, its error output /dev/null; every descriptor above
-// them is closed at the exec; its limits are set before the program maps anything.
+// The decoder between vfork and exec: only async-signal-safe calls, nothing written but its
+// own frames. It leaves the application's process group (its session stays, and with it the
+// scheduler's share of the application's processes), and dies with the application: the
+// kernel kills it when the thread that started it ends (a parent already gone has left it to
+// another: it ends), and its alarm, which survives the exec, ends it after alarmSeconds
+// whatever becomes of us. Its standard input and output are the socket, its error output
+// /dev/null; every descriptor above them is closed at the exec; its limits are set before the
+// program maps anything.
 [[noreturn]] void RunDecoder(int socket, const char* program, pid_t parent, unsigned alarmSeconds) {
   AMUtils::resetSignalsForExec();
   if (::setpgid(0, 0) != 0) ::_exit(127);
@@ -97,12 +98,16 @@ pid_t StartDecoder(const QByteArray& program, unsigned alarmSeconds, int& out) {
   int ends[2] = {-1, -1};
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return -1;
   // No handler of this process runs in the child: every signal is blocked across the fork,
-  // and the child sets them to their defaults before unblocking.
+  // and the child sets them to their defaults before unblocking. vfork: the child borrows this
+  // process's memory until its exec (writing nothing but its own frames), so a start neither
+  // copies a large process's page tables nor leaves each of its pages to be copied at its next
+  // write, a cost that came to most of an icon's processor time and stalled every other thread
+  // (the window's too) on those faults.
   sigset_t all, before;
   sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &before);
   const pid_t parent = ::getpid();
-  const pid_t child = ::fork();
+  const pid_t child = ::vfork();
   if (child == 0) RunDecoder(ends[1], program.constData(), parent, alarmSeconds);
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   ::close(ends[1]);

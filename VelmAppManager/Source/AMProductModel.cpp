@@ -380,7 +380,7 @@ int AMProductModel::queueIcon(AMProduct* entry) {
   // completes or is dropped because the URL already waits.
   auto hold = CoreRef<AMProduct>(entry);
   auto rec = CoreRef<AMDownloadRec>::Adopt(new AMDownloadRec(url, [this, hold, url, key, manager](AMDownloadRec* done) {
-    iconDownloaded(hold, url, key, done->httpCode, done->bytes, manager);
+    iconDownloaded(hold, url, key, done->httpCode, done->framed, done->bytes, manager);
   }));
   rec->maxBytes = kMaxIconBytes;
   rec->totalTimeoutMs = kIconTimeLimitMs;
@@ -390,7 +390,7 @@ int AMProductModel::queueIcon(AMProduct* entry) {
 }
 
 void AMProductModel::iconDownloaded(const CoreRef<AMProduct>& entry, const QString& url, const QString& key,
-                                    int httpCode, const QByteArray& bytes, AMDownloadMgr* manager) {
+                                    int httpCode, bool framed, const QByteArray& bytes, AMDownloadMgr* manager) {
   if (httpCode != 200) {  // not fetched (in time): nothing is known of the picture
     manager->releaseSlot(AMDownloadRec::Slot::kIcon);
     noteIconUndecided(url);
@@ -405,9 +405,14 @@ void AMProductModel::iconDownloaded(const CoreRef<AMProduct>& entry, const QStri
     return;
   }
   // Decoded in a process of its own, on the decoder's thread: this pool thread returns at once.
-  decoder()->decode(bytes, [this, entry, url, key, digest, manager](AMIconDecoder::t_Outcome outcome,
-                                                                    const QImage& icon) {
+  decoder()->decode(bytes, [this, entry, url, key, digest, framed, manager](AMIconDecoder::t_Outcome outcome,
+                                                                            const QImage& icon) {
     manager->releaseSlot(AMDownloadRec::Slot::kIcon);
+    if (AMIconDecoder::isRefusal(outcome) && !framed) {
+      // A body that ended where its connection closed may have been cut short: no verdict.
+      noteIconUndecided(url);
+      return;
+    }
     if (AMIconDecoder::isRefusal(outcome)) {
       noteIconRefused(url, AMIconDecoder::describe(outcome));
       VELM_TRAIL(cache()->refuse(key, digest));

@@ -8,9 +8,10 @@
 // slot staying taken until then; an icon is kept, in the entry and the icon cache, at most
 // AMIconCache::kIconSide pixels either way. A picture the decoder refuses leaves no icon and
 // is remembered by the cache with its address and body digest: an address refused is not
-// fetched again, a body refused is not decoded again. A picture whose download failed or that
-// the decoder gives no verdict on (its wall time passed, its queue was full, it could not
-// start) is fetched again at the next tick of the update timer, at most kIconRetries times
+// fetched again for a day (AMIconCache::kRefusedAddressSeconds), a body refused is not decoded
+// again. A picture whose download failed, whose body cannot be told whole (it ended where its
+// connection closed) or that the decoder gives no verdict on (its wall time passed, its queue
+// was full, it could not start) is fetched again at the next tick of the update timer, at most kIconRetries times
 // while the model lives. After each
 // merge the icon cache keeps only the icons the entries name. A 60000 ms
 // timer fetches again when the catalogue was never loaded, is older than the age limit
@@ -199,8 +200,10 @@ class AMProductModel : public QObject, public CBaseCore {
   int queueIcon(AMProduct* entry);
   // Completion of the download of the icon at url (pool thread): hands the body to the
   // decoder, whose completion frees the manager's icon slot and keeps or refuses the icon.
+  // A refusal of a body that cannot be told whole (not framed: AMDownloadRec::framed) is no
+  // verdict on the picture.
   void iconDownloaded(const CoreRef<AMProduct>& entry, const QString& url, const QString& key, int httpCode,
-                      const QByteArray& bytes, AMDownloadMgr* manager);
+                      bool framed, const QByteArray& bytes, AMDownloadMgr* manager);
   qint64 now() const;
   // With fFetchLock held: starts the products job of a new fetch number, the loading flag
   // set: 0, or the client's status with the flag cleared.

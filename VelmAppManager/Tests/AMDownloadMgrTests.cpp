@@ -13,6 +13,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <condition_variable>
@@ -714,6 +715,7 @@ TEST_F(AMDownloadMgrTest, ARequestThatGetsNoConnectionEndsAtItsConnectionBoundAn
 // first, delay no installer, and the icon queued after them waits only when they fill the
 // slot, then for the first of them to end, not for the installer.
 TEST_F(AMDownloadMgrTest, IconsThatNeverEndDelayNoInstallerAndFillTheirSlotOnlyAFewAtATime) {
+  fManager->setIconShareWindow(600000);  // never judged slow here (below: slow ones share)
   VelmTest::HttpReply hang;
   hang.action = VelmTest::HttpReply::Action::kHang;
   ASSERT_TRUE(fServer.SetRoute("GET", "/icon-stalled", hang));
@@ -755,6 +757,62 @@ TEST_F(AMDownloadMgrTest, IconsThatNeverEndDelayNoInstallerAndFillTheirSlotOnlyA
   EXPECT_EQ(Paths(), paths);
   for (size_t n = 1; n < stalled.size(); ++n) EXPECT_TRUE(fManager->cancel(stalled[n]));
   ASSERT_TRUE(fDone.WaitFor(2 + stalled.size()));
+  fManager->setIconShareWindow(AMDownloadMgr::kIconShareWindowMs);
+}
+
+// A slow icon delays the others by its own share only: icons sent at a byte a second (or not
+// at all), queued first, leave their places to the icons queued after them as each is found
+// slow, so the good icons behind a dozen of them end while every slow one still runs; the
+// slot holds kIconSlotLimit icons at most, so one more slow than that waits.
+TEST_F(AMDownloadMgrTest, SlowIconsDelayTheOthersByTheirOwnShareOnly) {
+  fManager->setStallTimeoutMs(600000);
+  fManager->setSlowFloor(1024, 600000);
+  VelmTest::HttpReply drip;
+  drip.bodySize = 100000;
+  drip.trickleBytes = 1;
+  drip.trickleIntervalSeconds = 1;
+  ASSERT_TRUE(fServer.SetRoute("GET", "/icon-slow", drip));
+  VelmTest::HttpReply hang;
+  hang.action = VelmTest::HttpReply::Action::kHang;
+  ASSERT_TRUE(fServer.SetRoute("GET", "/icon-hung", hang));
+  VelmTest::HttpReply good;
+  good.body = "good";
+  ASSERT_TRUE(fServer.SetRoute("GET", "/icon-good", good));
+  const auto icon = [&](const char* path, int n) {
+    AMDownloadRec* rec = Make(Url(path) + "?n=" + QString::number(n));
+    rec->slot = AMDownloadRec::Slot::kIcon;
+    EXPECT_EQ(fManager->queue(rec), 0);
+    return rec;
+  };
+  std::vector<AMDownloadRec*> slow;
+  for (int n = 0; n < 12; ++n) slow.push_back(icon(n % 4 == 3 ? "/icon-hung" : "/icon-slow", n));
+  std::vector<AMDownloadRec*> goods;
+  for (int n = 0; n < 4; ++n) goods.push_back(icon("/icon-good", n));
+  ASSERT_TRUE(fDone.WaitFor(goods.size())) << "the good icons waited for the slow ones";
+  for (const auto& entry : fDone.All()) {
+    EXPECT_NE(std::find(goods.begin(), goods.end(), entry.rec), goods.end()) << "a slow icon ended first";
+    EXPECT_EQ(entry.bytes, "good");
+  }
+  for (AMDownloadRec* rec : slow) EXPECT_TRUE(rec->started.load());
+
+  // Slow ones fill the slot up to its limit; the next waits for one of them to end.
+  for (int n = 12; n < AMDownloadMgr::kIconSlotLimit + 1; ++n) slow.push_back(icon("/icon-hung", n));
+  const auto started = [&] {
+    return static_cast<int>(std::count_if(slow.begin(), slow.end(), [](AMDownloadRec* rec) { return rec->started.load(); }));
+  };
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  while (started() < AMDownloadMgr::kIconSlotLimit && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(started(), AMDownloadMgr::kIconSlotLimit);
+  std::this_thread::sleep_for(3s);  // a share window and more: the last one still waits
+  EXPECT_FALSE(slow.back()->started.load());
+  ASSERT_TRUE(fManager->cancel(slow.front()));
+  while (!slow.back()->started.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(slow.back()->started.load()) << "the place freed was not taken";
+  for (AMDownloadRec* rec : slow) fManager->cancel(rec);
+  ASSERT_TRUE(fDone.WaitFor(goods.size() + slow.size()));
+  fManager->setStallTimeoutMs(AMDownloadMgr::kStallTimeoutMs);
+  fManager->setSlowFloor(AMDownloadMgr::kSlowFloorBytesPerSecond, AMDownloadMgr::kSlowWindowMs);
 }
 
 // An icon whose work goes on after its transfer (its decoding) keeps its slot until it is
@@ -817,6 +875,25 @@ TEST_F(AMDownloadMgrTest, ShutdownWaitsForACompletionOnlyWithinItsBound) {
   }
   ASSERT_EQ(AMDownloadMgr::intialize(), 0);
   EXPECT_EQ(fManager->shutdown(), 0);
+}
+
+// A transfer that has not ended when shutdown stops waiting never runs its completion (what
+// it would hand its body to is ending); its end is logged.
+TEST_F(AMDownloadMgrTest, ATransferThatOutlivesShutdownNeverRunsItsCompletion) {
+  LogCapture log;
+  fManager->setShutdownWaitMs(0);
+  Block("/block");
+  EXPECT_EQ(fManager->shutdown(), kVelmErrCannotOperate);
+  fManager->setShutdownWaitMs(AMDownloadMgr::kShutdownWaitMs);
+  const auto ended = [&log] {
+    for (const std::string& line : log.Lines())
+      if (line.find("/block ended after the shutdown; its completion is not run.") != std::string::npos) return true;
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  while (!ended() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(ended());
+  EXPECT_EQ(fDone.Count(), 0u) << "a completion ran after the shutdown";
 }
 
 TEST_F(AMDownloadMgrTest, ShutdownCancelsTheRunningRequestAndKeepsTheWaitingOnes) {

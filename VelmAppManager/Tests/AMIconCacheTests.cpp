@@ -198,6 +198,7 @@ TEST(AMIconCache, RemembersTheIconsRefusedWithinItsBound) {
   const VelmQtPath base = FreshBase("refused");
   auto cache = CoreRef<Cache>::Adopt(new Cache());
   ASSERT_EQ(cache->initialize(base), 0);
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
   const auto key = [](int n) { return QString::fromLatin1(AMUtils::createAssetKey(QStringLiteral("https://x.invalid/%1").arg(n))); };
   const auto body = [](int n) { return Cache::bodyDigest(QByteArray::number(n)); };
   EXPECT_FALSE(cache->refusedAddress(key(0)));
@@ -221,7 +222,7 @@ TEST(AMIconCache, RemembersTheIconsRefusedWithinItsBound) {
   // than the bound, and the oldest goes.
   QFile file(list);
   ASSERT_TRUE(file.open(QIODevice::Append));
-  file.write("not a line of ours\n" + key(9999).toLatin1() + " " + body(9999) + "\n");
+  file.write("not a line of ours\n" + key(9999).toLatin1() + " " + body(9999) + " " + QByteArray::number(now) + "\n");
   file.close();
 
   auto restarted = CoreRef<Cache>::Adopt(new Cache());
@@ -236,6 +237,70 @@ TEST(AMIconCache, RemembersTheIconsRefusedWithinItsBound) {
   }
   EXPECT_EQ(restarted->retain({}), 0) << "the list is no icon";
   EXPECT_TRUE(QFileInfo::exists(list));
+}
+
+}  // namespace
+
+namespace {
+
+// An address refused is fetched again after a day by the cache's clock (or at once when the
+// clock reads a time before the refusal); a body refused stays refused; a refusal made again
+// is dated again. An earlier build's line without a time, or with one that is no time, is
+// passed over at the next start.
+TEST(AMIconCache, AnAddressRefusedIsFetchedAgainAfterADayABodyStaysRefused) {
+  const VelmQtPath base = FreshBase("refused-age");
+  qint64 clock = 1700000000;
+  const auto at = [&clock] { return clock; };
+  auto cache = CoreRef<Cache>::Adopt(new Cache());
+  ASSERT_EQ(cache->initialize(base), 0);
+  cache->setClock(at);
+  const auto key = [](int n) { return QString::fromLatin1(AMUtils::createAssetKey(QStringLiteral("https://x.invalid/%1").arg(n))); };
+  const auto body = [](int n) { return Cache::bodyDigest(QByteArray::number(n)); };
+  const qint64 refusedAt = clock;
+  ASSERT_EQ(cache->refuse(key(0), body(0)), 0);
+  const struct {
+    qint64 after;  // seconds after the refusal
+    bool address;  // still refused
+  } cases[] = {
+      {0, true}, {3600, true}, {Cache::kRefusedAddressSeconds - 1, true}, {Cache::kRefusedAddressSeconds, false},
+      {10 * Cache::kRefusedAddressSeconds, false}, {-10, false},
+  };
+  for (const auto& c : cases) {
+    clock = refusedAt + c.after;
+    EXPECT_EQ(cache->refusedAddress(key(0)), c.address) << c.after;
+    EXPECT_TRUE(cache->refusedBody(body(0))) << c.after;
+    auto restarted = CoreRef<Cache>::Adopt(new Cache());
+    ASSERT_EQ(restarted->initialize(base), 0);
+    restarted->setClock(at);
+    EXPECT_EQ(restarted->refusedAddress(key(0)), c.address) << c.after << " after a restart";
+    EXPECT_TRUE(restarted->refusedBody(body(0))) << c.after << " after a restart";
+  }
+  // Fetched again after its day and refused again: another day.
+  clock = refusedAt + Cache::kRefusedAddressSeconds + 100;
+  ASSERT_EQ(cache->refuse(key(0), body(0)), 0);
+  clock += Cache::kRefusedAddressSeconds - 1;
+  EXPECT_TRUE(cache->refusedAddress(key(0)));
+
+  const QString list = cache->folder().path() + "/" + Cache::kRefusedName;
+  QFile file(list);
+  ASSERT_TRUE(file.open(QIODevice::Append));
+  const QByteArray fresh = " " + QByteArray::number(clock);
+  file.write(key(1).toLatin1() + " " + body(1) + "\n");                             // an earlier build's
+  file.write(key(2).toLatin1() + " " + body(2) + " 1x" + QByteArray::number(clock) + "\n");
+  file.write(key(3).toLatin1() + " " + body(3) + " 999999999999\n");                // 12 digits
+  file.write(key(4).toLatin1() + " " + body(4) + fresh + " more\n");
+  file.write(key(5).toLatin1() + " " + body(5) + fresh + "\n");
+  file.close();
+  auto restarted = CoreRef<Cache>::Adopt(new Cache());
+  ASSERT_EQ(restarted->initialize(base), 0);
+  restarted->setClock(at);
+  for (int n : {1, 2, 3, 4}) {
+    EXPECT_FALSE(restarted->refusedAddress(key(n))) << n;
+    EXPECT_FALSE(restarted->refusedBody(body(n))) << n;
+  }
+  EXPECT_TRUE(restarted->refusedAddress(key(5)));
+  EXPECT_TRUE(restarted->refusedBody(body(5)));
+  EXPECT_TRUE(restarted->refusedAddress(key(0)));
 }
 
 }  // namespace

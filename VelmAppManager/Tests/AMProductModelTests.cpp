@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,6 +102,29 @@ std::vector<QString> Names(AMProductModel* model) {
     names.push_back(entry->productRecord().name + QLatin1Char(' ') + entry->productRecord().version);
   return names;
 }
+
+// The icon decoder's program replaced by a shell script (body after its first line) in a fresh
+// folder of the test root, until the holder goes.
+class StandInDecoder {
+ public:
+  static std::string FolderOf(const std::string& name) { return VelmTest::TestRoot() + "/" + name; }
+  StandInDecoder(const std::string& name, const std::string& body) : fBefore(AMIconDecoder::program()) {
+    const std::string folder = FolderOf(name);
+    const std::string script = folder + "/decoder";
+    QDir(QString::fromStdString(folder)).removeRecursively();
+    fReady = VelmTest::MakeDirs(folder) && VelmTest::WriteFile(script, "#!/bin/sh\n" + body) &&
+             QFile::setPermissions(QString::fromStdString(script), QFile::ReadOwner | QFile::ExeOwner);
+    AMIconDecoder::setProgram(QString::fromStdString(script));
+  }
+  ~StandInDecoder() { AMIconDecoder::setProgram(fBefore); }
+  StandInDecoder(const StandInDecoder&) = delete;
+  StandInDecoder& operator=(const StandInDecoder&) = delete;
+  bool Ready() const { return fReady; }
+
+ private:
+  QString fBefore;
+  bool fReady = false;
+};
 
 class AMProductModelTest : public ::testing::Test {
  protected:
@@ -959,20 +983,11 @@ TEST_F(AMProductModelCloudTest, AnIconNotFetchedOrJudgedIsFetchedAgainAtTheNextT
   ASSERT_TRUE(server.SetRoute("GET", "/never.png", picture));
   ASSERT_TRUE(server.SetRoute("GET", "/late.png", picture));
   // Each run is counted; it never answers until the file "answer" exists, then answers one pixel.
-  const std::string folder = VelmTest::TestRoot() + "/undecided-decoder";
-  QDir(QString::fromStdString(folder)).removeRecursively();
-  ASSERT_TRUE(VelmTest::MakeDirs(folder));
-  const std::string script = folder + "/decoder";
-  ASSERT_TRUE(VelmTest::WriteFile(
-      script, "#!/bin/sh\necho run >> " + folder + "/runs\nif [ -e " + folder + "/answer ]; then cat > /dev/null; " +
-                  "printf 'VIR1VIC1\\001\\0\\0\\0\\001\\0\\0\\0\\377\\0\\0\\377'; else exec sleep 60; fi\n"));
-  ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(script), QFile::ReadOwner | QFile::ExeOwner));
-  const QString before = AMIconDecoder::program();
-  AMIconDecoder::setProgram(QString::fromStdString(script));
-  struct Restore {
-    QString program;
-    ~Restore() { AMIconDecoder::setProgram(program); }
-  } restore{before};
+  const std::string folder = StandInDecoder::FolderOf("undecided-decoder");
+  const StandInDecoder decoder("undecided-decoder",
+                               "echo run >> " + folder + "/runs\nif [ -e " + folder + "/answer ]; then cat > /dev/null; " +
+                                   "printf 'VIR1VIC1\\001\\0\\0\\0\\001\\0\\0\\0\\377\\0\\0\\377'; else exec sleep 60; fi\n");
+  ASSERT_TRUE(decoder.Ready());
   const auto runs = [&folder] {
     const std::string all = VelmTest::ReadFile(folder + "/runs");
     return static_cast<int>(std::count(all.begin(), all.end(), '\n'));
@@ -1038,6 +1053,61 @@ TEST_F(AMProductModelCloudTest, AnIconNotFetchedOrJudgedIsFetchedAgainAtTheNextT
   ASSERT_TRUE(WaitUntil(Settled(fModel.get()), 4 * kWaitMs));
   EXPECT_EQ(fModel->icon(flaky.name, 2024).size(), QSize(1, 1));
   EXPECT_EQ(requests("/flaky.png"), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// The processor time of this process, in seconds.
+double ProcessSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// An icon costs the application what its bytes cost: bodies of 4 MiB, each different and each
+// refused by its decoder (a stand-in that reads the picture and refuses it), cost this process
+// a few times what copying and hashing one costs (measured in the same run: the peer), not
+// tens of times. The figures are printed.
+TEST_F(AMProductModelCloudTest, ALargeIconCostsTheApplicationAboutWhatCopyingAndHashingItCosts) {
+  constexpr int kBodies = 24;
+  VelmTest::HttpTestServer server;
+  ASSERT_TRUE(server.Start());
+  std::vector<Product> products;
+  for (int n = 0; n < kBodies; ++n) {
+    VelmTest::HttpReply body;
+    body.bodySize = AMProductModel::kMaxIconBytes;
+    body.bodyPattern = "body " + std::to_string(n) + " of many, each its own; ";
+    const std::string path = "/large-" + std::to_string(n) + ".png";
+    ASSERT_TRUE(server.SetRoute("GET", path, body));
+    Product product = MakeProduct(QStringLiteral("Velm Large %1").arg(n), "18.0");
+    product.iconUrl = QString::fromStdString(server.Url(path));
+    products.push_back(product);
+  }
+  const StandInDecoder decoder("refusing-decoder", "printf VIR1\ncat > /dev/null\nexit 4\n");
+  ASSERT_TRUE(decoder.Ready());
+
+  const double started = ProcessSeconds();
+  EXPECT_EQ(fModel->loadProducts(products), 0);
+  ASSERT_TRUE(WaitUntil(Settled(fModel.get()), 8 * kWaitMs));
+  const double spent = ProcessSeconds() - started;
+  for (const Product& product : products)
+    EXPECT_TRUE(AMIconCache::sharedInstance()->refusedAddress(IconKey(product))) << product.name.toStdString();
+
+  // The peer: a body received (copied from a buffer) and its digest taken.
+  QByteArray source(AMProductModel::kMaxIconBytes, 'x');
+  const double peerStarted = ProcessSeconds();
+  for (int n = 0; n < kBodies; ++n) {
+    source[n] = char(n);
+    QByteArray copy(source.constData(), source.size());
+    EXPECT_FALSE(AMIconCache::bodyDigest(copy).isEmpty());
+  }
+  const double peer = ProcessSeconds() - peerStarted;
+  const double ratio = spent / std::max(peer, 1e-6);
+  std::printf("a 4 MiB icon refused: %.1f ms of processor; copied and hashed: %.1f ms; ours / peer %.1f\n",
+              1000 * spent / kBodies, 1000 * peer / kBodies, ratio);
+  EXPECT_LT(ratio, 4) << "an icon costs far more than its bytes";
 }
 
 }  // namespace

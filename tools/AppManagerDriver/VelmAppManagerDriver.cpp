@@ -19,13 +19,15 @@
 // before it begins (a read still running at Refresh and Exit); VELM_DRIVER_SCAN_HOLD_MS=n
 // holds the installed scan n ms before each product (a slow "Checking Installed");
 // VELM_DRIVER_ICON_DECODER names the program that decodes icons in place of the one beside the
-// driver (a decoder that cannot run, or one run under other conditions). As the program, a second start
+// driver (a decoder that cannot run, or one run under other conditions). VELM_DRIVER_ICON_CLOCK_AHEAD_S=n
+// sets the icon cache's clock n seconds ahead (refusals aged). As the program, a second start
 // in the session shows the first and ends.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDateTime>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFont>
@@ -79,6 +81,7 @@
 #include "AMContentsListWidget.h"
 #include "AMDownloadMgr.h"
 #include "AMEulaDlg.h"
+#include "AMIconCache.h"
 #include "AMIconDecoder.h"
 #include "AMInstallAppEntry.h"
 #include "AMInstallMgr.h"
@@ -1387,6 +1390,10 @@ int main(int argc, char* argv[]) {
   }
   if (const QByteArray decoder = qgetenv("VELM_DRIVER_ICON_DECODER"); !decoder.isEmpty()) {
     AMIconDecoder::setProgram(QString::fromLocal8Bit(decoder));
+  }
+  // The icon cache's clock that many seconds ahead of the wall clock (a refusal's age).
+  if (const qint64 ahead = qgetenv("VELM_DRIVER_ICON_CLOCK_AHEAD_S").toLongLong(); ahead > 0) {
+    AMIconCache::sharedInstance()->setClock([ahead] { return QDateTime::currentSecsSinceEpoch() + ahead; });
   }
   if (const int hold = qEnvironmentVariableIntValue("VELM_DRIVER_SCAN_HOLD_MS"); hold > 0) {
     AMInstalledModel::sharedInstance()->setBeforeProduct(
