@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <new>
+#include <thread>
 
 #include "LinuxSubordinateUsers.h"
 
@@ -17,6 +19,9 @@ namespace SubordinateUsersFaults {
 inline std::atomic<int> gOpenFault{0}, gNameFault{0}, gIdFault{0};
 inline std::atomic<bool> gNameThrows{false};
 inline std::atomic<int> gOpenCalls{0}, gNameCalls{0}, gIdCalls{0};
+// An id's look-up answers (or fails) this long after it is asked, as a slow directory service
+// (at once from when it is cleared).
+inline std::atomic<int> gIdDelayMs{0};
 
 inline int FaultyOpen(const char* path, int flags) {
   ++gOpenCalls;
@@ -39,6 +44,10 @@ inline int FaultyGetByName(const char* name, passwd* entry, char* buffer, size_t
 
 inline int FaultyGetById(uid_t user, passwd* entry, char* buffer, size_t size, passwd** result) {
   ++gIdCalls;
+  // Cut short once the delay is cleared: a test's slow database ends with it.
+  const auto asked = std::chrono::steady_clock::now();
+  while (gIdDelayMs.load() > 0 && std::chrono::steady_clock::now() < asked + std::chrono::milliseconds(gIdDelayMs.load()))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   if (const int err = gIdFault.load()) {
     *result = nullptr;
     return err;
@@ -64,7 +73,7 @@ struct Faults {
     LinuxSubordinateUsersUseCalls(&calls);
   }
   ~Faults() {
-    gOpenFault = gNameFault = gIdFault = 0;
+    gOpenFault = gNameFault = gIdFault = gIdDelayMs = 0;
     gNameThrows = false;
     LinuxSubordinateUsersUseCalls(nullptr);
   }
