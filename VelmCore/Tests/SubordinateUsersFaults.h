@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -22,6 +24,8 @@ inline std::atomic<int> gOpenCalls{0}, gNameCalls{0}, gIdCalls{0};
 // An id's look-up answers (or fails) this long after it is asked, as a slow directory service
 // (at once from when it is cleared).
 inline std::atomic<int> gIdDelayMs{0};
+inline std::mutex gDelayLock;
+inline std::condition_variable gDelayEnded;
 
 inline int FaultyOpen(const char* path, int flags) {
   ++gOpenCalls;
@@ -44,10 +48,11 @@ inline int FaultyGetByName(const char* name, passwd* entry, char* buffer, size_t
 
 inline int FaultyGetById(uid_t user, passwd* entry, char* buffer, size_t size, passwd** result) {
   ++gIdCalls;
-  // Cut short once the delay is cleared: a test's slow database ends with it.
-  const auto asked = std::chrono::steady_clock::now();
-  while (gIdDelayMs.load() > 0 && std::chrono::steady_clock::now() < asked + std::chrono::milliseconds(gIdDelayMs.load()))
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (const int ms = gIdDelayMs.load()) {
+    // Asleep (a fork finds no lock held), and cut short once the faults end.
+    std::unique_lock<std::mutex> locker(gDelayLock);
+    gDelayEnded.wait_for(locker, std::chrono::milliseconds(ms), [] { return gIdDelayMs.load() == 0; });
+  }
   if (const int err = gIdFault.load()) {
     *result = nullptr;
     return err;
@@ -73,7 +78,11 @@ struct Faults {
     LinuxSubordinateUsersUseCalls(&calls);
   }
   ~Faults() {
-    gOpenFault = gNameFault = gIdFault = gIdDelayMs = 0;
+    {
+      std::lock_guard<std::mutex> locker(gDelayLock);
+      gOpenFault = gNameFault = gIdFault = gIdDelayMs = 0;
+    }
+    gDelayEnded.notify_all();
     gNameThrows = false;
     LinuxSubordinateUsersUseCalls(nullptr);
   }

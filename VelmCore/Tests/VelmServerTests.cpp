@@ -827,6 +827,7 @@ class MappedIdsChild {
   MappedIdsChild& operator=(const MappedIdsChild&) = delete;
   // This machine lets no user namespace be made.
   bool NoNamespace() const { return fNoNamespace; }
+  pid_t Pid() const { return fPid; }
   // work's byte, when it was reported.
   bool Reported() const { return fReported; }
   char Result() const { return fResult; }
@@ -2688,6 +2689,44 @@ int AnsweredWithin(UInt16 port, int count, std::chrono::seconds limit) {
   return answered;
 }
 
+// A process of the test's own in the user namespace of a MappedIdsChild that connects as each
+// of the ids 0 to ids - 1 of it in turn, sending a request and closing at once, rounds pauseMs
+// apart, until it is killed (here, at the latest).
+class Flooder {
+ public:
+  Flooder(pid_t owner, UInt16 port, int ids, int pauseMs) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/ns/user", static_cast<int>(owner));
+    VelmTest::WaitForOtherThreadsAsleep();
+    fPid = ::fork();
+    if (fPid != 0) return;
+    const int ns = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (ns < 0 || ::setns(ns, CLONE_NEWUSER) != 0) ::_exit(1);
+    static const char kRequest[] = "GET /status HTTP/1.1\r\n\r\n";
+    for (;;) {
+      for (int id = 0; id < ids; ++id) {
+        ::setfsuid(static_cast<uid_t>(id));
+        const int fd = RawConnect(port, true, 1);
+        if (fd < 0) continue;
+        (void)!::send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL);
+        ::close(fd);
+      }
+      ::usleep(static_cast<useconds_t>(pauseMs) * 1000);
+    }
+  }
+  ~Flooder() {
+    if (fPid <= 0) return;
+    ::kill(fPid, SIGKILL);
+    ::waitpid(fPid, nullptr, 0);
+  }
+  Flooder(const Flooder&) = delete;
+  Flooder& operator=(const Flooder&) = delete;
+  bool Started() const { return fPid > 0; }
+
+ private:
+  pid_t fPid = -1;
+};
+
 // The attack: while the password database is slow (it answers after 0.3 s) or failing (after
 // 2 s, as a directory service timing out), ids of an account's range connect several times a
 // second, each needing a look-up. The accept loop never waits on the database: another
@@ -2718,23 +2757,12 @@ TEST_F(VelmServerTest, AnotherAccountIsAnsweredWhileThePasswordDatabaseIsSlowFor
     SubordinateUsersFaults::gIdDelayMs = c.delayMs;
     SubordinateUsersFaults::gIdFault = c.err;
     const int before = SubordinateUsersFaults::gIdCalls.load();
-    MappedIdsChild child(*nobody, kFirstId, c.ids, [&] {
-      // A flooder of its own, which ends with the child.
-      const pid_t parent = ::getpid();
-      const pid_t flooder = ::fork();
-      if (flooder != 0) return flooder > 0 ? 'd' : 'f';
-      if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(0);
-      for (;;) {
-        for (int id = 0; id < c.ids; ++id) {
-          const int fd = ConnectAs(port, id, kStatusRequest);
-          if (fd >= 0) ::close(fd);
-        }
-        ::usleep(static_cast<useconds_t>(c.pauseMs) * 1000);
-      }
-    });
+    MappedIdsChild child(*nobody, kFirstId, c.ids, [] { return 'd'; });
     if (child.NoNamespace()) GTEST_SKIP() << "this machine lets no user namespace be made";
     ASSERT_TRUE(child.Reported());
     ASSERT_EQ(child.Result(), 'd');
+    const Flooder flooder(child.Pid(), port, c.ids, c.pauseMs);
+    ASSERT_TRUE(flooder.Started());
     ASSERT_TRUE(WaitUntil([&] { return SubordinateUsersFaults::gIdCalls.load() > before; }, 30s));
     EXPECT_GE(AnsweredWithin(port, 10, 3s), 9);
     child.Kill();
@@ -2843,6 +2871,70 @@ TEST_F(VelmServerTest, AnAccountOverlappingManyRangesTakesOnePartOfTheBucket) {
     other.Kill();
     EXPECT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 0 && Impl()->GetWaitingCount() == 0; }));
   }
+}
+
+// The attack: while the look-ups of its ids fail, an account's fresh ids (never answered) ask
+// and stay connected. They count with the owner of the range that holds them, one part of the
+// bucket, so another pair's overlap id is answered; once the database answers again they move
+// to the owner's share: it then holds them, and the account's next ids find its share less them.
+TEST_F(VelmServerTest, FreshIdsWhoseLookUpsFailTakeTheirOwnersPartAndMoveOnceAnswered) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to map another account's subordinate ids";
+  if (!HaveAccounts({"nobody", "games", "man"})) GTEST_SKIP() << "the machine lacks an account";
+  const passwd nobody = *::getpwnam("nobody");
+  constexpr int kFresh = 8, kLater = 4;
+  for (unsigned id = 200000; id < 200000 + kFresh + kLater; ++id)
+    if (::getpwuid(id) != nullptr) GTEST_SKIP() << "the machine has an account of id " << id;
+  if (::getpwuid(300005) != nullptr) GTEST_SKIP() << "the machine has an account of id 300005";
+  const SubordinateUsersFile ranges("nobody:200000:65536\ngames:300000:16\nman:300000:16\n");
+  ASSERT_TRUE(ranges.Written());
+  constexpr CFIndex kLimit = 128, kPart = kLimit / 16 / 4, kShare = 4;
+  Impl()->SetMaxConnections(kLimit);
+  Impl()->SetMaxConnectionsPerUser(kShare);
+  const SubordinateUsersFaults::Faults faults;
+  SubordinateUsersFaults::gIdFault = EIO;
+  MappedIdsChild fresh(nobody, 200000, 64, [&] {
+    char answered = 0;
+    for (int id = 0; id < kFresh; ++id) {
+      const int fd = ConnectAs(port, id, kStatusRequest);  // held until killed
+      answered += fd >= 0 && Answered(fd);
+    }
+    return answered;
+  });
+  if (fresh.NoNamespace()) GTEST_SKIP() << "this machine lets no user namespace be made";
+  ASSERT_TRUE(fresh.Reported());
+  EXPECT_EQ(fresh.Result(), kPart);
+  MappedIdsChild other(nobody, 300000, 16, [&] {
+    const int fd = ConnectAs(port, 5, kStatusRequest);  // held until killed
+    return fd >= 0 && Answered(fd) ? 'y' : 'n';
+  });
+  ASSERT_TRUE(other.Reported());
+  EXPECT_EQ(other.Result(), 'y');
+  const CFIndex held = kPart + 1;
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == held; }));
+  SubordinateUsersFaults::gIdFault = 0;
+  // The account's later ids (answered at once) find its share less the fresh ones once these
+  // have moved.
+  const auto back = Clock::now();
+  char later = 0;
+  while (Clock::now() < back + 30s) {
+    MappedIdsChild probe(nobody, 200000, 64, [&] {
+      char answered = 0;
+      for (int id = kFresh; id < kFresh + kLater; ++id) {
+        const int fd = ConnectAs(port, id, kStatusRequest);  // held until killed
+        answered += fd >= 0 && Answered(fd);
+      }
+      return answered;
+    });
+    ASSERT_TRUE(probe.Reported());
+    later = probe.Result();
+    probe.Kill();
+    ASSERT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == held && Impl()->GetWaitingCount() == 0; }));
+    if (later == kShare - kPart) break;
+    std::this_thread::sleep_for(200ms);
+  }
+  std::printf("[ figure ] the fresh ids moved to their account %.1f s after the database answered again\n",
+              std::chrono::duration<double>(Clock::now() - back).count());
+  EXPECT_EQ(later, kShare - kPart);
 }
 
 // The attack: a member of the bucket announces bodies as large as the bucket's whole body

@@ -413,9 +413,12 @@ class CBaseServer {
   // The same for a new client refused (the reason names the limit met): the line names the
   // limit, and the user (the peer socket's owner, and the user it counts as) when it is theirs.
   void LogRefusal(const char* reason, long long user, long long uid, CFIndex limit);
-  // On the accept loop: once the subordinate ranges read have changed, every client and
-  // connection counts for the user its peer's id counts as now; and, at most once a second,
-  // the body shares and claim locks of users holding nothing are let go.
+  // On the accept loop: the clients waiting for their account's look-up are placed (see
+  // PlaceLookedUp); once the subordinate ranges read or the answers of the password database
+  // have changed, and once a second, every client and connection counts for the user its
+  // peer's id counts as now (an id looked up for the first time keeps its place until
+  // answered); and, at most once a second, the body shares and claim locks of users holding
+  // nothing are let go.
   void ApplyUsersRead();
   // Notes an event of the kind: true when its line is to be written now (the count of the
   // kind's earlier events, when any, said first).

@@ -193,8 +193,10 @@ void CBaseServer::ApplyUsersRead() {
   }
   if (answers != fAnswersGeneration || placeDue) PlaceLookedUp(now);
   const bool prune = now >= fUsersPrunedAt + kUsersPrunePeriod;
-  const bool changed = generation != fUsersGeneration || answers != fAnswersGeneration;
-  if (!changed && !prune) return;
+  // Also once a second: the answers kept expire, and an id whose look-up failed is asked again
+  // (and moves once answered) only when a look asks for it.
+  const bool changed = generation != fUsersGeneration || answers != fAnswersGeneration || prune;
+  if (!changed) return;
   std::vector<long long> uids;
   if (changed) {
     StMutexLocker locker(fConnectionsLock.get());
