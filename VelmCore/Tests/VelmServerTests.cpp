@@ -2690,8 +2690,8 @@ int AnsweredWithin(UInt16 port, int count, std::chrono::seconds limit) {
 }
 
 // A process of the test's own in the user namespace of a MappedIdsChild that connects as each
-// of the ids 0 to ids - 1 of it in turn, sending a request and closing at once, rounds pauseMs
-// apart, until it is killed (here, at the latest).
+// of the ids 0 to ids - 1 of it in turn, sending a request, in rounds pauseMs apart (a round's
+// sockets closed as the next starts), until it is killed (here, at the latest).
 class Flooder {
  public:
   Flooder(pid_t owner, UInt16 port, int ids, int pauseMs) {
@@ -2703,13 +2703,15 @@ class Flooder {
     const int ns = ::open(path, O_RDONLY | O_CLOEXEC);
     if (ns < 0 || ::setns(ns, CLONE_NEWUSER) != 0) ::_exit(1);
     static const char kRequest[] = "GET /status HTTP/1.1\r\n\r\n";
+    int open[64];
+    const int count = std::min(ids, 64);
+    std::fill(std::begin(open), std::end(open), -1);
     for (;;) {
-      for (int id = 0; id < ids; ++id) {
+      for (int id = 0; id < count; ++id) {
+        if (open[id] >= 0) ::close(open[id]);
         ::setfsuid(static_cast<uid_t>(id));
-        const int fd = RawConnect(port, true, 1);
-        if (fd < 0) continue;
-        (void)!::send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL);
-        ::close(fd);
+        open[id] = RawConnect(port, true, 1);
+        if (open[id] >= 0) (void)!::send(open[id], kRequest, sizeof kRequest - 1, MSG_NOSIGNAL);
       }
       ::usleep(static_cast<useconds_t>(pauseMs) * 1000);
     }
