@@ -2979,13 +2979,11 @@ TEST_F(VelmServerTest, ABucketMembersAnnouncedBodiesLeaveAnotherMemberItsSmallBo
     }));
     WaitUntil([&] { return Impl()->GetBodyBytesInUse() >= kBucketBudget; }, 2s);
     MappedIdsChild other(nobody, 300000, 16, [&] {
-      const std::string body(1024, 'b');
+      // One after another on one connection.
+      const std::string request = "GET /upload HTTP/1.1\r\nContent-Length: 1024\r\n\r\n" + std::string(1024, 'b');
+      const int fd = ConnectAs(port, 5, "");
       char taken = 0;
-      for (int i = 0; i < kSmall; ++i) {
-        const int fd = ConnectAs(port, 5, "GET /upload HTTP/1.1\r\nContent-Length: 1024\r\n\r\n" + body);
-        taken += fd >= 0 && Answered(fd);
-        if (fd >= 0) ::close(fd);
-      }
+      for (int i = 0; i < kSmall && fd >= 0; ++i) taken += SendText(fd, request) && Answered(fd);
       return taken;
     });
     ASSERT_TRUE(other.Reported());

@@ -24,8 +24,12 @@
 // /etc/subuid holds it: the ids an account maps in user namespaces of its own are that account;
 // a client not placed yet counts for no user).
 // Peers whose user is unknown share one bucket of a sixteenth of the connection limit and of
-// the body budget, of whose connections the clients of one peer id (or of the ids that ranges
-// of the same accounts hold, see LinuxAccountOfUser) take at most a quarter; the last
+// the body budget, of whose connections and bodies alike the clients of one peer id (or of the
+// ids of the ranges of the accounts that overlaps join, and their ids not answered yet, see
+// LinuxAccountOfUser) take at most a quarter, and requests whose sender has gone a half. A
+// client whose peer's account is looked up for the first time waits for the answer, not placed
+// (as below) and not read, at most 3 s: the accept loop never waits on the password
+// database (the answer wakes it), and a client placed before its answer moves once it comes; the last
 // sixteenth of the connection limit is kept for users holding fewer than 4 connections. A
 // client of such a user that finds no room all the same is
 // admitted when a connection or client gives way: a silent command connection (waiting for
@@ -360,6 +364,9 @@ class CBaseServer {
   // or refuses it (it leaves the waiting clients; *refused and *gaveWay note what to log).
   void PlaceOrRefuse(const std::shared_ptr<Client>& client, long long user, long long uid, long long sharer,
                      unsigned long peerSocket, std::vector<Refusal>* refused, std::vector<GaveWay>* gaveWay);
+  // Under the connections lock: the client (not placed) waits for its peer's account's first
+  // look-up, at most kAccountWaitMs.
+  void AwaitAccount(Client& client);
   // On the accept loop: places the clients whose account was being looked up, once it is
   // answered, or once they have waited their bound; and when the next falls due.
   void PlaceLookedUp(std::chrono::steady_clock::time_point now);

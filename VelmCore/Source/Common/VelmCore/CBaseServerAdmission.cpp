@@ -143,6 +143,12 @@ void CBaseServer::PlaceOrRefuse(const std::shared_ptr<Client>& client, long long
   client->awaiting = false;
 }
 
+void CBaseServer::AwaitAccount(Client& client) {
+  client.awaiting = true;
+  client.awaitingSince = Clock::now();
+  fLookUpDue = std::min(fLookUpDue, client.awaitingSince + std::chrono::milliseconds(kAccountWaitMs));
+}
+
 void CBaseServer::PlaceLookedUp(Clock::time_point now) {
   std::vector<std::shared_ptr<Client>> awaiting;
   {
@@ -505,9 +511,7 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
       client->sharer = sharer;
       client->peerSocket = peerSocket;
       client->resolving = unplaced;
-      client->awaiting = awaiting;
-      client->awaitingSince = Clock::now();
-      if (awaiting) fLookUpDue = std::min(fLookUpDue, client->awaitingSince + std::chrono::milliseconds(kAccountWaitMs));
+      if (awaiting) AwaitAccount(*client);
       fWaiting.push_back(std::move(client));
       if (resolve && !fResolving) {
         fResolving = true;
@@ -584,9 +588,7 @@ void CBaseServer::ResolvePeerUsers() {
           if (pending[i]) {
             client.uid = uid;
             client.peerSocket = found[i].socket;
-            client.awaiting = true;
-            client.awaitingSince = Clock::now();
-            fLookUpDue = std::min(fLookUpDue, client.awaitingSince + std::chrono::milliseconds(kAccountWaitMs));
+            AwaitAccount(client);
             continue;
           }
           PlaceOrRefuse(asked[i], users[i], uid, sharers[i], found[i].socket, &refused, &gaveWay);

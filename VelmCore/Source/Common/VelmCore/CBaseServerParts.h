@@ -67,8 +67,10 @@ constexpr CFIndex kGoneSendersPart = 2;
 // The part of the bucket the sharer's clients take: 1 / PartsOf(sharer).
 constexpr CFIndex PartsOf(long long sharer) { return sharer == kUnknownUser ? kGoneSendersPart : kBucketSharerPart; }
 // A client whose peer's account is looked up for the first time waits for the answer at most
-// this long (not placed, not read), then counts as an id whose account is not answered yet.
-constexpr int kAccountWaitMs = 500;
+// this long (not placed, not read: it counts against the limit of clients not placed yet), then
+// counts as an id whose account is not answered yet. A burst of an account's new ids is looked
+// up one at a time: the wait leaves room for a loaded machine's look-ups.
+constexpr int kAccountWaitMs = 3000;
 // The last sixteenth of the connection limit is kept for users holding fewer than this many
 // connections: a user at its share, or two, leave room for the others.
 constexpr CFIndex kReservePart = 16;
