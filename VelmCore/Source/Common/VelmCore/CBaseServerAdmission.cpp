@@ -201,10 +201,9 @@ void CBaseServer::ApplyUsersRead() {
   const bool prune = now >= fUsersPrunedAt + kUsersPrunePeriod;
   // Also once a second: the answers kept expire, and an id whose look-up failed is asked again
   // (and moves once answered) only when a look asks for it.
-  const bool changed = generation != fUsersGeneration || answers != fAnswersGeneration || prune;
-  if (!changed) return;
+  if (generation == fUsersGeneration && answers == fAnswersGeneration && !prune) return;
   std::vector<long long> uids;
-  if (changed) {
+  {
     StMutexLocker locker(fConnectionsLock.get());
     for (const auto& client : fWaiting)
       if (!client->resolving && client->uid != kUnknownUser) uids.push_back(client->uid);
@@ -230,14 +229,12 @@ void CBaseServer::ApplyUsersRead() {
     sharer = sharers[static_cast<size_t>(found - uids.begin())];
   };
   StMutexLocker locker(fConnectionsLock.get());
-  if (changed) {
-    fUsersGeneration = generation;
-    fAnswersGeneration = answers;
-    for (const auto& client : fWaiting)
-      if (!client->resolving && client->uid != kUnknownUser) place(client->uid, client->user, client->sharer);
-    for (auto& entry : fHeld)
-      if (entry.second.uid != kUnknownUser) place(entry.second.uid, entry.second.user, entry.second.sharer);
-  }
+  fUsersGeneration = generation;
+  fAnswersGeneration = answers;
+  for (const auto& client : fWaiting)
+    if (!client->resolving && client->uid != kUnknownUser) place(client->uid, client->user, client->sharer);
+  for (auto& entry : fHeld)
+    if (entry.second.uid != kUnknownUser) place(entry.second.uid, entry.second.user, entry.second.sharer);
   if (prune) {
     fUsersPrunedAt = now;
     // Nobody else holds them: the next client of the user makes them again. The parts first:
