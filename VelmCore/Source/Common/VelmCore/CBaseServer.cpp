@@ -89,6 +89,9 @@ int CBaseServer::StartListening2(VelmServerListenAddress, UInt16 port) {
   // client and refuse it at once.
   const int spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
   ReadProcessLimits();
+  // The first reading of the subordinate ranges (its owners' names asked of the password
+  // database) is the caller's, not the accept loop's.
+  LinuxSubordinateUsersCheck();
   {
     StMutexLocker locker(fConnectionsLock.get());
     fSpareDescriptor = spare;
