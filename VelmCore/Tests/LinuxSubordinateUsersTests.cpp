@@ -15,6 +15,8 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
+#include <algorithm>
 
 #include "LogCapture.h"
 #include "SubordinateUsersFaults.h"
@@ -397,6 +399,162 @@ TEST(LinuxSubordinateUsers, TheIdsOfOverlappingRangesShareOnePartOfTheBucket) {
     long long sharer;
   } cases[] = {{100010, 100010}, {100149, 100149}, {100200, 100200}};
   for (const auto& c : cases) EXPECT_EQ(sharer(c.id), c.sharer) << c.id;
+}
+
+// The part of the bucket an id's clients take (see LinuxAccountOfUser).
+long long SharerOf(unsigned id) {
+  long long value = -2;
+  LinuxAccountOfUser(id, &value);
+  return value;
+}
+
+// Ranges nested in others join their accounts in one part of the bucket, however many
+// segments their overlaps make: one account's ranges inside another's, one range holding
+// those of several accounts. Another pair's overlap is a part of its own.
+TEST(LinuxSubordinateUsers, EveryIdOfTheAccountsThatOverlapsJoinTakesOnePart) {
+  if (!NoAccounts({100105, 100205, 100305, 100405, 100505, 100600, 200105, 200205, 200305, 200405, 200600, 300005}))
+    GTEST_SKIP() << "the machine has accounts of the ids tested";
+  RangesFile file;
+  file.Write(
+      "1000:100000:1000\n"  // one account's five ranges inside another's
+      "2000:100100:10\n2000:100200:10\n2000:100300:10\n2000:100400:10\n2000:100500:10\n"
+      "3000:200000:1000\n"  // one range holding four others'
+      "4000:200100:10\n5000:200200:10\n6000:200300:10\n7000:200400:10\n"
+      "8000:300000:10\n9000:300000:10\n");  // another pair
+  const struct {
+    const char* name;
+    std::vector<unsigned> ids;
+  } cases[] = {{"one account's ranges inside another's", {100105, 100205, 100305, 100405, 100505}},
+               {"one range holding four others'", {200105, 200205, 200305, 200405}},
+               {"another pair", {300005}}};
+  std::vector<long long> parts;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const long long part = SharerOf(c.ids.front());
+    EXPECT_GT(part, 0xffffffffLL);
+    for (unsigned id : c.ids) {
+      EXPECT_EQ(LinuxAccountOfUser(id), kLinuxNoAccount) << id;
+      EXPECT_EQ(SharerOf(id), part) << id;
+    }
+    EXPECT_EQ(std::count(parts.begin(), parts.end(), part), 0);
+    parts.push_back(part);
+  }
+  // The ids of one account alone are that account's.
+  ExpectAccounts({{100600, 1000}, {200600, 3000}});
+}
+
+// The server's look: never waits on the password database. An id looked up for the first
+// time is pending, and counts meanwhile with the owners of the range that holds it (their
+// part of the bucket, which their overlap ids share too); a failed answer is kept a second
+// from the answer, however long the look-up took; once the database answers again the id
+// counts as what it says.
+TEST(LinuxSubordinateUsers, TheServersLookNeverWaitsOnThePasswordDatabase) {
+  if (!NoAccounts({100010, 100060, 300005})) GTEST_SKIP() << "the machine has accounts of the ids tested";
+  const SubordinateUsersFaults::Faults faults;
+  RangesFile file;
+  file.Write("1000:100000:100\n2000:100050:100\n3000:300000:10\n");
+  const long long ownersPart = SharerOf(100060);
+  SubordinateUsersFaults::gIdFault = EIO;
+  SubordinateUsersFaults::gIdDelayMs = 1500;
+  const unsigned long answers = LinuxAccountAnswersGeneration();
+  const int before = SubordinateUsersFaults::gIdCalls.load();
+  const auto asked = std::chrono::steady_clock::now();
+  long long sharer = -2;
+  bool pending = false;
+  EXPECT_EQ(LinuxAccountOfUser(100010, &sharer, &pending), kLinuxNoAccount);
+  EXPECT_TRUE(pending);
+  EXPECT_EQ(sharer, ownersPart);
+  // Asked again meanwhile: still nothing waits, and the id is asked once.
+  for (int i = 0; i < 5; ++i) LinuxAccountOfUser(100010, &sharer, &pending);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(500));
+  ASSERT_TRUE(Within(std::chrono::seconds(30), [&] { return LinuxAccountAnswersGeneration() != answers; }));
+  EXPECT_EQ(SubordinateUsersFaults::gIdCalls.load(), before + 1);
+  EXPECT_EQ(LinuxAccountOfUser(100010, &sharer, &pending), kLinuxNoAccount);
+  EXPECT_FALSE(pending);
+  EXPECT_EQ(sharer, ownersPart);
+  // Another account's range is another part.
+  LinuxAccountOfUser(300005, &sharer, &pending);
+  EXPECT_NE(sharer, ownersPart);
+  EXPECT_GT(sharer, 0xffffffffLL);
+  SubordinateUsersFaults::gIdFault = 0;
+  SubordinateUsersFaults::gIdDelayMs = 0;
+  EXPECT_TRUE(Within(std::chrono::seconds(10), [&] {
+    return LinuxAccountOfUser(100010, &sharer, &pending) == 1000 && !pending;
+  }));
+}
+
+// A look-up on the caller's thread that failed slowly is kept a second from its answer: the
+// next look does not ask again at once.
+TEST(LinuxSubordinateUsers, ASlowFailedLookUpIsKeptASecondFromItsAnswer) {
+  if (!NoAccounts({100010})) GTEST_SKIP() << "the machine has an account of id 100010";
+  const SubordinateUsersFaults::Faults faults;
+  RangesFile file;
+  file.Write("1000:100000:100\n");
+  SubordinateUsersFaults::gIdFault = EIO;
+  SubordinateUsersFaults::gIdDelayMs = 1200;
+  const int before = SubordinateUsersFaults::gIdCalls.load();
+  EXPECT_EQ(LinuxAccountOfUser(100010), kLinuxNoAccount);
+  EXPECT_EQ(LinuxAccountOfUser(100010), kLinuxNoAccount);
+  EXPECT_EQ(SubordinateUsersFaults::gIdCalls.load(), before + 1);
+}
+
+// Look-ups that fail are said with their count, at most once a period: a burst of them makes
+// one or two lines, which count them all.
+TEST(LinuxSubordinateUsers, FailedLookUpsAreSaidOnceAPeriodWithACount) {
+  constexpr unsigned kFirst = 400000, kIds = 20;
+  for (unsigned id = kFirst; id < kFirst + kIds; ++id)
+    if (::getpwuid(id) != nullptr) GTEST_SKIP() << "the machine has an account of id " << id;
+  const SubordinateUsersFaults::Faults faults;
+  LogCapture log;
+  RangesFile file;
+  file.Write("1000:400000:100\n");
+  SubordinateUsersFaults::gIdFault = EIO;
+  bool pending = false;
+  for (unsigned id = kFirst; id < kFirst + kIds; ++id) LinuxAccountOfUser(id, nullptr, &pending);
+  const std::string kLine = "look-ups of user ids in the password database failed";
+  const auto said = [&] {
+    unsigned long count = 0;
+    for (const std::string& line : log.Lines()) {
+      const size_t at = line.find("Subordinate users: ");
+      unsigned long n = 0;
+      if (line.find(kLine) != std::string::npos && at != std::string::npos &&
+          std::sscanf(line.c_str() + at, "Subordinate users: %lu", &n) == 1)
+        count += n;
+    }
+    return count;
+  };
+  EXPECT_TRUE(Within(std::chrono::seconds(30), [&] { return said() >= kIds; })) << log.All();
+  EXPECT_GE(said(), kIds) << log.All();
+  EXPECT_LE(Count(log.All(), kLine), 2u) << log.All();
+}
+
+// A reading that failed for a cause that passes is read again at its back-off (0.25 s, then
+// twice as long) without anyone looking: once the cause has gone the change applies within
+// about a second.
+TEST(LinuxSubordinateUsers, AFailedReadingIsReadAgainAtItsBackOffWithoutALook) {
+  if (!NoAccounts({300050})) GTEST_SKIP() << "the machine has an account of id 300050";
+  const passwd* found = ::getpwnam("bin");
+  ASSERT_NE(found, nullptr);
+  const long long bin = found->pw_uid;
+  const SubordinateUsersFaults::Faults faults;
+  RangesFile file;
+  file.Write("daemon:200000:100\n");
+  const unsigned long generation = LinuxSubordinateUsersGeneration();
+  SubordinateUsersFaults::gOpenFault = EMFILE;
+  const int before = SubordinateUsersFaults::gOpenCalls.load();
+  file.Replace("daemon:200000:100\nbin:300000:100\n");
+  // A look finds the change (at most a second after the last) and the reading fails.
+  ASSERT_TRUE(Within(std::chrono::seconds(20), [&] {
+    LinuxSubordinateUsersCheck();
+    return SubordinateUsersFaults::gOpenCalls.load() > before;
+  }));
+  SubordinateUsersFaults::gOpenFault = 0;
+  const auto gone = std::chrono::steady_clock::now();
+  EXPECT_TRUE(Within(std::chrono::seconds(20), [&] { return LinuxSubordinateUsersGeneration() != generation; }));
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - gone).count();
+  std::printf("[ figure ] the change applied %.2f s after the cause went, nobody looking\n", took);
+  EXPECT_LT(took, 4.0);
+  ExpectAccounts({{300050, bin}});
 }
 
 }  // namespace

@@ -6,7 +6,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <new>
+#include <thread>
 
 #include "LinuxSubordinateUsers.h"
 
@@ -17,6 +21,11 @@ namespace SubordinateUsersFaults {
 inline std::atomic<int> gOpenFault{0}, gNameFault{0}, gIdFault{0};
 inline std::atomic<bool> gNameThrows{false};
 inline std::atomic<int> gOpenCalls{0}, gNameCalls{0}, gIdCalls{0};
+// An id's look-up answers (or fails) this long after it is asked, as a slow directory service
+// (at once from when it is cleared).
+inline std::atomic<int> gIdDelayMs{0};
+inline std::mutex gDelayLock;
+inline std::condition_variable gDelayEnded;
 
 inline int FaultyOpen(const char* path, int flags) {
   ++gOpenCalls;
@@ -39,6 +48,11 @@ inline int FaultyGetByName(const char* name, passwd* entry, char* buffer, size_t
 
 inline int FaultyGetById(uid_t user, passwd* entry, char* buffer, size_t size, passwd** result) {
   ++gIdCalls;
+  if (const int ms = gIdDelayMs.load()) {
+    // Asleep (a fork finds no lock held), and cut short once the faults end.
+    std::unique_lock<std::mutex> locker(gDelayLock);
+    gDelayEnded.wait_for(locker, std::chrono::milliseconds(ms), [] { return gIdDelayMs.load() == 0; });
+  }
   if (const int err = gIdFault.load()) {
     *result = nullptr;
     return err;
@@ -64,7 +78,11 @@ struct Faults {
     LinuxSubordinateUsersUseCalls(&calls);
   }
   ~Faults() {
-    gOpenFault = gNameFault = gIdFault = 0;
+    {
+      std::lock_guard<std::mutex> locker(gDelayLock);
+      gOpenFault = gNameFault = gIdFault = gIdDelayMs = 0;
+    }
+    gDelayEnded.notify_all();
     gNameThrows = false;
     LinuxSubordinateUsersUseCalls(nullptr);
   }

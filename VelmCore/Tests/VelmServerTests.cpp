@@ -827,6 +827,7 @@ class MappedIdsChild {
   MappedIdsChild& operator=(const MappedIdsChild&) = delete;
   // This machine lets no user namespace be made.
   bool NoNamespace() const { return fNoNamespace; }
+  pid_t Pid() const { return fPid; }
   // work's byte, when it was reported.
   bool Reported() const { return fReported; }
   char Result() const { return fResult; }
@@ -936,7 +937,10 @@ TEST_F(VelmServerTest, AnAccountsMappedIdsCountAsThatAccountWhileReadingsOfTheRa
     if (child.NoNamespace()) GTEST_SKIP() << "this machine lets no user namespace be made";
     ASSERT_TRUE(child.Reported());
     ASSERT_EQ(child.Result(), 'd');
-    EXPECT_TRUE(WaitUntil([&] { return Impl()->GetRefusedCount() - refused + Impl()->GetWaitingCount() == kIds; }));
+    // Placed once their accounts' look-ups have answered.
+    EXPECT_TRUE(WaitUntil([&] {
+      return Impl()->GetRefusedCount() - refused + Impl()->GetWaitingCount() == kIds && Impl()->GetUnplacedCount() == 0;
+    }));
     EXPECT_EQ(Impl()->GetWaitingCount(), kShare);
     EXPECT_EQ(LinuxSubordinateUsersGeneration(), generation);
     *c.fault = 0;
@@ -2413,10 +2417,10 @@ void LeaveBehind(UInt16 port, const std::vector<std::string>& requests) {
 }
 
 // The attack: requests whose senders closed before the server took them are of no user the
-// server can tell. They share one small bucket, a sixteenth of the connection limit and of
-// the body budget, however many are sent.
+// server can tell. They share one part (a half) of one small bucket, a sixteenth of the
+// connection limit and of the body budget, however many are sent.
 TEST_F(VelmServerTest, ClientsOfNoKnownUserShareOneSmallBucket) {
-  constexpr int kLimit = 32;
+  constexpr int kLimit = 64;
   constexpr int kLeft = 20;  // within the listening socket's queue
   Impl()->SetMaxConnections(kLimit);
   Impl()->SetMaxConnectionsPerUser(kLimit / 2);
@@ -2428,13 +2432,13 @@ TEST_F(VelmServerTest, ClientsOfNoKnownUserShareOneSmallBucket) {
   leaveBehind(std::vector<std::string>(kLeft, "GET /left-behind HTTP/1.1\r\n\r\n"));
   ASSERT_TRUE(WaitUntil([&] { return Impl()->GetRefusedCount() + seen.requests == kLeft; }))
       << Impl()->GetRefusedCount() << " refused, " << seen.requests << " handled";
-  EXPECT_EQ(seen.mostHandling.load(), kLimit / 16);
+  EXPECT_EQ(seen.mostHandling.load(), kLimit / 16 / 2);
   EXPECT_NE(log.All().find("refusing clients whose sender had gone, in the bucket of users that cannot be told "
-                           "apart: 2 of its connections open"),
+                           "apart: 2 of its connections open are theirs, their part"),
             std::string::npos)
       << log.All();
   ASSERT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 0; }));
-  // A body beyond the bucket's sixteenth of the budget (64 KiB) is refused.
+  // A body beyond their part of the bucket's sixteenth of the budget (32 KiB) is refused.
   const int before = seen.requests;
   const std::string body(100 << 10, 'b');
   leaveBehind({"GET /upload HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body});
@@ -2647,6 +2651,377 @@ TEST_F(VelmServerTest, AnAccountHoldingOverlapIdsTakesOnlyItsPartOfTheBucket) {
   EXPECT_TRUE(WaitUntil([&] { return seen.requests == before + kLeft || Impl()->GetRefusedCount() > refused; }));
   EXPECT_TRUE(WaitUntil([&] { return seen.requests == before + kLeft; }, 5s)) << seen.requests - before;
   EXPECT_EQ(Impl()->GetRefusedCount(), refused);
+}
+
+// In a child of MappedIdsChild: connects as id of its namespace and sends text (when any): the
+// socket (its answers read within seconds), or -1.
+int ConnectAs(UInt16 port, int id, const std::string& text, int seconds = ServerTest::kAnswerSeconds) {
+  ::setfsuid(static_cast<uid_t>(id));
+  if (::setfsuid(static_cast<uid_t>(-1)) != id) return -1;
+  const int fd = RawConnect(port, true, seconds);
+  if (fd >= 0 && !text.empty() && !SendText(fd, text)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+constexpr char kStatusRequest[] = "GET /status HTTP/1.1\r\n\r\n";
+
+bool Answered(int fd, const char* status = "HTTP/1.1 200 OK\r\n") { return ReadMessage(fd).rfind(status, 0) == 0; }
+
+// This process (an account outside every range) asks count times, each on a new connection:
+// how many were answered within limit.
+int AnsweredWithin(UInt16 port, int count, std::chrono::seconds limit) {
+  int answered = 0;
+  double slowest = 0;
+  for (int i = 0; i < count; ++i) {
+    const auto start = Clock::now();
+    const int fd = RawConnect(port, true, static_cast<int>(limit.count()));
+    const bool ok = fd >= 0 && SendText(fd, kStatusRequest) && Answered(fd);
+    const auto took = Clock::now() - start;
+    if (fd >= 0) ::close(fd);
+    answered += ok && took < limit;
+    slowest = std::max(slowest, std::chrono::duration<double>(took).count());
+  }
+  std::printf("[ figure ] %d of %d requests answered within %ld s, the slowest in %.2f s\n", answered, count,
+              static_cast<long>(limit.count()), slowest);
+  return answered;
+}
+
+// A process of the test's own in the user namespace of a MappedIdsChild that connects as each
+// of the ids 0 to ids - 1 of it in turn, sending a request, in rounds pauseMs apart (a round's
+// sockets closed as the next starts), until it is killed (here, at the latest).
+class Flooder {
+ public:
+  Flooder(pid_t owner, UInt16 port, int ids, int pauseMs) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/ns/user", static_cast<int>(owner));
+    VelmTest::WaitForOtherThreadsAsleep();
+    fPid = ::fork();
+    if (fPid != 0) return;
+    const int ns = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (ns < 0 || ::setns(ns, CLONE_NEWUSER) != 0) ::_exit(1);
+    static const char kRequest[] = "GET /status HTTP/1.1\r\n\r\n";
+    int open[64];
+    const int count = std::min(ids, 64);
+    std::fill(std::begin(open), std::end(open), -1);
+    for (;;) {
+      for (int id = 0; id < count; ++id) {
+        if (open[id] >= 0) ::close(open[id]);
+        ::setfsuid(static_cast<uid_t>(id));
+        open[id] = RawConnect(port, true, 1);
+        if (open[id] >= 0) (void)!::send(open[id], kRequest, sizeof kRequest - 1, MSG_NOSIGNAL);
+      }
+      ::usleep(static_cast<useconds_t>(pauseMs) * 1000);
+    }
+  }
+  ~Flooder() {
+    if (fPid <= 0) return;
+    ::kill(fPid, SIGKILL);
+    ::waitpid(fPid, nullptr, 0);
+  }
+  Flooder(const Flooder&) = delete;
+  Flooder& operator=(const Flooder&) = delete;
+  bool Started() const { return fPid > 0; }
+
+ private:
+  pid_t fPid = -1;
+};
+
+// The attack: while the password database is slow (it answers after 0.3 s) or failing (after
+// 2 s, as a directory service timing out), ids of an account's range connect several times a
+// second, each needing a look-up. The accept loop never waits on the database: another
+// account is answered within 3 s at least 9 times in 10.
+TEST_F(VelmServerTest, AnotherAccountIsAnsweredWhileThePasswordDatabaseIsSlowForARangesIds) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to map another account's subordinate ids";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  constexpr unsigned kFirstId = 200000;
+  constexpr int kIds = 40;
+  for (unsigned id = kFirstId; id < kFirstId + kIds; ++id)
+    if (::getpwuid(id) != nullptr) GTEST_SKIP() << "the machine has an account of id " << id;
+  const SubordinateUsersFile ranges("nobody:" + std::to_string(kFirstId) + ":65536\n");
+  ASSERT_TRUE(ranges.Written());
+  Impl()->SetMaxConnections(256);
+  Impl()->SetMaxConnectionsPerUser(128);
+  const struct {
+    const char* name;
+    int delayMs;
+    int err;
+    int ids;
+    int pauseMs;  // between rounds of the ids' connects
+  } cases[] = {{"the database answering after 0.3 s", 300, 0, kIds, 1000},
+               {"the database failing after 2 s", 2000, EIO, 1, 250}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SubordinateUsersFaults::Faults faults;  // no answer kept
+    SubordinateUsersFaults::gIdDelayMs = c.delayMs;
+    SubordinateUsersFaults::gIdFault = c.err;
+    const int before = SubordinateUsersFaults::gIdCalls.load();
+    MappedIdsChild child(*nobody, kFirstId, c.ids, [] { return 'd'; });
+    if (child.NoNamespace()) GTEST_SKIP() << "this machine lets no user namespace be made";
+    ASSERT_TRUE(child.Reported());
+    ASSERT_EQ(child.Result(), 'd');
+    const Flooder flooder(child.Pid(), port, c.ids, c.pauseMs);
+    ASSERT_TRUE(flooder.Started());
+    ASSERT_TRUE(WaitUntil([&] { return SubordinateUsersFaults::gIdCalls.load() > before; }, 30s));
+    EXPECT_GE(AnsweredWithin(port, 10, 3s), 9);
+    child.Kill();
+  }
+}
+
+// The attack: the account's held ids (over a hundred) must all be placed again after an edit
+// of /etc/subuid while the password database is slow. New clients are answered meanwhile.
+TEST_F(VelmServerTest, AnEditWhileManyIdsAreConnectedDoesNotStopNewClients) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to map another account's subordinate ids";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  constexpr unsigned kFirstId = 200000;
+  constexpr int kIds = 120;
+  for (unsigned id = kFirstId; id < kFirstId + kIds; ++id)
+    if (::getpwuid(id) != nullptr) GTEST_SKIP() << "the machine has an account of id " << id;
+  SubordinateUsersFile ranges("nobody:" + std::to_string(kFirstId) + ":65536\n");
+  ASSERT_TRUE(ranges.Written());
+  Impl()->SetMaxConnections(512);
+  Impl()->SetMaxConnectionsPerUser(256);
+  Impl()->SetFirstRequestTimeLimit(600);  // the silent clients stay until the child ends
+  MappedIdsChild child(*nobody, kFirstId, kIds, [&] {
+    for (int id = 0; id < kIds; ++id)
+      if (ConnectAs(port, id, "") < 0) return 'f';  // held until killed
+    return 'd';
+  });
+  if (child.NoNamespace()) GTEST_SKIP() << "this machine lets no user namespace be made";
+  ASSERT_TRUE(child.Reported());
+  ASSERT_EQ(child.Result(), 'd');
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == kIds && Impl()->GetUnplacedCount() == 0; }, 60s))
+      << Impl()->GetWaitingCount();
+  const SubordinateUsersFaults::Faults faults;  // no answer kept: each id is asked again
+  SubordinateUsersFaults::gIdDelayMs = 300;
+  const unsigned long generation = LinuxSubordinateUsersGeneration();
+  ASSERT_TRUE(ranges.Replace("# edited\nnobody:" + std::to_string(kFirstId) + ":65536\n"));
+  ASSERT_TRUE(WaitUntil([&] { return LinuxSubordinateUsersGeneration() != generation; }, 30s));
+  EXPECT_GE(AnsweredWithin(port, 10, 3s), 9);
+  EXPECT_EQ(Impl()->GetWaitingCount(), kIds);
+  child.Kill();
+  EXPECT_TRUE(WaitUntil([&] { return Impl()->GetWaitingCount() == 0; }));
+}
+
+// Accounts the tests name in ranges: skipped without them.
+bool HaveAccounts(std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    if (::getpwnam(name) == nullptr) return false;
+  return true;
+}
+
+// The attack: an account's ids that overlaps with others' ranges put in the bucket of users
+// that cannot be told apart, spread over several overlaps (its ranges inside another's, or one
+// range holding others'), ask and stay connected. They take one part of the bucket: another
+// pair's overlap id is answered, and another user's requests left behind by senders that have
+// gone are all served.
+TEST_F(VelmServerTest, AnAccountOverlappingManyRangesTakesOnePartOfTheBucket) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to map another account's subordinate ids";
+  if (!HaveAccounts({"nobody", "daemon", "bin", "sys", "sync", "games", "man"}))
+    GTEST_SKIP() << "the machine lacks an account the ranges name";
+  const passwd nobody = *::getpwnam("nobody");
+  for (unsigned id : {200000u, 200001u, 200010u, 200011u, 200020u, 200021u, 200030u, 200031u, 200040u, 200041u,
+                      300005u})
+    if (::getpwuid(id) != nullptr) GTEST_SKIP() << "the machine has an account of id " << id;
+  constexpr CFIndex kLimit = 128, kBucket = kLimit / 16, kPart = kBucket / 4;
+  constexpr int kLeft = 4;
+  Impl()->SetMaxConnections(kLimit);
+  Impl()->SetMaxConnectionsPerUser(kLimit / 4);
+  const struct {
+    const char* name;
+    const char* ranges;
+    int overlaps;  // the first ids of the overlaps, 10 apart from 200000
+  } cases[] = {{"its five ranges inside another's",
+                "daemon:200000:2\ndaemon:200010:2\ndaemon:200020:2\ndaemon:200030:2\ndaemon:200040:2\n", 5},
+               {"one range holding four others'", "daemon:200000:2\nbin:200010:2\nsys:200020:2\nsync:200030:2\n", 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SubordinateUsersFile ranges(std::string("nobody:200000:65536\n") + c.ranges + "games:300000:16\nman:300000:16\n");
+    ASSERT_TRUE(ranges.Written());
+    MappedIdsChild attacker(nobody, 200000, 64, [&] {
+      char answered = 0;
+      for (int overlap = 0; overlap < c.overlaps; ++overlap)
+        for (int id = overlap * 10; id < overlap * 10 + 2; ++id)
+          for (int again = 0; again < 2; ++again) {
+            const int fd = ConnectAs(port, id, kStatusRequest);  // held until killed
+            answered += fd >= 0 && Answered(fd);
+          }
+      return answered;
+    });
+    if (attacker.NoNamespace()) GTEST_SKIP() << "this machine lets no user namespace be made";
+    ASSERT_TRUE(attacker.Reported());
+    EXPECT_EQ(attacker.Result(), kPart);
+    // Another pair's overlap id.
+    MappedIdsChild other(nobody, 300000, 16, [&] {
+      const int fd = ConnectAs(port, 5, kStatusRequest);
+      return fd >= 0 && Answered(fd) ? 'y' : 'n';
+    });
+    ASSERT_TRUE(other.Reported());
+    EXPECT_EQ(other.Result(), 'y');
+    // Another user's requests left behind.
+    const int before = seen.requests;
+    {
+      const TestProbeSupport::ProbeSet probe(&HoldAdmission);
+      LeaveBehind(port, std::vector<std::string>(kLeft, "GET /left-behind HTTP/1.1\r\n\r\n"));
+    }
+    EXPECT_TRUE(WaitUntil([&] { return seen.requests == before + kLeft; }, 10s)) << seen.requests - before;
+    attacker.Kill();
+    other.Kill();
+    EXPECT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == 0 && Impl()->GetWaitingCount() == 0; }));
+  }
+}
+
+// The attack: while the look-ups of its ids fail, an account's fresh ids (never answered) ask
+// and stay connected. They count with the owner of the range that holds them, one part of the
+// bucket, so another pair's overlap id is answered; once the database answers again they move
+// to the owner's share: it then holds them, and the account's next ids find its share less them.
+TEST_F(VelmServerTest, FreshIdsWhoseLookUpsFailTakeTheirOwnersPartAndMoveOnceAnswered) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to map another account's subordinate ids";
+  if (!HaveAccounts({"nobody", "games", "man"})) GTEST_SKIP() << "the machine lacks an account";
+  const passwd nobody = *::getpwnam("nobody");
+  constexpr int kFresh = 8, kLater = 4;
+  for (unsigned id = 200000; id < 200000 + kFresh + kLater; ++id)
+    if (::getpwuid(id) != nullptr) GTEST_SKIP() << "the machine has an account of id " << id;
+  if (::getpwuid(300005) != nullptr) GTEST_SKIP() << "the machine has an account of id 300005";
+  const SubordinateUsersFile ranges("nobody:200000:65536\ngames:300000:16\nman:300000:16\n");
+  ASSERT_TRUE(ranges.Written());
+  constexpr CFIndex kLimit = 128, kPart = kLimit / 16 / 4, kShare = 4;
+  Impl()->SetMaxConnections(kLimit);
+  Impl()->SetMaxConnectionsPerUser(kShare);
+  const SubordinateUsersFaults::Faults faults;
+  SubordinateUsersFaults::gIdFault = EIO;
+  MappedIdsChild fresh(nobody, 200000, 64, [&] {
+    char answered = 0;
+    for (int id = 0; id < kFresh; ++id) {
+      const int fd = ConnectAs(port, id, kStatusRequest);  // held until killed
+      answered += fd >= 0 && Answered(fd);
+    }
+    return answered;
+  });
+  if (fresh.NoNamespace()) GTEST_SKIP() << "this machine lets no user namespace be made";
+  ASSERT_TRUE(fresh.Reported());
+  EXPECT_EQ(fresh.Result(), kPart);
+  MappedIdsChild other(nobody, 300000, 16, [&] {
+    const int fd = ConnectAs(port, 5, kStatusRequest);  // held until killed
+    return fd >= 0 && Answered(fd) ? 'y' : 'n';
+  });
+  ASSERT_TRUE(other.Reported());
+  EXPECT_EQ(other.Result(), 'y');
+  const CFIndex held = kPart + 1;
+  ASSERT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == held; }));
+  SubordinateUsersFaults::gIdFault = 0;
+  // The account's later ids (answered at once) find its share less the fresh ones once these
+  // have moved.
+  const auto back = Clock::now();
+  char later = 0;
+  while (Clock::now() < back + 30s) {
+    MappedIdsChild probe(nobody, 200000, 64, [&] {
+      char answered = 0;
+      for (int id = kFresh; id < kFresh + kLater; ++id) {
+        const int fd = ConnectAs(port, id, kStatusRequest);  // held until killed
+        answered += fd >= 0 && Answered(fd);
+      }
+      return answered;
+    });
+    ASSERT_TRUE(probe.Reported());
+    later = probe.Result();
+    probe.Kill();
+    ASSERT_TRUE(WaitUntil([&] { return Impl()->GetConnectionCount() == held && Impl()->GetWaitingCount() == 0; }));
+    if (later == kShare - kPart) break;
+    std::this_thread::sleep_for(200ms);
+  }
+  std::printf("[ figure ] the fresh ids moved to their account %.1f s after the database answered again\n",
+              std::chrono::duration<double>(Clock::now() - back).count());
+  EXPECT_EQ(later, kShare - kPart);
+}
+
+// The attack: a member of the bucket announces bodies as large as the bucket's whole body
+// budget (from one connection, or a quarter from each of four), sending 3 bytes of each.
+// Another member's small bodies are all taken: the budget is parted as the connections are.
+TEST_F(VelmServerTest, ABucketMembersAnnouncedBodiesLeaveAnotherMemberItsSmallBodies) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to map another account's subordinate ids";
+  if (!HaveAccounts({"nobody", "daemon", "games", "man"})) GTEST_SKIP() << "the machine lacks an account";
+  const passwd nobody = *::getpwnam("nobody");
+  for (unsigned id : {200000u, 200001u, 200002u, 200003u, 300005u})
+    if (::getpwuid(id) != nullptr) GTEST_SKIP() << "the machine has an account of id " << id;
+  const SubordinateUsersFile ranges("nobody:200000:65536\ndaemon:200000:16\ngames:300000:16\nman:300000:16\n");
+  ASSERT_TRUE(ranges.Written());
+  constexpr UInt64 kBudget = UInt64{16} << 20, kBucketBudget = kBudget / 16;
+  constexpr int kSmall = 10;
+  Impl()->SetMaxConnections(128);
+  Impl()->SetMaxConnectionsPerUser(32);
+  Impl()->SetMaxBodyBytes(kBudget);
+  Impl()->SetMessageTimeLimit(60);  // the announced bodies stay while the other member sends
+  const struct {
+    const char* name;
+    int connections;
+  } cases[] = {{"one connection announcing the whole", 1}, {"four announcing a quarter each", 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    const std::string head =
+        "GET /upload HTTP/1.1\r\nContent-Length: " + std::to_string(kBucketBudget / c.connections) + "\r\n\r\nabc";
+    MappedIdsChild announcer(nobody, 200000, 16, [&] {
+      for (int id = 0; id < c.connections; ++id)
+        if (ConnectAs(port, id, head) < 0) return 'f';  // held until killed
+      return 'd';
+    });
+    if (announcer.NoNamespace()) GTEST_SKIP() << "this machine lets no user namespace be made";
+    ASSERT_TRUE(announcer.Reported());
+    ASSERT_EQ(announcer.Result(), 'd');
+    // Taken, or refused.
+    EXPECT_TRUE(WaitUntil([&] {
+      return Impl()->GetBodyBytesInUse() > 0 || log.All().find("no room in the body budget") != std::string::npos;
+    }));
+    WaitUntil([&] { return Impl()->GetBodyBytesInUse() >= kBucketBudget; }, 2s);
+    MappedIdsChild other(nobody, 300000, 16, [&] {
+      // One after another on one connection.
+      const std::string request = "GET /upload HTTP/1.1\r\nContent-Length: 1024\r\n\r\n" + std::string(1024, 'b');
+      const int fd = ConnectAs(port, 5, "");
+      char taken = 0;
+      for (int i = 0; i < kSmall && fd >= 0; ++i) taken += SendText(fd, request) && Answered(fd);
+      return taken;
+    });
+    ASSERT_TRUE(other.Reported());
+    EXPECT_EQ(other.Result(), kSmall);
+    announcer.Kill();
+    EXPECT_TRUE(WaitUntil([&] { return Impl()->GetBodyBytesInUse() == 0 && Impl()->GetWaitingCount() == 0; }));
+  }
+}
+
+// The attack: any local user sends requests to a slow handler and closes at once (fire and
+// forget): their senders gone, they fall in the bucket. They take their part of it only: a
+// member of the bucket (another pair's overlap id) is answered meanwhile.
+TEST_F(VelmServerTest, RequestsWhoseSenderHasGoneLeaveTheBucketsMembersRoom) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to map another account's subordinate ids";
+  if (!HaveAccounts({"nobody", "games", "man"})) GTEST_SKIP() << "the machine lacks an account";
+  const passwd nobody = *::getpwnam("nobody");
+  if (::getpwuid(300005) != nullptr) GTEST_SKIP() << "the machine has an account of id 300005";
+  const SubordinateUsersFile ranges("games:300000:16\nman:300000:16\n");
+  ASSERT_TRUE(ranges.Written());
+  constexpr CFIndex kLimit = 128, kBucket = kLimit / 16;
+  constexpr int kLeft = 20;
+  Impl()->SetMaxConnections(kLimit);
+  Impl()->SetMaxConnectionsPerUser(kLimit / 4);
+  seen.handleMs = 3000;
+  {
+    const TestProbeSupport::ProbeSet probe(&HoldAdmission);
+    LeaveBehind(port, std::vector<std::string>(kLeft, "GET /left-behind HTTP/1.1\r\n\r\n"));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return seen.handling.load() > 0; }));
+  MappedIdsChild member(nobody, 300000, 16, [&] {
+    const int fd = ConnectAs(port, 5, kStatusRequest);
+    return fd >= 0 && Answered(fd) ? 'y' : 'n';
+  });
+  if (member.NoNamespace()) GTEST_SKIP() << "this machine lets no user namespace be made";
+  ASSERT_TRUE(member.Reported());
+  EXPECT_EQ(member.Result(), 'y');
+  EXPECT_LE(seen.mostHandling.load(), kBucket / 2 + 1);
+  seen.handleMs = 0;
 }
 
 // A range handed out over the id of a real account (a directory account, a hand-numbered

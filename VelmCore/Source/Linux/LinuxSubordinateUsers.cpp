@@ -10,13 +10,16 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -48,8 +51,13 @@ constexpr auto kFirstRetry = std::chrono::milliseconds(250);
 constexpr auto kLongestRetry = std::chrono::seconds(4);
 // A file that changed while it was read is read again at once this many times, then as above.
 constexpr int kReadsWhileChanging = 3;
-// A failed look-up of an id is asked again no sooner than this.
+// A failed look-up of an id is asked again no sooner than this after its answer.
 constexpr auto kFailedAnswerLife = std::chrono::seconds(1);
+// Ids waiting for the look-up thread, at most; a look-up this slow is said, as failed ones
+// are, at most once a period with a count.
+constexpr size_t kMaxQueuedLookUps = 4096;
+constexpr auto kSlowLookUp = std::chrono::seconds(1);
+constexpr auto kLookUpLinePeriod = std::chrono::seconds(10);
 
 // What a reading saw of the file, to tell a change.
 struct Stamp {
@@ -87,11 +95,14 @@ Stamp StampOfPath(const std::string& path) {
   return stat(path.c_str(), &info) == 0 ? StampOf(info) : Stamp{};
 }
 
-// Ids [start, end) and the account they count as (kLinuxNoAccount: ranges of two accounts).
+// Ids [start, end), the account they count as (kLinuxNoAccount: ranges of two accounts) and
+// the part of the bucket their ids take while they cannot be told apart: that of the accounts
+// whose ranges overlaps join, one for all their ids.
 struct Segment {
   unsigned long long start;
   unsigned long long end;
   long long account;
+  long long part;
 };
 
 // One reading of the file.
@@ -120,6 +131,7 @@ struct State {
   Stamp failedStamp;
   Clock::time_point retryAt{};
   Clock::duration retryDelay = kFirstRetry;
+  bool retrying = false;  // a thread reads again when the back-off ends
 };
 
 // Immortal: a reading's thread may outlive everything else.
@@ -157,15 +169,33 @@ Found LookUp(Ask ask, passwd* entry, std::vector<char>& buffer, int* err) {
 
 struct AccountAnswer {
   bool exists;
-  Clock::time_point at;
+  Clock::time_point at;  // when it was answered
   // The last look-up failed (at then): exists is the last answer given, if any.
   bool failed = false;
   bool answered = true;
 };
 
+// Look-ups that failed or were slow, said together.
+struct LookUpLine {
+  unsigned long failed = 0;
+  unsigned long slow = 0;
+  int err = 0;  // the last failure's
+};
+
+// The answers of the password database about ids, and the ids waiting for the look-up thread.
 struct Accounts {
   std::mutex lock;
+  std::condition_variable work;  // an id was queued
   std::map<unsigned, AccountAnswer> answers;
+  std::deque<unsigned> queue;
+  std::set<unsigned> queued;  // in the queue or being asked
+  bool asking = false;        // the look-up thread runs
+  // Changes when a test names other calls or another file: answers under way are not kept.
+  unsigned long epoch = 0;
+  unsigned long changes = 0;  // answers the thread kept
+  // Look-ups not said yet, and when the next line may be said.
+  LookUpLine unsaid;
+  Clock::time_point sayAt{};
 };
 
 Accounts& AccountAnswers() {
@@ -173,38 +203,211 @@ Accounts& AccountAnswers() {
   return *accounts;
 }
 
-// Whether the password database has an entry for user. A look-up that fails keeps the last
-// answer in force (kFailed when there is none) and is asked again a second later.
-Found HasAccount(unsigned user) {
+// Who is woken when the thread keeps an answer or a reading applies. Its lock is held over the
+// calls and never with another of this file's.
+struct Wakes {
+  std::mutex lock;
+  std::vector<std::pair<LinuxSubordinateUsersWake, void*>> list;
+};
+
+Wakes& Woken() {
+  static Wakes* const wakes = new Wakes;
+  return *wakes;
+}
+
+void WakeAll() {
+  Wakes& wakes = Woken();
+  std::lock_guard<std::mutex> locker(wakes.lock);
+  for (const auto& wake : wakes.list) wake.first(wake.second);
+}
+
+// Whether the answer in force for user is still kept: answers 10 s, failures 1 s from their answer.
+bool Fresh(const AccountAnswer& answer, Clock::time_point now) {
+  return now - answer.at < (answer.failed ? kFailedAnswerLife : kAccountAnswerLife);
+}
+
+Found FoundIn(const AccountAnswer& answer) {
+  return !answer.answered ? Found::kFailed : answer.exists ? Found::kYes : Found::kNo;
+}
+
+// Asks the password database whether it has an entry for user; *err says why it failed, *took
+// how long it took.
+Found AskDatabase(unsigned user, int* err, Clock::duration* took) {
+  const Clock::time_point start = Clock::now();
+  passwd entry{};
+  std::vector<char> buffer;
+  const IdCall ask = gGetById.load();
+  const Found answer = LookUp(
+      [&](passwd* e, char* b, size_t size, passwd** result) { return ask(user, e, b, size, result); }, &entry,
+      buffer, err);
+  *took = Clock::now() - start;
+  return answer;
+}
+
+// Under the accounts' lock: keeps answer, given at `at`; a failure keeps the last answer in
+// force. What it keeps is what is in force.
+Found Keep(Accounts& accounts, unsigned user, Found answer, Clock::time_point at) {
+  const auto found = accounts.answers.find(user);
+  AccountAnswer kept{answer == Found::kYes, at};
+  if (answer == Found::kFailed)
+    kept = found != accounts.answers.end() ? AccountAnswer{found->second.exists, at, true, found->second.answered}
+                                           : AccountAnswer{false, at, true, false};
+  if (found != accounts.answers.end()) {
+    found->second = kept;
+    return FoundIn(kept);
+  }
+  if (accounts.answers.size() >= kMaxAccountAnswers) {
+    for (auto it = accounts.answers.begin(); it != accounts.answers.end();)
+      it = at - it->second.at >= kAccountAnswerLife ? accounts.answers.erase(it) : std::next(it);
+    if (accounts.answers.size() >= kMaxAccountAnswers) accounts.answers.clear();
+  }
+  accounts.answers.emplace(user, kept);
+  return FoundIn(kept);
+}
+
+// Under the accounts' lock: counts a look-up that failed or was slow, and takes the counts into
+// *line when their line is due (at once for the first, then at most once a period).
+bool NoteLookUp(Accounts& accounts, Found answer, int err, Clock::duration took, Clock::time_point now,
+                LookUpLine* line) {
+  if (answer == Found::kFailed) {
+    ++accounts.unsaid.failed;
+    accounts.unsaid.err = err;
+  }
+  if (took >= kSlowLookUp) ++accounts.unsaid.slow;
+  if (accounts.unsaid.failed + accounts.unsaid.slow == 0 || now < accounts.sayAt) return false;
+  *line = accounts.unsaid;
+  accounts.unsaid = LookUpLine{};
+  accounts.sayAt = now + kLookUpLinePeriod;
+  return true;
+}
+
+void SayLookUps(const LookUpLine& line) {
+  VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
+                    CFSTR("Subordinate users: %lu look-ups of user ids in the password database failed (the last: "
+                          "%s), %lu took over %ld s; an id not answered yet counts with the owners of the range "
+                          "that holds it"),
+                    line.failed, line.failed > 0 ? std::strerror(line.err) : "none", line.slow,
+                    static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(kSlowLookUp).count()));
+}
+
+// The look-up thread: asks for the queued ids one at a time, keeps the answers and wakes the
+// servers; ends once the queue is empty and the counts are said.
+void AskOff() {
+  Accounts& accounts = AccountAnswers();
+  std::unique_lock<std::mutex> locker(accounts.lock);
+  for (;;) {
+    LookUpLine line;
+    bool say = false;
+    if (accounts.queue.empty()) {
+      if (accounts.unsaid.failed + accounts.unsaid.slow == 0) break;
+      // The counts left are said when due, unless an id comes first.
+      if (accounts.work.wait_until(locker, accounts.sayAt) == std::cv_status::timeout && accounts.queue.empty()) {
+        line = accounts.unsaid;
+        accounts.unsaid = LookUpLine{};
+        accounts.sayAt = Clock::now() + kLookUpLinePeriod;
+        locker.unlock();
+        SayLookUps(line);
+        locker.lock();
+      }
+      continue;
+    }
+    const unsigned user = accounts.queue.front();
+    accounts.queue.pop_front();
+    const unsigned long epoch = accounts.epoch;
+    locker.unlock();
+    int err = 0;
+    Clock::duration took{};
+    Found answer = Found::kFailed;
+    bool asked = true;
+    try {
+      answer = AskDatabase(user, &err, &took);
+    } catch (const std::bad_alloc&) {
+      // No verdict: asked again at the id's next client.
+      asked = false;
+    }
+    const Clock::time_point now = Clock::now();
+    locker.lock();
+    accounts.queued.erase(user);
+    if (asked) {
+      try {
+        if (epoch == accounts.epoch) {
+          Keep(accounts, user, answer, now);
+          ++accounts.changes;
+        }
+      } catch (const std::bad_alloc&) {
+        // Not kept: asked again at the id's next client.
+      }
+      say = NoteLookUp(accounts, answer, err, took, now, &line);
+    }
+    locker.unlock();
+    if (say) SayLookUps(line);
+    WakeAll();
+    locker.lock();
+  }
+  accounts.asking = false;
+}
+
+// What the password database says of user now, never waiting on it: the answer in force (a
+// failure keeps the last one), kFailed while there is none. An id without a kept answer, or
+// whose answer has expired, is queued for the look-up thread (*pending: it was never answered).
+Found AccountNow(unsigned user, bool* pending) {
   Accounts& accounts = AccountAnswers();
   const Clock::time_point now = Clock::now();
-  AccountAnswer last{false, Clock::time_point{}, false, false};
+  Found answer = Found::kFailed;
+  bool start = false;
   {
     std::lock_guard<std::mutex> locker(accounts.lock);
     const auto found = accounts.answers.find(user);
     if (found != accounts.answers.end()) {
-      last = found->second;
-      if (now - last.at < (last.failed ? kFailedAnswerLife : kAccountAnswerLife))
-        return !last.answered ? Found::kFailed : last.exists ? Found::kYes : Found::kNo;
+      answer = FoundIn(found->second);
+      if (Fresh(found->second, now)) return answer;
+    } else {
+      *pending = true;
+    }
+    if (accounts.queued.count(user) == 0 && accounts.queue.size() < kMaxQueuedLookUps) {
+      accounts.queue.push_back(user);
+      accounts.queued.insert(user);
+      accounts.work.notify_one();
+    }
+    // A thread that could not be made is made at a later call.
+    start = !accounts.asking && !accounts.queue.empty();
+    accounts.asking = accounts.asking || start;
+  }
+  if (start) {
+    try {
+      std::thread(&AskOff).detach();
+    } catch (const std::exception&) {
+      std::lock_guard<std::mutex> locker(accounts.lock);
+      accounts.asking = false;
     }
   }
-  passwd entry{};
-  std::vector<char> buffer;
-  int err = 0;
-  const IdCall ask = gGetById.load();
-  const Found answer = LookUp(
-      [&](passwd* e, char* b, size_t size, passwd** result) { return ask(user, e, b, size, result); }, &entry,
-      buffer, &err);
-  AccountAnswer kept{answer == Found::kYes, now};
-  if (answer == Found::kFailed) kept = AccountAnswer{last.exists, now, true, last.answered};
-  std::lock_guard<std::mutex> locker(accounts.lock);
-  if (accounts.answers.size() >= kMaxAccountAnswers) {
-    for (auto it = accounts.answers.begin(); it != accounts.answers.end();)
-      it = now - it->second.at >= kAccountAnswerLife ? accounts.answers.erase(it) : std::next(it);
-    if (accounts.answers.size() >= kMaxAccountAnswers) accounts.answers.clear();
+  return answer;
+}
+
+// Whether the password database has an entry for user, asked on the caller's thread when no
+// answer is kept (the tests' and tools' look). A look-up that fails keeps the last answer in
+// force (kFailed when there is none) and is asked again a second after its answer.
+Found HasAccount(unsigned user) {
+  Accounts& accounts = AccountAnswers();
+  {
+    std::lock_guard<std::mutex> locker(accounts.lock);
+    const auto found = accounts.answers.find(user);
+    if (found != accounts.answers.end() && Fresh(found->second, Clock::now())) return FoundIn(found->second);
   }
-  accounts.answers[user] = kept;
-  return !kept.answered ? Found::kFailed : kept.exists ? Found::kYes : Found::kNo;
+  int err = 0;
+  Clock::duration took{};
+  const Found answer = AskDatabase(user, &err, &took);
+  const Clock::time_point now = Clock::now();
+  LookUpLine line;
+  bool say = false;
+  Found kept = answer;
+  {
+    std::lock_guard<std::mutex> locker(accounts.lock);
+    kept = Keep(accounts, user, answer, now);
+    say = NoteLookUp(accounts, answer, err, took, now, &line);
+  }
+  if (say) SayLookUps(line);
+  return kept;
 }
 
 // A number as newuidmap reads it (C's strtoul, base 0): leading blanks, decimal, 0x
@@ -265,7 +468,9 @@ struct Range {
 };
 
 // The ids the ranges hold, each with the one account whose ranges hold it, or
-// kLinuxNoAccount where ranges of two accounts do.
+// kLinuxNoAccount where ranges of two accounts do, and the part of the bucket they share: the
+// accounts that ranges overlapping each other join (through any chain of overlaps) have one,
+// named past the ids (kIdsEnd and the least such account).
 std::vector<Segment> SegmentsOf(const std::vector<Range>& ranges) {
   struct Edge {
     unsigned long long at;
@@ -279,12 +484,37 @@ std::vector<Segment> SegmentsOf(const std::vector<Range>& ranges) {
     edges.push_back(Edge{range.end, false, range.account});
   }
   std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.at < b.at; });
-  std::vector<Segment> segments;
+  // The accounts joined by overlaps (an account to one it joined; roots are not held): each
+  // root is the least account of its set.
+  std::map<unsigned, unsigned> joined;
+  const auto root = [&joined](unsigned account) {
+    unsigned at = account;
+    for (auto found = joined.find(at); found != joined.end(); found = joined.find(at)) at = found->second;
+    // The path is shortened behind: the next look is short.
+    for (auto found = joined.find(account); found != joined.end() && found->second != at;) {
+      const unsigned next = found->second;
+      found->second = at;
+      found = joined.find(next);
+    }
+    return at;
+  };
+  const auto join = [&](unsigned a, unsigned b) {
+    const unsigned ra = root(a), rb = root(b);
+    if (ra != rb) joined[std::max(ra, rb)] = std::min(ra, rb);
+  };
+  struct Open {
+    unsigned long long start, end;
+    long long account;
+    unsigned some;  // one of the accounts whose ranges hold it
+  };
+  std::vector<Open> opened;
   std::map<unsigned, size_t> open;  // account: its ranges open here
   for (size_t i = 0; i < edges.size();) {
     const unsigned long long at = edges[i].at;
     for (; i < edges.size() && edges[i].at == at; ++i) {
       if (edges[i].opens) {
+        // Accounts open at once are one set: each joins one that is open when it opens.
+        if (!open.empty()) join(edges[i].account, open.begin()->first);
         ++open[edges[i].account];
       } else if (--open[edges[i].account] == 0) {
         open.erase(edges[i].account);
@@ -292,11 +522,17 @@ std::vector<Segment> SegmentsOf(const std::vector<Range>& ranges) {
     }
     if (open.empty() || i == edges.size()) continue;
     const long long account = open.size() == 1 ? static_cast<long long>(open.begin()->first) : kLinuxNoAccount;
-    const unsigned long long end = edges[i].at;
-    if (!segments.empty() && segments.back().end == at && segments.back().account == account)
-      segments.back().end = end;
+    opened.push_back(Open{at, edges[i].at, account, open.begin()->first});
+  }
+  std::vector<Segment> segments;
+  segments.reserve(opened.size());
+  for (const Open& o : opened) {
+    const long long part = static_cast<long long>(kIdsEnd + root(o.some));
+    if (!segments.empty() && segments.back().end == o.start && segments.back().account == o.account &&
+        segments.back().part == part)
+      segments.back().end = o.end;
     else
-      segments.push_back(Segment{at, end, account});
+      segments.push_back(Segment{o.start, o.end, o.account, part});
   }
   return segments;
 }
@@ -463,9 +699,11 @@ class Reading {
 // Makes table the one in use, when the path it was read for is still the one. A reading that
 // failed for a cause that passes leaves the last one in force and is tried again after a
 // back-off (said once, when the failures begin, and once when a reading applies again).
+void RetryOff(std::string path, unsigned long epoch);
+
 void Apply(std::shared_ptr<const Table> table, const std::string& path, unsigned long epoch, Reading& reading) {
   State& state = Shared();
-  bool sayFailure = false, sayBack = false, none = false;
+  bool sayFailure = false, sayBack = false, none = false, retry = false;
   long retryMs = 0;
   {
     std::lock_guard<std::mutex> locker(state.lock);
@@ -480,6 +718,9 @@ void Apply(std::shared_ptr<const Table> table, const std::string& path, unsigned
       state.retryAt = Clock::now() + state.retryDelay;
       retryMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(state.retryDelay).count());
       state.retryDelay = std::min<Clock::duration>(state.retryDelay * 2, kLongestRetry);
+      // Tried again by a thread of its own when the back-off ends, whoever looks meanwhile.
+      retry = !state.retrying;
+      state.retrying = true;
     } else {
       sayBack = state.failing;
       state.failing = false;
@@ -488,6 +729,16 @@ void Apply(std::shared_ptr<const Table> table, const std::string& path, unsigned
       ++state.generation;
     }
   }
+  if (retry) {
+    try {
+      std::thread(&RetryOff, path, epoch).detach();
+    } catch (const std::exception&) {
+      // The next look after the back-off tries again.
+      std::lock_guard<std::mutex> locker(state.lock);
+      if (epoch == state.epoch) state.retrying = false;
+    }
+  }
+  if (!table->passing) WakeAll();
   if (sayFailure)
     VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
                       CFSTR("Subordinate users: %s could not be read (%s): %s; it is read again in %ld ms, then "
@@ -528,6 +779,41 @@ void ReadOff(std::string path, unsigned long epoch) {
   }
 }
 
+// After a reading that failed for a cause that passes: reads again when each back-off ends,
+// until a reading applies or the path changes (a reading under way meanwhile sets the next).
+void RetryOff(std::string path, unsigned long epoch) {
+  State& state = Shared();
+  for (;;) {
+    Clock::time_point at;
+    {
+      std::lock_guard<std::mutex> locker(state.lock);
+      if (epoch != state.epoch || !state.failing) {
+        if (epoch == state.epoch) state.retrying = false;
+        return;
+      }
+      const Clock::time_point now = Clock::now();
+      at = state.reading ? now + kFirstRetry : state.retryAt;
+      if (!state.reading && now >= at) {
+        state.reading = true;
+        state.checkedAt = now;
+      }
+    }
+    if (Clock::now() < at) {
+      std::this_thread::sleep_until(at);
+      continue;
+    }
+    ReadOff(path, epoch);
+  }
+}
+
+// Accounts made or removed by a test, and the calls it names, are seen at once: the answers
+// kept, and those under way, are dropped.
+void DropAnswers() {
+  std::lock_guard<std::mutex> locker(AccountAnswers().lock);
+  AccountAnswers().answers.clear();
+  ++AccountAnswers().epoch;
+}
+
 }  // namespace
 
 void LinuxSubordinateUsersCheck() {
@@ -540,7 +826,7 @@ void LinuxSubordinateUsersCheck() {
     std::lock_guard<std::mutex> locker(state.lock);
     if (state.reading) return;
     // A reading that failed for a cause that passes is tried again when its back-off ends.
-    retry = state.failing && now >= state.retryAt;
+    retry = state.failing && !state.retrying && now >= state.retryAt;
     if (!retry && state.checkedAt != Clock::time_point{} && now < state.checkedAt + kCheckPeriod) return;
     state.checkedAt = now;
     path = state.path;
@@ -586,7 +872,7 @@ unsigned long LinuxSubordinateUsersGeneration() {
   return Shared().generation;
 }
 
-long long LinuxAccountOfUser(unsigned user, long long* sharer) {
+long long LinuxAccountOfUser(unsigned user, long long* sharer, bool* pending) {
   LinuxSubordinateUsersCheck();
   std::shared_ptr<const Table> table;
   {
@@ -601,15 +887,37 @@ long long LinuxAccountOfUser(unsigned user, long long* sharer) {
     if (after != table->segments.begin() && user < (after - 1)->end) holding = &*(after - 1);
   }
   if (sharer != nullptr) *sharer = user;
+  if (pending != nullptr) *pending = false;
   if (holding == nullptr && table && table->whole) return user;
-  const Found found = HasAccount(user);
+  const Found found = pending != nullptr ? AccountNow(user, pending) : HasAccount(user);
   if (found == Found::kYes) return user;
-  // A look-up that failed tells nothing: the id cannot be told apart.
-  if (found == Found::kFailed || holding == nullptr) return kLinuxNoAccount;
-  // The ids of the ranges of the same accounts share one part of the bucket.
-  if (holding->account == kLinuxNoAccount && sharer != nullptr)
-    *sharer = static_cast<long long>(kIdsEnd + holding->start);
-  return holding->account;
+  if (holding == nullptr) return kLinuxNoAccount;
+  // The ids of the ranges of the accounts that overlaps join share one part of the bucket; so
+  // does an id of theirs not answered yet (it may be a real account).
+  if (sharer != nullptr && (found == Found::kFailed || holding->account == kLinuxNoAccount)) *sharer = holding->part;
+  return found == Found::kFailed ? kLinuxNoAccount : holding->account;
+}
+
+unsigned long LinuxAccountAnswersGeneration() {
+  std::lock_guard<std::mutex> locker(AccountAnswers().lock);
+  return AccountAnswers().changes;
+}
+
+bool LinuxSubordinateUsersWakeOnChange(LinuxSubordinateUsersWake wake, void* context) {
+  try {
+    std::lock_guard<std::mutex> locker(Woken().lock);
+    Woken().list.emplace_back(wake, context);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+void LinuxSubordinateUsersStopWaking(void* context) {
+  std::lock_guard<std::mutex> locker(Woken().lock);
+  auto& list = Woken().list;
+  list.erase(std::remove_if(list.begin(), list.end(), [context](const auto& wake) { return wake.second == context; }),
+             list.end());
 }
 
 void LinuxSubordinateUsersUseFile(const char* path) {
@@ -622,15 +930,12 @@ void LinuxSubordinateUsersUseFile(const char* path) {
     epoch = ++state.epoch;
     state.table.reset();
     state.failing = false;
+    state.retrying = false;
     state.retryDelay = kFirstRetry;
     state.checkedAt = Clock::now();
     state.reading = true;
   }
-  {
-    // Accounts made or removed by a test are seen at once.
-    std::lock_guard<std::mutex> locker(AccountAnswers().lock);
-    AccountAnswers().answers.clear();
-  }
+  DropAnswers();
   Reading reading;
   Apply(Read(chosen), chosen, epoch, reading);
 }
@@ -639,6 +944,5 @@ void LinuxSubordinateUsersUseCalls(const LinuxSubordinateUsersCalls* calls) {
   gOpen = calls != nullptr && calls->open != nullptr ? calls->open : &SystemOpen;
   gGetByName = calls != nullptr && calls->getpwnam_r != nullptr ? calls->getpwnam_r : &getpwnam_r;
   gGetById = calls != nullptr && calls->getpwuid_r != nullptr ? calls->getpwuid_r : &getpwuid_r;
-  std::lock_guard<std::mutex> locker(AccountAnswers().lock);
-  AccountAnswers().answers.clear();
+  DropAnswers();
 }

@@ -89,6 +89,9 @@ int CBaseServer::StartListening2(VelmServerListenAddress, UInt16 port) {
   // client and refuse it at once.
   const int spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
   ReadProcessLimits();
+  // The first reading of the subordinate ranges (its owners' names asked of the password
+  // database) is the caller's, not the accept loop's.
+  LinuxSubordinateUsersCheck();
   {
     StMutexLocker locker(fConnectionsLock.get());
     fSpareDescriptor = spare;
@@ -97,7 +100,12 @@ int CBaseServer::StartListening2(VelmServerListenAddress, UInt16 port) {
     fAccepting = true;
     fShuttingDown = false;
   }
-  return VelmThreadPoolPush(&CBaseServer::ListenCallback, this);
+  // Answers of the password database and readings of the subordinate ranges wake the loop
+  // (else it looks again within a second).
+  LinuxSubordinateUsersWakeOnChange(&CBaseServer::WakeCallback, this);
+  const int err = VelmThreadPoolPush(&CBaseServer::ListenCallback, this);
+  if (err != 0) LinuxSubordinateUsersStopWaking(this);
+  return err;
 }
 
 void CBaseServer::ListenCallback(void* context) { static_cast<CBaseServer*>(context)->Listen(); }
@@ -201,6 +209,12 @@ bool CBaseServer::PreparePass(AcceptState& state, Clock::time_point now) {
     }
     ++it;
   }
+  // Clients waiting for their account's look-up are placed when it answers (a wake), or when
+  // they have waited their bound.
+  if (fLookUpDue != Clock::time_point::max()) {
+    const int left = MillisecondsUntil(fLookUpDue, now);
+    state.timeout = state.timeout < 0 ? left : std::min(state.timeout, left);
+  }
   // Decided after the erasures: the late clients may have been all that held the loop.
   state.acceptNow = state.acceptNow && UnplacedNow() < UnplacedLimit();
   if (state.acceptNow) state.descriptors[1].fd = fSocket->GetDescriptor();
@@ -262,6 +276,8 @@ void CBaseServer::HandOutReadyClients(const AcceptState& state) {
 }
 
 void CBaseServer::EndAcceptLoop() {
+  // No wake writes to the descriptor once it is closed.
+  LinuxSubordinateUsersStopWaking(this);
   // The refusals' counts left unsaid are said by Shutdown.
   // Shutdown may destroy the server once the flag is clear; the lock outlives this frame.
   CoreRef<CBaseMutex> lock = fConnectionsLock;
@@ -365,6 +381,12 @@ CFIndex CBaseServer::GetWaitingCount() {
   if (!fConnectionsLock) return 0;
   StMutexLocker locker(fConnectionsLock.get());
   return static_cast<CFIndex>(fWaiting.size());
+}
+
+CFIndex CBaseServer::GetUnplacedCount() {
+  if (!fConnectionsLock) return 0;
+  StMutexLocker locker(fConnectionsLock.get());
+  return UnplacedNow();
 }
 
 CFIndex CBaseServer::GetRefusedCount() {

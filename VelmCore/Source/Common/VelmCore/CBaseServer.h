@@ -24,8 +24,12 @@
 // /etc/subuid holds it: the ids an account maps in user namespaces of its own are that account;
 // a client not placed yet counts for no user).
 // Peers whose user is unknown share one bucket of a sixteenth of the connection limit and of
-// the body budget, of whose connections the clients of one peer id (or of the ids that ranges
-// of the same accounts hold, see LinuxAccountOfUser) take at most a quarter; the last
+// the body budget, of whose connections and bodies alike the clients of one peer id (or of the
+// ids of the ranges of the accounts that overlaps join, and their ids not answered yet, see
+// LinuxAccountOfUser) take at most a quarter, and requests whose sender has gone a half. A
+// client whose peer's account is looked up for the first time waits for the answer, not placed
+// (as below) and not read, at most 3 s: the accept loop never waits on the password
+// database (the answer wakes it), and a client placed before its answer moves once it comes; the last
 // sixteenth of the connection limit is kept for users holding fewer than 4 connections. A
 // client of such a user that finds no room all the same is
 // admitted when a connection or client gives way: a silent command connection (waiting for
@@ -198,8 +202,10 @@ class CBaseServer {
   // holds it otherwise), or null.
   CBaseConnection* GetConnectionByID(CFStringRef identifier);
   CFIndex GetConnectionCount();
-  // Accepted clients whose first request has not been read yet.
+  // Accepted clients whose first request has not been read yet, and (for tests) those of them
+  // not placed yet (their peer's user or account being learnt).
   CFIndex GetWaitingCount();
+  CFIndex GetUnplacedCount();
   // Clients closed at once because the connection limit was reached.
   CFIndex GetRefusedCount();
   // For tests: the body shares and claim locks of peer users the server keeps (those of users
@@ -340,10 +346,31 @@ class CBaseServer {
   // Sockets of the peer user open now, as above; under the connections lock.
   CFIndex OpenOfUser(long long user) const;
   // The user a peer socket's owner counts as: the account whose subordinate range holds it, or
-  // itself; and whom it counts as within the bucket of users that cannot be told apart.
-  static long long AccountOf(unsigned uid, long long* sharer);
-  // The body budget share of the user; under the connections lock.
-  std::shared_ptr<CHTTPBodyBudget> ShareOf(long long user);
+  // itself; and whom it counts as within the bucket of users that cannot be told apart. Never
+  // waits on the password database: *pending is set when the id's account is being looked up
+  // for the first time.
+  static long long AccountOf(unsigned uid, long long* sharer, bool* pending);
+  // The body budget share of the user, and in the bucket of users that cannot be told apart
+  // the sharer's part of it; under the connections lock.
+  std::shared_ptr<CHTTPBodyBudget> ShareOf(long long user, long long sharer);
+  // A new client's refusal: why, of which user, and the limit met.
+  struct Refusal {
+    const char* reason;
+    long long user;
+    long long uid;
+    CFIndex limit;
+  };
+  // Under the connections lock: places a client not placed yet as of the user (and sharer),
+  // or refuses it (it leaves the waiting clients; *refused and *gaveWay note what to log).
+  void PlaceOrRefuse(const std::shared_ptr<Client>& client, long long user, long long uid, long long sharer,
+                     unsigned long peerSocket, std::vector<Refusal>* refused, std::vector<GaveWay>* gaveWay);
+  // Under the connections lock: the client (not placed) waits for its peer's account's first
+  // look-up, at most kAccountWaitMs.
+  void AwaitAccount(Client& client);
+  // On the accept loop: places the clients whose account was being looked up, once it is
+  // answered, or once they have waited their bound; and when the next falls due.
+  void PlaceLookedUp(std::chrono::steady_clock::time_point now);
+  static void WakeCallback(void* context);
   // The budget for a body read from the stream of a waiting client, or of the connection.
   std::shared_ptr<CHTTPBodyBudget> BudgetOfStream(__VelmStream* stream);
   std::shared_ptr<CHTTPBodyBudget> BudgetOfConnection(const CBaseConnection& connection);
@@ -393,9 +420,12 @@ class CBaseServer {
   // The same for a new client refused (the reason names the limit met): the line names the
   // limit, and the user (the peer socket's owner, and the user it counts as) when it is theirs.
   void LogRefusal(const char* reason, long long user, long long uid, CFIndex limit);
-  // On the accept loop: once the subordinate ranges read have changed, every client and
-  // connection counts for the user its peer's id counts as now; and, at most once a second,
-  // the body shares and claim locks of users holding nothing are let go.
+  // On the accept loop: the clients waiting for their account's look-up are placed (see
+  // PlaceLookedUp); once the subordinate ranges read or the answers of the password database
+  // have changed, and once a second, every client and connection counts for the user its
+  // peer's id counts as now (an id looked up for the first time keeps its place until
+  // answered); and, at most once a second, the body shares and claim locks of users holding
+  // nothing are let go.
   void ApplyUsersRead();
   // Notes an event of the kind: true when its line is to be written now (the count of the
   // kind's earlier events, when any, said first).
@@ -427,8 +457,9 @@ class CBaseServer {
   int fSpareDescriptor = -1;  // /dev/null, given up to refuse a client when out of descriptors
   double fMessageTimeLimit = 10.0;
   std::shared_ptr<CHTTPBodyBudget> fBodyBudget;
-  // The shares of the body budget, by peer user.
+  // The shares of the body budget, by peer user, and the parts of the bucket's share, by sharer.
   std::unordered_map<long long, std::shared_ptr<CHTTPBodyBudget>> fBodyShares;
+  std::unordered_map<long long, std::shared_ptr<CHTTPBodyBudget>> fBodyParts;
   // What each connection that came from an accepted client holds: its peer user
   // (kUnknownUser when it could not be learnt) and its listener, counted until detached.
   struct Held {
@@ -442,6 +473,10 @@ class CBaseServer {
     bool yielding = false;  // gave way: its thread is ending, it counts for nobody
   };
   std::unordered_map<const CBaseConnection*, Held> fHeld;
+  // The answers of the password database applied to the clients (see fUsersGeneration).
+  unsigned long fAnswersGeneration = 0;
+  // When the first client waiting for its account's look-up has waited its bound (max: none).
+  std::chrono::steady_clock::time_point fLookUpDue = std::chrono::steady_clock::time_point::max();
   std::mutex fClaimLock;  // one listener claim at a time
   // Held while a claim searches for the process of its peers, by peer user: one user's
   // searches run one at a time.

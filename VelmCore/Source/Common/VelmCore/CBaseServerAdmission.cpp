@@ -19,8 +19,9 @@ CFIndex CBaseServer::LimitOfUser(long long user) const {
 const char* CBaseServer::OverOwnLimit(long long user, long long sharer, CFIndex* limit) const {
   *limit = LimitOfUser(user);
   if (OpenOfUser(user) >= *limit) return user == kUnknownUser ? kOverBucket : kOverUserLimit;
-  if (user != kUnknownUser || sharer == kUnknownUser) return nullptr;
-  *limit = std::max<CFIndex>(1, *limit / kBucketSharerPart);
+  // In the bucket, requests whose sender has gone (no sharer) are a part as well.
+  if (user != kUnknownUser) return nullptr;
+  *limit = std::max<CFIndex>(1, *limit / PartsOf(sharer));
   return OpenOfSharer(sharer) >= *limit ? kOverBucketPart : nullptr;
 }
 
@@ -109,21 +110,100 @@ void CBaseServer::SetMaxBodyBytes(UInt64 bytes) {
   if (!fConnectionsLock) return;
   StMutexLocker locker(fConnectionsLock.get());
   for (auto& share : fBodyShares) share.second->SetCeiling(ShareCeiling(share.first, bytes));
+  for (auto& part : fBodyParts) part.second->SetCeiling(ShareCeiling(kUnknownUser, bytes) / PartsOf(part.first));
 }
 
-long long CBaseServer::AccountOf(unsigned uid, long long* sharer) {
-  const long long account = LinuxAccountOfUser(uid, sharer);
+long long CBaseServer::AccountOf(unsigned uid, long long* sharer, bool* pending) {
+  const long long account = LinuxAccountOfUser(uid, sharer, pending);
   return account == kLinuxNoAccount ? kUnknownUser : account;
+}
+
+void CBaseServer::WakeCallback(void* context) { static_cast<CBaseServer*>(context)->WakeAcceptLoop(); }
+
+void CBaseServer::PlaceOrRefuse(const std::shared_ptr<Client>& client, long long user, long long uid,
+                                long long sharer, unsigned long peerSocket, std::vector<Refusal>* refused,
+                                std::vector<GaveWay>* gaveWay) {
+  CFIndex ownLimit = 0;
+  const char* overOwn = OverOwnLimit(user, sharer, &ownLimit);
+  GaveWay yielded;
+  const bool room = overOwn == nullptr && RoomFor(user, &yielded);
+  if (yielded.reason != nullptr) gaveWay->push_back(std::move(yielded));
+  if (!room) {
+    ++fRefused;
+    refused->push_back(overOwn != nullptr ? Refusal{overOwn, user, uid, ownLimit}
+                                          : Refusal{kOverConnectionLimit, user, uid, ConnectionLimit()});
+    fWaiting.erase(std::remove(fWaiting.begin(), fWaiting.end(), client), fWaiting.end());
+    return;
+  }
+  client->user = user;
+  client->uid = uid;
+  client->sharer = sharer;
+  client->peerSocket = peerSocket;
+  client->resolving = false;
+  client->awaiting = false;
+}
+
+void CBaseServer::AwaitAccount(Client& client) {
+  client.awaiting = true;
+  client.awaitingSince = Clock::now();
+  fLookUpDue = std::min(fLookUpDue, client.awaitingSince + std::chrono::milliseconds(kAccountWaitMs));
+}
+
+void CBaseServer::PlaceLookedUp(Clock::time_point now) {
+  std::vector<std::shared_ptr<Client>> awaiting;
+  {
+    StMutexLocker locker(fConnectionsLock.get());
+    fLookUpDue = Clock::time_point::max();
+    for (const auto& client : fWaiting)
+      if (client->awaiting) awaiting.push_back(client);
+  }
+  if (awaiting.empty()) return;
+  // Asked outside the lock, never waiting on the password database.
+  std::vector<long long> users(awaiting.size()), sharers(awaiting.size());
+  std::vector<char> pending(awaiting.size());
+  for (size_t i = 0; i < awaiting.size(); ++i) {
+    bool stillPending = false;
+    users[i] = AccountOf(static_cast<unsigned>(awaiting[i]->uid), &sharers[i], &stillPending);
+    pending[i] = stillPending;
+  }
+  std::vector<Refusal> refused;
+  std::vector<GaveWay> gaveWay;
+  {
+    StMutexLocker locker(fConnectionsLock.get());
+    for (size_t i = 0; i < awaiting.size(); ++i) {
+      Client& client = *awaiting[i];
+      // Gone meanwhile, or given up at the end of the loop.
+      if (!client.awaiting || std::find(fWaiting.begin(), fWaiting.end(), awaiting[i]) == fWaiting.end()) continue;
+      const Clock::time_point due = client.awaitingSince + std::chrono::milliseconds(kAccountWaitMs);
+      if (pending[i] && now < due) {
+        fLookUpDue = std::min(fLookUpDue, due);
+        continue;
+      }
+      // Answered, or waited its bound: an id not answered yet counts with its range's owners.
+      PlaceOrRefuse(awaiting[i], users[i], client.uid, sharers[i], client.peerSocket, &refused, &gaveWay);
+    }
+  }
+  for (const GaveWay& g : gaveWay) LogPeerLine(g.reason, g.name.get(), 0);
+  for (const Refusal& r : refused) LogRefusal(r.reason, r.user, r.uid, r.limit);
 }
 
 void CBaseServer::ApplyUsersRead() {
   LinuxSubordinateUsersCheck();
   const unsigned long generation = LinuxSubordinateUsersGeneration();
+  const unsigned long answers = LinuxAccountAnswersGeneration();
   const Clock::time_point now = Clock::now();
+  bool placeDue = false;
+  {
+    StMutexLocker locker(fConnectionsLock.get());
+    placeDue = now >= fLookUpDue;
+  }
+  if (answers != fAnswersGeneration || placeDue) PlaceLookedUp(now);
   const bool prune = now >= fUsersPrunedAt + kUsersPrunePeriod;
-  if (generation == fUsersGeneration && !prune) return;
+  // Also once a second: the answers kept expire, and an id whose look-up failed is asked again
+  // (and moves once answered) only when a look asks for it.
+  if (generation == fUsersGeneration && answers == fAnswersGeneration && !prune) return;
   std::vector<long long> uids;
-  if (generation != fUsersGeneration) {
+  {
     StMutexLocker locker(fConnectionsLock.get());
     for (const auto& client : fWaiting)
       if (!client->resolving && client->uid != kUnknownUser) uids.push_back(client->uid);
@@ -132,27 +212,35 @@ void CBaseServer::ApplyUsersRead() {
   }
   std::sort(uids.begin(), uids.end());
   uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
-  // Looked up outside the lock: the password database may be slow.
+  // Asked outside the lock, never waiting on the password database: an id looked up for the
+  // first time keeps its place until it is answered (the answer wakes the loop).
   std::vector<long long> accounts(uids.size()), sharers(uids.size());
-  for (size_t i = 0; i < uids.size(); ++i) accounts[i] = AccountOf(static_cast<unsigned>(uids[i]), &sharers[i]);
-  // The user and sharer the uid counts as now (as they were when it was not looked up).
+  std::vector<char> pending(uids.size());
+  for (size_t i = 0; i < uids.size(); ++i) {
+    bool stillPending = false;
+    accounts[i] = AccountOf(static_cast<unsigned>(uids[i]), &sharers[i], &stillPending);
+    pending[i] = stillPending;
+  }
+  // The user and sharer the uid counts as now.
   const auto place = [&](long long uid, long long& user, long long& sharer) {
     const auto found = std::lower_bound(uids.begin(), uids.end(), uid);
-    if (found == uids.end() || *found != uid) return;
+    if (found == uids.end() || *found != uid || pending[static_cast<size_t>(found - uids.begin())]) return;
     user = accounts[static_cast<size_t>(found - uids.begin())];
     sharer = sharers[static_cast<size_t>(found - uids.begin())];
   };
   StMutexLocker locker(fConnectionsLock.get());
-  if (generation != fUsersGeneration) {
-    fUsersGeneration = generation;
-    for (const auto& client : fWaiting)
-      if (!client->resolving && client->uid != kUnknownUser) place(client->uid, client->user, client->sharer);
-    for (auto& entry : fHeld)
-      if (entry.second.uid != kUnknownUser) place(entry.second.uid, entry.second.user, entry.second.sharer);
-  }
+  fUsersGeneration = generation;
+  fAnswersGeneration = answers;
+  for (const auto& client : fWaiting)
+    if (!client->resolving && client->uid != kUnknownUser) place(client->uid, client->user, client->sharer);
+  for (auto& entry : fHeld)
+    if (entry.second.uid != kUnknownUser) place(entry.second.uid, entry.second.user, entry.second.sharer);
   if (prune) {
     fUsersPrunedAt = now;
-    // Nobody else holds them: the next client of the user makes them again.
+    // Nobody else holds them: the next client of the user makes them again. The parts first:
+    // each holds the bucket's share.
+    for (auto it = fBodyParts.begin(); it != fBodyParts.end();)
+      it = it->second.use_count() == 1 && it->second->GetInUse() == 0 ? fBodyParts.erase(it) : std::next(it);
     for (auto it = fBodyShares.begin(); it != fBodyShares.end();)
       it = it->second.use_count() == 1 && it->second->GetInUse() == 0 ? fBodyShares.erase(it) : std::next(it);
     for (auto it = fClaimSearches.begin(); it != fClaimSearches.end();)
@@ -160,10 +248,17 @@ void CBaseServer::ApplyUsersRead() {
   }
 }
 
-std::shared_ptr<CHTTPBodyBudget> CBaseServer::ShareOf(long long user) {
+std::shared_ptr<CHTTPBodyBudget> CBaseServer::ShareOf(long long user, long long sharer) {
   std::shared_ptr<CHTTPBodyBudget>& share = fBodyShares[user];
   if (!share) share = std::make_shared<CHTTPBodyBudget>(ShareCeiling(user, fBodyBudget->GetCeiling()), fBodyBudget);
-  return share;
+  if (user != kUnknownUser) return share;
+  // The bucket's share is parted as its connections are (requests whose sender has gone
+  // included): one part's bodies leave the others theirs.
+  std::shared_ptr<CHTTPBodyBudget>& part = fBodyParts[sharer];
+  if (!part)
+    part = std::make_shared<CHTTPBodyBudget>(ShareCeiling(kUnknownUser, fBodyBudget->GetCeiling()) / PartsOf(sharer),
+                                             share);
+  return part;
 }
 
 UInt64 CBaseServer::ShareCeiling(long long user, UInt64 budget) {
@@ -174,7 +269,7 @@ std::shared_ptr<CHTTPBodyBudget> CBaseServer::BudgetOfStream(__VelmStream* strea
   if (fConnectionsLock) {
     StMutexLocker locker(fConnectionsLock.get());
     for (const auto& client : fWaiting)
-      if (client->stream.get() == stream) return ShareOf(client->user);
+      if (client->stream.get() == stream) return ShareOf(client->user, client->sharer);
   }
   return fBodyBudget;
 }
@@ -183,7 +278,7 @@ std::shared_ptr<CHTTPBodyBudget> CBaseServer::BudgetOfConnection(const CBaseConn
   if (fConnectionsLock) {
     StMutexLocker locker(fConnectionsLock.get());
     const auto found = fHeld.find(&connection);
-    if (found != fHeld.end()) return ShareOf(found->second.user);
+    if (found != fHeld.end()) return ShareOf(found->second.user, found->second.sharer);
   }
   return fBodyBudget;
 }
@@ -355,7 +450,7 @@ void CBaseServer::StartResolver() {
   if (VelmThreadPoolPush(&CBaseServer::ResolveCallback, this) == 0) return;
   // No thread: the clients stay of the unknown user (and count as such from now on).
   StMutexLocker locker(fConnectionsLock.get());
-  for (const auto& client : fWaiting) client->resolving = false;
+  for (const auto& client : fWaiting) client->resolving = client->awaiting;
   fResolving = false;
   --fFirstRequestJobs;
   WakeAcceptLoop();
@@ -368,6 +463,7 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
   unsigned long peerSocket = 0;
   bool full = false;
   bool resolve = false;
+  bool awaiting = false;
   bool startResolver = false;
   GaveWay gaveWay;
   if (!CheckBeforeLookUp(&full)) return;
@@ -381,7 +477,8 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
     resolve = looked == EAGAIN;
     if (looked == 0) {
       uid = static_cast<long long>(peer);
-      user = AccountOf(peer, &sharer);
+      // An account looked up for the first time: the client waits, not placed, for the answer.
+      user = AccountOf(peer, &sharer, &awaiting);
     }
     socket->SetWriteTimeLimit(MillisecondsOf(GetLimit(fMessageTimeLimit)));
   }
@@ -389,9 +486,10 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
     StMutexLocker locker(fConnectionsLock.get());
     // A client over its user's own limit is refused without anyone giving way to it.
     CFIndex ownLimit = 0;
-    const char* overOwn = !full && !resolve ? OverOwnLimit(user, sharer, &ownLimit) : nullptr;
+    const bool unplaced = resolve || awaiting;
+    const char* overOwn = !full && !unplaced ? OverOwnLimit(user, sharer, &ownLimit) : nullptr;
     const bool overUser = overOwn != nullptr;
-    if (full || fShuttingDown || (!resolve && (overUser ? OverConnectionLimit(user) : !RoomFor(user, &gaveWay)))) {
+    if (full || fShuttingDown || (!unplaced && (overUser ? OverConnectionLimit(user) : !RoomFor(user, &gaveWay)))) {
       ++fRefused;
       refused = kOverConnectionLimit;
       limit = ConnectionLimit();
@@ -409,7 +507,8 @@ void CBaseServer::Admit(CoreRef<CBaseSocket> socket) {
       client->uid = uid;
       client->sharer = sharer;
       client->peerSocket = peerSocket;
-      client->resolving = resolve;
+      client->resolving = unplaced;
+      if (awaiting) AwaitAccount(*client);
       fWaiting.push_back(std::move(client));
       if (resolve && !fResolving) {
         fResolving = true;
@@ -454,23 +553,22 @@ void CBaseServer::ResolvePeerUsers() {
       const auto pause = std::clamp<Clock::duration>((end - start) * kResolvePauseFactor,
                                                      std::chrono::milliseconds(kShortestResolvePauseMs),
                                                      std::chrono::milliseconds(kLongestResolvePauseMs));
-      // The round's refusals: why, of which user, and the limit met.
-      struct Refusal {
-        const char* reason;
-        long long user;
-        long long uid;
-        CFIndex limit;
-      };
+      // The round's refusals.
       std::vector<Refusal> refused;
       refused.reserve(asked.size());
       std::vector<GaveWay> gaveWay;
       gaveWay.reserve(asked.size());
-      // The users the peers count as, looked up outside the lock (the password database may be
-      // slow); a client whose user cannot be learnt (a request left behind by a peer that has
-      // gone, say) is of the unknown user.
+      // The users the peers count as, outside the lock and never waiting on the password
+      // database (an account looked up for the first time is placed by the accept loop once
+      // answered); a client whose user cannot be learnt (a request left behind by a peer that
+      // has gone, say) is of the unknown user.
       std::vector<long long> users(found.size(), kUnknownUser), sharers(found.size(), kUnknownUser);
-      for (size_t i = 0; i < found.size(); ++i)
-        if (found[i].result == 0) users[i] = AccountOf(found[i].user, &sharers[i]);
+      std::vector<char> pending(found.size());
+      for (size_t i = 0; i < found.size(); ++i) {
+        bool stillPending = false;
+        if (found[i].result == 0) users[i] = AccountOf(found[i].user, &sharers[i], &stillPending);
+        pending[i] = stillPending;
+      }
       {
         StMutexLocker locker(lock.get());
         fResolveAfter = end + pause;
@@ -483,25 +581,14 @@ void CBaseServer::ResolvePeerUsers() {
             continue;
           }
           // Until now of no user.
-          const long long user = users[i];
           const long long uid = found[i].result == 0 ? static_cast<long long>(found[i].user) : kUnknownUser;
-          CFIndex ownLimit = 0;
-          const char* overOwn = OverOwnLimit(user, sharers[i], &ownLimit);
-          GaveWay yielded;
-          const bool room = overOwn == nullptr && RoomFor(user, &yielded);
-          if (yielded.reason != nullptr) gaveWay.push_back(std::move(yielded));
-          if (!room) {
-            ++fRefused;
-            refused.push_back(overOwn != nullptr ? Refusal{overOwn, user, uid, ownLimit}
-                                                 : Refusal{kOverConnectionLimit, user, uid, ConnectionLimit()});
-            fWaiting.erase(waiting);
-          } else {
-            client.user = user;
+          if (pending[i]) {
             client.uid = uid;
-            client.sharer = sharers[i];
             client.peerSocket = found[i].socket;
-            client.resolving = false;
+            AwaitAccount(client);
+            continue;
           }
+          PlaceOrRefuse(asked[i], users[i], uid, sharers[i], found[i].socket, &refused, &gaveWay);
         }
         WakeAcceptLoop();
       }
@@ -519,13 +606,13 @@ bool CBaseServer::TakeUnplaced(CBaseMutex* lock, std::vector<std::shared_ptr<Cli
   StMutexLocker locker(lock);
   if (!fShuttingDown) {
     for (const auto& client : fWaiting) {
-      if (!client->resolving) continue;
+      if (!client->resolving || client->awaiting) continue;
       asked.push_back(client);
       sockets.push_back(client->socket.get());
     }
   }
   if (asked.empty()) {
-    for (const auto& client : fWaiting) client->resolving = false;
+    for (const auto& client : fWaiting) client->resolving = client->awaiting;
     fResolving = false;
     // Every exit wakes the loop: the clients it waited for may have gone meanwhile.
     WakeAcceptLoop();
@@ -543,7 +630,7 @@ void CBaseServer::EndUnplaced(CBaseMutex* lock) {
   {
     StMutexLocker locker(lock);
     const auto unplaced =
-        std::remove_if(fWaiting.begin(), fWaiting.end(), [](const auto& client) { return client->resolving; });
+        std::remove_if(fWaiting.begin(), fWaiting.end(), [](const auto& client) { return client->resolving && !client->awaiting; });
     ended = static_cast<CFIndex>(fWaiting.end() - unplaced);
     fWaiting.erase(unplaced, fWaiting.end());
     WakeAcceptLoop();

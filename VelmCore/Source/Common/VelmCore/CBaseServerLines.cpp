@@ -66,6 +66,11 @@ void CBaseServer::LogRefusal(const char* reason, long long user, long long uid, 
                       CFSTR("CBaseServer refusing clients of user %lld, in the bucket of users that cannot be told "
                             "apart: %ld of its connections open"),
                       uid, static_cast<long>(limit));
+  else if (reason == kOverBucketPart && uid == kUnknownUser)
+    VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
+                      CFSTR("CBaseServer refusing clients whose sender had gone, in the bucket of users that cannot "
+                            "be told apart: %ld of its connections open are theirs, their part"),
+                      static_cast<long>(limit));
   else if (reason == kOverBucketPart)
     VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
                       CFSTR("CBaseServer refusing clients of user %lld, in the bucket of users that cannot be told "

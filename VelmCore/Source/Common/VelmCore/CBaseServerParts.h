@@ -57,10 +57,20 @@ constexpr long long kUnknownUser = -1;
 // Such clients share one small bucket: this part of the connection limit and of the body
 // budget (every known user's share is half of them).
 constexpr CFIndex kUnknownUserPart = 16;
-// Within that bucket, the clients of one id (or of the ids that ranges of the same accounts in
-// /etc/subuid hold) take at most this part of it, so that nobody holds it alone: the others
-// placed there, and requests whose sender has gone, still find room.
+// Within that bucket, the clients of one id (or of the ids of the ranges of the accounts that
+// overlaps in /etc/subuid join) take at most this part of its connections and of its body
+// budget, so that nobody holds it alone.
 constexpr CFIndex kBucketSharerPart = 4;
+// Requests whose sender has gone (no sharer: its peer could not be told) take at most this part
+// of the bucket, a burst of them left at once mostly served.
+constexpr CFIndex kGoneSendersPart = 2;
+// The part of the bucket the sharer's clients take: 1 / PartsOf(sharer).
+constexpr CFIndex PartsOf(long long sharer) { return sharer == kUnknownUser ? kGoneSendersPart : kBucketSharerPart; }
+// A client whose peer's account is looked up for the first time waits for the answer at most
+// this long (not placed, not read: it counts against the limit of clients not placed yet), then
+// counts as an id whose account is not answered yet. A burst of an account's new ids is looked
+// up one at a time: the wait leaves room for a loaded machine's look-ups.
+constexpr int kAccountWaitMs = 3000;
 // The last sixteenth of the connection limit is kept for users holding fewer than this many
 // connections: a user at its share, or two, leave room for the others.
 constexpr CFIndex kReservePart = 16;
@@ -228,6 +238,9 @@ struct CBaseServer::Client {
   unsigned long peerSocket = 0;
   bool reading = false;      // handed to a pool thread
   bool resolving = false;    // its user is being read from the socket tables: not read yet
+  // Its peer's account is being looked up (resolving is set too: not placed, not read yet), since.
+  bool awaiting = false;
+  CBaseServerParts::Clock::time_point awaitingSince{};
   bool complete = false;     // the first request has been read: no time limit any more
   bool interrupted = false;  // its deadline passed while it was being read
   bool started = false;      // a pool thread has begun serving it
