@@ -489,7 +489,7 @@ AMInstallMgr::BeforeGo gBeforeGo = nullptr;
 void AMInstallMgr::setBeforeGo(BeforeGo hook) { gBeforeGo = hook; }
 
 int AMInstallMgr::letRun(StateRec* rec, const AMInstaller::Process& process, bool& held) {
-  if (gBeforeGo != nullptr) gBeforeGo();
+  if (gBeforeGo != nullptr) gBeforeGo(fStop);
   {
     QMutexLocker starts(&fStartsLock);
     held = fStartsHeld || stopping();
@@ -582,6 +582,17 @@ int AMInstallMgr::writeMarker(StateRec* rec, const AMInstaller::Process& process
   }
   path = file;
   return 0;
+}
+
+void AMInstallMgr::removeMarker(StateRec* rec) {
+  QString marker;
+  QString errors;
+  {
+    QMutexLocker lock(&rec->lock);
+    marker = std::exchange(rec->marker, QString());
+    errors = std::exchange(rec->markerErrors, QString());
+  }
+  removeMarker(marker, errors);
 }
 
 void AMInstallMgr::removeMarker(const QString& marker, const QString& errors) {
@@ -1044,24 +1055,17 @@ bool AMInstallMgr::handle(StateRec* rec) {
   const bool advanced = handleState(rec, state);
   InstallState now;
   QString name;
-  QString marker;
-  QString errors;
   {
     QMutexLocker lock(&rec->lock);
     now = rec->state;
-    // Copies of their own: a new start on the window's thread may replace the record (and free
+    // A copy of its own: a new start on the window's thread may replace the record (and free
     // its text) once the work has ended.
     name = QString(rec->record.name.constData(), rec->record.name.size());
-    marker = rec->marker;
-    errors = rec->markerErrors;
   }
-  if (UnderWay(state) && !UnderWay(now)) {
-    // However the work ended, the installed products say what its end left on disk (an
-    // installer may have moved the old bundle away and failed).
+  // However the work ended, the installed products say what its end left on disk (an
+  // installer may have moved the old bundle away and failed).
+  if (UnderWay(state) && !UnderWay(now))
     installed()->workEnded(name, rec->product->isAppManager ? 0 : rec->product->year);
-    // Judged: the marker that would have the next start judge it goes.
-    removeMarker(marker, errors);
-  }
   return advanced;
 }
 
@@ -1528,8 +1532,9 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
     }
     if (!reason.isEmpty()) {
       // An installer that failed is of no use to the next try, which downloads it afresh;
-      // the failure is said once it is gone.
+      // the failure is said once it is gone, and judged, its marker with it.
       discardInstaller(rec);
+      removeMarker(rec);
       QMutexLocker lock(&rec->lock);
       fail(rec, kErrNotConfirmed, reason);
     }
@@ -1645,6 +1650,7 @@ bool AMInstallMgr::handleCleanup(StateRec* rec) {
     detachImage(rec);
     // Nor is one that installed nothing of use to the next try.
     discardInstaller(rec);
+    removeMarker(rec);
     {
       QMutexLocker lock(&rec->lock);
       fail(rec, kErrNotConfirmed, unconfirmed);
@@ -1663,6 +1669,7 @@ bool AMInstallMgr::handleCleanup(StateRec* rec) {
   if (!RemoveCachedInstaller(rec->record)) logLine(rec, "Could not remove the cached installer for %s.\n");
   const QString unpacked = AMInstaller::unpackFolder(InstallerPath(rec->record));
   if (QFileInfo(unpacked).isAbsolute()) fLeftFolders.emplace_back(VelmQtStringUtils::logText(rec->record.name), unpacked);
+  removeMarker(rec);
   {
     QMutexLocker lock(&rec->lock);
     setState(rec, kInstallDone);
@@ -1785,6 +1792,7 @@ bool AMInstallMgr::handleWaitUninstall(StateRec* rec) {
   VelmQtPath executable;
   if (installed()->getExecutablePath(product, executable)) {
     logLine(rec, "%s looks to be still installed.\n");
+    removeMarker(rec);
     QMutexLocker lock(&rec->lock);
     fail(rec, kErrStillInstalled,
          !ended.isEmpty() ? ended
@@ -1792,6 +1800,7 @@ bool AMInstallMgr::handleWaitUninstall(StateRec* rec) {
                                             {executable.platformSpecificPath()}));
   } else {
     if (!installed()->remove(rec->record.name, product->year)) logLine(rec, "Could not find %s in internal model.\n");
+    removeMarker(rec);
     {
       QMutexLocker lock(&rec->lock);
       setState(rec, kInstallDone);

@@ -86,7 +86,7 @@
 // its own start. One that ended while no manager ran (another boot's included) is judged
 // at once as such a take-over that has ended: what it left on disk, its last line of error
 // output said beside a failure. A marker goes only once the end of its work has been judged
-// and told to the installed products: a start ended before that (killed, or Exit) leaves it
+// (before its record's state says so): a start ended before that (killed, or Exit) leaves it
 // to the next. A taken-over installation of a product not installed is
 // listed for the Installed section (takenOverFirstInstalls, workTakenOver), there being no
 // installed entry to show it.
@@ -288,9 +288,10 @@ class AMInstallMgr : public QThread {
   // finishes on its own, the rest never runs. shutdown holds the starts as well.
   std::vector<Work> holdStarts();
   void resumeStarts();
-  // Runs on the manager's thread once an installer's marker is in place, before it is let run
-  // (tests hold a start there); null: none. Set before any manager starts.
-  using BeforeGo = void (*)();
+  // Runs on the manager's thread once an installer's marker is in place, before it is let run,
+  // with the stop flag (tests hold a start there, as a slow disk's marker write would); null:
+  // none. Set before any manager starts.
+  using BeforeGo = void (*)(const std::atomic<bool>& stop);
   static void setBeforeGo(BeforeGo hook);
   // Sets the stop flag, wakes the thread and waits until it has ended. Every wait inside a
   // pass checks the stop flag, so this returns promptly (an unpack or an MD5 check under way
@@ -374,8 +375,7 @@ class AMInstallMgr : public QThread {
   // One pass over a copy of the list; true when any record advanced.
   bool pass();
   // Runs the record's state handler; when the record's work ends there, tells the installed
-  // products (AMInstalledModel::workEnded), outside the record's lock, and only then removes
-  // its installer's marker: a kill or Exit before leaves it for the next start to judge.
+  // products (AMInstalledModel::workEnded), outside the record's lock.
   bool handle(StateRec* rec);
   bool handleState(StateRec* rec, InstallState state);
   bool handleStart(StateRec* rec);
@@ -436,6 +436,9 @@ class AMInstallMgr : public QThread {
   // row), which keeps the installer from starting. Or a marker and its error file removed.
   QString markerPath(qint64 pid, quint64 start) const;
   int writeMarker(StateRec* rec, const AMInstaller::Process& process, QString& path, AMInstallReason& reason);
+  // The record's marker goes once its end has been judged, before its state says so: a kill
+  // or Exit before leaves it for the next start to judge.
+  void removeMarker(StateRec* rec);
   static void removeMarker(const QString& marker, const QString& errors);
   // Makes the marker folder, the user's alone (0700): false when it cannot be (errno set).
   bool makeMarkerFolder() const;

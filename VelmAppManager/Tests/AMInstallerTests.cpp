@@ -1065,6 +1065,51 @@ TEST(AMInstallerProcess, APlacedThatFailsStartsNothing) {
             ENAMETOOLONG);
 }
 
+// A go given inside placed lets the program run there and then: whatever placed answers after
+// it, the start has happened (start answers 0 and the program runs to its end, its marker kept);
+// nothing more can be said to the child after it, and outside placed there is no child to let go.
+TEST(AMInstallerProcess, AGoGivenInsidePlacedRunsTheProgramWhateverPlacedAnswersAfter) {
+  const QString folder = Root() + "/gone";
+  QDir(folder).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString ran = folder + "/ran";
+  const QString marker = folder + "/marker.json";
+  struct Case {
+    const char* name;
+    int after;  // placed's answer after its go
+  };
+  for (const Case& c : {Case{"then placed succeeds", 0}, Case{"then placed fails", EIO}}) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(ran);
+    AMInstaller::Process process;
+    int went = -1;
+    int secondGo = 0;
+    int toldAfter = 0;
+    const int status = process.start(
+        QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo started > \"$0\""), ran}, folder + "/errors",
+        [&](const AMInstaller::Process& child) {
+          if (child.removeIfUnstarted(marker) != 0) return EIO;
+          VelmTest::WriteFile(marker.toStdString(), "{}");
+          went = child.go();
+          secondGo = child.go();
+          toldAfter = child.removeIfUnstarted(marker);
+          return c.after;
+        });
+    EXPECT_EQ(went, 0);
+    EXPECT_EQ(secondGo, ECHILD) << "one go only";
+    EXPECT_EQ(toldAfter, ECHILD) << "nothing is said to a child let go";
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(process.started());
+    EXPECT_TRUE(WaitUntilEnded(process));
+    EXPECT_EQ(process.exitStatus(), 0);
+    EXPECT_TRUE(QFileInfo::exists(ran)) << "the program did not run";
+    EXPECT_TRUE(QFileInfo::exists(marker)) << "the marker of a child that ran is its starter's to remove";
+    QFile::remove(marker);
+  }
+  AMInstaller::Process none;
+  EXPECT_EQ(none.go(), ECHILD);
+}
+
 // end() keeps its grace while any process of the installer lives, not only its leader: a
 // helper that cleans up on SIGTERM gets its time after the leader has gone. A helper that
 // moved to a session of its own (setsid) is found among the leader's descendants and ended.

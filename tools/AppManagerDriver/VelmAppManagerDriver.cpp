@@ -1379,6 +1379,15 @@ int main(int argc, char* argv[]) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     });
   }
+  // Every installer's start held at its go (as a slow disk's marker write) up to that many ms,
+  // or until the install thread stops.
+  static int goHoldMs = 0;
+  if ((goHoldMs = qEnvironmentVariableIntValue("VELM_DRIVER_GO_HOLD_MS")) > 0) {
+    AMInstallMgr::setBeforeGo([](const std::atomic<bool>& stop) {
+      for (int waited = 0; !stop.load() && waited < goHoldMs; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+  }
   if (const int hold = qEnvironmentVariableIntValue("VELM_DRIVER_NOTES_HOLD_MS"); hold > 0) {
     VelmNotesReader::setBeforeRead([hold] { std::this_thread::sleep_for(std::chrono::milliseconds(hold)); });
   }
