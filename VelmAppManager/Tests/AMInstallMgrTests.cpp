@@ -2014,6 +2014,7 @@ TEST_F(AMInstallMarkers, AStartKilledOrEndedInItsFirstSecondLeavesAnEndedUninsta
     std::unique_ptr<AMInstallMgr> manager(NewManager());
     ASSERT_EQ(manager->initialize(VelmQtPath(data, true)), 0);
     QThread::msleep(static_cast<unsigned long>(afterMs));
+    EXPECT_TRUE(manager->workUnderWay().empty()) << "the Exit question names an uninstall that has ended";
     manager->shutdown();
     int error = 0;
     AMInstallReason reason;
@@ -2538,6 +2539,35 @@ TEST_F(AMInstallExitWords, WhatTheQuestionSaysOfAStartIsWhatHappens) {
   // A start held at its go is always said to stop; work let run before is said to finish.
   EXPECT_GE(said[0], 2);
   EXPECT_GE(said[1], 1);
+}
+
+// An installer or uninstaller that has ended, its record not yet judged (within its settle),
+// runs nothing: the Exit question does not name it as finishing on its own, and once nothing
+// else runs it asks nothing.
+TEST_F(AMInstallExitWords, AnInstallerThatHasEndedIsNoWorkUnderWay) {
+  AMProduct* product = Product("Velm Sovenn 2024");
+  ASSERT_NE(product, nullptr);
+  const QString installer = CacheFile(product) + ".temp/";
+  const QString uninstaller =
+      AMInstallTest::SharedVelm() + "/" + AMInstaller::uninstallerName(product->productRecord().name, 2024);
+  Mgr()->setInstallerSettleMs(10 * 60 * 1000);  // not judged meanwhile
+  for (const bool uninstall : {false, true}) {
+    SCOPED_TRACE(uninstall ? "uninstall" : "install");
+    ASSERT_EQ(uninstall ? Mgr()->uninstall(product) : Mgr()->startInstall(product, {}), 0);
+    const Mgr::InstallState running = uninstall ? Mgr::kInstallWaitUninstall : Mgr::kInstallInstall;
+    const QString program = uninstall ? uninstaller : installer;
+    // Its work done on disk and its process gone.
+    ASSERT_TRUE(WaitUntil([&] {
+      VelmQtPath bundle;
+      return Installed()->getExecutablePath(product, bundle) != uninstall && ProcessesWith(program) == 0;
+    })) << "it never ran to its end";
+    EXPECT_EQ(StateOf(product), running) << "judged within its settle";
+    EXPECT_TRUE(Mgr()->workUnderWay().empty()) << "named after it has ended";
+    Mgr()->setInstallerSettleMs(300);
+    ASSERT_TRUE(WaitForState(product, Mgr::kInstallDone));
+    Mgr()->setInstallerSettleMs(10 * 60 * 1000);
+  }
+  Mgr()->setInstallerSettleMs(300);
 }
 
 }  // namespace
