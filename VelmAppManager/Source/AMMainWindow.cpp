@@ -726,6 +726,7 @@ bool AMMainWindow::confirmQuit() {
   KestoMessageBox* shown = box.get();
   const auto said = std::make_shared<QString>(question);
   const auto follow = [shown, said] {
+    if (!shown->isVisible()) return;  // answered: said keeps what the box showed then
     const std::vector<AMInstallMgr::Work> now = AMInstallMgr::sharedInstance()->workUnderWay();
     if (now.empty()) {
       shown->done(QMessageBox::Ok);

@@ -12,6 +12,9 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -30,7 +33,9 @@
 #include <memory>
 #include <optional>
 
+#include "AMApplication.h"
 #include "AMInstallEngineTestSupport.h"
+#include "AMMainWindow.h"
 #include "AMUpdateMgr.h"
 #include "AMInstalled.h"
 #include "FilePermissions.h"
@@ -2539,6 +2544,58 @@ TEST_F(AMInstallExitWords, WhatTheQuestionSaysOfAStartIsWhatHappens) {
   // A start held at its go is always said to stop; work let run before is said to finish.
   EXPECT_GE(said[0], 2);
   EXPECT_GE(said[1], 1);
+}
+
+// OK holds what the question showed when it was pressed: an installer let run after the box
+// last changed, before the box could say so, is said and asked again; confirmed then, it runs
+// to its end.
+TEST_F(AMInstallExitWords, AnInstallerLetRunJustBeforeOkIsSaidAndAskedAgain) {
+  AMProduct* product = Product("Velm Sovenn 2024");
+  ASSERT_NE(product, nullptr);
+  const QString installer = CacheFile(product) + ".temp/";
+  AMApplication::initializeResources();
+  ASSERT_NE(AMCloudTest::Settings(), nullptr);
+  sHeld.store(0);
+  sRelease.store(false);
+  Mgr::setBeforeGo(&HoldAtGo);
+  ASSERT_EQ(Mgr()->startInstall(product, {}), 0);
+  ASSERT_TRUE(WaitUntil([] { return sHeld.load() > 0; })) << "the start never reached its go";
+  const auto letRun = [] {
+    for (const Mgr::Work& item : Mgr()->workUnderWay())
+      if (item.installer) return true;
+    return false;
+  };
+  AMMainWindow window;
+  std::vector<QString> confirmed;  // what the box showed at each OK
+  QTimer answer;
+  answer.setInterval(20);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible() || confirmed.size() >= 3) return;
+    if (confirmed.empty()) {
+      // The start is let run while the box still shows what it showed: OK comes before the
+      // box hears of it.
+      sRelease.store(true);
+      QElapsedTimer timer;
+      timer.start();
+      while (!letRun() && timer.elapsed() < AMCloudTest::kWaitMs) QThread::msleep(5);
+    }
+    confirmed.push_back(box->text());
+    box->button(QMessageBox::Ok)->click();
+  });
+  answer.start();
+  const bool quit = window.confirmQuit();
+  answer.stop();
+  EXPECT_TRUE(quit);
+  Mgr()->shutdown();
+  ASSERT_EQ(confirmed.size(), 2u);
+  EXPECT_TRUE(confirmed[0].contains("Installing Velm Sovenn 2024: stops when you quit")) << confirmed[0].toStdString();
+  EXPECT_TRUE(confirmed[1].contains("Installing Velm Sovenn 2024: finishes on its own after you quit"))
+      << confirmed[1].toStdString();
+  EXPECT_TRUE(WaitUntil([&] {
+    VelmQtPath bundle;
+    return Installed()->getExecutablePath(product, bundle) && ProcessesWith(installer) == 0;
+  })) << "said to finish, it did not run to its end";
 }
 
 // An installer or uninstaller that has ended, its record not yet judged (within its settle),
