@@ -743,12 +743,17 @@ bool AMMainWindow::confirmQuit() {
   connect(installs, &AMInstallMgr::workTakenOver, shown, follow, Qt::QueuedConnection);
   // The words hold from the moment OK is pressed: no installer is let run after it, and one
   // let run just before that the box did not yet say finishes on its own is said, and asked again.
+  const QPointer<AMMainWindow> self(this);
   bool held = false;
   bool quit = false;
   for (;;) {
     const int answer = box.exec();
     quit = box && answer == QMessageBox::Ok;
-    if (!quit) break;
+    if (!quit) {
+      // Cancel: the work goes on (unless the application quits all the same, as at SIGTERM).
+      if (held && self && !self->fQuitting) installs->resumeStarts();
+      break;
+    }
     const std::vector<AMInstallMgr::Work> now = installs->holdStarts();
     held = true;
     const QStringList lines = said->split(u'\n');
@@ -759,7 +764,6 @@ bool AMMainWindow::confirmQuit() {
     *said = QuitQuestion(now);
     box->setMainText(*said);
   }
-  if (held && !quit) installs->resumeStarts();
   const int left = static_cast<int>(AMInstallMgr::sharedInstance()->workUnderWay().size());
   VelmLogUTF8(quit ? "Quitting while %d installations are under way.\n" : "Not quitting: %d installations are under way.\n",
               left);

@@ -120,6 +120,14 @@ bool WaitUntilEnded(AMInstaller::Process& process) {
   return true;
 }
 
+// An empty folder of that name under the root (what an earlier run left removed); empty when
+// it cannot be made.
+QString FreshFolder(const char* name) {
+  const QString folder = Root() + u'/' + QLatin1String(name);
+  QDir(folder).removeRecursively();
+  return QDir().mkpath(folder) ? folder : QString();
+}
+
 bool WaitUntilEnded(qint64 pid) {
   QElapsedTimer timer;
   timer.start();
@@ -1011,9 +1019,8 @@ TEST(AMInstallerProcess, KilledInsidePlaced) {
 // start answers its failure, the child ends unstarted, takes the file it was told of and is
 // reaped.
 TEST(AMInstallerProcess, APlacedThatFailsStartsNothing) {
-  const QString folder = Root() + "/unplaced";
-  QDir(folder).removeRecursively();
-  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString folder = FreshFolder("unplaced");
+  ASSERT_FALSE(folder.isEmpty());
   const QString ran = folder + "/ran";
   const QString marker = folder + "/marker.json";
   struct Case {
@@ -1069,9 +1076,8 @@ TEST(AMInstallerProcess, APlacedThatFailsStartsNothing) {
 // it, the start has happened (start answers 0 and the program runs to its end, its marker kept);
 // nothing more can be said to the child after it, and outside placed there is no child to let go.
 TEST(AMInstallerProcess, AGoGivenInsidePlacedRunsTheProgramWhateverPlacedAnswersAfter) {
-  const QString folder = Root() + "/gone";
-  QDir(folder).removeRecursively();
-  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString folder = FreshFolder("gone");
+  ASSERT_FALSE(folder.isEmpty());
   const QString ran = folder + "/ran";
   const QString marker = folder + "/marker.json";
   struct Case {

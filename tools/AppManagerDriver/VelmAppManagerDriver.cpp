@@ -227,7 +227,10 @@ QJsonObject EngineState(const QString& name) {
     out[QStringLiteral("error")] = error;
     out[QStringLiteral("reason")] = AMInstallMgr::sharedInstance()->failureReason(entry.get()).words(false);
   }
-  bool underWay = false;
+  // A record ends its work in a finished state; an installer that has ended, not yet judged,
+  // is no work the Exit question names, but its record is still under way.
+  const int state = out.value(QStringLiteral("state")).toInt();
+  bool underWay = state >= AMInstallMgr::kInstallStart && state <= AMInstallMgr::kInstallCleanup;
   for (const AMInstallMgr::Work& work : AMInstallMgr::sharedInstance()->workUnderWay()) underWay |= work.name == name;
   out[QStringLiteral("underWay")] = underWay;
   out[QStringLiteral("installed")] = InstalledBuild(name);
