@@ -360,6 +360,54 @@ TEST_F(AMApplicationExit, TheExitQuestionFollowsTheWorkWhileItIsOpen) {
   EXPECT_NE(root.ReadLog().find("Quitting while 0 installations are under way."), std::string::npos);
 }
 
+// Exit confirmed while an install's or an uninstall's start waits at its go (its marker in
+// place, as behind a slow disk's marker write): the question says the work stops, and it does:
+// the held installer ends unstarted, its marker goes, and the product stays as it was.
+TEST_F(AMApplicationExit, ExitWhileAStartWaitsAtItsGoStopsItAsTheQuestionSays) {
+  for (const bool uninstall : {false, true}) {
+    SCOPED_TRACE(uninstall ? "uninstall" : "install");
+    Root root(uninstall ? "question-held-uninstall" : "question-held-install");
+    root.UseMock(true);
+    // Had it run, the installer (uninstaller) would say it reached its first step.
+    ASSERT_TRUE(ServeBuild(1, QJsonObject{{"faults", QJsonArray{"hold"}}}, QStringLiteral("held-go")));
+    if (uninstall) {
+      App first;
+      ASSERT_TRUE(first.Start(root));
+      first.SignIn(false);
+      ASSERT_EQ(first.Must({{"cmd", "install"}, {"name", kProduct}}).value("build").toInt(), 1);
+      ASSERT_TRUE(first.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
+      ASSERT_EQ(first.WaitExit(), 0);
+    }
+    const QDir markers(QString::fromStdString(root.AppData() + "/Running Installs"));
+    App app;
+    ASSERT_TRUE(app.Start(root, {{"VELM_DRIVER_GO_HOLD_MS", "120000"}}));
+    if (uninstall) {
+      app.Must({{"cmd", "uninstall"}, {"name", kProduct}, {"at_once", true}});
+    } else {
+      app.SignIn(false);
+      app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
+      app.Must({{"cmd", "press"}, {"name", kProduct}});
+    }
+    ASSERT_TRUE(WaitFor([&] { return !markers.entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty(); }))
+        << "the start never reached its go";
+    app.Must({{"cmd", "action"}, {"name", "mExitAction"}});
+    const std::string said = std::string(uninstall ? "Uninstalling " : "Installing ") + kProduct +
+                             ": stops when you quit, and starts over when you ask again";
+    EXPECT_NE(ExitQuestion(app).find(said), std::string::npos) << ExitQuestion(app);
+    ASSERT_TRUE(app.Send({{"cmd", "messageBox"}, {"button", "OK"}}));
+    EXPECT_EQ(app.WaitExit(), 0);
+    const std::string log = root.ReadLog();
+    EXPECT_NE(log.find(std::string("Did not start the ") + (uninstall ? "uninstaller" : "installer") + " of " + kProduct +
+                       ": the application quits."),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(Reached(root, uninstall ? "uninstall-before" : "install-before"), 0) << "it ran";
+    EXPECT_TRUE(markers.entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty()) << "its marker stays";
+    const auto entries = InstalledEntries(root.InstalledDb());
+    EXPECT_EQ(entries.count(kProduct), uninstall ? 1u : 0u) << VelmTest::ReadFile(root.InstalledDb());
+  }
+}
+
 // The Exit question names an earlier run's installer by the name its marker gives, as a
 // sentence shows a name: what pads it, hides in it or breaks its line goes, and a long one
 // is cut.

@@ -239,6 +239,8 @@ int AMInstallMgr::begin(AMProduct* product, InstallState state, int quitTimeout)
       rec->streamedFile.clear();
       rec->installer = AMInstaller::Process();  // a finished record runs none
       rec->marker.clear();
+      rec->markerErrors.clear();
+      rec->launched = false;
       rec->lastErrorLine.clear();
       rec->ranBeforeMs = 0;
       rec->takenOver = false;
@@ -435,11 +437,15 @@ std::vector<AMInstallMgr::Work> AMInstallMgr::workUnderWay() {
     for (const CoreRef<StateRec>& rec : fRecords) {
       QMutexLocker lock(&rec->lock);
       if (!UnderWay(rec->state)) continue;
+      // Ended and only left to be judged: nothing of it runs, nothing stops.
+      const bool endedTakeOver = rec->takenOver && !rec->installer.started();
+      if (rec->state == kInstallCleanup || endedTakeOver || (rec->installer.started() && rec->installer.poll()))
+        continue;
       Work item;
       item.name = rec->record.name;
       item.uninstall = rec->uninstalling;
       item.update = rec->update;
-      item.installer = rec->installer.started();
+      item.installer = rec->launched || rec->installer.started();
       work.push_back(item);
     }
     for (const Orphan& orphan : fOrphans) {
@@ -452,6 +458,49 @@ std::vector<AMInstallMgr::Work> AMInstallMgr::workUnderWay() {
     work.push_back(item);
   }
   return work;
+}
+
+std::vector<AMInstallMgr::Work> AMInstallMgr::holdStarts() {
+  {
+    QMutexLocker starts(&fStartsLock);
+    fStartsHeld = true;
+  }
+  // From here no record is let run: what was is counted as such.
+  return workUnderWay();
+}
+
+void AMInstallMgr::resumeStarts() {
+  {
+    QMutexLocker starts(&fStartsLock);
+    fStartsHeld = false;
+  }
+  wake();
+}
+
+bool AMInstallMgr::startsHeld() {
+  QMutexLocker starts(&fStartsLock);
+  return fStartsHeld || stopping();
+}
+
+namespace {
+AMInstallMgr::BeforeGo gBeforeGo = nullptr;
+}  // namespace
+
+void AMInstallMgr::setBeforeGo(BeforeGo hook) { gBeforeGo = hook; }
+
+int AMInstallMgr::letRun(StateRec* rec, const AMInstaller::Process& process, bool& held) {
+  if (gBeforeGo != nullptr) gBeforeGo(fStop);
+  {
+    QMutexLocker starts(&fStartsLock);
+    held = fStartsHeld || stopping();
+    if (held) return ECANCELED;  // the held child ends unstarted and removes its marker
+    if (const int error = process.go()) return error;
+    QMutexLocker lock(&rec->lock);
+    rec->launched = true;
+  }
+  // The Exit question says at once that it finishes on its own.
+  announce(&AMInstallMgr::progress, rec->product.get());
+  return 0;
 }
 
 // -- markers of running installers ---------------------------------------------------
@@ -520,7 +569,8 @@ int AMInstallMgr::writeMarker(StateRec* rec, const AMInstaller::Process& process
     }
   }
   if (error != 0) {
-    VelmLogUTF8("Could not write the marker %s of the installer of %s, which is not started: %s.\n",
+    VelmLogUTF8(uninstall ? "Could not write the marker %s of the uninstaller of %s, which is not started: %s.\n"
+                          : "Could not write the marker %s of the installer of %s, which is not started: %s.\n",
                 file.toUtf8().constData(), VelmQtStringUtils::logText(marker[QStringLiteral("name")].toString()).constData(),
                 why.toUtf8().constData());
     reason = AMInstallReason(uninstall ? QT_TRANSLATE_NOOP("AMInstallReason",
@@ -535,16 +585,18 @@ int AMInstallMgr::writeMarker(StateRec* rec, const AMInstaller::Process& process
 }
 
 void AMInstallMgr::removeMarker(StateRec* rec) {
-  QString path;
+  QString marker;
   QString errors;
   {
     QMutexLocker lock(&rec->lock);
-    if (fMarkerFolder.isEmpty() || !rec->installer.started()) return;
-    // The file read at a take-over, else the one written.
-    path = !rec->marker.isEmpty() ? rec->marker : markerPath(rec->installer.pid(), rec->installer.startTime());
-    errors = rec->installer.errorFile();
+    marker = std::exchange(rec->marker, QString());
+    errors = std::exchange(rec->markerErrors, QString());
   }
-  for (const QString& file : {path, errors}) {
+  removeMarker(marker, errors);
+}
+
+void AMInstallMgr::removeMarker(const QString& marker, const QString& errors) {
+  for (const QString& file : {marker, errors}) {
     if (!file.isEmpty() && QFileInfo::exists(file) && !QFile::remove(file)) {
       VelmLogUTF8("Could not remove %s.\n", file.toUtf8().constData());
     }
@@ -729,13 +781,15 @@ void AMInstallMgr::adoptOrphans() {
       adopted->uninstalling = orphan.uninstall;
       adopted->update = !orphan.uninstall && installed()->contains(orphan.name, orphan.year);
       adopted->takenOver = true;
+      // Its marker now follows the record's life: it goes once the record's end is judged.
+      adopted->marker = orphan.marker;
+      adopted->markerErrors = orphan.errors;
       if (running) {
         adopted->state = orphan.uninstall ? kInstallWaitUninstall : kInstallInstall;
         adopted->installTimer.start();
         // Its time limit counts from its own start.
         adopted->ranBeforeMs = AMInstaller::processAgeMs(orphan.pid, orphan.start);
         adopted->installer = std::move(process);
-        adopted->marker = orphan.marker;
       } else {
         // Ended before it was taken: what it left on disk decides at once (an uninstall
         // without a process counts as one that has ended), its error output said beside.
@@ -761,7 +815,6 @@ void AMInstallMgr::adoptOrphans() {
     // The Installed list shows a first installation from now on.
     if (firstInstall) emit workTakenOver();
     if (adopted && running) {
-      // Its marker now follows the record's life (the record's end removes it).
       logLine(adopted.get(), orphan.uninstall ? "Watching the uninstaller of %s that an earlier run started.\n"
                                               : "Watching the installer of %s that an earlier run started.\n");
       announce(&AMInstallMgr::progress, product.get());
@@ -769,16 +822,14 @@ void AMInstallMgr::adoptOrphans() {
     }
     VelmLogUTF8("The installer or uninstaller of %s that an earlier run started has ended.\n",
                 VelmQtStringUtils::logText(orphan.name).constData());
-    if (!QFile::remove(orphan.marker)) VelmLogUTF8("Could not remove %s.\n", orphan.marker.toUtf8().constData());
-    if (!orphan.errors.isEmpty() && QFileInfo::exists(orphan.errors) && !QFile::remove(orphan.errors)) {
-      VelmLogUTF8("Could not remove %s.\n", orphan.errors.toUtf8().constData());
-    }
     if (adopted) {
       announce(&AMInstallMgr::progress, product.get());
-    } else if (!orphan.uninstall) {
-      // Not in the catalogue: the installed products learn of it now, the scan of the rest.
+    } else {
+      // Not in the catalogue (an older marker's installation): the installed products learn of
+      // it now, the scan of the rest; then its marker goes.
       bool found = false;
-      VELM_TRAIL(installed()->discover(orphan.name, orphan.year, found));
+      if (!orphan.uninstall) VELM_TRAIL(installed()->discover(orphan.name, orphan.year, found));
+      removeMarker(orphan.marker, orphan.errors);
     }
   }
 }
@@ -1469,7 +1520,6 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
   if (started) {
     bool timedOut = false;
     if (!installerOver(rec, timedOut)) return false;
-    removeMarker(rec);
     AMInstallReason reason;
     {
       QMutexLocker lock(&rec->lock);
@@ -1482,8 +1532,9 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
     }
     if (!reason.isEmpty()) {
       // An installer that failed is of no use to the next try, which downloads it afresh;
-      // the failure is said once it is gone.
+      // the failure is said once it is gone, and judged, its marker with it.
       discardInstaller(rec);
+      removeMarker(rec);
       QMutexLocker lock(&rec->lock);
       fail(rec, kErrNotConfirmed, reason);
     }
@@ -1492,22 +1543,31 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
     return true;
   }
 
+  if (startsHeld()) return false;  // the application quits: it starts over should it go on
   verbose(rec, "Starting installer for %s.\n");
   AMInstaller::Result result;
   // The manager's own installer outlives this program: nothing of it is read through a pipe.
   const QString errors = rec->product->isAppManager ? QString() : newErrorFile();
   // The manager's own installer replaces this program: the next start is its result. Any
-  // other's marker is in place before it runs.
+  // other's marker is in place before it runs. None runs once Exit is confirmed.
   QString marker;
   AMInstallReason unmarked;  // why the marker could not be written, when it could not
-  AMInstaller::Process::Placed placed;
-  if (!rec->product->isAppManager) {
-    placed = [&](const AMInstaller::Process& process) { return writeMarker(rec, process, marker, unmarked); };
-  }
+  bool held = false;         // not let run: the application quits
+  const AMInstaller::Process::Placed placed = [&](const AMInstaller::Process& process) {
+    if (!rec->product->isAppManager) {
+      if (const int error = writeMarker(rec, process, marker, unmarked)) return error;
+    }
+    return letRun(rec, process, held);
+  };
   const int status = AMInstaller::install(rec->record.downloads.macUrl, InstallerPath(rec->record),
                                           rec->record.name, result, errors, &fStop, placed);
   if (status != kVelmNoErr && !errors.isEmpty()) QFile::remove(errors);  // nothing writes to it
   if (status != kVelmNoErr && !marker.isEmpty()) QFile::remove(marker);  // nor runs
+  if (status != kVelmNoErr && held) {
+    // The record waits in its state: the cached installer stays for a start that goes on.
+    logLine(rec, "Did not start the installer of %s: the application quits.\n");
+    return false;
+  }
   if (!unmarked.isEmpty()) result.reason = unmarked;
   if (status == kVelmErrCancelled && stopping()) {
     // Ended by Exit: the cached installer stays for the next start.
@@ -1532,6 +1592,8 @@ bool AMInstallMgr::handleInstall(StateRec* rec) {
   {
     QMutexLocker lock(&rec->lock);
     rec->installer = std::move(result.process);
+    rec->marker = marker;
+    rec->markerErrors = errors;
     if (!result.mountPath.isEmpty()) rec->mountPath.setPath(result.mountPath, true);
     rec->installTimer.start();
   }
@@ -1588,6 +1650,7 @@ bool AMInstallMgr::handleCleanup(StateRec* rec) {
     detachImage(rec);
     // Nor is one that installed nothing of use to the next try.
     discardInstaller(rec);
+    removeMarker(rec);
     {
       QMutexLocker lock(&rec->lock);
       fail(rec, kErrNotConfirmed, unconfirmed);
@@ -1606,6 +1669,7 @@ bool AMInstallMgr::handleCleanup(StateRec* rec) {
   if (!RemoveCachedInstaller(rec->record)) logLine(rec, "Could not remove the cached installer for %s.\n");
   const QString unpacked = AMInstaller::unpackFolder(InstallerPath(rec->record));
   if (QFileInfo(unpacked).isAbsolute()) fLeftFolders.emplace_back(VelmQtStringUtils::logText(rec->record.name), unpacked);
+  removeMarker(rec);
   {
     QMutexLocker lock(&rec->lock);
     setState(rec, kInstallDone);
@@ -1619,6 +1683,7 @@ bool AMInstallMgr::handleCleanup(StateRec* rec) {
 // -- uninstalling ------------------------------------------------------------------
 
 bool AMInstallMgr::handleStartUninstall(StateRec* rec) {
+  if (startsHeld()) return false;  // the application quits: it starts over should it go on
   AMProduct* product = rec->product.get();
   VelmQtPath executable;
   {
@@ -1673,13 +1738,20 @@ bool AMInstallMgr::handleStartUninstall(StateRec* rec) {
   const QString errors = newErrorFile();
   QString marker;
   AMInstallReason unmarked;
+  bool held = false;
   const int status = AMInstaller::startUninstall(name, product->year, result, errors,
                                                  [&](const AMInstaller::Process& process) {
                                                    // in place before it runs
-                                                   return writeMarker(rec, process, marker, unmarked);
+                                                   if (const int error = writeMarker(rec, process, marker, unmarked))
+                                                     return error;
+                                                   return letRun(rec, process, held);
                                                  });
   if (status != kVelmNoErr && !errors.isEmpty()) QFile::remove(errors);  // nothing writes to it
   if (status != kVelmNoErr && !marker.isEmpty()) QFile::remove(marker);  // nor runs
+  if (status != kVelmNoErr && held) {
+    logLine(rec, "Did not start the uninstaller of %s: the application quits.\n");
+    return false;
+  }
   AMInstallReason reason = unmarked.isEmpty() ? result.reason : unmarked;
   if (status == kErrUninstallerMissing && !executable.isEmpty()) {
     // The product stays until its files go: the user removes them, and Available offers it again.
@@ -1693,6 +1765,8 @@ bool AMInstallMgr::handleStartUninstall(StateRec* rec) {
     QMutexLocker lock(&rec->lock);
     if (status == kVelmNoErr) {
       rec->installer = std::move(result.process);
+      rec->marker = marker;
+      rec->markerErrors = errors;
       rec->installTimer.invalidate();
       setState(rec, kInstallWaitUninstall);
     } else {
@@ -1708,7 +1782,6 @@ bool AMInstallMgr::handleWaitUninstall(StateRec* rec) {
   AMProduct* product = rec->product.get();
   bool timedOut = false;
   if (!installerOver(rec, timedOut)) return false;
-  removeMarker(rec);
   AMInstallReason ended;
   {
     QMutexLocker lock(&rec->lock);
@@ -1719,6 +1792,7 @@ bool AMInstallMgr::handleWaitUninstall(StateRec* rec) {
   VelmQtPath executable;
   if (installed()->getExecutablePath(product, executable)) {
     logLine(rec, "%s looks to be still installed.\n");
+    removeMarker(rec);
     QMutexLocker lock(&rec->lock);
     fail(rec, kErrStillInstalled,
          !ended.isEmpty() ? ended
@@ -1726,6 +1800,7 @@ bool AMInstallMgr::handleWaitUninstall(StateRec* rec) {
                                             {executable.platformSpecificPath()}));
   } else {
     if (!installed()->remove(rec->record.name, product->year)) logLine(rec, "Could not find %s in internal model.\n");
+    removeMarker(rec);
     {
       QMutexLocker lock(&rec->lock);
       setState(rec, kInstallDone);

@@ -63,7 +63,8 @@
 // record (clearState, the destructor) frees memory and handles only; its installer, if any,
 // goes on. At shutdown (Exit, tray Quit, log-out, SIGTERM) the thread stops: an unpack is
 // stopped and the record stays in its state, downloads are the download manager's to stop,
-// and an installer or uninstaller that has started is left to finish alone, not signalled.
+// no installer is let run any more (nor from the moment Exit is confirmed: holdStarts), and
+// an installer or uninstaller already let run is left to finish alone, not signalled.
 //
 // Markers: while an installer or uninstaller of ours runs (the manager's own installer
 // aside), "<folder>/Running Installs/<pid>-<start time>.json" names it (product name and
@@ -84,7 +85,9 @@
 // marker names (an older marker without one: the catalogue's); its time limit counts from
 // its own start. One that ended while no manager ran (another boot's included) is judged
 // at once as such a take-over that has ended: what it left on disk, its last line of error
-// output said beside a failure. A taken-over installation of a product not installed is
+// output said beside a failure. A marker goes only once the end of its work has been judged
+// (before its record's state says so): a start ended before that (killed, or Exit) leaves it
+// to the next. A taken-over installation of a product not installed is
 // listed for the Installed section (takenOverFirstInstalls, workTakenOver), there being no
 // installed entry to show it.
 //
@@ -99,7 +102,10 @@
 // isAppManager (its record through the catalogue's productRecord).
 //
 // Locks: the list lock guards the list of records, each record's lock guards its fields.
-// The sweep lock guards the sweep's threads and is taken alone. Lock order: list lock, then a record's lock. The handlers and the completion take only a
+// The sweep lock guards the sweep's threads and is taken alone. The starts lock guards whether
+// installers may be let run, and is taken alone or before a record's lock, so that an installer
+// is let run either before holdStarts answers (and counted as let run there) or never. Lock
+// order: list lock, then a record's lock. The handlers and the completion take only a
 // record's lock, and never call the installed-product model or the catalogue while they
 // hold it. A pass works on a copy of the list, so the list lock is never held while a
 // handler runs.
@@ -189,7 +195,9 @@ class AMInstallMgr : public QThread {
     VelmQtPath mountPath;                  // where the installer's disk image is attached
     QElapsedTimer installTimer;            // since the installer or uninstaller started, or was taken over
     qint64 ranBeforeMs = 0;                // how long a taken-over one had run before
-    QString marker;                        // the marker file a take-over read (else computed)
+    QString marker;                        // the marker of its installer (written, or read at a take-over)
+    QString markerErrors;                  // the error file that marker names
+    bool launched = false;                 // its installer or uninstaller was let run (its go given)
     QString lastErrorLine;                 // the last line of error output of one that ended
     bool takenOver = false;                // taken from an earlier run's marker, until the next start
     int checksumFailures = 0;
@@ -265,18 +273,30 @@ class AMInstallMgr : public QThread {
   // running, or queued before it), not merely for the download thread to take it.
   bool downloadWaits(AMProduct* product);
   // What runs: one entry per record under way (or installer an earlier run left), for the
-  // question at Exit.
+  // question at Exit. Work whose installer or uninstaller has ended, and is only left to be
+  // judged (by the next start's take-over should this one end first), runs nothing: none.
   struct Work {
     QString name;
     bool uninstall = false;
     bool update = false;     // an installation over an installed build
-    bool installer = false;  // its installer or uninstaller has started
+    bool installer = false;  // its installer or uninstaller has been let run: it finishes on its own
   };
   std::vector<Work> workUnderWay();
+  // The Exit question's answer: from now on no installer or uninstaller is let run (one held
+  // at its start ends unstarted, its marker gone, and its record waits in its state to start
+  // over), until resumeStarts. The work under way as it stands then: what was let run before
+  // finishes on its own, the rest never runs. shutdown holds the starts as well.
+  std::vector<Work> holdStarts();
+  void resumeStarts();
+  // Runs on the manager's thread once an installer's marker is in place, before it is let run,
+  // with the stop flag (tests hold a start there, as a slow disk's marker write would); null:
+  // none. Set before any manager starts.
+  using BeforeGo = void (*)(const std::atomic<bool>& stop);
+  static void setBeforeGo(BeforeGo hook);
   // Sets the stop flag, wakes the thread and waits until it has ended. Every wait inside a
   // pass checks the stop flag, so this returns promptly (an unpack or an MD5 check under way
-  // included). Every installer and uninstaller that has started is left to finish on its
-  // own, not signalled (logged); its marker stays for the next start.
+  // included). Every installer and uninstaller that has been let run is left to finish on its
+  // own, not signalled (logged); its marker stays for the next start, which judges its end.
   void shutdown();
 
   // Gives back the space of work that is over. The cache keeps the installers of the
@@ -335,6 +355,12 @@ class AMInstallMgr : public QThread {
  private:
   AMInstalledModel* installed() const;
   void wake();
+  // Whether installers may no longer be let run (holdStarts, or stopping).
+  bool startsHeld();
+  // Within a start's placed, its marker in place: lets the held child run unless the starts
+  // are held (then ECANCELED and held set: it ends unstarted), and records that it was let
+  // run. 0, or why not.
+  int letRun(StateRec* rec, const AMInstaller::Process& process, bool& held);
   // Waits on the wake condition up to ms, or until woken or stopped.
   void idleWait(int ms);
   // Sleeps up to ms in short steps; false when the stop flag was set meanwhile.
@@ -395,8 +421,9 @@ class AMInstallMgr : public QThread {
   // Reads the markers of fMarkerFolder: those that name no process of ours go; those whose
   // process has ended stay to be judged.
   void findOrphans();
-  // Takes each orphan whose product the catalogue lists as its record; says and forgets one
-  // that has ended meanwhile (an installation is looked for on disk).
+  // Takes each orphan as a record (of its catalogue entry, or of what its marker names), one
+  // that has ended too, judged by the record; an older marker's ended installation without a
+  // product is looked for on disk. A marker goes only once its work has been judged.
   void adoptOrphans();
   // Whether an orphan of the product waits (list lock held).
   bool orphanNoLock(AMProduct* product) const;
@@ -406,10 +433,13 @@ class AMInstallMgr : public QThread {
   // The marker of the record's held installer, written whole before it runs and removed by
   // the held child should it end unstarted: 0 with path set (empty without a marker
   // folder), or the failure (an errno value or a status; logged, and reason set for the
-  // row), which keeps the installer from starting. Or the marker removed.
+  // row), which keeps the installer from starting. Or a marker and its error file removed.
   QString markerPath(qint64 pid, quint64 start) const;
   int writeMarker(StateRec* rec, const AMInstaller::Process& process, QString& path, AMInstallReason& reason);
+  // The record's marker goes once its end has been judged, before its state says so: a kill
+  // or Exit before leaves it for the next start to judge.
   void removeMarker(StateRec* rec);
+  static void removeMarker(const QString& marker, const QString& errors);
   // Makes the marker folder, the user's alone (0700): false when it cannot be (errno set).
   bool makeMarkerFolder() const;
   // A new file beside the markers for a child's error output; empty (/dev/null) without a
@@ -458,6 +488,8 @@ class AMInstallMgr : public QThread {
   std::list<CoreRef<StateRec>> fRecords;  // in creation order
   std::vector<Orphan> fOrphans;           // under fListLock
   QString fMarkerFolder;                  // set by the first initialize
+  QMutex fStartsLock;         // taken alone, or before a record's lock (letRun)
+  bool fStartsHeld = false;   // under fStartsLock
   QMutex fWaitLock;
   QWaitCondition fWake;
   bool fWakePending = false;  // under fWaitLock

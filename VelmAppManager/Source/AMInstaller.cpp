@@ -184,6 +184,7 @@ AMInstaller::Process& AMInstaller::Process::operator=(Process&& other) noexcept 
   fPid = std::exchange(other.fPid, 0);
   fStartTime = std::exchange(other.fStartTime, 0);
   fGo = std::exchange(other.fGo, -1);
+  fWent = std::exchange(other.fWent, false);
   fAdopted = std::exchange(other.fAdopted, false);
   fErrors = std::exchange(other.fErrors, -1);
   fErrorsRead = std::exchange(other.fErrorsRead, 0);
@@ -415,7 +416,12 @@ int AMInstaller::Process::start(const QString& executable, const QStringList& ar
     err = ECANCELED;
   }
   fGo = -1;
-  if (err == 0 && !SendFully(go[1], &kGoWord, 1)) err = ECHILD;
+  if (fWent) {
+    err = 0;  // the program runs: what placed said after its go no longer holds it back
+  } else if (err == 0 && !SendFully(go[1], &kGoWord, 1)) {
+    err = ECHILD;
+  }
+  fWent = false;
   ::close(std::exchange(go[1], -1));  // without the go word the child ends unstarted
   bool relayFailed = false;
   if (err == 0) {
@@ -453,6 +459,14 @@ int AMInstaller::Process::removeIfUnstarted(const QString& path) const {
   words.append(reinterpret_cast<const char*>(&length), sizeof length);
   words.append(file);
   return SendFully(fGo, words.constData(), static_cast<size_t>(words.size())) ? 0 : ECHILD;
+}
+
+int AMInstaller::Process::go() const {
+  if (fGo < 0) return ECHILD;
+  const int sent = SendFully(fGo, &kGoWord, 1) ? 0 : ECHILD;
+  fGo = -1;  // one word only: nothing more is said to the child
+  fWent = sent == 0;
+  return sent;
 }
 
 bool AMInstaller::Process::adopt(qint64 pid, quint64 startTime, const QString& errorFile) {

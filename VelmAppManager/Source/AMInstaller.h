@@ -131,6 +131,11 @@ class AMInstaller {
     // gone or outside placed, EINVAL for no path); then placed fails.
     int removeIfUnstarted(const QString& path) const;
     static constexpr int kMaxRemovedPathBytes = 4095;
+    // Within placed only: lets the held child run its program now, so that placed can decide
+    // under a lock of its own whether the start goes ahead. Once this has answered 0 the
+    // program runs whatever placed answers (start answers 0 unless its exec fails); 0, or
+    // ECHILD when the child has gone, the go word was given already, or outside placed.
+    int go() const;
     // The file the error output goes to; empty for /dev/null.
     const QString& errorFile() const { return fErrorFile; }
     // The last non-empty line of the file's last kErrorTailBytes, trimmed; empty when none.
@@ -142,7 +147,8 @@ class AMInstaller {
 
     qint64 fPid = 0;
     quint64 fStartTime = 0;
-    int fGo = -1;  // the starter's end of the held child's go, during placed only (not owned)
+    mutable int fGo = -1;  // the starter's end of the held child's go, during placed until go() (not owned)
+    mutable bool fWent = false;  // placed gave the go word (go())
     bool fAdopted = false;
     int fErrors = -1;  // the error file, open to read and empty (close-on-exec), or -1
     qint64 fErrorsRead = 0;  // how far the error file has been read

@@ -81,21 +81,25 @@ VelmQtPath AppDataFolder() {
   return folder;
 }
 
+// The Exit question's line for one work under way.
+QString QuitLine(const AMInstallMgr::Work& item) {
+  const QString line = item.uninstall ? QCoreApplication::translate("AMMainWindow", "Uninstalling %1")
+                       : item.update  ? QCoreApplication::translate("AMMainWindow", "Updating %1")
+                                      : QCoreApplication::translate("AMMainWindow", "Installing %1");
+  // What quitting does to it: an installer or uninstaller that has been let run is left to
+  // finish; a download, MD5 check, unpack or a start not yet let run is stopped and its
+  // leftovers swept.
+  const QString fate =
+      item.installer
+          ? QCoreApplication::translate("AMMainWindow", "%1: finishes on its own after you quit")
+          : QCoreApplication::translate("AMMainWindow", "%1: stops when you quit, and starts over when you ask again");
+  return fate.arg(line.arg(VelmPeerText::shownName(item.name)));  // the name's own words only
+}
+
 // The Exit question's text for the work under way.
 QString QuitQuestion(const std::vector<AMInstallMgr::Work>& work) {
   QStringList lines;
-  for (const AMInstallMgr::Work& item : work) {
-    const QString line = item.uninstall ? QCoreApplication::translate("AMMainWindow", "Uninstalling %1")
-                         : item.update  ? QCoreApplication::translate("AMMainWindow", "Updating %1")
-                                        : QCoreApplication::translate("AMMainWindow", "Installing %1");
-    // What quitting does to it: an installer or uninstaller that has started is left to
-    // finish; a download, MD5 check or unpack is stopped and its leftovers swept.
-    const QString fate =
-        item.installer
-            ? QCoreApplication::translate("AMMainWindow", "%1: finishes on its own after you quit")
-            : QCoreApplication::translate("AMMainWindow", "%1: stops when you quit, and starts over when you ask again");
-    lines << fate.arg(line.arg(VelmPeerText::shownName(item.name)));  // the name's own words only
-  }
+  for (const AMInstallMgr::Work& item : work) lines << QuitLine(item);
   return QCoreApplication::translate("AMMainWindow", "Still under way:\n%1\n\nQuit anyway?").arg(lines.join(u'\n'));
 }
 
@@ -720,7 +724,9 @@ bool AMMainWindow::confirmQuit() {
   // said to finish on its own, work that ends leaves it, and once none is left there is
   // nothing to ask (quitting as Exit does then).
   KestoMessageBox* shown = box.get();
-  const auto follow = [shown, said = std::make_shared<QString>(question)] {
+  const auto said = std::make_shared<QString>(question);
+  const auto follow = [shown, said] {
+    if (!shown->isVisible()) return;  // answered: said keeps what the box showed then
     const std::vector<AMInstallMgr::Work> now = AMInstallMgr::sharedInstance()->workUnderWay();
     if (now.empty()) {
       shown->done(QMessageBox::Ok);
@@ -735,8 +741,29 @@ bool AMMainWindow::confirmQuit() {
   for (const auto signal : {&AMInstallMgr::progress, &AMInstallMgr::installerLaunched})
     connect(installs, signal, shown, follow, Qt::QueuedConnection);
   connect(installs, &AMInstallMgr::workTakenOver, shown, follow, Qt::QueuedConnection);
-  const int answer = box.exec();
-  const bool quit = box && answer == QMessageBox::Ok;
+  // The words hold from the moment OK is pressed: no installer is let run after it, and one
+  // let run just before that the box did not yet say finishes on its own is said, and asked again.
+  const QPointer<AMMainWindow> self(this);
+  bool held = false;
+  bool quit = false;
+  for (;;) {
+    const int answer = box.exec();
+    quit = box && answer == QMessageBox::Ok;
+    if (!quit) {
+      // Cancel: the work goes on (unless the application quits all the same, as at SIGTERM).
+      if (held && self && !self->fQuitting) installs->resumeStarts();
+      break;
+    }
+    const std::vector<AMInstallMgr::Work> now = installs->holdStarts();
+    held = true;
+    const QStringList lines = said->split(u'\n');
+    const bool unsaid = std::any_of(now.begin(), now.end(), [&](const AMInstallMgr::Work& item) {
+      return item.installer && !lines.contains(QuitLine(item));
+    });
+    if (!unsaid || !box) break;
+    *said = QuitQuestion(now);
+    box->setMainText(*said);
+  }
   const int left = static_cast<int>(AMInstallMgr::sharedInstance()->workUnderWay().size());
   VelmLogUTF8(quit ? "Quitting while %d installations are under way.\n" : "Not quitting: %d installations are under way.\n",
               left);

@@ -12,6 +12,9 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -30,7 +33,9 @@
 #include <memory>
 #include <optional>
 
+#include "AMApplication.h"
 #include "AMInstallEngineTestSupport.h"
+#include "AMMainWindow.h"
 #include "AMUpdateMgr.h"
 #include "AMInstalled.h"
 #include "FilePermissions.h"
@@ -709,6 +714,12 @@ TEST_P(AMInstallFaults, EndsInItsStateWithItsError) {
       EXPECT_EQ(QFileInfo::exists(LaunchPath(product, 2024) + "/Contents/Info.plist"), uninstall) << "nothing ran";
       EXPECT_TRUE(QDir(markers).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
       EXPECT_EQ(fLog.All().find(uninstall ? "Uinstaller for" : "Confirmed", mark), std::string::npos) << fLog.All().substr(mark);
+      // The log names what was not started.
+      EXPECT_NE(fLog.All().find(uninstall ? " of the uninstaller of Velm Sovenn 2024, which is not started: "
+                                          : " of the installer of Velm Sovenn 2024, which is not started: ",
+                                mark),
+                std::string::npos)
+          << fLog.All().substr(mark);
       // With the folder writable again, the same record does the work.
       EXPECT_EQ(uninstall ? Uninstall(product) : Install(product), Mgr::kInstallDone) << fLog.All().substr(mark);
       EXPECT_EQ(Installed()->contains(product), !uninstall);
@@ -1939,6 +1950,101 @@ TEST_F(AMInstallMarkers, AnUninstallThatFailedWhileNoManagerRanIsKeptForTheProdu
   delete manager;
 }
 
+constexpr char kStartChildFolder[] = "VELM_INSTALL_START_CHILD_FOLDER";
+
+// A start of an install manager over the data folder its parent names, which kills it: in a
+// child process only (the suite is not listed). Its settle outlasts the kill, so it judges
+// nothing. "<folder>/started" says it has started.
+TEST(AMInstallStartChild, StartsOverTheNamedFolderUntilKilled) {
+  const char* folder = std::getenv(kStartChildFolder);
+  ASSERT_NE(folder, nullptr);
+  AMCloudTest::App();
+  AMProductDB::sharedInstance()->loadFromVelmCore();
+  std::unique_ptr<AMInstallMgr> manager(new AMInstallMgr());
+  manager->setLogging(1);
+  manager->setIdleWaitMs(200);
+  manager->setInstallerSettleMs(10 * 60 * 1000);
+  ASSERT_EQ(manager->initialize(VelmQtPath(QString::fromUtf8(folder), true)), 0);
+  ASSERT_TRUE(VelmTest::WriteFile(std::string(folder) + "/started", ""));
+  WaitUntil([] { return false; }, AMCloudTest::kWaitMs);  // killed meanwhile
+  manager->shutdown();
+}
+
+// The next start after an uninstall that ended while no manager ran (the product stayed),
+// killed or ended by Exit at moments of its first second, leaves the marker for the start after
+// it unless it judged the uninstall itself; the start that lives on judges it and says the
+// failure (313) for the product's row.
+TEST_F(AMInstallMarkers, AStartKilledOrEndedInItsFirstSecondLeavesAnEndedUninstallToTheNext) {
+  AMProduct* product = Product("Velm Sovenn 2024");
+  ASSERT_NE(product, nullptr);
+  ASSERT_EQ(Install(product), Mgr::kInstallDone);
+  StopSharedManager();
+  const QString name = product->productRecord().name;
+  const QString data = fFolder.path() + "/uninstall-next";
+  QString marker;
+  const auto leave = [&] {
+    pid_t ended = 0;
+    char program[] = "true";
+    char* argv[] = {program, nullptr};
+    if (::posix_spawnp(&ended, program, nullptr, nullptr, argv, environ) != 0 || ::waitpid(ended, nullptr, 0) != ended)
+      return false;
+    marker = data + QStringLiteral("/Running Installs/%1-1.json").arg(ended);
+    QJsonObject fields = QJsonDocument::fromJson(MarkerOf(name, ended, 1)).object();
+    fields["uninstall"] = true;
+    return VelmTest::WriteFile(marker.toStdString(), QJsonDocument(fields).toJson().toStdString());
+  };
+  ASSERT_TRUE(leave());
+  const QString started = data + "/started";
+  for (const int afterMs : {0, 50, 150, 300, 600, 1000}) {
+    SCOPED_TRACE("killed after " + std::to_string(afterMs) + " ms");
+    QFile::remove(started);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(VelmTest::kSharedTestRoot, QString::fromStdString(VelmTest::TestRoot()));
+    environment.insert(kStartChildFolder, data);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=AMInstallStartChild.*")});
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(started) || child.state() == QProcess::NotRunning; },
+                          AMCloudTest::kWaitMs * 2));
+    ASSERT_TRUE(QFileInfo::exists(started)) << child.readAll().toStdString();
+    QThread::msleep(static_cast<unsigned long>(afterMs));
+    child.kill();
+    EXPECT_TRUE(child.waitForFinished(AMCloudTest::kWaitMs));
+    EXPECT_TRUE(QFileInfo::exists(marker)) << "a killed start took the marker of work it never judged";
+    if (!QFileInfo::exists(marker)) ASSERT_TRUE(leave());
+  }
+  for (const int afterMs : {0, 50, 150, 300, 600, 1000}) {
+    SCOPED_TRACE("Exit after " + std::to_string(afterMs) + " ms");
+    std::unique_ptr<AMInstallMgr> manager(NewManager());
+    ASSERT_EQ(manager->initialize(VelmQtPath(data, true)), 0);
+    QThread::msleep(static_cast<unsigned long>(afterMs));
+    EXPECT_TRUE(manager->workUnderWay().empty()) << "the Exit question names an uninstall that has ended";
+    manager->shutdown();
+    int error = 0;
+    AMInstallReason reason;
+    if (manager->uninstallFailure(name, 2024, error, reason)) {
+      EXPECT_EQ(error, Mgr::kErrStillInstalled);
+      EXPECT_FALSE(QFileInfo::exists(marker)) << "judged, its marker stays";
+      ASSERT_TRUE(leave());
+    } else {
+      EXPECT_TRUE(QFileInfo::exists(marker)) << "a start ended by Exit took the marker of work it never judged";
+      if (!QFileInfo::exists(marker)) ASSERT_TRUE(leave());
+    }
+  }
+  std::unique_ptr<AMInstallMgr> manager(NewManager());
+  ASSERT_EQ(manager->initialize(VelmQtPath(data, true)), 0);
+  AMInstallMgr::InstallState state{};
+  int error = 0;
+  ASSERT_TRUE(WaitForStateOf(manager.get(), product, {Mgr::kInstallFailed, Mgr::kInstallDone}, state, error));
+  EXPECT_EQ(state, Mgr::kInstallFailed);
+  EXPECT_EQ(error, Mgr::kErrStillInstalled);
+  AMInstallReason reason;
+  EXPECT_TRUE(manager->uninstallFailure(name, 2024, error, reason)) << "the failure is kept for the row to say";
+  EXPECT_FALSE(QFileInfo::exists(marker));
+  manager->shutdown();
+}
+
 // A marker that cannot be written (its folder a file, read-only, or named too long, or its own
 // path too long to hand the held child) is said with its cause, on the row too, and the
 // installer is not started: the install fails and nothing is installed.
@@ -2334,6 +2440,191 @@ TEST_F(AMInstallRaces, ShutdownDuringTheMd5CheckStopsItAndKeepsTheInstaller) {
   EXPECT_TRUE(QFileInfo::exists(cached)) << "the installer stays for the next start";
   delete manager;
   QFile::remove(cached);
+}
+
+// -- the Exit question's words --------------------------------------------------------
+
+// What the Exit question says of a start holds from the moment Exit is confirmed (holdStarts):
+// work said to finish on its own was let run and runs to its end though the manager stops at
+// once; work said to stop never runs (a start held at its go ends unstarted, its marker gone)
+// and starts over once the manager goes on. Confirmed at many moments after an install's
+// download has ended and after an uninstall was asked, and while a start waits at its go.
+class AMInstallExitWords : public FaultCatalogueTest {
+ protected:
+  void TearDown() override {
+    Mgr::setBeforeGo(nullptr);
+    sRelease.store(true);
+    Mgr()->resumeStarts();
+    Mgr()->initialize(fFolder);
+    FaultCatalogueTest::TearDown();
+  }
+  // Holds a start at its go until released (bounded).
+  static void HoldAtGo(const std::atomic<bool>& /*stop*/) {
+    sHeld.fetch_add(1);
+    QElapsedTimer timer;
+    timer.start();
+    while (!sRelease.load() && timer.elapsed() < AMCloudTest::kWaitMs) QThread::msleep(5);
+  }
+  static inline std::atomic<int> sHeld{0};
+  static inline std::atomic<bool> sRelease{true};
+};
+
+TEST_F(AMInstallExitWords, WhatTheQuestionSaysOfAStartIsWhatHappens) {
+  AMProduct* product = Product("Velm Sovenn 2024");
+  ASSERT_NE(product, nullptr);
+  const QString name = product->productRecord().name;
+  ASSERT_EQ(Install(product), Mgr::kInstallDone);
+  const QString bundle = LaunchPath(product, 2024) + "/Contents/Info.plist";
+  ASSERT_TRUE(QFileInfo::exists(bundle));
+  ASSERT_EQ(Uninstall(product), Mgr::kInstallDone);
+  ASSERT_FALSE(QFileInfo::exists(bundle));
+  const QString installer = CacheFile(product) + ".temp/";
+  const QString uninstaller = AMInstallTest::SharedVelm() + "/" + AMInstaller::uninstallerName(name, 2024);
+  const QDir markers(fFolder.path() + "/Running Installs");
+  const auto markersLeft = [&] { return markers.entryList({QStringLiteral("*.json")}, QDir::Files).size(); };
+
+  // Moments after the download ended, or after the uninstall was asked; -1: while held at its go.
+  int said[2] = {0, 0};  // how often the question said it stops, and that it finishes
+  for (const int afterMs : {-1, 0, 10, 40, 70, 90, 110, 130, 160, 240}) {
+    for (const bool uninstall : {false, true}) {
+      SCOPED_TRACE(std::string(uninstall ? "uninstall " : "install ") +
+                   (afterMs < 0 ? std::string("held at its go") : std::to_string(afterMs) + " ms"));
+      const size_t mark = fLog.All().size();
+      if (afterMs < 0) {
+        sHeld.store(0);
+        sRelease.store(false);
+        Mgr::setBeforeGo(&HoldAtGo);
+      }
+      ASSERT_EQ(uninstall ? Mgr()->uninstall(product) : Mgr()->startInstall(product, {}), 0);
+      if (afterMs < 0) {
+        ASSERT_TRUE(WaitUntil([] { return sHeld.load() > 0; })) << "the start never reached its go";
+      } else {
+        if (!uninstall) {
+          // Until the download has ended: read as often as the thread allows.
+          QElapsedTimer timer;
+          timer.start();
+          while (StateOf(product) <= Mgr::kInstallDownload && StateOf(product) >= Mgr::kInstallStart &&
+                 timer.elapsed() < AMCloudTest::kWaitMs)
+            QThread::yieldCurrentThread();
+          ASSERT_GE(StateOf(product), Mgr::kInstallVerify) << "the download did not end";
+        }
+        QThread::msleep(static_cast<unsigned long>(afterMs));
+      }
+      // Exit confirmed: the question's words, then the application's end.
+      const std::vector<Mgr::Work> work = Mgr()->holdStarts();
+      sRelease.store(true);
+      Mgr()->shutdown();
+      Mgr::setBeforeGo(nullptr);
+      const auto item = std::find_if(work.begin(), work.end(), [&](const Mgr::Work& w) { return w.name == name; });
+      const bool finishes = item == work.end() || item->installer;  // unlisted: it had ended
+      ++said[finishes ? 1 : 0];
+      const QString program = uninstall ? uninstaller : installer;
+      EXPECT_TRUE(WaitUntil([&] { return ProcessesWith(program) == 0; }));
+      if (finishes) {
+        EXPECT_EQ(QFileInfo::exists(bundle), !uninstall) << "said to finish, it did not run to its end";
+      } else {
+        EXPECT_EQ(QFileInfo::exists(bundle), uninstall) << "said to stop, it ran";
+        EXPECT_EQ(markersLeft(), 0) << "said to stop, it was let run";
+        if (afterMs < 0) {
+          EXPECT_NE(fLog.All().find(uninstall ? "Did not start the uninstaller of Velm Sovenn 2024: the application quits."
+                                              : "Did not start the installer of Velm Sovenn 2024: the application quits.",
+                                    mark),
+                    std::string::npos)
+              << fLog.All().substr(mark);
+        }
+      }
+      // The manager goes on: what was stopped starts over, and every record ends done.
+      Mgr()->resumeStarts();
+      ASSERT_EQ(Mgr()->initialize(fFolder), 0);
+      ASSERT_TRUE(WaitForState(product, Mgr::kInstallDone)) << fLog.All().substr(mark);
+      EXPECT_EQ(QFileInfo::exists(bundle), !uninstall);
+      EXPECT_TRUE(WaitUntil([&] { return markersLeft() == 0; })) << "a judged end leaves no marker";
+    }
+  }
+  // A start held at its go is always said to stop; work let run before is said to finish.
+  EXPECT_GE(said[0], 2);
+  EXPECT_GE(said[1], 1);
+}
+
+// OK holds what the question showed when it was pressed: an installer let run after the box
+// last changed, before the box could say so, is said and asked again; confirmed then, it runs
+// to its end.
+TEST_F(AMInstallExitWords, AnInstallerLetRunJustBeforeOkIsSaidAndAskedAgain) {
+  AMProduct* product = Product("Velm Sovenn 2024");
+  ASSERT_NE(product, nullptr);
+  const QString installer = CacheFile(product) + ".temp/";
+  AMApplication::initializeResources();
+  ASSERT_NE(AMCloudTest::Settings(), nullptr);
+  sHeld.store(0);
+  sRelease.store(false);
+  Mgr::setBeforeGo(&HoldAtGo);
+  ASSERT_EQ(Mgr()->startInstall(product, {}), 0);
+  ASSERT_TRUE(WaitUntil([] { return sHeld.load() > 0; })) << "the start never reached its go";
+  const auto letRun = [] {
+    for (const Mgr::Work& item : Mgr()->workUnderWay())
+      if (item.installer) return true;
+    return false;
+  };
+  AMMainWindow window;
+  std::vector<QString> confirmed;  // what the box showed at each OK
+  QTimer answer;
+  answer.setInterval(20);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible() || confirmed.size() >= 3) return;
+    if (confirmed.empty()) {
+      // The start is let run while the box still shows what it showed: OK comes before the
+      // box hears of it.
+      sRelease.store(true);
+      QElapsedTimer timer;
+      timer.start();
+      while (!letRun() && timer.elapsed() < AMCloudTest::kWaitMs) QThread::msleep(5);
+    }
+    confirmed.push_back(box->text());
+    box->button(QMessageBox::Ok)->click();
+  });
+  answer.start();
+  const bool quit = window.confirmQuit();
+  answer.stop();
+  EXPECT_TRUE(quit);
+  Mgr()->shutdown();
+  ASSERT_EQ(confirmed.size(), 2u);
+  EXPECT_TRUE(confirmed[0].contains("Installing Velm Sovenn 2024: stops when you quit")) << confirmed[0].toStdString();
+  EXPECT_TRUE(confirmed[1].contains("Installing Velm Sovenn 2024: finishes on its own after you quit"))
+      << confirmed[1].toStdString();
+  EXPECT_TRUE(WaitUntil([&] {
+    VelmQtPath bundle;
+    return Installed()->getExecutablePath(product, bundle) && ProcessesWith(installer) == 0;
+  })) << "said to finish, it did not run to its end";
+}
+
+// An installer or uninstaller that has ended, its record not yet judged (within its settle),
+// runs nothing: the Exit question does not name it as finishing on its own, and once nothing
+// else runs it asks nothing.
+TEST_F(AMInstallExitWords, AnInstallerThatHasEndedIsNoWorkUnderWay) {
+  AMProduct* product = Product("Velm Sovenn 2024");
+  ASSERT_NE(product, nullptr);
+  const QString installer = CacheFile(product) + ".temp/";
+  const QString uninstaller =
+      AMInstallTest::SharedVelm() + "/" + AMInstaller::uninstallerName(product->productRecord().name, 2024);
+  Mgr()->setInstallerSettleMs(10 * 60 * 1000);  // not judged meanwhile
+  for (const bool uninstall : {false, true}) {
+    SCOPED_TRACE(uninstall ? "uninstall" : "install");
+    ASSERT_EQ(uninstall ? Mgr()->uninstall(product) : Mgr()->startInstall(product, {}), 0);
+    const Mgr::InstallState running = uninstall ? Mgr::kInstallWaitUninstall : Mgr::kInstallInstall;
+    const QString program = uninstall ? uninstaller : installer;
+    // Its work done on disk and its process gone.
+    ASSERT_TRUE(WaitUntil([&] {
+      VelmQtPath bundle;
+      return Installed()->getExecutablePath(product, bundle) != uninstall && ProcessesWith(program) == 0;
+    })) << "it never ran to its end";
+    EXPECT_EQ(StateOf(product), running) << "judged within its settle";
+    EXPECT_TRUE(Mgr()->workUnderWay().empty()) << "named after it has ended";
+    Mgr()->setInstallerSettleMs(300);
+    ASSERT_TRUE(WaitForState(product, Mgr::kInstallDone));
+    Mgr()->setInstallerSettleMs(10 * 60 * 1000);
+  }
+  Mgr()->setInstallerSettleMs(300);
 }
 
 }  // namespace

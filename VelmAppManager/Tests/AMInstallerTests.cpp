@@ -120,6 +120,14 @@ bool WaitUntilEnded(AMInstaller::Process& process) {
   return true;
 }
 
+// An empty folder of that name under the root (what an earlier run left removed); empty when
+// it cannot be made.
+QString FreshFolder(const char* name) {
+  const QString folder = Root() + u'/' + QLatin1String(name);
+  QDir(folder).removeRecursively();
+  return QDir().mkpath(folder) ? folder : QString();
+}
+
 bool WaitUntilEnded(qint64 pid) {
   QElapsedTimer timer;
   timer.start();
@@ -1011,9 +1019,8 @@ TEST(AMInstallerProcess, KilledInsidePlaced) {
 // start answers its failure, the child ends unstarted, takes the file it was told of and is
 // reaped.
 TEST(AMInstallerProcess, APlacedThatFailsStartsNothing) {
-  const QString folder = Root() + "/unplaced";
-  QDir(folder).removeRecursively();
-  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString folder = FreshFolder("unplaced");
+  ASSERT_FALSE(folder.isEmpty());
   const QString ran = folder + "/ran";
   const QString marker = folder + "/marker.json";
   struct Case {
@@ -1063,6 +1070,50 @@ TEST(AMInstallerProcess, APlacedThatFailsStartsNothing) {
   EXPECT_EQ(none.removeIfUnstarted(marker), ECHILD);
   EXPECT_EQ(none.removeIfUnstarted(folder + u'/' + QString(AMInstaller::Process::kMaxRemovedPathBytes, u'x')),
             ENAMETOOLONG);
+}
+
+// A go given inside placed lets the program run there and then: whatever placed answers after
+// it, the start has happened (start answers 0 and the program runs to its end, its marker kept);
+// nothing more can be said to the child after it, and outside placed there is no child to let go.
+TEST(AMInstallerProcess, AGoGivenInsidePlacedRunsTheProgramWhateverPlacedAnswersAfter) {
+  const QString folder = FreshFolder("gone");
+  ASSERT_FALSE(folder.isEmpty());
+  const QString ran = folder + "/ran";
+  const QString marker = folder + "/marker.json";
+  struct Case {
+    const char* name;
+    int after;  // placed's answer after its go
+  };
+  for (const Case& c : {Case{"then placed succeeds", 0}, Case{"then placed fails", EIO}}) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(ran);
+    AMInstaller::Process process;
+    int went = -1;
+    int secondGo = 0;
+    int toldAfter = 0;
+    const int status = process.start(
+        QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo started > \"$0\""), ran}, folder + "/errors",
+        [&](const AMInstaller::Process& child) {
+          if (child.removeIfUnstarted(marker) != 0) return EIO;
+          VelmTest::WriteFile(marker.toStdString(), "{}");
+          went = child.go();
+          secondGo = child.go();
+          toldAfter = child.removeIfUnstarted(marker);
+          return c.after;
+        });
+    EXPECT_EQ(went, 0);
+    EXPECT_EQ(secondGo, ECHILD) << "one go only";
+    EXPECT_EQ(toldAfter, ECHILD) << "nothing is said to a child let go";
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(process.started());
+    EXPECT_TRUE(WaitUntilEnded(process));
+    EXPECT_EQ(process.exitStatus(), 0);
+    EXPECT_TRUE(QFileInfo::exists(ran)) << "the program did not run";
+    EXPECT_TRUE(QFileInfo::exists(marker)) << "the marker of a child that ran is its starter's to remove";
+    QFile::remove(marker);
+  }
+  AMInstaller::Process none;
+  EXPECT_EQ(none.go(), ECHILD);
 }
 
 // end() keeps its grace while any process of the installer lives, not only its leader: a

@@ -233,7 +233,10 @@ QJsonObject EngineState(const QString& name) {
     out[QStringLiteral("error")] = error;
     out[QStringLiteral("reason")] = AMInstallMgr::sharedInstance()->failureReason(entry.get()).words(false);
   }
-  bool underWay = false;
+  // A record ends its work in a finished state; an installer that has ended, not yet judged,
+  // is no work the Exit question names, but its record is still under way.
+  const int state = out.value(QStringLiteral("state")).toInt();
+  bool underWay = state >= AMInstallMgr::kInstallStart && state <= AMInstallMgr::kInstallCleanup;
   for (const AMInstallMgr::Work& work : AMInstallMgr::sharedInstance()->workUnderWay()) underWay |= work.name == name;
   out[QStringLiteral("underWay")] = underWay;
   out[QStringLiteral("installed")] = InstalledBuild(name);
@@ -1382,6 +1385,15 @@ int main(int argc, char* argv[]) {
   if (qgetenv("VELM_DRIVER_HOLD_CLEANUP") == "1") {
     AMInstallMgr::setBeforeLeftFolders([](const std::atomic<bool>& stop) {
       for (int waited = 0; !stop.load() && waited < 120000; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+  }
+  // Every installer's start held at its go (as a slow disk's marker write) up to that many ms,
+  // or until the install thread stops.
+  static int goHoldMs = 0;
+  if ((goHoldMs = qEnvironmentVariableIntValue("VELM_DRIVER_GO_HOLD_MS")) > 0) {
+    AMInstallMgr::setBeforeGo([](const std::atomic<bool>& stop) {
+      for (int waited = 0; !stop.load() && waited < goHoldMs; waited += 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     });
   }

@@ -71,7 +71,9 @@ std::string ReadFile(const std::string& path) {
 void SetUpTestRoot() {
   const char* base = std::getenv("TMPDIR");
   std::string templ = std::string(base && *base ? base : "/tmp") + "/velm-test-XXXXXX";
-  if (::mkdtemp(templ.data()) == nullptr) {
+  if (const char* shared = std::getenv(kSharedTestRoot); shared && *shared) {
+    templ = shared;  // a child of a test, in its parent's root
+  } else if (::mkdtemp(templ.data()) == nullptr) {
     std::perror("mkdtemp");
     std::abort();
   }
@@ -97,6 +99,7 @@ void SetUpTestRoot() {
 void TearDownTestRoot() {
   const std::string& root = RootStorage();
   if (root.empty() || std::getenv("VELM_KEEP_TEST_ROOT") != nullptr) return;
+  if (const char* shared = std::getenv(kSharedTestRoot); shared && *shared) return;  // the parent's
   ::nftw(root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 

@@ -6,9 +6,14 @@
 
 namespace VelmTest {
 
+// A test's child process started with this variable naming the parent's root works in that
+// root (the same home, data and registry) and leaves it in place at its end.
+constexpr char kSharedTestRoot[] = "VELM_SHARED_TEST_ROOT";
+
 // Creates the root and points the environment at it. Called once by the test main.
 void SetUpTestRoot();
-// Removes the root and everything below it (unless VELM_KEEP_TEST_ROOT is set).
+// Removes the root and everything below it (unless VELM_KEEP_TEST_ROOT is set, or the root
+// is a parent's).
 void TearDownTestRoot();
 
 // The root folder of this test process (no trailing slash).
