@@ -736,7 +736,8 @@ bool AMMainWindow::confirmQuit() {
     connect(installs, signal, shown, follow, Qt::QueuedConnection);
   connect(installs, &AMInstallMgr::workTakenOver, shown, follow, Qt::QueuedConnection);
   const int answer = box.exec();
-  const bool quit = box && answer == QMessageBox::Ok;
+  // A quit decided while the question showed (a termination, a Quit nested in it) goes on.
+  const bool quit = (box && answer == QMessageBox::Ok) || fQuitting;
   const int left = static_cast<int>(AMInstallMgr::sharedInstance()->workUnderWay().size());
   VelmLogUTF8(quit ? "Quitting while %d installations are under way.\n" : "Not quitting: %d installations are under way.\n",
               left);

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 #include <QThread>
 
 #include <atomic>
@@ -11,6 +15,12 @@
 
 #include "ProgressTestSupport.h"
 #include "VelmThreadedProgressCmd.h"
+
+// The platform's own input path (QtGui exports it for input simulation): the event goes
+// through the modal blocking and the application's filters as one from the window system does.
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers modifiers = Qt::NoModifier, int timestamp = 0);
 
 namespace velm_threaded_progress_cmd_tests {
 namespace {
@@ -197,6 +207,59 @@ TEST_F(VelmThreadedProgressCmdTest, ANestedRunKeepsTheThreadsEventsAndLeavesTheO
   EXPECT_GE(ticksWhileNested, 5) << "the GUI thread was held while the nested worker ran";
   EXPECT_TRUE(outerRunningAfterInner) << "the nested run's end ended the run it nests in";
   EXPECT_TRUE(outerDialogAfterInner) << "the nested run's end closed the outer run's dialog";
+}
+
+// While a nested run waits (no modal loop of its own) the user's input, as the window system
+// hands it in, reaches no window; a question shown meanwhile (what a window's close asks)
+// takes it.
+TEST_F(VelmThreadedProgressCmdTest, ANestedRunsWaitSwallowsInputButAQuestionShownMeanwhileTakesIt) {
+  bool sideClicked = false;
+  int answer = -1;
+  std::atomic<bool> release{false};
+  ModalWatchdog watchdog(fManager, 20000);
+  const auto click = [](QWidget* widget) {
+    QWindow* window = widget->window()->windowHandle();
+    const QPointF at = widget->mapTo(widget->window(), widget->rect().center());
+    const QPointF global = widget->mapToGlobal(widget->rect().center());
+    qt_handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+    qt_handleMouseEvent(window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+  };
+  QTimer::singleShot(0, [&] {
+    // A window of the outer run's dialog: its modality does not block it.
+    auto* side = new QPushButton(QStringLiteral("Side"), fManager->currentDialog());
+    side->setWindowFlag(Qt::Window);
+    side->resize(120, 40);
+    side->show();
+    QObject::connect(side, &QPushButton::clicked, [&sideClicked] { sideClicked = true; });
+    QTimer::singleShot(50, side, [&, side] {
+      click(side);
+      QMessageBox question(QMessageBox::Question, QStringLiteral("Quit"), QStringLiteral("Quit anyway?"),
+                           QMessageBox::Ok | QMessageBox::Cancel);
+      QTimer::singleShot(50, &question, [&question, &click] { click(question.button(QMessageBox::Cancel)); });
+      answer = question.exec();
+      release = true;
+    });
+    VelmThreadedProgressCmd inner;
+    inner.execute(
+        "Inner", true,
+        [&](__VelmProgress*) {
+          for (int i = 0; i < 1000 && !release.load(); ++i) std::this_thread::sleep_for(milliseconds(10));
+          return 0;
+        },
+        fWindow.get());
+    delete side;
+  });
+  VelmThreadedProgressCmd outer;
+  outer.execute(
+      "Outer", true,
+      [&](__VelmProgress*) {
+        for (int i = 0; i < 2000 && !release.load(); ++i) std::this_thread::sleep_for(milliseconds(10));
+        return 0;
+      },
+      fWindow.get());
+  EXPECT_FALSE(watchdog.fired);
+  EXPECT_FALSE(sideClicked) << "a click reached a window while the nested run waited";
+  EXPECT_EQ(answer, QMessageBox::Cancel) << "the question shown during the wait took no click";
 }
 
 // A worker thread that cannot be made (here: a stack size the system refuses) ends the run
