@@ -390,11 +390,8 @@ TEST_F(AMApplicationExit, AQuitDecidedUnderTheExitQuestionIsLoggedAsTheQuitItIs)
     App app;
     ASSERT_TRUE(app.Start(root, {{"VELM_DRIVER_TRAY", "1"}}));
     app.SignIn(false);
-    app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
-    Hold(root, "install-before");
-    app.Must({{"cmd", "press"}, {"name", kProduct}});
-    ASSERT_TRUE(WaitFor([&] { return Reached(root, "install-before") > 0; })) << "the installer never started";
-    const pid_t worker = Reached(root, "install-before");
+    const pid_t worker = PressWithTheInstallerHeld(app, root, kProduct);
+    ASSERT_GT(worker, 0) << "the installer never started";
     app.Must({{"cmd", "action"}, {"name", "mExitAction"}});
     ASSERT_NE(ExitQuestion(app).find("finishes on its own after you quit"), std::string::npos);
     if (termination) {

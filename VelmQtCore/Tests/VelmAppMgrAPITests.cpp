@@ -75,6 +75,14 @@ class VelmAppMgrAPITest : public ::testing::Test {
     return response.session;
   }
 
+  // Signs in and asks for the catalogue, which the mock answers with body: the call's result.
+  int ProductsAnswering(const QByteArray& body, Api::t_ProductsResponse& response) {
+    const QString session = SignIn();
+    const std::string fault = R"({"kind":"reply","body_base64":")" + body.toBase64().toStdString() + R"("})";
+    if (!sMock->SetFault("products", fault)) return -1;
+    return fApi.products({session, QString(), QStringLiteral("en")}, nullptr, response);
+  }
+
   std::vector<HttpRecordedRequest> Requests() { return sMock->Requests(); }
 
   // Starts a mock of the test's own on state and points the API and the CA bundle at it.
@@ -630,11 +638,8 @@ TEST_F(VelmAppMgrAPITest, AnUpdateWithLongNotesIsOfferedWithThemCut) {
   products.append(QJsonObject{{"name", "Velm Short"}, {"version", "1"}, {"update_text", "Fixes"}});
   const QByteArray body =
       QJsonDocument(QJsonObject{{"api_version", 1}, {"products", products}}).toJson(QJsonDocument::Compact);
-  const QString session = SignIn();
-  ASSERT_TRUE(sMock->SetFault("products", R"({"kind":"reply","body_base64":")" + body.toBase64().toStdString() +
-                                              R"("})"));
   Api::t_ProductsResponse response;
-  ASSERT_EQ(fApi.products({session, QString(), QStringLiteral("en")}, nullptr, response), 0);
+  ASSERT_EQ(ProductsAnswering(body, response), 0);
   ASSERT_EQ(response.products.size(), 4u);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(response.products[i].name, QStringLiteral("Velm Lumatrix %1").arg(2022 + i));
@@ -752,11 +757,8 @@ TEST_F(VelmAppMgrAPITest, TextThatIsNotUtf8DropsOnlyItsEntry) {
                           "{\"name\":\"Surrogate\",\"version\":\"18.0.0.1\",\"description\":\"\xED\xA0\x80\"}," +
                           "{\"name\":\"Good Two\",\"version\":\"18.0.0.1\",\"update_text\":\"\xF0\x9F\x93\xB7\"}," +
                           "{\"name\":\"Cut\",\"version\":\"18.0.0.1\",\"sku\":\"\xE2\x82\"}]}";
-  const QString session = SignIn();
-  ASSERT_TRUE(sMock->SetFault("products", R"({"kind":"reply","body_base64":")" + body.toBase64().toStdString() +
-                                              R"("})"));
   Api::t_ProductsResponse response;
-  ASSERT_EQ(fApi.products({session, QString(), QStringLiteral("en")}, nullptr, response), 0);
+  ASSERT_EQ(ProductsAnswering(body, response), 0);
   ASSERT_EQ(response.products.size(), 2u);
   EXPECT_EQ(response.products[0].name, QStringLiteral("Good One"));
   EXPECT_EQ(response.products[0].description, QString::fromUtf8("caf\xC3\xA9"));
@@ -804,11 +806,8 @@ TEST_F(VelmAppMgrAPITest, AnEntryWhoseVersionOrInstallerNameWouldMakeAPathDropsO
     dropped += cases[i].taken ? 0 : 1;
   }
   const QByteArray body = QJsonDocument(QJsonObject{{"api_version", 1}, {"products", entries}}).toJson();
-  const QString session = SignIn();
-  ASSERT_TRUE(sMock->SetFault("products", R"({"kind":"reply","body_base64":")" + body.toBase64().toStdString() +
-                                              R"("})"));
   Api::t_ProductsResponse response;
-  ASSERT_EQ(fApi.products({session, QString(), QStringLiteral("en")}, nullptr, response), 0);
+  ASSERT_EQ(ProductsAnswering(body, response), 0);
   QStringList names;
   for (const Api::t_Product& product : response.products) names << product.name;
   EXPECT_EQ(names, taken);
