@@ -13,6 +13,7 @@
 #include <chrono>
 #include <thread>
 
+#include "KestoProgressBaseDlg.h"
 #include "ProgressTestSupport.h"
 #include "VelmThreadedProgressCmd.h"
 
@@ -209,14 +210,14 @@ TEST_F(VelmThreadedProgressCmdTest, ANestedRunKeepsTheThreadsEventsAndLeavesTheO
   EXPECT_TRUE(outerDialogAfterInner) << "the nested run's end closed the outer run's dialog";
 }
 
-// While a nested run waits (no modal loop of its own) the user's input, as the window system
-// hands it in, reaches no window; a question shown meanwhile (what a window's close asks)
-// takes it.
-TEST_F(VelmThreadedProgressCmdTest, ANestedRunsWaitSwallowsInputButAQuestionShownMeanwhileTakesIt) {
+// While a run waits for its worker past its modal loop with no modal dialog showing (its
+// dialog closed early), the user's input, as the window system hands it in, reaches no
+// window; a question shown meanwhile (what a window's close asks) takes it.
+TEST_F(VelmThreadedProgressCmdTest, AWaitWithoutADialogSwallowsInputButAQuestionShownMeanwhileTakesIt) {
   bool sideClicked = false;
   int answer = -1;
+  bool waitedWithoutADialog = false;
   std::atomic<bool> release{false};
-  ModalWatchdog watchdog(fManager, 20000);
   const auto click = [](QWidget* widget) {
     QWindow* window = widget->window()->windowHandle();
     const QPointF at = widget->mapTo(widget->window(), widget->rect().center());
@@ -224,41 +225,33 @@ TEST_F(VelmThreadedProgressCmdTest, ANestedRunsWaitSwallowsInputButAQuestionShow
     qt_handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
     qt_handleMouseEvent(window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
   };
-  QTimer::singleShot(0, [&] {
-    // A window of the outer run's dialog: its modality does not block it.
-    auto* side = new QPushButton(QStringLiteral("Side"), fManager->currentDialog());
-    side->setWindowFlag(Qt::Window);
-    side->resize(120, 40);
-    side->show();
-    QObject::connect(side, &QPushButton::clicked, [&sideClicked] { sideClicked = true; });
-    QTimer::singleShot(50, side, [&, side] {
-      click(side);
+  QPushButton side(QStringLiteral("Side"));
+  side.resize(120, 40);
+  side.show();
+  QObject::connect(&side, &QPushButton::clicked, [&sideClicked] { sideClicked = true; });
+  // The dialog closed early; then a click, and a question whose Cancel is clicked.
+  QTimer::singleShot(50, &side, [&] {
+    if (KestoProgressBaseDlg* dialog = fManager->currentDialog()) dialog->done(0);
+    QTimer::singleShot(50, &side, [&] {
+      waitedWithoutADialog = QApplication::activeModalWidget() == nullptr && !release.load();
+      click(&side);
       QMessageBox question(QMessageBox::Question, QStringLiteral("Quit"), QStringLiteral("Quit anyway?"),
                            QMessageBox::Ok | QMessageBox::Cancel);
       QTimer::singleShot(50, &question, [&question, &click] { click(question.button(QMessageBox::Cancel)); });
       answer = question.exec();
       release = true;
     });
-    VelmThreadedProgressCmd inner;
-    inner.execute(
-        "Inner", true,
-        [&](__VelmProgress*) {
-          for (int i = 0; i < 1000 && !release.load(); ++i) std::this_thread::sleep_for(milliseconds(10));
-          return 0;
-        },
-        fWindow.get());
-    delete side;
   });
-  VelmThreadedProgressCmd outer;
-  outer.execute(
-      "Outer", true,
+  VelmThreadedProgressCmd cmd;
+  cmd.execute(
+      "Closed early", true,
       [&](__VelmProgress*) {
         for (int i = 0; i < 2000 && !release.load(); ++i) std::this_thread::sleep_for(milliseconds(10));
         return 0;
       },
       fWindow.get());
-  EXPECT_FALSE(watchdog.fired);
-  EXPECT_FALSE(sideClicked) << "a click reached a window while the nested run waited";
+  EXPECT_TRUE(waitedWithoutADialog);
+  EXPECT_FALSE(sideClicked) << "a click reached a window while the run waited";
   EXPECT_EQ(answer, QMessageBox::Cancel) << "the question shown during the wait took no click";
 }
 

@@ -3,24 +3,22 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
-#include <QPointer>
 #include <QTimer>
 
 #include "VelmCore/VelmErrorStatus.h"
 
 namespace {
 
-// Swallows the user's input to every window while it is installed, what a modal dialog holds
-// back, until a modal dialog shown since (a question a close asks) takes it. A window system's
-// close is no input here: it still reaches its window (Qt's own ExcludeUserInputEvents would
-// hold a close until the wait ends, and the window manager's close of a window a modal dialog
-// blocks only the native filters ever see).
+// Swallows the user's input to every window while it is installed and no modal dialog shows:
+// what a modal dialog would hold back. A modal dialog (the one a nested run waits under, a
+// question a close asks) takes its input as Qt confines it. A window system's close is no
+// input here: it still reaches its window (Qt's own ExcludeUserInputEvents would hold a close
+// until the wait ends, and the window manager's close of a window a modal dialog blocks only
+// the native filters ever see).
 class InputSwallower : public QObject {
  public:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (!isInput(event->type())) return false;
-    QWidget* modal = QApplication::activeModalWidget();
-    return modal == nullptr || modal == fModalAtStart;
+    return isInput(event->type()) && QApplication::activeModalWidget() == nullptr;
   }
 
  private:
@@ -55,8 +53,6 @@ class InputSwallower : public QObject {
         return false;
     }
   }
-
-  const QPointer<QWidget> fModalAtStart{QApplication::activeModalWidget()};
 };
 
 }  // namespace

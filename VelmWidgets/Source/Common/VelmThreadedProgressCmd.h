@@ -8,7 +8,8 @@
 // dialog's modal loop (at once when the run nests in another and no loop runs), so that a
 // begin the function makes always nests in this run. Where no modal loop covers the wait (a
 // nested run, or a dialog closed early) the GUI thread waits in a loop of its own, the
-// user's input swallowed but a window's close taken, woken by the worker's end; each begin
+// user's input swallowed while no modal dialog shows but a window's close taken, woken by
+// the worker's end; each begin
 // is ended once (by the outermost run's worker, by execute for a nested one). fResult is
 // written by the worker and read after it has been joined.
 #include <QString>
