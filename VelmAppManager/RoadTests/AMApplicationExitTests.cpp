@@ -166,6 +166,29 @@ const SignInCase kSignInCases[] = {
 INSTANTIATE_TEST_SUITE_P(Work, AMApplicationSignInQuit, ::testing::ValuesIn(kSignInCases),
                          [](const ::testing::TestParamInfo<SignInCase>& info) { return std::string(info.param.name); });
 
+// Installed.db of count records whose executables are not on disk ("Velm Scanned <i>").
+bool WriteRecordsNotOnDisk(const Root& root, int count) {
+  QJsonArray records;
+  for (int i = 0; i < count; ++i) {
+    records.append(QJsonObject{{"name", QStringLiteral("Velm Scanned %1").arg(i)},
+                               {"year", 2024},
+                               {"build", 1},
+                               {"executable_path", QString::fromStdString(root.Path() + "/gone/" + std::to_string(i))}});
+  }
+  VelmTest::MakeDirs(root.AppData());
+  const QJsonObject db{{"version", 1}, {"installed", records}};
+  return VelmTest::WriteFile(root.InstalledDb(), QJsonDocument(db).toJson().toStdString());
+}
+
+// Whether the start's installed scans (at the launch, and when the window first comes to the
+// front) have come and gone: a section is shown after the first, the second's timer has run
+// and no progress runs. (No dialog shows yet right after the sign-in.)
+bool LaunchScanEnded(App& app) {
+  const QJsonObject state = app.Run({{"cmd", "state"}});
+  return state.value("section").toInt() != 0 && !state.value("bringToFrontTimer").toBool() &&
+         !state.value("progressRunning").toBool(true) && state.value("modal").toString().isEmpty();
+}
+
 // Starts the application in root, signs in and, once the start's own progress dialog (the
 // installed scan) has gone, signs out against a service that never answers the sign-out:
 // true once the request has reached the service. (A sign-out sent while the scan's dialog
@@ -176,7 +199,7 @@ bool SignOutIntoAStall(App& app, Root& root, const std::map<std::string, std::st
   if (!app.Start(root, environment)) return false;
   app.SignIn(false);
   if (!Mock()->SetFault("logout", R"({"kind":"stall"})")) return false;
-  if (!WaitFor([&] { return app.Run({{"cmd", "state"}}).value("modal").toString().isEmpty(); })) return false;
+  if (!WaitFor([&] { return LaunchScanEnded(app); })) return false;
   const size_t asked = RequestCount("/api/logout");
   app.Must({{"cmd", "signout"}});
   return WaitFor([&] { return RequestCount("/api/logout") > asked; });
@@ -270,16 +293,7 @@ TEST_P(AMApplicationUserQuit, DuringTheInstalledScanEndsTheApplication) {
   Root root(std::string("user-quit-scan-") + c.name);
   root.UseMock(true);
   constexpr int kRecords = 40;
-  QJsonArray records;
-  for (int i = 0; i < kRecords; ++i) {
-    records.append(QJsonObject{{"name", QStringLiteral("Velm Scanned %1").arg(i)},
-                               {"year", 2024},
-                               {"build", 1},
-                               {"executable_path", QString::fromStdString(root.Path() + "/gone/" + std::to_string(i))}});
-  }
-  VelmTest::MakeDirs(root.AppData());
-  ASSERT_TRUE(VelmTest::WriteFile(root.InstalledDb(),
-                                  QJsonDocument(QJsonObject{{"version", 1}, {"installed", records}}).toJson().toStdString()));
+  ASSERT_TRUE(WriteRecordsNotOnDisk(root, kRecords));
   App app;
   ASSERT_TRUE(app.Start(root, {{"VELM_DRIVER_SCAN_HOLD_MS", "5000"}, {"VELM_DRIVER_TRAY", "1"}}));
   app.SignIn(false);
@@ -299,31 +313,103 @@ TEST_P(AMApplicationUserQuit, DuringTheInstalledScanEndsTheApplication) {
 INSTANTIATE_TEST_SUITE_P(Input, AMApplicationUserQuit, ::testing::ValuesIn(kUserQuits),
                          [](const ::testing::TestParamInfo<UserQuit>& info) { return std::string(info.param.name); });
 
-// Where there is no tray, the window manager's close of the main window while "Logging
-// Out..." waits for a service that never answers ends the application at once, on a real X
-// server: Qt drops that close for a window a modal dialog blocks, so the window takes it from
-// the X connection.
-TEST_F(AMApplicationExit, TheWindowManagersCloseDuringTheSignOutEndsTheApplication) {
+// Where there is no tray, the window manager's close of the main window at any moment of a
+// sign-out that waits for a service that never answers ends the application at once, on a
+// real X server: nested in the installed scan's dialog (the sign-out then has none of its own
+// and waits in a loop of its own), before "Logging Out..." shows (its first 2 s) and after.
+// Qt drops a close for a window a modal dialog blocks, so the window takes it from the X
+// connection; the wait outside a modal loop holds no close back.
+enum class CloseMoment { kNestedInTheScan, kBeforeTheDialogShows, kAfterTheDialogShows };
+
+TEST_F(AMApplicationExit, TheWindowManagersCloseAtAnyMomentOfTheSignOutEndsTheApplication) {
+  const struct {
+    const char* name;
+    CloseMoment moment;
+  } cases[] = {
+      {"nested in the scan", CloseMoment::kNestedInTheScan},
+      {"before the dialog shows", CloseMoment::kBeforeTheDialogShows},
+      {"after the dialog shows", CloseMoment::kAfterTheDialogShows},
+  };
   VelmTest::XvfbServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb could not be started";
   // The X keyboard library hands strndup a length past the end of a terminated string, which
   // the sanitizer's strict string checks report; the application runs without them here.
   const char* asan = std::getenv("ASAN_OPTIONS");
-  Root root("signout-wm-close");
-  App app;
-  ASSERT_TRUE(SignOutIntoAStall(app, root,
-                                {{"VELM_DRIVER_SIGNOUT_BOUND_MS", "600000"},
-                                 {"QT_QPA_PLATFORM", "xcb"},
-                                 {"DISPLAY", server.display()},
-                                 {"QT_ACCESSIBILITY", "0"},
-                                 {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
-                                 {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":strict_string_checks=0"}}))
-      << "the sign-out never reached the service";
-  app.Must({{"cmd", "wmClose"}});
-  EXPECT_EQ(app.WaitExit(30), 0) << "still running after the close";
-  const std::string log = root.ReadLog();
-  EXPECT_NE(log.find("The window was closed while a progress dialog showed"), std::string::npos) << log;
-  EXPECT_NE(log.find("Stopped waiting for the service to sign the session out."), std::string::npos) << log;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Root root(std::string("signout-wm-close-") + std::to_string(static_cast<int>(c.moment)));
+    root.UseMock(true);
+    const bool nested = c.moment == CloseMoment::kNestedInTheScan;
+    if (nested) {
+      ASSERT_TRUE(WriteRecordsNotOnDisk(root, 20));  // a scan of some products, each held 5 s
+    }
+    std::map<std::string, std::string> environment{
+        {"VELM_DRIVER_SIGNOUT_BOUND_MS", "600000"},
+        {"QT_QPA_PLATFORM", "xcb"},
+        {"DISPLAY", server.display()},
+        {"QT_ACCESSIBILITY", "0"},
+        {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
+        {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":strict_string_checks=0"}};
+    if (nested) environment["VELM_DRIVER_SCAN_HOLD_MS"] = "5000";
+    App app;
+    ASSERT_TRUE(app.Start(root, environment));
+    app.SignIn(false);
+    ASSERT_TRUE(Mock()->SetFault("logout", R"({"kind":"stall"})"));
+    if (nested) {
+      const QJsonObject shown = app.Run({{"cmd", "texts"}, {"wait", "modal"}, {"limit_ms", 120000}});
+      ASSERT_NE(QJsonDocument(shown).toJson().toStdString().find("Checking Installed"), std::string::npos)
+          << QJsonDocument(shown).toJson().toStdString();
+    } else {
+      ASSERT_TRUE(WaitFor([&] { return LaunchScanEnded(app); }));
+    }
+    const size_t asked = RequestCount("/api/logout");
+    app.Must({{"cmd", "signout"}});
+    ASSERT_TRUE(WaitFor([&] { return RequestCount("/api/logout") > asked; }))
+        << "the sign-out never reached the service";
+    // Before: at once, within the dialog's first 2 s (the request is sent from its first turn).
+    if (c.moment == CloseMoment::kAfterTheDialogShows) {
+      ASSERT_TRUE(WaitFor([&] { return app.Run({{"cmd", "state"}}).value("modalOpacity").toDouble() == 1.0; }, 60))
+          << "\"Logging Out...\" never showed";
+    }
+    app.Must({{"cmd", "wmClose"}});
+    EXPECT_EQ(app.WaitExit(30), 0) << "still running after the close";
+    const std::string log = root.ReadLog();
+    EXPECT_NE(log.find("The window was closed while a progress dialog showed"), std::string::npos) << log;
+    EXPECT_NE(log.find("Stopped waiting for the service to sign the session out."), std::string::npos) << log;
+  }
+}
+
+// A quit decided while the Exit question shows (a termination, the tray's Quit asked and
+// confirmed over it) ends the application, and the log says it quits, not that it does not.
+TEST_F(AMApplicationExit, AQuitDecidedUnderTheExitQuestionIsLoggedAsTheQuitItIs) {
+  for (const bool termination : {true, false}) {
+    SCOPED_TRACE(termination ? "a termination" : "the tray's Quit confirmed");
+    Root root(std::string("quit-under-question-") + (termination ? "term" : "tray"));
+    root.UseMock(true);
+    ASSERT_TRUE(ServeBuild(1, QJsonObject{{"faults", QJsonArray{"hold"}}}, QStringLiteral("under")));
+    App app;
+    ASSERT_TRUE(app.Start(root, {{"VELM_DRIVER_TRAY", "1"}}));
+    app.SignIn(false);
+    const pid_t worker = PressWithTheInstallerHeld(app, root, kProduct);
+    ASSERT_GT(worker, 0) << "the installer never started";
+    app.Must({{"cmd", "action"}, {"name", "mExitAction"}});
+    ASSERT_NE(ExitQuestion(app).find("finishes on its own after you quit"), std::string::npos);
+    if (termination) {
+      app.Signal(SIGTERM);
+    } else {
+      // The tray's Quit asks again over the first question; its OK quits.
+      app.Must({{"cmd", "action"}, {"name", "mTrayQuitAction"}});
+      ASSERT_TRUE(WaitFor([&] { return app.Run({{"cmd", "state"}}).value("messageBoxes").toInt() == 2; }))
+          << "the tray's Quit did not ask";
+      ASSERT_TRUE(app.Send({{"cmd", "messageBox"}, {"button", "OK"}}));
+    }
+    EXPECT_EQ(app.WaitExit(30), 0) << "still running after the quit";
+    Release(root, "install-before");
+    EXPECT_TRUE(WaitFor([&] { return !Running(worker); }));
+    const std::string log = root.ReadLog();
+    EXPECT_EQ(log.find("Not quitting"), std::string::npos) << log;
+    EXPECT_NE(log.find("Quitting while 1 installations are under way."), std::string::npos) << log;
+  }
 }
 
 // The Exit question says what quitting does to the work as it is while the question is

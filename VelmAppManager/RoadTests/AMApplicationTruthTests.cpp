@@ -247,6 +247,41 @@ bool ServeWithout(const char* name) {
   return Mock()->SetCatalogue(QJsonDocument(catalogue).toJson().toStdString());
 }
 
+// A first installation whose installer runs when another account signs in after a 401, whose
+// catalogue does not list the product: the Installed section shows a row of it (the work Exit
+// would name), Open disabled while it runs, and the product's row once it has ended.
+TEST_F(AMApplicationTruth, AFirstInstallTheNextAccountsCatalogueDoesNotListHasARow) {
+  Root root("truth-first-install-account");
+  root.UseMock(true);
+  ASSERT_TRUE(ServeBuild(101, "hold"));
+  App app;
+  ASSERT_TRUE(app.Start(root));
+  app.SignIn(false);
+  ASSERT_GT(PressWithTheInstallerHeld(app, root, kProduct), 0) << "the installer never started";
+  ASSERT_TRUE(ServeWithout(kProduct));
+  ASSERT_TRUE(Mock()->SetFault("products", R"({"kind":"status","status":401,"times":1})"));
+  const size_t fetches = RequestCount("/api/products");
+  app.Run({{"cmd", "refresh"}, {"limit_ms", 5000}});  // the 401 brings the sign-in
+  app.Must({{"cmd", "signin"}, {"email", "beta@example.com"}, {"password", "velm-beta"}});
+  ASSERT_TRUE(WaitFor([&] { return RequestCount("/api/products") >= fetches + 2; }));  // the 401, the new one
+  app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
+  app.Must({{"cmd", "overlay"}, {"text", ""}});  // the new catalogue has come
+  EXPECT_TRUE(RowOf(app, QString::fromUtf8(kProduct)).isEmpty()) << "the new catalogue lists it";
+  app.Must({{"cmd", "section"}, {"section", 1}, {"select", true}});
+  QJsonObject row = RowOf(app, QString::fromUtf8(kProduct));
+  EXPECT_FALSE(row.isEmpty()) << "no row shows the installation under way";
+  EXPECT_FALSE(row.value("enabled").toBool()) << QJsonDocument(row).toJson().toStdString();
+  EXPECT_EQ(row.value("button").toString(), QStringLiteral("Installing...")) << QJsonDocument(row).toJson().toStdString();
+  Release(root, "install-before");
+  ASSERT_TRUE(WaitFor([&] { return !app.Must({{"cmd", "engine"}, {"name", kProduct}}).value("underWay").toBool(); }));
+  EXPECT_TRUE(WaitFor([&] {
+    row = RowOf(app, QString::fromUtf8(kProduct));
+    return row.value("button").toString() == QStringLiteral("Open") && row.value("enabled").toBool();
+  })) << QJsonDocument(row).toJson().toStdString();
+  ASSERT_TRUE(app.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
+  ASSERT_EQ(app.WaitExit(), 0) << root.ReadLog();
+}
+
 // An update 101 -> 150, or an uninstall, held by the product's installer or uninstaller when
 // the service stops listing the product: the manager killed and started again, or another
 // account signing in after a 401. The work goes on watched: while it runs, the Installed row

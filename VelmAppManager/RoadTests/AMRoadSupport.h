@@ -311,6 +311,15 @@ inline void Release(const Root& root, const std::string& step) { ::unlink((HoldF
 inline pid_t Reached(const Root& root, const std::string& step) {
   return std::atoi(VelmTest::ReadFile(HoldFolder(root) + "/" + step + ".reached").c_str());
 }
+// Presses the product's row in the Available section, its installer to be held at its start;
+// the held installer's pid once it got there, 0 when it did not within the bound.
+inline pid_t PressWithTheInstallerHeld(App& app, const Root& root, const char* name) {
+  app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
+  Hold(root, "install-before");
+  app.Must({{"cmd", "press"}, {"name", name}});
+  WaitFor([&] { return Reached(root, "install-before") > 0; });
+  return Reached(root, "install-before");
+}
 // Whether the process runs (not a zombie).
 inline bool Running(pid_t pid) {
   const std::string stat = VelmTest::ReadFile("/proc/" + std::to_string(pid) + "/stat");

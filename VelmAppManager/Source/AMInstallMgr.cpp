@@ -370,6 +370,16 @@ std::vector<CoreRef<AMProduct>> AMInstallMgr::takenOverFirstInstalls() {
   return entries;
 }
 
+std::vector<CoreRef<AMProduct>> AMInstallMgr::firstInstallsUnderWay() {
+  std::vector<CoreRef<AMProduct>> entries;
+  QMutexLocker list(&fListLock);
+  for (const CoreRef<StateRec>& rec : fRecords) {
+    QMutexLocker lock(&rec->lock);
+    if (!rec->takenOver && !rec->uninstalling && !rec->update && UnderWay(rec->state)) entries.push_back(rec->product);
+  }
+  return entries;
+}
+
 bool AMInstallMgr::retryPending(AMProduct* product) {
   const QString key = KeyOf(product);
   QMutexLocker list(&fListLock);

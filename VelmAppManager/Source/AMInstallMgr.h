@@ -266,6 +266,10 @@ class AMInstallMgr : public QThread {
   // ended failed or cancelled, until the product's next start (startInstall or uninstall) or
   // until its record is cleared. workTakenOver is emitted when one is taken.
   std::vector<CoreRef<AMProduct>> takenOverFirstInstalls();
+  // The entries of the installations of products not installed that this run started and
+  // that are under way, one per product (a catalogue that no longer lists one, another
+  // account's, has no row of its own for it).
+  std::vector<CoreRef<AMProduct>> firstInstallsUnderWay();
   // Whether the product's installer download failed and waits for its next try (the
   // record stays in the download state, its progress back at 0).
   bool retryPending(AMProduct* product);

@@ -9,6 +9,7 @@
 #include "AMInstallAppEntry.h"
 #include "AMInstallMgr.h"
 #include "AMProduct.h"
+#include "AMProductModel.h"
 #include "AMInstalledModel.h"
 #include "AMProductOrder.h"
 
@@ -34,9 +35,16 @@ void AMInstalledListModel::buildList() {
   if (!listWidget()) return;
   std::vector<CoreRef<AMInstalled>> records = fInstalled->getAllCopy();
   const size_t installed = records.size();
-  // A first installation an earlier run left: a stand-in of the product, found by its name and
-  // year, until the product is installed.
-  for (const CoreRef<AMProduct>& entry : AMInstallMgr::sharedInstance()->takenOverFirstInstalls()) {
+  // A first installation an earlier run left, or one of this run that the catalogue does not
+  // list (another account's signed in meanwhile): a stand-in of the product, found by its
+  // name and year, until the product is installed.
+  AMInstallMgr* installs = AMInstallMgr::sharedInstance();
+  std::vector<CoreRef<AMProduct>> firstInstalls = installs->takenOverFirstInstalls();
+  for (CoreRef<AMProduct>& entry : installs->firstInstallsUnderWay()) {
+    if (!AMProductModel::sharedInstance()->productCopy(entry->productRecord().name, entry->year))
+      firstInstalls.push_back(std::move(entry));
+  }
+  for (const CoreRef<AMProduct>& entry : firstInstalls) {
     const QString name = entry->productRecord().name;
     const auto same = [&](const CoreRef<AMInstalled>& record) { return record->matches(name, entry->year); };
     if (std::any_of(records.begin(), records.end(), same)) continue;

@@ -1,9 +1,10 @@
 #pragma once
 // The Installed section: one row per entry of the installed-product model, and one per
 // installation of a product not installed that the install manager took over from an earlier
-// run (takenOverFirstInstalls: a row of that work, not of an installed product), newest year
-// first, the flagship first within a year, then by name. Rebuilt on every change of the
-// installed-product model and at each such take-over while it is the active model.
+// run (takenOverFirstInstalls: a row of that work, not of an installed product) or that runs
+// for a product the catalogue does not list when the list is built (firstInstallsUnderWay),
+// newest year first, the flagship first within a year, then by name. Rebuilt on every change
+// of the installed-product model and at each such take-over while it is the active model.
 //
 // Threads: GUI thread; the installed-product model's and the install manager's signals arrive
 // queued. The rows are built from the model's copies of its entries, which its scans on other

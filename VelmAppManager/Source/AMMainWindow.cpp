@@ -764,6 +764,8 @@ bool AMMainWindow::confirmQuit() {
     *said = QuitQuestion(now);
     box->setMainText(*said);
   }
+  // A quit decided while the question showed (a termination, a Quit nested in it) goes on.
+  quit = quit || (self && self->fQuitting);
   const int left = static_cast<int>(AMInstallMgr::sharedInstance()->workUnderWay().size());
   VelmLogUTF8(quit ? "Quitting while %d installations are under way.\n" : "Not quitting: %d installations are under way.\n",
               left);

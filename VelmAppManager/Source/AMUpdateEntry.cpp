@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QListWidgetItem>
+#include <QLocale>
 #include <QMimeData>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -193,9 +194,15 @@ void AMUpdateEntry::setMessage(const QString& text) {
 // (their nesting flattened, a count of pieces and a length) go to the reader's thread; what
 // it does not bring back at once, and notes past the bounds, are shown as plain text, added
 // a step per turn, until the document read takes their place. Drawn characters are cut to
-// their bound.
+// their bound. Notes the catalogue's reader cut at their bound say so where they stop.
 void AMUpdateEntry::showNotes() {
-  const QString notes = fEntry->productRecord().updateText;
+  const VelmAppMgrAPI::t_Product& record = fEntry->productRecord();
+  QString notes = record.updateText;
+  if (record.updateTextCut) {
+    const int bound = VelmAppMgrAPI::catalogueFieldBound(QStringLiteral("update_text"));
+    notes += QStringLiteral("\n\n") + tr("These release notes were cut: only their first %1 characters are shown.")
+                                            .arg(QLocale().toString(bound));
+  }
   if (fNotesRead && notes == fNotes) return;
   fNotes = notes;
   fNotesRead = true;

@@ -17,6 +17,7 @@
 #include <QTextList>
 #include <QThread>
 #include <QTimer>
+#include <QTranslator>
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +25,7 @@
 #include <memory>
 #include <mutex>
 
+#include "AMApplication.h"
 #include "AMContentsListController.h"
 #include "AMContentsListWidget.h"
 #include "AMDownloadMgr.h"
@@ -82,12 +84,14 @@ class AMUpdateListTest : public ListTest {
     return Rows<AMUpdateEntry>(*fList);
   }
 
-  // A new list whose one row is Velm Sovenn's with these notes; null without it.
-  AMUpdateEntry* RowWithNotes(const QString& notes) {
+  // A new list whose one row is Velm Sovenn's with these notes (cut: what the catalogue's
+  // reader kept of longer ones); null without it.
+  AMUpdateEntry* RowWithNotes(const QString& notes, bool cut = false) {
     AMInstalledModel::sharedInstance()->clear();
     Install(QStringLiteral("Velm Sovenn"), 2024, 1);
     Product sovenn = MakeProduct(QStringLiteral("Velm Sovenn"), QStringLiteral("18.0.0.5"));
     sovenn.updateText = notes;
+    sovenn.updateTextCut = cut;
     LoadCatalogue({sovenn});
     const auto rows = Build();
     return rows.size() == 1 ? rows[0] : nullptr;
@@ -99,9 +103,9 @@ class AMUpdateListTest : public ListTest {
     KestoTextEdit* changes = nullptr;
     QTextDocument* document = nullptr;
   };
-  NotesRow NotesRowWith(const QString& notes) {
+  NotesRow NotesRowWith(const QString& notes, bool cut = false) {
     NotesRow shown;
-    shown.row = RowWithNotes(notes);
+    shown.row = RowWithNotes(notes, cut);
     if (!shown.row) return shown;
     shown.changes = shown.row->findChild<KestoTextEdit*>(QStringLiteral("mChanges"));
     shown.document = shown.changes ? shown.changes->document() : nullptr;
@@ -484,6 +488,41 @@ TEST_F(AMUpdateListTest, LongNotesReachTheViewerInStepsAndCopyAsSent) {
     const QString copied = CopyAll(changes);
     EXPECT_TRUE(copied == sent) << copied.size() << " units copied of " << sent.size();
     DropRows();
+  }
+}
+
+// Notes the catalogue's reader cut at their bound say so where they stop, in the user's
+// language; notes that were not cut end as they were sent.
+TEST_F(AMUpdateListTest, NotesCutAtTheirBoundSaySoWhereTheyStopInTheUsersLanguage) {
+  AMApplication::initializeResources();
+  const QString notes = QString("Faster previews.\n").repeated(3855) + "Fix";  // 65,538 units
+  QString english;
+  for (const char* resource : {static_cast<const char*>(nullptr), ":Localization/VelmAppManager_de"}) {
+    QTranslator translator;
+    if (resource) {
+      ASSERT_TRUE(translator.load(QString::fromLatin1(resource), QString(), QString(), QString()));
+      QCoreApplication::installTranslator(&translator);
+    }
+    const char* const source = "These release notes were cut: only their first %1 characters are shown.";
+    const int bound = VelmAppMgrAPI::catalogueFieldBound(QStringLiteral("update_text"));
+    const QString said = QCoreApplication::translate("AMUpdateEntry", source).arg(QLocale().toString(bound));
+    if (!resource) english = said;
+    for (const bool cut : {false, true}) {
+      SCOPED_TRACE(std::string(resource ? resource : "English") + (cut ? ", cut" : ", whole"));
+      const auto [row, changes, document] = NotesRowWith(notes.left(64 * 1024), cut);
+      ASSERT_TRUE(row);
+      row->toggleChangeText();
+      ASSERT_TRUE(AllNotesArrive(row));
+      const QString shown = document->toPlainText();
+      EXPECT_TRUE(shown.startsWith(notes.left(64 * 1024)));
+      EXPECT_EQ(shown.endsWith(said), cut) << shown.right(200).toStdString();
+      EXPECT_EQ(shown.size(), cut ? 64 * 1024 + 2 + said.size() : 64 * 1024);
+      DropRows();
+    }
+    if (resource) {
+      EXPECT_NE(said, english) << "not translated";
+      QCoreApplication::removeTranslator(&translator);
+    }
   }
 }
 

@@ -75,6 +75,14 @@ class VelmAppMgrAPITest : public ::testing::Test {
     return response.session;
   }
 
+  // Signs in and asks for the catalogue, which the mock answers with body: the call's result.
+  int ProductsAnswering(const QByteArray& body, Api::t_ProductsResponse& response) {
+    const QString session = SignIn();
+    const std::string fault = R"({"kind":"reply","body_base64":")" + body.toBase64().toStdString() + R"("})";
+    if (!sMock->SetFault("products", fault)) return -1;
+    return fApi.products({session, QString(), QStringLiteral("en")}, nullptr, response);
+  }
+
   std::vector<HttpRecordedRequest> Requests() { return sMock->Requests(); }
 
   // Starts a mock of the test's own on state and points the API and the CA bundle at it.
@@ -544,7 +552,8 @@ TEST_F(VelmAppMgrAPITest, AnEntryWithABadFieldIsDroppedAlone) {
       {"address past its bound", {{"mac_url", longText}}, 1003, 0},
       {"name past its bound", {{"name", longText}}, 1003, 0},
       {"description at its bound", {{"description", QString(64 * 1024, QLatin1Char('d'))}}, 0, 0},
-      {"description past its bound", {{"description", QString(64 * 1024 + 1, QLatin1Char('d'))}}, 1003, 0},
+      {"sku past its bound", {{"sku", longText}}, 1003, 0},
+      {"icon address past its bound", {{"icon_url", longText}}, 1003, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -556,6 +565,94 @@ TEST_F(VelmAppMgrAPITest, AnEntryWithABadFieldIsDroppedAlone) {
       EXPECT_EQ(p.downloads.macSize, c.macSize);
     }
   }
+}
+
+// A text of several lines past its bound is cut to it as it is read and the entry stays
+// (the notes flagged as cut); requirements past theirs are not read; a field that names the
+// product, past its bound, still drops the entry.
+TEST_F(VelmAppMgrAPITest, ATextPastItsBoundIsCutAndTheEntryStays) {
+  const QString photo = QString::fromUtf16(u"\U0001F4F7");  // two UTF-16 units
+  // Requirements whose JSON is padded with spaces: 4,080 Base64 characters, and 4,216.
+  const auto requirements = [](int spaces) {
+    return QString::fromLatin1(
+        (R"({"version":3,"os":{"major":11,"minor":2,"patch":3})" + QByteArray(spaces, ' ') + "}").toBase64());
+  };
+  const struct {
+    const char* field;
+    QString text;
+    qsizetype kept;  // the units kept
+    bool notesCut;
+  } cases[] = {
+      {"update_text", QString(64 * 1024, QLatin1Char('n')), 64 * 1024, false},
+      {"update_text", QString(64 * 1024 + 1, QLatin1Char('n')), 64 * 1024, true},
+      {"update_text", QString("Faster previews\n").repeated(40000), 64 * 1024, true},  // 640,000 units
+      // A character across the bound is not halved.
+      {"update_text", QString(64 * 1024 - 1, QLatin1Char('n')) + photo.repeated(3), 64 * 1024 - 1, true},
+      {"description", QString(64 * 1024 + 7, QLatin1Char('d')), 64 * 1024, false},
+      {"tooltip", QString(4097, QLatin1Char('t')), 4096, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " of " + std::to_string(c.text.size()));
+    QJsonObject entry{{"name", "Velm Lumatrix 2024"}, {"version", "18.0.0.1"}, {"mac_url", "https://m/a.zip"}};
+    entry[QLatin1String(c.field)] = c.text;
+    Api::t_Product p;
+    QStringList cut;
+    ASSERT_EQ(Api::productsFromJson(entry, p, &cut), 0);
+    EXPECT_EQ(p.name, QStringLiteral("Velm Lumatrix 2024"));
+    EXPECT_EQ(p.downloads.macUrl, QStringLiteral("https://m/a.zip"));
+    const QString& kept = std::string(c.field) == "update_text" ? p.updateText
+                          : std::string(c.field) == "description" ? p.description
+                                                                  : p.tooltip;
+    EXPECT_EQ(kept.size(), c.kept);
+    EXPECT_EQ(kept, c.text.left(c.kept));
+    EXPECT_LE(kept.capacity(), c.kept + 64) << "the cut text holds the whole one's memory";
+    EXPECT_EQ(p.updateTextCut, c.notesCut);
+    EXPECT_EQ(cut, c.text.size() > c.kept ? QStringList{QLatin1String(c.field)} : QStringList());
+  }
+
+  // Requirements past their bound tell nothing: not read, the entry kept.
+  Api::t_Product p;
+  QStringList cut;
+  ASSERT_GT(requirements(3110).size(), 4096);
+  const QJsonObject pastBound{{"name", "N"}, {"version", "1"}, {"mac_requirements", requirements(3110)}};
+  ASSERT_EQ(Api::productsFromJson(pastBound, p, &cut), 0);
+  EXPECT_EQ(p.reqVersion, 0);
+  EXPECT_EQ(p.osMajor, 0);
+  EXPECT_EQ(cut, QStringList{QStringLiteral("mac_requirements")});
+  Api::t_Product within;
+  ASSERT_LE(requirements(3010).size(), 4096);
+  const QJsonObject atBound{{"name", "N"}, {"version", "1"}, {"mac_requirements", requirements(3010)}};
+  ASSERT_EQ(Api::productsFromJson(atBound, within), 0);
+  EXPECT_EQ(within.reqVersion, 3) << "the requirements at their bound are read";
+}
+
+// Release notes of 630 KB offered with an update: the entry is taken with its notes cut, and
+// the log says so once for the answer with a count of the others.
+TEST_F(VelmAppMgrAPITest, AnUpdateWithLongNotesIsOfferedWithThemCut) {
+  QJsonArray products;
+  for (int i = 0; i < 3; ++i) {
+    products.append(QJsonObject{{"name", QStringLiteral("Velm Lumatrix %1").arg(2022 + i)},
+                                {"version", "18.0.0.2"},
+                                {"update_text", QString("Faster previews.\n").repeated(37000)}});
+  }
+  products.append(QJsonObject{{"name", "Velm Short"}, {"version", "1"}, {"update_text", "Fixes"}});
+  const QByteArray body =
+      QJsonDocument(QJsonObject{{"api_version", 1}, {"products", products}}).toJson(QJsonDocument::Compact);
+  Api::t_ProductsResponse response;
+  ASSERT_EQ(ProductsAnswering(body, response), 0);
+  ASSERT_EQ(response.products.size(), 4u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(response.products[i].name, QStringLiteral("Velm Lumatrix %1").arg(2022 + i));
+    EXPECT_EQ(response.products[i].updateText.size(), 64 * 1024);
+    EXPECT_TRUE(response.products[i].updateTextCut);
+  }
+  EXPECT_FALSE(response.products[3].updateTextCut);
+  const std::string log = fLog.All();
+  EXPECT_NE(log.find("Products API entry 1 was taken with texts past their bounds cut or not read: update_text."),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Products API: 2 more entries had texts past their bounds."), std::string::npos) << log;
+  EXPECT_EQ(log.find("was not taken"), std::string::npos) << log;
 }
 
 TEST_F(VelmAppMgrAPITest, AFieldNamingSomethingThatBreaksItsLineSpoilsTheEntry) {
@@ -660,11 +757,8 @@ TEST_F(VelmAppMgrAPITest, TextThatIsNotUtf8DropsOnlyItsEntry) {
                           "{\"name\":\"Surrogate\",\"version\":\"18.0.0.1\",\"description\":\"\xED\xA0\x80\"}," +
                           "{\"name\":\"Good Two\",\"version\":\"18.0.0.1\",\"update_text\":\"\xF0\x9F\x93\xB7\"}," +
                           "{\"name\":\"Cut\",\"version\":\"18.0.0.1\",\"sku\":\"\xE2\x82\"}]}";
-  const QString session = SignIn();
-  ASSERT_TRUE(sMock->SetFault("products", R"({"kind":"reply","body_base64":")" + body.toBase64().toStdString() +
-                                              R"("})"));
   Api::t_ProductsResponse response;
-  ASSERT_EQ(fApi.products({session, QString(), QStringLiteral("en")}, nullptr, response), 0);
+  ASSERT_EQ(ProductsAnswering(body, response), 0);
   ASSERT_EQ(response.products.size(), 2u);
   EXPECT_EQ(response.products[0].name, QStringLiteral("Good One"));
   EXPECT_EQ(response.products[0].description, QString::fromUtf8("caf\xC3\xA9"));
@@ -712,11 +806,8 @@ TEST_F(VelmAppMgrAPITest, AnEntryWhoseVersionOrInstallerNameWouldMakeAPathDropsO
     dropped += cases[i].taken ? 0 : 1;
   }
   const QByteArray body = QJsonDocument(QJsonObject{{"api_version", 1}, {"products", entries}}).toJson();
-  const QString session = SignIn();
-  ASSERT_TRUE(sMock->SetFault("products", R"({"kind":"reply","body_base64":")" + body.toBase64().toStdString() +
-                                              R"("})"));
   Api::t_ProductsResponse response;
-  ASSERT_EQ(fApi.products({session, QString(), QStringLiteral("en")}, nullptr, response), 0);
+  ASSERT_EQ(ProductsAnswering(body, response), 0);
   QStringList names;
   for (const Api::t_Product& product : response.products) names << product.name;
   EXPECT_EQ(names, taken);

@@ -3,14 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 #include <QThread>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "KestoProgressBaseDlg.h"
 #include "ProgressTestSupport.h"
 #include "VelmThreadedProgressCmd.h"
+
+// The platform's own input path (QtGui exports it for input simulation): the event goes
+// through the modal blocking and the application's filters as one from the window system does.
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers modifiers = Qt::NoModifier, int timestamp = 0);
 
 namespace velm_threaded_progress_cmd_tests {
 namespace {
@@ -197,6 +208,51 @@ TEST_F(VelmThreadedProgressCmdTest, ANestedRunKeepsTheThreadsEventsAndLeavesTheO
   EXPECT_GE(ticksWhileNested, 5) << "the GUI thread was held while the nested worker ran";
   EXPECT_TRUE(outerRunningAfterInner) << "the nested run's end ended the run it nests in";
   EXPECT_TRUE(outerDialogAfterInner) << "the nested run's end closed the outer run's dialog";
+}
+
+// While a run waits for its worker past its modal loop with no modal dialog showing (its
+// dialog closed early), the user's input, as the window system hands it in, reaches no
+// window; a question shown meanwhile (what a window's close asks) takes it.
+TEST_F(VelmThreadedProgressCmdTest, AWaitWithoutADialogSwallowsInputButAQuestionShownMeanwhileTakesIt) {
+  bool sideClicked = false;
+  int answer = -1;
+  bool waitedWithoutADialog = false;
+  std::atomic<bool> release{false};
+  const auto click = [](QWidget* widget) {
+    QWindow* window = widget->window()->windowHandle();
+    const QPointF at = widget->mapTo(widget->window(), widget->rect().center());
+    const QPointF global = widget->mapToGlobal(widget->rect().center());
+    qt_handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+    qt_handleMouseEvent(window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+  };
+  QPushButton side(QStringLiteral("Side"));
+  side.resize(120, 40);
+  side.show();
+  QObject::connect(&side, &QPushButton::clicked, [&sideClicked] { sideClicked = true; });
+  // The dialog closed early; then a click, and a question whose Cancel is clicked.
+  QTimer::singleShot(50, &side, [&] {
+    if (KestoProgressBaseDlg* dialog = fManager->currentDialog()) dialog->done(0);
+    QTimer::singleShot(50, &side, [&] {
+      waitedWithoutADialog = QApplication::activeModalWidget() == nullptr && !release.load();
+      click(&side);
+      QMessageBox question(QMessageBox::Question, QStringLiteral("Quit"), QStringLiteral("Quit anyway?"),
+                           QMessageBox::Ok | QMessageBox::Cancel);
+      QTimer::singleShot(50, &question, [&question, &click] { click(question.button(QMessageBox::Cancel)); });
+      answer = question.exec();
+      release = true;
+    });
+  });
+  VelmThreadedProgressCmd cmd;
+  cmd.execute(
+      "Closed early", true,
+      [&](__VelmProgress*) {
+        for (int i = 0; i < 2000 && !release.load(); ++i) std::this_thread::sleep_for(milliseconds(10));
+        return 0;
+      },
+      fWindow.get());
+  EXPECT_TRUE(waitedWithoutADialog);
+  EXPECT_FALSE(sideClicked) << "a click reached a window while the run waited";
+  EXPECT_EQ(answer, QMessageBox::Cancel) << "the question shown during the wait took no click";
 }
 
 // A worker thread that cannot be made (here: a stack size the system refuses) ends the run

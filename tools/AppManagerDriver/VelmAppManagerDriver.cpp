@@ -97,6 +97,7 @@
 #include "KestoButton.h"
 #include "KestoFont.h"
 #include "KestoLabel.h"
+#include "KestoProgressMgr.h"
 #include "VelmDpiUtils.h"
 #include "VelmNotesReader.h"
 #include "VelmQuitEvent.h"
@@ -347,6 +348,13 @@ QJsonObject State() {
   state[QStringLiteral("eulaDialog")] = FindVisible<AMEulaDlg>(QStringLiteral("AMEulaDlg")) != nullptr;
   QWidget* modal = QApplication::activeModalWidget();
   state[QStringLiteral("modal")] = modal ? modal->objectName() + u' ' + modal->windowTitle() : QString();
+  state[QStringLiteral("modalOpacity")] = modal ? modal->windowOpacity() : 0.0;  // a progress dialog's first 2 s: 0
+  // A run of the progress manager (the installed scan, a sign-out), its dialog shown or not yet.
+  state[QStringLiteral("progressRunning")] = KestoProgressMgr::sharedInstance()->progressRunning();
+  int boxes = 0;  // message boxes showing, one over another
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    boxes += qobject_cast<QMessageBox*>(widget) && widget->isVisible() ? 1 : 0;
+  state[QStringLiteral("messageBoxes")] = boxes;
   if (auto* box = qobject_cast<QMessageBox*>(modal)) {
     state[QStringLiteral("modalText")] = box->text();
     state[QStringLiteral("modalTextShown")] = ShownText(box->text(), box->textFormat());

@@ -876,6 +876,10 @@ Trotzdem beenden?</translation>
         <source>Update Available %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;What&apos;s New&lt;/a&gt;</source>
         <translation>Update verfügbar %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;Neuerungen&lt;/a&gt;</translation>
     </message>
+    <message>
+        <source>These release notes were cut: only their first %1 characters are shown.</source>
+        <translation>Diese Versionshinweise wurden gekürzt: Nur die ersten %1 Zeichen werden angezeigt.</translation>
+    </message>
 </context>
 <context>
     <name>AMUtils</name>

@@ -876,6 +876,10 @@ Quit anyway?</source>
         <source>Update Available %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;What&apos;s New&lt;/a&gt;</source>
         <translation>Actualización disponible %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;Novedades&lt;/a&gt;</translation>
     </message>
+    <message>
+        <source>These release notes were cut: only their first %1 characters are shown.</source>
+        <translation>Estas notas de la versión se han recortado: solo se muestran sus primeros %1 caracteres.</translation>
+    </message>
 </context>
 <context>
     <name>AMUtils</name>

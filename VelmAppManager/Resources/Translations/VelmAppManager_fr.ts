@@ -876,6 +876,10 @@ Quitter quand même&#xa0;?</translation>
         <source>Update Available %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;What&apos;s New&lt;/a&gt;</source>
         <translation>Mise à jour disponible %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;Nouveautés&lt;/a&gt;</translation>
     </message>
+    <message>
+        <source>These release notes were cut: only their first %1 characters are shown.</source>
+        <translation>Ces notes de version ont été tronquées&#xa0;: seuls leurs %1 premiers caractères sont affichés.</translation>
+    </message>
 </context>
 <context>
     <name>AMUtils</name>

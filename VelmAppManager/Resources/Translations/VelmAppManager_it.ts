@@ -876,6 +876,10 @@ Uscire comunque?</translation>
         <source>Update Available %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;What&apos;s New&lt;/a&gt;</source>
         <translation>Aggiornamento disponibile %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;Novità&lt;/a&gt;</translation>
     </message>
+    <message>
+        <source>These release notes were cut: only their first %1 characters are shown.</source>
+        <translation>Queste note di rilascio sono state troncate: vengono mostrati solo i primi %1 caratteri.</translation>
+    </message>
 </context>
 <context>
     <name>AMUtils</name>

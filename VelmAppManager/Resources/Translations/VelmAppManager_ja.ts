@@ -876,6 +876,10 @@ Quit anyway?</source>
         <source>Update Available %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;What&apos;s New&lt;/a&gt;</source>
         <translation>アップデートがあります %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;新機能&lt;/a&gt;</translation>
     </message>
+    <message>
+        <source>These release notes were cut: only their first %1 characters are shown.</source>
+        <translation>このリリースノートは切り詰められています: 最初の %1 文字だけが表示されます。</translation>
+    </message>
 </context>
 <context>
     <name>AMUtils</name>

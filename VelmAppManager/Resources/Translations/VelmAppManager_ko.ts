@@ -876,6 +876,10 @@ Quit anyway?</source>
         <source>Update Available %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;What&apos;s New&lt;/a&gt;</source>
         <translation>업데이트 사용 가능 %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;새로운 기능&lt;/a&gt;</translation>
     </message>
+    <message>
+        <source>These release notes were cut: only their first %1 characters are shown.</source>
+        <translation>이 릴리스 노트는 잘렸습니다: 처음 %1자만 표시됩니다.</translation>
+    </message>
 </context>
 <context>
     <name>AMUtils</name>

@@ -876,6 +876,10 @@ Toch afsluiten?</translation>
         <source>Update Available %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;What&apos;s New&lt;/a&gt;</source>
         <translation>Update beschikbaar %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;Wat is er nieuw&lt;/a&gt;</translation>
     </message>
+    <message>
+        <source>These release notes were cut: only their first %1 characters are shown.</source>
+        <translation>Deze release-opmerkingen zijn ingekort: alleen de eerste %1 tekens worden getoond.</translation>
+    </message>
 </context>
 <context>
     <name>AMUtils</name>

@@ -876,6 +876,10 @@ Sair mesmo assim?</translation>
         <source>Update Available %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;What&apos;s New&lt;/a&gt;</source>
         <translation>Atualização disponível %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;Novidades&lt;/a&gt;</translation>
     </message>
+    <message>
+        <source>These release notes were cut: only their first %1 characters are shown.</source>
+        <translation>Estas notas de versão foram cortadas: apenas os primeiros %1 caracteres são mostrados.</translation>
+    </message>
 </context>
 <context>
     <name>AMUtils</name>

@@ -876,6 +876,10 @@ Quit anyway?</source>
         <source>Update Available %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;What&apos;s New&lt;/a&gt;</source>
         <translation>Доступно обновление %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;Что нового&lt;/a&gt;</translation>
     </message>
+    <message>
+        <source>These release notes were cut: only their first %1 characters are shown.</source>
+        <translation>Эти примечания к выпуску были обрезаны: показаны только первые %1 символов.</translation>
+    </message>
 </context>
 <context>
     <name>AMUtils</name>

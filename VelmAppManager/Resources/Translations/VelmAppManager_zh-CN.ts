@@ -876,6 +876,10 @@ Quit anyway?</source>
         <source>Update Available %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;What&apos;s New&lt;/a&gt;</source>
         <translation>有可用更新 %1  %2  &lt;a style=&quot;color: %3&quot; href=&quot;#whatsnew&quot;&gt;新功能&lt;/a&gt;</translation>
     </message>
+    <message>
+        <source>These release notes were cut: only their first %1 characters are shown.</source>
+        <translation>这些发行说明已被截断：仅显示前 %1 个字符。</translation>
+    </message>
 </context>
 <context>
     <name>AMUtils</name>

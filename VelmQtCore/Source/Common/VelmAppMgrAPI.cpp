@@ -361,19 +361,26 @@ int VelmAppMgrAPI::products(const t_ProductsData& data, __VelmProgress* progress
   // are counted, so that a catalogue of bad entries makes two lines, not one each.
   qsizetype index = 0;
   long long others = 0;
+  long long cutOthers = 0;  // entries kept with a text past its bound, said the same way
   for (const QJsonValue& entry : entries) {
     t_Product product;
+    QStringList cut;
     ++index;
-    if (const int status = productsFromJson(entry.toObject(), product)) {
+    if (const int status = productsFromJson(entry.toObject(), product, &cut)) {
       if (others++ == 0) {
         VelmLogUTF8("Products API entry %lld was not taken.\n", static_cast<long long>(index));
         VELM_TRAIL(status);
       }
       continue;
     }
+    if (!cut.isEmpty() && cutOthers++ == 0) {
+      VelmLogUTF8("Products API entry %lld was taken with texts past their bounds cut or not read: %s.\n",
+                  static_cast<long long>(index), Utf8(cut.join(QStringLiteral(", "))).constData());
+    }
     response.products.push_back(std::move(product));
   }
   if (others > 1) VelmLogUTF8("Products API: %lld more entries were not taken.\n", others - 1);
+  if (cutOthers > 1) VelmLogUTF8("Products API: %lld more entries had texts past their bounds.\n", cutOthers - 1);
   return kVelmNoErr;
 }
 
@@ -402,17 +409,39 @@ bool VelmAppMgrAPI::catalogueFieldNames(const QString& key) {
                       [&key](const auto& entry) { return key == QLatin1String(entry.key); });
 }
 
-int VelmAppMgrAPI::productsFromJson(const QJsonObject& entry, t_Product& product) {
-  // A text past its bound, or one that was not UTF-8, spoils the entry.
+int VelmAppMgrAPI::productsFromJson(const QJsonObject& entry, t_Product& product, QStringList* cut) {
+  // A field that names something past its bound, or any text that was not UTF-8, spoils the
+  // entry; a text of several lines past its bound is cut to it, and only that much is kept.
   bool refused = false;
-  auto text = [&entry, &refused](const char* key) {
-    const QString value = entry.value(QLatin1String(key)).toString();
+  auto text = [&entry, &refused, cut](const char* key, bool* wasCut = nullptr) {
+    QString value = entry.value(QLatin1String(key)).toString();
     const QString name = QLatin1String(key);
-    if (value.size() > catalogueFieldBound(name) || value.contains(QChar(kNotUtf8))) refused = true;
+    const int bound = catalogueFieldBound(name);
+    const bool names = catalogueFieldNames(name);
+    if (value.size() > bound) {
+      if (names) {
+        refused = true;
+        return value;
+      }
+      value.truncate(value[bound - 1].isHighSurrogate() ? bound - 1 : bound);  // no half character
+      value.squeeze();
+      if (cut) cut->append(name);
+      if (wasCut) *wasCut = true;
+    }
+    if (value.contains(QChar(kNotUtf8))) refused = true;
     // A name, a version or an address is one line of plain characters, none of them hidden.
-    if (catalogueFieldNames(name) && !(VelmPeerText::namesOneLine(value) && VelmPeerText::hidesNothing(value)))
-      refused = true;
+    if (names && !(VelmPeerText::namesOneLine(value) && VelmPeerText::hidesNothing(value))) refused = true;
     return value;
+  };
+  // Requirements past their bound are not read: cut, they would tell nothing, as text that
+  // is not Base64 JSON does.
+  auto requirements = [&entry, &refused, cut](const char* key) {
+    const QString name = QLatin1String(key);
+    const QString value = entry.value(name).toString();
+    if (value.contains(QChar(kNotUtf8))) refused = true;
+    if (value.size() <= catalogueFieldBound(name)) return value;
+    if (cut) cut->append(name);
+    return QString();
   };
   auto flag = [&entry](const char* key) { return entry.value(QLatin1String(key)).toBool(); };
   auto size = [&entry](const char* key) { return entry.value(QLatin1String(key)).toInteger(); };
@@ -450,7 +479,7 @@ int VelmAppMgrAPI::productsFromJson(const QJsonObject& entry, t_Product& product
   product.tutorialUrl = text("tutorial_url");
   product.iconUrl = text("icon_url");
   product.updated = QDateTime::fromString(text("updated"), Qt::ISODate);
-  product.updateText = text("update_text");
+  product.updateText = text("update_text", &product.updateTextCut);
 
   t_Downloads& d = product.downloads;
   d.macUrl = text("mac_url");
@@ -462,9 +491,13 @@ int VelmAppMgrAPI::productsFromJson(const QJsonObject& entry, t_Product& product
   d.androidUrl = text("android_url");
   d.iosUrl = text("ios_url");
 
-  if (VelmQtSysInfo::isWinPlatform() && entry.contains(QStringLiteral("win_requirements")) &&
-      !text("win_requirements").isEmpty()) {
-    const QJsonObject req = Requirements(text("win_requirements"));
+  // Only this platform's requirements are read.
+  const char* requirementsKey = VelmQtSysInfo::isWinPlatform()   ? "win_requirements"
+                                : VelmQtSysInfo::isMacPlatform() ? "mac_requirements"
+                                                                 : nullptr;
+  const QString required = requirementsKey ? requirements(requirementsKey) : QString();
+  if (VelmQtSysInfo::isWinPlatform() && !required.isEmpty()) {
+    const QJsonObject req = Requirements(required);
     product.reqVersion = req.value(QStringLiteral("version")).toInt();
     if (req.contains(QStringLiteral("vulcan")))
       product.vulkanPresent = req.value(QStringLiteral("vulcan")).toObject().value(QStringLiteral("present")).toBool();
@@ -476,9 +509,8 @@ int VelmAppMgrAPI::productsFromJson(const QJsonObject& entry, t_Product& product
     product.vram = req.value(QStringLiteral("vram")).toInt();
     if (req.contains(QStringLiteral("os")))
       product.osBuild = req.value(QStringLiteral("os")).toObject().value(QStringLiteral("build")).toInt();
-  } else if (VelmQtSysInfo::isMacPlatform() && entry.contains(QStringLiteral("mac_requirements")) &&
-             !text("mac_requirements").isEmpty()) {
-    const QJsonObject req = Requirements(text("mac_requirements"));
+  } else if (VelmQtSysInfo::isMacPlatform() && !required.isEmpty()) {
+    const QJsonObject req = Requirements(required);
     product.reqVersion = req.value(QStringLiteral("version")).toInt();
     product.vram = req.value(QStringLiteral("vram")).toInt();
     if (req.contains(QStringLiteral("os"))) {

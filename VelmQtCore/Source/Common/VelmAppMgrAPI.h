@@ -26,6 +26,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <vector>
@@ -131,6 +132,7 @@ class VELM_EXPORT VelmAppMgrAPI : public CBaseCore {
     QString tutorialUrl;
     QString iconUrl;
     QString updateText;
+    bool updateTextCut = false;  // updateText holds only the first part the catalogue gave
     QDateTime updated;
     t_Downloads downloads;
     int reqVersion = 0;
@@ -188,14 +190,17 @@ class VELM_EXPORT VelmAppMgrAPI : public CBaseCore {
                    int& httpCode, QJsonObject& reply, t_Refusal& refusal, VelmHttpFailure* failure = nullptr);
 
   // Fills product from one catalogue entry: 0, or 1003 for an entry without name or
-  // version, with a field past its bound, text that was not UTF-8, a field naming something
-  // (see catalogueFieldNames) that holds a control character, a line or paragraph separator,
+  // version, with a field naming something past its bound, text that was not UTF-8, a field
+  // naming something (see catalogueFieldNames) that holds a control character, a line or paragraph separator,
   // a bidirectional control, a character hidden where it stands (VelmPeerText::hiddenAt) or a
   // drawn character of more than VelmPeerText::kMaxClusterUnits units (a letter under a pile
   // of marks), a "mac_size" that is not a positive number, a version
   // holding "/" or a backslash, or a "mac_url" whose last part holds a backslash or "..";
-  // not trailed (the caller says it).
-  static int productsFromJson(const QJsonObject& entry, t_Product& product);
+  // not trailed (the caller says it). A description, tooltip or release notes past its bound
+  // is cut to it as it is read (the notes flagged, updateTextCut), and requirements past
+  // theirs are not read (as requirements that are not Base64 JSON); cut, when given, gets
+  // the keys of those texts.
+  static int productsFromJson(const QJsonObject& entry, t_Product& product, QStringList* cut = nullptr);
   // A field's longest text in a catalogue entry, in UTF-16 units.
   static int catalogueFieldBound(const QString& key);
   // Whether a catalogue field names something (a product, a version, an address, a file, a

@@ -7,10 +7,11 @@
 // Threads: execute runs on the GUI thread; the worker starts from the first turn of the
 // dialog's modal loop (at once when the run nests in another and no loop runs), so that a
 // begin the function makes always nests in this run. Where no modal loop covers the wait (a
-// nested run, or a dialog closed early) the GUI thread waits in a loop of its own, user input
-// aside, woken by the worker's end; each begin is ended once (by the outermost run's worker,
-// by execute for a nested one). fResult is written by the worker and read after it has been
-// joined.
+// nested run, or a dialog closed early) the GUI thread waits in a loop of its own, the
+// user's input swallowed while no modal dialog shows but a window's close taken, woken by
+// the worker's end; each begin
+// is ended once (by the outermost run's worker, by execute for a nested one). fResult is
+// written by the worker and read after it has been joined.
 #include <QString>
 #include <QThread>
 
