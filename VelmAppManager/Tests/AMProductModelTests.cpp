@@ -13,7 +13,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1059,18 +1058,11 @@ TEST_F(AMProductModelCloudTest, AnIconNotFetchedOrJudgedIsFetchedAgainAtTheNextT
 
 namespace {
 
-// The processor time of this process, in seconds.
-double ProcessSeconds() {
-  timespec now{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-// An icon costs the application what its bytes cost: bodies of 4 MiB, each different and each
-// refused by its decoder (a stand-in that reads the picture and refuses it), cost this process
-// a few times what copying and hashing one costs (measured in the same run: the peer), not
-// tens of times. The figures are printed.
-TEST_F(AMProductModelCloudTest, ALargeIconCostsTheApplicationAboutWhatCopyingAndHashingItCosts) {
+// Many large icons, each body its own and each 4 MiB, are every one fetched and refused by their
+// decoder (a stand-in that reads the picture and refuses it): none is dropped or left unjudged
+// while the bodies wait for the decoders. What they cost the processor against copying and
+// hashing their bytes is measured by bench/IconCostBench.
+TEST_F(AMProductModelCloudTest, ManyLargeIconsEachItsOwnAreEveryOneRefusedByTheirDecoder) {
   constexpr int kBodies = 24;
   VelmTest::HttpTestServer server;
   ASSERT_TRUE(server.Start());
@@ -1088,26 +1080,10 @@ TEST_F(AMProductModelCloudTest, ALargeIconCostsTheApplicationAboutWhatCopyingAnd
   const StandInDecoder decoder("refusing-decoder", "printf VIR1\ncat > /dev/null\nexit 4\n");
   ASSERT_TRUE(decoder.Ready());
 
-  const double started = ProcessSeconds();
   EXPECT_EQ(fModel->loadProducts(products), 0);
   ASSERT_TRUE(WaitUntil(Settled(fModel.get()), 8 * kWaitMs));
-  const double spent = ProcessSeconds() - started;
   for (const Product& product : products)
     EXPECT_TRUE(AMIconCache::sharedInstance()->refusedAddress(IconKey(product))) << product.name.toStdString();
-
-  // The peer: a body received (copied from a buffer) and its digest taken.
-  QByteArray source(AMProductModel::kMaxIconBytes, 'x');
-  const double peerStarted = ProcessSeconds();
-  for (int n = 0; n < kBodies; ++n) {
-    source[n] = char(n);
-    QByteArray copy(source.constData(), source.size());
-    EXPECT_FALSE(AMIconCache::bodyDigest(copy).isEmpty());
-  }
-  const double peer = ProcessSeconds() - peerStarted;
-  const double ratio = spent / std::max(peer, 1e-6);
-  std::printf("a 4 MiB icon refused: %.1f ms of processor; copied and hashed: %.1f ms; ours / peer %.1f\n",
-              1000 * spent / kBodies, 1000 * peer / kBodies, ratio);
-  EXPECT_LT(ratio, 4) << "an icon costs far more than its bytes";
 }
 
 }  // namespace
