@@ -2012,7 +2012,9 @@ TEST_F(AMInstallMarkers, AStartKilledOrEndedInItsFirstSecondLeavesAnEndedUninsta
     child.kill();
     EXPECT_TRUE(child.waitForFinished(AMCloudTest::kWaitMs));
     EXPECT_TRUE(QFileInfo::exists(marker)) << "a killed start took the marker of work it never judged";
-    if (!QFileInfo::exists(marker)) ASSERT_TRUE(leave());
+    if (!QFileInfo::exists(marker)) {
+      ASSERT_TRUE(leave());
+    }
   }
   for (const int afterMs : {0, 50, 150, 300, 600, 1000}) {
     SCOPED_TRACE("Exit after " + std::to_string(afterMs) + " ms");
@@ -2029,7 +2031,9 @@ TEST_F(AMInstallMarkers, AStartKilledOrEndedInItsFirstSecondLeavesAnEndedUninsta
       ASSERT_TRUE(leave());
     } else {
       EXPECT_TRUE(QFileInfo::exists(marker)) << "a start ended by Exit took the marker of work it never judged";
-      if (!QFileInfo::exists(marker)) ASSERT_TRUE(leave());
+      if (!QFileInfo::exists(marker)) {
+        ASSERT_TRUE(leave());
+      }
     }
   }
   std::unique_ptr<AMInstallMgr> manager(NewManager());
