@@ -61,17 +61,6 @@ QStringList CacheEntries(const Root& root) {
   return found;
 }
 
-// The Exit question's text once it shows (another modal, such as a progress dialog, may come
-// first); empty when it never does.
-std::string ExitQuestion(App& app) {
-  std::string asked;
-  WaitFor([&] {
-    asked = app.Run({{"cmd", "state"}}).value("modalTextShown").toString().toStdString();
-    return asked.find("Quit anyway?") != std::string::npos;
-  });
-  return asked;
-}
-
 bool UnderWay(App& app) { return app.Run({{"cmd", "engine"}, {"name", kProduct}}).value("underWay").toBool(); }
 bool SignInShows(App& app) { return app.Run({{"cmd", "state"}}).value("signInDialog").toBool(); }
 

@@ -391,6 +391,17 @@ inline int RunProgram(const Root& root, std::vector<std::string> args, double se
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The Exit question's text once it shows (another modal, such as the installed scan's
+// progress dialog, may come first); empty when it never does.
+inline std::string ExitQuestion(App& app) {
+  std::string asked;
+  WaitFor([&] {
+    asked = app.Run({{"cmd", "state"}}).value("modalTextShown").toString().toStdString();
+    return asked.find("Quit anyway?") != std::string::npos;
+  });
+  return asked;
+}
+
 inline size_t RequestCount(const std::string& path) {
   size_t count = 0;
   for (const auto& request : Mock()->Requests()) count += request.path == path;

@@ -5,6 +5,8 @@
 // Run in its own process against the mock cloud service.
 #include <gtest/gtest.h>
 
+#include <QUrl>
+
 #include <set>
 
 #include "AMRoadSupport.h"
@@ -99,7 +101,7 @@ TEST(AMServiceTextRoad, HostileCatalogueTextsStayDataInTheLogRowsTooltipsAndTheE
   Root root("service-text");
   root.UseMock(true);
   App app;
-  ASSERT_TRUE(app.Start(root));
+  ASSERT_TRUE(app.Start(root, {{"VELM_DRIVER_SCAN_HOLD_MS", "60"}}));
   app.SignIn(false);
   QJsonObject state;
   ASSERT_TRUE(WaitFor([&] {
@@ -148,12 +150,13 @@ TEST(AMServiceTextRoad, HostileCatalogueTextsStayDataInTheLogRowsTooltipsAndTheE
             QStringLiteral("Are you sure you want to cancel the download of %1?").arg(markupName).toStdString());
   app.Must({{"cmd", "messageBox"}, {"button", "Cancel"}});
   app.Must({{"cmd", "action"}, {"name", "mExitAction"}});
-  app.Must({{"cmd", "texts"}, {"wait", "modal"}});
-  const QString question = app.Must(Cmd("state")).value("modalTextShown").toString();
-  EXPECT_TRUE(question.contains(QStringLiteral("Installing ") + markupName)) << question.toStdString();
-  EXPECT_FALSE(question.contains(QStringLiteral("Your licence expired. Call 555\n"))) << question.toStdString();
-  EXPECT_TRUE(question.contains(QStringLiteral("Installing Velm Padded ") + kPadding)) << question.toStdString();
-  EXPECT_FALSE(question.contains(QChar(0x3000))) << question.toStdString();
+  const QString question = QString::fromStdString(ExitQuestion(app));
+  // Said percent-encoded: the markup stays out of the report's way.
+  const std::string said = QUrl::toPercentEncoding(question, " :.,?").toStdString();
+  EXPECT_TRUE(question.contains(QStringLiteral("Installing ") + markupName)) << said;
+  EXPECT_FALSE(question.contains(QStringLiteral("Your licence expired. Call 555\n"))) << said;
+  EXPECT_TRUE(question.contains(QStringLiteral("Installing Velm Padded ") + kPadding)) << said;
+  EXPECT_FALSE(question.contains(QChar(0x3000))) << said;
   ASSERT_TRUE(app.Send({{"cmd", "messageBox"}, {"button", "OK"}}));
   EXPECT_EQ(app.WaitExit(), 0);
   ASSERT_TRUE(Mock()->ClearFaults());
