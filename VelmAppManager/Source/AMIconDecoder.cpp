@@ -58,7 +58,7 @@ void SetLimit(int resource, rlim_t soft, rlim_t hard) {
 }
 
 // The decoder between vfork and exec: only async-signal-safe calls, nothing written but its
-// own frames. It leaves the application's process group (its session stays, and with it the
+// own frames and errno (the starter's, which it puts back). It leaves the application's process group (its session stays, and with it the
 // scheduler's share of the application's processes), and dies with the application: the
 // kernel kills it when the thread that started it ends (a parent already gone has left it to
 // another: it ends), and its alarm, which survives the exec, ends it after alarmSeconds
@@ -107,8 +107,10 @@ pid_t StartDecoder(const QByteArray& program, unsigned alarmSeconds, int& out) {
   sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &before);
   const pid_t parent = ::getpid();
+  const int error = errno;  // the child's failed calls write this thread's errno
   const pid_t child = ::vfork();
   if (child == 0) RunDecoder(ends[1], program.constData(), parent, alarmSeconds);
+  if (child > 0) errno = error;
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   ::close(ends[1]);
   if (child < 0) {
