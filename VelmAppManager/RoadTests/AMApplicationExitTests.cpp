@@ -118,7 +118,7 @@ TEST_P(AMApplicationSignInQuit, AsksAsExitDoesWhileWorkRuns) {
   for (const char* answer : {"Cancel", "OK"}) {
     SCOPED_TRACE(answer);
     app.Must({{"cmd", "link"}, {"dialog", "AMSignInDlg"}, {"name", "quitButton"}});
-    const QJsonObject question = app.Run({{"cmd", "texts"}, {"wait", "modal"}, {"limit_ms", 60000}});
+    const QJsonObject question = TextsHolding(app, "Quit anyway?", 60);
     const std::string texts = QJsonDocument(question).toJson().toStdString();
     ASSERT_NE(texts.find("Quit anyway?"), std::string::npos) << "Quit did not ask: " << texts;
     ASSERT_NE(texts.find(std::string("Updating ") + kProduct), std::string::npos) << texts;

@@ -298,7 +298,7 @@ TEST(AMApplicationRoad, ExitWhileAnInstallIsUnderWayEndsTheProcessAndItsInstalle
     ASSERT_TRUE(WaitFor([&] { return c.underWay(root); })) << "the install never got there";
 
     app.Must({{"cmd", "action"}, {"name", "mExitAction"}});
-    const QJsonObject question = app.Must({{"cmd", "texts"}, {"wait", "modal"}});
+    const QJsonObject question = TextsHolding(app, "Quit anyway?");
     EXPECT_NE(QJsonDocument(question).toJson().indexOf("Installing Velm Jastrone 2024"), -1)
         << QJsonDocument(question).toJson().toStdString();
     ASSERT_TRUE(app.Send({{"cmd", "messageBox"}, {"button", "OK"}}));

@@ -173,7 +173,7 @@ TEST(AMApplicationRows, RowRemovedWhileItsQuestionIsOpen) {
 
   // The answer comes after the row has gone: it is told that there was nothing to cancel.
   app.Must({{"cmd", "messageBox"}, {"button", "OK"}});
-  state = app.Must({{"cmd", "texts"}, {"wait", "modal"}});
+  state = TextsHolding(app, "had already finished");
   EXPECT_NE(QJsonDocument(state).toJson().toStdString().find(
                 "The download of Velm Sovenn 2024 had already finished, so it was not cancelled: "
                 "the installation has ended."),

@@ -402,6 +402,19 @@ inline std::string ExitQuestion(App& app) {
   return asked;
 }
 
+// Every text a user can read, once one of them holds needle (another modal, such as the
+// installed scan's progress dialog, may show first); the last read when none did in time.
+inline QJsonObject TextsHolding(App& app, const std::string& needle, double seconds = kExitSeconds) {
+  QJsonObject texts;
+  WaitFor(
+      [&] {
+        texts = app.Run({{"cmd", "texts"}});
+        return QJsonDocument(texts).toJson().toStdString().find(needle) != std::string::npos;
+      },
+      seconds);
+  return texts;
+}
+
 inline size_t RequestCount(const std::string& path) {
   size_t count = 0;
   for (const auto& request : Mock()->Requests()) count += request.path == path;
