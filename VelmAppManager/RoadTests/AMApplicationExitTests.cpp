@@ -435,53 +435,214 @@ TEST_F(AMApplicationExit, TheExitQuestionFollowsTheWorkWhileItIsOpen) {
   EXPECT_NE(root.ReadLog().find("Quitting while 0 installations are under way."), std::string::npos);
 }
 
-// Exit confirmed while an install's or an uninstall's start waits at its go (its marker in
-// place, as behind a slow disk's marker write): the question says the work stops, and it does:
-// the held installer ends unstarted, its marker goes, and the product stays as it was.
+// The marker folder of the root's application, and the markers in it.
+QDir MarkerFolder(const Root& root) { return QDir(QString::fromStdString(root.AppData() + "/Running Installs")); }
+QStringList Markers(const Root& root) { return MarkerFolder(root).entryList({QStringLiteral("*.json")}, QDir::Files); }
+
+// The fake product's first step of the work, which says when it was reached (had it run).
+std::string FirstStep(bool uninstall) { return uninstall ? "uninstall-before" : "install-before"; }
+
+// Starts app in root (with the product installed by a run before it for an uninstall) and
+// the install or uninstall of the product, whose start the driver holds at its go with its
+// marker in place (as behind a slow disk's marker write) as environment says; the held
+// child's pid, 0 when the start never got there.
+pid_t StartWithTheStartHeldAtItsGo(App& app, Root& root, bool uninstall,
+                                   const std::map<std::string, std::string>& environment) {
+  root.UseMock(true);
+  // Had it run, the installer (uninstaller) would say it reached its first step.
+  if (!ServeBuild(1, QJsonObject{{"faults", QJsonArray{"hold"}}}, QStringLiteral("held-go"))) return 0;
+  if (uninstall) {
+    App first;
+    if (!first.Start(root)) return 0;
+    first.SignIn(false);
+    if (first.Must({{"cmd", "install"}, {"name", kProduct}}).value("build").toInt() != 1) return 0;
+    if (!first.Send({{"cmd", "action"}, {"name", "mExitAction"}}) || first.WaitExit() != 0) return 0;
+  }
+  if (!app.Start(root, environment)) return 0;
+  if (uninstall) {
+    app.Must({{"cmd", "uninstall"}, {"name", kProduct}, {"at_once", true}});
+  } else {
+    app.SignIn(false);
+    app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
+    app.Must({{"cmd", "press"}, {"name", kProduct}});
+  }
+  QStringList found;
+  if (!WaitFor([&] { return !(found = Markers(root)).isEmpty(); })) return 0;
+  return static_cast<pid_t>(found.front().section(u'-', 0, 0).toInt());  // "<pid>-<start>.json"
+}
+
+// What became of a start held at its go once the application has ended: it ran to its end
+// (ran), or it ended unstarted as the application quit; either way its marker is gone, the
+// product is as the work left it and nothing of it runs.
+void ExpectTheHeldStartsEnd(const Root& root, bool uninstall, bool ran, pid_t held) {
+  const std::string log = root.ReadLog();
+  const std::string unstarted = std::string("Did not start the ") + (uninstall ? "uninstaller" : "installer") + " of " +
+                                kProduct + ": the application quits.";
+  EXPECT_EQ(log.find(unstarted) != std::string::npos, !ran) << log;
+  EXPECT_EQ(Reached(root, FirstStep(uninstall)) > 0, ran) << (ran ? "it never ran" : "it ran");
+  EXPECT_TRUE(Markers(root).isEmpty()) << "its marker stays: " << Markers(root).join(u' ').toStdString();
+  const bool installed = uninstall != ran;
+  EXPECT_EQ(InstalledEntries(root.InstalledDb()).count(kProduct), installed ? 1u : 0u)
+      << VelmTest::ReadFile(root.InstalledDb());
+  EXPECT_TRUE(WaitFor([&] { return !Running(held); }, 30)) << "the held child " << held << " runs";
+}
+
+// Exit confirmed while an install's or an uninstall's start waits at its go: the question
+// says the work stops, and it does: the held installer ends unstarted, its marker goes, and
+// the product stays as it was.
 TEST_F(AMApplicationExit, ExitWhileAStartWaitsAtItsGoStopsItAsTheQuestionSays) {
   for (const bool uninstall : {false, true}) {
     SCOPED_TRACE(uninstall ? "uninstall" : "install");
     Root root(uninstall ? "question-held-uninstall" : "question-held-install");
-    root.UseMock(true);
-    // Had it run, the installer (uninstaller) would say it reached its first step.
-    ASSERT_TRUE(ServeBuild(1, QJsonObject{{"faults", QJsonArray{"hold"}}}, QStringLiteral("held-go")));
-    if (uninstall) {
-      App first;
-      ASSERT_TRUE(first.Start(root));
-      first.SignIn(false);
-      ASSERT_EQ(first.Must({{"cmd", "install"}, {"name", kProduct}}).value("build").toInt(), 1);
-      ASSERT_TRUE(first.Send({{"cmd", "action"}, {"name", "mExitAction"}}));
-      ASSERT_EQ(first.WaitExit(), 0);
-    }
-    const QDir markers(QString::fromStdString(root.AppData() + "/Running Installs"));
     App app;
-    ASSERT_TRUE(app.Start(root, {{"VELM_DRIVER_GO_HOLD_MS", "120000"}}));
-    if (uninstall) {
-      app.Must({{"cmd", "uninstall"}, {"name", kProduct}, {"at_once", true}});
-    } else {
-      app.SignIn(false);
-      app.Must({{"cmd", "section"}, {"section", 2}, {"select", true}});
-      app.Must({{"cmd", "press"}, {"name", kProduct}});
-    }
-    ASSERT_TRUE(WaitFor([&] { return !markers.entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty(); }))
-        << "the start never reached its go";
+    const pid_t held = StartWithTheStartHeldAtItsGo(app, root, uninstall, {{"VELM_DRIVER_GO_HOLD_MS", "120000"}});
+    ASSERT_GT(held, 0) << "the start never reached its go";
     app.Must({{"cmd", "action"}, {"name", "mExitAction"}});
     const std::string said = std::string(uninstall ? "Uninstalling " : "Installing ") + kProduct +
                              ": stops when you quit, and starts over when you ask again";
     EXPECT_NE(ExitQuestion(app).find(said), std::string::npos) << ExitQuestion(app);
     ASSERT_TRUE(app.Send({{"cmd", "messageBox"}, {"button", "OK"}}));
     EXPECT_EQ(app.WaitExit(), 0);
-    const std::string log = root.ReadLog();
-    EXPECT_NE(log.find(std::string("Did not start the ") + (uninstall ? "uninstaller" : "installer") + " of " + kProduct +
-                       ": the application quits."),
-              std::string::npos)
-        << log;
-    EXPECT_EQ(Reached(root, uninstall ? "uninstall-before" : "install-before"), 0) << "it ran";
-    EXPECT_TRUE(markers.entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty()) << "its marker stays";
-    const auto entries = InstalledEntries(root.InstalledDb());
-    EXPECT_EQ(entries.count(kProduct), uninstall ? 1u : 0u) << VelmTest::ReadFile(root.InstalledDb());
+    ExpectTheHeldStartsEnd(root, uninstall, false, held);
   }
 }
+
+// Every other path that ends the application or interrupts the user while a start waits at
+// its go. A quit (a termination, asked or not; the sign-in dialog's Quit after a sign-out or
+// a 401, which asks as Exit does) ends it unstarted, and so does a termination whose quit
+// a running "Checking Installed" holds back while the go comes: the start is not let run
+// once the quit is decided. A sign-out, a 401 and a second start of the program leave it
+// waiting, and once its go comes it runs to its end.
+enum class HeldPath {
+  kTermination,
+  kTerminationUnderTheQuestion,
+  kTerminationWhileTheScanHoldsTheQuit,
+  kSignOut,
+  kA401,
+  kSecondStart,
+};
+
+struct HeldStartCase {
+  const char* name;
+  HeldPath path;
+  bool uninstall;
+  bool goes;  // its go comes on that path (else the application quits)
+};
+
+void PrintTo(const HeldStartCase& c, std::ostream* os) { *os << c.name; }
+
+class AMApplicationExitHeldStart : public AMApplicationExit, public ::testing::WithParamInterface<HeldStartCase> {};
+
+TEST_P(AMApplicationExitHeldStart, EndsAsThePathSays) {
+  const HeldStartCase& c = GetParam();
+  Root root(std::string("held-go-") + c.name);
+  const std::string goHold = root.Path() + "/go-hold";
+  const std::string scanHold = root.Path() + "/scan-hold";
+  ASSERT_TRUE(VelmTest::WriteFile(goHold, ""));
+  const auto letGo = [&] { ::unlink(goHold.c_str()); };
+  App app;
+  const pid_t held = StartWithTheStartHeldAtItsGo(app, root, c.uninstall,
+                                                  {{"VELM_DRIVER_GO_HOLD_MS", "600000"},
+                                                   {"VELM_DRIVER_GO_HOLD_FILE", goHold},
+                                                   {"VELM_DRIVER_SCAN_HOLD_MS", "600000"},
+                                                   {"VELM_DRIVER_SCAN_HOLD_FILE", scanHold},
+                                                   {"VELM_DRIVER_TRAY", "1"}});
+  ASSERT_GT(held, 0) << "the start never reached its go";
+  const std::string work = std::string(c.uninstall ? "Uninstalling " : "Installing ") + kProduct;
+  const std::string unstarted = "Did not start the ";
+  // Still waiting at its go: nothing ran, nothing was ended.
+  const auto stillWaits = [&] {
+    EXPECT_TRUE(UnderWay(app));
+    EXPECT_EQ(Markers(root).size(), 1) << Markers(root).join(u' ').toStdString();
+    EXPECT_EQ(Reached(root, FirstStep(c.uninstall)), 0) << "it ran";
+    EXPECT_TRUE(Running(held));
+    EXPECT_EQ(root.ReadLog().find(unstarted), std::string::npos);
+  };
+  const auto workEnds = [&] {
+    return WaitFor([&] { return !UnderWay(app) && Markers(root).isEmpty(); });
+  };
+
+  switch (c.path) {
+    case HeldPath::kTermination:
+      app.Signal(SIGTERM);
+      break;
+    case HeldPath::kTerminationUnderTheQuestion:
+      app.Must({{"cmd", "action"}, {"name", "mExitAction"}});
+      ASSERT_NE(ExitQuestion(app).find(work + ": stops when you quit"), std::string::npos) << ExitQuestion(app);
+      app.Signal(SIGTERM);
+      break;
+    case HeldPath::kTerminationWhileTheScanHoldsTheQuit: {
+      // Refresh's "Checking Installed" holds at the installed product; a termination then
+      // waits for it, and the go comes meanwhile.
+      ASSERT_TRUE(VelmTest::WriteFile(scanHold, ""));
+      ASSERT_TRUE(app.Send({{"cmd", "refresh"}, {"at_once", true}}));
+      ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(QString::fromStdString(scanHold + ".reached")); }))
+          << "the scan never held";
+      app.Signal(SIGTERM);
+      ASSERT_TRUE(WaitFor([&] { return root.ReadLog().find("Log-out or termination requested.") != std::string::npos; }))
+          << "the termination was never taken";
+      letGo();
+      EXPECT_TRUE(WaitFor([&] {
+        return root.ReadLog().find(unstarted) != std::string::npos || Reached(root, FirstStep(c.uninstall)) > 0;
+      })) << "the held start neither ran nor ended";
+      ::unlink(scanHold.c_str());
+      break;
+    }
+    case HeldPath::kSignOut:
+    case HeldPath::kA401:
+      if (c.path == HeldPath::kA401) {
+        ASSERT_TRUE(Mock()->SetFault("products", R"({"kind":"status","status":401,"times":1})"));
+        app.Run({{"cmd", "refresh"}, {"limit_ms", 1000}});  // the sign-in interrupts it
+      } else {
+        app.Must({{"cmd", "signout"}});
+      }
+      ASSERT_TRUE(WaitFor([&] { return SignInShows(app); })) << "no sign-in dialog";
+      stillWaits();
+      if (c.goes) {
+        letGo();
+        EXPECT_TRUE(workEnds()) << "the work never ended";
+      }
+      // The sign-in dialog's Quit asks as Exit does while the start waits, and quits (at once
+      // once the work has ended).
+      if (c.goes) {
+        ASSERT_TRUE(app.Send({{"cmd", "link"}, {"dialog", "AMSignInDlg"}, {"name", "quitButton"}}));
+      } else {
+        app.Must({{"cmd", "link"}, {"dialog", "AMSignInDlg"}, {"name", "quitButton"}});
+        EXPECT_NE(ExitQuestion(app).find(work + ": stops when you quit"), std::string::npos) << ExitQuestion(app);
+        ASSERT_TRUE(app.Send({{"cmd", "messageBox"}, {"button", "OK"}}));
+      }
+      break;
+    case HeldPath::kSecondStart:
+      app.Must({{"cmd", "quitEvent"}});  // into the tray
+      EXPECT_EQ(RunProgram(root, {}, kExitSeconds), 0);
+      EXPECT_TRUE(WaitFor([&] { return app.Run({{"cmd", "state"}}).value("visible").toBool(); }))
+          << "the running one was not asked to show its window";
+      stillWaits();
+      letGo();
+      EXPECT_TRUE(workEnds()) << "the work never ended";
+      ASSERT_TRUE(app.Send({{"cmd", "action"}, {"name", "mExitAction"}}));  // nothing is left to ask about
+      break;
+  }
+  EXPECT_EQ(app.WaitExit(), 0);
+  letGo();
+  ExpectTheHeldStartsEnd(root, c.uninstall, c.goes, held);
+}
+
+const HeldStartCase kHeldStartCases[] = {
+    {"TerminationOfAnInstall", HeldPath::kTermination, false, false},
+    {"TerminationOfAnUninstall", HeldPath::kTermination, true, false},
+    {"TerminationUnderTheExitQuestion", HeldPath::kTerminationUnderTheQuestion, false, false},
+    {"TerminationWhileTheScanHoldsTheQuit", HeldPath::kTerminationWhileTheScanHoldsTheQuit, true, false},
+    {"SignOutThenQuit", HeldPath::kSignOut, false, false},
+    {"SignOutThenTheGo", HeldPath::kSignOut, true, true},
+    {"A401ThenQuit", HeldPath::kA401, true, false},
+    {"A401ThenTheGo", HeldPath::kA401, false, true},
+    {"SecondStartThenTheGoOfAnInstall", HeldPath::kSecondStart, false, true},
+    {"SecondStartThenTheGoOfAnUninstall", HeldPath::kSecondStart, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, AMApplicationExitHeldStart, ::testing::ValuesIn(kHeldStartCases),
+                         [](const ::testing::TestParamInfo<HeldStartCase>& info) { return std::string(info.param.name); });
 
 // The Exit question names an earlier run's installer by the name its marker gives, as a
 // sentence shows a name: what pads it, hides in it or breaks its line goes, and a long one

@@ -63,8 +63,9 @@
 // record (clearState, the destructor) frees memory and handles only; its installer, if any,
 // goes on. At shutdown (Exit, tray Quit, log-out, SIGTERM) the thread stops: an unpack is
 // stopped and the record stays in its state, downloads are the download manager's to stop,
-// no installer is let run any more (nor from the moment Exit is confirmed: holdStarts), and
-// an installer or uninstaller already let run is left to finish alone, not signalled.
+// no installer is let run any more (nor from the moment the quit is decided, Exit confirmed
+// or a termination taken: holdStarts), and an installer or uninstaller already let run is
+// left to finish alone, not signalled.
 //
 // Markers: while an installer or uninstaller of ours runs (the manager's own installer
 // aside), "<folder>/Running Installs/<pid>-<start time>.json" names it (product name and

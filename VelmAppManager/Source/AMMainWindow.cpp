@@ -692,6 +692,9 @@ void AMMainWindow::closeEvent(QCloseEvent* e) {
 
 void AMMainWindow::aboutToQuit() {
   fQuitting = true;
+  // The quit is decided: no installer is let run any more, even while something it waits
+  // for (the installed scan's product) holds the end of the loop back.
+  AMInstallMgr::sharedInstance()->holdStarts();
   AMCloudAPI::sharedInstance()->stopSignOut();
   fScanStop.store(true);
 }

@@ -58,8 +58,9 @@ class AMMainWindow : public KestoMainWindow {
 
   int setupUI(bool minimise);
   int appDidFinishLaunching();
-  // The application ends: nothing waits for the service's answer to a sign-out any more,
-  // and the installed scan ends before its next product.
+  // The application ends: no installer or uninstaller is let run any more (holdStarts),
+  // nothing waits for the service's answer to a sign-out, and the installed scan ends
+  // before its next product.
   void aboutToQuit();
   bool quitting() const { return fQuitting; }
   // The user's quit (File > Exit, Ctrl+Q, the tray's Quit, a close without a tray): while an

@@ -91,6 +91,7 @@ class InstallEngineTest : public ::testing::Test {
     Mgr()->setInstallerSettleMs(300);
     Mgr()->setInstallerTimeoutMs(AMInstallMgr::kInstallerTimeoutMs);
     Mgr()->setLogging(1);
+    Mgr()->resumeStarts();  // held by an earlier test's quit in this process
     ASSERT_EQ(Mgr()->initialize(fFolder), 0);
     // The log outlives the test: a report under way on the install thread may still write.
     fConnection = QObject::connect(Mgr(), &AMInstallMgr::progress, Mgr(),

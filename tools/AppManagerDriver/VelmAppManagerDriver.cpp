@@ -17,7 +17,10 @@
 // and the command "stalls" answers the longest wait of a ping since the last "stalls" and
 // the longest time the GUI thread ran while one waited (the figures of GUI stalls); VELM_DRIVER_NOTES_HOLD_MS=n holds every read of release notes n ms
 // before it begins (a read still running at Refresh and Exit); VELM_DRIVER_SCAN_HOLD_MS=n
-// holds the installed scan n ms before each product (a slow "Checking Installed");
+// holds the installed scan n ms before each product (a slow "Checking Installed"; with
+// VELM_DRIVER_SCAN_HOLD_FILE only while that file exists, after creating "<file>.reached");
+// VELM_DRIVER_GO_HOLD_MS=n holds every installer's start at its go, its marker in place, n ms
+// or until the install thread stops (with VELM_DRIVER_GO_HOLD_FILE only while that file exists);
 // VELM_DRIVER_ICON_DECODER names the program that decodes icons in place of the one beside the
 // driver (a decoder that cannot run, or one run under other conditions). VELM_DRIVER_ICON_CLOCK_AHEAD_S=n
 // sets the icon cache's clock n seconds ahead (refusals aged). As the program, a second start
@@ -125,6 +128,9 @@ constexpr int kDefaultLimitMs = 90000;  // generous for sanitizers on two cores
 
 int sControlOut = -1;
 int sOverlayChecks = 0;
+
+// Whether a hold named by a file goes on: none named, or the file still there.
+bool HoldFileStays(const QByteArray& file) { return file.isEmpty() || ::access(file.constData(), F_OK) == 0; }
 
 void WriteLine(const QJsonObject& object) {
   QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -1397,11 +1403,14 @@ int main(int argc, char* argv[]) {
     });
   }
   // Every installer's start held at its go (as a slow disk's marker write) up to that many ms,
-  // or until the install thread stops.
+  // or until the install thread stops; with VELM_DRIVER_GO_HOLD_FILE only while that file
+  // exists (the test lets it go).
   static int goHoldMs = 0;
+  static QByteArray goHoldFile;
   if ((goHoldMs = qEnvironmentVariableIntValue("VELM_DRIVER_GO_HOLD_MS")) > 0) {
+    goHoldFile = qgetenv("VELM_DRIVER_GO_HOLD_FILE");
     AMInstallMgr::setBeforeGo([](const std::atomic<bool>& stop) {
-      for (int waited = 0; !stop.load() && waited < goHoldMs; waited += 10)
+      for (int waited = 0; !stop.load() && waited < goHoldMs && HoldFileStays(goHoldFile); waited += 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     });
   }
@@ -1416,8 +1425,15 @@ int main(int argc, char* argv[]) {
     AMIconCache::sharedInstance()->setClock([ahead] { return QDateTime::currentSecsSinceEpoch() + ahead; });
   }
   if (const int hold = qEnvironmentVariableIntValue("VELM_DRIVER_SCAN_HOLD_MS"); hold > 0) {
-    AMInstalledModel::sharedInstance()->setBeforeProduct(
-        [hold] { std::this_thread::sleep_for(std::chrono::milliseconds(hold)); });
+    // With VELM_DRIVER_SCAN_HOLD_FILE only while that file exists, once "<file>.reached" says
+    // a product's scan got there.
+    const QByteArray file = qgetenv("VELM_DRIVER_SCAN_HOLD_FILE");
+    AMInstalledModel::sharedInstance()->setBeforeProduct([hold, file] {
+      if (!HoldFileStays(file)) return;
+      if (!file.isEmpty()) ::close(::open((file + ".reached").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+      for (int waited = 0; waited < hold && HoldFileStays(file); waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
   }
 
   // As the program's own main.
