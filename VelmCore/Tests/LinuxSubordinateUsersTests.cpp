@@ -501,6 +501,8 @@ TEST(LinuxSubordinateUsers, ARefusedLookUpThreadGivesNoVerdictAndIsSaidOnce) {
   const unsigned long answers = LinuxAccountAnswersGeneration();
   const int before = SubordinateUsersFaults::gIdCalls.load();
   const std::string kRefused = "no thread could be made to look up user ids";
+  // An earlier look's thread ends first (it would take the ids).
+  ASSERT_TRUE(Within(std::chrono::seconds(30), [] { return !LinuxAccountLookUpsRunning(); }));
   {
     const TestProbeSupport::FailingStep refused(TestProbe::Step::kLookUpStart, "", 1 << 30);
     const auto asked = std::chrono::steady_clock::now();

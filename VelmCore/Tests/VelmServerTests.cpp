@@ -2792,6 +2792,8 @@ TEST_F(VelmServerTest, ClientsWhoseLookUpThreadIsRefusedAreAnsweredNotJudged) {
   const int before = SubordinateUsersFaults::gIdCalls.load();
   const CFIndex refused = Impl()->GetRefusedCount();
   const std::string kRefused = "no thread could be made to look up user ids";
+  // An earlier look's thread ends first (it would take the ids).
+  ASSERT_TRUE(WaitUntil([] { return !LinuxAccountLookUpsRunning(); }, 30s));
   std::optional<MappedIdsChild> child;
   {
     const TestProbeSupport::FailingStep noThread(TestProbe::Step::kLookUpStart, "", 1 << 30);

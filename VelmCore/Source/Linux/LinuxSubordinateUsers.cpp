@@ -927,6 +927,11 @@ unsigned long LinuxAccountAnswersGeneration() {
   return AccountAnswers().changes;
 }
 
+bool LinuxAccountLookUpsRunning() {
+  std::lock_guard<std::mutex> locker(AccountAnswers().lock);
+  return AccountAnswers().asking;
+}
+
 bool LinuxSubordinateUsersWakeOnChange(LinuxSubordinateUsersWake wake, void* context) {
   try {
     std::lock_guard<std::mutex> locker(Woken().lock);

@@ -83,3 +83,7 @@ struct LinuxSubordinateUsersCalls {
   int (*getpwuid_r)(uid_t user, passwd* entry, char* buffer, size_t size, passwd** result);
 };
 void LinuxSubordinateUsersUseCalls(const LinuxSubordinateUsersCalls* calls);
+
+// For tests: whether the look-up thread runs (it ends once its queue is empty and its counts
+// are said, at most 10 s after its last look-up).
+bool LinuxAccountLookUpsRunning();
