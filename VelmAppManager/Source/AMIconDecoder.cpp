@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <utility>
 
@@ -182,6 +183,9 @@ AMIconDecoder::t_Outcome OfSignal(int signal, const rusage& usage, bool ready) {
   }
 }
 
+// The call that reads a decoder's answer (a test's stands in).
+std::atomic<AMIconDecoder::Receive> gReceive{&::recv};
+
 }  // namespace
 
 const char* AMIconDecoder::describe(t_Outcome outcome) {
@@ -232,6 +236,8 @@ AMIconDecoder::~AMIconDecoder() {
 void AMIconDecoder::setProgram(const QString& path) { Program().set(path); }
 
 QString AMIconDecoder::program() { return Program().path(); }
+
+void AMIconDecoder::setReceive(Receive receive) { gReceive.store(receive != nullptr ? receive : &::recv); }
 
 void AMIconDecoder::decode(QByteArray bytes, Done done) {
   {
@@ -393,7 +399,7 @@ AMIconDecoder::t_Outcome AMIconDecoder::decodeInProcess(const QString& program, 
     }
     if (looks[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       char buffer[16384];
-      const ssize_t got = ::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
+      const ssize_t got = gReceive.load()(socket, buffer, sizeof buffer, MSG_DONTWAIT);
       if (got > 0) {
         reply.append(buffer, static_cast<qsizetype>(got));
         tooLong = reply.size() > kMaxReplyBytes;

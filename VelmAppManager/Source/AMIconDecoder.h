@@ -46,6 +46,8 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <sys/types.h>
+
 #include <deque>
 #include <functional>
 #include <memory>
@@ -101,6 +103,9 @@ class AMIconDecoder {
   // The program every decoder starts: kProgramName in the application's folder unless set.
   static void setProgram(const QString& path);
   static QString program();
+  // For tests: the call that reads a decoder's answer, as recv (null: the system's).
+  using Receive = ssize_t (*)(int socket, void* buffer, size_t size, int flags);
+  static void setReceive(Receive receive);
 
   // Queues bytes; done runs once (see the class comment).
   void decode(QByteArray bytes, Done done);

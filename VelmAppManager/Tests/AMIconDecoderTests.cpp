@@ -17,9 +17,11 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -34,6 +36,7 @@
 #include "DeepIcons.h"
 #include "HeapMeter.h"
 #include "IconTestSupport.h"
+#include "LogCapture.h"
 #include "TestRoot.h"
 
 namespace {
@@ -282,6 +285,70 @@ TEST(AMIconDecoder, OnlyThePictureAndItsLimitsJudgeItNotASignalFromOutsideNorADe
     EXPECT_EQ(outcome, c.outcome) << Decoder::describe(outcome);
     EXPECT_EQ(Decoder::isRefusal(outcome), c.verdict);
     EXPECT_TRUE(icon.isNull());
+  }
+}
+
+// A read of a decoder's answer that fails with gReceiveError from the call numbered gFailFrom
+// on (once, with gFailOnce); the system's read otherwise.
+std::atomic<int> gReceiveError{0}, gFailFrom{0}, gReceiveCalls{0};
+std::atomic<bool> gFailOnce{false};
+
+ssize_t FailingReceive(int socket, void* buffer, size_t size, int flags) {
+  const int call = ++gReceiveCalls;
+  if (const int err = gReceiveError.load(); err != 0 && call >= gFailFrom.load()) {
+    if (gFailOnce.load()) gReceiveError = 0;
+    errno = err;
+    return -1;
+  }
+  return ::recv(socket, buffer, size, flags);
+}
+
+// Our read of the answer failing is no verdict on the picture, whenever it fails: the decoder
+// is killed and reaped and the failure logged with its error. A read interrupted, or with
+// nothing to read yet, is made again and the icon taken.
+TEST(AMIconDecoder, AReadOfTheAnswerThatFailsOnOurSideIsNoVerdict) {
+  const struct {
+    const char* what;
+    int err;
+    int from;  // the first read that fails
+    bool once;
+    Decoder::t_Outcome outcome;
+  } cases[] = {
+      {"no memory for the first read", ENOMEM, 1, false, Decoder::kUnavailable},
+      {"an I/O error once the first bytes are in", EIO, 2, false, Decoder::kUnavailable},
+      {"interrupted", EINTR, 1, true, Decoder::kTaken},
+      {"nothing to read yet", EAGAIN, 1, true, Decoder::kTaken},
+  };
+  struct Restore {
+    ~Restore() { Decoder::setReceive(nullptr); }
+  } restore;
+  Decoder::setReceive(&FailingReceive);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogCapture log;
+    gReceiveCalls = 0;
+    gFailFrom = c.from;
+    gFailOnce = c.once;
+    gReceiveError = c.err;
+    QImage icon;
+    const Decoder::t_Outcome outcome = Decoder::decodeInProcess(Decoder::program(), IconTest::SolidPng(16),
+                                                                Decoder::kWallMs, icon);
+    EXPECT_EQ(outcome, c.outcome) << Decoder::describe(outcome);
+    EXPECT_FALSE(Decoder::isRefusal(outcome));
+    EXPECT_EQ(icon.isNull(), c.outcome != Decoder::kTaken);
+    EXPECT_GE(gReceiveCalls.load(), c.from) << "the failing read was reached";
+    if (c.outcome != Decoder::kUnavailable) continue;
+    const std::string said = log.All();
+    const std::string tail = ": its exchange failed (errno " + std::to_string(c.err) + ").";
+    const size_t at = said.find(tail);
+    ASSERT_NE(at, std::string::npos) << said;
+    const size_t start = said.rfind("Icon decoder ", at);
+    ASSERT_NE(start, std::string::npos) << said;
+    int pid = 0;
+    ASSERT_EQ(std::sscanf(said.c_str() + start, "Icon decoder %d killed", &pid), 1) << said;
+    errno = 0;
+    EXPECT_EQ(::kill(pid, 0), -1) << "decoder " << pid << " is left";
+    EXPECT_EQ(errno, ESRCH);
   }
 }
 

@@ -30,7 +30,9 @@
 #include <functional>
 #include <future>
 #include <limits>
+#include <climits>
 #include <memory>
+#include <tuple>
 #include <optional>
 
 #include "AMApplication.h"
@@ -2049,22 +2051,27 @@ TEST_F(AMInstallMarkers, AStartKilledOrEndedInItsFirstSecondLeavesAnEndedUninsta
   manager->shutdown();
 }
 
-// A marker that cannot be written (its folder a file, read-only, or named too long, or its own
-// path too long to hand the held child) is said with its cause, on the row too, and the
-// installer is not started: the install fails and nothing is installed.
+// A marker that cannot be written (its folder a file or under one, read-only, named past the
+// system's bound or at a path past it, or its own path too long to hand the held child), for an
+// installer and an uninstaller alike: it is said with its cause, on the row too, and the
+// installer is not started (the product is not installed, or stays whole); nothing is left
+// behind, the next start on the same folder finds nothing under way, and the same record does
+// the work once the folder can take the marker (or fails the same way while it cannot).
 struct MarkerWriteCase {
   const char* name;
-  enum Fault { kFileInPlace, kReadOnly, kTooLong, kPathTooLong } fault;
+  enum Fault { kFileInPlace, kParentIsFile, kReadOnly, kTooLong, kPastPathMax, kPathTooLong } fault;
   const char* said;
-  const char* row;  // the row's cause, when checked
+  const char* row;  // the row's cause
 };
 
 void PrintTo(const MarkerWriteCase& c, std::ostream* out) { *out << c.name; }
 
-class AMInstallMarkerWrites : public FaultCatalogueTest, public ::testing::WithParamInterface<MarkerWriteCase> {};
+class AMInstallMarkerWrites : public FaultCatalogueTest,
+                              public ::testing::WithParamInterface<std::tuple<MarkerWriteCase, bool>> {};
 
 TEST_P(AMInstallMarkerWrites, AMarkerThatCannotBeWrittenIsSaidAndTheInstallerIsNotStarted) {
-  const MarkerWriteCase& c = GetParam();
+  const MarkerWriteCase& c = std::get<0>(GetParam());
+  const bool uninstall = std::get<1>(GetParam());
   // Root passes file modes: a read-only folder binds only a child without those capabilities.
   if (c.fault == MarkerWriteCase::kReadOnly && !std::getenv(kChildVariable)) {
     EXPECT_TRUE(PassesInChildProcess(true));
@@ -2072,59 +2079,147 @@ TEST_P(AMInstallMarkerWrites, AMarkerThatCannotBeWrittenIsSaidAndTheInstallerIsN
   }
   AMProduct* product = Product("Velm Sovenn 2024");
   ASSERT_NE(product, nullptr);
+  if (uninstall) {
+    ASSERT_EQ(Install(product), Mgr::kInstallDone);
+  }
+  const QString bundle = LaunchPath(product, 2024) + "/Contents/Info.plist";
   QString data = fFolder.path() + "/" + (c.fault == MarkerWriteCase::kTooLong ? QString(5000, u'x') : "markers");
-  if (c.fault == MarkerWriteCase::kPathTooLong) {
-    // The marker folder can be made (its path 4090 bytes, each name within the system's
-    // bound), a marker's path in it cannot be handed on.
-    const int folderBytes = AMInstaller::Process::kMaxRemovedPathBytes - 5 - int(qstrlen("/Running Installs"));
+  // A file where the folder, or a folder above it, should be.
+  QString file;
+  if (c.fault == MarkerWriteCase::kParentIsFile) {
+    file = data;
+    data += "/data";
+  }
+  if (c.fault == MarkerWriteCase::kPathTooLong || c.fault == MarkerWriteCase::kPastPathMax) {
+    // Each name within the system's bound; the marker folder's path 4090 bytes (it can be made,
+    // a marker's path in it cannot be handed on), or past PATH_MAX.
+    const int folderBytes = c.fault == MarkerWriteCase::kPathTooLong
+                                ? AMInstaller::Process::kMaxRemovedPathBytes - 5 - int(qstrlen("/Running Installs"))
+                                : PATH_MAX + 100;
     while (data.size() < folderBytes) data += u'/' + QString(std::min<qsizetype>(200, folderBytes - data.size() - 1), u'x');
     ASSERT_EQ(data.size(), folderBytes);
-    ASSERT_TRUE(QDir().mkpath(data));
+    if (c.fault == MarkerWriteCase::kPathTooLong) {
+      ASSERT_TRUE(QDir().mkpath(data));
+    }
   }
   const QString markers = data + "/Running Installs";
   if (c.fault == MarkerWriteCase::kFileInPlace) {
     ASSERT_TRUE(QDir().mkpath(data));
-    ASSERT_TRUE(VelmTest::WriteFile(markers.toStdString(), "not a folder"));
+    file = markers;
   } else if (c.fault == MarkerWriteCase::kReadOnly) {
     ASSERT_TRUE(QDir().mkpath(markers));
     ASSERT_EQ(::chmod(markers.toUtf8().constData(), 0500), 0);
   }
+  if (!file.isEmpty()) {
+    ASSERT_TRUE(VelmTest::WriteFile(file.toStdString(), "not a folder"));
+  }
   StopSharedManager();
-  auto* manager = new AMInstallMgr();
+  const auto start = [&](AMInstallMgr* manager) {
+    return uninstall ? manager->uninstall(product) : manager->startInstall(product, {});
+  };
+  const auto ended = [&](AMInstallMgr* manager, int& error) {
+    AMInstallMgr::InstallState state{};
+    EXPECT_TRUE(WaitUntil([&] {
+      double percent = 0;
+      manager->getProgress(product, state, percent, error);
+      return state == Mgr::kInstallDone || state == Mgr::kInstallFailed || state == Mgr::kInstallCancelled;
+    }));
+    return state;
+  };
+  const int launchError = uninstall ? AMInstaller::kErrUninstallLaunch : AMInstaller::kErrLaunch;
+  const std::string notStarted = std::string(uninstall ? " of the uninstaller" : " of the installer") +
+                                 " of Velm Sovenn 2024, which is not started: ";
+  std::unique_ptr<AMInstallMgr> manager(new AMInstallMgr());
   manager->setLogging(1);
   manager->setIdleWaitMs(200);
   manager->setInstallerSettleMs(300);
   ASSERT_EQ(manager->initialize(VelmQtPath(data, true)), 0);
-  ASSERT_EQ(manager->startInstall(product, {}), 0);
-  AMInstallMgr::InstallState state{};
+  const size_t mark = fLog.All().size();
+  ASSERT_EQ(start(manager.get()), 0);
   int error = 0;
-  EXPECT_TRUE(WaitUntil([&] {
-    double percent = 0;
-    manager->getProgress(product, state, percent, error);
-    return state == Mgr::kInstallDone || state == Mgr::kInstallFailed || state == Mgr::kInstallCancelled;
-  }));
-  EXPECT_EQ(state, Mgr::kInstallFailed);
-  EXPECT_EQ(error, AMInstaller::kErrLaunch);
-  EXPECT_FALSE(Installed()->contains(product->productRecord().name, 2024)) << "the product is installed";
-  const std::string said = fLog.All();
+  EXPECT_EQ(ended(manager.get(), error), Mgr::kInstallFailed);
+  EXPECT_EQ(error, launchError);
+  // Nothing ran.
+  EXPECT_EQ(Installed()->contains(product->productRecord().name, 2024), uninstall);
+  EXPECT_EQ(QFileInfo::exists(bundle), uninstall);
+  const std::string said = fLog.All().substr(mark);
+  EXPECT_EQ(said.find(uninstall ? "Uinstaller for" : "Confirmed"), std::string::npos) << said;
   EXPECT_NE(said.find("Could not write the marker"), std::string::npos) << said;
-  EXPECT_NE(said.find(c.said), std::string::npos) << said;
-  if (c.row != nullptr) {
-    const std::string row = manager->failureReason(product).words(true).toStdString();
-    EXPECT_NE(row.find(c.row), std::string::npos) << row;
+  EXPECT_NE(said.find(notStarted + c.said), std::string::npos) << said;
+  const std::string row = manager->failureReason(product).words(true).toStdString();
+  EXPECT_NE(row.find(std::string(uninstall ? "the uninstaller" : "the installer") + " was not started: its record in " +
+                     markers.toStdString() + " could not be written: " + c.row),
+            std::string::npos)
+      << row;
+  // Nothing is left behind: no marker or error file, no installer cached or unpacked.
+  const auto nothingLeft = [&] {
+    if (QFileInfo(markers).isDir()) {
+      EXPECT_TRUE(QDir(markers).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+          << QDir(markers).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).join(u' ').toStdString();
+    }
+    if (!file.isEmpty()) {
+      EXPECT_EQ(VelmTest::ReadFile(file.toStdString()), "not a folder");
+    }
+    EXPECT_FALSE(QFileInfo::exists(CacheFile(product)));
+    EXPECT_TRUE(WaitUntil([&] { return !QFileInfo::exists(CacheFile(product) + ".temp"); }));
+  };
+  nothingLeft();
+  manager->shutdown();
+  manager.reset();
+  // The next start on the same folder finds nothing under way.
+  manager.reset(new AMInstallMgr());
+  manager->setLogging(1);
+  manager->setIdleWaitMs(200);
+  manager->setInstallerSettleMs(300);
+  const size_t next = fLog.All().size();
+  ASSERT_EQ(manager->initialize(VelmQtPath(data, true)), 0);
+  EXPECT_TRUE(manager->workUnderWay().empty());
+  EXPECT_EQ(manager->clearState(product), kVelmNoErr);
+  const bool mendable = c.fault != MarkerWriteCase::kTooLong && c.fault != MarkerWriteCase::kPastPathMax &&
+                        c.fault != MarkerWriteCase::kPathTooLong;
+  if (c.fault == MarkerWriteCase::kReadOnly) {
+    ASSERT_EQ(::chmod(markers.toUtf8().constData(), 0700), 0);
+  } else if (mendable) {
+    ASSERT_TRUE(QFile::remove(file));
+  }
+  ASSERT_EQ(start(manager.get()), 0);
+  const Mgr::InstallState again = ended(manager.get(), error);
+  if (mendable) {
+    // The same record does the work.
+    EXPECT_EQ(again, Mgr::kInstallDone) << fLog.All().substr(next);
+    EXPECT_EQ(Installed()->contains(product->productRecord().name, 2024), !uninstall);
+  } else {
+    // It fails the same way, and again leaves nothing.
+    EXPECT_EQ(again, Mgr::kInstallFailed);
+    EXPECT_EQ(error, launchError);
+    EXPECT_EQ(Installed()->contains(product->productRecord().name, 2024), uninstall);
+    nothingLeft();
   }
   manager->shutdown();
-  delete manager;
+  manager.reset();
   ::chmod(markers.toUtf8().constData(), 0700);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, AMInstallMarkerWrites,
-    ::testing::Values(MarkerWriteCase{"FileInPlaceOfTheFolder", MarkerWriteCase::kFileInPlace, "of Velm Sovenn 2024, which is not started: its folder could not be made", nullptr},
-                      MarkerWriteCase{"ReadOnlyFolder", MarkerWriteCase::kReadOnly, "of Velm Sovenn 2024, which is not started: Permission denied", "permission denied"},
-                      MarkerWriteCase{"FolderNameTooLong", MarkerWriteCase::kTooLong, "its folder could not be made (File name too long)", "the file name is too long"},
-                      MarkerWriteCase{"MarkerPathTooLong", MarkerWriteCase::kPathTooLong, "the held child could not be told its name (File name too long)", "could not be written: the file name is too long"}),
-    [](const ::testing::TestParamInfo<MarkerWriteCase>& info) { return std::string(info.param.name); });
+const MarkerWriteCase kMarkerWrites[] = {
+    {"FileInPlaceOfTheFolder", MarkerWriteCase::kFileInPlace, "its folder could not be made (Not a directory)",
+     "the folder does not exist"},
+    {"FileInPlaceOfItsParent", MarkerWriteCase::kParentIsFile, "its folder could not be made (Not a directory)",
+     "the folder does not exist"},
+    {"ReadOnlyFolder", MarkerWriteCase::kReadOnly, "Permission denied", "permission denied"},
+    {"FolderNameTooLong", MarkerWriteCase::kTooLong, "its folder could not be made (File name too long)",
+     "the file name is too long"},
+    {"FolderPathPastPathMax", MarkerWriteCase::kPastPathMax, "its folder could not be made (File name too long)",
+     "the file name is too long"},
+    {"MarkerPathTooLong", MarkerWriteCase::kPathTooLong, "the held child could not be told its name (File name too long)",
+     "the file name is too long"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, AMInstallMarkerWrites,
+                         ::testing::Combine(::testing::ValuesIn(kMarkerWrites), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<MarkerWriteCase, bool>>& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "Uninstall" : "Install");
+                         });
 
 class AMInstallRaces : public FaultCatalogueTest {};
 

@@ -20,6 +20,7 @@
 
 #include "LogCapture.h"
 #include "SubordinateUsersFaults.h"
+#include "TestProbeSupport.h"
 #include "ReportingChild.h"
 
 namespace {
@@ -481,6 +482,57 @@ TEST(LinuxSubordinateUsers, TheServersLookNeverWaitsOnThePasswordDatabase) {
   EXPECT_TRUE(Within(std::chrono::seconds(10), [&] {
     return LinuxAccountOfUser(100010, &sharer, &pending) == 1000 && !pending;
   }));
+}
+
+// The look-up thread refused by the system (the process out of threads) is ours, no verdict on
+// the ids: they are pending and count with the owners of the range that holds them (a real
+// account in it is never taken for its owner), nothing is asked or kept, the looks never wait,
+// and the refusal is said once however many looks meet it. Once a thread can be made, the next
+// look starts one and the ids queued meanwhile count as the database says.
+TEST(LinuxSubordinateUsers, ARefusedLookUpThreadGivesNoVerdictAndIsSaidOnce) {
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const unsigned real = nobody->pw_uid, noAccount = nobody->pw_uid - 1;
+  if (!NoAccounts({noAccount})) GTEST_SKIP() << "the machine has an account of id " << noAccount;
+  const SubordinateUsersFaults::Faults faults;  // no answer kept
+  LogCapture log;
+  RangesFile file;
+  file.Write("4321:" + std::to_string(real - 10) + ":20\n");
+  const unsigned long answers = LinuxAccountAnswersGeneration();
+  const int before = SubordinateUsersFaults::gIdCalls.load();
+  const std::string kRefused = "no thread could be made to look up user ids";
+  // An earlier look's thread ends first (it would take the ids).
+  ASSERT_TRUE(Within(std::chrono::seconds(30), [] { return !LinuxAccountLookUpsRunning(); }));
+  {
+    const TestProbeSupport::FailingStep refused(TestProbe::Step::kLookUpStart, "", 1 << 30);
+    const auto asked = std::chrono::steady_clock::now();
+    long long parts[2] = {-2, -2};
+    for (int round = 0; round < 10; ++round) {
+      int i = 0;
+      for (unsigned id : {real, noAccount}) {
+        long long sharer = -2;
+        bool pending = false;
+        EXPECT_EQ(LinuxAccountOfUser(id, &sharer, &pending), kLinuxNoAccount) << id;
+        EXPECT_TRUE(pending) << id;
+        parts[i++] = sharer;
+      }
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(500));
+    EXPECT_LT(TestProbeSupport::FailingStep::Left(), 1 << 30) << "a look-up thread was asked for";
+    // The owners' part of the bucket, one for both ids.
+    EXPECT_EQ(parts[0], parts[1]);
+    EXPECT_GT(parts[0], 0xffffffffLL);
+    EXPECT_EQ(SubordinateUsersFaults::gIdCalls.load(), before);
+    EXPECT_EQ(LinuxAccountAnswersGeneration(), answers);
+    EXPECT_EQ(Count(log.All(), kRefused), 1u) << log.All();
+  }
+  EXPECT_TRUE(Within(std::chrono::seconds(30), [&] {
+    bool pending = true, otherPending = true;
+    return LinuxAccountOfUser(real, nullptr, &pending) == real && !pending &&
+           LinuxAccountOfUser(noAccount, nullptr, &otherPending) == 4321 && !otherPending;
+  }));
+  EXPECT_EQ(Count(log.All(), kRefused), 1u) << log.All();
+  EXPECT_EQ(Count(log.All(), "a thread to look up user ids in the password database was made again"), 1u) << log.All();
 }
 
 // A look-up on the caller's thread that failed slowly is kept a second from its answer: the

@@ -36,6 +36,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -2769,6 +2770,55 @@ TEST_F(VelmServerTest, AnotherAccountIsAnsweredWhileThePasswordDatabaseIsSlowFor
     EXPECT_GE(AnsweredWithin(port, 10, 3s), 9);
     child.Kill();
   }
+}
+
+// The system refuses the thread that would ask the password database (the process out of
+// threads): that is ours, no verdict on the clients. A range's ids whose accounts are not known
+// wait their bounded time and are answered, counted with the range's owners, none refused;
+// another account is answered at once; the refusal is said once. Once a thread can be made,
+// the held ids are looked up without another client.
+TEST_F(VelmServerTest, ClientsWhoseLookUpThreadIsRefusedAreAnsweredNotJudged) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to map another account's subordinate ids";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  constexpr unsigned kFirstId = 200000;
+  constexpr int kIds = 2;
+  for (unsigned id = kFirstId; id < kFirstId + kIds; ++id)
+    if (::getpwuid(id) != nullptr) GTEST_SKIP() << "the machine has an account of id " << id;
+  const SubordinateUsersFile ranges("nobody:" + std::to_string(kFirstId) + ":65536\n");
+  ASSERT_TRUE(ranges.Written());
+  LogCapture log;
+  const SubordinateUsersFaults::Faults faults;  // no answer kept
+  const int before = SubordinateUsersFaults::gIdCalls.load();
+  const CFIndex refused = Impl()->GetRefusedCount();
+  const std::string kRefused = "no thread could be made to look up user ids";
+  // An earlier look's thread ends first (it would take the ids).
+  ASSERT_TRUE(WaitUntil([] { return !LinuxAccountLookUpsRunning(); }, 30s));
+  std::optional<MappedIdsChild> child;
+  {
+    const TestProbeSupport::FailingStep noThread(TestProbe::Step::kLookUpStart, "", 1 << 30);
+    child.emplace(*nobody, kFirstId, kIds, [&] {
+      char answered = 0;
+      for (int id = 0; id < kIds; ++id) {
+        const int fd = ConnectAs(port, id, kStatusRequest);  // held until killed
+        answered += fd >= 0 && Answered(fd);
+      }
+      return answered;
+    });
+    if (child->NoNamespace()) GTEST_SKIP() << "this machine lets no user namespace be made";
+    ASSERT_TRUE(child->Reported());
+    EXPECT_EQ(child->Result(), kIds);
+    EXPECT_LT(TestProbeSupport::FailingStep::Left(), 1 << 30) << "a look-up thread was asked for";
+    EXPECT_EQ(AnsweredWithin(port, 3, 3s), 3);
+    EXPECT_EQ(Impl()->GetRefusedCount(), refused);
+    EXPECT_EQ(SubordinateUsersFaults::gIdCalls.load(), before) << "nothing was asked";
+    EXPECT_EQ(Occurrences(log.All(), kRefused), 1u) << log.All();
+  }
+  EXPECT_TRUE(WaitUntil([&] { return SubordinateUsersFaults::gIdCalls.load() >= before + kIds; }, 30s))
+      << SubordinateUsersFaults::gIdCalls.load() - before;
+  EXPECT_EQ(Impl()->GetRefusedCount(), refused);
+  EXPECT_EQ(Occurrences(log.All(), kRefused), 1u) << log.All();
+  child->Kill();
 }
 
 // The attack: the account's held ids (over a hundred) must all be placed again after an edit

@@ -26,6 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Base/TestProbe.h"
 #include "VelmCore/VelmLog.h"
 
 namespace {
@@ -190,6 +191,7 @@ struct Accounts {
   std::deque<unsigned> queue;
   std::set<unsigned> queued;  // in the queue or being asked
   bool asking = false;        // the look-up thread runs
+  bool refused = false;       // the last try to make it was refused (said)
   // Changes when a test names other calls or another file: answers under way are not kept.
   unsigned long epoch = 0;
   unsigned long changes = 0;  // answers the thread kept
@@ -374,12 +376,34 @@ Found AccountNow(unsigned user, bool* pending) {
     accounts.asking = accounts.asking || start;
   }
   if (start) {
+    // A refused thread is ours, no verdict on the id: it stays queued, and the next call tries
+    // again. Said once for each run of refusals.
+    int refused = 0;
     try {
+      TestProbe::At(TestProbe::Step::kLookUpStart, nullptr);
       std::thread(&AskOff).detach();
+    } catch (const std::system_error& error) {
+      refused = error.code().value() != 0 ? error.code().value() : EAGAIN;
     } catch (const std::exception&) {
-      std::lock_guard<std::mutex> locker(accounts.lock);
-      accounts.asking = false;
+      refused = ENOMEM;
     }
+    bool say = false;
+    {
+      std::lock_guard<std::mutex> locker(accounts.lock);
+      if (refused != 0) accounts.asking = false;
+      say = accounts.refused != (refused != 0);
+      accounts.refused = refused != 0;
+    }
+    if (say && refused != 0)
+      VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
+                        CFSTR("Subordinate users: no thread could be made to look up user ids in the password "
+                              "database (%s): until one can be, an id not answered yet counts with the owners of "
+                              "the range that holds it"),
+                        std::strerror(refused));
+    else if (say)
+      VelmLogWithParams(kVelmLogLevelError, nullptr, 0,
+                        CFSTR("Subordinate users: a thread to look up user ids in the password database was made "
+                              "again"));
   }
   return answer;
 }
@@ -901,6 +925,11 @@ long long LinuxAccountOfUser(unsigned user, long long* sharer, bool* pending) {
 unsigned long LinuxAccountAnswersGeneration() {
   std::lock_guard<std::mutex> locker(AccountAnswers().lock);
   return AccountAnswers().changes;
+}
+
+bool LinuxAccountLookUpsRunning() {
+  std::lock_guard<std::mutex> locker(AccountAnswers().lock);
+  return AccountAnswers().asking;
 }
 
 bool LinuxSubordinateUsersWakeOnChange(LinuxSubordinateUsersWake wake, void* context) {

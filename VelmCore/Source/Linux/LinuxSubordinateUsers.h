@@ -31,7 +31,9 @@
 // in force and is asked again a second after its answer. The server's look-ups never wait on the
 // database: they are asked by a look-up thread, one at a time from a queue of at most 4096 ids,
 // and an id never answered yet is pending meanwhile. Failed look-ups, and those over 1 s, are
-// said with a count, the first at once, then at most once every 10 s.
+// said with a count, the first at once, then at most once every 10 s. A look-up thread the
+// system refuses is no answer: the ids stay queued and pending, the next look tries again, and
+// the refusal is said once until a thread is made.
 // Threads: the callers', a reading's and a retry's (each of its own, detached, ending with
 // their work), and the look-up thread (one at a time, ending once its queue is empty and its
 // counts are said). Locks: the table's lock, the accounts' lock and the wakes' lock are never
@@ -81,3 +83,7 @@ struct LinuxSubordinateUsersCalls {
   int (*getpwuid_r)(uid_t user, passwd* entry, char* buffer, size_t size, passwd** result);
 };
 void LinuxSubordinateUsersUseCalls(const LinuxSubordinateUsersCalls* calls);
+
+// For tests: whether the look-up thread runs (it ends once its queue is empty and its counts
+// are said, at most 10 s after its last look-up).
+bool LinuxAccountLookUpsRunning();

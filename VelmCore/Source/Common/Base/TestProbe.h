@@ -10,6 +10,8 @@ namespace TestProbe {
 enum class Step {
   kWorkerStart,  // the thread pool's dispatcher is about to start a new worker's thread (a
                  // failure there: the system refused the thread)
+  kLookUpStart,  // the thread that asks the password database for user ids is about to start
+                 // (a failure there: the system refused the thread)
   // A message being read or made (name: the request's path, null for a response).
   kStartLine,   // its start line has been read
   kBodyBuffer,  // its body's buffer is about to be allocated
