@@ -2603,18 +2603,25 @@ TEST_F(VelmServerTest, SixUsersHoldingSilentConnectionsLeaveRoomForANewcomer) {
   EXPECT_LE(Impl()->GetConnectionCount(), cap);
 }
 
+// Why the ids first to first + count cannot be mapped to another account's range here (empty
+// when they can): only root maps them, and none of them may be an account of its own.
+std::string WhyIdsCannotBeMapped(unsigned first, int count) {
+  if (::geteuid() != 0) return "needs root to map another account's subordinate ids";
+  for (unsigned id = first; id < first + static_cast<unsigned>(count); ++id)
+    if (::getpwuid(id) != nullptr) return "the machine has an account of id " + std::to_string(id);
+  return std::string();
+}
+
 // The attack: an account maps ids that its range shares with another account's (so that they
 // fall in the bucket of users that cannot be told apart) and asks, and stays connected, as each
 // of them. It gets a user's part of the bucket; another user's requests left behind by senders
 // that have gone are all served meanwhile.
 TEST_F(VelmServerTest, AnAccountHoldingOverlapIdsTakesOnlyItsPartOfTheBucket) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to map another account's subordinate ids";
-  const passwd* nobody = ::getpwnam("nobody");
-  ASSERT_NE(nobody, nullptr);
   constexpr unsigned kFirstId = 200000;
   constexpr int kIds = 16;
-  for (unsigned id = kFirstId; id < kFirstId + kIds; ++id)
-    if (::getpwuid(id) != nullptr) GTEST_SKIP() << "the machine has an account of id " << id;
+  if (const std::string why = WhyIdsCannotBeMapped(kFirstId, kIds); !why.empty()) GTEST_SKIP() << why;
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
   const SubordinateUsersFile ranges("nobody:" + std::to_string(kFirstId) + ":65536\ndaemon:" +
                                     std::to_string(kFirstId) + ":" + std::to_string(kIds) + "\n");
   ASSERT_TRUE(ranges.Written());
@@ -2735,13 +2742,11 @@ class Flooder {
 // second, each needing a look-up. The accept loop never waits on the database: another
 // account is answered within 3 s at least 9 times in 10.
 TEST_F(VelmServerTest, AnotherAccountIsAnsweredWhileThePasswordDatabaseIsSlowForARangesIds) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to map another account's subordinate ids";
-  const passwd* nobody = ::getpwnam("nobody");
-  ASSERT_NE(nobody, nullptr);
   constexpr unsigned kFirstId = 200000;
   constexpr int kIds = 40;
-  for (unsigned id = kFirstId; id < kFirstId + kIds; ++id)
-    if (::getpwuid(id) != nullptr) GTEST_SKIP() << "the machine has an account of id " << id;
+  if (const std::string why = WhyIdsCannotBeMapped(kFirstId, kIds); !why.empty()) GTEST_SKIP() << why;
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
   const SubordinateUsersFile ranges("nobody:" + std::to_string(kFirstId) + ":65536\n");
   ASSERT_TRUE(ranges.Written());
   Impl()->SetMaxConnections(256);
@@ -2778,13 +2783,11 @@ TEST_F(VelmServerTest, AnotherAccountIsAnsweredWhileThePasswordDatabaseIsSlowFor
 // another account is answered at once; the refusal is said once. Once a thread can be made,
 // the held ids are looked up without another client.
 TEST_F(VelmServerTest, ClientsWhoseLookUpThreadIsRefusedAreAnsweredNotJudged) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to map another account's subordinate ids";
-  const passwd* nobody = ::getpwnam("nobody");
-  ASSERT_NE(nobody, nullptr);
   constexpr unsigned kFirstId = 200000;
   constexpr int kIds = 2;
-  for (unsigned id = kFirstId; id < kFirstId + kIds; ++id)
-    if (::getpwuid(id) != nullptr) GTEST_SKIP() << "the machine has an account of id " << id;
+  if (const std::string why = WhyIdsCannotBeMapped(kFirstId, kIds); !why.empty()) GTEST_SKIP() << why;
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
   const SubordinateUsersFile ranges("nobody:" + std::to_string(kFirstId) + ":65536\n");
   ASSERT_TRUE(ranges.Written());
   LogCapture log;
@@ -2824,13 +2827,11 @@ TEST_F(VelmServerTest, ClientsWhoseLookUpThreadIsRefusedAreAnsweredNotJudged) {
 // The attack: the account's held ids (over a hundred) must all be placed again after an edit
 // of /etc/subuid while the password database is slow. New clients are answered meanwhile.
 TEST_F(VelmServerTest, AnEditWhileManyIdsAreConnectedDoesNotStopNewClients) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to map another account's subordinate ids";
-  const passwd* nobody = ::getpwnam("nobody");
-  ASSERT_NE(nobody, nullptr);
   constexpr unsigned kFirstId = 200000;
   constexpr int kIds = 120;
-  for (unsigned id = kFirstId; id < kFirstId + kIds; ++id)
-    if (::getpwuid(id) != nullptr) GTEST_SKIP() << "the machine has an account of id " << id;
+  if (const std::string why = WhyIdsCannotBeMapped(kFirstId, kIds); !why.empty()) GTEST_SKIP() << why;
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
   SubordinateUsersFile ranges("nobody:" + std::to_string(kFirstId) + ":65536\n");
   ASSERT_TRUE(ranges.Written());
   Impl()->SetMaxConnections(512);
