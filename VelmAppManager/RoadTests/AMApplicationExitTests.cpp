@@ -62,7 +62,6 @@ QStringList CacheEntries(const Root& root) {
 }
 
 bool UnderWay(App& app) { return app.Run({{"cmd", "engine"}, {"name", kProduct}}).value("underWay").toBool(); }
-bool SignInShows(App& app) { return app.Run({{"cmd", "state"}}).value("signInDialog").toBool(); }
 
 class AMApplicationExit : public MockReset<::testing::Test> {};
 
@@ -107,8 +106,7 @@ TEST_P(AMApplicationSignInQuit, AsksAsExitDoesWhileWorkRuns) {
   }
 
   if (c.after401) {
-    ASSERT_TRUE(Mock()->SetFault("products", R"({"kind":"status","status":401,"times":1})"));
-    app.Run({{"cmd", "refresh"}, {"limit_ms", 1000}});  // the sign-in interrupts it
+    ASSERT_TRUE(SignInAfterA401(app)) << "no sign-in dialog";
   } else {
     app.Must({{"cmd", "signout"}});
   }
@@ -591,8 +589,7 @@ TEST_P(AMApplicationExitHeldStart, EndsAsThePathSays) {
     case HeldPath::kSignOut:
     case HeldPath::kA401:
       if (c.path == HeldPath::kA401) {
-        ASSERT_TRUE(Mock()->SetFault("products", R"({"kind":"status","status":401,"times":1})"));
-        app.Run({{"cmd", "refresh"}, {"limit_ms", 1000}});  // the sign-in interrupts it
+        ASSERT_TRUE(SignInAfterA401(app)) << "no sign-in dialog";
       } else {
         app.Must({{"cmd", "signout"}});
       }

@@ -164,8 +164,7 @@ TEST_P(AMApplicationWork, NoScanEndsOrHidesTheWork) {
       {"SecondStart", [&] { EXPECT_EQ(RunProgram(root, {}, kExitSeconds), 0); }},
       {"SignInAfterA401",
        [&] {
-         ASSERT_TRUE(Mock()->SetFault("products", R"({"kind":"status","status":401,"times":1})"));
-         app.Run({{"cmd", "refresh"}, {"limit_ms", 1000}});  // the sign-in interrupts it: ends or times out
+         ASSERT_TRUE(SignInAfterA401(app)) << "no sign-in dialog";
          app.Must({{"cmd", "signin"}, {"email", kEmail}, {"password", kPassword}});
        }},
   };

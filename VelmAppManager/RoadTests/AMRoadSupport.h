@@ -415,6 +415,19 @@ inline QJsonObject TextsHolding(App& app, const std::string& needle, double seco
   return texts;
 }
 
+inline bool SignInShows(App& app) { return app.Run({{"cmd", "state"}}).value("signInDialog").toBool(); }
+// A 401 from the service at the next catalogue fetch, Refresh pressed until one comes (a press
+// while another modal shows, such as the installed scan's progress dialog, reaches nothing):
+// whether the sign-in dialog it brings shows.
+inline bool SignInAfterA401(App& app) {
+  if (!Mock()->SetFault("products", R"({"kind":"status","status":401,"times":1})")) return false;
+  return WaitFor([&] {
+    if (SignInShows(app)) return true;
+    app.Run({{"cmd", "refresh"}, {"limit_ms", 1000}});
+    return SignInShows(app);
+  });
+}
+
 inline size_t RequestCount(const std::string& path) {
   size_t count = 0;
   for (const auto& request : Mock()->Requests()) count += request.path == path;
