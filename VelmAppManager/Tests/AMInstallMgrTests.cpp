@@ -2081,6 +2081,9 @@ TEST_P(AMInstallMarkerWrites, AMarkerThatCannotBeWrittenIsSaidAndTheInstallerIsN
   ASSERT_NE(product, nullptr);
   if (uninstall) {
     ASSERT_EQ(Install(product), Mgr::kInstallDone);
+    // Its unpack folder goes at the end of the pass that said Done: gone before the manager
+    // stops, so that what is left below is the uninstall's.
+    ASSERT_TRUE(WaitUntil([&] { return !QFileInfo::exists(CacheFile(product) + ".temp"); }));
   }
   const QString bundle = LaunchPath(product, 2024) + "/Contents/Info.plist";
   QString data = fFolder.path() + "/" + (c.fault == MarkerWriteCase::kTooLong ? QString(5000, u'x') : "markers");
